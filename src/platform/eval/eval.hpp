@@ -1,0 +1,151 @@
+#pragma once
+// Run-time evaluation: expression texts compiled once and evaluated many times,
+// functions and global variables by name, the data provider through which the
+// table engine answers field references, and the procedure stack.
+//
+// The interfaces below are what the table engine, the console layer and every
+// subsystem code against; keep them stable.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/eval/error.hpp"
+#include "platform/eval/value.hpp"
+
+namespace zux::eval {
+
+// ---------------------------------------------------------------------------
+// Session settings that change how values are formatted and compared.
+struct Settings {
+  std::string dateFormat = "yy.mm.dd";  // DTOC/CTOD; letters y, m, d
+  int epoch = 1940;                     // two-digit years below 40 are the 2000s
+  bool exact = false;                   // SET EXACT: off, text `=` compares up to the right operand's length
+  int decimals = 2;                     // SET DECIMALS for results of division and the like
+};
+Settings& settings();
+
+// ---------------------------------------------------------------------------
+// The table engine plugs in here so that expressions reach fields.
+class DataProvider {
+ public:
+  virtual ~DataProvider() = default;
+  virtual int currentArea() = 0;                  // 0 when none is selected
+  virtual void selectArea(int area) = 0;          // for ALIAS->(expression)
+  virtual int areaOf(std::string_view alias) = 0;  // 0 when no area has this alias
+  virtual int fieldPos(int area, std::string_view name) = 0;  // 1-based; 0 when absent
+  virtual Value fieldGet(int area, int pos) = 0;   // numbers carry the field's width and decimals
+  virtual void fieldPut(int area, int pos, const Value& v) = 0;
+  // Changes whenever the table in the area changes (opened, closed, another table),
+  // so that compiled field look-ups may be cached by (area, stamp).
+  virtual uint64_t layoutStamp(int area) = 0;
+};
+void setDataProvider(DataProvider* p);  // null: no fields, every name is a variable
+DataProvider* dataProvider();
+
+// ---------------------------------------------------------------------------
+// Compiling and evaluating.
+enum class Mode {
+  Full,        // texts the program itself builds
+  Restricted,  // texts from files or users: fields, variables, operators and pure functions only
+};
+
+struct CompileOptions {
+  Mode mode = Mode::Full;
+  // Names bound to values ahead of fields and variables: a value typed by a user is
+  // handed in here, never pasted into the text.
+  std::vector<std::pair<std::string, Value>> params;
+};
+
+class Expr {
+ public:
+  virtual ~Expr() = default;
+  virtual Value eval() const = 0;
+  virtual const std::string& text() const = 0;
+};
+using ExprPtr = std::shared_ptr<const Expr>;
+
+// Throws RuntimeError (EG_SYNTAX, naming the position and the text) on a malformed text.
+ExprPtr compile(std::string_view text, const CompileOptions& opt = {});
+// Compiles and evaluates once.
+Value evaluate(std::string_view text, const CompileOptions& opt = {});
+// A block of the text: "{|a,b| ...}" as written, any other text as a block without parameters.
+BlockPtr compileBlock(std::string_view text, const CompileOptions& opt = {});
+// Evaluates a value that may be a block (called with the arguments) or a plain value.
+Value evalValue(const Value& v, Args args = {});
+// TYPE(): the type letter of the text's value; "U" when it cannot be evaluated,
+// "UE" on a syntax error. Never throws.
+std::string typeOf(std::string_view text);
+
+// A block made of a C++ function.
+BlockPtr makeBlock(std::function<Value(Args&)> fn);
+
+// Runs fn; a runtime error inside becomes the result (the error object as a value)
+// and *failed is set.
+Value guarded(const std::function<Value()>& fn, bool* failed = nullptr);
+
+// ---------------------------------------------------------------------------
+// Functions by name. Every function of the system registers itself under its name.
+using NativeFn = std::function<Value(Args&)>;
+enum FnFlags : unsigned {
+  FnNone = 0,
+  FnPure = 1,  // no side effects: callable from restricted texts
+};
+void registerFunction(std::string_view name, NativeFn fn, unsigned flags = FnNone);
+bool functionExists(std::string_view name);
+// Unknown name: RuntimeError EG_NOFUNC.
+Value callFunction(std::string_view name, Args& args);
+
+// ---------------------------------------------------------------------------
+// Global variables by name (case-insensitive).
+bool varExists(std::string_view name);
+Value varGet(std::string_view name);  // EG_NOVAR when it does not exist
+// The storage of the visible variable, or null. Valid until the variable is released.
+Value* varRef(std::string_view name);
+// Assigns the visible variable; creates a public one when none exists.
+void varSet(std::string_view name, Value v);
+// Declares a public variable (kept when it already exists, otherwise .F. or `init`).
+void publicVar(std::string_view name, Value init = Value(false));
+void releaseVar(std::string_view name);
+
+// Private variables live while the scope lives and are visible to everything it
+// calls; they hide variables of the same name until then.
+class PrivateScope {
+ public:
+  PrivateScope();
+  ~PrivateScope();
+  PrivateScope(const PrivateScope&) = delete;
+  PrivateScope& operator=(const PrivateScope&) = delete;
+  void declare(std::string_view name, Value init = Value());
+
+ private:
+  std::size_t mark_;
+};
+
+// Names of the variables visible now that match the mask ("*" any run, case-insensitive).
+std::vector<std::string> varNames(std::string_view mask = "*");
+// The .mem file: save every variable whose name matches the mask; restore adds
+// and replaces. Both return false (with the error in *err when given) on failure.
+bool saveMem(const std::string& path, std::string_view mask, std::string* err = nullptr);
+bool restoreMem(const std::string& path, std::string* err = nullptr);
+
+// ---------------------------------------------------------------------------
+// The procedure stack: names of the system functions being run, innermost first.
+class ProcFrame {
+ public:
+  explicit ProcFrame(const char* name, int line = 0);
+  ~ProcFrame();
+  ProcFrame(const ProcFrame&) = delete;
+  ProcFrame& operator=(const ProcFrame&) = delete;
+  void line(int l);
+};
+struct ProcEntry {
+  std::string name;
+  int line = 0;
+};
+std::vector<ProcEntry> procStack();
+
+}  // namespace zux::eval
