@@ -30,6 +30,12 @@ Value DICTCHANGE(Array& list, const Value& key, const Value& newKey, const Value
 Value DICTREMOVE(Array& list, const Value& key);
 void DICTEVAL(const Array& list, const std::function<void(const Value& value, const Value& key)>& fn);
 
+// Reads a list saved as typed text; true only when an array was read (then `list`
+// holds it).
+bool DICTREAD(const std::string& file, Value& list);
+// Saves the list as typed text.
+bool DICTWRITE(const std::string& file, const Value& list);
+
 // A deep copy: arrays are copied element by element, other values as they are.
 Value deepCopy(const Value& v);
 

@@ -84,6 +84,13 @@ void registerUtilityFunctions() {
     }
     return Value();
   });
+  reg("DICTREAD", [](Args& a) {
+    Value list = a[1];
+    bool ok = DICTREAD(a[0].text(), list);
+    if (ok && a.byRef(1)) a.set(1, list);
+    return Value(ok);
+  });
+  reg("DICTWRITE", [](Args& a) { return Value(DICTWRITE(a[0].text(), a[1])); });
 
   reg("BNEW", [](Args&) { return Value(BNEW()); }, true);
   reg("BON", [](Args& a) { return Value(BON(a[0].number(), a[1].number())); }, true);
