@@ -1,5 +1,10 @@
 #include "data/utils.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <vector>
+
 #include <cmath>
 
 
@@ -64,6 +69,18 @@ bool GETHMG(bool on) {
   bool prev = hmgSwitch;
   hmgSwitch = on;
   return prev;
+}
+
+int probeFileHandles(int limit) {
+  std::vector<int> fds;
+  fds.reserve(std::size_t(limit > 0 ? limit : 0));
+  while (int(fds.size()) < limit) {
+    int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) break;
+    fds.push_back(fd);
+  }
+  for (int fd : fds) ::close(fd);
+  return int(fds.size());
 }
 
 std::string lockRegistryBaseDriver() { return "DBFNTX"; }

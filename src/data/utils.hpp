@@ -31,6 +31,10 @@ void SQLCRTINDEX();
 bool GETHMG();
 bool GETHMG(bool on);
 
+// Opens up to `limit` handles on the null device and closes them again; returns how
+// many could be opened.
+int probeFileHandles(int limit);
+
 // The table driver on which the lock-registry driver layer is based.
 std::string lockRegistryBaseDriver();
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "data/ui_hooks.hpp"
+#include "data/utils.hpp"
 #include "platform/eval/text.hpp"
 #include "startup/errdos.hpp"
 
@@ -236,26 +237,10 @@ bool VALIDFILE(std::string_view extension, bool required, int mode) {
   return false;
 }
 
-namespace {
 
-// Opens up to `limit` handles on the null device; returns how many opened, closed again.
-int probeHandles(int limit) {
-  std::vector<int> fds;
-  fds.reserve(std::size_t(limit));
-  while (int(fds.size()) < limit) {
-    int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-    if (fd < 0) break;
-    fds.push_back(fd);
-  }
-  for (int fd : fds) ::close(fd);
-  return int(fds.size());
-}
+bool CAN_OPEN(int n) { return n <= 0 || data::probeFileHandles(n) == n; }
 
-}  // namespace
-
-bool CAN_OPEN(int n) { return n <= 0 || probeHandles(n) == n; }
-
-int FILES() { return probeHandles(255); }
+int FILES() { return data::probeFileHandles(255); }
 
 std::function<void()>& printFileCloser() {
   static std::function<void()> closer;
