@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "data/dict.hpp"
+#include "data/hotkeys.hpp"
 #include "data/utils.hpp"
 #include "platform/eval/eval.hpp"
 
@@ -108,6 +109,17 @@ void registerUtilityFunctions() {
     SQLCRTINDEX();
     return Value();
   });
+  auto proc = [](void (*fn)()) {
+    return [fn](Args&) {
+      fn();
+      return Value();
+    };
+  };
+  reg("DISP_LAY_W", proc(DISP_LAY_W));
+  reg("DISP_LAY_S", proc(DISP_LAY_S));
+  reg("DISP_LAY_C", proc(DISP_LAY_C));
+  reg("INST_BAJERY", proc(INST_BAJERY));
+  reg("SWITCH5025", proc(SWITCH5025));
   reg("GETHMG", [](Args& a) { return Value(a[0].isLogical() ? GETHMG(a[0].logical()) : GETHMG()); });
 }
 

@@ -127,8 +127,12 @@ void INST_BAJERY() {
 }
 
 void SWITCH5025() {
-  // Only a screen the program owns can change its height; a terminal keeps its size.
-  con::setScreenSize(switchedRows(con::desktopRows()), 80);
+  // Only a screen the program owns can change its height: the headless device does,
+  // a real terminal keeps the size its user gave it.
+  if (con::HeadlessBackend* device = con::headless()) {
+    device->resize(switchedRows(con::desktopRows()), 80);
+    con::nextKey();  // lets the console take the new size in
+  }
 }
 
 }  // namespace zux::data

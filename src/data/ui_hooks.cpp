@@ -1,5 +1,7 @@
 #include "data/ui_hooks.hpp"
 
+#include "data/ui.hpp"
+
 namespace zux::data {
 
 UiHooks& uiHooks() {
@@ -7,10 +9,7 @@ UiHooks& uiHooks() {
   return hooks;
 }
 
-int uiAlert(const std::string& text, const std::vector<std::string>& buttons) {
-  auto& h = uiHooks();
-  return h.alert ? h.alert(text, buttons) : 0;
-}
+int uiAlert(const std::string& text, const std::vector<std::string>& buttons) { return alert(text, buttons); }
 
 int uiChoose(const std::string& title, const std::vector<std::string>& items, int highlighted) {
   auto& h = uiHooks();

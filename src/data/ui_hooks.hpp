@@ -18,9 +18,8 @@ struct FieldAccess {
   std::function<void()> display;
 };
 
+// The alert box itself goes through the alert hook of data/ui.hpp.
 struct UiHooks {
-  // Alert box: ";" breaks lines; the answer is the button chosen (1-based), 0 for Escape.
-  std::function<int(const std::string& text, const std::vector<std::string>& buttons)> alert;
   // Single choice from a list under a title, `highlighted` (1-based) preselected; 0 for Escape.
   std::function<int(const std::string& title, const std::vector<std::string>& items, int highlighted)> choose;
   // A message left on the bottom row with a tone (`KOMENT`).
@@ -34,7 +33,7 @@ struct UiHooks {
 UiHooks& uiHooks();
 
 // The calls through the hooks, with the answers of an absent toolkit.
-int uiAlert(const std::string& text, const std::vector<std::string>& buttons = {"OK"});
+int uiAlert(const std::string& text, const std::vector<std::string>& buttons = {});
 int uiChoose(const std::string& title, const std::vector<std::string>& items, int highlighted = 1);
 void uiComment(const std::string& text);
 void uiCmt(const std::string& text);

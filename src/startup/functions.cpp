@@ -4,9 +4,11 @@
 
 #include "data/functions.hpp"
 #include "platform/eval/eval.hpp"
+#include "startup/browser.hpp"
 #include "startup/files.hpp"
 #include "startup/module.hpp"
 #include "startup/months.hpp"
+#include "startup/screen.hpp"
 #include "startup/utils.hpp"
 
 namespace zux::startup {
@@ -129,6 +131,44 @@ void registerMonths() {
   reg("MC_NIE14", [](Args& a) { return Value(MC_NIE14(logArg(a, 0))); });
 }
 
+std::optional<std::string> optText(const Args& a, std::size_t i) {
+  return a[i].isText() ? std::optional<std::string>(a[i].text()) : std::nullopt;
+}
+std::optional<int> optInt(const Args& a, std::size_t i) {
+  return a[i].isNumber() ? std::optional<int>(int(a[i].number())) : std::nullopt;
+}
+
+void registerScreen() {
+  reg("TB_UWAGA", [](Args& a) {
+    TB_UWAGA(textArg(a, 0), a.has(1), a[2].isNil() ? Value(0) : a[2]);
+    return Value();
+  });
+  reg("BOXC", [](Args& a) {
+    BOXC(intArg(a, 0), intArg(a, 1), intArg(a, 2), intArg(a, 3));
+    return Value();
+  });
+  reg("PROMPT", [](Args& a) {
+    PROMPT(textArg(a, 0), intArg(a, 1), intArg(a, 2), intArg(a, 3));
+    return Value();
+  });
+  reg("INFORM1", [](Args& a) {
+    INFORM1(textArg(a, 0), textArg(a, 1));
+    return Value();
+  });
+  reg("CLEAR24", [](Args& a) { return Value(CLEAR24(optText(a, 0), optInt(a, 1))); });
+  reg("LINIA24", [](Args& a) { return Value(LINIA24(optText(a, 0), optInt(a, 1))); });
+  reg("GET_TN", [](Args&) { return Value(GET_TN()); });
+  reg("INVER", [](Args& a) {
+    INVER(intArg(a, 0), intArg(a, 1), textArg(a, 2));
+    return Value();
+  });
+  reg("KOMWYB", [](Args&) {
+    KOMWYB();
+    return Value();
+  });
+  reg("SZPERACZ", [](Args& a) { return Value(SZPERACZ(textArg(a, 0), textArg(a, 1), logArg(a, 2))); });
+}
+
 }  // namespace
 
 void registerUtilityFunctions() {
@@ -137,6 +177,7 @@ void registerUtilityFunctions() {
   registerText();
   registerFiles();
   registerMonths();
+  registerScreen();
 }
 
 }  // namespace zux::startup

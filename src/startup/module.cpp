@@ -2,6 +2,8 @@
 
 #include <chrono>
 
+#include "data/periods.hpp"
+#include "data/ui.hpp"
 #include "data/ui_hooks.hpp"
 #include "platform/eval/eval.hpp"
 #include "startup/globals.hpp"
@@ -20,31 +22,22 @@ eval::Date today() {
 
 namespace periods {
 
-namespace {
+int MCFIN(const std::string& yearMonth) { return data::MCFIN(yearMonth); }
 
-// The data layer registers these under their names; asking by name keeps this folder
-// free of its headers' details.
-Value call(const char* name, std::vector<Value> values) {
-  eval::Args args(std::move(values));
-  return eval::callFunction(name, args);
-}
+std::string MCNUMPRAWD(const Value& period) { return data::MCNUMPRAWD(period); }
 
-}  // namespace
+void MC13(const std::string& yearMonth) { data::MC13(std::string_view(yearMonth)); }
 
-int MCFIN(const std::string& yearMonth) { return int(call("MCFIN", {Value(yearMonth)}).number()); }
-
-std::string MCNUMPRAWD(const Value& period) { return call("MCNUMPRAWD", {period}).text(); }
-
-void MC13(const std::string& yearMonth) { call("MC13", {Value(yearMonth)}); }
-
+// The data set's folders come from the data-set service, registered by name.
 std::string archiveRoot() {
   if (!eval::functionExists("SETDRVRPATH")) return {};
-  return call("SETDRVRPATH", {Value("09_FIN")}).text();
+  eval::Args args{Value("09_FIN")};
+  return eval::callFunction("SETDRVRPATH", args).text();
 }
 
 }  // namespace periods
 
-void showWarning(const std::string& text) { data::uiAlert(text); }
+void showWarning(const std::string& text) { data::warning(text); }
 
 std::string DATE2RRRRMM() { return DATE2RRRRMM(today()); }
 

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "data/ui.hpp"
 #include "data/ui_hooks.hpp"
 #include "platform/eval/text.hpp"
 #include "startup/errdos.hpp"
@@ -24,11 +25,14 @@ struct DialogRecorder {
   std::vector<std::string> alerts, comments, cmts;
   DialogRecorder() {
     auto& h = zux::data::uiHooks();
-    h.alert = [this](const std::string& t, const std::vector<std::string>&) { alerts.push_back(t); return 1; };
+    zux::data::setAlertHook([this](const std::string& t, const std::vector<std::string>&) { alerts.push_back(t); return 1; });
     h.comment = [this](const std::string& t) { comments.push_back(t); };
     h.cmt = [this](const std::string& t) { cmts.push_back(t); };
   }
-  ~DialogRecorder() { zux::data::uiHooks() = {}; }
+  ~DialogRecorder() {
+    zux::data::uiHooks() = {};
+    zux::data::setAlertHook(nullptr);
+  }
 };
 
 std::vector<std::string> texts(const Value& v) {
