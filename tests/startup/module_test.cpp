@@ -1,15 +1,17 @@
-// The month routines on the session globals, with the period conversions of the data
-// layer stood in for by functions registered under their names.
+// The month routines on the session globals and the data layer's period conversions.
 #include "startup/module.hpp"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
+#include "data/periods.hpp"
+#include "data/ui.hpp"
 #include "data/ui_hooks.hpp"
 #include "platform/eval/eval.hpp"
 #include "platform/eval/text.hpp"
 #include "startup/globals.hpp"
+#include "startup/utils.hpp"
 #include "support/temp_dir.hpp"
 
 using namespace zux::startup;
@@ -26,7 +28,7 @@ namespace {
 class ModuleTest : public ::testing::Test {
  protected:
   TempDir dir;
-  std::vector<std::string> warnings, mc13;
+  std::vector<std::string> warnings;
   std::vector<std::vector<std::string>> lists;
   int answer = 0;
 
@@ -36,34 +38,13 @@ class ModuleTest : public ::testing::Test {
     ev::varSet("FKMC", Value("202404"));
     ev::varSet("MEMMM", Value("07"));
     ev::varSet("MEMM14", Value(false));
-    ev::registerFunction("MCFIN", [](Args& a) {
-      const std::string& ym = a[0].text();
-      std::string start = ev::varGet("MEMMC").text();
-      int y = std::atoi(ym.substr(0, 4).c_str()), m = std::atoi(ym.substr(ym.size() - 2).c_str());
-      int sy = std::atoi(start.substr(0, 4).c_str()), sm = std::atoi(start.substr(4, 2).c_str());
-      if (m > 12) return Value(m);
-      return Value((y - sy) * 12 + (m - sm) + 1);
-    });
-    ev::registerFunction("MCNUMPRAWD", [](Args& a) {
-      int p = a[0].isNumber() ? int(a[0].number()) : std::atoi(a[0].text().c_str());
-      std::string start = ev::varGet("MEMMC").text();
-      int sy = std::atoi(start.substr(0, 4).c_str()), sm = std::atoi(start.substr(4, 2).c_str());
-      int m = (p + sm - 2) % 12 + 1, y = sy + (p + sm - 1 > 12 ? 1 : 0);
-      char buf[16];
-      std::snprintf(buf, sizeof buf, "%04d/%02d", y, m);
-      return Value(std::string(buf));
-    });
-    ev::registerFunction("MC13", [this](Args& a) {
-      mc13.push_back(a[0].text());
-      return Value(a[0].text().substr(0, 4) + "/13");
-    });
     std::string root = dir.str() + "/";
     ev::registerFunction("SETDRVRPATH", [root](Args&) { return Value(root); });
     auto& h = zux::data::uiHooks();
-    h.alert = [this](const std::string& t, const std::vector<std::string>&) {
+    zux::data::setAlertHook([this](const std::string& t, const std::vector<std::string>&) {
       warnings.push_back(t);
       return 1;
-    };
+    });
     h.choose = [this](const std::string&, const std::vector<std::string>& items, int) {
       lists.push_back(items);
       return answer;
@@ -71,6 +52,7 @@ class ModuleTest : public ::testing::Test {
   }
   void TearDown() override {
     zux::data::uiHooks() = {};
+    zux::data::setAlertHook(nullptr);
     ev::clearVariables();
   }
   void archive(const char* name) { fs::create_directory(dir.path() / name); }
@@ -101,7 +83,7 @@ TEST_F(ModuleTest, ChoosingAYear) {
   ASSERT_EQ(lists.size(), 1u);
   EXPECT_EQ(lists[0], (std::vector<std::string>{"od 2024/04", " od 2023/04 do 2024/03", " od 2022/04 do 2023/03"}));
   EXPECT_EQ(globals::R_ROK(), "202304");
-  EXPECT_EQ(mc13, std::vector<std::string>{"202403"});
+  EXPECT_EQ(zux::data::MC13(), "2024/13");  // from the month before the current year's start
   EXPECT_TRUE(ev::varGet("FKPREVIOUS").logical());
 
   answer = 0;  // Escape changes nothing
@@ -153,10 +135,10 @@ TEST_F(ModuleTest, FinalCloseGuard) {
 
 TEST(XType, TypeLettersAndErrors) {
   std::vector<std::string> alerts;
-  zux::data::uiHooks().alert = [&](const std::string& t, const std::vector<std::string>&) {
+  zux::data::setAlertHook([&](const std::string& t, const std::vector<std::string>&) {
     alerts.push_back(t);
     return 1;
-  };
+  });
   EXPECT_EQ(XTYPE(Value("1+1"), true), "N");
   EXPECT_EQ(XTYPE(Value("'a'+'b'"), true), "C");
   EXPECT_EQ(XTYPE(Value(".T."), true), "L");
@@ -170,5 +152,5 @@ TEST(XType, TypeLettersAndErrors) {
   EXPECT_FALSE(alerts[0].empty());
   EXPECT_EQ(alerts[1], "Błąd typu wyrażenia !"_cp);
   EXPECT_EQ(alerts[2], "Wyrażenie puste !"_cp);
-  zux::data::uiHooks() = {};
+  zux::data::setAlertHook(nullptr);
 }

@@ -20,6 +20,7 @@ class ScreenTest : public ::testing::Test {
  protected:
   con::HeadlessBackend* dev = nullptr;
   std::vector<std::string> seen;  // the screen rows when the routine waited for a key
+  std::vector<con::Attr> seenAttr;  // and the colour of column 5 of each row
 
   void SetUp() override {
     ev::clearVariables();
@@ -37,7 +38,11 @@ class ScreenTest : public ::testing::Test {
   void answerWith(int key) {
     con::setInputEndedHandler([this, key] {
       seen.clear();
-      for (int r = 0; r <= con::maxRow(); ++r) seen.push_back(con::screenRow(r));
+      seenAttr.clear();
+      for (int r = 0; r <= con::maxRow(); ++r) {
+        seen.push_back(con::screenRow(r));
+        seenAttr.push_back(con::attrAt(r, 5));
+      }
       return key;
     });
   }
@@ -88,8 +93,8 @@ TEST_F(ScreenTest, WarningBoxWithDoubleFrame) {
   EXPECT_EQ(seen[23], "\xBA" + centred("Uwaga", 78) + "\xBA");
   EXPECT_EQ(seen[24], "\xC8" + std::string(78, '\xCD') + "\xBC");
   EXPECT_EQ(seen[21], before[21]);
-  EXPECT_EQ(con::attrAt(22, 0), con::parseColorPair("N/W", 0));
-  EXPECT_EQ(con::attrAt(23, 5), 0);  // restored: the attribute of the filled screen
+  EXPECT_EQ(seenAttr[22], con::parseColorPair("N/W", 0));   // the frame in C_I
+  EXPECT_EQ(seenAttr[23], con::parseColorPair("W+/B", 0));  // the text in C_1
   EXPECT_EQ(rows(), before);
 }
 
@@ -112,7 +117,7 @@ TEST_F(ScreenTest, BoxesAndPrompt) {
   PROMPT("Tak", 10, 20, 2);
   // From (9, 19) to (11, 20 + 1 + 3 + 2).
   EXPECT_EQ(con::screenRow(9).substr(19, 8), "\xDA" + std::string(6, '\xC4') + "\xBF");
-  EXPECT_EQ(con::screenRow(10).substr(19, 8), "\xB3Tak  \xB3");
+  EXPECT_EQ(con::screenRow(10).substr(19, 8), "\xB3Tak   \xB3");
   EXPECT_EQ(con::screenRow(11).substr(19, 8), "\xC0" + std::string(6, '\xC4') + "\xD9");
   EXPECT_EQ(con::screenRow(10).substr(27, 3), "kkk");
 }
