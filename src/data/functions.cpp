@@ -171,6 +171,7 @@ void registerDataFunctions() {
   // Widths and structures.
   reg("FIND_ZERO", [](Args& a) { return Value(FIND_ZERO(structureFrom(a[0]))); }, eval::FnPure);
   reg0("PODZ_K", PODZ_K);
+  reg("LOAD_DL_X", [](Args& a) { return Value(LOAD_DL_X(!a.has(0) || a[0].logical(), optText(a, 1))); });
   regStrucNamed("STRUC_RMC", STRUC_RMC);
   regStruc("STRUC_FROB", STRUC_FROB);
   regStruc("STRUC_NOWEKONT", STRUC_NOWEKONT);

@@ -20,6 +20,11 @@ struct TableHooks {
   std::function<bool(const std::string& file)> deleteFile;
   // Free bytes of the drive of a path.
   std::function<double(const std::string& path)> diskFree;
+  // TAVOOPEN: opens a catalogue entry with the mode letters, in an explicit folder.
+  std::function<bool(int number, std::string_view alias, std::string_view mode, std::optional<std::string> path)>
+      open;
+  // The structure of the table open under an alias.
+  std::function<std::optional<xbase::Structure>(std::string_view alias)> structureOf;
 };
 void setTableHooks(TableHooks hooks);
 const TableHooks& tableHooks();
