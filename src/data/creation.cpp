@@ -170,4 +170,26 @@ bool CREATE_PACZ(std::optional<std::string> folder) {
   return create(file, STRUC_PACZ(false));
 }
 
+bool PROBAOK() {
+  std::string folder = SETARCH("01_BA1") + "PROBA\\";
+  for (const char* f : {"KSO.DBF", "OBRMC.DBF", "KOSZTY.DBF", "RDZIENN.DBF", "PRO.MEM"}) {
+    if (!exists(folder + f)) {
+      alert("Brak zbiorów wymaganych podczas obsługi próbnego księgowania.;"_cp +
+            "Proszę wykonać funkcję \"Rozpoczęcie próbnego księgowania\"."_cp);
+      return false;
+    }
+  }
+  std::string mem = folder + "PRO.MEM";
+  if (hooks().realPath) mem = hooks().realPath(mem);
+  eval::restoreMem(mem);
+  if (globals::text("PROMM").value_or("") != memmm()) {
+    return alert("Miesiąc księgowania w folderze próbnego księgowania jest;"_cp +
+                     "niezgodny z miesiącem księgowania w systemie.;"_cp +
+                     "Prawdopodobnie wykonano zamknięcie miesiąca.;"_cp +
+                     "Wskazane jest wykonanie procedury \"Rozpoczęcie próbnego księgowania\"."_cp,
+                 {"Rezygnacja", "Kontynuacja"}) == 2;
+  }
+  return true;
+}
+
 }  // namespace zux::data

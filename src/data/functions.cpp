@@ -241,6 +241,7 @@ void registerDataFunctions() {
     return Value(t ? MC13(std::string_view(*t)) : MC13());
   });
   reg0("SPRARCH", SPRARCH);
+  reg0("PROBAOK", PROBAOK);
   reg0("ROK", ROK);
   reg("ROZL_DATA_K", [](Args& a) { return rozlDataK(a[0]); }, eval::FnPure);
 }

@@ -23,6 +23,8 @@ struct TableHooks {
   // TAVOOPEN: opens a catalogue entry with the mode letters, in an explicit folder.
   std::function<bool(int number, std::string_view alias, std::string_view mode, std::optional<std::string> path)>
       open;
+  // The real path of a file named as the data set names it (for .mem files).
+  std::function<std::string(const std::string& file)> realPath;
   // The structure of the table open under an alias.
   std::function<std::optional<xbase::Structure>(std::string_view alias)> structureOf;
 };
