@@ -3,6 +3,10 @@
 // alert box answered by the test.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <map>
 #include <set>
 
@@ -325,6 +329,39 @@ TEST_F(Services, SettlementDateFill) {
   EXPECT_EQ(call("ROZL_DATA_K", {Value("202402")}).date(), eval::makeDate(2024, 2, 29));
   EXPECT_EQ(call("ROZL_DATA_K", {Value("202313")}).date(), eval::makeDate(2023, 12, 31));
   EXPECT_TRUE(call("ROZL_DATA_K", {Value("")}).date().empty());
+}
+
+TEST_F(Services, TrialPostingFolderCheck) {
+  eval::varSet("FKARCHIWUM", Value(false));
+  eval::varSet("MEMMM", Value("05"));
+  const std::string dir = "\\DANE\\BA1\\PROBA\\";
+  for (const char* f : {"KSO.DBF", "OBRMC.DBF", "KOSZTY.DBF", "RDZIENN.DBF"}) files.insert(dir + f);
+  EXPECT_FALSE(PROBAOK());
+  ASSERT_EQ(alerts.size(), 1u);
+  EXPECT_EQ(alerts[0], "Brak zbiorów wymaganych podczas obsługi próbnego księgowania.;"_cp +
+                       "Proszę wykonać funkcję \"Rozpoczęcie próbnego księgowania\"."_cp);
+
+  // PRO.MEM written by the trial posting, in a fresh folder.
+  std::string tmpl = ::testing::TempDir() + "zux_probaok_XXXXXX";
+  ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+  std::string mem = tmpl + "/PRO.MEM";
+  files.insert(dir + "PRO.MEM");
+  TableHooks h = tableHooks();
+  h.realPath = [mem](const std::string&) { return mem; };
+  setTableHooks(h);
+  for (const char* period : {"05", "04"}) {
+    eval::varSet("PROMM", Value(period));
+    ASSERT_TRUE(eval::saveMem(mem, "PROMM"));
+    eval::releaseVar("PROMM");
+    alerts.clear();
+    answer = 2;  // "Kontynuacja"
+    EXPECT_TRUE(PROBAOK()) << period;
+    EXPECT_EQ(alerts.size(), std::string(period) == "05" ? 0u : 1u);
+  }
+  answer = 1;  // "Rezygnacja"
+  EXPECT_FALSE(PROBAOK());
+  std::remove(mem.c_str());
+  ::rmdir(tmpl.c_str());
 }
 
 }  // namespace
