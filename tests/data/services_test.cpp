@@ -299,6 +299,7 @@ TEST_F(Services, AnExistingPackageIsNeverOverwritten) {
 
   locked.clear();
   alerts.clear();
+  deleted.clear();
   EXPECT_TRUE(CREATE_PACZ("\\Q\\"));
   EXPECT_EQ(deleted, (std::vector<std::string>{"\\Q\\PACZKA.NTX", "\\Q\\PACZKA1.NTX", "\\Q\\PACZKA2.NTX",
                                                "\\Q\\PACZKA3.NTX", "\\Q\\PACZKA.MEM"}));
