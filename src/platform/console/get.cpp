@@ -49,6 +49,12 @@ void Get::setPicture(std::string picture) {
 bool Get::insertMode() const { return gInsert; }
 void Get::setInsertMode(bool on) { gInsert = on; }
 
+eval::Value Get::self() {
+  std::shared_ptr<Get> me = weak_from_this().lock();
+  if (!me) me = std::shared_ptr<Get>(std::shared_ptr<Get>(), this);  // not owned by a pointer: lent for the call
+  return eval::Value(std::static_pointer_cast<eval::Object>(me));
+}
+
 eval::Value Get::varGet() const {
   if (!block) return {};
   eval::Args a;
@@ -519,7 +525,7 @@ bool Get::applyKey(int key) {
 int readGet(Get& g) {
   g.exitState = GE_NOEXIT;
   if (g.preBlock) {
-    eval::Args a{eval::Value(std::static_pointer_cast<eval::Object>(std::shared_ptr<Get>(std::shared_ptr<Get>(), &g)))};
+    eval::Args a{g.self()};
     if (!g.preBlock->call(a).logical()) {
       g.exitState = GE_WHEN;
       return g.exitState;
@@ -541,7 +547,7 @@ int readGet(Get& g) {
       continue;
     }
     if (g.postBlock) {
-      eval::Args a{eval::Value(std::static_pointer_cast<eval::Object>(std::shared_ptr<Get>(std::shared_ptr<Get>(), &g)))};
+      eval::Args a{g.self()};
       if (!g.postBlock->call(a).logical()) {
         g.exitState = GE_NOEXIT;
         g.typeOut = false;

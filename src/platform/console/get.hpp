@@ -25,7 +25,7 @@ enum GetExit : int {
   GE_WHEN = 8,
 };
 
-class Get : public eval::Object {
+class Get : public eval::Object, public std::enable_shared_from_this<Get> {
  public:
   // block: called without arguments it gives the variable's value, with one it
   // assigns it.
@@ -66,6 +66,8 @@ class Get : public eval::Object {
   static void setInsertMode(bool on);
 
   // --- operations --------------------------------------------------------------
+  // The field as a value (what WHEN, VALID and reader blocks are called with).
+  eval::Value self();
   eval::Value varGet() const;
   void varPut(const eval::Value& v);
   // The value the buffer stands for.
