@@ -2,7 +2,7 @@
 // dynamic arguments into the typed C++ call.
 #include "startup/functions.hpp"
 
-#include "data/functions.hpp"
+#include "data/utility_functions.hpp"
 #include "platform/eval/eval.hpp"
 #include "startup/browser.hpp"
 #include "startup/files.hpp"
