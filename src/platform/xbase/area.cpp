@@ -356,7 +356,17 @@ bool Area::visible() {
 }
 
 // --- keys -----------------------------------------------------------------
+namespace {
+thread_local Workspace* tActive = nullptr;
+}
+
 Value Area::evalHere(const Expression& e) {
+  // Expressions see this area's workspace as the thread's one while they run.
+  struct Active {
+    Workspace* prev;
+    explicit Active(Workspace* w) : prev(tActive) { tActive = w; }
+    ~Active() { tActive = prev; }
+  } active(&ws_);
   AreaScope scope(number_, ws_);
   return e.fn();
 }
@@ -1002,7 +1012,7 @@ bool Area::rawLockNow(RawLock op, uint32_t recno) {
     case RawLock::Append:
       // Appends of other programs hold this byte for a moment only; a whole-file
       // lock of another program makes the append fail.
-      for (int i = 0; i < 2000; ++i) {
+      for (int i = 0; i < 400; ++i) {
         if (f.lock(kLockBase, 1, true, false)) return true;
         std::this_thread::sleep_for(std::chrono::microseconds(500));
       }
@@ -1292,6 +1302,7 @@ void Workspace::create(const std::string& path, const Structure& s) {
 }
 
 Workspace& workspace() {
+  if (tActive) return *tActive;
   thread_local Workspace ws;
   return ws;
 }

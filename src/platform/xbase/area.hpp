@@ -293,7 +293,8 @@ class Workspace {
   std::vector<std::unique_ptr<Area>> areas_;
 };
 
-// The workspace of the calling thread.
+// The workspace of the calling thread (while an area evaluates an expression, that
+// area's workspace).
 Workspace& workspace();
 
 class ShowDeleted {
