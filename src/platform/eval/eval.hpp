@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -87,6 +88,12 @@ BlockPtr makeBlock(std::function<Value(Args&)> fn);
 // and *failed is set.
 Value guarded(const std::function<Value()>& fn, bool* failed = nullptr);
 
+// The runtime error handler installed at start-up: it sees each error that allows a
+// substitute value (division by zero) where the error occurs; a value it returns becomes
+// the operation's result, nothing raises the error. Not consulted inside guarded().
+using ErrorHandler = std::function<std::optional<Value>(const ErrorPtr&)>;
+void setErrorHandler(ErrorHandler h);
+
 // ---------------------------------------------------------------------------
 // Functions by name. Every function of the system registers itself under its name.
 using NativeFn = std::function<Value(Args&)>;
@@ -110,6 +117,8 @@ void varSet(std::string_view name, Value v);
 // Declares a public variable (kept when it already exists, otherwise .F. or `init`).
 void publicVar(std::string_view name, Value init = Value(false));
 void releaseVar(std::string_view name);
+// Releases every variable (the publics of the process and this thread's privates).
+void clearVariables();
 
 // Private variables live while the scope lives and are visible to everything it
 // calls; they hide variables of the same name until then.

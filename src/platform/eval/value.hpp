@@ -140,6 +140,10 @@ class Args {
   // Writes argument i; a by-reference argument changes the caller's variable.
   void set(std::size_t i, Value v);
 
+  void reserve(std::size_t n) {
+    values_.reserve(n);
+    refs_.reserve(n);
+  }
   void push(Value v) { values_.push_back(std::move(v)); refs_.push_back(nullptr); }
   // The caller's storage for a by-reference argument; it must outlive the call.
   void pushRef(Value* target) { values_.push_back(*target); refs_.push_back(target); }

@@ -13,6 +13,7 @@
 #include <thread>
 #include <unordered_set>
 
+#include "platform/eval/eval.hpp"
 #include "platform/eval/text.hpp"
 #include "platform/xbase/collate.hpp"
 
@@ -61,9 +62,27 @@ std::string& defaultDriverName() {
 std::atomic<bool> gExclusive{false};
 
 Compiler& compilerRef() {
-  static Compiler c;
+  static Compiler c = [](std::string_view text) -> std::function<Value()> {
+    eval::ExprPtr e = eval::compile(text);
+    return [e] { return e->eval(); };
+  };
   return c;
 }
+
+// Texts read from index files come from outside the program: only fields,
+// operators and pure functions may run.
+Expression compileStored(std::string_view text) {
+  Expression e;
+  e.text = std::string(text);
+  if (trim(text).empty()) return e;
+  eval::CompileOptions opt;
+  opt.mode = eval::Mode::Restricted;
+  eval::ExprPtr x = eval::compile(text, opt);
+  e.fn = [x] { return x->eval(); };
+  return e;
+}
+
+std::atomic<uint64_t> gStamp{1};
 
 }  // namespace
 
@@ -200,7 +219,7 @@ void Area::openFiles(const std::string& pathIn, const UseOptions& o) {
   alias_ = alias;
   shared_ = !exclusive;
   readOnly_ = o.readOnly;
-  stamp_ = ws_.nextStamp_++;
+  stamp_ = gStamp++;
   rec_.assign(std::size_t(dbf_->recordLength()), ' ');
   orders_.clear();
   order_ = 0;
@@ -229,7 +248,7 @@ void Area::closeFiles() {
   recno_ = 0;
   eof_ = bof_ = true;
   found_ = false;
-  stamp_ = ws_.nextStamp_++;
+  stamp_ = gStamp++;
 }
 
 // --- fields ---------------------------------------------------------------
@@ -743,8 +762,8 @@ void Area::zap() {
 // --- orders -------------------------------------------------------------------
 void Area::orderFromFile(std::unique_ptr<Ntx> ntx) {
   Order o;
-  o.key = compileExpression(ntx->header().keyText);
-  o.forCond = compileExpression(ntx->header().forText);
+  o.key = compileStored(ntx->header().keyText);
+  o.forCond = compileStored(ntx->header().forText);
   if (!o.key) fail(eval::EG_CORRUPTION, ntx->path(), "Indeks bez wyrażenia klucza"_cp);
   Value v = evalHere(o.key);
   o.type = v.typeLetter();
@@ -823,7 +842,7 @@ void Area::buildIndex(const std::string& file, Order& o, const IndexOptions& opt
     default: fail(eval::EG_DATATYPE, file, "Nieobsługiwany typ klucza indeksu"_cp);
   }
   if (size < 1 || size > kMaxKeySize)
-    fail(eval::EG_CREATE, file, "Klucz dłuższy niż pozwala indeks (" + std::to_string(size) + ")");
+    fail(eval::EG_CREATE, file, "Klucz dłuższy niż pozwala indeks ("_cp + std::to_string(size) + ")");
   o.width = size;
   NtxHeader h;
   h.keySize = uint16_t(size);
@@ -1193,7 +1212,7 @@ IndexCheck Area::checkIndex(int n) {
 }
 
 // ---------------------------------------------------------------------------
-Workspace::Workspace() : areas_(kMaxAreas) {}
+Workspace::Workspace() : areas_(kMaxAreas) { bindEvaluator(); }
 
 Workspace::~Workspace() {
   try {

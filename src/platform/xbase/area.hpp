@@ -36,6 +36,9 @@ Expression compileExpression(std::string_view text);
 // How texts are compiled; the evaluator binding installs it. Tests may install another.
 using Compiler = std::function<std::function<eval::Value()>(std::string_view)>;
 void setCompiler(Compiler c);
+// Installs the engine as the evaluator's data provider and registers the table
+// functions (DELETED(), RECNO(), DBSEEK() ...); every workspace does it once.
+void bindEvaluator();
 
 enum class Share { Default, Shared, Exclusive };
 
@@ -289,7 +292,6 @@ class Workspace {
   friend class Area;
   int current_ = 1;
   int showDeleted_ = 0;
-  uint64_t nextStamp_ = 1;
   std::vector<std::unique_ptr<Area>> areas_;
 };
 

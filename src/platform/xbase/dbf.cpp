@@ -215,7 +215,7 @@ uint32_t Memo::write(const std::string& text, uint32_t old) {
   if (shared) file_.lock(kLockBase, 1, true, true);
   try {
     char hdr[4];
-    file_.readExact(0, hdr, 4, "Uszkodzony nagłówek zbioru memo");
+    file_.readExact(0, hdr, 4, "Uszkodzony nagłówek zbioru memo"_cp);
     uint64_t next = le32(hdr);
     uint64_t end = (file_.size() + kMemoBlock - 1) / kMemoBlock;
     if (next < end) next = end;  // never write over what is there
@@ -236,9 +236,10 @@ uint32_t Memo::write(const std::string& text, uint32_t old) {
 // ---------------------------------------------------------------------------
 Dbf::Dbf(const std::string& path, bool readOnly) : file_(path, readOnly) {
   unsigned char h[32];
+  if (file_.read(0, h, 32) != 32) fail(eval::EG_CORRUPTION, path, "Zbiór za krótki: brak nagłówka"_cp);
+  // The size after the header: another program appends the record before it
+  // raises the count.
   uint64_t size = file_.size();
-  if (size < 32) fail(eval::EG_CORRUPTION, path, "Zbiór za krótki: brak nagłówka"_cp);
-  file_.readExact(0, h, 32, "Uszkodzony nagłówek zbioru");
   version_ = h[0];
   count_ = le32(h + 4);
   hdrLen_ = le16(h + 8);
@@ -247,7 +248,7 @@ Dbf::Dbf(const std::string& path, bool readOnly) : file_(path, readOnly) {
   if (hdrLen_ < 65 || uint64_t(hdrLen_) > size || recLen_ < 2)
     fail(eval::EG_CORRUPTION, path, "Uszkodzony nagłówek zbioru"_cp);
   std::vector<unsigned char> desc(std::size_t(hdrLen_ - 32));
-  file_.readExact(32, desc.data(), desc.size(), "Uszkodzony nagłówek zbioru");
+  file_.readExact(32, desc.data(), desc.size(), "Uszkodzony nagłówek zbioru"_cp);
   int offset = 1;
   bool hasMemo = false;
   for (std::size_t at = 0; at + 32 <= desc.size() && desc[at] != 0x0D; at += 32) {
@@ -360,7 +361,7 @@ int Dbf::fieldPos(std::string_view name) const {
 void Dbf::refresh() {
   if (file_.caching()) return;
   unsigned char h[8];
-  file_.readExact(0, h, 8, "Uszkodzony nagłówek zbioru");
+  file_.readExact(0, h, 8, "Uszkodzony nagłówek zbioru"_cp);
   count_ = le32(h + 4);
 }
 
@@ -368,7 +369,7 @@ void Dbf::readRecord(uint32_t recno, char* buf) {
   if (recno < 1 || recno > count_)
     fail(eval::EG_BOUND, path(), "Numer rekordu poza zakresem: "_cp + std::to_string(recno));
   uint64_t off = uint64_t(hdrLen_) + uint64_t(recno - 1) * uint64_t(recLen_);
-  file_.readExact(off, buf, std::size_t(recLen_), "Zbiór obcięty: brak danych rekordu");
+  file_.readExact(off, buf, std::size_t(recLen_), "Zbiór obcięty: brak danych rekordu"_cp);
 }
 
 void Dbf::writeRecord(uint32_t recno, const char* buf) {

@@ -139,7 +139,7 @@ std::size_t File::read(uint64_t off, void* buf, std::size_t n) {
   return n;
 }
 
-void File::readExact(uint64_t off, void* buf, std::size_t n, const char* what) {
+void File::readExact(uint64_t off, void* buf, std::size_t n, const std::string& what) {
   if (read(off, buf, n) != n) fail(eval::EG_CORRUPTION, path_, what);
 }
 

@@ -48,7 +48,7 @@ class File {
   // Reads up to n bytes at off; returns the count read (short at the end of the file).
   std::size_t read(uint64_t off, void* buf, std::size_t n);
   // Reads exactly n bytes or throws EG_READ/EG_CORRUPTION naming the file.
-  void readExact(uint64_t off, void* buf, std::size_t n, const char* what);
+  void readExact(uint64_t off, void* buf, std::size_t n, const std::string& what);
   void write(uint64_t off, const void* buf, std::size_t n);
   uint64_t size();
   void truncate(uint64_t size);

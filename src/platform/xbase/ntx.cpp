@@ -89,7 +89,7 @@ class Ntx::Op {
 Ntx::Ntx(const std::string& path, bool readOnly) : file_(path, readOnly) {
   if (file_.size() < kNtxPage) fail(eval::EG_CORRUPTION, path, "Zbiór indeksowy za krótki"_cp);
   unsigned char raw[kNtxPage];
-  file_.readExact(0, raw, kNtxPage, "Uszkodzony nagłówek indeksu");
+  file_.readExact(0, raw, kNtxPage, "Uszkodzony nagłówek indeksu"_cp);
   h_.signature = le16(raw);
   h_.version = le16(raw + 2);
   h_.root = le32(raw + 4);
@@ -123,7 +123,7 @@ void Ntx::setShared(bool shared) {
 
 void Ntx::readHeader() {
   unsigned char raw[22];
-  file_.readExact(0, raw, sizeof raw, "Uszkodzony nagłówek indeksu");
+  file_.readExact(0, raw, sizeof raw, "Uszkodzony nagłówek indeksu"_cp);
   uint16_t version = le16(raw + 2);
   uint32_t root = le32(raw + 4), freeP = le32(raw + 8);
   uint64_t size = file_.size();
@@ -152,8 +152,8 @@ void Ntx::writeHeader() {
 void Ntx::checkPage(uint32_t off, Page& p) {
   int n = count(p);
   int max = h_.maxKeys, isz = h_.itemSize;
-  auto bad = [&](const char* what) {
-    fail(eval::EG_CORRUPTION, path(), std::string(what) + " (strona " + std::to_string(off) + ")");
+  auto bad = [&](const std::string& what) {
+    fail(eval::EG_CORRUPTION, path(), what + " (strona " + std::to_string(off) + ")");
   };
   if (n > max) bad("Uszkodzona strona indeksu: zbyt wiele kluczy");
   // Offsets of the unused slots may be anything another writer left there: make
@@ -163,9 +163,9 @@ void Ntx::checkPage(uint32_t off, Page& p) {
   for (int i = 0; i <= max; ++i) {
     uint16_t o = le16(p.raw + 2 + 2 * i);
     bool ok = o >= 2 + 2 * (max + 1) && o + isz <= kNtxPage;
-    if (i <= n && !ok) bad("Uszkodzona strona indeksu: błędne położenie klucza");
+    if (i <= n && !ok) bad("Uszkodzona strona indeksu: błędne położenie klucza"_cp);
     if (!ok || std::find(seen.begin(), seen.end(), o) != seen.end()) {
-      if (i <= n) bad("Uszkodzona strona indeksu: powtórzone położenie klucza");
+      if (i <= n) bad("Uszkodzona strona indeksu: powtórzone położenie klucza"_cp);
       tidy = false;
     }
     for (uint16_t s : seen)
@@ -175,15 +175,15 @@ void Ntx::checkPage(uint32_t off, Page& p) {
   uint32_t first = le32(p.raw + le16(p.raw + 2));
   for (int i = 0; i <= n; ++i) {
     uint32_t c = le32(p.raw + le16(p.raw + 2 + 2 * i));
-    if ((c == 0) != (first == 0)) bad("Uszkodzona strona indeksu: mieszane liście");
-    if (c && (c % kNtxPage || c >= end_ || c == off)) bad("Uszkodzona strona indeksu: błędny adres strony");
+    if ((c == 0) != (first == 0)) bad("Uszkodzona strona indeksu: mieszane liście"_cp);
+    if (c && (c % kNtxPage || c >= end_ || c == off)) bad("Uszkodzona strona indeksu: błędny adres strony"_cp);
   }
   if (!tidy) {
     if (n > 0) {
       for (int i = 0; i <= n; ++i)
         for (int j = i + 1; j <= n; ++j) {
           int a = le16(p.raw + 2 + 2 * i), b = le16(p.raw + 2 + 2 * j);
-          if ((a < b && a + isz > b) || (b < a && b + isz > a)) bad("Uszkodzona strona indeksu: nakładające się klucze");
+          if ((a < b && a + isz > b) || (b < a && b + isz > a)) bad("Uszkodzona strona indeksu: nakładające się klucze"_cp);
         }
     }
     std::vector<Entry> e;
@@ -197,9 +197,9 @@ Ntx::Page& Ntx::page(uint32_t off) {
   auto it = cache_.find(off);
   if (it != cache_.end()) return *it->second;
   if (off < kNtxPage || off % kNtxPage || off >= end_)
-    fail(eval::EG_CORRUPTION, path(), "Odwołanie do strony poza indeksem: " + std::to_string(off));
+    fail(eval::EG_CORRUPTION, path(), "Odwołanie do strony poza indeksem: "_cp + std::to_string(off));
   auto p = std::make_unique<Page>();
-  file_.readExact(off, p->raw, kNtxPage, "Indeks obcięty: brak strony");
+  file_.readExact(off, p->raw, kNtxPage, "Indeks obcięty: brak strony"_cp);
   checkPage(off, *p);
   Page& ref = *p;
   cache_[off] = std::move(p);
@@ -215,7 +215,7 @@ uint32_t Ntx::allocPage() {
     unsigned char raw[4];
     auto it = cache_.find(off);
     if (it != cache_.end()) std::memcpy(raw, it->second->raw, 4);
-    else file_.readExact(off, raw, 4, "Indeks obcięty: brak strony");
+    else file_.readExact(off, raw, 4, "Indeks obcięty: brak strony"_cp);
     h_.freePage = le32(raw);
   } else {
     if (end_ >= 0xFFFFF800u) fail(eval::EG_WRITE, path(), "Indeks przepełniony"_cp);

@@ -48,13 +48,4 @@ inline zux::xbase::Expression fx(std::string text, std::function<zux::eval::Valu
   return zux::xbase::Expression{std::move(text), std::move(fn)};
 }
 
-// Until a test needs more: texts that name a field of the current area.
-inline void useFieldCompiler() {
-  zux::xbase::setCompiler([](std::string_view text) -> std::function<zux::eval::Value()> {
-    std::string name(text);
-    if (name.rfind("FIELD->", 0) == 0) name = name.substr(7);
-    return [name] { return zux::xbase::workspace().area().get(name); };
-  });
-}
-
 }  // namespace xbtest

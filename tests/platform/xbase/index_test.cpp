@@ -98,7 +98,6 @@ TEST(Index, RandomChangesKeepTheTreeEqualToAModel) {
 class Seeks : public ::testing::Test {
  protected:
   void SetUp() override {
-    xbtest::useFieldCompiler();
     Workspace::create(d / "S.DBF", {{"K", 'C', 6, 0}, {"N", 'N', 8, 2}, {"D", 'D', 8, 0}});
     Area& a = workspace().use(d / "S.DBF", {.share = Share::Exclusive});
     struct Row {

@@ -204,7 +204,6 @@ TEST(Locks, NamedDriverSeesOpenCloseLockUnlockAppendAndRawLocks) {
 // locks, and every record ends up in the table and the index exactly once.
 TEST(Processes, TwoProcessesAppendingAndIndexingLoseNothing) {
   xbtest::TempDir d;
-  xbtest::useFieldCompiler();
   makeTable(d / "T.DBF", 0);
   {
     Workspace ws;

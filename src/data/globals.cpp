@@ -1,0 +1,212 @@
+// Everything here reads or writes the evaluator's global variables.
+#include "data/globals.hpp"
+
+#include <algorithm>
+
+#include "data/catalogue.hpp"
+#include "data/periods.hpp"
+#include "data/ui.hpp"
+#include "data/widths.hpp"
+#include "platform/eval/eval.hpp"
+
+namespace zux::data {
+
+namespace globals {
+
+std::optional<std::string> text(std::string_view name) {
+  if (!eval::varExists(name)) return std::nullopt;
+  eval::Value v = eval::varGet(name);
+  if (!v.isText()) return std::nullopt;
+  return v.text();
+}
+
+std::optional<double> number(std::string_view name) {
+  if (!eval::varExists(name)) return std::nullopt;
+  eval::Value v = eval::varGet(name);
+  if (!v.isNumber()) return std::nullopt;
+  return v.number();
+}
+
+std::optional<bool> logical(std::string_view name) {
+  if (!eval::varExists(name)) return std::nullopt;
+  eval::Value v = eval::varGet(name);
+  if (!v.isLogical()) return std::nullopt;
+  return v.logical();
+}
+
+void set(std::string_view name, eval::Value v) { eval::varSet(name, std::move(v)); }
+
+}  // namespace globals
+
+// ---------------------------------------------------------------------------
+// Widths.
+
+void declareWidthVariables() {
+  for (int i = 0; i < kWidthCount; ++i) eval::publicVar(widthVariable(static_cast<Width>(i)), eval::Value(0));
+}
+
+int width(Width w) {
+  auto n = globals::number(widthVariable(w));
+  return n ? static_cast<int>(*n) : 0;
+}
+
+Widths currentWidths() {
+  Widths out;
+  for (int i = 0; i < kWidthCount; ++i) out[static_cast<Width>(i)] = width(static_cast<Width>(i));
+  return out;
+}
+
+void setWidthVariables(const Widths& w) {
+  for (int i = 0; i < kWidthCount; ++i) {
+    Width k = static_cast<Width>(i);
+    globals::set(widthVariable(k), eval::Value(w[k]));
+  }
+}
+
+namespace {
+const char* const kSplitVars[5] = {"MEMK1", "MEMK2", "MEMK3", "MEMK4", "MEMK5"};
+}
+
+bool PODZ_K() {
+  std::array<std::optional<double>, 5> memk;
+  for (int i = 0; i < 5; ++i) memk[i] = globals::number(kSplitVars[i]);
+  int k = dlK();
+  AccountSplit split = checkSplit(memk, k);
+  if (split.wrong) warning(splitWarning(memk));
+  for (int i = 0; i < 5; ++i) globals::set(kSplitVars[i], eval::Value(split.ends[i]));
+  globals::set("FORMKON", eval::Value(std::string(std::max(k, 0), '9')));
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Catalogue.
+
+namespace {
+
+std::string trimmed(std::string s) {
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  std::size_t b = s.find_first_not_of(' ');
+  return b == std::string::npos ? std::string() : s.substr(b);
+}
+
+LookupNames currentNames() {
+  LookupNames n;
+  if (auto v = globals::text("NAZWADBF")) n.nazwadbf = trimmed(*v);
+  if (auto v = globals::text("AZB")) n.azb = trimmed(*v);
+  return n;
+}
+
+ClassFolderFn& classResolver() {
+  static ClassFolderFn fn;
+  return fn;
+}
+
+}  // namespace
+
+std::optional<CatalogueEntry> TAVOFILE(int number, const AdHoc* adhoc) {
+  return lookupEntry(number, currentNames(), adhoc);
+}
+
+void setClassFolderResolver(ClassFolderFn fn) { classResolver() = std::move(fn); }
+
+std::optional<std::string> classFolder(std::string_view cls) {
+  return classResolver() ? classResolver()(cls) : std::nullopt;
+}
+
+std::optional<CatalogueEntry> TAVOPREPARE(std::optional<CatalogueEntry> entry, std::string_view alias,
+                                          const PrepareFiles* files, std::optional<std::string> path) {
+  FolderSource src;
+  src.variable = [](std::string_view var) { return globals::text(var); };
+  src.classFolder = [](std::string_view cls) { return classFolder(cls); };
+  return prepareEntry(std::move(entry), alias, files, std::move(path), src);
+}
+
+std::optional<std::string> TAVOCLASS(int number) {
+  auto e = TAVOFILE(number);
+  if (!e) return std::nullopt;
+  return e->folderClass;
+}
+
+std::optional<std::string> TAVODBT(int number) {
+  auto e = TAVOFILE(number);
+  if (!e) return std::nullopt;
+  return e->dbt;
+}
+
+std::vector<std::string> TAVONTX(int number) {
+  std::vector<std::string> out;
+  if (auto e = TAVOFILE(number)) {
+    for (const auto& i : e->indexes) out.push_back(i.file);
+  }
+  return out;
+}
+
+std::optional<std::string> TAVODBF(int area) {
+  auto e = TAVOFILE(SELDICTSTATSCAN(area));
+  if (!e) return std::nullopt;
+  return e->dbf;
+}
+
+// ---------------------------------------------------------------------------
+// Fiscal settings.
+
+std::string memmc() { return globals::text("MEMMC").value_or(""); }
+std::string memmm() { return globals::text("MEMMM").value_or(""); }
+std::string archrok() { return globals::text("ARCHROK").value_or(""); }
+std::string fkmc() { return globals::text("FKMC").value_or(""); }
+bool fkarchiwum() { return globals::logical("FKARCHIWUM").value_or(false); }
+bool memm14() { return globals::logical("MEMM14").value_or(false); }
+void setArchiwum(bool on) { globals::set("ARCHIWUM", eval::Value(on)); }
+FiscalStart fiscalStart() { return parseFiscalStart(memmc()); }
+
+int MCFIN(std::string_view yearMonth) {
+  int p = mcfin(yearMonth, fiscalStart());
+  if (p < 0) alert(badMonthMessage());
+  return p;
+}
+
+std::string STRMCFIN(int period) { return strmcfin(period); }
+
+eval::Value D2MM(eval::Date d, bool asText) {
+  int y, m, day;
+  eval::splitDate(d, y, m, day);
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%04d%02d", y, m);
+  int p = MCFIN(buf);
+  return asText ? eval::Value(strmcfin(p)) : eval::Value(p);
+}
+
+int periodOf(const eval::Value& v) {
+  if (v.isNumber()) return static_cast<int>(v.number());
+  if (v.isText()) return static_cast<int>(std::strtol(v.text().c_str(), nullptr, 10));
+  return 0;
+}
+
+std::string MCNUMPRAWD(const eval::Value& period, bool raw) { return mcnumprawd(periodOf(period), raw, fiscalStart()); }
+
+std::string MCPRAWD(const eval::Value& period, bool withName) {
+  return mcprawd(periodOf(period), withName, fiscalStart());
+}
+
+bool TRAN_MC(std::string& yearMonth) {
+  yearMonth = tranMc(yearMonth, fiscalStart());
+  return true;
+}
+
+bool TRAN2_MC(const eval::Value&) { return true; }
+
+std::string MC13(std::optional<std::string_view> yearMonth) {
+  static std::string label;
+  if (yearMonth) label = std::string(yearMonth->substr(0, std::min<std::size_t>(4, yearMonth->size()))) + "/13";
+  return label;
+}
+
+bool SPRARCH() { return archrok() < fkmc(); }
+
+bool ROK() {
+  bool archive = SPRARCH();
+  setArchiwum(archive);
+  return archive;
+}
+
+}  // namespace zux::data

@@ -1,0 +1,103 @@
+#include "data/periods.hpp"
+
+#include <cctype>
+#include <cstdio>
+
+#include "platform/eval/text.hpp"
+
+namespace zux::data {
+
+using namespace zux::literals;
+
+namespace {
+
+// VAL(): the leading number of a text, blanks skipped; 0 when there is none.
+int val(std::string_view s) {
+  std::size_t i = 0;
+  while (i < s.size() && s[i] == ' ') ++i;
+  bool neg = false;
+  if (i < s.size() && (s[i] == '-' || s[i] == '+')) neg = s[i++] == '-';
+  int n = 0;
+  while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) n = n * 10 + (s[i++] - '0');
+  return neg ? -n : n;
+}
+
+std::string lastTwo(std::string_view s) { return std::string(s.size() >= 2 ? s.substr(s.size() - 2) : s); }
+
+std::string pad(int n, int width) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%0*d", width, n);
+  return buf;
+}
+
+}  // namespace
+
+FiscalStart parseFiscalStart(std::string_view ym) {
+  return {val(ym.substr(0, std::min<std::size_t>(4, ym.size()))), val(lastTwo(ym))};
+}
+
+int mcfin(std::string_view ym, FiscalStart start) {
+  int year = val(ym.substr(0, std::min<std::size_t>(4, ym.size())));
+  int month = val(lastTwo(ym));
+  if (month > 12) return month;
+  if (year == start.year) return month - start.month + 1;
+  if (year > start.year) return (year - start.year) * 12 + (month - start.month) + 1;
+  return -1;
+}
+
+std::string strmcfin(int period) {
+  // STRZERO(period, 2): a negative period keeps its sign.
+  if (period < 0) return period > -10 ? "-" + std::to_string(-period) : std::to_string(period);
+  return pad(period, 2);
+}
+
+void periodMonth(int period, FiscalStart start, int& year, int& month) {
+  int m = (period + start.month - 2) % 12;
+  if (m < 0) m += 12;
+  month = m + 1;
+  year = start.year + (period + start.month - 1 > 12 ? 1 : 0);
+}
+
+std::string mcnumprawd(int period, bool raw, FiscalStart start) {
+  if (!raw && period == 13) return pad(start.year, 4) + "/" + pad(start.month, 2) + "/13";
+  if (!raw && period == 14) return pad(start.year, 4) + "/14";
+  int y, m;
+  periodMonth(period, start, y, m);
+  return pad(y, 4) + "/" + pad(m, 2);
+}
+
+std::string monthNameLower(int month) {
+  static const std::string names[12] = {"styczeń"_cp,   "luty",     "marzec",       "kwiecień"_cp,
+                                        "maj",          "czerwiec", "lipiec",       "sierpień"_cp,
+                                        "wrzesień"_cp,  "październik"_cp, "listopad", "grudzień"_cp};
+  return month >= 1 && month <= 12 ? names[month - 1] : std::string();
+}
+
+std::string mcprawd(int period, bool withName, FiscalStart start) {
+  if (!withName && period == 13) return "13/" + pad(start.year, 4) + "/" + pad(start.month, 2);
+  if (!withName && period == 14) return "14/" + pad(start.year, 4);
+  int y, m;
+  periodMonth(period, start, y, m);
+  return monthNameLower(m) + "/" + pad(y, 4);
+}
+
+std::string tranMc(std::string_view ym, FiscalStart start) {
+  int m = val(lastTwo(ym));
+  int p = m >= start.month ? m - start.month + 1 : m - start.month + 13;
+  std::string_view head = ym.size() >= 2 ? ym.substr(0, ym.size() - 2) : std::string_view{};
+  return std::string(head) + pad(p, 2);
+}
+
+std::string LAST_DAY(std::string_view yearText, std::string_view monthText) {
+  int y = val(yearText);
+  int m = val(monthText);
+  if (m == 4 || m == 6 || m == 9 || m == 11) return "30";
+  if (m == 2) return y % 4 == 0 ? "29" : "28";
+  return "31";
+}
+
+std::string badMonthMessage() {
+  return "Błędnie ustawiony miesiąc księgowy.;Miesiąc księgowy jest wcześniejszy od początku roku księgowego."_cp;
+}
+
+}  // namespace zux::data

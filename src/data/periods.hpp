@@ -1,0 +1,61 @@
+#pragma once
+// Fiscal periods: period 1 is the first month of the fiscal year, which may start
+// in any month; 13 is the closing period and 14 the journals' extra total.
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/eval/value.hpp"
+
+namespace zux::data {
+
+// The fiscal-year start as MEMMC holds it: the first four characters the year,
+// the last two the month ("202404", "2024.04").
+struct FiscalStart {
+  int year = 0;
+  int month = 1;
+};
+FiscalStart parseFiscalStart(std::string_view yearMonth);
+
+// Global settings of the fiscal year.
+std::string memmc();          // MEMMC, "" when not defined
+std::string memmm();          // MEMMM
+std::string archrok();        // ARCHROK
+std::string fkmc();           // FKMC
+bool fkarchiwum();            // FKARCHIWUM
+bool memm14();                // MEMM14
+void setArchiwum(bool on);    // ARCHIWUM
+FiscalStart fiscalStart();    // of MEMMC
+
+// The pure conversions on a given fiscal-year start.
+int mcfin(std::string_view yearMonth, FiscalStart start);
+std::string strmcfin(int period);
+// Calendar year and month of a period (one year added when it runs past December).
+void periodMonth(int period, FiscalStart start, int& year, int& month);
+std::string mcnumprawd(int period, bool raw, FiscalStart start);
+std::string mcprawd(int period, bool withName, FiscalStart start);
+// TRAN_MC on a text: the last two characters replaced by the period of that month.
+std::string tranMc(std::string_view yearMonth, FiscalStart start);
+// Month name in lower case, code page 852 ("" outside 1 to 12).
+std::string monthNameLower(int month);
+
+// The functions on MEMMC. MCFIN shows the alert on a negative result.
+int MCFIN(std::string_view yearMonth);
+std::string STRMCFIN(int period);
+eval::Value D2MM(eval::Date d, bool asText);
+// A period given as number or text ("07").
+int periodOf(const eval::Value& v);
+std::string MCNUMPRAWD(const eval::Value& period, bool raw = false);
+std::string MCPRAWD(const eval::Value& period, bool withName = false);
+std::string LAST_DAY(std::string_view year, std::string_view month);
+bool TRAN_MC(std::string& yearMonth);
+bool TRAN2_MC(const eval::Value& any = {});
+std::string MC13(std::optional<std::string_view> yearMonth = std::nullopt);
+bool SPRARCH();
+// ROK with an argument: ARCHIWUM := SPRARCH (the frame text is the screen's business).
+bool ROK();
+
+// The message shown when a month lies before the fiscal-year start.
+std::string badMonthMessage();
+
+}  // namespace zux::data

@@ -1,0 +1,408 @@
+#include "platform/eval/format.hpp"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <algorithm>
+
+#include "platform/eval/eval.hpp"
+
+namespace zux::eval {
+
+namespace {
+
+double pow10i(int n) {
+  static const double k[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11,
+                             1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20};
+  return n >= 0 && n <= 20 ? k[n] : std::pow(10.0, n);
+}
+
+// "%.*f" of a number; negative zero prints as zero.
+std::string fixed(double n, int dec) {
+  if (n == 0) n = 0.0;
+  char buf[512];
+  int len = std::snprintf(buf, sizeof buf, "%.*f", dec, n);
+  if (len < 0 || len >= static_cast<int>(sizeof buf)) return {};
+  return std::string(buf, static_cast<std::size_t>(len));
+}
+
+// Letters of code page 852 that have the other case: Polish letters first, then the
+// rest of the Latin-2 letters, so that UPPER() keys sort as the suite's programs expect.
+struct CaseMap {
+  unsigned char up[256];
+  unsigned char low[256];
+  CaseMap() {
+    for (int i = 0; i < 256; ++i) up[i] = low[i] = static_cast<unsigned char>(i);
+    for (int c = 'a'; c <= 'z'; ++c) {
+      up[c] = static_cast<unsigned char>(c - 32);
+      low[c - 32] = static_cast<unsigned char>(c);
+    }
+    // lower, upper: ą Ą ć Ć ę Ę ł Ł ń Ń ó Ó ś Ś ź Ź ż Ż
+    static const unsigned char pairs[][2] = {{0xA5, 0xA4}, {0x86, 0x8F}, {0xA9, 0xA8},
+                                             {0x88, 0x9D}, {0xE4, 0xE3}, {0xA2, 0xE0},
+                                             {0x98, 0x97}, {0xAB, 0x8D}, {0xBE, 0xBD}};
+    for (auto& p : pairs) {
+      up[p[0]] = p[1];
+      low[p[1]] = p[0];
+    }
+  }
+};
+const CaseMap& caseMap() {
+  static const CaseMap m;
+  return m;
+}
+
+}  // namespace
+
+double xround(double n, int dec) {
+  if (!std::isfinite(n)) return n;
+  if (dec < 0) {
+    double s = pow10i(-dec);
+    double q = n / s;
+    q = q < 0 ? std::ceil(q - 0.5) : std::floor(q + 0.5);
+    return q * s;
+  }
+  if (dec > 16) dec = 16;
+  double scale = pow10i(dec);
+  double scaled = n * scale;
+  if (!(std::fabs(scaled) < 4e15)) return n;  // no fraction left to round at this scale
+  double t = scaled + (n < 0 ? -0.5 : 0.5);
+  double whole = std::trunc(t);
+  double frac = std::round((t - whole) * 1e5) / 1e5;
+  if (frac == 1.0) whole += 1;
+  else if (frac == -1.0) whole -= 1;
+  std::string s = fixed(whole / scale, dec);
+  double r = std::strtod(s.c_str(), nullptr);
+  return r == 0 ? 0.0 : r;
+}
+
+std::string strNumber(double n, int width, int dec) {
+  if (width < 1) width = 1;
+  if (dec < 0) dec = 0;
+  if (dec > 0 && dec >= width) dec = width > 1 ? width - 2 : 0;
+  if (dec < 0) dec = 0;
+  if (!std::isfinite(n)) return std::string(static_cast<std::size_t>(width), '*');
+  std::string s = fixed(xround(n, dec), dec);
+  if (s.empty() || static_cast<int>(s.size()) > width) return std::string(static_cast<std::size_t>(width), '*');
+  return std::string(static_cast<std::size_t>(width) - s.size(), ' ') + s;
+}
+
+void numberFormat(const Value& v, int& width, int& dec) {
+  double n = v.number();
+  dec = v.decimals();
+  if (dec < 0) dec = (std::isfinite(n) && n == std::floor(n)) ? 0 : settings().decimals;
+  width = v.width();
+  if (width <= 0) {
+    width = (n >= 10000000000.0 || n <= -1000000000.0) ? 20 : 10;
+    if (dec > 0) width += dec + 1;
+  }
+}
+
+std::string strValue(const Value& v) {
+  int w, d;
+  numberFormat(v, w, d);
+  return strNumber(v.number(), w, d);
+}
+
+std::string dtos(Date d) {
+  if (d.empty()) return std::string(8, ' ');
+  int y, m, dd;
+  splitDate(d, y, m, dd);
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%04d%02d%02d", y % 10000, m, dd);
+  return buf;
+}
+
+Date stod(std::string_view s) {
+  if (s.size() < 8) return Date{};
+  int v[8];
+  for (int i = 0; i < 8; ++i) {
+    if (s[i] < '0' || s[i] > '9') return Date{};
+    v[i] = s[i] - '0';
+  }
+  return makeDate(v[0] * 1000 + v[1] * 100 + v[2] * 10 + v[3], v[4] * 10 + v[5], v[6] * 10 + v[7]);
+}
+
+std::string dtoc(Date d) {
+  const std::string& f = settings().dateFormat;
+  int y = 0, m = 0, dd = 0;
+  splitDate(d, y, m, dd);
+  std::string out;
+  for (std::size_t i = 0; i < f.size();) {
+    char c = static_cast<char>(std::tolower(static_cast<unsigned char>(f[i])));
+    std::size_t j = i;
+    while (j < f.size() && std::tolower(static_cast<unsigned char>(f[j])) == c) ++j;
+    std::size_t run = j - i;
+    if (c == 'y' || c == 'm' || c == 'd') {
+      int value = c == 'y' ? y : c == 'm' ? m : dd;
+      std::size_t width = c == 'y' ? (run >= 4 ? 4 : 2) : 2;
+      if (d.empty()) {
+        out.append(width, ' ');
+      } else {
+        char buf[16];
+        std::snprintf(buf, sizeof buf, "%0*d", static_cast<int>(width), width == 2 ? value % 100 : value);
+        out += buf;
+      }
+      // Letters beyond the width the field takes stay blank-free: yyyy is 4, yy is 2.
+      i = j;
+    } else {
+      out.push_back(f[i]);
+      ++i;
+    }
+  }
+  return out;
+}
+
+Date ctod(std::string_view s) {
+  const std::string& f = settings().dateFormat;
+  // Order of the fields in the format.
+  char order[3];
+  int n = 0;
+  bool yearLong = false;
+  for (std::size_t i = 0; i < f.size() && n < 3;) {
+    char c = static_cast<char>(std::tolower(static_cast<unsigned char>(f[i])));
+    std::size_t j = i;
+    while (j < f.size() && std::tolower(static_cast<unsigned char>(f[j])) == c) ++j;
+    if (c == 'y' || c == 'm' || c == 'd') {
+      order[n++] = c;
+      if (c == 'y' && j - i >= 4) yearLong = true;
+    }
+    i = j;
+  }
+  (void)yearLong;
+  if (n < 3) return Date{};
+  int parts[3] = {0, 0, 0};
+  int got = 0;
+  std::size_t i = 0;
+  while (i < s.size() && got < 3) {
+    while (i < s.size() && (s[i] < '0' || s[i] > '9')) ++i;
+    if (i >= s.size()) break;
+    long v = 0;
+    std::size_t digits = 0;
+    while (i < s.size() && s[i] >= '0' && s[i] <= '9') {
+      if (digits < 6) v = v * 10 + (s[i] - '0');
+      ++digits;
+      ++i;
+    }
+    parts[got++] = static_cast<int>(v);
+  }
+  if (got < 3) return Date{};
+  int y = 0, m = 0, d = 0;
+  for (int k = 0; k < 3; ++k) {
+    if (order[k] == 'y') y = parts[k];
+    else if (order[k] == 'm') m = parts[k];
+    else d = parts[k];
+  }
+  if (y < 100) {
+    int epoch = settings().epoch;
+    int century = epoch / 100 * 100;
+    y += century;
+    if (y < epoch) y += 100;
+  }
+  return makeDate(y, m, d);
+}
+
+unsigned char upperChar(unsigned char c) { return caseMap().up[c]; }
+unsigned char lowerChar(unsigned char c) { return caseMap().low[c]; }
+
+std::string upper(std::string_view s) {
+  std::string out(s);
+  const auto& m = caseMap();
+  for (char& c : out) c = static_cast<char>(m.up[static_cast<unsigned char>(c)]);
+  return out;
+}
+
+std::string lower(std::string_view s) {
+  std::string out(s);
+  const auto& m = caseMap();
+  for (char& c : out) c = static_cast<char>(m.low[static_cast<unsigned char>(c)]);
+  return out;
+}
+
+Value val(std::string_view s) {
+  std::size_t i = 0;
+  while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
+  std::string num;
+  if (i < s.size() && (s[i] == '-' || s[i] == '+')) num.push_back(s[i++]);
+  int dec = 0;
+  bool point = false, digits = false;
+  for (; i < s.size(); ++i) {
+    char c = s[i];
+    if (c >= '0' && c <= '9') {
+      num.push_back(c);
+      digits = true;
+      if (point) ++dec;
+    } else if (c == '.' && !point) {
+      point = true;
+      num.push_back(c);
+    } else {
+      break;
+    }
+  }
+  if (!digits) return Value(0.0, static_cast<int>(std::min<std::size_t>(std::max<std::size_t>(s.size(), 1), 255)), 0);
+  double n = std::strtod(num.c_str(), nullptr);
+  if (n == 0) n = 0.0;
+  // The number keeps the width of the text it was read from.
+  return Value(n, static_cast<int>(std::min<std::size_t>(s.size(), 255)), dec);
+}
+
+// ---------------------------------------------------------------------------
+// TRANSFORM
+
+namespace {
+
+struct PictureFunctions {
+  bool left = false, credit = false, debit = false, parens = false, blankZero = false;
+  bool european = false, insert = false, upperAll = false, date = false;
+};
+
+std::string numberPicture(double n, const std::string& tmpl, const PictureFunctions& pf) {
+  // Width and decimals come from the template.
+  int dec = 0;
+  std::size_t point = tmpl.find('.');
+  if (point != std::string::npos)
+    for (std::size_t i = point + 1; i < tmpl.size(); ++i)
+      if (tmpl[i] == '9' || tmpl[i] == '#') ++dec;
+  int width = static_cast<int>(tmpl.size());
+  double shown = pf.parens ? std::fabs(n) : n;
+  std::string digits = strNumber(shown, width, dec);
+  // Lay the digits into the template right to left.
+  std::string out(tmpl.size(), ' ');
+  int d = static_cast<int>(digits.size()) - 1;
+  bool overflow = digits.find('*') != std::string::npos;
+  for (int t = static_cast<int>(tmpl.size()) - 1; t >= 0; --t) {
+    char c = tmpl[static_cast<std::size_t>(t)];
+    if (c == '9' || c == '#' || c == '*' || c == '$') {
+      char x = d >= 0 ? digits[static_cast<std::size_t>(d--)] : ' ';
+      if (x == '.') x = d >= 0 ? digits[static_cast<std::size_t>(d--)] : ' ';
+      if (x == ' ' && (c == '*' || c == '$')) x = c;
+      out[static_cast<std::size_t>(t)] = x;
+    } else if (c == '.') {
+      if (d >= 0 && digits[static_cast<std::size_t>(d)] == '.') --d;
+      out[static_cast<std::size_t>(t)] = '.';
+    } else if (c == ',') {
+      bool more = d >= 0 && digits[static_cast<std::size_t>(d)] >= '0' && digits[static_cast<std::size_t>(d)] <= '9';
+      char fill = ' ';
+      for (int k = t - 1; k >= 0; --k)
+        if (tmpl[static_cast<std::size_t>(k)] == '*' || tmpl[static_cast<std::size_t>(k)] == '$') {
+          fill = tmpl[static_cast<std::size_t>(k)];
+          break;
+        } else if (tmpl[static_cast<std::size_t>(k)] == '9' || tmpl[static_cast<std::size_t>(k)] == '#') {
+          break;
+        }
+      out[static_cast<std::size_t>(t)] = more ? ',' : fill;
+    } else {
+      out[static_cast<std::size_t>(t)] = c;
+    }
+  }
+  // Digits left over: the number does not fit.
+  while (d >= 0 && digits[static_cast<std::size_t>(d)] == ' ') --d;
+  if (overflow || d >= 0) {
+    for (std::size_t t = 0; t < out.size(); ++t)
+      if (tmpl[t] == '9' || tmpl[t] == '#' || tmpl[t] == '*' || tmpl[t] == '$' || tmpl[t] == ',' ||
+          tmpl[t] == '.')
+        out[t] = '*';
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string transform(const Value& v, std::string_view picture) {
+  PictureFunctions pf;
+  std::string tmpl;
+  std::string_view p = picture;
+  if (!p.empty() && p[0] == '@') {
+    std::size_t end = p.find(' ');
+    std::string_view fns = p.substr(1, end == std::string_view::npos ? std::string_view::npos : end - 1);
+    for (std::size_t i = 0; i < fns.size(); ++i) {
+      switch (std::toupper(static_cast<unsigned char>(fns[i]))) {
+        case 'B': pf.left = true; break;
+        case 'C': pf.credit = true; break;
+        case 'X': pf.debit = true; break;
+        case '(': pf.parens = true; break;
+        case 'Z': pf.blankZero = true; break;
+        case 'E': pf.european = true; break;
+        case 'R': pf.insert = true; break;
+        case '!': pf.upperAll = true; break;
+        case 'D': pf.date = true; break;
+        case 'S':  // scroll width of an entry field: nothing for TRANSFORM
+          while (i + 1 < fns.size() && fns[i + 1] >= '0' && fns[i + 1] <= '9') ++i;
+          break;
+        default: break;
+      }
+    }
+    if (end != std::string_view::npos) tmpl = std::string(p.substr(end + 1));
+  } else {
+    tmpl = std::string(p);
+  }
+
+  std::string out;
+  switch (v.type()) {
+    case Type::Number: {
+      double n = v.number();
+      if (tmpl.empty()) {
+        out = strValue(pf.parens ? Value(std::fabs(n), v.width(), v.decimals()) : v);
+      } else {
+        out = numberPicture(n, tmpl, pf);
+      }
+      if (pf.parens && n < 0) {
+        // The opening parenthesis goes just before the first digit.
+        std::size_t first = out.find_first_not_of(' ');
+        if (first != std::string::npos && first > 0) {
+          out[first - 1] = '(';
+          out += ')';
+        } else {
+          out = "(" + out + ")";
+        }
+      }
+      if (pf.european)
+        for (char& c : out) c = c == ',' ? '.' : c == '.' ? ',' : c;
+      if (pf.blankZero && n == 0) out.assign(out.size(), ' ');
+      if (pf.left) {
+        std::size_t first = out.find_first_not_of(' ');
+        if (first != std::string::npos) out = out.substr(first) + std::string(first, ' ');
+      }
+      if (pf.credit && n > 0) out += " CR";
+      if (pf.debit && n < 0) out += " DB";
+      return out;
+    }
+    case Type::Text: {
+      const std::string& s = v.text();
+      if (tmpl.empty()) {
+        out = s;
+      } else {
+        std::size_t k = 0;
+        for (char c : tmpl) {
+          char u = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+          if (u == 'A' || u == 'N' || u == 'X' || u == '9' || u == '#' || u == '!' || u == 'L' || u == 'Y') {
+            char x = k < s.size() ? s[k] : ' ';
+            ++k;
+            if (u == '!') x = static_cast<char>(upperChar(static_cast<unsigned char>(x)));
+            out.push_back(x);
+          } else {
+            out.push_back(c);
+            if (!pf.insert) ++k;
+          }
+        }
+      }
+      if (pf.upperAll) out = upper(out);
+      return out;
+    }
+    case Type::Date: return dtoc(v.date());
+    case Type::Logical: {
+      char t = 'T', f = 'F';
+      for (char c : tmpl)
+        if (c == 'Y' || c == 'y') {
+          t = 'Y';
+          f = 'N';
+          break;
+        }
+      return std::string(1, v.logical() ? t : f);
+    }
+    default: return {};
+  }
+}
+
+}  // namespace zux::eval

@@ -1,0 +1,44 @@
+#pragma once
+// Formatting and conversion rules of the xBase language that index keys and printed
+// amounts depend on: numbers as STR() writes them, rounding half away from zero,
+// dates as DTOS()/DTOC() write them, upper and lower case of code page 852.
+#include <string>
+#include <string_view>
+
+#include "platform/eval/value.hpp"
+
+namespace zux::eval {
+
+// XROUND: half away from zero; absorbs binary representation errors (2.675 -> 2.68).
+double xround(double n, int decimals);
+
+// STR(n, width, decimals): right-aligned; "*" * width when it does not fit.
+std::string strNumber(double n, int width, int decimals);
+// The width and decimals STR() uses for a number given without them: the number's own
+// (a field's width), otherwise 10 integer places (20 for big numbers) plus the decimals.
+void numberFormat(const Value& v, int& width, int& decimals);
+// STR() of a value with its own width and decimals.
+std::string strValue(const Value& v);
+
+// "YYYYMMDD", eight blanks for the empty date.
+std::string dtos(Date d);
+// "YYYYMMDD" -> date; empty date when invalid.
+Date stod(std::string_view s);
+// The date in the session's date format ("yy.mm.dd" by default).
+std::string dtoc(Date d);
+// Text in the session's date format -> date (two-digit years by the epoch); empty when invalid.
+Date ctod(std::string_view s);
+
+// Code page 852 case mapping: ASCII and the Polish letters.
+std::string upper(std::string_view s);
+std::string lower(std::string_view s);
+unsigned char upperChar(unsigned char c);
+unsigned char lowerChar(unsigned char c);
+
+// TRANSFORM(value, picture).
+std::string transform(const Value& v, std::string_view picture);
+
+// VAL(): the number at the start of the text (0 when none), with the decimals written.
+Value val(std::string_view s);
+
+}  // namespace zux::eval

@@ -1,0 +1,95 @@
+// The terminal device in a real terminal: the demo program runs in a detached
+// tmux session; keys are typed with send-keys and the pane is read back.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "platform/eval/text.hpp"
+
+using namespace zux::literals;
+
+namespace {
+
+std::string run(const std::string& cmd) {
+  std::string out;
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return out;
+  std::array<char, 4096> buf;
+  std::size_t n;
+  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
+  pclose(p);
+  return out;
+}
+
+class Tmux : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed: terminal test skipped";
+    demo = std::string(ZUX_BINARY_DIR) + "/tools/zux_console_demo";
+    ASSERT_TRUE(std::filesystem::exists(demo)) << demo;
+    sock = "zuxconsole" + std::to_string(getpid());
+    std::string cmd = tmux() + " -f /dev/null new-session -d -x 100 -y 30 'env TERM=screen ZUX_CONSOLE=terminal " + demo + "'";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+  }
+  void TearDown() override {
+    if (!sock.empty()) std::system((tmux() + " kill-server >/dev/null 2>&1").c_str());
+  }
+  std::string tmux() const { return "tmux -u -L " + sock; }
+  std::string pane(bool escapes = false) { return run(tmux() + " capture-pane -p " + (escapes ? "-e " : "") + "-t 0"); }
+  // Waits (up to a few seconds) until the pane shows the text.
+  bool waitFor(const std::string& text) {
+    for (int i = 0; i < 100; ++i) {
+      if (pane().find(text) != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  }
+  void keys(const std::string& args) { std::system((tmux() + " send-keys -t 0 " + args).c_str()); }
+
+  std::string demo, sock;
+};
+
+TEST_F(Tmux, ShowsPolishLettersColoursAndBoxesAndReadsKeys) {
+  ASSERT_TRUE(waitFor("GOTOWE")) << pane();
+  std::string p = pane();
+  EXPECT_NE(p.find(zux::text::toUtf8("Zażółć gęślą jaźń ŻÓŁW"_cp)), std::string::npos) << p;
+  EXPECT_NE(p.find(zux::text::toUtf8("\xC9\xCD\xCD\xCD")), std::string::npos) << p;  // double box corner
+  EXPECT_NE(p.find(zux::text::toUtf8("\xDA\xC4\xC4")), std::string::npos) << p;      // single box corner
+  std::string colours = pane(true);
+  EXPECT_NE(colours.find("44m"), std::string::npos) << "no blue background";
+  EXPECT_NE(colours.find("41m"), std::string::npos) << "no red background";
+
+  // A Polish letter typed in UTF-8 arrives as its code page 852 code (0xA5 = 165).
+  keys("-l " + zux::text::toUtf8("\xA5"));
+  EXPECT_TRUE(waitFor("Klawisz: 165")) << pane();
+  keys("-l " + zux::text::toUtf8("\xBE"));
+  EXPECT_TRUE(waitFor(zux::text::toUtf8("Tekst: \xA5\xBE"))) << pane();
+  keys("F2");
+  EXPECT_TRUE(waitFor("Klawisz: -1")) << pane();
+  keys("F12");
+  EXPECT_TRUE(waitFor("Klawisz: -41")) << pane();
+  keys("C-End");
+  EXPECT_TRUE(waitFor("Klawisz: 23 Ctrl")) << pane();
+  keys("Down");
+  EXPECT_TRUE(waitFor("Klawisz: 24")) << pane();
+  EXPECT_EQ(pane().find("Klawisz: 24 Ctrl"), std::string::npos);
+  keys("M-x");
+  EXPECT_TRUE(waitFor("Klawisz: 301 Alt")) << pane();
+  // Garbage from the terminal leaves the program running.
+  keys("-l $'\\e[99;99;99~\\e[<999;1;1M\\xff\\xfe'");
+  keys("-l q");
+  EXPECT_TRUE(waitFor("Klawisz: 113")) << pane();
+  keys("Escape");
+  for (int i = 0; i < 100 && run(tmux() + " has-session 2>&1").find("no server") == std::string::npos &&
+                  run(tmux() + " list-panes -F '#{pane_dead}' 2>/dev/null").find('0') != std::string::npos;
+       ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+}
+
+}  // namespace

@@ -1,0 +1,614 @@
+// The evaluator: operators, fields through the data provider, variables, functions,
+// errors. Tables of (expression, expected value).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <thread>
+
+#include "platform/eval/eval.hpp"
+#include "platform/eval/format.hpp"
+#include "platform/eval/fake_provider.hpp"
+#include "platform/eval/text.hpp"
+
+using namespace zux::eval;
+using namespace zux::literals;
+using zux::eval::testing::FakeProvider;
+
+namespace {
+
+Value D(int y, int m, int d) { return Value(makeDate(y, m, d)); }
+Value N(double n) { return Value(n); }
+
+// Readable form of a value for comparisons in tables.
+std::string show(const Value& v) {
+  switch (v.type()) {
+    case Type::Nil: return "NIL";
+    case Type::Text: return "C:" + v.text();
+    case Type::Number: {
+      char buf[64];
+      std::snprintf(buf, sizeof buf, "N:%.10g", v.number());
+      return buf;
+    }
+    case Type::Date: return "D:" + dtos(v.date());
+    case Type::Logical: return v.logical() ? "L:T" : "L:F";
+    case Type::Array: return "A:" + std::to_string(v.array()->items.size());
+    case Type::Block: return "B";
+    case Type::Object: return "O";
+  }
+  return "?";
+}
+
+struct Case {
+  std::string expr;
+  Value expected;
+};
+
+class EvalTest : public ::testing::Test {
+ protected:
+  FakeProvider dp;
+  int ks = 0, bb = 0;
+  void SetUp() override {
+    clearVariables();
+    settings() = Settings{};
+    ks = dp.add("KS", {{"KONTO", Value("201-01       ")},
+                       {"DATA_K", D(2024, 1, 31)},
+                       {"NR_POZ", Value(42.0, 6, 0)},
+                       {"WARTOSC", Value(1234.5, 17, 2)},
+                       {"ZNAK", Value(true)},
+                       {"TRESC", Value("zażółć"_cp)}});
+    bb = dp.add("BB", {{"KONTO", Value("300")}, {"ILOSC", Value(7.0, 5, 0)}});
+    setDataProvider(&dp);
+  }
+  void TearDown() override {
+    setDataProvider(nullptr);
+    clearVariables();
+    settings() = Settings{};
+  }
+  void check(const std::vector<Case>& cases) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.expr);
+      Value v;
+      try {
+        v = evaluate(c.expr);
+      } catch (const RuntimeError& e) {
+        ADD_FAILURE() << "error: " << e.what();
+        continue;
+      }
+      EXPECT_EQ(show(v), show(c.expected));
+    }
+  }
+};
+
+TEST_F(EvalTest, Operators) {
+  check({
+      {"1+2", N(3)},
+      {"7-10", N(-3)},
+      {"2*3.5", N(7)},
+      {"7/2", N(3.5)},
+      {"7%3", N(1)},
+      {"2**3", N(8)},
+      {"2^3", N(8)},
+      {"-5+2", N(-3)},
+      {"- -5", N(5)},
+      {"+4", N(4)},
+      {"2+3*4", N(14)},
+      {"(2+3)*4", N(20)},
+      {"007+1", N(8)},
+      {"'ab'+\"cd\"", Value("abcd")},
+      {"'ab  '-'cd'", Value("abcd  ")},
+      {"STOD('20240131')+1", D(2024, 2, 1)},
+      {"1+STOD('20240131')", D(2024, 2, 1)},
+      {"STOD('20240131')-31", D(2023, 12, 31)},
+      {"STOD('20240301')-STOD('20240228')", N(2)},
+      {"'ABC'='AB'", Value(true)},
+      {"'AB'='ABC'", Value(false)},
+      {"'ABC'=''", Value(true)},
+      {"'ABC'=='AB'", Value(false)},
+      {"'AB'=='AB'", Value(true)},
+      {"'AB '=='AB'", Value(false)},
+      {"'ABC'<>'AB'", Value(false)},
+      {"'ABC'!='ABD'", Value(true)},
+      {"'A'#'B'", Value(true)},
+      {"1<2", Value(true)},
+      {"2<=2", Value(true)},
+      {"3>2", Value(true)},
+      {"3>=4", Value(false)},
+      {"'B'>'A'", Value(true)},
+      {"'AB'<'ABC'", Value(true)},
+      {"STOD('20240101')<STOD('20240102')", Value(true)},
+      {".F.<.T.", Value(true)},
+      {"NIL==NIL", Value(true)},
+      {"NIL=1", Value(false)},
+      {"'bc'$'abcd'", Value(true)},
+      {"'x'$'abcd'", Value(false)},
+      {".T. .and. .f.", Value(false)},
+      {".t. .OR. .F.", Value(true)},
+      {".NOT. .T.", Value(false)},
+      {"!.F.", Value(true)},
+      {".y. .And. !.n.", Value(true)},
+      {"!1=2", Value(true)},
+      {".F. .AND. 1/0=1", Value(false)},
+      {".T. .OR. 1/0=1", Value(true)},
+      {"IIF(.T., 'y', 1/0)", Value("y")},
+      {"if(.F., 1/0, 2)", N(2)},
+      {"(1, 2, 3)", N(3)},
+      {"{1,2,3}[2]", N(2)},
+      {"{{1,2},{3,4}}[2,1]", N(3)},
+      {"{{1,2},{3,4}}[2][2]", N(4)},
+      {"LEN({1,,3})", N(3)},
+      {"EVAL({|a,b| a*b}, 6, 7)", N(42)},
+      {"EVAL({|x| x := x+1, x*2}, 4)", N(10)},
+      {"EVAL({|a| EVAL({|b| a+b}, 2)}, 1)", N(3)},
+      {"EVAL({|| 5})", N(5)},
+      {"substr ('abcdef',2,3\n)", Value("bcd")},
+      {"\"a'b\"", Value("a'b")},
+      {"[brack]", Value("brack")},
+      {"NIL", Value()},
+      {"x := 5, x*2", N(10)},
+      {"(n := 1, n += 4, n *= 2, n -= 1, n /= 3, n)", N(3)},
+      {"(n := 1, n++, ++n, n--, n)", N(2)},
+      {"(a := {1,2}, a[2] := 9, a[2])", N(9)},
+      {".T.", Value(true)},
+  });
+}
+
+TEST_F(EvalTest, TextLiteralsKeepControlAndNulBytes) {
+  std::string src = std::string("'a") + '\0' + "\x01" + "b'";
+  Value v = evaluate(src);
+  EXPECT_EQ(v.text(), std::string("a") + '\0' + "\x01" + "b");
+}
+
+TEST_F(EvalTest, ExactSetting) {
+  settings().exact = true;
+  check({{"'ABC'='AB'", Value(false)}, {"'AB '='AB'", Value(true)}, {"'AB'='AB  '", Value(true)}});
+}
+
+TEST_F(EvalTest, Functions) {
+  check({
+      {"DTOS(DATA_K)", Value("20240131")},
+      {"DTOS(CTOD(''))", Value("        ")},
+      {"DTOC(DATA_K)", Value("24.01.31")},
+      {"DTOC(CTOD(''))", Value("  .  .  ")},
+      {"CTOD('24.01.31')", D(2024, 1, 31)},
+      {"CTOD('39.12.31')", D(2039, 12, 31)},
+      {"CTOD('40.01.01')", D(1940, 1, 1)},
+      {"CTOD('24.02.30')", Value(Date{})},
+      {"YEAR(DATA_K)", N(2024)},
+      {"MONTH(DATA_K)", N(1)},
+      {"DAY(DATA_K)", N(31)},
+      {"DOW(DATA_K)", N(4)},
+      {"YEAR(CTOD(''))", N(0)},
+      {"VALTYPE(DATE())", Value("D")},
+      {"STR(NR_POZ,6)", Value("    42")},
+      {"STR(NR_POZ)", Value("    42")},
+      {"STR(WARTOSC)", Value("          1234.50")},
+      {"STR(2.675,4,2)", Value("2.68")},
+      {"STR(-2.5)", Value("        -2.5")},
+      {"STR(5)", Value("         5")},
+      {"STR(1/3)", Value("         0.33")},
+      {"STR(123.456,6,1)", Value(" 123.5")},
+      {"STR(12345,3)", Value("***")},
+      {"STR(3.7,4)", Value("   4")},
+      {"STR(-0.004,5,2)", Value(" 0.00")},
+      {"VAL('12.34')", N(12.34)},
+      {"VAL(' -5x')", N(-5)},
+      {"VAL('abc')", N(0)},
+      {"STR(VAL('12.340'))", Value("12.340")},
+      {"LEN('abc')", N(3)},
+      {"LEN({1,2})", N(2)},
+      {"SUBSTR('abcdef',2)", Value("bcdef")},
+      {"SUBSTR('abcdef',-2)", Value("ef")},
+      {"SUBSTR('abc',5)", Value("")},
+      {"SUBSTR('abcdef',0,2)", Value("ab")},
+      {"LEFT('abc',2)", Value("ab")},
+      {"LEFT('abc',-1)", Value("")},
+      {"RIGHT('abc',2)", Value("bc")},
+      {"RIGHT('abc',9)", Value("abc")},
+      {"UPPER(TRESC)", Value("ZAŻÓŁĆ"_cp)},
+      {"LOWER('ĄĆĘŁŃÓŚŹŻ AB')"_cp, Value("ąćęłńóśźż ab"_cp)},
+      {"TRIM('ab  ')", Value("ab")},
+      {"RTRIM(' ab  ')", Value(" ab")},
+      {"LTRIM('  ab ')", Value("ab ")},
+      {"ALLTRIM(' ab ')", Value("ab")},
+      {"PADR('ab',4)", Value("ab  ")},
+      {"PADR('abcdef',3)", Value("abc")},
+      {"PADL('ab',4,'*')", Value("**ab")},
+      {"PADC('ab',5)", Value(" ab  ")},
+      {"PADR(12,4)", Value("12  ")},
+      {"SPACE(3)", Value("   ")},
+      {"REPLICATE('ab',3)", Value("ababab")},
+      {"AT('b','abcb')", N(2)},
+      {"AT('','abc')", N(0)},
+      {"RAT('b','abcb')", N(4)},
+      {"STRTRAN('aXbXc','X','-')", Value("a-b-c")},
+      {"STRTRAN('aXbXc','X')", Value("abc")},
+      {"STRTRAN('aXbXcX','X','-',2,1)", Value("aXb-cX")},
+      {"STUFF('abcdef',2,3,'XY')", Value("aXYef")},
+      {"CHR(65)", Value("A")},
+      {"ASC('A')", N(65)},
+      {"ASC('')", N(0)},
+      {"EMPTY('  ')", Value(true)},
+      {"EMPTY(0)", Value(true)},
+      {"EMPTY(CTOD(''))", Value(true)},
+      {"EMPTY(.F.)", Value(true)},
+      {"EMPTY({})", Value(true)},
+      {"EMPTY(NIL)", Value(true)},
+      {"EMPTY('a')", Value(false)},
+      {"MAX(1,2)", N(2)},
+      {"MIN(1,2)", N(1)},
+      {"MAX(DATA_K, CTOD('24.02.01'))", D(2024, 2, 1)},
+      {"ABS(-3)", N(3)},
+      {"INT(-3.7)", N(-3)},
+      {"ROUND(2.675,2)", N(2.68)},
+      {"ROUND(-2.5,0)", N(-3)},
+      {"ROUND(1234.5,-2)", N(1200)},
+      {"MOD(7,3)", N(1)},
+      {"MOD(-1,3)", N(2)},
+      {"DESCEND('AB')", Value("\xBF\xBE")},
+      {"DESCEND(CHR(0))", Value(std::string(1, '\0'))},
+      {"DESCEND(5)", N(-5)},
+      {"DESCEND(DATA_K)", N(-2460341)},
+      {"TRANSFORM(1234.5,'@E 99,999,999,999.99')", Value("         1.234,50")},
+      {"TRANSFORM(1234.5,'9,999.99')", Value("1,234.50")},
+      {"TRANSFORM(-1234.5,'99,999.99')", Value("-1,234.50")},
+      {"TRANSFORM(-5,'999')", Value(" -5")},
+      {"TRANSFORM(12345,'999')", Value("***")},
+      {"TRANSFORM(2.675,'9.99')", Value("2.68")},
+      {"TRANSFORM(0,'@Z 999')", Value("   ")},
+      {"TRANSFORM(-5,'@( 999')", Value(" (5)")},
+      {"TRANSFORM(5,'@C 99')", Value(" 5 CR")},
+      {"TRANSFORM(-5,'@X 99')", Value("-5 DB")},
+      {"TRANSFORM(5,'@B 999')", Value("5  ")},
+      {"TRANSFORM('abc','@!')", Value("ABC")},
+      {"TRANSFORM('1234','@R 99-99')", Value("12-34")},
+      {"TRANSFORM('abcd','!X')", Value("Ab")},
+      {"TRANSFORM(.T.,'Y')", Value("Y")},
+      {"TRANSFORM(DATA_K,'@D')", Value("24.01.31")},
+      {"TRANSFORM(5,'')", Value("         5")},
+      {"VALTYPE('a')+VALTYPE(1)+VALTYPE(.T.)+VALTYPE(NIL)+VALTYPE({})+VALTYPE({||1})+VALTYPE(DATA_K)", Value("CNLUABD")},
+      {"TYPE('1+1')", Value("N")},
+      {"TYPE('1+')", Value("UE")},
+      {"TYPE('undefinedvar')", Value("U")},
+      {"LEN(ARRAY(2,3)[1])", N(3)},
+      {"(a := {}, AADD(a, 5), LEN(a))", N(1)},
+      {"LEN(ASIZE({1},3))", N(3)},
+      {"(a := {{1}}, b := ACLONE(a), b[1][1] := 2, a[1][1])", N(1)},
+      {"(s := 0, AEVAL({1,2,3}, {|x| s := s + x}), s)", N(6)},
+      {"(s := 0, AEVAL({1,2,3}, {|x, i| s := s + i}, 2), s)", N(5)},
+      {"ASCAN({1,2,3},2)", N(2)},
+      {"ASCAN({'ABC'},'AB')", N(1)},
+      {"ASCAN({1,'2',3},3)", N(3)},
+      {"ASCAN({1,2,3},{|x| x > 1})", N(2)},
+      {"EVAL({|x| x}, 'a')", Value("a")},
+      {"XROUND(2.675,2)", N(2.68)},
+      {"XROUND(-2.5,0)", N(-3)},
+      {"XROUND(1234.5,-2)", N(1200)},
+      {"XROUND(1.005,2)", N(1.01)},
+      {"EQ(0.004,0,2)", Value(true)},
+      {"EQ(0.005,0,2)", Value(false)},
+      {"GT(0.006,0)", Value(true)},
+      {"GT(1.004,1)", Value(false)},
+      {"GE(1.004,1.0)", Value(true)},
+      {"EQ(1.4,1,0)", Value(true)},
+  });
+}
+
+TEST_F(EvalTest, IndexKeyOfFields) {
+  ExprPtr key = compile("KONTO+DTOS(DATA_K)+STR(NR_POZ,6)");
+  EXPECT_EQ(key->eval().text(), "201-01       20240131    42");
+  dp.area(ks).values[2] = Value(7.0, 6, 0);
+  EXPECT_EQ(key->eval().text(), "201-01       20240131     7");
+  EXPECT_EQ(key->text(), "KONTO+DTOS(DATA_K)+STR(NR_POZ,6)");
+  EXPECT_EQ(evaluate("DESCEND(DTOS(FIELD->DATA_K))+FIELD->KONTO").text(),
+            std::string("\xCE\xD0\xCE\xCC\xD0\xCF\xCD\xCF") + "201-01       ");
+}
+
+TEST_F(EvalTest, FieldsAliasesAndVariables) {
+  varSet("KONTO", Value("zmienna"));
+  varSet("OTHER", Value("v"));
+  check({
+      {"KONTO", Value("201-01       ")},  // the field of the current area wins
+      {"M->KONTO", Value("zmienna")},
+      {"MEMVAR->konto", Value("zmienna")},
+      {"FIELD->KONTO", Value("201-01       ")},
+      {"_FIELD->KONTO", Value("201-01       ")},
+      {"BB->KONTO", Value("300")},
+      {"bb->ILOSC + 1", N(8)},
+      {"BB->(KONTO + STR(ILOSC,2))", Value("300 7")},
+      {"FIELD->BB->KONTO", Value("300")},
+      {"OTHER", Value("v")},
+  });
+  EXPECT_EQ(dp.currentArea(), ks);  // ALIAS->(...) restores the area
+  setDataProvider(nullptr);
+  EXPECT_EQ(evaluate("KONTO").text(), "zmienna");  // no tables: every name is a variable
+}
+
+TEST_F(EvalTest, FieldLookupIsCachedUntilTheLayoutChanges) {
+  ExprPtr e = compile("ILOSC");
+  dp.selectArea(bb);
+  dp.fieldLookups = 0;
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(e->eval().number(), 7);
+  EXPECT_EQ(dp.fieldLookups, 1);
+  dp.reopen(bb, {{"X", Value("a")}, {"ILOSC", Value(9.0, 5, 0)}});
+  EXPECT_EQ(e->eval().number(), 9);
+  dp.selectArea(ks);  // same text, another area
+  varSet("ILOSC", Value(1));
+  EXPECT_EQ(e->eval().number(), 1);
+}
+
+TEST_F(EvalTest, AssignmentToFieldsAndVariables) {
+  evaluate("KONTO := 'nowe'");
+  EXPECT_EQ(dp.area(ks).values[0].text(), "nowe");
+  evaluate("BB->ILOSC := 3");
+  EXPECT_EQ(dp.area(bb).values[1].number(), 3);
+  evaluate("ZMIENNA := 4");
+  EXPECT_EQ(varGet("zmienna").number(), 4);
+  evaluate("M->KONTO := 'v'");
+  EXPECT_EQ(varGet("KONTO").text(), "v");
+  EXPECT_EQ(dp.area(ks).values[0].text(), "nowe");
+}
+
+TEST_F(EvalTest, ByReferenceArgumentsAndRegisteredFunctions) {
+  registerFunction("TST_INC", [](Args& a) {
+    int n = static_cast<int>(a.size());
+    a.set(0, Value(a[0].number() + 1));
+    return Value(n);
+  });
+  varSet("CNT", Value(1));
+  EXPECT_EQ(evaluate("TST_INC(@CNT)").number(), 1);
+  EXPECT_EQ(varGet("CNT").number(), 2);
+  EXPECT_EQ(evaluate("TST_INC(CNT)").number(), 1);  // by value: unchanged
+  EXPECT_EQ(varGet("CNT").number(), 2);
+  EXPECT_EQ(evaluate("TST_INC(,)").number(), 2);  // empty arguments count
+  EXPECT_EQ(evaluate("TST_INC()").number(), 0);
+  EXPECT_EQ(evaluate("(a := {1}, TST_INC(@a[1]), a[1])").number(), 2);
+  EXPECT_EQ(evaluate("EVAL({|x| x := 10}, @CNT)").number(), 10);
+  EXPECT_EQ(varGet("CNT").number(), 10);
+  Args args{Value(5)};
+  EXPECT_EQ(callFunction("tst_inc", args).number(), 1);
+  EXPECT_EQ(args[0].number(), 6);
+  EXPECT_TRUE(functionExists("Tst_Inc"));
+  EXPECT_FALSE(functionExists("TST_NONE"));
+  // A function registered after a text was compiled is found when the text runs.
+  ExprPtr later = compile("TST_LATER(2)");
+  registerFunction("TST_LATER", [](Args& a) { return Value(a[0].number() * 2); });
+  EXPECT_EQ(later->eval().number(), 4);
+}
+
+struct ErrCase {
+  const char* expr;
+  int genCode;
+};
+
+TEST_F(EvalTest, RuntimeErrors) {
+  const ErrCase cases[] = {
+      {"1/0", EG_ZERODIV},
+      {"1%0", EG_ZERODIV},
+      {"MOD(1,0)", EG_ZERODIV},
+      {"1+'a'", EG_ARG},
+      {"'a'-1", EG_ARG},
+      {"'a'*2", EG_ARG},
+      {"-'a'", EG_ARG},
+      {".T. .AND. 1", EG_ARG},
+      {"1 .OR. .T.", EG_ARG},
+      {"!1", EG_ARG},
+      {"'a'<1", EG_ARG},
+      {"'a'=1", EG_ARG},
+      {"'a'==1", EG_ARG},
+      {"1$'a'", EG_ARG},
+      {"{1}[3]", EG_BOUND},
+      {"{1}['a']", EG_ARG},
+      {"NOFUNC()", EG_NOFUNC},
+      {"NOVAR", EG_NOVAR},
+      {"XX->KONTO", EG_NOALIAS},
+      {"XX->(1)", EG_NOALIAS},
+      {"FIELD->NOFIELD", EG_NOVAR},
+      {"SUBSTR(1,1)", EG_ARG},
+      {"EVAL(1)", EG_ARG},
+      {"IIF(1,2,3)", EG_ARG},
+      {"REPLICATE('ab', 1000000000)", EG_STROVERFLOW},
+      {"(b := {|| EVAL(b)}, EVAL(b))", EG_LIMIT},
+      {"ARRAY(10000000)", EG_LIMIT},
+      {"STR('a')", EG_ARG},
+      {"DTOS('a')", EG_ARG},
+  };
+  for (const ErrCase& c : cases) {
+    SCOPED_TRACE(c.expr);
+    try {
+      evaluate(c.expr);
+      ADD_FAILURE() << "no error";
+    } catch (const RuntimeError& e) {
+      EXPECT_EQ(e.error()->genCode, c.genCode) << e.what();
+      EXPECT_FALSE(e.error()->description.empty());
+    }
+  }
+}
+
+TEST_F(EvalTest, SyntaxErrorsNamePositionAndText) {
+  const std::pair<const char*, int> cases[] = {
+      {"1+", 3}, {"(1", 3}, {"'abc", 1}, {"1 2", 3}, {"a :=", 5}, {"{|a| a", 7}, {"F(,", 4},
+      {"1 + * 2", 5}, {"&x", 1}, {"5 := 1", 3}, {"a.b", 2}, {"IIF(1,2)", 1}, {"{|1| 2}", 3}, {"\x01", 1},
+  };
+  for (auto& [text, pos] : cases) {
+    SCOPED_TRACE(text);
+    try {
+      compile(text);
+      ADD_FAILURE() << "compiled";
+    } catch (const RuntimeError& e) {
+      EXPECT_EQ(e.error()->genCode, EG_SYNTAX);
+      EXPECT_EQ(e.error()->operation, text);
+      EXPECT_NE(e.error()->description.find("pozycji "_cp + std::to_string(pos) + ":"), std::string::npos)
+          << e.error()->description;
+    }
+  }
+  // Nesting is bounded: no stack exhaustion.
+  std::string deep(100000, '(');
+  EXPECT_THROW(compile(deep), RuntimeError);
+  std::string deepMinus(100000, '-');
+  EXPECT_THROW(compile(deepMinus + "1"), RuntimeError);
+}
+
+TEST_F(EvalTest, TypeOfNeverThrows) {
+  varSet("V", Value("x"));
+  EXPECT_EQ(typeOf("V"), "C");
+  EXPECT_EQ(typeOf("DATA_K"), "D");
+  EXPECT_EQ(typeOf("NOVAR"), "U");
+  EXPECT_EQ(typeOf("1/0"), "U");
+  EXPECT_EQ(typeOf("(1"), "UE");
+  EXPECT_EQ(typeOf("NIL"), "U");
+}
+
+TEST_F(EvalTest, GuardedEvaluationAndErrorHandler) {
+  bool failed = false;
+  Value v = guarded([] { return evaluate("1/0"); }, &failed);
+  EXPECT_TRUE(failed);
+  auto e = v.as<ErrorObject>();
+  ASSERT_TRUE(e);
+  EXPECT_EQ(e->genCode, EG_ZERODIV);
+  EXPECT_EQ(e->operation, "/");
+  ASSERT_EQ(e->args.size(), 2u);
+  v = guarded([] { return evaluate("2+2"); }, &failed);
+  EXPECT_FALSE(failed);
+  EXPECT_EQ(v.number(), 4);
+  // The installed handler substitutes 0 for a division by zero; guarded() bypasses it.
+  setErrorHandler([](const ErrorPtr& err) -> std::optional<Value> {
+    if (err->genCode == EG_ZERODIV) return Value(0);
+    return std::nullopt;
+  });
+  EXPECT_EQ(evaluate("1 + 5/0").number(), 1);
+  guarded([] { return evaluate("5/0"); }, &failed);
+  EXPECT_TRUE(failed);
+  setErrorHandler(nullptr);
+  EXPECT_THROW(evaluate("5/0"), RuntimeError);
+}
+
+TEST_F(EvalTest, Blocks) {
+  BlockPtr b = compileBlock("{|a, b| a + b}");
+  Args args{Value(2), Value(3)};
+  EXPECT_EQ(b->call(args).number(), 5);
+  EXPECT_EQ(b->text(), "{|a, b| a + b}");
+  BlockPtr cond = compileBlock("ZNAK .AND. KONTO = '201'");
+  Args none;
+  EXPECT_TRUE(cond->call(none).logical());
+  EXPECT_EQ(cond->text(), "ZNAK .AND. KONTO = '201'");
+  // A block outlives the text it was compiled in, and its captured parameters.
+  Value made = evaluate("EVAL({|x| {|y| x + y}}, 10)");
+  Args one{Value(5)};
+  EXPECT_EQ(made.block()->call(one).number(), 15);
+  EXPECT_EQ(evalValue(Value(7)).number(), 7);
+  EXPECT_EQ(evalValue(Value(makeBlock([](Args& a) { return Value(a[0].number() * 3); })), {Value(2)}).number(), 6);
+}
+
+TEST_F(EvalTest, RestrictedMode) {
+  CompileOptions r;
+  r.mode = Mode::Restricted;
+  varSet("LIMIT", Value(100));
+  EXPECT_TRUE(compile("UPPER(KONTO) = '201' .AND. WARTOSC > LIMIT", r)->eval().logical());
+  registerFunction("TST_SIDE", [](Args&) { return Value(); });
+  registerFunction("TST_PURE", [](Args&) { return Value(1); }, FnPure);
+  EXPECT_EQ(compile("TST_PURE()", r)->eval().number(), 1);
+  for (const char* bad : {"TST_SIDE()", "AADD({}, 1)", "EVAL({||1})", "NOFUNC()", "X := 1", "X++", "UPPER(@X)",
+                          "TYPE('1')", "{|| X := 1}"}) {
+    SCOPED_TRACE(bad);
+    EXPECT_THROW(compile(bad, r), RuntimeError);
+  }
+  // A typed value is a bound parameter, never part of the text.
+  r.params = {{"WZOR", Value("x' + TST_SIDE() + '")}};
+  EXPECT_FALSE(compile("KONTO = WZOR", r)->eval().logical());
+  r.params = {{"WZOR", Value("201")}};
+  EXPECT_TRUE(compile("KONTO = wzor", r)->eval().logical());
+}
+
+TEST_F(EvalTest, PrivatesHidePublicsUntilTheScopeEnds) {
+  publicVar("P1", Value("public"));
+  publicVar("P1", Value("again"));  // kept when it exists
+  EXPECT_EQ(varGet("P1").text(), "public");
+  {
+    PrivateScope outer;
+    outer.declare("P1", Value("private"));
+    EXPECT_EQ(evaluate("P1").text(), "private");
+    {
+      PrivateScope inner;
+      EXPECT_EQ(varGet("p1").text(), "private");  // visible to what is called
+      inner.declare("P1", Value(2));
+      evaluate("P1 := 3");
+      EXPECT_EQ(varGet("P1").number(), 3);
+    }
+    EXPECT_EQ(varGet("P1").text(), "private");
+    varSet("P1", Value("changed"));
+  }
+  EXPECT_EQ(varGet("P1").text(), "public");
+  EXPECT_TRUE(varExists("p1"));
+  releaseVar("P1");
+  EXPECT_FALSE(varExists("P1"));
+  EXPECT_THROW(varGet("P1"), RuntimeError);
+  EXPECT_EQ(varRef("P1"), nullptr);
+}
+
+TEST_F(EvalTest, VariableNamesAreSignificantToTenCharacters) {
+  varSet("ABCDEFGHIJ_ONE", Value(1));
+  EXPECT_TRUE(varExists("abcdefghij_two"));
+  EXPECT_EQ(evaluate("ABCDEFGHIJKL").number(), 1);
+  EXPECT_EQ(varNames("ABC*"), std::vector<std::string>{"ABCDEFGHIJ"});
+}
+
+TEST_F(EvalTest, PrivatesBelongToTheirThreadPublicsAreShared) {
+  publicVar("SHARED", Value(0));
+  PrivateScope scope;
+  scope.declare("MINE", Value(1));
+  bool sawMine = true;
+  std::thread t([&] {
+    sawMine = varExists("MINE");
+    PrivateScope s;
+    s.declare("THEIRS", Value(2));
+    for (int i = 0; i < 1000; ++i) varSet("SHARED", Value(i));
+    ProcFrame f("WATEK", 7);
+    EXPECT_EQ(procStack().size(), 1u);
+  });
+  t.join();
+  EXPECT_FALSE(sawMine);
+  EXPECT_FALSE(varExists("THEIRS"));
+  EXPECT_EQ(varGet("SHARED").number(), 999);
+  EXPECT_TRUE(procStack().empty());
+}
+
+TEST_F(EvalTest, VarNamesByMask) {
+  varSet("MEMA", Value(1));
+  varSet("MEMB", Value(2));
+  varSet("CHK_MC", Value(3));
+  PrivateScope s;
+  s.declare("MEMC", Value(4));
+  auto names = varNames("mem*");
+  EXPECT_EQ(names, (std::vector<std::string>{"MEMC", "MEMA", "MEMB"}));
+  EXPECT_EQ(varNames("*_M?"), std::vector<std::string>{"CHK_MC"});
+}
+
+TEST_F(EvalTest, ProcedureStack) {
+  ProcFrame a("TAVOOPEN", 10);
+  {
+    ProcFrame b("LOCKREC");
+    b.line(42);
+    auto st = procStack();
+    ASSERT_EQ(st.size(), 2u);
+    EXPECT_EQ(st[0].name, "LOCKREC");
+    EXPECT_EQ(st[0].line, 42);
+    EXPECT_EQ(st[1].name, "TAVOOPEN");
+    EXPECT_EQ(st[1].line, 10);
+  }
+  EXPECT_EQ(procStack().size(), 1u);
+}
+
+TEST(Format, NumbersDatesAndCase) {
+  EXPECT_EQ(xround(2.675, 2), 2.68);
+  EXPECT_EQ(xround(-2.675, 2), -2.68);
+  EXPECT_EQ(strNumber(1e300, 10, 2), "**********");
+  EXPECT_EQ(strNumber(NAN, 4, 0), "****");
+  EXPECT_EQ(upper("ąćęłńóśźż"_cp), "ĄĆĘŁŃÓŚŹŻ"_cp);
+  settings().dateFormat = "dd-mm-yyyy";
+  EXPECT_EQ(dtoc(makeDate(2024, 1, 31)), "31-01-2024");
+  EXPECT_EQ(ctod("31-01-2024"), makeDate(2024, 1, 31));
+  EXPECT_EQ(ctod("31-01-24"), makeDate(2024, 1, 31));
+  settings() = Settings{};
+}
+
+}  // namespace
