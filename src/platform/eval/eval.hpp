@@ -142,6 +142,17 @@ bool saveMem(const std::string& path, std::string_view mask, std::string* err = 
 bool restoreMem(const std::string& path, std::string* err = nullptr);
 
 // ---------------------------------------------------------------------------
+// The typed text form of values: "A3 N1 5C2 ABLT" is {5, "AB", .T.}. The block, when
+// given, is evaluated (without arguments) before each value. S2A gives NIL for a
+// malformed text. Registered as A2S, S2A, A2F (handle, value, block), F2A (handle,
+// @value, block), WRITEARRAY (file, value) and READARRAY (file, @value); a handle is the
+// operating system's file descriptor.
+std::string A2S(const Value& v, const BlockPtr& block = nullptr);
+Value S2A(std::string_view text, const BlockPtr& block = nullptr);
+bool WRITEARRAY(const std::string& path, const Value& v);
+bool READARRAY(const std::string& path, Value& v);  // false (v unchanged) when unreadable
+
+// ---------------------------------------------------------------------------
 // The procedure stack: names of the system functions being run, innermost first.
 class ProcFrame {
  public:

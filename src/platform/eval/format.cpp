@@ -53,6 +53,37 @@ const CaseMap& caseMap() {
   return m;
 }
 
+// The rounding core of XROUND for 0 <= dec <= 16: the number in units of 10^-dec,
+// half away from zero; false when the number is too big for a whole count.
+bool roundedUnits(double n, int dec, long long& units) {
+  double scaled = n * pow10i(dec);
+  if (!(std::fabs(scaled) < 4e15)) return false;
+  double t = scaled + (n < 0 ? -0.5 : 0.5);
+  double whole = std::trunc(t);
+  double frac = std::round((t - whole) * 1e5) / 1e5;
+  if (frac == 1.0) whole += 1;
+  else if (frac == -1.0) whole -= 1;
+  units = static_cast<long long>(whole);
+  return true;
+}
+
+// Digits of a count of 10^-dec units, with the decimal point; no sign for zero.
+std::string unitsText(long long units, int dec) {
+  char buf[48];
+  char* e = buf + sizeof buf;
+  char* p = e;
+  bool neg = units < 0;
+  unsigned long long u = neg ? 0ull - static_cast<unsigned long long>(units) : static_cast<unsigned long long>(units);
+  int written = 0;
+  do {
+    *--p = static_cast<char>('0' + u % 10);
+    u /= 10;
+    if (++written == dec) *--p = '.';
+  } while (u != 0 || written < dec + 1);
+  if (neg && units != 0) *--p = '-';
+  return std::string(p, static_cast<std::size_t>(e - p));
+}
+
 }  // namespace
 
 double xround(double n, int dec) {
@@ -83,7 +114,8 @@ std::string strNumber(double n, int width, int dec) {
   if (dec > 0 && dec >= width) dec = width > 1 ? width - 2 : 0;
   if (dec < 0) dec = 0;
   if (!std::isfinite(n)) return std::string(static_cast<std::size_t>(width), '*');
-  std::string s = fixed(xround(n, dec), dec);
+  long long units;
+  std::string s = dec <= 16 && roundedUnits(n, dec, units) ? unitsText(units, dec) : fixed(xround(n, dec), dec);
   if (s.empty() || static_cast<int>(s.size()) > width) return std::string(static_cast<std::size_t>(width), '*');
   return std::string(static_cast<std::size_t>(width) - s.size(), ' ') + s;
 }
@@ -109,9 +141,10 @@ std::string dtos(Date d) {
   if (d.empty()) return std::string(8, ' ');
   int y, m, dd;
   splitDate(d, y, m, dd);
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%04d%02d%02d", y % 10000, m, dd);
-  return buf;
+  if (y < 0) y = 0;
+  char buf[8] = {char('0' + y / 1000 % 10), char('0' + y / 100 % 10), char('0' + y / 10 % 10), char('0' + y % 10),
+                 char('0' + m / 10), char('0' + m % 10), char('0' + dd / 10), char('0' + dd % 10)};
+  return std::string(buf, 8);
 }
 
 Date stod(std::string_view s) {

@@ -1,0 +1,69 @@
+// Evaluating a compiled index key over the records of a table, as the table engine
+// does while it builds or updates an index.
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+#include "platform/eval/eval.hpp"
+
+using namespace zux::eval;
+
+namespace {
+
+// One area with the fields KONTO C13, DATA_K D, NR_POZ N6 and a record pointer.
+class Records : public DataProvider {
+ public:
+  explicit Records(int n) {
+    for (int i = 0; i < n; ++i) {
+      char konto[16];
+      std::snprintf(konto, sizeof konto, "%03d-%02d       ", i % 1000, i % 100);
+      rows_.push_back({Value(std::string(konto, 13)), Value(makeDate(2024, 1 + i % 12, 1 + i % 28)),
+                       Value(static_cast<double>(i), 6, 0)});
+    }
+  }
+  void next() { rec_ = (rec_ + 1) % rows_.size(); }
+  int currentArea() override { return 1; }
+  void selectArea(int) override {}
+  int areaOf(std::string_view alias) override { return alias == "KS" ? 1 : 0; }
+  int fieldPos(int, std::string_view name) override {
+    return name == "KONTO" ? 1 : name == "DATA_K" ? 2 : name == "NR_POZ" ? 3 : 0;
+  }
+  Value fieldGet(int, int pos) override { return rows_[rec_][static_cast<std::size_t>(pos - 1)]; }
+  void fieldPut(int, int, const Value&) override {}
+  uint64_t layoutStamp(int) override { return 1; }
+
+ private:
+  std::vector<std::vector<Value>> rows_;
+  std::size_t rec_ = 0;
+};
+
+void run(benchmark::State& state, const char* text) {
+  Records records(1000);
+  setDataProvider(&records);
+  ExprPtr key = compile(text);
+  for (auto _ : state) {
+    Value v = key->eval();
+    benchmark::DoNotOptimize(v);
+    records.next();
+  }
+  state.SetItemsProcessed(state.iterations());
+  setDataProvider(nullptr);
+}
+
+void BM_IndexKey(benchmark::State& state) { run(state, "KONTO+DTOS(DATA_K)+STR(NR_POZ,6)"); }
+BENCHMARK(BM_IndexKey);
+
+void BM_AliasedKey(benchmark::State& state) { run(state, "FIELD->KONTO+DESCEND(DTOS(FIELD->DATA_K))"); }
+BENCHMARK(BM_AliasedKey);
+
+void BM_Condition(benchmark::State& state) { run(state, "NR_POZ > 500 .AND. LEFT(KONTO,3) = '201'"); }
+BENCHMARK(BM_Condition);
+
+void BM_Compile(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(compile("KONTO+DTOS(DATA_K)+STR(NR_POZ,6)"));
+}
+BENCHMARK(BM_Compile);
+
+}  // namespace
+
+BENCHMARK_MAIN();
