@@ -8,6 +8,7 @@
 #include "startup/files.hpp"
 #include "startup/module.hpp"
 #include "startup/months.hpp"
+#include "startup/plan.hpp"
 #include "startup/screen.hpp"
 #include "startup/utils.hpp"
 
@@ -128,6 +129,7 @@ void registerMonths() {
     return Value(OK_MC(textArg(a, 0), textArg(a, 1), intArg(a, 2), a[3].isNumber() ? std::to_string(intArg(a, 3)) : textArg(a, 3),
                        logArg(a, 4)));
   });
+  reg("ROZRACH", [](Args& a) { return Value(ROZRACH(textArg(a, 0))); });
   reg("MC_NIE14", [](Args& a) { return Value(MC_NIE14(logArg(a, 0))); });
 }
 
