@@ -5,6 +5,7 @@
 
 #include "data/catalogue.hpp"
 #include "data/periods.hpp"
+#include "data/table_hooks.hpp"
 #include "data/ui.hpp"
 #include "data/widths.hpp"
 #include "platform/eval/eval.hpp"
@@ -61,6 +62,16 @@ void setWidthVariables(const Widths& w) {
     Width k = static_cast<Width>(i);
     globals::set(widthVariable(k), eval::Value(w[k]));
   }
+}
+
+bool LOAD_DL_X(bool declare, std::optional<std::string> folder) {
+  if (declare) declareWidthVariables();
+  const TableHooks& h = tableHooks();
+  if (!h.open || !h.open(125, "", "", folder)) return false;
+  auto s = h.structureOf ? h.structureOf("WZOR") : std::nullopt;
+  if (!s) return false;
+  setWidthVariables(widthsFromStructure(*s));
+  return true;
 }
 
 namespace {

@@ -55,6 +55,10 @@ bool SPRARCH();
 // ROK with an argument: ARCHIWUM := SPRARCH (the frame text is the screen's business).
 bool ROK();
 
+// PROBAOK: the trial-posting folder holds what the trial posting needs and its
+// period agrees with the booking period (or the user goes on anyway).
+bool PROBAOK();
+
 // The message shown when a month lies before the fiscal-year start.
 std::string badMonthMessage();
 

@@ -4,6 +4,7 @@
 // the global width variables loaded from that table.
 #include <array>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "platform/xbase/structure.hpp"
@@ -67,6 +68,12 @@ inline int dlMm() { return width(Width::MM); }
 inline int dlTs() { return width(Width::TS); }
 inline int dlZb() { return width(Width::ZB); }
 inline int dlRo() { return width(Width::RO); }
+
+// LOAD_DL_X: declares the width variables (unless declare is false), opens the
+// width template (catalogue 125; in the given folder, else its class folder) and
+// sets every width variable from its structure. False when it cannot be opened.
+// The template stays open; the callers close it after PODZ_K.
+bool LOAD_DL_X(bool declare = true, std::optional<std::string> folder = std::nullopt);
 
 // ---------------------------------------------------------------------------
 // The account split: end positions of the synthetic account and the analytic

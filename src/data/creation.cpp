@@ -1,0 +1,195 @@
+#include "data/creation.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cmath>
+#include <vector>
+
+#include "data/catalogue.hpp"
+#include "data/globals.hpp"
+#include "data/periods.hpp"
+#include "data/structures.hpp"
+#include "data/table_hooks.hpp"
+#include "data/ui.hpp"
+#include "platform/eval/eval.hpp"
+#include "platform/eval/text.hpp"
+
+namespace zux::data {
+
+using namespace zux::literals;
+
+namespace {
+
+TableHooks& hooks() {
+  static TableHooks h;
+  return h;
+}
+
+bool exists(const std::string& file) { return hooks().fileExists && hooks().fileExists(file); }
+bool removeFile(const std::string& file) { return hooks().deleteFile && hooks().deleteFile(file); }
+
+// The common steps: enough handles, a structure, then the table; true when it exists.
+bool create(const std::string& file, const Structure& s) {
+  if (!canOpen(2) || s.empty()) return false;
+  if (!hooks().createTable || !hooks().createTable(file, s)) return false;
+  return exists(file);
+}
+
+std::string withSlash(std::string folder) {
+  if (!folder.empty() && folder.back() != '\\' && folder.back() != '/' && folder.back() != ':') folder += '\\';
+  return folder;
+}
+
+// TRANSFORM(n, "9,999,999"): digits into the picture's places, separators kept
+// only between digits; a number that does not fit becomes asterisks.
+std::string picture(double value, std::string_view pic) {
+  std::string digits = std::to_string(static_cast<long long>(std::llround(std::max(0.0, value))));
+  std::size_t places = 0;
+  for (char c : pic) places += c == '9';
+  if (digits.size() > places) return std::string(pic.size(), '*');
+  std::string out(pic.size(), ' ');
+  int di = static_cast<int>(digits.size()) - 1;
+  for (int i = static_cast<int>(pic.size()) - 1; i >= 0; --i) {
+    if (pic[i] == '9') {
+      if (di >= 0) out[i] = digits[di--];
+    } else if (di >= 0) {
+      out[i] = pic[i];
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+void setTableHooks(TableHooks h) { hooks() = std::move(h); }
+const TableHooks& tableHooks() { return hooks(); }
+
+bool canOpen(int n) {
+  if (n <= 0) return true;
+  std::vector<int> fds;
+  bool ok = true;
+  for (int i = 0; i < n; ++i) {
+    int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+      ok = false;
+      break;
+    }
+    fds.push_back(fd);
+  }
+  for (int fd : fds) ::close(fd);
+  return ok;
+}
+
+std::string SETARCH(std::string_view cls) {
+  if (fkarchiwum() || cls == "09_FIN") return withSlash(classFolder("09_FIN").value_or("")) + archrok() + "\\";
+  return classFolder(cls).value_or("");
+}
+
+std::string packageFolder() {
+  if (!eval::functionExists("GETDIRPACZ")) return "";
+  eval::Args none;
+  return eval::callFunction("GETDIRPACZ", none).text();
+}
+
+bool CREATE_RMC(bool withName) { return create("ROBMC.DBF", STRUC_RMC(withName)); }
+bool CREATE_FROB() { return create("FROB.DBF", STRUC_FROB()); }
+bool CREATE_RRR() { return create("RRR.DBF", STRUC_RRR()); }
+bool CREATE_ROBFK() { return create("ROBFK.DBF", STRUC_ROBFK()); }
+
+bool CREATE_NOWEKONT() { return create(SETARCH("01_BA1") + "NOWEKONT.DBF", STRUC_NOWEKONT()); }
+bool CREATE_KONP() { return create(SETARCH("01_BA1") + "KONTAP.DBF", STRUC_KONP()); }
+bool CREATE_KODY() { return create(SETARCH("01_BA1") + "KODY.DBF", STRUC_KODY()); }
+bool CREATE_KOSZ() { return create(SETARCH("01_BA1") + "KOSZTY.DBF", STRUC_KOSZ()); }
+bool CREATE_KSO() { return create(SETARCH("01_BA1") + "KSO.DBF", STRUC_KSO()); }
+bool CREATE_OM() { return create(SETARCH("01_BA1") + "OBRMC.DBF", STRUC_OM()); }
+bool CREATE_OR() { return create(SETARCH("01_BA1") + "OBRROCZ.DBF", STRUC_OR()); }
+bool CREATE_ROZL() { return create(SETARCH("01_BA1") + "ROZLICZ.DBF", STRUC_ROZL()); }
+bool CREATE_DEFP() { return create(SETARCH("01_BA1") + "DEFPLK.DBF", STRUC_DEFP()); }
+bool CREATE_SLOW() { return create(SETARCH("01_BA1") + "SLOWNIKI.DBF", STRUC_SLOW()); }
+bool CREATE_FS() { return create(SETARCH("01_BA1") + "SLOWDEF.DBF", STRUC_SDEF()); }
+bool CREATE_SS() { return create(SETARCH("01_BA1") + "SLOWSPEC.DBF", STRUC_SSPE()); }
+
+bool CREATE_KORBO() { return create(SETARCH("01_DO1") + "KORBO.DBF", STRUC_KORBO(false)); }
+bool CREATE_KBODOW() { return create(SETARCH("01_DO1") + "DOW_KBO.DBF", STRUC_KBODOW()); }
+
+bool CREATE_PKDOW(std::optional<std::string> folder) {
+  std::string file = folder.value_or(packageFolder()) + "DOW_PK.DBF";
+  if (exists(file)) {
+    bool ok = false;
+    if (alert("Zbiór roboczy "_cp + file + " istnieje.;Skasować go ?"_cp, {"Tak", "Nie"}) == 1) {
+      ok = removeFile(file);
+      if (!ok) alert("Zbioru roboczego " + file + " nie można usunąć."_cp);
+    }
+    if (!ok) {
+      globals::set("FL_ZMIANY", eval::Value(true));
+      return false;
+    }
+  }
+  return create(file, STRUC_PKDOW());
+}
+
+bool CREATE_BLPOL(std::optional<std::string> folder, std::optional<std::string> name) {
+  std::string file = folder.value_or(packageFolder()) + (name ? *name + ".dbf" : std::string("BLPOL.DBF"));
+  return create(file, STRUC_BLPOL());
+}
+
+bool DEL_BLPOL(std::optional<std::string> folder, std::optional<std::string> name) {
+  std::string dir = folder ? *folder : globals::text("DIR_PACZ").value_or("");
+  std::string base = dir + name.value_or("BLPOL");
+  bool ok = removeFile(base + ".dbf");
+  ok = removeFile(base + ".ntx") && ok;
+  ok = removeFile(base + "1.ntx") && ok;
+  return ok;
+}
+
+bool CREATE_PACZ(std::optional<std::string> folder) {
+  std::string dir = folder.value_or(packageFolder());
+  if (dir.size() >= 2 && dir[1] == ':') {
+    char drive = static_cast<char>(std::toupper(static_cast<unsigned char>(dir[0])));
+    if (drive == 'A' || drive == 'B') {
+      double free = hooks().diskFree ? hooks().diskFree(dir) : 0;
+      alert("Na dysku " + std::string(1, drive) + " jest " + picture(free, "9,999,999") + " bajtów wolnych. "_cp);
+    }
+  }
+  std::string file = dir + "PACZKA.DBF";
+  // A package that exists belongs to someone's work: never overwritten.
+  if (exists(file)) {
+    alert("Paczka " + file + " istnieje.;Prawdopodobnie ktoś pracuje na tej paczce"_cp);
+    return false;
+  }
+  for (const char* ntx : {"PACZKA.NTX", "PACZKA1.NTX", "PACZKA2.NTX", "PACZKA3.NTX"}) {
+    if (!removeFile(dir + ntx)) {
+      alert("Próba skasowania starych zbiorów indeksowych; dla zbioru "_cp + dir +
+            "PACZKA.DBF nie powiodła się!; Paczka nie została utworzona."_cp);
+      return false;
+    }
+  }
+  removeFile(dir + "PACZKA.MEM");
+  return create(file, STRUC_PACZ(false));
+}
+
+bool PROBAOK() {
+  std::string folder = SETARCH("01_BA1") + "PROBA\\";
+  for (const char* f : {"KSO.DBF", "OBRMC.DBF", "KOSZTY.DBF", "RDZIENN.DBF", "PRO.MEM"}) {
+    if (!exists(folder + f)) {
+      alert("Brak zbiorów wymaganych podczas obsługi próbnego księgowania.;"_cp +
+            "Proszę wykonać funkcję \"Rozpoczęcie próbnego księgowania\"."_cp);
+      return false;
+    }
+  }
+  std::string mem = folder + "PRO.MEM";
+  if (hooks().realPath) mem = hooks().realPath(mem);
+  eval::restoreMem(mem);
+  if (globals::text("PROMM").value_or("") != memmm()) {
+    return alert("Miesiąc księgowania w folderze próbnego księgowania jest;"_cp +
+                     "niezgodny z miesiącem księgowania w systemie.;"_cp +
+                     "Prawdopodobnie wykonano zamknięcie miesiąca.;"_cp +
+                     "Wskazane jest wykonanie procedury \"Rozpoczęcie próbnego księgowania\"."_cp,
+                 {"Rezygnacja", "Kontynuacja"}) == 2;
+  }
+  return true;
+}
+
+}  // namespace zux::data

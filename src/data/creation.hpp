@@ -1,0 +1,44 @@
+#pragma once
+// Creation routines of the finance tables: each builds its structure and creates
+// the table in its folder. A structure refused for a zero width creates nothing.
+#include <optional>
+#include <string>
+
+namespace zux::data {
+
+// The folder of a class for the year being worked on: the archive year's folder
+// while a closed year is viewed (and always for "09_FIN"), else the data set's.
+std::string SETARCH(std::string_view cls);
+
+// Current folder.
+bool CREATE_RMC(bool withName);
+bool CREATE_FROB();
+bool CREATE_RRR();
+bool CREATE_ROBFK();
+// The year's "01_BA1" folder.
+bool CREATE_NOWEKONT();
+bool CREATE_KONP();
+bool CREATE_KODY();
+bool CREATE_KOSZ();
+bool CREATE_KSO();
+bool CREATE_OM();
+bool CREATE_OR();
+bool CREATE_ROZL();
+bool CREATE_DEFP();
+bool CREATE_SLOW();
+bool CREATE_FS();
+bool CREATE_SS();
+// The year's "01_DO1" folder.
+bool CREATE_KORBO();
+bool CREATE_KBODOW();
+// A package folder (the current package folder when none is given).
+bool CREATE_PKDOW(std::optional<std::string> folder = std::nullopt);
+bool CREATE_BLPOL(std::optional<std::string> folder = std::nullopt, std::optional<std::string> name = std::nullopt);
+bool CREATE_PACZ(std::optional<std::string> folder = std::nullopt);
+// Deletes the fault list's table and both its index files (default folder DIR_PACZ).
+bool DEL_BLPOL(std::optional<std::string> folder = std::nullopt, std::optional<std::string> name = std::nullopt);
+
+// The current package folder (GETDIRPACZ of the package tools).
+std::string packageFolder();
+
+}  // namespace zux::data
