@@ -242,6 +242,16 @@ void registerDataFunctions() {
   });
   reg0("SPRARCH", SPRARCH);
   reg0("PROBAOK", PROBAOK);
+  reg("RRMM_OK", [](Args& a) { return Value(RRMM_OK(a[0].text())); });
+  reg("RROK_OK", [](Args& a) { return Value(RROK_OK(a[0].text())); });
+  reg("RRMM_OPR", [](Args& a) {
+    RRMM_OPR(intArg(a, 0));
+    return Value();
+  });
+  reg("RROK_OPR", [](Args& a) {
+    RROK_OPR(intArg(a, 0));
+    return Value();
+  });
   reg0("ROK", ROK);
   reg("ROZL_DATA_K", [](Args& a) { return rozlDataK(a[0]); }, eval::FnPure);
 }
