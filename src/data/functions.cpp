@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "data/areas.hpp"
 #include "data/catalogue.hpp"
 #include "data/creation.hpp"
 #include "data/periods.hpp"
@@ -97,6 +98,7 @@ void regStrucNamed(std::string_view name, Structure (*fn)(bool, const Widths&)) 
 }  // namespace
 
 void registerDataFunctions() {
+  registerAreaFunctions();
   // Catalogue.
   reg("TAVOFILE", [](Args& a) {
     int number = intArg(a, 0);
