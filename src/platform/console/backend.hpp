@@ -45,6 +45,7 @@ class Backend {
   virtual bool needsPump() const = 0;
   virtual void setTitle(const std::string& cp852) {}
   virtual void tone(double hz, double ticks) {}
+  virtual void setClipboard(const std::string& cp852) {}
   // Called once the pump has stopped and before the backend is destroyed.
   virtual void shutdown() {}
 };

@@ -255,6 +255,26 @@ class TerminalBackend : public Backend {
     wake();
   }
 
+  void setClipboard(const std::string& cp852) override {
+    static const char* b64 = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string u = text::toUtf8(cp852), enc;
+    for (std::size_t i = 0; i < u.size(); i += 3) {
+      unsigned v = static_cast<unsigned char>(u[i]) << 16;
+      if (i + 1 < u.size()) v |= static_cast<unsigned char>(u[i + 1]) << 8;
+      if (i + 2 < u.size()) v |= static_cast<unsigned char>(u[i + 2]);
+      enc += b64[(v >> 18) & 63];
+      enc += b64[(v >> 12) & 63];
+      enc += i + 1 < u.size() ? b64[(v >> 6) & 63] : '=';
+      enc += i + 2 < u.size() ? b64[v & 63] : '=';
+    }
+    {
+      std::lock_guard lk(pendingMu_);
+      pendingClip_ = std::move(enc);
+      clipPending_ = true;
+    }
+    wake();
+  }
+
   void tone(double hz, double ticks) override {
     if (hz <= 0) return;
     bells_++;
@@ -281,6 +301,17 @@ class TerminalBackend : public Backend {
         if (static_cast<unsigned char>(c) >= 0x20) clean += c;
       writeAll(1, "\x1b]0;" + clean + "\x07");
     }
+    std::string clip;
+    bool hasClip = false;
+    {
+      std::lock_guard lk(pendingMu_);
+      if (clipPending_) {
+        clip.swap(pendingClip_);
+        hasClip = true;
+        clipPending_ = false;
+      }
+    }
+    if (hasClip && titles_) writeAll(1, "\x1b]52;c;" + clip + "\x07");
     int b = bells_.exchange(0);
     if (b > 0) writeAll(1, "\x07");
   }
@@ -311,6 +342,8 @@ class TerminalBackend : public Backend {
   std::mutex pendingMu_;
   std::string pendingTitle_;
   bool titlePending_ = false;
+  std::string pendingClip_;
+  bool clipPending_ = false;
   std::atomic<int> bells_{0};
 };
 
