@@ -87,3 +87,30 @@ TEST(Periods, TwoDigitPeriodText) {
 
 }  // namespace
 }  // namespace zux::data
+
+namespace zux::data {
+namespace {
+
+TEST(Periods, OldYearMonthValidators) {
+  const std::vector<std::string> archives = {"199601", "199501"};
+  struct Row {
+    const char* entry;
+    int booking;  // code as a booking year
+    int archive;  // code as an archive year, the booking year starting 1997.01
+  } rows[] = {
+      {"970", 0, 0},   {"9700", 1, 1}, {"9714", 1, 1}, {"8901", 2, 2}, {"0001", 2, 2},
+      {"9601", 3, -1}, {"9501", 3, -1}, {"9401", 4, 4}, {"9701", -1, -1}, {"9713", -1, -1},
+      {"9801", 5, 3},  {"9901", 5, 3},
+  };
+  for (const auto& r : rows) {
+    EXPECT_EQ(rrmmCode(r.entry, archives), r.booking) << r.entry;
+    EXPECT_EQ(rrokCode(r.entry, "199701", archives), r.archive) << r.entry;
+  }
+  EXPECT_EQ(rrmmCode("9001", {}), -1);  // no archive yet: any year of the range
+  EXPECT_EQ(rrmmMessage(5, archives),
+            "Ten rok nie może być rokiem księgowym,; gdyż ostatnim rokiem  archiwalnym jest rok 96 !"_cp);
+  EXPECT_EQ(rrokMessage(0), "Należy podać cztery cyfry.  ( Np. \"9201\" lub \"9913\" )"_cp);
+}
+
+}  // namespace
+}  // namespace zux::data
