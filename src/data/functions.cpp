@@ -243,6 +243,8 @@ void registerDataFunctions() {
     return Value(t ? MC13(std::string_view(*t)) : MC13());
   });
   reg0("SPRARCH", SPRARCH);
+  reg("WEZ_DATA", [](Args& a) { return Value(WEZ_DATA(a[0])); });
+  reg("WST_DATA", [](Args& a) { return Value(wstData(a[0].text())); }, eval::FnPure);
   reg0("PROBAOK", PROBAOK);
   reg("RRMM_OK", [](Args& a) { return Value(RRMM_OK(a[0].text())); });
   reg("RROK_OK", [](Args& a) { return Value(RROK_OK(a[0].text())); });

@@ -176,4 +176,26 @@ std::string rrokMessage(int code) {
   }
 }
 
+eval::Date wstData(std::string_view t) {
+  if (t.size() < 6) return {};
+  for (std::size_t i = 0; i < 6; ++i) {
+    if (!std::isdigit(static_cast<unsigned char>(t[i]))) return {};
+  }
+  if (t[0] != '9' && t[0] != '0') return {};
+  int yy = val(t.substr(0, 2));
+  // Two-digit years below 40 belong to the 2000s.
+  int year = yy < 40 ? 2000 + yy : 1900 + yy;
+  return eval::makeDate(year, val(t.substr(2, 2)), val(t.substr(4, 2)));
+}
+
+eval::Date wezData(int period, FiscalStart start) {
+  if (period == 13 || period == 14) return eval::makeDate(start.year, 12, 31);
+  int y, m;
+  periodMonth(period, start, y, m);
+  char ys[8], ms[4];
+  std::snprintf(ys, sizeof ys, "%04d", y);
+  std::snprintf(ms, sizeof ms, "%02d", m);
+  return eval::makeDate(y, m, val(LAST_DAY(ys, ms)));
+}
+
 }  // namespace zux::data

@@ -56,6 +56,14 @@ bool SPRARCH();
 // ROK with an argument: ARCHIWUM := SPRARCH (the frame text is the screen's business).
 bool ROK();
 
+// WST_DATA: a six-digit text YYMMDD as a date; empty when it is no valid date
+// or its two-digit year does not begin with "9" or "0".
+eval::Date wstData(std::string_view yymmdd);
+// WEZ_DATA: the last day of the calendar month of a period; 13 and 14 give
+// 31 December of the year the fiscal year starts in.
+eval::Date wezData(int period, FiscalStart start);
+eval::Date WEZ_DATA(const eval::Value& period);
+
 // PROBAOK: the trial-posting folder holds what the trial posting needs and its
 // period agrees with the booking period (or the user goes on anyway).
 bool PROBAOK();

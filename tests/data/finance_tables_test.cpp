@@ -119,7 +119,7 @@ TEST(FinanceTables, FillRules) {
   } rows[] = {
       {133, "NR_UZYTK", "\" 0\""},        {133, "KOL_POZ", "1"},
       {133, "DATA_DOW", "FIELD->DATA_K"}, {133, "DZIENNIK", "\"DZ \""},
-      {134, "DZIENNIK", "\"DZ \""},       {133, "DATA_OP", "WST_DATA(FIELD->TRESC)"},
+      {134, "DZIENNIK", "\"DZ \""},       {133, "DATA_OP", "WST_DATA(LEFT(FIELD->TRESC,6))"},
       {135, "DZIENNIK", ""},              {138, "DATA_K", "ROZL_DATA_K(FIELD->RRMM)"},
       {130, "KOL_POZ", "1"},              {129, "KOL_POZ", ""},
       {141, "ZERO", ".F."},               {142, "ZERO", ".F."},

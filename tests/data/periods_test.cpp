@@ -114,3 +114,28 @@ TEST(Periods, OldYearMonthValidators) {
 
 }  // namespace
 }  // namespace zux::data
+
+namespace zux::data {
+namespace {
+
+TEST(Periods, DatesOfPeriodsAndOfSixDigitTexts) {
+  struct Row {
+    int period;
+    eval::Date last;
+  } rows[] = {{1, eval::makeDate(2024, 4, 30)},  {11, eval::makeDate(2025, 2, 28)},
+              {9, eval::makeDate(2024, 12, 31)}, {12, eval::makeDate(2025, 3, 31)},
+              {13, eval::makeDate(2024, 12, 31)}, {14, eval::makeDate(2024, 12, 31)}};
+  for (const auto& r : rows) EXPECT_EQ(wezData(r.period, kApril), r.last) << r.period;
+
+  struct Text {
+    const char* text;
+    eval::Date date;
+  } texts[] = {{"991231", eval::makeDate(1999, 12, 31)}, {"050229", {}},  // 2005 is no leap year
+               {"040229", eval::makeDate(2004, 2, 29)},  {"851010", {}},  // year not 9x or 0x
+               {"99123", {}},                            {"9912x1", {}},
+               {"990230", {}},                           {"000101 FV 12", eval::makeDate(2000, 1, 1)}};
+  for (const auto& t : texts) EXPECT_EQ(wstData(t.text), t.date) << t.text;
+}
+
+}  // namespace
+}  // namespace zux::data
