@@ -772,6 +772,10 @@ bool isGet(const Value& v) { return v.as<con::Get>() != nullptr; }
 
 // ---------------------------------------------------------------------------
 
+std::vector<std::string> splitMessage(const std::string& text, int width, bool trim) {
+  return messageLines(text, std::max(width, 1), trim);
+}
+
 int alertBox(const AlertRequest& q) {
   const Value& opt = q.options;
   if (opt.isNumber()) return noticeForm(q, opt.number());

@@ -44,6 +44,11 @@ void alertWait(const std::string& text, double seconds);
 int alertChoice(const std::string& text, const std::vector<std::string>& items, int start = 1,
                 const std::string& captionLine = {});
 
+// A message as the boxes show it: ";" starts a new line and every line is
+// wrapped at `width` (at a blank where there is one); with `trim` the lines lose
+// their outer blanks.
+std::vector<std::string> splitMessage(const std::string& text, int width, bool trim = true);
+
 // The three bytes that stand for "all" at the start of a selection string.
 extern const char* const ALL_MARKER;
 
