@@ -4,21 +4,13 @@
 
 namespace zux::data {
 
-// The typed files belong to the settings files' service, which registers them by name.
 bool DICTREAD(const std::string& file, Value& list) {
   Value read;
-  eval::Args args;
-  args.push(Value(file));
-  args.pushRef(&read);
-  eval::callFunction("READARRAY", args);
-  if (!read.isArray()) return false;
+  if (!eval::READARRAY(file, read) || !read.isArray()) return false;
   list = read;
   return true;
 }
 
-bool DICTWRITE(const std::string& file, const Value& list) {
-  eval::Args args{Value(file), list};
-  return eval::callFunction("WRITEARRAY", args).logical();
-}
+bool DICTWRITE(const std::string& file, const Value& list) { return eval::WRITEARRAY(file, list); }
 
 }  // namespace zux::data

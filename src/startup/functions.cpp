@@ -8,6 +8,7 @@
 #include "startup/files.hpp"
 #include "startup/module.hpp"
 #include "startup/months.hpp"
+#include "startup/plan.hpp"
 #include "startup/screen.hpp"
 #include "startup/utils.hpp"
 
@@ -128,6 +129,7 @@ void registerMonths() {
     return Value(OK_MC(textArg(a, 0), textArg(a, 1), intArg(a, 2), a[3].isNumber() ? std::to_string(intArg(a, 3)) : textArg(a, 3),
                        logArg(a, 4)));
   });
+  reg("ROZRACH", [](Args& a) { return Value(ROZRACH(textArg(a, 0))); });
   reg("MC_NIE14", [](Args& a) { return Value(MC_NIE14(logArg(a, 0))); });
 }
 
@@ -166,6 +168,24 @@ void registerScreen() {
     KOMWYB();
     return Value();
   });
+  reg("MENUDATA", [](Args& a) {
+    int row = intArg(a, 0), col = intArg(a, 1);
+    MENUDATA(row, col, intArg(a, 2));
+    a.set(0, Value(row));
+    a.set(1, Value(col));
+    return Value();
+  });
+  reg("CHECKMENUPOS", [](Args& a) {
+    int row = intArg(a, 0), col = intArg(a, 1);
+    std::vector<std::string> items;
+    if (a[2].isArray())
+      for (const auto& v : a[2].array()->items) items.push_back(v.text());
+    CHECKMENUPOS(row, col, items);
+    a.set(0, Value(row));
+    a.set(1, Value(col));
+    return Value();
+  });
+  reg("QUITPROGRAM", [](Args&) -> Value { QUITPROGRAM(); });
   reg("SZPERACZ", [](Args& a) { return Value(SZPERACZ(textArg(a, 0), textArg(a, 1), logArg(a, 2))); });
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/temp_dir.hpp"
+
 using namespace zux::data;
 using zux::eval::Value;
 
@@ -83,4 +85,23 @@ TEST(Dict, PairAccessorsAndBadPairs) {
   Array a;
   EXPECT_TRUE(DICTPUTPAIR(a, Value::array({Value("only")})).isNil());
   EXPECT_TRUE(a.items.empty());
+}
+
+TEST(Dict, WrittenAndReadBackAsTypedText) {
+  zux::testing::TempDir dir;
+  Array a = listOf({{"a", 1}, {"b", Value::array({Value("x"), Value(true)})}});
+  Value list(std::make_shared<Array>(a));
+  const std::string file = dir.file("dict.txt");
+  EXPECT_TRUE(DICTWRITE(file, list));
+  Value back;
+  ASSERT_TRUE(DICTREAD(file, back));
+  EXPECT_EQ(DICTSCAN(*back.array(), "a").number(), 1);
+  EXPECT_TRUE(DICTSCAN(*back.array(), "b").array()->items[1].logical());
+
+  Value untouched("keep");
+  EXPECT_FALSE(DICTREAD(dir.file("missing.txt"), untouched));
+  EXPECT_EQ(untouched.text(), "keep");
+  dir.write("scalar.txt", "N1 5");  // a typed file that holds no array
+  EXPECT_FALSE(DICTREAD(dir.file("scalar.txt"), untouched));
+  EXPECT_EQ(untouched.text(), "keep");
 }

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <mutex>
 
 #include "platform/console/console.hpp"
 #include "platform/console/keys.hpp"
@@ -520,6 +521,28 @@ bool Get::applyKey(int key) {
   }
   if (hasFocus_) display();
   return true;
+}
+
+namespace {
+std::mutex gFactoryMu;
+GetFactory gFactory;
+}  // namespace
+
+GetFactory setGetFactory(GetFactory f) {
+  std::lock_guard lk(gFactoryMu);
+  GetFactory prev = std::move(gFactory);
+  gFactory = std::move(f);
+  return prev;
+}
+
+GetPtr makeGet(int row, int col, eval::BlockPtr block, std::string name, std::string picture, std::string colorSpec) {
+  GetFactory f;
+  {
+    std::lock_guard lk(gFactoryMu);
+    f = gFactory;
+  }
+  if (f) return f(row, col, std::move(block), std::move(name), std::move(picture), std::move(colorSpec));
+  return std::make_shared<Get>(row, col, std::move(block), std::move(name), std::move(picture), std::move(colorSpec));
 }
 
 int readGet(Get& g) {

@@ -3,6 +3,7 @@
 // a variable through a get/set block, with WHEN and VALID blocks, an exit state, a
 // reader block and cargo. The system's own field class derives from it and
 // overrides the virtual operations (display, cursor movement, delete, focus).
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -132,6 +133,15 @@ class Get : public eval::Object, public std::enable_shared_from_this<Get> {
   int textLength_ = 0;  // length of a text variable
 };
 using GetPtr = std::shared_ptr<Get>;
+
+// The field constructor used by everything that makes a field; the system installs
+// its own so that every field made anywhere is of its class.
+using GetFactory = std::function<GetPtr(int row, int col, eval::BlockPtr block, std::string name,
+                                        std::string picture, std::string colorSpec)>;
+// Installs a factory (null: the platform's own); returns the previous one.
+GetFactory setGetFactory(GetFactory f);
+GetPtr makeGet(int row, int col, eval::BlockPtr block, std::string name, std::string picture = {},
+               std::string colorSpec = {});
 
 // The standard reader: WHEN, the focus, keys until an exit state, VALID.
 // Returns the exit state.

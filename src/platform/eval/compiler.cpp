@@ -20,7 +20,10 @@ Settings& settings() {
 
 namespace {
 std::atomic<DataProvider*> g_provider{nullptr};
+std::atomic<const uint8_t*> g_weights{nullptr};
 }  // namespace
+
+void setCollation(const uint8_t* weights) { g_weights.store(weights, std::memory_order_release); }
 
 void setDataProvider(DataProvider* p) { g_provider.store(p, std::memory_order_release); }
 DataProvider* dataProvider() { return g_provider.load(std::memory_order_acquire); }
@@ -29,8 +32,18 @@ namespace detail {
 
 int compareText(const std::string& a, const std::string& b, bool exact) {
   std::size_t n = std::min(a.size(), b.size());
-  int c = n ? std::memcmp(a.data(), b.data(), n) : 0;
-  if (c != 0) return c < 0 ? -1 : 1;
+  if (const uint8_t* w = g_weights.load(std::memory_order_acquire)) {
+    for (std::size_t i = 0; i < n; ++i) {
+      auto x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+      if (x != y) {
+        if (w[x] != w[y]) return w[x] < w[y] ? -1 : 1;
+        return x < y ? -1 : 1;  // equal weights: byte order decides
+      }
+    }
+  } else {
+    int c = n ? std::memcmp(a.data(), b.data(), n) : 0;
+    if (c != 0) return c < 0 ? -1 : 1;
+  }
   if (a.size() == b.size()) return 0;
   if (exact) {
     // Trailing blanks do not count.
@@ -83,8 +96,9 @@ struct Node {
   virtual Value eval(Ctx& c) const = 0;
   virtual bool assignable() const { return false; }
   virtual void assign(Ctx&, Value) const {}
-  // The storage behind the node for a by-reference argument, or null.
-  virtual Value* ref(Ctx&) const { return nullptr; }
+  // The storage behind the node for a by-reference argument, or null; `keep` holds
+  // what must stay alive while the storage is used (the array of an element).
+  virtual Value* ref(Ctx&, std::vector<ArrayPtr>& keep) const { return nullptr; }
 };
 using NodeP = std::shared_ptr<Node>;
 
@@ -147,7 +161,7 @@ struct NameRef : Node {
     }
     detail::setVar(var, std::move(v));
   }
-  Value* ref(Ctx&) const override {
+  Value* ref(Ctx&, std::vector<ArrayPtr>&) const override {
     Value* p = detail::findVar(var);
     if (!p) {
       detail::setVar(var, Value());
@@ -191,7 +205,7 @@ struct VarRef : Node {
   Value eval(Ctx&) const override { return detail::getVar(var); }
   bool assignable() const override { return true; }
   void assign(Ctx&, Value v) const override { detail::setVar(var, std::move(v)); }
-  Value* ref(Ctx&) const override {
+  Value* ref(Ctx&, std::vector<ArrayPtr>&) const override {
     Value* p = detail::findVar(var);
     if (!p) {
       detail::setVar(var, Value());
@@ -232,7 +246,7 @@ struct LocalRef : Node {
   Value eval(Ctx& c) const override { return slot(c); }
   bool assignable() const override { return true; }
   void assign(Ctx& c, Value v) const override { slot(c) = std::move(v); }
-  Value* ref(Ctx& c) const override { return &slot(c); }
+  Value* ref(Ctx& c, std::vector<ArrayPtr>&) const override { return &slot(c); }
 };
 
 struct Assign : Node {
@@ -450,6 +464,7 @@ struct Sequence : Node {
   }
   bool assignable() const override { return items.size() == 1 && items[0]->assignable(); }
   void assign(Ctx& c, Value v) const override { items[0]->assign(c, std::move(v)); }
+  Value* ref(Ctx& c, std::vector<ArrayPtr>& keep) const override { return items.size() == 1 ? items[0]->ref(c, keep) : nullptr; }
 };
 
 struct ArrayLit : Node {
@@ -483,9 +498,11 @@ struct Subscript : Node {
     ArrayPtr hold;
     element(c, hold) = std::move(v);
   }
-  Value* ref(Ctx& c) const override {
+  Value* ref(Ctx& c, std::vector<ArrayPtr>& keep) const override {
     ArrayPtr hold;
-    return &element(c, hold);  // the array lives on in whatever holds it
+    Value* p = &element(c, hold);
+    keep.push_back(std::move(hold));
+    return p;
   }
 };
 
@@ -507,11 +524,12 @@ struct Call : Node {
     }
     Args a;
     a.reserve(args.size());
+    std::vector<ArrayPtr> keep;  // arrays whose elements are passed by reference
     for (const Arg& arg : args) {
       if (!arg.node) {
         a.push(Value());
       } else if (arg.byRef) {
-        Value* p = arg.node->ref(c);
+        Value* p = arg.node->ref(c, keep);
         if (p) a.pushRef(p);
         else a.push(arg.node->eval(c));
       } else {

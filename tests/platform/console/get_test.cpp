@@ -204,3 +204,26 @@ TEST_F(Field, DerivedFieldOverridesOperations) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Field, EveryFieldComesFromTheInstalledFactory) {
+  struct Own : Get {
+    using Get::Get;
+    std::string className() const override { return "OWN"; }
+  };
+  auto v = std::make_shared<Var>();
+  v->v = Value("x");
+  EXPECT_EQ(makeGet(0, 0, v, "A")->className(), "GET");
+  auto prev = setGetFactory([](int r, int c, zux::eval::BlockPtr b, std::string n, std::string p, std::string cs) -> GetPtr {
+    return std::make_shared<Own>(r, c, std::move(b), std::move(n), std::move(p), std::move(cs));
+  });
+  auto g = makeGet(1, 2, v, "A", "@!");
+  EXPECT_EQ(g->className(), "OWN");
+  EXPECT_EQ(g->picture(), "@!");
+  EXPECT_EQ(g->row, 1);
+  setGetFactory(prev);
+  EXPECT_EQ(makeGet(0, 0, v, "A")->className(), "GET");
+}
+
+}  // namespace

@@ -282,3 +282,35 @@ TEST_F(Headless, ResizeKeepsTheScreenSane) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Headless, MenuEventsAndPostedKeysReachTheirWindow) {
+  EXPECT_TRUE(postMenuEvent(0, 4));
+  EXPECT_FALSE(postMenuEvent(99, 1));
+  EXPECT_EQ(inkeyWait(0), K_MENUEVENT);
+  EXPECT_EQ(lastMenuItem(), 4);
+  EXPECT_TRUE(postKey(0, K_F3));
+  EXPECT_EQ(inkey(), K_F3);
+}
+
+struct Counter : zux::eval::Block {
+  int calls = 0;
+  zux::eval::Value call(zux::eval::Args& a) override {
+    ++calls;
+    return zux::eval::Value(static_cast<int>(a.size()));
+  }
+};
+
+TEST_F(Headless, BoundBlocksAreCalled) {
+  auto c = std::make_shared<Counter>();
+  zux::eval::Args args{zux::eval::Value("PROC"), zux::eval::Value(12)};
+  EXPECT_FALSE(callKey(K_F6, args));
+  setKey(K_F6, zux::eval::Value(c));
+  EXPECT_TRUE(callKey(K_F6, args));
+  EXPECT_EQ(c->calls, 1);
+  setKey(K_F7, zux::eval::Value("not a block"));
+  EXPECT_FALSE(callKey(K_F7, args));
+}
+
+}  // namespace
