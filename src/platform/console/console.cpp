@@ -72,6 +72,7 @@ struct State {
   bool inputEnded = false;
   std::function<int()> onInputEnded;
   std::string dumpPath;
+  std::string clipboard;
   int generation = 0;
 };
 
@@ -409,6 +410,7 @@ bool openFromEnvironment(std::string* error) {
     if (term) {
       openConsole(std::move(term));
       defaultEndedHandlerInstall(*gState, true);
+      gState->dumpPath = envOr("ZUX_SCREEN_DUMP", "");
       return true;
     }
     if (kind == "terminal") {
@@ -536,8 +538,10 @@ int col() {
 std::string setColor(std::string_view spec) {
   return readSession([&](Session& ss) {
     std::string prev = ss.colorText;
-    ss.color = ColorSpec::parse(spec, ss.color);
-    ss.colorText = std::string(spec);
+    // An empty specification puts the standard colours back.
+    std::string text = spec.empty() ? std::string("W/N,N/W,N,N,N/W") : std::string(spec);
+    ss.color = ColorSpec::parse(text, spec.empty() ? ColorSpec{} : ss.color);
+    ss.colorText = text;
     return prev;
   });
 }
@@ -665,6 +669,19 @@ void tone(double hz, double ticks) {
   }
   if (s.pumped && ticks > 0 && ticks < 200)
     std::this_thread::sleep_for(std::chrono::milliseconds(static_cast<int>(ticks * 1000 / 18.2)));
+}
+
+void setClipboard(std::string_view t) {
+  State& s = st();
+  std::lock_guard lk(s.mu);
+  s.clipboard = std::string(t);
+  s.backend->setClipboard(s.clipboard);
+}
+
+std::string clipboard() {
+  State& s = st();
+  std::lock_guard lk(s.mu);
+  return s.clipboard;
 }
 
 std::string shownRowUtf8(int r) {

@@ -129,6 +129,8 @@ TEST_F(Field, ScrollingFieldShowsAWindowOfTheBuffer) {
   EXPECT_EQ(g->scrollOffset(), 5);
   EXPECT_EQ(screenRow(2).substr(5, 3), "fgh");
   EXPECT_EQ(col(), 7);  // the cursor is on the last shown cell
+  EXPECT_EQ(g->cellOf(8), 7);
+  EXPECT_EQ(g->cellOf(2), -1);  // scrolled away
   type(*g, "{Home}xyz");
   EXPECT_EQ(g->buffer(), "xyzdefgh");
 }
