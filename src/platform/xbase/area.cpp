@@ -370,7 +370,10 @@ bool Area::deleted() { return dbf_ && !eof_ && rec_[0] == '*'; }
 bool Area::visible() {
   if (eof_) return false;
   if (!ws_.showDeleted() && rec_[0] == '*') return false;
-  if (filter_ && !truthy(evalHere(filter_))) return false;
+  if (filter_) {
+    if (!relations_.empty()) afterMove();  // the filter may look at related areas
+    if (!truthy(evalHere(filter_))) return false;
+  }
   return true;
 }
 
