@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "data/ui.hpp"
+#include "data/ui_hooks.hpp"
 #include "platform/console/console.hpp"
 #include "platform/console/get.hpp"
 #include "platform/eval/eval.hpp"
@@ -384,6 +385,14 @@ TEST_F(Alert, ReachedByNameAndThroughTheDataLayer) {
 
   keys("{Enter}");
   EXPECT_EQ(eval::evaluate("MYALERT('Koniec', {'Tak','Nie'}) == 1").logical(), true);
+
+  // The start-up layer's pick list and bottom-row comment.
+  keys("{Up}{Enter}");
+  EXPECT_EQ(data::uiChoose("Rok finansowy :", {"2024", "2025", "2026"}, 3), 2);
+  expectScreenRestored();
+  data::uiComment("Brak zbioru"_cp);
+  EXPECT_EQ(shownRow(24), std::string(34, ' ') + "Brak zbioru");
+  EXPECT_FALSE(dev->tones().empty());
 
   // CHOOSER gives the string back unchanged on Esc.
   keys("{Down}{Space}{Esc}");
