@@ -210,9 +210,11 @@ TEST_F(Alert, MultipleChoiceMarksAndWritesTheSelectionBack) {
 TEST_F(Alert, TooManyMarksAreRefusedWithAMessage) {
   Value items = list({ui::MYALCHADD(Value("Kasa"), Value("K1"), {}), ui::MYALCHADD(Value("Bank"), Value("B2"), {})});
   Value sel("    ");
-  keys(std::string("{Space}{Down}{Space}") + kSnap + "{Enter}{Enter}");
-  EXPECT_EQ(myalert(Value(""), items, {}, {}, &sel), 2);
+  // After the message the list still takes the mouse: the click goes back to "Kasa".
+  keys(std::string("{Space}{Down}{Space}") + kSnap + "{Enter}{Click 11 38}{Enter}");
+  EXPECT_EQ(myalert(Value(""), items, {}, {}, &sel), 1);
   EXPECT_EQ(sel.text(), "K1  ");
+  EXPECT_EQ(console::setEventMask(0), console::INKEY_KEYBOARD);
   ASSERT_EQ(snaps.shots.size(), 1u);
   EXPECT_EQ(snaps.rows(11, 11, 27, 26), std::vector<std::string>{"│  Zbyt dużo wybranych!  │"_cp});
   expectScreenRestored();
