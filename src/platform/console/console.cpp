@@ -72,6 +72,7 @@ struct State {
   bool inputEnded = false;
   std::function<int()> onInputEnded;
   std::string dumpPath;
+  std::string clipboard;
   int generation = 0;
 };
 
@@ -312,7 +313,7 @@ int readEvent(int timeoutMs, int mask) {
     }
     if (s.dirty && ss.disp == 0) present(s);
     std::vector<KeyEvent> evs;
-    bool alive = s.backend->poll(evs, 0);
+    s.backend->poll(evs, 0);
     if (!evs.empty()) {
       deliver(s, evs);
       for (auto& [id, other] : s.sessions) other->cv.notify_all();
@@ -320,7 +321,6 @@ int readEvent(int timeoutMs, int mask) {
     }
     if (timeoutMs >= 0) return 0;
     // Nothing more will come from the script while we wait for ever.
-    (void)alive;
     std::function<int()> handler = s.onInputEnded;
     lk.unlock();
     int k = handler ? handler() : K_ESC;
@@ -409,6 +409,7 @@ bool openFromEnvironment(std::string* error) {
     if (term) {
       openConsole(std::move(term));
       defaultEndedHandlerInstall(*gState, true);
+      gState->dumpPath = envOr("ZUX_SCREEN_DUMP", "");
       return true;
     }
     if (kind == "terminal") {
@@ -536,8 +537,10 @@ int col() {
 std::string setColor(std::string_view spec) {
   return readSession([&](Session& ss) {
     std::string prev = ss.colorText;
-    ss.color = ColorSpec::parse(spec, ss.color);
-    ss.colorText = std::string(spec);
+    // An empty specification puts the standard colours back.
+    std::string text = spec.empty() ? std::string("W/N,N/W,N,N,N/W") : std::string(spec);
+    ss.color = ColorSpec::parse(text, spec.empty() ? ColorSpec{} : ss.color);
+    ss.colorText = text;
     return prev;
   });
 }
@@ -665,6 +668,19 @@ void tone(double hz, double ticks) {
   }
   if (s.pumped && ticks > 0 && ticks < 200)
     std::this_thread::sleep_for(std::chrono::milliseconds(static_cast<int>(ticks * 1000 / 18.2)));
+}
+
+void setClipboard(std::string_view t) {
+  State& s = st();
+  std::lock_guard lk(s.mu);
+  s.clipboard = std::string(t);
+  s.backend->setClipboard(s.clipboard);
+}
+
+std::string clipboard() {
+  State& s = st();
+  std::lock_guard lk(s.mu);
+  return s.clipboard;
 }
 
 std::string shownRowUtf8(int r) {

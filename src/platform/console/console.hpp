@@ -99,6 +99,11 @@ std::string title();
 // bell where the device cannot play tones.
 void tone(double hz, double ticks);
 
+// The clipboard: text copied here is kept for pasting in the process and, on a
+// terminal that accepts it (xterm's OSC 52), handed to the desktop's clipboard.
+void setClipboard(std::string_view cp852);
+std::string clipboard();
+
 // The shown screen as the device gets it: rows of UTF-8 text, and one cell.
 std::string shownRowUtf8(int row);
 Cell shownCell(int row, int col);

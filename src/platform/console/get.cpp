@@ -69,7 +69,7 @@ void Get::varPut(const eval::Value& v) {
 }
 
 std::string Get::buildBuffer(const eval::Value& v) const {
-  std::string& mask = const_cast<std::string&>(mask_);
+  std::string& mask = mask_;
   switch (v.type()) {
     case eval::Type::Text: {
       if (pic_.mask.empty()) {
@@ -83,7 +83,6 @@ std::string Get::buildBuffer(const eval::Value& v) const {
       if (pic_.has('!'))
         for (char& m : mask)
           if (isEditMask(m, 'C')) m = '!';
-      Picture p = pic_;
       return transform(v, picture_);
     }
     case eval::Type::Number: {
@@ -257,12 +256,22 @@ void Get::display() {
   std::string part = shown.size() > static_cast<std::size_t>(offset_) ? shown.substr(static_cast<std::size_t>(offset_)) : "";
   if (static_cast<int>(part.size()) > width) part.resize(static_cast<std::size_t>(width));
   if (static_cast<int>(part.size()) < width && pic_.scroll > 0) part.resize(static_cast<std::size_t>(width), ' ');
+  dispOutAt(row, col, part, attrOf(hasFocus_ ? 1 : 0));
+  if (hasFocus_) console::setPos(row, col + pos_ - 1 - offset_);
+}
+
+Attr Get::attrOf(int which) const {
   ColorSpec base;
   base.slot[0] = colorAttr(CLR_UNSELECTED);
   base.slot[1] = colorAttr(CLR_ENHANCED);
   ColorSpec own = colorSpec.empty() ? base : ColorSpec::parse(colorSpec, base);
-  dispOutAt(row, col, part, hasFocus_ ? own[1] : own[0]);
-  if (hasFocus_) console::setPos(row, col + pos_ - 1 - offset_);
+  return own[which == 1 ? 1 : 0];
+}
+
+int Get::cellOf(int p) const {
+  int width = pic_.scroll > 0 ? pic_.scroll : static_cast<int>(buffer_.size());
+  int k = p - 1 - offset_;
+  return k >= 0 && k < width ? col + k : -1;
 }
 
 bool Get::editable(int p) const {

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "platform/console/picture.hpp"
+#include "platform/console/screen.hpp"
 #include "platform/eval/value.hpp"
 
 namespace zux::console {
@@ -106,6 +107,11 @@ class Get : public eval::Object, public std::enable_shared_from_this<Get> {
   // The visible part of the buffer (the whole of it, or the @S window).
   int scrollOffset() const { return offset_; }
   int displayWidth() const;
+  // The screen column of buffer place p (1-based), or -1 when it is scrolled away.
+  int cellOf(int p) const;
+  // The colour of the field: 0 without the focus, 1 with it (from colorSpec, else
+  // the console's unselected and enhanced colours).
+  Attr attrOf(int which) const;
 
  protected:
   bool editable(int pos) const;  // 1-based
@@ -119,7 +125,7 @@ class Get : public eval::Object, public std::enable_shared_from_this<Get> {
 
   std::string picture_;
   Picture pic_;
-  std::string mask_;  // the edit template in force (one place per buffer byte)
+  mutable std::string mask_;  // the edit template in force (one place per buffer byte), set with the buffer
   std::string buffer_;
   eval::Value original_;
   int pos_ = 1;

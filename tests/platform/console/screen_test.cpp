@@ -230,6 +230,15 @@ TEST_F(Headless, BindingsAreSetReadAndRemoved) {
   EXPECT_TRUE(getKey(K_F5).isNil());
 }
 
+TEST_F(Headless, ClipboardAndDefaultColours) {
+  setClipboard("Księga"_cp);
+  EXPECT_EQ(clipboard(), "Księga"_cp);
+  setColor("GR+/B");
+  EXPECT_EQ(setColor(""), "GR+/B");
+  EXPECT_EQ(colorAttr(CLR_STANDARD), 0x07);
+  EXPECT_EQ(colorAttr(CLR_ENHANCED), 0x70);
+}
+
 TEST_F(Headless, CursorTitleAndTone) {
   EXPECT_EQ(setCursor(SC_INSERT), SC_NORMAL);
   EXPECT_EQ(cursorShape(), SC_INSERT);
