@@ -1,0 +1,326 @@
+#pragma once
+// Work areas of the table engine: numbered areas each holding one open table under
+// an alias, with its index orders, position, filter, relations and locks; the
+// workspace of a thread that holds the areas; and the driver layer through which
+// opening, closing, locking and appending pass.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/eval/value.hpp"
+#include "platform/xbase/dbf.hpp"
+#include "platform/xbase/ntx.hpp"
+#include "platform/xbase/structure.hpp"
+
+namespace zux::xbase {
+
+class Area;
+class Workspace;
+
+// An expression: its text (kept for the files and for reading back) and how to
+// evaluate it. Texts are compiled once, through the evaluator, when an order is
+// opened or created, a filter set and so on.
+struct Expression {
+  std::string text;
+  std::function<eval::Value()> fn;
+  explicit operator bool() const { return static_cast<bool>(fn); }
+};
+// Compiles a text (throws eval::RuntimeError on a syntax error).
+Expression compileExpression(std::string_view text);
+// How texts are compiled; the evaluator binding installs it. Tests may install another.
+using Compiler = std::function<std::function<eval::Value()>(std::string_view)>;
+void setCompiler(Compiler c);
+// Installs the engine as the evaluator's data provider and registers the table
+// functions (DELETED(), RECNO(), DBSEEK() ...); every workspace does it once.
+void bindEvaluator();
+
+enum class Share { Default, Shared, Exclusive };
+
+struct UseOptions {
+  std::string alias;      // default: the file's base name, upper case
+  Share share = Share::Default;
+  bool readOnly = false;
+  std::string driver;     // default: the program's default driver
+};
+
+struct IndexOptions {
+  Expression key;          // text (and compiled form) of the key
+  Expression forCond;      // records that belong to the index
+  Expression whileCond;    // building stops at the first record that fails it
+  long next = 0;           // only this many records from the current one
+  bool rest = false;       // from the current record instead of the top
+  bool descending = false;
+  bool unique = false;
+  long every = 0;          // progress is called every `every` records (0: never)
+  std::function<void(long done, long total)> progress;
+};
+
+// What the index check found.
+struct IndexCheck {
+  bool ok = true;
+  std::string problem;  // the first problem, naming the file
+  long keys = 0;
+};
+
+// The lock operations a driver sees at the lowest level.
+enum class RawLock { Record, RecordUnlock, File, FileUnlock, Append, AppendUnlock };
+
+// The standard DBF/NTX driver. A named driver inherits it and overrides any of the
+// hooks, calling the base to do the work (the lock registry plugs in here).
+class Driver {
+ public:
+  virtual ~Driver() = default;
+  virtual std::string name() const { return "DBFNTX"; }
+  virtual void open(Area& a, const std::string& path, const UseOptions& o);
+  virtual void close(Area& a);
+  virtual bool lock(Area& a, uint32_t recno, bool keepOthers);  // recno 0: the whole file
+  virtual void unlock(Area& a, uint32_t recno);                 // recno 0: every lock
+  virtual bool append(Area& a, bool releaseLocks);
+  virtual bool rawLock(Area& a, RawLock op, uint32_t recno);
+};
+void registerDriver(std::shared_ptr<Driver> d);
+Driver* findDriver(std::string_view name);  // null when unknown
+void setDefaultDriver(std::string_view name);
+Driver& defaultDriver();
+
+// Program-wide default of shared or exclusive opening; returns the previous one.
+bool setExclusiveDefault(bool exclusive);
+bool exclusiveDefault();
+
+// True when another process, or another work area of this one, has the table (or
+// index) open, tested through the classic locks. Every delete, rename or copy-over
+// of a table or an index must pass this test first.
+bool fileInUse(const std::string& path);
+// Delete / rename after that test; false (with the reason) when in use or failing.
+bool removeFile(const std::string& path, std::string* why = nullptr);
+bool renameFile(const std::string& from, const std::string& to, std::string* why = nullptr);
+
+class Area {
+ public:
+  Area(Workspace& ws, int number);
+  ~Area();
+  Area(const Area&) = delete;
+  Area& operator=(const Area&) = delete;
+
+  int number() const { return number_; }
+  bool used() const { return dbf_ != nullptr; }
+  const std::string& alias() const { return alias_; }
+  const std::string& path() const;
+  bool shared() const { return shared_; }
+  bool readOnly() const { return readOnly_; }
+  Driver& driver() { return *driver_; }
+  uint64_t stamp() const { return stamp_; }
+
+  // Structure and fields (positions are 1-based).
+  Structure structure() const;
+  int fieldCount() const;
+  int fieldPos(std::string_view name) const;  // 0 when absent
+  std::string fieldName(int pos) const;       // "" when out of range
+  eval::Value get(int pos);
+  eval::Value get(std::string_view name);     // EG_NOVAR naming the table when absent
+  void put(int pos, const eval::Value& v);
+  void put(std::string_view name, const eval::Value& v);
+
+  // Navigation.
+  void goTop();
+  void goBottom();
+  void goTo(uint32_t recno);  // out of range: the phantom record past the end
+  void skip(long n = 1);
+  bool seek(const eval::Value& key, bool soft = false, bool last = false);
+  bool eof() const { return eof_; }
+  bool bof() const { return bof_; }
+  bool found() const { return found_; }
+  uint32_t recno() const { return recno_; }
+  uint32_t recCount();
+  bool deleted();
+
+  // Changes.
+  bool append(bool releaseLocks = true);  // through the driver
+  void deleteRecord();
+  void recall();
+  void pack();
+  void zap();
+  void commit();
+
+  // Orders.
+  void createIndex(const std::string& file, const IndexOptions& o);
+  void addIndex(const std::string& file);
+  void clearIndexes();
+  void setOrder(int n);  // 0: record order
+  int order() const { return order_; }
+  int orderCount() const { return int(orders_.size()); }
+  std::string orderKey(int n = 0) const;   // 0: controlling order
+  std::string orderFor(int n = 0) const;
+  std::string orderFile(int n = 0) const;
+  IndexCheck checkIndex(int n = 0);
+
+  // Locks (through the driver).
+  bool lockRecord(uint32_t recno = 0, bool keepOthers = false);  // 0: current record
+  bool lockRecords(const std::vector<uint32_t>& recnos);
+  bool lockFile();
+  void unlock(uint32_t recno = 0);  // 0: all
+  bool fileLocked() const { return fileLocked_; }
+  const std::set<uint32_t>& lockedRecords() const { return locks_; }
+
+  // Filters, relations, scans.
+  void setFilter(std::string_view text);
+  void setFilter(Expression e);
+  void clearFilter();
+  const std::string& filterText() const { return filter_.text; }
+  void setRelation(int childArea, std::string_view keyText);
+  void setRelation(int childArea, Expression key);
+  void clearRelations();
+  // FOR/WHILE scope over records: from the top, or from the current record (rest,
+  // next, while), at most `next` records (0: no limit). Returns the count handled.
+  long evalEach(const std::function<void()>& fn, const Expression& forCond = {},
+                const Expression& whileCond = {}, long next = 0, bool rest = false);
+  bool locate(const Expression& forCond, const Expression& whileCond = {}, long next = 0, bool rest = false);
+  bool continueLocate();
+  long appendFrom(const std::string& file, const Expression& forCond = {});
+
+  // Evaluates in this area (selected for the time of the call).
+  eval::Value evalHere(const Expression& e);
+
+  // --- for drivers: the standard behaviour ---
+  void openFiles(const std::string& path, const UseOptions& o);
+  void closeFiles();
+  bool lockNow(uint32_t recno, bool keepOthers);
+  void unlockNow(uint32_t recno);
+  bool appendNow(bool releaseLocks);
+  bool rawLockNow(RawLock op, uint32_t recno);
+
+  Dbf* dbf() { return dbf_.get(); }
+
+ private:
+  struct Order {
+    std::unique_ptr<Ntx> ntx;
+    Expression key;
+    Expression forCond;
+    char type = 'C';
+    int width = 0;
+    int decimals = 0;
+  };
+  friend class Workspace;
+
+  void need() const;
+  void load(uint32_t recno);
+  void loadBlank();
+  void flushRecord();
+  void touch();
+  std::string keyOf(Order& o);
+  bool forOf(Order& o);
+  std::string seekKey(Order& o, const eval::Value& v);
+  void orderFromFile(std::unique_ptr<Ntx> ntx);
+  bool visible();
+  void skipVisible(int dir);
+  bool orderStep(int dir);
+  void orderEdge(bool bottom);
+  void syncCursor();
+  void afterMove();
+  void buildIndex(const std::string& file, Order& o, const IndexOptions& opt, uint32_t start, bool startEof);
+  void releaseAll();
+  void refreshShared();
+
+  Workspace& ws_;
+  int number_;
+  Driver* driver_ = nullptr;
+  std::unique_ptr<Dbf> dbf_;
+  std::string alias_;
+  bool shared_ = false;
+  bool readOnly_ = false;
+  uint64_t stamp_ = 0;
+
+  std::vector<char> rec_;
+  uint32_t recno_ = 0;
+  bool eof_ = true, bof_ = true, found_ = false;
+  bool dirty_ = false;
+  bool pendingNew_ = false;  // appended, keys not yet in the indexes
+  std::vector<std::pair<bool, std::string>> oldKeys_;  // per order: in it, key
+
+  std::vector<Order> orders_;
+  int order_ = 0;
+  Ntx::Cursor cursor_;
+
+  Expression filter_;
+  std::vector<std::pair<int, Expression>> relations_;
+  Expression locateFor_, locateWhile_;
+  long locateNext_ = 0;
+
+  std::set<uint32_t> locks_;
+  bool fileLocked_ = false;
+  bool appendLock_ = false;
+};
+
+class Workspace {
+ public:
+  static constexpr int kMaxAreas = 1024;
+  Workspace();
+  ~Workspace();
+  Workspace(const Workspace&) = delete;
+  Workspace& operator=(const Workspace&) = delete;
+
+  int current() const { return current_; }
+  // Selects by number (0: the lowest free area); returns the previous area.
+  int select(int area);
+  // Selects by alias; false (nothing changed) when no area has it.
+  bool select(std::string_view alias);
+  int areaOf(std::string_view alias) const;  // 0 when absent
+  Area& area();                              // the current area
+  Area& area(int n);                         // EG_BOUND for a bad number
+  Area* find(std::string_view alias);
+  bool used(int n) const;
+  int freeArea() const;
+
+  // Opens a table in the current area (closing what was there).
+  Area& use(const std::string& path, const UseOptions& o = {});
+  void close(int area = 0);  // 0: the current area
+  void closeAll();
+  void commitAll();
+  static void create(const std::string& path, const Structure& s);
+
+  // Deleted records are hidden; while a ShowDeleted lives they are visible.
+  bool showDeleted() const { return showDeleted_ > 0; }
+
+ private:
+  friend class ShowDeleted;
+  friend class Area;
+  int current_ = 1;
+  int showDeleted_ = 0;
+  std::vector<std::unique_ptr<Area>> areas_;
+};
+
+// The workspace of the calling thread (while an area evaluates an expression, that
+// area's workspace).
+Workspace& workspace();
+
+class ShowDeleted {
+ public:
+  explicit ShowDeleted(Workspace& ws = workspace()) : ws_(ws) { ++ws_.showDeleted_; }
+  ~ShowDeleted() { --ws_.showDeleted_; }
+  ShowDeleted(const ShowDeleted&) = delete;
+  ShowDeleted& operator=(const ShowDeleted&) = delete;
+
+ private:
+  Workspace& ws_;
+};
+
+// Selects an area for the time of a scope.
+class AreaScope {
+ public:
+  explicit AreaScope(int area, Workspace& ws = workspace()) : ws_(ws), prev_(ws.select(area)) {}
+  ~AreaScope() { ws_.select(prev_); }
+  AreaScope(const AreaScope&) = delete;
+  AreaScope& operator=(const AreaScope&) = delete;
+
+ private:
+  Workspace& ws_;
+  int prev_;
+};
+
+}  // namespace zux::xbase

@@ -1,0 +1,461 @@
+#include "platform/xbase/dbf.hpp"
+
+#include <dirent.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include "platform/eval/text.hpp"
+
+namespace zux::xbase {
+
+using namespace zux::literals;
+using eval::Value;
+
+namespace {
+
+constexpr int kMemoBlock = 512;
+constexpr uint32_t kMaxMemo = 64u << 20;
+
+std::string upper(std::string_view s) {
+  std::string r(s);
+  for (char& c : r) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return r;
+}
+
+std::string trimRight(std::string_view s) {
+  std::size_t n = s.size();
+  while (n > 0 && (s[n - 1] == ' ' || s[n - 1] == '\0')) --n;
+  return std::string(s.substr(0, n));
+}
+
+}  // namespace
+
+std::string findFileNoCase(const std::string& path) {
+  if (::access(path.c_str(), F_OK) == 0) return path;
+  auto slash = path.find_last_of('/');
+  std::string dir = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
+  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) return path;
+  std::string want = upper(name), found;
+  while (dirent* e = ::readdir(d)) {
+    if (upper(e->d_name) == want) {
+      found = e->d_name;
+      break;
+    }
+  }
+  ::closedir(d);
+  if (found.empty()) return path;
+  return slash == std::string::npos ? found : path.substr(0, slash + 1) + found;
+}
+
+void checkStructure(const std::string& path, const Structure& s) {
+  if (s.empty()) fail(eval::EG_CREATE, path, "Pusta struktura zbioru"_cp);
+  if (s.size() > 1024) fail(eval::EG_CREATE, path, "Zbyt wiele pól"_cp);
+  long len = 1;
+  std::vector<std::string> names;
+  for (auto& f : s) {
+    std::string n = upper(f.name);
+    bool ok = !n.empty() && n.size() <= 10 && (std::isalpha(static_cast<unsigned char>(n[0])) || n[0] == '_');
+    for (char c : n) ok = ok && (std::isalnum(static_cast<unsigned char>(c)) || c == '_');
+    if (!ok) fail(eval::EG_CREATE, path, "Błędna nazwa pola "_cp + f.name);
+    if (std::find(names.begin(), names.end(), n) != names.end())
+      fail(eval::EG_CREATE, path, "Powtórzona nazwa pola "_cp + f.name);
+    names.push_back(n);
+    bool w = false;
+    switch (std::toupper(static_cast<unsigned char>(f.type))) {
+      case 'C': w = f.width >= 1 && f.width <= 65535 && f.decimals == 0; break;
+      case 'N': w = f.width >= 1 && f.width <= 32 && f.decimals >= 0 && (f.decimals == 0 || f.decimals <= f.width - 2); break;
+      case 'D': w = f.width == 8 && f.decimals == 0; break;
+      case 'L': w = f.width == 1 && f.decimals == 0; break;
+      case 'M': w = f.width == 10 && f.decimals == 0; break;
+      default: fail(eval::EG_CREATE, path, "Nieznany typ pola "_cp + f.name);
+    }
+    if (!w) fail(eval::EG_CREATE, path, "Błędna długość pola "_cp + f.name);
+    len += f.width;
+  }
+  if (len > 65535) fail(eval::EG_CREATE, path, "Zbyt długi rekord"_cp);
+}
+
+std::string formatNumber(double v, int w, int d) {
+  if (!std::isfinite(v)) return {};
+  double scale = std::pow(10.0, d);
+  double r = std::round(std::fabs(v) * scale) / scale;
+  if (v < 0 && r != 0) r = -r;
+  char buf[400];
+  int n = std::snprintf(buf, sizeof buf, "%*.*f", w, d, r);
+  if (n < 0 || n > w) return {};
+  return std::string(buf, std::size_t(n));
+}
+
+Value decodeField(const Field& f, const char* p) {
+  switch (f.type) {
+    case 'C': return Value(std::string(p, std::size_t(f.width)));
+    case 'N': {
+      char buf[64];
+      int n = std::min(f.width, 63);
+      std::memcpy(buf, p, std::size_t(n));
+      buf[n] = 0;
+      char* s = buf;
+      while (*s == ' ') ++s;
+      double v = *s ? std::strtod(s, nullptr) : 0.0;
+      if (!std::isfinite(v)) v = 0.0;
+      return Value(v, f.width, f.decimals);
+    }
+    case 'D': {
+      int y = 0, m = 0, d = 0;
+      for (int i = 0; i < 8; ++i)
+        if (!std::isdigit(static_cast<unsigned char>(p[i]))) return Value(eval::Date{});
+      for (int i = 0; i < 4; ++i) y = y * 10 + (p[i] - '0');
+      m = (p[4] - '0') * 10 + (p[5] - '0');
+      d = (p[6] - '0') * 10 + (p[7] - '0');
+      return Value(eval::makeDate(y, m, d));
+    }
+    case 'L': return Value(p[0] == 'T' || p[0] == 't' || p[0] == 'Y' || p[0] == 'y');
+  }
+  return Value();
+}
+
+bool encodeField(const Field& f, const Value& v, char* p, std::string* why) {
+  switch (f.type) {
+    case 'C': {
+      if (!v.isText() && !v.isNil()) break;
+      const std::string& s = v.text();
+      std::size_t n = std::min<std::size_t>(s.size(), std::size_t(f.width));
+      std::memcpy(p, s.data(), n);
+      std::memset(p + n, ' ', std::size_t(f.width) - n);
+      return true;
+    }
+    case 'N': {
+      if (!v.isNumber() && !v.isNil()) break;
+      std::string s = formatNumber(v.number(), f.width, f.decimals);
+      if (s.empty()) {
+        if (why) *why = "Liczba nie mieści się w polu "_cp + f.name;
+        return false;
+      }
+      std::memcpy(p, s.data(), std::size_t(f.width));
+      return true;
+    }
+    case 'D': {
+      if (!v.isDate() && !v.isNil()) break;
+      if (v.date().empty()) {
+        std::memset(p, ' ', 8);
+      } else {
+        int y, m, d;
+        eval::splitDate(v.date(), y, m, d);
+        char buf[16];
+        std::snprintf(buf, sizeof buf, "%04d%02d%02d", y, m, d);
+        std::memcpy(p, buf, 8);
+      }
+      return true;
+    }
+    case 'L':
+      if (!v.isLogical() && !v.isNil()) break;
+      p[0] = v.logical() ? 'T' : 'F';
+      return true;
+  }
+  if (why) *why = "Niezgodny typ danej dla pola "_cp + f.name;
+  return false;
+}
+
+// ---------------------------------------------------------------------------
+Memo::Memo(const std::string& path, bool readOnly) : file_(path, readOnly) {
+  if (file_.size() < 4) fail(eval::EG_CORRUPTION, path, "Uszkodzony nagłówek zbioru memo"_cp);
+}
+
+void Memo::create(const std::string& path) {
+  File f = File::create(path);
+  char hdr[kMemoBlock] = {};
+  put32(hdr, 1);
+  f.write(0, hdr, sizeof hdr);
+}
+
+std::string Memo::read(uint32_t block) {
+  if (block == 0) return {};
+  uint64_t off = uint64_t(block) * kMemoBlock;
+  uint64_t size = file_.size();
+  if (off >= size) fail(eval::EG_CORRUPTION, file_.path(), "Odwołanie poza koniec zbioru memo, blok "_cp + std::to_string(block));
+  std::string out;
+  char buf[kMemoBlock];
+  while (off < size && out.size() < kMaxMemo) {
+    std::size_t got = file_.read(off, buf, sizeof buf);
+    if (got == 0) break;
+    const void* end = std::memchr(buf, 0x1A, got);
+    if (end) {
+      out.append(buf, std::size_t(static_cast<const char*>(end) - buf));
+      return out;
+    }
+    out.append(buf, got);
+    off += got;
+  }
+  return out;
+}
+
+uint32_t Memo::write(const std::string& text, uint32_t old) {
+  uint64_t need = (text.size() + 2 + kMemoBlock - 1) / kMemoBlock;
+  std::string data = text;
+  data.push_back('\x1A');
+  data.push_back('\x1A');
+  if (old != 0 && uint64_t(old) * kMemoBlock < file_.size()) {
+    std::string prev = read(old);
+    uint64_t had = (prev.size() + 2 + kMemoBlock - 1) / kMemoBlock;
+    if (need <= had) {
+      file_.write(uint64_t(old) * kMemoBlock, data.data(), data.size());
+      return old;
+    }
+  }
+  // Another program may be allocating too: take the memo semaphore while we do.
+  bool shared = !file_.caching();
+  if (shared) file_.lock(kLockBase, 1, true, true);
+  try {
+    char hdr[4];
+    file_.readExact(0, hdr, 4, "Uszkodzony nagłówek zbioru memo"_cp);
+    uint64_t next = le32(hdr);
+    uint64_t end = (file_.size() + kMemoBlock - 1) / kMemoBlock;
+    if (next < end) next = end;  // never write over what is there
+    if (next == 0) next = 1;
+    if (next + need > 0xFFFFFFFFull) fail(eval::EG_WRITE, file_.path(), "Zbiór memo przepełniony"_cp);
+    data.resize(std::size_t(need * kMemoBlock), '\0');
+    file_.write(next * kMemoBlock, data.data(), data.size());
+    put32(hdr, uint32_t(next + need));
+    file_.write(0, hdr, 4);
+    if (shared) file_.unlock(kLockBase, 1);
+    return uint32_t(next);
+  } catch (...) {
+    if (shared) file_.unlock(kLockBase, 1);
+    throw;
+  }
+}
+
+// ---------------------------------------------------------------------------
+Dbf::Dbf(const std::string& path, bool readOnly) : file_(path, readOnly) {
+  unsigned char h[32];
+  if (file_.read(0, h, 32) != 32) fail(eval::EG_CORRUPTION, path, "Zbiór za krótki: brak nagłówka"_cp);
+  // The size after the header: another program appends the record before it
+  // raises the count.
+  uint64_t size = file_.size();
+  version_ = h[0];
+  count_ = le32(h + 4);
+  hdrLen_ = le16(h + 8);
+  recLen_ = le16(h + 10);
+  if ((version_ & 0x07) != 3) fail(eval::EG_CORRUPTION, path, "Nieznany rodzaj zbioru (bajt wersji)"_cp);
+  if (hdrLen_ < 65 || uint64_t(hdrLen_) > size || recLen_ < 2)
+    fail(eval::EG_CORRUPTION, path, "Uszkodzony nagłówek zbioru"_cp);
+  std::vector<unsigned char> desc(std::size_t(hdrLen_ - 32));
+  file_.readExact(32, desc.data(), desc.size(), "Uszkodzony nagłówek zbioru"_cp);
+  int offset = 1;
+  bool hasMemo = false;
+  for (std::size_t at = 0; at + 32 <= desc.size() && desc[at] != 0x0D; at += 32) {
+    const unsigned char* d = desc.data() + at;
+    Field f;
+    std::size_t n = 0;
+    while (n < 11 && d[n] != 0) ++n;
+    f.name = upper(trimRight(std::string_view(reinterpret_cast<const char*>(d), n)));
+    f.type = static_cast<char>(std::toupper(d[11]));
+    f.width = d[16];
+    f.decimals = d[17];
+    if (f.type == 'C') {
+      f.width += f.decimals * 256;
+      f.decimals = 0;
+    }
+    f.offset = offset;
+    bool ok = !f.name.empty();
+    switch (f.type) {
+      case 'C': ok = ok && f.width >= 1; break;
+      case 'N': ok = ok && f.width >= 1 && f.width <= 63; break;
+      case 'D': ok = ok && f.width == 8; break;
+      case 'L': ok = ok && f.width == 1; break;
+      case 'M': ok = ok && f.width == 10; hasMemo = true; break;
+      default: fail(eval::EG_CORRUPTION, path, "Nieznany typ pola "_cp + f.name);
+    }
+    if (!ok) fail(eval::EG_CORRUPTION, path, "Błędny opis pola "_cp + f.name);
+    offset += f.width;
+    if (offset > recLen_) fail(eval::EG_CORRUPTION, path, "Pola dłuższe niż rekord"_cp);
+    fields_.push_back(std::move(f));
+  }
+  if (fields_.empty()) fail(eval::EG_CORRUPTION, path, "Zbiór bez pól"_cp);
+  if (offset != recLen_) fail(eval::EG_CORRUPTION, path, "Długość rekordu niezgodna z polami"_cp);
+  if (uint64_t(hdrLen_) + uint64_t(count_) * uint64_t(recLen_) > size)
+    fail(eval::EG_CORRUPTION, path, "Zbiór obcięty: mniej rekordów niż podaje nagłówek"_cp);
+  if (hasMemo) {
+    std::string memoPath = path;
+    auto dot = memoPath.find_last_of('.');
+    auto slash = memoPath.find_last_of('/');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) memoPath += ".DBT";
+    else memoPath = memoPath.substr(0, dot) + ".DBT";
+    memo_ = std::make_unique<Memo>(findFileNoCase(memoPath), readOnly);
+  }
+}
+
+void Dbf::create(const std::string& path, const Structure& s) {
+  checkStructure(path, s);
+  bool hasMemo = false;
+  int recLen = 1;
+  for (auto& f : s) {
+    recLen += f.width;
+    hasMemo = hasMemo || std::toupper(static_cast<unsigned char>(f.type)) == 'M';
+  }
+  int hdrLen = 32 + 32 * int(s.size()) + 1;
+  std::vector<unsigned char> h(std::size_t(hdrLen) + 1, 0);
+  h[0] = hasMemo ? 0x83 : 0x03;
+  std::time_t t = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  h[1] = static_cast<unsigned char>(tm.tm_year % 256);
+  h[2] = static_cast<unsigned char>(tm.tm_mon + 1);
+  h[3] = static_cast<unsigned char>(tm.tm_mday);
+  put16(&h[8], uint16_t(hdrLen));
+  put16(&h[10], uint16_t(recLen));
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    unsigned char* d = &h[32 + 32 * i];
+    std::string n = upper(s[i].name);
+    std::memcpy(d, n.data(), std::min<std::size_t>(n.size(), 10));
+    d[11] = static_cast<unsigned char>(std::toupper(static_cast<unsigned char>(s[i].type)));
+    if (d[11] == 'C' && s[i].width > 255) {
+      d[16] = static_cast<unsigned char>(s[i].width % 256);
+      d[17] = static_cast<unsigned char>(s[i].width / 256);
+    } else {
+      d[16] = static_cast<unsigned char>(s[i].width);
+      d[17] = static_cast<unsigned char>(s[i].decimals);
+    }
+  }
+  h[std::size_t(hdrLen) - 1] = 0x0D;
+  h[std::size_t(hdrLen)] = 0x1A;
+  {
+    File f = File::create(path);
+    f.write(0, h.data(), h.size());
+  }
+  if (hasMemo) {
+    auto dot = path.find_last_of('.');
+    auto slash = path.find_last_of('/');
+    std::string ext = ".DBT";
+    if (dot != std::string::npos && (slash == std::string::npos || dot > slash) && dot + 1 < path.size() &&
+        std::islower(static_cast<unsigned char>(path[dot + 1])))
+      ext = ".dbt";
+    std::string base = dot == std::string::npos || (slash != std::string::npos && dot < slash) ? path : path.substr(0, dot);
+    Memo::create(base + ext);
+  }
+}
+
+Structure Dbf::structure() const {
+  Structure s;
+  for (auto& f : fields_) s.push_back({f.name, f.type, f.width, f.decimals});
+  return s;
+}
+
+int Dbf::fieldPos(std::string_view name) const {
+  // Accept "FIELD->X", "alias->X" is resolved by the caller.
+  std::string n = upper(name);
+  while (!n.empty() && n.back() == ' ') n.pop_back();
+  for (std::size_t i = 0; i < fields_.size(); ++i)
+    if (fields_[i].name == n) return int(i) + 1;
+  return 0;
+}
+
+void Dbf::refresh() {
+  if (file_.caching()) return;
+  unsigned char h[8];
+  file_.readExact(0, h, 8, "Uszkodzony nagłówek zbioru"_cp);
+  count_ = le32(h + 4);
+}
+
+void Dbf::readRecord(uint32_t recno, char* buf) {
+  if (recno < 1 || recno > count_)
+    fail(eval::EG_BOUND, path(), "Numer rekordu poza zakresem: "_cp + std::to_string(recno));
+  uint64_t off = uint64_t(hdrLen_) + uint64_t(recno - 1) * uint64_t(recLen_);
+  file_.readExact(off, buf, std::size_t(recLen_), "Zbiór obcięty: brak danych rekordu"_cp);
+}
+
+void Dbf::writeRecord(uint32_t recno, const char* buf) {
+  if (recno < 1 || recno > count_)
+    fail(eval::EG_BOUND, path(), "Numer rekordu poza zakresem: "_cp + std::to_string(recno));
+  file_.write(uint64_t(hdrLen_) + uint64_t(recno - 1) * uint64_t(recLen_), buf, std::size_t(recLen_));
+}
+
+uint32_t Dbf::appendRecord(const char* buf) {
+  if (count_ == 0xFFFFFFFEu) fail(eval::EG_WRITE, path(), "Zbyt wiele rekordów"_cp);
+  uint64_t off = uint64_t(hdrLen_) + uint64_t(count_) * uint64_t(recLen_);
+  // Record and end marker in one write.
+  std::vector<char> tmp(std::size_t(recLen_) + 1);
+  std::memcpy(tmp.data(), buf, std::size_t(recLen_));
+  tmp.back() = 0x1A;
+  file_.write(off, tmp.data(), tmp.size());
+  ++count_;
+  writeHeader();
+  return count_;
+}
+
+void Dbf::writeHeader() {
+  unsigned char h[8];
+  h[0] = version_;
+  std::time_t t = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  h[1] = static_cast<unsigned char>(tm.tm_year % 256);
+  h[2] = static_cast<unsigned char>(tm.tm_mon + 1);
+  h[3] = static_cast<unsigned char>(tm.tm_mday);
+  put32(h + 4, count_);
+  file_.write(0, h, 8);
+}
+
+void Dbf::setCount(uint32_t n) {
+  count_ = n;
+  uint64_t end = uint64_t(hdrLen_) + uint64_t(n) * uint64_t(recLen_);
+  file_.truncate(end);
+  char eof = 0x1A;
+  file_.write(end, &eof, 1);
+  writeHeader();
+}
+
+void Dbf::zap() {
+  setCount(0);
+  if (memo_) {
+    memo_->file().truncate(0);
+    char hdr[kMemoBlock] = {};
+    put32(hdr, 1);
+    memo_->file().write(0, hdr, sizeof hdr);
+  }
+}
+
+void Dbf::flush() {
+  file_.flush();
+  if (memo_) memo_->file().flush();
+}
+
+std::string Dbf::memoText(const Field& f, const char* rec) {
+  if (!memo_) return {};
+  const char* p = rec + f.offset;
+  uint32_t block = 0;
+  for (int i = 0; i < 10; ++i) {
+    char c = p[i];
+    if (c == ' ') continue;
+    if (c < '0' || c > '9') return {};
+    block = block * 10 + uint32_t(c - '0');
+    if (block > 0x7FFFFFFF) return {};
+  }
+  return memo_->read(block);
+}
+
+void Dbf::setMemo(const Field& f, char* rec, const std::string& text) {
+  if (!memo_) fail(eval::EG_WRITE, path(), "Brak zbioru memo"_cp);
+  char* p = rec + f.offset;
+  uint32_t old = 0;
+  for (int i = 0; i < 10; ++i)
+    if (p[i] >= '0' && p[i] <= '9') old = old * 10 + uint32_t(p[i] - '0');
+  if (text.empty()) {
+    std::memset(p, ' ', 10);
+    return;
+  }
+  uint32_t b = memo_->write(text, old);
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%10u", b);
+  std::memcpy(p, buf, 10);
+}
+
+}  // namespace zux::xbase

@@ -1,0 +1,92 @@
+#pragma once
+// DBF tables and their DBT memo files in the classic dBase III layout.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/eval/value.hpp"
+#include "platform/xbase/file.hpp"
+#include "platform/xbase/structure.hpp"
+
+namespace zux::xbase {
+
+struct Field {
+  std::string name;
+  char type = 'C';
+  int width = 0;
+  int decimals = 0;
+  int offset = 0;  // within the record, after the deletion flag
+};
+
+// Checks a structure list; throws EG_CREATE naming the file on a bad definition.
+void checkStructure(const std::string& path, const Structure& s);
+
+// Encodes field values into record bytes and back (memo fields excepted).
+eval::Value decodeField(const Field& f, const char* p);
+// Returns false when the value does not fit (numeric overflow) or has the wrong type.
+bool encodeField(const Field& f, const eval::Value& v, char* p, std::string* why);
+// The text of a number in a field (or a key) of width w with d decimals; empty when it
+// does not fit.
+std::string formatNumber(double v, int w, int d);
+
+class Memo {
+ public:
+  Memo(const std::string& path, bool readOnly);
+  static void create(const std::string& path);
+  File& file() { return file_; }
+  std::string read(uint32_t block);
+  // Writes text; returns its block (reusing `old` when the text still fits there).
+  uint32_t write(const std::string& text, uint32_t old);
+
+ private:
+  File file_;
+};
+
+class Dbf {
+ public:
+  Dbf(const std::string& path, bool readOnly);
+  static void create(const std::string& path, const Structure& s);
+
+  const std::string& path() const { return file_.path(); }
+  File& file() { return file_; }
+  Memo* memo() { return memo_.get(); }
+  const std::vector<Field>& fields() const { return fields_; }
+  Structure structure() const;
+  int fieldPos(std::string_view name) const;  // 1-based, 0 when absent
+  uint32_t recCount() const { return count_; }
+  int recordLength() const { return recLen_; }
+  int headerLength() const { return hdrLen_; }
+
+  // Re-reads the record count other programs may have raised.
+  void refresh();
+  void readRecord(uint32_t recno, char* buf);
+  void writeRecord(uint32_t recno, const char* buf);
+  // Appends a record (count + 1), writes the end marker and the header.
+  uint32_t appendRecord(const char* buf);
+  void writeHeader();
+  void zap();
+  // Keeps only the records `keep` says so, in order; returns the new count.
+  void setCount(uint32_t n);
+  void flush();
+
+  std::string memoText(const Field& f, const char* rec);
+  // Stores the memo; writes the block number into the record buffer.
+  void setMemo(const Field& f, char* rec, const std::string& text);
+
+ private:
+  File file_;
+  std::unique_ptr<Memo> memo_;
+  std::vector<Field> fields_;
+  uint32_t count_ = 0;
+  int hdrLen_ = 0;
+  int recLen_ = 0;
+  unsigned char version_ = 3;
+};
+
+// Finds the file whatever the case of its name (the suite's files carry upper- and
+// lower-case extensions); returns the path unchanged when no such file exists.
+std::string findFileNoCase(const std::string& path);
+
+}  // namespace zux::xbase

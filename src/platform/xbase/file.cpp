@@ -1,0 +1,243 @@
+#include "platform/xbase/file.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/eval/text.hpp"
+
+namespace zux::xbase {
+
+using namespace zux::literals;
+
+void fail(int genCode, const std::string& file, const std::string& what, int osCode, bool canRetry) {
+  auto e = std::make_shared<eval::ErrorObject>();
+  e->genCode = genCode;
+  e->subsystem = "DBFNTX";
+  e->filename = file;
+  e->description = what;
+  e->osCode = osCode;
+  e->canRetry = canRetry;
+  e->canDefault = canRetry;
+  eval::raise(std::move(e));
+}
+
+uint16_t le16(const void* p) {
+  auto b = static_cast<const unsigned char*>(p);
+  return static_cast<uint16_t>(b[0] | (b[1] << 8));
+}
+uint32_t le32(const void* p) {
+  auto b = static_cast<const unsigned char*>(p);
+  return uint32_t(b[0]) | (uint32_t(b[1]) << 8) | (uint32_t(b[2]) << 16) | (uint32_t(b[3]) << 24);
+}
+void put16(void* p, uint16_t v) {
+  auto b = static_cast<unsigned char*>(p);
+  b[0] = static_cast<unsigned char>(v);
+  b[1] = static_cast<unsigned char>(v >> 8);
+}
+void put32(void* p, uint32_t v) {
+  auto b = static_cast<unsigned char*>(p);
+  for (int i = 0; i < 4; ++i) b[i] = static_cast<unsigned char>(v >> (8 * i));
+}
+
+File::File(std::string path, int fd, bool readOnly) : path_(std::move(path)), fd_(fd), readOnly_(readOnly) {}
+
+File::File(const std::string& path, bool readOnly) : path_(path), readOnly_(readOnly) {
+  fd_ = ::open(path.c_str(), (readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+  if (fd_ < 0) {
+    int err = errno;
+    fail(eval::EG_OPEN, path, err == ENOENT ? "Brak zbioru"_cp : "Błąd otwarcia zbioru"_cp, err);
+  }
+  struct stat st;
+  if (::fstat(fd_, &st) == 0 && S_ISDIR(st.st_mode)) {
+    ::close(fd_);
+    fd_ = -1;
+    fail(eval::EG_OPEN, path, "To jest katalog, nie zbiór"_cp, EISDIR);
+  }
+}
+
+File File::create(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) fail(eval::EG_CREATE, path, "Błąd tworzenia zbioru"_cp, errno);
+  return File(path, fd, false);
+}
+
+File::File(File&& o) noexcept
+    : path_(std::move(o.path_)), fd_(o.fd_), readOnly_(o.readOnly_), caching_(o.caching_), size_(o.size_),
+      cache_(std::move(o.cache_)) {
+  o.fd_ = -1;
+}
+
+File::~File() {
+  if (fd_ >= 0) {
+    try {
+      flush();
+    } catch (...) {
+    }
+    ::close(fd_);
+  }
+}
+
+void File::setCaching(bool on) {
+  if (on == caching_) return;
+  flush();
+  cache_.clear();
+  caching_ = on;
+  if (on) {
+    struct stat st;
+    size_ = ::fstat(fd_, &st) == 0 ? uint64_t(st.st_size) : 0;
+  }
+}
+
+File::Block& File::block(uint64_t no) {
+  auto it = cache_.find(no);
+  if (it != cache_.end()) return it->second;
+  if (cache_.size() >= kMaxBlocks) {
+    flush();
+    cache_.clear();
+  }
+  Block& b = cache_[no];
+  b.data.assign(kBlock, 0);
+  uint64_t off = no * kBlock;
+  std::size_t got = 0;
+  while (got < kBlock) {
+    ssize_t r = ::pread(fd_, b.data.data() + got, kBlock - got, off + got);
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) break;
+    got += std::size_t(r);
+  }
+  return b;
+}
+
+std::size_t File::read(uint64_t off, void* buf, std::size_t n) {
+  char* out = static_cast<char*>(buf);
+  if (!caching_) {
+    std::size_t got = 0;
+    while (got < n) {
+      ssize_t r = ::pread(fd_, out + got, n - got, off + got);
+      if (r < 0 && errno == EINTR) continue;
+      if (r < 0) fail(eval::EG_READ, path_, "Błąd odczytu zbioru"_cp, errno);
+      if (r == 0) break;
+      got += std::size_t(r);
+    }
+    return got;
+  }
+  if (off >= size_) return 0;
+  if (off + n > size_) n = std::size_t(size_ - off);
+  std::size_t done = 0;
+  while (done < n) {
+    uint64_t pos = off + done;
+    Block& b = block(pos / kBlock);
+    std::size_t in = std::size_t(pos % kBlock);
+    std::size_t take = std::min(n - done, kBlock - in);
+    std::memcpy(out + done, b.data.data() + in, take);
+    done += take;
+  }
+  return n;
+}
+
+void File::readExact(uint64_t off, void* buf, std::size_t n, const std::string& what) {
+  if (read(off, buf, n) != n) fail(eval::EG_CORRUPTION, path_, what);
+}
+
+void File::rawWrite(uint64_t off, const void* buf, std::size_t n) {
+  const char* in = static_cast<const char*>(buf);
+  std::size_t done = 0;
+  while (done < n) {
+    ssize_t r = ::pwrite(fd_, in + done, n - done, off + done);
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) fail(eval::EG_WRITE, path_, "Błąd zapisu zbioru"_cp, r < 0 ? errno : ENOSPC);
+    done += std::size_t(r);
+  }
+}
+
+void File::write(uint64_t off, const void* buf, std::size_t n) {
+  if (readOnly_) fail(eval::EG_READONLY, path_, "Zbiór otwarty tylko do odczytu"_cp);
+  if (!caching_) {
+    rawWrite(off, buf, n);
+    return;
+  }
+  const char* in = static_cast<const char*>(buf);
+  std::size_t done = 0;
+  while (done < n) {
+    uint64_t pos = off + done;
+    Block& b = block(pos / kBlock);
+    std::size_t at = std::size_t(pos % kBlock);
+    std::size_t take = std::min(n - done, kBlock - at);
+    std::memcpy(b.data.data() + at, in + done, take);
+    b.dirty = true;
+    done += take;
+  }
+  if (off + n > size_) size_ = off + n;
+}
+
+uint64_t File::size() {
+  if (caching_) return size_;
+  struct stat st;
+  if (::fstat(fd_, &st) != 0) fail(eval::EG_READ, path_, "Błąd odczytu zbioru"_cp, errno);
+  return uint64_t(st.st_size);
+}
+
+void File::truncate(uint64_t size) {
+  flush();
+  cache_.clear();
+  if (::ftruncate(fd_, off_t(size)) != 0) fail(eval::EG_WRITE, path_, "Błąd zapisu zbioru"_cp, errno);
+  size_ = size;
+}
+
+void File::flush() {
+  if (!caching_ || fd_ < 0) return;
+  for (auto& [no, b] : cache_) {
+    if (!b.dirty) continue;
+    uint64_t off = no * kBlock;
+    if (off < size_) rawWrite(off, b.data.data(), std::size_t(std::min<uint64_t>(kBlock, size_ - off)));
+    b.dirty = false;
+  }
+}
+
+void File::sync() {
+  flush();
+  if (fd_ >= 0) ::fsync(fd_);
+}
+
+void File::dropCache() {
+  flush();
+  cache_.clear();
+}
+
+static bool ofd(int fd, int cmd, short type, uint64_t off, uint64_t len) {
+  struct flock fl;
+  std::memset(&fl, 0, sizeof fl);
+  fl.l_type = type;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = off_t(off);
+  fl.l_len = off_t(len);
+  fl.l_pid = 0;
+  for (;;) {
+    if (::fcntl(fd, cmd, &fl) == 0) return true;
+    if (errno == EINTR) continue;
+    return false;
+  }
+}
+
+bool File::lock(uint64_t off, uint64_t len, bool exclusive, bool wait) {
+  return ofd(fd_, wait ? F_OFD_SETLKW : F_OFD_SETLK, exclusive ? F_WRLCK : F_RDLCK, off, len);
+}
+
+void File::unlock(uint64_t off, uint64_t len) { ofd(fd_, F_OFD_SETLK, F_UNLCK, off, len); }
+
+bool File::lockedByOther(uint64_t off, uint64_t len, bool exclusive) {
+  struct flock fl;
+  std::memset(&fl, 0, sizeof fl);
+  fl.l_type = exclusive ? F_WRLCK : F_RDLCK;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = off_t(off);
+  fl.l_len = off_t(len);
+  if (::fcntl(fd_, F_OFD_GETLK, &fl) != 0) return false;
+  return fl.l_type != F_UNLCK;
+}
+
+}  // namespace zux::xbase

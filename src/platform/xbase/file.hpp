@@ -1,0 +1,85 @@
+#pragma once
+// Low-level file access of the table engine: positioned reads and writes with an
+// optional write-back cache (used only while this program has the file to itself),
+// open-file-description locks, and the one way the engine reports a file error.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/eval/error.hpp"
+
+namespace zux::xbase {
+
+// Lock offsets shared with the suite's other xBase programs.
+inline constexpr uint64_t kLockBase = 1000000000ULL;   // record n: one byte at kLockBase + n
+inline constexpr uint64_t kFileLockLen = 1000000000ULL;  // whole-file lock from kLockBase
+inline constexpr uint64_t kOpenLockOffset = 0x7FFFFFFFULL;  // shared/exclusive opening
+
+// Throws the engine's runtime error: subsystem "DBFNTX", the file named.
+[[noreturn]] void fail(int genCode, const std::string& file, const std::string& what, int osCode = 0,
+                       bool canRetry = false);
+
+uint16_t le16(const void* p);
+uint32_t le32(const void* p);
+void put16(void* p, uint16_t v);
+void put32(void* p, uint32_t v);
+
+class File {
+ public:
+  // Opens an existing file (readOnly or read-write). Throws EG_OPEN naming it.
+  File(const std::string& path, bool readOnly);
+  // Creates (truncates) a file. Throws EG_CREATE naming it.
+  static File create(const std::string& path);
+  File(File&& o) noexcept;
+  File& operator=(File&&) = delete;
+  File(const File&) = delete;
+  ~File();
+
+  const std::string& path() const { return path_; }
+  int fd() const { return fd_; }
+  bool readOnly() const { return readOnly_; }
+
+  // Caching is allowed only while nobody else can change the file.
+  void setCaching(bool on);
+  bool caching() const { return caching_; }
+
+  // Reads up to n bytes at off; returns the count read (short at the end of the file).
+  std::size_t read(uint64_t off, void* buf, std::size_t n);
+  // Reads exactly n bytes or throws EG_READ/EG_CORRUPTION naming the file.
+  void readExact(uint64_t off, void* buf, std::size_t n, const std::string& what);
+  void write(uint64_t off, const void* buf, std::size_t n);
+  uint64_t size();
+  void truncate(uint64_t size);
+  void flush();  // writes cached changes to the file
+  void sync();   // flush and fsync
+  void dropCache();
+
+  // Open-file-description locks: they exclude other processes and other opens of
+  // the same file in this process alike. Returns false when held by another.
+  bool lock(uint64_t off, uint64_t len, bool exclusive, bool wait = false);
+  void unlock(uint64_t off, uint64_t len);
+  // Whether another open description holds a conflicting lock on the range.
+  bool lockedByOther(uint64_t off, uint64_t len, bool exclusive);
+
+ private:
+  File(std::string path, int fd, bool readOnly);
+  static constexpr std::size_t kBlock = 16384;
+  static constexpr std::size_t kMaxBlocks = 4096;
+  struct Block {
+    std::vector<char> data;
+    bool dirty = false;
+  };
+  Block& block(uint64_t no);
+  void rawWrite(uint64_t off, const void* buf, std::size_t n);
+
+  std::string path_;
+  int fd_ = -1;
+  bool readOnly_ = false;
+  bool caching_ = false;
+  uint64_t size_ = 0;  // valid while caching
+  std::unordered_map<uint64_t, Block> cache_;
+};
+
+}  // namespace zux::xbase

@@ -1,0 +1,769 @@
+#include "platform/xbase/ntx.hpp"
+
+#include <algorithm>
+#include <cstring>
+#include <unordered_set>
+
+#include "platform/eval/text.hpp"
+#include "platform/xbase/collate.hpp"
+#include "platform/xbase/dbf.hpp"
+
+namespace zux::xbase {
+
+using namespace zux::literals;
+
+namespace {
+constexpr int kMaxDepth = 48;
+constexpr std::size_t kMaxCachedPages = 65536;
+constexpr int kOffKeyText = 22, kOffUnique = 278, kOffDescend = 280, kOffFor = 282, kOffTag = 538;
+constexpr int kTextMax = 256;
+
+std::string cText(const unsigned char* p, int max) {
+  int n = 0;
+  while (n < max && p[n]) ++n;
+  return std::string(reinterpret_cast<const char*>(p), std::size_t(n));
+}
+}  // namespace
+
+int ntxMaxKeys(int keySize) {
+  int m = (kNtxPage - 4) / (keySize + 10) - 1;
+  if (m % 2) --m;
+  return m;
+}
+
+std::string numberKey(double v, int width, int decimals) {
+  if (width < 1) width = 10;
+  if (decimals < 0) decimals = 0;
+  if (v >= 0 || formatNumber(v, width, decimals).find_first_of("123456789") == std::string::npos) {
+    std::string s = formatNumber(v < 0 ? 0.0 : v, width, decimals);
+    return s.empty() ? std::string(std::size_t(width), '*') : s;
+  }
+  // Negative numbers: digits complemented below the blank, so that byte order is
+  // numeric order and every negative key sorts before every positive one.
+  std::string s = formatNumber(-v, width, decimals);
+  if (s.empty()) return std::string(std::size_t(width), '\x10');
+  for (char& c : s) {
+    if (c == ' ') c = '0';
+    if (c >= '0' && c <= '9') c = static_cast<char>(0x19 - (c - '0'));
+  }
+  return s;
+}
+
+class Ntx::Op {
+ public:
+  Op(Ntx& n, bool write) : n_(n), write_(write) {
+    if (n_.cache_.size() >= kMaxCachedPages) {
+      n_.flush();
+      n_.cache_.clear();
+      ++n_.stamp_;
+    }
+    if (!n_.shared_) return;
+    n_.file_.lock(kLockBase, 1, write, true);
+    locked_ = true;
+    try {
+      n_.readHeader();
+    } catch (...) {
+      n_.file_.unlock(kLockBase, 1);
+      throw;
+    }
+  }
+  void done() {
+    if (locked_ && write_ && n_.dirtyHeader_) n_.flush();
+  }
+  ~Op() {
+    if (!locked_) return;
+    if (write_ && n_.dirtyHeader_) {  // failed half way: forget what was not written
+      n_.cache_.clear();
+      n_.dirtyHeader_ = false;
+      ++n_.stamp_;
+    }
+    n_.file_.unlock(kLockBase, 1);
+  }
+
+ private:
+  Ntx& n_;
+  bool write_;
+  bool locked_ = false;
+};
+
+Ntx::Ntx(const std::string& path, bool readOnly) : file_(path, readOnly) {
+  if (file_.size() < kNtxPage) fail(eval::EG_CORRUPTION, path, "Zbiór indeksowy za krótki"_cp);
+  unsigned char raw[kNtxPage];
+  file_.readExact(0, raw, kNtxPage, "Uszkodzony nagłówek indeksu"_cp);
+  h_.signature = le16(raw);
+  h_.version = le16(raw + 2);
+  h_.root = le32(raw + 4);
+  h_.freePage = le32(raw + 8);
+  h_.itemSize = le16(raw + 12);
+  h_.keySize = le16(raw + 14);
+  h_.keyDecimals = le16(raw + 16);
+  h_.maxKeys = le16(raw + 18);
+  h_.halfKeys = le16(raw + 20);
+  h_.keyText = cText(raw + kOffKeyText, kTextMax);
+  h_.unique = raw[kOffUnique] != 0;
+  h_.descending = raw[kOffDescend] != 0;
+  h_.forText = cText(raw + kOffFor, kTextMax);
+  if ((h_.signature & ~1) != 6) fail(eval::EG_CORRUPTION, path, "Nieznany rodzaj indeksu (sygnatura)"_cp);
+  if (h_.keySize < 1 || h_.keySize > kMaxKeySize || h_.itemSize != h_.keySize + 8 || h_.maxKeys < 2 ||
+      2 + (h_.maxKeys + 1) * (2 + h_.itemSize) > kNtxPage || h_.halfKeys < 1 || h_.halfKeys > h_.maxKeys)
+    fail(eval::EG_CORRUPTION, path, "Uszkodzony nagłówek indeksu"_cp);
+  if (h_.keyText.empty()) fail(eval::EG_CORRUPTION, path, "Indeks bez wyrażenia klucza"_cp);
+  uint64_t size = file_.size();
+  end_ = uint32_t(std::min<uint64_t>(size / kNtxPage * kNtxPage, 0xFFFFFC00u));
+  if (h_.root < kNtxPage || h_.root % kNtxPage || h_.root >= end_)
+    fail(eval::EG_CORRUPTION, path, "Błędny adres korzenia indeksu"_cp);
+}
+
+void Ntx::setShared(bool shared) {
+  flush();
+  shared_ = shared;
+  cache_.clear();
+  ++stamp_;
+}
+
+void Ntx::readHeader() {
+  unsigned char raw[22];
+  file_.readExact(0, raw, sizeof raw, "Uszkodzony nagłówek indeksu"_cp);
+  uint16_t version = le16(raw + 2);
+  uint32_t root = le32(raw + 4), freeP = le32(raw + 8);
+  uint64_t size = file_.size();
+  uint32_t end = uint32_t(std::min<uint64_t>(size / kNtxPage * kNtxPage, 0xFFFFFC00u));
+  if (version != h_.version || root != h_.root || freeP != h_.freePage || end != end_) {
+    cache_.clear();
+    ++stamp_;
+  }
+  h_.version = version;
+  h_.root = root;
+  h_.freePage = freeP;
+  end_ = end;
+  if (h_.root < kNtxPage || h_.root % kNtxPage || h_.root >= end_)
+    fail(eval::EG_CORRUPTION, path(), "Błędny adres korzenia indeksu"_cp);
+}
+
+void Ntx::writeHeader() {
+  unsigned char raw[12];
+  put16(raw, h_.signature);
+  put16(raw + 2, h_.version);
+  put32(raw + 4, h_.root);
+  put32(raw + 8, h_.freePage);
+  file_.write(0, raw, sizeof raw);
+}
+
+void Ntx::checkPage(uint32_t off, Page& p) {
+  int n = count(p);
+  int max = h_.maxKeys, isz = h_.itemSize;
+  auto bad = [&](const std::string& what) {
+    fail(eval::EG_CORRUPTION, path(), what + " (strona " + std::to_string(off) + ")");
+  };
+  if (n > max) bad("Uszkodzona strona indeksu: zbyt wiele kluczy");
+  // Offsets of the unused slots may be anything another writer left there: make
+  // every slot a distinct valid item so that inserting in place stays safe.
+  bool tidy = true;
+  std::vector<uint16_t> seen;
+  for (int i = 0; i <= max; ++i) {
+    uint16_t o = le16(p.raw + 2 + 2 * i);
+    bool ok = o >= 2 + 2 * (max + 1) && o + isz <= kNtxPage;
+    if (i <= n && !ok) bad("Uszkodzona strona indeksu: błędne położenie klucza"_cp);
+    if (!ok || std::find(seen.begin(), seen.end(), o) != seen.end()) {
+      if (i <= n) bad("Uszkodzona strona indeksu: powtórzone położenie klucza"_cp);
+      tidy = false;
+    }
+    for (uint16_t s : seen)
+      if (o != s && ((o < s && o + isz > s) || (s < o && s + isz > o))) tidy = false;
+    seen.push_back(o);
+  }
+  uint32_t first = le32(p.raw + le16(p.raw + 2));
+  for (int i = 0; i <= n; ++i) {
+    uint32_t c = le32(p.raw + le16(p.raw + 2 + 2 * i));
+    if ((c == 0) != (first == 0)) bad("Uszkodzona strona indeksu: mieszane liście"_cp);
+    if (c && (c % kNtxPage || c >= end_ || c == off)) bad("Uszkodzona strona indeksu: błędny adres strony"_cp);
+  }
+  if (!tidy) {
+    if (n > 0) {
+      for (int i = 0; i <= n; ++i)
+        for (int j = i + 1; j <= n; ++j) {
+          int a = le16(p.raw + 2 + 2 * i), b = le16(p.raw + 2 + 2 * j);
+          if ((a < b && a + isz > b) || (b < a && b + isz > a)) bad("Uszkodzona strona indeksu: nakładające się klucze"_cp);
+        }
+    }
+    std::vector<Entry> e;
+    uint32_t right;
+    decode(p, e, right);
+    encode(p, e, right);
+  }
+}
+
+Ntx::Page& Ntx::page(uint32_t off) {
+  auto it = cache_.find(off);
+  if (it != cache_.end()) return *it->second;
+  if (off < kNtxPage || off % kNtxPage || off >= end_)
+    fail(eval::EG_CORRUPTION, path(), "Odwołanie do strony poza indeksem: "_cp + std::to_string(off));
+  auto p = std::make_unique<Page>();
+  file_.readExact(off, p->raw, kNtxPage, "Indeks obcięty: brak strony"_cp);
+  checkPage(off, *p);
+  Page& ref = *p;
+  cache_[off] = std::move(p);
+  return ref;
+}
+
+uint32_t Ntx::allocPage() {
+  uint32_t off;
+  if (h_.freePage) {
+    off = h_.freePage;
+    if (off % kNtxPage || off >= end_ || off < kNtxPage)
+      fail(eval::EG_CORRUPTION, path(), "Błędna lista wolnych stron indeksu"_cp);
+    unsigned char raw[4];
+    auto it = cache_.find(off);
+    if (it != cache_.end()) std::memcpy(raw, it->second->raw, 4);
+    else file_.readExact(off, raw, 4, "Indeks obcięty: brak strony"_cp);
+    h_.freePage = le32(raw);
+  } else {
+    if (end_ >= 0xFFFFF800u) fail(eval::EG_WRITE, path(), "Indeks przepełniony"_cp);
+    off = end_;
+    end_ += kNtxPage;
+  }
+  auto p = std::make_unique<Page>();
+  std::memset(p->raw, 0, kNtxPage);
+  p->dirty = true;
+  cache_[off] = std::move(p);
+  return off;
+}
+
+void Ntx::freePage(uint32_t off) {
+  Page& p = page(off);
+  std::memset(p.raw, 0, kNtxPage);
+  put32(p.raw, h_.freePage);
+  p.dirty = true;
+  h_.freePage = off;
+}
+
+void Ntx::decode(Page& p, std::vector<Entry>& e, uint32_t& right) {
+  int n = count(p);
+  e.clear();
+  e.reserve(std::size_t(n) + 1);
+  for (int i = 0; i < n; ++i) {
+    unsigned char* it = item(p, i);
+    e.push_back({le32(it), le32(it + 4), std::string(reinterpret_cast<char*>(it + 8), h_.keySize)});
+  }
+  right = le32(item(p, n));
+}
+
+void Ntx::encode(Page& p, const std::vector<Entry>& e, uint32_t right) {
+  int max = h_.maxKeys, isz = h_.itemSize;
+  std::memset(p.raw, 0, kNtxPage);
+  put16(p.raw, uint16_t(e.size()));
+  int base = 2 + 2 * (max + 1);
+  for (int i = 0; i <= max; ++i) put16(p.raw + 2 + 2 * i, uint16_t(base + i * isz));
+  for (std::size_t i = 0; i < e.size(); ++i) {
+    unsigned char* it = p.raw + base + int(i) * isz;
+    put32(it, e[i].child);
+    put32(it + 4, e[i].recno);
+    std::memcpy(it + 8, e[i].key.data(), std::min<std::size_t>(e[i].key.size(), h_.keySize));
+  }
+  put32(p.raw + base + int(e.size()) * isz, right);
+  p.dirty = true;
+}
+
+int Ntx::compareKeys(const char* a, const char* b, std::size_t n) const {
+  int c = collateN(a, b, n);
+  return h_.descending ? -c : c;
+}
+
+// mode 0: first entry >= key prefix; 1: first entry > key prefix; 2: first >= (key, recno).
+int Ntx::cmpEntry(Page& p, int i, const char* key, std::size_t len, uint32_t recno, int mode) {
+  unsigned char* it = item(p, i);
+  int c = compareKeys(reinterpret_cast<const char*>(it + 8), key, len);
+  if (c != 0) return c;
+  if (mode == 1) return -1;
+  if (mode == 2) {
+    uint32_t r = le32(it + 4);
+    return r < recno ? -1 : r > recno ? 1 : 0;
+  }
+  return 0;
+}
+
+bool Ntx::descend(Cursor& c, const char* key, std::size_t len, uint32_t recno, int mode) {
+  c.path.clear();
+  uint32_t off = h_.root;
+  for (;;) {
+    if (c.path.size() > kMaxDepth) fail(eval::EG_CORRUPTION, path(), "Indeks zapętlony lub zbyt głęboki"_cp);
+    Page& p = page(off);
+    int lo = 0, hi = count(p);
+    while (lo < hi) {
+      int mid = (lo + hi) / 2;
+      if (cmpEntry(p, mid, key, len, recno, mode) >= 0) hi = mid;
+      else lo = mid + 1;
+    }
+    c.path.push_back({off, lo});
+    uint32_t ch = child(p, lo);
+    if (!ch) break;
+    off = ch;
+  }
+  return settle(c);
+}
+
+bool Ntx::settle(Cursor& c) {
+  while (!c.path.empty()) {
+    auto [off, i] = c.path.back();
+    if (i < count(page(off))) {
+      fill(c);
+      return true;
+    }
+    c.path.pop_back();
+  }
+  c.valid = false;
+  return false;
+}
+
+void Ntx::fill(Cursor& c) {
+  auto [off, i] = c.path.back();
+  unsigned char* it = item(page(off), i);
+  c.recno = le32(it + 4);
+  c.key.assign(reinterpret_cast<char*>(it + 8), h_.keySize);
+  c.stamp = stamp_;
+  c.valid = true;
+}
+
+// The position again after the tree changed: the same entry, or the one after it.
+bool Ntx::revalidate(Cursor& c) {
+  if (!c.valid) return false;
+  if (c.stamp == stamp_) return true;
+  std::string key = c.key;
+  uint32_t rec = c.recno;
+  descend(c, key.data(), key.size(), rec, 2);
+  return c.valid && c.recno == rec && c.key == key;
+}
+
+bool Ntx::first(Cursor& c) {
+  Op op(*this, false);
+  c.path.clear();
+  uint32_t off = h_.root;
+  for (;;) {
+    if (c.path.size() > kMaxDepth) fail(eval::EG_CORRUPTION, path(), "Indeks zapętlony lub zbyt głęboki"_cp);
+    c.path.push_back({off, 0});
+    uint32_t ch = child(page(off), 0);
+    if (!ch) break;
+    off = ch;
+  }
+  return settle(c);
+}
+
+static bool stepBack(std::vector<std::pair<uint32_t, int>>& path) {
+  while (!path.empty()) {
+    if (path.back().second > 0) {
+      --path.back().second;
+      return true;
+    }
+    path.pop_back();
+  }
+  return false;
+}
+
+bool Ntx::last(Cursor& c) {
+  Op op(*this, false);
+  c.path.clear();
+  uint32_t off = h_.root;
+  for (;;) {
+    if (c.path.size() > kMaxDepth) fail(eval::EG_CORRUPTION, path(), "Indeks zapętlony lub zbyt głęboki"_cp);
+    Page& p = page(off);
+    int n = count(p);
+    c.path.push_back({off, n});
+    uint32_t ch = child(p, n);
+    if (!ch) break;
+    off = ch;
+  }
+  if (!stepBack(c.path)) {
+    c.valid = false;
+    return false;
+  }
+  fill(c);
+  return true;
+}
+
+bool Ntx::next(Cursor& c) {
+  Op op(*this, false);
+  if (!c.valid) return false;
+  if (c.stamp != stamp_ && !revalidate(c)) return c.valid;  // already on the following entry
+  auto& t = c.path.back();
+  t.second += 1;
+  uint32_t ch = child(page(t.first), t.second);
+  while (ch) {
+    if (c.path.size() > kMaxDepth) fail(eval::EG_CORRUPTION, path(), "Indeks zapętlony lub zbyt głęboki"_cp);
+    c.path.push_back({ch, 0});
+    ch = child(page(ch), 0);
+  }
+  return settle(c);
+}
+
+bool Ntx::prev(Cursor& c) {
+  Op op(*this, false);
+  if (!c.valid) return false;
+  if (c.stamp != stamp_) {
+    std::string key = c.key;
+    uint32_t rec = c.recno;
+    if (!descend(c, key.data(), key.size(), rec, 2)) {
+      // Nothing at or after the old entry: the last entry is the one before it.
+      c.path.clear();
+      uint32_t off = h_.root;
+      for (;;) {
+        Page& p = page(off);
+        int n = count(p);
+        c.path.push_back({off, n});
+        uint32_t ch = child(p, n);
+        if (!ch) break;
+        off = ch;
+        if (c.path.size() > kMaxDepth) fail(eval::EG_CORRUPTION, path(), "Indeks zapętlony lub zbyt głęboki"_cp);
+      }
+      if (!stepBack(c.path)) return c.valid = false;
+      fill(c);
+      return true;
+    }
+  }
+  auto& t = c.path.back();
+  uint32_t ch = child(page(t.first), t.second);
+  while (ch) {
+    if (c.path.size() > kMaxDepth) fail(eval::EG_CORRUPTION, path(), "Indeks zapętlony lub zbyt głęboki"_cp);
+    int n = count(page(ch));
+    c.path.push_back({ch, n});
+    ch = child(page(ch), n);
+  }
+  if (!stepBack(c.path)) return c.valid = false;
+  fill(c);
+  return true;
+}
+
+bool Ntx::seek(Cursor& c, const std::string& key, bool lastOne) {
+  Op op(*this, false);
+  std::size_t len = std::min<std::size_t>(key.size(), h_.keySize);
+  if (!lastOne) return descend(c, key.data(), len, 0, 0);
+  bool any = descend(c, key.data(), len, 0, 1);
+  // One step back from the first entry after the run of equal keys.
+  if (!any) {
+    c.path.clear();
+    uint32_t off = h_.root;
+    for (;;) {
+      Page& p = page(off);
+      int n = count(p);
+      c.path.push_back({off, n});
+      uint32_t ch = child(p, n);
+      if (!ch) break;
+      off = ch;
+      if (c.path.size() > kMaxDepth) fail(eval::EG_CORRUPTION, path(), "Indeks zapętlony lub zbyt głęboki"_cp);
+    }
+  } else {
+    auto& t = c.path.back();
+    uint32_t ch = child(page(t.first), t.second);
+    while (ch) {
+      int n = count(page(ch));
+      c.path.push_back({ch, n});
+      ch = child(page(ch), n);
+      if (c.path.size() > kMaxDepth) fail(eval::EG_CORRUPTION, path(), "Indeks zapętlony lub zbyt głęboki"_cp);
+    }
+  }
+  std::vector<std::pair<uint32_t, int>> save = c.path;
+  if (stepBack(c.path)) {
+    fill(c);
+    if (compareKeys(c.key.data(), key.data(), len) == 0) return true;
+  }
+  // No equal key: stand where a plain seek would (the next higher key).
+  c.path = save;
+  return settle(c);
+}
+
+bool Ntx::locate(Cursor& c, const std::string& key, uint32_t recno) {
+  Op op(*this, false);
+  return descend(c, key.data(), std::min<std::size_t>(key.size(), h_.keySize), recno, 2);
+}
+
+bool Ntx::containsKey(const std::string& key) {
+  Cursor c;
+  Op op(*this, false);
+  std::size_t len = std::min<std::size_t>(key.size(), h_.keySize);
+  return descend(c, key.data(), len, 0, 0) && collateN(c.key.data(), key.data(), len) == 0;
+}
+
+void Ntx::insert(const std::string& keyIn, uint32_t recno) {
+  Op op(*this, true);
+  std::string key = keyIn;
+  key.resize(h_.keySize, ' ');
+  Cursor c;
+  descend(c, key.data(), key.size(), recno, 2);
+  // descend() may have popped to an inner page; walk down again to the leaf.
+  c.path.clear();
+  uint32_t off = h_.root;
+  for (;;) {
+    Page& p = page(off);
+    int lo = 0, hi = count(p);
+    while (lo < hi) {
+      int mid = (lo + hi) / 2;
+      if (cmpEntry(p, mid, key.data(), key.size(), recno, 2) >= 0) hi = mid;
+      else lo = mid + 1;
+    }
+    c.path.push_back({off, lo});
+    uint32_t ch = child(p, lo);
+    if (!ch) break;
+    off = ch;
+    if (c.path.size() > kMaxDepth) fail(eval::EG_CORRUPTION, path(), "Indeks zapętlony lub zbyt głęboki"_cp);
+  }
+  changed();
+  auto [leafOff, pos] = c.path.back();
+  Page& leaf = page(leafOff);
+  int n = count(leaf);
+  if (n < h_.maxKeys) {
+    unsigned char* offs = leaf.raw + 2;
+    uint16_t freeSlot = le16(offs + 2 * (n + 1));
+    std::memmove(offs + 2 * (pos + 1), offs + 2 * pos, std::size_t(2 * (n + 1 - pos)));
+    put16(offs + 2 * pos, freeSlot);
+    unsigned char* it = leaf.raw + freeSlot;
+    put32(it, 0);
+    put32(it + 4, recno);
+    std::memcpy(it + 8, key.data(), h_.keySize);
+    put16(leaf.raw, uint16_t(n + 1));
+    leaf.dirty = true;
+    op.done();
+    return;
+  }
+  // Split upwards.
+  Entry up{0, recno, key};
+  uint32_t upRight = 0;  // page to the right of `up` (0 at the leaf level)
+  for (int level = int(c.path.size()) - 1;; --level) {
+    auto [pOff, at] = c.path[std::size_t(level)];
+    Page& p = page(pOff);
+    std::vector<Entry> e;
+    uint32_t right;
+    decode(p, e, right);
+    e.insert(e.begin() + at, up);
+    if (upRight) {
+      if (std::size_t(at + 1) < e.size()) e[std::size_t(at) + 1].child = upRight;
+      else right = upRight;
+    }
+    if (int(e.size()) <= h_.maxKeys) {
+      encode(p, e, right);
+      break;
+    }
+    int mid = int(e.size()) / 2;
+    Entry sep = e[std::size_t(mid)];
+    std::vector<Entry> leftE(e.begin(), e.begin() + mid), rightE(e.begin() + mid + 1, e.end());
+    uint32_t newOff = allocPage();
+    encode(page(newOff), rightE, right);
+    encode(page(pOff), leftE, sep.child);
+    up = Entry{pOff, sep.recno, sep.key};
+    upRight = newOff;
+    if (level == 0) {
+      uint32_t rootOff = allocPage();
+      encode(page(rootOff), {up}, upRight);
+      h_.root = rootOff;
+      break;
+    }
+  }
+  op.done();
+}
+
+bool Ntx::remove(const std::string& keyIn, uint32_t recno) {
+  Op op(*this, true);
+  std::string key = keyIn;
+  key.resize(h_.keySize, ' ');
+  Cursor c;
+  if (!descend(c, key.data(), key.size(), recno, 2) || c.recno != recno ||
+      collateN(c.key.data(), key.data(), key.size()) != 0)
+    return false;
+  changed();
+  auto path = c.path;
+  auto [pOff, at] = path.back();
+  Page& p = page(pOff);
+  if (child(p, at) == 0) {
+    std::vector<Entry> e;
+    uint32_t right;
+    decode(p, e, right);
+    e.erase(e.begin() + at);
+    encode(p, e, right);
+  } else {
+    // Replace by the greatest entry of the left subtree, taken from its leaf.
+    uint32_t ch = child(p, at);
+    while (ch) {
+      int n = count(page(ch));
+      path.push_back({ch, n});
+      ch = child(page(ch), n);
+      if (path.size() > kMaxDepth) fail(eval::EG_CORRUPTION, this->path(), "Indeks zapętlony lub zbyt głęboki"_cp);
+    }
+    Page& leaf = page(path.back().first);
+    std::vector<Entry> le;
+    uint32_t lright;
+    decode(leaf, le, lright);
+    if (le.empty()) fail(eval::EG_CORRUPTION, this->path(), "Pusta strona indeksu"_cp);
+    Entry pred = le.back();
+    le.pop_back();
+    encode(leaf, le, lright);
+    Page& q = page(pOff);
+    unsigned char* it = item(q, at);
+    put32(it + 4, pred.recno);
+    std::memcpy(it + 8, pred.key.data(), h_.keySize);
+    q.dirty = true;
+  }
+  fixUnderflow(path);
+  op.done();
+  return true;
+}
+
+void Ntx::fixUnderflow(std::vector<std::pair<uint32_t, int>>& path) {
+  int minKeys = std::max(1, h_.halfKeys / 2);
+  while (path.size() > 1) {
+    uint32_t pOff = path.back().first;
+    if (count(page(pOff)) >= minKeys) return;
+    path.pop_back();
+    auto [qOff, j] = path.back();
+    std::vector<Entry> qe;
+    uint32_t qright;
+    decode(page(qOff), qe, qright);
+    auto childAt = [&](std::size_t k) { return k < qe.size() ? qe[k].child : qright; };
+    std::size_t a = j > 0 ? std::size_t(j) - 1 : std::size_t(j);
+    if (a >= qe.size()) return;  // a lone child: nothing to balance with
+    uint32_t la = childAt(a), ra = childAt(a + 1);
+    std::vector<Entry> l, r;
+    uint32_t lright, rright;
+    decode(page(la), l, lright);
+    decode(page(ra), r, rright);
+    std::vector<Entry> all = l;
+    all.push_back({lright, qe[a].recno, qe[a].key});
+    all.insert(all.end(), r.begin(), r.end());
+    if (int(all.size()) <= h_.maxKeys) {
+      encode(page(la), all, rright);
+      freePage(ra);
+      qe.erase(qe.begin() + std::ptrdiff_t(a));
+      if (a < qe.size()) qe[a].child = la;
+      else qright = la;
+      if (qe.empty() && qOff == h_.root) {
+        freePage(qOff);
+        h_.root = la;
+        return;
+      }
+      encode(page(qOff), qe, qright);
+    } else {
+      std::size_t leftN = (all.size() - 1) / 2;
+      std::vector<Entry> nl(all.begin(), all.begin() + std::ptrdiff_t(leftN));
+      Entry sep = all[leftN];
+      std::vector<Entry> nr(all.begin() + std::ptrdiff_t(leftN) + 1, all.end());
+      encode(page(la), nl, sep.child);
+      encode(page(ra), nr, rright);
+      qe[a] = {la, sep.recno, sep.key};
+      encode(page(qOff), qe, qright);
+      return;
+    }
+  }
+}
+
+void Ntx::flush() {
+  if (!dirtyHeader_) {
+    for (auto& [off, p] : cache_)
+      if (p->dirty) {
+        file_.write(off, p->raw, kNtxPage);
+        p->dirty = false;
+      }
+    return;
+  }
+  for (auto& [off, p] : cache_)
+    if (p->dirty) {
+      file_.write(off, p->raw, kNtxPage);
+      p->dirty = false;
+    }
+  ++h_.version;
+  writeHeader();
+  dirtyHeader_ = false;
+}
+
+void Ntx::walk(const std::function<void(const char*, uint32_t)>& fn) {
+  Op op(*this, false);
+  std::unordered_set<uint32_t> seen;
+  std::function<void(uint32_t, int)> rec = [&](uint32_t off, int depth) {
+    if (depth > kMaxDepth || !seen.insert(off).second)
+      fail(eval::EG_CORRUPTION, path(), "Indeks zapętlony lub zbyt głęboki"_cp);
+    int n = count(page(off));
+    for (int i = 0; i <= n; ++i) {
+      uint32_t ch = child(page(off), i);
+      if (ch) rec(ch, depth + 1);
+      if (i < n) {
+        unsigned char* it = item(page(off), i);
+        fn(reinterpret_cast<char*>(it + 8), le32(it + 4));
+      }
+    }
+  };
+  rec(h_.root, 0);
+}
+
+void Ntx::build(const std::string& path, const NtxHeader& hIn, const char* keys, const uint32_t* recnos,
+                std::size_t n) {
+  NtxHeader h = hIn;
+  if (h.keySize < 1 || h.keySize > kMaxKeySize)
+    fail(eval::EG_CREATE, path, "Klucz dłuższy niż pozwala indeks: "_cp + std::to_string(h.keySize));
+  h.itemSize = uint16_t(h.keySize + 8);
+  h.maxKeys = uint16_t(ntxMaxKeys(h.keySize));
+  h.halfKeys = uint16_t(h.maxKeys / 2);
+  if (h.keyText.size() >= kTextMax || h.forText.size() >= kTextMax)
+    fail(eval::EG_CREATE, path, "Zbyt długie wyrażenie indeksu"_cp);
+  File f = File::create(path);
+  f.setCaching(true);
+  int max = h.maxKeys, isz = h.itemSize, base = 2 + 2 * (max + 1);
+  uint32_t nextOff = kNtxPage;
+  unsigned char raw[kNtxPage];
+  auto writePage = [&](const std::vector<std::pair<const char*, uint32_t>>& items, const std::vector<uint32_t>& kids,
+                       std::size_t k0, std::size_t cnt, std::size_t c0) {
+    std::memset(raw, 0, sizeof raw);
+    put16(raw, uint16_t(cnt));
+    for (int i = 0; i <= max; ++i) put16(raw + 2 + 2 * i, uint16_t(base + i * isz));
+    for (std::size_t i = 0; i < cnt; ++i) {
+      unsigned char* it = raw + base + int(i) * isz;
+      put32(it, kids.empty() ? 0 : kids[c0 + i]);
+      put32(it + 4, items[k0 + i].second);
+      std::memcpy(it + 8, items[k0 + i].first, h.keySize);
+    }
+    put32(raw + base + int(cnt) * isz, kids.empty() ? 0 : kids[c0 + cnt]);
+    uint32_t off = nextOff;
+    f.write(off, raw, kNtxPage);
+    nextOff += kNtxPage;
+    return off;
+  };
+  std::vector<std::pair<const char*, uint32_t>> level(n);
+  for (std::size_t i = 0; i < n; ++i) level[i] = {keys + i * h.keySize, recnos[i]};
+  std::vector<uint32_t> kids;  // empty at the leaf level
+  for (;;) {
+    std::size_t m = level.size();
+    std::size_t pages = (m + 1 + max) / (max + 1);
+    if (pages == 0) pages = 1;
+    std::size_t inPages = m - (pages - 1);
+    std::vector<std::pair<const char*, uint32_t>> seps;
+    std::vector<uint32_t> made;
+    std::size_t k = 0, c = 0;
+    for (std::size_t pg = 0; pg < pages; ++pg) {
+      std::size_t cnt = inPages / pages + (pg < inPages % pages ? 1 : 0);
+      made.push_back(writePage(level, kids, k, cnt, c));
+      k += cnt;
+      c += cnt + 1;
+      if (pg + 1 < pages) seps.push_back(level[k++]);
+    }
+    if (pages == 1) {
+      h.root = made[0];
+      break;
+    }
+    level = std::move(seps);
+    kids = std::move(made);
+  }
+  std::memset(raw, 0, sizeof raw);
+  put16(raw, uint16_t(h.forText.empty() ? 6 : 7));
+  put16(raw + 2, 1);
+  put32(raw + 4, h.root);
+  put32(raw + 8, 0);
+  put16(raw + 12, h.itemSize);
+  put16(raw + 14, h.keySize);
+  put16(raw + 16, h.keyDecimals);
+  put16(raw + 18, h.maxKeys);
+  put16(raw + 20, h.halfKeys);
+  std::memcpy(raw + kOffKeyText, h.keyText.data(), h.keyText.size());
+  raw[kOffUnique] = h.unique ? 1 : 0;
+  raw[kOffDescend] = h.descending ? 1 : 0;
+  std::memcpy(raw + kOffFor, h.forText.data(), h.forText.size());
+  (void)kOffTag;
+  f.write(0, raw, kNtxPage);
+  f.sync();
+}
+
+}  // namespace zux::xbase

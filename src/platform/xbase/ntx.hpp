@@ -1,0 +1,128 @@
+#pragma once
+// NTX index files: a B-tree of 1024-byte pages in the classic layout, shared with
+// the suite's other programs. Keys are raw bytes compared in the Polish collation;
+// equal keys are ordered by record number.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/xbase/file.hpp"
+
+namespace zux::xbase {
+
+inline constexpr int kNtxPage = 1024;
+inline constexpr int kMaxKeySize = 256;
+
+struct NtxHeader {
+  uint16_t signature = 6;
+  uint16_t version = 0;
+  uint32_t root = 0;
+  uint32_t freePage = 0;
+  uint16_t itemSize = 0;
+  uint16_t keySize = 0;
+  uint16_t keyDecimals = 0;
+  uint16_t maxKeys = 0;
+  uint16_t halfKeys = 0;
+  std::string keyText;
+  std::string forText;
+  bool unique = false;
+  bool descending = false;
+};
+
+// Keys per page for a key size, as the classic layout derives them.
+int ntxMaxKeys(int keySize);
+
+class Ntx {
+ public:
+  struct Entry {
+    uint32_t child = 0;
+    uint32_t recno = 0;
+    std::string key;
+  };
+  // A position in the tree: the path from the root; `stamp` tells whether the tree
+  // has changed since, in which case the position is found again by key.
+  struct Cursor {
+    std::vector<std::pair<uint32_t, int>> path;
+    std::string key;
+    uint32_t recno = 0;
+    uint64_t stamp = 0;
+    bool valid = false;
+  };
+
+  Ntx(const std::string& path, bool readOnly);
+  // Writes a new index holding `entries` (already in key order).
+  static void build(const std::string& path, const NtxHeader& h, const char* keys, const uint32_t* recnos,
+                    std::size_t n);
+
+  const std::string& path() const { return file_.path(); }
+  File& file() { return file_; }
+  const NtxHeader& header() const { return h_; }
+  int keySize() const { return h_.keySize; }
+
+  // Exclusive use: pages are cached and written at flush. Shared use: every operation
+  // takes the index semaphore and rereads the pages when another program changed it.
+  void setShared(bool shared);
+  bool shared() const { return shared_; }
+
+  // Compares keys in tree order (collation, reversed for a descending index).
+  int compareKeys(const char* a, const char* b, std::size_t n) const;
+
+  void insert(const std::string& key, uint32_t recno);
+  bool remove(const std::string& key, uint32_t recno);  // false when absent
+  bool containsKey(const std::string& key);               // for unique indexes
+
+  bool first(Cursor& c);
+  bool last(Cursor& c);
+  bool next(Cursor& c);
+  bool prev(Cursor& c);
+  // Positions on the first entry whose key starts with at least `key` (or, with
+  // `last`, the last entry whose leading bytes equal `key`); false when past the end.
+  bool seek(Cursor& c, const std::string& key, bool last);
+  // Positions on the exact entry (key, recno) or the next one after it.
+  bool locate(Cursor& c, const std::string& key, uint32_t recno);
+
+  void flush();
+  // Walks the whole tree in order (checks structure; throws EG_CORRUPTION).
+  void walk(const std::function<void(const char* key, uint32_t recno)>& fn);
+
+ private:
+  struct Page {
+    unsigned char raw[kNtxPage];
+    bool dirty = false;
+  };
+  class Op;  // takes the semaphore for a shared operation
+  void readHeader();
+  void writeHeader();
+  Page& page(uint32_t off);
+  uint32_t allocPage();
+  void freePage(uint32_t off);
+  void checkPage(uint32_t off, Page& p);
+  int count(Page& p) const { return le16(p.raw); }
+  unsigned char* item(Page& p, int i) { return p.raw + le16(p.raw + 2 + 2 * i); }
+  uint32_t child(Page& p, int i) { return le32(item(p, i)); }
+  void decode(Page& p, std::vector<Entry>& e, uint32_t& right);
+  void encode(Page& p, const std::vector<Entry>& e, uint32_t right);
+  int cmpEntry(Page& p, int i, const char* key, std::size_t len, uint32_t recno, int mode);
+  bool descend(Cursor& c, const char* key, std::size_t len, uint32_t recno, int mode);
+  bool settle(Cursor& c);
+  void fill(Cursor& c);
+  bool revalidate(Cursor& c);
+  void fixUnderflow(std::vector<std::pair<uint32_t, int>>& path);
+  void changed() { ++stamp_; dirtyHeader_ = true; }
+
+  File file_;
+  NtxHeader h_;
+  bool shared_ = false;
+  bool dirtyHeader_ = false;
+  uint64_t stamp_ = 1;
+  uint32_t end_ = 0;  // offset after the last page
+  std::unordered_map<uint32_t, std::unique_ptr<Page>> cache_;
+};
+
+// Turns a key value into index bytes.
+std::string numberKey(double v, int width, int decimals);
+
+}  // namespace zux::xbase

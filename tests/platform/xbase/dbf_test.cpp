@@ -1,0 +1,223 @@
+// DBF and DBT files: round trips of every field type, wide text fields, memos,
+// empty values, the reference table, and clear errors for bad input.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "helpers.hpp"
+#include "platform/eval/text.hpp"
+#include "platform/xbase/area.hpp"
+
+using namespace zux::literals;
+using namespace zux::xbase;
+using zux::eval::Date;
+using zux::eval::makeDate;
+using zux::eval::Value;
+
+namespace {
+
+const Structure kAll = {
+    {"NAZWA", 'C', 20, 0}, {"KWOTA", 'N', 12, 2}, {"ILOSC", 'N', 5, 0}, {"DATA", 'D', 8, 0},
+    {"ZNAK", 'L', 1, 0},   {"OPIS", 'M', 10, 0},  {"DLUGI", 'C', 1024, 0},
+};
+
+TEST(Dbf, EveryFieldTypeRoundTripsThroughCloseAndReopen) {
+  xbtest::TempDir d;
+  Workspace& ws = workspace();
+  Workspace::create(d / "T.DBF", kAll);
+  std::string wide(1024, 'x');
+  wide[0] = 'A';
+  wide[1023] = 'Z';
+  {
+    Area& a = ws.use(d / "T.DBF", {.share = Share::Exclusive});
+    ASSERT_TRUE(a.append());
+    a.put("NAZWA", "Żółć"_cp);
+    a.put("KWOTA", Value(-1234.5));
+    a.put("ILOSC", Value(42));
+    a.put("DATA", Value(makeDate(2024, 2, 29)));
+    a.put("ZNAK", Value(true));
+    a.put("OPIS", std::string("pierwsza linia\r\ndruga ") + std::string(700, 'm'));
+    a.put("DLUGI", wide);
+    ASSERT_TRUE(a.append());  // a record left empty
+    ws.close();
+  }
+  Area& a = ws.use(d / "T.DBF");
+  EXPECT_EQ(a.structure(), kAll);
+  EXPECT_EQ(a.recCount(), 2u);
+  a.goTo(1);
+  EXPECT_EQ(a.get("NAZWA").text(), "Żółć"_cp + std::string(16, ' '));
+  EXPECT_DOUBLE_EQ(a.get("KWOTA").number(), -1234.5);
+  EXPECT_EQ(a.get("KWOTA").width(), 12);
+  EXPECT_EQ(a.get("KWOTA").decimals(), 2);
+  EXPECT_DOUBLE_EQ(a.get("ILOSC").number(), 42);
+  EXPECT_EQ(a.get("DATA").date(), makeDate(2024, 2, 29));
+  EXPECT_TRUE(a.get("ZNAK").logical());
+  EXPECT_EQ(a.get("OPIS").text(), std::string("pierwsza linia\r\ndruga ") + std::string(700, 'm'));
+  EXPECT_EQ(a.get("DLUGI").text(), wide);
+  a.goTo(2);
+  EXPECT_EQ(a.get("NAZWA").text(), std::string(20, ' '));
+  EXPECT_EQ(a.get("KWOTA").number(), 0);
+  EXPECT_TRUE(a.get("DATA").date().empty());
+  EXPECT_FALSE(a.get("ZNAK").logical());
+  EXPECT_EQ(a.get("OPIS").text(), "");
+  EXPECT_EQ(a.fieldCount(), 7);
+  EXPECT_EQ(a.fieldPos("opis"), 6);
+  EXPECT_EQ(a.fieldName(7), "DLUGI");
+  EXPECT_EQ(a.fieldName(8), "");
+}
+
+TEST(Dbf, HeaderAndRecordBytesFollowTheClassicLayout) {
+  xbtest::TempDir d;
+  Workspace::create(d / "B.DBF", {{"KOD", 'C', 3, 0}, {"WART", 'N', 6, 2}, {"DLUGI", 'C', 300, 0}});
+  Area& a = workspace().use(d / "B.DBF", {.share = Share::Shared});
+  ASSERT_TRUE(a.append());
+  a.put("KOD", "AB");
+  a.put("WART", Value(-1.5));
+  a.commit();
+  std::ifstream f(d / "B.DBF", std::ios::binary);
+  std::string b((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  int hdr = 32 + 3 * 32 + 1, rec = 1 + 3 + 6 + 300;
+  ASSERT_EQ(b.size(), std::size_t(hdr + rec + 1));
+  EXPECT_EQ(uint8_t(b[0]), 0x03);
+  EXPECT_EQ(uint8_t(b[4]), 1);  // record count
+  EXPECT_EQ(uint8_t(b[8]) | uint8_t(b[9]) << 8, hdr);
+  EXPECT_EQ(uint8_t(b[10]) | uint8_t(b[11]) << 8, rec);
+  EXPECT_EQ(b.substr(32, 4), std::string("KOD\0", 4));
+  // A text field over 255 keeps its length as decimals * 256 + length.
+  EXPECT_EQ(uint8_t(b[64 + 32 + 16]), 300 % 256);
+  EXPECT_EQ(uint8_t(b[64 + 32 + 17]), 1);
+  EXPECT_EQ(uint8_t(b[hdr - 1]), 0x0D);
+  EXPECT_EQ(b.substr(std::size_t(hdr), 10), " AB  -1.50");
+  EXPECT_EQ(uint8_t(b.back()), 0x1A);
+}
+
+TEST(Dbf, NumberTooWideForItsFieldIsAnErrorAndChangesNothing) {
+  xbtest::TempDir d;
+  Workspace::create(d / "N.DBF", {{"N", 'N', 5, 2}});
+  Area& a = workspace().use(d / "N.DBF", {.share = Share::Exclusive});
+  ASSERT_TRUE(a.append());
+  a.put("N", Value(12.25));
+  try {
+    a.put("N", Value(1000.0));
+    FAIL() << "no error";
+  } catch (const zux::eval::RuntimeError& e) {
+    EXPECT_EQ(e.error()->genCode, zux::eval::EG_DATAWIDTH);
+    EXPECT_EQ(e.error()->filename, d / "N.DBF");
+  }
+  EXPECT_DOUBLE_EQ(a.get("N").number(), 12.25);
+  EXPECT_THROW(a.put("N", Value("tekst")), zux::eval::RuntimeError);
+  EXPECT_THROW(a.get("BRAK"), zux::eval::RuntimeError);
+}
+
+TEST(Dbf, MemoThatGrowsMovesToFreeBlocksAndShortOneStaysInPlace) {
+  xbtest::TempDir d;
+  Workspace::create(d / "m.dbf", {{"OPIS", 'M', 10, 0}});
+  EXPECT_TRUE(std::filesystem::exists(d / "m.dbt"));
+  Area& a = workspace().use(d / "m.dbf", {.share = Share::Exclusive});
+  ASSERT_TRUE(a.append());
+  a.put("OPIS", "krótki"_cp);
+  ASSERT_TRUE(a.append());
+  a.put("OPIS", std::string(100, 'b'));
+  a.goTo(1);
+  a.put("OPIS", std::string(2000, 'a'));  // no longer fits in one block
+  a.goTo(2);
+  a.put("OPIS", std::string(10, 'c'));
+  a.commit();
+  a.goTo(1);
+  EXPECT_EQ(a.get("OPIS").text(), std::string(2000, 'a'));
+  a.goTo(2);
+  EXPECT_EQ(a.get("OPIS").text(), std::string(10, 'c'));
+  std::ifstream f(d / "m.dbt", std::ios::binary);
+  std::string b((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(b.size() % 512, 0u);
+  EXPECT_EQ(uint8_t(b[0]) | uint8_t(b[1]) << 8, int(b.size() / 512));  // next free block
+  EXPECT_EQ(b.substr(512 * 2, 10), std::string(10, 'c'));               // rewritten in place
+  EXPECT_EQ(b.substr(512 * 2 + 10, 2), "\x1A\x1A");
+}
+
+TEST(Dbf, ReferenceTableReadsExactly) {
+  xbtest::TempDir d;
+  xbtest::copyFixtures(d);
+  Area& a = workspace().use(d / "u.dbf", {.share = Share::Shared});  // name case does not matter
+  EXPECT_EQ(a.recCount(), 5000u);
+  Structure want = {{"KONTO", 'C', 13, 0}, {"MM", 'C', 2, 0},     {"DATA_K", 'D', 8, 0}, {"NRDOW", 'C', 10, 0},
+                    {"WARTOSC", 'N', 17, 2}, {"TRESC", 'C', 30, 0}, {"ZNAK", 'L', 1, 0},  {"OPIS", 'M', 10, 0}};
+  EXPECT_EQ(a.structure(), want);
+  a.goTo(1);
+  EXPECT_EQ(a.get("KONTO").text(), "000-5952     ");
+  EXPECT_EQ(a.get("DATA_K").date(), makeDate(2024, 3, 29));
+  EXPECT_DOUBLE_EQ(a.get("WARTOSC").number(), 77344.68);
+  EXPECT_EQ(a.get("TRESC").text().substr(0, 6), "Zakład"_cp);
+  a.goTo(7);
+  EXPECT_EQ(a.get("OPIS").text().substr(0, 15), "Memo          7");
+  EXPECT_EQ(a.get("OPIS").text().substr(a.get("OPIS").text().size() - 5), "tekst");
+  // Every 11th record is deleted and hidden; ShowDeleted shows it.
+  long visible = 0;
+  for (a.goTop(); !a.eof(); a.skip()) ++visible;
+  EXPECT_EQ(visible, 5000 - 5000 / 11);
+  a.goTo(11);
+  EXPECT_TRUE(a.deleted());
+  {
+    ShowDeleted show;
+    long all = 0;
+    for (a.goTop(); !a.eof(); a.skip()) ++all;
+    EXPECT_EQ(all, 5000);
+  }
+  long memos = 0, marks = 0;
+  for (a.goTop(); !a.eof(); a.skip()) {
+    if (!a.get("OPIS").text().empty()) ++memos;
+    if (a.get("ZNAK").logical()) ++marks;
+  }
+  EXPECT_GT(memos, 600);
+  EXPECT_GT(marks, 1500);
+}
+
+TEST(Dbf, DamagedFilesGiveAnErrorNamingTheFile) {
+  xbtest::TempDir d;
+  xbtest::copyFixtures(d);
+  struct Case {
+    const char* name;
+    std::size_t keep;     // truncate to this many bytes (0: keep)
+    std::size_t poke;     // offset to overwrite (0: none)
+    char value;
+  };
+  const Case cases[] = {
+      {"empty", 0, 0, 0},          // no header at all
+      {"short header", 20, 0, 0},  // cut inside the header
+      {"cut records", 100000, 0, 0},
+      {"bad version", 0, 1, 'Z'},  // byte 0 overwritten below
+      {"bad field type", 0, 32 + 11 + 1, 'X'},
+  };
+  for (const auto& c : cases) {
+    std::string p = d / "BAD.DBF";
+    std::filesystem::copy_file(d / "U.DBF", p, std::filesystem::copy_options::overwrite_existing);
+    if (std::string(c.name) == "empty") std::filesystem::resize_file(p, 0);
+    if (c.keep) std::filesystem::resize_file(p, c.keep);
+    if (c.poke) {
+      std::fstream f(p, std::ios::in | std::ios::out | std::ios::binary);
+      f.seekp(std::streamoff(c.poke - 1));
+      f.put(c.value);
+    }
+    try {
+      workspace().use(p);
+      ADD_FAILURE() << c.name << ": opened";
+    } catch (const zux::eval::RuntimeError& e) {
+      EXPECT_EQ(e.error()->filename, p) << c.name;
+      EXPECT_NE(std::string(e.what()).find("BAD.DBF"), std::string::npos) << c.name;
+    }
+  }
+  // A memo block number beyond the memo file.
+  std::filesystem::resize_file(d / "U.dbt", 512 * 3);
+  Area& a = workspace().use(d / "U.DBF");
+  a.goTo(7);
+  EXPECT_EQ(a.get("OPIS").text().substr(0, 4), "Memo");
+  a.goTo(70);
+  try {
+    a.get("OPIS");
+    ADD_FAILURE() << "memo past the end read";
+  } catch (const zux::eval::RuntimeError& e) {
+    EXPECT_NE(e.error()->filename.find("U.dbt"), std::string::npos);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,51 @@
+#pragma once
+// Shared helpers of the table engine tests: a fresh folder per test and copies of
+// the reference files.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "platform/xbase/area.hpp"
+
+namespace xbtest {
+
+namespace fs = std::filesystem;
+
+class TempDir {
+ public:
+  TempDir() {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string("zux_xbase_") + (info ? std::string(info->test_suite_name()) + "_" + info->name() : "x");
+    for (char& c : name)
+      if (c == '/') c = '_';
+    path_ = fs::temp_directory_path() / (name + "_" + std::to_string(::getpid()));
+    fs::remove_all(path_);
+    fs::create_directories(path_);
+  }
+  ~TempDir() {
+    zux::xbase::workspace().closeAll();
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+  }
+  std::string operator/(const std::string& name) const { return (path_ / name).string(); }
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+// Copies the reference tables into the folder (writable copies).
+inline void copyFixtures(const TempDir& d) {
+  for (const char* f : {"U.DBF", "U.dbt", "U1.ntx", "U3.ntx", "U5.ntx", "U6.ntx"}) {
+    fs::copy_file(fs::path(ZUX_FIXTURES_DIR) / "xbase" / f, d.path() / f, fs::copy_options::overwrite_existing);
+    fs::permissions(d.path() / f, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add);
+  }
+}
+
+// An expression made of a C++ function.
+inline zux::xbase::Expression fx(std::string text, std::function<zux::eval::Value()> fn) {
+  return zux::xbase::Expression{std::move(text), std::move(fn)};
+}
+
+}  // namespace xbtest
