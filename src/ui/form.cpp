@@ -970,12 +970,9 @@ int firstButton(int kind) {
   return 0;
 }
 
-const char* kKeyRule = "─";
-
 void putKeyHelpTexts() {
   std::string rule;
-  for (int i = 0; i < 76; ++i) rule += kKeyRule;
-  rule = zux::text::fromUtf8(rule);
+  for (int i = 0; i < 76; ++i) rule += "─"_cp;
   auto join = [&](std::vector<std::string> lines) {
     std::string out;
     for (std::size_t i = 0; i < lines.size(); ++i) out += (i ? "\r\n" : "") + (lines[i] == "-" ? rule : lines[i]);
