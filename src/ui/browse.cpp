@@ -125,8 +125,9 @@ class TableSource : public Source {
   }
   bool seek(const std::string& text) override {
     uint32_t back = a_.recno();
-    if (key_ && a_.seek(eval::Value(text)) && ok()) return true;
+    if (key_ && a_.seek(eval::Value(text)) && ok()) return valid_ = true;
     a_.goTo(back);
+    valid_ = ok();
     return false;
   }
   const std::string& scope() const { return scope_; }
