@@ -355,3 +355,17 @@ void registerFormFunctions() {
 }
 
 }  // namespace zux::ui
+
+#include "ui/browse.hpp"
+#include "ui/menu.hpp"
+#include "ui/register.hpp"
+
+namespace zux::ui {
+
+void registerMenuFormBrowseFunctions() {
+  registerMenuFunctions();
+  registerFormFunctions();
+  registerBrowseFunctions();
+}
+
+}  // namespace zux::ui

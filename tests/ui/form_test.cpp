@@ -316,3 +316,23 @@ TEST_F(Form, ValidatorsTellWhatIsWrong) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Form, FormBuiltAndReadThroughTheEvaluator) {
+  ui::registerFormFunctions();
+  eval::varSet("CNAZWA", Value("    "));
+  eval::varSet("LTAK", Value(false));
+  keys("Abc{Enter}{Space}{Down}{Enter}");
+  Value r = eval::evaluate(
+      "READMODAL({GETCARGOPREPARE(GETNEW(2, 0, {|x| IIF(x == NIL, CNAZWA, CNAZWA := x)}, 'CNAZWA'), '', 'Nazwa: '),"
+      " BUTTONNEW({|| IIF(LTAK, '[X]', '[ ]')}, {|| LTAK := !LTAK}, '', 3, 0, 3),"
+      " BUTTONOK(, '', 4, 0)})");
+  EXPECT_TRUE(r.logical());
+  EXPECT_EQ(eval::varGet("CNAZWA").text(), "Abc ");
+  EXPECT_TRUE(eval::varGet("LTAK").logical());
+  EXPECT_EQ(rows(2, 3), "Nazwa: Abc\n[X]\n[OK]\n");
+  EXPECT_EQ(eval::evaluate("DDARDISPLAY(DDARNEW(1), {|| 1})").text(), "[]v");
+}
+
+}  // namespace
