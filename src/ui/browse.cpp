@@ -4,6 +4,8 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <set>
 
 #include "platform/console/console.hpp"
 #include "platform/console/keys.hpp"
@@ -65,6 +67,7 @@ std::string cellText(const eval::Value& v, const std::string& picture, int width
 
 class TableSource : public Source {
  public:
+  using Source::cell;
   TableSource(xbase::Area& a, std::vector<std::string> exprs, std::string scope, eval::Value cond)
       : a_(a), scope_(std::move(scope)), cond_(std::move(cond)) {
     for (const std::string& e : exprs) cols_.push_back(eval::compile(e));
@@ -739,6 +742,144 @@ long TAVOABROWSE(const eval::Value& nTop, const eval::Value& nLeft, const eval::
   return result;
 }
 
+namespace {
+
+std::mutex gCheckMu;
+std::vector<long> gPresetMarks;
+constexpr std::size_t kMaxMarks = 4096;
+
+// The marking list's rows: the first column shows the mark.
+class MarkSource : public TableSource {
+ public:
+  MarkSource(xbase::Area& a, std::vector<std::string> exprs, std::string scope, const std::set<long>& marks)
+      : TableSource(a, std::move(exprs), std::move(scope), {}), marks_(marks) {}
+  eval::Value cell(std::size_t col) override {
+    if (col == 0) return eval::Value(marks_.count(id()) ? ">" : " ");
+    return TableSource::cell(col);
+  }
+
+ private:
+  const std::set<long>& marks_;
+};
+
+}  // namespace
+
+void SETCHECK(const eval::Value& aRecNos) {
+  std::lock_guard lk(gCheckMu);
+  gPresetMarks.clear();
+  if (aRecNos.isArray())
+    for (const eval::Value& v : aRecNos.array()->items)
+      if (v.isNumber() && gPresetMarks.size() < kMaxMarks) gPresetMarks.push_back(static_cast<long>(v.number()));
+}
+
+eval::Value MYLISTCHOOSE(const eval::Value& nTop, const eval::Value& nLeft, const eval::Value& nBottom,
+                         const eval::Value& nRight, const eval::Value& aCols, const eval::Value& aSeek,
+                         const eval::Value& aTitles, int nAlign) {
+  std::set<long> marks;
+  {
+    std::lock_guard lk(gCheckMu);
+    marks.insert(gPresetMarks.begin(), gPresetMarks.end());
+    gPresetMarks.clear();
+  }
+  xbase::Area& a = xbase::workspace().area();
+  if (!a.used() || !aCols.isArray()) return eval::Value::newArray();
+  int orderBefore = a.order();
+  uint32_t recBefore = a.recno();
+  std::string colourBefore = console::getColor();
+  Finally restoreOrder{[&] {
+    a.setOrder(orderBefore);
+    console::setColor(colourBefore);
+  }};
+  if (at(aSeek, 3).isNumber()) a.setOrder(static_cast<int>(at(aSeek, 3).number()));
+  std::string prefix = at(aSeek, 0).isText() ? at(aSeek, 0).text() : std::string();
+  const eval::Value& start = at(aSeek, 1);
+  int searchCol = (at(aSeek, 2).isNumber() ? static_cast<int>(at(aSeek, 2).number()) : 1) + 1;
+  eval::Value scopeV = at(aSeek, 4);
+  if (scopeV.isBlock()) scopeV = eval::evalValue(scopeV);
+  std::string scope = scopeV.isText() ? scopeV.text() : std::string();
+  std::vector<std::string> exprs{"' '"};
+  for (const eval::Value& c : aCols.array()->items) exprs.push_back(at(c, 1).text());
+  MarkSource src(a, exprs, scope, marks);
+  if (start.isText() && !trim(start.text()).empty() && src.seek(start.text())) {
+  } else {
+    src.top();
+  }
+  std::vector<Column> cols;
+  Column mark;
+  mark.picture = "!";
+  mark.width = 1;
+  cols.push_back(mark);
+  for (std::size_t i = 0; i < aCols.array()->items.size(); ++i)
+    cols.push_back(columnOf(aCols.array()->items[i], src.valid() ? src.cell(i + 1) : eval::Value()));
+  int content = 0;
+  for (const Column& c : cols) content += c.width + 1;
+  eval::Value titles = aTitles;
+  if (!titles.isArray()) titles = eval::Value::array({aTitles.isText() ? aTitles : eval::Value(""), eval::Value(""), eval::Value()});
+  while (titles.array()->items.size() < 3) titles.array()->items.emplace_back();
+  if (!titles.array()->items[2].isText() || titles.array()->items[2].text().empty())
+    titles.array()->items[2] = eval::Value(
+        "Spacja zaznacz/ odwołaj;+      zaznacz wszystko;-      odwołaj wszystko;Enter  zatwierdź  wybór;Esc    przerwij   wybór"_cp);
+  Layout l = layoutOf(nTop, nLeft, nBottom, nRight, titles, content, static_cast<long>(a.recCount()));
+  Browse b(src, cols, l, nAlign, searchCol, !scope.empty() ? scope : prefix);
+  b.setCurrent(src.valid() ? src.id() : 0);
+  int mask = console::setEventMask(console::INKEY_ALL);
+  b.open();
+  Finally close{[&] {
+    console::setEventMask(mask);
+    int last = console::lastKey();
+    console::closeChild();
+    console::setLastKey(last);
+  }};
+  const std::string tooMany = "Została przekroczona maksymalna liczba rekordów do zaznaczenia."_cp;
+  bool done = false;
+  while (!done) {
+    b.paint();
+    int k = console::inkeyWait(0);
+    bool typedKey = ((k >= 33 && k <= 175 && k != '+' && k != '-') || k == console::K_BS);
+    if (!typedKey && k != console::K_MOUSEMOVE) b.typed().clear();
+    if (moveKey(b, k)) continue;
+    if (mouseKey(b, k)) k = console::K_ENTER;
+    if (k == console::K_ESC) {
+      marks.clear();
+      done = true;
+    } else if (k == console::K_ENTER) {
+      done = true;
+    } else if (k == console::K_SPACE) {
+      if (src.valid()) {
+        long id = b.current();
+        if (marks.count(id)) marks.erase(id);
+        else if (marks.size() >= kMaxMarks) alertBox(tooMany);
+        else marks.insert(id);
+      }
+    } else if (k == '+') {
+      long keep = b.current();
+      src.top();
+      while (src.valid()) {
+        if (marks.size() >= kMaxMarks && !marks.count(src.id())) {
+          alertBox(tooMany);
+          break;
+        }
+        marks.insert(src.id());
+        if (src.skip(1) != 1) break;
+      }
+      src.go(keep);
+    } else if (k == '-') {
+      marks.clear();
+    } else if (typedKey) {
+      if (k == console::K_BS) {
+        if (!b.typed().empty()) b.typed().pop_back();
+      } else {
+        b.typed() += static_cast<char>(k);
+      }
+      b.search("Brak szukanej wartości."_cp);
+    }
+  }
+  a.goTo(recBefore);
+  std::vector<eval::Value> out;
+  for (long id : marks) out.emplace_back(static_cast<double>(id));
+  return eval::Value::array(std::move(out));
+}
+
 long CONDSKIP(long n, const eval::Value& bCondition) {
   xbase::Area& a = xbase::workspace().area();
   long moved = 0;
@@ -820,7 +961,18 @@ void endlogFn() { ENDLOG(); }
 void writelogFn(eval::Value a, eval::Value b, eval::Value c) { WRITELOG(a, b, c); }
 }  // namespace
 
+namespace {
+void setcheckFn(eval::Value a) { SETCHECK(a); }
+eval::Value mylistchooseFn(eval::Value t, eval::Value l, eval::Value b, eval::Value r, eval::Value cols,
+                           eval::Value seek, eval::Value titles, std::optional<int> align) {
+  return MYLISTCHOOSE(t, l, b, r, cols, seek, titles, align.value_or(0));
+}
+}  // namespace
+
 void registerBrowseFunctions() {
+  eval::registerTyped("SETCHECK", &setcheckFn);
+  eval::registerTyped("MYLISTCHOOSE", &mylistchooseFn);
+  eval::registerTyped("CHOSEBROWSE", &mylistchooseFn);
   eval::registerTyped("TAVOBROWSE", &tavobrowseFn);
   eval::registerTyped("TAVOABROWSE", &tavoabrowseFn);
   eval::registerTyped("BROW_DLUGOSC", &browdlugoscFn);

@@ -33,6 +33,14 @@ long TAVOABROWSE(const eval::Value& nTop, const eval::Value& nLeft, const eval::
                  const eval::Value& aTitles, eval::Value& aRows, int nAlign = 0, const eval::Value& unused = {},
                  const eval::Value& aKeys = {}, bool lKeepFont = false);
 
+// The marking table list: the record numbers marked (Enter), an empty array on
+// Esc or when nothing was marked. aSeek: {prefix, start, column, order, scope}.
+eval::Value MYLISTCHOOSE(const eval::Value& nTop, const eval::Value& nLeft, const eval::Value& nBottom,
+                         const eval::Value& nRight, const eval::Value& aCols, const eval::Value& aSeek = {},
+                         const eval::Value& aTitles = {}, int nAlign = 0);
+// Presets the marks of the next marking list (at most 4096).
+void SETCHECK(const eval::Value& aRecNos);
+
 // A column's width: the larger of its heading and its formatted value.
 int BROW_DLUGOSC(const std::string& heading, const eval::Value& value, const std::string& picture);
 

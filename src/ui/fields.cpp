@@ -1,6 +1,7 @@
 // Drop-down lists over arrays, the validators of VALID blocks, and the form
 // functions as the evaluator reaches them.
 #include <algorithm>
+#include <cmath>
 
 #include "platform/console/console.hpp"
 #include "platform/console/keys.hpp"
@@ -8,6 +9,7 @@
 #include "platform/eval/eval.hpp"
 #include "platform/eval/text.hpp"
 #include "platform/eval/typed.hpp"
+#include "platform/xbase/area.hpp"
 #include "ui/form.hpp"
 #include "ui/support.hpp"
 
@@ -206,6 +208,25 @@ bool NKONTRS(Get& g, const std::string& cExtra) {
   return false;
 }
 
+bool NRREPL(const std::string& cField, double nValue, bool lShowMessage) {
+  xbase::Area& a = xbase::workspace().area();
+  std::string name = upperText(trim(cField));
+  int pos = a.used() ? a.fieldPos(name) : 0;
+  if (pos == 0) {
+    if (lShowMessage) alertBox("UWAGA!;Brak pola: " + name + " w: " + a.alias());
+    return false;
+  }
+  const xbase::FieldDef f = a.structure()[static_cast<std::size_t>(pos - 1)];
+  int w = f.width - f.decimals - (f.decimals > 0 ? 1 : 0);
+  double top = std::pow(10.0, w) - 1;
+  double bottom = -(std::pow(10.0, w - 1) - 1);
+  bool fits = nValue <= top && nValue >= bottom;
+  double v = std::clamp(nValue, bottom, top);
+  a.put(pos, eval::Value(v, f.width, f.decimals));
+  if (!fits && lShowMessage) alertBox("UWAGA!;Przekroczenie zakresu pola: " + name + " w: " + a.alias());
+  return fits;
+}
+
 // ---------------------------------------------------------------------------
 // The evaluator's view.
 
@@ -316,7 +337,10 @@ bool nkontrsFn(eval::ObjectPtr g, std::string extra) {
 
 }  // namespace
 
+bool nrreplFn(std::string f, double v, std::optional<bool> show) { return NRREPL(f, v, show.value_or(true)); }
+
 void registerFormFunctions() {
+  eval::registerTyped("NRREPL", &nrreplFn);
   eval::registerTyped("NORMALGET", &normalgetFn);
   eval::registerTyped("GETNEW", &getnewFn);
   eval::registerTyped("GETCARGOPREPARE", &cargoprepFn);

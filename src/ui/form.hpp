@@ -165,6 +165,11 @@ bool NOTINLIST(console::Get& g);
 bool NKONTRW(console::Get& g, eval::BlockPtr bTransform = nullptr, const std::string& cMessage = {});
 bool NKONTRS(console::Get& g, const std::string& cExtra = {});
 
+// Writes a number into a field of the current record, clamped to what the field
+// holds; false (with a message unless lShowMessage is false) when it did not fit
+// or the field is missing.
+bool NRREPL(const std::string& cField, double nValue, bool lShowMessage = true);
+
 void registerFormFunctions();
 
 }  // namespace zux::ui

@@ -9,6 +9,7 @@
 #include "platform/console/keys.hpp"
 #include "platform/xbase/area.hpp"
 #include "ui/browse.hpp"
+#include "ui/form.hpp"
 #include "ui_fixture.hpp"
 
 using namespace zux;
@@ -162,6 +163,58 @@ TEST_F(TableBrowse, EmptyTableAndAFilterThatHidesEverything) {
   Value none = Value(eval::makeBlock([](eval::Args&) { return Value(false); }));
   EXPECT_EQ(browse("{Down}{Up}{Enter}", {}, none), 0);
   EXPECT_EQ(row(5, 5, 60), "");
+}
+
+TEST_F(TableBrowse, MarkingListReturnsTheMarkedRecords) {
+  table(3000);
+  Value cols = arr({arr({Value("Kod"), Value("KOD")}), arr({Value("Nazwa"), Value("NAZWA")})});
+  auto choose = [&](const std::string& script, Value seek = {}) {
+    keys(script);
+    if (seek.isNil()) seek = arr({Value(""), Value(""), Value(1)});
+    Value r = ui::MYLISTCHOOSE(Value(2), Value(5), Value(20), Value(60), cols, seek, Value("Wybierz"));
+    std::vector<long> out;
+    for (const Value& v : r.array()->items) out.push_back(static_cast<long>(v.number()));
+    return out;
+  };
+  EXPECT_EQ(choose("{Enter}"), std::vector<long>{});
+  EXPECT_EQ(choose("{Space}{Down}{Down}{Space}{Enter}"), (std::vector<long>{1, 3}));
+  EXPECT_EQ(choose("{Space}{Esc}"), std::vector<long>{});
+  EXPECT_EQ(choose("{Space}{Space}{Enter}"), std::vector<long>{});
+  ui::SETCHECK(arr({Value(7), Value(9)}));
+  EXPECT_EQ(choose("{Enter}"), (std::vector<long>{7, 9}));
+  // "+" marks the whole scope, "-" clears every mark.
+  Value scope = arr({Value(""), Value(""), Value(1), Value(), Value("K299")});
+  std::vector<long> last10;
+  for (long i = 2990; i <= 2999; ++i) last10.push_back(i);
+  EXPECT_EQ(choose("+{Enter}", scope), last10);
+  EXPECT_EQ(choose("+-{Enter}", scope), std::vector<long>{});
+  // The footer names the keys; the mark column shows ">".
+  ui::SETCHECK(arr({Value(1)}));
+  std::string shown;
+  eval::registerFunction("MYALERT", [&](eval::Args&) {
+    shown = rows(2, 19, 5, 60);
+    return Value(1);
+  });
+  choose("xx{Esc}");
+  EXPECT_NE(shown.find("│> K0001 nazwa 1"_cp), std::string::npos);
+  EXPECT_NE(shown.find("Spacja zaznacz/ odwołaj"_cp), std::string::npos);
+  EXPECT_NE(shown.find("Esc    przerwij   wybór"_cp), std::string::npos);
+}
+
+TEST_F(TableBrowse, NumberWrittenIntoAFieldIsClampedToItsWidth) {
+  std::string path = (dir / "N.DBF").string();
+  xbase::Workspace::create(path, {{"ILE", 'N', 5, 0}, {"KWOTA", 'N', 8, 2}});
+  xbase::Area& a = xbase::workspace().use(path, {.share = xbase::Share::Exclusive});
+  a.append();
+  EXPECT_FALSE(ui::NRREPL("ile", 123456));
+  EXPECT_EQ(a.get("ILE").number(), 99999);
+  EXPECT_FALSE(ui::NRREPL("ILE", -123456, false));
+  EXPECT_EQ(a.get("ILE").number(), -9999);
+  EXPECT_TRUE(ui::NRREPL("KWOTA", 12345.67));
+  EXPECT_DOUBLE_EQ(a.get("KWOTA").number(), 12345.67);
+  EXPECT_FALSE(ui::NRREPL("BRAK", 1));
+  std::vector<std::string> want{"UWAGA!;Przekroczenie zakresu pola: ILE w: N", "UWAGA!;Brak pola: BRAK w: N"};
+  EXPECT_EQ(told, want);
 }
 
 class ArrayBrowse : public uitest::Screen {};
