@@ -336,3 +336,21 @@ TEST_F(Form, FormBuiltAndReadThroughTheEvaluator) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Form, PicturesThatDoNotFitTheirFieldsNeitherCrashNorLoseText) {
+  auto shortText = var(Value("ab"));
+  auto wideNumber = var(Value(12345.0, 5, 0));
+  auto longText = var(Value("abcdefgh"));
+  std::vector<GetPtr> f{text(2, 0, shortText, "", "@R 999-999"), text(3, 0, wideNumber, "", "99"),
+                        text(4, 0, longText, "", "@S3")};
+  keys("12{Enter}7{Enter}{End}x{Enter}");
+  ui::READMODAL(f);
+  EXPECT_EQ(wideNumber->v.number(), 7);
+  EXPECT_EQ(longText->v.text().size(), 8u);
+  EXPECT_EQ(row(4).size(), 3u);  // @S3 shows three cells of the eight
+  (void)shortText;
+}
+
+}  // namespace
