@@ -208,6 +208,58 @@ bool NKONTRS(Get& g, const std::string& cExtra) {
   return false;
 }
 
+namespace {
+
+// Looks the value up in the current table: by seek in order xOrder (a number) or
+// the current order, or by a scan comparing xOrder's block result. Returns the
+// record found, 0 when none; the record and order are restored.
+uint32_t findValue(const eval::Value& value, const eval::Value& xOrder) {
+  xbase::Area& a = xbase::workspace().area();
+  if (!a.used()) return 0;
+  uint32_t rec = a.recno();
+  int order = a.order();
+  uint32_t found = 0;
+  if (xOrder.isBlock()) {
+    a.goTop();
+    while (!a.eof()) {
+      eval::Value v = eval::evalValue(xOrder);
+      if (same(v, value) || (v.isText() && value.isText() && rtrim(v.text()) == rtrim(value.text()))) {
+        found = a.recno();
+        break;
+      }
+      a.skip(1);
+    }
+  } else {
+    if (xOrder.isNumber()) a.setOrder(static_cast<int>(xOrder.number()));
+    if (a.order() > 0 && a.seek(value)) found = a.recno();
+  }
+  a.setOrder(order);
+  a.goTo(rec);
+  return found;
+}
+
+}  // namespace
+
+bool NKONTRD(Get& g, bool lNew, const eval::Value& xOrder, eval::BlockPtr bTransform) {
+  eval::Value v = g.varGet();
+  if (bTransform) v = eval::evalValue(eval::Value(bTransform), eval::Args{v});
+  uint32_t self = xbase::workspace().area().used() ? xbase::workspace().area().recno() : 0;
+  uint32_t found = findValue(v, xOrder);
+  if (found == 0 || (found == self && !lNew)) return true;
+  refuse();
+  alertBox("Powtórzenie wartości pola!"_cp);
+  return false;
+}
+
+bool NKONTRR(Get& g, const eval::Value& xOrder, eval::BlockPtr bTransform, const std::string& cMessage) {
+  eval::Value v = g.varGet();
+  if (bTransform) v = eval::evalValue(eval::Value(bTransform), eval::Args{v});
+  if (findValue(v, xOrder)) return true;
+  refuse();
+  alertBox(!cMessage.empty() ? cMessage : "Brak " + trim(v.isText() ? v.text() : console::transform(v, "")));
+  return false;
+}
+
 bool NRREPL(const std::string& cField, double nValue, bool lShowMessage) {
   xbase::Area& a = xbase::workspace().area();
   std::string name = upperText(trim(cField));
@@ -337,10 +389,20 @@ bool nkontrsFn(eval::ObjectPtr g, std::string extra) {
 
 }  // namespace
 
+bool nkontrdFn(eval::ObjectPtr g, bool lNew, eval::Value order, eval::BlockPtr t) {
+  auto f = std::dynamic_pointer_cast<Get>(g);
+  return f ? NKONTRD(*f, lNew, order, t) : false;
+}
+bool nkontrrFn(eval::ObjectPtr g, eval::Value order, eval::BlockPtr t, std::string m) {
+  auto f = std::dynamic_pointer_cast<Get>(g);
+  return f ? NKONTRR(*f, order, t, m) : false;
+}
 bool nrreplFn(std::string f, double v, std::optional<bool> show) { return NRREPL(f, v, show.value_or(true)); }
 
 void registerFormFunctions() {
   eval::registerTyped("NRREPL", &nrreplFn);
+  eval::registerTyped("NKONTRD", &nkontrdFn);
+  eval::registerTyped("NKONTRR", &nkontrrFn);
   eval::registerTyped("NORMALGET", &normalgetFn);
   eval::registerTyped("GETNEW", &getnewFn);
   eval::registerTyped("GETCARGOPREPARE", &cargoprepFn);

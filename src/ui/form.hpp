@@ -164,6 +164,12 @@ bool NOTINLIST(console::Get& g);
 // Validators for VALID blocks.
 bool NKONTRW(console::Get& g, eval::BlockPtr bTransform = nullptr, const std::string& cMessage = {});
 bool NKONTRS(console::Get& g, const std::string& cExtra = {});
+// No other record of the current table has the value (the record being edited
+// does not count unless lNew).
+bool NKONTRD(console::Get& g, bool lNew, const eval::Value& xOrder = {}, eval::BlockPtr bTransform = nullptr);
+// A record with the value exists.
+bool NKONTRR(console::Get& g, const eval::Value& xOrder = {}, eval::BlockPtr bTransform = nullptr,
+             const std::string& cMessage = {});
 
 // Writes a number into a field of the current record, clamped to what the field
 // holds; false (with a message unless lShowMessage is false) when it did not fit

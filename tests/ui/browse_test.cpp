@@ -217,6 +217,31 @@ TEST_F(TableBrowse, NumberWrittenIntoAFieldIsClampedToItsWidth) {
   EXPECT_EQ(told, want);
 }
 
+TEST_F(TableBrowse, ValidatorsOverTheTable) {
+  xbase::Area& a = table(50);
+  a.goTo(10);
+  auto v = std::make_shared<Value>(Value("K0020"));
+  auto g = ui::GETNEW(2, 0, eval::makeBlock([v](eval::Args& x) {
+                        if (x.size() > 0) *v = x[0];
+                        return *v;
+                      }),
+                      "KOD");
+  EXPECT_FALSE(ui::NKONTRD(*g, false));  // K0020 is another record's
+  EXPECT_EQ(a.recno(), 10u);
+  *v = Value("K0010");
+  EXPECT_TRUE(ui::NKONTRD(*g, false));  // the record being edited
+  EXPECT_FALSE(ui::NKONTRD(*g, true));
+  EXPECT_TRUE(ui::NKONTRR(*g));
+  *v = Value("K0099");
+  EXPECT_FALSE(ui::NKONTRR(*g));
+  Value byName = Value(eval::makeBlock([](eval::Args&) { return eval::evaluate("NAZWA"); }));
+  *v = Value("nazwa 7");
+  EXPECT_TRUE(ui::NKONTRR(*g, byName));
+  EXPECT_EQ(a.recno(), 10u);
+  std::vector<std::string> want{"Powtórzenie wartości pola!"_cp, "Powtórzenie wartości pola!"_cp, "Brak K0099"};
+  EXPECT_EQ(told, want);
+}
+
 class ArrayBrowse : public uitest::Screen {};
 
 TEST_F(ArrayBrowse, RowsKeysSearchAndTheSamePlaceWhenReopened) {
