@@ -83,8 +83,9 @@ struct Node {
   virtual Value eval(Ctx& c) const = 0;
   virtual bool assignable() const { return false; }
   virtual void assign(Ctx&, Value) const {}
-  // The storage behind the node for a by-reference argument, or null.
-  virtual Value* ref(Ctx&) const { return nullptr; }
+  // The storage behind the node for a by-reference argument, or null; `keep` holds
+  // what must stay alive while the storage is used (the array of an element).
+  virtual Value* ref(Ctx&, std::vector<ArrayPtr>& keep) const { return nullptr; }
 };
 using NodeP = std::shared_ptr<Node>;
 
@@ -147,7 +148,7 @@ struct NameRef : Node {
     }
     detail::setVar(var, std::move(v));
   }
-  Value* ref(Ctx&) const override {
+  Value* ref(Ctx&, std::vector<ArrayPtr>&) const override {
     Value* p = detail::findVar(var);
     if (!p) {
       detail::setVar(var, Value());
@@ -191,7 +192,7 @@ struct VarRef : Node {
   Value eval(Ctx&) const override { return detail::getVar(var); }
   bool assignable() const override { return true; }
   void assign(Ctx&, Value v) const override { detail::setVar(var, std::move(v)); }
-  Value* ref(Ctx&) const override {
+  Value* ref(Ctx&, std::vector<ArrayPtr>&) const override {
     Value* p = detail::findVar(var);
     if (!p) {
       detail::setVar(var, Value());
@@ -232,7 +233,7 @@ struct LocalRef : Node {
   Value eval(Ctx& c) const override { return slot(c); }
   bool assignable() const override { return true; }
   void assign(Ctx& c, Value v) const override { slot(c) = std::move(v); }
-  Value* ref(Ctx& c) const override { return &slot(c); }
+  Value* ref(Ctx& c, std::vector<ArrayPtr>&) const override { return &slot(c); }
 };
 
 struct Assign : Node {
@@ -450,6 +451,7 @@ struct Sequence : Node {
   }
   bool assignable() const override { return items.size() == 1 && items[0]->assignable(); }
   void assign(Ctx& c, Value v) const override { items[0]->assign(c, std::move(v)); }
+  Value* ref(Ctx& c, std::vector<ArrayPtr>& keep) const override { return items.size() == 1 ? items[0]->ref(c, keep) : nullptr; }
 };
 
 struct ArrayLit : Node {
@@ -483,9 +485,11 @@ struct Subscript : Node {
     ArrayPtr hold;
     element(c, hold) = std::move(v);
   }
-  Value* ref(Ctx& c) const override {
+  Value* ref(Ctx& c, std::vector<ArrayPtr>& keep) const override {
     ArrayPtr hold;
-    return &element(c, hold);  // the array lives on in whatever holds it
+    Value* p = &element(c, hold);
+    keep.push_back(std::move(hold));
+    return p;
   }
 };
 
@@ -507,11 +511,12 @@ struct Call : Node {
     }
     Args a;
     a.reserve(args.size());
+    std::vector<ArrayPtr> keep;  // arrays whose elements are passed by reference
     for (const Arg& arg : args) {
       if (!arg.node) {
         a.push(Value());
       } else if (arg.byRef) {
-        Value* p = arg.node->ref(c);
+        Value* p = arg.node->ref(c, keep);
         if (p) a.pushRef(p);
         else a.push(arg.node->eval(c));
       } else {

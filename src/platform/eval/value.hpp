@@ -18,9 +18,8 @@ struct RefBase {
 };
 
 // Arrays are shared by reference: copying a Value copies the handle, as in xBase.
-struct Array : RefBase {
-  std::vector<Value> items;
-};
+// (Defined after Value, which it holds.)
+struct Array;
 using ArrayPtr = std::shared_ptr<Array>;
 
 // A code block: something that can be evaluated with arguments.
@@ -67,7 +66,7 @@ class Value {
   Value(long long n) : Value(static_cast<double>(n), -1, 0) {}
   Value(Date d) : type_(Type::Date) { u_.jd = d.jd; }
   Value(bool b) : type_(Type::Logical) { u_.log = b; }
-  Value(ArrayPtr a) : type_(a ? Type::Array : Type::Nil), ref_(std::move(a)) {}
+  Value(ArrayPtr a);
   Value(BlockPtr b) : type_(b ? Type::Block : Type::Nil), ref_(std::move(b)) {}
   Value(ObjectPtr o) : type_(o ? Type::Object : Type::Nil), ref_(std::move(o)) {}
 
@@ -123,6 +122,12 @@ class Value {
   std::string text_;
   std::shared_ptr<RefBase> ref_;
 };
+
+struct Array : RefBase {
+  std::vector<Value> items;
+};
+
+inline Value::Value(ArrayPtr a) : type_(a ? Type::Array : Type::Nil), ref_(std::move(a)) {}
 
 // Arguments of a call, by value or by reference. Missing arguments read as NIL.
 class Args {

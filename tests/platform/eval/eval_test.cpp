@@ -362,6 +362,7 @@ TEST_F(EvalTest, ByReferenceArgumentsAndRegisteredFunctions) {
   EXPECT_EQ(evaluate("TST_INC(,)").number(), 2);  // empty arguments count
   EXPECT_EQ(evaluate("TST_INC()").number(), 0);
   EXPECT_EQ(evaluate("(a := {1}, TST_INC(@a[1]), a[1])").number(), 2);
+  EXPECT_EQ(evaluate("EVAL({|x| x := 5}, @{1}[1])").number(), 5);  // the element's array stays alive
   EXPECT_EQ(evaluate("EVAL({|x| x := 10}, @CNT)").number(), 10);
   EXPECT_EQ(varGet("CNT").number(), 10);
   Args args{Value(5)};

@@ -1,0 +1,138 @@
+#include "data/hotkeys.hpp"
+
+#include <sys/sysinfo.h>
+
+#include <cstdio>
+
+#include "data/ui_hooks.hpp"
+#include "data/utils.hpp"
+#include "platform/console/console.hpp"
+#include "platform/eval/eval.hpp"
+#include "platform/eval/text.hpp"
+
+namespace zux::data {
+
+using namespace zux::literals;
+namespace con = zux::console;
+using eval::Value;
+
+namespace {
+
+std::string colourVar(const char* name, const char* fallback) {
+  const Value* v = eval::varRef(name);
+  return v && v->isText() ? v->text() : std::string(fallback);
+}
+
+const Value* textVar(const char* name) {
+  const Value* v = eval::varRef(name);
+  return v && v->isText() ? v : nullptr;
+}
+
+// Shows a box drawn by `draw`, waits for a key and puts the screen back.
+template <class Draw>
+void showBox(int top, int left, int bottom, int right, Draw draw) {
+  std::string saved = con::saveScreen(top, left, bottom, right);
+  std::string colour = colourVar("C_1", "W/N");
+  std::string previous = con::setColor(colour);
+  con::scroll(top, left, bottom, right);
+  con::boxDouble(top, left, bottom, right, colour);
+  draw(colour);
+  con::setColor(previous);
+  con::inkeyWait(0);
+  con::restScreen(top, left, bottom, right, saved);
+}
+
+// Free memory figures in KB: in all, the largest block, and the old conventional
+// memory, which a Linux process does not have.
+void memoryFigures(long long& total, long long& largest, long long& conventional) {
+  struct sysinfo si {};
+  total = largest = conventional = 0;
+  if (::sysinfo(&si) == 0) total = largest = (long long)si.freeram * si.mem_unit / 1024;
+}
+
+}  // namespace
+
+std::string pictureNumber(long long value, int digits) {
+  std::string s = std::to_string(value);
+  if (int(s.size()) > digits) return std::string(std::size_t(digits), '*');
+  return std::string(std::size_t(digits) - s.size(), ' ') + s;
+}
+
+std::vector<std::string> callStackRows(const std::vector<std::pair<std::string, int>>& frames) {
+  std::vector<std::string> rows;
+  for (const auto& [name, line] : frames) {
+    if (name.empty() || rows.size() == 10) break;
+    std::string padded = name.size() >= 12 ? name.substr(0, 12) : name + std::string(12 - name.size(), ' ');
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%5d", line);
+    rows.push_back(padded + ":" + buf);
+  }
+  return rows;
+}
+
+std::string filesMessage(int files) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%3d", files);
+  return "   W systemie można otworzyć "_cp + buf + " zbiorow.";
+}
+
+int switchedRows(int rows) { return rows > 25 ? 25 : 50; }
+
+void DISP_LAY_W() {
+  eval::ProcFrame frame("DISP_LAY_W");
+  showBox(2, 2, 9, 77, [](const std::string& colour) {
+    if (const Value* v = textVar("WERSJA_TB")) con::say(3, 4, "Szczegółowa wersja modułu : "_cp + v->text(), colour);
+    if (const Value* u1 = textVar("UWAGI1_TB")) {
+      con::say(4, 4, u1->text(), colour);
+      if (const Value* u2 = textVar("UWAGI2_TB")) con::say(5, 4, u2->text(), colour);
+      if (const Value* u3 = textVar("UWAGI3_TB")) con::say(6, 4, u3->text(), colour);
+    } else {
+      con::say(5, 5, "Brak specjalnych informacji.", colour);
+    }
+    long long total, largest, conventional;
+    memoryFigures(total, largest, conventional);
+    con::say(8, 4,
+             "Pamięć :  Ogólnie "_cp + pictureNumber(total, 5) + " KB   Najw. blok " + pictureNumber(largest, 3) +
+                 " KB   DOS=" + pictureNumber(conventional, 3) + " KB",
+             colour);
+  });
+}
+
+void DISP_LAY_S() {
+  eval::ProcFrame frame("DISP_LAY_S");
+  std::vector<std::pair<std::string, int>> frames;
+  auto stack = eval::procStack();
+  for (std::size_t i = 1; i < stack.size(); ++i) frames.push_back({stack[i].name, stack[i].line});
+  std::vector<std::string> rows = callStackRows(frames);
+  showBox(2, 5, 14, 27, [&](const std::string& colour) {
+    for (std::size_t i = 0; i < rows.size(); ++i) con::say(3 + int(i), 7, rows[i], colour);
+  });
+}
+
+void DISP_LAY_C() {
+  eval::ProcFrame frame("DISP_LAY_C");
+  uiAlert(filesMessage(probeFileHandles(255)), {"     Naciśnij ENTER      "_cp});
+}
+
+void INST_BAJERY() {
+  auto bind = [](int key, void (*fn)()) {
+    con::setKey(key, Value(eval::makeBlock([fn](eval::Args&) {
+      fn();
+      return Value();
+    })));
+  };
+  bind(con::K_ALT_F5, DISP_LAY_W);
+  bind(con::K_ALT_F6, DISP_LAY_S);
+  bind(con::K_ALT_F7, DISP_LAY_C);
+}
+
+void SWITCH5025() {
+  // Only a screen the program owns can change its height: the headless device does,
+  // a real terminal keeps the size its user gave it.
+  if (con::HeadlessBackend* device = con::headless()) {
+    device->resize(switchedRows(con::desktopRows()), 80);
+    con::nextKey();  // lets the console take the new size in
+  }
+}
+
+}  // namespace zux::data
