@@ -62,3 +62,56 @@ static void BM_BrowsePageDown1M(benchmark::State& state) {
   closeConsole();
 }
 BENCHMARK(BM_BrowsePageDown1M);
+
+// The terminal device itself: ncursesw turning a frame whose every cell changed
+// into output on a pseudo-terminal (read away by a thread).
+#include <pty.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <thread>
+
+static void BM_TerminalFullRepaint(benchmark::State& state) {
+  int master = -1, slave = -1;
+  struct winsize ws {};
+  ws.ws_row = 25;
+  ws.ws_col = 80;
+  if (openpty(&master, &slave, nullptr, nullptr, &ws) != 0) {
+    state.SkipWithError("no pseudo-terminal");
+    return;
+  }
+  std::atomic<bool> stop{false};
+  std::thread drain([&] {
+    char buf[65536];
+    while (!stop) {
+      if (::read(master, buf, sizeof buf) <= 0) break;
+    }
+  });
+  setenv("TERM", "xterm-256color", 1);
+  std::string err;
+  auto dev = makeTerminalBackend(&err, slave, slave);
+  if (!dev) {
+    state.SkipWithError(err.c_str());
+  } else {
+    Frame f[2];
+    for (int k = 0; k < 2; ++k) {
+      f[k].rows = 25;
+      f[k].cols = 80;
+      f[k].cells.assign(2000, Cell{static_cast<uint8_t>(k ? 0xA5 : 'A'), static_cast<Attr>(k ? 0x1F : 0x70)});
+    }
+    std::vector<Run> runs;
+    for (int r = 0; r < 25; ++r) runs.push_back(Run{r, 0, 80});
+    int k = 0;
+    for (auto _ : state) {
+      dev->draw(f[k], runs, false);
+      k ^= 1;
+    }
+    dev->shutdown();
+    dev.reset();
+  }
+  stop = true;
+  ::close(slave);
+  ::close(master);
+  drain.join();
+}
+BENCHMARK(BM_TerminalFullRepaint);

@@ -69,6 +69,10 @@ struct CatalogueEntry {
 struct LookupNames {
   std::string nazwadbf = "FILE";
   std::string azb = "FILE";
+  // Read by some suite entries; these values when not defined.
+  bool fifo = false;
+  std::string memkmcena = "R";
+  std::string memkscena = "R";
 };
 
 // ---------------------------------------------------------------------------

@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
+#include <filesystem>
 #include <cmath>
 #include <vector>
 
@@ -188,6 +190,56 @@ bool PROBAOK() {
                      "Prawdopodobnie wykonano zamknięcie miesiąca.;"_cp +
                      "Wskazane jest wykonanie procedury \"Rozpoczęcie próbnego księgowania\"."_cp,
                  {"Rezygnacja", "Kontynuacja"}) == 2;
+  }
+  return true;
+}
+
+std::vector<std::string> archiveFolders() {
+  std::vector<std::string> out;
+  auto folder = classFolder("09_FIN");
+  if (!folder || folder->empty()) return out;
+  std::string real = hooks().realPath ? hooks().realPath(*folder) : *folder;
+  std::error_code ec;
+  for (const auto& d : std::filesystem::directory_iterator(real, ec)) {
+    std::string name = d.path().filename().string();
+    if (!name.empty() && name[0] != '.' && d.is_directory(ec)) out.push_back(name);
+  }
+  std::sort(out.rbegin(), out.rend());
+  return out;
+}
+
+namespace {
+std::string formatNotice() { return "Format zapisu miesiąca \"RRmm\", gdzie RR to rok a mm to miesiąc."_cp; }
+}  // namespace
+
+void RRMM_OPR(int code) {
+  alert(formatNotice());
+  alert(rrmmMessage(code, archiveFolders()));
+}
+
+void RROK_OPR(int code) {
+  alert(formatNotice());
+  alert(rrokMessage(code));
+}
+
+bool RRMM_OK(std::string_view entry) {
+  int code = rrmmCode(entry, archiveFolders());
+  if (code >= 0) {
+    RRMM_OPR(code);
+    return false;
+  }
+  return true;
+}
+
+bool RROK_OK(std::string_view entry) {
+  std::string booking = fkmc();
+  int code = rrokCode(entry, booking, archiveFolders());
+  if (code >= 0) {
+    RROK_OPR(code);
+    return false;
+  }
+  if (booking.size() >= 4 && entry.substr(0, 2) < std::string_view(booking).substr(2, 2)) {
+    alert("UWAGA. Został wybrany rok archiwalny do przetwarzania !"_cp);
   }
   return true;
 }

@@ -50,7 +50,7 @@ const char* const kUserFill = "\" 0\"";
 const char* const kPositionFill = "1";
 const char* const kDocDateFill = "FIELD->DATA_K";
 const char* const kJournalFill = "\"DZ \"";
-const char* const kOperationDateFill = "WST_DATA(FIELD->TRESC)";
+const char* const kOperationDateFill = "WST_DATA(LEFT(FIELD->TRESC,6))";
 // The last day of the month of RRMM (a month above 12 counts as 12).
 const char* const kSettlementDateFill = "ROZL_DATA_K(FIELD->RRMM)";
 const char* const kFalseFill = ".F.";

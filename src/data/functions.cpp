@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "data/areas.hpp"
 #include "data/catalogue.hpp"
 #include "data/creation.hpp"
 #include "data/periods.hpp"
@@ -97,6 +98,7 @@ void regStrucNamed(std::string_view name, Structure (*fn)(bool, const Widths&)) 
 }  // namespace
 
 void registerDataFunctions() {
+  registerAreaFunctions();
   // Catalogue.
   reg("TAVOFILE", [](Args& a) {
     int number = intArg(a, 0);
@@ -241,7 +243,19 @@ void registerDataFunctions() {
     return Value(t ? MC13(std::string_view(*t)) : MC13());
   });
   reg0("SPRARCH", SPRARCH);
+  reg("WEZ_DATA", [](Args& a) { return Value(WEZ_DATA(a[0])); });
+  reg("WST_DATA", [](Args& a) { return Value(wstData(a[0].text())); }, eval::FnPure);
   reg0("PROBAOK", PROBAOK);
+  reg("RRMM_OK", [](Args& a) { return Value(RRMM_OK(a[0].text())); });
+  reg("RROK_OK", [](Args& a) { return Value(RROK_OK(a[0].text())); });
+  reg("RRMM_OPR", [](Args& a) {
+    RRMM_OPR(intArg(a, 0));
+    return Value();
+  });
+  reg("RROK_OPR", [](Args& a) {
+    RROK_OPR(intArg(a, 0));
+    return Value();
+  });
   reg0("ROK", ROK);
   reg("ROZL_DATA_K", [](Args& a) { return rozlDataK(a[0]); }, eval::FnPure);
 }

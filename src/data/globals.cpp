@@ -104,6 +104,9 @@ LookupNames currentNames() {
   LookupNames n;
   if (auto v = globals::text("NAZWADBF")) n.nazwadbf = trimmed(*v);
   if (auto v = globals::text("AZB")) n.azb = trimmed(*v);
+  if (auto v = globals::logical("FIFO")) n.fifo = *v;
+  if (auto v = globals::text("MEMKMCENA")) n.memkmcena = *v;
+  if (auto v = globals::text("MEMKSCENA")) n.memkscena = *v;
   return n;
 }
 
@@ -203,6 +206,8 @@ bool TRAN_MC(std::string& yearMonth) {
   yearMonth = tranMc(yearMonth, fiscalStart());
   return true;
 }
+
+eval::Date WEZ_DATA(const eval::Value& period) { return wezData(periodOf(period), fiscalStart()); }
 
 bool TRAN2_MC(const eval::Value&) { return true; }
 

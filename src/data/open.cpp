@@ -829,13 +829,6 @@ double DISKFREE(std::string_view path) {
   return n < 0 ? 0 : n;
 }
 
-int FIRSTWORKAREA() {
-  Workspace& ws = xbase::workspace();
-  for (int a = 5; a <= 501; ++a)
-    if (!ws.used(a)) return a;
-  return 501;
-}
-
 bool DBFOPEN(CatalogueEntry* entry, std::string_view modeIn) {
   std::string mode = upper(modeIn);
   if (entry && GETOPENMODE()) {
@@ -922,27 +915,6 @@ bool TAVOOPENALL(const std::vector<int>& numbers, std::string_view modeIn) {
     if (DBFOPENALL(copy, mode)) return true;
     if (alert("Niepoprawne otwarcie zbiorów danych!;;Ponowić próbę?"_cp, {"Tak", "Nie"}) != 1) return false;
   }
-}
-
-void TAVOCLOSE(int number) {
-  Workspace& ws = xbase::workspace();
-  int area = number;
-  if (GETOPENMODE()) {
-    auto a = SELDICTSCAN(number);
-    if (!a) return;
-    SELDICTREMOVE(number);
-    area = *a;
-  }
-  if (area >= 1 && area < Workspace::kMaxAreas) ws.close(area);
-}
-
-void TAVOCLOSE(std::string_view alias) {
-  Workspace& ws = xbase::workspace();
-  if (int a = ws.areaOf(alias)) ws.close(a);
-}
-
-void TAVOCLOSEALL(const std::vector<int>& numbers) {
-  for (int n : numbers) TAVOCLOSE(n);
 }
 
 // ---------------------------------------------------------------------------

@@ -21,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include "data/areas.hpp"
 #include "data/catalogue.hpp"
 #include "platform/xbase/structure.hpp"
 
@@ -38,13 +39,7 @@ bool TAVOOPEN(int number, std::string_view alias = {}, std::string_view mode = {
 // Opens several tables as one step (reusing those open and checked); asks
 // whether to try again when one fails.
 bool TAVOOPENALL(const std::vector<int>& numbers, std::string_view mode = {});
-// Closes the table of a number (in the dynamic mode the area recorded for it)
-// or of an alias; nothing happens when it is not open.
-void TAVOCLOSE(int number);
-void TAVOCLOSE(std::string_view alias);
-void TAVOCLOSEALL(const std::vector<int>& numbers);
-// The first work area from 5 upward that holds no table, at most 501.
-int FIRSTWORKAREA();
+// TAVOCLOSE, TAVOCLOSEALL and FIRSTWORKAREA: data/areas.hpp.
 
 // The memory of checked tables: per work area, the table file name last
 // structure-checked there during this run.

@@ -70,16 +70,6 @@ void registerAll() {
     return Value(TAVOOPEN(int(numArg(a, 0)), textArg(a, 1), textArg(a, 2), withFiles ? &files : nullptr, path));
   });
   reg("TAVOOPENALL", [](Args& a) { return Value(TAVOOPENALL(numbersOf(a[0]), textArg(a, 1))); });
-  reg("TAVOCLOSE", [](Args& a) {
-    if (a[0].isText()) TAVOCLOSE(std::string_view(a[0].text()));
-    else if (a[0].isNumber()) TAVOCLOSE(int(a[0].number()));
-    return Value();
-  });
-  reg("TAVOCLOSEALL", [](Args& a) {
-    TAVOCLOSEALL(numbersOf(a[0]));
-    return Value();
-  });
-  reg("FIRSTWORKAREA", [](Args&) { return Value(FIRSTWORKAREA()); });
   reg("ERRRETFILE", [](Args& a) { return Value(ERRRETFILE(int(numArg(a, 0)))); });
   reg("ERASECHECKED", [](Args&) {
     ERASECHECKED();

@@ -1,5 +1,6 @@
 #include "data/periods.hpp"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 
@@ -98,6 +99,103 @@ std::string LAST_DAY(std::string_view yearText, std::string_view monthText) {
 
 std::string badMonthMessage() {
   return "Błędnie ustawiony miesiąc księgowy.;Miesiąc księgowy jest wcześniejszy od początku roku księgowego."_cp;
+}
+
+namespace {
+
+int twoDigitYear(const std::string& folder) { return folder.size() >= 4 ? val(folder.substr(2, 2)) : -1; }
+
+int commonCode(std::string_view entry) {
+  std::string_view e = entry;
+  while (!e.empty() && e.back() == ' ') e.remove_suffix(1);
+  if (e.size() < 4) return 0;
+  int mm = val(e.substr(2, 2));
+  if (mm < 1 || mm > 13) return 1;
+  int rr = val(e.substr(0, 2));
+  if (rr < 90 || rr > 99) return 2;
+  return -1;
+}
+
+}  // namespace
+
+int rrmmCode(std::string_view entry, const std::vector<std::string>& folders) {
+  if (int c = commonCode(entry); c >= 0) return c;
+  int rr = val(entry.substr(0, 2));
+  int newest = -1;
+  for (const auto& f : folders) {
+    int y = twoDigitYear(f);
+    if (y == rr) return 3;
+    newest = std::max(newest, y);
+  }
+  if (newest > rr) return 4;
+  if (newest >= 0 && rr > newest + 1) return 5;
+  return -1;
+}
+
+int rrokCode(std::string_view entry, std::string_view bookingStart, const std::vector<std::string>& folders) {
+  if (int c = commonCode(entry); c >= 0) return c;
+  int rr = val(entry.substr(0, 2));
+  int booking = bookingStart.size() >= 4 ? val(bookingStart.substr(2, 2)) : -1;
+  if (rr > booking) return 3;
+  if (rr < booking && std::none_of(folders.begin(), folders.end(), [&](const std::string& f) { return twoDigitYear(f) == rr; })) {
+    return 4;
+  }
+  return -1;
+}
+
+namespace {
+std::string commonMessage(int code) {
+  switch (code) {
+    case 0: return "Należy podać cztery cyfry.  ( Np. \"9201\" lub \"9913\" )"_cp;
+    case 1: return "Dopuszczalne miesiące od 01 do 13.  ( Np. \"9901\" lub \"9913\" )"_cp;
+    case 2: return "Dopuszczalny zakres lat od 90 do 99.  ( Np. \"9001\" lub \"9901\" )";
+    default: return "";
+  }
+}
+}  // namespace
+
+std::string rrmmMessage(int code, const std::vector<std::string>& folders) {
+  switch (code) {
+    case 3: return "Ten rok nie może być rokiem księgowym,; gdyż istnieje już katalog archiwalny tego roku !"_cp;
+    case 4: return "Ten rok nie może być rokiem księgowym,; gdyż istnieje już katalog archiwalny wyższego roku !"_cp;
+    case 5: {
+      int newest = -1;
+      for (const auto& f : folders) newest = std::max(newest, twoDigitYear(f));
+      return "Ten rok nie może być rokiem księgowym,; gdyż ostatnim rokiem  archiwalnym jest rok "_cp +
+             pad(newest, 2) + " !";
+    }
+    default: return commonMessage(code);
+  }
+}
+
+std::string rrokMessage(int code) {
+  switch (code) {
+    case 3: return "Rok archiwalny może być mniejszy lub równy w stosunku do roku księgowego"_cp;
+    case 4: return "Rok archiwalny może być tylko rokiem bieżącym ;lub rokiem archiwalnym istniejącym na dysku."_cp;
+    default: return commonMessage(code);
+  }
+}
+
+eval::Date wstData(std::string_view t) {
+  if (t.size() < 6) return {};
+  for (std::size_t i = 0; i < 6; ++i) {
+    if (!std::isdigit(static_cast<unsigned char>(t[i]))) return {};
+  }
+  if (t[0] != '9' && t[0] != '0') return {};
+  int yy = val(t.substr(0, 2));
+  // Two-digit years below 40 belong to the 2000s.
+  int year = yy < 40 ? 2000 + yy : 1900 + yy;
+  return eval::makeDate(year, val(t.substr(2, 2)), val(t.substr(4, 2)));
+}
+
+eval::Date wezData(int period, FiscalStart start) {
+  if (period == 13 || period == 14) return eval::makeDate(start.year, 12, 31);
+  int y, m;
+  periodMonth(period, start, y, m);
+  char ys[8], ms[4];
+  std::snprintf(ys, sizeof ys, "%04d", y);
+  std::snprintf(ms, sizeof ms, "%02d", m);
+  return eval::makeDate(y, m, val(LAST_DAY(ys, ms)));
 }
 
 }  // namespace zux::data

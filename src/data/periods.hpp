@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/eval/value.hpp"
 
@@ -55,9 +56,35 @@ bool SPRARCH();
 // ROK with an argument: ARCHIWUM := SPRARCH (the frame text is the screen's business).
 bool ROK();
 
+// WST_DATA: a six-digit text YYMMDD as a date; empty when it is no valid date
+// or its two-digit year does not begin with "9" or "0".
+eval::Date wstData(std::string_view yymmdd);
+// WEZ_DATA: the last day of the calendar month of a period; 13 and 14 give
+// 31 December of the year the fiscal year starts in.
+eval::Date wezData(int period, FiscalStart start);
+eval::Date WEZ_DATA(const eval::Value& period);
+
 // PROBAOK: the trial-posting folder holds what the trial posting needs and its
 // period agrees with the booking period (or the user goes on anyway).
 bool PROBAOK();
+
+// Older year-and-month validators of four-character entries "RRmm" (two-digit
+// year 90 to 99, two-digit period). The codes: -1 valid; 0 fewer than four
+// characters; 1 period outside 1 to 13; 2 year outside 90 to 99; for a booking
+// year 3 an archive folder of that year exists, 4 a later archive year exists,
+// 5 the year is more than one after the last archive year; for an archive year
+// 3 later than the booking year, 4 no archive folder of that year.
+// Archive folders are named by their fiscal-year start YYYYMM.
+int rrmmCode(std::string_view entry, const std::vector<std::string>& archiveFolders);
+int rrokCode(std::string_view entry, std::string_view bookingStart, const std::vector<std::string>& archiveFolders);
+std::string rrmmMessage(int code, const std::vector<std::string>& archiveFolders);
+std::string rrokMessage(int code);
+// The names of the archive folders of the current data set ("09_FIN").
+std::vector<std::string> archiveFolders();
+bool RRMM_OK(std::string_view entry);
+bool RROK_OK(std::string_view entry);
+void RRMM_OPR(int code);
+void RROK_OPR(int code);
 
 // The message shown when a month lies before the fiscal-year start.
 std::string badMonthMessage();

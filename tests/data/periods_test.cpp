@@ -87,3 +87,55 @@ TEST(Periods, TwoDigitPeriodText) {
 
 }  // namespace
 }  // namespace zux::data
+
+namespace zux::data {
+namespace {
+
+TEST(Periods, OldYearMonthValidators) {
+  const std::vector<std::string> archives = {"199601", "199501"};
+  struct Row {
+    const char* entry;
+    int booking;  // code as a booking year
+    int archive;  // code as an archive year, the booking year starting 1997.01
+  } rows[] = {
+      {"970", 0, 0},   {"9700", 1, 1}, {"9714", 1, 1}, {"8901", 2, 2}, {"0001", 2, 2},
+      {"9601", 3, -1}, {"9501", 3, -1}, {"9401", 4, 4}, {"9701", -1, -1}, {"9713", -1, -1},
+      {"9801", 5, 3},  {"9901", 5, 3},
+  };
+  for (const auto& r : rows) {
+    EXPECT_EQ(rrmmCode(r.entry, archives), r.booking) << r.entry;
+    EXPECT_EQ(rrokCode(r.entry, "199701", archives), r.archive) << r.entry;
+  }
+  EXPECT_EQ(rrmmCode("9001", {}), -1);  // no archive yet: any year of the range
+  EXPECT_EQ(rrmmMessage(5, archives),
+            "Ten rok nie może być rokiem księgowym,; gdyż ostatnim rokiem  archiwalnym jest rok 96 !"_cp);
+  EXPECT_EQ(rrokMessage(0), "Należy podać cztery cyfry.  ( Np. \"9201\" lub \"9913\" )"_cp);
+}
+
+}  // namespace
+}  // namespace zux::data
+
+namespace zux::data {
+namespace {
+
+TEST(Periods, DatesOfPeriodsAndOfSixDigitTexts) {
+  struct Row {
+    int period;
+    eval::Date last;
+  } rows[] = {{1, eval::makeDate(2024, 4, 30)},  {11, eval::makeDate(2025, 2, 28)},
+              {9, eval::makeDate(2024, 12, 31)}, {12, eval::makeDate(2025, 3, 31)},
+              {13, eval::makeDate(2024, 12, 31)}, {14, eval::makeDate(2024, 12, 31)}};
+  for (const auto& r : rows) EXPECT_EQ(wezData(r.period, kApril), r.last) << r.period;
+
+  struct Text {
+    const char* text;
+    eval::Date date;
+  } texts[] = {{"991231", eval::makeDate(1999, 12, 31)}, {"050229", {}},  // 2005 is no leap year
+               {"040229", eval::makeDate(2004, 2, 29)},  {"851010", {}},  // year not 9x or 0x
+               {"99123", {}},                            {"9912x1", {}},
+               {"990230", {}},                           {"000101 FV 12", eval::makeDate(2000, 1, 1)}};
+  for (const auto& t : texts) EXPECT_EQ(wstData(t.text), t.date) << t.text;
+}
+
+}  // namespace
+}  // namespace zux::data

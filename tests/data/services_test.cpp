@@ -326,6 +326,24 @@ TEST_F(Services, PackageDocumentHeadersAskBeforeReplacing) {
   EXPECT_TRUE(created.count("\\P\\DOW_PK.DBF"));
 }
 
+// Every fill rule of the catalogue is a text the evaluator compiles and whose
+// functions exist.
+TEST_F(Services, FillRulesCompile) {
+  for (int n = 1; n <= 600; ++n) {
+    auto e = TAVOFILE(n);
+    if (!e) continue;
+    for (const auto& f : e->fields) {
+      if (f.fill.empty()) continue;
+      EXPECT_NO_THROW(eval::compile(f.fill)) << n << " " << f.name;
+      auto open = f.fill.find('(');
+      if (open != std::string::npos && f.fill.compare(0, 4, "IIF(") != 0) {
+        EXPECT_TRUE(eval::functionExists(f.fill.substr(0, open))) << f.fill;
+      }
+    }
+  }
+  EXPECT_EQ(eval::evaluate("WST_DATA(LEFT(\"991231 faktura\",6))").date(), eval::makeDate(1999, 12, 31));
+}
+
 TEST_F(Services, SettlementDateFill) {
   EXPECT_EQ(call("ROZL_DATA_K", {Value("202402")}).date(), eval::makeDate(2024, 2, 29));
   EXPECT_EQ(call("ROZL_DATA_K", {Value("202313")}).date(), eval::makeDate(2023, 12, 31));

@@ -45,6 +45,7 @@ class Backend {
   virtual bool needsPump() const = 0;
   virtual void setTitle(const std::string& cp852) {}
   virtual void tone(double hz, double ticks) {}
+  virtual void setClipboard(const std::string& cp852) {}
   // Called once the pump has stopped and before the backend is destroyed.
   virtual void shutdown() {}
 };
@@ -88,7 +89,8 @@ class HeadlessBackend : public Backend {
 // Throws std::invalid_argument naming a brace it does not know.
 std::vector<KeyEvent> parseKeyScript(const std::string& script);
 
-// The terminal device (ncursesw). Returns null when no terminal can be opened.
-std::unique_ptr<Backend> makeTerminalBackend(std::string* error);
+// The terminal device (ncursesw) on the terminal of the given descriptors
+// (standard input and output by default). Returns null when none can be opened.
+std::unique_ptr<Backend> makeTerminalBackend(std::string* error, int inFd = 0, int outFd = 1);
 
 }  // namespace zux::console

@@ -44,6 +44,8 @@ struct Session {
   std::string colorText = "W/N,N/W,N,N,N/W";
   int cursor = SC_NORMAL;
   int disp = 0;
+  int menuItem = 0;   // item of the last menu event read
+  int pendingMenuItem = 0;
   int mouseRow = -1;  // device cells
   int mouseCol = -1;
   std::condition_variable cv;
@@ -70,6 +72,7 @@ struct State {
   bool inputEnded = false;
   std::function<int()> onInputEnded;
   std::string dumpPath;
+  std::string clipboard;
   int generation = 0;
 };
 
@@ -264,6 +267,7 @@ bool matches(const KeyEvent& e, int mask) { return (eventClass(e.code) & mask) !
 
 void takeEvent(Session& ss, const KeyEvent& e) {
   ss.last = e;
+  if (e.code == K_MENUEVENT) ss.menuItem = e.phys;
   if (e.row >= 0) {
     ss.mouseRow = e.row;
     ss.mouseCol = e.col;
@@ -288,6 +292,14 @@ int readEvent(int timeoutMs, int mask) {
       return e.code;
     }
     if (s.pumped) {
+      if (s.inputEnded && timeoutMs < 0) {
+        // The terminal has gone away: nothing will ever come.
+        std::function<int()> handler = s.onInputEnded;
+        lk.unlock();
+        int k = handler ? handler() : K_ESC;
+        lk.lock();
+        return k;
+      }
       if (s.inputEnded || timeoutMs == 0) return 0;
       if (timeoutMs < 0) ss.cv.wait(lk);
       else if (ss.cv.wait_until(lk, until) == std::cv_status::timeout && ss.queue.empty()) return 0;
@@ -397,6 +409,8 @@ bool openFromEnvironment(std::string* error) {
     auto term = makeTerminalBackend(&err);
     if (term) {
       openConsole(std::move(term));
+      defaultEndedHandlerInstall(*gState, true);
+      gState->dumpPath = envOr("ZUX_SCREEN_DUMP", "");
       return true;
     }
     if (kind == "terminal") {
@@ -524,8 +538,10 @@ int col() {
 std::string setColor(std::string_view spec) {
   return readSession([&](Session& ss) {
     std::string prev = ss.colorText;
-    ss.color = ColorSpec::parse(spec, ss.color);
-    ss.colorText = std::string(spec);
+    // An empty specification puts the standard colours back.
+    std::string text = spec.empty() ? std::string("W/N,N/W,N,N,N/W") : std::string(spec);
+    ss.color = ColorSpec::parse(text, spec.empty() ? ColorSpec{} : ss.color);
+    ss.colorText = text;
     return prev;
   });
 }
@@ -653,6 +669,19 @@ void tone(double hz, double ticks) {
   }
   if (s.pumped && ticks > 0 && ticks < 200)
     std::this_thread::sleep_for(std::chrono::milliseconds(static_cast<int>(ticks * 1000 / 18.2)));
+}
+
+void setClipboard(std::string_view t) {
+  State& s = st();
+  std::lock_guard lk(s.mu);
+  s.clipboard = std::string(t);
+  s.backend->setClipboard(s.clipboard);
+}
+
+std::string clipboard() {
+  State& s = st();
+  std::lock_guard lk(s.mu);
+  return s.clipboard;
 }
 
 std::string shownRowUtf8(int r) {
@@ -793,6 +822,42 @@ eval::Value getKey(int code) {
 }
 bool hasKey(int code) {
   return readSession([&](Session& ss) { return ss.bindings.count(code) != 0; });
+}
+
+bool callKey(int code, eval::Args& args) {
+  eval::Value b = getKey(code);
+  if (!b.isBlock()) return false;
+  b.block()->call(args);
+  return true;
+}
+
+bool postKey(int topWindow, int code) {
+  State& s = st();
+  std::lock_guard lk(s.mu);
+  auto it = s.sessions.find(topWindow);
+  if (it == s.sessions.end()) return false;
+  KeyEvent e;
+  e.code = code;
+  it->second->queue.push_back(e);
+  it->second->cv.notify_all();
+  return true;
+}
+
+bool postMenuEvent(int topWindow, int item) {
+  State& s = st();
+  std::lock_guard lk(s.mu);
+  auto it = s.sessions.find(topWindow);
+  if (it == s.sessions.end()) return false;
+  KeyEvent e;
+  e.code = K_MENUEVENT;
+  e.phys = item;
+  it->second->queue.push_back(e);
+  it->second->cv.notify_all();
+  return true;
+}
+
+int lastMenuItem() {
+  return readSession([](Session& ss) { return ss.menuItem; });
 }
 
 int mouseRow() {

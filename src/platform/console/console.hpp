@@ -99,6 +99,11 @@ std::string title();
 // bell where the device cannot play tones.
 void tone(double hz, double ticks);
 
+// The clipboard: text copied here is kept for pasting in the process and, on a
+// terminal that accepts it (xterm's OSC 52), handed to the desktop's clipboard.
+void setClipboard(std::string_view cp852);
+std::string clipboard();
+
 // The shown screen as the device gets it: rows of UTF-8 text, and one cell.
 std::string shownRowUtf8(int row);
 Cell shownCell(int row, int col);
@@ -136,11 +141,26 @@ bool altHeld();
 // or a base key such as K_END (true when the last event came from that key).
 bool keyHeld(int key);
 
+// The field constructor: every entry field the platform makes is made by this
+// factory, so that the system's own field class can stand in for the platform's.
+// (Declared in get.hpp: setGetFactory / makeGet.)
+
 // Key bindings: a value (usually a code block) bound to a key; the previous
 // binding is returned; binding NIL removes it.
 eval::Value setKey(int code, eval::Value binding);
 eval::Value getKey(int code);
 bool hasKey(int code);
+
+// Runs the binding of a key when it is a code block (called with `args`); false
+// when the key has no block bound.
+bool callKey(int code, eval::Args& args);
+
+// Delivers a key to the queue of a top-level window (from any thread).
+bool postKey(int topWindow, int code);
+// A menu of a top-level window chose item `item`: K_MENUEVENT is queued there and
+// lastMenuItem() tells the item once the event is read.
+bool postMenuEvent(int topWindow, int item);
+int lastMenuItem();
 
 // The last mouse event, relative to the current window.
 int mouseRow();

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <mutex>
 
 #include "platform/console/console.hpp"
 #include "platform/console/keys.hpp"
@@ -256,12 +257,22 @@ void Get::display() {
   std::string part = shown.size() > static_cast<std::size_t>(offset_) ? shown.substr(static_cast<std::size_t>(offset_)) : "";
   if (static_cast<int>(part.size()) > width) part.resize(static_cast<std::size_t>(width));
   if (static_cast<int>(part.size()) < width && pic_.scroll > 0) part.resize(static_cast<std::size_t>(width), ' ');
+  dispOutAt(row, col, part, attrOf(hasFocus_ ? 1 : 0));
+  if (hasFocus_) console::setPos(row, col + pos_ - 1 - offset_);
+}
+
+Attr Get::attrOf(int which) const {
   ColorSpec base;
   base.slot[0] = colorAttr(CLR_UNSELECTED);
   base.slot[1] = colorAttr(CLR_ENHANCED);
   ColorSpec own = colorSpec.empty() ? base : ColorSpec::parse(colorSpec, base);
-  dispOutAt(row, col, part, hasFocus_ ? own[1] : own[0]);
-  if (hasFocus_) console::setPos(row, col + pos_ - 1 - offset_);
+  return own[which == 1 ? 1 : 0];
+}
+
+int Get::cellOf(int p) const {
+  int width = pic_.scroll > 0 ? pic_.scroll : static_cast<int>(buffer_.size());
+  int k = p - 1 - offset_;
+  return k >= 0 && k < width ? col + k : -1;
 }
 
 bool Get::editable(int p) const {
@@ -520,6 +531,28 @@ bool Get::applyKey(int key) {
   }
   if (hasFocus_) display();
   return true;
+}
+
+namespace {
+std::mutex gFactoryMu;
+GetFactory gFactory;
+}  // namespace
+
+GetFactory setGetFactory(GetFactory f) {
+  std::lock_guard lk(gFactoryMu);
+  GetFactory prev = std::move(gFactory);
+  gFactory = std::move(f);
+  return prev;
+}
+
+GetPtr makeGet(int row, int col, eval::BlockPtr block, std::string name, std::string picture, std::string colorSpec) {
+  GetFactory f;
+  {
+    std::lock_guard lk(gFactoryMu);
+    f = gFactory;
+  }
+  if (f) return f(row, col, std::move(block), std::move(name), std::move(picture), std::move(colorSpec));
+  return std::make_shared<Get>(row, col, std::move(block), std::move(name), std::move(picture), std::move(colorSpec));
 }
 
 int readGet(Get& g) {

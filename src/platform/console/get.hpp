@@ -3,11 +3,13 @@
 // a variable through a get/set block, with WHEN and VALID blocks, an exit state, a
 // reader block and cargo. The system's own field class derives from it and
 // overrides the virtual operations (display, cursor movement, delete, focus).
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 
 #include "platform/console/picture.hpp"
+#include "platform/console/screen.hpp"
 #include "platform/eval/value.hpp"
 
 namespace zux::console {
@@ -105,6 +107,11 @@ class Get : public eval::Object, public std::enable_shared_from_this<Get> {
   // The visible part of the buffer (the whole of it, or the @S window).
   int scrollOffset() const { return offset_; }
   int displayWidth() const;
+  // The screen column of buffer place p (1-based), or -1 when it is scrolled away.
+  int cellOf(int p) const;
+  // The colour of the field: 0 without the focus, 1 with it (from colorSpec, else
+  // the console's unselected and enhanced colours).
+  Attr attrOf(int which) const;
 
  protected:
   bool editable(int pos) const;  // 1-based
@@ -132,6 +139,15 @@ class Get : public eval::Object, public std::enable_shared_from_this<Get> {
   int textLength_ = 0;  // length of a text variable
 };
 using GetPtr = std::shared_ptr<Get>;
+
+// The field constructor used by everything that makes a field; the system installs
+// its own so that every field made anywhere is of its class.
+using GetFactory = std::function<GetPtr(int row, int col, eval::BlockPtr block, std::string name,
+                                        std::string picture, std::string colorSpec)>;
+// Installs a factory (null: the platform's own); returns the previous one.
+GetFactory setGetFactory(GetFactory f);
+GetPtr makeGet(int row, int col, eval::BlockPtr block, std::string name, std::string picture = {},
+               std::string colorSpec = {});
 
 // The standard reader: WHEN, the focus, keys until an exit state, VALID.
 // Returns the exit state.

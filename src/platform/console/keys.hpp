@@ -106,7 +106,7 @@ enum Key : int {
 
   // Events of the console itself.
   K_RESIZE = 1101,       // the terminal changed its size
-  K_MENUEVENT = 1102,    // a window menu item was chosen (see Console::postMenuEvent)
+  K_MENUEVENT = 1102,    // a window menu item was chosen (see postMenuEvent)
 };
 
 // Function key n (1..12) as its code.

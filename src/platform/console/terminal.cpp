@@ -13,6 +13,7 @@
 #include <chrono>
 #include <clocale>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 
@@ -77,8 +78,10 @@ void writeAll(int fd, const std::string& s) {
 
 class TerminalBackend : public Backend {
  public:
-  bool open(std::string* error) {
-    if (!isatty(0) || !isatty(1)) {
+  bool open(std::string* error, int inFd, int outFd) {
+    inFd_ = inFd;
+    outFd_ = outFd;
+    if (!isatty(inFd_) || !isatty(outFd_)) {
       if (error) *error = "no terminal (standard input or output is not a terminal)";
       return false;
     }
@@ -96,7 +99,19 @@ class TerminalBackend : public Backend {
     sa.sa_flags = SA_RESTART;
     sigaction(SIGWINCH, &sa, nullptr);
     const char* term = std::getenv("TERM");
-    screen_ = newterm(term && *term ? term : "xterm", stdout, stdin);
+    if (inFd_ == 0 && outFd_ == 1) {
+      outFile_ = stdout;
+      inFile_ = stdin;
+    } else {
+      outFile_ = fdopen(dup(outFd_), "w");
+      inFile_ = fdopen(dup(inFd_), "r");
+      ownFiles_ = true;
+      if (!outFile_ || !inFile_) {
+        if (error) *error = "cannot open the terminal's files";
+        return false;
+      }
+    }
+    screen_ = newterm(term && *term ? term : "xterm", outFile_, inFile_);
     if (!screen_) {
       if (error) *error = std::string("cannot open terminal type ") + (term ? term : "");
       return false;
@@ -129,7 +144,7 @@ class TerminalBackend : public Backend {
     updateSize();
     if (const char* d = std::getenv("ZUX_ESC_DELAY")) decoder_.setEscDelay(std::atoi(d));
     // Mouse: button and movement reports in the SGR form (1006), X10 form otherwise.
-    writeAll(1, "\x1b[?1003h\x1b[?1006h");
+    writeAll(outFd_, "\x1b[?1003h\x1b[?1006h");
     std::string t = term ? term : "";
     titles_ = t.rfind("xterm", 0) == 0 || t.rfind("screen", 0) == 0 || t.rfind("tmux", 0) == 0 ||
               t.rfind("rxvt", 0) == 0 || t.rfind("alacritty", 0) == 0 || t.rfind("kitty", 0) == 0;
@@ -142,10 +157,15 @@ class TerminalBackend : public Backend {
   void shutdown() override {
     if (!open_) return;
     open_ = false;
-    writeAll(1, "\x1b[?1003l\x1b[?1006l");
+    writeAll(outFd_, "\x1b[?1003l\x1b[?1006l");
     endwin();
     delscreen(screen_);
     screen_ = nullptr;
+    if (ownFiles_) {
+      std::fclose(outFile_);
+      std::fclose(inFile_);
+      ownFiles_ = false;
+    }
     signal(SIGWINCH, SIG_DFL);
     for (int* p : {wakePipe_, gWinchPipe})
       for (int k = 0; k < 2; ++k)
@@ -206,7 +226,7 @@ class TerminalBackend : public Backend {
       wait = static_cast<int>(std::max<int64_t>(0, left));
       if (timeoutMs >= 0) wait = std::min(wait, timeoutMs);
     }
-    struct pollfd fds[3] = {{0, POLLIN, 0}, {wakePipe_[0], POLLIN, 0}, {gWinchPipe[0], POLLIN, 0}};
+    struct pollfd fds[3] = {{inFd_, POLLIN, 0}, {wakePipe_[0], POLLIN, 0}, {gWinchPipe[0], POLLIN, 0}};
     int n = ::poll(fds, 3, wait);
     bool alive = true;
     if (n > 0) {
@@ -224,7 +244,7 @@ class TerminalBackend : public Backend {
         out.push_back(e);
       }
       if (fds[0].revents & POLLIN) {
-        ssize_t r = ::read(0, buf, sizeof buf);
+        ssize_t r = ::read(inFd_, buf, sizeof buf);
         if (r > 0) decoder_.feed(std::string_view(buf, static_cast<std::size_t>(r)), nowMs(), out);
         else if (r == 0) alive = false;
       } else if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
@@ -255,6 +275,26 @@ class TerminalBackend : public Backend {
     wake();
   }
 
+  void setClipboard(const std::string& cp852) override {
+    static const char* b64 = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string u = text::toUtf8(cp852), enc;
+    for (std::size_t i = 0; i < u.size(); i += 3) {
+      unsigned v = static_cast<unsigned char>(u[i]) << 16;
+      if (i + 1 < u.size()) v |= static_cast<unsigned char>(u[i + 1]) << 8;
+      if (i + 2 < u.size()) v |= static_cast<unsigned char>(u[i + 2]);
+      enc += b64[(v >> 18) & 63];
+      enc += b64[(v >> 12) & 63];
+      enc += i + 1 < u.size() ? b64[(v >> 6) & 63] : '=';
+      enc += i + 2 < u.size() ? b64[v & 63] : '=';
+    }
+    {
+      std::lock_guard lk(pendingMu_);
+      pendingClip_ = std::move(enc);
+      clipPending_ = true;
+    }
+    wake();
+  }
+
   void tone(double hz, double ticks) override {
     if (hz <= 0) return;
     bells_++;
@@ -279,16 +319,27 @@ class TerminalBackend : public Backend {
       std::string clean;
       for (char c : t)
         if (static_cast<unsigned char>(c) >= 0x20) clean += c;
-      writeAll(1, "\x1b]0;" + clean + "\x07");
+      writeAll(outFd_, "\x1b]0;" + clean + "\x07");
     }
+    std::string clip;
+    bool hasClip = false;
+    {
+      std::lock_guard lk(pendingMu_);
+      if (clipPending_) {
+        clip.swap(pendingClip_);
+        hasClip = true;
+        clipPending_ = false;
+      }
+    }
+    if (hasClip && titles_) writeAll(outFd_, "\x1b]52;c;" + clip + "\x07");
     int b = bells_.exchange(0);
-    if (b > 0) writeAll(1, "\x07");
+    if (b > 0) writeAll(outFd_, "\x07");
   }
 
   void updateSize() {
     struct winsize ws {};
     int r = 25, c = 80;
-    if (ioctl(1, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
+    if (ioctl(outFd_, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
       r = ws.ws_row;
       c = ws.ws_col;
     } else if (screen_) {
@@ -300,6 +351,11 @@ class TerminalBackend : public Backend {
   }
 
   SCREEN* screen_ = nullptr;
+  int inFd_ = 0;
+  int outFd_ = 1;
+  FILE* outFile_ = nullptr;
+  FILE* inFile_ = nullptr;
+  bool ownFiles_ = false;
   bool open_ = false;
   bool colors_ = false;
   bool colors16_ = false;
@@ -311,14 +367,16 @@ class TerminalBackend : public Backend {
   std::mutex pendingMu_;
   std::string pendingTitle_;
   bool titlePending_ = false;
+  std::string pendingClip_;
+  bool clipPending_ = false;
   std::atomic<int> bells_{0};
 };
 
 }  // namespace
 
-std::unique_ptr<Backend> makeTerminalBackend(std::string* error) {
+std::unique_ptr<Backend> makeTerminalBackend(std::string* error, int inFd, int outFd) {
   auto t = std::make_unique<TerminalBackend>();
-  if (!t->open(error)) return nullptr;
+  if (!t->open(error, inFd, outFd)) return nullptr;
   return t;
 }
 

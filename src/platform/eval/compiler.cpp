@@ -20,7 +20,10 @@ Settings& settings() {
 
 namespace {
 std::atomic<DataProvider*> g_provider{nullptr};
+std::atomic<const uint8_t*> g_weights{nullptr};
 }  // namespace
+
+void setCollation(const uint8_t* weights) { g_weights.store(weights, std::memory_order_release); }
 
 void setDataProvider(DataProvider* p) { g_provider.store(p, std::memory_order_release); }
 DataProvider* dataProvider() { return g_provider.load(std::memory_order_acquire); }
@@ -29,8 +32,18 @@ namespace detail {
 
 int compareText(const std::string& a, const std::string& b, bool exact) {
   std::size_t n = std::min(a.size(), b.size());
-  int c = n ? std::memcmp(a.data(), b.data(), n) : 0;
-  if (c != 0) return c < 0 ? -1 : 1;
+  if (const uint8_t* w = g_weights.load(std::memory_order_acquire)) {
+    for (std::size_t i = 0; i < n; ++i) {
+      auto x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+      if (x != y) {
+        if (w[x] != w[y]) return w[x] < w[y] ? -1 : 1;
+        return x < y ? -1 : 1;  // equal weights: byte order decides
+      }
+    }
+  } else {
+    int c = n ? std::memcmp(a.data(), b.data(), n) : 0;
+    if (c != 0) return c < 0 ? -1 : 1;
+  }
   if (a.size() == b.size()) return 0;
   if (exact) {
     // Trailing blanks do not count.

@@ -29,6 +29,11 @@ struct Settings {
 };
 Settings& settings();
 
+// The order of text comparisons (< <= > >=, and = and == where texts differ): a weight
+// per byte, so that expressions compare texts as the table engine orders index keys.
+// Null (the default): byte order. Installed once at start-up by the table engine.
+void setCollation(const uint8_t* weights);
+
 // ---------------------------------------------------------------------------
 // The table engine plugs in here so that expressions reach fields.
 class DataProvider {

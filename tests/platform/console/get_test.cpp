@@ -129,6 +129,8 @@ TEST_F(Field, ScrollingFieldShowsAWindowOfTheBuffer) {
   EXPECT_EQ(g->scrollOffset(), 5);
   EXPECT_EQ(screenRow(2).substr(5, 3), "fgh");
   EXPECT_EQ(col(), 7);  // the cursor is on the last shown cell
+  EXPECT_EQ(g->cellOf(8), 7);
+  EXPECT_EQ(g->cellOf(2), -1);  // scrolled away
   type(*g, "{Home}xyz");
   EXPECT_EQ(g->buffer(), "xyzdefgh");
 }
@@ -201,6 +203,29 @@ TEST_F(Field, DerivedFieldOverridesOperations) {
   EXPECT_GE(g->displays, 2);
   EXPECT_EQ(g->self().as<Get>().get(), g.get());
   EXPECT_EQ(g->className(), "GET");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Field, EveryFieldComesFromTheInstalledFactory) {
+  struct Own : Get {
+    using Get::Get;
+    std::string className() const override { return "OWN"; }
+  };
+  auto v = std::make_shared<Var>();
+  v->v = Value("x");
+  EXPECT_EQ(makeGet(0, 0, v, "A")->className(), "GET");
+  auto prev = setGetFactory([](int r, int c, zux::eval::BlockPtr b, std::string n, std::string p, std::string cs) -> GetPtr {
+    return std::make_shared<Own>(r, c, std::move(b), std::move(n), std::move(p), std::move(cs));
+  });
+  auto g = makeGet(1, 2, v, "A", "@!");
+  EXPECT_EQ(g->className(), "OWN");
+  EXPECT_EQ(g->picture(), "@!");
+  EXPECT_EQ(g->row, 1);
+  setGetFactory(prev);
+  EXPECT_EQ(makeGet(0, 0, v, "A")->className(), "GET");
 }
 
 }  // namespace

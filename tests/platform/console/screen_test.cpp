@@ -230,6 +230,15 @@ TEST_F(Headless, BindingsAreSetReadAndRemoved) {
   EXPECT_TRUE(getKey(K_F5).isNil());
 }
 
+TEST_F(Headless, ClipboardAndDefaultColours) {
+  setClipboard("Księga"_cp);
+  EXPECT_EQ(clipboard(), "Księga"_cp);
+  setColor("GR+/B");
+  EXPECT_EQ(setColor(""), "GR+/B");
+  EXPECT_EQ(colorAttr(CLR_STANDARD), 0x07);
+  EXPECT_EQ(colorAttr(CLR_ENHANCED), 0x70);
+}
+
 TEST_F(Headless, CursorTitleAndTone) {
   EXPECT_EQ(setCursor(SC_INSERT), SC_NORMAL);
   EXPECT_EQ(cursorShape(), SC_INSERT);
@@ -279,6 +288,38 @@ TEST_F(Headless, ResizeKeepsTheScreenSane) {
   inkey();
   EXPECT_EQ(maxRow(), 59);
   EXPECT_EQ(trimRight(screenRow(0)), "top line");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Headless, MenuEventsAndPostedKeysReachTheirWindow) {
+  EXPECT_TRUE(postMenuEvent(0, 4));
+  EXPECT_FALSE(postMenuEvent(99, 1));
+  EXPECT_EQ(inkeyWait(0), K_MENUEVENT);
+  EXPECT_EQ(lastMenuItem(), 4);
+  EXPECT_TRUE(postKey(0, K_F3));
+  EXPECT_EQ(inkey(), K_F3);
+}
+
+struct Counter : zux::eval::Block {
+  int calls = 0;
+  zux::eval::Value call(zux::eval::Args& a) override {
+    ++calls;
+    return zux::eval::Value(static_cast<int>(a.size()));
+  }
+};
+
+TEST_F(Headless, BoundBlocksAreCalled) {
+  auto c = std::make_shared<Counter>();
+  zux::eval::Args args{zux::eval::Value("PROC"), zux::eval::Value(12)};
+  EXPECT_FALSE(callKey(K_F6, args));
+  setKey(K_F6, zux::eval::Value(c));
+  EXPECT_TRUE(callKey(K_F6, args));
+  EXPECT_EQ(c->calls, 1);
+  setKey(K_F7, zux::eval::Value("not a block"));
+  EXPECT_FALSE(callKey(K_F7, args));
 }
 
 }  // namespace

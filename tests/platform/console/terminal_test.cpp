@@ -85,11 +85,74 @@ TEST_F(Tmux, ShowsPolishLettersColoursAndBoxesAndReadsKeys) {
   keys("-l $'\\e[99;99;99~\\e[<999;1;1M\\xff\\xfe'");
   keys("-l q");
   EXPECT_TRUE(waitFor("Klawisz: 113")) << pane();
+  // A tiny window and back: the program keeps running and redraws.
+  std::system((tmux() + " resize-window -t 0 -x 20 -y 5 >/dev/null 2>&1").c_str());
+  keys("-l r");
+  EXPECT_TRUE(waitFor(zux::text::toUtf8("Za\xBE"))) << pane();
+  std::system((tmux() + " resize-window -t 0 -x 100 -y 30 >/dev/null 2>&1").c_str());
+  keys("-l s");
+  EXPECT_TRUE(waitFor("Klawisz: 115")) << pane();
+  EXPECT_TRUE(waitFor("GOTOWE")) << pane();
   keys("Escape");
   for (int i = 0; i < 100 && run(tmux() + " has-session 2>&1").find("no server") == std::string::npos &&
                   run(tmux() + " list-panes -F '#{pane_dead}' 2>/dev/null").find('0') != std::string::npos;
        ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
+}
+
+}  // namespace
+
+namespace {
+
+// A whole session without a terminal: keys from a script file, the last screen
+// left in a file.
+class HeadlessSession : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/zuxconsoleXXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir = tmpl;
+  }
+  void TearDown() override { std::filesystem::remove_all(dir); }
+  int runDemo(const std::string& script) {
+    {
+      FILE* f = std::fopen((dir + "/keys.txt").c_str(), "wb");
+      std::fwrite(script.data(), 1, script.size(), f);
+      std::fclose(f);
+    }
+    std::string cmd = "cd " + dir + " && env -u ZUX_CONSOLE ZUX_KEYS=keys.txt ZUX_SCREEN_DUMP=dump.txt " +
+                      std::string(ZUX_BINARY_DIR) + "/tools/zux_console_demo </dev/null >/dev/null 2>&1";
+    return std::system(cmd.c_str());
+  }
+  std::string dump() {
+    std::string out;
+    FILE* f = std::fopen((dir + "/dump.txt").c_str(), "rb");
+    if (!f) return out;
+    char buf[4096];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+    std::fclose(f);
+    return out;
+  }
+  std::string dir;
+};
+
+TEST_F(HeadlessSession, ScriptEndedByTheProgramLeavesTheDump) {
+  EXPECT_EQ(runDemo(zux::text::toUtf8("Ma\xA9ka{F2}{Esc}")), 0);
+  std::string d = dump();
+  EXPECT_NE(d.find(zux::text::toUtf8("Tekst: Ma\xA9ka")), std::string::npos) << d;
+  EXPECT_NE(d.find("Klawisz: -1"), std::string::npos) << d;
+}
+
+TEST_F(HeadlessSession, ScriptRunningOutEndsTheSessionWithTheDump) {
+  EXPECT_EQ(runDemo("abc{Alt+F1}"), 0);
+  std::string d = dump();
+  EXPECT_NE(d.find("Tekst: abc"), std::string::npos) << d;
+  EXPECT_NE(d.find("Klawisz: -30 Alt"), std::string::npos) << d;
+}
+
+TEST_F(HeadlessSession, BadScriptIsRefused) {
+  EXPECT_NE(runDemo("{NoSuchKey}"), 0);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // errors. Tables of (expression, expected value).
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <thread>
 
@@ -156,6 +157,33 @@ TEST_F(EvalTest, TextLiteralsKeepControlAndNulBytes) {
   std::string src = std::string("'a") + '\0' + "\x01" + "b'";
   Value v = evaluate(src);
   EXPECT_EQ(v.text(), std::string("a") + '\0' + "\x01" + "b");
+}
+
+TEST_F(EvalTest, TextComparisonsFollowTheInstalledCollation) {
+  EXPECT_FALSE(evaluate("'Ą' < 'B'"_cp).logical());  // byte order: 0xA4 > 'B'
+  uint8_t w[256];
+  for (int i = 0; i < 256; ++i) w[i] = static_cast<uint8_t>(i);
+  w[0xA4] = 'A';  // Ą sorts with A
+  setCollation(w);
+  EXPECT_TRUE(evaluate("'Ą' < 'B'"_cp).logical());
+  EXPECT_TRUE(evaluate("'A' < 'Ą'"_cp).logical());
+  EXPECT_FALSE(evaluate("'Ą' = 'A'"_cp).logical());
+  setCollation(nullptr);
+}
+
+TEST_F(EvalTest, OneCompiledTextRunsInManyThreads) {
+  setDataProvider(nullptr);
+  publicVar("V", Value("abc"));
+  ExprPtr e = compile("UPPER(V) + STR(LEN(V), 3) + EVAL({|x| x + 'z'}, 'y')");
+  std::vector<std::thread> threads;
+  std::atomic<int> wrong{0};
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&] {
+      for (int i = 0; i < 2000; ++i)
+        if (e->eval().text() != "ABC  3yz") ++wrong;
+    });
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(wrong.load(), 0);
 }
 
 TEST_F(EvalTest, ExactSetting) {

@@ -1,0 +1,35 @@
+#pragma once
+// What the dialogs and the screen frame need from parts of the system that are
+// filled in later (context help, the register engine's bar row). Each entry does
+// nothing until its owner installs it at start-up.
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace zux::ui {
+
+struct Later {
+  // Context help by help name: the help text window (F1), the help editor
+  // (Shift+F1) and the one-line hint on the bottom row.
+  std::function<void(const std::string& name)> helpText;
+  std::function<void(const std::string& name)> helpEdit;
+  std::function<void(const std::string& name)> helpLine;
+  // The row of the register action bar: sets it and returns the previous one.
+  std::function<int(int row)> barRow;
+};
+Later& later();
+
+void showHelpText(const std::string& name);
+void editHelp(const std::string& name);
+void showHelpLine(const std::string& name);
+int setBarRow(int row);
+
+// The help stack of the open dialog: help names with the help item found for
+// each (the item is the help layer's business; it is kept as text here).
+struct HelpEntry {
+  std::string name;
+  std::string item;
+};
+std::vector<HelpEntry>& helpStack();
+
+}  // namespace zux::ui
