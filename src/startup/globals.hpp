@@ -14,11 +14,8 @@ bool logical(std::string_view name, bool fallback = false);
 // True when the variable exists and holds text.
 bool isText(std::string_view name);
 
-// Fiscal year and month settings.
-inline std::string MEMMC() { return text("MEMMC"); }
-inline std::string MEMMM() { return text("MEMMM"); }
-inline std::string FKMC() { return text("FKMC"); }
-inline bool MEMM14() { return logical("MEMM14"); }
+// The fiscal-year settings (MEMMC, MEMMM, FKMC, MEMM14) are read through the data
+// layer's accessors (data/periods.hpp).
 inline int MEMSYNT() { return int(number("MEMSYNT", 3)); }
 // Seconds that timed messages stay on screen.
 inline double PRNPRZER() { return number("PRNPRZER", 2); }

@@ -46,7 +46,7 @@ std::vector<std::string> WEZ_KAT() { return WEZ_KAT(periods::archiveRoot()); }
 bool TWORZTT(bool withCurrent, bool* flag) {
   std::optional<std::string> current;
   if (withCurrent) {
-    current = globals::FKMC();
+    current = data::fkmc();
     if (flag) *flag = true;
   }
   globals::setTT(yearList(current, periods::archiveRoot()));
@@ -64,7 +64,7 @@ bool LISTKAT() {
   std::vector<std::string> tt = globals::TT();
   std::vector<std::string> labels = yearLabels(tt);
   int highlighted = 1;
-  std::string memmc = globals::MEMMC();
+  std::string memmc = data::memmc();
   for (std::size_t i = 0; i < tt.size(); ++i)
     if (tt[i] == memmc) highlighted = int(i) + 1;
   int chosen = data::uiChoose("Rok finansowy :", labels, highlighted);
@@ -80,9 +80,9 @@ std::optional<std::string> DAJ_OSTMC() {
   bool flag = false;
   TWORZTT(true, &flag);
   std::vector<std::string> tt = globals::TT();
-  std::string memmc = globals::MEMMC();
+  std::string memmc = data::memmc();
   if (tt.empty() || tt[0] != memmc) return lastMonthOf(tt, memmc, std::string());
-  return periods::MCNUMPRAWD(Value(globals::MEMMM()));
+  return periods::MCNUMPRAWD(Value(data::memmm()));
 }
 
 bool OK_MC(const std::string& from, const std::string& to, int which, const std::string& lastMonth, bool allowEqual) {
@@ -101,7 +101,7 @@ bool OK_MC(const std::string& from, const std::string& to, int which, const std:
 }
 
 bool MC_NIE14(bool quiet) {
-  if (!globals::MEMM14()) return true;
+  if (!data::memm14()) return true;
   if (!quiet) showWarning(finalCloseMessage(periods::MCNUMPRAWD(Value(1))));
   return false;
 }

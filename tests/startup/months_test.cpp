@@ -52,6 +52,11 @@ TEST(YearList, ArchiveFoldersNewestFirst) {
   EXPECT_EQ(yearLabels(tt), (std::vector<std::string>{"od 2024/04", " od 2023/04 do 2024/03", " od 2022/04 do 2023/03"}));
 }
 
+TEST(YearList, JanuaryYears) {
+  EXPECT_EQ(yearLabels({"202401", "202301", "202201"}),
+            (std::vector<std::string>{"od 2024/01", " od 2023/01 do 2023/12", " od 2022/01 do 2022/12"}));
+}
+
 TEST(YearList, LastMonthOfAYear) {
   const std::vector<std::string> tt = {"202501", "202404", "202301"};
   EXPECT_EQ(lastMonthOf(tt, "202501", "2025/07"), "2025/07");  // the current year: its booking month

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "platform/eval/text.hpp"
 
 using namespace zux::startup;
@@ -124,4 +126,37 @@ TEST(ChkGenFName, ReplacesCharactersAFileNameCannotHold) {
   EXPECT_EQ(CHKGENFNAME("A?B", "-x"), "A-B");
   EXPECT_EQ(CHKGENFNAME(""), "");
   EXPECT_EQ(CHKGENFNAME("RAPORT.TXT"), "RAPORT.TXT");
+}
+
+// Random texts of blanks, tabs, line ends and words, under a fixed seed: every line
+// fits the width, nothing but blanks is lost, and taking lines off always progresses.
+TEST(TxtDiv, RandomTextsKeepTheirWordsAndWidth) {
+  std::mt19937 rng(12345);
+  const std::vector<std::string> pieces = {" ", "  ", "\t", "\r\n", "\n", "a", "bb", "ccccc", "dddddddddddd", "\xA5"};
+  auto nonBlank = [](const std::string& s) {
+    std::string out;
+    for (char c : s)
+      if (c != ' ' && c != '\t' && c != '\r' && c != '\n') out.push_back(c);
+    return out;
+  };
+  for (int round = 0; round < 3000; ++round) {
+    std::string text;
+    int n = int(rng() % 30);
+    for (int i = 0; i < n; ++i) text += pieces[rng() % pieces.size()];
+    int width = int(rng() % 12) + 1;
+    std::string joined;
+    for (const auto& line : TXTDIV(text, width, 0)) {
+      ASSERT_LE(line.size(), std::size_t(width)) << text;
+      joined += line;
+    }
+    ASSERT_EQ(nonBlank(joined), nonBlank(text)) << "width " << width << ": " << text;
+
+    std::string rest = text, taken;
+    while (!rest.empty()) {
+      std::size_t before = rest.size();
+      taken += TXTEXTRLINE(rest, width);
+      ASSERT_LT(rest.size(), before) << text;
+    }
+    ASSERT_EQ(nonBlank(taken), nonBlank(text)) << text;
+  }
 }

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/console/screen.hpp"
@@ -16,6 +17,11 @@
 namespace zux::console {
 
 struct Column {
+  Column() = default;
+  Column(std::string heading_, std::string footing_, std::function<eval::Value()> block_, int width_ = 0,
+         std::string picture_ = {})
+      : heading(std::move(heading_)), footing(std::move(footing_)), block(std::move(block_)), width(width_),
+        picture(std::move(picture_)) {}
   std::string heading;  // ";" starts a new heading line
   std::string footing;
   std::function<eval::Value()> block;

@@ -313,7 +313,7 @@ int readEvent(int timeoutMs, int mask) {
     }
     if (s.dirty && ss.disp == 0) present(s);
     std::vector<KeyEvent> evs;
-    bool alive = s.backend->poll(evs, 0);
+    s.backend->poll(evs, 0);
     if (!evs.empty()) {
       deliver(s, evs);
       for (auto& [id, other] : s.sessions) other->cv.notify_all();
@@ -321,7 +321,6 @@ int readEvent(int timeoutMs, int mask) {
     }
     if (timeoutMs >= 0) return 0;
     // Nothing more will come from the script while we wait for ever.
-    (void)alive;
     std::function<int()> handler = s.onInputEnded;
     lk.unlock();
     int k = handler ? handler() : K_ESC;

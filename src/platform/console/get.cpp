@@ -69,7 +69,7 @@ void Get::varPut(const eval::Value& v) {
 }
 
 std::string Get::buildBuffer(const eval::Value& v) const {
-  std::string& mask = const_cast<std::string&>(mask_);
+  std::string& mask = mask_;
   switch (v.type()) {
     case eval::Type::Text: {
       if (pic_.mask.empty()) {
@@ -83,7 +83,6 @@ std::string Get::buildBuffer(const eval::Value& v) const {
       if (pic_.has('!'))
         for (char& m : mask)
           if (isEditMask(m, 'C')) m = '!';
-      Picture p = pic_;
       return transform(v, picture_);
     }
     case eval::Type::Number: {

@@ -125,7 +125,7 @@ class Get : public eval::Object, public std::enable_shared_from_this<Get> {
 
   std::string picture_;
   Picture pic_;
-  std::string mask_;  // the edit template in force (one place per buffer byte)
+  mutable std::string mask_;  // the edit template in force (one place per buffer byte), set with the buffer
   std::string buffer_;
   eval::Value original_;
   int pos_ = 1;

@@ -215,3 +215,28 @@ TEST_F(BrowseTest, FootingsSeparatorsAndClicks) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(BrowseTest, OddGeometryStaysInsideTheScreen) {
+  struct Box {
+    int t, l, b, r;
+  } boxes[] = {{0, 0, 0, 0}, {5, 5, 4, 4}, {-3, -3, 2, 2}, {20, 70, 40, 120}, {0, 0, 24, 79}, {3, 10, 3, 10}};
+  for (auto& g : boxes) {
+    Browse b(g.t, g.l, g.b, g.r);
+    b.headSep = "\xC4";
+    b.footSep = "-";
+    b.setArray(numbers(50));
+    b.addColumn(Column{"A;B;C", "Stopka", b.arrayColumn(2), 30});
+    b.addColumn(Column{"X", "", b.arrayColumn(1), 200});
+    b.freeze = 5;  // more than there are columns
+    b.stabilize();
+    for (int key : {K_PGDN, K_RIGHT, K_CTRL_END, K_DOWN, K_CTRL_PGDN, K_CTRL_LEFT, K_PGUP, K_HOME, K_UP, K_CTRL_HOME})
+      b.applyKey(key), b.stabilize();
+    EXPECT_GE(b.rowCount(), 0);
+    EXPECT_LE(b.rowsShown(), std::max(0, b.rowCount()));
+  }
+  EXPECT_EQ(maxRow(), 24);
+}
+
+}  // namespace

@@ -229,3 +229,31 @@ TEST_F(Field, EveryFieldComesFromTheInstalledFactory) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Field, OddPicturesAndKeysNeverBreakTheField) {
+  const char* pictures[] = {"", "@", "@S", "@S0", "@S1", "@R", "@R ", "@R --", "@!K", "9", ".", "999.99.99",
+                            "@E 9,999.99", "@Z", "@( 99", "---", "LLL", "YYY", "@S2 XXXX", "@A", "!!!!!!!!!!!!!"};
+  Value values[] = {Value(""), Value("ab"), Value("\xA5\xBE xyz"), Value(0.0), Value(-123.456, 9, 3),
+                    Value(1e12, 14, 0), Value(zux::eval::Date{}), Value(zux::eval::makeDate(2020, 2, 29)),
+                    Value(true), Value()};
+  const char* scripts[] = {"{End}{Right*5}{BS*9}{Del*9}", "123.45-,{Home}{Ctrl+T}{Ctrl+Y}",
+                           "{Ins}abcdefghijkl{Ins}{Ctrl+Left}{Ctrl+Right}{Ctrl+U}", "{Left*4}.-9{End}x",
+                           "\xc5\xbc\xc3\xb3\xc5\x82w{Ctrl+BS}{Home}{Del}"};
+  for (const char* p : pictures)
+    for (const Value& v : values)
+      for (const char* s : scripts) {
+        auto g = field(v, p);
+        g->setFocus();
+        std::size_t len = g->buffer().size();
+        type(*g, s);
+        EXPECT_EQ(g->buffer().size(), len) << p;
+        EXPECT_GE(g->pos(), 1) << p;
+        EXPECT_LE(g->pos(), std::max<int>(1, static_cast<int>(len))) << p;
+        g->assign();
+        g->killFocus();
+      }
+}
+
+}  // namespace
