@@ -10,6 +10,7 @@
 #include "startup/months.hpp"
 #include "startup/plan.hpp"
 #include "startup/screen.hpp"
+#include "startup/settings.hpp"
 #include "startup/utils.hpp"
 
 namespace zux::startup {
@@ -198,6 +199,7 @@ void registerUtilityFunctions() {
   registerFiles();
   registerMonths();
   registerScreen();
+  registerSettingsFunctions();
 }
 
 }  // namespace zux::startup

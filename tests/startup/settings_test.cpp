@@ -149,3 +149,16 @@ TEST(Stores, TraceSlotsExtendAndKeyedValuesClear) {
 }
 
 }  // namespace
+
+namespace {
+TEST(SettingsFunctions, AreReachableByName) {
+  registerSettingsFunctions();
+  for (const char* n : {"VARSAVE", "FKVARSAVE", "FKVARLOAD", "INITDEFPRMS", "INITVALPRMS", "READVALPRMS",
+                        "WRITEVALPRMS", "GETPARVAL", "GETPARRIGHT", "GETPARLEVEL", "SETPARVAL", "UPDATEVALPRM",
+                        "WRITEPRNTORAP", "READPRNTORAP", "CLEARPRNTORAP", "TRACESET", "TRACEGET", "TRACEEXIST",
+                        "TR35SET", "TR35GET", "TR35EXIST", "TR35CLEAR"})
+    EXPECT_TRUE(zux::eval::functionExists(n)) << n;
+  TR35SET("POZ", Value(4));
+  EXPECT_EQ(zux::eval::evaluate("TR35GET('POZ')").number(), 4);
+}
+}  // namespace
