@@ -258,7 +258,7 @@ void registerDataFunctions() {
     RROK_OPR(intArg(a, 0));
     return Value();
   });
-  reg0("ROK", ROK);
+  reg("ROK", [](Args& a) { return Value(ROK(!a.has(0))); });
   reg("ROZL_DATA_K", [](Args& a) { return rozlDataK(a[0]); }, eval::FnPure);
 }
 

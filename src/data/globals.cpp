@@ -8,9 +8,13 @@
 #include "data/table_hooks.hpp"
 #include "data/ui.hpp"
 #include "data/widths.hpp"
+#include "platform/console/console.hpp"
 #include "platform/eval/eval.hpp"
+#include "platform/eval/text.hpp"
 
 namespace zux::data {
+
+using namespace zux::literals;
 
 namespace globals {
 
@@ -219,9 +223,12 @@ std::string MC13(std::optional<std::string_view> yearMonth) {
 
 bool SPRARCH() { return archrok() < fkmc(); }
 
-bool ROK() {
+std::string yearKindText(bool archive) { return archive ? "ROK ARCHIWALNY" : "  ROK BIEŻĄCY "_cp; }
+
+bool ROK(bool show) {
   bool archive = SPRARCH();
   setArchiwum(archive);
+  if (show && console::isOpen()) console::say(2, 6, yearKindText(archive), globals::text("C_R").value_or(""));
   return archive;
 }
 

@@ -53,8 +53,11 @@ bool TRAN_MC(std::string& yearMonth);
 bool TRAN2_MC(const eval::Value& any = {});
 std::string MC13(std::optional<std::string_view> yearMonth = std::nullopt);
 bool SPRARCH();
-// ROK with an argument: ARCHIWUM := SPRARCH (the frame text is the screen's business).
-bool ROK();
+// ROK: ARCHIWUM := SPRARCH; without an argument (show) it also writes the kind of
+// year at row 2, column 6 in the frame colour. Returns ARCHIWUM.
+bool ROK(bool show = false);
+// The text ROK writes.
+std::string yearKindText(bool archive);
 
 // WST_DATA: a six-digit text YYMMDD as a date; empty when it is no valid date
 // or its two-digit year does not begin with "9" or "0".

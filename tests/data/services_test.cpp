@@ -18,6 +18,7 @@
 #include "data/table_hooks.hpp"
 #include "data/ui.hpp"
 #include "data/widths.hpp"
+#include "platform/console/console.hpp"
 #include "platform/eval/eval.hpp"
 #include "platform/eval/text.hpp"
 #include "render.hpp"
@@ -140,6 +141,21 @@ TEST_F(Services, ArchiveYearFolders) {
   EXPECT_TRUE(SPRARCH());
   EXPECT_TRUE(call("ROK").logical());
   EXPECT_TRUE(eval::varGet("ARCHIWUM").logical());
+}
+
+TEST_F(Services, YearKindOnTheFrame) {
+  console::openHeadless(25, 80);
+  eval::varSet("ARCHROK", Value("202401"));
+  eval::varSet("FKMC", Value("202401"));
+  EXPECT_FALSE(call("ROK", {Value(true)}).logical());  // with an argument: nothing written
+  EXPECT_EQ(console::screenRow(2).substr(6, 14), std::string(14, ' '));
+  EXPECT_FALSE(call("ROK").logical());
+  EXPECT_EQ(console::screenRow(2).substr(6, 14), "  ROK BIEŻĄCY "_cp);
+  eval::varSet("ARCHROK", Value("202301"));
+  EXPECT_TRUE(call("ROK").logical());
+  EXPECT_EQ(console::screenRow(2).substr(6, 14), "ROK ARCHIWALNY");
+  EXPECT_TRUE(eval::varGet("ARCHIWUM").logical());
+  console::closeConsole();
 }
 
 TEST_F(Services, CatalogueThroughTheVariables) {

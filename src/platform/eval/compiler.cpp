@@ -522,8 +522,19 @@ struct Call : Node {
       if (!e) raise(EG_NOFUNC, "Nieznana funkcja"_cp, name);
       entry.store(e, std::memory_order_release);
     }
-    Args a;
-    a.reserve(args.size());
+    // Argument lists are reused per call depth, so that a call allocates nothing.
+    thread_local std::vector<std::unique_ptr<Args>> pool;
+    thread_local std::size_t level = 0;
+    if (pool.size() <= level) pool.push_back(std::make_unique<Args>());
+    Args& a = *pool[level];
+    struct Release {
+      Args& a;
+      ~Release() {
+        a.clear();
+        --level;
+      }
+    } release{a};
+    ++level;
     std::vector<ArrayPtr> keep;  // arrays whose elements are passed by reference
     for (const Arg& arg : args) {
       if (!arg.node) {

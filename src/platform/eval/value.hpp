@@ -145,6 +145,11 @@ class Args {
   // Writes argument i; a by-reference argument changes the caller's variable.
   void set(std::size_t i, Value v);
 
+  // Drops the arguments, keeping the storage for the next call.
+  void clear() {
+    values_.clear();
+    refs_.clear();
+  }
   void reserve(std::size_t n) {
     values_.reserve(n);
     refs_.reserve(n);
