@@ -150,7 +150,8 @@ class DialogFrame {
     con::setCursor(cursor_);
     con::restScreen(bottom_, 0, bottom_, con::maxCol(), bottomImage_);
     helpStack() = std::move(help_);
-    con::setEventMask(con::INKEY_KEYBOARD);
+    // A dialog opened from a dialog gives the outer one its mouse back.
+    con::setEventMask(dialogStack().empty() ? con::INKEY_KEYBOARD : con::INKEY_ALL);
   }
   DialogFrame(const DialogFrame&) = delete;
   DialogFrame& operator=(const DialogFrame&) = delete;

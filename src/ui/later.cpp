@@ -1,6 +1,16 @@
 #include "ui/later.hpp"
 
+#include "platform/eval/eval.hpp"
+
 namespace zux::ui {
+
+namespace {
+// The help service answers by its function names once it is registered.
+eval::Value callIfThere(const char* name, eval::Args args) {
+  return eval::functionExists(name) ? eval::callFunction(name, args) : eval::Value();
+}
+eval::Value helpItem(const std::string& name) { return callIfThere("GETHELPITEM", eval::Args{eval::Value(name)}); }
+}  // namespace
 
 Later& later() {
   static Later l;
@@ -9,12 +19,15 @@ Later& later() {
 
 void showHelpText(const std::string& name) {
   if (later().helpText) later().helpText(name);
+  else callIfThere("DISPHELPTEXT", eval::Args{helpItem(name)});
 }
 void editHelp(const std::string& name) {
   if (later().helpEdit) later().helpEdit(name);
+  else callIfThere("EDITHELP", eval::Args{eval::Value(name)});
 }
 void showHelpLine(const std::string& name) {
   if (later().helpLine) later().helpLine(name);
+  else callIfThere("DISPHELPLINE", eval::Args{helpItem(name)});
 }
 
 int setBarRow(int row) {

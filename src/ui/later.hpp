@@ -1,7 +1,8 @@
 #pragma once
 // What the dialogs and the screen frame need from parts of the system that are
-// filled in later (context help, the register engine's bar row). Each entry does
-// nothing until its owner installs it at start-up.
+// filled in later (context help, the register engine's bar row). An entry left
+// empty falls back on the owner's functions by name (GETHELPITEM, DISPHELPTEXT,
+// EDITHELP, DISPHELPLINE) and does nothing while they are not registered.
 #include <functional>
 #include <string>
 #include <vector>

@@ -6,11 +6,14 @@
 #include <stdexcept>
 
 #include "data/ui.hpp"
+#include "data/ui_hooks.hpp"
 #include "platform/console/console.hpp"
 #include "platform/console/get.hpp"
 #include "platform/eval/eval.hpp"
 #include "platform/eval/text.hpp"
 #include "ui/alert.hpp"
+#include "ui/globals.hpp"
+#include "ui/later.hpp"
 #include "ui/setup.hpp"
 #include "ui/screen_rows.hpp"
 
@@ -207,9 +210,11 @@ TEST_F(Alert, MultipleChoiceMarksAndWritesTheSelectionBack) {
 TEST_F(Alert, TooManyMarksAreRefusedWithAMessage) {
   Value items = list({ui::MYALCHADD(Value("Kasa"), Value("K1"), {}), ui::MYALCHADD(Value("Bank"), Value("B2"), {})});
   Value sel("    ");
-  keys(std::string("{Space}{Down}{Space}") + kSnap + "{Enter}{Enter}");
-  EXPECT_EQ(myalert(Value(""), items, {}, {}, &sel), 2);
+  // After the message the list still takes the mouse: the click goes back to "Kasa".
+  keys(std::string("{Space}{Down}{Space}") + kSnap + "{Enter}{Click 11 38}{Enter}");
+  EXPECT_EQ(myalert(Value(""), items, {}, {}, &sel), 1);
   EXPECT_EQ(sel.text(), "K1  ");
+  EXPECT_EQ(console::setEventMask(0), console::INKEY_KEYBOARD);
   ASSERT_EQ(snaps.shots.size(), 1u);
   EXPECT_EQ(snaps.rows(11, 11, 27, 26), std::vector<std::string>{"│  Zbyt dużo wybranych!  │"_cp});
   expectScreenRestored();
@@ -383,9 +388,69 @@ TEST_F(Alert, ReachedByNameAndThroughTheDataLayer) {
   keys("{Enter}");
   EXPECT_EQ(eval::evaluate("MYALERT('Koniec', {'Tak','Nie'}) == 1").logical(), true);
 
+  // The start-up layer's pick list and bottom-row comment.
+  keys("{Up}{Enter}");
+  EXPECT_EQ(data::uiChoose("Rok finansowy :", {"2024", "2025", "2026"}, 3), 2);
+  expectScreenRestored();
+  data::uiComment("Brak zbioru"_cp);
+  EXPECT_EQ(shownRow(24), std::string(34, ' ') + "Brak zbioru");
+  EXPECT_FALSE(dev->tones().empty());
+
   // CHOOSER gives the string back unchanged on Esc.
   keys("{Down}{Space}{Esc}");
   EXPECT_EQ(eval::evaluate("CHOOSER('1 ', , , , {MYALCHADD('A','1'), MYALCHADD('B','2')}, 'x', .T.)").text(), "1 ");
+}
+
+TEST_F(Alert, HelpKeysReachTheHelpHooksAndTheCallersBindingsComeBack) {
+  std::vector<std::string> calls;
+  ui::later().helpText = [&](const std::string& n) { calls.push_back("text " + n); };
+  ui::later().helpEdit = [&](const std::string& n) { calls.push_back("edit " + n); };
+  Value mine = Value(eval::makeBlock([](eval::Args&) { return Value(7); }));
+  console::setKey(console::K_F1, mine);
+  eval::Value none;
+  keys("{F1}{Shift+F1}{Enter}");
+  EXPECT_EQ(ui::MYALERT(Value("x"), list({Value("Tak")}), {}, {}, none, Value("ZAPIS"), {}, {}, {}, {}, {}, {}, {}), 1);
+  Value items = list({Value("A"), Value("B")});
+  Value sel(1);
+  keys("{Down}{F1}{Enter}");
+  EXPECT_EQ(ui::MYALERT(Value(""), items, {}, {}, sel, list({Value("H_A"), Value("H_B")}), {}, {}, {}, {}, {}, {}, {}), 2);
+  Value multi("  ");
+  keys("{F1}{Esc}");
+  EXPECT_EQ(ui::MYALERT(Value(""), list({ui::MYALCHADD(Value("A"), Value("1"), {})}), {}, {}, multi, {}, {}, {}, {}, {},
+                        {}, {}, {}),
+            0);
+  EXPECT_EQ(calls, (std::vector<std::string>{"text ZAPIS", "edit ZAPIS", "text H_B", "text ___CHOOSER"}));
+  EXPECT_EQ(eval::evalValue(console::getKey(console::K_F1)).number(), 7);
+  EXPECT_FALSE(console::hasKey(console::K_SH_F1));
+  ui::later() = ui::Later{};
+}
+
+TEST_F(Alert, ColourVariablesStartFromTheBaseColours) {
+  EXPECT_EQ(ui::globals::C_S(), "7/0,0/7,0");
+  EXPECT_EQ(ui::globals::C_1(), "7+/0,0/7,0");
+  EXPECT_EQ(ui::globals::C_I(), "0/7,7/0,0");
+  EXPECT_EQ(ui::globals::C_I1(), ui::globals::C_I());
+  EXPECT_EQ(ui::globals::C_R(), ui::globals::C_S());
+  EXPECT_EQ(ui::globals::C_R1(), ui::globals::C_1());
+  EXPECT_EQ(ui::globals::C_K(), ui::globals::C_1());
+  EXPECT_EQ(ui::globals::C_H(), ui::globals::C_1());
+  EXPECT_EQ(ui::globals::C_B(), ui::globals::C_I());
+  // Declaring again keeps what the colour configuration has set.
+  eval::varSet("C_K", Value("B+/W,W+/N,N/N,N/N,N/BG*"));
+  ui::globals::declareColors();
+  EXPECT_EQ(ui::globals::C_K(), "B+/W,W+/N,N/N,N/N,N/BG*");
+  // A dialog is drawn in the message colour.
+  keys(std::string(kSnap) + "{Enter}");
+  eval::Value none;
+  struct Probe {
+    console::Attr seen = 0;
+  } probe;
+  console::setKey(kSnapKey, Value(eval::makeBlock([&](eval::Args&) {
+                    probe.seen = console::shownCell(10, 30).attr;
+                    return Value();
+                  })));
+  ui::MYALERT(Value("Komunikat"), Value(), {}, {}, none, {}, {}, {}, {}, {}, {}, {}, {});
+  EXPECT_EQ(probe.seen, console::parseColorPair("B+/W", 0));
 }
 
 }  // namespace

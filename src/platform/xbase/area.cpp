@@ -370,7 +370,10 @@ bool Area::deleted() { return dbf_ && !eof_ && rec_[0] == '*'; }
 bool Area::visible() {
   if (eof_) return false;
   if (!ws_.showDeleted() && rec_[0] == '*') return false;
-  if (filter_ && !truthy(evalHere(filter_))) return false;
+  if (filter_) {
+    if (!relations_.empty()) afterMove();  // the filter may look at related areas
+    if (!truthy(evalHere(filter_))) return false;
+  }
   return true;
 }
 
@@ -658,8 +661,8 @@ bool Area::appendNow(bool releaseLocks) {
   uint32_t recno;
   try {
     refreshShared();
-    std::vector<char> blank(rec_.size(), ' ');
-    recno = dbf_->appendRecord(blank.data());
+    std::fill(rec_.begin(), rec_.end(), ' ');
+    recno = dbf_->appendRecord(rec_.data());
     if (held) {
       if (driver_->rawLock(*this, RawLock::Record, recno)) locks_.insert(recno);
       driver_->rawLock(*this, RawLock::AppendUnlock, 0);
@@ -669,6 +672,11 @@ bool Area::appendNow(bool releaseLocks) {
     }
   } catch (...) {
     if (held) driver_->rawLock(*this, RawLock::AppendUnlock, 0);
+    try {
+      if (!eof_ && recno_ >= 1 && recno_ <= dbf_->recCount()) load(recno_);
+      else loadBlank();
+    } catch (...) {
+    }
     throw;
   }
   std::fill(rec_.begin(), rec_.end(), ' ');

@@ -382,7 +382,8 @@ uint32_t Dbf::appendRecord(const char* buf) {
   if (count_ == 0xFFFFFFFEu) fail(eval::EG_WRITE, path(), "Zbyt wiele rekordów"_cp);
   uint64_t off = uint64_t(hdrLen_) + uint64_t(count_) * uint64_t(recLen_);
   // Record and end marker in one write.
-  std::vector<char> tmp(std::size_t(recLen_) + 1);
+  std::vector<char>& tmp = appendBuf_;
+  tmp.resize(std::size_t(recLen_) + 1);
   std::memcpy(tmp.data(), buf, std::size_t(recLen_));
   tmp.back() = 0x1A;
   file_.write(off, tmp.data(), tmp.size());
@@ -395,11 +396,17 @@ void Dbf::writeHeader() {
   unsigned char h[8];
   h[0] = version_;
   std::time_t t = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  h[1] = static_cast<unsigned char>(tm.tm_year % 256);
-  h[2] = static_cast<unsigned char>(tm.tm_mon + 1);
-  h[3] = static_cast<unsigned char>(tm.tm_mday);
+  if (t != stampTime_) {  // the date of the last update, worked out once a second
+    stampTime_ = t;
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    stampDate_[0] = static_cast<unsigned char>(tm.tm_year % 256);
+    stampDate_[1] = static_cast<unsigned char>(tm.tm_mon + 1);
+    stampDate_[2] = static_cast<unsigned char>(tm.tm_mday);
+  }
+  h[1] = stampDate_[0];
+  h[2] = stampDate_[1];
+  h[3] = stampDate_[2];
   put32(h + 4, count_);
   file_.write(0, h, 8);
 }

@@ -1,6 +1,7 @@
 #pragma once
 // DBF tables and their DBT memo files in the classic dBase III layout.
 #include <cstdint>
+#include <ctime>
 #include <memory>
 #include <optional>
 #include <string>
@@ -83,6 +84,9 @@ class Dbf {
   int hdrLen_ = 0;
   int recLen_ = 0;
   unsigned char version_ = 3;
+  std::vector<char> appendBuf_;
+  std::time_t stampTime_ = 0;
+  unsigned char stampDate_[3] = {};
 };
 
 // Finds the file whatever the case of its name (the suite's files carry upper- and

@@ -487,8 +487,6 @@ void Ntx::insert(const std::string& keyIn, uint32_t recno) {
   std::string key = keyIn;
   key.resize(h_.keySize, ' ');
   Cursor c;
-  descend(c, key.data(), key.size(), recno, 2);
-  // descend() may have popped to an inner page; walk down again to the leaf.
   c.path.clear();
   uint32_t off = h_.root;
   for (;;) {

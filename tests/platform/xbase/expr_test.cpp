@@ -150,9 +150,17 @@ TEST(Expr, StoredKeyTextsMayNotRunFunctionsWithSideEffects) {
   Workspace::create(d / "A.DBF", {{"KOD", 'C', 4, 0}});
   Area& a = workspace().use(d / "A.DBF", {.share = Share::Exclusive});
   a.append();
-  a.createIndex(d / "A.NTX", {.key = compileExpression("KOD+DBSKIP()")});
+  int calls = 0;
+  zux::eval::registerFunction("XBTEST_SIDE", [&](zux::eval::Args&) {
+    ++calls;
+    return Value("");
+  });
+  a.createIndex(d / "A.NTX", {.key = compileExpression("KOD+XBTEST_SIDE()")});
+  int atCreate = calls;
+  EXPECT_GE(atCreate, 1);
   a.clearIndexes();
   EXPECT_THROW(a.addIndex(d / "A.NTX"), zux::eval::RuntimeError);
+  EXPECT_EQ(calls, atCreate);
 }
 
 }  // namespace
