@@ -1,0 +1,73 @@
+#pragma once
+// What the menus, entry fields and browse windows share: the colour variables
+// read with their defaults, the help service and the alert box reached through
+// the evaluator (so that they plug in once they are registered), the refusal
+// tone, the mouse-click classes, and small drawing helpers.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/eval/value.hpp"
+
+namespace zux::ui {
+
+// ---------------------------------------------------------------------------
+// Colour variables of the screens. Each reads the global variable of that name
+// and falls back on the default colours when it is not defined.
+enum class Colour { S, One, I, I1, R, R1, K, H };
+std::string colour(Colour c);
+inline std::string C_S() { return colour(Colour::S); }
+inline std::string C_1() { return colour(Colour::One); }
+inline std::string C_I() { return colour(Colour::I); }
+inline std::string C_I1() { return colour(Colour::I1); }
+inline std::string C_R() { return colour(Colour::R); }
+inline std::string C_R1() { return colour(Colour::R1); }
+inline std::string C_K() { return colour(Colour::K); }
+inline std::string C_H() { return colour(Colour::H); }
+// Whether the variable exists (some texts fall back on "w/n" without it).
+bool colourDefined(Colour c);
+
+// Writes text at a cell in the standard colour of a colour specification; the
+// cursor stays where it was.
+void put(int row, int col, std::string_view text, std::string_view colourSpec);
+// Same, in the slot'th colour of the specification (0 standard, 1 enhanced ...).
+void putSlot(int row, int col, std::string_view text, std::string_view colourSpec, int slot);
+
+// ---------------------------------------------------------------------------
+// Context help: reached through GETHELPITEM, GETHELPLINE, DISPHELPLINE,
+// DISPHELPTEXT, EDITHELP and HLPPUT when the help service has registered them;
+// without it there is no help (items are NIL, nothing is shown).
+eval::Value helpItem(const std::string& name);
+void helpLine(const eval::Value& item);
+bool helpText(const eval::Value& item);
+void helpEdit(const std::string& name);
+void helpPut(const std::string& key, const std::string& text);
+
+// ---------------------------------------------------------------------------
+// The alert box (MYALERT) when it is registered. Buttons dialog: the chosen
+// button, 0 on Esc or without an alert box.
+int alertBox(const std::string& text, const std::vector<std::string>& buttons = {});
+// A single choice among items at a screen cell (no title bar): the chosen
+// position, 0 on Esc or without an alert box.
+int choiceBox(const std::vector<std::string>& items, int row, int col);
+
+// The refusal tone: 100 Hz for one tick.
+void refuse();
+
+// ---------------------------------------------------------------------------
+// Mouse clicks by role: the select click and the context click, their double
+// clicks.
+bool isSelectClick(int key);
+bool isContextClick(int key);
+bool isSelectDouble(int key);
+bool isContextDouble(int key);
+
+// Text helpers (code page 852).
+std::string trim(std::string_view s);
+std::string rtrim(std::string_view s);
+std::string padRight(std::string_view s, int width);
+std::string upperText(std::string_view s);
+// Splits at ';' (message and header texts).
+std::vector<std::string> splitLines(std::string_view s, char sep = ';');
+
+}  // namespace zux::ui

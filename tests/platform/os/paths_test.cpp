@@ -1,0 +1,81 @@
+// Folder texts of the data mapped under the root, and file names found whatever
+// their case.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/os/paths.hpp"
+
+namespace zux::os {
+namespace {
+
+namespace fs = std::filesystem;
+
+class Paths : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    dir = fs::temp_directory_path() / (std::string("zux_os_") + info->name() + "_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    setRoot(dir.string());
+  }
+  void TearDown() override {
+    setRoot("");
+    fs::remove_all(dir);
+  }
+  fs::path dir;
+};
+
+TEST_F(Paths, TextsMapUnderTheRootOrStayRelative) {
+  const std::string r = dir.string();
+  struct Case {
+    const char* text;
+    std::optional<std::string> want;
+  } cases[] = {
+      {"\\RV\\INSTAL\\", r + "/RV/INSTAL/"},
+      {"\\RV\\INSTAL\\UZYTK.DBF", r + "/RV/INSTAL/UZYTK.DBF"},
+      {"F:\\RV\\FK\\", r + "/RV/FK/"},
+      {"c:dane\\", r + "/dane/"},
+      {"/etc/passwd", r + "/etc/passwd"},  // an absolute path is a path on the data drive
+      {".\\", std::string("./")},
+      {".\\ROBMC.DBF", std::string("ROBMC.DBF")},
+      {"ROBMC.DBF", std::string("ROBMC.DBF")},
+      {"  \\RV\\FK\\  ", r + "/RV/FK/"},
+      {"\\RV\\..\\..\\etc\\", std::nullopt},
+      {"..\\X.DBF", std::nullopt},
+      {"C:\\..", std::nullopt},
+      {"", std::nullopt},
+      {"   ", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(mapPath(c.text), c.want) << c.text;
+  // A path already inside the root is kept (index names handed back and forth).
+  EXPECT_EQ(mapPath(r + "/RV/X.NTX"), r + "/RV/X.NTX");
+  EXPECT_EQ(mapPath(std::string("A\0B", 3)), std::nullopt);
+}
+
+TEST_F(Paths, RootComesFromTheEnvironment) {
+  setRoot("");
+  ::setenv("ZUX_ROOT", "/srv/dane/", 1);
+  EXPECT_EQ(root(), "/srv/dane");
+  EXPECT_EQ(mapPath("\\RV\\FK\\KSO.DBF"), "/srv/dane/RV/FK/KSO.DBF");
+  ::unsetenv("ZUX_ROOT");
+  EXPECT_EQ(root(), "/var/lib/zux");
+}
+
+TEST_F(Paths, FilesAreFoundWhateverTheCase) {
+  fs::create_directories(dir / "rv" / "Instal");
+  std::ofstream(dir / "rv" / "Instal" / "uzytk.dbf") << "x";
+  EXPECT_EQ(resolve("\\RV\\INSTAL\\UZYTK.DBF"), (dir / "rv" / "Instal" / "uzytk.dbf").string());
+  // A file not there yet keeps its name, in the folder that exists.
+  EXPECT_EQ(resolve("\\RV\\INSTAL\\NOWY.DBF"), (dir / "rv" / "Instal" / "NOWY.DBF").string());
+  EXPECT_EQ(resolve("\\RV\\INSTAL\\"), (dir / "rv" / "Instal").string() + "/");
+  // A missing folder: the rest as given.
+  EXPECT_EQ(resolve("\\RV\\BRAK\\X.DBF"), (dir / "rv" / "BRAK" / "X.DBF").string());
+}
+
+}  // namespace
+}  // namespace zux::os

@@ -1,0 +1,284 @@
+// Browse windows as the user moves through them: a table of a few thousand
+// records walked with every movement key, searched by typing, narrowed by a key
+// scope and a condition; and the array browse with its key callbacks.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "platform/console/keys.hpp"
+#include "platform/xbase/area.hpp"
+#include "ui/browse.hpp"
+#include "ui/form.hpp"
+#include "ui_fixture.hpp"
+
+using namespace zux;
+using namespace zux::literals;
+using eval::Value;
+namespace fs = std::filesystem;
+
+namespace {
+
+Value arr(std::vector<Value> v) { return Value::array(std::move(v)); }
+
+class TableBrowse : public uitest::Screen {
+ protected:
+  void SetUp() override {
+    Screen::SetUp();
+    xbase::bindEvaluator();
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    dir = fs::temp_directory_path() / ("zux_ui_" + std::string(info->name()) + "_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    eval::registerFunction("MYALERT", [this](eval::Args& a) {
+      told.push_back(a[0].text());
+      return Value(1);
+    });
+  }
+  void TearDown() override {
+    eval::registerFunction("MYALERT", nullptr);
+    xbase::workspace().closeAll();
+    fs::remove_all(dir);
+    Screen::TearDown();
+  }
+  // KOD "K0001".."Knnnn" with NAZWA "nazwa n", ordered by KOD.
+  xbase::Area& table(int n) {
+    std::string path = (dir / "KONTR.DBF").string();
+    xbase::Workspace::create(path, {{"KOD", 'C', 5, 0}, {"NAZWA", 'C', 15, 0}});
+    xbase::Area& a = xbase::workspace().use(path, {.share = xbase::Share::Exclusive});
+    for (int i = 1; i <= n; ++i) {
+      char kod[8];
+      std::snprintf(kod, sizeof kod, "K%04d", i);
+      a.append();
+      a.put("KOD", Value(std::string(kod)));
+      a.put("NAZWA", Value("nazwa " + std::to_string(i)));
+    }
+    a.createIndex((dir / "KONTR.NTX").string(), {.key = xbase::compileExpression("KOD")});
+    a.goTop();
+    return a;
+  }
+  long browse(const std::string& script, Value aSeek = {}, Value cond = {}) {
+    keys(script);
+    if (aSeek.isNil()) aSeek = arr({Value(""), Value(""), Value(1)});
+    Value cols = arr({arr({Value("Kod"), Value("KOD"), Value("@!")}), arr({Value("Nazwa"), Value("NAZWA")})});
+    return ui::TAVOBROWSE(Value(2), Value(5), Value(15), Value(60), cols, aSeek, Value("Kontrahenci"), 0, {}, cond);
+  }
+  fs::path dir;
+  std::vector<std::string> told;
+};
+
+TEST_F(TableBrowse, WindowAsTheUserSeesIt) {
+  table(3000);
+  // The screen as it is while the browse is open: read when the search that
+  // finds nothing tells so.
+  std::string shown;
+  eval::registerFunction("MYALERT", [&](eval::Args&) {
+    shown = rows(2, 14, 5, 60);
+    return Value(1);
+  });
+  EXPECT_EQ(browse("{Down*2}x{Esc}"), 0);
+  EXPECT_EQ(shown, R"(                      Kontrahenci
+ ┌────────────────────────────────────────────────────┐
+ │Kod   Nazwa                                         │
+ │K0001 nazwa 1                                       │
+ │K0002 nazwa 2                                       │
+ │K0003 nazwa 3                                       │
+ │K0004 nazwa 4                                       │
+ │K0005 nazwa 5                                       │
+ │K0006 nazwa 6                                       │
+ │K0007 nazwa 7                                       │
+ │K0008 nazwa 8                                       │
+ │K0009 nazwa 9                                       »
+ └────────────────────────────────────────────────────┘
+
+)"_cp);
+}
+
+TEST_F(TableBrowse, EveryMovementKeyOverThreeThousandRecords) {
+  table(3000);
+  struct Case {
+    const char* keys;
+    long recno;
+  } cases[] = {
+      {"{Enter}", 1},
+      {"{Down*3}{Enter}", 4},
+      {"{Down}{Up}{Enter}", 1},
+      {"{Up}{Enter}", 1},
+      {"{WheelDown}{WheelDown}{WheelUp}{Enter}", 2},
+      {"{PgDn}{Enter}", 10},
+      {"{PgDn}{PgDn}{PgUp}{Enter}", 10},
+      {"{Ctrl+PgDn}{Enter}", 3000},
+      {"{Ctrl+PgDn}{Down}{Enter}", 3000},
+      {"{Ctrl+PgDn}{Up}{Enter}", 2999},
+      {"{Ctrl+PgDn}{PgUp}{Enter}", 2991},
+      {"{Ctrl+PgDn}{PgDn}{Enter}", 3000},
+      {"{PgDn*3}{Ctrl+PgUp}{Enter}", 1},
+      {"{Right}{Left}{End}{Home}{Ctrl+Right}{Ctrl+Left}{Ctrl+End}{Ctrl+Home}{Down}{Enter}", 2},
+      {"{DblClick 9 10}", 5},  // list rows start on screen row 5
+      {"{Click 7 10}{Enter}", 3},
+      {"{Esc}", 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(browse(c.keys), c.recno) << c.keys;
+  // The browse leaves the record pointer where it was on Esc, on the choice on Enter.
+  EXPECT_TRUE(told.empty());
+  EXPECT_EQ(row(5, 5, 60), "");  // the window is gone
+}
+
+TEST_F(TableBrowse, TypedTextSearchesUpperCasedAndTellsWhenMissing) {
+  table(3000);
+  EXPECT_EQ(browse("k2500{Enter}"), 2500);
+  EXPECT_EQ(browse("k0003{Enter}"), 3);  // found among the rows shown
+  EXPECT_EQ(browse("k25{BS}7{Enter}"), 2700);
+  EXPECT_EQ(browse("{Down}x{Enter}"), 2);  // not found: back where the search started
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0], "Brak szukanej wartości."_cp);
+}
+
+TEST_F(TableBrowse, ScopeAndConditionNarrowTheRecords) {
+  table(3000);
+  Value scope = arr({Value(""), Value(""), Value(1), Value("K12")});
+  EXPECT_EQ(browse("{Ctrl+PgDn}{Enter}", scope), 1299);
+  EXPECT_EQ(browse("{Ctrl+PgDn}{Ctrl+PgUp}{Up}{Enter}", scope), 1200);
+  EXPECT_EQ(browse("{Ctrl+PgDn}{Down}{Enter}", scope), 1299);
+  Value even = Value(eval::makeBlock([](eval::Args&) {
+    std::string kod = eval::evaluate("KOD").text();
+    return Value((kod.back() - '0') % 2 == 0);
+  }));
+  EXPECT_EQ(browse("{Down}{Enter}", {}, even), 4);
+  EXPECT_EQ(browse("{Ctrl+PgDn}{Enter}", {}, even), 3000);
+  // A scope that matches nothing says so and gives 0 without a list.
+  EXPECT_EQ(browse("", arr({Value(""), Value(""), Value(1), Value("Z")})), 0);
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0], "Brak rekordów spełniających warunki."_cp);
+  // The start value is sought; .T. starts at the end.
+  EXPECT_EQ(browse("{Enter}", arr({Value(""), Value("K0042"), Value(1)})), 42);
+  EXPECT_EQ(browse("{Enter}", arr({Value(""), Value(true), Value(1)})), 3000);
+}
+
+TEST_F(TableBrowse, EmptyTableAndAFilterThatHidesEverything) {
+  table(0);
+  EXPECT_EQ(browse("{Down}{PgDn}{Ctrl+PgDn}x{Enter}"), 0);
+  xbase::workspace().closeAll();
+  table(20);
+  Value none = Value(eval::makeBlock([](eval::Args&) { return Value(false); }));
+  EXPECT_EQ(browse("{Down}{Up}{Enter}", {}, none), 0);
+  EXPECT_EQ(row(5, 5, 60), "");
+}
+
+TEST_F(TableBrowse, MarkingListReturnsTheMarkedRecords) {
+  table(3000);
+  Value cols = arr({arr({Value("Kod"), Value("KOD")}), arr({Value("Nazwa"), Value("NAZWA")})});
+  auto choose = [&](const std::string& script, Value seek = {}) {
+    keys(script);
+    if (seek.isNil()) seek = arr({Value(""), Value(""), Value(1)});
+    Value r = ui::MYLISTCHOOSE(Value(2), Value(5), Value(20), Value(60), cols, seek, Value("Wybierz"));
+    std::vector<long> out;
+    for (const Value& v : r.array()->items) out.push_back(static_cast<long>(v.number()));
+    return out;
+  };
+  EXPECT_EQ(choose("{Enter}"), std::vector<long>{});
+  EXPECT_EQ(choose("{Space}{Down}{Down}{Space}{Enter}"), (std::vector<long>{1, 3}));
+  EXPECT_EQ(choose("{Space}{Esc}"), std::vector<long>{});
+  EXPECT_EQ(choose("{Space}{Space}{Enter}"), std::vector<long>{});
+  ui::SETCHECK(arr({Value(7), Value(9)}));
+  EXPECT_EQ(choose("{Enter}"), (std::vector<long>{7, 9}));
+  // "+" marks the whole scope, "-" clears every mark.
+  Value scope = arr({Value(""), Value(""), Value(1), Value(), Value("K299")});
+  std::vector<long> last10;
+  for (long i = 2990; i <= 2999; ++i) last10.push_back(i);
+  EXPECT_EQ(choose("+{Enter}", scope), last10);
+  EXPECT_EQ(choose("+-{Enter}", scope), std::vector<long>{});
+  // The footer names the keys; the mark column shows ">".
+  ui::SETCHECK(arr({Value(1)}));
+  std::string shown;
+  eval::registerFunction("MYALERT", [&](eval::Args&) {
+    shown = rows(2, 19, 5, 60);
+    return Value(1);
+  });
+  choose("xx{Esc}");
+  EXPECT_NE(shown.find("│> K0001 nazwa 1"_cp), std::string::npos);
+  EXPECT_NE(shown.find("Spacja zaznacz/ odwołaj"_cp), std::string::npos);
+  EXPECT_NE(shown.find("Esc    przerwij   wybór"_cp), std::string::npos);
+}
+
+TEST_F(TableBrowse, NumberWrittenIntoAFieldIsClampedToItsWidth) {
+  std::string path = (dir / "N.DBF").string();
+  xbase::Workspace::create(path, {{"ILE", 'N', 5, 0}, {"KWOTA", 'N', 8, 2}});
+  xbase::Area& a = xbase::workspace().use(path, {.share = xbase::Share::Exclusive});
+  a.append();
+  EXPECT_FALSE(ui::NRREPL("ile", 123456));
+  EXPECT_EQ(a.get("ILE").number(), 99999);
+  EXPECT_FALSE(ui::NRREPL("ILE", -123456, false));
+  EXPECT_EQ(a.get("ILE").number(), -9999);
+  EXPECT_TRUE(ui::NRREPL("KWOTA", 12345.67));
+  EXPECT_DOUBLE_EQ(a.get("KWOTA").number(), 12345.67);
+  EXPECT_FALSE(ui::NRREPL("BRAK", 1));
+  std::vector<std::string> want{"UWAGA!;Przekroczenie zakresu pola: ILE w: N", "UWAGA!;Brak pola: BRAK w: N"};
+  EXPECT_EQ(told, want);
+}
+
+TEST_F(TableBrowse, ValidatorsOverTheTable) {
+  xbase::Area& a = table(50);
+  a.goTo(10);
+  auto v = std::make_shared<Value>(Value("K0020"));
+  auto g = ui::GETNEW(2, 0, eval::makeBlock([v](eval::Args& x) {
+                        if (x.size() > 0) *v = x[0];
+                        return *v;
+                      }),
+                      "KOD");
+  EXPECT_FALSE(ui::NKONTRD(*g, false));  // K0020 is another record's
+  EXPECT_EQ(a.recno(), 10u);
+  *v = Value("K0010");
+  EXPECT_TRUE(ui::NKONTRD(*g, false));  // the record being edited
+  EXPECT_FALSE(ui::NKONTRD(*g, true));
+  EXPECT_TRUE(ui::NKONTRR(*g));
+  *v = Value("K0099");
+  EXPECT_FALSE(ui::NKONTRR(*g));
+  Value byName = Value(eval::makeBlock([](eval::Args&) { return eval::evaluate("NAZWA"); }));
+  *v = Value("nazwa 7");
+  EXPECT_TRUE(ui::NKONTRR(*g, byName));
+  EXPECT_EQ(a.recno(), 10u);
+  std::vector<std::string> want{"Powtórzenie wartości pola!"_cp, "Powtórzenie wartości pola!"_cp, "Brak K0099"};
+  EXPECT_EQ(told, want);
+}
+
+class ArrayBrowse : public uitest::Screen {};
+
+TEST_F(ArrayBrowse, RowsKeysSearchAndTheSamePlaceWhenReopened) {
+  std::vector<Value> items;
+  const char* names[] = {"Alfa", "Beta", "Gamma", "Delta", "Epsilon", "Zeta", "Eta", "Theta", "Jota", "Kappa",
+                         "Lambda", "Mi", "Ni", "Ksi", "Omikron"};
+  for (int i = 0; i < 15; ++i) items.push_back(arr({Value(names[i]), Value(i + 1)}));
+  Value rows = Value::array(items);
+  Value cols = arr({arr({Value("Nazwa"), Value("1")}), arr({Value("Nr"), Value("2")})});
+  Value seek = arr({Value(""), Value(""), Value(1)});
+  auto run = [&](const std::string& script, Value aKeys = {}) {
+    keys(script);
+    return ui::TAVOABROWSE(Value(2), Value(10), Value(12), Value(50), cols, seek, Value("Litery"), rows, 0, {},
+                           aKeys);
+  };
+  EXPECT_EQ(run("{Down}{Enter}"), 2);
+  EXPECT_EQ(run("{Ctrl+Enter}"), -1);
+  EXPECT_EQ(run("{Esc}"), 0);
+  EXPECT_EQ(run("Ka{Enter}"), 10);
+  EXPECT_EQ(run("{Ctrl+PgDn}{Enter}"), 15);
+  // A key callback removes the current row; the caller gets the changed rows back.
+  Value del = arr({arr({Value(console::K_DEL), Value(eval::makeBlock([&](eval::Args& a) {
+                                                   auto& r = rows.array()->items;
+                                                   (void)r;
+                                                   return Value();
+                                                 }))})});
+  EXPECT_EQ(run("{Down*5}{Enter}"), 6);
+  ASSERT_GE(seek.array()->items.size(), 5u);
+  int listRow = static_cast<int>(seek.array()->items[4].number());
+  EXPECT_EQ(listRow, 6);
+  // Reopened with the same descriptor at row 6: the same row at the same place.
+  seek.array()->items.resize(5);
+  seek.array()->items.push_back(Value());
+  seek.array()->items[3] = Value(6);
+  EXPECT_EQ(run("{Enter}", del), 6);
+  EXPECT_EQ(static_cast<int>(seek.array()->items[4].number()), 6);
+  EXPECT_EQ(rows.array()->items.size(), 15u);
+}
+
+}  // namespace

@@ -1,0 +1,217 @@
+// Menus as the user sees them: the pop-up and bar menus walked by keys, by
+// selection letters and by the typed-ahead keys of the KEYB= word; word menus,
+// the scroll bar, the array mark list and the context menus.
+#include <gtest/gtest.h>
+
+#include "platform/console/keys.hpp"
+#include "platform/eval/typed.hpp"
+#include "ui/menu.hpp"
+#include "ui_fixture.hpp"
+
+using namespace zux;
+using namespace zux::literals;
+using eval::Value;
+
+namespace {
+
+Value texts(std::vector<std::string> items) { return Value::array(std::vector<Value>(items.begin(), items.end())); }
+
+class Menu : public uitest::Screen {
+ protected:
+  Value mainItems = texts({"1 Dowody", "", "2 Raporty", "3 Koniec"});
+};
+
+TEST_F(Menu, PopUpIsDrawnActiveThenLeftInactiveWithTheChoice) {
+  keys("{Down}{Enter}");
+  EXPECT_EQ(ui::VACHOICE(3, 10, mainItems, std::nullopt, "MENU"), 3);  // the empty item is skipped, not counted
+  EXPECT_EQ(rows(3, 5, 10), R"(┌── MENU ───┐
+│ 1 Dowody  │
+│ 2 Raporty │
+│ 3 Koniec  │
+└───────────┘
+)"_cp);
+  // The chosen item stays in the inactive current colour, the others in the menu colour.
+  EXPECT_NE(console::shownCell(5, 12).attr, console::shownCell(4, 12).attr);
+}
+
+TEST_F(Menu, WhileOpenTheFrameIsDoubleAndTheCurrentItemHighlighted) {
+  keys("{Down}");
+  EXPECT_THROW(ui::VACHOICE(3, 10, mainItems, 4, "MENU"), uitest::KeysRanOut);
+  EXPECT_EQ(rows(3, 2, 10), R"(╔══ MENU ═══╗
+║ 1 Dowody  ║
+)"_cp);
+  // Started on position 4 ("3 Koniec"), Down wrapped to the first item.
+  EXPECT_NE(console::shownCell(4, 12).attr, console::shownCell(6, 12).attr);
+}
+
+TEST_F(Menu, KeysOfThePopUpMenu) {
+  struct Case {
+    const char* keys;
+    int result;
+  } cases[] = {
+      {"{Enter}", 1},         {"{Up}{Enter}", 4},  {"{Down*3}{Enter}", 1},  {"{End}{Enter}", 4},
+      {"{PgDn}{PgUp}{Enter}", 1}, {"{Right}{Enter}", 3}, {"{Left}{Enter}", 4}, {"3", 4},
+      {"2", 3},               {"x{Down}{Enter}", 3}, {"{Esc}", 0},        {"{Down}{Esc}", 0},
+      {"{WheelDown}{Enter}", 3}, {"{DblClick 6 14}", 4}, {"{Click 5 14}{Enter}", 3}, {"{Key 1007}", 0},
+  };
+  for (const Case& c : cases) {
+    keys(c.keys);
+    EXPECT_EQ(ui::VACHOICE(3, 10, mainItems), c.result) << c.keys;
+  }
+}
+
+TEST_F(Menu, LetterChoosesTheFirstItemWithItCaseInsensitive) {
+  keys("k");
+  EXPECT_EQ(ui::VACHOICE(2, 0, texts({"Dopisz", "Kasuj", "Koryguj"})), 2);
+  keys("\xc5\xbc");  // Polish letter typed: matches its upper-case form
+  EXPECT_EQ(ui::VACHOICE(2, 0, texts({"Dopisz", "\xc5\xbb" "ona"_cp})), 2);
+}
+
+// A menu program as the start-up runs it: the main menu, then the sub-menu of
+// the chosen entry.
+int walk(int* sub) {
+  int r = ui::VACHOICE(3, 0, texts({"1 Dowody", "2 Raporty", "3 Koniec"}), 1, "FK");
+  *sub = 0;
+  if (r == 2) *sub = ui::VACHOICE(5, 10, texts({"1 Dziennik", "2 Obroty", "3 Bilans"}), 1, "RAPORTY");
+  return r;
+}
+
+TEST_F(Menu, KeyWordFeedsOneKeyPerMenuShown) {
+  ui::SETKBUFFER("KEYB=23");
+  int sub = 0;
+  EXPECT_EQ(walk(&sub), 2);
+  EXPECT_EQ(sub, 3);
+  EXPECT_EQ(ui::menuKeys(), "");
+  EXPECT_EQ(row(5, 10), "┌─ RAPORTY ──┐"_cp);
+  // Only what is left of the word is used: one key, then the user's keys.
+  ui::SETKBUFFER("2");
+  keys("{Down}{Enter}");
+  EXPECT_EQ(walk(&sub), 2);
+  EXPECT_EQ(sub, 2);
+}
+
+TEST_F(Menu, SelectionKeysWalkTheSameMenus) {
+  keys("2{Down}{Down}{Enter}");
+  int sub = 0;
+  EXPECT_EQ(walk(&sub), 2);
+  EXPECT_EQ(sub, 3);
+}
+
+TEST_F(Menu, KeyWordThroughTheEvaluator) {
+  ui::registerMenuFunctions();
+  eval::evaluate("SETKBUFFER('KEYB=3')");
+  EXPECT_EQ(eval::evaluate("VACHOICE(1, 1, {'1 A', '2 B', '3 C'})").number(), 3);
+}
+
+TEST_F(Menu, BarMenuDropsWhatDoesNotFitAndWraps) {
+  Value items = texts({std::string(30, 'A'), std::string(30, 'B'), std::string(30, 'C')});
+  keys("{Right}{Right}{Enter}");
+  EXPECT_EQ(ui::HACHOICE(2, 10, 2, items), 1);  // the third item would end past column 80
+  EXPECT_EQ(row(2), std::string(10, ' ') + std::string(30, 'A') + "  " + std::string(30, 'B'));
+  keys("{Left}{Enter}");
+  EXPECT_EQ(ui::HACHOICE(3, 0, 1, texts({"Szukaj", "Dopisz", "Kasuj"})), 3);
+  EXPECT_EQ(row(3), "Szukaj Dopisz Kasuj");
+  keys("{Esc}");
+  EXPECT_EQ(ui::HACHOICE(2, 0, 1, texts({"Szukaj", "Dopisz"})), 0);
+  keys("k");
+  EXPECT_EQ(ui::HACHOICE(2, 0, 1, texts({"Szukaj", "", "Kasuj"})), 3);
+  keys("{Click 2 8}{Enter}");
+  EXPECT_EQ(ui::HACHOICE(2, 0, 1, texts({"Szukaj", "Dopisz", "Kasuj"})), 2);
+}
+
+TEST_F(Menu, EmptyMenusReturnZeroWithoutReadingKeys) {
+  EXPECT_EQ(ui::VACHOICE(3, 10, texts({"", ""})), 0);
+  EXPECT_EQ(ui::VACHOICE(3, 10, Value()), 0);
+  EXPECT_EQ(ui::HACHOICE(3, 10, 1, Value::newArray()), 0);
+}
+
+TEST_F(Menu, BoundKeyRunsItsCallbackWithThePosition) {
+  Value seen;
+  console::setKey(console::K_F5, Value(eval::makeBlock([&](eval::Args& a) {
+                    seen = a[2];
+                    return Value();
+                  })));
+  keys("{Down}{F5}{Esc}");
+  EXPECT_EQ(ui::VACHOICE(3, 10, mainItems), 0);
+  EXPECT_EQ(seen.number(), 3);
+  console::setKey(console::K_F5, Value());
+}
+
+TEST_F(Menu, WordMenus) {
+  std::string choice = "N";
+  keys("{Enter}");
+  EXPECT_EQ(ui::MENUPION(5, 5, choice, "Tak Nie"), 2);
+  EXPECT_EQ(choice, "N");
+  choice = "T";
+  keys("{Esc}");
+  ui::MENUPOZ(24, choice, "Tak Nie Anuluj");
+  EXPECT_EQ(choice, "\x1b");
+  EXPECT_EQ(row(24), " Tak Nie Anuluj");
+}
+
+TEST_F(Menu, ScrollBar) {
+  ui::VSCROLLBAR(2, 40, 11, 5, 1, 0);  // fits: the column is blanked
+  for (int r = 2; r <= 11; ++r) EXPECT_EQ(console::shownCell(r, 40).ch, ' ');
+  ui::VSCROLLBAR(2, 40, 11, 100, 1, 0);
+  EXPECT_EQ(rows(2, 10, 40, 40), "*\n█\n░\n░\n░\n░\n░\n░\n░\n»\n"_cp);
+  ui::VSCROLLBAR(2, 40, 11, 100, 100, 9);
+  EXPECT_EQ(rows(2, 10, 40, 40), "«\n░\n░\n░\n░\n░\n░\n░\n█\n*\n"_cp);
+}
+
+TEST_F(Menu, MarkListReturnsMarksOrTheCurrentPosition) {
+  Value items = texts({"alfa", "beta", "gamma", "delta", "epsilon", "zeta"});
+  Value space = Value::array({Value::array({Value(32), Value(eval::makeBlock([](eval::Args&) { return Value(10); }))})});
+  int pos = 1, rowNo = 0;
+  keys("{Down}{Enter}");
+  Value r = ui::BROWSER(5, 5, 4, 12, items, pos, rowNo, space);
+  ASSERT_TRUE(r.isArray());
+  ASSERT_EQ(r.array()->items.size(), 1u);
+  EXPECT_EQ(r.array()->items[0].number(), 2);
+  keys("{Space}{Down}{Down}{Space}{Down}{Enter}");
+  pos = 1;
+  rowNo = 0;
+  r = ui::BROWSER(5, 5, 4, 12, items, pos, rowNo, space);
+  ASSERT_EQ(r.array()->items.size(), 2u);
+  EXPECT_EQ(r.array()->items[0].number(), 1);
+  EXPECT_EQ(r.array()->items[1].number(), 3);
+  EXPECT_EQ(pos, 4);
+  EXPECT_EQ(rowNo, 3);
+  EXPECT_EQ(rows(5, 4, 5, 16), "> alfa     *\n  beta     █\n> gamma    ░\n  delta    »\n"_cp);
+  keys("{End}{Esc}");
+  r = ui::BROWSER(5, 5, 4, 12, items, pos, rowNo, space);
+  EXPECT_TRUE(r.isArray() && r.array()->items.empty());
+  EXPECT_EQ(pos, 6);
+  EXPECT_EQ(rows(5, 4, 5, 16), "  gamma    «\n  delta    ░\n  epsilon  █\n  zeta     *\n"_cp);
+  r = ui::BROWSER(5, 5, 4, 12, Value::newArray(), pos, rowNo, space);
+  EXPECT_EQ(r.number(), 0);
+  EXPECT_EQ(pos, 0);
+  EXPECT_EQ(rowNo, 0);
+}
+
+TEST_F(Menu, ContextMenus) {
+  std::vector<std::string> told;
+  eval::registerFunction("MYALERT", [&](eval::Args& a) {
+    told.push_back(a[0].text());
+    if (a[1].isArray() && a[4].isNumber()) return Value(2);  // the single choice: the second caption
+    return Value(1);
+  });
+  EXPECT_FALSE(ui::ADDCONTEXTMENU(Value::array({Value(1), Value(2)}), Value::newArray()));
+  EXPECT_FALSE(ui::ADDCONTEXTMENU(Value::array({Value(1), Value(2), Value(3), Value(4)}), Value(5)));
+  ASSERT_EQ(told.size(), 2u);
+  EXPECT_EQ(told[0], "Błędny pierwszy parametr."_cp);
+  EXPECT_EQ(told[1], "Błędny drugi parametr."_cp);
+  int ran = 0;
+  Value area = Value::array({Value(5), Value(5), Value(10), Value(30)});
+  auto block = [&](int n) { return Value(eval::makeBlock([&ran, n](eval::Args&) { ran = n; return Value(); })); };
+  ASSERT_TRUE(ui::ADDCONTEXTMENU(area, Value::array({texts({"Jeden"}), Value::array({block(1)})})));
+  ASSERT_TRUE(ui::ADDCONTEXTMENU(area, Value::array({texts({"Dwa"}), Value::array({block(2)})})));
+  EXPECT_EQ(ui::SCANCOORD(area), 1);
+  EXPECT_FALSE(ui::SCANCONTEXT(4, 5));
+  EXPECT_TRUE(ui::SCANCONTEXT(7, 20));
+  EXPECT_EQ(ran, 2);
+  ui::CLEARCONTEXT();
+  EXPECT_EQ(ui::SCANCOORD(area), 0);
+  eval::registerFunction("MYALERT", nullptr);
+}
+
+}  // namespace
