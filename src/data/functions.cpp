@@ -6,6 +6,7 @@
 #include "data/areas.hpp"
 #include "data/catalogue.hpp"
 #include "data/creation.hpp"
+#include "data/locks.hpp"
 #include "data/periods.hpp"
 #include "data/structures.hpp"
 #include "data/widths.hpp"
@@ -99,6 +100,7 @@ void regStrucNamed(std::string_view name, Structure (*fn)(bool, const Widths&)) 
 
 void registerDataFunctions() {
   registerAreaFunctions();
+  registerLockFunctions();
   // Catalogue.
   reg("TAVOFILE", [](Args& a) {
     int number = intArg(a, 0);

@@ -537,7 +537,7 @@ int col() {
 std::string setColor(std::string_view spec) {
   return readSession([&](Session& ss) {
     std::string prev = ss.colorText;
-    // An empty specification puts the standard colours back.
+    // An empty colour text puts the standard colours back.
     std::string text = spec.empty() ? std::string("W/N,N/W,N,N,N/W") : std::string(spec);
     ss.color = ColorSpec::parse(text, spec.empty() ? ColorSpec{} : ss.color);
     ss.colorText = text;

@@ -60,7 +60,7 @@ void setPos(int row, int col);
 int row();
 int col();
 
-// The colour: a colour specification ("W/N,N/W,N,N,N/W"); returns the previous text.
+// The colour: a colour text ("W/N,N/W,N,N,N/W"); returns the previous text.
 std::string setColor(std::string_view spec);
 std::string getColor();
 Attr colorAttr(int slot = CLR_STANDARD);

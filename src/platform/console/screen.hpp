@@ -19,7 +19,7 @@ struct Cell {
   friend bool operator==(Cell a, Cell b) { return a.ch == b.ch && a.attr == b.attr; }
 };
 
-// Colour slots of a colour specification.
+// Colour slots of a colour text.
 enum ColorSlot : int {
   CLR_STANDARD = 0,
   CLR_ENHANCED = 1,
@@ -34,7 +34,7 @@ Attr parseColorPair(std::string_view pair, Attr fallback, bool* ok = nullptr);
 // The text of an attribute, as a pair ("W+/B").
 std::string colorPairText(Attr a);
 
-// A colour specification: up to five comma-separated pairs; an empty or missing
+// A colour text: up to five comma-separated pairs; an empty or missing
 // pair keeps the slot of `base`.
 struct ColorSpec {
   std::array<Attr, 5> slot{0x07, 0x70, 0x00, 0x00, 0x70};

@@ -24,7 +24,7 @@ std::string trimRight(std::string s) {
   return s;
 }
 
-TEST(Colour, PairsAndSpecifications) {
+TEST(Colour, PairsAndColourTexts) {
   struct Case {
     const char* text;
     Attr attr;

@@ -1,0 +1,222 @@
+#include "data/locks.hpp"
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include "data/globals.hpp"
+#include "data/ui.hpp"
+#include "platform/console/console.hpp"
+#include "platform/eval/eval.hpp"
+#include "platform/eval/text.hpp"
+#include "platform/xbase/area.hpp"
+
+namespace zux::data {
+
+using namespace zux::literals;
+
+namespace {
+
+constexpr double kToneHz = 200.0;
+constexpr double kToneTicks = 5.1;
+constexpr double kStep = 0.5;
+constexpr double kDefaultBudget = 5.0;
+
+std::string& lastConflict() {
+  static std::string s;
+  return s;
+}
+
+std::function<void()>& pauseHook() {
+  static std::function<void()> fn;
+  return fn;
+}
+
+void pauseBetweenAttempts() {
+  console::tone(kToneHz, kToneTicks);
+  if (pauseHook()) {
+    pauseHook()();
+    return;
+  }
+  // The tone does not wait on every device: the pause is kept here.
+  std::this_thread::sleep_for(std::chrono::milliseconds(static_cast<int>(kToneTicks / 18.2 * 1000)));
+}
+
+double budgetOf(std::string_view var) {
+  auto v = globals::number(var);
+  return v ? *v : kDefaultBudget;
+}
+
+void showStatus(const std::string& text) {
+  int r = console::maxRow();
+  int w = console::maxCol() + 1;
+  std::string line = text.substr(0, static_cast<std::size_t>(w));
+  line.resize(static_cast<std::size_t>(w), ' ');
+  console::say(r, 0, line);
+}
+
+// The shared wait: tries `attempt` until it succeeds, the budget is spent and the
+// user declines to retry, or Esc is pressed.
+bool timedRetry(const std::function<bool()>& attempt, const std::string& waitText, double full,
+                const std::string& giveUp, bool ask) {
+  const int r = console::maxRow();
+  const int c = console::maxCol();
+  const std::string saved = console::saveScreen(r, 0, r, c);
+  double budget = full;
+  bool ok = false;
+  for (;;) {
+    ok = attempt();
+    if (ok || budget <= 0) break;
+    if (console::inkey() == console::K_ESC) break;
+    const std::string conflict = lastConflict();
+    char num[32];
+    std::snprintf(num, sizeof num, "%.1f", budget);
+    showStatus(waitText + " (" + num + " s., ESC-rezygnacja)");
+    pauseBetweenAttempts();
+    budget -= kStep;
+    if (budget <= 0 && ask) {
+      showStatus("");
+      int answer = alert("UWAGA!;" + (conflict.empty() ? giveUp : conflict),
+                         {"Ponowić dostęp"_cp, "Rezygnacja"});
+      if (answer == 1) budget = full;
+    }
+  }
+  console::restScreen(r, 0, r, c, saved);
+  return ok;
+}
+
+xbase::Area& current() { return xbase::workspace().area(); }
+
+}  // namespace
+
+std::string GETLOCKMESSAGE() { return lastConflict(); }
+void CLEARLOCKMESSAGE() { lastConflict().clear(); }
+void setLockMessage(const std::string& text) { lastConflict() = text; }
+void setLockPause(std::function<void()> pause) { pauseHook() = std::move(pause); }
+
+bool LOCKFILE(bool ask) {
+  xbase::Area& a = current();
+  return timedRetry([&] { return a.lockFile(); }, "Proszę czekać na dostęp do zbioru"_cp, budgetOf("PRNTF"),
+                    "Zbiór chwilowo niedostępny"_cp, ask);
+}
+
+bool LOCKREC(bool ask, bool failIfDeleted, bool keepOthers) {
+  xbase::Area& a = current();
+  if (failIfDeleted && a.deleted()) {
+    if (ask) alert("UWAGA !;Rekord skasowany.");
+    return false;
+  }
+  const uint32_t recno = a.recno();
+  return timedRetry([&] { return a.lockRecord(recno, keepOthers); },
+                    "Proszę czekać na dostęp do rekordu z "_cp + a.alias(), budgetOf("PRNTR"),
+                    "Rekord chwilowo niedostępny"_cp, ask);
+}
+
+bool ADDREC(bool ask, bool keepOthers) {
+  xbase::Area& a = current();
+  const uint32_t was = a.recno();
+  bool ok = timedRetry([&] { return a.append(!keepOthers); }, "Proszę czekać na dostęp do rekordu"_cp,
+                       budgetOf("PRNTR"), "Zapisanie danych chwilowo niemożliwe"_cp, ask);
+  if (!ok) a.goTo(was);
+  return ok;
+}
+
+bool ADDRECALL(bool ask, bool keepOthers) {
+  xbase::Area& a = current();
+  const uint32_t was = a.recno();
+  const std::string filter = a.filterText();
+  bool reused = false;
+  {
+    xbase::ShowDeleted show;
+    a.clearFilter();
+    a.goTop();
+    while (!a.eof() && a.deleted()) {
+      const uint32_t r = a.recno();
+      if (a.lockRecord(r, keepOthers)) {
+        // Another process may have taken it between the look and the lock.
+        a.goTo(r);
+        if (a.deleted()) {
+          reused = true;
+          break;
+        }
+        a.unlock(r);
+      }
+      a.skip();
+    }
+  }
+  if (!filter.empty()) a.setFilter(filter);
+  if (reused) {
+    a.recall();
+    CZYSCREK();
+    return true;
+  }
+  if (!ADDREC(ask, keepOthers)) {
+    a.goTo(was);
+    return false;
+  }
+  return true;
+}
+
+bool REMOVEREC(bool ask, bool failIfDeleted, bool keepOthers) {
+  bool ok = LOCKREC(ask, failIfDeleted, keepOthers);
+  if (ok) {
+    CZYSCREK();
+    xbase::workspace().area().deleteRecord();
+    xbase::workspace().area().commit();
+  }
+  return ok;
+}
+
+void CZYSCREK() {
+  xbase::Area& a = current();
+  const xbase::Structure s = a.structure();
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    eval::Value v;
+    switch (s[i].type) {
+      case 'N':
+      case 'F':
+        v = eval::Value(0);
+        break;
+      case 'L':
+        v = eval::Value(false);
+        break;
+      case 'D':
+        v = eval::Value(eval::Date{});
+        break;
+      default:
+        v = eval::Value(std::string());
+        break;
+    }
+    a.put(static_cast<int>(i + 1), v);
+  }
+}
+
+void registerLockFunctions() {
+  using eval::Args;
+  using eval::Value;
+  // A logical argument as given; an omitted ask means asking.
+  auto flag = [](const Args& a, std::size_t i, bool dflt) {
+    return a.has(i) && a[i].isLogical() ? a[i].logical() : dflt;
+  };
+  eval::registerFunction("LOCKFILE", [flag](Args& a) { return Value(LOCKFILE(flag(a, 0, true))); });
+  eval::registerFunction("LOCKREC", [flag](Args& a) {
+    return Value(LOCKREC(flag(a, 0, true), flag(a, 1, false), flag(a, 2, false)));
+  });
+  eval::registerFunction("ADDREC", [flag](Args& a) { return Value(ADDREC(flag(a, 0, true), flag(a, 1, false))); });
+  eval::registerFunction("ADDRECALL",
+                         [flag](Args& a) { return Value(ADDRECALL(flag(a, 0, true), flag(a, 1, false))); });
+  eval::registerFunction("REMOVEREC", [flag](Args& a) {
+    return Value(REMOVEREC(flag(a, 0, true), flag(a, 1, false), flag(a, 2, false)));
+  });
+  eval::registerFunction("CZYSCREK", [](Args&) {
+    CZYSCREK();
+    return Value();
+  });
+  eval::registerFunction("GETLOCKMESSAGE", [](Args&) { return Value(GETLOCKMESSAGE()); });
+  eval::registerFunction("CLEARLOCKMESSAGE", [](Args&) {
+    CLEARLOCKMESSAGE();
+    return Value();
+  });
+}
+
+}  // namespace zux::data

@@ -1,0 +1,40 @@
+#pragma once
+// Record and file locks of the program: every lock is taken through these, which
+// retry for the configured time with a countdown on the bottom row, let the user
+// give up with Esc and ask whether to try again. Deleted records are blanked so
+// that later appends can reuse them.
+#include <functional>
+#include <string>
+
+namespace zux::data {
+
+// All work on the current work area; `ask` lets the user retry after the countdown.
+// Locks the whole table (budget PRNTF seconds).
+bool LOCKFILE(bool ask = true);
+// Locks the current record (budget PRNTR), releasing the table's other record
+// locks unless keepOthers. With failIfDeleted a deleted record fails at once.
+bool LOCKREC(bool ask = true, bool failIfDeleted = false, bool keepOthers = false);
+// Appends a blank locked record (budget PRNTR); on failure the record that was
+// current is current again.
+bool ADDREC(bool ask = true, bool keepOthers = false);
+// Reuses a locked, blanked, undeleted record from the run of deleted records at
+// the top of the current order, else appends with ADDREC.
+bool ADDRECALL(bool ask = true, bool keepOthers = false);
+// Locks the record, blanks it and deletes it; it stays locked.
+bool REMOVEREC(bool ask = true, bool failIfDeleted = false, bool keepOthers = false);
+// Blanks every field of the current record.
+void CZYSCREK();
+
+// The last conflict text the lock registry reported (empty when none).
+std::string GETLOCKMESSAGE();
+void CLEARLOCKMESSAGE();
+void setLockMessage(const std::string& text);
+
+// The pause between two attempts (a tone of about 0.28 s). Tests install a
+// pause that does not wait; an empty function restores the default.
+void setLockPause(std::function<void()> pause);
+
+// Registers these with the evaluator (part of registerDataFunctions).
+void registerLockFunctions();
+
+}  // namespace zux::data
