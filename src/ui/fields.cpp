@@ -21,17 +21,6 @@ using console::GetPtr;
 
 namespace {
 
-bool same(const eval::Value& a, const eval::Value& b) {
-  if (a.type() != b.type()) return false;
-  switch (a.type()) {
-    case eval::Type::Number: return a.number() == b.number();
-    case eval::Type::Text: return a.text() == b.text();
-    case eval::Type::Date: return a.date() == b.date();
-    case eval::Type::Logical: return a.logical() == b.logical();
-    case eval::Type::Nil: return true;
-    default: return a.exactlyEquals(b);
-  }
-}
 
 std::vector<eval::Value>* part(const eval::Value& dd, int i) {
   if (!dd.isArray() || dd.array()->items.size() < 3) return nullptr;
@@ -141,7 +130,7 @@ int DDARPOSITION(const eval::Value& value, const eval::Value& dd) {
   auto* values = part(dd, 1);
   if (!values) return 0;
   for (std::size_t i = 0; i < values->size(); ++i)
-    if (same((*values)[i], value)) return static_cast<int>(i) + 1;
+    if (((*values)[i]).exactlyEquals(value)) return static_cast<int>(i) + 1;
   return 0;
 }
 
@@ -223,7 +212,7 @@ uint32_t findValue(const eval::Value& value, const eval::Value& xOrder) {
     a.goTop();
     while (!a.eof()) {
       eval::Value v = eval::evalValue(xOrder);
-      if (same(v, value) || (v.isText() && value.isText() && rtrim(v.text()) == rtrim(value.text()))) {
+      if ((v).exactlyEquals(value) || (v.isText() && value.isText() && rtrim(v.text()) == rtrim(value.text()))) {
         found = a.recno();
         break;
       }

@@ -16,17 +16,6 @@ namespace {
 
 std::atomic<bool> gInsert{false};
 
-bool sameValue(const eval::Value& a, const eval::Value& b) {
-  if (a.type() != b.type()) return false;
-  switch (a.type()) {
-    case eval::Type::Number: return a.number() == b.number();
-    case eval::Type::Text: return a.text() == b.text();
-    case eval::Type::Date: return a.date() == b.date();
-    case eval::Type::Logical: return a.logical() == b.logical();
-    case eval::Type::Nil: return true;
-    default: return a.exactlyEquals(b);
-  }
-}
 
 std::string dateFormat(const Picture& p) { return p.has('E') ? "dd/mm/yy" : eval::settings().dateFormat; }
 
@@ -174,7 +163,7 @@ void Get::assign() {
   eval::Value v = unTransform();
   eval::Value before = varGet();
   varPut(v);
-  if (!sameValue(before, v)) changed = true;
+  if (!(before).exactlyEquals(v)) changed = true;
 }
 
 void Get::reset() {
