@@ -27,10 +27,10 @@ inline std::string C_H() { return colour(Colour::H); }
 // Whether the variable exists (some texts fall back on "w/n" without it).
 bool colourDefined(Colour c);
 
-// Writes text at a cell in the standard colour of a colour specification; the
+// Writes text at a cell in the standard colour of a colour text; the
 // cursor stays where it was.
 void put(int row, int col, std::string_view text, std::string_view colourSpec);
-// Same, in the slot'th colour of the specification (0 standard, 1 enhanced ...).
+// Same, in the slot'th colour of the colour text (0 standard, 1 enhanced ...).
 void putSlot(int row, int col, std::string_view text, std::string_view colourSpec, int slot);
 
 // ---------------------------------------------------------------------------
