@@ -297,8 +297,7 @@ void Area::put(int pos, const Value& v) {
     fail(eval::EG_BOUND, path(), "Numer pola poza zakresem: "_cp + std::to_string(pos));
   if (readOnly_) fail(eval::EG_READONLY, path(), "Zbiór otwarty tylko do odczytu"_cp);
   if (eof_) return;  // the phantom record past the end takes no values
-  if (shared_ && !fileLocked_ && !locks_.count(recno_))
-    fail(eval::EG_UNLOCKED, path(), "Rekord nie jest zablokowany: "_cp + std::to_string(recno_));
+  needRecordLock();
   const Field& f = dbf_->fields()[std::size_t(pos - 1)];
   touch();
   if (f.type == 'M') {
@@ -690,23 +689,23 @@ bool Area::appendNow(bool releaseLocks) {
   return true;
 }
 
-void Area::deleteRecord() {
-  need();
-  if (eof_) return;
+// A shared table is changed only under a lock of the record or of the file.
+void Area::needRecordLock() {
   if (shared_ && !fileLocked_ && !locks_.count(recno_))
     fail(eval::EG_UNLOCKED, path(), "Rekord nie jest zablokowany: "_cp + std::to_string(recno_));
-  touch();
-  rec_[0] = '*';
 }
 
-void Area::recall() {
+void Area::setDeletedFlag(char flag) {
   need();
   if (eof_) return;
-  if (shared_ && !fileLocked_ && !locks_.count(recno_))
-    fail(eval::EG_UNLOCKED, path(), "Rekord nie jest zablokowany: "_cp + std::to_string(recno_));
+  needRecordLock();
   touch();
-  rec_[0] = ' ';
+  rec_[0] = flag;
 }
+
+void Area::deleteRecord() { setDeletedFlag('*'); }
+
+void Area::recall() { setDeletedFlag(' '); }
 
 void Area::commit() {
   if (!dbf_) return;

@@ -213,6 +213,8 @@ class Area {
   void loadBlank();
   void flushRecord();
   void touch();
+  void needRecordLock();
+  void setDeletedFlag(char flag);
   std::string keyOf(Order& o);
   bool forOf(Order& o);
   std::string seekKey(Order& o, const eval::Value& v);
