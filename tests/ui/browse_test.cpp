@@ -116,6 +116,9 @@ TEST_F(TableBrowse, EveryMovementKeyOverThreeThousandRecords) {
       {"{Right}{Left}{End}{Home}{Ctrl+Right}{Ctrl+Left}{Ctrl+End}{Ctrl+Home}{Down}{Enter}", 2},
       {"{DblClick 9 10}", 5},  // list rows start on screen row 5
       {"{Click 7 10}{Enter}", 3},
+      {"{Click 13 59}{Enter}", 2},         // the "»" mark at the right border: one row down
+      {"{PgDn}{Click 5 59}{Enter}", 9},    // the "«" mark: one row up
+      {"{Click 5 59}{Enter}", 1},          // no mark at the top: nothing
       {"{Esc}", 0},
   };
   for (const Case& c : cases) EXPECT_EQ(browse(c.keys), c.recno) << c.keys;
