@@ -36,6 +36,10 @@ void showHelpLine(const std::string& name) {
 
 int setBarRow(int row) {
   if (later().barRow) return later().barRow(row);
+  if (eval::functionExists("MW_LINIA")) {
+    eval::Value prev = callIfThere("MW_LINIA", eval::Args{eval::Value(row)});
+    return prev.isNumber() ? static_cast<int>(prev.number()) : 0;
+  }
   // Until the register engine keeps it, the row lives here.
   static int current = 2;
   int prev = current;

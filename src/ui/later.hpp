@@ -15,7 +15,8 @@ struct Later {
   std::function<void(const std::string& name)> helpText;
   std::function<void(const std::string& name)> helpEdit;
   std::function<void(const std::string& name)> helpLine;
-  // The row of the register action bar: sets it and returns the previous one.
+  // The row of the register action bar: sets it and returns the previous one
+  // (empty: MW_LINIA by name once the register engine has it).
   std::function<int(int row)> barRow;
   // A select click of a bar menu that runs over an older register's record
   // list (area {top, left, bottom, right}): moves the register and returns
