@@ -83,6 +83,14 @@ MenuAction menuByName(std::string name, std::vector<Value> first = {}) {
   };
 }
 
+// The password entry: the module's own change, or, until it is there, the
+// login service's, which asks for the present password first as well.
+MenuAction passwordChange() {
+  return [](bool& exit, std::string& text, int pos) {
+    byName(eval::functionExists("ZMIEN_HASLO") ? "ZMIEN_HASLO" : "USTHASLO")(exit, text, pos);
+  };
+}
+
 using MenuFn = int (*)(bool, int, int, int);
 MenuAction sub(MenuFn fn) {
   return [fn](bool&, std::string&, int pos) { fn(false, pos, gPlace.row, gPlace.col); };
@@ -272,7 +280,7 @@ MenuDef adminMenu() {
                      entry("2 Parametry drukarki", "_A_DRUKAR", byName("SETUP")),
                      entry("3 Ustawianie kolorów"_cp, "_A_KOLORY", byName("KOLOR")),
                      entry("4 Definiowanie klawiszy", "_A_KLAWISZ", byName("DEFF")),
-                     entry("5 Ustawianie hasła"_cp, "AD_ZMHAS", byName("ZMIEN_HASLO")),
+                     entry("5 Ustawianie hasła"_cp, "AD_ZMHAS", passwordChange()),
                      entry("6 Parametry dodatkowe", "_A_DOSTĘP"_cp, byName("SETUPN")),
                      entry("7 Wybór roku-bieżący/archiwalny"_cp, "PC_WYB_ROK", byName("WYBROK")),
                      entry("8 Operacje na zbiorach", "AD_OP_NAZB", sub(&AD_OPERZB)),
@@ -286,7 +294,7 @@ MenuDef adminMenu() {
                      entry("1 Parametry drukarki", "_A_DRUKAR", byName("SETUP")),
                      entry("2 Ustawianie kolorów"_cp, "_A_KOLORY", byName("KOLOR")),
                      entry("3 Definiowanie klawiszy", "_A_KLAWISZ", byName("DEFF")),
-                     entry("4 Ustawianie hasła"_cp, "AD_ZMHAS", byName("ZMIEN_HASLO")),
+                     entry("4 Ustawianie hasła"_cp, "AD_ZMHAS", passwordChange()),
                      entry("5 Parametry dodatkowe", "_A_DOSTĘP"_cp, byName("SETUPN")),
                      entry("6 Wybór roku-bieżący/archiwalny"_cp, "PC_WYB_ROK", byName("WYBROK")),
                      entry("7 Obsługa kodów"_cp, "AD_OBS_KOD", sub(&AD_OBSKOD)),
