@@ -38,8 +38,8 @@ const std::string& notAvailableText() {
 
 namespace {
 
-QuitHandler& quitHandler() {
-  static QuitHandler h;
+FinishHandler& finishHandler() {
+  static FinishHandler h;
   return h;
 }
 
@@ -97,15 +97,15 @@ int runMode(std::string_view name, std::vector<Value> args) {
 
 void notAvailable() { ui::alert(notAvailableText()); }
 
-void setQuitHandler(QuitHandler handler) { quitHandler() = std::move(handler); }
+void setFinishHandler(FinishHandler handler) { finishHandler() = std::move(handler); }
 
-void endProgram(int status) {
+void finishProgram(int status) {
   if (con::isOpen()) {
     con::setColor("W/N");
     con::clearScreen();
     con::setPos(0, 0);
   }
-  if (quitHandler()) quitHandler()(status);
+  if (finishHandler()) finishHandler()(status);
   con::closeConsole();
   std::exit(status);
 }
@@ -175,7 +175,7 @@ void FKADM(const Value& install, const Value&, const Value& keyWord) {
     eval::varSet("FKPREVIOUS", Value(false));
     MENUAD(true, -1, 0, 0);
   }
-  endProgram(0);
+  finishProgram(0);
 }
 
 // ---------------------------------------------------------------------------

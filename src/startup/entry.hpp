@@ -49,9 +49,9 @@ void notAvailable();
 // status to the quit handler. The default handler closes the console (restoring
 // the terminal) and ends the process; tests install their own, which must not
 // return.
-using QuitHandler = std::function<void(int status)>;
-void setQuitHandler(QuitHandler handler);
-[[noreturn]] void endProgram(int status);
+using FinishHandler = std::function<void(int status)>;
+void setFinishHandler(FinishHandler handler);
+[[noreturn]] void finishProgram(int status);
 
 // Rights as the menus read them, through the login service by name: the
 // current user's level is at most n (USER_RIGHT), the user is the

@@ -101,12 +101,12 @@ class Entry : public ::testing::Test {
     fakes.install();
     startup::registerEntryFunctions();
     startup::declareEntryGlobals(false);
-    startup::setQuitHandler([](int status) { throw Quit{status}; });
+    startup::setFinishHandler([](int status) { throw Quit{status}; });
     ui::SETKBUFFER("");
     snaps.install();
   }
   void TearDown() override {
-    startup::setQuitHandler(nullptr);
+    startup::setFinishHandler(nullptr);
     ui::SETKBUFFER("");
     console::closeConsole();
   }
