@@ -335,6 +335,7 @@ void registerEntryFunctions() {
   eval::registerTyped("POPRAW_WZOR", &POPRAW_WZOR);
   eval::registerTyped("MODYARCH", &modyarchFn);
   eval::registerTyped("INFOPROGRAMU", &INFOPROGRAMU);
+  eval::registerTyped("UZYT", &INFOPROGRAMU);
   registerMainMenuFunctions();
 }
 
