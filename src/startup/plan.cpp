@@ -89,9 +89,9 @@ bool PRZEP_KSO(bool rebuildStructures) {
   bool rebuild = rebuildStructures && yearFolderHolds("SLOWSPEC.DBF") && yearFolderHolds("SLOWDEF.DBF");
   if (rebuild) {
     if (!data::TAVOOPEN(149) || !data::TAVOOPEN(148)) return false;
-    int answer = data::alert("UWAGA. Zostaną dopisane konta syntetyczne z nazwami,; przepisane z Planu Kont.; "
-                             "Struktura kont zostanie odtworzona na podstawie; istniejących definicji struktur."
-                             "Przepisać konta ?"_cp,
+    int answer = data::alert("UWAGA. Zostaną dopisane konta syntetyczne z nazwami,; przepisane z Planu Kont.; "_cp +
+                                 "Struktura kont zostanie odtworzona na podstawie; istniejących definicji struktur."_cp +
+                                 "Przepisać konta ?"_cp,
                              {"NIE", "TAK"});
     if (answer != 2) {
       eval::varSet("FK_RODZ", eval::Value("ZZ"));
