@@ -556,6 +556,25 @@ void registerLauncherFunctions() {
   for (const char* name : {"SETCONT", "SETKEYB", "SETALT", "SETDISPLAY", "SETCLOCK", "SETSAVER"})
     reg(name, [](Args&) { return Value(); });
   reg("NEWPROGRAM", [](Args&) { return Value(false); });
+  // The window-event handler that nothing installs: the close event asks the
+  // launcher's or the module's end question.
+  reg("TAVONOTIFIER", [](Args& a) {
+    if (a[0].number() != 4) return Value(0);
+    Args none;
+    bool mayEnd;
+    if (!a.has(1)) {
+      mayEnd = !eval::functionExists("PYT_KONIEC") || eval::callFunction("PYT_KONIEC", none).logical();
+      data::alert("Zdarzenie - shell");
+    } else {
+      data::alert("Zdarzenie - moduł"_cp);
+      mayEnd = !eval::functionExists("KONIECPRACY") || eval::callFunction("KONIECPRACY", none).logical();
+    }
+    return Value(mayEnd ? 0 : 1);
+  });
+  reg("TESTNOTIF", [](Args& a) {
+    if (a[0].number() == 5) data::alert("RS");
+    return Value();
+  });
   // A Linux program carries no version resource.
   reg("FILEVERSINFO", [](Args&) { return Value::newArray(0); });
 }
