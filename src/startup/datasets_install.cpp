@@ -7,7 +7,7 @@
 #include "data/catalogue.hpp"
 #include "data/locks.hpp"
 #include "data/open.hpp"
-#include "platform/eval/value.hpp"
+#include "platform/eval/eval.hpp"
 #include "platform/xbase/area.hpp"
 #include "startup/datasets.hpp"
 
@@ -60,6 +60,11 @@ int createDataSet(const DataSetSpec& spec) {
     int area;
     ~Restore() { xbase::workspace().select(area); }
   } restore{keep};
+  // The data-set tables live in the install folder, made here on a new installation.
+  std::string install = "\\RV\\INSTAL\\";
+  if (eval::varExists("DIRINST") && eval::varGet("DIRINST").isText() && !eval::varGet("DIRINST").text().empty())
+    install = eval::varGet("DIRINST").text();
+  if (!PATHPREPARE(install)) return 0;
   Opened opened;
   for (int n : {20, 21, 22, 23, 24}) {
     if (!data::TAVOOPEN(n, {}, "AP")) return 0;
