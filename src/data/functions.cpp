@@ -7,6 +7,7 @@
 #include "data/catalogue.hpp"
 #include "data/creation.hpp"
 #include "data/locks.hpp"
+#include "data/openers.hpp"
 #include "data/periods.hpp"
 #include "data/structures.hpp"
 #include "data/widths.hpp"
@@ -101,6 +102,7 @@ void regStrucNamed(std::string_view name, Structure (*fn)(bool, const Widths&)) 
 void registerDataFunctions() {
   registerAreaFunctions();
   registerLockFunctions();
+  registerOpenerFunctions();
   // Catalogue.
   reg("TAVOFILE", [](Args& a) {
     int number = intArg(a, 0);
