@@ -260,7 +260,7 @@ bool OPENPACZ(bool reindex, std::optional<std::string> alias, const std::string&
   std::string folder = folderArg ? *folderArg : packageFolder();
   if (reindex && !deleteIndexes(folder, {"PACZKA.NTX", "PACZKA1.NTX", "PACZKA2.NTX", "PACZKA3.NTX"})) return false;
   if (!exists(folder + "PACZKA.DBF") && !CREATE_PACZ(folder)) {
-    warning("Nie można utworzyć zbioru - PACZKA.");
+    warning("Nie można utworzyć zbioru - PACZKA."_cp);
     return false;
   }
   std::string a = alias && !alias->empty() ? *alias : std::string("PACZKA");
