@@ -247,6 +247,10 @@ void registerDataFunctions() {
     return Value(t ? MC13(std::string_view(*t)) : MC13());
   });
   reg0("SPRARCH", SPRARCH);
+  reg("RAMKA", [](Args& a) {
+    RAMKA(optText(a, 0).value_or(""));
+    return Value();
+  });
   reg("WEZ_DATA", [](Args& a) { return Value(WEZ_DATA(a[0])); });
   reg("WST_DATA", [](Args& a) { return Value(wstData(a[0].text())); }, eval::FnPure);
   reg0("PROBAOK", PROBAOK);

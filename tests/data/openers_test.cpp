@@ -13,6 +13,7 @@
 #include "data/functions.hpp"
 #include "data/locks.hpp"
 #include "data/open.hpp"
+#include "data/periods.hpp"
 #include "data/ui.hpp"
 #include "data/widths.hpp"
 #include "finance_cases.hpp"
@@ -277,6 +278,33 @@ TEST_F(Openers, OpenersAreReachableByName) {
                         "OPENDOW_KB", "OPENPACZ", "OPENDOW_PK", "OPENBLPOL", "OPENRMC", "OPENFROB", "OPENRRR",
                         "OPENROBFK", "OPENORR", "OPENGKSO", "OPENGROZ", "ARCHOPEN", "ARCHOPENALL", "OTWZB"})
     EXPECT_TRUE(eval::functionExists(n)) << n;
+}
+
+}  // namespace
+}  // namespace zux::data
+
+namespace zux::data {
+namespace {
+
+TEST(FramePeriod, BookingPeriodAndKindOfYear) {
+  eval::clearVariables();
+  eval::varSet("MEMMC", eval::Value("202404"));
+  eval::varSet("MEMMM", eval::Value("10"));
+  struct Case {
+    bool archive, final, par;
+    std::string text;
+  } cases[] = {{false, false, false, "2025/01 (bieżący)"_cp},
+               {false, true, false, "2025/01 *(bieżący)"_cp},
+               {true, false, false, "2025/01 (archiw.)"},
+               {true, false, true, "2025/01"}};
+  for (const auto& c : cases) {
+    eval::varSet("FKARCHIWUM", eval::Value(c.archive));
+    eval::varSet("MEMM14", eval::Value(c.final));
+    if (c.par) eval::varSet("PAR", eval::Value(true));
+    else eval::releaseVar("PAR");
+    EXPECT_EQ(framePeriodText(), c.text);
+  }
+  eval::clearVariables();
 }
 
 }  // namespace

@@ -261,6 +261,79 @@ TEST_F(DataSets, UserWithoutAllowedBranchGetsTheMessage) {
   EXPECT_EQ(SETDRVRPAR(1).number(), 0);
 }
 
+// The year's settings after a choice, and the change to an archived year and back.
+TEST_F(DataSets, SettingsOfTheChosenSetAndYear) {
+  install("FIRMA", 2025, "Finanse");
+  writeSettings("\\DANE\\FIRMA\\FK\\2025\\", "202501", "0403");  // an old four-character month
+  ASSERT_TRUE(SETDRVRGET("00_FIN", true));
+  ASSERT_TRUE(WYB_MEM());
+  EXPECT_EQ(eval::varGet("MEMMM").text(), "03");
+  EXPECT_EQ(eval::varGet("FKMC").text(), "202501");
+  EXPECT_EQ(eval::varGet("ARCHROK").text(), "202501");
+  EXPECT_FALSE(eval::varGet("FKARCHIWUM").logical());
+  // The month was saved back at once, and the control file made with the control copies.
+  eval::clearVariables();
+  ASSERT_TRUE(eval::restoreMem(hostPath("\\DANE\\FIRMA\\FK\\2025\\FKMEM.MEM")));
+  EXPECT_EQ(eval::varGet("MEMMM").text(), "03");
+  ASSERT_TRUE(eval::restoreMem(hostPath("\\DANE\\FIRMA\\FK\\2025\\FKmem2.mem")));
+  EXPECT_EQ(eval::varGet("CHK_MC").text(), "202501");
+  EXPECT_EQ(eval::varGet("CHK_MM").text(), "03");
+
+  // A control copy that disagrees refuses the settings.
+  eval::varSet("MEMMM", Value("04"));
+  EXPECT_FALSE(yearGuard());
+  eval::varSet("MEMMM", Value("03"));
+  EXPECT_TRUE(yearGuard());
+}
+
+TEST_F(DataSets, ArchivedYearChosenAndLeft) {
+  install("FIRMA", 2025, "Finanse");
+  ASSERT_TRUE(SETDRVRGET("00_FIN", true));
+  ASSERT_TRUE(WYB_MEM());
+  // The closed year 2024 in the archive root; an archive folder of 2023 without settings.
+  std::string y2024 = "\\DANE\\FIRMA\\FK\\ARCH\\202401\\";
+  ASSERT_TRUE(PATHPREPARE(y2024));
+  ASSERT_TRUE(PATHPREPARE("\\DANE\\FIRMA\\FK\\ARCH\\202301\\"));
+  writeSettings(y2024, "202401", "13");
+  {
+    eval::PrivateScope scope;
+    scope.declare("CHK_MC", Value("202401"));
+    scope.declare("CHK_MM", Value("13"));
+    ASSERT_TRUE(eval::saveMem(hostPath(y2024 + "FKmem2.mem"), "CHK_*"));
+  }
+
+  answers = {2};
+  ASSERT_TRUE(WYBROK());
+  ASSERT_EQ(picks.size(), 1u);
+  EXPECT_EQ(picks[0].title, "Rok finansowy :");
+  EXPECT_EQ(picks[0].labels,
+            (std::vector<std::string>{"od 2025/01", " od 2024/01 do 2024/12", " od 2023/01 do 2023/12"}));
+  EXPECT_EQ(picks[0].highlighted, 1);
+  EXPECT_EQ(eval::varGet("MEMMC").text(), "202401");
+  EXPECT_EQ(eval::varGet("ARCHROK").text(), "202401");
+  EXPECT_TRUE(eval::varGet("FKARCHIWUM").logical());
+  EXPECT_TRUE(eval::varGet("FKPREVIOUS").logical());
+  EXPECT_EQ(data::SETARCH("01_BA1"), y2024);
+
+  // An archive year without its settings: the message, and the year stays.
+  alerts.clear();
+  answers = {3};
+  EXPECT_FALSE(WYBROK());
+  ASSERT_EQ(alerts.size(), 1u);
+  EXPECT_EQ(alerts[0], "Brak zbioru \\DANE\\FIRMA\\FK\\ARCH\\202301\\FKmem.mem ! ; Brak archiwum !");
+  EXPECT_EQ(eval::varGet("ARCHROK").text(), "202401");
+  EXPECT_EQ(data::SETARCH("01_BA1"), y2024);
+
+  // Back to the current year.
+  answers = {1};
+  picks.clear();
+  ASSERT_TRUE(WYBROK());
+  EXPECT_EQ(picks[0].highlighted, 2);
+  EXPECT_EQ(eval::varGet("MEMMC").text(), "202501");
+  EXPECT_FALSE(eval::varGet("FKARCHIWUM").logical());
+  EXPECT_EQ(data::SETARCH("01_BA1"), "\\DANE\\FIRMA\\FK\\2025\\");
+}
+
 // The lists of the choice on a headless screen, answered with keys.
 class DataSetDialogs : public DataSets {
  protected:
