@@ -153,6 +153,9 @@ bool PATH_EXIST(std::string_view p);
 bool PATHPREPARE(std::string_view p);
 bool ISREADABLE(std::string_view drive);
 bool ISWRITEABLE(std::string_view drive);
+// The check of a folder entry field: the field's text gets its trailing "\"; with
+// `check` the folder must be writable ("Brak dostępu do katalogu: " otherwise).
+bool SPR_SC(bool check);
 std::string PATHDIR(int n);
 std::string PATHDEF();
 std::string PATHPASW();

@@ -7,7 +7,10 @@
 #include <ctime>
 #include <filesystem>
 
+#include "data/ui.hpp"
+#include "data/ui_hooks.hpp"
 #include "platform/eval/format.hpp"
+#include "platform/eval/text.hpp"
 #include "startup/datasets.hpp"
 #include "startup/files.hpp"
 #include "startup/globals.hpp"
@@ -15,6 +18,7 @@
 namespace zux::startup {
 
 namespace fs = std::filesystem;
+using namespace zux::literals;
 
 namespace {
 
@@ -95,6 +99,21 @@ bool ISREADABLE(std::string_view drive) {
 }
 
 bool ISWRITEABLE(std::string_view) { return true; }
+
+bool SPR_SC(bool check) {
+  data::FieldAccess field;
+  if (!data::uiActiveField(field) || !field.get) return true;
+  std::string folder = PATHSLASH(field.get().text());
+  std::string shown = folder;
+  if (field.width > 0 && int(shown.size()) < field.width) shown.resize(std::size_t(field.width), ' ');
+  if (field.set) field.set(eval::Value(shown));
+  if (field.display) field.display();
+  if (check && !PATHACCESIBLE(folder)) {
+    data::alert("Brak dostępu do katalogu: "_cp + folder);
+    return false;
+  }
+  return true;
+}
 
 std::string PATHDIR(int n) {
   char ext[8];

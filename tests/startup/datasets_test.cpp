@@ -501,6 +501,29 @@ TEST(DataSetPaths, FoldersOnTheDataDrive) {
   EXPECT_TRUE(PATHACCESIBLE("\\dane\\nowy\\"));
   EXPECT_TRUE(fs::is_empty(dir.path() / "DANE/NOWY/ROK"));
   EXPECT_FALSE(PATHPREPARE("\\DANE\\..\\..\\X"));
+
+  // A folder entry field gets its backslash, and with the check must be writable.
+  std::string field = "\\DANE\\NOWY";
+  std::vector<std::string> shown;
+  data::setAlertHook([&](const std::string& t, const std::vector<std::string>&) {
+    shown.push_back(t);
+    return 1;
+  });
+  data::uiHooks().activeField = [&](data::FieldAccess& f) {
+    f.get = [&] { return Value(field); };
+    f.set = [&](const Value& v) { field = v.text(); };
+    f.width = 14;
+    return true;
+  };
+  EXPECT_TRUE(SPR_SC(true));
+  EXPECT_EQ(field, "\\DANE\\NOWY\\   ");
+  field = "\\DANE\\BRAK";
+  EXPECT_TRUE(SPR_SC(false));
+  EXPECT_FALSE(SPR_SC(true));
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0], "Brak dostępu do katalogu: \\DANE\\BRAK\\"_cp);
+  data::uiHooks().activeField = nullptr;
+  data::setAlertHook(nullptr);
   os::setRoot("");
 }
 
