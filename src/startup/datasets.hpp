@@ -167,6 +167,11 @@ std::string EXTRACTNAME(std::string_view f);
 std::string EXTRACTEXT(std::string_view f);
 std::string PATHFILE(std::string_view folder, std::string_view file, bool slash);
 
+// CHKDUPLSTR: a table naming a column twice is rebuilt without the column the user
+// picks (opened here under the alias SOURCE when `open`, else the current table).
+// 0 done (or nothing to do), -1 error, 1 cancelled.
+int CHKDUPLSTR(const std::string& table, bool open);
+
 // ---------------------------------------------------------------------------
 // A data-set installation: the five data-set tables under the install folder
 // (created when missing), with one branch, one set and its classes and folders.

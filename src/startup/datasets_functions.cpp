@@ -123,6 +123,7 @@ void registerDataSetFunctions() {
   reg("PATHPREPARE", [](Args& a) { return Value(PATHPREPARE(textArg(a, 0))); });
   reg("ISREADABLE", [](Args& a) { return Value(ISREADABLE(textArg(a, 0))); });
   reg("ISWRITEABLE", [](Args& a) { return Value(ISWRITEABLE(textArg(a, 0))); });
+  reg("CHKDUPLSTR", [](Args& a) { return Value(CHKDUPLSTR(textArg(a, 0), a[1].logical())); });
   reg("SPR_SC", [](Args& a) { return Value(SPR_SC(a[0].logical())); });
   reg("PATHDIR", [](Args& a) { return Value(PATHDIR(intArg(a, 0))); });
   reg("PATHDEF", [](Args&) { return Value(PATHDEF()); });

@@ -527,5 +527,73 @@ TEST(DataSetPaths, FoldersOnTheDataDrive) {
   os::setRoot("");
 }
 
+TEST(DuplicateColumns, TheChosenColumnGoesAndTheRecordsStay) {
+  zux::testing::TempDir dir;
+  std::string path = dir.file("DUP.DBF");
+  xbase::Workspace::create(path, {{"KONTO", 'C', 6, 0}, {"NAZWA", 'C', 10, 0}, {"NAZWB", 'C', 4, 0}, {"ILE", 'N', 5, 0}});
+  auto& ws = xbase::workspace();
+  {
+    ws.select(ws.freeArea());
+    xbase::UseOptions own;
+    own.share = xbase::Share::Exclusive;
+    auto& a = ws.use(path, own);
+    for (int i = 1; i <= 3; ++i) {
+      a.append();
+      a.put(1, Value("K" + std::to_string(i)));
+      a.put(2, Value("pierwsza"));
+      a.put(3, Value("dru"));
+      a.put(4, Value(i * 10));
+    }
+    a.goTo(2);
+    a.deleteRecord();
+    a.commit();
+    ws.close();
+  }
+  // Another writer named the third column like the second (its descriptor at byte 96).
+  {
+    std::fstream f(path, std::ios::binary | std::ios::in | std::ios::out);
+    f.seekp(96);
+    f.write("NAZWA", 5);
+  }
+  std::deque<int> answers = {0};
+  std::vector<std::string> asked;
+  data::setAlertHook([&](const std::string& t, const std::vector<std::string>& b) {
+    asked.push_back(t + "|" + (b.size() > 1 ? b[0] + "," + b[1] : std::string()));
+    int k = answers.empty() ? 0 : answers.front();
+    if (!answers.empty()) answers.pop_front();
+    return k;
+  });
+  // Cancelled: nothing changes.
+  EXPECT_EQ(CHKDUPLSTR(path, true), 1);
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0], "W tabeli występuje duplikat kolumny: NAZWA;Wskaż, którą usunąć.|    2,    3"_cp);
+  EXPECT_FALSE(fs::exists(dir.file("DUP.BAK")));
+
+  // The second NAZWA goes; the copy is kept when the user says so.
+  answers = {2, 2};
+  EXPECT_EQ(CHKDUPLSTR(path, true), 0);
+  EXPECT_TRUE(fs::exists(dir.file("DUP.BAK")));
+  EXPECT_FALSE(fs::exists(dir.file("tmpstr__.dbf")));
+  ws.select(ws.freeArea());
+  auto& a = ws.use(path);
+  ASSERT_EQ(a.fieldCount(), 3);
+  EXPECT_EQ(a.fieldName(2), "NAZWA");
+  EXPECT_EQ(a.structure()[1].width, 10);
+  ASSERT_EQ(a.recCount(), 3u);
+  a.goTo(3);
+  EXPECT_EQ(a.get("KONTO").text(), "K3    ");
+  EXPECT_EQ(a.get("NAZWA").text(), "pierwsza  ");
+  EXPECT_EQ(a.get("ILE").number(), 30);
+  a.goTo(2);
+  EXPECT_TRUE(a.deleted());
+  ws.close();
+  // A second copy is not made over the first without asking.
+  asked.clear();
+  answers = {};
+  EXPECT_EQ(CHKDUPLSTR(path, true), 0);
+  EXPECT_TRUE(asked.empty());  // nothing doubled any more
+  data::setAlertHook(nullptr);
+}
+
 }  // namespace
 }  // namespace zux::startup
