@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -23,24 +24,6 @@ void fail(int genCode, const std::string& file, const std::string& what, int osC
   e->canRetry = canRetry;
   e->canDefault = canRetry;
   eval::raise(std::move(e));
-}
-
-uint16_t le16(const void* p) {
-  auto b = static_cast<const unsigned char*>(p);
-  return static_cast<uint16_t>(b[0] | (b[1] << 8));
-}
-uint32_t le32(const void* p) {
-  auto b = static_cast<const unsigned char*>(p);
-  return uint32_t(b[0]) | (uint32_t(b[1]) << 8) | (uint32_t(b[2]) << 16) | (uint32_t(b[3]) << 24);
-}
-void put16(void* p, uint16_t v) {
-  auto b = static_cast<unsigned char*>(p);
-  b[0] = static_cast<unsigned char>(v);
-  b[1] = static_cast<unsigned char>(v >> 8);
-}
-void put32(void* p, uint32_t v) {
-  auto b = static_cast<unsigned char*>(p);
-  for (int i = 0; i < 4; ++i) b[i] = static_cast<unsigned char>(v >> (8 * i));
 }
 
 File::File(std::string path, int fd, bool readOnly) : path_(std::move(path)), fd_(fd), readOnly_(readOnly) {}
@@ -190,11 +173,30 @@ void File::truncate(uint64_t size) {
 
 void File::flush() {
   if (!caching_ || fd_ < 0) return;
-  for (auto& [no, b] : cache_) {
-    if (!b.dirty) continue;
-    uint64_t off = no * kBlock;
-    if (off < size_) rawWrite(off, b.data.data(), std::size_t(std::min<uint64_t>(kBlock, size_ - off)));
-    b.dirty = false;
+  // In file order, neighbouring blocks in one write: far fewer system calls.
+  std::vector<uint64_t> dirty;
+  for (auto& [no, b] : cache_)
+    if (b.dirty) dirty.push_back(no);
+  if (dirty.empty()) return;
+  std::sort(dirty.begin(), dirty.end());
+  constexpr std::size_t kRun = 64;
+  std::vector<char> stage;
+  for (std::size_t i = 0; i < dirty.size();) {
+    std::size_t j = i + 1;
+    while (j < dirty.size() && j - i < kRun && dirty[j] == dirty[j - 1] + 1) ++j;
+    uint64_t off = dirty[i] * kBlock;
+    if (off < size_) {
+      std::size_t len = std::size_t(std::min<uint64_t>((j - i) * kBlock, size_ - off));
+      if (j - i == 1) {
+        rawWrite(off, cache_[dirty[i]].data.data(), len);
+      } else {
+        stage.resize((j - i) * kBlock);
+        for (std::size_t k = i; k < j; ++k) std::memcpy(stage.data() + (k - i) * kBlock, cache_[dirty[k]].data.data(), kBlock);
+        rawWrite(off, stage.data(), len);
+      }
+    }
+    for (std::size_t k = i; k < j; ++k) cache_[dirty[k]].dirty = false;
+    i = j;
   }
 }
 
