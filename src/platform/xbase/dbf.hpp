@@ -63,6 +63,9 @@ class Dbf {
   // Re-reads the record count other programs may have raised.
   void refresh();
   void readRecord(uint32_t recno, char* buf);
+  // Reads n records from `first` on in one go, past the cache (whose changes are
+  // written first): for scans of the whole table.
+  void readRecords(uint32_t first, uint32_t n, char* buf);
   void writeRecord(uint32_t recno, const char* buf);
   // Appends a record (count + 1), writes the end marker and the header.
   uint32_t appendRecord(const char* buf);

@@ -126,6 +126,21 @@ void File::readExact(uint64_t off, void* buf, std::size_t n, const std::string& 
   if (read(off, buf, n) != n) fail(eval::EG_CORRUPTION, path_, what);
 }
 
+void File::readDirect(uint64_t off, void* buf, std::size_t n, const std::string& what) {
+  if (!caching_) return readExact(off, buf, n, what);
+  flush();
+  if (off + n > size_) fail(eval::EG_CORRUPTION, path_, what);
+  char* out = static_cast<char*>(buf);
+  std::size_t got = 0;
+  while (got < n) {
+    ssize_t r = ::pread(fd_, out + got, n - got, off + got);
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) fail(eval::EG_READ, path_, "Błąd odczytu zbioru"_cp, errno);
+    if (r == 0) fail(eval::EG_CORRUPTION, path_, what);
+    got += std::size_t(r);
+  }
+}
+
 void File::rawWrite(uint64_t off, const void* buf, std::size_t n) {
   const char* in = static_cast<const char*>(buf);
   std::size_t done = 0;

@@ -63,6 +63,8 @@ class File {
   std::size_t read(uint64_t off, void* buf, std::size_t n);
   // Reads exactly n bytes or throws EG_READ/EG_CORRUPTION naming the file.
   void readExact(uint64_t off, void* buf, std::size_t n, const std::string& what);
+  // The same past the cache (its changes are written first): for long runs.
+  void readDirect(uint64_t off, void* buf, std::size_t n, const std::string& what);
   void write(uint64_t off, const void* buf, std::size_t n);
   uint64_t size();
   void truncate(uint64_t size);
