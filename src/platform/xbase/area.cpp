@@ -202,6 +202,12 @@ void Area::need() const {
   if (!dbf_) eval::raise(eval::EG_NOTABLE, "Brak otwartego zbioru w obszarze "_cp + std::to_string(number_));
 }
 
+// Every change of a table opened read-only is refused before anything moves.
+void Area::needWritable() const {
+  need();
+  if (readOnly_) fail(eval::EG_READONLY, path(), "Zbiór otwarty tylko do odczytu"_cp);
+}
+
 const std::string& Area::path() const {
   static const std::string none;
   return dbf_ ? dbf_->path() : none;
@@ -302,7 +308,7 @@ void Area::put(int pos, const Value& v) {
   need();
   if (pos < 1 || pos > fieldCount())
     fail(eval::EG_BOUND, path(), "Numer pola poza zakresem: "_cp + std::to_string(pos));
-  if (readOnly_) fail(eval::EG_READONLY, path(), "Zbiór otwarty tylko do odczytu"_cp);
+  needWritable();
   if (eof_) return;  // the phantom record past the end takes no values
   needRecordLock();
   const Field& f = dbf_->fields()[std::size_t(pos - 1)];
@@ -715,12 +721,12 @@ bool Area::seek(const Value& key, bool soft, bool last) {
 
 // --- changes ------------------------------------------------------------------
 bool Area::append(bool releaseLocks) {
-  need();
+  needWritable();
   return driver_->append(*this, releaseLocks);
 }
 
 bool Area::appendNow(bool releaseLocks) {
-  if (readOnly_) fail(eval::EG_READONLY, path(), "Zbiór otwarty tylko do odczytu"_cp);
+  needWritable();
   flushRecord();
   if (shared_ && releaseLocks && !fileLocked_) {
     for (uint32_t r : std::vector<uint32_t>(locks_.begin(), locks_.end())) driver_->rawLock(*this, RawLock::RecordUnlock, r);
@@ -770,7 +776,7 @@ void Area::needRecordLock() {
 }
 
 void Area::setDeletedFlag(char flag) {
-  need();
+  needWritable();
   if (eof_) return;
   needRecordLock();
   touch();
@@ -789,7 +795,7 @@ void Area::commit() {
 }
 
 void Area::pack() {
-  need();
+  needWritable();
   if (shared_ && !fileLocked_) fail(eval::EG_SHARED, path(), "Operacja wymaga wyłącznego dostępu do zbioru"_cp);
   flushRecord();
   refreshShared();
@@ -822,7 +828,7 @@ void Area::pack() {
 }
 
 void Area::zap() {
-  need();
+  needWritable();
   if (shared_ && !fileLocked_) fail(eval::EG_SHARED, path(), "Operacja wymaga wyłącznego dostępu do zbioru"_cp);
   dirty_ = pendingNew_ = false;
   dbf_->zap();

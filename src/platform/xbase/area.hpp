@@ -220,6 +220,7 @@ class Area {
   friend class Workspace;
 
   void need() const;
+  void needWritable() const;
   void load(uint32_t recno);
   void loadBlank();
   void flushRecord();

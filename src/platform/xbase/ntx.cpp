@@ -197,7 +197,7 @@ void Ntx::checkPage(uint32_t off, Page& p) {
 Ntx::Page& Ntx::cacheNew(uint32_t off) {
   if (spare_.empty()) {
     constexpr std::size_t kChunk = 256;
-    chunks_.push_back(std::make_unique<Page[]>(kChunk));
+    chunks_.push_back(std::unique_ptr<Page[]>(new Page[kChunk]));  // filled when used
     for (std::size_t i = kChunk; i-- > 0;) spare_.push_back(&chunks_.back()[i]);
   }
   Page* p = spare_.back();
@@ -525,8 +525,11 @@ bool Ntx::containsKey(const std::string& key) {
 
 void Ntx::insert(const std::string& keyIn, uint32_t recno) {
   Op op(*this, true);
-  std::string key = keyIn;
-  key.resize(h_.keySize, ' ');
+  char keyBuf[kMaxKeySize];
+  std::size_t given = std::min<std::size_t>(keyIn.size(), h_.keySize);
+  std::memcpy(keyBuf, keyIn.data(), given);
+  std::memset(keyBuf + given, ' ', h_.keySize - given);
+  std::string_view key(keyBuf, h_.keySize);
   Cursor c;
   c.path.clear();
   uint32_t off = h_.root;
@@ -616,12 +619,30 @@ bool Ntx::remove(const std::string& keyIn, uint32_t recno) {
   std::string key = keyIn;
   key.resize(h_.keySize, ' ');
   Cursor c;
-  if (!descend(c, key.data(), key.size(), recno, 2) || c.recno != recno ||
-      collateN(c.key.data(), key.data(), key.size()) != 0)
-    return false;
+  std::vector<std::pair<uint32_t, int>> path;
+  for (int attempt = 0;; ++attempt) {
+    if (!descend(c, key.data(), key.size(), recno, 2) || c.recno != recno ||
+        collateN(c.key.data(), key.data(), key.size()) != 0)
+      return false;
+    path = c.path;
+    auto [pOff, at] = path.back();
+    uint32_t ch = child(page(pOff), at);
+    if (ch == 0) break;
+    while (ch) {
+      int n = count(page(ch));
+      path.push_back({ch, n});
+      ch = child(page(ch), n);
+      if (path.size() > kMaxDepth) fail(eval::EG_CORRUPTION, this->path(), "Indeks zapętlony lub zbyt głęboki"_cp);
+    }
+    if (count(page(path.back().first)) > 0) break;
+    // The leaf that should give the replacement is empty (another program leaves
+    // emptied pages in place): merge it into its neighbour first, then look again.
+    if (attempt > 2 * kMaxDepth) fail(eval::EG_CORRUPTION, this->path(), "Pusta strona indeksu"_cp);
+    changed();
+    fixUnderflow(path);
+  }
   changed();
-  auto path = c.path;
-  auto [pOff, at] = path.back();
+  auto [pOff, at] = c.path.back();
   Page& p = page(pOff);
   if (child(p, at) == 0) {
     std::vector<Entry> e;
@@ -631,13 +652,6 @@ bool Ntx::remove(const std::string& keyIn, uint32_t recno) {
     encode(p, e, right);
   } else {
     // Replace by the greatest entry of the left subtree, taken from its leaf.
-    uint32_t ch = child(p, at);
-    while (ch) {
-      int n = count(page(ch));
-      path.push_back({ch, n});
-      ch = child(page(ch), n);
-      if (path.size() > kMaxDepth) fail(eval::EG_CORRUPTION, this->path(), "Indeks zapętlony lub zbyt głęboki"_cp);
-    }
     Page& leaf = page(path.back().first);
     std::vector<Entry> le;
     uint32_t lright;
@@ -669,7 +683,23 @@ void Ntx::fixUnderflow(std::vector<std::pair<uint32_t, int>>& path) {
     decode(page(qOff), qe, qright);
     auto childAt = [&](std::size_t k) { return k < qe.size() ? qe[k].child : qright; };
     std::size_t a = j > 0 ? std::size_t(j) - 1 : std::size_t(j);
-    if (a >= qe.size()) return;  // a lone child: nothing to balance with
+    if (qe.empty()) {
+      // A page without keys over a single child (another program left it so): the
+      // child takes its place, and is looked at again one level up.
+      uint32_t only = qright;
+      path.pop_back();
+      if (path.empty()) {
+        freePage(qOff);
+        h_.root = only;
+        return;
+      }
+      Page& g = page(path.back().first);
+      put32(item(g, path.back().second), only);
+      g.dirty = true;
+      freePage(qOff);
+      path.push_back({only, 0});
+      continue;
+    }
     uint32_t la = childAt(a), ra = childAt(a + 1);
     std::vector<Entry> l, r;
     uint32_t lright, rright;
