@@ -319,11 +319,9 @@ void Area::put(int pos, const Value& v) {
     return;
   }
   std::string why;
-  std::vector<char> save(rec_.begin() + f.offset, rec_.begin() + f.offset + f.width);
-  if (!encodeField(f, v, rec_.data() + f.offset, &why)) {
-    std::copy(save.begin(), save.end(), rec_.begin() + f.offset);
+  // encodeField writes nothing when it refuses a value.
+  if (!encodeField(f, v, rec_.data() + f.offset, &why))
     fail(f.type == 'N' ? eval::EG_DATAWIDTH : eval::EG_DATATYPE, path(), why);
-  }
 }
 
 void Area::put(std::string_view name, const Value& v) {
@@ -911,6 +909,7 @@ std::string Area::orderFile(int n) const {
 void Area::buildIndex(const std::string& file, Order& o, const IndexOptions& opt, uint32_t start, bool startEof) {
   o.key = opt.key;
   o.forCond = opt.forCond;
+  refreshShared();  // records other programs appended belong in the index too
   uint32_t total = dbf_->recCount();
   // The key's type and size come from the first record (or the blank record).
   if (total > 0) load(1);

@@ -26,7 +26,8 @@ void checkStructure(const std::string& path, const Structure& s);
 
 // Encodes field values into record bytes and back (memo fields excepted).
 eval::Value decodeField(const Field& f, const char* p);
-// Returns false when the value does not fit (numeric overflow) or has the wrong type.
+// Returns false, writing nothing, when the value does not fit (numeric overflow) or
+// has the wrong type.
 bool encodeField(const Field& f, const eval::Value& v, char* p, std::string* why);
 // The text of a number in a field (or a key) of width w with d decimals; empty when it
 // does not fit.

@@ -79,8 +79,12 @@ File::Block& File::block(uint64_t no) {
   auto it = cache_.find(no);
   if (it != cache_.end()) return it->second;
   if (cache_.size() >= kMaxBlocks) {
-    flush();
-    cache_.clear();
+    // Make room by dropping one block, any one: for reads all over a large file this
+    // keeps most of the cache useful, where emptying it would not. Changed blocks
+    // are written all together first, in file order.
+    auto victim = cache_.begin();
+    if (victim->second.dirty) flush();
+    cache_.erase(victim);
   }
   Block& b = cache_[no];
   b.data.assign(kBlock, 0);
