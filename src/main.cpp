@@ -21,6 +21,7 @@
 #include "platform/eval/text.hpp"
 #include "startup/entry.hpp"
 #include "startup/functions.hpp"
+#include "startup/session.hpp"
 #include "startup/settings.hpp"
 #include "ui/register.hpp"
 #include "ui/setup.hpp"
@@ -84,6 +85,7 @@ void setUp() {
   data::INST_BAJERY();
   startup::registerSettingsFunctions();
   startup::registerEntryFunctions();
+  startup::registerSessionFunctions();
 }
 
 }  // namespace
