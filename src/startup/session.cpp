@@ -161,6 +161,9 @@ Value macroSlot(int n) {
 void declareSuiteGlobals() {
   ui::globals::declareColors();
   for (auto& [name, value] : suiteDefaults()) eval::varSet(name, value);
+  // The statistics office's service key has no built-in value: the installation
+  // supplies it; until then the variable is empty and the service unusable.
+  eval::publicVar("GUSLOG", Value(""));
   std::vector<Value> evals(12);
   for (int n = 2; n <= 12; ++n) evals[std::size_t(n - 1)] = macroSlot(n);
   eval::varSet("TKLAWEVAL", Value::array(std::move(evals)));

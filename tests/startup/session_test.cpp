@@ -274,6 +274,41 @@ TEST(Session, SetsTheEnvironmentOnceAndBindsTheHotKeys) {
   EXPECT_EQ(zux::eval::varGet("PRNTF").number(), 9);
 }
 
+TEST(Session, HotKeysReachTheirServicesByName) {
+  Env env;
+  SAMBA("P");
+  std::vector<std::string> called;
+  bool otherKeysOff = false;
+  auto fake = [&](const char* name) {
+    zux::eval::registerFunction(name, [&, name](zux::eval::Args& a) {
+      called.push_back(std::string(name) + (a.size() > 0 && a[0].isLogical() ? (a[0].logical() ? "(T)" : "(F)") : ""));
+      if (std::string(name) == "PRNVIEWPRN") otherKeysOff = !con::hasKey(con::K_CTRL_Q) && !con::hasKey(con::K_ALT_S);
+      return Value();
+    });
+  };
+  for (const char* name : {"HASLO0", "AKTUZ", "TAVOSENDMAIL", "PRNVIEWPRN"}) fake(name);
+  struct Case {
+    int key;
+    const char* call;
+  } cases[] = {
+      {con::K_SH_F10, "HASLO0"},
+      {con::K_CTRL_O, "AKTUZ(F)"},
+      {con::K_ALT_S, "TAVOSENDMAIL"},
+      {con::K_CTRL_P, "PRNVIEWPRN"},
+  };
+  for (const Case& c : cases) {
+    called.clear();
+    zux::eval::Args none;
+    ASSERT_TRUE(con::callKey(c.key, none)) << c.call;
+    EXPECT_EQ(called, std::vector<std::string>{c.call});
+  }
+  // The print-file manager runs with the other hot keys suspended, and they come back.
+  EXPECT_TRUE(otherKeysOff);
+  EXPECT_TRUE(con::hasKey(con::K_CTRL_Q));
+  EXPECT_TRUE(con::hasKey(con::K_ALT_S));
+  EXPECT_TRUE(con::hasKey(con::K_CTRL_P));
+}
+
 TEST(Session, MacroSlotPushesItsTextIntoTheKeyboard) {
   Env env;
   SAMBA("P");
