@@ -150,6 +150,10 @@ bool findLiveHolder(Area& reg, const std::string& key) {
     while (!reg.eof()) {
       std::string k = padTo(reg.get("TABLE").text(), kTableWidth) + recText(uint32_t(reg.get("RECORD").number()));
       if (k.compare(0, key.size(), key) != 0) return false;
+      if (reg.deleted()) {  // visible while a caller shows deleted records
+        reg.skip();
+        continue;
+      }
       if (processAlive(long(reg.get("PROC_ID").number()))) return true;
       if (forgetRow(reg)) {
         forgot = true;
