@@ -522,6 +522,13 @@ TEST_F(Registry, RegistryFunctionsAreCalledByName) {
   EXPECT_TRUE(rows().empty());
   eval::Args area3{Value(3)};
   EXPECT_FALSE(eval::callFunction("TOLOCKS", area3).logical());
+  // What the error handler does before the end: the current table's whole-table row goes.
+  xbase::workspace().select(2);
+  xbase::workspace().use(table, {.alias = "TT", .share = xbase::Share::Exclusive, .readOnly = false, .driver = ""});
+  EXPECT_EQ(rows(), (std::vector<Row>{{me, path, 0, "JAN"}}));
+  eval::Args current{Value(2)};
+  eval::callFunction("BUNSETLOCKS", current);
+  EXPECT_TRUE(rows().empty());
   eval::callFunction("CLOSELOCKS", none);
   EXPECT_FALSE(eval::callFunction("ISOPENLOCKS", none).logical());
 }
