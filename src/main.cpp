@@ -19,6 +19,7 @@
 #include "platform/console/console.hpp"
 #include "platform/eval/error.hpp"
 #include "platform/eval/text.hpp"
+#include "startup/datasets.hpp"
 #include "startup/entry.hpp"
 #include "startup/functions.hpp"
 #include "startup/session.hpp"
@@ -84,8 +85,9 @@ void setUp() {
   ui::registerMenuFormBrowseFunctions();
   data::INST_BAJERY();
   startup::registerSettingsFunctions();
-  startup::registerEntryFunctions();
   startup::registerSessionFunctions();
+  startup::registerDataSetFunctions();
+  startup::registerEntryFunctions();
 }
 
 }  // namespace

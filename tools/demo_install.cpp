@@ -2,13 +2,13 @@
 
 #include <array>
 #include <filesystem>
-#include <map>
 #include <optional>
 #include <vector>
 
 #include "data/areas.hpp"
 #include "data/catalogue.hpp"
 #include "data/functions.hpp"
+#include "data/locks.hpp"
 #include "data/open.hpp"
 #include "data/widths.hpp"
 #include "platform/console/console.hpp"
@@ -16,6 +16,7 @@
 #include "platform/eval/text.hpp"
 #include "platform/os/paths.hpp"
 #include "platform/xbase/area.hpp"
+#include "startup/datasets.hpp"
 #include "startup/functions.hpp"
 #include "startup/session.hpp"
 #include "ui/alert.hpp"
@@ -30,22 +31,6 @@ namespace fs = std::filesystem;
 namespace {
 
 const char* const kInstall = "\\RV\\INSTAL\\";
-
-// The data set's classes and the folders they map to.
-struct DemoClass {
-  const char* code;
-  const char* name;
-  const char* folder;
-};
-const DemoClass kClasses[] = {
-    {"00_FIN", "Parametry finansowe", "\\RV\\FK\\DEMO\\"},
-    {"01_BA1", "Dane finansowe roku", "\\RV\\FK\\DEMO\\"},
-    {"01_DO1", "Korekty bilansu otwarcia", "\\RV\\FK\\DEMO\\BO\\"},
-    {"01_RA1", "Definicje raportow", "\\RV\\FK\\DEMO\\RAPORTY\\"},
-    {"01_RA5", "Algorytmy generatora", "\\RV\\FK\\DEMO\\ALGORYTM\\"},
-    {"05_WAL", "Waluty", "\\RV\\FK\\WALUTY\\"},
-    {"09_FIN", "Archiwum", "\\RV\\FK\\DEMO\\ARCHIWUM\\"},
-};
 
 std::string local(const std::string& folderText) {
   std::optional<std::string> p = os::mapPath(folderText);
@@ -87,12 +72,9 @@ void append(int number, const std::vector<std::pair<const char*, Value>>& fields
   a.commit();
 }
 
-// The check value of the administrator's empty password, as the login service
-// computes it; 0 while that service is not part of the program.
-double emptyPasswordValue() {
-  if (!eval::functionExists("H_CHKSUM")) return 0;
-  eval::Args a{Value(std::string()), Value(" 0")};
-  return eval::callFunction("H_CHKSUM", a).number();
+std::string padded(int n, int width) {
+  std::string s = std::to_string(n);
+  return std::string(static_cast<std::size_t>(std::max(0, width - static_cast<int>(s.size()))), ' ') + s;
 }
 
 // The account split of the settings, rewritten to suit the account width: the
@@ -107,6 +89,41 @@ bool setAccountSplit(const std::string& memFile, int year, const std::array<int,
 
 }  // namespace
 
+bool storeDemoUser(const std::string& number, const std::string& ident, const std::string& name,
+                   const std::string& rights, std::string* error) {
+  if (!data::TAVOOPEN(3, {}, "AP")) {
+    if (error) *error = "Nie można otworzyć tabeli użytkowników w "_cp + os::root();
+    return false;
+  }
+  std::string padded = std::string(number.size() < 2 ? 2 - number.size() : 0, ' ') + number;
+  // The check value of the empty password, as the login service computes it.
+  double check = 0;
+  if (eval::functionExists("H_CHKSUM")) {
+    eval::Args a{Value(std::string()), Value(padded)};
+    check = eval::callFunction("H_CHKSUM", a).number();
+  }
+  xbase::AreaScope scope(3);
+  xbase::Area& users = xbase::workspace().area(3);
+  bool done = false;
+  if (data::ADDREC()) {
+    users.put("NR_UZYTK", Value(padded));
+    users.put("IDENT", Value(ident));
+    users.put("NAZWISKO", Value(name));
+    users.put("HASLO", Value(check));
+    users.put("UPR", Value(rights));
+    users.put("SETS", Value(std::string(ui::ALL_MARKER)));
+    users.put("GROUPS", Value(std::string(ui::ALL_MARKER)));
+    users.put("WYDRUK", Value(std::string(26, '1')));
+    users.put("AKTYWNY", Value(true));
+    users.commit();
+    users.unlock();
+    done = true;
+  }
+  data::TAVOCLOSE(3);
+  if (!done && error) *error = "Nie można zapisać użytkownika "_cp + ident;
+  return done;
+}
+
 bool installationExists() {
   std::string inst = os::findNoCase(local(kInstall));
   for (const char* f : {"UZYTK.DBF", "SETHEADS.DBF", "SETGROUP.DBF", "SETCLASS.DBF", "SETITEMS.DBF"})
@@ -120,6 +137,7 @@ void setUpForDemo() {
   data::registerDataFunctions();
   data::installOpenService();
   ui::setupUi();
+  startup::registerDataSetFunctions();
   startup::registerSessionFunctions();
 }
 
@@ -131,86 +149,72 @@ DemoResult createDemoInstallation(int year) {
   }
   std::error_code ec;
   fs::create_directories(local(kInstall), ec);
-  for (const DemoClass& c : kClasses) fs::create_directories(local(c.folder), ec);
   if (ec) {
     r.message = "Nie można utworzyć katalogów w "_cp + os::root() + ": " + ec.message();
     return r;
   }
+  struct CloseTables {
+    ~CloseTables() { data::TAVOCLOSEALL({3, 20, 21, 22, 23, 24, 125}); }
+  } closeTables;
 
-  // The tables of the installation are created by the open service from their
-  // catalogue entries, then filled.
-  std::map<std::string, std::string> classes;
-  for (const DemoClass& c : kClasses) classes[c.code] = c.folder;
-  data::setClassFolderResolver([&classes](std::string_view cls) -> std::optional<std::string> {
-    auto it = classes.find(std::string(cls));
-    if (it == classes.end()) return std::nullopt;
-    return it->second;
-  });
-  struct ResetResolver {
-    ~ResetResolver() {
-      data::TAVOCLOSEALL({3, 20, 21, 22, 23, 24, 125});
-      data::setClassFolderResolver(nullptr);
+  // The administrator: user number 0, every right, no password.
+  std::string error;
+  if (!storeDemoUser("0", "ADMIN", "Administrator", std::string(20, '0'), &error)) {
+    r.message = error;
+    return r;
+  }
+
+  // One firm with one data set of the year, its classes and folders.
+  startup::DataSetSpec set;
+  set.groupCode = "DEMO";
+  set.groupName = "Firma demonstracyjna";
+  set.setName = "Finanse " + std::to_string(year);
+  set.symbol = "FK";
+  set.systems = "4";
+  set.classes = startup::financeClasses("\\RV\\", year);
+  if (startup::createDataSet(set) == 0) {
+    r.message = "Nie można utworzyć zestawu danych w "_cp + os::root();
+    return r;
+  }
+  if (data::TAVOOPEN(23, {}, "P")) {
+    xbase::AreaScope scope(23);
+    xbase::Area& group = xbase::workspace().area(23);
+    group.goTop();
+    if (!group.eof() && data::LOCKREC(false)) {
+      group.put("NAZWA1", Value("Firma Demo Sp. z o.o."));
+      group.put("NAZWA2", Value("ul. Przykładowa 1"_cp));
+      group.put("NAZWA3", Value("00-001 Warszawa"));
+      group.put("NAZWAF1", Value("Firma Demo Sp. z o.o."));
+      group.put("KOD_POCZ", Value("00-001"));
+      group.put("MIASTO", Value("Warszawa"));
+      group.put("ULICA", Value("ul. Przykładowa 1"_cp));
+      group.commit();
+      group.unlock();
     }
-  } reset;
-
-  for (int n : {3, 20, 21, 22, 23, 24})
-    if (!data::TAVOOPEN(n, {}, "AP")) {
-      r.message = "Nie można utworzyć tabeli nr "_cp + std::to_string(n) + " w " + os::root();
-      return r;
-    }
-
-  append(3, {{"NR_UZYTK", Value(" 0")},
-             {"IDENT", Value("ADMIN")},
-             {"NAZWISKO", Value("Administrator")},
-             {"HASLO", Value(emptyPasswordValue())},
-             {"UPR", Value(std::string(20, '0'))},
-             {"SETS", Value(std::string(ui::ALL_MARKER))},
-             {"GROUPS", Value(std::string(ui::ALL_MARKER))},
-             {"WYDRUK", Value(std::string(26, '1'))},
-             {"AKTYWNY", Value(true)}});
-
-  append(23, {{"SETGROUP", Value("DEMO")},
-              {"NAME", Value("Firma demonstracyjna")},
-              {"GROUP", Value(1)},
-              {"NAZWA1", Value("Firma Demo Sp. z o.o.")},
-              {"NAZWA2", Value("ul. Przykładowa 1"_cp)},
-              {"NAZWA3", Value("00-001 Warszawa")},
-              {"KOD_POCZ", Value("00-001")},
-              {"MIASTO", Value("Warszawa")},
-              {"ULICA", Value("ul. Przykładowa 1"_cp)},
-              {"NAZWAF1", Value("Firma Demo Sp. z o.o.")},
-              {"WALUTA", Value("ZLN")}});
-
-  append(20, {{"SET", Value(1)},
-              {"NAME", Value("Finanse " + std::to_string(year))},
-              {"SYSTEMS", Value("4")},
-              {"SYMBOL", Value("FK")},
-              {"SETGROUP", Value("DEMO")}});
-
-  int number = 0;
-  for (const DemoClass& c : kClasses) {
-    ++number;
-    append(22, {{"CLASS", Value(number)}, {"NAME", Value(c.name)}, {"TYPE", Value(c.code)}, {"PATH", Value(c.folder)}});
-    append(21, {{"SET", Value(1)}, {"CLASS", Value(number)}, {"TYPE", Value(c.code)}});
   }
 
   // The width template of the year, completed by the open service with the
-  // module's other columns as the module itself would.
-  std::string settings = local(kDemoSettingsFolder);
+  // module's other columns as the module itself would, and the year's settings.
+  std::string finFolder;
+  for (const auto& [code, folder] : set.classes)
+    if (code == "00_FIN") finFolder = folder;
+  std::string settings = local(finFolder);
   try {
     xbase::Workspace::create(settings + "FKWZOR.DBF", data::fkwzorStructure(demoWidths()));
   } catch (const eval::RuntimeError& e) {
     r.message = "Nie można utworzyć FKWZOR.DBF: "_cp + e.what();
     return r;
   }
-  if (!data::TAVOOPEN(125, {}, "P")) {
+  if (!data::TAVOOPEN(125, {}, "P", nullptr, finFolder)) {
     r.message = "Nie można otworzyć FKWZOR.DBF w "_cp + settings;
     return r;
   }
-  std::string error;
-  if (!startup::writeDefaultSettings(settings, year, 1, &error) ||
-      !setAccountSplit(os::findNoCase(settings + "FKMEM.MEM"), year, data::defaultSplit(demoWidths()[data::Width::K]))) {
-    r.message = error.empty() ? "Nie można zapisać parametrów modułu w "_cp + settings : error;
+  if (!startup::writeDefaultSettings(settings, year, 1, &error)) {
+    r.message = error;
+    return r;
+  }
+  if (!setAccountSplit(os::findNoCase(settings + "FKMEM.MEM"), year, data::defaultSplit(demoWidths()[data::Width::K]))) {
+    r.message = "Nie można zapisać parametrów modułu w "_cp + settings;
     return r;
   }
   r.ok = true;

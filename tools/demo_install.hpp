@@ -13,9 +13,6 @@ struct DemoResult {
   std::string message;  // code page 852
 };
 
-// The folders of the demo data set, as the data-set tables name them.
-inline constexpr const char* kDemoSettingsFolder = "\\RV\\FK\\DEMO\\";
-
 // True when the root already holds an installation (users or data-set tables).
 bool installationExists();
 
@@ -23,6 +20,12 @@ bool installationExists();
 // Refuses, creating nothing, when an installation exists. The evaluator's data
 // functions and the open service must be set up (setUpForDemo does it).
 DemoResult createDemoInstallation(int year);
+
+// Adds (or changes) a user of the installation with every firm and data set
+// allowed: number "0".."99", rights one digit per system (position 4 the
+// finance module), no password. False with the message in *error.
+bool storeDemoUser(const std::string& number, const std::string& ident, const std::string& name,
+                   const std::string& rights, std::string* error = nullptr);
 
 // Registers what the table code needs with the evaluator and opens a headless
 // console for the messages nobody reads.

@@ -12,12 +12,17 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "demo_install.hpp"
+#include "platform/console/console.hpp"
 #include "platform/eval/text.hpp"
+#include "platform/os/paths.hpp"
+#include "platform/xbase/area.hpp"
 #include "support/temp_dir.hpp"
 
 using namespace zux::literals;
@@ -81,6 +86,24 @@ class Zux : public ::testing::Test {
   std::string errors() { return slurp(work_ / "stderr.txt"); }
   bool shows(const std::string& cp852) { return dump().find(utf8(cp852)) != std::string::npos; }
 
+  // Empties the root and builds the demo installation again.
+  void freshInstallation() {
+    for (const auto& e : fs::directory_iterator(root_.path()))
+      if (e.path() != work_) fs::remove_all(e.path());
+    for (const auto& e : fs::directory_iterator(work_)) fs::remove_all(e.path());
+    ASSERT_EQ(statusOf(std::system(("cd '" + work_.string() + "' && ZUX_ROOT='" + root_.str() + "' '" + demo_ +
+                                    "' >/dev/null 2>&1")
+                                       .c_str())),
+              0);
+  }
+  static void removeNoCase(const fs::path& under, const std::string& upperName) {
+    for (const auto& e : fs::recursive_directory_iterator(under)) {
+      std::string n = e.path().filename().string();
+      for (char& ch : n) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+      if (n == upperName) fs::remove(e.path());
+    }
+  }
+
   // The login service, data-set choice and settings step are parts of the
   // program that come with their own developers; until all are in, the walk
   // cannot start.
@@ -106,15 +129,18 @@ TEST_F(Zux, LogsInWalksIntoASubMenuWithTheKeyWordAndEndsTheWork) {
   // KEYB=1 opens the documents menu right after the login; the script then runs
   // out there and the screen is left in the dump.
   EXPECT_EQ(run("ADMIN{Enter}", "KEYB=1"), 0) << errors();
-  for (const std::string& row : mainRows()) EXPECT_TRUE(shows(row)) << utf8(row) << "\n" << dump();
   EXPECT_TRUE(shows("DOWODY KSIĘGOWE"_cp)) << dump();
   EXPECT_TRUE(shows("0 Powrót"_cp)) << dump();
   EXPECT_TRUE(shows("8 Kasowanie dowodów PK"_cp)) << dump();
+  EXPECT_TRUE(shows("1 Dowody księgowe"_cp)) << dump();
   EXPECT_TRUE(shows("Poziom uprawnień: 0"_cp)) << dump();
+  EXPECT_TRUE(shows("Zestaw danych:Finanse")) << dump();
 
-  // Esc in the main menu asks to end the work of the module.
+  // Esc in the main menu asks to end the work of the module; Esc again keeps it.
   EXPECT_EQ(run("ADMIN{Enter}{Esc}"), 0) << errors();
   EXPECT_TRUE(shows("Koniec pracy modułu VOREVOR ?"_cp)) << dump();
+  EXPECT_EQ(run("ADMIN{Enter}{Esc}{Esc}"), 0) << errors();
+  for (const std::string& row : mainRows()) EXPECT_TRUE(shows(row)) << utf8(row) << "\n" << dump();
 
   // "0" and "Tak": the program ends by itself, with the screen cleared and the
   // logout written to the login log.
@@ -126,6 +152,33 @@ TEST_F(Zux, LogsInWalksIntoASubMenuWithTheKeyWordAndEndsTheWork) {
   EXPECT_TRUE(logout);
 }
 
+TEST_F(Zux, AUserOfTheLowestLevelSeesTheReducedMenus) {
+  if (startUpMissing()) GTEST_SKIP() << "start-up services not in the program yet: " << errors();
+  // Users added to the installation with the table code, as the administration
+  // module would: level 5 and no access (6) for the finance module.
+  zux::os::setRoot(root_.str());
+  zux::tools::setUpForDemo();
+  std::string error;
+  EXPECT_TRUE(zux::tools::storeDemoUser("5", "JAN", "Jan Kowalski", "0005", &error)) << error;
+  EXPECT_TRUE(zux::tools::storeDemoUser("6", "EWA", "Ewa Nowak", "0006", &error)) << error;
+  zux::xbase::workspace().closeAll();
+  zux::console::closeConsole();
+  zux::os::setRoot("");
+
+  EXPECT_EQ(run("JAN{Enter}{Esc}{Esc}"), 0) << errors();
+  EXPECT_TRUE(shows("5 Wybór oddziału/zestawu danych"_cp)) << dump();
+  EXPECT_FALSE(shows("Operacje okresowe")) << dump();
+  EXPECT_TRUE(shows("A Administracja")) << dump();
+  EXPECT_TRUE(shows("Poziom uprawnień: 5"_cp)) << dump();
+  EXPECT_EQ(run("JAN{Enter}", "KEYB=1"), 0) << errors();
+  EXPECT_TRUE(shows("4 Próbne księgowanie"_cp)) << dump();
+  EXPECT_FALSE(shows("Przeksięgowania"_cp)) << dump();
+
+  // Without access to the module the login itself refuses the user.
+  EXPECT_EQ(run("EWA{Enter}"), 0) << errors();
+  EXPECT_TRUE(shows("BRAK UPRAWNIEŃ"_cp)) << dump();
+}
+
 TEST_F(Zux, UnknownCommandWordShowsTheErrorBoxAndEndsWithAnErrorStatus) {
   EXPECT_EQ(run("{Enter}", "XX"), 2);
   EXPECT_TRUE(shows("Błędny parametr! Dozwolone parametry : bez parametru, \"wy\", \"pk\" ."_cp)) << dump();
@@ -134,25 +187,32 @@ TEST_F(Zux, UnknownCommandWordShowsTheErrorBoxAndEndsWithAnErrorStatus) {
 
 TEST_F(Zux, AMissingPieceOfTheInstallationEndsCleanly) {
   if (startUpMissing()) GTEST_SKIP() << "start-up services not in the program yet: " << errors();
-  auto inInstall = [&](const std::string& name) { return root_.path() / "RV" / "INSTAL" / name; };
-  fs::path demo = root_.path() / "RV" / "FK" / "DEMO";
+  fs::path install = root_.path() / "RV" / "INSTAL";
   struct Case {
     const char* what;
     std::function<void()> breakIt;
+    std::string keys;     // up to the message
+    std::string message;  // code page 852
   } cases[] = {
-      {"settings file", [&] { fs::remove(demo / "FKMEM.MEM"); }},
-      {"data-set folder", [&] { fs::remove_all(demo); }},
-      {"data-set table", [&] { fs::remove(inInstall("SETHEADS.DBF")); }},
-      {"users table", [&] { fs::remove(inInstall("UZYTK.DBF")); }},
+      {"settings file", [&] { removeNoCase(root_.path(), "FKMEM.MEM"); }, "ADMIN{Enter}",
+       "Brak zbioru parametrów modułu: VOREVOR"_cp},
+      {"data-set folder", [&] { fs::remove_all(root_.path() / "RV" / "FK"); }, "ADMIN{Enter}",
+       "Brak zbioru parametrów modułu: VOREVOR"_cp},
+      {"data-set table", [&] { fs::remove(install / "SETHEADS.DBF"); }, "ADMIN{Enter}", "SETHEADS.DBF"},
+      {"users table", [&] { fs::remove(install / "UZYTK.DBF"); }, "", "UZYTK.DBF"},
   };
   for (const Case& c : cases) {
+    freshInstallation();
     c.breakIt();
-    // Enter for every message there may be; a program that hangs is killed by
-    // the time limit, one that crashes ends with a signal.
-    int status = run("ADMIN{Enter}{Enter}{Enter}{Enter}{Enter}");
-    EXPECT_LT(status, 128) << c.what << ": " << errors();
-    EXPECT_EQ(errors().find("nieoczekiwany"), std::string::npos) << c.what << ": " << errors();
-    EXPECT_FALSE(shows("A Administracja")) << c.what << "\n" << dump();
+    // The message of the part that finds the fault, waiting for a key ...
+    EXPECT_EQ(run(c.keys), 0) << c.what << ": " << errors();
+    EXPECT_TRUE(shows(c.message)) << c.what << "\n" << dump();
+    // ... after which the program ends by itself (the screen cleared); one that
+    // hangs is killed by the time limit, one that crashes ends with a signal.
+    // (A choice remembered from today is tried first, so a message may come twice.)
+    EXPECT_EQ(run(c.keys + "{Enter}{Enter}{Enter}"), 0) << c.what << ": " << errors();
+    EXPECT_EQ(dump().find_first_not_of(" \n"), std::string::npos) << c.what << "\n" << dump();
+    EXPECT_EQ(errors(), "") << c.what;
   }
 }
 
