@@ -302,6 +302,28 @@ TEST_F(Lookup, FieldLookupThroughTheTableBrowse) {
   EXPECT_EQ(a.order(), 1);
 }
 
+TEST_F(Lookup, WithoutATableOrRowsNothingBreaks) {
+  // No table open in the work area, no rows in the array: no window, no crash.
+  auto v = var(Value("AB"));
+  auto g = ui::GETNEW(2, 0, v, "KOD");
+  Value key = blockOf("'x'");
+  EXPECT_EQ(ui::DDDBDISPLAY(v, key, key, Value(1), Value(1), ""), "[]v");
+  int before = tones();
+  EXPECT_FALSE(ui::DDDBEDIT(*g, v, key, key, Value(1), Value(1), ""));
+  EXPECT_EQ(tones(), before + 1);
+  ui::DbList l;
+  l.bLine = key;
+  EXPECT_EQ(ui::MYDBLIST(l), 3);
+  EXPECT_EQ(ui::MYDBCHOOSE(l, Value("")), 0);
+  Value none = Value::newArray();
+  EXPECT_EQ(ui::CBARDISPLAY(v, none, 1, {}, true, 2, ""), "AB» "_cp);
+  keys("{Down}{Enter}");
+  Value cols = arr({arr({Value("Kod"), Value("1")})});
+  Value seek = arr({Value(""), Value(""), Value(1)});
+  EXPECT_EQ(ui::TAVOABROWSE({}, {}, {}, {}, cols, seek, Value("Pusto"), none), 0);
+  EXPECT_EQ(row(10), "");
+}
+
 TEST(BrowseGeometry, CentredWindowFromContentAndRows) {
   zux::console::openHeadless(25, 80);
   int t = 0, l = 0, b = 0, r = 0;
