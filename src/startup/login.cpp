@@ -436,6 +436,8 @@ bool storeUser(const UserSpec& spec, std::string* error) {
     ~Close() { closeUsersIfOpened(o); }
   } closer{opened};
   xbase::AreaScope scope(a->number());
+  const double value = checkValue(spec.password, nr);
+  if (value < 0) return fail("Nie można utworzyć pliku UZSALT.CFG obok zbioru użytkowników."_cp);
   int order = a->order();
   a->setOrder(0);
   uint32_t rec = 0;
@@ -458,7 +460,6 @@ bool storeUser(const UserSpec& spec, std::string* error) {
     a->put("WYDRUK", Value(std::string(26, '1')));
   }
   std::string ident = eval::upper(trim(spec.ident));
-  double value = checkValue(spec.password, nr);
   a->put("IDENT", Value(ident));
   a->put("NAZWISKO", Value(spec.name));
   a->put("UPR", Value(spec.rights));

@@ -107,9 +107,52 @@ void restoreUser(const UserRecord& previous) { setCurrentUser(previous); }
 }  // namespace
 
 // ---------------------------------------------------------------------------
+namespace {
+std::string fieldText(const Value& v) { return v.isText() ? v.text() : eval::strValue(v); }
+std::string lookUp(const std::string& number, const char* field) {
+  bool opened = false;
+  xbase::Area* a = usersArea(&opened);
+  if (!a) return "";
+  uint32_t rec = a->recno();
+  int order = a->order();
+  std::string out;
+  std::string nr = padNumber(number);
+  if (a->orderCount() >= 3) {
+    a->setOrder(3);
+    if (a->seek(Value(nr))) out = fieldText(a->get(field));
+  } else {
+    a->setOrder(0);
+    for (a->goTop(); !a->eof(); a->skip(1))
+      if (a->get("NR_UZYTK").text() == nr) {
+        out = fieldText(a->get(field));
+        break;
+      }
+  }
+  if (opened) {
+    closeUsersIfOpened(true);
+  } else {
+    a->setOrder(order);
+    a->goTo(rec);
+  }
+  return out;
+}
+}  // namespace
+
+// The record handed out carries 0 for the check value, so that it cannot travel
+// further (a saved variable, a dump); a record set back takes the value from the
+// users table.
 Value H_SETGET(const Value& record) {
-  Value prev = userRecordValue(currentUser());
-  if (record.isArray()) setCurrentUser(userRecordFrom(record));
+  UserRecord shown = currentUser();
+  shown.check = 0;
+  Value prev = userRecordValue(shown);
+  if (record.isArray()) {
+    UserRecord u = userRecordFrom(record);
+    if (u.kind == 6) {
+      std::string stored = lookUp(u.number, "HASLO");
+      u.check = stored.empty() ? 0 : eval::val(stored).number();
+    }
+    setCurrentUser(u);
+  }
   return prev;
 }
 std::string USER_USER() { return USER_STR(); }
@@ -124,35 +167,6 @@ bool USER_EMI() {
   return i >= 1 && i <= p.size() && p[i - 1] == '1';
 }
 
-namespace {
-std::string lookUp(const std::string& number, const char* field) {
-  bool opened = false;
-  xbase::Area* a = usersArea(&opened);
-  if (!a) return "";
-  uint32_t rec = a->recno();
-  int order = a->order();
-  std::string out;
-  std::string nr = padNumber(number);
-  if (a->orderCount() >= 3) {
-    a->setOrder(3);
-    if (a->seek(Value(nr))) out = a->get(field).text();
-  } else {
-    a->setOrder(0);
-    for (a->goTop(); !a->eof(); a->skip(1))
-      if (a->get("NR_UZYTK").text() == nr) {
-        out = a->get(field).text();
-        break;
-      }
-  }
-  if (opened) {
-    closeUsersIfOpened(true);
-  } else {
-    a->setOrder(order);
-    a->goTo(rec);
-  }
-  return out;
-}
-}  // namespace
 
 std::string WEZ_UZYT(const std::string& number) { return lookUp(number, "IDENT"); }
 std::string WEZ_UZYTN(const std::string& number) { return lookUp(number, "NAZWISKO"); }

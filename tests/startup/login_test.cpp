@@ -517,6 +517,63 @@ TEST_F(Login, ModulesOfOneUserOnThisMachineRunSideBySide) {
   other.end();
 }
 
+
+TEST_F(Login, RecordHandedOutKeepsTheCheckValueIn) {
+  ASSERT_TRUE(H_CHECK(false, true, 4, std::string("JAN"), std::string("Tajne1")));
+  Value rec = eval::evaluate("H_SETGET()");
+  ASSERT_TRUE(rec.isArray());
+  ASSERT_EQ(rec.array()->items.size(), 10u);
+  EXPECT_EQ(rec.array()->items[1].text(), "JAN");
+  EXPECT_EQ(rec.array()->items[3].number(), 0);
+  EXPECT_EQ(rec.array()->items[6].number(), 6);
+  // Set back, the record takes its check value from the users table.
+  resetLogin();
+  H_SETGET(rec);
+  EXPECT_EQ(USER_IDENT(), "JAN");
+  EXPECT_TRUE(CHKPASSWD("Tajne1"));
+  EXPECT_FALSE(CHKPASSWD("zle"));
+}
+
+TEST_F(Login, UsersTableHeldByAnotherProcessEndsTheProgram) {
+  xbase::workspace().closeAll();
+  std::string table = dir().file("RV/INSTAL/UZYTK.DBF");
+  OtherProcess other([&] {
+    xbase::UseOptions o;
+    o.alias = "UZ";
+    o.share = xbase::Share::Exclusive;
+    xbase::workspace().use(table, o);
+    return true;
+  });
+  ASSERT_TRUE(other.ok());
+  answers = {2, 2, 2};
+  EXPECT_THROW(login(), ProgramEnded);
+  ASSERT_FALSE(asked.empty());
+  EXPECT_EQ(asked[0].rfind("Zbiór używany przez inny program"_cp, 0), 0u) << text::toUtf8(asked[0]);
+  EXPECT_EQ(USER_IDENT(), "");
+  other.end();
+  keys("ADMIN{Enter}");
+  EXPECT_TRUE(login());
+}
+
+TEST_F(Login, PolicyDialog) {
+  // A user below the parameter's right may not change it.
+  ASSERT_TRUE(H_CHECK(false, true, 4, std::string("JAN"), std::string("Tajne1")));
+  TAVOPARSPW();
+  EXPECT_EQ(asked, std::vector<std::string>{"Za niski poziom uprawnień do wykonania tej funkcji."_cp});
+  // The administrator chooses the users' policy and sets 45 days and 8 characters.
+  ASSERT_TRUE(H_CHECK(false, true, 4, std::string("ADMIN"), std::nullopt));
+  asked.clear();
+  answers = {1, 1};
+  keys("45{Enter}8{Enter}{Enter}{Enter}{Enter}");
+  TAVOPARSPW();
+  EXPECT_EQ(asked, (std::vector<std::string>{"Rodzaj ustawień do zmiany"_cp, "Dokonano zmiany"}));
+  INITVALPRMS("JAN");
+  INITPASSWDPARAMS(false);
+  EXPECT_EQ(GETPASSWDTIME(), 45);
+  EXPECT_EQ(GETPASSWDMINLEN(), 8);
+  EXPECT_EQ(GETPASSWDDUPL(), 0);
+}
+
 // ---------------------------------------------------------------------------
 // Start-up, the mark and the logs.
 
