@@ -1,7 +1,114 @@
 // zux: the finance and general-ledger module.
+//
+// Opens the console the environment asks for, registers every part of the
+// system with the evaluator and hands the command words to the entry. The
+// terminal is given back in a usable state however the program ends: normally,
+// on a runtime error nobody handled (message, status 3), and on a signal.
+#include <signal.h>
+#include <termios.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstring>
+#include <exception>
+#include <string>
+
+#include "data/functions.hpp"
+#include "data/hotkeys.hpp"
+#include "data/open.hpp"
+#include "platform/console/console.hpp"
+#include "platform/eval/error.hpp"
+#include "platform/eval/text.hpp"
+#include "startup/entry.hpp"
+#include "startup/functions.hpp"
+#include "startup/login.hpp"
+#include "startup/settings.hpp"
+#include "ui/register.hpp"
+#include "ui/setup.hpp"
+
+using namespace zux;
+using namespace zux::literals;
+
+namespace {
+
+constexpr int kRuntimeErrorStatus = 3;
+
+// The terminal as it was before the console took it, and whether it did.
+struct termios gSavedTermios;
+volatile sig_atomic_t gHaveTermios = 0;
+volatile sig_atomic_t gTerminalInUse = 0;
+
+// Only async-signal-safe calls: the saved line settings and the escape
+// sequences that leave the alternate screen, show the cursor, reset the colours
+// and switch the mouse reports off.
+void restoreTerminalRaw() {
+  if (!gTerminalInUse) return;
+  static const char kReset[] = "\x1b[0m\x1b[?1000l\x1b[?1002l\x1b[?1003l\x1b[?1006l\x1b[?25h\x1b[?1049l\r\n";
+  ssize_t ignored = write(STDOUT_FILENO, kReset, sizeof kReset - 1);
+  (void)ignored;
+  if (gHaveTermios) tcsetattr(STDIN_FILENO, TCSANOW, &gSavedTermios);
+}
+
+void onSignal(int sig) {
+  restoreTerminalRaw();
+  signal(sig, SIG_DFL);
+  raise(sig);
+}
+
+void installSignalHandlers() {
+  if (isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &gSavedTermios) == 0) gHaveTermios = 1;
+  struct sigaction sa {};
+  sa.sa_handler = onSignal;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESETHAND;
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
+    sigaction(sig, &sa, nullptr);
+  std::set_terminate([] {
+    restoreTerminalRaw();
+    std::abort();
+  });
+}
+
+void closeAndReport(const std::string& cp852) {
+  console::closeConsole();
+  gTerminalInUse = 0;
+  std::string text = text::toUtf8("zux: nieoczekiwany błąd programu: "_cp + cp852);
+  std::fprintf(stderr, "%s\n", text.c_str());
+}
+
+void setUp() {
+  startup::registerUtilityFunctions();
+  data::registerDataFunctions();
+  data::installOpenService();
+  ui::setupUi();
+  ui::registerMenuFormBrowseFunctions();
+  data::INST_BAJERY();
+  startup::registerSettingsFunctions();
+  startup::registerEntryFunctions();
+  startup::registerLoginFunctions();
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
-  std::puts("zux");
-  return 0;
+  installSignalHandlers();
+  std::string error;
+  if (!console::openFromEnvironment(&error)) {
+    std::fprintf(stderr, "zux: %s\n", error.c_str());
+    return 1;
+  }
+  gTerminalInUse = console::headless() == nullptr;
+  try {
+    setUp();
+    eval::Value first = argc > 1 ? eval::Value(text::fromUtf8(argv[1])) : eval::Value();
+    eval::Value second = argc > 2 ? eval::Value(text::fromUtf8(argv[2])) : eval::Value();
+    int status = startup::FK(first, second);
+    console::closeConsole();
+    return status;
+  } catch (const eval::RuntimeError& e) {
+    closeAndReport(e.what());
+  } catch (const std::exception& e) {
+    closeAndReport(e.what());
+  }
+  return kRuntimeErrorStatus;
 }

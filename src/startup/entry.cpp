@@ -1,0 +1,342 @@
+#include "startup/entry.hpp"
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+
+#include "data/areas.hpp"
+#include "data/creation.hpp"
+#include "data/open.hpp"
+#include "data/periods.hpp"
+#include "data/widths.hpp"
+#include "platform/console/console.hpp"
+#include "platform/eval/eval.hpp"
+#include "platform/eval/text.hpp"
+#include "platform/eval/typed.hpp"
+#include "platform/os/paths.hpp"
+#include "platform/xbase/area.hpp"
+#include "startup/menus.hpp"
+#include "ui/alert.hpp"
+#include "ui/globals.hpp"
+
+extern char** environ;
+
+namespace zux::startup {
+
+using namespace zux::literals;
+using eval::Args;
+using eval::Value;
+namespace con = zux::console;
+
+const std::string& notAvailableText() {
+  static const std::string t = "Funkcja niedostępna w tej wersji programu."_cp;
+  return t;
+}
+
+namespace {
+
+FinishHandler& finishHandler() {
+  static FinishHandler h;
+  return h;
+}
+
+std::string upper(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  return s;
+}
+
+std::string trimmed(const std::string& s) {
+  std::size_t a = s.find_first_not_of(' ');
+  if (a == std::string::npos) return {};
+  std::size_t b = s.find_last_not_of(' ');
+  return s.substr(a, b - a + 1);
+}
+
+std::string textOf(const Value& v) { return v.isText() ? v.text() : std::string(); }
+
+// A function of another part of the system by name; NIL while it is not there.
+Value callIf(std::string_view name, Args args = {}) {
+  if (!eval::functionExists(name)) return Value();
+  return eval::callFunction(name, args);
+}
+
+Value call(std::string_view name, Args args = {}) { return eval::callFunction(name, args); }
+
+std::string numberText(const Value& v) {
+  if (v.isNumber()) return std::to_string(static_cast<long long>(v.number()));
+  return textOf(v);
+}
+
+// The name the user sees in questions ("VOREVOR").
+std::string shortName() {
+  std::string s = textOf(callIf("GCFGNSS"));
+  return s.empty() ? std::string("VOREVOR") : s;
+}
+
+void badParameter() {
+  con::boxSingle(8, 4, 13, 75);
+  con::say(10, 5, "Błędny parametr! Dozwolone parametry : bez parametru, \"wy\", \"pk\" ."_cp);
+  con::inkeyWait(0);
+}
+
+// A mode of the entry that lives in a part not yet in this version.
+int runMode(std::string_view name, std::vector<Value> args) {
+  if (!eval::functionExists(name)) {
+    notAvailable();
+    return 1;
+  }
+  Args a(std::move(args));
+  eval::callFunction(name, a);
+  return 0;
+}
+
+}  // namespace
+
+void notAvailable() { ui::alert(notAvailableText()); }
+
+void setFinishHandler(FinishHandler handler) { finishHandler() = std::move(handler); }
+
+void finishProgram(int status) {
+  if (con::isOpen()) {
+    con::setColor("W/N");
+    con::clearScreen();
+    con::setPos(0, 0);
+  }
+  if (finishHandler()) finishHandler()(status);
+  con::closeConsole();
+  std::exit(status);
+}
+
+bool userRight(int n) {
+  if (!eval::functionExists("USER_RIGHT")) return false;
+  Args a{Value(n)};
+  return eval::callFunction("USER_RIGHT", a).logical();
+}
+
+bool isAdministrator() { return textOf(callIf("USER_STR")) == " 0"; }
+
+// ---------------------------------------------------------------------------
+// Entry.
+
+int FK(const Value& first, const Value& second) {
+  Value mode = first, keyWord = second;
+  if (first.isText() && first.text().rfind("KEYB=", 0) == 0) {
+    keyWord = first;
+    mode = Value();
+  }
+  std::string m = upper(trimmed(textOf(mode)));
+  if (mode.isNil() || (mode.isText() && m.empty())) return runMode("FKADM", {Value(), Value(), keyWord});
+  if (m == "WY") return runMode("FKWYDR", {Value(true), Value(), Value(), Value(), Value(), keyWord});
+  if (m == "PK") return runMode("PK", {Value(true), Value(), Value(), Value(), keyWord});
+  badParameter();
+  return kBadParameterStatus;
+}
+
+int MAIN(const Value& first, const Value& second) { return FK(first, second); }
+
+void declareEntryGlobals(bool install) {
+  for (const char* n : {"NS", "NSS", "NSSS", "NSSSS"}) eval::publicVar(n, Value(""));
+  eval::publicVar("MEN_UPR", Value(std::string(25, '5')));
+  for (const char* n : {"WERSJA_TB", "UWAGI1_TB", "UWAGI2_TB", "UWAGI3_TB"}) eval::publicVar(n, Value(""));
+  eval::publicVar("INSTALUJ", Value(false));
+  eval::varSet("INSTALUJ", Value(install));
+  for (const char* n : {"MEN_0", "MEN_0A", "MEN_0A1"}) eval::publicVar(n, Value(0));
+  for (const char* n : {"FORMWAR", "AWZOR", "WERS"}) eval::publicVar(n, Value(""));
+  eval::publicVar("NS_R", Value("A"));
+  eval::publicVar("FKMC", Value(""));
+  eval::publicVar("FKMM", Value(""));
+  eval::publicVar("FKPREVIOUS", Value(false));
+  eval::publicVar("WSK_KON", Value(true));
+}
+
+void FKADM(const Value& install, const Value&, const Value& keyWord) {
+  std::string inst = upper(textOf(install));
+  std::string key = upper(textOf(keyWord));
+  bool installMode = inst == "/I";
+  if (installMode) key.clear();
+  declareEntryGlobals(installMode);
+  eval::varSet("NS_R", Value("A"));
+
+  callIf("UST_ZEST");
+  callIf("GCFGNSSS", {Value("RV - F I N A N S E")});
+  callIf("GCFGNSS", {Value("VOREVOR")});
+
+  for (;;) {
+    // The login happens on the first pass only; coming back here ends the program.
+    if (!call("STARTER", {Value(4), Value(""), Value(key)}).logical()) break;
+    if (!call("SETDRVRGET", {Value("00_FIN"), Value(true)}).logical()) continue;
+    if (!call("UST3_ZEST").logical()) break;
+    data::TAVOOPEN(125, {}, "A");
+    eval::varSet("FKMC", Value(data::memmc()));
+    eval::varSet("FKMM", Value(data::memmm()));
+    eval::varSet("FKPREVIOUS", Value(false));
+    MENUAD(true, -1, 0, 0);
+  }
+  finishProgram(0);
+}
+
+// ---------------------------------------------------------------------------
+// End of work and the entries of the menus.
+
+bool KONIECPRACY() {
+  Value open = callIf("CHECKMTEWID");
+  if (open.isArray() && !open.array()->items.empty()) {
+    std::vector<std::string> titles;
+    for (const Value& t : open.array()->items) titles.push_back(textOf(t));
+    int pick = ui::alertChoice("Przed wyjściem z programu należy zamknąć nastepujące ewidencje:"_cp,
+                               titles);
+    if (pick >= 1 && pick <= static_cast<int>(titles.size()))
+      for (int id : con::topWindows())
+        if (con::topWindowTitle(id) == titles[static_cast<std::size_t>(pick - 1)]) con::showTopWindow(id);
+    return false;
+  }
+  callIf("SETWINPROPERTY");
+  bool launched = callIf("IS_SHELL").logical();
+  if (!launched) {
+    int answer = ui::alert("Koniec pracy modułu "_cp + shortName() + " ?", {"Tak", "Nie"});
+    if (answer != 1) return false;
+  }
+  std::string ident = textOf(callIf("USER_IDENT"));
+  if (eval::functionExists("CHNGUSER"))
+    callIf("CHNGUSER", {Value(ident)});
+  else
+    callIf("REGCLEARLOGGEDUSER", {Value(ident), Value(4)});
+  callIf("ENDREJMOD");
+  return true;
+}
+
+bool WYB_ZEST() {
+  if (!call("SETDRVRGET", {Value("00_FIN")}).logical()) return false;
+  if (!data::LOAD_DL_X()) return false;
+  data::PODZ_K();
+  callIf("WYB_MEM");
+  data::TAVOCLOSE(125);
+  return true;
+}
+
+bool WYD_ZB() {
+  const std::string tool = "\\RV\\BIN\\str.exe";
+  std::optional<std::string> path = os::resolve(tool);
+  if (!path || !os::exists(*path)) {
+    ui::alert("Uwaga. Brak pliku "_cp + tool + " !");
+    return false;
+  }
+  // The tool gets the print files of the current folder as its arguments; no
+  // shell sits in between, so a file name cannot turn into a command.
+  std::vector<std::string> args{*path};
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(".", ec)) {
+    std::string name = e.path().filename().string();
+    if (name.size() > 4 && upper(name.substr(name.size() - 4)) == ".PRN") args.push_back(name);
+  }
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  if (posix_spawn(&pid, path->c_str(), nullptr, nullptr, argv.data(), environ) != 0) return false;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+bool POPRAW_WZOR() {
+  data::Widths w = data::currentWidths();
+  xbase::Structure s = data::fkwzorStructure(w);
+  std::vector<Value> fields;
+  for (const auto& f : s)
+    fields.push_back(Value::array({Value(f.name), Value(std::string(1, f.type)), Value(f.width), Value(f.decimals)}));
+  eval::varSet("AWZOR", Value::array(fields));
+
+  std::string folder = data::SETARCH("00_FIN");
+  std::string table = folder + "FKWZOR.DBF";
+  auto fail = [&] {
+    data::PODZ_K();
+    ui::alert(" Nie można poprawić zbioru wzorcowego:;"_cp + table + ";WYMIANA ZBIORU WZORCOWEGO PRZERWANA.",
+              {"      Naciśnij ENTER      "_cp});
+    return false;
+  };
+  if (data::FIND_ZERO(s)) return fail();
+  std::optional<std::string> dbf = os::resolve(table);
+  std::optional<std::string> old = os::resolve(folder + "FKWZOR.OLD");
+  if (!dbf || !old) return fail();
+  data::TAVOCLOSE(125);
+  std::error_code ec;
+  if (os::exists(*dbf)) {
+    std::filesystem::remove(*old, ec);
+    std::filesystem::rename(*dbf, *old, ec);
+    if (ec) return fail();
+  }
+  bool created = true;
+  try {
+    xbase::Workspace::create(*dbf, s);
+  } catch (const eval::RuntimeError&) {
+    created = false;
+  }
+  if (!created || !data::LOAD_DL_X(false, folder)) return fail();
+  data::TAVOCLOSE(125);
+  return true;
+}
+
+bool MODYARCH(Value& entry) {
+  if (!data::fkarchiwum() || !entry.isArray()) return true;
+  auto& items = entry.array()->items;
+  if (items.size() < 8 || !items[7].isArray()) return true;
+  std::string folder = data::SETARCH("00_FIN");
+  for (Value& member : items[7].array()->items)
+    if (member.isArray() && member.array()->items.size() >= 2) member.array()->items[1] = Value(folder);
+  return true;
+}
+
+std::vector<std::string> infoLines() {
+  std::vector<std::string> lines;
+  for (int n = 7; n <= 9; ++n) lines.push_back(trimmed(textOf(callIf("SETDRVRPAR", {Value(n)}))));
+  lines.push_back("Moduł: "_cp + textOf(callIf("GCFGNS")));
+  lines.push_back(trimmed(textOf(callIf("USER_NAME"))) + " (" + textOf(callIf("USER_STR")) + ")");
+  lines.push_back("Poziom uprawnień: "_cp + numberText(callIf("USER_LEVEL")));
+  return lines;
+}
+
+void INFOPROGRAMU() {
+  constexpr int kWidth = 35;
+  std::vector<std::string> lines = infoLines();
+  int bottom = con::maxRow() - 2;
+  int top = bottom - static_cast<int>(lines.size()) - 1;
+  int right = con::maxCol() - 4;
+  int left = right - kWidth + 1;
+  std::string colour = ui::globals::C_I().value_or("W/N");
+  con::boxSingle(top, left, bottom, right, colour);
+  int inner = kWidth - 2;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    std::string t = lines[i].substr(0, static_cast<std::size_t>(inner));
+    int pad = (inner - static_cast<int>(t.size())) / 2;
+    con::say(top + 1 + static_cast<int>(i), left + 1 + pad, t, colour);
+  }
+}
+
+// ---------------------------------------------------------------------------
+
+namespace {
+int fkFn(Value a, Value b) { return FK(a, b); }
+int mainFn(Value a, Value b) { return MAIN(a, b); }
+void fkadmFn(Value a, Value b, Value c) { FKADM(a, b, c); }
+bool modyarchFn(Value& e) { return MODYARCH(e); }
+}  // namespace
+
+void registerEntryFunctions() {
+  eval::registerTyped("FK", &fkFn);
+  eval::registerTyped("MAIN", &mainFn);
+  eval::registerTyped("FKADM", &fkadmFn);
+  eval::registerTyped("KONIECPRACY", &KONIECPRACY);
+  eval::registerTyped("WYB_ZEST", &WYB_ZEST);
+  eval::registerTyped("WYD_ZB", &WYD_ZB);
+  eval::registerTyped("POPRAW_WZOR", &POPRAW_WZOR);
+  eval::registerTyped("MODYARCH", &modyarchFn);
+  eval::registerTyped("INFOPROGRAMU", &INFOPROGRAMU);
+  eval::registerTyped("UZYT", &INFOPROGRAMU);
+  registerMainMenuFunctions();
+}
+
+}  // namespace zux::startup

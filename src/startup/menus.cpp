@@ -1,0 +1,552 @@
+#include "startup/menus.hpp"
+
+#include <algorithm>
+
+#include "data/creation.hpp"
+#include "data/periods.hpp"
+#include "platform/console/console.hpp"
+#include "platform/eval/eval.hpp"
+#include "platform/eval/text.hpp"
+#include "platform/eval/typed.hpp"
+#include "startup/entry.hpp"
+#include "startup/screen.hpp"
+#include "startup/utils.hpp"
+#include "ui/frame.hpp"
+#include "ui/menu.hpp"
+
+namespace zux::startup {
+
+using namespace zux::literals;
+using eval::Args;
+using eval::Value;
+namespace con = zux::console;
+
+namespace {
+
+// Where the running menu stands and where its chosen entry is shown: a sub-menu
+// opened by an entry is placed from here.
+struct Place {
+  int row = 0;
+  int col = 0;
+};
+thread_local Place gPlace;
+
+const char* const kLongTitle = "RV - F I N A N S E";
+
+std::string longTitle() {
+  if (eval::functionExists("GCFGNSSS")) {
+    Args a;
+    Value v = eval::callFunction("GCFGNSSS", a);
+    if (v.isText() && !v.text().empty()) return v.text();
+  }
+  return kLongTitle;
+}
+
+std::string powrot() { return "0 Powrót"_cp; }
+std::string powrotHelp() { return "__POWRÓT"_cp; }
+
+MenuAction back() {
+  return [](bool& exit, std::string&, int) { exit = true; };
+}
+
+MenuAction unavailable() {
+  return [](bool&, std::string&, int) { notAvailable(); };
+}
+
+// A function of another part of the system, called by name with these arguments;
+// the notice while it is not in this version.
+MenuAction byName(std::string name, std::vector<Value> args = {}) {
+  return [name = std::move(name), args = std::move(args)](bool&, std::string&, int) {
+    if (!eval::functionExists(name)) {
+      notAvailable();
+      return;
+    }
+    Args a(args);
+    eval::callFunction(name, a);
+  };
+}
+
+// A menu of another part that takes the menu-place arguments after its own:
+// (..., parent position, row, column).
+MenuAction menuByName(std::string name, std::vector<Value> first = {}) {
+  return [name = std::move(name), first = std::move(first)](bool&, std::string&, int pos) {
+    if (!eval::functionExists(name)) {
+      notAvailable();
+      return;
+    }
+    std::vector<Value> v = first;
+    v.emplace_back(pos);
+    v.emplace_back(gPlace.row);
+    v.emplace_back(gPlace.col);
+    Args a(std::move(v));
+    eval::callFunction(name, a);
+  };
+}
+
+// The password entry: the module's own change, or, until it is there, the
+// login service's, which asks for the present password first as well.
+MenuAction passwordChange() {
+  return [](bool& exit, std::string& text, int pos) {
+    byName(eval::functionExists("ZMIEN_HASLO") ? "ZMIEN_HASLO" : "USTHASLO")(exit, text, pos);
+  };
+}
+
+using MenuFn = int (*)(bool, int, int, int);
+MenuAction sub(MenuFn fn) {
+  return [fn](bool&, std::string&, int pos) { fn(false, pos, gPlace.row, gPlace.col); };
+}
+
+// A report of the printout menus: the function with the trial flag first.
+MenuAction report(std::string name, bool trial, std::vector<Value> args = {}) {
+  args.insert(args.begin(), Value(trial));
+  return byName(std::move(name), std::move(args));
+}
+// A coded report (FKW_KER with the trial flag and the report code).
+MenuAction coded(const std::string& code, bool trial = true) { return report("FKW_KER", trial, {Value(code)}); }
+
+MenuEntry entry(std::string text, std::string help, MenuAction action, bool gated = true) {
+  return MenuEntry{std::move(text), std::move(help), std::move(action), gated};
+}
+
+// A menu whose first entry is "0 Powrót" and whose other entries are gated.
+MenuDef withBack(std::string title, std::vector<MenuEntry> entries) {
+  MenuDef d;
+  d.title = std::move(title);
+  d.entries.push_back(entry(powrot(), powrotHelp(), back(), false));
+  for (auto& e : entries) d.entries.push_back(std::move(e));
+  return d;
+}
+
+// Nothing when the condition does not hold: the entry stays in its place, unseen.
+MenuEntry onlyIf(bool condition, MenuEntry e) {
+  if (!condition) e.text.clear();
+  return e;
+}
+
+// The number of shown entries before and including position pos.
+int shownIndex(const MenuDef& def, int pos) {
+  int n = 0;
+  for (int i = 0; i < pos && i < static_cast<int>(def.entries.size()); ++i)
+    if (!def.entries[static_cast<std::size_t>(i)].text.empty()) ++n;
+  return n;
+}
+
+bool wskKon() {
+  if (!eval::varExists("WSK_KON")) return true;
+  Value v = eval::varGet("WSK_KON");
+  return !v.isLogical() || v.logical();
+}
+
+std::string bookingMonthName() {
+  int period = data::periodOf(Value(data::memmm()));
+  if (period < 1) return {};
+  int year = 0, month = 0;
+  data::periodMonth(period, data::fiscalStart(), year, month);
+  return MIESIAC(month);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Gating and the loop.
+
+void applyGating(MenuDef& def) {
+  if (userRight(5) || isAdministrator()) return;
+  for (MenuEntry& e : def.entries)
+    if (e.gated) e.text.clear();
+}
+
+std::vector<std::string> shownRows(const MenuDef& def) {
+  std::vector<std::string> out;
+  for (const MenuEntry& e : def.entries)
+    if (!e.text.empty()) out.push_back(e.text);
+  return out;
+}
+
+int runMenu(bool showInfo, int parentPos, int row, int col, const std::function<MenuDef()>& build) {
+  int lastRow = con::maxRow(), lastCol = con::maxCol();
+  std::string saved = con::saveScreen(0, 0, lastRow, lastCol);
+  MENUDATA(row, col, parentPos);
+  int start = 1;
+  for (;;) {
+    MenuDef def = build();
+    applyGating(def);
+    int r = row, c = col;
+    CHECKMENUPOS(r, c, shownRows(def));
+    std::vector<Value> items, helps;
+    for (const MenuEntry& e : def.entries) {
+      items.emplace_back(e.text);
+      helps.emplace_back(e.help);
+    }
+    con::restScreen(0, 0, lastRow, lastCol, saved);
+    if (showInfo) INFOPROGRAMU();
+    ui::RAMA0(Value(def.title), Value());
+    int choice = ui::VACHOICE(r, c, Value::array(items), start, def.title, Value::array(helps));
+    if (choice < 1 || choice > static_cast<int>(def.entries.size())) choice = 1;
+    start = choice;
+    if (!wskKon()) {
+      eval::varSet("WSK_KON", Value(true));
+      continue;
+    }
+    MenuEntry& e = def.entries[static_cast<std::size_t>(choice - 1)];
+    bool exit = false;
+    std::string text = e.text;
+    Place outer = gPlace;
+    gPlace = Place{r + shownIndex(def, choice), c};
+    if (e.action) e.action(exit, text, choice);
+    gPlace = outer;
+    if (exit) {
+      con::restScreen(0, 0, lastRow, lastCol, saved);
+      return choice;
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The menus.
+
+MenuDef mainMenu() {
+  bool r4 = userRight(4);
+  MenuDef d;
+  d.title = longTitle();
+  d.entries = {
+      entry("0 Zakończenie pracy modułu"_cp, "__KONIEC", [](bool& exit, std::string&, int) { exit = KONIECPRACY(); },
+            false),
+      entry("1 Dowody księgowe"_cp, "FK_DOWODY", sub(&DOWODY)),
+      entry("2 Księgi rachunkowe"_cp, "FK_KSIEGI", menuByName("FKEWID", {Value(false)})),
+      entry("3 Wydruki", "FK_WYDRUK", menuByName("FKWYDR", {Value(), Value()})),
+      entry("4 Raporty finansowe", "FK_RAPORT", menuByName("FKGRA", {Value(false)})),
+      onlyIf(r4, entry("5 Operacje okresowe", "FK_PRZETW", menuByName("FKPRZE", {Value(0)}))),
+      entry(r4 ? "6 Wybór oddziału/zestawu danych"_cp : "5 Wybór oddziału/zestawu danych"_cp, "AD_WYB_ZDA",
+            [](bool&, std::string&, int) { WYB_ZEST(); }),
+      entry("A Administracja", "__ADMINIST", sub(&ADMIN)),
+  };
+  return d;
+}
+
+MenuDef dowodyMenu() {
+  bool r4 = userRight(4);
+  return withBack("DOWODY KSIĘGOWE"_cp,
+                  {
+                      entry("1 Wprowadzanie dowodów"_cp, "FK_DOWODY", byName("MTEWGRDO", {Value(-11)})),
+                      entry("2 Generator dowodów z modułów"_cp, "FK_KSIEGI", menuByName("PK", {Value(false)})),
+                      entry("3 Generator PK z zaksięgowanych dowodów"_cp, "FK_GENKS", byName("GENFKS")),
+                      onlyIf(r4, entry("4 Przeksięgowania"_cp, "PC_PRZEKS", sub(&MPRZEKS))),
+                      onlyIf(r4, entry("5 Księgowanie dowodów"_cp, "PC_ZAMK_PK", menuByName("FKPRZE", {Value(1)}))),
+                      onlyIf(r4, entry("6 Księgowanie dowodu z katalogu"_cp, "PC_ZAMK_PK", unavailable())),
+                      entry(r4 ? "7 Próbne księgowanie"_cp : "4 Próbne księgowanie"_cp, "PC_PROB_KS", sub(&PROBKSIE)),
+                      onlyIf(r4, entry("8 Kasowanie dowodów PK"_cp, "PC_KASOW", unavailable())),
+                  });
+}
+
+MenuDef mprzeksMenu() {
+  return withBack("PRZEKSIĘGOWANIA"_cp,
+                  {
+                      entry("1 Obroty miesięczne"_cp, "FK_PRZEKM",
+                            [](bool& exit, std::string& text, int pos) {
+                              eval::varSet("XMC", Value(data::memmm()));
+                              byName("OPENPRZEKS", {Value("M")})(exit, text, pos);
+                            }),
+                      entry("2 Obroty roczne", "FK_PRZEKR", byName("OPENPRZEKS", {Value("R")})),
+                      entry("3 Nierozliczone rozrachunki", "PC_PRZEKF", byName("OPENPRZEKS", {Value("F")})),
+                  });
+}
+
+MenuDef probksieMenu() {
+  if (userRight(4))
+    return withBack("PRÓBNE KSIĘGOWANIE"_cp,
+                    {
+                        entry("1 Rozpoczęcie próbnego księgowania"_cp, "FK_ROZPRKS", byName("POCZ_PR_KS")),
+                        entry("2 Próbne księgowanie dowodów"_cp, "FK_PRKSIEG", unavailable()),
+                        entry("3 Próbne księgowanie dowodu z katalogu"_cp, "FK_PRKSIEG", unavailable()),
+                        entry("4 Kasowanie zbiorów próbnego księgowania"_cp, "PC_KASPRKS", byName("KAS_PR_KS")),
+                        entry("5 Raporty finansowe", "FK_RAPORT", unavailable()),
+                        entry("6 Wydruki", "PC_PRKSWYD", sub(&PRWY)),
+                    });
+  return withBack("PRÓBNE KSIĘGOWANIE"_cp, {
+                                              entry("1 Raporty finansowe", "FK_RAPORT", unavailable()),
+                                              entry("2 Wydruki", "PC_PRKSWYD", sub(&PRWY)),
+                                          });
+}
+
+MenuDef adminMenu() {
+  bool r4 = userRight(4);
+  bool current = !data::fkarchiwum();
+  MenuDef d;
+  if (r4) {
+    d = withBack("FK - ADMINISTRACJA",
+                 {
+                     entry("1 Parametry systemu ", "_A_SYSTEM", sub(&ADM_PS)),
+                     entry("2 Parametry drukarki", "_A_DRUKAR", byName("SETUP")),
+                     entry("3 Ustawianie kolorów"_cp, "_A_KOLORY", byName("KOLOR")),
+                     entry("4 Definiowanie klawiszy", "_A_KLAWISZ", byName("DEFF")),
+                     entry("5 Ustawianie hasła"_cp, "AD_ZMHAS", passwordChange()),
+                     entry("6 Parametry dodatkowe", "_A_DOSTĘP"_cp, byName("SETUPN")),
+                     entry("7 Wybór roku-bieżący/archiwalny"_cp, "PC_WYB_ROK", byName("WYBROK")),
+                     entry("8 Operacje na zbiorach", "AD_OP_NAZB", sub(&AD_OPERZB)),
+                     entry("9 Obsługa kodów"_cp, "AD_OBS_KOD", sub(&AD_OBSKOD)),
+                     onlyIf(current, entry("0 Czyszczenie kont rozrachunkowych", "_A_DELK", byName("DELKR"))),
+                     onlyIf(current, entry("P Przeniesienie danych kontrahentów"_cp, "_A_KTR", byName("ADDKTR"))),
+                 });
+  } else {
+    d = withBack("FK - ADMINISTRACJA",
+                 {
+                     entry("1 Parametry drukarki", "_A_DRUKAR", byName("SETUP")),
+                     entry("2 Ustawianie kolorów"_cp, "_A_KOLORY", byName("KOLOR")),
+                     entry("3 Definiowanie klawiszy", "_A_KLAWISZ", byName("DEFF")),
+                     entry("4 Ustawianie hasła"_cp, "AD_ZMHAS", passwordChange()),
+                     entry("5 Parametry dodatkowe", "_A_DOSTĘP"_cp, byName("SETUPN")),
+                     entry("6 Wybór roku-bieżący/archiwalny"_cp, "PC_WYB_ROK", byName("WYBROK")),
+                     entry("7 Obsługa kodów"_cp, "AD_OBS_KOD", sub(&AD_OBSKOD)),
+                 });
+  }
+  d.entries.push_back(entry("S Obsługa poczty"_cp, "", byName("TAVOPARSMAIL"), false));
+  d.entries.push_back(entry("E Współpraca z Excelem"_cp, "", byName("TAVOPARSEXC"), false));
+  d.entries.push_back(entry("I Informacja o module"_cp, "__INFO", byName("GCFGINFO"), false));
+  return d;
+}
+
+MenuDef admPsMenu() {
+  return withBack("PARAMETRY SYSTEMU", {
+                                           entry("1 Parametry globalne modułu FK"_cp, "AD_PG", byName("FKA_SET_INNE")),
+                                           entry("2 Parametry dowodów PK"_cp, "AD_PD", byName("FKA_SET_PK")),
+                                           entry("3 Parametry wydruków"_cp, "AD_PWYD", byName("FKASETDR")),
+                                           entry("4 Wydruk parametrów"_cp, "AD_WYDP", byName("FKA_DR_PAR")),
+                                       });
+}
+
+namespace {
+// A register of the administration, opened in the register window service after
+// the register environment of the ledger registers is prepared.
+MenuAction adminRegister(int code) {
+  return [code](bool& exit, std::string& text, int pos) {
+    if (!eval::functionExists("MTEWGRDO")) {
+      notAvailable();
+      return;
+    }
+    if (eval::functionExists("UST_EWK")) {
+      Args a;
+      eval::callFunction("UST_EWK", a);
+    }
+    byName("MTEWGRDO", {Value(code)})(exit, text, pos);
+  };
+}
+}  // namespace
+
+MenuDef adObskodMenu() {
+  return withBack("OBSŁUGA KODÓW"_cp, {
+                                         entry("1 Definicja planu kont", "EW_DEFPLK", adminRegister(-2)),
+                                         entry("2 Słowniki-ewidencja "_cp, "SL_EWID", adminRegister(-5)),
+                                         entry("3 Definicje słowników"_cp, "SL_DEFIN", adminRegister(-4)),
+                                         entry("4 Rodzaje dzienników"_cp, "AD_R_DZIEN", adminRegister(-6)),
+                                         entry("5 Ustaw katalogi dla paczek PK", "AD_KATPACZ", adminRegister(-7)),
+                                     });
+}
+
+MenuDef adOperzbMenu() {
+  return withBack("OPERACJE NA ZBIORACH", {
+                                              entry("1 Indeksowanie zbiorów"_cp, "AD_INDE_ZB", byName("OBSL_ZB", {Value("I")})),
+                                              entry("2 Reorganizacja zbiorów"_cp, "AD_UPAK_ZB", byName("OBSL_ZB", {Value("R")})),
+                                          });
+}
+
+MenuDef prwyMenu() {
+  MenuDef d = withBack(longTitle(), {
+                                        entry("1 Wydruki ze zbiorów miesięcznych"_cp, "WY_ZB_MIES", sub(&PR_ZBMIES)),
+                                        entry("2 Wydruki ze zbiorów rocznych"_cp, "WY_ZB_ROCZ", sub(&PR_ZBROK)),
+                                        entry("3 Wydruki z kartoteki sald i obrotów"_cp, "WY_KSO", sub(&PR_KSO)),
+                                        entry("4 Wydruki kosztów"_cp, "WY_KOSZTY", sub(&PR_KOSZT)),
+                                        entry("5 Plan wydatków budżetu"_cp, "WY_PB", coded("PB0")),
+                                    });
+  return d;
+}
+
+MenuDef prZbmiesMenu() {
+  return withBack("WYDRUKI ZE ZBIORÓW MIESIĘCZNYCH"_cp,
+                  {
+                      entry("1 Wydruki dowodów"_cp, "WY_DOWOD", sub(&PR_DOWODY)),
+                      entry("2 Wydruki z dzienników"_cp, "WY_DZIENM", sub(&PR_DZIEN)),
+                      entry("3 Obroty dla wybranego konta", "WY_OB_KONT", report("DRUKOBR", true, {Value(133)})),
+                      entry("4 Obroty i salda dla grup kont", "WY_OB_GR_K", report("ANALOBR", true, {Value(133)})),
+                      entry("5 Zbiorcze obroty i salda dla grup kont", "WY_ZBIOR", report("SYNTOBR", true, {Value(133)})),
+                      entry("6 Rozliczenie obrotów"_cp, "WY_ROZL_KO", sub(&PR_ROZOBR)),
+                  });
+}
+
+MenuDef prZbrokMenu() {
+  return withBack("WYDRUKI ZE ZBIORÓW ROCZNYCH"_cp,
+                  {
+                      entry("1 Wydruki dowodów"_cp, "WY_DOWOD_R", sub(&PRR_DOWODY)),
+                      entry("2 Wydruki z dzienników"_cp, "WY_DZIENR", sub(&PRR_DZIEN)),
+                      entry("3 Obroty dla wybranego konta", "WY_R_KONTA", report("DRUKOBR", true, {Value(134)})),
+                      entry("4 Obroty i salda ", "WY_R_ODMIE", report("ANALOBR", true, {Value(134)})),
+                      entry("5 Zbiorcze obroty i salda ", "WY_ZBI_ODM", report("SYNTOBR", true, {Value(134)})),
+                  });
+}
+
+MenuDef prKsoMenu() {
+  std::string plan = "8 Szczegółowy plan kont"_cp;
+  plan.resize(42, ' ');
+  return withBack("WYDRUKI Z KARTOTEKI SALD I OBROTÓW"_cp,
+                  {
+                      entry("1 Wydruk kont analitycznych", "WY_KO_ANAL", coded("KSO1")),
+                      entry("2 Bilans otwarcia", "WY_BO", coded("KSO0")),
+                      entry("3 Salda na kontach analitycznych", "WY_SAL_KA", coded("KSO2")),
+                      entry("4 Podsumowanie dla grupy kont", "WY_PODS_GR", coded("PGK")),
+                      entry("5 Zestawienie obrotów i sald dla kont synt."_cp, "WY_ZE_SYNT", sub(&PR_SYNT)),
+                      entry("6 Zestawienie obrotów i sald dla kont anal."_cp, "WY_ZE_ANAL", report("DRUKANAL", true)),
+                      entry("7 Bilans zamknięcia dla kont syntetycznych"_cp, "BZ_K_SYNT",
+                            report("DRUKSYNT", true, {Value("Z")})),
+                      entry(plan, "WY_PLK", report("FKW_WYDPLK", true)),
+                  });
+}
+
+MenuDef prDowodyMenu() {
+  return withBack("WYDRUKI DOWODÓW MIESIĘCZNE"_cp, {
+                                                      entry("1 Rejestr dowodów"_cp, "WY_DOWOD_2", sub(&PR_REJDP)),
+                                                      entry("2 Dowody wg daty dowodu", "WY_DZ_DAT", coded("DAM")),
+                                                      entry("3 Dowody wg daty operacji", "WY_DZ_DOP", coded("DOM")),
+                                                      entry("4 Dowody wg numerów dowodów"_cp, "WY_DZ_NRD", coded("NRM")),
+                                                  });
+}
+
+MenuDef prDzienMenu() {
+  return withBack("WYDRUKI DZIENNIKÓW MIESIĘCZNE"_cp,
+                  {
+                      entry("1 Dziennik za miesiąc "_cp, "WY_DZ_NRD", report("FKW_DSZ", true, {Value(133)})),
+                      entry("2 Zestawienie obrotów dzienników"_cp, "WY_OBDZIE", report("FKW_WOD", true, {Value(false)})),
+                  });
+}
+
+MenuDef prrDowodyMenu() {
+  return withBack("WYDRUKI DOWODÓW ROCZNE"_cp, {
+                                                  entry("1 Rejestr dowodów"_cp, "WY_DOWOD_1", sub(&PR_REJDR)),
+                                                  entry("2 Dowody wg daty dowodu", "WY_DZ_DAT", coded("DAR", false)),
+                                                  entry("3 Dowody wg daty operacji", "WY_DZ_DOP", coded("DOR", false)),
+                                                  entry("4 Dowody wg numerów dowodów"_cp, "WY_DZ_NRD", coded("NRR", false)),
+                                              });
+}
+
+MenuDef prrDzienMenu() {
+  return withBack("WYDRUKI DZIENNIKÓW"_cp,
+                  {
+                      entry("1 Dziennik za miesiąc "_cp, "WY_DZ_NRD", report("FKW_DSZ", false, {Value(134)})),
+                      entry("2 Zestawienie obrotów dzienników"_cp, "WY_OBDZIE", report("FKW_WOD", true, {Value(true)})),
+                      entry("3 Sumy miesięczne dzienników"_cp, "WY_SUMDZ", report("FKW_SDZ", true)),
+                  });
+}
+
+MenuDef prRozobrMenu() {
+  return withBack("ROZLICZENIE OBROTÓW ZA MIESIĄC "_cp + bookingMonthName(),
+                  {
+                      entry("1 Obroty poprzednie", "WY_DZ_NRD", report("FKW_OBSZ", true, {Value("nar")})),
+                      entry("2 Bilans Otwarcia", "WY_ROBR_BO", report("FKW_OBSZ", true, {Value("bo")})),
+                  });
+}
+
+MenuDef prSyntMenu() {
+  return withBack("ZESTAWIENIE OBROTÓW I SALD DLA KONT SYNT."_cp,
+                  {
+                      entry("1 Skrócone -obroty miesięczne,narastaj.,saldo"_cp, "WY_ZE_S_S",
+                            report("DRUKSYNT", true, {Value("S")})),
+                      entry("2 Pełne -BO,obroty miesięczne,narastaj.,saldo"_cp, "WY_ZE_S_P",
+                            report("DRUKSYNT", true, {Value("O")})),
+                  });
+}
+
+MenuDef prRejdpMenu() {
+  return withBack("WYDRUK REJESTRU DOWODÓW MIESIĘCZNY"_cp,
+                  {
+                      entry("1 Całościowy"_cp, "WY_DOWOD_C2", report("WYDR_DOW", true, {Value(133)})),
+                      entry("2 Sumaryczny", "WY_DOWOD_S2", report("DOWODY_WYD", true, {Value(133)})),
+                  });
+}
+
+MenuDef prRejdrMenu() {
+  return withBack("WYDRUK REJESTRU DOWODÓW ROCZNY"_cp,
+                  {
+                      entry("1 Całościowy"_cp, "WY_DOWOD_C1", report("WYDR_DOW", true, {Value(134)})),
+                      entry("2 Sumaryczny", "WY_DOWOD_S1", report("DOWODY_WYD", true, {Value(134)})),
+                  });
+}
+
+MenuDef prKosztMenu() {
+  return withBack("WYDRUKI KOSZTÓW"_cp,
+                  {
+                      entry("1 Arkusz kosztów ogólny - narastająco"_cp, "WY_AKOG_NA", report("FKW_KOST", true, {Value("2")})),
+                      entry("2 Arkusz kosztów ogólny za miesiąc nn"_cp, "WY_AKOMC", report("FKW_KOST", true, {Value("M2")})),
+                      entry("3 Arkusz kosztów szczegółowy narastająco"_cp, "WY_AKSZ_NA",
+                            report("FKW_KOST", true, {Value("S")})),
+                      entry("4 Arkusz kosztów szczegółowy za miesiąc nn"_cp, "WY_AKSZMC",
+                            report("FKW_KOST", true, {Value("MS")})),
+                      entry("5 Wydruk zbioru kosztów"_cp, "WY_ZBKOSZT", coded("KOSZTY")),
+                  });
+}
+
+// ---------------------------------------------------------------------------
+// The menu functions.
+
+int MENUAD(bool i, int p, int r, int c) { return runMenu(i, p, r, c, &mainMenu); }
+int DOWODY(bool i, int p, int r, int c) { return runMenu(i, p, r, c, &dowodyMenu); }
+int MPRZEKS(bool i, int p, int r, int c) { return runMenu(i, p, r, c, &mprzeksMenu); }
+int PROBKSIE(bool i, int p, int r, int c) { return runMenu(i, p, r, c, &probksieMenu); }
+int ADMIN(bool i, int p, int r, int c) { return runMenu(i, p, r, c, &adminMenu); }
+int AD_OBSKOD(bool i, int p, int r, int c) { return runMenu(i, p, r, c, &adObskodMenu); }
+int AD_OPERZB(bool i, int p, int r, int c) { return runMenu(i, p, r, c, &adOperzbMenu); }
+int ADM_PS(bool i, int p, int r, int c) { return runMenu(i, p, r, c, &admPsMenu); }
+int PR_ZBMIES(bool i, int p, int r, int c) { return runMenu(i, p, r, c, &prZbmiesMenu); }
+int PR_ZBROK(bool i, int p, int r, int c) { return runMenu(i, p, r, c, &prZbrokMenu); }
+int PR_KSO(bool i, int p, int r, int c) { return runMenu(i, p, r, c, &prKsoMenu); }
+int PR_DOWODY(bool i, int p, int r, int c) { return runMenu(i, p, r, c, &prDowodyMenu); }
+int PR_DZIEN(bool i, int p, int r, int c) { return runMenu(i, p, r, c, &prDzienMenu); }
+int PRR_DOWODY(bool i, int p, int r, int c) { return runMenu(i, p, r, c, &prrDowodyMenu); }
+int PRR_DZIEN(bool i, int p, int r, int c) { return runMenu(i, p, r, c, &prrDzienMenu); }
+int PR_ROZOBR(bool i, int p, int r, int c) { return runMenu(i, p, r, c, &prRozobrMenu); }
+int PR_SYNT(bool i, int p, int r, int c) { return runMenu(i, p, r, c, &prSyntMenu); }
+int PR_REJDP(bool i, int p, int r, int c) { return runMenu(i, p, r, c, &prRejdpMenu); }
+int PR_REJDR(bool i, int p, int r, int c) { return runMenu(i, p, r, c, &prRejdrMenu); }
+int PR_KOSZT(bool i, int p, int r, int c) { return runMenu(i, p, r, c, &prKosztMenu); }
+
+int PRWY(bool i, int p, int r, int c) {
+  // The printouts of trial posting need the trial folder; its check reports why not.
+  if (!eval::functionExists("PROBAEXIST")) {
+    notAvailable();
+    return 0;
+  }
+  Args a{Value(data::SETARCH("01_BA1") + "PROBA\\")};
+  if (!eval::callFunction("PROBAEXIST", a).logical()) return 0;
+  return runMenu(i, p, r, c, &prwyMenu);
+}
+
+namespace {
+template <MenuFn F>
+int menuFn(std::optional<bool> info, std::optional<int> pos, std::optional<int> row, std::optional<int> col) {
+  return F(info.value_or(false), pos.value_or(0), row.value_or(0), col.value_or(0));
+}
+}  // namespace
+
+void registerMainMenuFunctions() {
+  eval::registerTyped("MENUAD", &menuFn<&MENUAD>);
+  eval::registerTyped("DOWODY", &menuFn<&DOWODY>);
+  eval::registerTyped("MPRZEKS", &menuFn<&MPRZEKS>);
+  eval::registerTyped("PROBKSIE", &menuFn<&PROBKSIE>);
+  eval::registerTyped("ADMIN", &menuFn<&ADMIN>);
+  eval::registerTyped("AD_OBSKOD", &menuFn<&AD_OBSKOD>);
+  eval::registerTyped("AD_OPERZB", &menuFn<&AD_OPERZB>);
+  eval::registerTyped("ADM_PS", &menuFn<&ADM_PS>);
+  eval::registerTyped("PRWY", &menuFn<&PRWY>);
+  eval::registerTyped("PR_ZBMIES", &menuFn<&PR_ZBMIES>);
+  eval::registerTyped("PR_ZBROK", &menuFn<&PR_ZBROK>);
+  eval::registerTyped("PR_KSO", &menuFn<&PR_KSO>);
+  eval::registerTyped("PR_DOWODY", &menuFn<&PR_DOWODY>);
+  eval::registerTyped("PR_DZIEN", &menuFn<&PR_DZIEN>);
+  eval::registerTyped("PRR_DOWODY", &menuFn<&PRR_DOWODY>);
+  eval::registerTyped("PRR_DZIEN", &menuFn<&PRR_DZIEN>);
+  eval::registerTyped("PR_ROZOBR", &menuFn<&PR_ROZOBR>);
+  eval::registerTyped("PR_SYNT", &menuFn<&PR_SYNT>);
+  eval::registerTyped("PR_REJDP", &menuFn<&PR_REJDP>);
+  eval::registerTyped("PR_REJDR", &menuFn<&PR_REJDR>);
+  eval::registerTyped("PR_KOSZT", &menuFn<&PR_KOSZT>);
+}
+
+}  // namespace zux::startup

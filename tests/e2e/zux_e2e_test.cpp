@@ -1,0 +1,240 @@
+// The real zux binary on a fresh demo installation in a temporary root: headless
+// with key scripts (login as ADMIN, the main menu, a sub-menu through the KEYB=
+// word, the end of work), the command-line and installation faults, and the same
+// walk once in tmux as a real terminal.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/eval/text.hpp"
+#include "support/temp_dir.hpp"
+
+using namespace zux::literals;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string utf8(const std::string& cp852) { return zux::text::toUtf8(cp852); }
+
+std::string slurp(const fs::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+std::string capture(const std::string& cmd) {
+  std::string out;
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return out;
+  std::array<char, 4096> buf;
+  std::size_t n;
+  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
+  pclose(p);
+  return out;
+}
+
+// The exit status of a shell command: its code, or 128 + the signal.
+int statusOf(int raw) {
+  if (raw == -1) return -1;
+  if (WIFEXITED(raw)) return WEXITSTATUS(raw);
+  return 128 + WTERMSIG(raw);
+}
+
+class Zux : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    zux_ = std::string(ZUX_BINARY_DIR) + "/src/zux";
+    demo_ = std::string(ZUX_BINARY_DIR) + "/tools/zux-demo";
+    ASSERT_TRUE(fs::exists(zux_)) << zux_;
+    ASSERT_TRUE(fs::exists(demo_)) << demo_;
+    work_ = root_.path() / "praca";
+    fs::create_directories(work_);
+    ASSERT_EQ(statusOf(std::system(("cd '" + work_.string() + "' && ZUX_ROOT='" + root_.str() + "' '" + demo_ +
+                                    "' >/dev/null 2>&1")
+                                       .c_str())),
+              0);
+  }
+
+  // Runs zux headless with the key script (UTF-8 with key names in braces) and
+  // the command words; at most 60 seconds. The last screen is in dump().
+  int run(const std::string& keys, const std::string& words = "") {
+    std::ofstream(work_ / "keys.txt", std::ios::binary) << keys;
+    fs::remove(work_ / "dump.txt");
+    std::string cmd = "cd '" + work_.string() + "' && env -u ZUX_CONSOLE ZUX_ROOT='" + root_.str() +
+                      "' ZUX_REGISTRY='" + (root_.path() / "registry").string() + "' ZUX_KEYS=keys.txt ZUX_SCREEN_DUMP=dump.txt timeout -s KILL 60 '" + zux_ + "' " + words +
+                      " </dev/null >stdout.txt 2>stderr.txt";
+    return statusOf(std::system(cmd.c_str()));
+  }
+  std::string dump() { return slurp(work_ / "dump.txt"); }
+  std::string errors() { return slurp(work_ / "stderr.txt"); }
+  bool shows(const std::string& cp852) { return dump().find(utf8(cp852)) != std::string::npos; }
+
+  // The login service, data-set choice and settings step are parts of the
+  // program that come with their own developers; until all are in, the walk
+  // cannot start.
+  bool startUpMissing() {
+    run("ADMIN{Enter}");
+    return errors().find("Nieznana funkcja") != std::string::npos;
+  }
+
+  zux::testing::TempDir root_;
+  fs::path work_;
+  std::string zux_, demo_;
+};
+
+std::vector<std::string> mainRows() {
+  return {"0 Zakończenie pracy modułu"_cp, "1 Dowody księgowe"_cp, "2 Księgi rachunkowe"_cp, "3 Wydruki",
+          "4 Raporty finansowe",           "5 Operacje okresowe",  "6 Wybór oddziału/zestawu danych"_cp,
+          "A Administracja"};
+}
+
+TEST_F(Zux, LogsInWalksIntoASubMenuWithTheKeyWordAndEndsTheWork) {
+  if (startUpMissing()) GTEST_SKIP() << "start-up services not in the program yet: " << errors();
+
+  // KEYB=1 opens the documents menu right after the login; the script then runs
+  // out there and the screen is left in the dump.
+  EXPECT_EQ(run("ADMIN{Enter}", "KEYB=1"), 0) << errors();
+  for (const std::string& row : mainRows()) EXPECT_TRUE(shows(row)) << utf8(row) << "\n" << dump();
+  EXPECT_TRUE(shows("DOWODY KSIĘGOWE"_cp)) << dump();
+  EXPECT_TRUE(shows("0 Powrót"_cp)) << dump();
+  EXPECT_TRUE(shows("8 Kasowanie dowodów PK"_cp)) << dump();
+  EXPECT_TRUE(shows("Poziom uprawnień: 0"_cp)) << dump();
+
+  // Esc in the main menu asks to end the work of the module.
+  EXPECT_EQ(run("ADMIN{Enter}{Esc}"), 0) << errors();
+  EXPECT_TRUE(shows("Koniec pracy modułu VOREVOR ?"_cp)) << dump();
+
+  // "0" and "Tak": the program ends by itself, with the screen cleared and the
+  // logout written to the login log.
+  EXPECT_EQ(run("ADMIN{Enter}0{Enter}"), 0) << errors();
+  EXPECT_FALSE(shows("Zakończenie"_cp)) << dump();
+  bool logout = false;
+  for (const auto& e : fs::recursive_directory_iterator(root_.path()))
+    if (e.path().filename().string().rfind("RejLog", 0) == 0) logout |= slurp(e.path()).find("Logout-") != std::string::npos;
+  EXPECT_TRUE(logout);
+}
+
+TEST_F(Zux, UnknownCommandWordShowsTheErrorBoxAndEndsWithAnErrorStatus) {
+  EXPECT_EQ(run("{Enter}", "XX"), 2);
+  EXPECT_TRUE(shows("Błędny parametr! Dozwolone parametry : bez parametru, \"wy\", \"pk\" ."_cp)) << dump();
+  EXPECT_EQ(run("{Enter}", "keyb=1"), 2);
+}
+
+TEST_F(Zux, AMissingPieceOfTheInstallationEndsCleanly) {
+  if (startUpMissing()) GTEST_SKIP() << "start-up services not in the program yet: " << errors();
+  auto inInstall = [&](const std::string& name) { return root_.path() / "RV" / "INSTAL" / name; };
+  fs::path demo = root_.path() / "RV" / "FK" / "DEMO";
+  struct Case {
+    const char* what;
+    std::function<void()> breakIt;
+  } cases[] = {
+      {"settings file", [&] { fs::remove(demo / "FKMEM.MEM"); }},
+      {"data-set folder", [&] { fs::remove_all(demo); }},
+      {"data-set table", [&] { fs::remove(inInstall("SETHEADS.DBF")); }},
+      {"users table", [&] { fs::remove(inInstall("UZYTK.DBF")); }},
+  };
+  for (const Case& c : cases) {
+    c.breakIt();
+    // Enter for every message there may be; a program that hangs is killed by
+    // the time limit, one that crashes ends with a signal.
+    int status = run("ADMIN{Enter}{Enter}{Enter}{Enter}{Enter}");
+    EXPECT_LT(status, 128) << c.what << ": " << errors();
+    EXPECT_EQ(errors().find("nieoczekiwany"), std::string::npos) << c.what << ": " << errors();
+    EXPECT_FALSE(shows("A Administracja")) << c.what << "\n" << dump();
+  }
+}
+
+// ---------------------------------------------------------------------------
+
+class ZuxInTmux : public Zux {
+ protected:
+  void SetUp() override {
+    if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
+    Zux::SetUp();
+    sock_ = "zuxe2e" + std::to_string(getpid());
+  }
+  void TearDown() override {
+    if (!sock_.empty()) std::system((tmux() + " kill-server >/dev/null 2>&1").c_str());
+  }
+  std::string tmux() const { return "tmux -u -L " + sock_; }
+  std::string pane() { return capture(tmux() + " capture-pane -p -t 0"); }
+  bool waitFor(const std::string& cp852) {
+    std::string t = utf8(cp852);
+    for (int i = 0; i < 200; ++i) {
+      if (pane().find(t) != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  }
+  void keys(const std::string& args) { std::system((tmux() + " send-keys -t 0 " + args).c_str()); }
+  std::string paneState() { return capture(tmux() + " list-panes -t 0 -F '#{pane_dead} #{pane_dead_status} #{alternate_on}'"); }
+  // Starts zux in a new tmux session (the pane's process is zux itself).
+  void start(const std::string& words) {
+    std::string cmd = tmux() + " -f /dev/null new-session -d -x 100 -y 30 \"cd '" + work_.string() +
+                      "' && exec env TERM=screen ZUX_CONSOLE=terminal ZUX_ESC_DELAY=50 ZUX_ROOT='" + root_.str() +
+                      "' ZUX_REGISTRY='" + (root_.path() / "registry").string() + "' '" + zux_ + "' " + words + "\"";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    std::system((tmux() + " set-option -t 0 remain-on-exit on >/dev/null 2>&1").c_str());
+  }
+  // Waits until the pane's process has ended; its state "dead status alternate".
+  std::string waitForEnd() {
+    std::string state;
+    for (int i = 0; i < 200; ++i) {
+      state = paneState();
+      if (state.rfind("1 ", 0) == 0) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return state;
+  }
+  std::string sock_;
+};
+
+TEST_F(ZuxInTmux, TheSameWalkInARealTerminal) {
+  if (startUpMissing()) GTEST_SKIP() << "start-up services not in the program yet: " << errors();
+  start("KEYB=1");
+  ASSERT_TRUE(waitFor("Podaj identyfikator"_cp)) << pane();
+  keys("-l ADMIN");
+  keys("Enter");
+  ASSERT_TRUE(waitFor("DOWODY KSIĘGOWE"_cp)) << pane();
+  EXPECT_TRUE(waitFor("1 Dowody księgowe"_cp)) << pane();
+  keys("Escape");
+  ASSERT_TRUE(waitFor("A Administracja")) << pane();
+  keys("-l A");
+  ASSERT_TRUE(waitFor("FK - ADMINISTRACJA")) << pane();
+  EXPECT_TRUE(waitFor("I Informacja o module"_cp)) << pane();
+  keys("-l 0");
+  keys("-l 0");
+  ASSERT_TRUE(waitFor("Koniec pracy modułu VOREVOR ?"_cp)) << pane();
+  keys("Enter");
+  // Ended by itself with status 0, the terminal back on its normal screen.
+  std::string state = waitForEnd();
+  EXPECT_EQ(state.substr(0, 5), "1 0 0") << state << pane();
+}
+
+TEST_F(ZuxInTmux, ASignalLeavesTheTerminalRestored) {
+  if (startUpMissing()) GTEST_SKIP() << "start-up services not in the program yet: " << errors();
+  for (const char* sig : {"TERM", "HUP", "INT"}) {
+    start("");
+    ASSERT_TRUE(waitFor("Podaj identyfikator"_cp)) << pane();
+    std::string pid = capture(tmux() + " list-panes -t 0 -F '#{pane_pid}'");
+    ASSERT_EQ(std::system(("kill -" + std::string(sig) + " " + pid).c_str()), 0);
+    std::string state = waitForEnd();
+    EXPECT_EQ(state.substr(0, 2), "1 ") << sig << ": " << state;
+    EXPECT_EQ(state.substr(state.size() - 2, 1), "0") << sig << ": still on the alternate screen: " << state;
+    std::system((tmux() + " kill-server >/dev/null 2>&1").c_str());
+  }
+}
+
+}  // namespace

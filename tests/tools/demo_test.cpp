@@ -1,0 +1,134 @@
+// The demo installation built in a fresh root: the administrator, the firm and
+// its data set with folder classes, the width template and the year's settings;
+// and the refusal to build over an existing installation.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "data/widths.hpp"
+#include "demo_install.hpp"
+#include "platform/console/console.hpp"
+#include "platform/eval/eval.hpp"
+#include "platform/os/paths.hpp"
+#include "platform/xbase/area.hpp"
+#include "support/temp_dir.hpp"
+#include "ui/alert.hpp"
+
+using namespace zux;
+using eval::Value;
+
+namespace {
+
+class Demo : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    eval::clearVariables();
+    os::setRoot(dir.str());
+    tools::setUpForDemo();
+  }
+  void TearDown() override {
+    xbase::workspace().closeAll();
+    os::setRoot("");
+    console::closeConsole();
+  }
+  // Every record of a table as {field: value} through the table engine.
+  std::vector<std::map<std::string, Value>> records(const std::string& file) {
+    xbase::Workspace& ws = xbase::workspace();
+    ws.select(0);
+    xbase::Area& a = ws.use(os::findNoCase(dir.str() + "/" + file));
+    std::vector<std::map<std::string, Value>> out;
+    xbase::Structure s = a.structure();
+    for (uint32_t r = 1; r <= a.recCount(); ++r) {
+      a.goTo(r);
+      std::map<std::string, Value> rec;
+      for (const auto& f : s) rec[f.name] = a.get(f.name);
+      out.push_back(rec);
+    }
+    ws.close();
+    return out;
+  }
+  zux::testing::TempDir dir;
+};
+
+std::string trimmed(const Value& v) {
+  std::string s = v.text();
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+TEST_F(Demo, BuildsTheAdministratorTheDataSetTheTemplateAndTheSettings) {
+  tools::DemoResult r = tools::createDemoInstallation(2026);
+  ASSERT_TRUE(r.ok) << r.message;
+
+  auto users = records("RV/INSTAL/UZYTK.DBF");
+  ASSERT_EQ(users.size(), 1u);
+  EXPECT_EQ(users[0]["NR_UZYTK"].text(), " 0");
+  EXPECT_EQ(trimmed(users[0]["IDENT"]), "ADMIN");
+  EXPECT_EQ(trimmed(users[0]["UPR"]), std::string(20, '0'));
+  EXPECT_TRUE(ui::CHOOSED(users[0]["SETS"].text(), Value(1)));
+  EXPECT_TRUE(ui::CHOOSED(users[0]["GROUPS"].text(), Value(1)));
+  EXPECT_TRUE(users[0]["AKTYWNY"].logical());
+
+  auto sets = records("RV/INSTAL/SETHEADS.DBF");
+  ASSERT_EQ(sets.size(), 1u);
+  EXPECT_EQ(trimmed(sets[0]["NAME"]), "Finanse 2026");
+  EXPECT_EQ(trimmed(sets[0]["SETGROUP"]), "DEMO");
+  auto groups = records("RV/INSTAL/SETGROUP.DBF");
+  ASSERT_EQ(groups.size(), 1u);
+  EXPECT_EQ(groups[0]["GROUP"].number(), 1);
+
+  // Every class of the set has its item and an existing folder.
+  auto classes = records("RV/INSTAL/SETCLASS.DBF");
+  auto items = records("RV/INSTAL/SETITEMS.DBF");
+  ASSERT_EQ(classes.size(), items.size());
+  std::map<std::string, std::string> folders;
+  for (std::size_t i = 0; i < classes.size(); ++i) {
+    EXPECT_EQ(items[i]["CLASS"].number(), classes[i]["CLASS"].number());
+    EXPECT_EQ(items[i]["TYPE"].text(), classes[i]["TYPE"].text());
+    folders[classes[i]["TYPE"].text()] = trimmed(classes[i]["PATH"]);
+    EXPECT_TRUE(std::filesystem::is_directory(*os::mapPath(trimmed(classes[i]["PATH"])))) << trimmed(classes[i]["PATH"]);
+  }
+  for (const char* cls : {"00_FIN", "01_BA1", "01_DO1", "01_RA1", "01_RA5", "05_WAL", "09_FIN"})
+    EXPECT_TRUE(folders.count(cls)) << cls;
+
+  // The width template in the settings folder.
+  std::string fin = *os::mapPath(folders["00_FIN"]);
+  xbase::workspace().select(0);
+  data::Widths w = data::widthsFromStructure(xbase::workspace().use(os::findNoCase(fin + "FKWZOR.DBF")).structure());
+  xbase::workspace().close();
+  EXPECT_EQ(w[data::Width::K], 13);
+  EXPECT_EQ(w[data::Width::N], 40);
+  EXPECT_EQ(w[data::Width::D], 10);
+  EXPECT_EQ(w[data::Width::F], 14);
+  EXPECT_EQ(w[data::Width::W], 17);
+  EXPECT_EQ(w[data::Width::GR], 2);
+
+  // The settings of a fiscal year starting in January.
+  eval::clearVariables();
+  ASSERT_TRUE(eval::restoreMem(os::findNoCase(fin + "FKMEM.MEM")));
+  EXPECT_EQ(eval::varGet("MEMMC").text(), "202601");
+  EXPECT_EQ(eval::varGet("MEMMM").text(), "01");
+  ASSERT_TRUE(eval::restoreMem(os::findNoCase(fin + "FKMEM2.MEM")));
+  EXPECT_EQ(eval::varGet("CHK_MC").text(), "202601");
+}
+
+TEST_F(Demo, RefusesToBuildOverAnExistingInstallation) {
+  ASSERT_TRUE(tools::createDemoInstallation(2026).ok);
+  std::string users = os::findNoCase(dir.str() + "/RV/INSTAL/UZYTK.DBF");
+  auto size = std::filesystem::file_size(users);
+  tools::DemoResult again = tools::createDemoInstallation(2027);
+  EXPECT_FALSE(again.ok);
+  EXPECT_NE(again.message.find(dir.str()), std::string::npos);
+  EXPECT_EQ(std::filesystem::file_size(users), size);
+  EXPECT_EQ(records("RV/INSTAL/SETHEADS.DBF")[0]["NAME"].text().substr(0, 12), "Finanse 2026");
+
+  // Only a users table left from another program counts as well.
+  zux::testing::TempDir other;
+  os::setRoot(other.str());
+  std::filesystem::create_directories(other.path() / "rv" / "instal");
+  other.write("rv/instal/uzytk.dbf", "");
+  EXPECT_FALSE(tools::createDemoInstallation(2026).ok);
+  EXPECT_FALSE(std::filesystem::exists(other.path() / "RV" / "FK"));
+}
+
+}  // namespace

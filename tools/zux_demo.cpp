@@ -1,0 +1,27 @@
+// zux-demo: creates the demo installation under the root folder (ZUX_ROOT, see
+// the README) for the current year. Refuses to touch an existing installation.
+//
+//   ZUX_ROOT=/srv/zux zux-demo
+#include <cstdio>
+#include <ctime>
+
+#include "demo_install.hpp"
+#include "platform/console/console.hpp"
+#include "platform/eval/error.hpp"
+#include "platform/eval/text.hpp"
+
+int main() {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  zux::tools::DemoResult r;
+  try {
+    zux::tools::setUpForDemo();
+    r = zux::tools::createDemoInstallation(local.tm_year + 1900);
+  } catch (const zux::eval::RuntimeError& e) {
+    r.message = e.what();
+  }
+  zux::console::closeConsole();
+  std::fprintf(r.ok ? stdout : stderr, "zux-demo: %s\n", zux::text::toUtf8(r.message).c_str());
+  return r.ok ? 0 : 1;
+}
