@@ -155,6 +155,9 @@ bool REGADDLOGGEDUSER(const std::string& ident, int system);
 bool ISUSERLOGGED(const std::string& ident);
 bool REGCLEARLOGGEDUSER(const eval::Value& ident, const eval::Value& system);
 bool CHNGUSER(const std::string& ident);
+// The chosen monthly logs as CSV files of the same name (texts in Windows-1250).
+void REJLOG2CSV();
+bool rejLogToCsv(const std::string& iniPath);
 
 // Registers every function of the login service with the evaluator by name.
 void registerLoginFunctions();

@@ -729,6 +729,7 @@ void registerLoginFunctions() {
   registerTyped("ISUSERLOGGED", &ISUSERLOGGED);
   registerTyped("REGCLEARLOGGEDUSER", &REGCLEARLOGGEDUSER);
   registerTyped("CHNGUSER", &CHNGUSER);
+  registerTyped("REJLOG2CSV", &REJLOG2CSV);
 }
 
 }  // namespace zux::startup

@@ -1,5 +1,9 @@
 // The start-up service, the logged-in mark in the key-value store and the login logs.
+#include <iconv.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
 
 #include <filesystem>
 
@@ -173,6 +177,90 @@ bool ENDREJMOD() {
     ok = false;
   }
   return ok;
+}
+
+
+// ---------------------------------------------------------------------------
+// The monthly logs as CSV.
+
+namespace {
+
+// Code page 852 to Windows-1250, as the spreadsheet files want it.
+std::string toWin1250(const std::string& cp852) {
+  iconv_t cd = iconv_open("CP1250", "CP852");
+  if (cd == reinterpret_cast<iconv_t>(-1)) return cp852;
+  std::string out(cp852.size() * 2 + 4, '\0');
+  char* in = const_cast<char*>(cp852.data());
+  std::size_t inLeft = cp852.size();
+  char* o = out.data();
+  std::size_t outLeft = out.size();
+  while (inLeft > 0) {
+    if (iconv(cd, &in, &inLeft, &o, &outLeft) != static_cast<std::size_t>(-1)) break;
+    if (outLeft == 0) break;
+    // A character Windows-1250 lacks: written as "?".
+    ++in;
+    --inLeft;
+    *o++ = '?';
+    --outLeft;
+  }
+  iconv_close(cd);
+  out.resize(out.size() - outLeft);
+  return out;
+}
+
+// The n-th (1-based) "-"-separated part of a text; "" when there is none.
+std::string part(const std::string& s, int n) {
+  std::size_t from = 0;
+  for (int i = 1; i < n; ++i) {
+    from = s.find('-', from);
+    if (from == std::string::npos) return "";
+    ++from;
+  }
+  std::size_t to = s.find('-', from);
+  return s.substr(from, to == std::string::npos ? std::string::npos : to - from);
+}
+
+}  // namespace
+
+bool rejLogToCsv(const std::string& iniPath) {
+  auto ini = TExtIniFile::New(iniPath);
+  if (!ini) return false;
+  std::string csv = iniPath;
+  std::size_t dot = csv.find_last_of('.');
+  std::size_t slash = csv.find_last_of('/');
+  if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) csv.resize(dot);
+  csv += ".CSV";
+  std::string sep = ",";
+  std::string body = toWin1250("Użytkownik"_cp) + sep + "Exe*Nazwa*PID" + sep + "LogIn" + sep + "LogOut\r\n";
+  for (const std::string& section : ini->ReadSections())
+    for (const std::string& key : ini->ReadSection(section)) {
+      std::string value = ini->ReadString(section, key, "");
+      body += toWin1250(section) + sep + toWin1250(key) + sep + toWin1250(part(value, 2)) + sep +
+              toWin1250(part(value, 4)) + "\r\n";
+    }
+  std::ofstream out(csv, std::ios::binary | std::ios::trunc);
+  out << body;
+  return static_cast<bool>(out.flush());
+}
+
+// The Windows file dialog of the suite is a pick list of the monthly logs here.
+void REJLOG2CSV() {
+  std::string folder = installPath("\\RV\\INSTAL\\LOGS\\");
+  std::vector<std::string> files;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(folder, ec)) {
+    std::string name = e.path().filename().string();
+    std::string up = eval::upper(name);
+    if (up.rfind("REJLOG", 0) == 0 && up.size() > 4 && up.substr(up.size() - 4) == ".INI") files.push_back(name);
+  }
+  std::sort(files.begin(), files.end());
+  if (files.empty()) return;
+  std::vector<Value> items;
+  for (const std::string& f : files) items.push_back(ui::MYALCHADD(Value(f), Value(f), Value()));
+  std::string chosen = ui::CHOOSER("", Value(), Value(), Value(), Value::array(std::move(items)),
+                                   Value("Wybór plików do konwersji"_cp), false);
+  for (const std::string& f : files)
+    if (ui::CHOOSED(chosen, Value(f))) rejLogToCsv(os::findNoCase(folder + (folder.back() == '/' ? "" : "/") + f));
 }
 
 // ---------------------------------------------------------------------------

@@ -619,6 +619,13 @@ TEST_F(Login, LogoutInTheSameMonthExtendsTheLoginEntry) {
   ASSERT_TRUE(ENDREJMOD());
   std::string month = readFile(dir().file("RV/INSTAL/LOGS/RejLog202612.ini"));
   EXPECT_NE(month.find("=Login-26.12.14 10:00:00-Logout-26.12.14 16:45:10"), std::string::npos) << month;
+  // As CSV: the user, the program key, the login and logout stamps, in Windows-1250.
+  ASSERT_TRUE(rejLogToCsv(dir().file("RV/INSTAL/LOGS/RejLog202612.ini")));
+  std::string csv = readFile(dir().file("RV/INSTAL/LOGS/RejLog202612.CSV"));
+  EXPECT_EQ(csv.rfind("U\xBFytkownik,Exe*Nazwa*PID,LogIn,LogOut\r\nJAN,", 0), 0u) << csv;
+  EXPECT_NE(csv.find("*VOREVOR*" + std::to_string(::getpid()) + ",26.12.14 10:00:00,26.12.14 16:45:10\r\n"),
+            std::string::npos)
+      << csv;
 }
 
 TEST_F(Login, AdministratorSystemWithoutPasswordNeedsNoDialog) {
