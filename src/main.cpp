@@ -22,6 +22,7 @@
 #include "startup/entry.hpp"
 #include "startup/functions.hpp"
 #include "startup/login.hpp"
+#include "startup/session.hpp"
 #include "startup/settings.hpp"
 #include "ui/register.hpp"
 #include "ui/setup.hpp"
@@ -86,6 +87,7 @@ void setUp() {
   startup::registerSettingsFunctions();
   startup::registerEntryFunctions();
   startup::registerLoginFunctions();
+  startup::registerSessionFunctions();
 }
 
 }  // namespace

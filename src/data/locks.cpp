@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "data/globals.hpp"
+#include "data/lockreg.hpp"
 #include "data/ui.hpp"
 #include "platform/console/console.hpp"
 #include "platform/eval/eval.hpp"
@@ -22,10 +23,13 @@ constexpr double kToneTicks = 5.1;
 constexpr double kStep = 0.5;
 constexpr double kDefaultBudget = 5.0;
 
+// Per thread: each thread waits for its own locks.
 std::string& lastConflict() {
-  static std::string s;
+  thread_local std::string s;
   return s;
 }
+
+thread_local int tCapture = 0;
 
 std::function<void()>& pauseHook() {
   static std::function<void()> fn;
@@ -62,6 +66,8 @@ bool timedRetry(const std::function<bool()>& attempt, const std::string& waitTex
   const int r = console::maxRow();
   const int c = console::maxCol();
   const std::string saved = console::saveScreen(r, 0, r, c);
+  ConflictCapture capture;
+  lastConflict().clear();
   double budget = full;
   bool ok = false;
   for (;;) {
@@ -93,6 +99,10 @@ std::string GETLOCKMESSAGE() { return lastConflict(); }
 void CLEARLOCKMESSAGE() { lastConflict().clear(); }
 void setLockMessage(const std::string& text) { lastConflict() = text; }
 void setLockPause(std::function<void()> pause) { pauseHook() = std::move(pause); }
+
+ConflictCapture::ConflictCapture() { ++tCapture; }
+ConflictCapture::~ConflictCapture() { --tCapture; }
+bool conflictCaptured() { return tCapture > 0; }
 
 bool LOCKFILE(bool ask) {
   xbase::Area& a = current();
@@ -128,6 +138,7 @@ bool ADDRECALL(bool ask, bool keepOthers) {
   bool reused = false;
   {
     xbase::ShowDeleted show;
+    ConflictCapture quiet;
     a.clearFilter();
     a.goTop();
     while (!a.eof() && a.deleted()) {
@@ -212,6 +223,7 @@ void registerLockFunctions() {
     CZYSCREK();
     return Value();
   });
+  registerLockRegistryFunctions();
   eval::registerFunction("GETLOCKMESSAGE", [](Args&) { return Value(GETLOCKMESSAGE()); });
   eval::registerFunction("CLEARLOCKMESSAGE", [](Args&) {
     CLEARLOCKMESSAGE();

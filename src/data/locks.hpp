@@ -30,11 +30,25 @@ std::string GETLOCKMESSAGE();
 void CLEARLOCKMESSAGE();
 void setLockMessage(const std::string& text);
 
+// While a ConflictCapture lives in a thread, the lock registry hands the text of
+// a refused lock back through GETLOCKMESSAGE instead of showing it at once: the
+// timed retry shows it in its question, and the search for a reusable record
+// passes over records others hold without a word.
+class ConflictCapture {
+ public:
+  ConflictCapture();
+  ~ConflictCapture();
+  ConflictCapture(const ConflictCapture&) = delete;
+  ConflictCapture& operator=(const ConflictCapture&) = delete;
+};
+bool conflictCaptured();
+
 // The pause between two attempts (a tone of about 0.28 s). Tests install a
 // pause that does not wait; an empty function restores the default.
 void setLockPause(std::function<void()> pause);
 
-// Registers these with the evaluator (part of registerDataFunctions).
+// Registers these and the lock registry's functions with the evaluator (part of
+// registerDataFunctions).
 void registerLockFunctions();
 
 }  // namespace zux::data

@@ -13,6 +13,7 @@
 #include <ctime>
 
 #include "data/globals.hpp"
+#include "data/lockreg.hpp"
 #include "data/table_hooks.hpp"
 #include "data/ui.hpp"
 #include "platform/console/console.hpp"
@@ -497,6 +498,11 @@ bool createTable(Opening& o) {
 // numbers, so the old table is whole with either memo file.
 void regenerate(Opening& o, const Structure& newStru, const std::vector<std::pair<std::size_t, std::string>>& fills) {
   const std::string fail = "Błąd aktualizacj zbioru "_cp + o.name + ";";
+  // The scratch table is nobody's lock: the registry stays out of the rewrite.
+  struct RegistryOff {
+    bool prev = SETONLOCK(false);
+    ~RegistryOff() { SETONLOCK(prev); }
+  } registryOff;
   Area& old = areaOf(o);
   old.commit();
   xbase::Dbf* od = old.dbf();

@@ -131,6 +131,7 @@ void registerMonths() {
                        logArg(a, 4)));
   });
   reg("ROZRACH", [](Args& a) { return Value(ROZRACH(textArg(a, 0))); });
+  reg("PRZEP_KSO", [](Args& a) { return Value(PRZEP_KSO(logArg(a, 0))); });
   reg("MC_NIE14", [](Args& a) { return Value(MC_NIE14(logArg(a, 0))); });
 }
 
@@ -161,6 +162,11 @@ void registerScreen() {
   reg("CLEAR24", [](Args& a) { return Value(CLEAR24(optText(a, 0), optInt(a, 1))); });
   reg("LINIA24", [](Args& a) { return Value(LINIA24(optText(a, 0), optInt(a, 1))); });
   reg("GET_TN", [](Args&) { return Value(GET_TN()); });
+  // The print-file question belongs to the print-file manager.
+  reg("PYT_O_NAZ", [](Args&) {
+    Args none;
+    return eval::functionExists("PRNSETOUTFILE") ? eval::callFunction("PRNSETOUTFILE", none) : Value(false);
+  });
   reg("INVER", [](Args& a) {
     INVER(intArg(a, 0), intArg(a, 1), textArg(a, 2));
     return Value();

@@ -22,7 +22,8 @@ class PlanTest : public ::testing::Test {
     ev::varSet("MEMSYNT", Value(3));
     xb::bindEvaluator();
     const std::string path = dir.file("DEFPLK.DBF");
-    xb::Workspace::create(path, {{"KONTO", 'C', 13, 0}, {"NAZWA", 'C', 40, 0}, {"TYP_K", 'C', 1, 0}});
+    xb::Workspace::create(path, {{"KONTO", 'C', 13, 0}, {"NAZWA", 'C', 40, 0}, {"TYP_K", 'C', 1, 0},
+                                    {"SKROT", 'C', 8, 0}, {"STRUKT", 'C', 17, 0}});
     auto& ws = xb::workspace();
     ws.select(0);
     xb::Area& a = ws.use(path, {.alias = "DEFPLK", .share = xb::Share::Exclusive});
@@ -78,3 +79,58 @@ TEST_F(PlanTest, TheCurrentRecordAnswersFirst) {
 }
 
 TEST(PlanNotOpen, IsNoSettlementAccount) { EXPECT_FALSE(ROZRACH("2010001")); }
+
+namespace {
+
+// The chart of accounts beside the plan of the fixture, opened by name as the openers do.
+class CopyTest : public PlanTest {
+ protected:
+  void SetUp() override {
+    PlanTest::SetUp();
+    const std::string path = dir.file("KSO.DBF");
+    xb::Workspace::create(path, {{"KONTO", 'C', 13, 0}, {"NAZWA", 'C', 40, 0}});
+    auto& ws = xb::workspace();
+    int planArea = ws.current();
+    ws.select(131);
+    xb::Area& a = ws.use(path, {.alias = "KSO", .share = xb::Share::Exclusive});
+    for (auto [konto, nazwa] : std::vector<std::pair<const char*, const char*>>{{"201-01", "Odbiorcy A"},
+                                                                                 {"2020", "Dostawcy"},
+                                                                                 {"201-02", "Odbiorcy B"},
+                                                                                 {"206000", "Zaliczki"},
+                                                                                 {"203-1", "Inne"},
+                                                                                 {"300", "Materialy"},
+                                                                                 {"4", "Koszty"},
+                                                                                 {"X1", "Obce"}}) {
+      a.append();
+      a.put("KONTO", Value(konto));
+      a.put("NAZWA", Value(nazwa));
+    }
+    xb::IndexOptions o;
+    o.key = xb::compileExpression("FIELD->KONTO");
+    a.createIndex(dir.file("KSO1.NTX"), o);
+    ws.select(planArea);
+    ev::registerFunction("OPENKSO", [](ev::Args&) { return Value(true); });
+  }
+  std::vector<std::string> planRows() {
+    std::vector<std::string> out;
+    xb::Area& p = *xb::workspace().find("DEFPLK");
+    for (p.goTop(); !p.eof(); p.skip()) {
+      std::string k = p.get("KONTO").text(), n = p.get("NAZWA").text();
+      out.push_back(k.substr(0, k.find_last_not_of(' ') + 1) + "|" + n.substr(0, n.find_last_not_of(' ') + 1));
+    }
+    return out;
+  }
+};
+
+TEST_F(CopyTest, EachMissingSyntheticAccountOnceAndNothingTheSecondTime) {
+  ASSERT_TRUE(PRZEP_KSO(false));
+  std::vector<std::string> expected = {"201|", "202|", "203|", "206|Zaliczki", "30|", "300|", "4|", "5011|", "X1|Obce"};
+  EXPECT_EQ(planRows(), expected);
+  xb::Area& p = *xb::workspace().find("DEFPLK");
+  ASSERT_TRUE(p.seek(Value("206")));
+  EXPECT_EQ(p.get("SKROT").text().substr(0, 4), "S002");
+  ASSERT_TRUE(PRZEP_KSO(false));
+  EXPECT_EQ(planRows(), expected);
+}
+
+}  // namespace

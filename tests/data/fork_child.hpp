@@ -1,0 +1,72 @@
+#pragma once
+// A second real process for lock tests: a forked child that runs its steps one at
+// a time when the parent asks, reports each result, and ends (its locks go with
+// it) when told to or killed.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <functional>
+#include <utility>
+#include <vector>
+
+namespace zux::testing {
+
+class Child {
+ public:
+  explicit Child(std::vector<std::function<bool()>> steps) {
+    if (::pipe(toChild_) != 0 || ::pipe(toParent_) != 0) std::abort();
+    pid_ = ::fork();
+    if (pid_ < 0) std::abort();
+    if (pid_ == 0) {
+      std::size_t next = 0;
+      char c = 0;
+      while (::read(toChild_[0], &c, 1) == 1 && c == 's') {
+        bool ok = false;
+        if (next < steps.size()) {
+          try {
+            ok = steps[next++]();
+          } catch (...) {
+          }
+        }
+        c = ok ? 'L' : 'F';
+        (void)!::write(toParent_[1], &c, 1);
+      }
+      ::_exit(0);
+    }
+  }
+  ~Child() { end(); }
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+
+  pid_t pid() const { return pid_; }
+
+  // Runs the child's next step; true when it succeeded.
+  bool step() {
+    char c = 's';
+    if (::write(toChild_[1], &c, 1) != 1) return false;
+    return ::read(toParent_[0], &c, 1) == 1 && c == 'L';
+  }
+  // Lets the child end normally (without any clean-up of its own).
+  void end() { finish(false); }
+  // Ends the child at once, as a crash would.
+  void kill() { finish(true); }
+
+ private:
+  void finish(bool hard) {
+    if (pid_ <= 0) return;
+    if (hard) ::kill(pid_, SIGKILL);
+    char c = 'g';
+    (void)!::write(toChild_[1], &c, 1);
+    int st = 0;
+    ::waitpid(pid_, &st, 0);
+    pid_ = -1;
+    for (int fd : {toChild_[0], toChild_[1], toParent_[0], toParent_[1]}) ::close(fd);
+  }
+
+  int toChild_[2]{}, toParent_[2]{};
+  pid_t pid_ = -1;
+};
+
+}  // namespace zux::testing
