@@ -7,13 +7,17 @@
 #include <mutex>
 #include <set>
 
+#include "platform/console/browse.hpp"
 #include "platform/console/console.hpp"
+#include "platform/console/get.hpp"
 #include "platform/console/keys.hpp"
 #include "platform/console/picture.hpp"
 #include "platform/eval/eval.hpp"
 #include "platform/eval/text.hpp"
 #include "platform/eval/typed.hpp"
 #include "platform/xbase/area.hpp"
+#include "ui/alert.hpp"
+#include "ui/browse_sources.hpp"
 #include "ui/support.hpp"
 
 namespace zux::ui {
@@ -29,208 +33,58 @@ struct Finally {
   }
 };
 
-const eval::Value& at(const eval::Value& a, std::size_t i) {
-  static const eval::Value nil;
-  if (!a.isArray() || i >= a.array()->items.size()) return nil;
-  return a.array()->items[i];
-}
-
-// What a browse moves over: rows with an id, a search key and column values.
-struct Source {
-  virtual ~Source() = default;
-  virtual void top() = 0;
-  virtual void bottom() = 0;
-  virtual long skip(long n) = 0;  // the rows actually moved (negative: back)
-  virtual bool valid() = 0;       // positioned on a row
-  virtual long id() = 0;
-  virtual void go(long id) = 0;
-  virtual eval::Value cell(std::size_t col) = 0;
-  virtual std::string key() = 0;
-  // Positions on the first row whose key begins with text; false (position kept) when none.
-  virtual bool seek(const std::string& text) = 0;
-};
-
-struct Column {
-  std::string heading;
-  std::string picture;
-  int width = 0;
-  bool frozen = false;
-};
-
-std::string cellText(const eval::Value& v, const std::string& picture, int width) {
-  std::string t = v.isNil() ? std::string() : console::transform(v, picture.empty() ? "@X" : picture);
-  return padRight(t, width);
-}
+using detail::at;
+using detail::ArraySource;
+using detail::Source;
+using detail::TableSource;
 
 // ---------------------------------------------------------------------------
-// The table source over the current work area.
-
-class TableSource : public Source {
- public:
-  using Source::cell;
-  TableSource(xbase::Area& a, std::vector<std::string> exprs, std::string scope, eval::Value cond)
-      : a_(a), scope_(std::move(scope)), cond_(std::move(cond)) {
-    for (const std::string& e : exprs) cols_.push_back(eval::compile(e));
-    std::string k = a_.order() > 0 ? a_.orderKey() : std::string();
-    if (!k.empty()) key_ = eval::compile(k);
-    if (!key_) scope_.clear();
-  }
-  bool inScope() {
-    if (a_.eof() || a_.bof() || a_.recno() == 0) return false;
-    if (!scope_.empty() && key().compare(0, scope_.size(), scope_) != 0) return false;
-    return true;
-  }
-  bool ok() {
-    if (!inScope()) return false;
-    if (cond_.isBlock() && !eval::evalValue(cond_).logical()) return false;
-    return true;
-  }
-  void top() override {
-    if (!scope_.empty()) a_.seek(eval::Value(scope_), true);
-    else a_.goTop();
-    while (!a_.eof() && inScope() && !ok()) a_.skip(1);
-    valid_ = ok();
-  }
-  void bottom() override {
-    if (!scope_.empty()) a_.seek(eval::Value(scope_), false, true);
-    else a_.goBottom();
-    while (!a_.bof() && inScope() && !ok()) a_.skip(-1);
-    valid_ = ok();
-  }
-  long skip(long n) override {
-    if (!valid_) return 0;
-    long moved = 0;
-    int dir = n > 0 ? 1 : -1;
-    uint32_t good = a_.recno();
-    while (moved != n) {
-      a_.skip(dir);
-      while (inScope() && !ok()) a_.skip(dir);
-      if (!inScope()) {
-        a_.goTo(good);
-        break;
-      }
-      good = a_.recno();
-      moved += dir;
-    }
-    return moved;
-  }
-  bool valid() override { return valid_; }
-  long id() override { return static_cast<long>(a_.recno()); }
-  void go(long id) override {
-    a_.goTo(static_cast<uint32_t>(id));
-    valid_ = ok();
-  }
-  eval::Value cell(std::size_t col) override { return col < cols_.size() ? cols_[col]->eval() : eval::Value(); }
-  std::string key() override {
-    if (!key_) return {};
-    eval::Value v = key_->eval();
-    return v.isText() ? v.text() : v.isNumber() ? std::to_string(v.number()) : std::string();
-  }
-  bool seek(const std::string& text) override {
-    uint32_t back = a_.recno();
-    if (key_ && a_.seek(eval::Value(text)) && ok()) return valid_ = true;
-    a_.goTo(back);
-    valid_ = ok();
-    return false;
-  }
-  const std::string& scope() const { return scope_; }
-
- private:
-  xbase::Area& a_;
-  std::vector<eval::ExprPtr> cols_;
-  eval::ExprPtr key_;
-  std::string scope_;
-  eval::Value cond_;
-  bool valid_ = false;
-};
-
-// ---------------------------------------------------------------------------
-// The array source over a copy of the caller's rows.
-
-class ArraySource : public Source {
- public:
-  ArraySource(eval::ArrayPtr rows, std::vector<std::function<eval::Value(const eval::Value&, long)>> cols,
-              std::function<std::string(const eval::Value&, long)> key)
-      : rows_(std::move(rows)), cols_(std::move(cols)), key_(std::move(key)) {}
-  long count() const { return rows_ ? static_cast<long>(rows_->items.size()) : 0; }
-  void top() override { pos_ = count() > 0 ? 1 : 0; }
-  void bottom() override { pos_ = count(); }
-  long skip(long n) override {
-    if (pos_ == 0) return 0;
-    long to = std::clamp(pos_ + n, 1L, count());
-    long moved = to - pos_;
-    pos_ = to;
-    return moved;
-  }
-  bool valid() override { return pos_ >= 1 && pos_ <= count(); }
-  long id() override { return pos_; }
-  void go(long id) override { pos_ = std::clamp(id, count() > 0 ? 1L : 0L, count()); }
-  eval::Value cell(std::size_t col) override {
-    if (!valid() || col >= cols_.size()) return {};
-    return cols_[col](rows_->items[static_cast<std::size_t>(pos_ - 1)], pos_);
-  }
-  std::string key() override { return valid() ? key_(rows_->items[static_cast<std::size_t>(pos_ - 1)], pos_) : ""; }
-  bool seek(const std::string& text) override {
-    for (long p = 1; p <= count(); ++p)
-      if (key_(rows_->items[static_cast<std::size_t>(p - 1)], p).compare(0, text.size(), text) == 0) {
-        pos_ = p;
-        return true;
-      }
-    return false;
-  }
-  void setRows(eval::ArrayPtr rows) {
-    rows_ = std::move(rows);
-    go(pos_);
-  }
-
- private:
-  eval::ArrayPtr rows_;
-  std::vector<std::function<eval::Value(const eval::Value&, long)>> cols_;
-  std::function<std::string(const eval::Value&, long)> key_;
-  long pos_ = 0;
-};
-
-// ---------------------------------------------------------------------------
-// The window and the list in it.
+// Window geometry: the window's corners from its columns and rows, the title,
+// header and footer lines.
 
 struct Layout {
   int top = 0, left = 0, bottom = 0, right = 0;  // on the caller's screen
   std::vector<std::string> header, footer;
   std::string title;
+  bool pans = false;  // the columns are wider than the screen
 };
 
-std::vector<std::string> textLines(const eval::Value& v) {
-  if (!v.isText() || v.text().empty()) return {};
-  return splitLines(v.text());
+int screenW() { return std::max(80, console::maxCol()); }
+int screenH() { return std::max(25, console::maxRow()); }
+
+std::vector<std::string> frmLines(const eval::Value& v, int& width) {
+  int lines = 0;
+  width = 0;
+  return v.isText() ? FRMHEAD(v.text(), lines, width) : std::vector<std::string>{};
 }
 
 Layout layoutOf(const eval::Value& nTop, const eval::Value& nLeft, const eval::Value& nBottom,
                 const eval::Value& nRight, const eval::Value& aTitles, int contentWidth, long rowCount) {
   Layout l;
-  if (aTitles.isText()) l.title = aTitles.text();
-  else if (aTitles.isArray()) {
-    l.title = at(aTitles, 0).text();
-    l.header = textLines(at(aTitles, 1));
-    l.footer = textLines(at(aTitles, 2));
+  int hw = 0, fw = 0;
+  if (aTitles.isText()) {
+    l.title = aTitles.text();
+  } else if (aTitles.isArray()) {
+    l.title = at(aTitles, 0).isText() ? at(aTitles, 0).text() : std::string();
+    l.header = frmLines(at(aTitles, 1), hw);
+    l.footer = frmLines(at(aTitles, 2), fw);
   }
-  int hf = 0;
-  for (const auto& s : l.header) hf = std::max(hf, static_cast<int>(s.size()));
-  for (const auto& s : l.footer) hf = std::max(hf, static_cast<int>(s.size()));
-  int W = std::max(80, console::maxCol());
-  int H = std::max(25, console::maxRow());
-  int content = std::max({contentWidth + 4, hf + 4, static_cast<int>(l.title.size()) + 4});
-  int width = std::min(W - 2, content);
-  int left = static_cast<int>(std::lround((W - width - 2) / 2.0));
-  int lines = static_cast<int>(l.header.size() + l.footer.size());
-  long want = rowCount + lines + 3;
-  int rows = static_cast<int>(std::min<long>(H - 7, want));
-  int top = static_cast<int>(std::lround((H - 7 - rows) / 2.0)) + 3;
+  int W = screenW();
+  l.pans = contentWidth > W - 2;
+  int content = std::max({contentWidth + 4, std::max(hw, fw) + 4, static_cast<int>(l.title.size()) + 4});
+  int top = 0, left = 0, bottom = 0, right = 0;
+  UST_WSP(content, rowCount, static_cast<int>(l.header.size()), static_cast<int>(l.footer.size()), top, left,
+          bottom, right);
   l.top = nTop.isNumber() ? static_cast<int>(nTop.number()) : top;
   l.left = nLeft.isNumber() ? static_cast<int>(nLeft.number()) : left;
-  l.bottom = nBottom.isNumber() ? static_cast<int>(nBottom.number()) : top + rows + (rowCount > 0 ? 4 : 5);
-  l.right = nRight.isNumber() ? static_cast<int>(nRight.number()) : left + width + 1;
-  l.bottom = std::min(l.bottom, console::maxRow());
-  l.right = std::min(l.right, console::maxCol());
+  l.bottom = nBottom.isNumber() ? static_cast<int>(nBottom.number()) : bottom;
+  l.right = nRight.isNumber() ? static_cast<int>(nRight.number()) : right;
+  // The window stays on the screen and holds at least a frame and one row.
+  l.top = std::clamp(l.top, 0, std::max(0, console::maxRow() - 6));
+  l.left = std::clamp(l.left, 0, std::max(0, console::maxCol() - 8));
+  l.bottom = std::clamp(l.bottom, l.top + 6 + static_cast<int>(l.header.size() + l.footer.size()),
+                        console::maxRow());
+  l.right = std::clamp(l.right, l.left + 8, console::maxCol());
   return l;
 }
 
@@ -242,306 +96,301 @@ std::string aligned(const std::string& s, int width, int align) {
   return std::string(static_cast<std::size_t>(pad / 2), ' ') + padRight(t, width - pad / 2);
 }
 
-enum class End { None, Escape, Enter, CtrlEnter };
+// The open browse windows, innermost last, with the colour before each; kept
+// apart from the dialog stack.
+struct BrowseEntry {
+  int window = 0;
+  std::string colourBefore;
+};
+std::vector<BrowseEntry>& browseStack() {
+  thread_local std::vector<BrowseEntry> stack;
+  return stack;
+}
 
-class Browse {
+// Rows of the window: the frame from below the header to above the footer.
+int frameTopOf(const Layout& l) { return 1 + static_cast<int>(l.header.size()); }
+int frameBottomOf(const Layout& l) {
+  return (l.bottom - l.top + 1) - 2 - static_cast<int>(l.footer.size());
+}
+
+void drawPrepred(const Layout& l, int align) {
+  int rows = l.bottom - l.top + 1, cols = l.right - l.left + 1;
+  int ft = frameTopOf(l), fb = frameBottomOf(l);
+  put(0, 0, aligned(l.title, cols, 0), C_K());
+  for (std::size_t i = 0; i < l.header.size(); ++i)
+    put(1 + static_cast<int>(i), 2, aligned(l.header[i], cols - 3, align), C_K());
+  for (std::size_t i = 0; i < l.footer.size(); ++i)
+    put(fb + 1 + static_cast<int>(i), 2, aligned(l.footer[i], cols - 3, align), C_K());
+  console::boxSingle(ft, 1, fb, cols - 2, C_K());
+  if (l.pans) put(fb, cols - 5, ">>", C_K());
+  (void)rows;
+}
+
+// A column of a browse window.
+struct ColDef {
+  std::string heading;
+  std::string picture = "@X";
+  int width = 1;
+  bool frozen = false;
+  std::function<eval::Value()> block;
+};
+
+// A browse window: a modal child window with the frame, title, header and
+// footer, and the console's table browse inside the frame over a source. It
+// adds the scroll marks at the right border, the search row with the typed
+// text and the incremental search.
+class BrowseWindow {
  public:
-  Browse(Source& src, std::vector<Column> cols, const Layout& l, int align, int searchCol, std::string prefix)
-      : src_(src), cols_(std::move(cols)), l_(l), align_(align), searchCol_(searchCol), prefix_(std::move(prefix)) {
+  BrowseWindow(Source& src, std::vector<ColDef> cols, const Layout& l, int align, int searchCol,
+               std::string searchPrefix, std::string shownPrefix, bool arrowMarks = false)
+      : src_(src),
+        l_(l),
+        searchCol_(searchCol >= 1 && searchCol <= static_cast<int>(cols.size()) ? searchCol : 0),
+        searchPrefix_(std::move(searchPrefix)),
+        shownPrefix_(std::move(shownPrefix)),
+        upMark_(arrowMarks ? std::string("\x18") : "«"_cp),
+        downMark_(arrowMarks ? std::string("\x19") : "»"_cp),
+        tb_(frameTopOf(l) + 1, 2, frameBottomOf(l) - 1, (l.right - l.left + 1) - 3) {
     rows_ = l_.bottom - l_.top + 1;
-    cols_n_ = l_.right - l_.left + 1;
-    int h = static_cast<int>(l_.header.size());
-    int f = static_cast<int>(l_.footer.size());
-    frameTop_ = 1 + h;
-    frameBottom_ = rows_ - 2 - f;
-    dataTop_ = frameTop_ + 2;
-    dataRows_ = std::max(1, frameBottom_ - dataTop_);
-    colPos_ = searchCol_ >= 1 && searchCol_ <= static_cast<int>(cols_.size()) ? searchCol_ - 1 : 0;
-  }
-  int dataRows() const { return dataRows_; }
-  int dataTop() const { return dataTop_; }
-  long current() const { return cur_; }
-  int rowPos() const { return rowPos_; }
-  void setRowPos(int r) { rowPos_ = std::clamp(r, 0, dataRows_ - 1); }
-  std::string& typed() { return typed_; }
-  const std::string& prefix() const { return prefix_; }
-  void setPrefix(std::string p) { prefix_ = std::move(p); }
-  void setCurrent(long id) { cur_ = id; }
-  bool atTop = false, atBottom = false;
-
-  void open() {
-    console::openChild(console::windowTop() + l_.top, console::windowLeft() + l_.left, rows_, cols_n_, "", "");
-    console::setColor(C_K());
-    console::clearScreen();
-    put(0, 0, aligned(l_.title, cols_n_, 0), C_K());
-    for (std::size_t i = 0; i < l_.header.size(); ++i)
-      put(1 + static_cast<int>(i), 2, aligned(l_.header[i], cols_n_ - 3, align_), C_K());
-    for (std::size_t i = 0; i < l_.footer.size(); ++i)
-      put(frameBottom_ + 1 + static_cast<int>(i), 2, aligned(l_.footer[i], cols_n_ - 3, align_), C_K());
-    console::boxSingle(frameTop_, 1, frameBottom_, cols_n_ - 2, C_K());
-  }
-
-  // The visible columns from the frozen ones and the pan position.
-  std::vector<int> visible() {
-    std::vector<int> v;
-    int room = cols_n_ - 4;
-    int used = 0;
-    for (int i = 0; i < static_cast<int>(cols_.size()); ++i)
-      if (cols_[static_cast<std::size_t>(i)].frozen && used + cols_[static_cast<std::size_t>(i)].width <= room) {
-        v.push_back(i);
-        used += cols_[static_cast<std::size_t>(i)].width + 1;
-      }
-    for (int i = leftCol_; i < static_cast<int>(cols_.size()); ++i) {
-      if (cols_[static_cast<std::size_t>(i)].frozen) continue;
-      if (used + cols_[static_cast<std::size_t>(i)].width > room && !v.empty()) break;
-      v.push_back(i);
-      used += cols_[static_cast<std::size_t>(i)].width + 1;
+    cols_ = l_.right - l_.left + 1;
+    if (searchCol_) searchPic_ = cols[static_cast<std::size_t>(searchCol_ - 1)].picture;
+    if (searchCol_) searchWidth_ = cols[static_cast<std::size_t>(searchCol_ - 1)].width;
+    bool anyHeading = false;
+    for (const ColDef& c : cols) anyHeading = anyHeading || !c.heading.empty();
+    int frozen = 0;
+    bool leading = true;
+    for (std::size_t i = 0; i < cols.size(); ++i) {
+      ColDef& c = cols[i];
+      if (leading && c.frozen) ++frozen;
+      else leading = false;
+      // The heading row is always there, so the list starts on the same row.
+      std::string heading = !anyHeading && i == 0 ? std::string(" ") : c.heading;
+      tb_.addColumn(console::Column(heading, "", c.block, std::max(1, c.width), c.picture));
     }
-    return v;
+    tb_.freeze = frozen;
+    tb_.colorSpec = C_K();
+    tb_.skipBlock = [this](long n) { return src_.skip(n); };
+    tb_.goTopBlock = [this] { src_.top(); };
+    tb_.goBottomBlock = [this] { src_.bottom(); };
+    tb_.emptyBlock = [this] { return !src_.valid(); };
+    mask_ = console::setEventMask(console::INKEY_ALL);
+    BROWSEPROLOG(l_.top, l_.left, l_.bottom, l_.right, false);
+    drawPrepred(l_, align);
+    if (searchCol_) tb_.setColPos(searchCol_);
+  }
+  ~BrowseWindow() {
+    BROWSEEPILOG();
+    console::setEventMask(mask_);
+  }
+  BrowseWindow(const BrowseWindow&) = delete;
+  BrowseWindow& operator=(const BrowseWindow&) = delete;
+
+  console::Browse& tb() { return tb_; }
+  std::string& typed() { return typed_; }
+  int listRow() const { return tb_.rowPos(); }
+  bool valid() { return src_.valid(); }
+  long current() { return src_.valid() ? src_.id() : 0; }
+  int searchCol() const { return searchCol_; }
+  const std::string& searchPicture() const { return searchPic_; }
+
+  // Shows the current row at list row r (1-based) when the rows above allow it.
+  void placeAt(int r) {
+    if (!src_.valid() || r <= 1) return;
+    // The browse draws from the row `back` rows up, which is its current row
+    // until it moves down to the one wanted.
+    long back = -src_.skip(-(r - 1));
+    tb_.refreshAll();
+    tb_.stabilize();
+    tb_.moveToRow(1 + static_cast<int>(back));
   }
 
   void paint() {
     console::dispBegin();
-    std::vector<int> vis = visible();
-    if (std::find(vis.begin(), vis.end(), colPos_) == vis.end()) {
-      if (!cols_[static_cast<std::size_t>(colPos_)].frozen) {
-        leftCol_ = colPos_ < leftCol_ ? colPos_ : leftCol_ + 1;
-        console::dispEnd();
-        paint();
-        return;
-      }
-    }
-    int width = cols_n_ - 4;
-    std::string heads;
-    for (int c : vis) heads += padRight(cols_[static_cast<std::size_t>(c)].heading, cols_[static_cast<std::size_t>(c)].width) + " ";
-    put(frameTop_ + 1, 2, padRight(heads, width), C_K());
-    std::vector<long> ids;
-    if (src_.valid() || cur_ > 0) {
-      src_.go(cur_);
-      if (src_.valid()) {
-        long back = -src_.skip(-rowPos_);
-        rowPos_ = static_cast<int>(back);
-        for (int r = 0; r < dataRows_; ++r) {
-          ids.push_back(src_.id());
-          if (r + 1 < dataRows_ && src_.skip(1) != 1) break;
-        }
-      }
-    }
-    for (int r = 0; r < dataRows_; ++r) {
-      std::string line;
-      int curFrom = -1, curLen = 0;
-      if (r < static_cast<int>(ids.size())) {
-        src_.go(ids[static_cast<std::size_t>(r)]);
-        for (int c : vis) {
-          const Column& col = cols_[static_cast<std::size_t>(c)];
-          if (c == colPos_) {
-            curFrom = static_cast<int>(line.size());
-            curLen = col.width;
-          }
-          line += cellText(src_.cell(static_cast<std::size_t>(c)), col.picture, col.width).substr(0, static_cast<std::size_t>(col.width)) + " ";
-        }
-      }
-      line = padRight(line, width);
-      bool here = r == rowPos_ && r < static_cast<int>(ids.size());
-      putSlot(dataTop_ + r, 2, line, C_K(), here ? 1 : 0);
-      if (here && curFrom >= 0) putSlot(dataTop_ + r, 2 + curFrom, line.substr(static_cast<std::size_t>(curFrom), static_cast<std::size_t>(curLen)), C_1(), 0);
-    }
-    if (!ids.empty()) src_.go(cur_);
-    // The scroll marks at the right border.
-    atTop = atBottom = true;
+    tb_.stabilize();
+    int first = tb_.nTop + 1, last = tb_.nBottom, border = cols_ - 2;
+    atTop_ = atBottom_ = true;
     if (src_.valid()) {
-      src_.go(cur_);
-      long up = src_.skip(-(rowPos_ + 1));
-      atTop = -up <= rowPos_;
-      src_.go(cur_);
-      long down = src_.skip(dataRows_ - rowPos_);
-      atBottom = down < dataRows_ - rowPos_;
-      src_.go(cur_);
+      long id = src_.id();
+      int rp = tb_.rowPos();
+      atTop_ = -src_.skip(-rp) <= rp - 1;
+      src_.go(id);
+      int below = tb_.rowCount() - rp;
+      atBottom_ = src_.skip(below + 1) <= below;
+      src_.go(id);
     }
-    put(dataTop_, cols_n_ - 2, atTop ? "│"_cp : "«"_cp, atTop ? C_K() : C_I());
-    put(dataTop_ + dataRows_ - 1, cols_n_ - 2, atBottom ? "│"_cp : "»"_cp, atBottom ? C_K() : C_I());
-    // The search row.
-    if (searchCol_ >= 1 && searchCol_ <= static_cast<int>(cols_.size())) {
-      const Column& sc = cols_[static_cast<std::size_t>(searchCol_ - 1)];
-      if (typed_.empty()) put(rows_ - 1, 0, std::string(static_cast<std::size_t>(cols_n_), ' '), C_K());
-      else put(rows_ - 1, 2, cellText(eval::Value(prefix_ + typed_), sc.picture, sc.width), C_I());
-    } else {
+    put(first, border, atTop_ ? "│"_cp : upMark_, atTop_ ? C_K() : C_I());
+    put(last, border, atBottom_ ? "│"_cp : downMark_, atBottom_ ? C_K() : C_I());
+    if (searchCol_) {
+      if (typed_.empty()) put(rows_ - 1, 0, std::string(static_cast<std::size_t>(cols_), ' '), C_K());
+      else put(rows_ - 1, 2, padRight(console::transform(eval::Value(shownPrefix_ + typed_), searchPic_), searchWidth_), C_I());
+    } else if (lineWithoutSearch_) {
       std::string line;
-      for (int i = 0; i < cols_n_; ++i) line += "═"_cp;
+      for (int i = 0; i < cols_; ++i) line += "═"_cp;
       put(rows_ - 1, 0, line, C_K());
     }
+    tb_.hilite();
     console::dispEnd();
   }
+  void lineWithoutSearch() { lineWithoutSearch_ = true; }
 
-  void down() {
-    src_.go(cur_);
-    if (src_.skip(1) == 1) {
-      cur_ = src_.id();
-      rowPos_ = std::min(rowPos_ + 1, dataRows_ - 1);
-    }
-  }
-  void up() {
-    src_.go(cur_);
-    if (src_.skip(-1) == -1) {
-      cur_ = src_.id();
-      rowPos_ = std::max(rowPos_ - 1, 0);
-    }
-  }
-  void pageDown() {
-    src_.go(cur_);
-    long m = src_.skip(dataRows_);
-    cur_ = src_.id();
-    if (m < dataRows_) rowPos_ = std::min(dataRows_ - 1, rowPos_ + static_cast<int>(m));
-  }
-  void pageUp() {
-    src_.go(cur_);
-    long m = -src_.skip(-dataRows_);
-    cur_ = src_.id();
-    if (m < dataRows_) rowPos_ = std::max(0, rowPos_ - static_cast<int>(m));
-  }
-  void first() {
-    src_.top();
-    cur_ = src_.id();
-    rowPos_ = 0;
-  }
-  void last() {
-    src_.bottom();
-    cur_ = src_.id();
-    rowPos_ = dataRows_ - 1;
-  }
-  void colLeft() { colPos_ = std::max(0, colPos_ - 1); }
-  void colRight() { colPos_ = std::min(static_cast<int>(cols_.size()) - 1, colPos_ + 1); }
-  void colHome() {
-    std::vector<int> v = visible();
-    if (!v.empty()) colPos_ = v.front();
-  }
-  void colEnd() {
-    std::vector<int> v = visible();
-    if (!v.empty()) colPos_ = v.back();
-  }
-  void panLeft() {
-    leftCol_ = std::max(0, leftCol_ - 1);
-    colPos_ = std::max(colPos_ - 1, 0);
-  }
-  void panRight() {
-    if (leftCol_ + 1 < static_cast<int>(cols_.size())) ++leftCol_;
-    colPos_ = std::min(static_cast<int>(cols_.size()) - 1, std::max(colPos_, leftCol_));
-  }
-  void panHome() {
-    leftCol_ = 0;
-    colPos_ = 0;
-  }
-  void panEnd() {
-    colPos_ = static_cast<int>(cols_.size()) - 1;
-  }
-  // Moves the highlight to a row of the list (0-based) and the cell cursor to
-  // the column under `col`; false when the row holds no record.
-  bool clickRow(int r, int col) {
-    if (r < 0 || r >= dataRows_) return false;
-    src_.go(cur_);
-    long m = src_.skip(r - rowPos_);
-    if (m != r - rowPos_) {
-      src_.go(cur_);
+  // A select click or double click: on a list row it moves the highlight there
+  // and the cell cursor to the clicked column, on a scroll mark one row. True
+  // when a double click inside the list should choose.
+  bool mouse(int k) {
+    if (!isSelectClick(k) && !isSelectDouble(k)) return false;
+    int r = console::mouseRow(), c = console::mouseCol();
+    int first = tb_.nTop + 1, last = tb_.nBottom, border = cols_ - 2;
+    if (c == border && r == first && !atTop_) {
+      tb_.up();
       return false;
     }
-    cur_ = src_.id();
-    rowPos_ = r;
-    int x = 2;
-    for (int c : visible()) {
-      int w = cols_[static_cast<std::size_t>(c)].width;
-      if (col >= x && col < x + w) colPos_ = c;
-      x += w + 1;
+    if (c == border && r == last && !atBottom_) {
+      tb_.down();
+      return false;
     }
-    return true;
+    int row = 0, column = 0;
+    if (!tb_.hitTest(r, c, row, column)) return false;
+    tb_.moveToRow(row);
+    if (column > 0) tb_.setColPos(column);
+    return isSelectDouble(k);
   }
-  // The incremental search: rows shown above, then below, then a seek.
-  void search(const std::string& notFound) {
-    std::string want = prefix_ + typed_;
-    if (want.empty()) return;
-    src_.go(cur_);
-    if (src_.key().compare(0, want.size(), want) == 0) return;
-    long start = cur_;
-    int startRow = rowPos_;
-    src_.go(cur_);
-    long back = -src_.skip(-rowPos_);
-    for (int r = 0; r < dataRows_; ++r) {
-      if (src_.key().compare(0, want.size(), want) == 0) {
-        cur_ = src_.id();
-        rowPos_ = r;
-        return;
+
+  // LOOKUPDOWN: the row of the page (above the current one first, then below)
+  // whose key begins with the text, made current; false when none.
+  bool lookUpDown(const std::string& want) {
+    if (!src_.valid()) return false;
+    long start = src_.id();
+    int rp = tb_.rowPos(), shown = tb_.rowsShown();
+    long back = -src_.skip(-(rp - 1));
+    int found = 0;
+    for (int r = rp - static_cast<int>(back); r <= shown; ++r) {
+      if (r != rp && src_.key().compare(0, want.size(), want) == 0) {
+        found = r;
+        break;
       }
       if (src_.skip(1) != 1) break;
     }
-    (void)back;
+    src_.go(start);
+    if (found) tb_.moveToRow(found);
+    return found != 0;
+  }
+
+  // LOOKFOR: the typed text (after the prefix) sought on the page, then by a
+  // seek; when not found the message, and back where the search started.
+  void lookFor(const std::string& notFound) {
+    std::string want = searchPrefix_ + typed_;
+    if (typed_.empty() || !src_.valid()) return;
+    if (src_.key().compare(0, want.size(), want) == 0) return;
+    if (lookUpDown(want)) return;
+    long start = src_.id();
     if (src_.seek(want)) {
-      cur_ = src_.id();
+      tb_.refreshAll();
       return;
     }
     alertBox(notFound);
-    cur_ = start;
-    rowPos_ = startRow;
-    src_.go(cur_);
+    src_.go(start);
+    tb_.refreshAll();
   }
 
  private:
   Source& src_;
-  std::vector<Column> cols_;
   Layout l_;
-  int align_;
   int searchCol_;
-  std::string prefix_;
+  std::string searchPrefix_, shownPrefix_;
+  std::string upMark_, downMark_;
+  console::Browse tb_;
+  std::string searchPic_ = "@X";
+  int searchWidth_ = 0;
   std::string typed_;
-  int rows_ = 0, cols_n_ = 0;
-  int frameTop_ = 0, frameBottom_ = 0, dataTop_ = 0, dataRows_ = 1;
-  long cur_ = 0;
-  int rowPos_ = 0;
-  int colPos_ = 0;
-  int leftCol_ = 0;
+  int rows_ = 0, cols_ = 0;
+  int mask_ = 0;
+  bool atTop_ = true, atBottom_ = true;
+  bool lineWithoutSearch_ = false;
 };
 
-// Keys both browses share; returns true when the key was a movement.
-bool moveKey(Browse& b, int k) {
-  switch (k) {
-    case console::K_DOWN: case console::K_MWBACKWARD: b.down(); return true;
-    case console::K_UP: case console::K_MWFORWARD: b.up(); return true;
-    case console::K_PGDN: b.pageDown(); return true;
-    case console::K_PGUP: b.pageUp(); return true;
-    case console::K_CTRL_PGUP: b.first(); return true;
-    case console::K_CTRL_PGDN: b.last(); return true;
-    case console::K_RIGHT: b.colRight(); return true;
-    case console::K_LEFT: b.colLeft(); return true;
-    case console::K_HOME: b.colHome(); return true;
-    case console::K_END: b.colEnd(); return true;
-    case console::K_CTRL_LEFT: b.panLeft(); return true;
-    case console::K_CTRL_RIGHT: b.panRight(); return true;
-    case console::K_CTRL_HOME: b.panHome(); return true;
-    case console::K_CTRL_END: b.panEnd(); return true;
-    default: return false;
-  }
-}
-
-// A mouse event on the list: true when it should act as Enter.
-bool mouseKey(Browse& b, int k) {
-  if (!isSelectClick(k) && !isSelectDouble(k)) return false;
-  int r = console::mouseRow() - b.dataTop();
-  int c = console::mouseCol();
-  if (r == 0 && !b.atTop && c >= 0) {
-    // The scroll marks move one row.
-  }
-  bool onRow = b.clickRow(r, c);
-  return onRow && isSelectDouble(k);
-}
-
-Column columnOf(const eval::Value& def, const eval::Value& sample) {
-  Column c;
-  c.heading = at(def, 0).text();
+ColDef columnOf(const eval::Value& def, const eval::Value& sample) {
+  ColDef c;
+  c.heading = at(def, 0).isText() ? at(def, 0).text() : std::string();
   c.picture = at(def, 2).isText() && !at(def, 2).text().empty() ? at(def, 2).text() : "@X";
-  c.frozen = at(def, 3).logical();
+  c.frozen = at(def, 3).isLogical() && at(def, 3).logical();
   c.width = at(def, 5).isNumber() ? static_cast<int>(at(def, 5).number()) : BROW_DLUGOSC(c.heading, sample, c.picture);
+  c.width = std::max(1, c.width);
   return c;
 }
 
+int contentOf(const std::vector<ColDef>& cols) {
+  int content = 0;
+  for (const ColDef& c : cols) content += c.width + 1;
+  return content;
+}
+
+bool typedChar(int k, int from, int to) { return k >= from && k <= to; }
+
 }  // namespace
+
+std::vector<std::string> FRMHEAD(const std::string& cText, int& nLines, int& nWidth) {
+  std::vector<std::string> lines;
+  if (!cText.empty()) lines = splitMessage(cText, screenW() - 6, false);
+  nLines = static_cast<int>(lines.size());
+  nWidth = 0;
+  for (const std::string& s : lines) nWidth = std::max(nWidth, static_cast<int>(s.size()));
+  return lines;
+}
+
+void UST_WSP(int nContent, long nRows, int nHeaderLines, int nFooterLines, int& nTop, int& nLeft, int& nBottom,
+             int& nRight) {
+  int W = screenW(), H = screenH();
+  int width = std::min(W - 2, nContent);
+  nLeft = static_cast<int>(std::lround((W - width - 2) / 2.0));
+  nRight = nLeft + width + 1;
+  long want = nRows + nHeaderLines + 3 + nFooterLines;
+  int rows = static_cast<int>(std::min<long>(H - 7, want));
+  nTop = static_cast<int>(std::lround((H - 7 - rows) / 2.0)) + 3;
+  nBottom = nTop + rows + (nRows > 0 ? 4 : 5);
+}
+
+void PREPRED(int nTop, int nLeft, int nBottom, int nRight, const eval::Value& aTitles, int nAlign) {
+  Layout l;
+  l.top = nTop;
+  l.left = nLeft;
+  l.bottom = nBottom;
+  l.right = nRight;
+  int w = 0;
+  if (aTitles.isText()) l.title = aTitles.text();
+  else if (aTitles.isArray()) {
+    l.title = at(aTitles, 0).isText() ? at(aTitles, 0).text() : std::string();
+    l.header = frmLines(at(aTitles, 1), w);
+    l.footer = frmLines(at(aTitles, 2), w);
+  }
+  drawPrepred(l, nAlign);
+}
+
+int BROWSEPROLOG(int nTop, int nLeft, int nBottom, int nRight, bool) {
+  // Character cells cannot be narrowed: a window wider than the screen is cut to it.
+  int rows = std::clamp(nBottom - nTop + 1, 1, console::desktopRows());
+  int cols = std::clamp(nRight - nLeft + 1, 1, console::desktopCols());
+  int top = std::clamp(console::windowTop() + nTop, 0, console::desktopRows() - rows);
+  int left = std::clamp(console::windowLeft() + nLeft, 0, console::desktopCols() - cols);
+  BrowseEntry e;
+  e.colourBefore = console::setColor(C_K());
+  e.window = console::openChild(top, left, rows, cols);
+  console::setColor(C_K());
+  console::clearScreen();
+  console::setPos(0, 0);
+  browseStack().push_back(e);
+  return e.window;
+}
+
+void BROWSEEPILOG() {
+  auto& stack = browseStack();
+  if (stack.empty()) return;
+  int last = console::lastKey();
+  BrowseEntry e = stack.back();
+  stack.pop_back();
+  console::closeChild();
+  if (console::lastKey() != last) console::setLastKey(last);
+  console::setColor(e.colourBefore);
+}
 
 int BROW_DLUGOSC(const std::string& heading, const eval::Value& value, const std::string& picture) {
   int w = 0;
@@ -559,6 +408,7 @@ long TAVOBROWSE(const eval::Value& nTop, const eval::Value& nLeft, const eval::V
                 const eval::Value& aCols, const eval::Value& aSeek, const eval::Value& aTitles, int nAlign,
                 const eval::Value&, const eval::Value& bCondition) {
   STARTLOG();
+  Finally log{[] { ENDLOG(); }};
   xbase::Area& a = xbase::workspace().area();
   if (!a.used() || !aCols.isArray()) return 0;
   std::string prefix = at(aSeek, 0).isText() ? at(aSeek, 0).text() : std::string();
@@ -568,7 +418,7 @@ long TAVOBROWSE(const eval::Value& nTop, const eval::Value& nLeft, const eval::V
   if (scopeV.isBlock()) scopeV = eval::evalValue(scopeV);
   std::string scope = scopeV.isText() ? scopeV.text() : std::string();
   std::vector<std::string> exprs;
-  for (const eval::Value& c : aCols.array()->items) exprs.push_back(at(c, 1).text());
+  for (const eval::Value& c : aCols.array()->items) exprs.push_back(at(c, 1).isText() ? at(c, 1).text() : "''");
   TableSource src(a, exprs, bCondition.isBlock() ? std::string() : scope, bCondition);
   uint32_t recBefore = a.recno();
   if (!scope.empty() && !bCondition.isBlock()) {
@@ -579,10 +429,9 @@ long TAVOBROWSE(const eval::Value& nTop, const eval::Value& nLeft, const eval::V
       return 0;
     }
   }
-  // A text scope is the search prefix; the old prefix stays in front of the typed text.
-  std::string shownPrefix = prefix;
+  // A text scope is what the typed text is sought after; the prefix text is
+  // still shown in front of the typed text.
   std::string searchPrefix = !scope.empty() ? scope : prefix;
-  // Start.
   bool startFound = false;
   if (start.isLogical() && start.logical()) {
     src.bottom();
@@ -591,47 +440,36 @@ long TAVOBROWSE(const eval::Value& nTop, const eval::Value& nLeft, const eval::V
     startFound = src.seek(start.text());
   }
   if (!startFound) src.top();
-  std::vector<Column> cols;
-  for (std::size_t i = 0; i < aCols.array()->items.size(); ++i)
+  std::vector<ColDef> cols;
+  for (std::size_t i = 0; i < aCols.array()->items.size(); ++i) {
     cols.push_back(columnOf(aCols.array()->items[i], src.valid() ? src.cell(i) : eval::Value()));
-  int content = 0;
-  for (const Column& c : cols) content += c.width + 1;
-  Layout l = layoutOf(nTop, nLeft, nBottom, nRight, aTitles, content, static_cast<long>(a.recCount()));
-  Browse b(src, cols, l, nAlign, searchCol, searchPrefix);
-  b.setCurrent(src.valid() ? src.id() : 0);
-  std::string colourBefore = console::getColor();
-  int mask = console::setEventMask(console::INKEY_ALL);
-  b.open();
-  Finally close{[&] {
-    console::setEventMask(mask);
-    int last = console::lastKey();
-    console::closeChild();
-    console::setLastKey(last);
-    console::setColor(colourBefore);
-    ENDLOG();
-  }};
-  (void)shownPrefix;
+    cols.back().block = [&src, i] { return src.cell(i); };
+  }
+  Layout l = layoutOf(nTop, nLeft, nBottom, nRight, aTitles, contentOf(cols), static_cast<long>(a.recCount()));
   long result = -1;
-  while (result < 0) {
-    b.paint();
-    int k = console::inkeyWait(0);
-    bool typedKey = (k >= 32 && k <= 228) || k == console::K_BS;
-    if (!typedKey && k != console::K_MOUSEMOVE) b.typed().clear();
-    if (moveKey(b, k)) continue;
-    if (mouseKey(b, k)) k = console::K_ENTER;
-    if (k == console::K_ESC) result = 0;
-    else if (k == console::K_ENTER) result = src.valid() ? b.current() : 0;
-    else if (typedKey) {
-      if (k == console::K_BS) {
-        if (!b.typed().empty()) b.typed().pop_back();
-      } else {
-        unsigned char ch = static_cast<unsigned char>(k);
-        if (searchCol >= 1 && searchCol <= static_cast<int>(cols.size()) &&
-            cols[static_cast<std::size_t>(searchCol - 1)].picture.find('!') != std::string::npos)
-          ch = console::upper852(ch);
-        b.typed() += static_cast<char>(ch);
+  {
+    BrowseWindow b(src, cols, l, nAlign, searchCol, searchPrefix, prefix);
+    bool upper = b.searchCol() && b.searchPicture().find('!') != std::string::npos;
+    while (result < 0) {
+      b.paint();
+      int k = console::inkeyWait(0);
+      bool typedKey = typedChar(k, 32, 228) || k == console::K_BS;
+      if (!typedKey && k != console::K_MOUSEMOVE) b.typed().clear();
+      if (b.tb().applyKey(k)) continue;
+      if (b.mouse(k)) k = console::K_ENTER;
+      if (k == console::K_ESC) {
+        result = 0;
+      } else if (k == console::K_ENTER) {
+        result = b.current();
+      } else if (typedKey && b.searchCol()) {
+        if (k == console::K_BS) {
+          if (!b.typed().empty()) b.typed().pop_back();
+        } else {
+          unsigned char ch = static_cast<unsigned char>(k);
+          b.typed() += static_cast<char>(upper ? console::upper852(ch) : ch);
+        }
+        b.lookFor("Brak szukanej wartości."_cp);
       }
-      b.search("Brak szukanej wartości."_cp);
     }
   }
   if (result > 0) a.goTo(static_cast<uint32_t>(result));
@@ -649,8 +487,8 @@ long TAVOABROWSE(const eval::Value& nTop, const eval::Value& nLeft, const eval::
   std::vector<std::function<eval::Value(const eval::Value&, long)>> getters;
   for (const eval::Value& def : aCols.array()->items) {
     const eval::Value& what = at(def, 1);
-    if (at(def, 4).logical()) {
-      eval::BlockPtr blk = eval::compileBlock(what.text());
+    if (at(def, 4).isLogical() && at(def, 4).logical()) {
+      eval::BlockPtr blk = eval::compileBlock(what.isText() ? what.text() : "NIL");
       getters.push_back([blk](const eval::Value& row, long pos) {
         eval::Args a{row, eval::Value(pos)};
         return blk->call(a);
@@ -662,82 +500,79 @@ long TAVOABROWSE(const eval::Value& nTop, const eval::Value& nLeft, const eval::
     }
   }
   int searchCol = at(aSeek, 2).isNumber() ? static_cast<int>(at(aSeek, 2).number()) : 0;
+  if (searchCol < 1 || searchCol > static_cast<int>(getters.size())) searchCol = 0;
   std::string prefix = at(aSeek, 0).isText() ? at(aSeek, 0).text() : std::string();
-  auto key = [&, searchCol](const eval::Value& row, long pos) -> std::string {
-    if (searchCol < 1 || searchCol > static_cast<int>(getters.size())) return {};
+  auto key = [&getters, searchCol](const eval::Value& row, long pos) -> std::string {
+    if (searchCol < 1) return {};
     eval::Value v = getters[static_cast<std::size_t>(searchCol - 1)](row, pos);
     return v.isText() ? v.text() : console::transform(v, "");
   };
   ArraySource src(copy, getters, key);
-  std::vector<Column> cols;
   src.top();
-  for (std::size_t i = 0; i < aCols.array()->items.size(); ++i)
+  std::vector<ColDef> cols;
+  for (std::size_t i = 0; i < aCols.array()->items.size(); ++i) {
     cols.push_back(columnOf(aCols.array()->items[i], src.valid() ? src.cell(i) : eval::Value()));
-  int content = 0;
-  for (const Column& c : cols) content += c.width + 1;
-  Layout l = layoutOf(nTop, nLeft, nBottom, nRight, aTitles, content, src.count());
-  Browse b(src, cols, l, nAlign, searchCol, prefix);
+    cols.back().block = [&src, i] { return src.cell(i); };
+  }
+  Layout l = layoutOf(nTop, nLeft, nBottom, nRight, aTitles, contentOf(cols), src.count());
   long startRow = at(aSeek, 3).isNumber() ? static_cast<long>(at(aSeek, 3).number()) : 1;
   const eval::Value& startText = at(aSeek, 1);
   if (startText.isText() && !startText.text().empty() && src.seek(startText.text())) startRow = src.id();
   src.go(startRow);
-  b.setCurrent(src.valid() ? src.id() : 0);
-  if (at(aSeek, 4).isNumber()) b.setRowPos(static_cast<int>(at(aSeek, 4).number()) - 1);
-  std::string colourBefore = console::getColor();
-  int mask = console::setEventMask(console::INKEY_ALL);
-  b.open();
   long result = -2;
-  Finally close{[&] {
-    console::setEventMask(mask);
-    int last = console::lastKey();
-    console::closeChild();
-    console::setLastKey(last);
-    console::setColor(colourBefore);
-    aRows = eval::Value(copy);
-    if (aSeek.isArray()) {
-      auto& items = aSeek.array()->items;
-      while (items.size() < 5) items.emplace_back();
-      items[4] = eval::Value(b.rowPos() + 1);
-    }
-  }};
-  while (result == -2) {
-    b.paint();
-    int k = console::inkeyWait(0);
-    bool typedKey = ((k >= 32 && k <= 228) || k == console::K_BS) && searchCol >= 1;
-    if (!typedKey && k != console::K_MOUSEMOVE) b.typed().clear();
-    bool handled = false;
-    if (aKeys.isArray())
-      for (const eval::Value& pair : aKeys.array()->items) {
-        if (!at(pair, 0).isNumber() || static_cast<int>(at(pair, 0).number()) != k) continue;
-        eval::Value rowNo(b.current()), again(false), go(true);
-        eval::Args args;
-        args.pushRef(&rowNo);
-        args.pushRef(&again);
-        args.pushRef(&go);
-        eval::evalValue(at(pair, 1), args);
-        src.setRows(copy);
-        if (rowNo.isNumber()) {
-          src.go(static_cast<long>(rowNo.number()));
-          b.setCurrent(src.id());
+  int listRow = 1;
+  {
+    BrowseWindow b(src, cols, l, nAlign, searchCol, prefix, prefix);
+    b.lineWithoutSearch();
+    if (at(aSeek, 4).isNumber()) b.placeAt(static_cast<int>(at(aSeek, 4).number()));
+    while (result == -2) {
+      b.paint();
+      int k = console::inkeyWait(0);
+      bool typedKey = (typedChar(k, 32, 228) || k == console::K_BS) && searchCol >= 1;
+      if (!typedKey && k != console::K_MOUSEMOVE) b.typed().clear();
+      bool handled = false;
+      if (aKeys.isArray())
+        for (const eval::Value& pair : aKeys.array()->items) {
+          if (!at(pair, 0).isNumber() || static_cast<int>(at(pair, 0).number()) != k) continue;
+          eval::Value rowNo(b.current()), again(false), go(true);
+          eval::Args args;
+          args.pushRef(&rowNo);
+          args.pushRef(&again);
+          args.pushRef(&go);
+          eval::evalValue(at(pair, 1), args);
+          src.setRows(copy);
+          if (rowNo.isNumber()) src.go(static_cast<long>(rowNo.number()));
+          if (k != console::K_MOUSEMOVE) b.tb().invalidate();
+          if (again.isLogical() && again.logical()) b.lookFor("Brak szukanej wartosci.");
+          if (go.isLogical() && !go.logical()) result = 0;
+          handled = true;
+          break;
         }
-        if (!go.logical()) result = 0;
-        handled = true;
-        break;
+      if (handled) continue;
+      if (b.tb().applyKey(k)) continue;
+      if (b.mouse(k)) k = console::K_ENTER;
+      if (k == console::K_ESC) {
+        result = 0;
+      } else if (k == console::K_ENTER) {
+        result = b.current();
+      } else if (k == console::K_CTRL_ENTER) {
+        result = -1;
+      } else if (typedKey) {
+        if (k == console::K_BS) {
+          if (!b.typed().empty()) b.typed().pop_back();
+        } else {
+          b.typed() += static_cast<char>(k);
+        }
+        b.lookFor("Brak szukanej wartosci.");
       }
-    if (handled) continue;
-    if (moveKey(b, k)) continue;
-    if (mouseKey(b, k)) k = console::K_ENTER;
-    if (k == console::K_ESC) result = 0;
-    else if (k == console::K_ENTER) result = src.valid() ? b.current() : 0;
-    else if (k == console::K_CTRL_ENTER) result = -1;
-    else if (typedKey) {
-      if (k == console::K_BS) {
-        if (!b.typed().empty()) b.typed().pop_back();
-      } else {
-        b.typed() += static_cast<char>(k);
-      }
-      b.search("Brak szukanej wartosci.");
     }
+    listRow = b.listRow();
+  }
+  aRows = eval::Value(copy);
+  if (aSeek.isArray()) {
+    auto& items = aSeek.array()->items;
+    while (items.size() < 5) items.emplace_back();
+    items[4] = eval::Value(listRow);
   }
   return result;
 }
@@ -788,6 +623,7 @@ eval::Value MYLISTCHOOSE(const eval::Value& nTop, const eval::Value& nLeft, cons
   std::string colourBefore = console::getColor();
   Finally restoreOrder{[&] {
     a.setOrder(orderBefore);
+    a.goTo(recBefore);
     console::setColor(colourBefore);
   }};
   if (at(aSeek, 3).isNumber()) a.setOrder(static_cast<int>(at(aSeek, 3).number()));
@@ -798,86 +634,114 @@ eval::Value MYLISTCHOOSE(const eval::Value& nTop, const eval::Value& nLeft, cons
   if (scopeV.isBlock()) scopeV = eval::evalValue(scopeV);
   std::string scope = scopeV.isText() ? scopeV.text() : std::string();
   std::vector<std::string> exprs{"' '"};
-  for (const eval::Value& c : aCols.array()->items) exprs.push_back(at(c, 1).text());
+  for (const eval::Value& c : aCols.array()->items) exprs.push_back(at(c, 1).isText() ? at(c, 1).text() : "''");
   MarkSource src(a, exprs, scope, marks);
-  if (start.isText() && !trim(start.text()).empty() && src.seek(start.text())) {
-  } else {
-    src.top();
-  }
-  std::vector<Column> cols;
-  Column mark;
+  if (!(start.isText() && !trim(start.text()).empty() && src.seek(start.text()))) src.top();
+  std::vector<ColDef> cols;
+  ColDef mark;
   mark.picture = "!";
   mark.width = 1;
+  mark.block = [&src] { return src.cell(0); };
   cols.push_back(mark);
-  for (std::size_t i = 0; i < aCols.array()->items.size(); ++i)
+  for (std::size_t i = 0; i < aCols.array()->items.size(); ++i) {
     cols.push_back(columnOf(aCols.array()->items[i], src.valid() ? src.cell(i + 1) : eval::Value()));
-  int content = 0;
-  for (const Column& c : cols) content += c.width + 1;
+    cols.back().block = [&src, i] { return src.cell(i + 1); };
+  }
   eval::Value titles = aTitles;
-  if (!titles.isArray()) titles = eval::Value::array({aTitles.isText() ? aTitles : eval::Value(""), eval::Value(""), eval::Value()});
+  if (!titles.isArray())
+    titles = eval::Value::array({aTitles.isText() ? aTitles : eval::Value(""), eval::Value(""), eval::Value()});
+  else
+    titles = eval::Value::array(titles.array()->items);  // the caller's array stays as it was
   while (titles.array()->items.size() < 3) titles.array()->items.emplace_back();
   if (!titles.array()->items[2].isText() || titles.array()->items[2].text().empty())
     titles.array()->items[2] = eval::Value(
         "Spacja zaznacz/ odwołaj;+      zaznacz wszystko;-      odwołaj wszystko;Enter  zatwierdź  wybór;Esc    przerwij   wybór"_cp);
-  Layout l = layoutOf(nTop, nLeft, nBottom, nRight, titles, content, static_cast<long>(a.recCount()));
-  Browse b(src, cols, l, nAlign, searchCol, !scope.empty() ? scope : prefix);
-  b.setCurrent(src.valid() ? src.id() : 0);
-  int mask = console::setEventMask(console::INKEY_ALL);
-  b.open();
-  Finally close{[&] {
-    console::setEventMask(mask);
-    int last = console::lastKey();
-    console::closeChild();
-    console::setLastKey(last);
-  }};
+  Layout l = layoutOf(nTop, nLeft, nBottom, nRight, titles, contentOf(cols), static_cast<long>(a.recCount()));
   const std::string tooMany = "Została przekroczona maksymalna liczba rekordów do zaznaczenia."_cp;
-  bool done = false;
-  while (!done) {
-    b.paint();
-    int k = console::inkeyWait(0);
-    bool typedKey = ((k >= 33 && k <= 175 && k != '+' && k != '-') || k == console::K_BS);
-    if (!typedKey && k != console::K_MOUSEMOVE) b.typed().clear();
-    if (moveKey(b, k)) continue;
-    if (mouseKey(b, k)) k = console::K_ENTER;
-    if (k == console::K_ESC) {
-      marks.clear();
-      done = true;
-    } else if (k == console::K_ENTER) {
-      done = true;
-    } else if (k == console::K_SPACE) {
-      if (src.valid()) {
-        long id = b.current();
-        if (marks.count(id)) marks.erase(id);
-        else if (marks.size() >= kMaxMarks) alertBox(tooMany);
-        else marks.insert(id);
-      }
-    } else if (k == '+') {
-      long keep = b.current();
-      src.top();
-      while (src.valid()) {
-        if (marks.size() >= kMaxMarks && !marks.count(src.id())) {
-          alertBox(tooMany);
-          break;
+  {
+    BrowseWindow b(src, cols, l, nAlign, searchCol, !scope.empty() ? scope : prefix, prefix, true);
+    bool done = false;
+    while (!done) {
+      b.paint();
+      int k = console::inkeyWait(0);
+      bool typedKey = ((typedChar(k, 33, 175) && k != '+' && k != '-') || k == console::K_BS);
+      if (!typedKey && k != console::K_MOUSEMOVE) b.typed().clear();
+      if (b.tb().applyKey(k)) continue;
+      if (b.mouse(k)) k = console::K_ENTER;
+      if (k == console::K_ESC) {
+        marks.clear();
+        done = true;
+      } else if (k == console::K_ENTER) {
+        done = true;
+      } else if (k == console::K_SPACE) {
+        if (src.valid()) {
+          long id = b.current();
+          if (marks.count(id)) marks.erase(id);
+          else if (marks.size() >= kMaxMarks) alertBox(tooMany);
+          else marks.insert(id);
+          b.tb().refreshCurrent();
         }
-        marks.insert(src.id());
-        if (src.skip(1) != 1) break;
+      } else if (k == '+') {
+        if (src.valid()) {
+          long keep = b.current();
+          src.top();
+          while (src.valid()) {
+            if (marks.size() >= kMaxMarks && !marks.count(src.id())) {
+              alertBox(tooMany);
+              break;
+            }
+            marks.insert(src.id());
+            if (src.skip(1) != 1) break;
+          }
+          src.go(keep);
+          b.tb().refreshAll();
+        }
+      } else if (k == '-') {
+        marks.clear();
+        b.tb().refreshAll();
+      } else if (typedKey && b.searchCol()) {
+        if (k == console::K_BS) {
+          if (!b.typed().empty()) b.typed().pop_back();
+        } else {
+          b.typed() += static_cast<char>(k);
+        }
+        b.lookFor("Brak szukanej wartości."_cp);
       }
-      src.go(keep);
-    } else if (k == '-') {
-      marks.clear();
-    } else if (typedKey) {
-      if (k == console::K_BS) {
-        if (!b.typed().empty()) b.typed().pop_back();
-      } else {
-        b.typed() += static_cast<char>(k);
-      }
-      b.search("Brak szukanej wartości."_cp);
     }
   }
-  a.goTo(recBefore);
   std::vector<eval::Value> out;
   for (long id : marks) out.emplace_back(static_cast<double>(id));
   return eval::Value::array(std::move(out));
+}
+
+bool MYLISTBOX(console::Get& field, const eval::Value& nTop, const eval::Value& nLeft, const eval::Value& nBottom,
+               const eval::Value& nRight, const eval::Value& aCols, const eval::Value& aSeek, const eval::Value& aRows) {
+  // The value taken over: aSeek's sixth element, else its fifth, when a block.
+  eval::Value take = at(aSeek, 5).isBlock() ? at(aSeek, 5) : at(aSeek, 4).isBlock() ? at(aSeek, 4) : eval::Value();
+  std::string start = trim(field.hasFocus() ? field.buffer() : console::transform(field.varGet(), field.picture()));
+  long r = 0;
+  if (aRows.isArray()) {
+    eval::Value seek = eval::Value::array({at(aSeek, 0), eval::Value(start), at(aSeek, 2)});
+    eval::Value rows = aRows;
+    r = TAVOABROWSE(nTop, nLeft, nBottom, nRight, aCols, seek, at(aSeek, 6), rows, 0, {}, {}, false);
+    if (r > 0 && take.isBlock()) {
+      eval::Value row = at(rows, static_cast<std::size_t>(r - 1));
+      field.varPut(eval::evalValue(take, eval::Args{row, eval::Value(r)}));
+    }
+  } else {
+    xbase::Area& a = xbase::workspace().area();
+    if (!a.used()) return false;
+    int orderBefore = a.order();
+    Finally order{[&] { a.setOrder(orderBefore); }};
+    if (at(aSeek, 4).isNumber()) a.setOrder(static_cast<int>(at(aSeek, 4).number()));
+    eval::Value seek = eval::Value::array({at(aSeek, 0), eval::Value(start), at(aSeek, 2), at(aSeek, 3)});
+    r = TAVOBROWSE(nTop, nLeft, nBottom, nRight, aCols, seek, at(aSeek, 6), 0, {}, {});
+    if (r > 0 && take.isBlock()) field.varPut(eval::evalValue(take));
+  }
+  if (r <= 0) return false;
+  field.reset();
+  field.display();
+  return true;
 }
 
 long CONDSKIP(long n, const eval::Value& bCondition) {
@@ -963,6 +827,19 @@ void writelogFn(eval::Value a, eval::Value b, eval::Value c) { WRITELOG(a, b, c)
 
 namespace {
 void setcheckFn(eval::Value a) { SETCHECK(a); }
+bool mylistboxFn(eval::ObjectPtr g, eval::Value t, eval::Value l, eval::Value b, eval::Value r, eval::Value cols,
+                 eval::Value seek, eval::Value rows) {
+  auto f = std::dynamic_pointer_cast<console::Get>(g);
+  return f ? MYLISTBOX(*f, t, l, b, r, cols, seek, rows) : false;
+}
+eval::Value frmheadFn(std::string text, int& lines, int& width) {
+  auto v = FRMHEAD(text, lines, width);
+  return eval::Value::array(std::vector<eval::Value>(v.begin(), v.end()));
+}
+void ustwspFn(int content, long rows, int head, int foot, int& t, int& l, int& b, int& r) {
+  UST_WSP(content, rows, head, foot, t, l, b, r);
+}
+int browseprologFn(int t, int l, int b, int r, bool keep) { return BROWSEPROLOG(t, l, b, r, keep); }
 eval::Value mylistchooseFn(eval::Value t, eval::Value l, eval::Value b, eval::Value r, eval::Value cols,
                            eval::Value seek, eval::Value titles, std::optional<int> align) {
   return MYLISTCHOOSE(t, l, b, r, cols, seek, titles, align.value_or(0));
@@ -982,6 +859,12 @@ void registerBrowseFunctions() {
   eval::registerTyped("MYBLOCKTOP", &myblocktopFn);
   eval::registerTyped("MYBLOCKBOTTOM", &myblockbottomFn);
   eval::registerTyped("STARTLOG", &startlogFn);
+  eval::registerTyped("MYLISTBOX", &mylistboxFn);
+  eval::registerTyped("FRMHEAD", &frmheadFn);
+  eval::registerTyped("UST_WSP", &ustwspFn);
+  eval::registerTyped("PREPRED", &PREPRED);
+  eval::registerTyped("BROWSEPROLOG", &browseprologFn);
+  eval::registerTyped("BROWSEEPILOG", &BROWSEEPILOG);
   eval::registerTyped("ENDLOG", &endlogFn);
   eval::registerTyped("WRITELOG", &writelogFn);
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/console/get.hpp"
 #include "platform/eval/value.hpp"
 
 namespace zux::ui {
@@ -40,6 +41,27 @@ eval::Value MYLISTCHOOSE(const eval::Value& nTop, const eval::Value& nLeft, cons
                          const eval::Value& aTitles = {}, int nAlign = 0);
 // Presets the marks of the next marking list (at most 4096).
 void SETCHECK(const eval::Value& aRecNos);
+
+// A table lookup for an entry field: a table browse (an array browse when aRows
+// is an array) starting at the field's trimmed buffer, in the order of aSeek's
+// fifth element; on a choice the field takes the result of aSeek's sixth (else
+// fifth) element when it is a block. Returns whether a choice was made.
+bool MYLISTBOX(console::Get& field, const eval::Value& nTop, const eval::Value& nLeft, const eval::Value& nBottom,
+               const eval::Value& nRight, const eval::Value& aCols, const eval::Value& aSeek,
+               const eval::Value& aRows = {});
+
+// Window geometry of the browse windows. FRMHEAD splits a header or footer text
+// at ";" and wraps it to the screen; UST_WSP centres a window for a content width
+// and a number of rows with its header and footer lines; PREPRED draws the
+// title, header, footer and the list frame into the open browse window.
+std::vector<std::string> FRMHEAD(const std::string& cText, int& nLines, int& nWidth);
+void UST_WSP(int nContent, long nRows, int nHeaderLines, int nFooterLines, int& nTop, int& nLeft, int& nBottom,
+             int& nRight);
+void PREPRED(int nTop, int nLeft, int nBottom, int nRight, const eval::Value& aTitles, int nAlign);
+// The modal child window of a browse (a stack of its own, colour C_K); closing
+// it keeps the last key as it was.
+int BROWSEPROLOG(int nTop, int nLeft, int nBottom, int nRight, bool lKeepFont = false);
+void BROWSEEPILOG();
 
 // A column's width: the larger of its heading and its formatted value.
 int BROW_DLUGOSC(const std::string& heading, const eval::Value& value, const std::string& picture);

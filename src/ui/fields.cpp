@@ -2,6 +2,7 @@
 // functions as the evaluator reaches them.
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 #include "platform/console/console.hpp"
 #include "platform/console/keys.hpp"
@@ -388,7 +389,21 @@ bool nkontrrFn(eval::ObjectPtr g, eval::Value order, eval::BlockPtr t, std::stri
 }
 bool nrreplFn(std::string f, double v, std::optional<bool> show) { return NRREPL(f, v, show.value_or(true)); }
 
+void GETSYSPREPARE() {
+  // Every field made anywhere (also by the platform itself) is a BGet from now
+  // on. The messages of the extension record are the C++ functions of form.hpp
+  // (ext, setExt, fieldWidth, PUTVALUE ...): the evaluator sends no messages.
+  static std::once_flag once;
+  std::call_once(once, [] {
+    console::setGetFactory([](int r, int c, eval::BlockPtr b, std::string n, std::string p, std::string colour) {
+      return std::static_pointer_cast<Get>(GETNEW(r, c, std::move(b), n, p, colour));
+    });
+  });
+}
+
 void registerFormFunctions() {
+  GETSYSPREPARE();
+  eval::registerTyped("GETSYSPREPARE", &GETSYSPREPARE);
   eval::registerTyped("NRREPL", &nrreplFn);
   eval::registerTyped("NKONTRD", &nkontrdFn);
   eval::registerTyped("NKONTRR", &nkontrrFn);
@@ -432,6 +447,7 @@ void registerFormFunctions() {
 }  // namespace zux::ui
 
 #include "ui/browse.hpp"
+#include "ui/lookups.hpp"
 #include "ui/menu.hpp"
 #include "ui/register.hpp"
 
@@ -441,6 +457,7 @@ void registerMenuFormBrowseFunctions() {
   registerMenuFunctions();
   registerFormFunctions();
   registerBrowseFunctions();
+  registerLookupFunctions();
 }
 
 }  // namespace zux::ui

@@ -10,6 +10,7 @@
 #include "platform/console/picture.hpp"
 #include "platform/eval/eval.hpp"
 #include "platform/eval/text.hpp"
+#include "ui/lookups.hpp"
 #include "ui/support.hpp"
 
 namespace zux::ui {
@@ -850,16 +851,19 @@ void buttonReader(Get& g) {
     } else if (isSelectDouble(k)) {
       g.exitState = console::GE_WRITE;
       console::setLastKey(console::K_PGDN);
-    } else if (k == console::K_UP || k == console::K_SH_TAB || (k == console::K_LEFT && !combo)) {
-      g.exitState = console::GE_UP;
-    } else if (k == console::K_DOWN || k == console::K_TAB || (k == console::K_RIGHT && !combo)) {
-      g.exitState = console::GE_DOWN;
-    } else if (k == console::K_CTRL_HOME) {
-      g.exitState = console::GE_TOP;
-    } else if (k == console::K_CTRL_END) {
-      g.exitState = console::GE_BOTTOM;
+    } else if (k == console::K_UP || k == console::K_SH_TAB || (k == console::K_LEFT && !combo) ||
+               k == console::K_DOWN || k == console::K_TAB || (k == console::K_RIGHT && !combo) ||
+               k == console::K_CTRL_HOME || k == console::K_CTRL_END) {
+      int want = k == console::K_CTRL_HOME ? console::GE_TOP
+                 : k == console::K_CTRL_END ? console::GE_BOTTOM
+                 : (k == console::K_UP || k == console::K_SH_TAB || k == console::K_LEFT) ? console::GE_UP
+                                                                                          : console::GE_DOWN;
+      g.exitState = want;
+      // A combo field checks its code before the focus moves on.
+      if (combo && (k == console::K_UP || k == console::K_SH_TAB || k == console::K_DOWN))
+        g.exitState = runAction(g) ? want : console::GE_NOEXIT;
     } else if (combo && !console::isMouseEvent(k)) {
-      GETAPPLYKEY(g, k, gRead.mouse);
+      CBDBAPPLYKEY(g, k);
       if (g.exitState != console::GE_NOEXIT && g.exitState != console::GE_ESCAPE) {
         int want = g.exitState;
         if (!runAction(g)) g.exitState = console::GE_NOEXIT;

@@ -176,6 +176,9 @@ bool NKONTRR(console::Get& g, const eval::Value& xOrder = {}, eval::BlockPtr bTr
 // or the field is missing.
 bool NRREPL(const std::string& cField, double nValue, bool lShowMessage = true);
 
+// Once per run: makes the platform's field constructor build BGet fields.
+void GETSYSPREPARE();
+
 void registerFormFunctions();
 
 }  // namespace zux::ui

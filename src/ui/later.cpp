@@ -1,5 +1,9 @@
 #include "ui/later.hpp"
 
+#include <cmath>
+#include <cstdlib>
+
+#include "platform/console/console.hpp"
 #include "platform/eval/eval.hpp"
 
 namespace zux::ui {
@@ -32,11 +36,61 @@ void showHelpLine(const std::string& name) {
 
 int setBarRow(int row) {
   if (later().barRow) return later().barRow(row);
+  if (eval::functionExists("MW_LINIA")) {
+    eval::Value prev = callIfThere("MW_LINIA", eval::Args{eval::Value(row)});
+    return prev.isNumber() ? static_cast<int>(prev.number()) : 0;
+  }
   // Until the register engine keeps it, the row lives here.
   static int current = 2;
   int prev = current;
   current = row;
   return prev;
+}
+
+namespace {
+double numberVar(const char* name, double fallback) {
+  if (!eval::varExists(name)) return fallback;
+  eval::Value v = eval::varGet(name);
+  return v.isNumber() ? v.number() : fallback;
+}
+void moveRegister(const char* fn, int times) {
+  for (int i = 0; i < times && eval::functionExists(fn); ++i) {
+    eval::Args none;
+    eval::callFunction(fn, none);
+  }
+}
+}  // namespace
+
+bool registerListClick(const int area[4], int row, int col) {
+  if (later().registerListClick) return later().registerListClick(area, row, col);
+  // The register keeps its list in the variables PR (the current record's row
+  // in the page) and X_LIN (screen rows per record) and moves by LDOWN and LUP.
+  int top = area[0], left = area[1], bottom = area[2], right = area[3];
+  if (col == right + 1 && row == bottom) {
+    moveRegister("LDOWN", 1);
+    return true;
+  }
+  if (col == right + 1 && row == top) {
+    moveRegister("LUP", 1);
+    return true;
+  }
+  if (row < top || row > bottom || col < left || col > right) return false;
+  int lines = std::max(1, static_cast<int>(numberVar("X_LIN", 1)));
+  int pr = static_cast<int>(numberVar("PR", 0));
+  int inBox = row - top + 1;
+  int distance = static_cast<int>(std::floor(static_cast<double>(inBox - lines * pr - 1) / lines));
+  if (distance > 0) moveRegister("LDOWN", distance);
+  else if (distance < 0) moveRegister("LUP", -distance);
+  return true;
+}
+
+int menuKeyWait() {
+  if (later().menuKeyWait) return later().menuKeyWait();
+  if (eval::varExists("IAMSHELL") && eval::varGet("IAMSHELL").logical() && eval::functionExists("SHELLINKEY")) {
+    eval::Args none;
+    return static_cast<int>(eval::callFunction("SHELLINKEY", none).number());
+  }
+  return console::inkeyWait(0, console::INKEY_ALL);
 }
 
 std::vector<HelpEntry>& helpStack() {

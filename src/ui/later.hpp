@@ -15,8 +15,16 @@ struct Later {
   std::function<void(const std::string& name)> helpText;
   std::function<void(const std::string& name)> helpEdit;
   std::function<void(const std::string& name)> helpLine;
-  // The row of the register action bar: sets it and returns the previous one.
+  // The row of the register action bar: sets it and returns the previous one
+  // (empty: MW_LINIA by name once the register engine has it).
   std::function<int(int row)> barRow;
+  // A select click of a bar menu that runs over an older register's record
+  // list (area {top, left, bottom, right}): moves the register and returns
+  // true when the click fell on the list or its scroll marks.
+  std::function<bool(const int area[4], int row, int col)> registerListClick;
+  // The key wait of a menu: the launcher's own when this process is the
+  // launcher, else any input event.
+  std::function<int()> menuKeyWait;
 };
 Later& later();
 
@@ -24,6 +32,8 @@ void showHelpText(const std::string& name);
 void editHelp(const std::string& name);
 void showHelpLine(const std::string& name);
 int setBarRow(int row);
+bool registerListClick(const int area[4], int row, int col);
+int menuKeyWait();
 
 // The help stack of the open dialog: help names with the help item found for
 // each (the item is the help layer's business; it is kept as text here).

@@ -10,6 +10,8 @@
 #include "platform/eval/eval.hpp"
 #include "platform/eval/text.hpp"
 #include "platform/eval/typed.hpp"
+#include "platform/xbase/area.hpp"
+#include "ui/later.hpp"
 #include "ui/support.hpp"
 
 namespace zux::ui {
@@ -83,7 +85,7 @@ unsigned char firstLetter(const std::string& s) {
 // The loop both menus share. Returns the chosen index, or -1 when left with Esc
 // (or the context double click).
 int menuLoop(std::vector<MenuItem>& items, int& cur, int baseRow, int baseCol, const char* proc,
-             const std::function<int(int, int)>& hit) {
+             const std::function<int(int, int)>& hit, const int* area = nullptr) {
   int last = console::maxRow();
   std::string bottom = console::saveScreen(last, 0, last, console::maxCol());
   int shape = console::setCursor(console::SC_NONE);
@@ -106,7 +108,7 @@ int menuLoop(std::vector<MenuItem>& items, int& cur, int baseRow, int baseCol, c
     }
     draw(cur, current);
     callIfExists("DISPMEMO");
-    int k = console::inkeyWait(0, console::INKEY_ALL);
+    int k = menuKeyWait();
     if (k != console::K_MOUSEMOVE) draw(cur, active);
     if (k == console::K_ESC) {
       chosen = -1;
@@ -139,6 +141,7 @@ int menuLoop(std::vector<MenuItem>& items, int& cur, int baseRow, int baseCol, c
     } else if (isContextClick(k)) {
       SCANCONTEXT(console::mouseRow(), console::mouseCol());
     } else if (isSelectClick(k)) {
+      if (area && registerListClick(area, console::mouseRow(), console::mouseCol())) continue;
       int i = hit(console::mouseRow(), console::mouseCol());
       if (i >= 0) cur = i;
     } else if (isSelectDouble(k)) {
@@ -233,7 +236,11 @@ int VACHOICE(int nTop, int nLeft, const eval::Value& aItems, std::optional<int> 
 }
 
 int HACHOICE(int nRow, int nCol, std::optional<int> nGap, const eval::Value& aItems, const eval::Value&,
-             std::optional<int> nStart, const eval::Value& aHelp, const eval::Value&) {
+             std::optional<int> nStart, const eval::Value& aHelp, const eval::Value& aArea) {
+  int area[4] = {0, 0, 0, 0};
+  bool withArea = aArea.isArray() && aArea.array()->items.size() >= 4;
+  if (withArea)
+    for (int i = 0; i < 4; ++i) area[i] = static_cast<int>(aArea.array()->items[static_cast<std::size_t>(i)].number());
   int gap = nGap ? *nGap : 1;
   std::vector<MenuItem> all = collect(aItems, aHelp);
   std::vector<MenuItem> items;
@@ -267,7 +274,7 @@ int HACHOICE(int nRow, int nCol, std::optional<int> nGap, const eval::Value& aIt
       if (c >= from && c < from + static_cast<int>(items[static_cast<std::size_t>(i)].text.size())) return i;
     }
     return -1;
-  });
+  }, withArea ? area : nullptr);
   console::dispBegin();
   bar(C_R(), C_I(), cur);
   console::dispEnd();
@@ -346,6 +353,36 @@ void MEN_START(const eval::ArrayPtr& aTable, int nPos) {
     }
     if (!allowed) aTable->items[idx] = eval::Value(0);
   }
+}
+
+void MENUKER() {
+  // The position is a text: "0" the top level; the handler of a position sets
+  // the next one (by reference); a blank leaves.
+  std::string pos = "0", built;
+  for (;;) {
+    if (pos != built) {
+      eval::Args none;
+      eval::callFunction("C" + pos, none);
+      built = pos;
+    }
+    eval::Value next(pos);
+    eval::Args args;
+    args.pushRef(&next);
+    eval::Value r = eval::callFunction("P" + pos, args);
+    if (r.isText()) next = r;
+    pos = next.isText() ? trim(next.text()) : std::string();
+    if (!pos.empty()) continue;
+    bool end = true;
+    if (eval::functionExists("KONIECPRACY")) {
+      eval::Args none;
+      end = eval::callFunction("KONIECPRACY", none).logical();
+    }
+    if (end) break;
+    pos = "0";
+  }
+  xbase::workspace().closeAll();
+  // Fields live in the forms that read them: no list is left to clear.
+  console::clearScreen();
 }
 
 void VSCROLLBAR(int nTop, int nCol, int nBottom, int nCount, int nCurrent, int nRelRow) {
@@ -601,6 +638,7 @@ void registerMenuFunctions() {
   eval::registerTyped("MENUPOZ", &menupozFn);
   eval::registerTyped("MEN_START", &menstartFn);
   eval::registerTyped("VSCROLLBAR", &vscrollFn);
+  eval::registerTyped("MENUKER", &MENUKER);
   eval::registerTyped("BROWSER", &browserFn);
   eval::registerTyped("ADDCONTEXTMENU", &addctxFn);
   eval::registerTyped("CLEARCONTEXT", &clearctxFn);

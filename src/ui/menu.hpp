@@ -38,6 +38,14 @@ int MENUPOZ(int nRow, std::string& cChoice, const std::string& cWords);
 // level the user lacks.
 void MEN_START(const eval::ArrayPtr& aTable, int nPos);
 
+// The legacy menu loop: for the position text (from "0") runs the builder
+// "C" + position (again only when the position changed) and the handler
+// "P" + position, which gets the position by reference (or returns the next
+// one as text); a blank position asks the end-of-work question (KONIECPRACY)
+// and goes back to "0" when it is refused. At the end the tables are closed
+// and the screen cleared.
+void MENUKER();
+
 // Vertical scroll bar in column nCol from nTop to nBottom for nCount items, the
 // current one nCurrent (1-based) shown at list row nRelRow (0-based).
 void VSCROLLBAR(int nTop, int nCol, int nBottom, int nCount, int nCurrent, int nRelRow);

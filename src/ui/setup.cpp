@@ -5,6 +5,7 @@
 #include "ui/alert.hpp"
 #include "ui/frame.hpp"
 #include "ui/globals.hpp"
+#include "ui/register.hpp"
 
 namespace zux::ui {
 
@@ -12,6 +13,7 @@ void setupUi() {
   globals::declareColors();
   registerAlertFunctions();
   registerFrameFunctions();
+  registerMenuFormBrowseFunctions();
   data::setAlertHook([](const std::string& text, const std::vector<std::string>& buttons) {
     return alert(text, buttons);
   });

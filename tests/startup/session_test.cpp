@@ -9,6 +9,9 @@
 #include <stdexcept>
 
 #include "data/catalogue.hpp"
+#include "data/functions.hpp"
+#include "data/open.hpp"
+#include "data/widths.hpp"
 #include "data/ui.hpp"
 #include "platform/console/console.hpp"
 #include "platform/eval/eval.hpp"
@@ -349,6 +352,42 @@ TEST(SettingsStep, FieldWidthsThatCannotBeLoadedEndTheProgram) {
   } catch (const Ended& e) {
     EXPECT_EQ(e.status, 1);
   }
+}
+
+TEST(SettingsStep, LoadsTheDataSetSettingsAndTheFieldWidths) {
+  Env env;
+  zux::data::registerDataFunctions();
+  zux::data::installOpenService();
+  zux::xbase::bindEvaluator();
+  GCFGNS("FK");
+  zux::eval::varSet("NS_R", Value("A"));
+  std::string fin = env.dir.file("FIN");
+  ASSERT_TRUE(writeDefaultSettings(fin, 2026, 1));
+  zux::data::Widths w;
+  for (int i = 0; i < zux::data::kWidthCount; ++i) w[static_cast<zux::data::Width>(i)] = 10;
+  w[zux::data::Width::K] = 13;
+  w[zux::data::Width::W] = 17;
+  w[zux::data::Width::GR] = 2;
+  zux::xbase::Workspace::create(fin + "/FKWZOR.DBF", zux::data::fkwzorStructure(w));
+  zux::data::setClassFolderResolver([&](std::string_view cls) -> std::optional<std::string> {
+    if (cls == "00_FIN") return std::string("\\FIN\\");  // on the data drive, as data sets name it
+    return std::nullopt;
+  });
+  // The data-set service restores the settings file of the chosen set.
+  zux::eval::registerFunction("WYB_MEM", [&](zux::eval::Args&) {
+    con::setLastKey(con::K_ENTER);
+    return Value(FKVARLOAD("\\FIN\\FKmem.mem"));
+  });
+  FKSTART();
+  // The rebuilt template lacks columns of the catalogue's template: the open service
+  // asks once whether to update it.
+  env.answers = {1};
+  ASSERT_TRUE(UST3_ZEST());
+  EXPECT_EQ(zux::eval::varGet("MEMMC").text(), "202601");
+  EXPECT_EQ(zux::eval::varGet("MEMWAR").text(), "@E 99,999,999,999.99");
+  EXPECT_EQ(zux::eval::varGet("DL_K").number(), 13);
+  EXPECT_EQ(zux::eval::varGet("FORMKON").text(), std::string(13, '9'));
+  EXPECT_FALSE(zux::xbase::workspace().used(125));  // the template is closed again
 }
 
 TEST(SettingsStep, PackageModeCompletesAndSortsTheSettingsFile) {

@@ -116,6 +116,9 @@ TEST_F(TableBrowse, EveryMovementKeyOverThreeThousandRecords) {
       {"{Right}{Left}{End}{Home}{Ctrl+Right}{Ctrl+Left}{Ctrl+End}{Ctrl+Home}{Down}{Enter}", 2},
       {"{DblClick 9 10}", 5},  // list rows start on screen row 5
       {"{Click 7 10}{Enter}", 3},
+      {"{Click 13 59}{Enter}", 2},         // the "»" mark at the right border: one row down
+      {"{PgDn}{Click 5 59}{Enter}", 9},    // the "«" mark: one row up
+      {"{Click 5 59}{Enter}", 1},          // no mark at the top: nothing
       {"{Esc}", 0},
   };
   for (const Case& c : cases) EXPECT_EQ(browse(c.keys), c.recno) << c.keys;
@@ -240,6 +243,33 @@ TEST_F(TableBrowse, ValidatorsOverTheTable) {
   EXPECT_EQ(a.recno(), 10u);
   std::vector<std::string> want{"Powtórzenie wartości pola!"_cp, "Powtórzenie wartości pola!"_cp, "Brak K0099"};
   EXPECT_EQ(told, want);
+}
+
+TEST_F(TableBrowse, WindowFromItsColumnsPansWithTheKeyColumnFrozen) {
+  table(3000);
+  std::string shown;
+  eval::registerFunction("MYALERT", [&](eval::Args&) {
+    shown = rows(0, 25);
+    return Value(1);
+  });
+  std::vector<Value> cols{arr({Value("Kod"), Value("KOD"), Value("@!"), Value(true)})};
+  for (int i = 1; i <= 5; ++i)
+    cols.push_back(arr({Value("Kolumna " + std::to_string(i)), Value("NAZWA")}));
+  keys("{Ctrl+End}x{Esc}");
+  EXPECT_EQ(ui::TAVOBROWSE({}, {}, {}, {}, arr(cols), arr({Value(""), Value(""), Value(1)}), Value("Szeroka")), 0);
+  // No corners given: the window takes the screen's width and is centred down.
+  std::vector<std::string> lines;
+  for (std::size_t p = 0, q; (q = shown.find('\n', p)) != std::string::npos; p = q + 1)
+    lines.push_back(shown.substr(p, q - p));
+  ASSERT_GE(lines.size(), 25u);
+  EXPECT_EQ(lines[3], std::string(36, ' ') + "Szeroka");
+  EXPECT_EQ(lines[5].substr(0, 8), " │Kod   "_cp);
+  EXPECT_NE(lines[5].find("Kolumna 5"), std::string::npos);  // panned to the last column
+  EXPECT_EQ(lines[5].find("Kolumna 1"), std::string::npos);
+  EXPECT_NE(lines[6].find("K0001 nazwa 1"), std::string::npos);  // the frozen key column stays
+  bool pans = false;
+  for (const std::string& l : lines) pans = pans || l.find(">>") != std::string::npos;
+  EXPECT_TRUE(pans);
 }
 
 class ArrayBrowse : public uitest::Screen {};

@@ -5,6 +5,7 @@
 
 #include "platform/console/keys.hpp"
 #include "platform/eval/typed.hpp"
+#include "ui/frame.hpp"
 #include "ui/menu.hpp"
 #include "ui_fixture.hpp"
 
@@ -212,6 +213,70 @@ TEST_F(Menu, ContextMenus) {
   ui::CLEARCONTEXT();
   EXPECT_EQ(ui::SCANCOORD(area), 0);
   eval::registerFunction("MYALERT", nullptr);
+}
+
+TEST_F(Menu, BarOverARegisterListMovesTheRegisterByClicks) {
+  // The older register's list on rows 5..9, columns 10..40, one row per record,
+  // the current record on the list's first row.
+  int down = 0, up = 0;
+  eval::registerFunction("LDOWN", [&](eval::Args&) { ++down; return Value(); });
+  eval::registerFunction("LUP", [&](eval::Args&) { ++up; return Value(); });
+  eval::varSet("PR", Value(0));
+  eval::varSet("X_LIN", Value(1));
+  Value area = Value::array({Value(5), Value(10), Value(9), Value(40)});
+  keys("{Click 9 41}{Click 5 41}{Click 8 20}{Click 2 8}{Enter}");
+  EXPECT_EQ(ui::HACHOICE(2, 0, 1, texts({"Szukaj", "Dopisz", "Kasuj"}), {}, std::nullopt, {}, area), 2);
+  EXPECT_EQ(down, 1 + 3);  // the scroll-down mark, then the row three records below
+  EXPECT_EQ(up, 1);
+  // Without the area a click in the list does nothing to the register.
+  keys("{Click 8 20}{Enter}");
+  EXPECT_EQ(ui::HACHOICE(2, 0, 1, texts({"Szukaj", "Dopisz"})), 1);
+  EXPECT_EQ(down, 4);
+  eval::registerFunction("LDOWN", nullptr);
+  eval::registerFunction("LUP", nullptr);
+}
+
+TEST_F(Menu, LauncherReadsTheMenuKeysThroughItsOwnWait) {
+  std::vector<int> script{console::K_DOWN, console::K_DOWN, console::K_ENTER};
+  std::size_t next = 0;
+  eval::registerFunction("SHELLINKEY", [&](eval::Args&) { return Value(script[next++]); });
+  eval::varSet("IAMSHELL", Value(true));
+  EXPECT_EQ(ui::VACHOICE(3, 10, mainItems), 4);
+  EXPECT_EQ(next, 3u);
+  eval::varSet("IAMSHELL", Value(false));
+  keys("{Enter}");
+  EXPECT_EQ(ui::VACHOICE(3, 10, mainItems), 1);
+  eval::registerFunction("SHELLINKEY", nullptr);
+}
+
+TEST_F(Menu, LegacyMenuLoopRunsBuildersAndHandlersByPosition) {
+  std::vector<std::string> log;
+  auto fn = [&](const std::string& name, std::function<Value(eval::Args&)> body) {
+    eval::registerFunction(name, [&log, name, body](eval::Args& a) {
+      log.push_back(name);
+      return body(a);
+    });
+  };
+  auto nothing = [](eval::Args&) { return Value(); };
+  fn("C0", [](eval::Args&) {
+    ui::RAMA0(Value("MENU"), Value());
+    return Value();
+  });
+  fn("P0", [](eval::Args& a) {
+    int r = ui::VACHOICE(3, 0, texts({"1 Dowody", "2 Koniec"}));
+    a.set(0, Value(r == 1 ? "1" : " "));
+    return Value();
+  });
+  fn("C1", nothing);
+  fn("P1", [](eval::Args&) { return Value("0"); });
+  int asked = 0;
+  fn("KONIECPRACY", [&](eval::Args&) { return Value(++asked == 2); });
+  ui::registerMenuFunctions();
+  keys("122");
+  eval::evaluate("MENUKER()");
+  EXPECT_EQ(log, (std::vector<std::string>{"C0", "P0", "C1", "P1", "C0", "P0", "KONIECPRACY", "P0", "KONIECPRACY"}));
+  EXPECT_EQ(row(3), "");  // the screen is cleared at the end
+  for (const char* n : {"C0", "P0", "C1", "P1", "KONIECPRACY"}) eval::registerFunction(n, nullptr);
 }
 
 }  // namespace

@@ -79,15 +79,21 @@ Expression compileStored(std::string_view text) {
   opt.mode = eval::Mode::Restricted;
   eval::ExprPtr x = eval::compile(text, opt);
   e.fn = [x] { return x->eval(); };
+  e.fromText = true;
   return e;
 }
+
+std::atomic<bool> gOwnCompiler{true};
 
 std::atomic<uint64_t> gStamp{1};
 
 }  // namespace
 
 // ---------------------------------------------------------------------------
-void setCompiler(Compiler c) { compilerRef() = std::move(c); }
+void setCompiler(Compiler c) {
+  compilerRef() = std::move(c);
+  gOwnCompiler = false;
+}
 
 Expression compileExpression(std::string_view text) {
   Expression e;
@@ -95,6 +101,7 @@ Expression compileExpression(std::string_view text) {
   if (trim(text).empty()) return e;
   if (!compilerRef()) eval::raise(eval::EG_UNSUPPORTED, "Brak kompilatora wyrażeń"_cp, std::string(text));
   e.fn = compilerRef()(text);
+  e.fromText = gOwnCompiler.load();
   return e;
 }
 
@@ -193,6 +200,12 @@ Area::~Area() {
 
 void Area::need() const {
   if (!dbf_) eval::raise(eval::EG_NOTABLE, "Brak otwartego zbioru w obszarze "_cp + std::to_string(number_));
+}
+
+// Every change of a table opened read-only is refused before anything moves.
+void Area::needWritable() const {
+  need();
+  if (readOnly_) fail(eval::EG_READONLY, path(), "Zbiór otwarty tylko do odczytu"_cp);
 }
 
 const std::string& Area::path() const {
@@ -295,7 +308,7 @@ void Area::put(int pos, const Value& v) {
   need();
   if (pos < 1 || pos > fieldCount())
     fail(eval::EG_BOUND, path(), "Numer pola poza zakresem: "_cp + std::to_string(pos));
-  if (readOnly_) fail(eval::EG_READONLY, path(), "Zbiór otwarty tylko do odczytu"_cp);
+  needWritable();
   if (eof_) return;  // the phantom record past the end takes no values
   needRecordLock();
   const Field& f = dbf_->fields()[std::size_t(pos - 1)];
@@ -306,11 +319,9 @@ void Area::put(int pos, const Value& v) {
     return;
   }
   std::string why;
-  std::vector<char> save(rec_.begin() + f.offset, rec_.begin() + f.offset + f.width);
-  if (!encodeField(f, v, rec_.data() + f.offset, &why)) {
-    std::copy(save.begin(), save.end(), rec_.begin() + f.offset);
+  // encodeField writes nothing when it refuses a value.
+  if (!encodeField(f, v, rec_.data() + f.offset, &why))
     fail(f.type == 'N' ? eval::EG_DATAWIDTH : eval::EG_DATATYPE, path(), why);
-  }
 }
 
 void Area::put(std::string_view name, const Value& v) {
@@ -394,7 +405,74 @@ Value Area::evalHere(const Expression& e) {
 
 bool Area::forOf(Order& o) { return !o.forCond || truthy(evalHere(o.forCond)); }
 
+// Keys that only join character fields and DTOS() of date fields are the record's
+// own bytes: they are read from it without the evaluator. The text is taken apart
+// only as far as that; anything else keeps the evaluator.
+void Area::planKey(Order& o) {
+  o.plan.clear();
+  if (!o.key.fromText || o.type != 'C') return;
+  std::vector<KeyPart> plan;
+  int total = 0;
+  auto fieldOf = [&](std::string t, char type) -> const Field* {
+    t = upper(trim(t));
+    if (t.rfind("FIELD->", 0) == 0) t = trim(t.substr(7));
+    if (t.empty() || !(std::isalpha(static_cast<unsigned char>(t[0])) || t[0] == '_')) return nullptr;
+    for (char c : t)
+      if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') return nullptr;
+    int pos = dbf_->fieldPos(t);
+    if (!pos) return nullptr;
+    const Field& f = dbf_->fields()[std::size_t(pos - 1)];
+    return f.type == type ? &f : nullptr;
+  };
+  std::string_view text = o.key.text;
+  std::size_t at = 0;
+  while (at <= text.size()) {
+    std::size_t plus = text.find('+', at);
+    std::string term = upper(trim(text.substr(at, plus == std::string_view::npos ? std::string_view::npos : plus - at)));
+    const Field* f = nullptr;
+    bool date = false;
+    if (term.rfind("DTOS", 0) == 0 && term.size() > 4) {
+      std::string rest = trim(term.substr(4));
+      if (rest.size() < 2 || rest.front() != '(' || rest.back() != ')') return;
+      f = fieldOf(rest.substr(1, rest.size() - 2), 'D');
+      date = true;
+    } else {
+      f = fieldOf(term, 'C');
+    }
+    if (!f) return;
+    plan.push_back({f->offset, f->width, date});
+    total += f->width;
+    if (plus == std::string_view::npos) break;
+    at = plus + 1;
+  }
+  if (total != o.width) return;
+  o.plan = std::move(plan);
+}
+
+bool Area::keyFromRecord(const Order& o, const char* rec, char* out) const {
+  for (const KeyPart& p : o.plan) {
+    const char* src = rec + p.offset;
+    if (p.date) {
+      int v[8];
+      for (int i = 0; i < 8; ++i) {
+        if (src[i] < '0' || src[i] > '9') return false;
+        v[i] = src[i] - '0';
+      }
+      // DTOS() of what the field reads as: an impossible date reads as empty.
+      if (eval::makeDate(v[0] * 1000 + v[1] * 100 + v[2] * 10 + v[3], v[4] * 10 + v[5], v[6] * 10 + v[7]).empty())
+        return false;
+    }
+    std::memcpy(out, src, std::size_t(p.width));
+    out += p.width;
+  }
+  return true;
+}
+
 std::string Area::keyOf(Order& o) {
+  if (!o.plan.empty()) {
+    std::string k(std::size_t(o.width), ' ');
+    if (keyFromRecord(o, rec_.data(), k.data())) return k;
+  }
   Value v = evalHere(o.key);
   int size = o.ntx ? o.ntx->keySize() : o.width;
   std::string k;
@@ -641,12 +719,12 @@ bool Area::seek(const Value& key, bool soft, bool last) {
 
 // --- changes ------------------------------------------------------------------
 bool Area::append(bool releaseLocks) {
-  need();
+  needWritable();
   return driver_->append(*this, releaseLocks);
 }
 
 bool Area::appendNow(bool releaseLocks) {
-  if (readOnly_) fail(eval::EG_READONLY, path(), "Zbiór otwarty tylko do odczytu"_cp);
+  needWritable();
   flushRecord();
   if (shared_ && releaseLocks && !fileLocked_) {
     for (uint32_t r : std::vector<uint32_t>(locks_.begin(), locks_.end())) driver_->rawLock(*this, RawLock::RecordUnlock, r);
@@ -696,7 +774,7 @@ void Area::needRecordLock() {
 }
 
 void Area::setDeletedFlag(char flag) {
-  need();
+  needWritable();
   if (eof_) return;
   needRecordLock();
   touch();
@@ -715,7 +793,7 @@ void Area::commit() {
 }
 
 void Area::pack() {
-  need();
+  needWritable();
   if (shared_ && !fileLocked_) fail(eval::EG_SHARED, path(), "Operacja wymaga wyłącznego dostępu do zbioru"_cp);
   flushRecord();
   refreshShared();
@@ -748,7 +826,7 @@ void Area::pack() {
 }
 
 void Area::zap() {
-  need();
+  needWritable();
   if (shared_ && !fileLocked_) fail(eval::EG_SHARED, path(), "Operacja wymaga wyłącznego dostępu do zbioru"_cp);
   dirty_ = pendingNew_ = false;
   dbf_->zap();
@@ -778,6 +856,7 @@ void Area::orderFromFile(std::unique_ptr<Ntx> ntx) {
     fail(eval::EG_DATATYPE, ntx->path(), "Nieobsługiwany typ klucza indeksu"_cp);
   o.width = ntx->keySize();
   o.decimals = ntx->header().keyDecimals;
+  planKey(o);
   if (!ntx->file().lock(kOpenLockOffset, 1, !shared_ && !readOnly_, false))
     fail(eval::EG_SHARED, ntx->path(), "Indeks używany przez inny program lub obszar"_cp, eval::kOsSharingViolation, true);
   ntx->setShared(shared_);
@@ -830,6 +909,7 @@ std::string Area::orderFile(int n) const {
 void Area::buildIndex(const std::string& file, Order& o, const IndexOptions& opt, uint32_t start, bool startEof) {
   o.key = opt.key;
   o.forCond = opt.forCond;
+  refreshShared();  // records other programs appended belong in the index too
   uint32_t total = dbf_->recCount();
   // The key's type and size come from the first record (or the blank record).
   if (total > 0) load(1);
@@ -851,6 +931,7 @@ void Area::buildIndex(const std::string& file, Order& o, const IndexOptions& opt
   if (size < 1 || size > kMaxKeySize)
     fail(eval::EG_CREATE, file, "Klucz dłuższy niż pozwala indeks ("_cp + std::to_string(size) + ")");
   o.width = size;
+  planKey(o);
   NtxHeader h;
   h.keySize = uint16_t(size);
   h.keyDecimals = uint16_t(o.decimals);
@@ -867,8 +948,12 @@ void Area::buildIndex(const std::string& file, Order& o, const IndexOptions& opt
   long done = 0;
   auto take = [&] {
     if (forOf(o)) {
-      std::string k = keyOf(o);
-      keys.insert(keys.end(), k.begin(), k.end());
+      std::size_t at = keys.size();
+      keys.resize(at + std::size_t(size));
+      if (o.plan.empty() || !keyFromRecord(o, rec_.data(), keys.data() + at)) {
+        std::string k = keyOf(o);
+        std::memcpy(keys.data() + at, k.data(), std::size_t(size));
+      }
       recnos.push_back(recno_);
     }
     ++done;
@@ -876,9 +961,33 @@ void Area::buildIndex(const std::string& file, Order& o, const IndexOptions& opt
   };
   bool scoped = opt.rest || opt.next > 0 || opt.whileCond;
   if (!scoped) {
-    for (uint32_t r = 1; r <= total; ++r) {
-      load(r);
-      take();
+    // Records in large runs straight from the file; a record goes through the work
+    // area only when the evaluator has to see it.
+    bool direct = !o.plan.empty() && !o.forCond;
+    std::size_t recLen = std::size_t(dbf_->recordLength());
+    uint32_t run = uint32_t(std::max<std::size_t>(1, (std::size_t(1) << 20) / recLen));
+    std::vector<char> buf(std::size_t(std::min(run, std::max<uint32_t>(total, 1))) * recLen);
+    for (uint32_t r = 1; r <= total;) {
+      uint32_t n = std::min(run, total - r + 1);
+      dbf_->readRecords(r, n, buf.data());
+      for (uint32_t i = 0; i < n; ++i, ++r) {
+        const char* rec = buf.data() + std::size_t(i) * recLen;
+        if (direct) {
+          std::size_t at = keys.size();
+          keys.resize(at + std::size_t(size));
+          if (keyFromRecord(o, rec, keys.data() + at)) {
+            recnos.push_back(r);
+            ++done;
+            if (opt.progress && opt.every > 0 && done % opt.every == 0) opt.progress(done, long(total));
+            continue;
+          }
+          keys.resize(at);
+        }
+        std::memcpy(rec_.data(), rec, recLen);
+        recno_ = r;
+        eof_ = false;
+        take();
+      }
     }
   } else {
     if (startEof || start < 1 || start > total) loadBlank();
@@ -894,32 +1003,54 @@ void Area::buildIndex(const std::string& file, Order& o, const IndexOptions& opt
   }
   if (opt.progress) opt.progress(done, long(total));
   // Sort in collation order (reversed for descending), equal keys by record number.
+  // The sort works on the first sixteen weighted bytes of each key held beside its
+  // number, so that most comparisons touch no key storage.
   std::size_t cnt = recnos.size();
   const uint8_t* w = collationWeights();
-  std::vector<char> wk(keys.size());
-  for (std::size_t i = 0; i < keys.size(); ++i) {
-    uint8_t x = w[static_cast<uint8_t>(keys[i])];
-    wk[i] = static_cast<char>(opt.descending ? 255 - x : x);
+  uint8_t wt[256];
+  for (int b = 0; b < 256; ++b) wt[b] = static_cast<uint8_t>(opt.descending ? 255 - w[b] : w[b]);
+  std::vector<uint8_t> wk;  // weighted keys, needed past the first sixteen bytes only
+  if (size > 16) {
+    wk.resize(keys.size());
+    for (std::size_t i = 0; i < keys.size(); ++i) wk[i] = wt[static_cast<uint8_t>(keys[i])];
   }
-  std::vector<uint32_t> idx(cnt);
-  std::iota(idx.begin(), idx.end(), 0u);
-  std::sort(idx.begin(), idx.end(), [&](uint32_t a, uint32_t b) {
-    int c = std::memcmp(&wk[std::size_t(a) * size], &wk[std::size_t(b) * size], std::size_t(size));
-    if (c != 0) return c < 0;
-    return recnos[a] < recnos[b];
+  struct SortItem {
+    uint64_t head0, head1;
+    uint32_t idx;
+  };
+  auto head = [&](std::size_t i, int from) {
+    uint64_t v = 0;
+    const char* k = &keys[i * std::size_t(size)];
+    for (int j = from; j < from + 8; ++j) v = (v << 8) | (j < size ? wt[static_cast<uint8_t>(k[j])] : 0);
+    return v;
+  };
+  std::vector<SortItem> items(cnt);
+  for (std::size_t i = 0; i < cnt; ++i) items[i] = {head(i, 0), head(i, 8), uint32_t(i)};
+  auto tail = [&](const SortItem& a, const SortItem& b) {
+    if (size <= 16) return 0;
+    return std::memcmp(&wk[std::size_t(a.idx) * size + 16], &wk[std::size_t(b.idx) * size + 16], std::size_t(size - 16));
+  };
+  std::sort(items.begin(), items.end(), [&](const SortItem& a, const SortItem& b) {
+    if (a.head0 != b.head0) return a.head0 < b.head0;
+    if (a.head1 != b.head1) return a.head1 < b.head1;
+    if (int c = tail(a, b)) return c < 0;
+    return recnos[a.idx] < recnos[b.idx];
   });
   std::vector<char> sk;
   std::vector<uint32_t> sr;
-  sk.reserve(keys.size());
+  sk.resize(keys.size());
   sr.reserve(cnt);
+  std::size_t out = 0;
   for (std::size_t j = 0; j < cnt; ++j) {
-    uint32_t i = idx[j];
-    if (opt.unique && j > 0 &&
-        std::memcmp(&wk[std::size_t(i) * size], &wk[std::size_t(idx[j - 1]) * size], std::size_t(size)) == 0)
+    const SortItem& it = items[j];
+    if (opt.unique && j > 0 && it.head0 == items[j - 1].head0 && it.head1 == items[j - 1].head1 &&
+        tail(it, items[j - 1]) == 0)
       continue;
-    sk.insert(sk.end(), keys.begin() + std::ptrdiff_t(i) * size, keys.begin() + std::ptrdiff_t(i + 1) * size);
-    sr.push_back(recnos[i]);
+    std::memcpy(&sk[out * std::size_t(size)], &keys[std::size_t(it.idx) * size], std::size_t(size));
+    ++out;
+    sr.push_back(recnos[it.idx]);
   }
+  sk.resize(out * std::size_t(size));
   Ntx::build(file, h, sk.data(), sr.data(), sr.size());
   auto ntx = std::make_unique<Ntx>(file, readOnly_);
   if (!ntx->file().lock(kOpenLockOffset, 1, !shared_ && !readOnly_, false))

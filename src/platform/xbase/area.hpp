@@ -29,6 +29,9 @@ class Workspace;
 struct Expression {
   std::string text;
   std::function<eval::Value()> fn;
+  // True when fn is the evaluator's own compiled form of text: then an index key
+  // that only joins fields may be read straight from the record bytes.
+  bool fromText = false;
   explicit operator bool() const { return static_cast<bool>(fn); }
 };
 // Compiles a text (throws eval::RuntimeError on a syntax error).
@@ -198,6 +201,13 @@ class Area {
   Dbf* dbf() { return dbf_.get(); }
 
  private:
+  // A piece of a key read straight from the record: a character field, or a date
+  // field under DTOS().
+  struct KeyPart {
+    int offset = 0;
+    int width = 0;
+    bool date = false;
+  };
   struct Order {
     std::unique_ptr<Ntx> ntx;
     Expression key;
@@ -205,10 +215,12 @@ class Area {
     char type = 'C';
     int width = 0;
     int decimals = 0;
+    std::vector<KeyPart> plan;  // empty: the key goes through the evaluator
   };
   friend class Workspace;
 
   void need() const;
+  void needWritable() const;
   void load(uint32_t recno);
   void loadBlank();
   void flushRecord();
@@ -216,6 +228,8 @@ class Area {
   void needRecordLock();
   void setDeletedFlag(char flag);
   std::string keyOf(Order& o);
+  void planKey(Order& o);
+  bool keyFromRecord(const Order& o, const char* rec, char* out) const;
   bool forOf(Order& o);
   std::string seekKey(Order& o, const eval::Value& v);
   void orderFromFile(std::unique_ptr<Ntx> ntx);

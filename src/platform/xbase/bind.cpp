@@ -6,6 +6,7 @@
 #include "platform/eval/eval.hpp"
 #include "platform/eval/text.hpp"
 #include "platform/xbase/area.hpp"
+#include "platform/xbase/collate.hpp"
 
 namespace zux::xbase {
 
@@ -121,6 +122,9 @@ void bindEvaluator() {
   std::call_once(once, [] {
     static Provider provider;
     eval::setDataProvider(&provider);
+    // Texts compared in expressions (filters, FOR and WHILE conditions, ranges of
+    // keys) must agree with the order of the index keys.
+    eval::setCollation(collationWeights());
     registerAll();
   });
 }

@@ -360,8 +360,9 @@ int Dbf::fieldPos(std::string_view name) const {
 
 void Dbf::refresh() {
   if (file_.caching()) return;
+  static const std::string kBadHeader = "Uszkodzony nagłówek zbioru"_cp;
   unsigned char h[8];
-  file_.readExact(0, h, 8, "Uszkodzony nagłówek zbioru"_cp);
+  file_.readExact(0, h, 8, kBadHeader);
   count_ = le32(h + 4);
 }
 
@@ -369,7 +370,17 @@ void Dbf::readRecord(uint32_t recno, char* buf) {
   if (recno < 1 || recno > count_)
     fail(eval::EG_BOUND, path(), "Numer rekordu poza zakresem: "_cp + std::to_string(recno));
   uint64_t off = uint64_t(hdrLen_) + uint64_t(recno - 1) * uint64_t(recLen_);
-  file_.readExact(off, buf, std::size_t(recLen_), "Zbiór obcięty: brak danych rekordu"_cp);
+  static const std::string kTruncated = "Zbiór obcięty: brak danych rekordu"_cp;
+  file_.readExact(off, buf, std::size_t(recLen_), kTruncated);
+}
+
+void Dbf::readRecords(uint32_t first, uint32_t n, char* buf) {
+  if (n == 0) return;
+  if (first < 1 || first > count_ || n > count_ - first + 1)
+    fail(eval::EG_BOUND, path(), "Numer rekordu poza zakresem: "_cp + std::to_string(first + n - 1));
+  static const std::string kTruncated = "Zbiór obcięty: brak danych rekordu"_cp;
+  file_.readDirect(uint64_t(hdrLen_) + uint64_t(first - 1) * uint64_t(recLen_), buf, std::size_t(n) * std::size_t(recLen_),
+                   kTruncated);
 }
 
 void Dbf::writeRecord(uint32_t recno, const char* buf) {

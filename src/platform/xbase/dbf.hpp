@@ -26,7 +26,8 @@ void checkStructure(const std::string& path, const Structure& s);
 
 // Encodes field values into record bytes and back (memo fields excepted).
 eval::Value decodeField(const Field& f, const char* p);
-// Returns false when the value does not fit (numeric overflow) or has the wrong type.
+// Returns false, writing nothing, when the value does not fit (numeric overflow) or
+// has the wrong type.
 bool encodeField(const Field& f, const eval::Value& v, char* p, std::string* why);
 // The text of a number in a field (or a key) of width w with d decimals; empty when it
 // does not fit.
@@ -63,6 +64,9 @@ class Dbf {
   // Re-reads the record count other programs may have raised.
   void refresh();
   void readRecord(uint32_t recno, char* buf);
+  // Reads n records from `first` on in one go, past the cache (whose changes are
+  // written first): for scans of the whole table.
+  void readRecords(uint32_t first, uint32_t n, char* buf);
   void writeRecord(uint32_t recno, const char* buf);
   // Appends a record (count + 1), writes the end marker and the header.
   uint32_t appendRecord(const char* buf);

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -23,24 +24,6 @@ void fail(int genCode, const std::string& file, const std::string& what, int osC
   e->canRetry = canRetry;
   e->canDefault = canRetry;
   eval::raise(std::move(e));
-}
-
-uint16_t le16(const void* p) {
-  auto b = static_cast<const unsigned char*>(p);
-  return static_cast<uint16_t>(b[0] | (b[1] << 8));
-}
-uint32_t le32(const void* p) {
-  auto b = static_cast<const unsigned char*>(p);
-  return uint32_t(b[0]) | (uint32_t(b[1]) << 8) | (uint32_t(b[2]) << 16) | (uint32_t(b[3]) << 24);
-}
-void put16(void* p, uint16_t v) {
-  auto b = static_cast<unsigned char*>(p);
-  b[0] = static_cast<unsigned char>(v);
-  b[1] = static_cast<unsigned char>(v >> 8);
-}
-void put32(void* p, uint32_t v) {
-  auto b = static_cast<unsigned char*>(p);
-  for (int i = 0; i < 4; ++i) b[i] = static_cast<unsigned char>(v >> (8 * i));
 }
 
 File::File(std::string path, int fd, bool readOnly) : path_(std::move(path)), fd_(fd), readOnly_(readOnly) {}
@@ -96,8 +79,12 @@ File::Block& File::block(uint64_t no) {
   auto it = cache_.find(no);
   if (it != cache_.end()) return it->second;
   if (cache_.size() >= kMaxBlocks) {
-    flush();
-    cache_.clear();
+    // Make room by dropping one block, any one: for reads all over a large file this
+    // keeps most of the cache useful, where emptying it would not. Changed blocks
+    // are written all together first, in file order.
+    auto victim = cache_.begin();
+    if (victim->second.dirty) flush();
+    cache_.erase(victim);
   }
   Block& b = cache_[no];
   b.data.assign(kBlock, 0);
@@ -141,6 +128,21 @@ std::size_t File::read(uint64_t off, void* buf, std::size_t n) {
 
 void File::readExact(uint64_t off, void* buf, std::size_t n, const std::string& what) {
   if (read(off, buf, n) != n) fail(eval::EG_CORRUPTION, path_, what);
+}
+
+void File::readDirect(uint64_t off, void* buf, std::size_t n, const std::string& what) {
+  if (!caching_) return readExact(off, buf, n, what);
+  flush();
+  if (off + n > size_) fail(eval::EG_CORRUPTION, path_, what);
+  char* out = static_cast<char*>(buf);
+  std::size_t got = 0;
+  while (got < n) {
+    ssize_t r = ::pread(fd_, out + got, n - got, off + got);
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) fail(eval::EG_READ, path_, "Błąd odczytu zbioru"_cp, errno);
+    if (r == 0) fail(eval::EG_CORRUPTION, path_, what);
+    got += std::size_t(r);
+  }
 }
 
 void File::rawWrite(uint64_t off, const void* buf, std::size_t n) {
@@ -190,11 +192,30 @@ void File::truncate(uint64_t size) {
 
 void File::flush() {
   if (!caching_ || fd_ < 0) return;
-  for (auto& [no, b] : cache_) {
-    if (!b.dirty) continue;
-    uint64_t off = no * kBlock;
-    if (off < size_) rawWrite(off, b.data.data(), std::size_t(std::min<uint64_t>(kBlock, size_ - off)));
-    b.dirty = false;
+  // In file order, neighbouring blocks in one write: far fewer system calls.
+  std::vector<uint64_t> dirty;
+  for (auto& [no, b] : cache_)
+    if (b.dirty) dirty.push_back(no);
+  if (dirty.empty()) return;
+  std::sort(dirty.begin(), dirty.end());
+  constexpr std::size_t kRun = 64;
+  std::vector<char> stage;
+  for (std::size_t i = 0; i < dirty.size();) {
+    std::size_t j = i + 1;
+    while (j < dirty.size() && j - i < kRun && dirty[j] == dirty[j - 1] + 1) ++j;
+    uint64_t off = dirty[i] * kBlock;
+    if (off < size_) {
+      std::size_t len = std::size_t(std::min<uint64_t>((j - i) * kBlock, size_ - off));
+      if (j - i == 1) {
+        rawWrite(off, cache_[dirty[i]].data.data(), len);
+      } else {
+        stage.resize((j - i) * kBlock);
+        for (std::size_t k = i; k < j; ++k) std::memcpy(stage.data() + (k - i) * kBlock, cache_[dirty[k]].data.data(), kBlock);
+        rawWrite(off, stage.data(), len);
+      }
+    }
+    for (std::size_t k = i; k < j; ++k) cache_[dirty[k]].dirty = false;
+    i = j;
   }
 }
 

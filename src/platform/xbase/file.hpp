@@ -21,10 +21,24 @@ inline constexpr uint64_t kOpenLockOffset = 0x7FFFFFFFULL;  // shared/exclusive 
 [[noreturn]] void fail(int genCode, const std::string& file, const std::string& what, int osCode = 0,
                        bool canRetry = false);
 
-uint16_t le16(const void* p);
-uint32_t le32(const void* p);
-void put16(void* p, uint16_t v);
-void put32(void* p, uint32_t v);
+// Little-endian fields of the file layouts (inline: page searches use them per key).
+inline uint16_t le16(const void* p) {
+  auto b = static_cast<const unsigned char*>(p);
+  return static_cast<uint16_t>(b[0] | (b[1] << 8));
+}
+inline uint32_t le32(const void* p) {
+  auto b = static_cast<const unsigned char*>(p);
+  return uint32_t(b[0]) | (uint32_t(b[1]) << 8) | (uint32_t(b[2]) << 16) | (uint32_t(b[3]) << 24);
+}
+inline void put16(void* p, uint16_t v) {
+  auto b = static_cast<unsigned char*>(p);
+  b[0] = static_cast<unsigned char>(v);
+  b[1] = static_cast<unsigned char>(v >> 8);
+}
+inline void put32(void* p, uint32_t v) {
+  auto b = static_cast<unsigned char*>(p);
+  for (int i = 0; i < 4; ++i) b[i] = static_cast<unsigned char>(v >> (8 * i));
+}
 
 class File {
  public:
@@ -49,6 +63,8 @@ class File {
   std::size_t read(uint64_t off, void* buf, std::size_t n);
   // Reads exactly n bytes or throws EG_READ/EG_CORRUPTION naming the file.
   void readExact(uint64_t off, void* buf, std::size_t n, const std::string& what);
+  // The same past the cache (its changes are written first): for long runs.
+  void readDirect(uint64_t off, void* buf, std::size_t n, const std::string& what);
   void write(uint64_t off, const void* buf, std::size_t n);
   uint64_t size();
   void truncate(uint64_t size);

@@ -52,9 +52,9 @@ std::string numberKey(double v, int width, int decimals) {
 class Ntx::Op {
  public:
   Op(Ntx& n, bool write) : n_(n), write_(write) {
-    if (n_.cache_.size() >= kMaxCachedPages) {
+    if (n_.cachedNo_.size() >= kMaxCachedPages) {
       n_.flush();
-      n_.cache_.clear();
+      n_.dropCache();
       ++n_.stamp_;
     }
     if (!n_.shared_) return;
@@ -73,7 +73,7 @@ class Ntx::Op {
   ~Op() {
     if (!locked_) return;
     if (write_ && n_.dirtyHeader_) {  // failed half way: forget what was not written
-      n_.cache_.clear();
+      n_.dropCache();
       n_.dirtyHeader_ = false;
       ++n_.stamp_;
     }
@@ -117,19 +117,20 @@ Ntx::Ntx(const std::string& path, bool readOnly) : file_(path, readOnly) {
 void Ntx::setShared(bool shared) {
   flush();
   shared_ = shared;
-  cache_.clear();
+  dropCache();
   ++stamp_;
 }
 
 void Ntx::readHeader() {
   unsigned char raw[22];
-  file_.readExact(0, raw, sizeof raw, "Uszkodzony nagłówek indeksu"_cp);
+  static const std::string kBadHeader = "Uszkodzony nagłówek indeksu"_cp;
+  file_.readExact(0, raw, sizeof raw, kBadHeader);
   uint16_t version = le16(raw + 2);
   uint32_t root = le32(raw + 4), freeP = le32(raw + 8);
   uint64_t size = file_.size();
   uint32_t end = uint32_t(std::min<uint64_t>(size / kNtxPage * kNtxPage, 0xFFFFFC00u));
   if (version != h_.version || root != h_.root || freeP != h_.freePage || end != end_) {
-    cache_.clear();
+    dropCache();
     ++stamp_;
   }
   h_.version = version;
@@ -193,17 +194,46 @@ void Ntx::checkPage(uint32_t off, Page& p) {
   }
 }
 
+Ntx::Page& Ntx::cacheNew(uint32_t off) {
+  if (spare_.empty()) {
+    constexpr std::size_t kChunk = 256;
+    chunks_.push_back(std::unique_ptr<Page[]>(new Page[kChunk]));  // filled when used
+    for (std::size_t i = kChunk; i-- > 0;) spare_.push_back(&chunks_.back()[i]);
+  }
+  Page* p = spare_.back();
+  spare_.pop_back();
+  p->dirty = false;
+  std::size_t no = off / kNtxPage;
+  if (no >= slot_.size()) slot_.resize(std::max<std::size_t>(no + 1, slot_.size() * 2), nullptr);
+  slot_[no] = p;
+  cachedNo_.push_back(uint32_t(no));
+  return *p;
+}
+
+void Ntx::dropCache() {
+  for (uint32_t no : cachedNo_) {
+    spare_.push_back(slot_[no]);
+    slot_[no] = nullptr;
+  }
+  cachedNo_.clear();
+}
+
 Ntx::Page& Ntx::page(uint32_t off) {
-  auto it = cache_.find(off);
-  if (it != cache_.end()) return *it->second;
+  if (Page* c = cached(off)) return *c;
   if (off < kNtxPage || off % kNtxPage || off >= end_)
     fail(eval::EG_CORRUPTION, path(), "Odwołanie do strony poza indeksem: "_cp + std::to_string(off));
-  auto p = std::make_unique<Page>();
-  file_.readExact(off, p->raw, kNtxPage, "Indeks obcięty: brak strony"_cp);
-  checkPage(off, *p);
-  Page& ref = *p;
-  cache_[off] = std::move(p);
-  return ref;
+  static const std::string kTruncated = "Indeks obcięty: brak strony"_cp;
+  Page& p = cacheNew(off);
+  try {
+    file_.readExact(off, p.raw, kNtxPage, kTruncated);
+    checkPage(off, p);
+  } catch (...) {
+    spare_.push_back(&p);
+    slot_[off / kNtxPage] = nullptr;
+    cachedNo_.pop_back();
+    throw;
+  }
+  return p;
 }
 
 uint32_t Ntx::allocPage() {
@@ -213,8 +243,7 @@ uint32_t Ntx::allocPage() {
     if (off % kNtxPage || off >= end_ || off < kNtxPage)
       fail(eval::EG_CORRUPTION, path(), "Błędna lista wolnych stron indeksu"_cp);
     unsigned char raw[4];
-    auto it = cache_.find(off);
-    if (it != cache_.end()) std::memcpy(raw, it->second->raw, 4);
+    if (Page* c = cached(off)) std::memcpy(raw, c->raw, 4);
     else file_.readExact(off, raw, 4, "Indeks obcięty: brak strony"_cp);
     h_.freePage = le32(raw);
   } else {
@@ -222,10 +251,10 @@ uint32_t Ntx::allocPage() {
     off = end_;
     end_ += kNtxPage;
   }
-  auto p = std::make_unique<Page>();
+  Page* p = cached(off);
+  if (!p) p = &cacheNew(off);
   std::memset(p->raw, 0, kNtxPage);
   p->dirty = true;
-  cache_[off] = std::move(p);
   return off;
 }
 
@@ -261,6 +290,18 @@ void Ntx::encode(Page& p, const std::vector<Entry>& e, uint32_t right) {
     std::memcpy(it + 8, e[i].key.data(), std::min<std::size_t>(e[i].key.size(), h_.keySize));
   }
   put32(p.raw + base + int(e.size()) * isz, right);
+  p.dirty = true;
+}
+
+void Ntx::encodeRaw(Page& p, const unsigned char* items, int n, uint32_t right) {
+  int max = h_.maxKeys, isz = h_.itemSize;
+  int base = 2 + 2 * (max + 1);
+  put16(p.raw, uint16_t(n));
+  for (int i = 0; i <= max; ++i) put16(p.raw + 2 + 2 * i, uint16_t(base + i * isz));
+  std::memcpy(p.raw + base, items, std::size_t(n) * std::size_t(isz));
+  unsigned char* last = p.raw + base + n * isz;
+  std::memset(last, 0, std::size_t(kNtxPage - (base + n * isz)));
+  put32(last, right);
   p.dirty = true;
 }
 
@@ -484,8 +525,11 @@ bool Ntx::containsKey(const std::string& key) {
 
 void Ntx::insert(const std::string& keyIn, uint32_t recno) {
   Op op(*this, true);
-  std::string key = keyIn;
-  key.resize(h_.keySize, ' ');
+  char keyBuf[kMaxKeySize];
+  std::size_t given = std::min<std::size_t>(keyIn.size(), h_.keySize);
+  std::memcpy(keyBuf, keyIn.data(), given);
+  std::memset(keyBuf + given, ' ', h_.keySize - given);
+  std::string_view key(keyBuf, h_.keySize);
   Cursor c;
   c.path.clear();
   uint32_t off = h_.root;
@@ -521,35 +565,48 @@ void Ntx::insert(const std::string& keyIn, uint32_t recno) {
     op.done();
     return;
   }
-  // Split upwards.
-  Entry up{0, recno, key};
+  // Split upwards. The page's items are copied out in key order with the new one,
+  // then laid out again over the old page and a new right-hand page.
+  int isz = h_.itemSize;
+  scratch_.resize(std::size_t(h_.maxKeys + 2) * std::size_t(isz));
+  unsigned char up[8 + kMaxKeySize];
+  put32(up, 0);
+  put32(up + 4, recno);
+  std::memcpy(up + 8, key.data(), h_.keySize);
   uint32_t upRight = 0;  // page to the right of `up` (0 at the leaf level)
   for (int level = int(c.path.size()) - 1;; --level) {
     auto [pOff, at] = c.path[std::size_t(level)];
     Page& p = page(pOff);
-    std::vector<Entry> e;
-    uint32_t right;
-    decode(p, e, right);
-    e.insert(e.begin() + at, up);
+    int cnt = count(p);
+    unsigned char* buf = scratch_.data();
+    for (int i = 0, o = 0; i < cnt; ++i, ++o) {
+      if (i == at) ++o;
+      std::memcpy(buf + std::size_t(o) * isz, item(p, i), std::size_t(isz));
+    }
+    uint32_t right = child(p, cnt);
+    std::memcpy(buf + std::size_t(at) * isz, up, std::size_t(isz));
+    ++cnt;
     if (upRight) {
-      if (std::size_t(at + 1) < e.size()) e[std::size_t(at) + 1].child = upRight;
+      if (at + 1 < cnt) put32(buf + std::size_t(at + 1) * isz, upRight);
       else right = upRight;
     }
-    if (int(e.size()) <= h_.maxKeys) {
-      encode(p, e, right);
+    if (cnt <= h_.maxKeys) {
+      encodeRaw(p, buf, cnt, right);
       break;
     }
-    int mid = int(e.size()) / 2;
-    Entry sep = e[std::size_t(mid)];
-    std::vector<Entry> leftE(e.begin(), e.begin() + mid), rightE(e.begin() + mid + 1, e.end());
+    int mid = cnt / 2;
+    unsigned char* sep = buf + std::size_t(mid) * isz;
     uint32_t newOff = allocPage();
-    encode(page(newOff), rightE, right);
-    encode(page(pOff), leftE, sep.child);
-    up = Entry{pOff, sep.recno, sep.key};
+    Page& np = page(newOff);
+    encodeRaw(np, sep + isz, cnt - mid - 1, right);
+    Page& lp = page(pOff);
+    encodeRaw(lp, buf, mid, le32(sep));
+    std::memcpy(up, sep, std::size_t(isz));
+    put32(up, pOff);
     upRight = newOff;
     if (level == 0) {
       uint32_t rootOff = allocPage();
-      encode(page(rootOff), {up}, upRight);
+      encodeRaw(page(rootOff), up, 1, upRight);
       h_.root = rootOff;
       break;
     }
@@ -562,12 +619,30 @@ bool Ntx::remove(const std::string& keyIn, uint32_t recno) {
   std::string key = keyIn;
   key.resize(h_.keySize, ' ');
   Cursor c;
-  if (!descend(c, key.data(), key.size(), recno, 2) || c.recno != recno ||
-      collateN(c.key.data(), key.data(), key.size()) != 0)
-    return false;
+  std::vector<std::pair<uint32_t, int>> path;
+  for (int attempt = 0;; ++attempt) {
+    if (!descend(c, key.data(), key.size(), recno, 2) || c.recno != recno ||
+        collateN(c.key.data(), key.data(), key.size()) != 0)
+      return false;
+    path = c.path;
+    auto [pOff, at] = path.back();
+    uint32_t ch = child(page(pOff), at);
+    if (ch == 0) break;
+    while (ch) {
+      int n = count(page(ch));
+      path.push_back({ch, n});
+      ch = child(page(ch), n);
+      if (path.size() > kMaxDepth) fail(eval::EG_CORRUPTION, this->path(), "Indeks zapętlony lub zbyt głęboki"_cp);
+    }
+    if (count(page(path.back().first)) > 0) break;
+    // The leaf that should give the replacement is empty (another program leaves
+    // emptied pages in place): merge it into its neighbour first, then look again.
+    if (attempt > 2 * kMaxDepth) fail(eval::EG_CORRUPTION, this->path(), "Pusta strona indeksu"_cp);
+    changed();
+    fixUnderflow(path);
+  }
   changed();
-  auto path = c.path;
-  auto [pOff, at] = path.back();
+  auto [pOff, at] = c.path.back();
   Page& p = page(pOff);
   if (child(p, at) == 0) {
     std::vector<Entry> e;
@@ -577,13 +652,6 @@ bool Ntx::remove(const std::string& keyIn, uint32_t recno) {
     encode(p, e, right);
   } else {
     // Replace by the greatest entry of the left subtree, taken from its leaf.
-    uint32_t ch = child(p, at);
-    while (ch) {
-      int n = count(page(ch));
-      path.push_back({ch, n});
-      ch = child(page(ch), n);
-      if (path.size() > kMaxDepth) fail(eval::EG_CORRUPTION, this->path(), "Indeks zapętlony lub zbyt głęboki"_cp);
-    }
     Page& leaf = page(path.back().first);
     std::vector<Entry> le;
     uint32_t lright;
@@ -615,7 +683,23 @@ void Ntx::fixUnderflow(std::vector<std::pair<uint32_t, int>>& path) {
     decode(page(qOff), qe, qright);
     auto childAt = [&](std::size_t k) { return k < qe.size() ? qe[k].child : qright; };
     std::size_t a = j > 0 ? std::size_t(j) - 1 : std::size_t(j);
-    if (a >= qe.size()) return;  // a lone child: nothing to balance with
+    if (qe.empty()) {
+      // A page without keys over a single child (another program left it so): the
+      // child takes its place, and is looked at again one level up.
+      uint32_t only = qright;
+      path.pop_back();
+      if (path.empty()) {
+        freePage(qOff);
+        h_.root = only;
+        return;
+      }
+      Page& g = page(path.back().first);
+      put32(item(g, path.back().second), only);
+      g.dirty = true;
+      freePage(qOff);
+      path.push_back({only, 0});
+      continue;
+    }
     uint32_t la = childAt(a), ra = childAt(a + 1);
     std::vector<Entry> l, r;
     uint32_t lright, rright;
@@ -651,19 +735,28 @@ void Ntx::fixUnderflow(std::vector<std::pair<uint32_t, int>>& path) {
 }
 
 void Ntx::flush() {
-  if (!dirtyHeader_) {
-    for (auto& [off, p] : cache_)
-      if (p->dirty) {
-        file_.write(off, p->raw, kNtxPage);
-        p->dirty = false;
+  std::vector<uint32_t> dirty;
+  for (uint32_t no : cachedNo_)
+    if (slot_[no]->dirty) dirty.push_back(no);
+  if (!dirty.empty()) {
+    // In file order, neighbouring pages in one write.
+    std::sort(dirty.begin(), dirty.end());
+    constexpr std::size_t kRun = 256;
+    for (std::size_t i = 0; i < dirty.size();) {
+      std::size_t j = i + 1;
+      while (j < dirty.size() && j - i < kRun && dirty[j] == dirty[j - 1] + 1) ++j;
+      if (j - i == 1) {
+        file_.write(uint64_t(dirty[i]) * kNtxPage, slot_[dirty[i]]->raw, kNtxPage);
+      } else {
+        stage_.resize((j - i) * kNtxPage);
+        for (std::size_t k = i; k < j; ++k) std::memcpy(stage_.data() + (k - i) * kNtxPage, slot_[dirty[k]]->raw, kNtxPage);
+        file_.write(uint64_t(dirty[i]) * kNtxPage, stage_.data(), stage_.size());
       }
-    return;
-  }
-  for (auto& [off, p] : cache_)
-    if (p->dirty) {
-      file_.write(off, p->raw, kNtxPage);
-      p->dirty = false;
+      for (std::size_t k = i; k < j; ++k) slot_[dirty[k]]->dirty = false;
+      i = j;
     }
+  }
+  if (!dirtyHeader_) return;
   ++h_.version;
   writeHeader();
   dirtyHeader_ = false;

@@ -112,6 +112,15 @@ class Ntx {
   bool revalidate(Cursor& c);
   void fixUnderflow(std::vector<std::pair<uint32_t, int>>& path);
   void changed() { ++stamp_; dirtyHeader_ = true; }
+  // The page cache: pages by page number, taken from and returned to a pool.
+  Page* cached(uint32_t off) const {
+    std::size_t no = off / kNtxPage;
+    return no < slot_.size() ? slot_[no] : nullptr;
+  }
+  Page& cacheNew(uint32_t off);
+  void dropCache();
+  // Lays out `n` items (child, recno, key each; contiguous) and the right-most child.
+  void encodeRaw(Page& p, const unsigned char* items, int n, uint32_t right);
 
   File file_;
   NtxHeader h_;
@@ -119,7 +128,12 @@ class Ntx {
   bool dirtyHeader_ = false;
   uint64_t stamp_ = 1;
   uint32_t end_ = 0;  // offset after the last page
-  std::unordered_map<uint32_t, std::unique_ptr<Page>> cache_;
+  std::vector<Page*> slot_;        // by page number; null when not cached
+  std::vector<uint32_t> cachedNo_; // page numbers in the cache
+  std::vector<std::unique_ptr<Page[]>> chunks_;
+  std::vector<Page*> spare_;
+  std::vector<unsigned char> scratch_;  // items of a page being split
+  std::vector<char> stage_;             // neighbouring pages written at once
 };
 
 // Turns a key value into index bytes.

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
+#include <iterator>
 
 #include "helpers.hpp"
 #include "platform/eval/text.hpp"
@@ -217,6 +219,56 @@ TEST(Dbf, DamagedFilesGiveAnErrorNamingTheFile) {
     ADD_FAILURE() << "memo past the end read";
   } catch (const zux::eval::RuntimeError& e) {
     EXPECT_NE(e.error()->filename.find("U.dbt"), std::string::npos);
+  }
+}
+
+// A table opened read-only refuses every change at once, with the read-only error
+// naming the file, and its bytes stay as they were (shared or exclusive opening).
+TEST(Dbf, ReadOnlyTableRefusesEveryChange) {
+  xbtest::TempDir d;
+  std::string p = d / "RO.DBF";
+  Workspace::create(p, {{"K", 'C', 4, 0}});
+  {
+    Area& a = workspace().use(p, {.share = Share::Exclusive});
+    for (const char* k : {"AA", "BB"}) {
+      ASSERT_TRUE(a.append());
+      a.put("K", Value(std::string(k)));
+    }
+    a.deleteRecord();
+    workspace().closeAll();
+  }
+  auto bytes = [&] {
+    std::ifstream in(p, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  };
+  const std::string before = bytes();
+  const std::pair<const char*, std::function<void(Area&)>> ops[] = {
+      {"put", [](Area& a) { a.put("K", Value(std::string("ZZ"))); }},
+      {"delete", [](Area& a) { a.deleteRecord(); }},
+      {"recall", [](Area& a) { a.recall(); }},
+      {"append", [](Area& a) { a.append(); }},
+      {"pack", [](Area& a) { a.pack(); }},
+      {"zap", [](Area& a) { a.zap(); }},
+  };
+  for (Share share : {Share::Shared, Share::Exclusive}) {
+    for (auto& [name, op] : ops) {
+      Area& a = workspace().use(p, {.share = share, .readOnly = true});
+      ShowDeleted show;
+      a.goTo(std::string(name) == "recall" ? 2 : 1);
+      a.lockFile();
+      try {
+        op(a);
+        ADD_FAILURE() << name << ": allowed on a read-only table";
+      } catch (const zux::eval::RuntimeError& e) {
+        EXPECT_EQ(e.error()->genCode, zux::eval::EG_READONLY) << name;
+        EXPECT_EQ(e.error()->filename, p) << name;
+        EXPECT_EQ(e.error()->description, "Zbiór otwarty tylko do odczytu"_cp) << name;
+      }
+      EXPECT_EQ(a.recCount(), 2u) << name;
+      EXPECT_EQ(a.deleted(), std::string(name) == "recall") << name;
+      workspace().closeAll();
+      EXPECT_EQ(bytes(), before) << name;
+    }
   }
 }
 

@@ -163,4 +163,34 @@ TEST(Expr, StoredKeyTextsMayNotRunFunctionsWithSideEffects) {
   EXPECT_EQ(calls, atCreate);
 }
 
+// Once the engine is bound, `<` and `>` between texts follow the order of the index
+// keys, Polish letters after their base letters.
+TEST(Expr, TextComparisonsFollowTheOrderOfIndexKeys) {
+  xbtest::TempDir d;
+  Workspace::create(d / "W.DBF", {{"K", 'C', 6, 0}});
+  Area& a = workspace().use(d / "W.DBF", {.share = Share::Exclusive});
+  for (const std::string& w : {"Żaba"_cp, "Zorza"_cp, "Ala"_cp, "Ąb"_cp, "B"_cp, "Źle"_cp, "Łódź"_cp, "Lody"_cp,
+                               "Mama"_cp, "ćma"_cp, "cma"_cp, "dom"_cp, "óma"_cp, "oma"_cp, "pies"_cp}) {
+    ASSERT_TRUE(a.append());
+    a.put("K", Value(w));
+  }
+  a.createIndex(d / "W.NTX", {.key = compileExpression("K")});
+  std::vector<std::string> keys;
+  for (a.goTop(); !a.eof(); a.skip()) keys.push_back(a.get("K").text());
+  ASSERT_EQ(keys.size(), 15u);
+  EXPECT_EQ(keys.front(), "Ala   "_cp);
+  EXPECT_EQ(keys[1], "Ąb    "_cp);
+  for (std::size_t i = 0; i + 1 < keys.size(); ++i) {
+    zux::eval::CompileOptions o;
+    o.params = {{"X", Value(keys[i])}, {"Y", Value(keys[i + 1])}};
+    EXPECT_TRUE(zux::eval::evaluate("X < Y", o).logical()) << i;
+    o.params = {{"X", Value(keys[i + 1])}, {"Y", Value(keys[i])}};
+    EXPECT_TRUE(zux::eval::evaluate("X > Y", o).logical()) << i;
+  }
+  a.setFilter("K < 'B'");
+  std::vector<std::string> below;
+  for (a.goTop(); !a.eof(); a.skip()) below.push_back(a.get("K").text());
+  EXPECT_EQ(below, (std::vector<std::string>{"Ala   "_cp, "Ąb    "_cp}));
+}
+
 }  // namespace

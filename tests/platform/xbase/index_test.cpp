@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <random>
@@ -389,6 +390,178 @@ TEST(Index, PagesOfAWrittenIndexMatchTheReferenceLayout) {
   EXPECT_EQ(m.substr(12, 10), r.substr(12, 10));  // item size, key size, decimals, max and half keys
   EXPECT_EQ(m.size(), r.size());                  // as many pages for as many keys
   EXPECT_EQ(m.substr(22, 40), r.substr(22, 40));
+}
+
+// Key changes that move whole runs of keys from one end of the tree to the other
+// empty page after page: the tree stays whole (an outside walk sees every key once,
+// in order), the check passes, and emptied pages are used again instead of the file
+// growing with every pass.
+TEST(Index, KeyChangesThatEmptyPagesKeepTheTreeWholeAndReusePages) {
+  for (int keyWidth : {8, 120}) {  // 120: eight keys a page, underflows reach the root
+    xbtest::TempDir d;
+    Workspace::create(d / "E.DBF", {{"K", 'C', keyWidth, 0}});
+    Area& a = workspace().use(d / "E.DBF", {.share = keyWidth == 8 ? Share::Exclusive : Share::Shared});
+    a.createIndex(d / "E.NTX", {.key = compileExpression("K")});
+    const int kRecs = 1500;
+    std::map<uint32_t, std::string> model;
+    auto key = [&](char lead, int n) {
+      char b[16];
+      std::snprintf(b, sizeof b, "%c%05d", lead, n);
+      std::string k(b);
+      k.resize(std::size_t(keyWidth), ' ');
+      return k;
+    };
+    a.lockFile();
+    for (int i = 0; i < kRecs; ++i) {
+      ASSERT_TRUE(a.append());
+      a.put("K", Value(key('M', i)));
+      model[a.recno()] = key('M', i);
+    }
+    std::uintmax_t grown = 0;
+    for (int pass = 0; pass < 4; ++pass) {
+      // Front to back, every record to the other end; then all onto one key and back.
+      char lead = pass % 2 ? 'M' : (pass == 0 ? 'A' : 'Z');
+      for (uint32_t r = 1; r <= uint32_t(kRecs); ++r) {
+        a.goTo(r);
+        a.put("K", Value(key(lead, int(r))));
+        model[r] = key(lead, int(r));
+      }
+      for (uint32_t r = uint32_t(kRecs); r >= 1; r -= 3) {
+        a.goTo(r);
+        a.put("K", Value(key('Q', 0)));
+        model[r] = key('Q', 0);
+        if (r <= 3) break;
+      }
+      a.commit();
+      auto chk = a.checkIndex();
+      ASSERT_TRUE(chk.ok) << keyWidth << " pass " << pass << ": " << chk.problem;
+      EXPECT_EQ(chk.keys, kRecs);
+      ASSERT_EQ(walked(d / "E.NTX"), sortedModel(model)) << keyWidth << " pass " << pass;
+      if (pass == 1) grown = std::filesystem::file_size(d / "E.NTX");
+    }
+    // Passes 2 and 3 move as many keys as 0 and 1 did: freed pages are enough for them.
+    EXPECT_LE(std::filesystem::file_size(d / "E.NTX"), grown + grown / 4) << keyWidth;
+    a.unlock();
+    workspace().closeAll();
+  }
+}
+
+// A page left empty by another program's deletions is no error: the keys around it
+// are found, and taking out the key whose left-hand subtree is that page works.
+TEST(Index, EmptyPageWrittenByAnotherProgramIsHandled) {
+  xbtest::TempDir d;
+  Workspace::create(d / "F.DBF", {{"K", 'C', 8, 0}});
+  std::map<uint32_t, std::string> model;
+  {
+    Area& a = workspace().use(d / "F.DBF", {.share = Share::Exclusive});
+    for (int i = 0; i < 200; ++i) {
+      ASSERT_TRUE(a.append());
+      char b[16];
+      std::snprintf(b, sizeof b, "K%05d  ", i);
+      a.put("K", Value(std::string(b)));
+      model[a.recno()] = b;
+    }
+    a.createIndex(d / "F.NTX", {.key = compileExpression("K")});
+    workspace().closeAll();
+  }
+  // Empty the second leaf under the root, as a program that frees nothing would.
+  std::string f;
+  {
+    std::ifstream in(d / "F.NTX", std::ios::binary);
+    f.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  auto u16 = [&](std::size_t at) { return uint32_t(uint8_t(f[at])) | uint32_t(uint8_t(f[at + 1])) << 8; };
+  auto u32 = [&](std::size_t at) { return u16(at) | u16(at + 2) << 16; };
+  uint32_t root = u32(4);
+  ASSERT_GE(u16(root), 2u);
+  uint32_t sep = root + u16(root + 2 + 2 * 1);  // root item 1: its left child is leaf 1
+  uint32_t leaf = u32(sep);
+  ASSERT_NE(leaf, 0u);
+  ASSERT_EQ(u32(leaf + u16(leaf + 2)), 0u);  // a leaf
+  std::vector<uint32_t> lost;
+  for (uint32_t i = 0; i < u16(leaf); ++i) lost.push_back(u32(leaf + u16(leaf + 2 + 2 * i) + 4));
+  uint32_t sepRec = u32(sep + 4);
+  f[leaf] = 0;
+  f[leaf + 1] = 0;
+  {
+    std::ofstream out(d / "F.NTX", std::ios::binary | std::ios::trunc);
+    out.write(f.data(), std::streamsize(f.size()));
+  }
+  Area& a = workspace().use(d / "F.DBF", {.share = Share::Shared});
+  a.addIndex(d / "F.NTX");
+  // Walking over the empty leaf both ways.
+  std::vector<uint32_t> fwd, back;
+  for (a.goTop(); !a.eof(); a.skip()) fwd.push_back(a.recno());
+  for (a.goBottom(); !a.bof(); a.skip(-1)) back.push_back(a.recno());
+  EXPECT_EQ(fwd.size(), 200 - lost.size());
+  std::reverse(back.begin(), back.end());
+  EXPECT_EQ(fwd, back);
+  // The records whose keys went with the page get keys again; then the separator
+  // above the empty page changes key.
+  for (uint32_t r : lost) {
+    ASSERT_TRUE(a.lockRecord(r));
+    a.goTo(r);
+    a.put("K", Value(std::string("N") + model[r].substr(1)));
+    model[r] = "N" + model[r].substr(1);
+  }
+  ASSERT_TRUE(a.lockRecord(sepRec));
+  a.goTo(sepRec);
+  a.put("K", Value(std::string("A0000000")));
+  model[sepRec] = "A0000000";
+  a.unlock();
+  auto chk = a.checkIndex();
+  EXPECT_TRUE(chk.ok) << chk.problem;
+  EXPECT_EQ(walked(d / "F.NTX"), sortedModel(model));
+}
+
+// Keys that join fields are read from the record bytes without the evaluator; they
+// must come out byte for byte as the evaluator gives them, impossible and blank
+// dates included (those read as the empty date, whose DTOS() is blanks).
+TEST(Index, KeysReadFromTheRecordEqualTheEvaluatedKeys) {
+  xbtest::TempDir d;
+  std::string p = d / "J.DBF";
+  Workspace::create(p, {{"K", 'C', 4, 0}, {"D", 'D', 8, 0}, {"N", 'N', 3, 0}});
+  const char* dates[] = {"20241231", "20240230", "00000101", "2024 101", "        ", "19000229", "20000229", "2024013A"};
+  const std::string texts[] = {"Ąb"_cp, "ab", "Żż"_cp, "  x", "", "zz", "A", "ł"_cp};
+  {
+    Area& a = workspace().use(p, {.share = Share::Exclusive});
+    for (int i = 0; i < 8; ++i) {
+      ASSERT_TRUE(a.append());
+      a.put("K", Value(texts[i]));
+      a.put("N", Value(i));
+    }
+    workspace().closeAll();
+  }
+  {
+    std::fstream f(p, std::ios::in | std::ios::out | std::ios::binary);
+    for (int i = 0; i < 8; ++i) {
+      f.seekp(std::streamoff(32 + 3 * 32 + 1 + i * 16 + 1 + 4));
+      f.write(dates[i], 8);
+    }
+  }
+  Area& a = workspace().use(p, {.share = Share::Exclusive});
+  a.createIndex(d / "J1.NTX", {.key = compileExpression("DTOS(FIELD->D)+FIELD->K")});
+  a.createIndex(d / "J2.NTX", {.key = compileExpression("dtos( d ) + k")});
+  // The same through the evaluator: a text that cannot be read from the record.
+  a.createIndex(d / "J3.NTX", {.key = compileExpression("DTOS(FIELD->D)+FIELD->K+''")});
+  auto evaluated = walked(d / "J3.NTX");
+  ASSERT_EQ(evaluated.size(), 8u);
+  EXPECT_EQ(walked(d / "J1.NTX"), evaluated);
+  EXPECT_EQ(walked(d / "J2.NTX"), evaluated);
+  // Kept current on changes too.
+  a.clearIndexes();
+  a.addIndex(d / "J1.NTX");
+  a.addIndex(d / "J3.NTX");
+  for (uint32_t r : {2u, 5u}) {
+    a.goTo(r);
+    a.put("K", Value("Źz"_cp));
+  }
+  a.commit();
+  EXPECT_EQ(walked(d / "J1.NTX"), walked(d / "J3.NTX"));
+  for (int n : {1, 2}) {
+    auto chk = a.checkIndex(n);
+    EXPECT_TRUE(chk.ok) << chk.problem;
+  }
 }
 
 }  // namespace
