@@ -22,6 +22,7 @@
 #include "startup/datasets.hpp"
 #include "startup/entry.hpp"
 #include "startup/functions.hpp"
+#include "startup/login.hpp"
 #include "startup/session.hpp"
 #include "startup/settings.hpp"
 #include "ui/register.hpp"
@@ -85,6 +86,7 @@ void setUp() {
   ui::registerMenuFormBrowseFunctions();
   data::INST_BAJERY();
   startup::registerSettingsFunctions();
+  startup::registerLoginFunctions();
   startup::registerSessionFunctions();
   startup::registerDataSetFunctions();
   startup::registerEntryFunctions();

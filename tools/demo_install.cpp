@@ -18,6 +18,7 @@
 #include "platform/xbase/area.hpp"
 #include "startup/datasets.hpp"
 #include "startup/functions.hpp"
+#include "startup/login.hpp"
 #include "startup/session.hpp"
 #include "ui/alert.hpp"
 #include "ui/setup.hpp"
@@ -91,34 +92,28 @@ bool setAccountSplit(const std::string& memFile, int year, const std::array<int,
 
 bool storeDemoUser(const std::string& number, const std::string& ident, const std::string& name,
                    const std::string& rights, std::string* error) {
-  if (!data::TAVOOPEN(3, {}, "AP")) {
+  startup::UserSpec user;
+  user.number = number;
+  user.ident = ident;
+  user.name = name;
+  user.rights = rights;
+  if (!startup::storeUser(user, error)) return false;
+  if (!data::TAVOOPEN(3, {}, "P")) {
     if (error) *error = "Nie można otworzyć tabeli użytkowników w "_cp + os::root();
     return false;
   }
-  std::string padded = std::string(number.size() < 2 ? 2 - number.size() : 0, ' ') + number;
-  // The check value of the empty password, as the login service computes it.
-  double check = 0;
-  if (eval::functionExists("H_CHKSUM")) {
-    eval::Args a{Value(std::string()), Value(padded)};
-    check = eval::callFunction("H_CHKSUM", a).number();
-  }
   xbase::AreaScope scope(3);
   xbase::Area& users = xbase::workspace().area(3);
+  std::string padded = std::string(number.size() < 2 ? 2 - number.size() : 0, ' ') + number;
   bool done = false;
-  if (data::ADDREC()) {
-    users.put("NR_UZYTK", Value(padded));
-    users.put("IDENT", Value(ident));
-    users.put("NAZWISKO", Value(name));
-    users.put("HASLO", Value(check));
-    users.put("UPR", Value(rights));
-    users.put("SETS", Value(std::string(ui::ALL_MARKER)));
-    users.put("GROUPS", Value(std::string(ui::ALL_MARKER)));
-    users.put("WYDRUK", Value(std::string(26, '1')));
-    users.put("AKTYWNY", Value(true));
-    users.commit();
-    users.unlock();
-    done = true;
-  }
+  for (users.goTop(); !users.eof(); users.skip(1))
+    if (users.get("NR_UZYTK").text() == padded && data::LOCKREC(false)) {
+      users.put("SETS", Value(std::string(ui::ALL_MARKER)));
+      users.put("GROUPS", Value(std::string(ui::ALL_MARKER)));
+      users.commit();
+      users.unlock();
+      done = true;
+    }
   data::TAVOCLOSE(3);
   if (!done && error) *error = "Nie można zapisać użytkownika "_cp + ident;
   return done;
@@ -137,6 +132,7 @@ void setUpForDemo() {
   data::registerDataFunctions();
   data::installOpenService();
   ui::setupUi();
+  startup::registerLoginFunctions();
   startup::registerDataSetFunctions();
   startup::registerSessionFunctions();
 }

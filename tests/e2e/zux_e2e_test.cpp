@@ -78,7 +78,7 @@ class Zux : public ::testing::Test {
     std::ofstream(work_ / "keys.txt", std::ios::binary) << keys;
     fs::remove(work_ / "dump.txt");
     std::string cmd = "cd '" + work_.string() + "' && env -u ZUX_CONSOLE ZUX_ROOT='" + root_.str() +
-                      "' ZUX_KEYS=keys.txt ZUX_SCREEN_DUMP=dump.txt timeout -s KILL 60 '" + zux_ + "' " + words +
+                      "' ZUX_REGISTRY='" + (root_.path() / "registry").string() + "' ZUX_KEYS=keys.txt ZUX_SCREEN_DUMP=dump.txt timeout -s KILL 60 '" + zux_ + "' " + words +
                       " </dev/null >stdout.txt 2>stderr.txt";
     return statusOf(std::system(cmd.c_str()));
   }
@@ -108,7 +108,7 @@ class Zux : public ::testing::Test {
   // program that come with their own developers; until all are in, the walk
   // cannot start.
   bool startUpMissing() {
-    run("");
+    run("ADMIN{Enter}");
     return errors().find("Nieznana funkcja") != std::string::npos;
   }
 
@@ -240,20 +240,24 @@ class ZuxInTmux : public Zux {
   }
   void keys(const std::string& args) { std::system((tmux() + " send-keys -t 0 " + args).c_str()); }
   std::string paneState() { return capture(tmux() + " list-panes -t 0 -F '#{pane_dead} #{pane_dead_status} #{alternate_on}'"); }
-  // Starts zux in a new tmux session (the pane's process is zux itself).
-  void start(const std::string& words) {
-    std::string cmd = tmux() + " -f /dev/null new-session -d -x 100 -y 30 \"cd '" + work_.string() +
-                      "' && exec env TERM=screen ZUX_CONSOLE=terminal ZUX_ESC_DELAY=50 ZUX_ROOT='" + root_.str() +
-                      "' '" + zux_ + "' " + words + "\"";
+  // Starts zux in a new tmux session: the pane's process is zux itself, or, with
+  // `keepStatus`, a shell that writes zux's exit status to status.txt after it.
+  void start(const std::string& words, bool keepStatus = false) {
+    std::string run = "env TERM=screen ZUX_CONSOLE=terminal ZUX_ESC_DELAY=50 ZUX_ROOT='" + root_.str() + "' '" + zux_ +
+                      "' " + words;
+    std::string cmd = tmux() + " -f /dev/null new-session -d -x 100 -y 30 \"cd '" + work_.string() + "' && " +
+                      (keepStatus ? run + "; echo $? >status.txt" : "exec " + run) + "\"";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
     std::system((tmux() + " set-option -t 0 remain-on-exit on >/dev/null 2>&1").c_str());
   }
   // Waits until the pane's process has ended; its state "dead status alternate".
-  std::string waitForEnd() {
+  // With `withStatus` it also waits for the exit status (tmux records it a moment
+  // after the pane's death; a process ended by a signal has none).
+  std::string waitForEnd(bool withStatus = false) {
     std::string state;
     for (int i = 0; i < 200; ++i) {
       state = paneState();
-      if (state.rfind("1 ", 0) == 0) break;
+      if (state.rfind("1 ", 0) == 0 && (!withStatus || (state.size() > 2 && state[2] != ' '))) break;
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return state;
@@ -263,7 +267,7 @@ class ZuxInTmux : public Zux {
 
 TEST_F(ZuxInTmux, TheSameWalkInARealTerminal) {
   if (startUpMissing()) GTEST_SKIP() << "start-up services not in the program yet: " << errors();
-  start("KEYB=1");
+  start("KEYB=1", true);
   ASSERT_TRUE(waitFor("Podaj identyfikator"_cp)) << pane();
   keys("-l ADMIN");
   keys("Enter");
@@ -280,7 +284,9 @@ TEST_F(ZuxInTmux, TheSameWalkInARealTerminal) {
   keys("Enter");
   // Ended by itself with status 0, the terminal back on its normal screen.
   std::string state = waitForEnd();
-  EXPECT_EQ(state.substr(0, 5), "1 0 0") << state << pane();
+  EXPECT_EQ(state.substr(0, 2), "1 ") << state << pane();
+  EXPECT_EQ(state.substr(state.size() - 2, 1), "0") << "still on the alternate screen: " << state;
+  EXPECT_EQ(slurp(work_ / "status.txt"), "0\n");
 }
 
 TEST_F(ZuxInTmux, ASignalLeavesTheTerminalRestored) {

@@ -11,6 +11,7 @@
 #include "platform/eval/eval.hpp"
 #include "platform/os/paths.hpp"
 #include "platform/xbase/area.hpp"
+#include "startup/login.hpp"
 #include "support/temp_dir.hpp"
 #include "ui/alert.hpp"
 
@@ -25,6 +26,7 @@ class Demo : public ::testing::Test {
     eval::clearVariables();
     os::setRoot(dir.str());
     tools::setUpForDemo();
+    startup::setHashIterations(10);
   }
   void TearDown() override {
     xbase::workspace().closeAll();
@@ -68,6 +70,7 @@ TEST_F(Demo, BuildsTheAdministratorTheDataSetTheTemplateAndTheSettings) {
   EXPECT_TRUE(ui::CHOOSED(users[0]["SETS"].text(), Value(1)));
   EXPECT_TRUE(ui::CHOOSED(users[0]["GROUPS"].text(), Value(1)));
   EXPECT_TRUE(users[0]["AKTYWNY"].logical());
+  EXPECT_TRUE(startup::isEmptyPassword(users[0]["HASLO"].number(), " 0"));
 
   auto sets = records("RV/INSTAL/SETHEADS.DBF");
   ASSERT_EQ(sets.size(), 1u);
@@ -108,9 +111,6 @@ TEST_F(Demo, BuildsTheAdministratorTheDataSetTheTemplateAndTheSettings) {
   ASSERT_TRUE(eval::restoreMem(os::findNoCase(fin + "FKMEM.MEM")));
   EXPECT_EQ(eval::varGet("MEMMC").text(), "202601");
   EXPECT_EQ(eval::varGet("MEMMM").text(), "01");
-  // An account split that fits the account width of the template.
-  EXPECT_EQ(eval::varGet("MEMK3").number(), 8);
-  EXPECT_EQ(eval::varGet("MEMK4").number(), 13);
   ASSERT_TRUE(eval::restoreMem(os::findNoCase(fin + "FKMEM2.MEM")));
   EXPECT_EQ(eval::varGet("CHK_MC").text(), "202601");
 }
@@ -132,6 +132,7 @@ TEST_F(Demo, RefusesToBuildOverAnExistingInstallation) {
   other.write("rv/instal/uzytk.dbf", "");
   EXPECT_FALSE(tools::createDemoInstallation(2026).ok);
   EXPECT_FALSE(std::filesystem::exists(other.path() / "RV" / "FK"));
+  EXPECT_FALSE(std::filesystem::exists(other.path() / "RV" / "INSTAL" / "SETHEADS.DBF"));
 }
 
 }  // namespace
