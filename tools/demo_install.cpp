@@ -1,5 +1,6 @@
 #include "demo_install.hpp"
 
+#include <array>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -16,6 +17,7 @@
 #include "platform/os/paths.hpp"
 #include "platform/xbase/area.hpp"
 #include "startup/functions.hpp"
+#include "startup/session.hpp"
 #include "ui/alert.hpp"
 #include "ui/setup.hpp"
 
@@ -85,11 +87,6 @@ void append(int number, const std::vector<std::pair<const char*, Value>>& fields
   a.commit();
 }
 
-std::string padded(int n, int width) {
-  std::string s = std::to_string(n);
-  return std::string(static_cast<std::size_t>(std::max(0, width - static_cast<int>(s.size()))), ' ') + s;
-}
-
 // The check value of the administrator's empty password, as the login service
 // computes it; 0 while that service is not part of the program.
 double emptyPasswordValue() {
@@ -98,25 +95,14 @@ double emptyPasswordValue() {
   return eval::callFunction("H_CHKSUM", a).number();
 }
 
-bool saveSettings(const std::string& folder, int year) {
-  std::string start = std::to_string(year) + "01";
+// The account split of the settings, rewritten to suit the account width: the
+// defaults of a new module split an account of 5 characters.
+bool setAccountSplit(const std::string& memFile, int year, const std::array<int, 5>& split) {
   eval::PrivateScope scope;
-  // The settings a new year of the module starts with; the rest take their
-  // defaults when the module loads them.
-  const std::vector<std::pair<const char*, Value>> mem = {
-      {"MEMMC", Value(start)},      {"MEMMM", Value("01")},      {"MEMSYNT", Value(3)},
-      {"MEMK1", Value(3)},          {"MEMK2", Value(5)},         {"MEMK3", Value(5)},
-      {"MEMK4", Value(5)},          {"MEMK5", Value(5)},         {"MEMSK1", Value(5)},
-      {"MEMSK2", Value(3)},         {"MEMSK3", Value(0)},        {"MEMSK4", Value(0)},
-      {"MEMSK5", Value(0)},         {"MEMGR", Value("N")},       {"MEMGRDEN", Value("T")},
-      {"MEMNUMDZ", Value("M")},     {"MEMWAR", Value("99,999,999,999.99")},
-      {"MEMM14", Value(false)},     {"MEMNRPACZ", Value(std::string(8, ' '))},
-      {"MEMNRKBO", Value(std::string(8, ' '))}, {"MEMSUM", Value(0)}, {"MEMSUMBO", Value(0)},
-  };
-  for (const auto& [name, value] : mem) scope.declare(name, value);
-  scope.declare("CHK_MC", Value(start));
-  scope.declare("CHK_MM", Value("01"));
-  return eval::saveMem(folder + "FKMEM.MEM", "MEM*") && eval::saveMem(folder + "FKMEM2.MEM", "CHK_*");
+  for (const auto& [name, value] : startup::moduleSettingDefaults(year, 1)) scope.declare(name, value);
+  if (!eval::restoreMem(memFile)) return false;
+  for (int i = 0; i < 5; ++i) eval::varSet("MEMK" + std::to_string(i + 1), Value(split[static_cast<std::size_t>(i)]));
+  return eval::saveMem(memFile, "MEM*");
 }
 
 }  // namespace
@@ -134,6 +120,7 @@ void setUpForDemo() {
   data::registerDataFunctions();
   data::installOpenService();
   ui::setupUi();
+  startup::registerSessionFunctions();
 }
 
 DemoResult createDemoInstallation(int year) {
@@ -220,8 +207,10 @@ DemoResult createDemoInstallation(int year) {
     r.message = "Nie można otworzyć FKWZOR.DBF w "_cp + settings;
     return r;
   }
-  if (!saveSettings(settings, year)) {
-    r.message = "Nie można zapisać parametrów modułu w "_cp + settings;
+  std::string error;
+  if (!startup::writeDefaultSettings(settings, year, 1, &error) ||
+      !setAccountSplit(os::findNoCase(settings + "FKMEM.MEM"), year, data::defaultSplit(demoWidths()[data::Width::K]))) {
+    r.message = error.empty() ? "Nie można zapisać parametrów modułu w "_cp + settings : error;
     return r;
   }
   r.ok = true;

@@ -7,6 +7,7 @@
 #include "data/catalogue.hpp"
 #include "data/creation.hpp"
 #include "data/locks.hpp"
+#include "data/openers.hpp"
 #include "data/periods.hpp"
 #include "data/structures.hpp"
 #include "data/widths.hpp"
@@ -101,6 +102,7 @@ void regStrucNamed(std::string_view name, Structure (*fn)(bool, const Widths&)) 
 void registerDataFunctions() {
   registerAreaFunctions();
   registerLockFunctions();
+  registerOpenerFunctions();
   // Catalogue.
   reg("TAVOFILE", [](Args& a) {
     int number = intArg(a, 0);
@@ -245,6 +247,10 @@ void registerDataFunctions() {
     return Value(t ? MC13(std::string_view(*t)) : MC13());
   });
   reg0("SPRARCH", SPRARCH);
+  reg("RAMKA", [](Args& a) {
+    RAMKA(optText(a, 0).value_or(""));
+    return Value();
+  });
   reg("WEZ_DATA", [](Args& a) { return Value(WEZ_DATA(a[0])); });
   reg("WST_DATA", [](Args& a) { return Value(wstData(a[0].text())); }, eval::FnPure);
   reg0("PROBAOK", PROBAOK);

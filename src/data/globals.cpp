@@ -225,6 +225,19 @@ bool SPRARCH() { return archrok() < fkmc(); }
 
 std::string yearKindText(bool archive) { return archive ? "ROK ARCHIWALNY" : "  ROK BIEŻĄCY "_cp; }
 
+std::string framePeriodText() {
+  std::string text = MCNUMPRAWD(eval::Value(memmm()));
+  if (globals::logical("PAR")) return text;
+  if (fkarchiwum()) return text + " (archiw.)";
+  return text + " " + (memm14() ? "*" : "") + "(bieżący)"_cp;
+}
+
+void RAMKA(const std::string& title) {
+  if (!eval::functionExists("RAMA")) return;
+  eval::Args args{eval::Value(title), eval::Value(framePeriodText())};
+  eval::callFunction("RAMA", args);
+}
+
 bool ROK(bool show) {
   bool archive = SPRARCH();
   setArchiwum(archive);

@@ -58,6 +58,13 @@ bool SPRARCH();
 bool ROK(bool show = false);
 // The text ROK writes.
 std::string yearKindText(bool archive);
+// The period text of the frame header: the calendar year and month of the booking
+// period, then "(archiw.)" or "(bieżący)" ("*" before it once the year is finally
+// closed), the kind left out while a logical variable PAR is visible.
+std::string framePeriodText();
+// RAMKA: the module's screen frame (RAMA of the toolkit, reached by name) with the
+// title and the period text.
+void RAMKA(const std::string& title);
 
 // WST_DATA: a six-digit text YYMMDD as a date; empty when it is no valid date
 // or its two-digit year does not begin with "9" or "0".

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include "data/ui_hooks.hpp"
 #include "data/utils.hpp"
 #include "platform/eval/text.hpp"
+#include "platform/os/paths.hpp"
 #include "startup/errdos.hpp"
 
 namespace zux::startup {
@@ -62,7 +64,21 @@ bool removeFile(const std::string& name) {
 
 }  // namespace
 
-std::string hostPath(std::string_view name) { return text::toUtf8(rtrim(name)); }
+std::string hostPath(std::string_view name) {
+  std::string n = rtrim(name);
+  // A folder text of the suite ("\RV\INSTAL\X.INI", "F:\DANE\") names a place on the
+  // shared data drive, found under its root whatever the case of the names; a name
+  // in the current folder with backslashes is the same name with slashes. Texts
+  // holding ".." reach nothing.
+  bool driveRooted = (!n.empty() && n[0] == '\\') ||
+                     (n.size() >= 2 && n[1] == ':' && std::isalpha(static_cast<unsigned char>(n[0])));
+  if (driveRooted || n.find('\\') != std::string::npos) {
+    auto p = os::resolve(n);
+    if (!p) return {};
+    n = *p;
+  }
+  return text::toUtf8(n);
+}
 
 int FREADLINE(int fd, std::optional<std::string>& line, int maximum, std::string_view eol) {
   line.reset();

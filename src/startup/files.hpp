@@ -10,7 +10,9 @@
 namespace zux::startup {
 
 // The path the operating system gets for a file name of the program: trailing blanks
-// cut, code page 852 turned into the file system's UTF-8.
+// cut; a drive-rooted folder text ("\\RV\\INSTAL\\", "F:\\DANE\\") found under the data
+// root (platform/os/paths), backslashes of a relative name turned into slashes (""
+// for a text holding ".."); code page 852 turned into the file system's UTF-8.
 std::string hostPath(std::string_view name);
 
 // Reads one line from an open file descriptor: up to maximum + 1 bytes, cut at the

@@ -12,6 +12,7 @@
 #include "platform/eval/format.hpp"
 #include "platform/eval/text.hpp"
 #include "platform/eval/typed.hpp"
+#include "platform/os/paths.hpp"
 #include "platform/os/registry.hpp"
 #include "startup/files.hpp"
 #include "startup/iniFile.hpp"
@@ -22,11 +23,9 @@ using namespace zux::literals;
 using eval::Value;
 namespace fs = std::filesystem;
 namespace reg = zux::os::registry;
+namespace os = zux::os;
 
 namespace {
-
-std::mutex gMutex;
-std::optional<std::string> gRoot;
 
 struct ParDef {
   std::string level, right, type;
@@ -145,28 +144,40 @@ std::map<std::string, Value> gTr35;
 
 }  // namespace
 
-void setSettingsRoot(std::string root) {
-  std::lock_guard lock(gMutex);
-  gRoot = std::move(root);
-}
+void setSettingsRoot(std::string root) { os::setRoot(std::move(root)); }
 
-std::string installFile(std::string_view name) {
-  std::string root;
-  {
-    std::lock_guard lock(gMutex);
-    if (gRoot) root = *gRoot;
-    else if (const char* env = std::getenv("ZUX_ROOT")) root = env;
-    else root = ".";
-  }
-  return (fs::path(root) / "RV" / "INSTAL").string() + "/" + std::string(name);
-}
+std::string installFile(std::string_view name) { return hostPath("\\RV\\INSTAL\\" + std::string(name)); }
 
 // ---------------------------------------------------------------------------
+namespace {
+
+// The change-audit trail records every saved settings file while the installation
+// keeps its audit table.
+void auditSave(const std::string& file) {
+  std::error_code ec;
+  std::string table = hostPath("\\rv\\instal\\REJZMIA.dbf");
+  if (table.empty() || !fs::exists(table, ec) || !eval::functionExists("ZAPRZ")) return;
+  std::string name = file;
+  while (!name.empty() && name.back() == ' ') name.pop_back();
+  std::size_t cut = name.find_last_of("\\/:");
+  std::string last = cut == std::string::npos ? name : name.substr(cut + 1);
+  std::string base = last.size() > 4 ? last.substr(0, last.size() - 4) : std::string();
+  Value changes = Value::array({Value::array({Value("Zapisano parametry"), Value(""), Value("")})});
+  eval::Args args{changes, Value(base), Value(name.substr(0, 20)), Value(""), Value(""), Value(""), Value(0)};
+  // A trail that cannot be written never stops the save (the audit's own rule).
+  eval::guarded([&] { return eval::callFunction("ZAPRZ", args); });
+}
+
+}  // namespace
+
 bool VARSAVE(const std::string& file, const std::string& mask) {
   std::string m = mask.empty() ? "*" : mask;
   for (;;) {
     std::string err;
-    if (eval::saveMem(hostPath(file), m, &err)) return true;
+    if (eval::saveMem(hostPath(file), m, &err)) {
+      auditSave(file);
+      return true;
+    }
     if (err.empty()) err = "Błąd zapisu pliku "_cp + file;
     if (data::alert(err, {"Powtórz"_cp, "Zaniechaj"}) != 1) return false;
   }
@@ -222,7 +233,36 @@ bool INITDEFPRMS() {
   return rewrite ? ini->UpdateFile() : true;
 }
 
+namespace {
+
+// Values kept by older versions under the machine's key: copied once into the values
+// file (and the printers into the user's key) when that file does not exist yet.
+void migrateMachineValues() {
+  std::error_code ec;
+  if (fs::exists(installFile("WPARVAL.INI"), ec)) return;
+  auto ini = openIni("WPARVAL.INI");
+  if (!ini) return;
+  bool any = false;
+  for (auto& [name, d] : gParams) {
+    std::string key = "HKLM\\SOFTWARE\\WINTAVO\\" + name + "\\";
+    for (const std::string& valueName : reg::valueNames(key)) {
+      auto value = reg::read(key, valueName);
+      if (!value) continue;
+      if (name == "PRINTERS") {
+        reg::write(kPrintersKey, "", *value);
+        continue;
+      }
+      ini->WriteString(valueName.empty() ? std::string("SYSTEM") : "UZYTK_" + valueName, name, *value);
+      any = true;
+    }
+  }
+  if (any) ini->UpdateFile();
+}
+
+}  // namespace
+
 bool INITVALPRMS(const std::string& ident) {
+  if (ident.empty()) migrateMachineValues();
   gSet.reset();
   READVALPRMS(ident, std::nullopt);
   return true;

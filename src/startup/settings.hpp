@@ -11,8 +11,8 @@
 
 namespace zux::startup {
 
-// The folder the drive-rooted "\RV\INSTAL\" stands for: <root>/RV/INSTAL/. The root is
-// $ZUX_ROOT when set, else the current folder; tests point it elsewhere.
+// The host path of a file of the install folder "\RV\INSTAL\" on the data drive (its
+// root: platform/os/paths). setSettingsRoot points the data drive elsewhere (tests).
 void setSettingsRoot(std::string root);
 std::string installFile(std::string_view name);
 

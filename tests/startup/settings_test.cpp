@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "data/ui.hpp"
 #include "platform/eval/eval.hpp"
@@ -101,6 +102,26 @@ TEST(NamedParams, UndefinedNamesAreRefusedWithTheirMessages) {
   EXPECT_EQ(p.array()->items.at(0).text(), "HP");
 }
 
+TEST(NamedParams, MachineValuesOfOlderVersionsMoveOnceIntoTheValuesFile) {
+  Env env;
+  ASSERT_TRUE(INITDEFPRMS());
+  ASSERT_TRUE(reg::write("HKLM\\SOFTWARE\\WINTAVO\\LOGLOCKS\\", "", "T"));
+  ASSERT_TRUE(reg::write("HKLM\\SOFTWARE\\WINTAVO\\CARD\\", "JAN", "A1 C2 ab"));
+  ASSERT_TRUE(reg::write("HKLM\\SOFTWARE\\WINTAVO\\PRINTERS\\", "", "A1 C2 HP"));
+  ASSERT_TRUE(INITVALPRMS(""));
+  auto val = TIniFile::New(installFile("WPARVAL.INI"));
+  EXPECT_EQ(val->ReadString("SYSTEM", "LOGLOCKS"), "T");
+  EXPECT_EQ(val->ReadString("UZYTK_JAN", "CARD"), "A1 C2 ab");
+  EXPECT_EQ(reg::read("HKCU\\Software\\WINTAVO\\PRINTERS", ""), "A1 C2 HP");
+  EXPECT_EQ(GETPARVAL("LOGLOCKS").text(), "T");
+  // Once the values file exists, the machine's values are never read again.
+  ASSERT_TRUE(reg::write("HKLM\\SOFTWARE\\WINTAVO\\LOGLOCKS\\", "", "N"));
+  clearParams();
+  ASSERT_TRUE(INITDEFPRMS());
+  ASSERT_TRUE(INITVALPRMS(""));
+  EXPECT_EQ(GETPARVAL("LOGLOCKS").text(), "T");
+}
+
 TEST(PrinterPerReport, PerSetChoiceOverridesAndClearingRemovesItFirst) {
   Env env;
   ASSERT_TRUE(INITDEFPRMS());
@@ -135,6 +156,55 @@ TEST(ModuleSettings, AmountPictureIsSavedWithoutPrefixAndKeptWithItInMemory) {
   // A save that cannot be made asks the question; "Zaniechaj" gives false.
   EXPECT_FALSE(VARSAVE(env.dir.file("no/such/x.mem"), "mem*"));
   EXPECT_EQ(env.shown.size(), 1u);
+  zux::eval::clearVariables();
+}
+
+TEST(ModuleSettings, EveryTypeSavedAndRestoredByMask) {
+  Env env;
+  zux::eval::clearVariables();
+  zux::eval::varSet("MEMNAZ", Value("Księgi"_cp));
+  zux::eval::varSet("MEMKWOTA", Value(-1234.56, 12, 2));
+  zux::eval::varSet("MEMDATA", Value(zux::eval::makeDate(2024, 2, 29)));
+  zux::eval::varSet("MEMPUSTA", Value(zux::eval::Date{}));
+  zux::eval::varSet("MEMTAK", Value(true));
+  zux::eval::varSet("CHK_MC", Value("202401"));  // outside the mask
+  std::string file = env.dir.file("FKMEM.MEM");
+  ASSERT_TRUE(FKVARSAVE(file, "mem*"));
+  zux::eval::clearVariables();
+  zux::eval::varSet("MEMTAK", Value(false));
+  zux::eval::varSet("INNA", Value(7));
+  ASSERT_TRUE(FKVARLOAD(file));
+  EXPECT_EQ(zux::eval::varGet("MEMNAZ").text(), "Księgi"_cp);
+  EXPECT_EQ(zux::eval::varGet("MEMKWOTA").number(), -1234.56);
+  EXPECT_EQ(zux::eval::varGet("MEMDATA").date(), zux::eval::makeDate(2024, 2, 29));
+  EXPECT_TRUE(zux::eval::varGet("MEMPUSTA").isDate() && zux::eval::varGet("MEMPUSTA").date().empty());
+  EXPECT_TRUE(zux::eval::varGet("MEMTAK").logical());
+  EXPECT_FALSE(zux::eval::varExists("CHK_MC"));
+  EXPECT_EQ(zux::eval::varGet("INNA").number(), 7);  // restoring adds, keeps the others
+  zux::eval::clearVariables();
+}
+
+TEST(ModuleSettings, SavedFileIsRecordedInTheAuditTrailWhenTheInstallationKeepsOne) {
+  Env env;
+  zux::eval::clearVariables();
+  std::vector<std::vector<Value>> calls;
+  zux::eval::registerFunction("ZAPRZ", [&](zux::eval::Args& a) {
+    calls.push_back({a[0], a[1], a[2]});
+    return Value();
+  });
+  zux::eval::varSet("MEMMM", Value("03"));
+  fs::create_directories(env.dir.path() / "DANE" / "FK" / "2025");
+  ASSERT_TRUE(VARSAVE("\\DANE\\FK\\2025\\FKMEM.MEM", "mem*"));
+  EXPECT_TRUE(calls.empty());  // no audit table: nothing recorded
+  std::ofstream(env.dir.path() / "RV" / "INSTAL" / "REJZMIA.dbf") << "";
+  ASSERT_TRUE(VARSAVE("\\DANE\\FK\\2025\\FKMEM.MEM", "mem*"));
+  ASSERT_EQ(calls.size(), 1u);
+  auto change = calls[0][0].array()->items.at(0).array();
+  EXPECT_EQ(change->items.at(0).text(), "Zapisano parametry");
+  EXPECT_EQ(calls[0][1].text(), "FKMEM");
+  EXPECT_EQ(calls[0][2].text(), "\\DANE\\FK\\2025\\FKMEM.");  // the path cut to 20
+  EXPECT_TRUE(fs::exists(env.dir.path() / "DANE" / "FK" / "2025" / "FKMEM.MEM"));
+  zux::eval::registerFunction("ZAPRZ", [](zux::eval::Args&) { return Value(); });
   zux::eval::clearVariables();
 }
 

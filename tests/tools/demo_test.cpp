@@ -108,6 +108,9 @@ TEST_F(Demo, BuildsTheAdministratorTheDataSetTheTemplateAndTheSettings) {
   ASSERT_TRUE(eval::restoreMem(os::findNoCase(fin + "FKMEM.MEM")));
   EXPECT_EQ(eval::varGet("MEMMC").text(), "202601");
   EXPECT_EQ(eval::varGet("MEMMM").text(), "01");
+  // An account split that fits the account width of the template.
+  EXPECT_EQ(eval::varGet("MEMK3").number(), 8);
+  EXPECT_EQ(eval::varGet("MEMK4").number(), 13);
   ASSERT_TRUE(eval::restoreMem(os::findNoCase(fin + "FKMEM2.MEM")));
   EXPECT_EQ(eval::varGet("CHK_MC").text(), "202601");
 }
