@@ -21,6 +21,7 @@
 #include "platform/eval/text.hpp"
 #include "startup/entry.hpp"
 #include "startup/functions.hpp"
+#include "startup/login.hpp"
 #include "startup/session.hpp"
 #include "startup/settings.hpp"
 #include "ui/register.hpp"
@@ -85,6 +86,7 @@ void setUp() {
   data::INST_BAJERY();
   startup::registerSettingsFunctions();
   startup::registerEntryFunctions();
+  startup::registerLoginFunctions();
   startup::registerSessionFunctions();
 }
 

@@ -17,6 +17,7 @@
 #include "platform/os/paths.hpp"
 #include "platform/xbase/area.hpp"
 #include "startup/functions.hpp"
+#include "startup/login.hpp"
 #include "startup/session.hpp"
 #include "ui/alert.hpp"
 #include "ui/setup.hpp"
@@ -120,6 +121,7 @@ void setUpForDemo() {
   data::registerDataFunctions();
   data::installOpenService();
   ui::setupUi();
+  startup::registerLoginFunctions();
   startup::registerSessionFunctions();
 }
 

@@ -632,7 +632,7 @@ std::string F_ZEWN(const std::string& program, const std::string& output) {
   // The program is started directly with its one argument, never through a shell.
   pid_t pid = ::fork();
   if (pid == 0) {
-    const char* argv[] = {program.c_str(), output.c_str(), nullptr};
+    const char* argv[] = {program.c_str(), out.c_str(), nullptr};
     ::execvp(program.c_str(), const_cast<char* const*>(argv));
     ::_exit(127);
   }

@@ -73,7 +73,7 @@ class Zux : public ::testing::Test {
     std::ofstream(work_ / "keys.txt", std::ios::binary) << keys;
     fs::remove(work_ / "dump.txt");
     std::string cmd = "cd '" + work_.string() + "' && env -u ZUX_CONSOLE ZUX_ROOT='" + root_.str() +
-                      "' ZUX_KEYS=keys.txt ZUX_SCREEN_DUMP=dump.txt timeout -s KILL 60 '" + zux_ + "' " + words +
+                      "' ZUX_REGISTRY='" + (root_.path() / "registry").string() + "' ZUX_KEYS=keys.txt ZUX_SCREEN_DUMP=dump.txt timeout -s KILL 60 '" + zux_ + "' " + words +
                       " </dev/null >stdout.txt 2>stderr.txt";
     return statusOf(std::system(cmd.c_str()));
   }
@@ -85,7 +85,7 @@ class Zux : public ::testing::Test {
   // program that come with their own developers; until all are in, the walk
   // cannot start.
   bool startUpMissing() {
-    run("");
+    run("ADMIN{Enter}");
     return errors().find("Nieznana funkcja") != std::string::npos;
   }
 
@@ -184,7 +184,7 @@ class ZuxInTmux : public Zux {
   void start(const std::string& words) {
     std::string cmd = tmux() + " -f /dev/null new-session -d -x 100 -y 30 \"cd '" + work_.string() +
                       "' && exec env TERM=screen ZUX_CONSOLE=terminal ZUX_ESC_DELAY=50 ZUX_ROOT='" + root_.str() +
-                      "' '" + zux_ + "' " + words + "\"";
+                      "' ZUX_REGISTRY='" + (root_.path() / "registry").string() + "' '" + zux_ + "' " + words + "\"";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
     std::system((tmux() + " set-option -t 0 remain-on-exit on >/dev/null 2>&1").c_str());
   }

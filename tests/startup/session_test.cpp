@@ -234,6 +234,17 @@ TEST(Diagnostic, GdzieTxtNamesTheModuleScreenAndAreas) {
   EXPECT_EQ(env.read("inny.txt"), expected);
 }
 
+TEST(Diagnostic, ExternalProgramGetsTheDumpAndGivesItsAnswer) {
+  Env env;
+  GCFGNS("FK");
+  std::string prog = env.dir.write("prog.sh", "#!/bin/sh\nhead -c 9 zewn.txt > \"$1\"\nprintf '   %060d' 7 >> \"$1\"\n");
+  fs::permissions(prog, fs::perms::owner_all);
+  std::string answer = F_ZEWN(prog, "wynik");
+  EXPECT_EQ(answer, "Module: F" + std::string(3, ' ') + std::string(38, '0'));
+  EXPECT_TRUE(fs::exists(env.dir.path() / "wynik.txt"));
+  EXPECT_EQ(F_ZEWN(env.dir.file("no-such-program"), "nic.txt"), "");
+}
+
 TEST(Session, SetsTheEnvironmentOnceAndBindsTheHotKeys) {
   Env env;
   GCFGNS("FK");
