@@ -50,7 +50,7 @@ File File::create(const std::string& path) {
 
 File::File(File&& o) noexcept
     : path_(std::move(o.path_)), fd_(o.fd_), readOnly_(o.readOnly_), caching_(o.caching_), size_(o.size_),
-      cache_(std::move(o.cache_)) {
+      cache_(std::move(o.cache_)), dirtyNos_(std::move(o.dirtyNos_)) {
   o.fd_ = -1;
 }
 
@@ -78,24 +78,28 @@ void File::setCaching(bool on) {
 File::Block& File::block(uint64_t no) {
   auto it = cache_.find(no);
   if (it != cache_.end()) return it->second;
+  std::vector<char> spare;
   if (cache_.size() >= kMaxBlocks) {
     // Make room by dropping one block, any one: for reads all over a large file this
     // keeps most of the cache useful, where emptying it would not. Changed blocks
     // are written all together first, in file order.
     auto victim = cache_.begin();
     if (victim->second.dirty) flush();
+    spare = std::move(victim->second.data);  // its memory serves the new block
     cache_.erase(victim);
   }
   Block& b = cache_[no];
-  b.data.assign(kBlock, 0);
+  b.data = std::move(spare);
+  b.data.resize(kBlock);
   uint64_t off = no * kBlock;
   std::size_t got = 0;
-  while (got < kBlock) {
+  while (got < kBlock && off + got < size_) {  // nothing to read past the end
     ssize_t r = ::pread(fd_, b.data.data() + got, kBlock - got, off + got);
     if (r < 0 && errno == EINTR) continue;
     if (r <= 0) break;
     got += std::size_t(r);
   }
+  std::memset(b.data.data() + got, 0, kBlock - got);
   return b;
 }
 
@@ -170,6 +174,7 @@ void File::write(uint64_t off, const void* buf, std::size_t n) {
     std::size_t at = std::size_t(pos % kBlock);
     std::size_t take = std::min(n - done, kBlock - at);
     std::memcpy(b.data.data() + at, in + done, take);
+    if (!b.dirty) dirtyNos_.push_back(pos / kBlock);
     b.dirty = true;
     done += take;
   }
@@ -194,28 +199,34 @@ void File::flush() {
   if (!caching_ || fd_ < 0) return;
   // In file order, neighbouring blocks in one write: far fewer system calls.
   std::vector<uint64_t> dirty;
-  for (auto& [no, b] : cache_)
-    if (b.dirty) dirty.push_back(no);
+  dirty.swap(dirtyNos_);
   if (dirty.empty()) return;
   std::sort(dirty.begin(), dirty.end());
   constexpr std::size_t kRun = 64;
   std::vector<char> stage;
-  for (std::size_t i = 0; i < dirty.size();) {
-    std::size_t j = i + 1;
-    while (j < dirty.size() && j - i < kRun && dirty[j] == dirty[j - 1] + 1) ++j;
-    uint64_t off = dirty[i] * kBlock;
-    if (off < size_) {
-      std::size_t len = std::size_t(std::min<uint64_t>((j - i) * kBlock, size_ - off));
-      if (j - i == 1) {
-        rawWrite(off, cache_[dirty[i]].data.data(), len);
-      } else {
-        stage.resize((j - i) * kBlock);
-        for (std::size_t k = i; k < j; ++k) std::memcpy(stage.data() + (k - i) * kBlock, cache_[dirty[k]].data.data(), kBlock);
-        rawWrite(off, stage.data(), len);
+  std::size_t i = 0;
+  try {
+    while (i < dirty.size()) {
+      std::size_t j = i + 1;
+      while (j < dirty.size() && j - i < kRun && dirty[j] == dirty[j - 1] + 1) ++j;
+      uint64_t off = dirty[i] * kBlock;
+      if (off < size_) {
+        std::size_t len = std::size_t(std::min<uint64_t>((j - i) * kBlock, size_ - off));
+        if (j - i == 1) {
+          rawWrite(off, cache_[dirty[i]].data.data(), len);
+        } else {
+          stage.resize((j - i) * kBlock);
+          for (std::size_t k = i; k < j; ++k)
+            std::memcpy(stage.data() + (k - i) * kBlock, cache_[dirty[k]].data.data(), kBlock);
+          rawWrite(off, stage.data(), len);
+        }
       }
+      for (std::size_t k = i; k < j; ++k) cache_[dirty[k]].dirty = false;
+      i = j;
     }
-    for (std::size_t k = i; k < j; ++k) cache_[dirty[k]].dirty = false;
-    i = j;
+  } catch (...) {
+    dirtyNos_.insert(dirtyNos_.end(), dirty.begin() + std::ptrdiff_t(i), dirty.end());  // still to be written
+    throw;
   }
 }
 

@@ -96,6 +96,7 @@ class File {
   bool caching_ = false;
   uint64_t size_ = 0;  // valid while caching
   std::unordered_map<uint64_t, Block> cache_;
+  std::vector<uint64_t> dirtyNos_;  // blocks changed since the last flush
 };
 
 }  // namespace zux::xbase

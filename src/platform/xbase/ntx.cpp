@@ -329,6 +329,7 @@ bool Ntx::descend(Cursor& c, const char* key, std::size_t len, uint32_t recno, i
   for (;;) {
     if (c.path.size() > kMaxDepth) fail(eval::EG_CORRUPTION, path(), "Indeks zapętlony lub zbyt głęboki"_cp);
     Page& p = page(off);
+    prefetch(p);
     int lo = 0, hi = count(p);
     while (lo < hi) {
       int mid = (lo + hi) / 2;
@@ -535,6 +536,7 @@ void Ntx::insert(const std::string& keyIn, uint32_t recno) {
   uint32_t off = h_.root;
   for (;;) {
     Page& p = page(off);
+    prefetch(p);
     int lo = 0, hi = count(p);
     while (lo < hi) {
       int mid = (lo + hi) / 2;

@@ -119,6 +119,11 @@ class Ntx {
   }
   Page& cacheNew(uint32_t off);
   void dropCache();
+  // A binary search touches a page all over: ask for all of it at once rather than
+  // wait for each line in turn.
+  static void prefetch(const Page& p) {
+    for (int i = 0; i < kNtxPage; i += 64) __builtin_prefetch(p.raw + i);
+  }
   // Lays out `n` items (child, recno, key each; contiguous) and the right-most child.
   void encodeRaw(Page& p, const unsigned char* items, int n, uint32_t right);
 
