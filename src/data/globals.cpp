@@ -98,16 +98,12 @@ bool PODZ_K() {
 
 namespace {
 
-std::string trimmed(std::string s) {
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  std::size_t b = s.find_first_not_of(' ');
-  return b == std::string::npos ? std::string() : s.substr(b);
-}
+using zux::text::trim;
 
 LookupNames currentNames() {
   LookupNames n;
-  if (auto v = globals::text("NAZWADBF")) n.nazwadbf = trimmed(*v);
-  if (auto v = globals::text("AZB")) n.azb = trimmed(*v);
+  if (auto v = globals::text("NAZWADBF")) n.nazwadbf = trim(*v);
+  if (auto v = globals::text("AZB")) n.azb = trim(*v);
   if (auto v = globals::logical("FIFO")) n.fifo = *v;
   if (auto v = globals::text("MEMKMCENA")) n.memkmcena = *v;
   if (auto v = globals::text("MEMKSCENA")) n.memkscena = *v;

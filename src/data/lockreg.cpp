@@ -78,12 +78,7 @@ LockDialogFn& dialogHook() {
   return fn;
 }
 
-std::string trimmed(std::string s) {
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  std::size_t b = 0;
-  while (b < s.size() && s[b] == ' ') ++b;
-  return s.substr(b);
-}
+using zux::text::trim;
 
 std::string padTo(std::string s, std::size_t n) {
   s.resize(n, ' ');
@@ -391,7 +386,7 @@ std::string lockUserId() {
     try {
       eval::Args none;
       Value v = eval::callFunction("USER_IDENT", none);
-      if (v.isText()) id = trimmed(v.text());
+      if (v.isText()) id = trim(v.text());
     } catch (const eval::RuntimeError&) {
     }
   }
@@ -421,7 +416,7 @@ void initFlagLocks() {
     try {
       eval::Args a{Value("LOGLOCKS")};
       Value v = eval::callFunction("GETPARVAL", a);
-      on = v.isText() && (trimmed(v.text()) == "T" || trimmed(v.text()) == "t");
+      on = v.isText() && (trim(v.text()) == "T" || trim(v.text()) == "t");
     } catch (const eval::RuntimeError&) {
     }
   }
@@ -629,8 +624,8 @@ bool BSETLOCKS(bool failed, int area, const std::string& table, std::optional<ui
     found = false;
   }
   if (!found) return false;
-  const std::string holder = trimmed(reg.get("USER_ID").text());
-  replaceAll(message, "%t", trimmed(table));
+  const std::string holder = trim(reg.get("USER_ID").text());
+  replaceAll(message, "%t", trim(table));
   if (record) replaceAll(message, "%r", std::to_string(*record));
   replaceAll(message, "%u", holder);
   if (text) {
@@ -675,7 +670,7 @@ void TAVOPARSFL() {
   setFlagLocks(*chosen);
   if (eval::functionExists("UPDATEVALPRM")) {
     try {
-      eval::Args a{Value("LOGLOCKS"), Value(trimmed(lockUserId())), Value(*chosen ? "T" : "F")};
+      eval::Args a{Value("LOGLOCKS"), Value(trim(lockUserId())), Value(*chosen ? "T" : "F")};
       eval::callFunction("UPDATEVALPRM", a);
     } catch (const eval::RuntimeError&) {
     }

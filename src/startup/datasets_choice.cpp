@@ -15,14 +15,8 @@ using eval::Value;
 
 namespace {
 
-std::string rtrim(std::string s) {
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
-}
-std::string trim(const std::string& s) {
-  std::size_t b = s.find_first_not_of(' ');
-  return b == std::string::npos ? std::string() : rtrim(s.substr(b));
-}
+using zux::text::rtrim;
+using zux::text::trim;
 bool sameCode(const std::string& a, const std::string& b) { return rtrim(a) == rtrim(b); }
 
 const BranchRec* branchOf(const std::vector<BranchRec>& branches, int number) {

@@ -10,6 +10,7 @@
 #include "platform/eval/eval.hpp"
 #include "platform/xbase/area.hpp"
 #include "startup/datasets.hpp"
+#include "platform/eval/text.hpp"
 
 namespace zux::startup {
 
@@ -17,10 +18,7 @@ using eval::Value;
 
 namespace {
 
-std::string rtrim(std::string s) {
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
-}
+using zux::text::rtrim;
 
 struct Opened {
   std::vector<int> numbers;

@@ -22,12 +22,7 @@ using namespace zux::literals;
 
 namespace {
 
-std::string trim(std::string_view s) {
-  std::size_t b = s.find_first_not_of(' ');
-  if (b == std::string_view::npos) return {};
-  std::size_t e = s.find_last_not_of(' ');
-  return std::string(s.substr(b, e - b + 1));
-}
+using zux::text::trim;
 bool isSep(char c) { return c == '\\' || c == '/'; }
 
 std::string moduleCode() {

@@ -28,11 +28,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string trim(const std::string& s) {
-  std::size_t b = s.find_first_not_of(' ');
-  if (b == std::string::npos) return {};
-  return s.substr(b, s.find_last_not_of(' ') - b + 1);
-}
+using zux::text::trim;
 
 std::string moduleCode() {
   std::string code = trim(globals::text("GCFGNS", "FK"));

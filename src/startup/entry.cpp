@@ -48,12 +48,7 @@ std::string upper(std::string s) {
   return s;
 }
 
-std::string trimmed(const std::string& s) {
-  std::size_t a = s.find_first_not_of(' ');
-  if (a == std::string::npos) return {};
-  std::size_t b = s.find_last_not_of(' ');
-  return s.substr(a, b - a + 1);
-}
+using zux::text::trim;
 
 std::string textOf(const Value& v) { return v.isText() ? v.text() : std::string(); }
 
@@ -127,7 +122,7 @@ int FK(const Value& first, const Value& second) {
     keyWord = first;
     mode = Value();
   }
-  std::string m = upper(trimmed(textOf(mode)));
+  std::string m = upper(trim(textOf(mode)));
   if (mode.isNil() || (mode.isText() && m.empty())) return runMode("FKADM", {Value(), Value(), keyWord});
   if (m == "WY") return runMode("FKWYDR", {Value(true), Value(), Value(), Value(), Value(), keyWord});
   if (m == "PK") return runMode("PK", {Value(true), Value(), Value(), Value(), keyWord});
@@ -292,9 +287,9 @@ bool MODYARCH(Value& entry) {
 
 std::vector<std::string> infoLines() {
   std::vector<std::string> lines;
-  for (int n = 7; n <= 9; ++n) lines.push_back(trimmed(textOf(callIf("SETDRVRPAR", {Value(n)}))));
+  for (int n = 7; n <= 9; ++n) lines.push_back(trim(textOf(callIf("SETDRVRPAR", {Value(n)}))));
   lines.push_back("Moduł: "_cp + textOf(callIf("GCFGNS")));
-  lines.push_back(trimmed(textOf(callIf("USER_NAME"))) + " (" + textOf(callIf("USER_STR")) + ")");
+  lines.push_back(trim(textOf(callIf("USER_NAME"))) + " (" + textOf(callIf("USER_STR")) + ")");
   lines.push_back("Poziom uprawnień: "_cp + numberText(callIf("USER_LEVEL")));
   return lines;
 }

@@ -22,17 +22,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string rtrim(std::string_view s) {
-  std::size_t e = s.size();
-  while (e > 0 && s[e - 1] == ' ') --e;
-  return std::string(s.substr(0, e));
-}
+using zux::text::rtrim;
 
-std::string allTrim(std::string_view s) {
-  std::size_t b = 0;
-  while (b < s.size() && s[b] == ' ') ++b;
-  return rtrim(s.substr(b));
-}
+using zux::text::trim;
 
 bool hasWildcard(std::string_view s) { return s.find_first_of("*?") != std::string_view::npos; }
 
@@ -118,10 +110,10 @@ std::vector<std::string> splitFields(std::string_view line, std::string_view sep
   for (;;) {
     std::size_t at = line.find(separator, pos);
     if (at == std::string_view::npos) break;
-    fields.push_back(allTrim(line.substr(pos, at - pos)));
+    fields.push_back(trim(line.substr(pos, at - pos)));
     pos = at + separator.size();
   }
-  std::string last = allTrim(line.substr(pos));
+  std::string last = trim(line.substr(pos));
   if (!last.empty()) fields.push_back(std::move(last));
   return fields;
 }
@@ -141,7 +133,7 @@ bool READTEXTFILE(const std::string& file, const TextFileCallback& callback, boo
     FREADLINE(fd, raw, 3072, "\n");
     if (!raw) break;
     if (!raw->empty() && raw->back() == '\r') raw->pop_back();
-    std::string line = allTrim(*raw);
+    std::string line = trim(*raw);
     bool stop;
     if (!line.empty() && line[0] == ';') {
       stop = callback(eval::Value(line), 0);
@@ -174,7 +166,7 @@ bool IS_FILE(std::string& name, std::string_view extension) {
 }
 
 bool CAN_CREATE(const std::string& name, bool show) {
-  std::string trimmed = allTrim(name);
+  std::string trimmed = trim(name);
   std::string message;
   if (trimmed.empty()) {
     message = "Nazwa zbioru nie może być pusta"_cp;
@@ -190,7 +182,7 @@ bool CAN_CREATE(const std::string& name, bool show) {
 }
 
 int checkFileName(std::string& value, int width, std::string_view extension, bool required, int mode) {
-  std::string trimmed = allTrim(value);
+  std::string trimmed = trim(value);
   if (trimmed.empty()) return required ? kFileEmpty : kFileAccepted;
   if (hasWildcard(trimmed)) return kFileWildcard;
   EXTENSION(value, extension);
@@ -211,8 +203,8 @@ std::string validFileMessage(int code, const std::string& name) {
   switch (code) {
     case kFileEmpty: return "Nazwa zbioru nie może być pusta"_cp;
     case kFileWildcard: return "Nazwa zbioru nie może zawierać znaków "_cp + wildcardList() + " !!!";
-    case kFileCannotCreate: return "Utworzenie zbioru "_cp + allTrim(name) + " nie jest możliwe!!!"_cp;
-    case kFileMissing: return "Brak zbioru " + allTrim(name);
+    case kFileCannotCreate: return "Utworzenie zbioru "_cp + trim(name) + " nie jest możliwe!!!"_cp;
+    case kFileMissing: return "Brak zbioru " + trim(name);
     default: return {};
   }
 }

@@ -57,11 +57,7 @@ std::string withoutSlash(std::string s) {
   return s;
 }
 
-std::string trimmed(std::string s) {
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  std::size_t b = s.find_first_not_of(' ');
-  return b == std::string::npos ? std::string() : s.substr(b);
-}
+using zux::text::trim;
 
 std::string windowsKey() { return std::string(kWintavoKey) + "WINDOWS"; }
 
@@ -318,7 +314,7 @@ Value WIN_REGENUMVALUE(const std::string& path, int index, std::string& name) {
 bool REGADDKEY(const std::string& key, const Value& value) {
   std::string text;
   if (value.isText()) text = value.text();
-  else if (value.isNumber()) text = trimmed(eval::strValue(value));
+  else if (value.isNumber()) text = trim(eval::strValue(value));
   else if (value.isLogical()) text = value.logical() ? "1" : "0";
   bool ok = reg::write(std::string(kWintavoKey) + key, "", text);
   CHKREGRESULT(ok);

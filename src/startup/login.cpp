@@ -52,12 +52,7 @@ struct Salt {
 std::mutex gSaltMutex;
 std::map<std::string, Salt> gSalts;
 
-std::string trim(std::string s) {
-  std::size_t b = s.find_first_not_of(' ');
-  if (b == std::string::npos) return {};
-  std::size_t e = s.find_last_not_of(' ');
-  return s.substr(b, e - b + 1);
-}
+using zux::text::trim;
 
 std::string hexOf(const std::string& bytes) {
   static const char* d = "0123456789abcdef";

@@ -30,12 +30,7 @@ namespace con = zux::console;
 
 namespace {
 
-std::string trim(std::string s) {
-  std::size_t b = s.find_first_not_of(' ');
-  if (b == std::string::npos) return {};
-  std::size_t e = s.find_last_not_of(' ');
-  return s.substr(b, e - b + 1);
-}
+using zux::text::trim;
 
 std::string colour(const char* name, const char* fallback) {
   if (eval::varExists(name)) {

@@ -37,12 +37,7 @@ std::string gLoginTime;
 std::string gStamp;      // date and time of the first log entry
 std::string gLogIdent;   // identifier written by the login entries
 
-std::string trim(std::string s) {
-  std::size_t b = s.find_first_not_of(' ');
-  if (b == std::string::npos) return {};
-  std::size_t e = s.find_last_not_of(' ');
-  return s.substr(b, e - b + 1);
-}
+using zux::text::trim;
 
 // "HKCU\Software\WINTAVO\SHELL\" -> the key without its final backslash.
 std::string keyOf(std::string path) {

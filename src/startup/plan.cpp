@@ -23,11 +23,7 @@ namespace con = zux::console;
 
 namespace {
 
-std::string trimmed(const std::string& s) {
-  std::size_t b = s.find_first_not_of(' ');
-  if (b == std::string::npos) return {};
-  return s.substr(b, s.find_last_not_of(' ') - b + 1);
-}
+using zux::text::trim;
 
 bool startsWith(const std::string& s, const std::string& prefix) {
   return !prefix.empty() && s.compare(0, prefix.size(), prefix) == 0;
@@ -41,11 +37,11 @@ bool ROZRACH(const std::string& account) {
   xbase::Area* plan = xbase::workspace().find("DEFPLK");
   if (!plan || !plan->used()) return false;
   // The record the last question left: most calls ask about the same synthetic account.
-  if (!plan->eof() && startsWith(account, trimmed(plan->get("KONTO").text()))) return settlementKind(*plan);
+  if (!plan->eof() && startsWith(account, trim(plan->get("KONTO").text()))) return settlementKind(*plan);
   const int synt = globals::MEMSYNT();
   for (int n = 1; n <= synt && std::size_t(n) <= account.size(); ++n) {
     if (!plan->seek(eval::Value(account.substr(0, std::size_t(n))))) return false;
-    if (startsWith(account, trimmed(plan->get("KONTO").text()))) return settlementKind(*plan);
+    if (startsWith(account, trim(plan->get("KONTO").text()))) return settlementKind(*plan);
   }
   return false;
 }
@@ -108,13 +104,13 @@ bool PRZEP_KSO(bool rebuildStructures) {
   bool first = true;
   while (!chart->eof()) {
     std::string account = chart->get("KONTO").text();
-    std::string s = trimmed(account.substr(0, std::min<std::size_t>(account.size(), std::size_t(synt))));
-    bool held = plan->seek(eval::Value(s)) && trimmed(plan->get("KONTO").text()) == s;
+    std::string s = trim(account.substr(0, std::min<std::size_t>(account.size(), std::size_t(synt))));
+    bool held = plan->seek(eval::Value(s)) && trim(plan->get("KONTO").text()) == s;
     if ((first || s != previous) && !s.empty() && !held) {
       xbase::AreaScope scope(plan->number());
       if (data::ADDREC(false)) {
         plan->put("KONTO", eval::Value(s));
-        std::string rest = trimmed(account.size() > s.size() ? account.substr(s.size()) : std::string());
+        std::string rest = trim(account.size() > s.size() ? account.substr(s.size()) : std::string());
         if (allZeros(rest)) plan->put("NAZWA", chart->get("NAZWA"));
         plan->put("SKROT", eval::Value(shortName));
         eval::Value strukt;

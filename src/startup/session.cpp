@@ -62,11 +62,7 @@ std::optional<Value> callIfThere(std::string_view name, Args args = {}) {
   return eval::callFunction(name, args);
 }
 
-std::string trim(std::string s) {
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  std::size_t b = s.find_first_not_of(' ');
-  return b == std::string::npos ? std::string() : s.substr(b);
-}
+using zux::text::trim;
 
 std::string varText(std::string_view name) {
   const Value* v = eval::varRef(name);

@@ -39,15 +39,10 @@ namespace {
 
 bool isBlank(char c) { return c == ' '; }
 
-std::string allTrim(std::string_view s) {
-  std::size_t b = 0, e = s.size();
-  while (b < e && isBlank(s[b])) ++b;
-  while (e > b && isBlank(s[e - 1])) --e;
-  return std::string(s.substr(b, e - b));
-}
+using zux::text::trim;
 
 std::string align(const std::string& line, int width, int alignment) {
-  std::string t = allTrim(line);
+  std::string t = trim(line);
   std::size_t w = static_cast<std::size_t>(width);
   if (t.size() >= w || alignment < 1 || alignment > 3) return t;
   std::size_t pad = w - t.size();
@@ -142,7 +137,7 @@ std::string MIESIAC(int month) {
 }
 
 std::string MIESIAC(std::string_view month) {
-  std::string t = allTrim(month);
+  std::string t = trim(month);
   if (t.empty() || t.size() > 2) return {};
   int m = 0;
   for (char c : t) {

@@ -23,12 +23,7 @@ const char* const ALL_MARKER = "\x01\xF6\x02";
 
 namespace {
 
-std::string trimmed(std::string_view s) {
-  std::size_t b = s.find_first_not_of(' ');
-  if (b == std::string_view::npos) return {};
-  std::size_t e = s.find_last_not_of(' ');
-  return std::string(s.substr(b, e - b + 1));
-}
+
 
 std::string padTo(std::string s, int w) {
   if (w < 0) w = 0;
@@ -49,15 +44,15 @@ std::vector<std::string> messageLines(const std::string& text, int width, bool t
   for (;;) {
     std::size_t semi = text.find(';', start);
     std::string line = text.substr(start, semi == std::string::npos ? std::string::npos : semi - start);
-    if (trim) line = trimmed(line);
+    if (trim) line = text::trim(line);
     while (len(line) > width) {
       std::size_t cut = trim ? line.rfind(' ', static_cast<std::size_t>(width)) : std::string::npos;
       if (cut == std::string::npos || cut == 0) cut = static_cast<std::size_t>(width);
       std::string head = line.substr(0, cut);
       line = line.substr(cut);
       if (trim) {
-        head = trimmed(head);
-        line = trimmed(line);
+        head = text::trim(head);
+        line = text::trim(line);
       }
       out.push_back(head);
     }
@@ -98,7 +93,7 @@ std::vector<Item> shownItems(const Value& options, bool trim) {
   for (std::size_t i = 0; i < items.size(); ++i) {
     Item it;
     it.text = elementText(items[i]);
-    if (trim) it.text = trimmed(it.text);
+    if (trim) it.text = text::trim(it.text);
     if (it.text.empty()) continue;
     it.pos = static_cast<int>(i) + 1;
     if (items[i].isArray()) {
@@ -272,11 +267,11 @@ int placeRow(const AlertRequest& q) { return q.row; }
 int placeCol(const AlertRequest& q) { return q.col; }
 
 std::string helpName(const Value& help, int pos) {
-  if (help.isText()) return trimmed(help.text());
+  if (help.isText()) return text::trim(help.text());
   if (help.isArray()) {
     const auto& a = help.array()->items;
     if (pos >= 1 && pos <= static_cast<int>(a.size()) && a[static_cast<std::size_t>(pos - 1)].isText())
-      return trimmed(a[static_cast<std::size_t>(pos - 1)].text());
+      return text::trim(a[static_cast<std::size_t>(pos - 1)].text());
   }
   return {};
 }
@@ -556,9 +551,9 @@ int multiForm(const AlertRequest& q, std::vector<Item> items) {
   const int maxLen = len(original);
   // Only array items carry a key; an item written as plain text has none.
   bool anyNil = std::any_of(items.begin(), items.end(), [](const Item& i) { return i.key.isNil(); });
-  if (q.deflt.isText() && !trimmed(q.deflt.text()).empty() && !anyNil) {
+  if (q.deflt.isText() && !text::trim(q.deflt.text()).empty() && !anyNil) {
     Item all;
-    all.text = "»"_cp + trimmed(q.deflt.text());
+    all.text = "»"_cp + text::trim(q.deflt.text());
     all.key = Value(std::string(ALL_MARKER));
     all.all = true;
     items.insert(items.begin(), std::move(all));
@@ -864,8 +859,8 @@ std::string CHOOSER(const std::string& cSelection, const Value&, const Value&, c
 }
 
 std::string selectionWord(const Value& key) {
-  if (key.isText()) return trimmed(key.text());
-  if (key.isNumber()) return trimmed(eval::strValue(key));
+  if (key.isText()) return text::trim(key.text());
+  if (key.isNumber()) return text::trim(eval::strValue(key));
   if (key.isDate()) return eval::dtos(key.date());
   return {};
 }
@@ -878,7 +873,7 @@ Value PURECHOOSED(const std::string& cSelection, const Value& xKey) {
 
 bool CHOOSED(const std::string& cSelection, const Value& xKey) {
   if (xKey.isNil()) return false;
-  if (trimmed(cSelection).rfind(ALL_MARKER, 0) == 0) return true;
+  if (text::trim(cSelection).rfind(ALL_MARKER, 0) == 0) return true;
   return PURECHOOSED(cSelection, xKey).logical();
 }
 

@@ -30,12 +30,7 @@ const char* const kMakerContact = "";
 
 int len(const std::string& s) { return static_cast<int>(s.size()); }
 
-std::string trimmed(std::string_view s) {
-  std::size_t b = s.find_first_not_of(' ');
-  if (b == std::string_view::npos) return {};
-  std::size_t e = s.find_last_not_of(' ');
-  return std::string(s.substr(b, e - b + 1));
-}
+using zux::text::trim;
 
 std::string padTo(std::string s, int w) {
   s.resize(static_cast<std::size_t>(std::max(w, 0)), ' ');
@@ -137,9 +132,9 @@ int RAMA0(const Value& cTitle, const Value& cName2) {
   std::string branch, set;
   if (eval::functionExists("SETDRVRPAR")) {
     Value s = callIfThere("SETDRVRPAR", Args{Value(2)});
-    if (s.isText() && !trimmed(s.text()).empty()) set = "Zestaw danych:" + singleBlanks(trimmed(s.text()));
+    if (s.isText() && !trim(s.text()).empty()) set = "Zestaw danych:" + singleBlanks(trim(s.text()));
     Value b = callIfThere("SETDRVRPAR", Args{Value(3)});
-    if (b.isText() && !trimmed(b.text()).empty()) branch = " Oddział:"_cp + trimmed(b.text());
+    if (b.isText() && !trim(b.text()).empty()) branch = " Oddział:"_cp + trim(b.text());
   }
   writeRow(1, padTo(set, kHeaderWidth - len(branch)) + branch, a);
   return setBarRow(2);
@@ -192,7 +187,7 @@ void KOMENT(const std::string& cText, std::optional<double> nWait, bool lBell, s
 }
 
 void CZEKAJ(const std::string& cText, bool lBell) {
-  std::string t = trimmed(cText);
+  std::string t = trim(cText);
   KOMENT(t + (t.empty() ? "" : " - ") + "Naciśnij dowolny klawisz..."_cp, 0.0, lBell);
 }
 

@@ -6,6 +6,7 @@
 #include "platform/console/keys.hpp"
 #include "platform/console/picture.hpp"
 #include "platform/eval/eval.hpp"
+#include "platform/eval/text.hpp"
 
 namespace zux::ui {
 namespace {
@@ -92,17 +93,7 @@ bool isContextClick(int key) { return key == console::K_RBUTTONDOWN; }
 bool isSelectDouble(int key) { return key == console::K_LDBLCLK; }
 bool isContextDouble(int key) { return key == console::K_RDBLCLK; }
 
-std::string trim(std::string_view s) {
-  std::size_t a = s.find_first_not_of(' ');
-  if (a == std::string_view::npos) return {};
-  std::size_t b = s.find_last_not_of(' ');
-  return std::string(s.substr(a, b - a + 1));
-}
 
-std::string rtrim(std::string_view s) {
-  std::size_t b = s.find_last_not_of(' ');
-  return b == std::string_view::npos ? std::string() : std::string(s.substr(0, b + 1));
-}
 
 std::string padRight(std::string_view s, int width) {
   std::string r(s.substr(0, static_cast<std::size_t>(std::max(0, width))));

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/eval/value.hpp"
+#include "platform/eval/text.hpp"
 
 namespace zux::ui {
 
@@ -63,8 +64,8 @@ bool isSelectDouble(int key);
 bool isContextDouble(int key);
 
 // Text helpers (code page 852).
-std::string trim(std::string_view s);
-std::string rtrim(std::string_view s);
+using zux::text::rtrim;
+using zux::text::trim;
 std::string padRight(std::string_view s, int width);
 std::string upperText(std::string_view s);
 // Splits at ';' (message and header texts).

@@ -107,6 +107,8 @@ class Zux : public ::testing::Test {
   // The login service, data-set choice and settings step are parts of the
   // program that come with their own developers; until all are in, the walk
   // cannot start.
+  // Every start-up service must be in the program: a missing one would end the
+  // walk early and leave the checks below looking at the wrong screen.
   bool startUpMissing() {
     run("ADMIN{Enter}");
     return errors().find("Nieznana funkcja") != std::string::npos;
@@ -124,7 +126,7 @@ std::vector<std::string> mainRows() {
 }
 
 TEST_F(Zux, LogsInWalksIntoASubMenuWithTheKeyWordAndEndsTheWork) {
-  if (startUpMissing()) GTEST_SKIP() << "start-up services not in the program yet: " << errors();
+  ASSERT_FALSE(startUpMissing()) << errors();
 
   // KEYB=1 opens the documents menu right after the login; the script then runs
   // out there and the screen is left in the dump.
@@ -153,7 +155,7 @@ TEST_F(Zux, LogsInWalksIntoASubMenuWithTheKeyWordAndEndsTheWork) {
 }
 
 TEST_F(Zux, AUserOfTheLowestLevelSeesTheReducedMenus) {
-  if (startUpMissing()) GTEST_SKIP() << "start-up services not in the program yet: " << errors();
+  ASSERT_FALSE(startUpMissing()) << errors();
   // Users added to the installation with the table code, as the administration
   // module would: level 5 and no access (6) for the finance module.
   zux::os::setRoot(root_.str());
@@ -186,7 +188,7 @@ TEST_F(Zux, UnknownCommandWordShowsTheErrorBoxAndEndsWithAnErrorStatus) {
 }
 
 TEST_F(Zux, AMissingPieceOfTheInstallationEndsCleanly) {
-  if (startUpMissing()) GTEST_SKIP() << "start-up services not in the program yet: " << errors();
+  ASSERT_FALSE(startUpMissing()) << errors();
   fs::path install = root_.path() / "RV" / "INSTAL";
   struct Case {
     const char* what;
@@ -266,7 +268,7 @@ class ZuxInTmux : public Zux {
 };
 
 TEST_F(ZuxInTmux, TheSameWalkInARealTerminal) {
-  if (startUpMissing()) GTEST_SKIP() << "start-up services not in the program yet: " << errors();
+  ASSERT_FALSE(startUpMissing()) << errors();
   start("KEYB=1", true);
   ASSERT_TRUE(waitFor("Podaj identyfikator"_cp)) << pane();
   keys("-l ADMIN");
@@ -290,7 +292,7 @@ TEST_F(ZuxInTmux, TheSameWalkInARealTerminal) {
 }
 
 TEST_F(ZuxInTmux, ASignalLeavesTheTerminalRestored) {
-  if (startUpMissing()) GTEST_SKIP() << "start-up services not in the program yet: " << errors();
+  ASSERT_FALSE(startUpMissing()) << errors();
   for (const char* sig : {"TERM", "HUP", "INT"}) {
     start("");
     ASSERT_TRUE(waitFor("Podaj identyfikator"_cp)) << pane();

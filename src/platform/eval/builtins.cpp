@@ -52,10 +52,7 @@ std::size_t count(double n, std::size_t max) {
 
 Value integer(double n) { return Value(n == 0 ? 0.0 : n, -1, 0); }
 
-std::string rtrim(const std::string& s) {
-  std::size_t e = s.find_last_not_of(' ');
-  return e == std::string::npos ? std::string() : s.substr(0, e + 1);
-}
+using zux::text::rtrim;
 
 std::string ltrim(const std::string& s) {
   std::size_t b = s.find_first_not_of(" \t\r\n");

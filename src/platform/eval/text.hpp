@@ -28,6 +28,12 @@ void appendUtf8(std::string& out, char32_t cp);
 // sequence (and advances one byte), so that any byte string decodes.
 char32_t decodeUtf8(std::string_view s, std::size_t& pos);
 
+// Blanks off the ends, as table fields are padded: only the space character
+// counts, so text that ends in other bytes (tabs, line ends) is kept whole.
+std::string ltrim(std::string_view s);
+std::string rtrim(std::string_view s);
+std::string trim(std::string_view s);
+
 }  // namespace zux::text
 
 namespace zux::literals {

@@ -30,12 +30,7 @@ std::string upper(std::string_view s) {
   return r;
 }
 
-std::string trim(std::string_view s) {
-  std::size_t b = 0, e = s.size();
-  while (b < e && s[b] == ' ') ++b;
-  while (e > b && s[e - 1] == ' ') --e;
-  return std::string(s.substr(b, e - b));
-}
+using zux::text::trim;
 
 std::string baseAlias(const std::string& path) {
   auto slash = path.find_last_of('/');
