@@ -19,7 +19,7 @@
 #include "data/locks.hpp"
 #include "data/open.hpp"
 #include "data/ui.hpp"
-#include "fork_child.hpp"
+#include "support/fork_child.hpp"
 #include "platform/console/console.hpp"
 #include "platform/eval/eval.hpp"
 #include "platform/eval/text.hpp"

@@ -18,6 +18,7 @@
 #include "platform/eval/eval.hpp"
 #include "platform/eval/text.hpp"
 #include "platform/xbase/area.hpp"
+#include "support/fork_child.hpp"
 
 namespace zux::data {
 namespace {
@@ -27,43 +28,7 @@ using namespace zux::literals;
 using eval::Value;
 
 // A child process holding whatever `take` locked until the parent says "go".
-class Holder {
- public:
-  // `take` runs in the child; its result is sent to the parent ('L' or 'F').
-  explicit Holder(const std::function<bool()>& take) {
-    if (::pipe(toChild_) != 0 || ::pipe(toParent_) != 0) std::abort();
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      char c = 'F';
-      try {
-        c = take() ? 'L' : 'F';
-      } catch (...) {
-      }
-      (void)!::write(toParent_[1], &c, 1);
-      (void)!::read(toChild_[0], &c, 1);
-      ::_exit(0);
-    }
-    char c = 0;
-    took_ = ::read(toParent_[0], &c, 1) == 1 && c == 'L';
-  }
-  ~Holder() { release(); }
-  bool took() const { return took_; }
-  // Lets the child end (its locks go with it).
-  void release() {
-    if (pid_ <= 0) return;
-    char c = 'g';
-    (void)!::write(toChild_[1], &c, 1);
-    int st = 0;
-    ::waitpid(pid_, &st, 0);
-    pid_ = -1;
-    for (int fd : {toChild_[0], toChild_[1], toParent_[0], toParent_[1]}) ::close(fd);
-  }
-
- private:
-  int toChild_[2]{}, toParent_[2]{};
-  pid_t pid_ = -1;
-  bool took_ = false;
-};
+using zux::testing::Holder;
 
 class Locks : public ::testing::Test {
  protected:

@@ -29,6 +29,7 @@
 #include "startup/login.hpp"
 #include "startup/login_internal.hpp"
 #include "startup/settings.hpp"
+#include "support/fork_child.hpp"
 #include "support/temp_dir.hpp"
 #include "ui/register.hpp"
 #include "ui/setup.hpp"
@@ -440,39 +441,16 @@ TEST_F(Login, LockScreen) {
 // A child process that logs a user in and keeps him until the parent says "go".
 class OtherProcess {
  public:
-  explicit OtherProcess(const std::function<bool()>& work) {
-    if (::pipe(toChild_) != 0 || ::pipe(toParent_) != 0) std::abort();
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      char c = 'F';
-      try {
-        xbase::workspace().closeAll();  // the parent's open files stay the parent's
-        c = work() ? 'L' : 'F';
-      } catch (...) {
-      }
-      (void)!::write(toParent_[1], &c, 1);
-      (void)!::read(toChild_[0], &c, 1);
-      ::_exit(0);
-    }
-    char c = 0;
-    ok_ = ::read(toParent_[0], &c, 1) == 1 && c == 'L';
-  }
-  ~OtherProcess() { end(); }
-  bool ok() const { return ok_; }
-  void end() {
-    if (pid_ <= 0) return;
-    char c = 'g';
-    (void)!::write(toChild_[1], &c, 1);
-    int st = 0;
-    ::waitpid(pid_, &st, 0);
-    pid_ = -1;
-    for (int fd : {toChild_[0], toChild_[1], toParent_[0], toParent_[1]}) ::close(fd);
-  }
+  explicit OtherProcess(std::function<bool()> work)
+      : holder_([work = std::move(work)] {
+          xbase::workspace().closeAll();  // the parent's open files stay the parent's
+          return work();
+        }) {}
+  bool ok() const { return holder_.took(); }
+  void end() { holder_.release(); }
 
  private:
-  int toChild_[2]{}, toParent_[2]{};
-  pid_t pid_ = -1;
-  bool ok_ = false;
+  zux::testing::Holder holder_;
 };
 
 TEST_F(Login, AUserWorksInOneProcessOnly) {

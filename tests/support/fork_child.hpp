@@ -69,4 +69,17 @@ class Child {
   pid_t pid_ = -1;
 };
 
+// A child that does one piece of work at once (taking a lock, logging a user in)
+// and keeps what it took until released.
+class Holder {
+ public:
+  explicit Holder(std::function<bool()> take) : child_({std::move(take)}), took_(child_.step()) {}
+  bool took() const { return took_; }
+  void release() { child_.end(); }
+
+ private:
+  Child child_;
+  bool took_;
+};
+
 }  // namespace zux::testing
