@@ -544,24 +544,7 @@ void CLEARLOCKS(bool emptyFirst) {
 // ---------------------------------------------------------------------------
 bool BDBAPPE(bool releaseOthers) {
   Area& a = xbase::workspace().area();
-  bool reused = false;
-  {
-    xbase::ShowDeleted show;
-    a.goTop();
-    while (!a.eof() && a.deleted()) {
-      const uint32_t r = a.recno();
-      if (a.lockRecord(r, !releaseOthers)) {
-        a.goTo(r);
-        if (a.deleted()) {
-          reused = true;
-          break;
-        }
-        a.unlock(r);
-      }
-      a.skip();
-    }
-  }
-  if (reused) {
+  if (takeDeletedRecord(a, !releaseOthers)) {
     a.recall();
     CZYSCREK();
     return true;

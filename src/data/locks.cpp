@@ -131,29 +131,31 @@ bool ADDREC(bool ask, bool keepOthers) {
   return ok;
 }
 
+bool takeDeletedRecord(xbase::Area& a, bool keepOthers) {
+  xbase::ShowDeleted show;
+  a.goTop();
+  while (!a.eof() && a.deleted()) {
+    const uint32_t r = a.recno();
+    if (a.lockRecord(r, keepOthers)) {
+      // Another process may have taken it between the look and the lock.
+      a.goTo(r);
+      if (a.deleted()) return true;
+      a.unlock(r);
+    }
+    a.skip();
+  }
+  return false;
+}
+
 bool ADDRECALL(bool ask, bool keepOthers) {
   xbase::Area& a = current();
   const uint32_t was = a.recno();
   const std::string filter = a.filterText();
   bool reused = false;
   {
-    xbase::ShowDeleted show;
     ConflictCapture quiet;
     a.clearFilter();
-    a.goTop();
-    while (!a.eof() && a.deleted()) {
-      const uint32_t r = a.recno();
-      if (a.lockRecord(r, keepOthers)) {
-        // Another process may have taken it between the look and the lock.
-        a.goTo(r);
-        if (a.deleted()) {
-          reused = true;
-          break;
-        }
-        a.unlock(r);
-      }
-      a.skip();
-    }
+    reused = takeDeletedRecord(a, keepOthers);
   }
   if (!filter.empty()) a.setFilter(filter);
   if (reused) {

@@ -6,6 +6,10 @@
 #include <functional>
 #include <string>
 
+namespace zux::xbase {
+class Area;
+}
+
 namespace zux::data {
 
 // All work on the current work area; `ask` lets the user retry after the countdown.
@@ -17,6 +21,9 @@ bool LOCKREC(bool ask = true, bool failIfDeleted = false, bool keepOthers = fals
 // Appends a blank locked record (budget PRNTR); on failure the record that was
 // current is current again.
 bool ADDREC(bool ask = true, bool keepOthers = false);
+// Locks the first free record of the run of deleted records at the top of the
+// area's order and stays on it; false (and nothing locked) when there is none.
+bool takeDeletedRecord(xbase::Area& a, bool keepOthers);
 // Reuses a locked, blanked, undeleted record from the run of deleted records at
 // the top of the current order, else appends with ADDREC.
 bool ADDRECALL(bool ask = true, bool keepOthers = false);
