@@ -312,7 +312,9 @@ bool UZYTKOWNIK(bool forced, int system, const std::string& mode) {
         }
       a->setOrder(order);
     }
-    ok = adminDone || H_CHECK(false, true, system, std::nullopt, std::nullopt);
+    // The module's own menus gate every entry by the rights, so a user without
+    // access may log in and is offered nothing but the end of work.
+    ok = adminDone || H_CHECK(true, true, system, std::nullopt, std::nullopt);
   }
   if (!ok) return false;
 

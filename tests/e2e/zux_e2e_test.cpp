@@ -176,9 +176,15 @@ TEST_F(Zux, AUserOfTheLowestLevelSeesTheReducedMenus) {
   EXPECT_TRUE(shows("4 Próbne księgowanie"_cp)) << dump();
   EXPECT_FALSE(shows("Przeksięgowania"_cp)) << dump();
 
-  // Without access to the module the login itself refuses the user.
+  // Without access to the module the user logs in and is offered only the end of
+  // work; the administration entries that are never gated stay out of his reach.
   EXPECT_EQ(run("EWA{Enter}"), 0) << errors();
-  EXPECT_TRUE(shows("BRAK UPRAWNIEŃ"_cp)) << dump();
+  EXPECT_FALSE(shows("BRAK UPRAWNIEŃ"_cp)) << dump();
+  EXPECT_TRUE(shows("0 Zakończenie pracy modułu"_cp)) << dump();
+  for (const std::string& row : mainRows())
+    if (row[0] != '0') EXPECT_FALSE(shows(row)) << row << "\n" << dump();
+  EXPECT_TRUE(shows("Poziom uprawnień: 6"_cp)) << dump();
+  EXPECT_EQ(run("EWA{Enter}{Enter}{Enter}"), 0) << errors();  // ends through "Tak"
 }
 
 TEST_F(Zux, UnknownCommandWordShowsTheErrorBoxAndEndsWithAnErrorStatus) {

@@ -612,10 +612,15 @@ TEST_F(Login, AdministratorSystemWithoutPasswordNeedsNoDialog) {
   EXPECT_EQ(users().lockedRecords().count(currentUser().recno), 1u);
 }
 
-TEST_F(Login, UserWithoutRightsIsRefusedAtStartUp) {
-  keys("NOWY{Enter}Haslo2{Enter}{Esc}");
-  EXPECT_FALSE(STARTER(4, "", ""));
-  EXPECT_EQ(USER_IDENT(), "");
+// The start-up leaves the rights to the menus: a user without access to the
+// system logs in (the dialog alone refuses him, see the login cases) and holds
+// no right there.
+TEST_F(Login, UserWithoutRightsLogsInAtStartUpWithNoRights) {
+  keys("NOWY{Enter}Haslo2{Enter}");
+  EXPECT_TRUE(STARTER(4, "", ""));
+  EXPECT_EQ(USER_IDENT(), "NOWY");
+  EXPECT_FALSE(USER_RIGHT(5));
+  EXPECT_TRUE(asked.empty());
 }
 
 // A launcher stand-in: the handshake answered, its key, and the shared record.
