@@ -10,7 +10,7 @@
 #include "platform/xbase/area.hpp"
 #include "ui/browse.hpp"
 #include "ui/form.hpp"
-#include "ui_fixture.hpp"
+#include "table_fixture.hpp"
 
 using namespace zux;
 using namespace zux::literals;
@@ -21,50 +21,14 @@ namespace {
 
 Value arr(std::vector<Value> v) { return Value::array(std::move(v)); }
 
-class TableBrowse : public uitest::Screen {
+class TableBrowse : public uitest::TableScreen {
  protected:
-  void SetUp() override {
-    Screen::SetUp();
-    xbase::bindEvaluator();
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir = fs::temp_directory_path() / ("zux_ui_" + std::string(info->name()) + "_" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    eval::registerFunction("MYALERT", [this](eval::Args& a) {
-      told.push_back(a[0].text());
-      return Value(1);
-    });
-  }
-  void TearDown() override {
-    eval::registerFunction("MYALERT", nullptr);
-    xbase::workspace().closeAll();
-    fs::remove_all(dir);
-    Screen::TearDown();
-  }
-  // KOD "K0001".."Knnnn" with NAZWA "nazwa n", ordered by KOD.
-  xbase::Area& table(int n) {
-    std::string path = (dir / "KONTR.DBF").string();
-    xbase::Workspace::create(path, {{"KOD", 'C', 5, 0}, {"NAZWA", 'C', 15, 0}});
-    xbase::Area& a = xbase::workspace().use(path, {.share = xbase::Share::Exclusive});
-    for (int i = 1; i <= n; ++i) {
-      char kod[8];
-      std::snprintf(kod, sizeof kod, "K%04d", i);
-      a.append();
-      a.put("KOD", Value(std::string(kod)));
-      a.put("NAZWA", Value("nazwa " + std::to_string(i)));
-    }
-    a.createIndex((dir / "KONTR.NTX").string(), {.key = xbase::compileExpression("KOD")});
-    a.goTop();
-    return a;
-  }
   long browse(const std::string& script, Value aSeek = {}, Value cond = {}) {
     keys(script);
     if (aSeek.isNil()) aSeek = arr({Value(""), Value(""), Value(1)});
     Value cols = arr({arr({Value("Kod"), Value("KOD"), Value("@!")}), arr({Value("Nazwa"), Value("NAZWA")})});
     return ui::TAVOBROWSE(Value(2), Value(5), Value(15), Value(60), cols, aSeek, Value("Kontrahenci"), 0, {}, cond);
   }
-  fs::path dir;
-  std::vector<std::string> told;
 };
 
 TEST_F(TableBrowse, WindowAsTheUserSeesIt) {

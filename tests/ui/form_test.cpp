@@ -17,19 +17,9 @@ using eval::Value;
 
 namespace {
 
-struct Var : eval::Block {
-  Value v;
-  Value call(eval::Args& a) override {
-    if (a.size() > 0) v = a[0];
-    return v;
-  }
-};
-std::shared_ptr<Var> var(Value v) {
-  auto p = std::make_shared<Var>();
-  p->v = std::move(v);
-  return p;
-}
-eval::BlockPtr fn(std::function<Value(eval::Args&)> f) { return eval::makeBlock(std::move(f)); }
+using uitest::fn;
+using uitest::var;
+using uitest::Var;
 
 class Form : public uitest::Screen {
  protected:

@@ -13,7 +13,7 @@
 #include "ui/browse.hpp"
 #include "ui/form.hpp"
 #include "ui/lookups.hpp"
-#include "ui_fixture.hpp"
+#include "table_fixture.hpp"
 
 using namespace zux;
 using namespace zux::literals;
@@ -23,64 +23,24 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Var : eval::Block {
-  Value v;
-  Value call(eval::Args& a) override {
-    if (a.size() > 0) v = a[0];
-    return v;
-  }
-};
-std::shared_ptr<Var> var(Value v) {
-  auto p = std::make_shared<Var>();
-  p->v = std::move(v);
-  return p;
-}
-eval::BlockPtr fn(std::function<Value(eval::Args&)> f) { return eval::makeBlock(std::move(f)); }
+using uitest::fn;
+using uitest::var;
+using uitest::Var;
 Value blockOf(const char* text) { return Value(eval::compileBlock(text)); }
 Value arr(std::vector<Value> v) { return Value::array(std::move(v)); }
 
-class Lookup : public uitest::Screen {
+class Lookup : public uitest::TableScreen {
  protected:
   void SetUp() override {
-    Screen::SetUp();
-    xbase::bindEvaluator();
+    TableScreen::SetUp();
     console::Get::setInsertMode(false);
     ui::READEXIT(false);
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir = fs::temp_directory_path() / ("zux_lookup_" + std::string(info->name()) + "_" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    eval::registerFunction("MYALERT", [this](eval::Args& a) {
-      told.push_back(a[0].text());
-      return Value(1);
-    });
     snaps.install();
   }
   void TearDown() override {
-    eval::registerFunction("MYALERT", nullptr);
     console::setKey(ui::test::kSnapKey, Value());
-    xbase::workspace().closeAll();
-    fs::remove_all(dir);
-    Screen::TearDown();
+    TableScreen::TearDown();
   }
-  // KOD "K0001".."Knnnn" with NAZWA "nazwa n", ordered by KOD.
-  xbase::Area& table(int n) {
-    std::string path = (dir / "KONTR.DBF").string();
-    xbase::Workspace::create(path, {{"KOD", 'C', 5, 0}, {"NAZWA", 'C', 15, 0}});
-    xbase::Area& a = xbase::workspace().use(path, {.share = xbase::Share::Exclusive});
-    for (int i = 1; i <= n; ++i) {
-      char kod[8];
-      std::snprintf(kod, sizeof kod, "K%04d", i);
-      a.append();
-      a.put("KOD", Value(std::string(kod)));
-      a.put("NAZWA", Value("nazwa " + std::to_string(i)));
-    }
-    a.createIndex((dir / "KONTR.NTX").string(), {.key = xbase::compileExpression("KOD")});
-    a.goTop();
-    return a;
-  }
-  fs::path dir;
-  std::vector<std::string> told;
   ui::test::Snapshots snaps;
 };
 

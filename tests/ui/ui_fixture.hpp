@@ -4,6 +4,8 @@
 // waiting for ever.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -14,6 +16,24 @@
 #include "platform/eval/text.hpp"
 
 namespace uitest {
+
+// A block over one value, as a field's get/set block: called with an argument it
+// stores it; it always returns the value.
+struct Var : zux::eval::Block {
+  zux::eval::Value v;
+  zux::eval::Value call(zux::eval::Args& a) override {
+    if (a.size() > 0) v = a[0];
+    return v;
+  }
+};
+inline std::shared_ptr<Var> var(zux::eval::Value v) {
+  auto p = std::make_shared<Var>();
+  p->v = std::move(v);
+  return p;
+}
+inline zux::eval::BlockPtr fn(std::function<zux::eval::Value(zux::eval::Args&)> f) {
+  return zux::eval::makeBlock(std::move(f));
+}
 
 struct KeysRanOut : std::runtime_error {
   KeysRanOut() : std::runtime_error("the key script ran out") {}
