@@ -24,6 +24,7 @@
 #include "platform/os/paths.hpp"
 #include "platform/xbase/area.hpp"
 #include "support/temp_dir.hpp"
+#include "support/capture.hpp"
 
 using namespace zux::literals;
 namespace fs = std::filesystem;
@@ -39,16 +40,7 @@ std::string slurp(const fs::path& p) {
   return s.str();
 }
 
-std::string capture(const std::string& cmd) {
-  std::string out;
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return out;
-  std::array<char, 4096> buf;
-  std::size_t n;
-  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
-  pclose(p);
-  return out;
-}
+using zux::testing::capture;
 
 // The exit status of a shell command: its code, or 128 + the signal.
 int statusOf(int raw) {

@@ -11,21 +11,13 @@
 #include <thread>
 
 #include "platform/eval/text.hpp"
+#include "support/capture.hpp"
 
 using namespace zux::literals;
 
 namespace {
 
-std::string run(const std::string& cmd) {
-  std::string out;
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return out;
-  std::array<char, 4096> buf;
-  std::size_t n;
-  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
-  pclose(p);
-  return out;
-}
+using zux::testing::capture;
 
 class Tmux : public ::testing::Test {
  protected:
@@ -41,7 +33,7 @@ class Tmux : public ::testing::Test {
     if (!sock.empty()) std::system((tmux() + " kill-server >/dev/null 2>&1").c_str());
   }
   std::string tmux() const { return "tmux -u -L " + sock; }
-  std::string pane(bool escapes = false) { return run(tmux() + " capture-pane -p " + (escapes ? "-e " : "") + "-t 0"); }
+  std::string pane(bool escapes = false) { return capture(tmux() + " capture-pane -p " + (escapes ? "-e " : "") + "-t 0"); }
   // Waits (up to a few seconds) until the pane shows the text.
   bool waitFor(const std::string& text) {
     for (int i = 0; i < 100; ++i) {
@@ -94,8 +86,8 @@ TEST_F(Tmux, ShowsPolishLettersColoursAndBoxesAndReadsKeys) {
   EXPECT_TRUE(waitFor("Klawisz: 115")) << pane();
   EXPECT_TRUE(waitFor("GOTOWE")) << pane();
   keys("Escape");
-  for (int i = 0; i < 100 && run(tmux() + " has-session 2>&1").find("no server") == std::string::npos &&
-                  run(tmux() + " list-panes -F '#{pane_dead}' 2>/dev/null").find('0') != std::string::npos;
+  for (int i = 0; i < 100 && capture(tmux() + " has-session 2>&1").find("no server") == std::string::npos &&
+                  capture(tmux() + " list-panes -F '#{pane_dead}' 2>/dev/null").find('0') != std::string::npos;
        ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
 }
