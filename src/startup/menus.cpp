@@ -8,9 +8,9 @@
 #include "platform/eval/eval.hpp"
 #include "platform/eval/text.hpp"
 #include "platform/eval/typed.hpp"
+#include "session/screen.hpp"
+#include "session/utils.hpp"
 #include "startup/entry.hpp"
-#include "startup/screen.hpp"
-#include "startup/utils.hpp"
 #include "ui/frame.hpp"
 #include "ui/menu.hpp"
 
@@ -142,7 +142,7 @@ std::string bookingMonthName() {
   if (period < 1) return {};
   int year = 0, month = 0;
   data::periodMonth(period, data::fiscalStart(), year, month);
-  return MIESIAC(month);
+  return session::MIESIAC(month);
 }
 
 }  // namespace
@@ -166,13 +166,13 @@ std::vector<std::string> shownRows(const MenuDef& def) {
 int runMenu(bool showInfo, int parentPos, int row, int col, const std::function<MenuDef()>& build) {
   int lastRow = con::maxRow(), lastCol = con::maxCol();
   std::string saved = con::saveScreen(0, 0, lastRow, lastCol);
-  MENUDATA(row, col, parentPos);
+  session::MENUDATA(row, col, parentPos);
   int start = 1;
   for (;;) {
     MenuDef def = build();
     applyGating(def);
     int r = row, c = col;
-    CHECKMENUPOS(r, c, shownRows(def));
+    session::CHECKMENUPOS(r, c, shownRows(def));
     std::vector<Value> items, helps;
     for (const MenuEntry& e : def.entries) {
       items.emplace_back(e.text);
