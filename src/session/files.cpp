@@ -12,6 +12,7 @@
 #include "data/ui_hooks.hpp"
 #include "data/utils.hpp"
 #include "platform/eval/text.hpp"
+#include "platform/os/errors.hpp"
 #include "platform/os/paths.hpp"
 #include "session/errdos.hpp"
 
@@ -83,7 +84,7 @@ int FREADLINE(int fd, std::optional<std::string>& line, int maximum, std::string
     ssize_t n = ::read(fd, buf.data() + got, buf.size() - got);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return dosCodeOfErrno(errno);
+      return os::dosCodeOfErrno(errno);
     }
     if (n == 0) break;
     got += std::size_t(n);
@@ -122,7 +123,7 @@ bool READTEXTFILE(const std::string& file, const TextFileCallback& callback, boo
                   std::string_view separator) {
   int fd = ::open(hostPath(file).c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
-    int code = dosCodeOfErrno(errno);
+    int code = os::dosCodeOfErrno(errno);
     if (showError) data::uiAlert("Brak dostępu do zbioru "_cp + file + ";" + ERRDOSDESC(code));
     return false;
   }

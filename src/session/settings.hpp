@@ -1,8 +1,7 @@
 #pragma once
 // Settings kept outside the tables: saving and restoring global variables by mask,
 // the named parameters of the suite (definitions in WPARDEF.INI, values in WPARVAL.INI
-// and, for the printers, the per-user registry), the printer chosen per report, and
-// two small in-memory stores.
+// and, for the printers, the per-user registry), the printer chosen per report.
 #include <optional>
 #include <string>
 #include <string_view>
@@ -39,17 +38,6 @@ void clearParams();
 bool WRITEPRNTORAP(const std::string& report, const eval::Value& printer);
 bool READPRNTORAP(const std::string& report, eval::Value& printer);
 bool CLEARPRNTORAP(const std::string& report);
-
-// Numbered trace slots (50 at start) and the per-process keyed store.
-void TRACESET(std::optional<int> slot, const eval::Value& value);
-eval::Value TRACEGET(int slot);
-bool TRACEEXIST(int slot);
-// Writes the slots to LAST_TRC.CFG in the current folder (end of the process).
-bool TRACEWRITE();
-void TR35SET(const std::string& key, const eval::Value& value);
-eval::Value TR35GET(const std::string& key);
-bool TR35EXIST(const std::string& key);
-void TR35CLEAR(const std::string& key);
 
 // Registers the functions above with the evaluator by name.
 void registerSettingsFunctions();

@@ -315,6 +315,4 @@ TEST(ErrDosDesc, Table) {
   EXPECT_EQ(ERRDOSDESC(40), "; Zarezerwowane.");
   EXPECT_EQ(ERRDOSDESC(81), "; Zarezerwowane.");
   EXPECT_EQ(ERRDOSDESC(99), "Nierozpoznany błąd."_cp);
-  EXPECT_EQ(dosCodeOfErrno(ENOENT), 2);
-  EXPECT_EQ(dosCodeOfErrno(EACCES), 5);
 }

@@ -208,16 +208,6 @@ TEST(ModuleSettings, SavedFileIsRecordedInTheAuditTrailWhenTheInstallationKeepsO
   zux::eval::clearVariables();
 }
 
-TEST(Stores, TraceSlotsExtendAndKeyedValuesClear) {
-  TRACESET(60, Value(1));
-  EXPECT_TRUE(TRACEEXIST(60));
-  EXPECT_FALSE(TRACEEXIST(59));
-  TR35SET("K", Value(2));
-  EXPECT_TRUE(TR35EXIST("K"));
-  TR35CLEAR("K");
-  EXPECT_FALSE(TR35EXIST("K"));
-}
-
 }  // namespace
 
 namespace {
@@ -225,10 +215,7 @@ TEST(SettingsFunctions, AreReachableByName) {
   registerSettingsFunctions();
   for (const char* n : {"VARSAVE", "FKVARSAVE", "FKVARLOAD", "INITDEFPRMS", "INITVALPRMS", "READVALPRMS",
                         "WRITEVALPRMS", "GETPARVAL", "GETPARRIGHT", "GETPARLEVEL", "SETPARVAL", "UPDATEVALPRM",
-                        "WRITEPRNTORAP", "READPRNTORAP", "CLEARPRNTORAP", "TRACESET", "TRACEGET", "TRACEEXIST",
-                        "TR35SET", "TR35GET", "TR35EXIST", "TR35CLEAR"})
+                        "WRITEPRNTORAP", "READPRNTORAP", "CLEARPRNTORAP"})
     EXPECT_TRUE(zux::eval::functionExists(n)) << n;
-  TR35SET("POZ", Value(4));
-  EXPECT_EQ(zux::eval::evaluate("TR35GET('POZ')").number(), 4);
 }
 }  // namespace
