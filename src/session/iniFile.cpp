@@ -13,6 +13,7 @@
 #include "platform/eval/eval.hpp"
 #include "platform/eval/format.hpp"
 #include "platform/eval/text.hpp"
+#include "platform/os/files.hpp"
 #include "session/files.hpp"
 
 namespace zux::session {
@@ -44,31 +45,6 @@ bool readAll(const std::string& path, std::string& out) {
   ss << in.rdbuf();
   if (in.bad()) return false;
   out = ss.str();
-  return true;
-}
-
-// Writes the whole file through a temporary file beside it, so that a failed write
-// leaves the old contents.
-bool writeWhole(const std::string& path, const std::string& data) {
-  std::string tmp = path + ".tmp" + std::to_string(::getpid());
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out.write(data.data(), std::streamsize(data.size()));
-    out.flush();
-    if (!out) {
-      out.close();
-      std::error_code ec;
-      fs::remove(tmp, ec);
-      return false;
-    }
-  }
-  std::error_code ec;
-  fs::rename(tmp, path, ec);
-  if (ec) {
-    fs::remove(tmp, ec);
-    return false;
-  }
   return true;
 }
 
@@ -146,7 +122,9 @@ bool TIniFile::load(const std::string& file) {
   std::string path = hostPath(file);
   std::error_code ec;
   if (!fs::exists(path, ec)) {
-    if (!writeWhole(path, "")) return false;
+    // Created empty, never over a file another program has just written.
+    os::WriteResult r = os::writeFileAtomically(path, "", os::IfExists::keep);
+    if (!r && r.error != EEXIST) return false;
   }
   std::string data;
   if (!readAll(path, data)) return false;
@@ -305,7 +283,7 @@ std::string TIniFile::render() const {
   return out;
 }
 
-bool TIniFile::UpdateFile() const { return writeWhole(hostPath(FileName), render()); }
+bool TIniFile::UpdateFile() const { return bool(os::writeFileAtomically(hostPath(FileName), render())); }
 
 // ---------------------------------------------------------------------------
 std::shared_ptr<TExtIniFile> TExtIniFile::New(const std::string& file) {
@@ -448,7 +426,7 @@ std::string INI_FILE::render() const {
 bool INI_FILE::CLOSE() {
   if (!ISOPEN()) return false;
   bool ok = true;
-  if (WRITE == 1 || WRITE == 2) ok = writeWhole(hostPath(NAME), render());
+  if (WRITE == 1 || WRITE == 2) ok = bool(os::writeFileAtomically(hostPath(NAME), render()));
   ::close(HANDLE);
   HANDLE = -1;
   return ok;

@@ -1,10 +1,8 @@
 #include "session/login.hpp"
 
-#include <fcntl.h>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -21,6 +19,7 @@
 #include "platform/eval/eval.hpp"
 #include "platform/eval/format.hpp"
 #include "platform/eval/text.hpp"
+#include "platform/os/files.hpp"
 #include "platform/os/paths.hpp"
 #include "session/login_internal.hpp"
 #include "session/screen.hpp"
@@ -96,8 +95,8 @@ bool parseSalt(const std::string& content, Salt& s) {
 }
 
 // The installation's salt, created once beside the users table. Two programs
-// creating it at the same moment agree: the file appears whole (link of a
-// finished temporary file) and the loser reads the winner's.
+// creating it at the same moment agree: the file appears whole (written aside,
+// synced, then linked in place without replacing) and the loser reads the winner's.
 Salt saltOf(const std::string& folder) {
   std::lock_guard lock(gSaltMutex);
   if (auto it = gSalts.find(folder); it != gSalts.end()) return it->second;
@@ -116,14 +115,9 @@ Salt saltOf(const std::string& folder) {
                           hexOf(std::string(reinterpret_cast<char*>(raw), sizeof raw)) + "\n";
     std::error_code ec;
     fs::create_directories(folder, ec);
-    std::string tmp = path + ".tmp" + std::to_string(::getpid());
-    {
-      std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-      out << content;
-    }
-    os::syncFile(tmp);
-    (void)::link(tmp.c_str(), path.c_str());
-    ::unlink(tmp.c_str());
+    // Created once: of two programs writing it now, one wins (the other gets
+    // EEXIST) and both read the winner's salt.
+    os::writeFileAtomically(path, content, os::IfExists::keep);
     if (!readFile(path)) return {};
   }
   gSalts[folder] = s;
