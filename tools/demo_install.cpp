@@ -65,19 +65,6 @@ data::Widths demoWidths() {
   return w;
 }
 
-// Appends one record to the table open in the catalogue number's work area.
-void append(int number, const std::vector<std::pair<const char*, Value>>& fields) {
-  xbase::Area& a = xbase::workspace().area(number);
-  a.append();
-  for (const auto& [name, value] : fields) a.put(name, value);
-  a.commit();
-}
-
-std::string padded(int n, int width) {
-  std::string s = std::to_string(n);
-  return std::string(static_cast<std::size_t>(std::max(0, width - static_cast<int>(s.size()))), ' ') + s;
-}
-
 // The account split of the settings, rewritten to suit the account width: the
 // defaults of a new module split an account of 5 characters.
 bool setAccountSplit(const std::string& memFile, int year, const std::array<int, 5>& split) {

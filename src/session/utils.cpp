@@ -37,8 +37,6 @@ Value PUSTE(const Value& v) {
 
 namespace {
 
-bool isBlank(char c) { return c == ' '; }
-
 using zux::text::trim;
 
 std::string align(const std::string& line, int width, int alignment) {

@@ -174,7 +174,7 @@ TEST_F(Zux, AUserOfTheLowestLevelSeesTheReducedMenus) {
   EXPECT_FALSE(shows("BRAK UPRAWNIEŃ"_cp)) << dump();
   EXPECT_TRUE(shows("0 Zakończenie pracy modułu"_cp)) << dump();
   for (const std::string& row : mainRows())
-    if (row[0] != '0') EXPECT_FALSE(shows(row)) << row << "\n" << dump();
+    if (row[0] != '0') { EXPECT_FALSE(shows(row)) << row << "\n" << dump(); }
   EXPECT_TRUE(shows("Poziom uprawnień: 6"_cp)) << dump();
   EXPECT_EQ(run("EWA{Enter}{Enter}{Enter}"), 0) << errors();  // ends through "Tak"
 }

@@ -96,7 +96,7 @@ TEST(Launcher, HandshakeTakesTheFlagOnlyFromAWholeRecord) {
     if (c.closeEarly) ::close(fds[1]);
     EXPECT_EQ(readHandshake(fds[0], 200), c.result) << c.what;
     EXPECT_EQ(GETINSTANCEFLAG(), c.flag) << c.what;
-    if (!c.flag.empty()) EXPECT_EQ(KEYWINTAVO(), "HKCU\\Software\\WINTAVO\\SHELL" + c.flag + "\\");
+    if (!c.flag.empty()) { EXPECT_EQ(KEYWINTAVO(), "HKCU\\Software\\WINTAVO\\SHELL" + c.flag + "\\"); }
     ::close(fds[0]);
     if (!c.closeEarly) ::close(fds[1]);
   }

@@ -464,7 +464,7 @@ TEST(PrintTarget, FileOrPort) {
     } else {
       EXPECT_TRUE(env.shown.empty()) << c.what;
     }
-    if (c.result) EXPECT_EQ(printTarget().file, env.dir.file("RAPORT.prn")) << c.what;
+    if (c.result) { EXPECT_EQ(printTarget().file, env.dir.file("RAPORT.prn")) << c.what; }
   }
   Env env;
   EXPECT_TRUE(USTAW_SETPRN("LPT1"));
