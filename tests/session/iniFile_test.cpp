@@ -15,17 +15,11 @@
 using namespace zux::session;
 using namespace zux::literals;
 using zux::eval::Value;
+using zux::testing::readFile;
 using zux::testing::TempDir;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
 
 const char* const kSample =
     "top=1\r\n"
@@ -75,7 +69,7 @@ TEST(TIniFile, RewriteKeepsCommentsAndUsesTheFileFormat) {
   ini->WriteDate("Beta", "day", zux::eval::makeDate(2024, 1, 31));
   ini->DeleteKey("ALPHA", "flag");
   ASSERT_TRUE(ini->UpdateFile());
-  EXPECT_EQ(slurp(path),
+  EXPECT_EQ(readFile(path),
             "first=0\r\ntop=1\r\n; heading comment\r\n"
             "[Alpha]\r\nName=Anna\r\n; inside alpha\r\npath=a=b\r\n\r\n"
             "[Beta]\r\ncount=13\r\non=.t.\r\nday=20240131\r\n\r\n"
@@ -112,7 +106,7 @@ TEST(TIniFile, FailedRewriteLeavesTheOldFile) {
   ini->WriteString("S", "k", "2");
   ini->FileName = dir.file("gone/a.ini");
   EXPECT_FALSE(ini->UpdateFile());
-  EXPECT_EQ(slurp(path), "[S]\r\nk=1\r\n");
+  EXPECT_EQ(readFile(path), "[S]\r\nk=1\r\n");
 }
 
 TEST(TExtIniFile, ArraysRoundTripAsTypedText) {
@@ -150,7 +144,7 @@ TEST(INI_FILE, ReadsExactNamesReportsKeysWithoutSectionAndWritesTabbedKeys) {
   EXPECT_EQ(ini->PARNAM(1, 1), "Key");
   EXPECT_TRUE(ini->SETVALUE("New", "a", "b"));
   ASSERT_TRUE(ini->CLOSE());
-  EXPECT_EQ(slurp(path), "\r\n[Sec]\r\n\tKey = v1\r\n; note\r\n\r\n[New]\r\n\ta = b\r\n");
+  EXPECT_EQ(readFile(path), "\r\n[Sec]\r\n\tKey = v1\r\n; note\r\n\r\n[New]\r\n\ta = b\r\n");
 
   auto ro = INIFILE(path, 0);
   ASSERT_TRUE(ro->OPENFILE());

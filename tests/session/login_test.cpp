@@ -40,6 +40,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace zux::literals;
 using eval::Value;
+using zux::testing::readFile;
 
 struct KeysRanOut : std::runtime_error {
   KeysRanOut() : std::runtime_error("the key script ran out") {}
@@ -50,13 +51,6 @@ struct ProgramEnded : std::runtime_error {
 
 const eval::Date kToday = eval::makeDate(2026, 12, 14);
 eval::Date daysAgo(int n) { return eval::Date{kToday.jd - n}; }
-
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
 
 class Login : public ::testing::Test {
  protected:

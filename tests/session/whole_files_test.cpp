@@ -24,13 +24,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using eval::Value;
-
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using zux::testing::readFile;
 
 // Every file under the folder, sub-folders included, with its contents.
 std::map<std::string, std::string> snapshot(const fs::path& dir) {

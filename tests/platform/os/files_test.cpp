@@ -15,17 +15,11 @@
 #include "support/temp_dir.hpp"
 
 using namespace zux::os;
+using zux::testing::readFile;
 using zux::testing::TempDir;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
 
 std::vector<std::string> namesIn(const TempDir& dir) {
   std::vector<std::string> names;
