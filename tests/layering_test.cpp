@@ -8,13 +8,14 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <optional>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "support/temp_dir.hpp"
 
 namespace fs = std::filesystem;
 
@@ -57,13 +58,6 @@ struct Folder {
 };
 using Tree = std::map<std::string, Folder>;
 
-std::string readFile(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
-
 bool isSource(const fs::path& p) {
   auto ext = p.extension().string();
   return ext == ".cpp" || ext == ".hpp" || ext == ".h" || ext == ".cc";
@@ -77,9 +71,9 @@ Tree loadTree(const fs::path& root) {
   }
   for (auto& [name, folder] : t) {
     fs::path dir = name.empty() ? root : root / name;
-    if (fs::exists(dir / "CMakeLists.txt")) folder.cmake = readFile(dir / "CMakeLists.txt");
+    if (fs::exists(dir / "CMakeLists.txt")) folder.cmake = zux::testing::readFile(dir / "CMakeLists.txt");
     for (auto& e : fs::directory_iterator(dir)) {
-      if (e.is_regular_file() && isSource(e.path())) folder.files[e.path().filename().string()] = readFile(e.path());
+      if (e.is_regular_file() && isSource(e.path())) folder.files[e.path().filename().string()] = zux::testing::readFile(e.path());
     }
   }
   return t;
