@@ -108,6 +108,17 @@ void registerFunction(std::string_view name, NativeFn fn, unsigned flags) {
   registerRaw(name, std::move(fn), flags);
 }
 
+void registerFunctions(std::span<const FnRow> rows) {
+  detail::ensureBuiltins();
+  for (const FnRow& row : rows) {
+    if (row.named) {
+      registerRaw(row.name, [fn = row.named, name = row.name](Args& a) { return fn(a, name); }, row.flags);
+    } else {
+      registerRaw(row.name, row.plain, row.flags);
+    }
+  }
+}
+
 namespace detail {
 // Used while the built-in table is being filled (ensureBuiltins holds its once-flag).
 void registerBuiltin(std::string_view name, NativeFn fn, unsigned flags) { registerRaw(name, std::move(fn), flags); }
