@@ -663,56 +663,75 @@ void TAVOPARSFL() {
 }
 
 // ---------------------------------------------------------------------------
+namespace {
+
+using eval::Args;
+
+std::string text(const Args& a, std::size_t i) { return a.has(i) && a[i].isText() ? a[i].text() : std::string(); }
+
+std::optional<uint32_t> recordArg(const Args& a, std::size_t i) {
+  if (!a.has(i) || !a[i].isNumber()) return std::nullopt;
+  return uint32_t(std::max(0.0, a[i].number()));
+}
+
+constexpr eval::FnRow kLockRegistryFunctions[] = {
+    {"OPENLOCKS", [](Args& a) { return Value(OPENLOCKS(text(a, 0))); }},
+    {"CLOSELOCKS",
+     [](Args&) {
+       CLOSELOCKS();
+       return Value();
+     }},
+    {"CLEARLOCKS",
+     [](Args& a) {
+       CLEARLOCKS(a.has(0) && a[0].isLogical() && a[0].logical());
+       return Value();
+     }},
+    {"SETONLOCK",
+     [](Args& a) {
+       return Value(SETONLOCK(a.has(0) && a[0].isLogical() ? std::optional<bool>(a[0].logical()) : std::nullopt));
+     }},
+    {"ISOPENLOCKS", [](Args&) { return Value(ISOPENLOCKS()); }},
+    {"TOLOCKS",
+     [](Args& a) {
+       int area = a.has(0) && a[0].isNumber() ? int(a[0].number()) : xbase::workspace().current();
+       return Value(TOLOCKS(area));
+     }},
+    {"INITLOCKSDBF", [](Args&) { return Value(INITLOCKSDBF()); }},
+    {"TAVOPARSFL",
+     [](Args&) {
+       TAVOPARSFL();
+       return Value();
+     }},
+    {"BSETLOCKS",
+     [](Args& a) {
+       bool failed = a.has(0) && a[0].isLogical() && a[0].logical();
+       int area = a.has(1) && a[1].isNumber() ? int(a[1].number()) : xbase::workspace().current();
+       if (!a.has(2) || !a[2].isText()) return Value(false);
+       std::string out;
+       bool r = BSETLOCKS(failed, area, text(a, 2), recordArg(a, 3), a.byRef(4) ? &out : nullptr);
+       if (a.byRef(4) && r) a.set(4, Value(out));
+       return Value(r);
+     }},
+    {"BUNSETLOCKS",
+     [](Args& a) {
+       int area = a.has(0) && a[0].isNumber() ? int(a[0].number()) : xbase::workspace().current();
+       BUNSETLOCKS(area, text(a, 1), recordArg(a, 2));
+       return Value();
+     }},
+    {"BDBAPPE", [](Args& a) { return Value(BDBAPPE(a.has(0) && a[0].isLogical() && a[0].logical())); }},
+    {"BDBDELE", [](Args&) { return Value(BDBDELE()); }},
+    {"QRDBENDREC",
+     [](Args&) {
+       QRDBENDREC();
+       return Value();
+     }},
+};
+
+}  // namespace
+
 void registerLockRegistryFunctions() {
-  using eval::Args;
   ensureDriver();
-  auto text = [](const Args& a, std::size_t i) { return a.has(i) && a[i].isText() ? a[i].text() : std::string(); };
-  auto recordArg = [](const Args& a, std::size_t i) -> std::optional<uint32_t> {
-    if (!a.has(i) || !a[i].isNumber()) return std::nullopt;
-    return uint32_t(std::max(0.0, a[i].number()));
-  };
-  eval::registerFunction("OPENLOCKS", [text](Args& a) { return Value(OPENLOCKS(text(a, 0))); });
-  eval::registerFunction("CLOSELOCKS", [](Args&) {
-    CLOSELOCKS();
-    return Value();
-  });
-  eval::registerFunction("CLEARLOCKS", [](Args& a) {
-    CLEARLOCKS(a.has(0) && a[0].isLogical() && a[0].logical());
-    return Value();
-  });
-  eval::registerFunction("SETONLOCK", [](Args& a) {
-    return Value(SETONLOCK(a.has(0) && a[0].isLogical() ? std::optional<bool>(a[0].logical()) : std::nullopt));
-  });
-  eval::registerFunction("ISOPENLOCKS", [](Args&) { return Value(ISOPENLOCKS()); });
-  eval::registerFunction("TOLOCKS", [](Args& a) {
-    int area = a.has(0) && a[0].isNumber() ? int(a[0].number()) : xbase::workspace().current();
-    return Value(TOLOCKS(area));
-  });
-  eval::registerFunction("INITLOCKSDBF", [](Args&) { return Value(INITLOCKSDBF()); });
-  eval::registerFunction("TAVOPARSFL", [](Args&) {
-    TAVOPARSFL();
-    return Value();
-  });
-  eval::registerFunction("BSETLOCKS", [text, recordArg](Args& a) {
-    bool failed = a.has(0) && a[0].isLogical() && a[0].logical();
-    int area = a.has(1) && a[1].isNumber() ? int(a[1].number()) : xbase::workspace().current();
-    if (!a.has(2) || !a[2].isText()) return Value(false);
-    std::string out;
-    bool r = BSETLOCKS(failed, area, text(a, 2), recordArg(a, 3), a.byRef(4) ? &out : nullptr);
-    if (a.byRef(4) && r) a.set(4, Value(out));
-    return Value(r);
-  });
-  eval::registerFunction("BUNSETLOCKS", [text, recordArg](Args& a) {
-    int area = a.has(0) && a[0].isNumber() ? int(a[0].number()) : xbase::workspace().current();
-    BUNSETLOCKS(area, text(a, 1), recordArg(a, 2));
-    return Value();
-  });
-  eval::registerFunction("BDBAPPE", [](Args& a) { return Value(BDBAPPE(a.has(0) && a[0].isLogical() && a[0].logical())); });
-  eval::registerFunction("BDBDELE", [](Args&) { return Value(BDBDELE()); });
-  eval::registerFunction("QRDBENDREC", [](Args&) {
-    QRDBENDREC();
-    return Value();
-  });
+  eval::registerFunctions(kLockRegistryFunctions);
 }
 
 }  // namespace zux::data

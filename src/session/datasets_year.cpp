@@ -190,10 +190,12 @@ bool WYBROK() {
   return true;
 }
 
-void registerYearFunctions() {
-  eval::registerFunction("WYB_MEM", [](eval::Args&) { return Value(WYB_MEM()); });
-  eval::registerFunction("WEZ_MEM", [](eval::Args&) { return Value(WEZ_MEM()); });
-  eval::registerFunction("WYBROK", [](eval::Args&) { return Value(WYBROK()); });
-}
+constexpr eval::FnRow kYearFunctions[] = {
+    {"WYB_MEM", [](eval::Args&) { return Value(WYB_MEM()); }},
+    {"WEZ_MEM", [](eval::Args&) { return Value(WEZ_MEM()); }},
+    {"WYBROK", [](eval::Args&) { return Value(WYBROK()); }},
+};
+
+void registerYearFunctions() { eval::registerFunctions(kYearFunctions); }
 
 }  // namespace zux::session

@@ -676,55 +676,58 @@ bool regaddloggeduser(std::string id, std::optional<int> sys) { return REGADDLOG
 
 }  // namespace
 
+constexpr eval::FnRow kLoginFunctions[] = {
+    {"H_SETGET", eval::typed<&hsetget>},
+    {"USER_SYSTEM", eval::typed<&userSystem>},
+    {"USER_LEVEL", eval::typed<&userLevel>},
+    {"USER_RIGHT", eval::typed<&userRight>},
+    {"USER_RMOD", eval::typed<&userRmod>},
+    {"USER_USER", eval::typed<&userStr>},
+    {"USER_STR", eval::typed<&userStr>},
+    {"USER_NAME", eval::typed<&userName>},
+    {"USER_IDENT", eval::typed<&userIdent>},
+    {"USER_WYDR", eval::typed<&USER_WYDR>},
+    {"USER_EMI", eval::typed<&USER_EMI>},
+    {"WEZ_UZYT", eval::typed<&wezUzyt>},
+    {"WEZ_UZYTN", eval::typed<&wezUzytn>},
+    {"SYSLIST", eval::typed<&SYSLIST>},
+    {"SYSNAME", eval::typed<&sysname>},
+    {"SYSCHOOSE", eval::typed<&syschoose>},
+    {"H_CHECK", eval::typed<&hcheck>},
+    {"H_CHKSUM", eval::typed<&hchksum>},
+    {"CHKPASSWD", eval::typed<&CHKPASSWD>},
+    {"SPRHASLO", eval::typed<&SPRHASLO>},
+    {"H_SETPASSWD", eval::typed<&H_SETPASSWD>},
+    {"H_GETBOXED", eval::typed<&hgetboxed>},
+    {"USTHASLO", eval::typed<&USTHASLO>},
+    {"HASLO0", eval::typed<&HASLO0>},
+    {"AKTUZ", eval::typed<&aktuz>},
+    {"TAVOPARSPW", eval::typed<&TAVOPARSPW>},
+    {"INITPASSWDPARAMS", eval::typed<&initpasswdparams>},
+    {"GETPASSWDTIME", eval::typed<&getpasswdtime>},
+    {"GETPASSWDMINLEN", eval::typed<&getpasswdminlen>},
+    {"GETPASSWDDIGIT", eval::typed<&GETPASSWDDIGIT>},
+    {"GETPASSWDUPPER", eval::typed<&GETPASSWDUPPER>},
+    {"GETPASSWDDUPL", eval::typed<&getpasswddupl>},
+    {"CHECKPASSWD", eval::typed<&checkpasswd>},
+    {"CHECKOUTDATE", eval::typed<&checkoutdate>},
+    {"WRITEPASSWD", eval::typed<&writepasswd>},
+    {"STARTER", eval::typed<&starter>},
+    {"UZYTKOWNIK", eval::typed<&uzytkownik>},
+    {"GETSTARTERMODE", eval::typed<&GETSTARTERMODE>},
+    {"STARTREJMOD", eval::typed<&STARTREJMOD>},
+    {"ENDREJMOD", eval::typed<&ENDREJMOD>},
+    {"REGADDUSER", eval::typed<&REGADDUSER>},
+    {"REGREADUSER", eval::typed<&REGREADUSER>},
+    {"REGADDLOGGEDUSER", eval::typed<&regaddloggeduser>},
+    {"ISUSERLOGGED", eval::typed<&ISUSERLOGGED>},
+    {"REGCLEARLOGGEDUSER", eval::typed<&REGCLEARLOGGEDUSER>},
+    {"CHNGUSER", eval::typed<&CHNGUSER>},
+    {"REJLOG2CSV", eval::typed<&REJLOG2CSV>},
+};
+
 void registerLoginFunctions() {
-  using eval::registerTyped;
-  registerTyped("H_SETGET", &hsetget);
-  registerTyped("USER_SYSTEM", &userSystem);
-  registerTyped("USER_LEVEL", &userLevel);
-  registerTyped("USER_RIGHT", &userRight);
-  registerTyped("USER_RMOD", &userRmod);
-  registerTyped("USER_USER", &userStr);
-  registerTyped("USER_STR", &userStr);
-  registerTyped("USER_NAME", &userName);
-  registerTyped("USER_IDENT", &userIdent);
-  registerTyped("USER_WYDR", &USER_WYDR);
-  registerTyped("USER_EMI", &USER_EMI);
-  registerTyped("WEZ_UZYT", &wezUzyt);
-  registerTyped("WEZ_UZYTN", &wezUzytn);
-  registerTyped("SYSLIST", &SYSLIST);
-  registerTyped("SYSNAME", &sysname);
-  registerTyped("SYSCHOOSE", &syschoose);
-  registerTyped("H_CHECK", &hcheck);
-  registerTyped("H_CHKSUM", &hchksum);
-  registerTyped("CHKPASSWD", &CHKPASSWD);
-  registerTyped("SPRHASLO", &SPRHASLO);
-  registerTyped("H_SETPASSWD", &H_SETPASSWD);
-  registerTyped("H_GETBOXED", &hgetboxed);
-  registerTyped("USTHASLO", &USTHASLO);
-  registerTyped("HASLO0", &HASLO0);
-  registerTyped("AKTUZ", &aktuz);
-  registerTyped("TAVOPARSPW", &TAVOPARSPW);
-  registerTyped("INITPASSWDPARAMS", &initpasswdparams);
-  registerTyped("GETPASSWDTIME", &getpasswdtime);
-  registerTyped("GETPASSWDMINLEN", &getpasswdminlen);
-  registerTyped("GETPASSWDDIGIT", &GETPASSWDDIGIT);
-  registerTyped("GETPASSWDUPPER", &GETPASSWDUPPER);
-  registerTyped("GETPASSWDDUPL", &getpasswddupl);
-  registerTyped("CHECKPASSWD", &checkpasswd);
-  registerTyped("CHECKOUTDATE", &checkoutdate);
-  registerTyped("WRITEPASSWD", &writepasswd);
-  registerTyped("STARTER", &starter);
-  registerTyped("UZYTKOWNIK", &uzytkownik);
-  registerTyped("GETSTARTERMODE", &GETSTARTERMODE);
-  registerTyped("STARTREJMOD", &STARTREJMOD);
-  registerTyped("ENDREJMOD", &ENDREJMOD);
-  registerTyped("REGADDUSER", &REGADDUSER);
-  registerTyped("REGREADUSER", &REGREADUSER);
-  registerTyped("REGADDLOGGEDUSER", &regaddloggeduser);
-  registerTyped("ISUSERLOGGED", &ISUSERLOGGED);
-  registerTyped("REGCLEARLOGGEDUSER", &REGCLEARLOGGEDUSER);
-  registerTyped("CHNGUSER", &CHNGUSER);
-  registerTyped("REJLOG2CSV", &REJLOG2CSV);
+  eval::registerFunctions(kLoginFunctions);
 }
 
 }  // namespace zux::session

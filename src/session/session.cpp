@@ -645,35 +645,44 @@ std::string F_ZEWN(const std::string& program, const std::string& output) {
 }
 
 // ---------------------------------------------------------------------------
+namespace {
+
+// The identity accessors replace their value only when given one of text type.
+template <std::string (*F)(std::optional<std::string>)>
+Value accessor(Args& a) {
+  return Value(F(a[0].isText() ? std::optional<std::string>(a[0].text()) : std::nullopt));
+}
+
+constexpr eval::FnRow kSessionFunctions[] = {
+    {"GCFGNS", accessor<GCFGNS>},
+    {"GCFGNSS", accessor<GCFGNSS>},
+    {"GCFGNSSS", accessor<GCFGNSSS>},
+    {"GCFGNSSSS", accessor<GCFGNSSSS>},
+    {"GCFGVER", accessor<GCFGVER>},
+    {"GCFGINTERNAL", accessor<GCFGINTERNAL>},
+    {"GCFGDATETIME", accessor<GCFGDATETIME>},
+    {"GCFGLIBINTERNAL", eval::typed<&GCFGLIBINTERNAL>},
+    {"GCFGLIBDATETIME", eval::typed<&GCFGLIBDATETIME>},
+    {"GCFGINFO", eval::typed<&GCFGINFO>},
+    {"UST_ZEST", eval::typed<&UST_ZEST>},
+    {"UST3_ZEST", eval::typed<&UST3_ZEST>},
+    {"MENSTART", eval::typed<&MENSTART>},
+    {"FKSTART", eval::typed<&FKSTART>},
+    {"SPRMEM", eval::typed<&SPRMEM>},
+    {"SAMBA",
+     [](Args& a) {
+       SAMBA(a[0].isText() ? a[0].text() : "");
+       return Value();
+     }},
+    {"USTAW_SETPRN", [](Args& a) { return Value(USTAW_SETPRN(a[0].isText() ? a[0].text() : "", a.has(1))); }},
+    {"F_ZEWN",
+     [](Args& a) { return Value(F_ZEWN(a[0].isText() ? a[0].text() : "", a[1].isText() ? a[1].text() : "")); }},
+};
+
+}  // namespace
+
 void registerSessionFunctions() {
-  auto reg = [](const char* name, eval::NativeFn fn) { eval::registerFunction(name, std::move(fn)); };
-  // The identity accessors replace their value only when given one of text type.
-  auto accessor = [&](const char* name, std::string (*fn)(std::optional<std::string>)) {
-    reg(name, [fn](Args& a) {
-      return Value(fn(a[0].isText() ? std::optional<std::string>(a[0].text()) : std::nullopt));
-    });
-  };
-  accessor("GCFGNS", GCFGNS);
-  accessor("GCFGNSS", GCFGNSS);
-  accessor("GCFGNSSS", GCFGNSSS);
-  accessor("GCFGNSSSS", GCFGNSSSS);
-  accessor("GCFGVER", GCFGVER);
-  accessor("GCFGINTERNAL", GCFGINTERNAL);
-  accessor("GCFGDATETIME", GCFGDATETIME);
-  eval::registerTyped("GCFGLIBINTERNAL", &GCFGLIBINTERNAL);
-  eval::registerTyped("GCFGLIBDATETIME", &GCFGLIBDATETIME);
-  eval::registerTyped("GCFGINFO", &GCFGINFO);
-  eval::registerTyped("UST_ZEST", &UST_ZEST);
-  eval::registerTyped("UST3_ZEST", &UST3_ZEST);
-  eval::registerTyped("MENSTART", &MENSTART);
-  eval::registerTyped("FKSTART", &FKSTART);
-  eval::registerTyped("SPRMEM", &SPRMEM);
-  reg("SAMBA", [](Args& a) {
-    SAMBA(a[0].isText() ? a[0].text() : "");
-    return Value();
-  });
-  reg("USTAW_SETPRN", [](Args& a) { return Value(USTAW_SETPRN(a[0].isText() ? a[0].text() : "", a.has(1))); });
-  reg("F_ZEWN", [](Args& a) { return Value(F_ZEWN(a[0].isText() ? a[0].text() : "", a[1].isText() ? a[1].text() : "")); });
+  eval::registerFunctions(kSessionFunctions);
   registerLauncherFunctions();
 }
 

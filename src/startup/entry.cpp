@@ -313,17 +313,21 @@ void fkadmFn(Value a, Value b, Value c) { FKADM(a, b, c); }
 bool modyarchFn(Value& e) { return MODYARCH(e); }
 }  // namespace
 
+constexpr eval::FnRow kEntryFunctions[] = {
+    {"FK", eval::typed<&fkFn>},
+    {"MAIN", eval::typed<&mainFn>},
+    {"FKADM", eval::typed<&fkadmFn>},
+    {"KONIECPRACY", eval::typed<&KONIECPRACY>},
+    {"WYB_ZEST", eval::typed<&WYB_ZEST>},
+    {"WYD_ZB", eval::typed<&WYD_ZB>},
+    {"POPRAW_WZOR", eval::typed<&POPRAW_WZOR>},
+    {"MODYARCH", eval::typed<&modyarchFn>},
+    {"INFOPROGRAMU", eval::typed<&INFOPROGRAMU>},
+    {"UZYT", eval::typed<&INFOPROGRAMU>},
+};
+
 void registerEntryFunctions() {
-  eval::registerTyped("FK", &fkFn);
-  eval::registerTyped("MAIN", &mainFn);
-  eval::registerTyped("FKADM", &fkadmFn);
-  eval::registerTyped("KONIECPRACY", &KONIECPRACY);
-  eval::registerTyped("WYB_ZEST", &WYB_ZEST);
-  eval::registerTyped("WYD_ZB", &WYD_ZB);
-  eval::registerTyped("POPRAW_WZOR", &POPRAW_WZOR);
-  eval::registerTyped("MODYARCH", &modyarchFn);
-  eval::registerTyped("INFOPROGRAMU", &INFOPROGRAMU);
-  eval::registerTyped("UZYT", &INFOPROGRAMU);
+  eval::registerFunctions(kEntryFunctions);
   registerMainMenuFunctions();
 }
 

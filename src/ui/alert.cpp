@@ -926,16 +926,18 @@ int dialogDepth() { return static_cast<int>(dialogStack().size()); }
 
 // ---------------------------------------------------------------------------
 
-void registerAlertFunctions() {
-  eval::registerTyped("MYALERT", &MYALERT);
-  eval::registerTyped("MYALCHADD", &MYALCHADD);
-  eval::registerTyped("CHOOSER", &CHOOSER);
-  eval::registerTyped("CHOOSED", &CHOOSED);
-  eval::registerTyped("MYALCHSED", &MYALCHSED);
-  eval::registerTyped("PURECHOOSED", &PURECHOOSED);
-  eval::registerTyped("PREPLABELS", &PREPLABELS);
-  eval::registerTyped("DLGALERTPROLOG", &DLGALERTPROLOG);
-  eval::registerTyped("DLGALERTEPILOG", &DLGALERTEPILOG);
-}
+constexpr eval::FnRow kAlertFunctions[] = {
+    {"MYALERT", eval::typed<&MYALERT>},
+    {"MYALCHADD", eval::typed<&MYALCHADD>},
+    {"CHOOSER", eval::typed<&CHOOSER>},
+    {"CHOOSED", eval::typed<&CHOOSED>},
+    {"MYALCHSED", eval::typed<&MYALCHSED>},
+    {"PURECHOOSED", eval::typed<&PURECHOOSED>},
+    {"PREPLABELS", eval::typed<&PREPLABELS>},
+    {"DLGALERTPROLOG", eval::typed<&DLGALERTPROLOG>},
+    {"DLGALERTEPILOG", eval::typed<&DLGALERTEPILOG>},
+};
+
+void registerAlertFunctions() { eval::registerFunctions(kAlertFunctions); }
 
 }  // namespace zux::ui

@@ -846,27 +846,29 @@ eval::Value mylistchooseFn(eval::Value t, eval::Value l, eval::Value b, eval::Va
 }
 }  // namespace
 
-void registerBrowseFunctions() {
-  eval::registerTyped("SETCHECK", &setcheckFn);
-  eval::registerTyped("MYLISTCHOOSE", &mylistchooseFn);
-  eval::registerTyped("CHOSEBROWSE", &mylistchooseFn);
-  eval::registerTyped("TAVOBROWSE", &tavobrowseFn);
-  eval::registerTyped("TAVOABROWSE", &tavoabrowseFn);
-  eval::registerTyped("BROW_DLUGOSC", &browdlugoscFn);
-  eval::registerTyped("CONDSKIP", &condskipFn);
-  eval::registerTyped("INTREPEAT", &condskipFn);
-  eval::registerTyped("DDSKIP", &ddskipFn);
-  eval::registerTyped("MYBLOCKTOP", &myblocktopFn);
-  eval::registerTyped("MYBLOCKBOTTOM", &myblockbottomFn);
-  eval::registerTyped("STARTLOG", &startlogFn);
-  eval::registerTyped("MYLISTBOX", &mylistboxFn);
-  eval::registerTyped("FRMHEAD", &frmheadFn);
-  eval::registerTyped("UST_WSP", &ustwspFn);
-  eval::registerTyped("PREPRED", &PREPRED);
-  eval::registerTyped("BROWSEPROLOG", &browseprologFn);
-  eval::registerTyped("BROWSEEPILOG", &BROWSEEPILOG);
-  eval::registerTyped("ENDLOG", &endlogFn);
-  eval::registerTyped("WRITELOG", &writelogFn);
-}
+constexpr eval::FnRow kBrowseFunctions[] = {
+    {"SETCHECK", eval::typed<&setcheckFn>},
+    {"MYLISTCHOOSE", eval::typed<&mylistchooseFn>},
+    {"CHOSEBROWSE", eval::typed<&mylistchooseFn>},
+    {"TAVOBROWSE", eval::typed<&tavobrowseFn>},
+    {"TAVOABROWSE", eval::typed<&tavoabrowseFn>},
+    {"BROW_DLUGOSC", eval::typed<&browdlugoscFn>},
+    {"CONDSKIP", eval::typed<&condskipFn>},
+    {"INTREPEAT", eval::typed<&condskipFn>},
+    {"DDSKIP", eval::typed<&ddskipFn>},
+    {"MYBLOCKTOP", eval::typed<&myblocktopFn>},
+    {"MYBLOCKBOTTOM", eval::typed<&myblockbottomFn>},
+    {"STARTLOG", eval::typed<&startlogFn>},
+    {"MYLISTBOX", eval::typed<&mylistboxFn>},
+    {"FRMHEAD", eval::typed<&frmheadFn>},
+    {"UST_WSP", eval::typed<&ustwspFn>},
+    {"PREPRED", eval::typed<&PREPRED>},
+    {"BROWSEPROLOG", eval::typed<&browseprologFn>},
+    {"BROWSEEPILOG", eval::typed<&BROWSEEPILOG>},
+    {"ENDLOG", eval::typed<&endlogFn>},
+    {"WRITELOG", eval::typed<&writelogFn>},
+};
+
+void registerBrowseFunctions() { eval::registerFunctions(kBrowseFunctions); }
 
 }  // namespace zux::ui

@@ -466,34 +466,41 @@ void cZEKAJ(const std::string& t, std::optional<bool> b) { CZEKAJ(t, b.value_or(
 int rAMA1(const Value& t) { return RAMA1(t); }
 }  // namespace
 
+constexpr eval::FnRow kFrameFunctions[] = {
+    {"RAMA", eval::typed<&RAMA>},
+    {"RAMA0", eval::typed<&RAMA0>},
+    {"RAMA1", eval::typed<&rAMA1>},
+    {"SUKS", eval::typed<&SUKS>},
+    {"DISPMEMO", eval::typed<&DISPMEMO>},
+    {"KOMENT", eval::typed<&kOMENT>},
+    {"CZEKAJ", eval::typed<&cZEKAJ>},
+    {"NCENTER", eval::typed<&NCENTER>},
+    {"UWAGA", eval::typed<&UWAGA>},
+    {"KOMUWAGA", eval::typed<&KOMUWAGA>},
+    {"BELL", eval::typed<&BELL>},
+    {"PRZERWA", eval::typed<&PRZERWA>},
+    {"BLAD", eval::typed<&BLAD>},
+    {"SSCREEN", eval::typed<&SSCREEN>},
+    {"RSCREEN", eval::typed<&RSCREEN>},
+    {"WINDOW", eval::typed<&WINDOW>},
+    {"SHADOW", eval::typed<&SHADOW>},
+    {"CURSOR", eval::typed<&CURSOR>},
+    {"SAVESETKEY", eval::typed<&SAVESETKEY>},
+    {"RESTSETKEY", eval::typed<&RESTSETKEY>},
+    {"ODOMETER0", eval::typed<&ODOMETER0>},
+    {"ODOMETER1", eval::typed<&ODOMETER1>},
+    {"ODOMETER2", eval::typed<&ODOMETER2>},
+    {"ODOMETERYY", eval::typed<&ODOMETERYY>},
+    {"SMIGLO", eval::typed<&SMIGLO>},
+    {"MSGEXCLAMATION", &nothing},
+    {"MSGSTOP", &nothing},
+    {"MSGOKCANCEL", &nothing},
+    {"MSGYESNO", &nothing},
+    {"HMGALERT", &nothing},
+};
+
 void registerFrameFunctions() {
-  eval::registerTyped("RAMA", &RAMA);
-  eval::registerTyped("RAMA0", &RAMA0);
-  eval::registerTyped("RAMA1", &rAMA1);
-  eval::registerTyped("SUKS", &SUKS);
-  eval::registerTyped("DISPMEMO", &DISPMEMO);
-  eval::registerTyped("KOMENT", &kOMENT);
-  eval::registerTyped("CZEKAJ", &cZEKAJ);
-  eval::registerTyped("NCENTER", &NCENTER);
-  eval::registerTyped("UWAGA", &UWAGA);
-  eval::registerTyped("KOMUWAGA", &KOMUWAGA);
-  eval::registerTyped("BELL", &BELL);
-  eval::registerTyped("PRZERWA", &PRZERWA);
-  eval::registerTyped("BLAD", &BLAD);
-  eval::registerTyped("SSCREEN", &SSCREEN);
-  eval::registerTyped("RSCREEN", &RSCREEN);
-  eval::registerTyped("WINDOW", &WINDOW);
-  eval::registerTyped("SHADOW", &SHADOW);
-  eval::registerTyped("CURSOR", &CURSOR);
-  eval::registerTyped("SAVESETKEY", &SAVESETKEY);
-  eval::registerTyped("RESTSETKEY", &RESTSETKEY);
-  eval::registerTyped("ODOMETER0", &ODOMETER0);
-  eval::registerTyped("ODOMETER1", &ODOMETER1);
-  eval::registerTyped("ODOMETER2", &ODOMETER2);
-  eval::registerTyped("ODOMETERYY", &ODOMETERYY);
-  eval::registerTyped("SMIGLO", &SMIGLO);
-  for (const char* name : {"MSGEXCLAMATION", "MSGSTOP", "MSGOKCANCEL", "MSGYESNO", "HMGALERT"})
-    eval::registerFunction(name, &nothing);
+  eval::registerFunctions(kFrameFunctions);
 }
 
 }  // namespace zux::ui

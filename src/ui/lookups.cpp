@@ -835,19 +835,21 @@ void dssearchFn(int r, Value mode, bool high) { DS_SEARCH_(r, mode, high); }
 
 }  // namespace
 
-void registerLookupFunctions() {
-  eval::registerTyped("DDDBDISPLAY", &dddbdisplayFn);
-  eval::registerTyped("DDDBEDIT", &dddbeditFn);
-  eval::registerTyped("CBDBDISPLAY", &cbdbdisplayFn);
-  eval::registerTyped("CBDBEDIT", &cbdbeditFn);
-  eval::registerTyped("CBARDISPLAY", &cbardisplayFn);
-  eval::registerTyped("CBAREDIT", &cbareditFn);
-  eval::registerTyped("CBDBAPPLYKEY", &cbdbapplykeyFn);
-  eval::registerFunction("MYDBLIST", &mydblistFn);
-  eval::registerFunction("MYDBDEFAULT", &mydbdefaultFn);
-  eval::registerFunction("MYDBSEARCH", &mydbsearchFn);
-  eval::registerFunction("MYDBCHOOSE", &mydbchooseFn);
-  eval::registerTyped("DS_SEARCH_", &dssearchFn);
-}
+constexpr eval::FnRow kLookupFunctions[] = {
+    {"DDDBDISPLAY", eval::typed<&dddbdisplayFn>},
+    {"DDDBEDIT", eval::typed<&dddbeditFn>},
+    {"CBDBDISPLAY", eval::typed<&cbdbdisplayFn>},
+    {"CBDBEDIT", eval::typed<&cbdbeditFn>},
+    {"CBARDISPLAY", eval::typed<&cbardisplayFn>},
+    {"CBAREDIT", eval::typed<&cbareditFn>},
+    {"CBDBAPPLYKEY", eval::typed<&cbdbapplykeyFn>},
+    {"MYDBLIST", &mydblistFn},
+    {"MYDBDEFAULT", &mydbdefaultFn},
+    {"MYDBSEARCH", &mydbsearchFn},
+    {"MYDBCHOOSE", &mydbchooseFn},
+    {"DS_SEARCH_", eval::typed<&dssearchFn>},
+};
+
+void registerLookupFunctions() { eval::registerFunctions(kLookupFunctions); }
 
 }  // namespace zux::ui
