@@ -286,8 +286,8 @@ eval::Date today() {
   return eval::makeDate(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
 }
 
-// The text of an open wait's conflict is shown once per wait, not on every
-// attempt of the countdown.
+// Per thread: the text of an open wait's conflict is shown once per wait, not on
+// every attempt of the countdown, and each thread waits for itself.
 thread_local std::string tOpenConflictShown;
 
 // A refused lock: the conflict text goes back to a waiting retry loop, or is
