@@ -44,6 +44,7 @@ namespace {
 struct Identity {
   std::string ns, nss, nsss, nssss, ver, internal, datetime;
 };
+// Per process, under gIdMutex: the program's identity is one for all windows.
 std::mutex gIdMutex;
 Identity gId;
 
@@ -77,10 +78,13 @@ std::string two(int n) {
 
 Value blanks(int n) { return Value(std::string(std::size_t(n), ' ')); }
 
-std::mutex gTargetMutex;
-PrintTarget gTarget;
+// Per thread: the output a window chose for its print; two windows printing at
+// once never swap their outputs.
+thread_local PrintTarget tTarget;
 
 std::function<void(int)>& programEnd() {
+  // Per process: installed at start-up (tests: in their set-up) before any other
+  // thread runs; only read afterwards.
   static std::function<void(int)> end;
   return end;
 }
@@ -513,10 +517,7 @@ bool SPRMEM() {
 }
 
 // ---------------------------------------------------------------------------
-PrintTarget printTarget() {
-  std::lock_guard lock(gTargetMutex);
-  return gTarget;
-}
+PrintTarget printTarget() { return tTarget; }
 
 bool USTAW_SETPRN(const std::string& target, bool append) {
   bool failed = false;
@@ -525,8 +526,7 @@ bool USTAW_SETPRN(const std::string& target, bool append) {
         std::string t = trim(target);
         bool port = t == "LPT1" || t == "Emulator drukarki PDF";
         if (port) {
-          std::lock_guard lock(gTargetMutex);
-          gTarget = PrintTarget{"", t};
+          tTarget = PrintTarget{"", t};
           return Value(true);
         }
         std::string name = eval::upper(t);
@@ -555,8 +555,7 @@ bool USTAW_SETPRN(const std::string& target, bool append) {
           data::alert("Brak praw dostępu do "_cp + name);
           return Value(false);
         }
-        std::lock_guard lock(gTargetMutex);
-        gTarget = PrintTarget{fs::absolute(*path, ec).string(), ""};
+        tTarget = PrintTarget{fs::absolute(*path, ec).string(), ""};
         return Value(true);
       },
       &failed);
