@@ -189,13 +189,13 @@ bool VARSAVE(const std::string& file, const std::string& mask) {
 }
 
 bool FKVARSAVE(const std::string& file, const std::string& mask) {
-  Value* war = eval::varRef("MEMWAR");
+  auto war = eval::varValue("MEMWAR");
   bool prefixed = war && war->isText() && war->text().rfind("@E ", 0) == 0;
-  if (prefixed) *war = Value(war->text().substr(3));
+  if (prefixed) eval::varSet("MEMWAR", Value(war->text().substr(3)));
   bool ok = VARSAVE(file, mask);
   if (prefixed) {
-    war = eval::varRef("MEMWAR");
-    if (war && war->isText()) *war = Value("@E " + war->text());
+    war = eval::varValue("MEMWAR");
+    if (war && war->isText()) eval::varSet("MEMWAR", Value("@E " + war->text()));
   }
   return ok;
 }
@@ -204,8 +204,8 @@ bool FKVARLOAD(const std::string& file) {
   std::error_code ec;
   if (!fs::exists(hostPath(file), ec)) return false;
   if (!eval::restoreMem(hostPath(file))) return false;
-  Value* war = eval::varRef("MEMWAR");
-  if (war && war->isText() && war->text().rfind("@E ", 0) != 0) *war = Value("@E " + war->text());
+  auto war = eval::varValue("MEMWAR");
+  if (war && war->isText() && war->text().rfind("@E ", 0) != 0) eval::varSet("MEMWAR", Value("@E " + war->text()));
   return true;
 }
 
