@@ -137,7 +137,8 @@ constexpr eval::FnRow kDataSetFunctions[] = {
 
 void registerDataSetFunctions() {
   data::setClassFolderResolver([](std::string_view cls) -> std::optional<std::string> {
-    const ClassInfo* c = currentDescriptor().find(cls);
+    const Descriptor d = currentDescriptor();
+    const ClassInfo* c = d.find(cls);
     if (!c) return std::nullopt;
     return c->path;
   });
