@@ -80,11 +80,6 @@ LockDialogFn& dialogHook() {
 
 using zux::text::trim;
 
-std::string padTo(std::string s, std::size_t n) {
-  s.resize(n, ' ');
-  return s;
-}
-
 std::string recText(uint32_t record) {
   char buf[32];
   std::snprintf(buf, sizeof buf, "%12u", record);
@@ -143,7 +138,7 @@ bool findLiveHolder(Area& reg, const std::string& key) {
     if (!reg.seek(Value(key))) return false;
     bool forgot = false;
     while (!reg.eof()) {
-      std::string k = padTo(reg.get("TABLE").text(), kTableWidth) + recText(uint32_t(reg.get("RECORD").number()));
+      std::string k = text::padRight(reg.get("TABLE").text(), kTableWidth) + recText(uint32_t(reg.get("RECORD").number()));
       if (k.compare(0, key.size(), key) != 0) return false;
       if (reg.deleted()) {  // visible while a caller shows deleted records
         reg.skip();
@@ -220,8 +215,7 @@ std::string osUserName() {
   char buf[4096];
   std::string name;
   if (::getpwuid_r(::geteuid(), &pw, buf, sizeof buf, &res) == 0 && res) name = res->pw_name;
-  for (char& c : name) c = char(std::toupper(static_cast<unsigned char>(c)));
-  return name;
+  return text::asciiUpper(name);
 }
 
 std::string nowText() {
@@ -391,7 +385,7 @@ std::string lockUserId() {
     }
   }
   if (id.empty()) id = osUserName();
-  return padTo(id, kUserWidth);
+  return text::padRight(id, kUserWidth);
 }
 
 void setLockUserOverride(std::optional<std::string> ident) { userOverride() = std::move(ident); }
@@ -576,7 +570,7 @@ bool BSETLOCKS(bool failed, int area, const std::string& table, std::optional<ui
   if (!s.bookkeeping || !TOLOCKS(area) || table.empty() || !registryHere()) return false;
   xbase::AreaScope scope(kRegArea, *s.ws);
   Area& reg = s.ws->area(kRegArea);
-  const std::string padded = padTo(table, kTableWidth);
+  const std::string padded = text::padRight(table, kTableWidth);
   if (!failed) {
     try {
       reg.setOrder(kByTable);  // blank rows sort first here
@@ -632,7 +626,7 @@ void BUNSETLOCKS(int area, const std::string& table, std::optional<uint32_t> rec
   }
   xbase::AreaScope scope(kRegArea, *s.ws);
   Area& reg = s.ws->area(kRegArea);
-  const std::string key = s.user + s.pidText + padTo(name, kTableWidth) + recText(record.value_or(0));
+  const std::string key = s.user + s.pidText + text::padRight(name, kTableWidth) + recText(record.value_or(0));
   try {
     reg.setOrder(kByUser);
     for (int guard = 0; guard < 100000 && reg.seek(Value(key)); ++guard) {

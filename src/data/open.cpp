@@ -146,12 +146,6 @@ bool folderFree(const std::string& dir) {
 
 namespace opening {
 
-std::string upper(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
-}
-
 std::string trim(std::string_view s) {
   std::size_t b = 0, e = s.size();
   while (b < e && (s[b] == ' ' || s[b] == '\t' || s[b] == '\0')) ++b;
@@ -231,7 +225,7 @@ void removeTempFiles(const std::string& base) {
   std::vector<std::string> names;
   while (dirent* e = ::readdir(d)) {
     std::string n = e->d_name;
-    if (n.size() > prefix.size() && upper(n.substr(0, prefix.size())) == upper(prefix)) names.push_back(n);
+    if (n.size() > prefix.size() && asciiUpper(n.substr(0, prefix.size())) == asciiUpper(prefix)) names.push_back(n);
   }
   ::closedir(d);
   for (const auto& n : names) ::unlink((dir + n).c_str());
@@ -400,7 +394,7 @@ void openSteps(Opening& o, bool* refused) {
 // ---------------------------------------------------------------------------
 
 std::string DBFNAME(std::string_view folder, std::string_view file) {
-  return upper(trim(std::string(folder) + std::string(file)));
+  return asciiUpper(trim(std::string(folder) + std::string(file)));
 }
 
 std::string DBTNAME(std::string_view dbfName) {
@@ -459,7 +453,7 @@ double DISKFREE(std::string_view path) {
 }
 
 bool DBFOPEN(CatalogueEntry* entry, std::string_view modeIn) {
-  std::string mode = upper(modeIn);
+  std::string mode = asciiUpper(modeIn);
   if (entry && GETOPENMODE()) {
     auto a = SELDICTSCAN(entry->number);
     if (!a) {
@@ -479,7 +473,7 @@ bool DBFOPEN(CatalogueEntry* entry, std::string_view modeIn) {
   o.entry = *entry;
   o.area = entry->number;
   o.mode = mode;
-  o.alias = upper(trim(entry->alias));
+  o.alias = asciiUpper(trim(entry->alias));
   o.folderText = entry->folder.value_or(entry->folderVar);
   o.name = DBFNAME(o.folderText, entry->dbf);
   o.share = has(mode, 'X') ? Share::Exclusive : has(mode, 'H') ? Share::Shared : Share::Default;
@@ -492,7 +486,7 @@ bool DBFOPEN(CatalogueEntry* entry, std::string_view modeIn) {
     }
     o.real = realPath(o.name);
     o.folderReal = os::folderOf(o.real);
-    if (o.alias.empty()) o.alias = upper(withoutExt(o.real.substr(o.folderReal.size())));
+    if (o.alias.empty()) o.alias = asciiUpper(withoutExt(o.real.substr(o.folderReal.size())));
     openSteps(o, &refused);
     if (refused) return false;
     if (has(mode, 'C')) ws.close(o.area);

@@ -26,7 +26,7 @@ Structure templateStructure(const FieldTemplate& tpl, std::string* error) {
       return true;
     }
     for (const auto& f : tpl) {
-      if (upper(trim(f.name)) == upper(trim(w.field))) {
+      if (asciiUpper(trim(f.name)) == asciiUpper(trim(w.field))) {
         const WidthSpec& o = std::string_view(which) == " (LEN)" ? f.width : f.decimals;
         if (!o.named()) {
           out = o.value;
@@ -39,8 +39,8 @@ Structure templateStructure(const FieldTemplate& tpl, std::string* error) {
   };
   for (const auto& f : tpl) {
     xbase::FieldDef d;
-    d.name = upper(trim(f.name));
-    d.type = char(std::toupper(static_cast<unsigned char>(f.type)));
+    d.name = asciiUpper(trim(f.name));
+    d.type = asciiUpper(f.type);
     if (!resolve(f.width, " (LEN)", d.width) || !resolve(f.decimals, " (DEC)", d.decimals)) return {};
     s.push_back(d);
   }

@@ -80,8 +80,8 @@ bool indexesMatch(Opening& o) {
   Area& a = areaOf(o);
   for (std::size_t i = 0; i < o.entry.indexes.size(); ++i) {
     const auto& d = o.entry.indexes[i];
-    if (upper(trim(a.orderKey(int(i) + 1))) != upper(trim(d.key))) return false;
-    if (!trim(d.condition).empty() && upper(trim(a.orderFor(int(i) + 1))) != upper(trim(d.condition))) return false;
+    if (asciiUpper(trim(a.orderKey(int(i) + 1))) != asciiUpper(trim(d.key))) return false;
+    if (!trim(d.condition).empty() && asciiUpper(trim(a.orderFor(int(i) + 1))) != asciiUpper(trim(d.condition))) return false;
   }
   return true;
 }
@@ -117,11 +117,11 @@ bool RESTIND(const std::vector<std::string>& files) {
 
 bool DELINDEX(std::string_view name) {
   std::vector<std::string> files = INFOIND();
-  std::string want = upper(trim(name));
+  std::string want = asciiUpper(trim(name));
   auto real = os::mapPath(name);
-  std::string wantReal = real ? upper(*real) : want;
+  std::string wantReal = real ? asciiUpper(*real) : want;
   for (std::size_t i = 0; i < files.size(); ++i) {
-    std::string f = upper(files[i]);
+    std::string f = asciiUpper(files[i]);
     if (f.rfind(want, 0) == 0 || f.rfind(wantReal, 0) == 0) {
       files.erase(files.begin() + std::ptrdiff_t(i));
       return RESTIND(files);

@@ -27,9 +27,9 @@ using xbase::Structure;
 namespace {
 
 int scanStru(const Structure& s, std::string_view name) {
-  std::string n = upper(trim(name));
+  std::string n = asciiUpper(trim(name));
   for (std::size_t i = 0; i < s.size(); ++i)
-    if (upper(trim(s[i].name)) == n) return int(i);
+    if (asciiUpper(trim(s[i].name)) == n) return int(i);
   return -1;
 }
 
@@ -67,16 +67,16 @@ StructureCheck COMPARESTRU(const Structure& present, const FieldTemplate& tpl, b
       }
       d = r.structure[std::size_t(p)].decimals;
     }
-    char type = char(std::toupper(static_cast<unsigned char>(t.type)));
+    char type = asciiUpper(t.type);
     int pos = scanStru(r.structure, t.name);
     if (pos < 0) {
-      r.structure.push_back({upper(trim(t.name)), type, w, d});
+      r.structure.push_back({asciiUpper(trim(t.name)), type, w, d});
       r.changed = true;
       fillAt(r.structure.size() - 1, t.fill);
       continue;
     }
     auto& f = r.structure[std::size_t(pos)];
-    if (char(std::toupper(static_cast<unsigned char>(f.type))) != type) {
+    if (asciiUpper(f.type) != type) {
       r.ok = false;
       r.error = "Niezgodność typu pola "_cp + trim(t.name) + " z wzorcem";
       return r;

@@ -198,8 +198,7 @@ bool lockUserRecord(xbase::Area& a, uint32_t recno, bool keepOthers) {
 
 std::string padNumber(const std::string& number) {
   std::string t = trim(number);
-  if (t.size() < 2) t.insert(0, 2 - t.size(), ' ');
-  return t;
+  return t.size() < 2 ? text::padLeft(t, 2) : t;
 }
 
 double checkValue(const std::string& password, const std::string& number) {

@@ -200,10 +200,8 @@ void resetIdentity() {
 }
 
 std::vector<std::string> moduleInfoLines() {
-  auto pad = [](std::string s) {
-    if (s.size() < 50) s.append(50 - s.size(), ' ');
-    return s;
-  };
+  // Padded to 50 columns, never cut.
+  auto pad = [](const std::string& s) { return text::padRight(s, std::max(50, static_cast<int>(s.size()))); };
   return {pad("Moduł: "_cp + current(&Identity::nsss)),
           pad("   Wersja modułu:    "_cp + current(&Identity::internal) + " " + current(&Identity::datetime)),
           pad("Wersja bibliotek: " + GCFGLIBINTERNAL() + " " + GCFGLIBDATETIME())};

@@ -38,11 +38,6 @@ FinishHandler& finishHandler() {
   return h;
 }
 
-std::string upper(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-  return s;
-}
-
 using zux::text::trim;
 
 std::string textOf(const Value& v) { return v.isText() ? v.text() : std::string(); }
@@ -115,7 +110,7 @@ int FK(const Value& first, const Value& second) {
     keyWord = first;
     mode = Value();
   }
-  std::string m = upper(trim(textOf(mode)));
+  std::string m = text::asciiUpper(trim(textOf(mode)));
   if (mode.isNil() || (mode.isText() && m.empty())) return runMode("FKADM", {Value(), Value(), keyWord});
   if (m == "WY") return runMode("FKWYDR", {Value(true), Value(), Value(), Value(), Value(), keyWord});
   if (m == "PK") return runMode("PK", {Value(true), Value(), Value(), Value(), keyWord});
@@ -141,8 +136,8 @@ void declareEntryGlobals(bool install) {
 }
 
 void FKADM(const Value& install, const Value&, const Value& keyWord) {
-  std::string inst = upper(textOf(install));
-  std::string key = upper(textOf(keyWord));
+  std::string inst = text::asciiUpper(textOf(install));
+  std::string key = text::asciiUpper(textOf(keyWord));
   bool installMode = inst == "/I";
   if (installMode) key.clear();
   declareEntryGlobals(installMode);
@@ -218,7 +213,7 @@ bool WYD_ZB() {
   std::error_code ec;
   for (const auto& e : std::filesystem::directory_iterator(".", ec)) {
     std::string name = e.path().filename().string();
-    if (name.size() > 4 && upper(name.substr(name.size() - 4)) == ".PRN") args.push_back(name);
+    if (name.size() > 4 && text::asciiUpper(name.substr(name.size() - 4)) == ".PRN") args.push_back(name);
   }
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());

@@ -25,12 +25,6 @@ namespace {
 
 
 
-std::string padTo(std::string s, int w) {
-  if (w < 0) w = 0;
-  s.resize(static_cast<std::size_t>(w), ' ');
-  return s;
-}
-
 int len(const std::string& s) { return static_cast<int>(s.size()); }
 
 // ---------------------------------------------------------------------------
@@ -260,7 +254,7 @@ void drawMessage(const Layout& L, int align) {
 
 void drawCaption(const Layout& L, const std::string& caption) {
   if (caption.empty() || L.itemRow < 2) return;
-  con::dispOutAt(L.itemRow - 1, L.itemCol, padTo(caption, L.itemW), con::colorAttr(con::CLR_STANDARD));
+  con::dispOutAt(L.itemRow - 1, L.itemCol, text::padRight(caption, L.itemW), con::colorAttr(con::CLR_STANDARD));
 }
 
 int placeRow(const AlertRequest& q) { return q.row; }
@@ -481,7 +475,7 @@ int listForm(const AlertRequest& q, std::vector<Item> items) {
                  : i == v.cur ? con::CLR_ENHANCED
                  : selectable(i) ? con::CLR_STANDARD
                                  : con::CLR_UNSELECTED;
-      con::dispOutAt(L.itemRow + r, L.itemCol, padTo(t, L.itemW), con::colorAttr(slot));
+      con::dispOutAt(L.itemRow + r, L.itemCol, text::padRight(t, L.itemW), con::colorAttr(slot));
     }
     v.drawScrollBar();
     con::setPos(L.itemRow + v.cur - v.top, L.itemCol);
@@ -596,7 +590,7 @@ int multiForm(const AlertRequest& q, std::vector<Item> items) {
       std::string t;
       if (i < count)
         t = std::string(marked[static_cast<std::size_t>(i)] ? ">" : " ") + " " + items[static_cast<std::size_t>(i)].text;
-      con::dispOutAt(L.itemRow + r, L.itemCol, padTo(t, L.itemW),
+      con::dispOutAt(L.itemRow + r, L.itemCol, text::padRight(t, L.itemW),
                      con::colorAttr(i == v.cur ? con::CLR_ENHANCED : con::CLR_STANDARD));
     }
     v.drawScrollBar();
@@ -610,7 +604,7 @@ int multiForm(const AlertRequest& q, std::vector<Item> items) {
       case con::K_ESC: return 0;
       case con::K_ENTER: {
         std::string s = build();
-        if (len(s) < maxLen) s = padTo(s, maxLen);
+        if (len(s) < maxLen) s = text::padRight(s, maxLen);
         *sel = Value(s);
         return v.cur + 1;
       }

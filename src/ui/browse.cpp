@@ -89,11 +89,9 @@ Layout layoutOf(const eval::Value& nTop, const eval::Value& nLeft, const eval::V
 }
 
 std::string aligned(const std::string& s, int width, int align) {
-  std::string t = s.substr(0, static_cast<std::size_t>(std::max(0, width)));
-  int pad = width - static_cast<int>(t.size());
-  if (align == 1) return std::string(static_cast<std::size_t>(pad), ' ') + t;
-  if (align == 2) return padRight(t, width);
-  return std::string(static_cast<std::size_t>(pad / 2), ' ') + padRight(t, width - pad / 2);
+  if (align == 1) return padLeft(s, width);
+  if (align == 2) return padRight(s, width);
+  return padCentre(s, width);
 }
 
 // The open browse windows, innermost last, with the colour before each; kept

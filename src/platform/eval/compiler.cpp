@@ -665,7 +665,7 @@ class Parser {
     // s_[p_] is '.', compare case-insensitively the word and the closing '.'
     if (p_ + len + 2 > s_.size()) return false;
     for (std::size_t i = 0; i < len; ++i)
-      if (std::toupper(static_cast<unsigned char>(s_[p_ + 1 + i])) != w[i]) return false;
+      if (text::asciiUpper(s_[p_ + 1 + i]) != w[i]) return false;
     return s_[p_ + 1 + len] == '.';
   }
 
