@@ -9,6 +9,7 @@
 #include "platform/console/console.hpp"
 #include "platform/eval/text.hpp"
 #include "platform/os/paths.hpp"
+#include "platform/os/scope_guard.hpp"
 #include "platform/xbase/file.hpp"
 
 namespace zux::data {
@@ -134,6 +135,7 @@ bool CRTINDEX(std::string_view fileText, std::string_view key, std::string_view 
               long next, bool rest, bool descending, bool unique) {
   int row = console::maxRow();
   std::string image = console::saveScreen(0, 0, row, console::maxCol());
+  os::ScopeGuard restoreScreen([&] { console::restScreen(0, 0, row, console::maxCol(), image); });
   status("");
   Workspace& ws = xbase::workspace();
   try {
@@ -149,7 +151,6 @@ bool CRTINDEX(std::string_view fileText, std::string_view key, std::string_view 
       alert("Skasowanie starego zbioru indeksowego;"_cp + trim(fileText) +
                 " nie jest możliwe;Prawdopodobnie zbiór w użyciu;z innego stanowiska."_cp + ";" + why,
             {"   Naciśnij ENTER lub ESC   "_cp});
-      console::restScreen(0, 0, row, console::maxCol(), image);
       return false;
     }
     xbase::IndexOptions io;
@@ -171,10 +172,8 @@ bool CRTINDEX(std::string_view fileText, std::string_view key, std::string_view 
     if (!trim(whileText).empty()) text += "Warunek while: " + std::string(whileText);
     if (!text.empty()) text += ";";
     alert(text + describe(e.error()), {"   Naciśnij ENTER lub ESC   "_cp});
-    console::restScreen(0, 0, row, console::maxCol(), image);
     return false;
   }
-  console::restScreen(0, 0, row, console::maxCol(), image);
   return true;
 }
 

@@ -14,6 +14,7 @@
 #include "data/open_internal.hpp"
 #include "platform/eval/text.hpp"
 #include "platform/os/paths.hpp"
+#include "platform/os/scope_guard.hpp"
 #include "platform/xbase/dbf.hpp"
 
 namespace zux::data {
@@ -145,10 +146,7 @@ bool copyFile(const std::string& from, const std::string& to, int* err) {
 void regenerate(Opening& o, const Structure& newStru, const std::vector<std::pair<std::size_t, std::string>>& fills) {
   const std::string fail = "Błąd aktualizacj zbioru "_cp + o.name + ";";
   // The scratch table is nobody's lock: the registry stays out of the rewrite.
-  struct RegistryOff {
-    bool prev = SETONLOCK(false);
-    ~RegistryOff() { SETONLOCK(prev); }
-  } registryOff;
+  os::ScopeGuard registryBack([wasOn = SETONLOCK(false)] { SETONLOCK(wasOn); });
   Area& old = areaOf(o);
   old.commit();
   xbase::Dbf* od = old.dbf();

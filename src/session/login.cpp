@@ -21,6 +21,7 @@
 #include "platform/eval/text.hpp"
 #include "platform/os/files.hpp"
 #include "platform/os/paths.hpp"
+#include "platform/os/scope_guard.hpp"
 #include "session/login_internal.hpp"
 #include "session/screen.hpp"
 #include "session/settings.hpp"
@@ -419,10 +420,7 @@ bool storeUser(const UserSpec& spec, std::string* error) {
   bool opened = false;
   xbase::Area* a = usersArea(&opened, true);
   if (!a) return fail("Nie można otworzyć zbioru użytkowników."_cp);
-  struct Close {
-    bool o;
-    ~Close() { closeUsersIfOpened(o); }
-  } closer{opened};
+  os::ScopeGuard closer([opened] { closeUsersIfOpened(opened); });
   xbase::AreaScope scope(a->number());
   const double value = checkValue(spec.password, nr);
   if (value < 0) return fail("Nie można utworzyć pliku UZSALT.CFG obok zbioru użytkowników."_cp);

@@ -14,6 +14,7 @@
 #include "platform/eval/text.hpp"
 #include "platform/eval/typed.hpp"
 #include "platform/os/paths.hpp"
+#include "platform/os/scope_guard.hpp"
 #include "session/login_internal.hpp"
 #include "session/settings.hpp"
 #include "ui/alert.hpp"
@@ -207,15 +208,11 @@ Value H_GETBOXED(const std::string& title, const Value&, const std::string& help
   std::string oldColour = con::getColor();
   int oldCursor = con::cursorShape();
   con::openChild(top, left, 5, width, "H_GETBOXED");
-  struct Close {
-    std::string c;
-    int cur;
-    ~Close() {
-      con::closeChild();
-      con::setColor(c);
-      con::setCursor(cur);
-    }
-  } closer{oldColour, oldCursor};
+  os::ScopeGuard closer([oldColour, oldCursor] {
+    con::closeChild();
+    con::setColor(oldColour);
+    con::setCursor(oldCursor);
+  });
   con::setColor(colour("C_K", "W/B"));
   con::clearScreen();
   con::say(0, std::max(0, (width - static_cast<int>(title.size())) / 2), title);
@@ -499,10 +496,7 @@ bool USTHASLO() {
     if (a) closeUsersIfOpened(opened);
     return false;
   }
-  struct Close {
-    bool o;
-    ~Close() { closeUsersIfOpened(o); }
-  } closer{opened};
+  os::ScopeGuard closer([opened] { closeUsersIfOpened(opened); });
   std::string nr = a->get("NR_UZYTK").text();
   double stored = a->get("HASLO").number();
   if (!isEmptyPassword(stored, nr)) {
@@ -578,15 +572,11 @@ Value AKTUZ(bool quiet) {
     if (con::hasKey(k)) savedKeys.emplace_back(k, con::setKey(k, Value()));
   Value oldRetry = eval::varExists("PRNTR") ? eval::varGet("PRNTR") : Value();
   eval::varSet("PRNTR", Value(0));
-  struct Restore {
-    std::vector<std::pair<int, Value>>& keys;
-    Value retry;
-    ~Restore() {
-      for (auto& [k, v] : keys) con::setKey(k, v);
-      if (retry.isNil()) eval::releaseVar("PRNTR");
-      else eval::varSet("PRNTR", retry);
-    }
-  } restore{savedKeys, oldRetry};
+  os::ScopeGuard restore([&savedKeys, oldRetry] {
+    for (auto& [k, v] : savedKeys) con::setKey(k, v);
+    if (oldRetry.isNil()) eval::releaseVar("PRNTR");
+    else eval::varSet("PRNTR", oldRetry);
+  });
 
   std::vector<Value> list;
   std::vector<std::string> lines;

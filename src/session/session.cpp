@@ -21,6 +21,7 @@
 #include "platform/eval/text.hpp"
 #include "platform/eval/typed.hpp"
 #include "platform/os/paths.hpp"
+#include "platform/os/scope_guard.hpp"
 #include "platform/xbase/area.hpp"
 #include "session/launcher.hpp"
 #include "session/module.hpp"
@@ -112,12 +113,9 @@ void printFileManager() {
   std::vector<std::pair<int, Value>> saved;
   for (int code = -100; code <= 430; ++code)
     if (con::hasKey(code)) saved.push_back({code, con::setKey(code, Value())});
-  struct Restore {
-    std::vector<std::pair<int, Value>>& saved;
-    ~Restore() {
-      for (auto& [code, binding] : saved) con::setKey(code, binding);
-    }
-  } restore{saved};
+  os::ScopeGuard restore([&saved] {
+    for (auto& [code, binding] : saved) con::setKey(code, binding);
+  });
   callIfThere("PRNVIEWPRN");
 }
 
@@ -386,13 +384,9 @@ bool UST3_ZEST() {
   bool generator = code.rfind("PK", 0) == 0;
   if (generator) GCFGNS("FK");
   {
-    struct Back {
-      bool on;
-      std::string code;
-      ~Back() {
-        if (on) GCFGNS(code);
-      }
-    } back{generator, code};
+    os::ScopeGuard back([generator, &code] {
+      if (generator) GCFGNS(code);
+    });
     Args none;
     eval::callFunction("WYB_MEM", none);
   }

@@ -9,6 +9,7 @@
 #include "platform/eval/format.hpp"
 #include "platform/eval/text.hpp"
 #include "platform/eval/typed.hpp"
+#include "platform/os/scope_guard.hpp"
 #include "ui/globals.hpp"
 #include "ui/later.hpp"
 
@@ -681,16 +682,12 @@ void plainRead(std::vector<std::shared_ptr<con::Get>>& fields, int offR, int off
     g->display();
     con::dispOutAt(g->row, g->col + fieldWidth(*g), descriptOf(*g), a);
   }
-  struct Restore {
-    std::vector<std::shared_ptr<con::Get>>& f;
-    std::vector<Place>& s;
-    ~Restore() {
-      for (std::size_t i = 0; i < f.size(); ++i) {
-        f[i]->row = s[i].row;
-        f[i]->col = s[i].col;
-      }
+  os::ScopeGuard restore([&] {
+    for (std::size_t k = 0; k < fields.size(); ++k) {
+      fields[k]->row = saved[k].row;
+      fields[k]->col = saved[k].col;
     }
-  } restore{fields, saved};
+  });
   int n = static_cast<int>(fields.size());
   int i = 0, dir = 1;
   while (i >= 0 && i < n) {

@@ -15,6 +15,7 @@
 #include "platform/eval/eval.hpp"
 #include "platform/eval/text.hpp"
 #include "platform/eval/typed.hpp"
+#include "platform/os/scope_guard.hpp"
 #include "platform/xbase/area.hpp"
 #include "ui/alert.hpp"
 #include "ui/browse_sources.hpp"
@@ -25,13 +26,6 @@ namespace zux::ui {
 using namespace zux::literals;
 
 namespace {
-
-struct Finally {
-  std::function<void()> fn;
-  ~Finally() {
-    if (fn) fn();
-  }
-};
 
 using detail::at;
 using detail::ArraySource;
@@ -406,7 +400,7 @@ long TAVOBROWSE(const eval::Value& nTop, const eval::Value& nLeft, const eval::V
                 const eval::Value& aCols, const eval::Value& aSeek, const eval::Value& aTitles, int nAlign,
                 const eval::Value&, const eval::Value& bCondition) {
   STARTLOG();
-  Finally log{[] { ENDLOG(); }};
+  os::ScopeGuard log([] { ENDLOG(); });
   xbase::Area& a = xbase::workspace().area();
   if (!a.used() || !aCols.isArray()) return 0;
   std::string prefix = at(aSeek, 0).isText() ? at(aSeek, 0).text() : std::string();
@@ -619,11 +613,11 @@ eval::Value MYLISTCHOOSE(const eval::Value& nTop, const eval::Value& nLeft, cons
   int orderBefore = a.order();
   uint32_t recBefore = a.recno();
   std::string colourBefore = console::getColor();
-  Finally restoreOrder{[&] {
+  os::ScopeGuard restoreOrder([&] {
     a.setOrder(orderBefore);
     a.goTo(recBefore);
     console::setColor(colourBefore);
-  }};
+  });
   if (at(aSeek, 3).isNumber()) a.setOrder(static_cast<int>(at(aSeek, 3).number()));
   std::string prefix = at(aSeek, 0).isText() ? at(aSeek, 0).text() : std::string();
   const eval::Value& start = at(aSeek, 1);
@@ -730,7 +724,7 @@ bool MYLISTBOX(console::Get& field, const eval::Value& nTop, const eval::Value& 
     xbase::Area& a = xbase::workspace().area();
     if (!a.used()) return false;
     int orderBefore = a.order();
-    Finally order{[&] { a.setOrder(orderBefore); }};
+    os::ScopeGuard order([&] { a.setOrder(orderBefore); });
     if (at(aSeek, 4).isNumber()) a.setOrder(static_cast<int>(at(aSeek, 4).number()));
     eval::Value seek = eval::Value::array({at(aSeek, 0), eval::Value(start), at(aSeek, 2), at(aSeek, 3)});
     r = TAVOBROWSE(nTop, nLeft, nBottom, nRight, aCols, seek, at(aSeek, 6), 0, {}, {});

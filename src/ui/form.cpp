@@ -10,6 +10,7 @@
 #include "platform/console/picture.hpp"
 #include "platform/eval/eval.hpp"
 #include "platform/eval/text.hpp"
+#include "platform/os/scope_guard.hpp"
 #include "ui/lookups.hpp"
 #include "ui/support.hpp"
 
@@ -373,14 +374,6 @@ BGetPtr BUTTONCANCEL(eval::BlockPtr bAction, const std::string& cHelpName, int n
 
 namespace {
 
-// Runs its function when the scope ends, however it ends.
-struct Finally {
-  std::function<void()> fn;
-  ~Finally() {
-    if (fn) fn();
-  }
-};
-
 struct ReadState {
   bool updated = false;
   bool killed = false;
@@ -692,11 +685,11 @@ void textReader(Get& g) {
   std::string edit = editPicture(g);
   if (edit != pictureBefore) g.setPicture(edit);
   int mask = console::setEventMask(console::INKEY_ALL);
-  Finally restore{[&] {
+  os::ScopeGuard restore([&] {
     console::setEventMask(mask);
     if (g.hasFocus()) g.killFocus();
     if (g.picture() != pictureBefore) g.setPicture(pictureBefore);
-  }};
+  });
   g.setFocus();
   showHelpLine(g);
   for (;;) {
@@ -1025,7 +1018,7 @@ bool READMODAL(const std::vector<GetPtr>& aFields, int nRowOffset, int nColOffse
   std::vector<GetPtr> placed;
   // Rows, columns, the bottom row, the paste key and the caller's read state
   // come back on every way out, a runtime error in a block included.
-  Finally restore{[&, saved = std::move(saved)]() mutable {
+  os::ScopeGuard restore([&, saved = std::move(saved)]() mutable {
     for (std::size_t i = 0; i < placed.size(); ++i) {
       placed[i]->row -= nRowOffset;
       placed[i]->col -= nColOffset + shift[i];
@@ -1035,7 +1028,7 @@ bool READMODAL(const std::vector<GetPtr>& aFields, int nRowOffset, int nColOffse
     bool updated = gRead.updated;
     gRead = std::move(saved);
     gRead.updated = updated;
-  }};
+  });
   std::string current = console::getColor();
   for (std::size_t i = 0; i < gRead.list.size(); ++i) {
     Get& g = *gRead.list[i];

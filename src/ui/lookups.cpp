@@ -11,6 +11,7 @@
 #include "platform/eval/eval.hpp"
 #include "platform/eval/text.hpp"
 #include "platform/eval/typed.hpp"
+#include "platform/os/scope_guard.hpp"
 #include "platform/xbase/area.hpp"
 #include "ui/alert.hpp"
 #include "ui/browse.hpp"
@@ -26,13 +27,6 @@ using detail::at;
 using eval::Value;
 
 namespace {
-
-struct Finally {
-  std::function<void()> fn;
-  ~Finally() {
-    if (fn) fn();
-  }
-};
 
 xbase::Area& area() { return xbase::workspace().area(); }
 
@@ -635,11 +629,9 @@ int MYDBLIST(const DbList& l) {
   int result = 0;
   ColourVars colours;
   DLGALERTPROLOG(-1, -1, height, width + 4, std::nullopt, true, l.title, false, true, false, false);
-  struct Epilog {
-    ~Epilog() { DLGALERTEPILOG(); }
-  } epilog;
+  os::ScopeGuard epilog([] { DLGALERTEPILOG(); });
   lists().push_back({l.bLine, 2, width});
-  Finally popList{[] { lists().pop_back(); }};
+  os::ScopeGuard popList([] { lists().pop_back(); });
   console::boxSingle(0, 0, height - 1, width + 3);
   // The title stands in the top border, where a character screen shows it.
   std::string title = trim(l.title).substr(0, static_cast<std::size_t>(width));
@@ -657,7 +649,7 @@ int MYDBLIST(const DbList& l) {
   bool upper = !(eval::varExists("UPPER") && eval::varGet("UPPER").isLogical());
   std::string typed;
   int mask = console::setEventMask(console::INKEY_ALL);
-  Finally restoreMask{[mask] { console::setEventMask(mask); }};
+  os::ScopeGuard restoreMask([mask] { console::setEventMask(mask); });
   for (bool done = false; !done;) {
     tb.stabilize();
     if (search) {
