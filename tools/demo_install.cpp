@@ -92,7 +92,7 @@ bool storeDemoUser(const std::string& number, const std::string& ident, const st
   }
   xbase::AreaScope scope(3);
   xbase::Area& users = xbase::workspace().area(3);
-  std::string padded = std::string(number.size() < 2 ? 2 - number.size() : 0, ' ') + number;
+  std::string padded = number.size() < 2 ? text::padLeft(number, 2) : number;
   bool done = false;
   for (users.goTop(); !users.eof(); users.skip(1))
     if (users.get("NR_UZYTK").text() == padded && data::LOCKREC(false)) {

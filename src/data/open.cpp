@@ -184,10 +184,7 @@ eval::ErrorPtr makeError(int genCode, std::string description, std::string file,
 
 void status(const std::string& text) {
   int row = console::maxRow();
-  int width = console::maxCol() + 1;
-  std::string line = text.substr(0, std::size_t(std::max(width, 0)));
-  line.resize(std::size_t(std::max(width, 0)), ' ');
-  console::say(row, 0, line);
+  console::say(row, 0, zux::text::padRight(text, console::maxCol() + 1));
 }
 
 void progress(const std::string& what, long done, long total) {

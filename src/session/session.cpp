@@ -594,7 +594,7 @@ std::vector<std::string> diagnosticLines() {
     std::snprintf(num, sizeof num, "%3d", n);
     std::string where = a.alias() + " " + std::to_string(a.recno()) + "/" + std::to_string(a.recCount()) + "[" +
                         std::to_string(a.order()) + "]";
-    if (where.size() < 25) where.append(25 - where.size(), ' ');
+    if (where.size() < 25) where = text::padRight(where, 25);
     lines.push_back(std::string(n == ws.current() ? "-->" : "   ") + num + ". " + where + a.path());
   }
   return lines;

@@ -95,7 +95,7 @@ std::string cornerIndicator() {
   long pages = sysconf(_SC_AVPHYS_PAGES), size = sysconf(_SC_PAGESIZE);
   long long kb = pages > 0 && size > 0 ? static_cast<long long>(pages) * size / 1024 : 0;
   std::string m = std::to_string(kb) + "k";
-  return len(m) < len(s) ? std::string(static_cast<std::size_t>(len(s) - len(m)), ' ') + m : m;
+  return len(m) < len(s) ? text::padLeft(m, len(s)) : m;
 }
 
 void DISPMEMO() {
