@@ -42,7 +42,7 @@ using zux::text::trim;
 
 std::string textOf(const Value& v) { return v.isText() ? v.text() : std::string(); }
 
-// A function of another part of the system by name; NIL while it is not there.
+// A function called by its registered name; NIL when none of that name is registered.
 Value callIf(std::string_view name, Args args = {}) {
   if (!eval::functionExists(name)) return Value();
   return eval::callFunction(name, args);
@@ -67,7 +67,8 @@ void badParameter() {
   con::inkeyWait(0);
 }
 
-// A mode of the entry that lives in a part not yet in this version.
+// A mode of the entry, called by its registered name: the not-available notice
+// (and 1) when none of that name is registered.
 int runMode(std::string_view name, std::vector<Value> args) {
   if (!eval::functionExists(name)) {
     ui::notAvailable();

@@ -1,4 +1,4 @@
-// The built-in function table of the language. Later layers add their own functions
+// The built-in function table of the language. The layers above add their own functions
 // through registerFunction(); these are the ones index keys, filters and report
 // formulas of the stored texts rely on, with results exactly as xBase gives them.
 #include <algorithm>
