@@ -103,11 +103,6 @@ bool registryStep(const std::function<void()>& step) {
 
 using zux::text::trim;
 
-std::string padTo(std::string s, std::size_t n) {
-  s.resize(n, ' ');
-  return s;
-}
-
 std::string recText(uint32_t record) {
   char buf[32];
   std::snprintf(buf, sizeof buf, "%12u", record);
@@ -189,7 +184,7 @@ bool findLiveHolder(Area& reg, const std::string& key) {
     if (!reg.seek(Value(key))) return false;
     bool forgot = false;
     while (!reg.eof()) {
-      std::string k = padTo(reg.get("TABLE").text(), kTableWidth) + recText(uint32_t(reg.get("RECORD").number()));
+      std::string k = text::padRight(reg.get("TABLE").text(), kTableWidth) + recText(uint32_t(reg.get("RECORD").number()));
       if (k.compare(0, key.size(), key) != 0) return false;
       if (reg.deleted()) {  // visible only while a row is being taken
         reg.skip();
@@ -266,8 +261,7 @@ std::string osUserName() {
   char buf[4096];
   std::string name;
   if (::getpwuid_r(::geteuid(), &pw, buf, sizeof buf, &res) == 0 && res) name = res->pw_name;
-  for (char& c : name) c = char(std::toupper(static_cast<unsigned char>(c)));
-  return name;
+  return text::asciiUpper(name);
 }
 
 std::string nowText() {
@@ -434,7 +428,7 @@ std::string lockUserId() {
     });
   }
   if (id.empty()) id = osUserName();
-  return padTo(id, kUserWidth);
+  return text::padRight(id, kUserWidth);
 }
 
 void setLockUserOverride(std::optional<std::string> ident) {
@@ -633,7 +627,7 @@ std::optional<std::string> holderOf(const std::string& padded, std::optional<uin
 
 bool BSETLOCKS(bool failed, int area, const std::string& table, std::optional<uint32_t> record, std::string* text) {
   if (!tBookkeeping || !TOLOCKS(area) || table.empty()) return false;
-  const std::string padded = padTo(table, kTableWidth);
+  const std::string padded = text::padRight(table, kTableWidth);
   std::optional<std::string> holder;
   {
     Guard g(st().mutex);
@@ -670,7 +664,7 @@ void BUNSETLOCKS(int area, const std::string& table, std::optional<uint32_t> rec
   if (!registryOpen()) return;
   xbase::AreaScope scope(kRegArea, s.ws);
   Area& reg = s.ws.area(kRegArea);
-  const std::string key = s.user + s.pidText + padTo(name, kTableWidth) + recText(record.value_or(0));
+  const std::string key = s.user + s.pidText + text::padRight(name, kTableWidth) + recText(record.value_or(0));
   // A row that cannot be removed now goes when the registry closes; until then a
   // conflict may still name this user.
   registryStep([&] {

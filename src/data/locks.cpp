@@ -56,10 +56,7 @@ double budgetOf(std::string_view var) {
 
 void showStatus(const std::string& text) {
   int r = console::maxRow();
-  int w = console::maxCol() + 1;
-  std::string line = text.substr(0, static_cast<std::size_t>(w));
-  line.resize(static_cast<std::size_t>(w), ' ');
-  console::say(r, 0, line);
+  console::say(r, 0, zux::text::padRight(text, console::maxCol() + 1));
 }
 
 // The shared wait: tries `attempt` until it succeeds, the budget is spent and the

@@ -13,6 +13,7 @@
 #include "platform/eval/eval.hpp"
 #include "platform/eval/format.hpp"
 #include "platform/eval/text.hpp"
+#include "platform/os/scope_guard.hpp"
 #include "platform/xbase/area.hpp"
 
 namespace zux::data {
@@ -40,12 +41,6 @@ std::string upperMode(const std::string& own, const std::string& mode) { return 
 xbase::Area* areaNamed(const std::string& alias) { return xbase::workspace().find(alias); }
 
 bool emptyDate(const Value& v) { return !v.isDate() || v.date().empty(); }
-
-// Keeps the selected work area across a back-fill.
-struct KeepArea {
-  int area = xbase::workspace().current();
-  ~KeepArea() { xbase::workspace().select(area); }
-};
 
 // Fills the empty values of a column in record order; `fill` gives the new value
 // of the record (nothing: left as it is). The table must be locked whole.
@@ -217,20 +212,22 @@ bool OPENROZL(bool reindex, bool second, const std::string& mode) {
 }
 
 bool OPENOM(std::optional<std::string> alias, const std::string& mode, std::optional<std::string> folder) {
-  KeepArea keep;
+  int selected = xbase::workspace().current();  // selected again when the opener ends
+  os::ScopeGuard keep([&selected] { xbase::workspace().select(selected); });
   std::string a = alias && !alias->empty() ? *alias : std::string("OBRMC");
   if (!TAVOOPEN(133, a, mode, nullptr, folder ? *folder : yearFolder())) return false;
   if (xbase::Area* area = areaNamed(eval::upper(a))) fillPostingDates(*area);
-  keep.area = xbase::workspace().current();
+  selected = xbase::workspace().current();
   return true;
 }
 
 bool OPENOR(std::optional<std::string> alias, const std::string& mode) {
-  KeepArea keep;
+  int selected = xbase::workspace().current();  // selected again when the opener ends
+  os::ScopeGuard keep([&selected] { xbase::workspace().select(selected); });
   std::string a = alias && !alias->empty() ? *alias : std::string("OBRROCZ");
   if (!TAVOOPEN(134, a, mode, nullptr, yearFolder())) return false;
   if (xbase::Area* area = areaNamed(eval::upper(a))) fillPostingDates(*area);
-  keep.area = xbase::workspace().current();
+  selected = xbase::workspace().current();
   return true;
 }
 
@@ -241,11 +238,12 @@ bool OPENKORBO(bool reindex) {
     return false;
   }
   if (reindex && !deleteIndexes(folder, {"KORBO.NTX"})) return false;
-  KeepArea keep;
+  int selected = xbase::workspace().current();  // selected again when the opener ends
+  os::ScopeGuard keep([&selected] { xbase::workspace().select(selected); });
   if (!TAVOOPEN(129, {}, {}, nullptr, folder)) return false;
   int area = xbase::workspace().current();
   fillBookingDate(xbase::workspace().area(area));
-  keep.area = area;
+  selected = area;
   return true;
 }
 
@@ -265,7 +263,8 @@ bool OPENPACZ(bool reindex, std::optional<std::string> alias, const std::string&
   }
   std::string a = alias && !alias->empty() ? *alias : std::string("PACZKA");
   auto open = [&] { return TAVOOPEN(135, a, upperMode("O", mode), nullptr, folder); };
-  KeepArea keep;
+  int selected = xbase::workspace().current();  // selected again when the opener ends
+  os::ScopeGuard keep([&selected] { xbase::workspace().select(selected); });
   if (!open()) return false;
   int number = xbase::workspace().current();
   {
@@ -307,7 +306,7 @@ bool OPENPACZ(bool reindex, std::optional<std::string> alias, const std::string&
     p.setOrder(1);
     p.goTop();
   }
-  keep.area = number;
+  selected = number;
   return true;
 }
 

@@ -21,6 +21,7 @@
 #include "platform/eval/text.hpp"
 #include "platform/eval/typed.hpp"
 #include "platform/os/paths.hpp"
+#include "platform/os/scope_guard.hpp"
 #include "platform/xbase/area.hpp"
 #include "session/launcher.hpp"
 #include "session/module.hpp"
@@ -116,12 +117,9 @@ void printFileManager() {
   std::vector<std::pair<int, Value>> saved;
   for (int code = -100; code <= 430; ++code)
     if (con::hasKey(code)) saved.push_back({code, con::setKey(code, Value())});
-  struct Restore {
-    std::vector<std::pair<int, Value>>& saved;
-    ~Restore() {
-      for (auto& [code, binding] : saved) con::setKey(code, binding);
-    }
-  } restore{saved};
+  os::ScopeGuard restore([&saved] {
+    for (auto& [code, binding] : saved) con::setKey(code, binding);
+  });
   callIfThere("PRNVIEWPRN");
 }
 
@@ -204,10 +202,8 @@ void resetIdentity() {
 }
 
 std::vector<std::string> moduleInfoLines() {
-  auto pad = [](std::string s) {
-    if (s.size() < 50) s.append(50 - s.size(), ' ');
-    return s;
-  };
+  // Padded to 50 columns, never cut.
+  auto pad = [](const std::string& s) { return text::padRight(s, std::max(50, static_cast<int>(s.size()))); };
   return {pad("Moduł: "_cp + current(&Identity::nsss)),
           pad("   Wersja modułu:    "_cp + current(&Identity::internal) + " " + current(&Identity::datetime)),
           pad("Wersja bibliotek: " + GCFGLIBINTERNAL() + " " + GCFGLIBDATETIME())};
@@ -392,13 +388,9 @@ bool UST3_ZEST() {
   bool generator = code.rfind("PK", 0) == 0;
   if (generator) GCFGNS("FK");
   {
-    struct Back {
-      bool on;
-      std::string code;
-      ~Back() {
-        if (on) GCFGNS(code);
-      }
-    } back{generator, code};
+    os::ScopeGuard back([generator, &code] {
+      if (generator) GCFGNS(code);
+    });
     Args none;
     eval::callFunction("WYB_MEM", none);
   }
@@ -601,7 +593,7 @@ std::vector<std::string> diagnosticLines() {
     std::snprintf(num, sizeof num, "%3d", n);
     std::string where = a.alias() + " " + std::to_string(a.recno()) + "/" + std::to_string(a.recCount()) + "[" +
                         std::to_string(a.order()) + "]";
-    if (where.size() < 25) where.append(25 - where.size(), ' ');
+    if (where.size() < 25) where = text::padRight(where, 25);
     lines.push_back(std::string(n == ws.current() ? "-->" : "   ") + num + ". " + where + a.path());
   }
   return lines;

@@ -55,8 +55,8 @@ MenuAction unavailable() {
   return [](bool&, std::string&, int) { ui::notAvailable(); };
 }
 
-// A function of another part of the system, called by name with these arguments;
-// the notice while it is not in this version.
+// A function called by its registered name with these arguments; the
+// not-available notice when none of that name is registered.
 MenuAction byName(std::string name, std::vector<Value> args = {}) {
   return [name = std::move(name), args = std::move(args)](bool&, std::string&, int) {
     if (!eval::functionExists(name)) {
@@ -85,8 +85,9 @@ MenuAction menuByName(std::string name, std::vector<Value> first = {}) {
   };
 }
 
-// The password entry: the module's own change, or, until it is there, the
-// login service's, which asks for the present password first as well.
+// The password entry: the module's own change (ZMIEN_HASLO) when it is
+// registered, otherwise the login service's, which asks for the present
+// password first as well.
 MenuAction passwordChange() {
   return [](bool& exit, std::string& text, int pos) {
     byName(eval::functionExists("ZMIEN_HASLO") ? "ZMIEN_HASLO" : "USTHASLO")(exit, text, pos);

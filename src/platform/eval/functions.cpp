@@ -7,6 +7,7 @@
 
 #include "platform/eval/internal.hpp"
 #include "platform/eval/text.hpp"
+#include "platform/os/scope_guard.hpp"
 
 namespace zux::eval {
 
@@ -136,9 +137,7 @@ Value callFunction(std::string_view name, Args& args) {
 Value guarded(const std::function<Value()>& fn, bool* failed) {
   if (failed) *failed = false;
   ++t_guarded;
-  struct Leave {
-    ~Leave() { --t_guarded; }
-  } leave;
+  os::ScopeGuard leave([] { --t_guarded; });
   try {
     return fn();
   } catch (const RuntimeError& e) {
