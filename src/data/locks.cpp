@@ -207,6 +207,11 @@ void CZYSCREK() {
 void registerLockFunctions() {
   using eval::Args;
   using eval::Value;
+  // The table engine's index, memo and append semaphores wait as record locks do.
+  xbase::setLockWait([](const std::function<bool()>& attempt, const std::string& file) {
+    return timedRetry(attempt, "Proszę czekać na dostęp do zbioru "_cp + file, budgetOf("PRNTR"),
+                      "Zbiór chwilowo niedostępny: "_cp + file, true);
+  });
   // A logical argument as given; an omitted ask means asking.
   auto flag = [](const Args& a, std::size_t i, bool dflt) {
     return a.has(i) && a[i].isLogical() ? a[i].logical() : dflt;

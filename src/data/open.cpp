@@ -122,6 +122,18 @@ struct OpenFailure {
 
 [[noreturn]] void failStep(std::string text, eval::ErrorPtr e) { throw OpenFailure{std::move(text), std::move(e)}; }
 
+// What the table engine tells of its own accord (a table header it mended) is
+// shown in a box, except while a silent open runs.
+thread_local int tQuiet = 0;
+
+struct QuietNotices {
+  bool on;
+  explicit QuietNotices(bool quiet) : on(quiet) { tQuiet += on; }
+  ~QuietNotices() { tQuiet -= on; }
+  QuietNotices(const QuietNotices&) = delete;
+  QuietNotices& operator=(const QuietNotices&) = delete;
+};
+
 // ---------------------------------------------------------------------------
 // The status line (bottom row) and progress.
 
@@ -618,6 +630,20 @@ bool anyIndexMissing(const Opening& o) {
   return false;
 }
 
+// What is wrong with the index files that are there (empty or cut short, damaged,
+// left half-changed by a program that was killed): one line each; empty when
+// they can all be used.
+std::string indexProblems(const Opening& o) {
+  std::string out;
+  for (const auto& d : o.entry.indexes) {
+    std::string file = indexPath(o, d);
+    if (!os::exists(file)) continue;
+    std::string why = xbase::indexProblem(file);
+    if (!why.empty()) out += (out.empty() ? "" : ";") + why;
+  }
+  return out;
+}
+
 void makeIndex(Opening& o, const std::string& endText) {
   const std::string fail = "Błąd tworzenia indeksów zbioru "_cp + o.name + endText;
   Area& a = areaOf(o);
@@ -750,9 +776,15 @@ void openSteps(Opening& o, bool* refused) {
                 !(o.share == Share::Default && xbase::exclusiveDefault());
   if (!has(m, 'N') && !o.entry.indexes.empty()) {
     bool all = has(m, 'I') || isNew;
-    if (all || anyIndexMissing(o)) {
+    // A stale or damaged index is never used: it is built again, and the user told.
+    std::string problems = all ? std::string() : indexProblems(o);
+    if (!problems.empty() && !o.E())
+      alert("Uszkodzony lub nieaktualny indeks zbioru "_cp + o.name + ";" + problems +
+            ";Indeksy zostaną zbudowane od nowa."_cp);
+    if (all || anyIndexMissing(o) || !problems.empty()) {
       reopen = takeExclusive(o) || reopen;
-      if (all || anyIndexMissing(o)) makeIndex(o, ";");
+      // Another workstation may have built them meanwhile.
+      if (all || anyIndexMissing(o) || !indexProblems(o).empty()) makeIndex(o, ";");
     }
     openIndexes(o, ";");
     if (!indexesMatch(o)) {
@@ -835,8 +867,13 @@ double DISKFREE(std::string_view path) {
   return n < 0 ? 0 : n;
 }
 
+void engineNotice(const std::string& text) {
+  if (!tQuiet) alert(text);
+}
+
 bool DBFOPEN(CatalogueEntry* entry, std::string_view modeIn) {
   std::string mode = upper(modeIn);
+  QuietNotices quiet(has(mode, 'E'));
   if (entry && GETOPENMODE()) {
     auto a = SELDICTSCAN(entry->number);
     if (!a) {

@@ -104,6 +104,7 @@ void registerAll() {
 
 void installOpenService() {
   xbase::bindEvaluator();
+  xbase::setNoticeHook(engineNotice);
   registerAll();
   TableHooks h;
   h.createTable = [](const std::string& file, const xbase::Structure& s) {

@@ -101,6 +101,18 @@ void Area::openFiles(const std::string& pathIn, const UseOptions& o) {
       fail(eval::EG_SHARED, path, "Zbiór używany przez inny program lub obszar"_cp, eval::kOsSharingViolation, true);
     fail(eval::EG_OPEN, path, "Błąd blokady otwarcia zbioru"_cp, err);
   }
+  if (uint32_t said = dbf->countFromHeader()) {
+    // A program killed between writing records and the header: the records
+    // present are the table; the header is mended when nobody else has it.
+    bool mend = exclusive && !o.readOnly;
+    std::string text = "Zbiór "_cp + path + ": nagłówek podaje "_cp + std::to_string(said) + " rekordów, zbiór zawiera "_cp +
+                       std::to_string(dbf->recCount()) + " (przerwany zapis)";
+    if (mend) {
+      dbf->writeHeader();
+      text += "; nagłówek poprawiony"_cp;
+    }
+    notice(text);
+  }
   dbf->file().setCaching(exclusive);
   if (dbf->memo()) dbf->memo()->file().setCaching(exclusive);
   dbf_ = std::move(dbf);
@@ -118,16 +130,17 @@ void Area::closeFiles() {
   if (!dbf_) return;
   try {
     flushRecord();
+    endChange();
   } catch (...) {
+    // What was not written stays marked: the indexes are built again at the next open.
     releaseAll();
     orders_.clear();
     dbf_.reset();
+    changing_ = false;
     throw;
   }
   releaseAll();
-  for (auto& o : orders_) o.ntx->flush();
   orders_.clear();
-  dbf_->flush();
   dbf_.reset();
   alias_.clear();
   filter_ = {};
@@ -156,7 +169,7 @@ Value Area::get(int pos) {
   if (pos < 1 || pos > fieldCount())
     fail(eval::EG_BOUND, path(), "Numer pola poza zakresem: "_cp + std::to_string(pos));
   const Field& f = dbf_->fields()[std::size_t(pos - 1)];
-  if (f.type == 'M') return Value(eof_ ? std::string() : dbf_->memoText(f, rec_.data()));
+  if (f.type == 'M') return Value(eof_ ? std::string() : dbf_->memoText(f, rec_.data(), recno_));
   return decodeField(f, rec_.data() + f.offset);
 }
 
@@ -190,7 +203,7 @@ void Area::put(int pos, const Value& v) {
   touch();
   if (f.type == 'M') {
     if (!v.isText() && !v.isNil()) fail(eval::EG_DATATYPE, path(), "Niezgodny typ danej dla pola "_cp + f.name);
-    dbf_->setMemo(f, rec_.data(), v.text());
+    dbf_->setMemo(f, rec_.data(), v.text(), recno_);
     return;
   }
   std::string why;
@@ -221,23 +234,62 @@ void Area::loadBlank() {
 
 void Area::flushRecord() {
   if (!dirty_ || !dbf_) return;
+  beginChange();
   dbf_->writeRecord(recno_, rec_.data());
   bool appended = pendingNew_;
   dirty_ = false;
   pendingNew_ = false;
+  // Every index is brought up to date even when one of them fails; that one is
+  // left for a rebuild and its error reported afterwards.
+  std::exception_ptr failed;
   for (std::size_t i = 0; i < orders_.size(); ++i) {
     Order& o = orders_[i];
-    bool in = forOf(o);
-    std::string key = in ? keyOf(o) : std::string();
-    if (!appended) {
-      auto& [wasIn, oldKey] = oldKeys_[i];
-      if (wasIn == in && oldKey == key) continue;
-      if (wasIn) o.ntx->remove(oldKey, recno_);
+    if (o.broken) continue;
+    try {
+      bool in = forOf(o);
+      std::string key = in ? keyOf(o) : std::string();
+      if (!appended) {
+        auto& [wasIn, oldKey] = oldKeys_[i];
+        if (wasIn == in && oldKey == key) continue;
+        if (wasIn) o.ntx->remove(oldKey, recno_);
+      }
+      if (in && !(o.ntx->header().unique && o.ntx->containsKey(key))) o.ntx->insert(key, recno_);
+    } catch (const eval::RuntimeError&) {
+      o.broken = true;
+      if (!failed) failed = std::current_exception();
     }
-    if (in && !(o.ntx->header().unique && o.ntx->containsKey(key))) o.ntx->insert(key, recno_);
   }
   oldKeys_.clear();
   cursor_.valid = false;
+  if (shared_) endChange();
+  if (failed) std::rethrow_exception(failed);
+}
+
+void Area::beginChange() {
+  if (changing_) return;
+  for (auto& o : orders_)
+    if (!o.broken) o.ntx->markBusy();
+  changing_ = true;
+}
+
+void Area::endChange() {
+  if (!dbf_) return;
+  dbf_->flush();
+  for (auto& o : orders_)
+    if (!o.broken) o.ntx->flush();
+  if (!changing_) return;
+  for (auto& o : orders_) {
+    if (o.broken) o.ntx->abandon();  // stays marked: built again at the next open
+    else o.ntx->markIdle();
+  }
+  changing_ = false;
+}
+
+Area::Order& Area::activeOrder() {
+  Order& o = orders_[std::size_t(order_ - 1)];
+  if (o.broken)
+    fail(eval::EG_CORRUPTION, o.ntx->path(), "Indeks do odbudowy po nieudanej zmianie"_cp, 0, false, kIndexNeedsRebuild);
+  return o;
 }
 
 uint32_t Area::recCount() {
@@ -405,7 +457,7 @@ void Area::afterMove() {
 }
 
 void Area::syncCursor() {
-  Order& o = orders_[std::size_t(order_ - 1)];
+  Order& o = activeOrder();
   if (cursor_.valid && cursor_.recno == recno_) return;
   std::string key = forOf(o) ? keyOf(o) : std::string();
   o.ntx->locate(cursor_, key, recno_);
@@ -429,7 +481,7 @@ bool Area::orderStep(int dir) {
     }
     return true;
   }
-  Ntx& ntx = *orders_[std::size_t(order_ - 1)].ntx;
+  Ntx& ntx = *activeOrder().ntx;
   bool ok;
   if (eof_) {
     if (dir > 0) return false;
@@ -461,7 +513,7 @@ void Area::orderEdge(bool bottom) {
     ok = n > 0;
     if (ok) load(bottom ? n : 1);
   } else {
-    Ntx& ntx = *orders_[std::size_t(order_ - 1)].ntx;
+    Ntx& ntx = *activeOrder().ntx;
     ok = bottom ? ntx.last(cursor_) : ntx.first(cursor_);
     if (ok) {
       if (cursor_.recno < 1 || cursor_.recno > dbf_->recCount())
@@ -558,7 +610,7 @@ bool Area::seek(const Value& key, bool soft, bool last) {
   flushRecord();
   refreshShared();
   if (order_ == 0) fail(eval::EG_NOORDER, path(), "Brak aktywnego indeksu"_cp);
-  Order& o = orders_[std::size_t(order_ - 1)];
+  Order& o = activeOrder();
   std::string k = seekKey(o, key);
   bof_ = false;
   found_ = false;
@@ -605,30 +657,51 @@ bool Area::appendNow(bool releaseLocks) {
     for (uint32_t r : std::vector<uint32_t>(locks_.begin(), locks_.end())) driver_->rawLock(*this, RawLock::RecordUnlock, r);
     locks_.clear();
   }
+  // Shared: the header lock (other programs append too, and one holding the whole
+  // file may be taking a record out again), the count read again, the record and
+  // the header written, then the new record locked.
   bool held = false;
-  if (shared_ && !fileLocked_) {
+  if (shared_) {
     if (!driver_->rawLock(*this, RawLock::Append, 0)) return false;
     held = true;
   }
-  uint32_t recno;
-  try {
-    refreshShared();
-    std::fill(rec_.begin(), rec_.end(), ' ');
-    recno = dbf_->appendRecord(rec_.data());
-    if (held) {
-      if (driver_->rawLock(*this, RawLock::Record, recno)) locks_.insert(recno);
-      driver_->rawLock(*this, RawLock::AppendUnlock, 0);
-      held = false;
-    } else if (!shared_) {
-      locks_.insert(recno);
-    }
-  } catch (...) {
-    if (held) driver_->rawLock(*this, RawLock::AppendUnlock, 0);
+  auto restore = [&] {
     try {
       if (!eof_ && recno_ >= 1 && recno_ <= dbf_->recCount()) load(recno_);
       else loadBlank();
     } catch (...) {
     }
+  };
+  uint32_t recno;
+  try {
+    beginChange();
+    refreshShared();
+    Dbf::AppendUndo undo;
+    if (shared_) undo = dbf_->beforeAppend();
+    std::fill(rec_.begin(), rec_.end(), ' ');
+    recno = dbf_->appendRecord(rec_.data());
+    if (shared_ && !fileLocked_) {
+      if (!driver_->rawLock(*this, RawLock::Record, recno)) {
+        // Another program holds the whole table: the record goes out again, no
+        // index has seen it.
+        dbf_->undoAppend(undo);
+        held = false;
+        driver_->rawLock(*this, RawLock::AppendUnlock, 0);
+        endChange();
+        restore();
+        return false;
+      }
+      locks_.insert(recno);
+    } else if (!shared_) {
+      locks_.insert(recno);
+    }
+    if (held) {
+      held = false;
+      driver_->rawLock(*this, RawLock::AppendUnlock, 0);
+    }
+  } catch (...) {
+    if (held) driver_->rawLock(*this, RawLock::AppendUnlock, 0);
+    restore();
     throw;
   }
   std::fill(rec_.begin(), rec_.end(), ' ');
@@ -663,8 +736,7 @@ void Area::recall() { setDeletedFlag(' '); }
 void Area::commit() {
   if (!dbf_) return;
   flushRecord();
-  dbf_->flush();
-  for (auto& o : orders_) o.ntx->flush();
+  endChange();
 }
 
 void Area::pack() {
@@ -672,6 +744,7 @@ void Area::pack() {
   if (shared_ && !fileLocked_) fail(eval::EG_SHARED, path(), "Operacja wymaga wyłącznego dostępu do zbioru"_cp);
   flushRecord();
   refreshShared();
+  beginChange();
   uint32_t n = dbf_->recCount(), out = 0;
   std::vector<char> buf(rec_.size());
   for (uint32_t r = 1; r <= n; ++r) {
@@ -684,38 +757,51 @@ void Area::pack() {
     }
   }
   dbf_->setCount(out);
-  std::vector<std::string> files;
-  for (auto& o : orders_) files.push_back(o.ntx->path());
-  int keep = order_;
-  for (std::size_t i = 0; i < orders_.size(); ++i) {
-    IndexOptions opt;
-    opt.key = orders_[i].key;
-    opt.forCond = orders_[i].forCond;
-    opt.unique = orders_[i].ntx->header().unique;
-    opt.descending = orders_[i].ntx->header().descending;
-    orders_[i].ntx.reset();
-    buildIndex(files[i], orders_[i], opt, 0, true);
-  }
-  order_ = keep;
+  dbf_->flush();
+  rebuildOrders();
   goTop();
+}
+
+// Builds every open index again after the table changed under it. When one
+// fails, the indexes not yet built stay marked (built again at the next open) and
+// the area is left without orders.
+void Area::rebuildOrders() {
+  int keep = order_;
+  std::size_t i = 0;
+  try {
+    for (; i < orders_.size(); ++i) {
+      IndexOptions opt;
+      opt.key = orders_[i].key;
+      opt.forCond = orders_[i].forCond;
+      opt.unique = orders_[i].ntx->header().unique;
+      opt.descending = orders_[i].ntx->header().descending;
+      std::string file = orders_[i].ntx->path();
+      orders_[i].ntx.reset();
+      orders_[i].broken = false;
+      buildIndex(file, orders_[i], opt, 0, true);
+    }
+  } catch (...) {
+    for (auto& o : orders_)
+      if (o.ntx) o.ntx->abandon();
+    orders_.clear();
+    order_ = 0;
+    changing_ = false;
+    cursor_.valid = false;
+    throw;
+  }
+  changing_ = false;  // the new files carry no marker
+  order_ = keep;
+  cursor_.valid = false;
 }
 
 void Area::zap() {
   needWritable();
   if (shared_ && !fileLocked_) fail(eval::EG_SHARED, path(), "Operacja wymaga wyłącznego dostępu do zbioru"_cp);
   dirty_ = pendingNew_ = false;
+  beginChange();
   dbf_->zap();
-  std::vector<std::string> files;
-  for (auto& o : orders_) files.push_back(o.ntx->path());
-  for (std::size_t i = 0; i < orders_.size(); ++i) {
-    IndexOptions opt;
-    opt.key = orders_[i].key;
-    opt.forCond = orders_[i].forCond;
-    opt.unique = orders_[i].ntx->header().unique;
-    opt.descending = orders_[i].ntx->header().descending;
-    orders_[i].ntx.reset();
-    buildIndex(files[i], orders_[i], opt, 0, true);
-  }
+  dbf_->flush();
+  rebuildOrders();
   goTop();
 }
 

@@ -80,8 +80,8 @@ bool fileInUse(const std::string& pathIn) {
     std::memset(&fl, 0, sizeof fl);
     fl.l_type = F_WRLCK;
     fl.l_whence = SEEK_SET;
-    fl.l_start = off_t(kLockBase);
-    fl.l_len = off_t(kFileLockLen);
+    fl.l_start = off_t(kAppendLock);  // the header lock, every record lock and the whole-file lock
+    fl.l_len = off_t(kFileLockLen + 1);
     inUse = ::fcntl(fd, F_OFD_GETLK, &fl) == 0 && fl.l_type != F_UNLCK;
   }
   ::close(fd);
@@ -185,8 +185,7 @@ bool Area::lockNow(uint32_t recno, bool keepOthers) {
 
 void Area::unlockNow(uint32_t recno) {
   flushRecord();
-  dbf_->flush();
-  for (auto& o : orders_) o.ntx->flush();
+  endChange();
   if (recno == 0) {
     releaseAll();
     return;
@@ -208,17 +207,13 @@ bool Area::rawLockNow(RawLock op, uint32_t recno) {
   switch (op) {
     case RawLock::Record: return f.lock(kLockBase + recno, 1, true, false);
     case RawLock::RecordUnlock: f.unlock(kLockBase + recno, 1); return true;
-    case RawLock::File: return f.lock(kLockBase, kFileLockLen, true, false);
-    case RawLock::FileUnlock: f.unlock(kLockBase, kFileLockLen); return true;
+    case RawLock::File: return f.lock(kFileLockStart, kFileLockLen, true, false);
+    case RawLock::FileUnlock: f.unlock(kFileLockStart, kFileLockLen); return true;
     case RawLock::Append:
-      // Appends of other programs hold this byte for a moment only; a whole-file
-      // lock of another program makes the append fail.
-      for (int i = 0; i < 400; ++i) {
-        if (f.lock(kLockBase, 1, true, false)) return true;
-        std::this_thread::sleep_for(std::chrono::microseconds(500));
-      }
-      return false;
-    case RawLock::AppendUnlock: f.unlock(kLockBase, 1); return true;
+      // Appends of other programs hold the header lock for a moment only; a
+      // whole-file lock of another program makes the append itself fail later.
+      return f.lockWaiting(kAppendLock, 1, true);
+    case RawLock::AppendUnlock: f.unlock(kAppendLock, 1); return true;
   }
   return false;
 }

@@ -53,6 +53,7 @@ void Area::orderFromFile(std::unique_ptr<Ntx> ntx) {
   if (!ntx->file().lock(kOpenLockOffset, 1, !shared_ && !readOnly_, false))
     fail(eval::EG_SHARED, ntx->path(), "Indeks używany przez inny program lub obszar"_cp, eval::kOsSharingViolation, true);
   ntx->setShared(shared_);
+  ntx->checkNotInterrupted();
   o.ntx = std::move(ntx);
   orders_.push_back(std::move(o));
 }
@@ -60,6 +61,7 @@ void Area::orderFromFile(std::unique_ptr<Ntx> ntx) {
 void Area::addIndex(const std::string& file) {
   need();
   flushRecord();
+  endChange();  // the new order takes part in the next change from its start
   std::string path = findFileNoCase(file);
   orderFromFile(std::make_unique<Ntx>(path, readOnly_));
   if (order_ == 0) order_ = 1;
@@ -69,7 +71,7 @@ void Area::addIndex(const std::string& file) {
 void Area::clearIndexes() {
   need();
   flushRecord();
-  for (auto& o : orders_) o.ntx->flush();
+  endChange();
   orders_.clear();
   order_ = 0;
   cursor_.valid = false;
@@ -289,7 +291,6 @@ IndexCheck Area::checkIndex(int n) {
   std::vector<std::string> stored(std::size_t(total) + 1);
   std::vector<char> have(std::size_t(total) + 1, 0);
   std::string prevKey;
-  uint32_t prevRec = 0;
   auto bad = [&](const std::string& what) {
     if (r.ok) {
       r.ok = false;
@@ -308,11 +309,12 @@ IndexCheck Area::checkIndex(int n) {
       have[rec] = 1;
       stored[rec] = k;
       if (r.keys > 1) {
-        int c = ntx.compareKeys(prevKey.data(), k.data(), k.size());
-        if (c > 0 || (c == 0 && prevRec > rec)) bad("klucze poza kolejnością przy rekordzie "_cp + std::to_string(rec));
+        // Equal keys may stand in any record order (other programs add a key after
+        // all its equal keys).
+        if (ntx.compareKeys(prevKey.data(), k.data(), k.size()) > 0)
+          bad("klucze poza kolejnością przy rekordzie "_cp + std::to_string(rec));
       }
       prevKey = k;
-      prevRec = rec;
     });
   } catch (const eval::RuntimeError& e) {
     bad(e.what());
