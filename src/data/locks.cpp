@@ -209,7 +209,9 @@ void registerLockFunctions() {
   using eval::Value;
   // The table engine's index, memo and append semaphores wait as record locks do.
   xbase::setLockWait([](const std::function<bool()>& attempt, const std::string& file) {
-    return timedRetry(attempt, "Proszę czekać na dostęp do zbioru "_cp + file, budgetOf("PRNTR"),
+    // The countdown names the file only, so that the seconds still show.
+    std::string name = file.substr(file.find_last_of('/') + 1);
+    return timedRetry(attempt, "Proszę czekać na dostęp do zbioru "_cp + name, budgetOf("PRNTR"),
                       "Zbiór chwilowo niedostępny: "_cp + file, true);
   });
   // A logical argument as given; an omitted ask means asking.

@@ -86,6 +86,7 @@ class Dbf {
     unsigned char head[8];
     uint64_t size = 0;
     uint32_t count = 0;
+    std::string tail;  // the bytes from the new record's place to the old end (the end marker)
   };
   AppendUndo beforeAppend();
   // Takes an append back: header and file size as they were.

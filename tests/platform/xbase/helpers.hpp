@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "platform/xbase/area.hpp"
@@ -41,6 +43,27 @@ inline void copyFixtures(const TempDir& d) {
     fs::copy_file(fs::path(ZUX_FIXTURES_DIR) / "xbase" / f, d.path() / f, fs::copy_options::overwrite_existing);
     fs::permissions(d.path() / f, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add);
   }
+}
+
+// Copies named files of a fixture folder into the test folder (writable copies).
+inline void copyFrom(const TempDir& d, const std::string& folder, std::initializer_list<const char*> files) {
+  for (const char* f : files) {
+    fs::copy_file(fs::path(ZUX_FIXTURES_DIR) / "xbase" / folder / f, d.path() / f, fs::copy_options::overwrite_existing);
+    fs::permissions(d.path() / f, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add);
+  }
+}
+
+// A file's bytes.
+inline std::string slurp(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+}
+
+// Overwrites bytes of a file in place.
+inline void poke(const std::string& path, std::size_t at, const std::string& bytes) {
+  std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+  f.seekp(std::streamoff(at));
+  f.write(bytes.data(), std::streamsize(bytes.size()));
 }
 
 // An expression made of a C++ function.
