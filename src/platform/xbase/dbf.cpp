@@ -167,6 +167,7 @@ bool encodeField(const Field& f, const Value& v, char* p, std::string* why) {
 // ---------------------------------------------------------------------------
 Memo::Memo(const std::string& path, bool readOnly) : file_(path, readOnly) {
   if (file_.size() < 4) fail(eval::EG_CORRUPTION, path, "Uszkodzony nagłówek zbioru memo"_cp);
+  file_.setHeadLength(kMemoBlock);  // the next free block after the texts it counts
 }
 
 void Memo::create(const std::string& path) {
@@ -217,13 +218,13 @@ std::string Memo::read(uint32_t block, uint32_t recno) {
   return out;
 }
 
-uint32_t Memo::write(const std::string& text, uint32_t old, uint32_t recno) {
+uint32_t Memo::write(const std::string& text, uint32_t old, uint32_t recno, bool reuse) {
   uint64_t need = (text.size() + 2 + kMemoBlock - 1) / kMemoBlock;
   std::string data = text;
   data.push_back('\x1A');
   data.push_back('\x1A');
   // The text stays where it was when it fits in the blocks the old one took.
-  if (old != 0) {
+  if (old != 0 && reuse) {
     uint64_t had = extent(old, recno);
     if (had != 0 && need <= had) {
       file_.write(uint64_t(old) * kMemoBlock, data.data(), data.size());
@@ -434,6 +435,7 @@ void Dbf::writeRecord(uint32_t recno, const char* buf) {
   if (recno < 1 || recno > count_)
     fail(eval::EG_BOUND, path(), "Numer rekordu poza zakresem: "_cp + std::to_string(recno));
   file_.write(uint64_t(hdrLen_) + uint64_t(recno - 1) * uint64_t(recLen_), buf, std::size_t(recLen_));
+  if (!file_.caching()) fresh_.clear();  // the record is in the file now
 }
 
 uint32_t Dbf::appendRecord(const char* buf) {
@@ -503,12 +505,14 @@ void Dbf::setCount(uint32_t n) {
 void Dbf::zap() {
   setCount(0);
   if (memo_) memo_->clear();
+  fresh_.clear();
 }
 
 void Dbf::flush() {
   // Memo texts before the records that point at them.
   if (memo_) memo_->file().flush();
   file_.flush();
+  fresh_.clear();
 }
 
 uint32_t Dbf::memoBlock(const Field& f, const char* rec, uint32_t recno) {
@@ -543,7 +547,8 @@ void Dbf::setMemo(const Field& f, char* rec, const std::string& text, uint32_t r
     std::memset(p, ' ', 10);
     return;
   }
-  uint32_t b = memo_->write(text, old, recno);
+  uint32_t b = memo_->write(text, old, recno, fresh_.count(old) > 0);
+  fresh_.insert(b);
   char buf[16];
   std::snprintf(buf, sizeof buf, "%10u", b);
   std::memcpy(p, buf, 10);

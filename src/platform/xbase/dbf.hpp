@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/eval/value.hpp"
@@ -41,8 +42,9 @@ class Memo {
   // Reads the memo at a block (0: none); `recno` names the record in an error. The
   // text ends at the first 0x1A or at the end of the file.
   std::string read(uint32_t block, uint32_t recno);
-  // Writes text; returns its block (reusing `old` when the text still fits there).
-  uint32_t write(const std::string& text, uint32_t old, uint32_t recno);
+  // Writes text; returns its block. With `reuse` the text goes over the old one
+  // when it still fits there, else always to new blocks.
+  uint32_t write(const std::string& text, uint32_t old, uint32_t recno, bool reuse);
   // Empties the memo file (its header first, so that it is never without one).
   void clear();
 
@@ -110,6 +112,11 @@ class Dbf {
   uint32_t memoBlock(const Field& f, const char* rec, uint32_t recno);
   // The number of whole records the file holds.
   uint32_t recordsPresent();
+  // Memo blocks written since the records last reached the file: no record there
+  // points at them yet, so they may be written over. Any other changed memo goes to
+  // new blocks, so that a program killed before its record is written leaves the
+  // record's memo as it was.
+  std::unordered_set<uint32_t> fresh_;
   uint32_t count_ = 0;
   uint32_t headerCount_ = 0;
   int hdrLen_ = 0;
