@@ -9,12 +9,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "platform/eval/error.hpp"
 #include "platform/eval/value.hpp"
 #include "platform/xbase/area.hpp"
+#include "xbase_fuzz_files.hpp"
 
 namespace fs = std::filesystem;
 using namespace zux::xbase;
@@ -23,23 +23,8 @@ using zux::eval::Value;
 namespace {
 
 std::string folder() {
-  static std::string d = [] {
-    fs::path base = fs::exists("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
-    fs::path p = base / ("zux_fuzz_xbase_write_" + std::to_string(::getpid()));
-    fs::create_directories(p);
-    return p.string();
-  }();
+  static std::string d = xbfuzz::folder("xbase_write");
   return d;
-}
-
-std::string slurp(const std::string& p) {
-  std::ifstream f(p, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-}
-
-void spit(const std::string& p, const char* d, std::size_t n) {
-  std::ofstream f(p, std::ios::binary | std::ios::trunc);
-  f.write(d, std::streamsize(n));
 }
 
 IndexOptions keyed(const char* text) {
@@ -47,28 +32,6 @@ IndexOptions keyed(const char* text) {
   o.key = compileExpression(text);
   return o;
 }
-
-// A small valid table with a memo and an index, kept as bytes.
-struct Valid {
-  std::string dbf, dbt, ntx;
-  Valid() {
-    std::string d = folder();
-    Workspace::create(d + "/V.DBF", {{"NRDOW", 'C', 10, 0}, {"ZNAK", 'L', 1, 0}, {"OPIS", 'M', 10, 0}});
-    Area& a = workspace().use(d + "/V.DBF", {"", Share::Exclusive, false, ""});
-    for (int i = 1; i <= 60; ++i) {
-      a.append();
-      a.put(1, Value("D" + std::to_string(i * 7 % 60)));
-      a.put(2, Value(i % 3 == 0));
-      if (i % 4 == 0) a.put(3, Value(std::string(std::size_t(i * 13), 'm')));
-      if (i % 11 == 0) a.deleteRecord();
-    }
-    a.createIndex(d + "/V.NTX", keyed("FIELD->NRDOW"));
-    workspace().closeAll();
-    dbf = slurp(d + "/V.DBF");
-    dbt = slurp(d + "/V.DBT");
-    ntx = slurp(d + "/V.NTX");
-  }
-};
 
 // Each step on its own: one damage may stop one step, not the others.
 template <typename F>
@@ -113,17 +76,13 @@ void exercise(bool exclusive) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-  static Valid valid;
+  static xbfuzz::Valid valid(folder());
   if (size < 1) return 0;
   int which = data[0] % 3;
   bool exclusive = (data[0] / 3) % 2 == 1;
   std::string d = folder();
-  spit(d + "/T.DBF", valid.dbf.data(), valid.dbf.size());
-  spit(d + "/T.DBT", valid.dbt.data(), valid.dbt.size());
-  spit(d + "/T.NTX", valid.ntx.data(), valid.ntx.size());
   fs::remove(d + "/N.NTX");
-  const char* name = which == 0 ? "/T.DBF" : which == 1 ? "/T.NTX" : "/T.DBT";
-  spit(d + name, reinterpret_cast<const char*>(data + 1), size - 1);
+  valid.lay(d, which == 0 ? "T.DBF" : which == 1 ? "T.NTX" : "T.DBT", data + 1, size - 1);
   exercise(exclusive);
   try {
     workspace().closeAll();

@@ -916,21 +916,8 @@ void Ntx::walk(const std::function<void(const char*, uint32_t)>& fn) {
   rec(h_.root, 0);
 }
 
-void Ntx::build(const std::string& path, const NtxHeader& hIn, const char* keys, const uint32_t* recnos,
-                std::size_t n) {
-  NtxHeader h = hIn;
-  if (h.keySize < 1 || h.keySize > kMaxKeySize)
-    fail(eval::EG_CREATE, path, "Klucz dłuższy niż pozwala indeks: "_cp + std::to_string(h.keySize));
-  h.itemSize = uint16_t(h.keySize + 8);
-  h.maxKeys = uint16_t(ntxMaxKeys(h.keySize));
-  h.halfKeys = uint16_t(h.maxKeys / 2);
-  if (h.keyText.size() >= kTextMax || h.forText.size() >= kTextMax)
-    fail(eval::EG_CREATE, path, "Zbyt długie wyrażenie indeksu"_cp);
-  // Written whole under a new name in the same folder, then renamed over the old
-  // file: a killed build leaves the old index (or none), never half of one.
-  File f = File::createBeside(path);
-  const std::string tmp = f.path();
-  try {
+// Lays a tree of the keys out bottom-up, page after page, and the header last.
+static void writeTree(File& f, NtxHeader& h, const char* keys, const uint32_t* recnos, std::size_t n) {
   f.setCaching(true);
   int max = h.maxKeys, isz = h.itemSize, base = 2 + 2 * (max + 1);
   uint32_t nextOff = kNtxPage;
@@ -993,8 +980,26 @@ void Ntx::build(const std::string& path, const NtxHeader& hIn, const char* keys,
   std::memcpy(raw + kOffFor, h.forText.data(), h.forText.size());
   (void)kOffTag;
   f.write(0, raw, kNtxPage);
-  f.sync();
-  if (::rename(tmp.c_str(), path.c_str()) != 0) fail(eval::EG_CREATE, path, "Błąd tworzenia zbioru"_cp, errno);
+}
+
+void Ntx::build(const std::string& path, const NtxHeader& hIn, const char* keys, const uint32_t* recnos,
+                std::size_t n) {
+  NtxHeader h = hIn;
+  if (h.keySize < 1 || h.keySize > kMaxKeySize)
+    fail(eval::EG_CREATE, path, "Klucz dłuższy niż pozwala indeks: "_cp + std::to_string(h.keySize));
+  h.itemSize = uint16_t(h.keySize + 8);
+  h.maxKeys = uint16_t(ntxMaxKeys(h.keySize));
+  h.halfKeys = uint16_t(h.maxKeys / 2);
+  if (h.keyText.size() >= kTextMax || h.forText.size() >= kTextMax)
+    fail(eval::EG_CREATE, path, "Zbyt długie wyrażenie indeksu"_cp);
+  // Written whole under a new name in the same folder, then renamed over the old
+  // file: a killed build leaves the old index (or none), never half of one.
+  File f = File::createBeside(path);
+  const std::string tmp = f.path();
+  try {
+    writeTree(f, h, keys, recnos, n);
+    f.sync();
+    if (::rename(tmp.c_str(), path.c_str()) != 0) fail(eval::EG_CREATE, path, "Błąd tworzenia zbioru"_cp, errno);
   } catch (...) {
     ::unlink(tmp.c_str());
     throw;

@@ -43,7 +43,7 @@ void makeTable(const xbtest::TempDir& d) {
 
 // The memo field of record r in T.DBF.
 std::size_t memoAt(const xbtest::TempDir& d, uint32_t r) {
-  std::string b = xbtest::slurp(d / "T.DBF");
+  std::string b = xbtest::readFile(d / "T.DBF");
   std::size_t hdr = std::size_t(uint8_t(b[8]) | uint8_t(b[9]) << 8), len = std::size_t(uint8_t(b[10]) | uint8_t(b[11]) << 8);
   return hdr + (r - 1) * len + 1 + 8;
 }
@@ -120,7 +120,7 @@ TEST(Damage, EachDamageIsAnErrorNamingTheFileAndNothingIsWritten) {
       {"key pointing past the table",
        [](auto& d) {
          auto ix = ntxwalk::read(d / "T.NTX");
-         std::string b = xbtest::slurp(d / "T.NTX");
+         std::string b = xbtest::readFile(d / "T.NTX");
          // The first item of the root (a leaf here) points at record 70000.
          std::size_t item = 1024 + std::size_t(uint8_t(b[1024 + 2]) | uint8_t(b[1024 + 3]) << 8);
          xbtest::poke(d / "T.NTX", item + 4, std::string("\x70\x11\x01\x00", 4));
@@ -132,16 +132,16 @@ TEST(Damage, EachDamageIsAnErrorNamingTheFileAndNothingIsWritten) {
     xbtest::TempDir d;
     makeTable(d);
     c.spoil(d);
-    std::string before[3] = {xbtest::slurp(d / "T.DBF"), xbtest::slurp(d / "T.DBT"), xbtest::slurp(d / "T.NTX")};
+    std::string before[3] = {xbtest::readFile(d / "T.DBF"), xbtest::readFile(d / "T.DBT"), xbtest::readFile(d / "T.NTX")};
     std::string file;
     std::string what = errorOf([&] { c.act(d); }, &file);
     EXPECT_EQ(file, d / c.file) << what;
     EXPECT_NE(what.find(c.file), std::string::npos) << what;
     EXPECT_NE(what.find(c.says), std::string::npos) << what;
     workspace().closeAll();
-    EXPECT_EQ(xbtest::slurp(d / "T.DBF"), before[0]);
-    EXPECT_EQ(xbtest::slurp(d / "T.DBT"), before[1]);
-    EXPECT_EQ(xbtest::slurp(d / "T.NTX"), before[2]);
+    EXPECT_EQ(xbtest::readFile(d / "T.DBF"), before[0]);
+    EXPECT_EQ(xbtest::readFile(d / "T.DBT"), before[1]);
+    EXPECT_EQ(xbtest::readFile(d / "T.NTX"), before[2]);
   }
 }
 
@@ -149,7 +149,7 @@ TEST(Damage, MemoFilesCutShortAreErrorsAndAMemoWithoutEndStopsAtTheFileEnd) {
   xbtest::TempDir d;
   makeTable(d);
   // The last memo loses its end marker and the rest of its block.
-  std::string dbt = xbtest::slurp(d / "T.DBT");
+  std::string dbt = xbtest::readFile(d / "T.DBT");
   std::size_t end = dbt.rfind("memo of record 3") + std::strlen("memo of record 3");
   fs::resize_file(d / "T.DBT", end);
   Area& a = workspace().use(d / "T.DBF", {.share = Share::Shared});
@@ -172,7 +172,7 @@ TEST(Damage, HeaderCountingMissingRecordsOpensWithThoseThereAndIsMendedWhenExclu
   xbtest::TempDir d;
   makeTable(d);
   std::string dbf = d / "T.DBF";
-  std::string b = xbtest::slurp(dbf);
+  std::string b = xbtest::readFile(dbf);
   fs::resize_file(dbf, b.size() - 1 - 10);  // the end marker and part of record 4
   std::vector<std::string> told;
   setNoticeHook([&](const std::string& t) { told.push_back(t); });
@@ -299,7 +299,7 @@ TEST(Damage, IndexAndMemoSemaphoresOfAnotherProcessAreWaitedForWithinBounds) {
       return ::fcntl(fd, F_OFD_SETLK, &fl) == 0;
     });
     ASSERT_TRUE(h.took());
-    std::string before[3] = {xbtest::slurp(d / "T.DBF"), xbtest::slurp(d / "T.DBT"), xbtest::slurp(d / "T.NTX")};
+    std::string before[3] = {xbtest::readFile(d / "T.DBF"), xbtest::readFile(d / "T.DBT"), xbtest::readFile(d / "T.NTX")};
     int waits = 0;
     std::string waitedFor;
     setLockWait([&](const std::function<bool()>& attempt, const std::string& file) {
@@ -313,9 +313,9 @@ TEST(Damage, IndexAndMemoSemaphoresOfAnotherProcessAreWaitedForWithinBounds) {
     EXPECT_EQ(waits, 1);
     EXPECT_EQ(waitedFor, path);
     EXPECT_NE(what.find("zajęty"_cp), std::string::npos) << what;
-    EXPECT_EQ(xbtest::slurp(d / "T.DBF"), before[0]);
-    EXPECT_EQ(xbtest::slurp(d / "T.DBT"), before[1]);
-    EXPECT_EQ(xbtest::slurp(d / "T.NTX"), before[2]);
+    EXPECT_EQ(xbtest::readFile(d / "T.DBF"), before[0]);
+    EXPECT_EQ(xbtest::readFile(d / "T.DBT"), before[1]);
+    EXPECT_EQ(xbtest::readFile(d / "T.NTX"), before[2]);
     // Once it is let go the same change goes through.
     h.release();
     c.act(a);

@@ -1,16 +1,21 @@
 #pragma once
 // Shared helpers of the table engine tests: a fresh folder per test and copies of
 // the reference files.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 
 #include "platform/xbase/area.hpp"
+#include "support/temp_dir.hpp"
 
 namespace xbtest {
+
+using zux::testing::readFile;
 
 namespace fs = std::filesystem;
 
@@ -53,17 +58,26 @@ inline void copyFrom(const TempDir& d, const std::string& folder, std::initializ
   }
 }
 
-// A file's bytes.
-inline std::string slurp(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-}
-
 // Overwrites bytes of a file in place.
 inline void poke(const std::string& path, std::size_t at, const std::string& bytes) {
   std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
   f.seekp(std::streamoff(at));
   f.write(bytes.data(), std::streamsize(bytes.size()));
+}
+
+// Whether some open description holds a lock on the byte range (probing from a
+// separate descriptor, as another program would).
+inline bool lockedAt(const std::string& path, off_t off, off_t len = 1) {
+  int fd = ::open(path.c_str(), O_RDWR);
+  struct flock fl;
+  std::memset(&fl, 0, sizeof fl);
+  fl.l_type = F_WRLCK;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = off;
+  fl.l_len = len;
+  ::fcntl(fd, F_OFD_GETLK, &fl);
+  ::close(fd);
+  return fl.l_type != F_UNLCK;
 }
 
 // An expression made of a C++ function.

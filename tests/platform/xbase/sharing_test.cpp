@@ -4,7 +4,6 @@
 // append fail without a trace, and memo blocks allocated by two processes at once.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,21 +21,9 @@
 using namespace zux::xbase;
 using zux::eval::Value;
 using zux::testing::Holder;
+using xbtest::lockedAt;
 
 namespace {
-
-bool lockedAt(const std::string& path, off_t off, off_t len = 1) {
-  int fd = ::open(path.c_str(), O_RDWR);
-  struct flock fl;
-  std::memset(&fl, 0, sizeof fl);
-  fl.l_type = F_WRLCK;
-  fl.l_whence = SEEK_SET;
-  fl.l_start = off;
-  fl.l_len = len;
-  ::fcntl(fd, F_OFD_GETLK, &fl);
-  ::close(fd);
-  return fl.l_type != F_UNLCK;
-}
 
 // Every page of the file is in the tree or on the free list, and in one only.
 void expectEveryPageAccountedFor(const ntxwalk::Index& ix) {
@@ -198,7 +185,7 @@ TEST(Sharing, AppendWhileAnotherProcessHoldsTheWholeTableLeavesTableAndIndexAsTh
   EXPECT_TRUE(lockedAt(dbf, 1000000001, 1000000000));
   EXPECT_TRUE(lockedAt(dbf, 1000000000 + 5));
   EXPECT_FALSE(lockedAt(dbf, 1000000000));
-  const std::string dbfBytes = xbtest::slurp(dbf), ntxBytes = xbtest::slurp(ntx), dbtBytes = xbtest::slurp(d / "T.DBT");
+  const std::string dbfBytes = xbtest::readFile(dbf), ntxBytes = xbtest::readFile(ntx), dbtBytes = xbtest::readFile(d / "T.DBT");
   Area& a = workspace().use(dbf, {.share = Share::Shared});
   a.addIndex(ntx);
   a.goTo(3);
@@ -208,9 +195,9 @@ TEST(Sharing, AppendWhileAnotherProcessHoldsTheWholeTableLeavesTableAndIndexAsTh
   EXPECT_EQ(a.recCount(), 5u);
   EXPECT_FALSE(a.append());
   workspace().closeAll();
-  EXPECT_EQ(xbtest::slurp(dbf), dbfBytes);
-  EXPECT_EQ(xbtest::slurp(ntx), ntxBytes);
-  EXPECT_EQ(xbtest::slurp(d / "T.DBT"), dbtBytes);
+  EXPECT_EQ(xbtest::readFile(dbf), dbfBytes);
+  EXPECT_EQ(xbtest::readFile(ntx), ntxBytes);
+  EXPECT_EQ(xbtest::readFile(d / "T.DBT"), dbtBytes);
   h.release();
   Area& b = workspace().use(dbf, {.share = Share::Shared});
   b.addIndex(ntx);
@@ -233,36 +220,19 @@ TEST(Sharing, TwoProcessesAppendingMemosAtOnceKeepEveryMemo) {
   std::string dbf = d / "T.DBF", ntx = d / "T.NTX";
   makeIndexed(dbf, ntx, 0);
   const int kEach = 150;
-  std::vector<pid_t> kids;
-  for (int p = 0; p < 2; ++p) {
-    pid_t pid = ::fork();
-    if (pid == 0) {
-      int rc = 0;
-      try {
-        Workspace ws;
-        Area& a = ws.use(dbf, {.share = Share::Shared});
-        a.addIndex(ntx);
-        for (int i = 0; i < kEach; ++i) {
-          while (!a.append()) std::this_thread::yield();
-          a.put("K", Value("P" + std::to_string(p) + "-" + std::to_string(i)));
-          a.put("OPIS", Value(memoOf(p, i)));
-          if (i % 5 == 0) a.put("OPIS", Value(memoOf(p, i) + memoOf(p, i)));  // grows: new blocks again
-          a.unlock();
-        }
-        ws.closeAll();
-      } catch (const std::exception& e) {
-        std::fprintf(stderr, "child %d: %s\n", p, e.what());
-        rc = 2;
-      }
-      ::_exit(rc);
+  ASSERT_TRUE(zux::testing::inProcesses(2, [&](int p) {
+    Workspace ws;
+    Area& a = ws.use(dbf, {.share = Share::Shared});
+    a.addIndex(ntx);
+    for (int i = 0; i < kEach; ++i) {
+      while (!a.append()) std::this_thread::yield();
+      a.put("K", Value("P" + std::to_string(p) + "-" + std::to_string(i)));
+      a.put("OPIS", Value(memoOf(p, i)));
+      if (i % 5 == 0) a.put("OPIS", Value(memoOf(p, i) + memoOf(p, i)));  // grows: new blocks again
+      a.unlock();
     }
-    kids.push_back(pid);
-  }
-  for (pid_t k : kids) {
-    int st = 0;
-    ::waitpid(k, &st, 0);
-    ASSERT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0);
-  }
+    ws.closeAll();
+  }));
   Area& a = workspace().use(dbf, {.share = Share::Shared});
   a.addIndex(ntx);
   EXPECT_EQ(a.recCount(), uint32_t(2 * kEach));
