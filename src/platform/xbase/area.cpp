@@ -778,6 +778,10 @@ void Area::rebuildOrders() {
       std::string file = orders_[i].ntx->path();
       orders_[i].ntx.reset();
       orders_[i].broken = false;
+      // The new index replaces the file: nobody else may have it open (a shared
+      // table held by a whole-file lock may still have readers).
+      if (shared_ && fileInUse(file))
+        fail(eval::EG_SHARED, file, "Indeks używany przez inny program lub obszar"_cp, eval::kOsSharingViolation, true);
       buildIndex(file, orders_[i], opt, 0, true);
     }
   } catch (...) {

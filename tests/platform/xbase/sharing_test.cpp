@@ -208,6 +208,38 @@ TEST(Sharing, AppendWhileAnotherProcessHoldsTheWholeTableLeavesTableAndIndexAsTh
   EXPECT_TRUE(b.checkIndex().ok);
 }
 
+// A pack under a whole-file lock replaces the index files: not while another
+// process has one open; that index is left marked, to be built again.
+TEST(Sharing, PackDoesNotReplaceAnIndexAnotherProcessHasOpen) {
+  xbtest::TempDir d;
+  std::string dbf = d / "T.DBF", ntx = d / "T.NTX";
+  makeIndexed(dbf, ntx, 6);
+  Holder h([&] {
+    Area& a = workspace().use(dbf, {.share = Share::Shared});
+    a.addIndex(ntx);
+    return true;
+  });
+  ASSERT_TRUE(h.took());
+  Area& a = workspace().use(dbf, {.share = Share::Shared});
+  a.addIndex(ntx);
+  ASSERT_TRUE(a.lockFile());
+  a.goTo(2);
+  a.deleteRecord();
+  try {
+    a.pack();
+    ADD_FAILURE() << "packed";
+  } catch (const zux::eval::RuntimeError& e) {
+    EXPECT_EQ(e.error()->filename, ntx);
+    EXPECT_EQ(e.error()->genCode, zux::eval::EG_SHARED);
+  }
+  EXPECT_EQ(a.recCount(), 5u);
+  EXPECT_EQ(a.orderCount(), 0);
+  EXPECT_NE(indexProblem(ntx), "");
+  workspace().closeAll();
+  h.release();
+  EXPECT_NE(indexProblem(ntx), "");
+}
+
 // The memo text of record i of process p: lengths that cross block boundaries.
 std::string memoOf(int p, int i) {
   std::string s = "P" + std::to_string(p) + " memo " + std::to_string(i) + " ";
