@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <unordered_set>
 
@@ -66,8 +65,7 @@ class Ntx::Op {
       ++n_.stamp_;
     }
     if (!n_.shared_) return;
-    if (!n_.file_.lockWaiting(kIndexLock, 1, write))
-      fail(eval::EG_LOCK, n_.path(), "Indeks zajęty przez inny program"_cp, eval::kOsSharingViolation, true);
+    n_.takeSemaphore(write);
     locked_ = true;
     try {
       n_.readHeader();
@@ -96,6 +94,9 @@ class Ntx::Op {
 };
 
 Ntx::Ntx(const std::string& path, bool readOnly) : file_(path, readOnly) {
+  // Header and root are read as a reader does, under the semaphore: another
+  // program may be writing them.
+  takeSemaphore(false);
   try {
     if (file_.size() < kNtxPage) fail(eval::EG_CORRUPTION, path, "Zbiór indeksowy za krótki"_cp);
     unsigned char raw[kNtxPage];
@@ -125,9 +126,11 @@ Ntx::Ntx(const std::string& path, bool readOnly) : file_(path, readOnly) {
       fail(eval::EG_CORRUPTION, path, "Błędny adres korzenia indeksu"_cp);
     page(h_.root);  // a root page that is no page is found now, not at the first seek
   } catch (const eval::RuntimeError& e) {
-    e.error()->subCode = kIndexNeedsRebuild;
+    file_.unlock(kIndexLock, 1);
+    if (e.error()->genCode == eval::EG_CORRUPTION) e.error()->subCode = kIndexNeedsRebuild;
     throw;
   }
+  file_.unlock(kIndexLock, 1);
 }
 
 Ntx::~Ntx() = default;
@@ -157,6 +160,11 @@ bool Ntx::interrupted() {
   return h_.busy > (busyMine_ ? 1u : 0u) && !file_.lockedByOther(kIndexWriterLock, 1, true);
 }
 
+void Ntx::takeSemaphore(bool exclusive) {
+  if (!file_.lockWaiting(kIndexLock, 1, exclusive))
+    fail(eval::EG_LOCK, path(), "Indeks zajęty przez inny program"_cp, eval::kOsSharingViolation, true);
+}
+
 void Ntx::failIfInterrupted() {
   if (interrupted())
     fail(eval::EG_CORRUPTION, path(), "Indeks nieaktualny: zmiana przerwana przez zakończony program"_cp, 0, false,
@@ -165,8 +173,7 @@ void Ntx::failIfInterrupted() {
 
 void Ntx::checkNotInterrupted() {
   // The count and the writers' byte are looked at together, under the semaphore.
-  if (!file_.lockWaiting(kIndexLock, 1, false))
-    fail(eval::EG_LOCK, path(), "Indeks zajęty przez inny program"_cp, eval::kOsSharingViolation, true);
+  takeSemaphore(false);
   try {
     unsigned char raw[kNtxPage];
     file_.readExact(0, raw, sizeof raw, "Uszkodzony nagłówek indeksu"_cp);
@@ -181,8 +188,7 @@ void Ntx::checkNotInterrupted() {
 
 void Ntx::markBusy() {
   if (busyMine_ || file_.readOnly()) return;
-  if (shared_ && !file_.lockWaiting(kIndexLock, 1, true))
-    fail(eval::EG_LOCK, path(), "Indeks zajęty przez inny program"_cp, eval::kOsSharingViolation, true);
+  if (shared_) takeSemaphore(true);
   try {
     // The writer byte before the count, both under the semaphore, so that nobody
     // sees the count raised without a live writer.
@@ -202,8 +208,7 @@ void Ntx::markBusy() {
 
 void Ntx::markIdle() {
   if (!busyMine_) return;
-  if (shared_ && !file_.lockWaiting(kIndexLock, 1, true))
-    fail(eval::EG_LOCK, path(), "Indeks zajęty przez inny program"_cp, eval::kOsSharingViolation, true);
+  if (shared_) takeSemaphore(true);
   try {
     unsigned char raw[8];
     file_.readExact(kOffBusy, raw, sizeof raw, "Uszkodzony nagłówek indeksu"_cp);
@@ -293,10 +298,14 @@ void Ntx::checkPage(uint32_t off, Page& p) {
           if ((a < b && a + isz > b) || (b < a && b + isz > a)) bad("Uszkodzona strona indeksu: nakładające się klucze"_cp);
         }
     }
+    // Tidied in memory only: the file is written when the page changes (a reader
+    // of a shared index writes nothing).
+    bool dirty = p.dirty;
     std::vector<Entry> e;
     uint32_t right;
     decode(p, e, right);
     encode(p, e, right);
+    p.dirty = dirty;
   }
 }
 
@@ -1012,6 +1021,8 @@ std::string indexProblem(const std::string& path) {
     n.checkNotInterrupted();
     return {};
   } catch (const eval::RuntimeError& e) {
+    // Held by another program too long is no fault of the file: the open says so.
+    if (e.error()->genCode == eval::EG_LOCK) return {};
     return e.what();
   }
 }

@@ -120,6 +120,9 @@ class Ntx {
   void writeHeader();
   void parseBusy(const unsigned char* raw);
   void writeBusy(uint32_t n);
+  // The index semaphore, waited for within bounds; a lock error naming the file
+  // when the wait is given up.
+  void takeSemaphore(bool exclusive);
   bool interrupted();
   void failIfInterrupted();
   bool find(Cursor& c, const char* key, std::size_t len, uint32_t recno);
