@@ -88,6 +88,34 @@ void BM_XbaseAppend3Indexes(benchmark::State& state) {
   state.SetItemsProcessed(int64_t(state.iterations()) * kRecords);
 }
 
+// Shared use, as at a workstation: every append locked, its keys written and
+// the lock given back (the index semaphore and the files' headers each time).
+void BM_XbaseAppendShared3Indexes(benchmark::State& state) {
+  const auto& r = rows();
+  constexpr int kShared = 50000;
+  for (auto _ : state) {
+    Workspace::create(dir() + "/S.DBF", kPosting);
+    Area& a = workspace().use(dir() + "/S.DBF", {.share = Share::Exclusive});
+    for (auto& k : kKeys) a.createIndex(dir() + "/S" + (k[0] + 1), {.key = compileExpression(k[1])});
+    workspace().closeAll();
+    Area& b = workspace().use(dir() + "/S.DBF", {.share = Share::Shared});
+    for (auto& k : kKeys) b.addIndex(dir() + "/S" + (k[0] + 1));
+    for (int i = 0; i < kShared; ++i) {
+      const Row& x = r[std::size_t(i)];
+      b.append();
+      b.put(1, Value(x.konto));
+      b.put(2, Value(x.mm));
+      b.put(3, Value(x.data));
+      b.put(4, Value(x.nrdow));
+      b.put(5, Value(x.wartosc));
+      b.put(6, Value(x.tresc));
+      b.unlock();
+    }
+    workspace().closeAll();
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * kShared);
+}
+
 void BM_XbaseBuildIndex(benchmark::State& state) {
   for (auto _ : state) {
     Area& a = workspace().use(dir() + "/P.DBF", {.share = Share::Exclusive});
@@ -230,6 +258,7 @@ void BM_SqliteScan(benchmark::State& state) {
 
 BENCHMARK(BM_XbaseAppend3Indexes)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SqliteInsert3Indexes)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_XbaseAppendShared3Indexes)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_XbaseBuildIndex)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SqliteCreateIndex)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_XbaseSeek)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -234,26 +234,41 @@ void Area::loadBlank() {
 
 void Area::flushRecord() {
   if (!dirty_ || !dbf_) return;
-  beginChange();
-  dbf_->writeRecord(recno_, rec_.data());
   bool appended = pendingNew_;
-  dirty_ = false;
-  pendingNew_ = false;
-  // Every index is brought up to date even when one of them fails; that one is
-  // left for a rebuild and its error reported afterwards.
+  // The keys first, to know which indexes change. A key that cannot be worked
+  // out leaves its index for a rebuild; the other indexes are still brought up to
+  // date, and the error is reported afterwards.
+  struct KeyChange {
+    bool changes = false, failed = false, in = false;
+    std::string key;
+  };
+  std::vector<KeyChange> ch(orders_.size());
   std::exception_ptr failed;
   for (std::size_t i = 0; i < orders_.size(); ++i) {
     Order& o = orders_[i];
     if (o.broken) continue;
     try {
-      bool in = forOf(o);
-      std::string key = in ? keyOf(o) : std::string();
-      if (!appended) {
-        auto& [wasIn, oldKey] = oldKeys_[i];
-        if (wasIn == in && oldKey == key) continue;
-        if (wasIn) o.ntx->remove(oldKey, recno_);
-      }
-      if (in && !(o.ntx->header().unique && o.ntx->containsKey(key))) o.ntx->insert(key, recno_);
+      ch[i].in = forOf(o);
+      if (ch[i].in) ch[i].key = keyOf(o);
+      ch[i].changes = appended ? ch[i].in : !(oldKeys_[i].first == ch[i].in && oldKeys_[i].second == ch[i].key);
+    } catch (const eval::RuntimeError&) {
+      ch[i].changes = ch[i].failed = true;
+      if (!failed) failed = std::current_exception();
+    }
+  }
+  std::vector<char> marked(orders_.size());
+  for (std::size_t i = 0; i < ch.size(); ++i) marked[i] = ch[i].changes;
+  beginChange(&marked);
+  dbf_->writeRecord(recno_, rec_.data());
+  dirty_ = false;
+  pendingNew_ = false;
+  for (std::size_t i = 0; i < orders_.size(); ++i) {
+    Order& o = orders_[i];
+    if (ch[i].failed) o.broken = true;
+    if (o.broken || !ch[i].changes) continue;
+    try {
+      if (!appended && oldKeys_[i].first) o.ntx->remove(oldKeys_[i].second, recno_);
+      if (ch[i].in && !(o.ntx->header().unique && o.ntx->containsKey(ch[i].key))) o.ntx->insert(ch[i].key, recno_);
     } catch (const eval::RuntimeError&) {
       o.broken = true;
       if (!failed) failed = std::current_exception();
@@ -265,10 +280,14 @@ void Area::flushRecord() {
   if (failed) std::rethrow_exception(failed);
 }
 
-void Area::beginChange() {
-  if (changing_) return;
-  for (auto& o : orders_)
-    if (!o.broken) o.ntx->markBusy();
+// Shared, only the indexes whose keys change are marked (`only`); exclusive, all
+// of them, once for every change until the next commit.
+void Area::beginChange(const std::vector<char>* only) {
+  if (changing_ && !shared_) return;
+  for (std::size_t i = 0; i < orders_.size(); ++i) {
+    bool want = shared_ && only ? (*only)[i] != 0 : !orders_[i].broken;
+    if (want) orders_[i].ntx->markBusy();  // no-op when already marked
+  }
   changing_ = true;
 }
 

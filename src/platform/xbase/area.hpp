@@ -245,7 +245,7 @@ class Area {
   void refreshShared();
   // Brackets a change of the table and its indexes with the indexes' change
   // markers: raised before the first write, lowered once everything is written.
-  void beginChange();
+  void beginChange(const std::vector<char>* only = nullptr);
   void endChange();
   Order& activeOrder();
   void rebuildOrders();

@@ -525,10 +525,13 @@ uint32_t Dbf::memoBlock(const Field& f, const char* rec, uint32_t recno) {
       after = digits;
       continue;
     }
-    if (c < '0' || c > '9' || after || (block = block * 10 + uint64_t(c - '0')) > 0xFFFFFFFFull)
+    if (c < '0' || c > '9' || after || (block = block * 10 + uint64_t(c - '0')) > 0xFFFFFFFFull) {
+      std::string shown(p, 10);
+      for (char& x : shown)
+        if (static_cast<unsigned char>(x) < 0x20) x = '?';
       fail(eval::EG_CORRUPTION, path(),
-           "Błędny wskaźnik memo w polu "_cp + f.name + ", rekord " + std::to_string(recno) + ": \"" +
-               std::string(p, 10) + "\"");
+           "Błędny wskaźnik memo w polu "_cp + f.name + ", rekord " + std::to_string(recno) + ": \"" + shown + "\"");
+    }
     digits = true;
   }
   return uint32_t(block);
