@@ -65,6 +65,15 @@ const char* kKeys[3][2] = {{"/K1.NTX", "FIELD->KONTO+FIELD->MM"},
                            {"/K2.NTX", "FIELD->NRDOW"},
                            {"/K3.NTX", "DTOS(FIELD->DATA_K)+FIELD->KONTO"}};
 
+void putRow(Area& a, const Row& x) {
+  a.put(1, Value(x.konto));
+  a.put(2, Value(x.mm));
+  a.put(3, Value(x.data));
+  a.put(4, Value(x.nrdow));
+  a.put(5, Value(x.wartosc));
+  a.put(6, Value(x.tresc));
+}
+
 void BM_XbaseAppend3Indexes(benchmark::State& state) {
   const auto& r = rows();
   for (auto _ : state) {
@@ -75,12 +84,7 @@ void BM_XbaseAppend3Indexes(benchmark::State& state) {
     for (auto& k : kKeys) a.addIndex(dir() + k[0]);
     for (const Row& x : r) {
       a.append();
-      a.put(1, Value(x.konto));
-      a.put(2, Value(x.mm));
-      a.put(3, Value(x.data));
-      a.put(4, Value(x.nrdow));
-      a.put(5, Value(x.wartosc));
-      a.put(6, Value(x.tresc));
+      putRow(a, x);
     }
     a.commit();
     workspace().closeAll();
@@ -103,12 +107,7 @@ void BM_XbaseAppendShared3Indexes(benchmark::State& state) {
     for (int i = 0; i < kShared; ++i) {
       const Row& x = r[std::size_t(i)];
       b.append();
-      b.put(1, Value(x.konto));
-      b.put(2, Value(x.mm));
-      b.put(3, Value(x.data));
-      b.put(4, Value(x.nrdow));
-      b.put(5, Value(x.wartosc));
-      b.put(6, Value(x.tresc));
+      putRow(b, x);
       b.unlock();
     }
     workspace().closeAll();
