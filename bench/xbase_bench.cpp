@@ -65,6 +65,15 @@ const char* kKeys[3][2] = {{"/K1.NTX", "FIELD->KONTO+FIELD->MM"},
                            {"/K2.NTX", "FIELD->NRDOW"},
                            {"/K3.NTX", "DTOS(FIELD->DATA_K)+FIELD->KONTO"}};
 
+void putRow(Area& a, const Row& x) {
+  a.put(1, Value(x.konto));
+  a.put(2, Value(x.mm));
+  a.put(3, Value(x.data));
+  a.put(4, Value(x.nrdow));
+  a.put(5, Value(x.wartosc));
+  a.put(6, Value(x.tresc));
+}
+
 void BM_XbaseAppend3Indexes(benchmark::State& state) {
   const auto& r = rows();
   for (auto _ : state) {
@@ -75,17 +84,35 @@ void BM_XbaseAppend3Indexes(benchmark::State& state) {
     for (auto& k : kKeys) a.addIndex(dir() + k[0]);
     for (const Row& x : r) {
       a.append();
-      a.put(1, Value(x.konto));
-      a.put(2, Value(x.mm));
-      a.put(3, Value(x.data));
-      a.put(4, Value(x.nrdow));
-      a.put(5, Value(x.wartosc));
-      a.put(6, Value(x.tresc));
+      putRow(a, x);
     }
     a.commit();
     workspace().closeAll();
   }
   state.SetItemsProcessed(int64_t(state.iterations()) * kRecords);
+}
+
+// Shared use, as at a workstation: every append locked, its keys written and
+// the lock given back (the index semaphore and the files' headers each time).
+void BM_XbaseAppendShared3Indexes(benchmark::State& state) {
+  const auto& r = rows();
+  constexpr int kShared = 50000;
+  for (auto _ : state) {
+    Workspace::create(dir() + "/S.DBF", kPosting);
+    Area& a = workspace().use(dir() + "/S.DBF", {.share = Share::Exclusive});
+    for (auto& k : kKeys) a.createIndex(dir() + "/S" + (k[0] + 1), {.key = compileExpression(k[1])});
+    workspace().closeAll();
+    Area& b = workspace().use(dir() + "/S.DBF", {.share = Share::Shared});
+    for (auto& k : kKeys) b.addIndex(dir() + "/S" + (k[0] + 1));
+    for (int i = 0; i < kShared; ++i) {
+      const Row& x = r[std::size_t(i)];
+      b.append();
+      putRow(b, x);
+      b.unlock();
+    }
+    workspace().closeAll();
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * kShared);
 }
 
 void BM_XbaseBuildIndex(benchmark::State& state) {
@@ -230,6 +257,7 @@ void BM_SqliteScan(benchmark::State& state) {
 
 BENCHMARK(BM_XbaseAppend3Indexes)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SqliteInsert3Indexes)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_XbaseAppendShared3Indexes)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_XbaseBuildIndex)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SqliteCreateIndex)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_XbaseSeek)->Iterations(1)->Unit(benchmark::kMillisecond);

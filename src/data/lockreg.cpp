@@ -284,6 +284,9 @@ eval::Date today() {
 // every attempt of the countdown, and each thread waits for itself.
 thread_local std::string tOpenConflictShown;
 
+// The work area whose append holds the table's append lock in this thread (0: none).
+thread_local int tAppendingArea = 0;
+
 // A refused lock: the conflict text goes back to a waiting retry loop, or is
 // shown at once.
 void reportConflict(int area, const std::string& table, std::optional<uint32_t> record, bool open = false) {
@@ -354,7 +357,8 @@ class LogDriver : public xbase::Driver {
     switch (op) {
       case RawLock::Record:
         if (ok) BSETLOCKS(false, n, path, recno);
-        else reportConflict(n, path, recno);
+        // The new record of an append is refused only by a whole-table lock.
+        else reportConflict(n, path, tAppendingArea == n ? std::nullopt : std::optional<uint32_t>(recno));
         break;
       case RawLock::RecordUnlock:
         BUNSETLOCKS(n, path, recno);
@@ -370,8 +374,10 @@ class LogDriver : public xbase::Driver {
         // The append semaphore is held for a moment only; the new record is
         // registered by its record lock. Refused, it is a whole-table conflict.
         if (!ok) reportConflict(n, path, std::nullopt);
+        else tAppendingArea = n;
         break;
       case RawLock::AppendUnlock:
+        tAppendingArea = 0;
         break;
     }
     return ok;

@@ -236,6 +236,13 @@ constexpr eval::FnRow kLockFunctions[] = {
 }  // namespace
 
 void registerLockFunctions() {
+  // The table engine's index, memo and append semaphores wait as record locks do.
+  xbase::setLockWait([](const std::function<bool()>& attempt, const std::string& file) {
+    // The countdown names the file only, so that the seconds still show.
+    std::string name = file.substr(file.find_last_of('/') + 1);
+    return timedRetry(attempt, "Proszę czekać na dostęp do zbioru "_cp + name, budgetOf("PRNTR"),
+                      "Zbiór chwilowo niedostępny: "_cp + file, true);
+  });
   eval::registerFunctions(kLockFunctions);
   registerLockRegistryFunctions();
 }

@@ -60,6 +60,18 @@ ProgressFn& progressHook() {
   return fn;
 }
 
+// What the table engine tells of its own accord (a table header it mended) is
+// shown in a box, except while a silent open runs.
+thread_local int tQuiet = 0;
+
+struct QuietNotices {
+  bool on;
+  explicit QuietNotices(bool quiet) : on(quiet) { tQuiet += on; }
+  ~QuietNotices() { tQuiet -= on; }
+  QuietNotices(const QuietNotices&) = delete;
+  QuietNotices& operator=(const QuietNotices&) = delete;
+};
+
 // ---------------------------------------------------------------------------
 // Globals this service reads and writes.
 void setBlad() {
@@ -376,9 +388,15 @@ void openSteps(Opening& o, bool* refused) {
                 !(o.share == Share::Default && xbase::exclusiveDefault());
   if (!has(m, 'N') && !o.entry.indexes.empty()) {
     bool all = has(m, 'I') || isNew;
-    if (all || anyIndexMissing(o)) {
+    // A stale or damaged index is never used: it is built again, and the user told.
+    std::string problems = all ? std::string() : indexProblems(o);
+    if (!problems.empty() && !o.E())
+      alert("Uszkodzony lub nieaktualny indeks zbioru "_cp + o.name + ";" + problems +
+            ";Indeksy zostaną zbudowane od nowa."_cp);
+    if (all || anyIndexMissing(o) || !problems.empty()) {
       reopen = takeExclusive(o) || reopen;
-      if (all || anyIndexMissing(o)) makeIndex(o, ";");
+      // Another workstation may have built them meanwhile.
+      if (all || anyIndexMissing(o) || !indexProblems(o).empty()) makeIndex(o, ";");
     }
     openIndexes(o, ";");
     if (!indexesMatch(o)) {
@@ -461,6 +479,10 @@ double DISKFREE(std::string_view path) {
   return n < 0 ? 0 : n;
 }
 
+void engineNotice(const std::string& text) {
+  if (!tQuiet) alert(text);
+}
+
 bool DBFOPEN(CatalogueEntry* entry, std::string_view modeIn) {
   if (entry && GETOPENMODE()) {
     auto a = SELDICTSCAN(entry->number);
@@ -479,6 +501,7 @@ bool DBFOPEN(CatalogueEntry* entry, std::string_view modeIn) {
 
 bool openEntryIn(Workspace& ws, const CatalogueEntry& entry, std::string_view modeIn) {
   std::string mode = asciiUpper(modeIn);
+  QuietNotices quiet(has(mode, 'E'));
   if ((has(mode, 'R') || has(mode, 'I')) && !has(mode, 'X')) mode += 'X';
   BottomRow row;
   Opening o(ws);

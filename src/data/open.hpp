@@ -111,5 +111,9 @@ void setProgressHook(ProgressFn fn);
 // Registers the service's functions with the evaluator, binds the table engine
 // and installs the hooks the creation routines use. Call once at start-up.
 void installOpenService();
+// Shows in a box what the table engine reports of its own accord (a table header
+// it mended), except during a silent (E) open; installOpenService hands it to the
+// engine.
+void engineNotice(const std::string& text);
 
 }  // namespace zux::data

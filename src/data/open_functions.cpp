@@ -110,6 +110,7 @@ constexpr eval::FnRow kOpenFunctions[] = {
 
 void installOpenService() {
   xbase::bindEvaluator();
+  xbase::setNoticeHook(engineNotice);
   eval::registerFunctions(kOpenFunctions);
   TableHooks h;
   h.createTable = [](const std::string& file, const xbase::Structure& s) {

@@ -11,6 +11,7 @@
 #include "platform/os/paths.hpp"
 #include "platform/os/scope_guard.hpp"
 #include "platform/xbase/file.hpp"
+#include "platform/xbase/ntx.hpp"
 
 namespace zux::data {
 
@@ -30,6 +31,17 @@ bool anyIndexMissing(const Opening& o) {
   for (const auto& d : o.entry.indexes)
     if (!os::exists(indexPath(o, d))) return true;
   return false;
+}
+
+std::string indexProblems(const Opening& o) {
+  std::string out;
+  for (const auto& d : o.entry.indexes) {
+    std::string file = indexPath(o, d);
+    if (!os::exists(file)) continue;
+    std::string why = xbase::indexProblem(file);
+    if (!why.empty()) out += (out.empty() ? "" : ";") + why;
+  }
+  return out;
 }
 
 void makeIndex(Opening& o, const std::string& endText) {

@@ -2,6 +2,7 @@
 // takes its lock, tells the parent, and waits for a word to let go.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -211,6 +212,46 @@ TEST_F(Locks, WithoutAskTheBudgetEndsInFalseAndAFailedAppendGoesBack) {
   EXPECT_FALSE(ADDREC(true));
   ASSERT_EQ(asked.size(), 1u);
   EXPECT_EQ(asked[0], "UWAGA!;Zapisanie danych chwilowo niemożliwe"_cp);
+}
+
+// The table engine's index semaphore held by another process: the change waits
+// with the same countdown and question as a record lock; given up, it fails and
+// can be done once the other lets go.
+TEST_F(Locks, AnIndexSemaphoreHeldElsewhereIsWaitedForWithTheCountdownAndTheQuestion) {
+  std::string ntx = (root / "T.NTX").string();
+  {
+    auto& a = use();
+    xbase::IndexOptions o;
+    o.key = xbase::compileExpression("K");
+    a.createIndex(ntx, o);
+    xbase::workspace().closeAll();
+  }
+  auto& a = useAt(2);
+  Holder h([&] {
+    int fd = ::open(ntx.c_str(), O_RDWR);
+    struct flock fl {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = 1000000000;
+    fl.l_len = 1;
+    return ::fcntl(fd, F_OFD_SETLK, &fl) == 0;
+  });
+  ASSERT_TRUE(h.took());
+  eval::varSet("PRNTR", Value(1));
+  ASSERT_TRUE(LOCKREC(false));
+  a.put("K", Value("NOWY"));
+  answers = {2};
+  EXPECT_THROW(a.unlock(), eval::RuntimeError);
+  ASSERT_EQ(statuses.size(), 2u);
+  EXPECT_EQ(trimRight(statuses[0]), "Proszę czekać na dostęp do zbioru T.NTX (1.0 s., ESC-rezygnacja)"_cp);
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0], "UWAGA!;Zbiór chwilowo niedostępny: "_cp + ntx);
+  EXPECT_EQ(buttons, (std::vector<std::string>{"Ponowić dostęp"_cp, "Rezygnacja"}));
+  h.release();
+  a.unlock();
+  EXPECT_TRUE(a.seek(Value("NOWY")));
+  EXPECT_EQ(a.recno(), 2u);
+  EXPECT_TRUE(a.checkIndex().ok);
 }
 
 TEST_F(Locks, DeletedRecordFailsAtOnceWhenAsked) {

@@ -466,19 +466,51 @@ TEST_F(Open, BadInput) {
   EXPECT_EQ(kontos(), (std::vector<std::string>{"A    ", "B    "}));
 }
 
-TEST_F(Open, IndexFileThatIsNoNtx) {
-  makeTable({{"KONTO", 'C', 5, 0}, {"KWOTA", 'N', 15, 2}}, {{"A", 1}});
-  std::string junk(3000, 'x');
-  std::ofstream(file("T.NTX"), std::ios::binary) << junk;
-  CatalogueEntry e = entry(basic());
-  EXPECT_FALSE(DBFOPEN(&e, ""));
-  ASSERT_EQ(alerts.size(), 1u);
-  EXPECT_EQ(alerts[0].text.rfind("Błąd otwarcia indeksów zbioru \\DANE\\T.DBF;"_cp, 0), 0u) << alerts[0].text;
-  EXPECT_EQ(blad(), 1);
-  EXPECT_EQ(fs::file_size(file("T.NTX")), junk.size());
-  // I builds it anew.
-  EXPECT_TRUE(DBFOPEN(&e, "I"));
-  EXPECT_TRUE(area().checkIndex(1).ok);
+// An index file that cannot be used as it is (no index at all, empty as a killed
+// rebuild left it, or half-changed by a killed program) is built again, with a
+// message, and never used; E builds it without a word.
+TEST_F(Open, DamagedOrStaleIndexIsBuiltAgainWithAMessage) {
+  struct Case {
+    const char* name;
+    std::function<void()> spoil;
+    std::string says;
+  };
+  const Case cases[] = {
+      {"no index", [&] { std::ofstream(file("T.NTX"), std::ios::binary) << std::string(3000, 'x'); },
+       "Nieznany rodzaj indeksu"},
+      {"empty", [&] { std::ofstream(file("T.NTX"), std::ios::binary | std::ios::trunc); }, "za krótki"_cp},
+      {"half-changed", [&] {
+         // A marker left raised by a writer that is gone.
+         std::fstream f(file("T.NTX"), std::ios::in | std::ios::out | std::ios::binary);
+         f.seekp(1016);
+         f.write("ZUXW\1\0\0\0", 8);
+       },
+       "zmiana przerwana"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (bool silent : {false, true}) {
+      makeTable({{"KONTO", 'C', 5, 0}, {"KWOTA", 'N', 15, 2}}, {{"B", 1}, {"A", 2}});
+      makeIndex("FIELD->KONTO");
+      c.spoil();
+      alerts.clear();
+      CatalogueEntry e = entry(basic());
+      ASSERT_TRUE(DBFOPEN(&e, silent ? "E" : ""));
+      if (silent) {
+        EXPECT_TRUE(alerts.empty());
+      } else {
+        ASSERT_EQ(alerts.size(), 1u);
+        EXPECT_EQ(alerts[0].text.rfind("Uszkodzony lub nieaktualny indeks zbioru \\DANE\\T.DBF;"_cp, 0), 0u)
+            << alerts[0].text;
+        EXPECT_NE(alerts[0].text.find(c.says), std::string::npos) << alerts[0].text;
+        EXPECT_NE(alerts[0].text.find("T.NTX"), std::string::npos) << alerts[0].text;
+      }
+      EXPECT_EQ(blad(), 0);
+      EXPECT_TRUE(area().checkIndex(1).ok);
+      EXPECT_EQ(kontos(), (std::vector<std::string>{"A    ", "B    "}));
+      xbase::workspace().closeAll();
+    }
+  }
 }
 
 TEST_F(Open, LockedFolder) {

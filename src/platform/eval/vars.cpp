@@ -281,6 +281,8 @@ bool restoreMem(const std::string& path, std::string* err) {
   if (!f) return fail(err, "Brak zbioru "_cp + path);
   std::string data((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
   auto bad = [&] { return fail(err, "Uszkodzony zbiór zmiennych "_cp + path); };
+  // Even a file of no variables holds its end marker: an empty one was cut short.
+  if (data.empty()) return bad();
   // Read everything first: a damaged file changes no variable.
   std::vector<std::pair<std::string, Value>> read;
   std::size_t pos = 0;

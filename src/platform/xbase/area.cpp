@@ -1,34 +1,27 @@
+// Work areas: opening and closing a table in an area, fields, records and their
+// keys, navigation in record or index order, changes (append, delete, pack, zap),
+// and the workspace of numbered areas.
 #include "platform/xbase/area.hpp"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cctype>
-#include <cerrno>
 #include <cstring>
-#include <mutex>
-#include <numeric>
-#include <thread>
-#include <unordered_set>
 
 #include "platform/eval/eval.hpp"
 #include "platform/eval/text.hpp"
-#include "platform/xbase/collate.hpp"
+#include "platform/xbase/area_internal.hpp"
 
 namespace zux::xbase {
 
 using namespace zux::literals;
 using eval::Value;
+using detail::truthy;
+using detail::upper;
 
 namespace {
-
-std::string upper(std::string_view s) {
-  std::string r(s);
-  for (char& c : r) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return r;
-}
 
 using zux::text::trim;
 
@@ -40,42 +33,12 @@ std::string baseAlias(const std::string& path) {
   return upper(name);
 }
 
-bool truthy(const Value& v) { return v.isLogical() && v.logical(); }
-
-std::mutex& registryMutex() {
-  static std::mutex m;
-  return m;
-}
-std::map<std::string, std::shared_ptr<Driver>>& drivers() {
-  static std::map<std::string, std::shared_ptr<Driver>> d = {{"DBFNTX", std::make_shared<Driver>()}};
-  return d;
-}
-std::string& defaultDriverName() {
-  static std::string n = "DBFNTX";
-  return n;
-}
-std::atomic<bool> gExclusive{false};
-
 Compiler& compilerRef() {
   static Compiler c = [](std::string_view text) -> std::function<Value()> {
     eval::ExprPtr e = eval::compile(text);
     return [e] { return e->eval(); };
   };
   return c;
-}
-
-// Texts read from index files come from outside the program: only fields,
-// operators and pure functions may run.
-Expression compileStored(std::string_view text) {
-  Expression e;
-  e.text = std::string(text);
-  if (trim(text).empty()) return e;
-  eval::CompileOptions opt;
-  opt.mode = eval::Mode::Restricted;
-  eval::ExprPtr x = eval::compile(text, opt);
-  e.fn = [x] { return x->eval(); };
-  e.fromText = true;
-  return e;
 }
 
 std::atomic<bool> gOwnCompiler{true};
@@ -99,89 +62,6 @@ Expression compileExpression(std::string_view text) {
   e.fromText = gOwnCompiler.load();
   return e;
 }
-
-void registerDriver(std::shared_ptr<Driver> d) {
-  std::lock_guard<std::mutex> g(registryMutex());
-  drivers()[upper(d->name())] = std::move(d);
-}
-
-Driver* findDriver(std::string_view name) {
-  std::lock_guard<std::mutex> g(registryMutex());
-  auto it = drivers().find(upper(name));
-  return it == drivers().end() ? nullptr : it->second.get();
-}
-
-void setDefaultDriver(std::string_view name) {
-  if (!findDriver(name)) eval::raise(eval::EG_ARG, "Nieznany sterownik tabel "_cp + std::string(name));
-  std::lock_guard<std::mutex> g(registryMutex());
-  defaultDriverName() = upper(name);
-}
-
-Driver& defaultDriver() {
-  std::lock_guard<std::mutex> g(registryMutex());
-  return *drivers()[defaultDriverName()];
-}
-
-bool setExclusiveDefault(bool exclusive) { return gExclusive.exchange(exclusive); }
-bool exclusiveDefault() { return gExclusive.load(); }
-
-bool fileInUse(const std::string& pathIn) {
-  std::string path = findFileNoCase(pathIn);
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct flock fl;
-  std::memset(&fl, 0, sizeof fl);
-  fl.l_type = F_WRLCK;
-  fl.l_whence = SEEK_SET;
-  fl.l_start = off_t(kOpenLockOffset);
-  fl.l_len = 1;
-  bool inUse = ::fcntl(fd, F_OFD_GETLK, &fl) == 0 && fl.l_type != F_UNLCK;
-  if (!inUse) {
-    std::memset(&fl, 0, sizeof fl);
-    fl.l_type = F_WRLCK;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = off_t(kLockBase);
-    fl.l_len = off_t(kFileLockLen);
-    inUse = ::fcntl(fd, F_OFD_GETLK, &fl) == 0 && fl.l_type != F_UNLCK;
-  }
-  ::close(fd);
-  return inUse;
-}
-
-bool removeFile(const std::string& pathIn, std::string* why) {
-  std::string path = findFileNoCase(pathIn);
-  if (fileInUse(path)) {
-    if (why) *why = "Zbiór w użyciu: "_cp + path;
-    return false;
-  }
-  if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
-    if (why) *why = "Błąd kasowania zbioru: "_cp + path + ": " + std::strerror(errno);
-    return false;
-  }
-  return true;
-}
-
-bool renameFile(const std::string& fromIn, const std::string& to, std::string* why) {
-  std::string from = findFileNoCase(fromIn);
-  if (fileInUse(from) || fileInUse(to)) {
-    if (why) *why = "Zbiór w użyciu: "_cp + (fileInUse(from) ? from : to);
-    return false;
-  }
-  if (::rename(from.c_str(), to.c_str()) != 0) {
-    if (why) *why = "Błąd zmiany nazwy zbioru: "_cp + from + ": " + std::strerror(errno);
-    return false;
-  }
-  return true;
-}
-
-// ---------------------------------------------------------------------------
-// The standard driver.
-void Driver::open(Area& a, const std::string& path, const UseOptions& o) { a.openFiles(path, o); }
-void Driver::close(Area& a) { a.closeFiles(); }
-bool Driver::lock(Area& a, uint32_t recno, bool keepOthers) { return a.lockNow(recno, keepOthers); }
-void Driver::unlock(Area& a, uint32_t recno) { a.unlockNow(recno); }
-bool Driver::append(Area& a, bool releaseLocks) { return a.appendNow(releaseLocks); }
-bool Driver::rawLock(Area& a, RawLock op, uint32_t recno) { return a.rawLockNow(op, recno); }
 
 // ---------------------------------------------------------------------------
 Area::Area(Workspace& ws, int number) : ws_(ws), number_(number) {}
@@ -221,6 +101,18 @@ void Area::openFiles(const std::string& pathIn, const UseOptions& o) {
       fail(eval::EG_SHARED, path, "Zbiór używany przez inny program lub obszar"_cp, eval::kOsSharingViolation, true);
     fail(eval::EG_OPEN, path, "Błąd blokady otwarcia zbioru"_cp, err);
   }
+  if (uint32_t said = dbf->countFromHeader()) {
+    // A program killed between writing records and the header: the records
+    // present are the table; the header is mended when nobody else has it.
+    bool mend = exclusive && !o.readOnly;
+    std::string text = "Zbiór "_cp + path + ": nagłówek podaje "_cp + std::to_string(said) + " rekordów, zbiór zawiera "_cp +
+                       std::to_string(dbf->recCount()) + " (przerwany zapis)";
+    if (mend) {
+      dbf->writeHeader();
+      text += "; nagłówek poprawiony"_cp;
+    }
+    notice(text);
+  }
   dbf->file().setCaching(exclusive);
   if (dbf->memo()) dbf->memo()->file().setCaching(exclusive);
   dbf_ = std::move(dbf);
@@ -238,16 +130,17 @@ void Area::closeFiles() {
   if (!dbf_) return;
   try {
     flushRecord();
+    endChange();
   } catch (...) {
+    // What was not written stays marked: the indexes are built again at the next open.
     releaseAll();
     orders_.clear();
     dbf_.reset();
+    changing_ = false;
     throw;
   }
   releaseAll();
-  for (auto& o : orders_) o.ntx->flush();
   orders_.clear();
-  dbf_->flush();
   dbf_.reset();
   alias_.clear();
   filter_ = {};
@@ -276,7 +169,7 @@ Value Area::get(int pos) {
   if (pos < 1 || pos > fieldCount())
     fail(eval::EG_BOUND, path(), "Numer pola poza zakresem: "_cp + std::to_string(pos));
   const Field& f = dbf_->fields()[std::size_t(pos - 1)];
-  if (f.type == 'M') return Value(eof_ ? std::string() : dbf_->memoText(f, rec_.data()));
+  if (f.type == 'M') return Value(eof_ ? std::string() : dbf_->memoText(f, rec_.data(), recno_));
   return decodeField(f, rec_.data() + f.offset);
 }
 
@@ -310,7 +203,7 @@ void Area::put(int pos, const Value& v) {
   touch();
   if (f.type == 'M') {
     if (!v.isText() && !v.isNil()) fail(eval::EG_DATATYPE, path(), "Niezgodny typ danej dla pola "_cp + f.name);
-    dbf_->setMemo(f, rec_.data(), v.text());
+    dbf_->setMemo(f, rec_.data(), v.text(), recno_);
     return;
   }
   std::string why;
@@ -341,23 +234,81 @@ void Area::loadBlank() {
 
 void Area::flushRecord() {
   if (!dirty_ || !dbf_) return;
-  dbf_->writeRecord(recno_, rec_.data());
   bool appended = pendingNew_;
+  // The keys first, to know which indexes change. A key that cannot be worked
+  // out leaves its index for a rebuild; the other indexes are still brought up to
+  // date, and the error is reported afterwards.
+  struct KeyChange {
+    bool changes = false, failed = false, in = false;
+    std::string key;
+  };
+  std::vector<KeyChange> ch(orders_.size());
+  std::exception_ptr failed;
+  for (std::size_t i = 0; i < orders_.size(); ++i) {
+    Order& o = orders_[i];
+    if (o.broken) continue;
+    try {
+      ch[i].in = forOf(o);
+      if (ch[i].in) ch[i].key = keyOf(o);
+      ch[i].changes = appended ? ch[i].in : !(oldKeys_[i].first == ch[i].in && oldKeys_[i].second == ch[i].key);
+    } catch (const eval::RuntimeError&) {
+      ch[i].changes = ch[i].failed = true;
+      if (!failed) failed = std::current_exception();
+    }
+  }
+  std::vector<char> marked(orders_.size());
+  for (std::size_t i = 0; i < ch.size(); ++i) marked[i] = ch[i].changes;
+  beginChange(&marked);
+  dbf_->writeRecord(recno_, rec_.data());
   dirty_ = false;
   pendingNew_ = false;
   for (std::size_t i = 0; i < orders_.size(); ++i) {
     Order& o = orders_[i];
-    bool in = forOf(o);
-    std::string key = in ? keyOf(o) : std::string();
-    if (!appended) {
-      auto& [wasIn, oldKey] = oldKeys_[i];
-      if (wasIn == in && oldKey == key) continue;
-      if (wasIn) o.ntx->remove(oldKey, recno_);
+    if (ch[i].failed) o.broken = true;
+    if (o.broken || !ch[i].changes) continue;
+    try {
+      if (!appended && oldKeys_[i].first) o.ntx->remove(oldKeys_[i].second, recno_);
+      if (ch[i].in && !(o.ntx->header().unique && o.ntx->containsKey(ch[i].key))) o.ntx->insert(ch[i].key, recno_);
+    } catch (const eval::RuntimeError&) {
+      o.broken = true;
+      if (!failed) failed = std::current_exception();
     }
-    if (in && !(o.ntx->header().unique && o.ntx->containsKey(key))) o.ntx->insert(key, recno_);
   }
   oldKeys_.clear();
   cursor_.valid = false;
+  if (shared_) endChange();
+  if (failed) std::rethrow_exception(failed);
+}
+
+// Shared, only the indexes whose keys change are marked (`only`); exclusive, all
+// of them, once for every change until the next commit.
+void Area::beginChange(const std::vector<char>* only) {
+  if (changing_ && !shared_) return;
+  for (std::size_t i = 0; i < orders_.size(); ++i) {
+    bool want = shared_ && only ? (*only)[i] != 0 : !orders_[i].broken;
+    if (want) orders_[i].ntx->markBusy();  // no-op when already marked
+  }
+  changing_ = true;
+}
+
+void Area::endChange() {
+  if (!dbf_) return;
+  dbf_->flush();
+  for (auto& o : orders_)
+    if (!o.broken) o.ntx->flush();
+  if (!changing_) return;
+  for (auto& o : orders_) {
+    if (o.broken) o.ntx->abandon();  // stays marked: built again at the next open
+    else o.ntx->markIdle();
+  }
+  changing_ = false;
+}
+
+Area::Order& Area::activeOrder() {
+  Order& o = orders_[std::size_t(order_ - 1)];
+  if (o.broken)
+    fail(eval::EG_CORRUPTION, o.ntx->path(), "Indeks do odbudowy po nieudanej zmianie"_cp, 0, false, kIndexNeedsRebuild);
+  return o;
 }
 
 uint32_t Area::recCount() {
@@ -525,7 +476,7 @@ void Area::afterMove() {
 }
 
 void Area::syncCursor() {
-  Order& o = orders_[std::size_t(order_ - 1)];
+  Order& o = activeOrder();
   if (cursor_.valid && cursor_.recno == recno_) return;
   std::string key = forOf(o) ? keyOf(o) : std::string();
   o.ntx->locate(cursor_, key, recno_);
@@ -549,7 +500,7 @@ bool Area::orderStep(int dir) {
     }
     return true;
   }
-  Ntx& ntx = *orders_[std::size_t(order_ - 1)].ntx;
+  Ntx& ntx = *activeOrder().ntx;
   bool ok;
   if (eof_) {
     if (dir > 0) return false;
@@ -581,7 +532,7 @@ void Area::orderEdge(bool bottom) {
     ok = n > 0;
     if (ok) load(bottom ? n : 1);
   } else {
-    Ntx& ntx = *orders_[std::size_t(order_ - 1)].ntx;
+    Ntx& ntx = *activeOrder().ntx;
     ok = bottom ? ntx.last(cursor_) : ntx.first(cursor_);
     if (ok) {
       if (cursor_.recno < 1 || cursor_.recno > dbf_->recCount())
@@ -678,7 +629,7 @@ bool Area::seek(const Value& key, bool soft, bool last) {
   flushRecord();
   refreshShared();
   if (order_ == 0) fail(eval::EG_NOORDER, path(), "Brak aktywnego indeksu"_cp);
-  Order& o = orders_[std::size_t(order_ - 1)];
+  Order& o = activeOrder();
   std::string k = seekKey(o, key);
   bof_ = false;
   found_ = false;
@@ -725,30 +676,51 @@ bool Area::appendNow(bool releaseLocks) {
     for (uint32_t r : std::vector<uint32_t>(locks_.begin(), locks_.end())) driver_->rawLock(*this, RawLock::RecordUnlock, r);
     locks_.clear();
   }
+  // Shared: the header lock (other programs append too, and one holding the whole
+  // file may be taking a record out again), the count read again, the record and
+  // the header written, then the new record locked.
   bool held = false;
-  if (shared_ && !fileLocked_) {
+  if (shared_) {
     if (!driver_->rawLock(*this, RawLock::Append, 0)) return false;
     held = true;
   }
-  uint32_t recno;
-  try {
-    refreshShared();
-    std::fill(rec_.begin(), rec_.end(), ' ');
-    recno = dbf_->appendRecord(rec_.data());
-    if (held) {
-      if (driver_->rawLock(*this, RawLock::Record, recno)) locks_.insert(recno);
-      driver_->rawLock(*this, RawLock::AppendUnlock, 0);
-      held = false;
-    } else if (!shared_) {
-      locks_.insert(recno);
-    }
-  } catch (...) {
-    if (held) driver_->rawLock(*this, RawLock::AppendUnlock, 0);
+  auto restore = [&] {
     try {
       if (!eof_ && recno_ >= 1 && recno_ <= dbf_->recCount()) load(recno_);
       else loadBlank();
     } catch (...) {
     }
+  };
+  uint32_t recno;
+  try {
+    beginChange();
+    refreshShared();
+    Dbf::AppendUndo undo;
+    if (shared_) undo = dbf_->beforeAppend();
+    std::fill(rec_.begin(), rec_.end(), ' ');
+    recno = dbf_->appendRecord(rec_.data());
+    if (shared_ && !fileLocked_) {
+      if (!driver_->rawLock(*this, RawLock::Record, recno)) {
+        // Another program holds the whole table: the record goes out again, no
+        // index has seen it.
+        dbf_->undoAppend(undo);
+        held = false;
+        driver_->rawLock(*this, RawLock::AppendUnlock, 0);
+        endChange();
+        restore();
+        return false;
+      }
+      locks_.insert(recno);
+    } else if (!shared_) {
+      locks_.insert(recno);
+    }
+    if (held) {
+      held = false;
+      driver_->rawLock(*this, RawLock::AppendUnlock, 0);
+    }
+  } catch (...) {
+    if (held) driver_->rawLock(*this, RawLock::AppendUnlock, 0);
+    restore();
     throw;
   }
   std::fill(rec_.begin(), rec_.end(), ' ');
@@ -783,8 +755,7 @@ void Area::recall() { setDeletedFlag(' '); }
 void Area::commit() {
   if (!dbf_) return;
   flushRecord();
-  dbf_->flush();
-  for (auto& o : orders_) o.ntx->flush();
+  endChange();
 }
 
 void Area::pack() {
@@ -792,6 +763,7 @@ void Area::pack() {
   if (shared_ && !fileLocked_) fail(eval::EG_SHARED, path(), "Operacja wymaga wyłącznego dostępu do zbioru"_cp);
   flushRecord();
   refreshShared();
+  beginChange();
   uint32_t n = dbf_->recCount(), out = 0;
   std::vector<char> buf(rec_.size());
   for (uint32_t r = 1; r <= n; ++r) {
@@ -804,544 +776,56 @@ void Area::pack() {
     }
   }
   dbf_->setCount(out);
-  std::vector<std::string> files;
-  for (auto& o : orders_) files.push_back(o.ntx->path());
-  int keep = order_;
-  for (std::size_t i = 0; i < orders_.size(); ++i) {
-    IndexOptions opt;
-    opt.key = orders_[i].key;
-    opt.forCond = orders_[i].forCond;
-    opt.unique = orders_[i].ntx->header().unique;
-    opt.descending = orders_[i].ntx->header().descending;
-    orders_[i].ntx.reset();
-    buildIndex(files[i], orders_[i], opt, 0, true);
-  }
-  order_ = keep;
+  dbf_->flush();
+  rebuildOrders();
   goTop();
+}
+
+// Builds every open index again after the table changed under it. When one
+// fails, the indexes not yet built stay marked (built again at the next open) and
+// the area is left without orders.
+void Area::rebuildOrders() {
+  int keep = order_;
+  std::size_t i = 0;
+  try {
+    for (; i < orders_.size(); ++i) {
+      IndexOptions opt;
+      opt.key = orders_[i].key;
+      opt.forCond = orders_[i].forCond;
+      opt.unique = orders_[i].ntx->header().unique;
+      opt.descending = orders_[i].ntx->header().descending;
+      std::string file = orders_[i].ntx->path();
+      orders_[i].ntx.reset();
+      orders_[i].broken = false;
+      // The new index replaces the file: nobody else may have it open (a shared
+      // table held by a whole-file lock may still have readers).
+      if (shared_ && fileInUse(file))
+        fail(eval::EG_SHARED, file, "Indeks używany przez inny program lub obszar"_cp, eval::kOsSharingViolation, true);
+      buildIndex(file, orders_[i], opt, 0, true);
+    }
+  } catch (...) {
+    for (auto& o : orders_)
+      if (o.ntx) o.ntx->abandon();
+    orders_.clear();
+    order_ = 0;
+    changing_ = false;
+    cursor_.valid = false;
+    throw;
+  }
+  changing_ = false;  // the new files carry no marker
+  order_ = keep;
+  cursor_.valid = false;
 }
 
 void Area::zap() {
   needWritable();
   if (shared_ && !fileLocked_) fail(eval::EG_SHARED, path(), "Operacja wymaga wyłącznego dostępu do zbioru"_cp);
   dirty_ = pendingNew_ = false;
+  beginChange();
   dbf_->zap();
-  std::vector<std::string> files;
-  for (auto& o : orders_) files.push_back(o.ntx->path());
-  for (std::size_t i = 0; i < orders_.size(); ++i) {
-    IndexOptions opt;
-    opt.key = orders_[i].key;
-    opt.forCond = orders_[i].forCond;
-    opt.unique = orders_[i].ntx->header().unique;
-    opt.descending = orders_[i].ntx->header().descending;
-    orders_[i].ntx.reset();
-    buildIndex(files[i], orders_[i], opt, 0, true);
-  }
-  goTop();
-}
-
-// --- orders -------------------------------------------------------------------
-void Area::orderFromFile(std::unique_ptr<Ntx> ntx) {
-  Order o;
-  o.key = compileStored(ntx->header().keyText);
-  o.forCond = compileStored(ntx->header().forText);
-  if (!o.key) fail(eval::EG_CORRUPTION, ntx->path(), "Indeks bez wyrażenia klucza"_cp);
-  Value v = evalHere(o.key);
-  o.type = v.typeLetter();
-  if (o.type != 'C' && o.type != 'N' && o.type != 'D' && o.type != 'L')
-    fail(eval::EG_DATATYPE, ntx->path(), "Nieobsługiwany typ klucza indeksu"_cp);
-  o.width = ntx->keySize();
-  o.decimals = ntx->header().keyDecimals;
-  planKey(o);
-  if (!ntx->file().lock(kOpenLockOffset, 1, !shared_ && !readOnly_, false))
-    fail(eval::EG_SHARED, ntx->path(), "Indeks używany przez inny program lub obszar"_cp, eval::kOsSharingViolation, true);
-  ntx->setShared(shared_);
-  o.ntx = std::move(ntx);
-  orders_.push_back(std::move(o));
-}
-
-void Area::addIndex(const std::string& file) {
-  need();
-  flushRecord();
-  std::string path = findFileNoCase(file);
-  orderFromFile(std::make_unique<Ntx>(path, readOnly_));
-  if (order_ == 0) order_ = 1;
-  cursor_.valid = false;
-}
-
-void Area::clearIndexes() {
-  need();
-  flushRecord();
-  for (auto& o : orders_) o.ntx->flush();
-  orders_.clear();
-  order_ = 0;
-  cursor_.valid = false;
-}
-
-void Area::setOrder(int n) {
-  need();
-  if (n < 0 || n > orderCount()) fail(eval::EG_NOORDER, path(), "Brak indeksu numer "_cp + std::to_string(n));
-  flushRecord();
-  order_ = n;
-  cursor_.valid = false;
-}
-
-std::string Area::orderKey(int n) const {
-  if (n == 0) n = order_;
-  if (n < 1 || n > orderCount()) return {};
-  return orders_[std::size_t(n - 1)].ntx->header().keyText;
-}
-std::string Area::orderFor(int n) const {
-  if (n == 0) n = order_;
-  if (n < 1 || n > orderCount()) return {};
-  return orders_[std::size_t(n - 1)].ntx->header().forText;
-}
-std::string Area::orderFile(int n) const {
-  if (n == 0) n = order_;
-  if (n < 1 || n > orderCount()) return {};
-  return orders_[std::size_t(n - 1)].ntx->path();
-}
-
-void Area::buildIndex(const std::string& file, Order& o, const IndexOptions& opt, uint32_t start, bool startEof) {
-  o.key = opt.key;
-  o.forCond = opt.forCond;
-  refreshShared();  // records other programs appended belong in the index too
-  uint32_t total = dbf_->recCount();
-  // The key's type and size come from the first record (or the blank record).
-  if (total > 0) load(1);
-  else loadBlank();
-  Value v = evalHere(o.key);
-  o.type = v.typeLetter();
-  int size = 0;
-  o.decimals = 0;
-  switch (o.type) {
-    case 'C': size = int(v.text().size()); break;
-    case 'N':
-      size = v.width() > 0 ? v.width() : 10;
-      o.decimals = v.decimals() > 0 ? v.decimals() : 0;
-      break;
-    case 'D': size = 8; break;
-    case 'L': size = 1; break;
-    default: fail(eval::EG_DATATYPE, file, "Nieobsługiwany typ klucza indeksu"_cp);
-  }
-  if (size < 1 || size > kMaxKeySize)
-    fail(eval::EG_CREATE, file, "Klucz dłuższy niż pozwala indeks ("_cp + std::to_string(size) + ")");
-  o.width = size;
-  planKey(o);
-  NtxHeader h;
-  h.keySize = uint16_t(size);
-  h.keyDecimals = uint16_t(o.decimals);
-  h.keyText = opt.key.text;
-  h.forText = opt.forCond ? opt.forCond.text : std::string();
-  h.unique = opt.unique;
-  h.descending = opt.descending;
-  if (h.keyText.size() >= 256 || h.forText.size() >= 256) fail(eval::EG_CREATE, file, "Zbyt długie wyrażenie indeksu"_cp);
-
-  std::vector<char> keys;
-  std::vector<uint32_t> recnos;
-  keys.reserve(std::size_t(total) * std::size_t(size));
-  recnos.reserve(total);
-  long done = 0;
-  auto take = [&] {
-    if (forOf(o)) {
-      std::size_t at = keys.size();
-      keys.resize(at + std::size_t(size));
-      if (o.plan.empty() || !keyFromRecord(o, rec_.data(), keys.data() + at)) {
-        std::string k = keyOf(o);
-        std::memcpy(keys.data() + at, k.data(), std::size_t(size));
-      }
-      recnos.push_back(recno_);
-    }
-    ++done;
-    if (opt.progress && opt.every > 0 && done % opt.every == 0) opt.progress(done, long(total));
-  };
-  bool scoped = opt.rest || opt.next > 0 || opt.whileCond;
-  if (!scoped) {
-    // Records in large runs straight from the file; a record goes through the work
-    // area only when the evaluator has to see it.
-    bool direct = !o.plan.empty() && !o.forCond;
-    std::size_t recLen = std::size_t(dbf_->recordLength());
-    uint32_t run = uint32_t(std::max<std::size_t>(1, (std::size_t(1) << 20) / recLen));
-    std::vector<char> buf(std::size_t(std::min(run, std::max<uint32_t>(total, 1))) * recLen);
-    for (uint32_t r = 1; r <= total;) {
-      uint32_t n = std::min(run, total - r + 1);
-      dbf_->readRecords(r, n, buf.data());
-      for (uint32_t i = 0; i < n; ++i, ++r) {
-        const char* rec = buf.data() + std::size_t(i) * recLen;
-        if (direct) {
-          std::size_t at = keys.size();
-          keys.resize(at + std::size_t(size));
-          if (keyFromRecord(o, rec, keys.data() + at)) {
-            recnos.push_back(r);
-            ++done;
-            if (opt.progress && opt.every > 0 && done % opt.every == 0) opt.progress(done, long(total));
-            continue;
-          }
-          keys.resize(at);
-        }
-        std::memcpy(rec_.data(), rec, recLen);
-        recno_ = r;
-        eof_ = false;
-        take();
-      }
-    }
-  } else {
-    if (startEof || start < 1 || start > total) loadBlank();
-    else load(start);
-    cursor_.valid = false;
-    long n = 0;
-    while (!eof_) {
-      if (opt.whileCond && !truthy(evalHere(opt.whileCond))) break;
-      take();
-      if (opt.next > 0 && ++n >= opt.next) break;
-      skip(1);
-    }
-  }
-  if (opt.progress) opt.progress(done, long(total));
-  // Sort in collation order (reversed for descending), equal keys by record number.
-  // The sort works on the first sixteen weighted bytes of each key held beside its
-  // number, so that most comparisons touch no key storage.
-  std::size_t cnt = recnos.size();
-  const uint8_t* w = collationWeights();
-  uint8_t wt[256];
-  for (int b = 0; b < 256; ++b) wt[b] = static_cast<uint8_t>(opt.descending ? 255 - w[b] : w[b]);
-  std::vector<uint8_t> wk;  // weighted keys, needed past the first sixteen bytes only
-  if (size > 16) {
-    wk.resize(keys.size());
-    for (std::size_t i = 0; i < keys.size(); ++i) wk[i] = wt[static_cast<uint8_t>(keys[i])];
-  }
-  struct SortItem {
-    uint64_t head0, head1;
-    uint32_t idx;
-  };
-  auto head = [&](std::size_t i, int from) {
-    uint64_t v = 0;
-    const char* k = &keys[i * std::size_t(size)];
-    for (int j = from; j < from + 8; ++j) v = (v << 8) | (j < size ? wt[static_cast<uint8_t>(k[j])] : 0);
-    return v;
-  };
-  std::vector<SortItem> items(cnt);
-  for (std::size_t i = 0; i < cnt; ++i) items[i] = {head(i, 0), head(i, 8), uint32_t(i)};
-  auto tail = [&](const SortItem& a, const SortItem& b) {
-    if (size <= 16) return 0;
-    return std::memcmp(&wk[std::size_t(a.idx) * size + 16], &wk[std::size_t(b.idx) * size + 16], std::size_t(size - 16));
-  };
-  std::sort(items.begin(), items.end(), [&](const SortItem& a, const SortItem& b) {
-    if (a.head0 != b.head0) return a.head0 < b.head0;
-    if (a.head1 != b.head1) return a.head1 < b.head1;
-    if (int c = tail(a, b)) return c < 0;
-    return recnos[a.idx] < recnos[b.idx];
-  });
-  std::vector<char> sk;
-  std::vector<uint32_t> sr;
-  sk.resize(keys.size());
-  sr.reserve(cnt);
-  std::size_t out = 0;
-  for (std::size_t j = 0; j < cnt; ++j) {
-    const SortItem& it = items[j];
-    if (opt.unique && j > 0 && it.head0 == items[j - 1].head0 && it.head1 == items[j - 1].head1 &&
-        tail(it, items[j - 1]) == 0)
-      continue;
-    std::memcpy(&sk[out * std::size_t(size)], &keys[std::size_t(it.idx) * size], std::size_t(size));
-    ++out;
-    sr.push_back(recnos[it.idx]);
-  }
-  sk.resize(out * std::size_t(size));
-  Ntx::build(file, h, sk.data(), sr.data(), sr.size());
-  auto ntx = std::make_unique<Ntx>(file, readOnly_);
-  if (!ntx->file().lock(kOpenLockOffset, 1, !shared_ && !readOnly_, false))
-    fail(eval::EG_SHARED, file, "Indeks używany przez inny program lub obszar"_cp, eval::kOsSharingViolation, true);
-  ntx->setShared(shared_);
-  o.ntx = std::move(ntx);
-}
-
-void Area::createIndex(const std::string& fileIn, const IndexOptions& opt) {
-  need();
-  if (!opt.key) eval::raise(eval::EG_ARG, "Brak wyrażenia klucza"_cp, "INDEX");
-  flushRecord();
-  std::string file = findFileNoCase(fileIn);
-  bool scoped = opt.rest || opt.next > 0 || opt.whileCond;
-  bool openHere = false;
-  for (auto& o : orders_) openHere = openHere || o.ntx->path() == file;
-  // A scoped build walks the controlling order, so the orders stay open meanwhile.
-  if (!scoped || openHere) clearIndexes();
-  if (fileInUse(file)) fail(eval::EG_SHARED, file, "Indeks używany przez inny program lub obszar"_cp, eval::kOsSharingViolation, true);
-  Order o;
-  buildIndex(file, o, opt, recno_, eof_);
-  clearIndexes();
-  orders_.push_back(std::move(o));
-  order_ = int(orders_.size());
-  cursor_.valid = false;
-  goTop();
-}
-
-// --- locks ----------------------------------------------------------------------
-bool Area::lockRecord(uint32_t recno, bool keepOthers) {
-  need();
-  if (recno == 0) recno = recno_;
-  if (recno == 0 || recno > recCount()) return false;
-  return driver_->lock(*this, recno, keepOthers);
-}
-
-bool Area::lockRecords(const std::vector<uint32_t>& recnos) {
-  need();
-  std::vector<uint32_t> got;
-  for (uint32_t r : recnos) {
-    if (locks_.count(r)) continue;
-    if (!lockRecord(r, true)) {
-      for (uint32_t g : got) unlock(g);
-      return false;
-    }
-    got.push_back(r);
-  }
-  return true;
-}
-
-bool Area::lockFile() {
-  need();
-  return driver_->lock(*this, 0, false);
-}
-
-void Area::unlock(uint32_t recno) {
-  if (!dbf_) return;
-  driver_->unlock(*this, recno);
-}
-
-bool Area::lockNow(uint32_t recno, bool keepOthers) {
-  flushRecord();
-  if (recno == 0) {
-    if (fileLocked_) return true;
-    for (uint32_t r : std::vector<uint32_t>(locks_.begin(), locks_.end())) driver_->rawLock(*this, RawLock::RecordUnlock, r);
-    locks_.clear();
-    if (!driver_->rawLock(*this, RawLock::File, 0)) return false;
-    fileLocked_ = true;
-    refreshShared();
-    if (!eof_ && recno_ <= dbf_->recCount()) load(recno_);
-    return true;
-  }
-  if (fileLocked_) return true;
-  if (!keepOthers) {
-    for (uint32_t r : std::vector<uint32_t>(locks_.begin(), locks_.end()))
-      if (r != recno) {
-        driver_->rawLock(*this, RawLock::RecordUnlock, r);
-        locks_.erase(r);
-      }
-  }
-  if (locks_.count(recno)) return true;
-  if (!driver_->rawLock(*this, RawLock::Record, recno)) return false;
-  locks_.insert(recno);
-  refreshShared();
-  if (recno == recno_ && !eof_) load(recno_);  // another program may have changed it
-  return true;
-}
-
-void Area::unlockNow(uint32_t recno) {
-  flushRecord();
   dbf_->flush();
-  for (auto& o : orders_) o.ntx->flush();
-  if (recno == 0) {
-    releaseAll();
-    return;
-  }
-  if (locks_.erase(recno)) driver_->rawLock(*this, RawLock::RecordUnlock, recno);
-}
-
-void Area::releaseAll() {
-  if (!dbf_) return;
-  for (uint32_t r : std::vector<uint32_t>(locks_.begin(), locks_.end())) driver_->rawLock(*this, RawLock::RecordUnlock, r);
-  locks_.clear();
-  if (fileLocked_) driver_->rawLock(*this, RawLock::FileUnlock, 0);
-  fileLocked_ = false;
-}
-
-bool Area::rawLockNow(RawLock op, uint32_t recno) {
-  File& f = dbf_->file();
-  if (!shared_) return true;  // nobody else has the table
-  switch (op) {
-    case RawLock::Record: return f.lock(kLockBase + recno, 1, true, false);
-    case RawLock::RecordUnlock: f.unlock(kLockBase + recno, 1); return true;
-    case RawLock::File: return f.lock(kLockBase, kFileLockLen, true, false);
-    case RawLock::FileUnlock: f.unlock(kLockBase, kFileLockLen); return true;
-    case RawLock::Append:
-      // Appends of other programs hold this byte for a moment only; a whole-file
-      // lock of another program makes the append fail.
-      for (int i = 0; i < 400; ++i) {
-        if (f.lock(kLockBase, 1, true, false)) return true;
-        std::this_thread::sleep_for(std::chrono::microseconds(500));
-      }
-      return false;
-    case RawLock::AppendUnlock: f.unlock(kLockBase, 1); return true;
-  }
-  return false;
-}
-
-// --- filters, relations, scans --------------------------------------------------------
-void Area::setFilter(std::string_view text) { setFilter(compileExpression(text)); }
-void Area::setFilter(Expression e) {
-  need();
-  filter_ = std::move(e);
-}
-void Area::clearFilter() { filter_ = {}; }
-
-void Area::setRelation(int childArea, std::string_view keyText) { setRelation(childArea, compileExpression(keyText)); }
-void Area::setRelation(int childArea, Expression key) {
-  need();
-  if (childArea == number_) eval::raise(eval::EG_ARG, "Relacja obszaru z samym sobą"_cp, "SET RELATION");
-  ws_.area(childArea);
-  relations_.push_back({childArea, std::move(key)});
-  afterMove();
-}
-void Area::clearRelations() { relations_.clear(); }
-
-long Area::evalEach(const std::function<void()>& fn, const Expression& forCond, const Expression& whileCond,
-                    long next, bool rest) {
-  need();
-  if (!rest && !whileCond && next <= 0) goTop();
-  long count = 0, seen = 0;
-  while (!eof_) {
-    if (whileCond && !truthy(evalHere(whileCond))) break;
-    if (!forCond || truthy(evalHere(forCond))) {
-      fn();
-      ++count;
-    }
-    if (next > 0 && ++seen >= next) break;
-    skip(1);
-  }
-  return count;
-}
-
-bool Area::locate(const Expression& forCond, const Expression& whileCond, long next, bool rest) {
-  need();
-  locateFor_ = forCond;
-  locateWhile_ = whileCond;
-  locateNext_ = next;
-  if (!rest && !whileCond && next <= 0) goTop();
-  long seen = 0;
-  while (!eof_) {
-    if (whileCond && !truthy(evalHere(whileCond))) break;
-    if (!forCond || truthy(evalHere(forCond))) {
-      found_ = true;
-      return true;
-    }
-    if (next > 0 && ++seen >= next) break;
-    skip(1);
-  }
-  found_ = false;
-  if (!eof_ && !(next > 0 && seen >= next)) loadBlank();
-  return false;
-}
-
-bool Area::continueLocate() {
-  need();
-  if (eof_) return found_ = false;
-  skip(1);
-  return locate(locateFor_, locateWhile_, locateNext_, true);
-}
-
-long Area::appendFrom(const std::string& file, const Expression& forCond) {
-  need();
-  int src = ws_.freeArea();
-  int self = number_;
-  long added = 0;
-  {
-    AreaScope scope(src, ws_);
-    Area& s = ws_.area(src);
-    UseOptions uo;
-    uo.alias = "APPFROM_" + std::to_string(src);
-    uo.share = Share::Shared;
-    uo.readOnly = true;
-    s.driver_ = &defaultDriver();
-    s.driver_->open(s, file, uo);
-    struct Closer {
-      Area& a;
-      ~Closer() {
-        try {
-          a.driver_->close(a);
-        } catch (...) {
-        }
-      }
-    } closer{s};
-    std::vector<std::pair<int, int>> map;  // source field -> target field
-    for (int i = 1; i <= s.fieldCount(); ++i) {
-      int t = fieldPos(s.fieldName(i));
-      if (t && dbf_->fields()[std::size_t(t - 1)].type == s.dbf_->fields()[std::size_t(i - 1)].type) map.push_back({i, t});
-    }
-    s.goTop();
-    while (!s.eof()) {
-      if (!forCond || truthy(s.evalHere(forCond))) {
-        if (!ws_.area(self).append()) fail(eval::EG_APPENDLOCK, path(), "Dopisanie rekordu niemożliwe"_cp);
-        for (auto [i, t] : map) put(t, s.get(i));
-        ++added;
-      }
-      s.skip(1);
-    }
-  }
-  flushRecord();
-  return added;
-}
-
-IndexCheck Area::checkIndex(int n) {
-  need();
-  if (n == 0) n = order_;
-  IndexCheck r;
-  if (n < 1 || n > orderCount()) {
-    r.ok = false;
-    r.problem = "Brak indeksu numer "_cp + std::to_string(n);
-    return r;
-  }
-  flushRecord();
-  refreshShared();
-  Order& o = orders_[std::size_t(n - 1)];
-  Ntx& ntx = *o.ntx;
-  uint32_t total = dbf_->recCount();
-  std::vector<std::string> stored(std::size_t(total) + 1);
-  std::vector<char> have(std::size_t(total) + 1, 0);
-  std::string prevKey;
-  uint32_t prevRec = 0;
-  auto bad = [&](const std::string& what) {
-    if (r.ok) {
-      r.ok = false;
-      r.problem = ntx.path() + ": " + what;
-    }
-  };
-  try {
-    ntx.walk([&](const char* key, uint32_t rec) {
-      ++r.keys;
-      std::string k(key, std::size_t(ntx.keySize()));
-      if (rec < 1 || rec > total) {
-        bad("klucz wskazuje rekord spoza zbioru "_cp + std::to_string(rec));
-        return;
-      }
-      if (have[rec]) bad("rekord "_cp + std::to_string(rec) + " w indeksie więcej niż raz"_cp);
-      have[rec] = 1;
-      stored[rec] = k;
-      if (r.keys > 1) {
-        int c = ntx.compareKeys(prevKey.data(), k.data(), k.size());
-        if (c > 0 || (c == 0 && prevRec > rec)) bad("klucze poza kolejnością przy rekordzie "_cp + std::to_string(rec));
-      }
-      prevKey = k;
-      prevRec = rec;
-    });
-  } catch (const eval::RuntimeError& e) {
-    bad(e.what());
-    return r;
-  }
-  uint32_t keepRec = recno_;
-  bool keepEof = eof_;
-  for (uint32_t rec = 1; rec <= total && r.ok; ++rec) {
-    load(rec);
-    bool in = forOf(o);
-    if (in && !have[rec]) {
-      if (!ntx.header().unique) bad("brak klucza rekordu "_cp + std::to_string(rec));
-    } else if (!in && have[rec]) {
-      bad("klucz rekordu "_cp + std::to_string(rec) + " nie spełnia warunku FOR"_cp);
-    } else if (in && stored[rec] != keyOf(o)) {
-      bad("nieaktualny klucz rekordu "_cp + std::to_string(rec));
-    }
-  }
-  if (keepEof || keepRec > total) loadBlank();
-  else load(keepRec);
-  cursor_.valid = false;
-  return r;
+  rebuildOrders();
+  goTop();
 }
 
 // ---------------------------------------------------------------------------

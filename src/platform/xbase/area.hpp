@@ -216,6 +216,7 @@ class Area {
     int width = 0;
     int decimals = 0;
     std::vector<KeyPart> plan;  // empty: the key goes through the evaluator
+    bool broken = false;        // an update failed: left for a rebuild, not used
   };
   friend class Workspace;
 
@@ -242,6 +243,12 @@ class Area {
   void buildIndex(const std::string& file, Order& o, const IndexOptions& opt, uint32_t start, bool startEof);
   void releaseAll();
   void refreshShared();
+  // Brackets a change of the table and its indexes with the indexes' change
+  // markers: raised before the first write, lowered once everything is written.
+  void beginChange(const std::vector<char>* only = nullptr);
+  void endChange();
+  Order& activeOrder();
+  void rebuildOrders();
 
   Workspace& ws_;
   int number_;
@@ -257,6 +264,7 @@ class Area {
   bool eof_ = true, bof_ = true, found_ = false;
   bool dirty_ = false;
   bool pendingNew_ = false;  // appended, keys not yet in the indexes
+  bool changing_ = false;    // the indexes' change markers are raised
   std::vector<std::pair<bool, std::string>> oldKeys_;  // per order: in it, key
 
   std::vector<Order> orders_;

@@ -167,6 +167,7 @@ bool encodeField(const Field& f, const Value& v, char* p, std::string* why) {
 // ---------------------------------------------------------------------------
 Memo::Memo(const std::string& path, bool readOnly) : file_(path, readOnly) {
   if (file_.size() < 4) fail(eval::EG_CORRUPTION, path, "Uszkodzony nagłówek zbioru memo"_cp);
+  file_.setHeadLength(kMemoBlock);  // the next free block after the texts it counts
 }
 
 void Memo::create(const std::string& path) {
@@ -176,15 +177,35 @@ void Memo::create(const std::string& path) {
   f.write(0, hdr, sizeof hdr);
 }
 
-std::string Memo::read(uint32_t block) {
+uint64_t Memo::extent(uint32_t block, uint32_t recno) {
+  uint64_t off = uint64_t(block) * kMemoBlock, size = file_.size();
+  if (off >= size)
+    fail(eval::EG_CORRUPTION, file_.path(),
+         "Odwołanie poza koniec zbioru memo: blok "_cp + std::to_string(block) + ", rekord " + std::to_string(recno));
+  char buf[kMemoBlock];
+  for (uint64_t at = off; at < size; at += kMemoBlock) {
+    std::size_t got = file_.read(at, buf, sizeof buf);
+    if (got == 0) break;
+    if (const void* end = std::memchr(buf, 0x1A, got)) {
+      uint64_t used = at - off + uint64_t(static_cast<const char*>(end) - buf) + 2;
+      return (used + kMemoBlock - 1) / kMemoBlock;
+    }
+  }
+  return 0;
+}
+
+std::string Memo::read(uint32_t block, uint32_t recno) {
   if (block == 0) return {};
   uint64_t off = uint64_t(block) * kMemoBlock;
   uint64_t size = file_.size();
-  if (off >= size) fail(eval::EG_CORRUPTION, file_.path(), "Odwołanie poza koniec zbioru memo, blok "_cp + std::to_string(block));
+  if (off >= size)
+    fail(eval::EG_CORRUPTION, file_.path(),
+         "Odwołanie poza koniec zbioru memo: blok "_cp + std::to_string(block) + ", rekord " + std::to_string(recno));
   std::string out;
   char buf[kMemoBlock];
+  // A memo without its end marker ends at the end of the file.
   while (off < size && out.size() < kMaxMemo) {
-    std::size_t got = file_.read(off, buf, sizeof buf);
+    std::size_t got = file_.read(off, buf, std::size_t(std::min<uint64_t>(sizeof buf, size - off)));
     if (got == 0) break;
     const void* end = std::memchr(buf, 0x1A, got);
     if (end) {
@@ -197,27 +218,33 @@ std::string Memo::read(uint32_t block) {
   return out;
 }
 
-uint32_t Memo::write(const std::string& text, uint32_t old) {
+uint32_t Memo::write(const std::string& text, uint32_t old, uint32_t recno, bool reuse) {
   uint64_t need = (text.size() + 2 + kMemoBlock - 1) / kMemoBlock;
   std::string data = text;
   data.push_back('\x1A');
   data.push_back('\x1A');
-  if (old != 0 && uint64_t(old) * kMemoBlock < file_.size()) {
-    std::string prev = read(old);
-    uint64_t had = (prev.size() + 2 + kMemoBlock - 1) / kMemoBlock;
-    if (need <= had) {
+  // The text stays where it was when it fits in the blocks the old one took.
+  if (old != 0 && reuse) {
+    uint64_t had = extent(old, recno);
+    if (had != 0 && need <= had) {
       file_.write(uint64_t(old) * kMemoBlock, data.data(), data.size());
       return old;
     }
   }
-  // Another program may be allocating too: take the memo semaphore while we do.
+  // Other programs allocate too: the allocation lock is held while the next free
+  // block is read, advanced and written.
   bool shared = !file_.caching();
-  if (shared) file_.lock(kLockBase, 1, true, true);
+  if (shared && !file_.lockWaiting(kMemoLock, 1, true))
+    fail(eval::EG_LOCK, file_.path(), "Zbiór memo zajęty przez inny program"_cp, eval::kOsSharingViolation, true);
   try {
     char hdr[4];
     file_.readExact(0, hdr, 4, "Uszkodzony nagłówek zbioru memo"_cp);
     uint64_t next = le32(hdr);
     uint64_t end = (file_.size() + kMemoBlock - 1) / kMemoBlock;
+    if (next > end)
+      fail(eval::EG_CORRUPTION, file_.path(),
+           "Błędny numer wolnego bloku zbioru memo: "_cp + std::to_string(next) + " (zbiór ma "_cp + std::to_string(end) +
+               " bloków)"_cp);
     if (next < end) next = end;  // never write over what is there
     if (next == 0) next = 1;
     if (next + need > 0xFFFFFFFFull) fail(eval::EG_WRITE, file_.path(), "Zbiór memo przepełniony"_cp);
@@ -225,12 +252,19 @@ uint32_t Memo::write(const std::string& text, uint32_t old) {
     file_.write(next * kMemoBlock, data.data(), data.size());
     put32(hdr, uint32_t(next + need));
     file_.write(0, hdr, 4);
-    if (shared) file_.unlock(kLockBase, 1);
+    if (shared) file_.unlock(kMemoLock, 1);
     return uint32_t(next);
   } catch (...) {
-    if (shared) file_.unlock(kLockBase, 1);
+    if (shared) file_.unlock(kMemoLock, 1);
     throw;
   }
+}
+
+void Memo::clear() {
+  char hdr[kMemoBlock] = {};
+  put32(hdr, 1);
+  file_.write(0, hdr, sizeof hdr);
+  file_.truncate(kMemoBlock);
 }
 
 // ---------------------------------------------------------------------------
@@ -281,8 +315,14 @@ Dbf::Dbf(const std::string& path, bool readOnly) : file_(path, readOnly) {
   }
   if (fields_.empty()) fail(eval::EG_CORRUPTION, path, "Zbiór bez pól"_cp);
   if (offset != recLen_) fail(eval::EG_CORRUPTION, path, "Długość rekordu niezgodna z polami"_cp);
-  if (uint64_t(hdrLen_) + uint64_t(count_) * uint64_t(recLen_) > size)
-    fail(eval::EG_CORRUPTION, path, "Zbiór obcięty: mniej rekordów niż podaje nagłówek"_cp);
+  // A program killed between writing records and the header count leaves fewer
+  // whole records than the header says: the table opens with those present.
+  uint64_t present = (size - uint64_t(hdrLen_)) / uint64_t(recLen_);
+  if (count_ > present) {
+    headerCount_ = count_;
+    count_ = uint32_t(present);
+  }
+  file_.setHeadLength(32);
   if (hasMemo) {
     std::string memoPath = path;
     auto dot = memoPath.find_last_of('.');
@@ -363,7 +403,15 @@ void Dbf::refresh() {
   static const std::string kBadHeader = "Uszkodzony nagłówek zbioru"_cp;
   unsigned char h[8];
   file_.readExact(0, h, 8, kBadHeader);
-  count_ = le32(h + 4);
+  uint32_t c = le32(h + 4);
+  if (c > count_) c = std::max(count_, std::min(c, recordsPresent()));
+  count_ = c;
+}
+
+uint32_t Dbf::recordsPresent() {
+  uint64_t size = file_.size();
+  if (size <= uint64_t(hdrLen_)) return 0;
+  return uint32_t(std::min<uint64_t>((size - uint64_t(hdrLen_)) / uint64_t(recLen_), 0xFFFFFFFFu));
 }
 
 void Dbf::readRecord(uint32_t recno, char* buf) {
@@ -387,6 +435,7 @@ void Dbf::writeRecord(uint32_t recno, const char* buf) {
   if (recno < 1 || recno > count_)
     fail(eval::EG_BOUND, path(), "Numer rekordu poza zakresem: "_cp + std::to_string(recno));
   file_.write(uint64_t(hdrLen_) + uint64_t(recno - 1) * uint64_t(recLen_), buf, std::size_t(recLen_));
+  if (!file_.caching()) fresh_.clear();  // the record is in the file now
 }
 
 uint32_t Dbf::appendRecord(const char* buf) {
@@ -401,6 +450,27 @@ uint32_t Dbf::appendRecord(const char* buf) {
   ++count_;
   writeHeader();
   return count_;
+}
+
+Dbf::AppendUndo Dbf::beforeAppend() {
+  AppendUndo u;
+  file_.readExact(0, u.head, sizeof u.head, "Uszkodzony nagłówek zbioru"_cp);
+  u.size = file_.size();
+  u.count = count_;
+  uint64_t at = uint64_t(hdrLen_) + uint64_t(count_) * uint64_t(recLen_);
+  if (u.size > at) {
+    u.tail.resize(std::size_t(std::min<uint64_t>(u.size - at, uint64_t(recLen_) + 1)));
+    u.tail.resize(file_.read(at, u.tail.data(), u.tail.size()));
+  }
+  return u;
+}
+
+void Dbf::undoAppend(const AppendUndo& u) {
+  // The header first: a kill in between leaves a record past the count, unseen.
+  file_.write(0, u.head, sizeof u.head);
+  file_.truncate(u.size);
+  if (!u.tail.empty()) file_.write(uint64_t(hdrLen_) + uint64_t(u.count) * uint64_t(recLen_), u.tail.data(), u.tail.size());
+  count_ = u.count;
 }
 
 void Dbf::writeHeader() {
@@ -423,54 +493,65 @@ void Dbf::writeHeader() {
 }
 
 void Dbf::setCount(uint32_t n) {
+  // The smaller count first, then the records go.
   count_ = n;
+  writeHeader();
   uint64_t end = uint64_t(hdrLen_) + uint64_t(n) * uint64_t(recLen_);
   file_.truncate(end);
   char eof = 0x1A;
   file_.write(end, &eof, 1);
-  writeHeader();
 }
 
 void Dbf::zap() {
   setCount(0);
-  if (memo_) {
-    memo_->file().truncate(0);
-    char hdr[kMemoBlock] = {};
-    put32(hdr, 1);
-    memo_->file().write(0, hdr, sizeof hdr);
-  }
+  if (memo_) memo_->clear();
+  fresh_.clear();
 }
 
 void Dbf::flush() {
-  file_.flush();
+  // Memo texts before the records that point at them.
   if (memo_) memo_->file().flush();
+  file_.flush();
+  fresh_.clear();
 }
 
-std::string Dbf::memoText(const Field& f, const char* rec) {
-  if (!memo_) return {};
+uint32_t Dbf::memoBlock(const Field& f, const char* rec, uint32_t recno) {
   const char* p = rec + f.offset;
-  uint32_t block = 0;
+  uint64_t block = 0;
+  bool digits = false, after = false;
   for (int i = 0; i < 10; ++i) {
     char c = p[i];
-    if (c == ' ') continue;
-    if (c < '0' || c > '9') return {};
-    block = block * 10 + uint32_t(c - '0');
-    if (block > 0x7FFFFFFF) return {};
+    if (c == ' ' || c == '\0') {
+      after = digits;
+      continue;
+    }
+    if (c < '0' || c > '9' || after || (block = block * 10 + uint64_t(c - '0')) > 0xFFFFFFFFull) {
+      std::string shown(p, 10);
+      for (char& x : shown)
+        if (static_cast<unsigned char>(x) < 0x20) x = '?';
+      fail(eval::EG_CORRUPTION, path(),
+           "Błędny wskaźnik memo w polu "_cp + f.name + ", rekord " + std::to_string(recno) + ": \"" + shown + "\"");
+    }
+    digits = true;
   }
-  return memo_->read(block);
+  return uint32_t(block);
 }
 
-void Dbf::setMemo(const Field& f, char* rec, const std::string& text) {
+std::string Dbf::memoText(const Field& f, const char* rec, uint32_t recno) {
+  if (!memo_) return {};
+  return memo_->read(memoBlock(f, rec, recno), recno);
+}
+
+void Dbf::setMemo(const Field& f, char* rec, const std::string& text, uint32_t recno) {
   if (!memo_) fail(eval::EG_WRITE, path(), "Brak zbioru memo"_cp);
   char* p = rec + f.offset;
-  uint32_t old = 0;
-  for (int i = 0; i < 10; ++i)
-    if (p[i] >= '0' && p[i] <= '9') old = old * 10 + uint32_t(p[i] - '0');
+  uint32_t old = memoBlock(f, rec, recno);
   if (text.empty()) {
     std::memset(p, ' ', 10);
     return;
   }
-  uint32_t b = memo_->write(text, old);
+  uint32_t b = memo_->write(text, old, recno, fresh_.count(old) > 0);
+  fresh_.insert(b);
   char buf[16];
   std::snprintf(buf, sizeof buf, "%10u", b);
   std::memcpy(p, buf, 10);

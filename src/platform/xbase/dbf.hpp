@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/eval/value.hpp"
@@ -38,11 +39,19 @@ class Memo {
   Memo(const std::string& path, bool readOnly);
   static void create(const std::string& path);
   File& file() { return file_; }
-  std::string read(uint32_t block);
-  // Writes text; returns its block (reusing `old` when the text still fits there).
-  uint32_t write(const std::string& text, uint32_t old);
+  // Reads the memo at a block (0: none); `recno` names the record in an error. The
+  // text ends at the first 0x1A or at the end of the file.
+  std::string read(uint32_t block, uint32_t recno);
+  // Writes text; returns its block. With `reuse` the text goes over the old one
+  // when it still fits there, else always to new blocks.
+  uint32_t write(const std::string& text, uint32_t old, uint32_t recno, bool reuse);
+  // Empties the memo file (its header first, so that it is never without one).
+  void clear();
 
  private:
+  // The blocks a memo at `block` takes (its text and end marker); 0 when it has no
+  // end marker before the end of the file.
+  uint64_t extent(uint32_t block, uint32_t recno);
   File file_;
 };
 
@@ -63,6 +72,9 @@ class Dbf {
 
   // Re-reads the record count other programs may have raised.
   void refresh();
+  // The count the header gave at opening when more than the whole records the file
+  // holds (a program killed between the two); 0 when the header was right.
+  uint32_t countFromHeader() const { return headerCount_; }
   void readRecord(uint32_t recno, char* buf);
   // Reads n records from `first` on in one go, past the cache (whose changes are
   // written first): for scans of the whole table.
@@ -70,21 +82,43 @@ class Dbf {
   void writeRecord(uint32_t recno, const char* buf);
   // Appends a record (count + 1), writes the end marker and the header.
   uint32_t appendRecord(const char* buf);
+  // What an append changes, kept to take it back: the header's first bytes and
+  // the file size before it.
+  struct AppendUndo {
+    unsigned char head[8];
+    uint64_t size = 0;
+    uint32_t count = 0;
+    std::string tail;  // the bytes from the new record's place to the old end (the end marker)
+  };
+  AppendUndo beforeAppend();
+  // Takes an append back: header and file size as they were.
+  void undoAppend(const AppendUndo& u);
   void writeHeader();
   void zap();
   // Keeps only the records `keep` says so, in order; returns the new count.
   void setCount(uint32_t n);
   void flush();
 
-  std::string memoText(const Field& f, const char* rec);
+  std::string memoText(const Field& f, const char* rec, uint32_t recno);
   // Stores the memo; writes the block number into the record buffer.
-  void setMemo(const Field& f, char* rec, const std::string& text);
+  void setMemo(const Field& f, char* rec, const std::string& text, uint32_t recno);
 
  private:
   File file_;
   std::unique_ptr<Memo> memo_;
   std::vector<Field> fields_;
+  // The block number in a memo field: 0 for none; a corruption error naming the
+  // record for anything but blanks and digits, or a number past 32 bits.
+  uint32_t memoBlock(const Field& f, const char* rec, uint32_t recno);
+  // The number of whole records the file holds.
+  uint32_t recordsPresent();
+  // Memo blocks written since the records last reached the file: no record there
+  // points at them yet, so they may be written over. Any other changed memo goes to
+  // new blocks, so that a program killed before its record is written leaves the
+  // record's memo as it was.
+  std::unordered_set<uint32_t> fresh_;
   uint32_t count_ = 0;
+  uint32_t headerCount_ = 0;
   int hdrLen_ = 0;
   int recLen_ = 0;
   unsigned char version_ = 3;

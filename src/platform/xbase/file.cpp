@@ -5,8 +5,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <thread>
 
 #include "platform/eval/text.hpp"
 
@@ -14,9 +19,10 @@ namespace zux::xbase {
 
 using namespace zux::literals;
 
-void fail(int genCode, const std::string& file, const std::string& what, int osCode, bool canRetry) {
+void fail(int genCode, const std::string& file, const std::string& what, int osCode, bool canRetry, int subCode) {
   auto e = std::make_shared<eval::ErrorObject>();
   e->genCode = genCode;
+  e->subCode = subCode;
   e->subsystem = "DBFNTX";
   e->filename = file;
   e->description = what;
@@ -24,6 +30,66 @@ void fail(int genCode, const std::string& file, const std::string& what, int osC
   e->canRetry = canRetry;
   e->canDefault = canRetry;
   eval::raise(std::move(e));
+}
+
+namespace {
+
+std::mutex& hookMutex() {
+  static std::mutex m;
+  return m;
+}
+LockWaitFn& lockWaitHook() {
+  static LockWaitFn fn;
+  return fn;
+}
+NoticeFn& noticeHook() {
+  static NoticeFn fn;
+  return fn;
+}
+
+// Tries quietly, with short pauses that grow, until the time is up.
+bool tryFor(const std::function<bool()>& attempt, std::chrono::milliseconds budget) {
+  auto until = std::chrono::steady_clock::now() + budget;
+  auto pause = std::chrono::microseconds(50);
+  for (;;) {
+    if (attempt()) return true;
+    if (std::chrono::steady_clock::now() >= until) return false;
+    std::this_thread::sleep_for(pause);
+    pause = std::min<std::chrono::microseconds>(pause * 2, std::chrono::milliseconds(5));
+  }
+}
+
+}  // namespace
+
+void setLockWait(LockWaitFn fn) {
+  std::lock_guard<std::mutex> g(hookMutex());
+  lockWaitHook() = std::move(fn);
+}
+
+bool waitForLock(const std::function<bool()>& attempt, const std::string& file) {
+  if (tryFor(attempt, std::chrono::milliseconds(500))) return true;
+  LockWaitFn wait;
+  {
+    std::lock_guard<std::mutex> g(hookMutex());
+    wait = lockWaitHook();
+  }
+  if (wait) return wait(attempt, file);
+  return tryFor(attempt, std::chrono::milliseconds(5000));
+}
+
+void setNoticeHook(NoticeFn fn) {
+  std::lock_guard<std::mutex> g(hookMutex());
+  noticeHook() = std::move(fn);
+}
+
+void notice(const std::string& text) {
+  NoticeFn fn;
+  {
+    std::lock_guard<std::mutex> g(hookMutex());
+    fn = noticeHook();
+  }
+  if (fn) fn(text);
+  else std::fprintf(stderr, "%s\n", text.c_str());
 }
 
 File::File(std::string path, int fd, bool readOnly) : path_(std::move(path)), fd_(fd), readOnly_(readOnly) {}
@@ -48,8 +114,19 @@ File File::create(const std::string& path) {
   return File(path, fd, false);
 }
 
+File File::createBeside(const std::string& path) {
+  static std::atomic<unsigned> counter{0};
+  for (int i = 0; i < 1000; ++i) {
+    std::string name = path + "." + std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".tmp";
+    int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) return File(name, fd, false);
+    if (errno != EEXIST) fail(eval::EG_CREATE, path, "Błąd tworzenia zbioru"_cp, errno);
+  }
+  fail(eval::EG_CREATE, path, "Błąd tworzenia zbioru"_cp, EEXIST);
+}
+
 File::File(File&& o) noexcept
-    : path_(std::move(o.path_)), fd_(o.fd_), readOnly_(o.readOnly_), caching_(o.caching_), size_(o.size_),
+    : path_(std::move(o.path_)), fd_(o.fd_), readOnly_(o.readOnly_), caching_(o.caching_), head_(o.head_), size_(o.size_),
       cache_(std::move(o.cache_)), dirtyNos_(std::move(o.dirtyNos_)) {
   o.fd_ = -1;
 }
@@ -197,7 +274,8 @@ void File::truncate(uint64_t size) {
 
 void File::flush() {
   if (!caching_ || fd_ < 0) return;
-  // In file order, neighbouring blocks in one write: far fewer system calls.
+  // In file order, neighbouring blocks in one write: far fewer system calls. The
+  // head of the file goes last of all.
   std::vector<uint64_t> dirty;
   dirty.swap(dirtyNos_);
   if (dirty.empty()) return;
@@ -205,6 +283,7 @@ void File::flush() {
   constexpr std::size_t kRun = 64;
   std::vector<char> stage;
   std::size_t i = 0;
+  bool headDirty = head_ > 0 && dirty.front() == 0;
   try {
     while (i < dirty.size()) {
       std::size_t j = i + 1;
@@ -212,20 +291,29 @@ void File::flush() {
       uint64_t off = dirty[i] * kBlock;
       if (off < size_) {
         std::size_t len = std::size_t(std::min<uint64_t>((j - i) * kBlock, size_ - off));
+        std::size_t skip = off == 0 ? std::min(head_, len) : 0;
         if (j - i == 1) {
-          rawWrite(off, cache_[dirty[i]].data.data(), len);
+          rawWrite(off + skip, cache_[dirty[i]].data.data() + skip, len - skip);
         } else {
           stage.resize((j - i) * kBlock);
           for (std::size_t k = i; k < j; ++k)
             std::memcpy(stage.data() + (k - i) * kBlock, cache_[dirty[k]].data.data(), kBlock);
-          rawWrite(off, stage.data(), len);
+          rawWrite(off + skip, stage.data() + skip, len - skip);
         }
       }
-      for (std::size_t k = i; k < j; ++k) cache_[dirty[k]].dirty = false;
+      for (std::size_t k = i; k < j; ++k)
+        if (dirty[k] != 0 || !headDirty) cache_[dirty[k]].dirty = false;
       i = j;
     }
+    if (headDirty) {
+      rawWrite(0, cache_[0].data.data(), std::size_t(std::min<uint64_t>(head_, size_)));
+      cache_[0].dirty = false;
+    }
   } catch (...) {
-    dirtyNos_.insert(dirtyNos_.end(), dirty.begin() + std::ptrdiff_t(i), dirty.end());  // still to be written
+    // Still to be written (the head, when it was not, among them).
+    std::vector<uint64_t> left(dirty.begin() + std::ptrdiff_t(i), dirty.end());
+    if (headDirty && cache_[0].dirty && std::find(left.begin(), left.end(), 0) == left.end()) left.insert(left.begin(), 0);
+    dirtyNos_.insert(dirtyNos_.end(), left.begin(), left.end());
     throw;
   }
 }
@@ -260,6 +348,10 @@ bool File::lock(uint64_t off, uint64_t len, bool exclusive, bool wait) {
 }
 
 void File::unlock(uint64_t off, uint64_t len) { ofd(fd_, F_OFD_SETLK, F_UNLCK, off, len); }
+
+bool File::lockWaiting(uint64_t off, uint64_t len, bool exclusive) {
+  return waitForLock([&] { return lock(off, len, exclusive, false); }, path_);
+}
 
 bool File::lockedByOther(uint64_t off, uint64_t len, bool exclusive) {
   struct flock fl;

@@ -3,6 +3,7 @@
 // optional write-back cache (used only while this program has the file to itself),
 // open-file-description locks, and the one way the engine reports a file error.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -13,13 +14,41 @@
 namespace zux::xbase {
 
 // Lock offsets shared with the suite's other xBase programs.
-inline constexpr uint64_t kLockBase = 1000000000ULL;   // record n: one byte at kLockBase + n
-inline constexpr uint64_t kFileLockLen = 1000000000ULL;  // whole-file lock from kLockBase
+inline constexpr uint64_t kLockBase = 1000000000ULL;        // record n: one byte at kLockBase + n
+inline constexpr uint64_t kAppendLock = kLockBase;          // the DBF header lock of a shared append
+inline constexpr uint64_t kFileLockStart = kLockBase + 1;   // whole-file lock: covers every record lock
+inline constexpr uint64_t kFileLockLen = 1000000000ULL;
 inline constexpr uint64_t kOpenLockOffset = 0x7FFFFFFFULL;  // shared/exclusive opening
+inline constexpr uint64_t kIndexLock = kLockBase;           // the NTX semaphore
+inline constexpr uint64_t kMemoLock = 0;                    // DBT block allocation
+// This program's own byte on an NTX file: held (shared) by every process that has
+// changes of the table under way, so that a change marker left behind by a killed
+// process can be told from one of a live process.
+inline constexpr uint64_t kIndexWriterLock = 2000000000ULL;
+
+// The sub-code of an error about an index that must be built again before use
+// (left half-changed by a killed program, stale, or damaged at its root).
+inline constexpr int kIndexNeedsRebuild = 1050;
 
 // Throws the engine's runtime error: subsystem "DBFNTX", the file named.
 [[noreturn]] void fail(int genCode, const std::string& file, const std::string& what, int osCode = 0,
-                       bool canRetry = false);
+                       bool canRetry = false, int subCode = 0);
+
+// How the engine waits for a lock another program holds for a moment only (the
+// index and memo semaphores, the append lock of a table): `attempt` is tried until
+// it succeeds; false when the wait was given up. The engine first tries quietly for
+// half a second; then the installed wait takes over (the program's countdown with
+// the choice to try again), or without one the engine tries quietly for a few
+// seconds more.
+using LockWaitFn = std::function<bool(const std::function<bool()>& attempt, const std::string& file)>;
+void setLockWait(LockWaitFn fn);
+bool waitForLock(const std::function<bool()>& attempt, const std::string& file);
+
+// Told of what the engine mended or found on its own (a table whose header counts
+// more records than it holds). Without a hook the text goes to the error output.
+using NoticeFn = std::function<void(const std::string& text)>;
+void setNoticeHook(NoticeFn fn);
+void notice(const std::string& text);
 
 // Little-endian fields of the file layouts (inline: page searches use them per key).
 inline uint16_t le16(const void* p) {
@@ -46,6 +75,8 @@ class File {
   File(const std::string& path, bool readOnly);
   // Creates (truncates) a file. Throws EG_CREATE naming it.
   static File create(const std::string& path);
+  // Creates a new file of a name no other file has, beside `path` (same folder).
+  static File createBeside(const std::string& path);
   File(File&& o) noexcept;
   File& operator=(File&&) = delete;
   File(const File&) = delete;
@@ -58,6 +89,10 @@ class File {
   // Caching is allowed only while nobody else can change the file.
   void setCaching(bool on);
   bool caching() const { return caching_; }
+  // The first n bytes of the file (a header that counts what follows) are written
+  // after every other cached change, so that a killed program never leaves a
+  // header that counts data not yet written.
+  void setHeadLength(std::size_t n) { head_ = n; }
 
   // Reads up to n bytes at off; returns the count read (short at the end of the file).
   std::size_t read(uint64_t off, void* buf, std::size_t n);
@@ -78,6 +113,8 @@ class File {
   void unlock(uint64_t off, uint64_t len);
   // Whether another open description holds a conflicting lock on the range.
   bool lockedByOther(uint64_t off, uint64_t len, bool exclusive);
+  // Takes the lock, waiting through waitForLock; false when the wait was given up.
+  bool lockWaiting(uint64_t off, uint64_t len, bool exclusive);
 
  private:
   File(std::string path, int fd, bool readOnly);
@@ -94,6 +131,7 @@ class File {
   int fd_ = -1;
   bool readOnly_ = false;
   bool caching_ = false;
+  std::size_t head_ = 0;
   uint64_t size_ = 0;  // valid while caching
   std::unordered_map<uint64_t, Block> cache_;
   std::vector<uint64_t> dirtyNos_;  // blocks changed since the last flush

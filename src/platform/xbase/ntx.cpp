@@ -1,6 +1,9 @@
 #include "platform/xbase/ntx.hpp"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <unordered_set>
 
@@ -17,6 +20,10 @@ constexpr int kMaxDepth = 48;
 constexpr std::size_t kMaxCachedPages = 65536;
 constexpr int kOffKeyText = 22, kOffUnique = 278, kOffDescend = 280, kOffFor = 282, kOffTag = 538;
 constexpr int kTextMax = 256;
+// The change marker in the header's reserved bytes: "ZUXW" and a count. Other
+// programs leave these bytes alone or write zeros (a new index has none).
+constexpr int kOffBusy = 1016;
+constexpr unsigned char kBusyMagic[4] = {'Z', 'U', 'X', 'W'};
 
 std::string cText(const unsigned char* p, int max) {
   int n = 0;
@@ -58,12 +65,12 @@ class Ntx::Op {
       ++n_.stamp_;
     }
     if (!n_.shared_) return;
-    n_.file_.lock(kLockBase, 1, write, true);
+    n_.takeSemaphore(write);
     locked_ = true;
     try {
       n_.readHeader();
     } catch (...) {
-      n_.file_.unlock(kLockBase, 1);
+      n_.file_.unlock(kIndexLock, 1);
       throw;
     }
   }
@@ -77,7 +84,7 @@ class Ntx::Op {
       n_.dirtyHeader_ = false;
       ++n_.stamp_;
     }
-    n_.file_.unlock(kLockBase, 1);
+    n_.file_.unlock(kIndexLock, 1);
   }
 
  private:
@@ -87,32 +94,46 @@ class Ntx::Op {
 };
 
 Ntx::Ntx(const std::string& path, bool readOnly) : file_(path, readOnly) {
-  if (file_.size() < kNtxPage) fail(eval::EG_CORRUPTION, path, "Zbiór indeksowy za krótki"_cp);
-  unsigned char raw[kNtxPage];
-  file_.readExact(0, raw, kNtxPage, "Uszkodzony nagłówek indeksu"_cp);
-  h_.signature = le16(raw);
-  h_.version = le16(raw + 2);
-  h_.root = le32(raw + 4);
-  h_.freePage = le32(raw + 8);
-  h_.itemSize = le16(raw + 12);
-  h_.keySize = le16(raw + 14);
-  h_.keyDecimals = le16(raw + 16);
-  h_.maxKeys = le16(raw + 18);
-  h_.halfKeys = le16(raw + 20);
-  h_.keyText = cText(raw + kOffKeyText, kTextMax);
-  h_.unique = raw[kOffUnique] != 0;
-  h_.descending = raw[kOffDescend] != 0;
-  h_.forText = cText(raw + kOffFor, kTextMax);
-  if ((h_.signature & ~1) != 6) fail(eval::EG_CORRUPTION, path, "Nieznany rodzaj indeksu (sygnatura)"_cp);
-  if (h_.keySize < 1 || h_.keySize > kMaxKeySize || h_.itemSize != h_.keySize + 8 || h_.maxKeys < 2 ||
-      2 + (h_.maxKeys + 1) * (2 + h_.itemSize) > kNtxPage || h_.halfKeys < 1 || h_.halfKeys > h_.maxKeys)
-    fail(eval::EG_CORRUPTION, path, "Uszkodzony nagłówek indeksu"_cp);
-  if (h_.keyText.empty()) fail(eval::EG_CORRUPTION, path, "Indeks bez wyrażenia klucza"_cp);
-  uint64_t size = file_.size();
-  end_ = uint32_t(std::min<uint64_t>(size / kNtxPage * kNtxPage, 0xFFFFFC00u));
-  if (h_.root < kNtxPage || h_.root % kNtxPage || h_.root >= end_)
-    fail(eval::EG_CORRUPTION, path, "Błędny adres korzenia indeksu"_cp);
+  // Header and root are read as a reader does, under the semaphore: another
+  // program may be writing them.
+  takeSemaphore(false);
+  try {
+    if (file_.size() < kNtxPage) fail(eval::EG_CORRUPTION, path, "Zbiór indeksowy za krótki"_cp);
+    unsigned char raw[kNtxPage];
+    file_.readExact(0, raw, kNtxPage, "Uszkodzony nagłówek indeksu"_cp);
+    h_.signature = le16(raw);
+    h_.version = le16(raw + 2);
+    h_.root = le32(raw + 4);
+    h_.freePage = le32(raw + 8);
+    h_.itemSize = le16(raw + 12);
+    h_.keySize = le16(raw + 14);
+    h_.keyDecimals = le16(raw + 16);
+    h_.maxKeys = le16(raw + 18);
+    h_.halfKeys = le16(raw + 20);
+    h_.keyText = cText(raw + kOffKeyText, kTextMax);
+    h_.unique = raw[kOffUnique] != 0;
+    h_.descending = raw[kOffDescend] != 0;
+    h_.forText = cText(raw + kOffFor, kTextMax);
+    parseBusy(raw);
+    if ((h_.signature & ~1) != 6) fail(eval::EG_CORRUPTION, path, "Nieznany rodzaj indeksu (sygnatura)"_cp);
+    if (h_.keySize < 1 || h_.keySize > kMaxKeySize || h_.itemSize != h_.keySize + 8 || h_.maxKeys < 2 ||
+        2 + (h_.maxKeys + 1) * (2 + h_.itemSize) > kNtxPage || h_.halfKeys < 1 || h_.halfKeys > h_.maxKeys)
+      fail(eval::EG_CORRUPTION, path, "Uszkodzony nagłówek indeksu"_cp);
+    if (h_.keyText.empty()) fail(eval::EG_CORRUPTION, path, "Indeks bez wyrażenia klucza"_cp);
+    uint64_t size = file_.size();
+    end_ = uint32_t(std::min<uint64_t>(size / kNtxPage * kNtxPage, 0xFFFFFC00u));
+    if (h_.root < kNtxPage || h_.root % kNtxPage || h_.root >= end_)
+      fail(eval::EG_CORRUPTION, path, "Błędny adres korzenia indeksu"_cp);
+    page(h_.root);  // a root page that is no page is found now, not at the first seek
+  } catch (const eval::RuntimeError& e) {
+    file_.unlock(kIndexLock, 1);
+    if (e.error()->genCode == eval::EG_CORRUPTION) e.error()->subCode = kIndexNeedsRebuild;
+    throw;
+  }
+  file_.unlock(kIndexLock, 1);
 }
+
+Ntx::~Ntx() = default;
 
 void Ntx::setShared(bool shared) {
   flush();
@@ -121,8 +142,95 @@ void Ntx::setShared(bool shared) {
   ++stamp_;
 }
 
+void Ntx::parseBusy(const unsigned char* raw) {
+  h_.busy = std::memcmp(raw + kOffBusy, kBusyMagic, 4) == 0 ? le32(raw + kOffBusy + 4) : 0;
+}
+
+void Ntx::writeBusy(uint32_t n) {
+  unsigned char raw[8] = {};
+  if (n) {
+    std::memcpy(raw, kBusyMagic, 4);
+    put32(raw + 4, n);
+  }
+  file_.write(kOffBusy, raw, sizeof raw);
+  h_.busy = n;
+}
+
+bool Ntx::interrupted() {
+  return h_.busy > (busyMine_ ? 1u : 0u) && !file_.lockedByOther(kIndexWriterLock, 1, true);
+}
+
+void Ntx::takeSemaphore(bool exclusive) {
+  if (!file_.lockWaiting(kIndexLock, 1, exclusive))
+    fail(eval::EG_LOCK, path(), "Indeks zajęty przez inny program"_cp, eval::kOsSharingViolation, true);
+}
+
+void Ntx::failIfInterrupted() {
+  if (interrupted())
+    fail(eval::EG_CORRUPTION, path(), "Indeks nieaktualny: zmiana przerwana przez zakończony program"_cp, 0, false,
+         kIndexNeedsRebuild);
+}
+
+void Ntx::checkNotInterrupted() {
+  // The count and the writers' byte are looked at together, under the semaphore.
+  takeSemaphore(false);
+  try {
+    unsigned char raw[kNtxPage];
+    file_.readExact(0, raw, sizeof raw, "Uszkodzony nagłówek indeksu"_cp);
+    parseBusy(raw);
+    failIfInterrupted();
+  } catch (...) {
+    file_.unlock(kIndexLock, 1);
+    throw;
+  }
+  file_.unlock(kIndexLock, 1);
+}
+
+void Ntx::markBusy() {
+  if (busyMine_ || file_.readOnly()) return;
+  if (shared_) takeSemaphore(true);
+  try {
+    // The writer byte before the count, both under the semaphore, so that nobody
+    // sees the count raised without a live writer.
+    file_.lock(kIndexWriterLock, 1, false, false);
+    unsigned char raw[8];
+    file_.readExact(kOffBusy, raw, sizeof raw, "Uszkodzony nagłówek indeksu"_cp);
+    uint32_t n = std::memcmp(raw, kBusyMagic, 4) == 0 ? le32(raw + 4) : 0;
+    writeBusy(n + 1);
+    busyMine_ = true;
+  } catch (...) {
+    if (!busyMine_) file_.unlock(kIndexWriterLock, 1);
+    if (shared_) file_.unlock(kIndexLock, 1);
+    throw;
+  }
+  if (shared_) file_.unlock(kIndexLock, 1);
+}
+
+void Ntx::markIdle() {
+  if (!busyMine_) return;
+  if (shared_) takeSemaphore(true);
+  try {
+    unsigned char raw[8];
+    file_.readExact(kOffBusy, raw, sizeof raw, "Uszkodzony nagłówek indeksu"_cp);
+    uint32_t n = std::memcmp(raw, kBusyMagic, 4) == 0 ? le32(raw + 4) : 0;
+    writeBusy(n > 0 ? n - 1 : 0);
+    busyMine_ = false;
+    file_.unlock(kIndexWriterLock, 1);
+  } catch (...) {
+    if (shared_) file_.unlock(kIndexLock, 1);
+    throw;
+  }
+  if (shared_) file_.unlock(kIndexLock, 1);
+}
+
+void Ntx::abandon() {
+  if (!busyMine_) return;
+  busyMine_ = false;
+  file_.unlock(kIndexWriterLock, 1);
+}
+
 void Ntx::readHeader() {
-  unsigned char raw[22];
+  unsigned char raw[kNtxPage];
   static const std::string kBadHeader = "Uszkodzony nagłówek indeksu"_cp;
   file_.readExact(0, raw, sizeof raw, kBadHeader);
   uint16_t version = le16(raw + 2);
@@ -131,14 +239,17 @@ void Ntx::readHeader() {
   uint32_t end = uint32_t(std::min<uint64_t>(size / kNtxPage * kNtxPage, 0xFFFFFC00u));
   if (version != h_.version || root != h_.root || freeP != h_.freePage || end != end_) {
     dropCache();
+    reused_.clear();
     ++stamp_;
   }
   h_.version = version;
   h_.root = root;
   h_.freePage = freeP;
   end_ = end;
+  parseBusy(raw);
   if (h_.root < kNtxPage || h_.root % kNtxPage || h_.root >= end_)
-    fail(eval::EG_CORRUPTION, path(), "Błędny adres korzenia indeksu"_cp);
+    fail(eval::EG_CORRUPTION, path(), "Błędny adres korzenia indeksu"_cp, 0, false, kIndexNeedsRebuild);
+  failIfInterrupted();
 }
 
 void Ntx::writeHeader() {
@@ -187,10 +298,14 @@ void Ntx::checkPage(uint32_t off, Page& p) {
           if ((a < b && a + isz > b) || (b < a && b + isz > a)) bad("Uszkodzona strona indeksu: nakładające się klucze"_cp);
         }
     }
+    // Tidied in memory only: the file is written when the page changes (a reader
+    // of a shared index writes nothing).
+    bool dirty = p.dirty;
     std::vector<Entry> e;
     uint32_t right;
     decode(p, e, right);
     encode(p, e, right);
+    p.dirty = dirty;
   }
 }
 
@@ -239,13 +354,20 @@ Ntx::Page& Ntx::page(uint32_t off) {
 uint32_t Ntx::allocPage() {
   uint32_t off;
   if (h_.freePage) {
+    // The free list: the header points at the first free page, and each free page
+    // keeps the next one in the child field of the item its offset slot 0 points at.
     off = h_.freePage;
-    if (off % kNtxPage || off >= end_ || off < kNtxPage)
-      fail(eval::EG_CORRUPTION, path(), "Błędna lista wolnych stron indeksu"_cp);
-    unsigned char raw[4];
-    if (Page* c = cached(off)) std::memcpy(raw, c->raw, 4);
-    else file_.readExact(off, raw, 4, "Indeks obcięty: brak strony"_cp);
-    h_.freePage = le32(raw);
+    static const std::string kBadList = "Błędna lista wolnych stron indeksu"_cp;
+    if (off % kNtxPage || off >= end_ || off < kNtxPage ||
+        std::find(reused_.begin(), reused_.end(), off) != reused_.end())
+      fail(eval::EG_CORRUPTION, path(), kBadList + " (strona " + std::to_string(off) + ")");
+    unsigned char raw[kNtxPage];
+    if (Page* c = cached(off)) std::memcpy(raw, c->raw, kNtxPage);
+    else file_.readExact(off, raw, kNtxPage, "Indeks obcięty: brak strony"_cp);
+    uint16_t slot = le16(raw + 2);
+    if (slot < 4 || slot + 4 > kNtxPage) fail(eval::EG_CORRUPTION, path(), kBadList + " (strona " + std::to_string(off) + ")");
+    h_.freePage = le32(raw + slot);
+    reused_.push_back(off);
   } else {
     if (end_ >= 0xFFFFF800u) fail(eval::EG_WRITE, path(), "Indeks przepełniony"_cp);
     off = end_;
@@ -259,11 +381,14 @@ uint32_t Ntx::allocPage() {
 }
 
 void Ntx::freePage(uint32_t off) {
+  // Joins the free list as other programs expect: no keys, the previous head of
+  // the list in the child field of the item at offset slot 0.
   Page& p = page(off);
-  std::memset(p.raw, 0, kNtxPage);
-  put32(p.raw, h_.freePage);
+  put16(p.raw, 0);
+  put32(p.raw + le16(p.raw + 2), h_.freePage);
   p.dirty = true;
   h_.freePage = off;
+  reused_.erase(std::remove(reused_.begin(), reused_.end(), off), reused_.end());
 }
 
 void Ntx::decode(Page& p, std::vector<Entry>& e, uint32_t& right) {
@@ -366,14 +491,28 @@ void Ntx::fill(Cursor& c) {
   c.valid = true;
 }
 
+// Finds the entry (key, recno). Equal keys normally stand in record order, but
+// other programs add a key after all its equal keys, so when the quick search
+// misses, the whole run of equal keys is looked through.
+bool Ntx::find(Cursor& c, const char* key, std::size_t len, uint32_t recno) {
+  if (descend(c, key, len, recno, 2) && c.recno == recno && compareKeys(c.key.data(), key, len) == 0) return true;
+  if (!descend(c, key, len, 0, 0)) return false;
+  while (compareKeys(c.key.data(), key, len) == 0) {
+    if (c.recno == recno) return true;
+    if (!advance(c)) return false;
+  }
+  return false;
+}
+
 // The position again after the tree changed: the same entry, or the one after it.
 bool Ntx::revalidate(Cursor& c) {
   if (!c.valid) return false;
   if (c.stamp == stamp_) return true;
   std::string key = c.key;
   uint32_t rec = c.recno;
+  if (find(c, key.data(), key.size(), rec)) return true;
   descend(c, key.data(), key.size(), rec, 2);
-  return c.valid && c.recno == rec && c.key == key;
+  return false;
 }
 
 bool Ntx::first(Cursor& c) {
@@ -426,6 +565,10 @@ bool Ntx::next(Cursor& c) {
   Op op(*this, false);
   if (!c.valid) return false;
   if (c.stamp != stamp_ && !revalidate(c)) return c.valid;  // already on the following entry
+  return advance(c);
+}
+
+bool Ntx::advance(Cursor& c) {
   auto& t = c.path.back();
   t.second += 1;
   uint32_t ch = child(page(t.first), t.second);
@@ -443,7 +586,7 @@ bool Ntx::prev(Cursor& c) {
   if (c.stamp != stamp_) {
     std::string key = c.key;
     uint32_t rec = c.recno;
-    if (!descend(c, key.data(), key.size(), rec, 2)) {
+    if (!find(c, key.data(), key.size(), rec) && !descend(c, key.data(), key.size(), rec, 2)) {
       // Nothing at or after the old entry: the last entry is the one before it.
       c.path.clear();
       uint32_t off = h_.root;
@@ -514,7 +657,8 @@ bool Ntx::seek(Cursor& c, const std::string& key, bool lastOne) {
 
 bool Ntx::locate(Cursor& c, const std::string& key, uint32_t recno) {
   Op op(*this, false);
-  return descend(c, key.data(), std::min<std::size_t>(key.size(), h_.keySize), recno, 2);
+  std::size_t len = std::min<std::size_t>(key.size(), h_.keySize);
+  return find(c, key.data(), len, recno) || descend(c, key.data(), len, recno, 2);
 }
 
 bool Ntx::containsKey(const std::string& key) {
@@ -623,9 +767,7 @@ bool Ntx::remove(const std::string& keyIn, uint32_t recno) {
   Cursor c;
   std::vector<std::pair<uint32_t, int>> path;
   for (int attempt = 0;; ++attempt) {
-    if (!descend(c, key.data(), key.size(), recno, 2) || c.recno != recno ||
-        collateN(c.key.data(), key.data(), key.size()) != 0)
-      return false;
+    if (!find(c, key.data(), key.size(), recno)) return false;
     path = c.path;
     auto [pOff, at] = path.back();
     uint32_t ch = child(page(pOff), at);
@@ -783,17 +925,8 @@ void Ntx::walk(const std::function<void(const char*, uint32_t)>& fn) {
   rec(h_.root, 0);
 }
 
-void Ntx::build(const std::string& path, const NtxHeader& hIn, const char* keys, const uint32_t* recnos,
-                std::size_t n) {
-  NtxHeader h = hIn;
-  if (h.keySize < 1 || h.keySize > kMaxKeySize)
-    fail(eval::EG_CREATE, path, "Klucz dłuższy niż pozwala indeks: "_cp + std::to_string(h.keySize));
-  h.itemSize = uint16_t(h.keySize + 8);
-  h.maxKeys = uint16_t(ntxMaxKeys(h.keySize));
-  h.halfKeys = uint16_t(h.maxKeys / 2);
-  if (h.keyText.size() >= kTextMax || h.forText.size() >= kTextMax)
-    fail(eval::EG_CREATE, path, "Zbyt długie wyrażenie indeksu"_cp);
-  File f = File::create(path);
+// Lays a tree of the keys out bottom-up, page after page, and the header last.
+static void writeTree(File& f, NtxHeader& h, const char* keys, const uint32_t* recnos, std::size_t n) {
   f.setCaching(true);
   int max = h.maxKeys, isz = h.itemSize, base = 2 + 2 * (max + 1);
   uint32_t nextOff = kNtxPage;
@@ -856,7 +989,42 @@ void Ntx::build(const std::string& path, const NtxHeader& hIn, const char* keys,
   std::memcpy(raw + kOffFor, h.forText.data(), h.forText.size());
   (void)kOffTag;
   f.write(0, raw, kNtxPage);
-  f.sync();
+}
+
+void Ntx::build(const std::string& path, const NtxHeader& hIn, const char* keys, const uint32_t* recnos,
+                std::size_t n) {
+  NtxHeader h = hIn;
+  if (h.keySize < 1 || h.keySize > kMaxKeySize)
+    fail(eval::EG_CREATE, path, "Klucz dłuższy niż pozwala indeks: "_cp + std::to_string(h.keySize));
+  h.itemSize = uint16_t(h.keySize + 8);
+  h.maxKeys = uint16_t(ntxMaxKeys(h.keySize));
+  h.halfKeys = uint16_t(h.maxKeys / 2);
+  if (h.keyText.size() >= kTextMax || h.forText.size() >= kTextMax)
+    fail(eval::EG_CREATE, path, "Zbyt długie wyrażenie indeksu"_cp);
+  // Written whole under a new name in the same folder, then renamed over the old
+  // file: a killed build leaves the old index (or none), never half of one.
+  File f = File::createBeside(path);
+  const std::string tmp = f.path();
+  try {
+    writeTree(f, h, keys, recnos, n);
+    f.sync();
+    if (::rename(tmp.c_str(), path.c_str()) != 0) fail(eval::EG_CREATE, path, "Błąd tworzenia zbioru"_cp, errno);
+  } catch (...) {
+    ::unlink(tmp.c_str());
+    throw;
+  }
+}
+
+std::string indexProblem(const std::string& path) {
+  try {
+    Ntx n(path, true);
+    n.checkNotInterrupted();
+    return {};
+  } catch (const eval::RuntimeError& e) {
+    // Held by another program too long is no fault of the file: the open says so.
+    if (e.error()->genCode == eval::EG_LOCK) return {};
+    return e.what();
+  }
 }
 
 }  // namespace zux::xbase

@@ -30,6 +30,7 @@ struct NtxHeader {
   std::string forText;
   bool unique = false;
   bool descending = false;
+  uint32_t busy = 0;  // changes under way (this program's marker in reserved bytes)
 };
 
 // Keys per page for a key size, as the classic layout derives them.
@@ -52,10 +53,29 @@ class Ntx {
     bool valid = false;
   };
 
+  // Opens an index: a damaged header or root page is a corruption error naming
+  // the file, with the sub-code kIndexNeedsRebuild.
   Ntx(const std::string& path, bool readOnly);
-  // Writes a new index holding `entries` (already in key order).
+  ~Ntx();
+  Ntx(const Ntx&) = delete;
+  Ntx& operator=(const Ntx&) = delete;
+  // Writes a new index holding `entries` (already in key order): into a new file
+  // of the same folder, renamed over the old one when whole.
   static void build(const std::string& path, const NtxHeader& h, const char* keys, const uint32_t* recnos,
                     std::size_t n);
+
+  // The change marker. Before the first write of a change of the table or of this
+  // index, the marker's count in the header is raised (and this program's writer
+  // byte held); after everything is written it is lowered again. A count above the
+  // live writers' share means that a program was killed half way: the index is
+  // stale and must be built again.
+  void markBusy();
+  void markIdle();
+  // Gives up the marker without lowering it: the index is left for a rebuild.
+  void abandon();
+  bool busyMine() const { return busyMine_; }
+  // Throws kIndexNeedsRebuild when a killed program left the marker raised.
+  void checkNotInterrupted();
 
   const std::string& path() const { return file_.path(); }
   File& file() { return file_; }
@@ -81,7 +101,9 @@ class Ntx {
   // Positions on the first entry whose key starts with at least `key` (or, with
   // `last`, the last entry whose leading bytes equal `key`); false when past the end.
   bool seek(Cursor& c, const std::string& key, bool last);
-  // Positions on the exact entry (key, recno) or the next one after it.
+  // Positions on the exact entry (key, recno) or the next one after it. Equal
+  // keys may stand in any record order (other programs add a key after all its
+  // equal keys): the whole run of equal keys is looked through.
   bool locate(Cursor& c, const std::string& key, uint32_t recno);
 
   void flush();
@@ -96,6 +118,14 @@ class Ntx {
   class Op;  // takes the semaphore for a shared operation
   void readHeader();
   void writeHeader();
+  void parseBusy(const unsigned char* raw);
+  void writeBusy(uint32_t n);
+  // The index semaphore, waited for within bounds; a lock error naming the file
+  // when the wait is given up.
+  void takeSemaphore(bool exclusive);
+  bool interrupted();
+  void failIfInterrupted();
+  bool find(Cursor& c, const char* key, std::size_t len, uint32_t recno);
   Page& page(uint32_t off);
   uint32_t allocPage();
   void freePage(uint32_t off);
@@ -108,6 +138,7 @@ class Ntx {
   int cmpEntry(Page& p, int i, const char* key, std::size_t len, uint32_t recno, int mode);
   bool descend(Cursor& c, const char* key, std::size_t len, uint32_t recno, int mode);
   bool settle(Cursor& c);
+  bool advance(Cursor& c);
   void fill(Cursor& c);
   bool revalidate(Cursor& c);
   void fixUnderflow(std::vector<std::pair<uint32_t, int>>& path);
@@ -129,6 +160,7 @@ class Ntx {
 
   File file_;
   NtxHeader h_;
+  bool busyMine_ = false;
   bool shared_ = false;
   bool dirtyHeader_ = false;
   uint64_t stamp_ = 1;
@@ -139,7 +171,13 @@ class Ntx {
   std::vector<Page*> spare_;
   std::vector<unsigned char> scratch_;  // items of a page being split
   std::vector<char> stage_;             // neighbouring pages written at once
+  std::vector<uint32_t> reused_;        // pages taken from the free list since the last flush
 };
+
+// Whether an index file can be used as it is: empty when it can, else why not,
+// naming the file (cut short or empty, a damaged header or root page, or left
+// half-changed by a program that was killed).
+std::string indexProblem(const std::string& path);
 
 // Turns a key value into index bytes.
 std::string numberKey(double v, int width, int decimals);

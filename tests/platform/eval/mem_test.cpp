@@ -90,7 +90,8 @@ TEST_F(MemTest, LongNamesAreCutToTenCharacters) {
 TEST_F(MemTest, DamagedOrMissingFilesChangeNothing) {
   std::string good = readFile(kFixture);
   varSet("MEMMM", Value("12"));
-  for (std::size_t cut : {std::size_t(10), std::size_t(40), good.size() - 5}) {
+  // An empty file is cut short too: shorter than any header, never an empty success.
+  for (std::size_t cut : {std::size_t(0), std::size_t(10), std::size_t(40), good.size() - 5}) {
     SCOPED_TRACE(cut);
     fs::path f = dir / "bad.mem";
     std::ofstream(f, std::ios::binary) << good.substr(0, cut);

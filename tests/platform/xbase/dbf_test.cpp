@@ -186,7 +186,7 @@ TEST(Dbf, DamagedFilesGiveAnErrorNamingTheFile) {
   const Case cases[] = {
       {"empty", 0, 0, 0},          // no header at all
       {"short header", 20, 0, 0},  // cut inside the header
-      {"cut records", 100000, 0, 0},
+      {"cut descriptors", 100, 0, 0},
       {"bad version", 0, 1, 'Z'},  // byte 0 overwritten below
       {"bad field type", 0, 32 + 11 + 1, 'X'},
   };

@@ -1,14 +1,21 @@
 #pragma once
 // Shared helpers of the table engine tests: a fresh folder per test and copies of
 // the reference files.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "platform/xbase/area.hpp"
+#include "support/temp_dir.hpp"
 
 namespace xbtest {
+
+using zux::testing::readFile;
 
 namespace fs = std::filesystem;
 
@@ -41,6 +48,36 @@ inline void copyFixtures(const TempDir& d) {
     fs::copy_file(fs::path(ZUX_FIXTURES_DIR) / "xbase" / f, d.path() / f, fs::copy_options::overwrite_existing);
     fs::permissions(d.path() / f, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add);
   }
+}
+
+// Copies named files of a fixture folder into the test folder (writable copies).
+inline void copyFrom(const TempDir& d, const std::string& folder, std::initializer_list<const char*> files) {
+  for (const char* f : files) {
+    fs::copy_file(fs::path(ZUX_FIXTURES_DIR) / "xbase" / folder / f, d.path() / f, fs::copy_options::overwrite_existing);
+    fs::permissions(d.path() / f, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add);
+  }
+}
+
+// Overwrites bytes of a file in place.
+inline void poke(const std::string& path, std::size_t at, const std::string& bytes) {
+  std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+  f.seekp(std::streamoff(at));
+  f.write(bytes.data(), std::streamsize(bytes.size()));
+}
+
+// Whether some open description holds a lock on the byte range (probing from a
+// separate descriptor, as another program would).
+inline bool lockedAt(const std::string& path, off_t off, off_t len = 1) {
+  int fd = ::open(path.c_str(), O_RDWR);
+  struct flock fl;
+  std::memset(&fl, 0, sizeof fl);
+  fl.l_type = F_WRLCK;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = off;
+  fl.l_len = len;
+  ::fcntl(fd, F_OFD_GETLK, &fl);
+  ::close(fd);
+  return fl.l_type != F_UNLCK;
 }
 
 // An expression made of a C++ function.

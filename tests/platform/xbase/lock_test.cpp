@@ -13,27 +13,14 @@
 #include "helpers.hpp"
 #include "ntx_walker.hpp"
 #include "platform/xbase/area.hpp"
+#include "support/fork_child.hpp"
 
 using namespace zux::xbase;
 using zux::eval::Value;
 using xbtest::fx;
+using xbtest::lockedAt;
 
 namespace {
-
-// Whether some open description holds a lock on the byte range (probing from a
-// separate descriptor, as another program would).
-bool lockedAt(const std::string& path, off_t off, off_t len = 1) {
-  int fd = ::open(path.c_str(), O_RDWR);
-  struct flock fl;
-  std::memset(&fl, 0, sizeof fl);
-  fl.l_type = F_WRLCK;
-  fl.l_whence = SEEK_SET;
-  fl.l_start = off;
-  fl.l_len = len;
-  ::fcntl(fd, F_OFD_GETLK, &fl);
-  ::close(fd);
-  return fl.l_type != F_UNLCK;
-}
 
 void makeTable(const std::string& path, int records) {
   Workspace::create(path, {{"K", 'C', 12, 0}, {"N", 'N', 10, 0}});
@@ -213,45 +200,27 @@ TEST(Processes, TwoProcessesAppendingAndIndexingLoseNothing) {
     a.createIndex(d / "T.NTX", o);
   }
   const int kEach = 300;
-  std::vector<pid_t> kids;
-  for (int p = 0; p < 2; ++p) {
-    pid_t pid = ::fork();
-    if (pid == 0) {
-      int rc = 0;
-      try {
-        Workspace ws;
-        Area& a = ws.use(d / "T.DBF", {.share = Share::Shared});
-        a.addIndex(d / "T.NTX");
-        for (int i = 0; i < kEach; ++i) {
-          while (!a.append()) std::this_thread::yield();
-          char key[16];
-          std::snprintf(key, sizeof key, "P%d-%05d", p, i);
-          a.put("K", std::string(key));
-          a.put("N", Value(i));
-          a.unlock();
-          if (i % 10 == 5) {  // change an earlier record of our own
-            a.seek(Value(std::string(key).substr(0, 3)));
-            uint32_t r = a.recno();
-            while (!a.lockRecord(r)) std::this_thread::yield();
-            a.put("N", Value(a.get("N").number() + 1000));
-            a.unlock();
-          }
-        }
-        ws.closeAll();
-      } catch (const std::exception& e) {
-        std::fprintf(stderr, "child %d: %s\n", p, e.what());
-        rc = 2;
+  ASSERT_TRUE(zux::testing::inProcesses(2, [&](int p) {
+    Workspace ws;
+    Area& a = ws.use(d / "T.DBF", {.share = Share::Shared});
+    a.addIndex(d / "T.NTX");
+    for (int i = 0; i < kEach; ++i) {
+      while (!a.append()) std::this_thread::yield();
+      char key[16];
+      std::snprintf(key, sizeof key, "P%d-%05d", p, i);
+      a.put("K", std::string(key));
+      a.put("N", Value(i));
+      a.unlock();
+      if (i % 10 == 5) {  // change an earlier record of our own
+        a.seek(Value(std::string(key).substr(0, 3)));
+        uint32_t r = a.recno();
+        while (!a.lockRecord(r)) std::this_thread::yield();
+        a.put("N", Value(a.get("N").number() + 1000));
+        a.unlock();
       }
-      ::_exit(rc);
     }
-    kids.push_back(pid);
-  }
-  for (pid_t k : kids) {
-    int st = 0;
-    ::waitpid(k, &st, 0);
-    ASSERT_TRUE(WIFEXITED(st));
-    EXPECT_EQ(WEXITSTATUS(st), 0);
-  }
+    ws.closeAll();
+  }));
   Area& a = workspace().use(d / "T.DBF", {.share = Share::Shared});
   a.addIndex(d / "T.NTX");
   EXPECT_EQ(a.recCount(), uint32_t(2 * kEach));

@@ -1,0 +1,342 @@
+// Work areas: the index orders of an area: opening index files, building an index
+// over the table (keys straight from the records where they can be, a sort in
+// collation order, the tree written bottom-up) and checking one against the table.
+#include <algorithm>
+#include <cstring>
+
+#include "platform/eval/eval.hpp"
+#include "platform/eval/text.hpp"
+#include "platform/xbase/area.hpp"
+#include "platform/xbase/area_internal.hpp"
+#include "platform/xbase/collate.hpp"
+
+namespace zux::xbase {
+
+using namespace zux::literals;
+using eval::Value;
+using detail::truthy;
+using detail::upper;
+
+namespace {
+
+using zux::text::trim;
+
+// Texts read from index files come from outside the program: only fields,
+// operators and pure functions may run.
+Expression compileStored(std::string_view text) {
+  Expression e;
+  e.text = std::string(text);
+  if (trim(text).empty()) return e;
+  eval::CompileOptions opt;
+  opt.mode = eval::Mode::Restricted;
+  eval::ExprPtr x = eval::compile(text, opt);
+  e.fn = [x] { return x->eval(); };
+  e.fromText = true;
+  return e;
+}
+
+}  // namespace
+
+// --- orders -------------------------------------------------------------------
+void Area::orderFromFile(std::unique_ptr<Ntx> ntx) {
+  Order o;
+  o.key = compileStored(ntx->header().keyText);
+  o.forCond = compileStored(ntx->header().forText);
+  if (!o.key) fail(eval::EG_CORRUPTION, ntx->path(), "Indeks bez wyrażenia klucza"_cp);
+  Value v = evalHere(o.key);
+  o.type = v.typeLetter();
+  if (o.type != 'C' && o.type != 'N' && o.type != 'D' && o.type != 'L')
+    fail(eval::EG_DATATYPE, ntx->path(), "Nieobsługiwany typ klucza indeksu"_cp);
+  o.width = ntx->keySize();
+  o.decimals = ntx->header().keyDecimals;
+  planKey(o);
+  if (!ntx->file().lock(kOpenLockOffset, 1, !shared_ && !readOnly_, false))
+    fail(eval::EG_SHARED, ntx->path(), "Indeks używany przez inny program lub obszar"_cp, eval::kOsSharingViolation, true);
+  ntx->setShared(shared_);
+  ntx->checkNotInterrupted();
+  o.ntx = std::move(ntx);
+  orders_.push_back(std::move(o));
+}
+
+void Area::addIndex(const std::string& file) {
+  need();
+  flushRecord();
+  endChange();  // the new order takes part in the next change from its start
+  std::string path = findFileNoCase(file);
+  orderFromFile(std::make_unique<Ntx>(path, readOnly_));
+  if (order_ == 0) order_ = 1;
+  cursor_.valid = false;
+}
+
+void Area::clearIndexes() {
+  need();
+  flushRecord();
+  endChange();
+  orders_.clear();
+  order_ = 0;
+  cursor_.valid = false;
+}
+
+void Area::setOrder(int n) {
+  need();
+  if (n < 0 || n > orderCount()) fail(eval::EG_NOORDER, path(), "Brak indeksu numer "_cp + std::to_string(n));
+  flushRecord();
+  order_ = n;
+  cursor_.valid = false;
+}
+
+std::string Area::orderKey(int n) const {
+  if (n == 0) n = order_;
+  if (n < 1 || n > orderCount()) return {};
+  return orders_[std::size_t(n - 1)].ntx->header().keyText;
+}
+std::string Area::orderFor(int n) const {
+  if (n == 0) n = order_;
+  if (n < 1 || n > orderCount()) return {};
+  return orders_[std::size_t(n - 1)].ntx->header().forText;
+}
+std::string Area::orderFile(int n) const {
+  if (n == 0) n = order_;
+  if (n < 1 || n > orderCount()) return {};
+  return orders_[std::size_t(n - 1)].ntx->path();
+}
+
+void Area::buildIndex(const std::string& file, Order& o, const IndexOptions& opt, uint32_t start, bool startEof) {
+  o.key = opt.key;
+  o.forCond = opt.forCond;
+  refreshShared();  // records other programs appended belong in the index too
+  uint32_t total = dbf_->recCount();
+  // The key's type and size come from the first record (or the blank record).
+  if (total > 0) load(1);
+  else loadBlank();
+  Value v = evalHere(o.key);
+  o.type = v.typeLetter();
+  int size = 0;
+  o.decimals = 0;
+  switch (o.type) {
+    case 'C': size = int(v.text().size()); break;
+    case 'N':
+      size = v.width() > 0 ? v.width() : 10;
+      o.decimals = v.decimals() > 0 ? v.decimals() : 0;
+      break;
+    case 'D': size = 8; break;
+    case 'L': size = 1; break;
+    default: fail(eval::EG_DATATYPE, file, "Nieobsługiwany typ klucza indeksu"_cp);
+  }
+  if (size < 1 || size > kMaxKeySize)
+    fail(eval::EG_CREATE, file, "Klucz dłuższy niż pozwala indeks ("_cp + std::to_string(size) + ")");
+  o.width = size;
+  planKey(o);
+  NtxHeader h;
+  h.keySize = uint16_t(size);
+  h.keyDecimals = uint16_t(o.decimals);
+  h.keyText = opt.key.text;
+  h.forText = opt.forCond ? opt.forCond.text : std::string();
+  h.unique = opt.unique;
+  h.descending = opt.descending;
+  if (h.keyText.size() >= 256 || h.forText.size() >= 256) fail(eval::EG_CREATE, file, "Zbyt długie wyrażenie indeksu"_cp);
+
+  std::vector<char> keys;
+  std::vector<uint32_t> recnos;
+  keys.reserve(std::size_t(total) * std::size_t(size));
+  recnos.reserve(total);
+  long done = 0;
+  auto take = [&] {
+    if (forOf(o)) {
+      std::size_t at = keys.size();
+      keys.resize(at + std::size_t(size));
+      if (o.plan.empty() || !keyFromRecord(o, rec_.data(), keys.data() + at)) {
+        std::string k = keyOf(o);
+        std::memcpy(keys.data() + at, k.data(), std::size_t(size));
+      }
+      recnos.push_back(recno_);
+    }
+    ++done;
+    if (opt.progress && opt.every > 0 && done % opt.every == 0) opt.progress(done, long(total));
+  };
+  bool scoped = opt.rest || opt.next > 0 || opt.whileCond;
+  if (!scoped) {
+    // Records in large runs straight from the file; a record goes through the work
+    // area only when the evaluator has to see it.
+    bool direct = !o.plan.empty() && !o.forCond;
+    std::size_t recLen = std::size_t(dbf_->recordLength());
+    uint32_t run = uint32_t(std::max<std::size_t>(1, (std::size_t(1) << 20) / recLen));
+    std::vector<char> buf(std::size_t(std::min(run, std::max<uint32_t>(total, 1))) * recLen);
+    for (uint32_t r = 1; r <= total;) {
+      uint32_t n = std::min(run, total - r + 1);
+      dbf_->readRecords(r, n, buf.data());
+      for (uint32_t i = 0; i < n; ++i, ++r) {
+        const char* rec = buf.data() + std::size_t(i) * recLen;
+        if (direct) {
+          std::size_t at = keys.size();
+          keys.resize(at + std::size_t(size));
+          if (keyFromRecord(o, rec, keys.data() + at)) {
+            recnos.push_back(r);
+            ++done;
+            if (opt.progress && opt.every > 0 && done % opt.every == 0) opt.progress(done, long(total));
+            continue;
+          }
+          keys.resize(at);
+        }
+        std::memcpy(rec_.data(), rec, recLen);
+        recno_ = r;
+        eof_ = false;
+        take();
+      }
+    }
+  } else {
+    if (startEof || start < 1 || start > total) loadBlank();
+    else load(start);
+    cursor_.valid = false;
+    long n = 0;
+    while (!eof_) {
+      if (opt.whileCond && !truthy(evalHere(opt.whileCond))) break;
+      take();
+      if (opt.next > 0 && ++n >= opt.next) break;
+      skip(1);
+    }
+  }
+  if (opt.progress) opt.progress(done, long(total));
+  // Sort in collation order (reversed for descending), equal keys by record number.
+  // The sort works on the first sixteen weighted bytes of each key held beside its
+  // number, so that most comparisons touch no key storage.
+  std::size_t cnt = recnos.size();
+  const uint8_t* w = collationWeights();
+  uint8_t wt[256];
+  for (int b = 0; b < 256; ++b) wt[b] = static_cast<uint8_t>(opt.descending ? 255 - w[b] : w[b]);
+  std::vector<uint8_t> wk;  // weighted keys, needed past the first sixteen bytes only
+  if (size > 16) {
+    wk.resize(keys.size());
+    for (std::size_t i = 0; i < keys.size(); ++i) wk[i] = wt[static_cast<uint8_t>(keys[i])];
+  }
+  struct SortItem {
+    uint64_t head0, head1;
+    uint32_t idx;
+  };
+  auto head = [&](std::size_t i, int from) {
+    uint64_t v = 0;
+    const char* k = &keys[i * std::size_t(size)];
+    for (int j = from; j < from + 8; ++j) v = (v << 8) | (j < size ? wt[static_cast<uint8_t>(k[j])] : 0);
+    return v;
+  };
+  std::vector<SortItem> items(cnt);
+  for (std::size_t i = 0; i < cnt; ++i) items[i] = {head(i, 0), head(i, 8), uint32_t(i)};
+  auto tail = [&](const SortItem& a, const SortItem& b) {
+    if (size <= 16) return 0;
+    return std::memcmp(&wk[std::size_t(a.idx) * size + 16], &wk[std::size_t(b.idx) * size + 16], std::size_t(size - 16));
+  };
+  std::sort(items.begin(), items.end(), [&](const SortItem& a, const SortItem& b) {
+    if (a.head0 != b.head0) return a.head0 < b.head0;
+    if (a.head1 != b.head1) return a.head1 < b.head1;
+    if (int c = tail(a, b)) return c < 0;
+    return recnos[a.idx] < recnos[b.idx];
+  });
+  std::vector<char> sk;
+  std::vector<uint32_t> sr;
+  sk.resize(keys.size());
+  sr.reserve(cnt);
+  std::size_t out = 0;
+  for (std::size_t j = 0; j < cnt; ++j) {
+    const SortItem& it = items[j];
+    if (opt.unique && j > 0 && it.head0 == items[j - 1].head0 && it.head1 == items[j - 1].head1 &&
+        tail(it, items[j - 1]) == 0)
+      continue;
+    std::memcpy(&sk[out * std::size_t(size)], &keys[std::size_t(it.idx) * size], std::size_t(size));
+    ++out;
+    sr.push_back(recnos[it.idx]);
+  }
+  sk.resize(out * std::size_t(size));
+  Ntx::build(file, h, sk.data(), sr.data(), sr.size());
+  auto ntx = std::make_unique<Ntx>(file, readOnly_);
+  if (!ntx->file().lock(kOpenLockOffset, 1, !shared_ && !readOnly_, false))
+    fail(eval::EG_SHARED, file, "Indeks używany przez inny program lub obszar"_cp, eval::kOsSharingViolation, true);
+  ntx->setShared(shared_);
+  o.ntx = std::move(ntx);
+}
+
+void Area::createIndex(const std::string& fileIn, const IndexOptions& opt) {
+  need();
+  if (!opt.key) eval::raise(eval::EG_ARG, "Brak wyrażenia klucza"_cp, "INDEX");
+  flushRecord();
+  std::string file = findFileNoCase(fileIn);
+  bool scoped = opt.rest || opt.next > 0 || opt.whileCond;
+  bool openHere = false;
+  for (auto& o : orders_) openHere = openHere || o.ntx->path() == file;
+  // A scoped build walks the controlling order, so the orders stay open meanwhile.
+  if (!scoped || openHere) clearIndexes();
+  if (fileInUse(file)) fail(eval::EG_SHARED, file, "Indeks używany przez inny program lub obszar"_cp, eval::kOsSharingViolation, true);
+  Order o;
+  buildIndex(file, o, opt, recno_, eof_);
+  clearIndexes();
+  orders_.push_back(std::move(o));
+  order_ = int(orders_.size());
+  cursor_.valid = false;
+  goTop();
+}
+
+IndexCheck Area::checkIndex(int n) {
+  need();
+  if (n == 0) n = order_;
+  IndexCheck r;
+  if (n < 1 || n > orderCount()) {
+    r.ok = false;
+    r.problem = "Brak indeksu numer "_cp + std::to_string(n);
+    return r;
+  }
+  flushRecord();
+  refreshShared();
+  Order& o = orders_[std::size_t(n - 1)];
+  Ntx& ntx = *o.ntx;
+  uint32_t total = dbf_->recCount();
+  std::vector<std::string> stored(std::size_t(total) + 1);
+  std::vector<char> have(std::size_t(total) + 1, 0);
+  std::string prevKey;
+  auto bad = [&](const std::string& what) {
+    if (r.ok) {
+      r.ok = false;
+      r.problem = ntx.path() + ": " + what;
+    }
+  };
+  try {
+    ntx.walk([&](const char* key, uint32_t rec) {
+      ++r.keys;
+      std::string k(key, std::size_t(ntx.keySize()));
+      if (rec < 1 || rec > total) {
+        bad("klucz wskazuje rekord spoza zbioru "_cp + std::to_string(rec));
+        return;
+      }
+      if (have[rec]) bad("rekord "_cp + std::to_string(rec) + " w indeksie więcej niż raz"_cp);
+      have[rec] = 1;
+      stored[rec] = k;
+      if (r.keys > 1) {
+        // Equal keys may stand in any record order (other programs add a key after
+        // all its equal keys).
+        if (ntx.compareKeys(prevKey.data(), k.data(), k.size()) > 0)
+          bad("klucze poza kolejnością przy rekordzie "_cp + std::to_string(rec));
+      }
+      prevKey = k;
+    });
+  } catch (const eval::RuntimeError& e) {
+    bad(e.what());
+    return r;
+  }
+  uint32_t keepRec = recno_;
+  bool keepEof = eof_;
+  for (uint32_t rec = 1; rec <= total && r.ok; ++rec) {
+    load(rec);
+    bool in = forOf(o);
+    if (in && !have[rec]) {
+      if (!ntx.header().unique) bad("brak klucza rekordu "_cp + std::to_string(rec));
+    } else if (!in && have[rec]) {
+      bad("klucz rekordu "_cp + std::to_string(rec) + " nie spełnia warunku FOR"_cp);
+    } else if (in && stored[rec] != keyOf(o)) {
+      bad("nieaktualny klucz rekordu "_cp + std::to_string(rec));
+    }
+  }
+  if (keepEof || keepRec > total) loadBlank();
+  else load(keepRec);
+  cursor_.valid = false;
+  return r;
+}
+
+}  // namespace zux::xbase

@@ -1,0 +1,285 @@
+// Writers killed at random moments (SIGKILL, as a crash or a switched-off
+// workstation would end them): shared appends, exclusive appends with commits,
+// updates shared and exclusive, and index rebuilds. After each kill the table must
+// open with every committed record and value, and each index must either pass the
+// check or be found stale or damaged (and then built again) before any use: a
+// seek never finds a wrong record.
+//
+// ZUX_KILL_ROUNDS sets the number of kills (100 by default; CI runs fewer).
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <map>
+#include <optional>
+#include <random>
+#include <set>
+#include <sstream>
+#include <thread>
+
+#include "helpers.hpp"
+#include "ntx_walker.hpp"
+#include "platform/xbase/area.hpp"
+
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
+using namespace zux::xbase;
+using zux::eval::Value;
+
+namespace {
+
+const char* kIndexes[2][2] = {{"T1.NTX", "FIELD->K"}, {"T2.NTX", "FIELD->N"}};
+constexpr uint32_t kMaxRecords = 2500;
+
+struct Values {
+  std::string k;  // trimmed; empty for a blank record
+  long n = 0;
+  friend bool operator==(const Values&, const Values&) = default;
+};
+
+std::string memoFor(const std::string& k) { return k.empty() ? std::string() : "memo " + k + std::string(k.size() * 37 % 700, '+'); }
+
+int rounds() {
+  const char* e = std::getenv("ZUX_KILL_ROUNDS");
+  int n = e ? std::atoi(e) : 0;
+  return n > 0 ? n : 100;
+}
+
+// --- the writer (in the child) -------------------------------------------------
+// Reports go to the parent one line each: "A k n" an append about to be made, "U r
+// k n" an update about to be made, "D r k n" committed.
+class Writer {
+ public:
+  Writer(const xbtest::TempDir& d, int fd, unsigned seed) : d_(d), fd_(fd), rng_(seed) {}
+
+  void say(const std::string& line) {
+    std::string l = line + "\n";
+    (void)!::write(fd_, l.data(), l.size());
+  }
+
+  Area& open(Workspace& ws, Share share, bool indexes = true) {
+    Area& a = ws.use(d_ / "T.DBF", {.share = share});
+    if (indexes)
+      for (auto& ix : kIndexes) a.addIndex(d_ / ix[0]);
+    return a;
+  }
+
+  void fill(Area& a, const std::string& k, long n) {
+    a.put("K", Value(k));
+    a.put("N", Value(double(n)));
+    a.put("OPIS", Value(memoFor(k)));
+  }
+
+  std::string key() { return "W" + std::to_string(::getpid() % 100000) + "-" + std::to_string(seq_++); }
+
+  [[noreturn]] void run(int kind) {
+    Workspace ws;
+    bool shared = kind == 0 || kind == 2;
+    Area& a = open(ws, shared ? Share::Shared : Share::Exclusive, kind != 4);
+    say("R");
+    for (;;) {
+      bool grow = a.recCount() < kMaxRecords;
+      if ((kind == 0 || kind == 1) && grow) {
+        std::vector<std::pair<std::string, long>> batch;
+        int each = kind == 0 ? 1 : 4;
+        for (int i = 0; i < each; ++i) {
+          std::string k = key();
+          long n = long(rng_() % 100000);
+          say("A " + k + " " + std::to_string(n));
+          while (!a.append()) std::this_thread::yield();
+          fill(a, k, n);
+          batch.push_back({k, n});
+          if (kind == 1) done_.push_back("D " + std::to_string(a.recno()) + " " + k + " " + std::to_string(n));
+        }
+        if (kind == 0) {
+          uint32_t r = a.recno();
+          a.unlock();
+          say("D " + std::to_string(r) + " " + batch[0].first + " " + std::to_string(batch[0].second));
+        } else {
+          a.commit();
+          for (auto& l : done_) say(l);
+          done_.clear();
+        }
+      } else if (kind == 4) {
+        const char* const* ix = kIndexes[rng_() % 2];
+        a.createIndex(d_ / ix[0], {.key = compileExpression(ix[1])});
+        a.clearIndexes();
+      } else {
+        // Updates: a few records at a time, committed together.
+        int each = shared ? 1 : 3;
+        uint32_t count = a.recCount();
+        for (int i = 0; i < each && count > 0; ++i) {
+          uint32_t r = 1 + uint32_t(rng_() % count);
+          std::string k = key();
+          long n = long(rng_() % 100000);
+          say("U " + std::to_string(r) + " " + k + " " + std::to_string(n));
+          a.goTo(r);
+          if (shared)
+            while (!a.lockRecord()) std::this_thread::yield();
+          fill(a, k, n);
+          done_.push_back("D " + std::to_string(r) + " " + k + " " + std::to_string(n));
+        }
+        if (shared) a.unlock();
+        else a.commit();
+        for (auto& l : done_) say(l);
+        done_.clear();
+      }
+    }
+  }
+
+ private:
+  const xbtest::TempDir& d_;
+  int fd_;
+  std::mt19937 rng_;
+  long seq_ = 0;
+  std::vector<std::string> done_;
+};
+
+// --- the parent ---------------------------------------------------------------------
+struct Book {
+  std::map<uint32_t, Values> committed;                 // by record
+  std::map<uint32_t, std::vector<Values>> maybe;        // updates under way
+  std::set<std::string> appending;                      // appends under way (keys)
+
+  void apply(const std::string& text) {
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+      if (in.eof()) break;  // a line cut short by the kill
+      std::istringstream l(line);
+      char c = 0;
+      l >> c;
+      if (c == 'A') {
+        Values v;
+        l >> v.k >> v.n;
+        appending.insert(v.k);
+      } else if (c == 'U') {
+        uint32_t r;
+        Values v;
+        l >> r >> v.k >> v.n;
+        maybe[r].push_back(v);
+      } else if (c == 'D') {
+        uint32_t r;
+        Values v;
+        l >> r >> v.k >> v.n;
+        committed[r] = v;
+        maybe.erase(r);
+        appending.erase(v.k);
+      }
+    }
+  }
+};
+
+Values valuesOf(Area& a) {
+  std::string k = a.get("K").text();
+  while (!k.empty() && k.back() == ' ') k.pop_back();
+  return {k, long(a.get("N").number())};
+}
+
+TEST(Kill, WritersKilledAtRandomLeaveTablesWholeAndIndexesRightOrRebuilt) {
+  xbtest::TempDir d;
+  Workspace::create(d / "T.DBF", {{"K", 'C', 14, 0}, {"N", 'N', 8, 0}, {"OPIS", 'M', 10, 0}});
+  {
+    Area& a = workspace().use(d / "T.DBF", {.share = Share::Exclusive});
+    for (auto& ix : kIndexes) a.createIndex(d / ix[0], {.key = compileExpression(ix[1])});
+    workspace().closeAll();
+  }
+  int repairs = 0;
+  setNoticeHook([&](const std::string&) { ++repairs; });
+  Book book;
+  std::mt19937 rng(20240131);
+  int rebuilt = 0, kills = 0;
+  std::map<int, int> byKind;
+  const int n = rounds();
+  for (int round = 0; round < n; ++round) {
+    int kind = round % 5;
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    unsigned seed = unsigned(rng());
+    pid_t pid = ::fork();
+    if (pid == 0) {
+      ::close(fds[0]);
+      try {
+        Writer(d, fds[1], seed).run(kind);
+      } catch (const std::exception& e) {
+        std::fprintf(stderr, "writer %d: %s\n", kind, e.what());
+      }
+      ::_exit(3);
+    }
+    ::close(fds[1]);
+    // Once the writer has its table open, let it work for a moment, then kill it.
+    std::string got;
+    char c;
+    while (got.find("R\n") == std::string::npos && ::read(fds[0], &c, 1) == 1) got += c;
+    std::this_thread::sleep_for(std::chrono::microseconds(500 + rng() % 15000));
+    ::kill(pid, SIGKILL);
+    int st = 0;
+    ::waitpid(pid, &st, 0);
+    ASSERT_TRUE(WIFSIGNALED(st)) << "the writer ended by itself in round " << round;
+    ++kills;
+    ++byKind[kind];
+    char buf[4096];
+    ssize_t r;
+    while ((r = ::read(fds[0], buf, sizeof buf)) > 0) got.append(buf, std::size_t(r));
+    ::close(fds[0]);
+    book.apply(got.substr(got.find("R\n") + 2));
+
+    // The table opens with every committed record as committed.
+    Area& a = workspace().use(d / "T.DBF", {.share = Share::Exclusive});
+    uint32_t count = a.recCount();
+    ASSERT_GE(count, book.committed.empty() ? 0u : book.committed.rbegin()->first) << "round " << round;
+    for (uint32_t rec = 1; rec <= count; ++rec) {
+      a.goTo(rec);
+      Values v = valuesOf(a);
+      auto it = book.committed.find(rec);
+      bool ok = it != book.committed.end() && it->second == v;
+      if (!ok && book.maybe.count(rec))
+        for (auto& m : book.maybe[rec]) ok = ok || m == v;
+      if (!ok && it == book.committed.end()) ok = v.k.empty() || book.appending.count(v.k);
+      ASSERT_TRUE(ok) << "round " << round << " kind " << kind << " record " << rec << ": " << v.k << " " << v.n;
+      std::string memo = a.get("OPIS").text();
+      ASSERT_TRUE(memo == memoFor(v.k) || (memo.empty() && (book.appending.count(v.k) || book.maybe.count(rec))))
+          << "round " << round << " record " << rec << " memo of " << v.k << ": [" << memo.substr(0, 40) << "] "
+          << memo.size() << " want " << memoFor(v.k).size();
+      book.committed[rec] = v;  // what is there is the starting point of the next round
+    }
+    book.maybe.clear();
+    book.appending.clear();
+
+    // Each index passes the check, or is seen to be stale or damaged before use.
+    for (auto& ix : kIndexes) {
+      std::string problem = indexProblem(d / ix[0]);
+      if (!problem.empty()) {
+        ++rebuilt;
+        a.createIndex(d / ix[0], {.key = compileExpression(ix[1])});
+        a.clearIndexes();
+      }
+    }
+    for (auto& ix : kIndexes) a.addIndex(d / ix[0]);
+    for (int o = 1; o <= 2; ++o) {
+      IndexCheck chk = a.checkIndex(o);
+      ASSERT_TRUE(chk.ok) << "round " << round << " kind " << kind << ": " << chk.problem;
+      EXPECT_EQ(ntxwalk::read(d / kIndexes[o - 1][0]).items.size(), std::size_t(count));
+    }
+    // Seeks find the records they should.
+    a.setOrder(1);
+    for (uint32_t rec = 1; rec <= count; rec += 7) {
+      const Values& v = book.committed[rec];
+      if (v.k.empty()) continue;
+      ASSERT_TRUE(a.seek(Value(v.k))) << v.k;
+      ASSERT_EQ(valuesOf(a).k, v.k);
+    }
+    workspace().closeAll();
+  }
+  setNoticeHook(nullptr);
+  EXPECT_EQ(kills, n);
+  EXPECT_EQ(repairs, 0) << "a header counted records that were not written";
+  std::printf("%d kills (%d shared appends, %d exclusive appends, %d shared and %d exclusive updates, %d rebuilds); "
+              "%d indexes built again\n",
+              kills, byKind[0], byKind[1], byKind[2], byKind[3], byKind[4], rebuilt);
+}
+
+}  // namespace

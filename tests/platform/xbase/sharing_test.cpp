@@ -1,0 +1,284 @@
+// What the table engine shares with the suite's other programs: the NTX free
+// list as they keep it (read and written, checked by a separate reader), equal
+// keys that they leave out of record order, the whole-file lock that makes an
+// append fail without a trace, and memo blocks allocated by two processes at once.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <set>
+#include <thread>
+
+#include "helpers.hpp"
+#include "ntx_walker.hpp"
+#include "platform/xbase/area.hpp"
+#include "support/fork_child.hpp"
+
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
+using namespace zux::xbase;
+using zux::eval::Value;
+using zux::testing::Holder;
+using xbtest::lockedAt;
+
+namespace {
+
+// Every page of the file is in the tree or on the free list, and in one only.
+void expectEveryPageAccountedFor(const ntxwalk::Index& ix) {
+  std::vector<uint32_t> all = ix.pages;
+  all.insert(all.end(), ix.free.begin(), ix.free.end());
+  std::sort(all.begin(), all.end());
+  EXPECT_EQ(std::adjacent_find(all.begin(), all.end()), all.end()) << "a page both in the tree and free, or twice";
+  EXPECT_EQ(all.size(), std::size_t(ix.fileSize / 1024 - 1));
+}
+
+TEST(Sharing, FreePagesOfAnotherProgramAreReusedAndOurFreeListFollowsTheirLayout) {
+  xbtest::TempDir d;
+  xbtest::copyFixtures(d);
+  xbtest::copyFrom(d, "freepages", {"U.DBF", "U3.ntx"});
+  std::string ntx = d / "U3.ntx";
+  auto before = ntxwalk::read(ntx);
+  ASSERT_EQ(before.free, (std::vector<uint32_t>{187392, 27648, 150528}));
+  expectEveryPageAccountedFor(before);
+
+  Area& a = workspace().use(d / "U.DBF", {.share = Share::Exclusive});
+  a.addIndex(ntx);
+  {
+    ShowDeleted all;
+    std::vector<uint32_t> order;
+    for (a.goTop(); !a.eof(); a.skip()) order.push_back(a.recno());
+    std::vector<uint32_t> want;
+    for (auto& it : before.items) want.push_back(it.recno);
+    EXPECT_EQ(order, want);
+  }
+  // New keys need new pages: the three free ones first, then the end of the file.
+  for (int i = 0; i < 150; ++i) {
+    ASSERT_TRUE(a.append());
+    char t[32];
+    std::snprintf(t, sizeof t, "NOWY %04d", i);
+    a.put("TRESC", Value(std::string(t)));
+  }
+  a.commit();
+  auto grown = ntxwalk::read(ntx);
+  EXPECT_TRUE(grown.free.empty());
+  for (uint32_t p : before.free) EXPECT_NE(std::find(grown.pages.begin(), grown.pages.end(), p), grown.pages.end()) << p;
+  EXPECT_EQ(grown.items.size(), 5150u);
+  expectEveryPageAccountedFor(grown);
+  EXPECT_TRUE(a.checkIndex().ok) << a.checkIndex().problem;
+
+  // Our own list: keys that leave a conditional index free its pages, in the
+  // same layout, and keys coming back take them again before the file grows.
+  std::string own = d / "F.ntx";
+  a.createIndex(own, {.key = compileExpression("UPPER(FIELD->TRESC)"), .forCond = compileExpression("FIELD->ZNAK")});
+  auto flip = [&](Area& x, uint32_t from, uint32_t to, bool on) {
+    for (uint32_t r = from; r <= to; ++r) {
+      x.goTo(r);
+      ASSERT_TRUE(x.lockRecord(r, true));
+      x.put("ZNAK", Value(on));
+    }
+    x.unlock();
+  };
+  flip(a, 1, 5150, true);
+  flip(a, 1, 4000, false);
+  auto shrunk = ntxwalk::read(own);
+  EXPECT_GE(shrunk.free.size(), 100u);
+  EXPECT_EQ(shrunk.items.size(), 1150u);
+  expectEveryPageAccountedFor(shrunk);
+  EXPECT_TRUE(a.checkIndex().ok) << a.checkIndex().problem;
+  workspace().closeAll();
+
+  // Opened again (shared this time), the list we wrote is taken up again.
+  Area& b = workspace().use(d / "U.DBF", {.share = Share::Shared});
+  b.addIndex(own);
+  flip(b, 1, 1500, true);
+  auto again = ntxwalk::read(own);
+  EXPECT_LT(again.free.size(), shrunk.free.size());
+  EXPECT_GT(again.free.size(), 0u);
+  EXPECT_EQ(again.fileSize, shrunk.fileSize);
+  EXPECT_EQ(again.items.size(), 2650u);
+  expectEveryPageAccountedFor(again);
+  EXPECT_TRUE(b.checkIndex().ok) << b.checkIndex().problem;
+}
+
+// Another program adds a key after all its equal keys, so a run of equal keys may
+// stand in any record order; changing such a record's key must still find and
+// take out its old entry.
+TEST(Sharing, EqualKeysInAnyRecordOrderAreFoundWhenTheirRecordChanges) {
+  xbtest::TempDir d;
+  std::string dbf = d / "T.DBF", ntx = d / "T.NTX";
+  Workspace::create(dbf, {{"K", 'C', 5, 0}});
+  const uint32_t kLast = 302;
+  {
+    Area& a = workspace().use(dbf, {.share = Share::Exclusive});
+    for (uint32_t r = 1; r <= kLast; ++r) {
+      a.append();
+      a.put("K", Value(std::string(r == 1 ? "A" : r == kLast ? "C" : "B")));
+    }
+    workspace().closeAll();
+  }
+  // The run of "B" keys from the highest record down, over many pages.
+  std::string keys;
+  std::vector<uint32_t> recnos;
+  auto add = [&](const char* k, uint32_t r) {
+    keys += std::string(k) + std::string(4, ' ');
+    recnos.push_back(r);
+  };
+  add("A", 1);
+  for (uint32_t r = kLast - 1; r >= 2; --r) add("B", r);
+  add("C", kLast);
+  NtxHeader h;
+  h.keySize = 5;
+  h.keyText = "K";
+  Ntx::build(ntx, h, keys.data(), recnos.data(), recnos.size());
+
+  Area& a = workspace().use(dbf, {.share = Share::Shared});
+  a.addIndex(ntx);
+  // Walking the order visits every record once, in the file's order.
+  std::vector<uint32_t> seen;
+  for (a.goTop(); !a.eof(); a.skip()) seen.push_back(a.recno());
+  EXPECT_EQ(seen, recnos);
+  for (uint32_t r : {2u, 150u, 301u}) {
+    a.goTo(r);
+    ASSERT_TRUE(a.lockRecord());
+    a.put("K", Value(std::string(r == 150 ? "A" : "D")));
+    a.unlock();
+  }
+  auto ix = ntxwalk::read(ntx);
+  EXPECT_EQ(ix.items.size(), std::size_t(kLast));
+  for (auto& it : ix.items) {
+    bool moved = it.recno == 2 || it.recno == 150 || it.recno == 301;
+    if (moved) {
+      EXPECT_NE(it.key, "B    ") << it.recno;
+    }
+  }
+  EXPECT_TRUE(a.checkIndex().ok) << a.checkIndex().problem;
+  // Skipping backwards from inside the run also keeps to the file's order.
+  a.goTo(200);
+  a.skip(-1);
+  EXPECT_EQ(a.recno(), 201u);
+}
+
+void makeIndexed(const std::string& dbf, const std::string& ntx, int records) {
+  Workspace::create(dbf, {{"K", 'C', 12, 0}, {"OPIS", 'M', 10, 0}});
+  Workspace ws;
+  Area& a = ws.use(dbf, {.share = Share::Exclusive});
+  for (int i = 1; i <= records; ++i) {
+    a.append();
+    a.put("K", Value("R" + std::to_string(i)));
+    a.put("OPIS", Value("memo " + std::to_string(i)));
+  }
+  a.createIndex(ntx, {.key = compileExpression("FIELD->K")});
+}
+
+TEST(Sharing, AppendWhileAnotherProcessHoldsTheWholeTableLeavesTableAndIndexAsTheyWere) {
+  xbtest::TempDir d;
+  std::string dbf = d / "T.DBF", ntx = d / "T.NTX";
+  makeIndexed(dbf, ntx, 5);
+  Holder h([&] {
+    Area& a = workspace().use(dbf, {.share = Share::Shared});
+    return a.lockFile();
+  });
+  ASSERT_TRUE(h.took());
+  // The whole-file lock starts one byte after the header lock of appends.
+  EXPECT_TRUE(lockedAt(dbf, 1000000001, 1000000000));
+  EXPECT_TRUE(lockedAt(dbf, 1000000000 + 5));
+  EXPECT_FALSE(lockedAt(dbf, 1000000000));
+  const std::string dbfBytes = xbtest::readFile(dbf), ntxBytes = xbtest::readFile(ntx), dbtBytes = xbtest::readFile(d / "T.DBT");
+  Area& a = workspace().use(dbf, {.share = Share::Shared});
+  a.addIndex(ntx);
+  a.goTo(3);
+  EXPECT_FALSE(a.append());
+  EXPECT_EQ(a.recno(), 3u);
+  EXPECT_EQ(a.get("K").text().substr(0, 2), "R3");
+  EXPECT_EQ(a.recCount(), 5u);
+  EXPECT_FALSE(a.append());
+  workspace().closeAll();
+  EXPECT_EQ(xbtest::readFile(dbf), dbfBytes);
+  EXPECT_EQ(xbtest::readFile(ntx), ntxBytes);
+  EXPECT_EQ(xbtest::readFile(d / "T.DBT"), dbtBytes);
+  h.release();
+  Area& b = workspace().use(dbf, {.share = Share::Shared});
+  b.addIndex(ntx);
+  ASSERT_TRUE(b.append());
+  EXPECT_EQ(b.recno(), 6u);
+  b.put("K", Value(std::string("R6")));
+  b.unlock();
+  EXPECT_TRUE(b.checkIndex().ok);
+}
+
+// A pack under a whole-file lock replaces the index files: not while another
+// process has one open; that index is left marked, to be built again.
+TEST(Sharing, PackDoesNotReplaceAnIndexAnotherProcessHasOpen) {
+  xbtest::TempDir d;
+  std::string dbf = d / "T.DBF", ntx = d / "T.NTX";
+  makeIndexed(dbf, ntx, 6);
+  Holder h([&] {
+    Area& a = workspace().use(dbf, {.share = Share::Shared});
+    a.addIndex(ntx);
+    return true;
+  });
+  ASSERT_TRUE(h.took());
+  Area& a = workspace().use(dbf, {.share = Share::Shared});
+  a.addIndex(ntx);
+  ASSERT_TRUE(a.lockFile());
+  a.goTo(2);
+  a.deleteRecord();
+  try {
+    a.pack();
+    ADD_FAILURE() << "packed";
+  } catch (const zux::eval::RuntimeError& e) {
+    EXPECT_EQ(e.error()->filename, ntx);
+    EXPECT_EQ(e.error()->genCode, zux::eval::EG_SHARED);
+  }
+  EXPECT_EQ(a.recCount(), 5u);
+  EXPECT_EQ(a.orderCount(), 0);
+  EXPECT_NE(indexProblem(ntx), "");
+  workspace().closeAll();
+  h.release();
+  EXPECT_NE(indexProblem(ntx), "");
+}
+
+// The memo text of record i of process p: lengths that cross block boundaries.
+std::string memoOf(int p, int i) {
+  std::string s = "P" + std::to_string(p) + " memo " + std::to_string(i) + " ";
+  s.resize(std::size_t(20 + (i * 131 + p * 57) % 1400), char('a' + (i + p) % 26));
+  return s;
+}
+
+TEST(Sharing, TwoProcessesAppendingMemosAtOnceKeepEveryMemo) {
+  xbtest::TempDir d;
+  std::string dbf = d / "T.DBF", ntx = d / "T.NTX";
+  makeIndexed(dbf, ntx, 0);
+  const int kEach = 150;
+  ASSERT_TRUE(zux::testing::inProcesses(2, [&](int p) {
+    Workspace ws;
+    Area& a = ws.use(dbf, {.share = Share::Shared});
+    a.addIndex(ntx);
+    for (int i = 0; i < kEach; ++i) {
+      while (!a.append()) std::this_thread::yield();
+      a.put("K", Value("P" + std::to_string(p) + "-" + std::to_string(i)));
+      a.put("OPIS", Value(memoOf(p, i)));
+      if (i % 5 == 0) a.put("OPIS", Value(memoOf(p, i) + memoOf(p, i)));  // grows: new blocks again
+      a.unlock();
+    }
+    ws.closeAll();
+  }));
+  Area& a = workspace().use(dbf, {.share = Share::Shared});
+  a.addIndex(ntx);
+  EXPECT_EQ(a.recCount(), uint32_t(2 * kEach));
+  int checked = 0;
+  for (a.goTop(); !a.eof(); a.skip()) {
+    std::string k = a.get("K").text();
+    int p = k[1] - '0', i = std::stoi(k.substr(3));
+    std::string want = memoOf(p, i);
+    if (i % 5 == 0) want += want;
+    ASSERT_EQ(a.get("OPIS").text(), want) << k;
+    ++checked;
+  }
+  EXPECT_EQ(checked, 2 * kEach);
+  EXPECT_TRUE(a.checkIndex().ok) << a.checkIndex().problem;
+}
+
+}  // namespace
