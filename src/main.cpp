@@ -21,6 +21,7 @@
 #include "platform/eval/text.hpp"
 #include "startup/datasets.hpp"
 #include "startup/entry.hpp"
+#include "startup/errorsys.hpp"
 #include "startup/functions.hpp"
 #include "startup/login.hpp"
 #include "startup/session.hpp"
@@ -32,8 +33,6 @@ using namespace zux;
 using namespace zux::literals;
 
 namespace {
-
-constexpr int kRuntimeErrorStatus = 3;
 
 // The terminal as it was before the console took it, and whether it did.
 struct termios gSavedTermios;
@@ -71,13 +70,6 @@ void installSignalHandlers() {
   });
 }
 
-void closeAndReport(const std::string& cp852) {
-  console::closeConsole();
-  gTerminalInUse = 0;
-  std::string text = text::toUtf8("zux: nieoczekiwany błąd programu: "_cp + cp852);
-  std::fprintf(stderr, "%s\n", text.c_str());
-}
-
 void setUp() {
   startup::registerUtilityFunctions();
   data::registerDataFunctions();
@@ -90,6 +82,7 @@ void setUp() {
   startup::registerSessionFunctions();
   startup::registerDataSetFunctions();
   startup::registerEntryFunctions();
+  session::ERRORSYS();
 }
 
 }  // namespace
@@ -110,9 +103,8 @@ int main(int argc, char** argv) {
     console::closeConsole();
     return status;
   } catch (const eval::RuntimeError& e) {
-    closeAndReport(e.what());
+    session::fatalError(e.error());
   } catch (const std::exception& e) {
-    closeAndReport(e.what());
+    session::fatalError(session::errorOfException(e));
   }
-  return kRuntimeErrorStatus;
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "data/areas.hpp"
+#include "data/audit.hpp"
 #include "data/catalogue.hpp"
 #include "data/creation.hpp"
 #include "data/locks.hpp"
@@ -101,6 +102,7 @@ void regStrucNamed(std::string_view name, Structure (*fn)(bool, const Widths&)) 
 
 void registerDataFunctions() {
   registerAreaFunctions();
+  registerAuditFunctions();
   registerLockFunctions();
   registerOpenerFunctions();
   // Catalogue.

@@ -294,7 +294,7 @@ class LogDriver : public xbase::Driver {
     }
     Driver::open(a, path, o);
     tOpenConflictShown.clear();
-    if (active(a) && !a.shared() && !a.readOnly()) {
+    if (active(a) && a.used() && !a.shared() && !a.readOnly()) {
       std::lock_guard<std::recursive_mutex> g(st().mutex);
       BSETLOCKS(false, a.number(), registryPath(a.path()), std::nullopt);
     }

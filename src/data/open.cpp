@@ -114,6 +114,13 @@ eval::ErrorPtr makeError(int genCode, std::string description, std::string file,
   return e;
 }
 
+// What the engine raises for a table another program holds.
+eval::ErrorPtr sharingError(const std::string& file) {
+  auto e = makeError(eval::EG_OPEN, "Zbiór używany przez inny program lub obszar"_cp, file, eval::kOsSharingViolation);
+  e->canRetry = e->canDefault = true;
+  return e;
+}
+
 // A failure of one step of the open: its text and the error at hand.
 struct OpenFailure {
   std::string text;
@@ -170,42 +177,6 @@ long secondsSinceMidnight() {
   std::tm tm{};
   localtime_r(&t, &tm);
   return tm.tm_hour * 3600L + tm.tm_min * 60L + tm.tm_sec;
-}
-
-// Reserves a temporary base name "$" + seconds since midnight in a folder, by
-// creating base + ext exclusively (another process may pick the same second).
-// Returns the base; *err is errno when the folder is not writable.
-std::optional<std::string> reserveTemp(const std::string& dir, const std::string& ext, int* err) {
-  long secs = secondsSinceMidnight();
-  for (int i = 0; i < 1000; ++i) {
-    std::string base = dir + "$" + std::to_string(secs + i);
-    int fd = ::open((base + ext).c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
-    if (fd >= 0) {
-      ::close(fd);
-      return base;
-    }
-    if (errno != EEXIST) {
-      *err = errno;
-      return std::nullopt;
-    }
-  }
-  *err = EEXIST;
-  return std::nullopt;
-}
-
-// Deletes every file of the folder named base + "." + anything.
-void removeTempFiles(const std::string& base) {
-  std::string dir = os::folderOf(base);
-  std::string prefix = base.substr(dir.size()) + ".";
-  DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
-  if (!d) return;
-  std::vector<std::string> names;
-  while (dirent* e = ::readdir(d)) {
-    std::string n = e->d_name;
-    if (n.size() > prefix.size() && upper(n.substr(0, prefix.size())) == upper(prefix)) names.push_back(n);
-  }
-  ::closedir(d);
-  for (const auto& n : names) ::unlink((dir + n).c_str());
 }
 
 std::string withoutExt(const std::string& path) {
@@ -420,7 +391,11 @@ void useTable(Opening& o, Share share) {
       u.alias = o.alias;
       u.share = share;
       o.ws.use(o.real, u);
-      return;
+      if (o.ws.used(o.area)) return;
+      // The error handler failed the open quietly (NETERR): the table is held
+      // by another program, waited for as below.
+      if (!xbase::netErr()) failStep("", nullptr);
+      throw eval::RuntimeError(sharingError(o.real));
     } catch (const eval::RuntimeError& e) {
       const auto& err = e.error();
       o.ws.close(o.area);
@@ -1035,6 +1010,38 @@ bool ADDINDEX(std::string_view file, std::string_view key, std::string_view whil
   a.goTo(recno);
   if (order <= a.orderCount()) a.setOrder(order);
   return false;
+}
+
+std::optional<std::string> reserveTemp(const std::string& dir, const std::string& ext, int* err) {
+  long secs = secondsSinceMidnight();
+  for (int i = 0; i < 1000; ++i) {
+    std::string base = dir + "$" + std::to_string(secs + i);
+    int fd = ::open((base + ext).c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      ::close(fd);
+      return base;
+    }
+    if (errno != EEXIST) {
+      *err = errno;
+      return std::nullopt;
+    }
+  }
+  *err = EEXIST;
+  return std::nullopt;
+}
+
+void removeTempFiles(const std::string& base) {
+  std::string dir = os::folderOf(base);
+  std::string prefix = base.substr(dir.size()) + ".";
+  DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+  if (!d) return;
+  std::vector<std::string> names;
+  while (dirent* e = ::readdir(d)) {
+    std::string n = e->d_name;
+    if (n.size() > prefix.size() && upper(n.substr(0, prefix.size())) == upper(prefix)) names.push_back(n);
+  }
+  ::closedir(d);
+  for (const auto& n : names) ::unlink((dir + n).c_str());
 }
 
 void setKeyWait(KeyWaitFn fn) { keyWait() = std::move(fn); }

@@ -518,6 +518,11 @@ PrintTarget printTarget() {
   return gTarget;
 }
 
+void setPrintTarget(const PrintTarget& target) {
+  std::lock_guard lock(gTargetMutex);
+  gTarget = target;
+}
+
 bool USTAW_SETPRN(const std::string& target, bool append) {
   bool failed = false;
   Value result = eval::guarded(

@@ -72,6 +72,9 @@ struct PrintTarget {
   std::string port;
 };
 PrintTarget printTarget();
+// Points printing at a file (local path) or port without questions (the print-file
+// prompt of a printer error).
+void setPrintTarget(const PrintTarget& target);
 
 // How the program ends when a step cannot go on (field widths not loadable, the
 // generator mode's one-off run): the default clears the screen, restores the terminal

@@ -62,7 +62,7 @@ TEST(Locks, ExclusiveOpenKeepsOthersOutWithARetryableNetworkError) {
     ws.use(d / "T.DBF", {.alias = "A2", .share = Share::Shared});
     FAIL() << "opened";
   } catch (const zux::eval::RuntimeError& e) {
-    EXPECT_EQ(e.error()->genCode, zux::eval::EG_SHARED);
+    EXPECT_EQ(e.error()->genCode, zux::eval::EG_OPEN);
     EXPECT_EQ(e.error()->osCode, zux::eval::kOsSharingViolation);
     EXPECT_TRUE(e.error()->canRetry);
     EXPECT_TRUE(e.error()->canDefault);
