@@ -142,6 +142,7 @@ long filesStillOpenable() {
 // shared user record and anything named like a password or a secret.
 bool secretValue(const std::string& key, const std::string& name) {
   std::string k = eval::upper(key), n = eval::upper(name);
+  while (!k.empty() && k.back() == '\\') k.pop_back();
   if (n == "DATA" && (k.size() >= 6 && k.compare(k.size() - 6, 6, "\\USERS") == 0)) return true;
   for (const char* word : {"HASLO", "HAS\xA3O", "PASS", "PWD", "SECRET", "TOKEN", "APIKEY"})
     if (n.find(word) != std::string::npos) return true;

@@ -1,6 +1,7 @@
 #include "startup/errorsys.hpp"
 
 #include <atomic>
+#include <filesystem>
 #include <new>
 
 #include "data/audit.hpp"
@@ -72,7 +73,13 @@ eval::Answer printerError() {
   if (choice == 2) {
     if (std::optional<std::string> name = askPrintFile()) {
       // NUL is the null device; any other name a file of the current folder.
-      std::string file = *name == "NUL" ? std::string("/dev/null") : os::resolve(*name).value_or("");
+      std::string file;
+      if (*name == "NUL") {
+        file = "/dev/null";
+      } else if (std::optional<std::string> p = os::resolve(*name)) {
+        std::error_code ec;
+        file = std::filesystem::absolute(*p, ec).string();
+      }
       if (!file.empty()) setPrintTarget(PrintTarget{file, ""});
     }
   }
@@ -150,7 +157,13 @@ void fatalError(const eval::ErrorPtr& given) {
     e->description = "???";
   }
   std::string plain = "nieoczekiwany błąd programu: "_cp + ERRDESC(Value(eval::ObjectPtr(e)));
+  // An error while the handler runs (or another thread's at the same moment)
+  // does not start it again.
   if (gInFatal.exchange(true)) finishProgram(kRuntimeErrorStatus, plain + " (błąd w obsłudze błędu)"_cp);
+  // Only a test's end returns here, by an exception: the handler is free again.
+  struct Leave {
+    ~Leave() { gInFatal = false; }
+  } leave;
   std::string failure;
   try {
     lastStep(*e);

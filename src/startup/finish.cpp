@@ -109,7 +109,7 @@ void finishProgram(int status, const std::string& message) {
     console::clearScreen();
     console::setPos(0, 0);
   }
-  if (hook) hook(status);
+  if (hook) hook(status, message);
   console::closeConsole();
   if (!message.empty()) std::fprintf(stderr, "zux: %s\n", text::toUtf8(message).c_str());
   std::fflush(nullptr);

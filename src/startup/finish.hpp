@@ -20,8 +20,9 @@ inline constexpr int kRuntimeErrorStatus = 3;
 [[noreturn]] void finishProgram(int status, const std::string& message = {});
 
 // Tests replace how the process ends (the hook must not return); it is called
-// after the tables are closed and before the console is. Null restores the default.
-using FinishHook = std::function<void(int status)>;
+// after the tables are closed and before the console is, with the status and the
+// message for the standard error. Null restores the default.
+using FinishHook = std::function<void(int status, const std::string& message)>;
 void setFinishHook(FinishHook hook);
 
 // A file removed by finishProgram if it is still there (temporary indexes of
