@@ -221,7 +221,7 @@ TEST_F(Handler, TypeDescriptionAndSystemTextOfAnErrorObject) {
       {make(1, "BASE", 1003, "Brak zmiennej", "", "X", 0), "Ostrzeżenie BASE/1003"_cp, "Brak zmiennej X", "; (DOS 0)"},
       {make(2, "DBFNTX", 1001, "Błąd otwarcia"_cp, "KSO.DBF", "USE", 32), "Błąd DBFNTX/1001"_cp,
        "Błąd otwarcia KSO.DBF USE"_cp, ";Zbiór w użyciu z innego stanowiska (sharing). (DOS 32)"_cp},
-      {make(3, "", 7, "Awaria", "", "", 2), "Błąd krytyczny ??" "?/7"_cp, "Awaria", ";Nie znaleziono zbioru. (DOS 2)"},
+      {make(3, "", 7, "Awaria", "", "", 2), "Błąd krytyczny "_cp + "??" "?/7", "Awaria", ";Nie znaleziono zbioru. (DOS 2)"},
       {make(0, "TERM", 0, "", "", "", 99), "Sytuacja TERM/0", "", ";Nierozpoznany błąd. (DOS 99)"_cp},
       // Not an error object at all.
       {Value("tekst"), "Sytuacja ??" "?/??" "?", "??" "?", "; (DOS 0)"},
@@ -546,7 +546,7 @@ TEST_F(EndToEnd, AnErrorThreeProceduresDeepEndsTheProgramWithItsReport) {
   EXPECT_TRUE(startup::H_CHECK(false, true, 4, std::string("ADMIN"), std::string("")));
   if (!havePythonDbf()) GTEST_SKIP() << "python3 with the dbf module (Debian python3-dbf) is not installed";
   std::string out = pythonErrorLog(errorLog(), "CallStack:");
-  EXPECT_EQ(out, "1\nFK | BASE/1081 (1) | PRZELICZ   (56) | + Nieprawidłowy typ argumentu | True | True\n") << out;
+  EXPECT_EQ(out, "1\nFK | BASE/1081 (1) | PRZELICZ   (56) | + Nieprawid\xC5\x82owy typ argumentu | True | True\n") << out;
 }
 
 TEST_F(EndToEnd, WydrukLeavesTheReportInErrorsTxtWithoutSecrets) {
