@@ -10,6 +10,7 @@
 #include <fstream>
 #include <mutex>
 
+#include "data/audit.hpp"
 #include "data/creation.hpp"
 #include "data/ui.hpp"
 #include "data/widths.hpp"
@@ -19,9 +20,10 @@
 #include "platform/eval/eval.hpp"
 #include "platform/eval/format.hpp"
 #include "platform/eval/text.hpp"
+#include "platform/eval/typed.hpp"
 #include "platform/os/paths.hpp"
 #include "platform/xbase/area.hpp"
-#include "platform/eval/typed.hpp"
+#include "startup/finish.hpp"
 #include "startup/launcher.hpp"
 #include "startup/module.hpp"
 #include "startup/settings.hpp"
@@ -378,7 +380,7 @@ void SAMBA(const std::string& modes) {
   callIfThere("READTKLAW");
   callIfThere("CZYT_DEF_KLAW");
   callIfThere("ABANKINIT");
-  callIfThere("ZMIAINI");
+  data::ZMIAINI();
 }
 
 bool UST3_ZEST() {
@@ -577,13 +579,7 @@ void setProgramEnd(std::function<void(int)> end) { programEnd() = std::move(end)
 
 void endProgram(int status) {
   if (programEnd()) programEnd()(status);
-  if (con::isOpen()) {
-    con::setColor("W/N");
-    con::clearScreen();
-    con::setPos(0, 0);
-    con::closeConsole();
-  }
-  std::exit(status);
+  session::finishProgram(status);
 }
 
 // ---------------------------------------------------------------------------
