@@ -100,9 +100,6 @@ class Handler : public ::testing::Test {
     tools::setUpForDemo();
     auto made = tools::createDemoInstallation(2026);
     ASSERT_TRUE(made.ok) << made.message;
-    // The installation's error log, as the suite's administration creates it.
-    ASSERT_TRUE(data::TAVOOPEN(13, "", "AP"));
-    data::TAVOCLOSE(13);
     startup::registerSettingsFunctions();
     startup::clearParams();
     startup::INITDEFPRMS();
