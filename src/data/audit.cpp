@@ -1,6 +1,5 @@
 #include "data/audit.hpp"
 
-#include <ctime>
 #include <fstream>
 #include <mutex>
 
@@ -9,6 +8,7 @@
 #include "data/globals.hpp"
 #include "data/locks.hpp"
 #include "data/open.hpp"
+#include "data/utils.hpp"
 #include "platform/eval/format.hpp"
 #include "platform/eval/text.hpp"
 #include "platform/eval/typed.hpp"
@@ -120,16 +120,6 @@ bool sameValue(const Value& a, const Value& b) {
 std::string cut(std::string s, std::size_t n) {
   if (s.size() > n) s.resize(n);
   return s;
-}
-
-void nowStamp(eval::Date& date, std::string& time) {
-  std::time_t t = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", tm.tm_hour, tm.tm_min, tm.tm_sec);
-  date = eval::makeDate(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
-  time = buf;
 }
 
 }  // namespace
@@ -412,9 +402,7 @@ bool ZAPRZ(const std::vector<AuditChange>& changes, const std::string& table, co
     std::lock_guard lock(s.mu);
     if (s.user) user = s.user();
   }
-  eval::Date date;
-  std::string time;
-  nowStamp(date, time);
+  const ClockStamp now = clockNow();
   xbase::Area& rz = ws.area(area);
   bool all = true;
   for (const AuditChange& c : changes) {
@@ -426,8 +414,8 @@ bool ZAPRZ(const std::vector<AuditChange>& changes, const std::string& table, co
     rz.put("SYMBOL", Value(cut(symbol, 20)));
     rz.put("MAG", Value(cut(kind2, 3)));
     rz.put("POZYCJA", Value(cut(position, 5)));
-    rz.put("DATA_ZM", Value(date));
-    rz.put("GODZ_ZM", Value(time));
+    rz.put("DATA_ZM", Value(now.date));
+    rz.put("GODZ_ZM", Value(now.time));
     rz.put("UZYTKC", Value(cut(user, 2)));
     rz.put("POLE", Value(cut(c.field, 20)));
     rz.put("INFO", Value(cut(info, 40)));

@@ -6,12 +6,12 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <ctime>
 #include <fstream>
 
 #include "data/areas.hpp"
 #include "data/locks.hpp"
 #include "data/open.hpp"
+#include "data/utils.hpp"
 #include "platform/console/console.hpp"
 #include "platform/eval/format.hpp"
 #include "platform/eval/text.hpp"
@@ -24,6 +24,7 @@
 #include "startup/launcher.hpp"
 #include "startup/login.hpp"
 #include "startup/session.hpp"
+#include "ui/support.hpp"
 
 namespace zux::session {
 
@@ -31,16 +32,13 @@ using namespace zux::literals;
 using eval::Value;
 using zux::text::trim;
 using namespace zux::startup;
+using ui::padRight;
 
 namespace {
 
 constexpr int kLastArea = 512;
 const char* const kRegistryRoot = "HKCU\\Software\\WINTAVO\\";
 
-std::string padRight(std::string s, std::size_t n) {
-  if (s.size() < n) s.append(n - s.size(), ' ');
-  return s;
-}
 std::string padLeft(const std::string& s, std::size_t n) {
   return s.size() >= n ? s : std::string(n - s.size(), ' ') + s;
 }
@@ -48,20 +46,6 @@ std::string num(long n, std::size_t width = 0) { return padLeft(std::to_string(n
 
 std::string stars() { return std::string(70, '*'); }
 
-std::string timeNow() {
-  std::time_t t = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", tm.tm_hour, tm.tm_min, tm.tm_sec);
-  return buf;
-}
-eval::Date dateNow() {
-  std::time_t t = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  return eval::makeDate(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
-}
 
 // Each block is written as far as it goes: a block that fails leaves a line
 // saying so, and the other blocks still come.
@@ -231,7 +215,7 @@ std::vector<std::string> errorReport(const eval::ErrorObject& e, const ErrorSnap
   });
   block(out, [&] {
     out.push_back(std::string("Compiler:    C++20 ") + __VERSION__);
-    out.push_back("Date:        " + eval::dtoc(dateNow()) + " " + timeNow());
+    out.push_back("Date:        " + eval::dtoc(data::clockNow().date) + " " + data::clockNow().time);
     out.push_back("Module:      " + GCFGNS() + "/" + GCFGNSS() + "/" + GCFGNSSS());
     out.push_back("Mod.version: " + GCFGINTERNAL() + " " + GCFGDATETIME());
     out.push_back("Lib.version: " + GCFGLIBINTERNAL() + " " + GCFGLIBDATETIME());
@@ -322,8 +306,9 @@ bool writeErrorLog(const eval::ErrorObject& e, const std::string& report) {
     std::string location;
     if (!e.stack.empty()) location = padRight(e.stack[0].name, 11) + "(" + std::to_string(e.stack[0].line) + ")";
     log->put("NS", Value(GCFGNS().substr(0, 3)));
-    log->put("DATE", Value(dateNow()));
-    log->put("TIME", Value(timeNow()));
+    const data::ClockStamp now = data::clockNow();
+    log->put("DATE", Value(now.date));
+    log->put("TIME", Value(now.time));
     log->put("ERROR", Value(error.substr(0, 20)));
     log->put("LOCATION", Value(location.substr(0, 20)));
     log->put("OPERATION", Value((e.operation + " " + e.description).substr(0, 40)));

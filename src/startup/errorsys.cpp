@@ -30,6 +30,7 @@ using eval::Value;
 using zux::text::trim;
 // The login, identity and settings services live beside the handler.
 using namespace zux::startup;
+using ui::padRight;
 
 namespace {
 
@@ -50,10 +51,6 @@ class HandlerColours {
 
 std::shared_ptr<eval::ErrorObject> errorOf(const Value& v) { return v.as<eval::ErrorObject>(); }
 
-std::string padRight(std::string s, std::size_t n) {
-  if (s.size() < n) s.append(n - s.size(), ' ');
-  return s;
-}
 
 // "Wyjście z modułu" of the printer dialog: the same clean-up as the end after
 // an error, so that the next login takes the user's record lock again.
