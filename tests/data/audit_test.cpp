@@ -272,6 +272,35 @@ TEST_F(Audit, RecordIdentificationByAliasAndTableName) {
   }
 }
 
+TEST_F(Audit, MemoEditsAndNewRecordsOfTheirAreas) {
+  list("listaZbA.txt", "");
+  ZMIAINI();
+  xbase::Area& kl = table("KL", "KLIENCI.DBF", {{"KLIENT", 'C', 6, 0}, {"OPIS", 'M', 10, 0}}, 33);
+  ASSERT_TRUE(kl.append());
+  kl.put("KLIENT", Value("K00001"));
+  kl.put("OPIS", Value("stary opis"));
+  kl.commit();
+  REJMEMO(33, "stary opis");  // unchanged: nothing
+  REJMEMO(33, "nowy opis");
+  REJMEMO(40, "inny obszar");  // not a memo area of the trail
+  xbase::Area& kmp = table("KMP", "KMP.DBF", {{"SWW", 'C', 6, 0}}, 50);
+  ASSERT_TRUE(kmp.append());
+  kmp.put("SWW", Value("SWW-01"));
+  xbase::Area& n = table("NW", "NOWE.DBF", {{"X", 'C', 3, 0}}, 73);
+  ASSERT_TRUE(n.append());
+  REJZMIA_NOWY();
+  auto rows = trail();
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].field, "OPIS-memo");
+  EXPECT_EQ(rows[0].symbol, "K00001");
+  EXPECT_EQ(rows[0].before, "stary opis");
+  EXPECT_EQ(rows[0].after, "nowy opis");
+  EXPECT_EQ(rows[1].field, "NOWY");
+  EXPECT_EQ(rows[1].before, "REKORD");
+  EXPECT_EQ(rows[1].symbol, "SWW-01");
+  EXPECT_EQ(xbase::workspace().current(), 73);
+}
+
 TEST_F(Audit, ByNameTheArraysGoInAndComeBack) {
   kso();
   eval::evaluate("REJZMIA_START(@s, 'A')");

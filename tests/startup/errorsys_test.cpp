@@ -432,13 +432,34 @@ TEST_F(Handler, TheLastStepLogsReportsAndEndsNonZero) {
   EXPECT_EQ(report.find("sekret99"), std::string::npos);
 }
 
-TEST_F(Handler, WithoutTheErrorLogTheAlertAndTheTextFileStillReport) {
+TEST_F(Handler, WithoutAWritableErrorLogTheAlertAndTheTextFileStillReport) {
+  int alerts = 0;
+  data::setAlertHook([&](const std::string&, const std::vector<std::string>&) { return ++alerts, 0; });
+  {
+    // Held by another process for itself: passed over without a word.
+    std::string log = errorLog();
+    zux::testing::Holder other([log] {
+      static xbase::Workspace* ws = new xbase::Workspace;
+      ws->use(log, opening("", xbase::Share::Exclusive));
+      return true;
+    });
+    ASSERT_TRUE(other.took());
+    data::setKeyWait([](double) { return 0; });  // the open's wait for the table takes no key of the script
+    keys("{Right}{Enter}");
+    EXPECT_EQ(endOf(deepError()).status, kRuntimeErrorStatus);
+    data::setKeyWait(nullptr);
+  }
+  EXPECT_EQ(errorLogRecords(), 0);
+  // Missing: nothing is created.
   fs::remove(errorLog());
   keys("{Right}{Enter}");
-  Ended end = endOf(deepError());
-  EXPECT_EQ(end.status, kRuntimeErrorStatus);
+  EXPECT_EQ(endOf(deepError()).status, kRuntimeErrorStatus);
   EXPECT_FALSE(os::exists(errorLog()));
-  EXPECT_NE(readFile("ERRORS.TXT").find("CallStack:"), std::string::npos);
+  EXPECT_EQ(alerts, 0);
+  std::string report = readFile("ERRORS.TXT");
+  EXPECT_EQ(std::count(report.begin(), report.end(), '\f'), 2);
+  EXPECT_NE(report.find("CallStack:"), std::string::npos);
+  data::setAlertHook(nullptr);
 }
 
 TEST_F(Handler, TheAlertShowsTheErrorAndAtMostTenStackLines) {
