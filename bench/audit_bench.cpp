@@ -15,7 +15,7 @@
 #include "platform/eval/eval.hpp"
 #include "platform/os/paths.hpp"
 #include "platform/xbase/area.hpp"
-#include "startup/auditview.hpp"
+#include "session/auditview.hpp"
 #include "ui/register.hpp"
 #include "ui/setup.hpp"
 

@@ -19,13 +19,13 @@
 #include "platform/console/console.hpp"
 #include "platform/eval/error.hpp"
 #include "platform/eval/text.hpp"
-#include "startup/datasets.hpp"
+#include "session/datasets.hpp"
+#include "session/functions.hpp"
+#include "session/login.hpp"
+#include "session/session.hpp"
+#include "session/settings.hpp"
 #include "startup/entry.hpp"
-#include "startup/errorsys.hpp"
-#include "startup/functions.hpp"
-#include "startup/login.hpp"
-#include "startup/session.hpp"
-#include "startup/settings.hpp"
+#include "session/errorsys.hpp"
 #include "ui/register.hpp"
 #include "ui/setup.hpp"
 
@@ -71,16 +71,16 @@ void installSignalHandlers() {
 }
 
 void setUp() {
-  startup::registerUtilityFunctions();
+  session::registerUtilityFunctions();
   data::registerDataFunctions();
   data::installOpenService();
   ui::setupUi();
   ui::registerMenuFormBrowseFunctions();
   data::INST_BAJERY();
-  startup::registerSettingsFunctions();
-  startup::registerLoginFunctions();
-  startup::registerSessionFunctions();
-  startup::registerDataSetFunctions();
+  session::registerSettingsFunctions();
+  session::registerLoginFunctions();
+  session::registerSessionFunctions();
+  session::registerDataSetFunctions();
   startup::registerEntryFunctions();
   session::ERRORSYS();
 }

@@ -18,7 +18,7 @@
 #include "platform/eval/typed.hpp"
 #include "platform/os/paths.hpp"
 #include "platform/xbase/area.hpp"
-#include "startup/finish.hpp"
+#include "session/finish.hpp"
 #include "startup/menus.hpp"
 #include "ui/alert.hpp"
 #include "ui/globals.hpp"
@@ -31,11 +31,6 @@ using namespace zux::literals;
 using eval::Args;
 using eval::Value;
 namespace con = zux::console;
-
-const std::string& notAvailableText() {
-  static const std::string t = "Funkcja niedostępna w tej wersji programu."_cp;
-  return t;
-}
 
 namespace {
 
@@ -81,7 +76,7 @@ void badParameter() {
 // A mode of the entry that lives in a part not yet in this version.
 int runMode(std::string_view name, std::vector<Value> args) {
   if (!eval::functionExists(name)) {
-    notAvailable();
+    ui::notAvailable();
     return 1;
   }
   Args a(std::move(args));
@@ -90,8 +85,6 @@ int runMode(std::string_view name, std::vector<Value> args) {
 }
 
 }  // namespace
-
-void notAvailable() { ui::alert(notAvailableText()); }
 
 void setFinishHandler(FinishHandler handler) { finishHandler() = std::move(handler); }
 
