@@ -62,12 +62,7 @@ xbase::UseOptions opening(std::string alias, xbase::Share share, bool readOnly =
   return o;
 }
 
-std::string readFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using zux::testing::readFile;
 
 const char* kPython = "/usr/bin/python3";
 bool havePythonDbf() { return std::system((std::string(kPython) + " -c 'import dbf' 2>/dev/null").c_str()) == 0; }
