@@ -18,6 +18,7 @@
 #include "data/open.hpp"
 #include "platform/console/console.hpp"
 #include "platform/eval/error.hpp"
+#include "output/setup.hpp"
 #include "platform/eval/text.hpp"
 #include "startup/datasets.hpp"
 #include "startup/entry.hpp"
@@ -90,6 +91,7 @@ void setUp() {
   startup::registerSessionFunctions();
   startup::registerDataSetFunctions();
   startup::registerEntryFunctions();
+  output::setupOutput();
 }
 
 }  // namespace
