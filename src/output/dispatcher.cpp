@@ -318,11 +318,22 @@ void WYDRUKUJ(const std::string& scope, const std::string& document) {
   }
   bool interrupted = false;
   auto finish = [&](bool completed) {
-    KONDR(Value(completed));
-    bool ended = ENDPRINTDOC();
-    setDevice(Device::Screen);
-    flushPrintFile();
-    return ended;
+    // The device goes back to the screen and the document is ended whatever the
+    // end line meets.
+    struct Back {
+      ~Back() {
+        setDevice(Device::Screen);
+        flushPrintFile();
+      }
+    } back;
+    bool ended = true;
+    try {
+      KONDR(Value(completed));
+    } catch (...) {
+      ended = ENDPRINTDOC();
+      throw;
+    }
+    return ENDPRINTDOC() && ended;
   };
   try {
     std::string code = vars::NZ();
@@ -536,10 +547,12 @@ bool WYDRUK(const Value& exportBlock, const std::string& exportLabel, const Valu
       chosen = true;
     }
   }
-  std::vector<MenuEntry> menu = destinationMenu(exportBlock.isBlock(), exportLabel);
   bool result = true, firstPass = true;
-  int lastIndex = 1;
+  int lastCode = 0;
   for (;;) {
+    // Built again on every pass: a print file written by the last output brings
+    // the manager into the menu.
+    std::vector<MenuEntry> menu = destinationMenu(exportBlock.isBlock(), exportLabel);
     int code = 0;
     bool preset = false;
     if (memory && memory->isArray() && memory->array()->items.size() == 2) {
@@ -558,14 +571,17 @@ bool WYDRUK(const Value& exportBlock, const std::string& exportLabel, const Valu
       std::vector<Value> items;
       for (const MenuEntry& e : menu) items.emplace_back(e.text);
       q.options = Value::array(std::move(items));
-      q.deflt = Value(lastIndex);
+      int focus = 1;
+      for (std::size_t i = 0; i < menu.size(); ++i)
+        if (menu[i].code == lastCode) focus = static_cast<int>(i) + 1;
+      q.deflt = Value(focus);
       int k = ui::alertBox(q);
       if (k <= 0) {
         if (firstPass) result = false;
         break;
       }
-      lastIndex = k;
       code = menu[std::size_t(k - 1)].code;
+      lastCode = code;
     }
     firstPass = false;
 

@@ -111,11 +111,11 @@ bool CZYT_DOD_PAR() {
       eval::varSet(name, v);
   std::error_code ec;
   bool read = fs::exists(dodparPath(), ec) && eval::restoreMem(dodparPath());
-  if (read && takeOverServiceKey()) SAVEDODPAR();
   for (const Pair& p : pairs()) {
     Value v = global(p.dod);
     if (!v.isNil()) eval::varSet(p.global, v);
   }
+  if (read && takeOverServiceKey()) SAVEDODPAR();
   eval::varSet("GUSLOG", Value(readServiceKey().value_or("")));
   return read;
 }
