@@ -100,13 +100,16 @@ void setElement(PrinterDef& d, int n, const Value& v) {
 
 namespace {
 
-const char* const kLabels[31] = {
-    "", "", "", "", "", "Zmiana wiersza", "Zmiana strony", "Gęstość 10 CPI", "Gęstość 12 CPI", "Gęstość 17 CPI",
-    "Gęstość 20 CPI", "Pogrubienie - początek", "Pogrubienie - koniec", "Poszerzenie - początek",
-    "Poszerzenie - koniec", "Podkreślenie - początek", "Podkreślenie - koniec", "Kursywa - początek",
-    "Kursywa - koniec", "Indeks górny - początek", "Indeks górny - koniec", "Indeks dolny - początek",
-    "Indeks dolny - koniec", "Czcionka Courier", "Czcionka Sanserif", "Czcionka Orator", "Jakość Draft",
-    "Wielkość czcionki", "Kolor czcionki", "Domyślna wielkość czcionki", "Domyślny kolor czcionki"};
+const std::string& label(int n) {
+  static const std::string labels[31] = {
+    "", "", "", "", "", "Zmiana wiersza"_cp, "Zmiana strony"_cp, "Gęstość 10 CPI"_cp, "Gęstość 12 CPI"_cp, "Gęstość 17 CPI"_cp,
+    "Gęstość 20 CPI"_cp, "Pogrubienie - początek"_cp, "Pogrubienie - koniec"_cp, "Poszerzenie - początek"_cp,
+    "Poszerzenie - koniec"_cp, "Podkreślenie - początek"_cp, "Podkreślenie - koniec"_cp, "Kursywa - początek"_cp,
+    "Kursywa - koniec"_cp, "Indeks górny - początek"_cp, "Indeks górny - koniec"_cp, "Indeks dolny - początek"_cp,
+    "Indeks dolny - koniec"_cp, "Czcionka Courier"_cp, "Czcionka Sanserif"_cp, "Czcionka Orator"_cp, "Jakość Draft"_cp,
+    "Wielkość czcionki"_cp, "Kolor czcionki"_cp, "Domyślna wielkość czcionki"_cp, "Domyślny kolor czcionki"_cp};
+  return labels[n];
+}
 const char* const kTokens[31] = {"",         "",         "",         "",         "",         "~~NL    ", "~~NP    ",
                                  "~~W10   ", "~~W12   ", "~~W17   ", "~~W20   ", "~~BON   ", "~~BOFF  ", "~~DWON  ",
                                  "~~DWOFF ", "~~ULON  ", "~~ULOFF ", "~~ION   ", "~~IOFF  ", "~~SPSON ", "~~SPSOFF",
@@ -121,7 +124,7 @@ ControlCodes builtInCodes() {
   c.labels.assign(31, "");
   for (int n = 1; n <= 30; ++n) {
     c.values[std::size_t(n)] = kTokens[n];
-    c.labels[std::size_t(n)] = text::fromUtf8(kLabels[n]);
+    c.labels[std::size_t(n)] = label(n);
     if (n >= 5) c.numbers.push_back(n);
   }
   return c;
