@@ -81,11 +81,27 @@ std::string CPXCHANGE(std::string_view text, int from, int to, int* count) {
     if (count) *count = static_cast<int>(2 * hits);
     return out;
   }
-  const Map& m = map(from, to);
-  std::string out(text.size(), '\0');
+  // A local copy of the map: the stores into the result cannot alias it, so the
+  // loop runs without reloading the table.
+  std::array<uint8_t, 256> m = map(from, to).to;
+  std::string out;
+  out.resize(text.size());
   const auto* in = reinterpret_cast<const uint8_t*>(text.data());
   auto* o = reinterpret_cast<uint8_t*>(out.data());
-  for (std::size_t i = 0, n = text.size(); i < n; ++i) o[i] = m.to[in[i]];
+  std::size_t n = text.size(), i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint8_t b0 = m[in[i]], b1 = m[in[i + 1]], b2 = m[in[i + 2]], b3 = m[in[i + 3]];
+    uint8_t b4 = m[in[i + 4]], b5 = m[in[i + 5]], b6 = m[in[i + 6]], b7 = m[in[i + 7]];
+    o[i] = b0;
+    o[i + 1] = b1;
+    o[i + 2] = b2;
+    o[i + 3] = b3;
+    o[i + 4] = b4;
+    o[i + 5] = b5;
+    o[i + 6] = b6;
+    o[i + 7] = b7;
+  }
+  for (; i < n; ++i) o[i] = m[in[i]];
   return out;
 }
 

@@ -361,6 +361,11 @@ void WYDRUKUJ(const std::string& scope, const std::string& document) {
     };
     Value skipper = var("SKIPWYDR");
     bool console = con::isOpen();
+    // The loop's own variables and callback, looked up once.
+    Value* lp = eval::varRef("LP");
+    Value* lw = eval::varRef("LW");
+    std::string lineFn = "WLIN" + code;
+    bool hasLine = eval::functionExists(lineFn);
     while (area && !area->eof() && inScope()) {
       if (console && con::nextKey() == con::K_ESC) {
         con::inkey();
@@ -369,14 +374,17 @@ void WYDRUKUJ(const std::string& scope, const std::string& document) {
           break;
         }
       }
-      vars::setLP(vars::LP() + 1);
-      if (!SPR_STRONY(0)) {
+      if (lp && lp->isNumber()) *lp = Value(lp->number() + 1, -1, 0);
+      else vars::setLP(vars::LP() + 1);
+      if (!SPR_STRONY(0, lw && lw->isNumber() ? static_cast<int>(lw->number()) : vars::LW())) {
         interrupted = true;
         break;
       }
-      Args a;
-      a.pushRef(&t_printCargo);
-      callback("WLIN" + code, a);
+      if (hasLine) {
+        Args a;
+        a.pushRef(&t_printCargo);
+        eval::callFunction(lineFn, a);
+      }
       if (skipper.isText()) {
         Args none;
         callback(skipper.text(), none);
