@@ -73,6 +73,8 @@ void setBlad() {
 }
 double waitBudget() { return globals::number("PRNTF").value_or(5.0); }
 
+}  // namespace
+
 // ---------------------------------------------------------------------------
 // Texts of failures.
 std::string osText(int code) {
@@ -94,6 +96,8 @@ std::string osText(int code) {
     default: return "błąd systemu"_cp;
   }
 }
+
+namespace {
 
 std::string describe(const eval::ErrorPtr& e) {
   if (!e) return {};

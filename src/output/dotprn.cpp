@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "data/open.hpp"
 #include "output/codepage.hpp"
 #include "output/files.hpp"
 #include "output/printers.hpp"
@@ -47,13 +48,13 @@ class FileSink : public ByteSink {
   }
   bool open(const std::string&, std::string* error) override {
     f_ = std::fopen(path_.c_str(), "wb");
-    if (!f_ && error) *error = std::strerror(errno);
+    if (!f_ && error) *error = data::osText(errno);
     return f_ != nullptr;
   }
   bool write(std::string_view data, std::string* error) override {
     if (!f_) return false;
     if (std::fwrite(data.data(), 1, data.size(), f_) != data.size()) {
-      if (error) *error = std::strerror(errno);
+      if (error) *error = data::osText(errno);
       return false;
     }
     return true;
@@ -62,7 +63,7 @@ class FileSink : public ByteSink {
     if (!f_) return true;
     bool ok = std::fclose(f_) == 0;
     f_ = nullptr;
-    if (!ok && error) *error = std::strerror(errno);
+    if (!ok && error) *error = data::osText(errno);
     return ok;
   }
 
@@ -160,7 +161,7 @@ bool Win_DOTPrn::Create() {
           file = *path;
           break;
         }
-        why = std::strerror(errno);
+        why = data::osText(errno);
       }
       ui::alert("Brak dostępu do zbioru: "_cp + chosen + ";" + why);
     }

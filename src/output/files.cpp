@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "data/open.hpp"
 #include "output/printers.hpp"
 #include "platform/eval/eval.hpp"
 #include "platform/eval/format.hpp"
@@ -77,7 +78,7 @@ bool PRNSETOUTFILE() {
       {
         std::ofstream probe(*path, std::ios::app | std::ios::binary);
         writable = bool(probe);
-        if (!writable) why = std::strerror(errno);
+        if (!writable) why = data::osText(errno);
       }
       if (writable && !existed) fs::remove(*path, ec);
     }

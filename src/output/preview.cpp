@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 
+#include "data/open.hpp"
 #include "output/dispatcher.hpp"
 #include "output/files.hpp"
 #include "output/textout.hpp"
@@ -349,7 +350,7 @@ class TextFile {
   bool open(const std::string& path, std::string* why) {
     fd_ = ::open(path.c_str(), O_RDONLY);
     if (fd_ < 0) {
-      *why = std::strerror(errno);
+      *why = data::osText(errno);
       return false;
     }
     size_ = ::lseek(fd_, 0, SEEK_END);

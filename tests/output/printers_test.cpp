@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "output/dotprn.hpp"
+#include "output/files.hpp"
 #include "output/printers.hpp"
 #include "output_fixture.hpp"
 
@@ -199,6 +200,50 @@ TEST_F(Printers, UnknownDriverAndMissingDevice) {
   EXPECT_TRUE(saw("Nieznany sterownik drukarki: HP"_cp));
   EXPECT_TRUE(saw("Błąd podczas próby przygotowania do wydruku drukarki:"_cp));
   EXPECT_EQ(currentPrinter(), nullptr);
+}
+
+TEST_F(Printers, MissingDriverFileGivesNoCodesAndNoMessage) {
+  PrinterDef d;
+  d.name = d.device = "Drukarka wirtualna TXT";
+  d.type = PRN_DOT;
+  d.driver = "EPSON";
+  setDefinitions({d});
+  PRNSGETDEFAULT();
+  EXPECT_EQ(PRNPARGET(5), "");
+  answerWith(zux::console::K_ESC);
+  EXPECT_FALSE(WININITPRN("r"));
+  EXPECT_FALSE(saw("Nieznany sterownik"));
+  EXPECT_TRUE(saw("Wybór pliku"_cp));
+}
+
+TEST_F(Printers, PrintFileNames) {
+  struct Case {
+    const char* entered;
+    const char* name;
+  } cases[] = {{"RAPORT", "RAPORT.PRN"}, {"R.TXT", "R.TXT"}, {"R.ABCD", "R.ABCD.PRN"}, {" KSO ", "KSO.PRN"}};
+  for (const Case& c : cases) EXPECT_EQ(printFileName(c.entered), c.name) << c.entered;
+
+  std::filesystem::create_directory(dir.path() / "KAT.PRN");
+  struct Bad {
+    std::string keys;
+    std::string message;
+  } bad[] = {
+      {"{Ctrl+Y}{Enter}", "Zbiór wyjściowy musi zostać podany !"_cp},
+      {"{Ctrl+Y}KAT{Enter}", "Brak dostępu do zbioru: KAT.PRN"_cp},
+  };
+  for (const Bad& b : bad) {
+    seen.clear();
+    keys(b.keys);
+    answerWith(zux::console::K_ESC);
+    EXPECT_FALSE(PRNSETOUTFILE());
+    EXPECT_TRUE(saw(b.message)) << b.keys;
+  }
+  EXPECT_TRUE(saw("to jest katalog"));
+  // A good name: the target and element 1; nothing is left behind by the check.
+  keys("{Ctrl+Y}WYNIK{Enter}");
+  EXPECT_TRUE(PRNSETOUTFILE());
+  EXPECT_EQ(currentDefinition().name, "WYNIK.PRN");
+  EXPECT_EQ(printTarget().file, dir.file("WYNIK.PRN"));
 }
 
 }  // namespace
