@@ -55,22 +55,8 @@ namespace {
 bool exists(const char* name) { return eval::varExists(name); }
 Value var(const char* name) { return eval::varExists(name) ? eval::varGet(name) : Value(); }
 
-// The report code: ZBS when it is text, else NT when it exists, else empty.
-std::string reportCode() {
-  Value zbs = var("ZBS");
-  if (zbs.isText()) return zbs.text();
-  Value nt = var("NT");
-  return nt.isText() ? nt.text() : std::string();
-}
-
 thread_local Value t_printCargo;
 thread_local Value t_screenCargo;
-
-void hook(const char* name) {
-  if (!eval::functionExists(name)) return;
-  Args none;
-  eval::callFunction(name, none);
-}
 
 bool anyPrintFile() {
   std::error_code ec;
@@ -95,6 +81,44 @@ Value SETCARGODR(const Value* value) {
 Value callback(const std::string& name, Args& args) {
   if (!eval::functionExists(name)) return Value();
   return eval::callFunction(name, args);
+}
+
+void callHook(const char* name) {
+  Args none;
+  callback(name, none);
+}
+
+std::string reportCode() {
+  Value zbs = var("ZBS");
+  if (zbs.isText()) return zbs.text();
+  Value nt = var("NT");
+  return nt.isText() ? nt.text() : std::string();
+}
+
+bool startOutput() {
+  xbase::Workspace& ws = xbase::workspace();
+  if (ws.used(ws.current())) ws.area().goTop();
+  callHook("STARTWYDR");
+  Value twyb = var("TWYB");
+  if (twyb.isText() && (twyb.text() == "R" || twyb.text() == "\x1b")) {
+    eval::varSet("TWYB", Value("R"));
+    return false;
+  }
+  return true;
+}
+
+bool runBody(const char* variable, Args args) {
+  Value body = var(variable);
+  if (body.isText()) {
+    Args none;
+    callback(body.text(), none);
+    return true;
+  }
+  if (body.isBlock()) {
+    eval::evalValue(body, std::move(args));
+    return true;
+  }
+  return false;
 }
 
 // ---------------------------------------------------------------------------
@@ -399,7 +423,7 @@ void WYDRUKUJ(const std::string& scope, const std::string& document) {
           a.pushRef(&t_printCargo);
           callback("WKON" + code, a);
         }
-        hook("KONWYDR");
+        callHook("KONWYDR");
       } else {
         interrupted = true;
       }
@@ -429,24 +453,9 @@ void WYDRUK0(const Value& ident) {
   scope.declare("NZ", Value(code));
   scope.declare("ZBS", Value(code));
   scope.declare("TWYB", Value(" "));
-  xbase::Workspace& ws = xbase::workspace();
-  if (ws.used(ws.current())) ws.area().goTop();
-  hook("STARTWYDR");
-  Value twyb = var("TWYB");
-  if (twyb.isText() && (twyb.text() == "R" || twyb.text() == "\x1b")) {
-    eval::varSet("TWYB", Value("R"));
-    return;
-  }
-  Value body = var("CZYM_DRUK");
-  if (body.isText()) {
-    Args none;
-    callback(body.text(), none);
-  } else if (body.isBlock()) {
-    eval::evalValue(body, Args{ident});
-  } else {
-    WYDRUKUJ("", ident.isText() ? ident.text() : std::string());
-  }
-  hook("ENDWYDR");
+  if (!startOutput()) return;
+  if (!runBody("CZYM_DRUK", Args{ident})) WYDRUKUJ("", ident.isText() ? ident.text() : std::string());
+  callHook("ENDWYDR");
 }
 
 // ---------------------------------------------------------------------------

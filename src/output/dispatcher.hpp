@@ -85,5 +85,15 @@ std::string NZ();
 
 // Calls a report callback (WGLO, WNAG ... + code) when it exists.
 eval::Value callback(const std::string& name, eval::Args& args);
+// Calls a hook (STARTWYDR, ENDWYDR ...) by its name.
+void callHook(const char* name);
+// The report code of the request: ZBS when it is text, else NT, else empty.
+std::string reportCode();
+// The start of one output: the first record, then STARTWYDR; false when the hook
+// cancelled it (TWYB "R" or Esc, which is left at "R").
+bool startOutput();
+// Runs the body the request names in `variable`: a function called by its name
+// without arguments, or a block evaluated with `args`; false when it is neither.
+bool runBody(const char* variable, eval::Args args);
 
 }  // namespace zux::output

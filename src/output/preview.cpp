@@ -34,15 +34,9 @@ namespace con = zux::console;
 
 namespace {
 
-Value var(const char* name) { return eval::varExists(name) ? eval::varGet(name) : Value(); }
 int num(const char* name, int fallback) {
-  Value v = var(name);
-  return v.isNumber() ? static_cast<int>(v.number()) : fallback;
-}
-void hook(const char* name) {
-  if (!eval::functionExists(name)) return;
-  Args none;
-  eval::callFunction(name, none);
+  const Value* v = eval::varRef(name);
+  return v && v->isNumber() ? static_cast<int>(v->number()) : fallback;
 }
 
 std::optional<std::string> askValue(const std::string& text, int width) {
@@ -213,15 +207,12 @@ class Preview {
 
   void search() {
     if (eval::varExists("SZUKEKR")) {
-      hook("WYDSZUK");
+      callHook("WYDSZUK");
       top_ = a_.recno();
       draw();
       return;
     }
-    std::string field = keyField(a_);
-    int pos = a_.fieldPos(field);
-    int width = pos ? std::max<int>(1, static_cast<int>(valueText(a_.get(pos)).size())) : 20;
-    auto value = askValue("Podaj wartość klucza "_cp + field, width);
+    auto value = askField("Podaj wartość klucza "_cp);
     if (!value) return;
     uint32_t back = top_;
     if (!a_.seek(Value(*value))) {
@@ -236,17 +227,16 @@ class Preview {
 
   void group() {
     if (eval::varExists("GR")) {
-      hook("STARTGR");
+      callHook("STARTGR");
       a_.goTop();
       top_ = a_.recno();
       draw();
       return;
     }
+    auto value = askField("Podaj zakres pola "_cp);
+    if (!value) return;
     std::string field = keyField(a_);
     int pos = a_.fieldPos(field);
-    int width = pos ? std::max<int>(1, static_cast<int>(valueText(a_.get(pos)).size())) : 20;
-    auto value = askValue("Podaj zakres pola "_cp + field, width);
-    if (!value) return;
     if (!grouped_) {
       before_ = a_.filter() ? std::optional<xbase::Expression>(a_.filter()) : std::nullopt;
       grouped_ = true;
@@ -257,10 +247,18 @@ class Preview {
     } else {
       a_.setFilter(groupFilter(field, pos ? a_.get(pos).type() : eval::Type::Text, *value));
     }
-    hook("STARTGR");
+    callHook("STARTGR");
     a_.goTop();
     top_ = a_.recno();
     draw();
+  }
+
+  // A value for the first field of the key, asked as wide as the field is.
+  std::optional<std::string> askField(const std::string& question) {
+    std::string field = keyField(a_);
+    int pos = a_.fieldPos(field);
+    int width = pos ? std::max<int>(1, static_cast<int>(valueText(a_.get(pos)).size())) : 20;
+    return askValue(question + field, width);
   }
 
   // The field compared with the typed value as a prefix: the value is handed in as
@@ -293,12 +291,7 @@ class Preview {
 }  // namespace
 
 void EKRAN0() {
-  std::string code;
-  {
-    Value zbs = var("ZBS");
-    Value nt = var("NT");
-    code = zbs.isText() ? zbs.text() : nt.isText() ? nt.text() : std::string();
-  }
+  std::string code = reportCode();
   struct CargoBack {
     Value saved = screenCargo();
     ~CargoBack() { screenCargo() = saved; }
@@ -314,25 +307,10 @@ void EKRAN0() {
   scope.declare("TWYB", Value(" "));
   scope.declare("LW", Value(0));
   scope.declare("WM_P", Value(1));
+  if (!startOutput()) return;
   xbase::Workspace& ws = xbase::workspace();
-  bool used = ws.used(ws.current());
-  if (used) ws.area().goTop();
-  hook("STARTWYDR");
-  Value twyb = var("TWYB");
-  if (twyb.isText() && (twyb.text() == "R" || twyb.text() == "\x1b")) {
-    eval::varSet("TWYB", Value("R"));
-    return;
-  }
-  Value body = var("CZYM_PRZEG");
-  if (body.isText()) {
-    Args none;
-    callback(body.text(), none);
-  } else if (body.isBlock()) {
-    eval::evalValue(body);
-  } else if (used) {
-    Preview(ws.area()).run();
-  }
-  hook("ENDWYDR");
+  if (!runBody("CZYM_PRZEG", Args{}) && ws.used(ws.current())) Preview(ws.area()).run();
+  callHook("ENDWYDR");
 }
 
 // ---------------------------------------------------------------------------
