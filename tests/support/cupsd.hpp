@@ -5,6 +5,8 @@
 // the scheduler runs no program for a job without one). CUPS_SERVER and
 // CUPS_SERVERROOT point the process's client library at it.
 #include <signal.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -47,7 +49,7 @@ class PrivateCups {
           "*DefaultImageableArea: A4\n*ImageableArea A4: \"0 0 595 842\"\n*DefaultPaperDimension: A4\n"
           "*PaperDimension A4: \"595 842\"\n");
     socket_ = (root_ / "cups.sock").string();
-    int port = 20000 + static_cast<int>(::getpid() % 20000);
+    int port = freePort();
     write("cupsd.conf", "Listen " + socket_ + "\nListen 127.0.0.1:" + std::to_string(port) +
                             "\nLogLevel warn\nBrowsing No\nWebInterface No\nDefaultAuthType None\n"
                             "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
@@ -76,6 +78,21 @@ class PrivateCups {
   }
   PrivateCups(const PrivateCups&) = delete;
   PrivateCups& operator=(const PrivateCups&) = delete;
+
+  // A TCP port nobody listens on now.
+  static int freePort() {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    int port = 0;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
+      port = ntohs(a.sin_port);
+    ::close(fd);
+    return port ? port : 20000 + static_cast<int>(::getpid() % 20000);
+  }
 
   // True when the scheduler answers on its socket.
   bool ready() const {
