@@ -242,6 +242,37 @@ TEST_F(Report, MenuHidingAndTheReportKey) {
   EXPECT_EQ(reportKey("KSO", here), "KSOFKW_KSO-40-PR_KSO-12");
 }
 
+TEST_F(Report, APrinterRememberedForTheReportAndForgottenAgain) {
+  PrinterDef a, b;
+  a.name = a.device = "Drukarka wirtualna A";
+  b.name = b.device = "Drukarka wirtualna B";
+  a.type = b.type = PRN_DOT;
+  b.isDefault = false;
+  setDefinitions({a, b});
+  PRNSGETDEFAULT();
+  answerWith(zux::console::K_ESC);
+  auto run = [] { return WYDRUK(Value(), "", Value("TEST")); };
+  // "Dostosowanie..." (the eighth entry), then the second printer of the list.
+  keys("{Right*7}{Enter}{Down}{Enter}");
+  EXPECT_TRUE(run());
+  ASSERT_FALSE(seen.empty());
+  EXPECT_NE(seen.back().find("Drukarka wirtualna B"), std::string::npos) << seen.back();
+  // Printing ended: the default is current again outside the report.
+  EXPECT_EQ(currentPrinterName(), "Drukarka wirtualna A");
+  // The same call site finds its printer again: the menu is titled with it.
+  seen.clear();
+  EXPECT_FALSE(run());
+  EXPECT_NE(seen.front().find("Drukarka wirtualna B"), std::string::npos) << seen.front();
+  // "Wyczyść ustawienia" (the last entry of the list) forgets it.
+  seen.clear();
+  keys("{Right*7}{Enter}{Down*2}{Enter}");
+  EXPECT_TRUE(run());
+  EXPECT_NE(seen.back().find("Drukarka wirtualna A"), std::string::npos) << seen.back();
+  seen.clear();
+  EXPECT_FALSE(run());
+  EXPECT_EQ(seen.front().find("Drukarka wirtualna B"), std::string::npos) << seen.front();
+}
+
 TEST_F(Report, TemporaryIndexIsPrivateAndTheIndexStateComesBack) {
   dir.write("TMPfhs.NTX", "another user's index");
   zux::xbase::Area& a = zux::xbase::workspace().area();
