@@ -1,6 +1,5 @@
 #include "output/dodpar.hpp"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +11,7 @@
 #include "output/files.hpp"
 #include "output/services.hpp"
 #include "platform/eval/eval.hpp"
+#include "platform/os/files.hpp"
 #include "platform/os/paths.hpp"
 #include "platform/os/registry.hpp"
 #include "platform/eval/text.hpp"
@@ -88,19 +88,12 @@ std::optional<std::string> readServiceKey() {
 bool writeServiceKey(const std::string& key) {
   fs::path file(serviceKeyFile());
   std::error_code ec;
+  // The folder is the user's alone, so the file is never readable by others, not
+  // even for the moment before its own mode is set.
   fs::create_directories(file.parent_path(), ec);
-  ::chmod(file.parent_path().c_str(), 0700);
-  std::string tmp = file.string() + ".tmp";
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  if (fd < 0) return false;
-  bool ok = ::write(fd, key.data(), key.size()) == static_cast<ssize_t>(key.size());
-  ok = ::fsync(fd) == 0 && ok;
-  ok = ::close(fd) == 0 && ok;
-  if (!ok || ::rename(tmp.c_str(), file.c_str()) != 0) {
-    ::unlink(tmp.c_str());
-    return false;
-  }
-  return true;
+  if (::chmod(file.parent_path().c_str(), 0700) != 0) return false;
+  if (!os::writeFileAtomically(file.string(), key)) return false;
+  return ::chmod(file.c_str(), 0600) == 0;
 }
 
 bool CZYT_DOD_PAR() {

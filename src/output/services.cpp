@@ -5,36 +5,36 @@
 #include <ctime>
 
 #include "platform/eval/eval.hpp"
-#include "startup/datasets.hpp"
-#include "startup/login.hpp"
-#include "startup/session.hpp"
-#include "startup/settings.hpp"
+#include "session/datasets.hpp"
+#include "session/login.hpp"
+#include "session/session.hpp"
+#include "session/settings.hpp"
 
 namespace zux::output {
 
 using eval::Value;
 
-std::string userName() { return startup::USER_NAME(); }
-std::string userIdent() { return startup::USER_IDENT(); }
+std::string userName() { return session::USER_NAME(); }
+std::string userIdent() { return session::USER_IDENT(); }
 
 std::string firmLine(int n) {
-  Value v = startup::SETDRVRPAR(6 + n);
+  Value v = session::SETDRVRPAR(6 + n);
   return v.isText() ? v.text() : std::string();
 }
 
-std::string moduleCode() { return startup::GCFGNS(); }
-std::string moduleTitle() { return startup::GCFGNSSS(); }
-int systemNumber() { return startup::USER_SYSTEM(); }
+std::string moduleCode() { return session::GCFGNS(); }
+std::string moduleTitle() { return session::GCFGNSSS(); }
+int systemNumber() { return session::USER_SYSTEM(); }
 
-Value namedParameter(const std::string& name) { return startup::GETPARVAL(name); }
+Value namedParameter(const std::string& name) { return session::GETPARVAL(name); }
 bool storeNamedParameter(const std::string& name, const Value& value) {
-  return startup::UPDATEVALPRM(name, startup::USER_IDENT(), value);
+  return session::UPDATEVALPRM(name, session::USER_IDENT(), value);
 }
-bool readReportPrinter(const std::string& key, Value& definition) { return startup::READPRNTORAP(key, definition); }
+bool readReportPrinter(const std::string& key, Value& definition) { return session::READPRNTORAP(key, definition); }
 bool writeReportPrinter(const std::string& key, const Value& definition) {
-  return startup::WRITEPRNTORAP(key, definition);
+  return session::WRITEPRNTORAP(key, definition);
 }
-bool clearReportPrinter(const std::string& key) { return startup::CLEARPRNTORAP(key); }
+bool clearReportPrinter(const std::string& key) { return session::CLEARPRNTORAP(key); }
 
 std::string installFolder() {
   const Value* v = eval::varRef("DIRINST");
@@ -62,11 +62,11 @@ void setClock(std::function<Stamp()> c) { clock() = std::move(c); }
 
 }  // namespace zux::output
 
-#include "startup/entry.hpp"
+#include "ui/alert.hpp"
 
 namespace zux::output {
 
-void notAvailable() { startup::notAvailable(); }
+void notAvailable() { ui::notAvailable(); }
 
 bool callLater(const std::string& name, eval::Args& args, eval::Value* result) {
   if (!eval::functionExists(name)) {

@@ -36,14 +36,8 @@ namespace {
 
 std::string utf8(const std::string& cp852) { return zux::text::toUtf8(cp852); }
 
-std::string slurp(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
 using zux::testing::capture;
+using zux::testing::readFile;
 
 // The exit status of a shell command: its code, or 128 + the signal.
 int statusOf(int raw) {
@@ -90,8 +84,8 @@ class Zux : public ::testing::Test {
                       " </dev/null >stdout.txt 2>stderr.txt";
     return statusOf(std::system(cmd.c_str()));
   }
-  std::string dump() { return slurp(work_ / "dump.txt"); }
-  std::string errors() { return slurp(work_ / "stderr.txt"); }
+  std::string dump() { return readFile(work_ / "dump.txt"); }
+  std::string errors() { return readFile(work_ / "stderr.txt"); }
   bool shows(const std::string& cp852) { return dump().find(utf8(cp852)) != std::string::npos; }
 
   // Empties the root and builds the demo installation again.
@@ -159,7 +153,7 @@ TEST_F(Zux, LogsInWalksIntoASubMenuWithTheKeyWordAndEndsTheWork) {
   EXPECT_FALSE(shows("Zakończenie"_cp)) << dump();
   bool logout = false;
   for (const auto& e : fs::recursive_directory_iterator(root_.path()))
-    if (e.path().filename().string().rfind("RejLog", 0) == 0) logout |= slurp(e.path()).find("Logout-") != std::string::npos;
+    if (e.path().filename().string().rfind("RejLog", 0) == 0) logout |= readFile(e.path()).find("Logout-") != std::string::npos;
   EXPECT_TRUE(logout);
 }
 
@@ -191,7 +185,7 @@ TEST_F(Zux, AUserOfTheLowestLevelSeesTheReducedMenus) {
   EXPECT_FALSE(shows("BRAK UPRAWNIEŃ"_cp)) << dump();
   EXPECT_TRUE(shows("0 Zakończenie pracy modułu"_cp)) << dump();
   for (const std::string& row : mainRows())
-    if (row[0] != '0') EXPECT_FALSE(shows(row)) << row << "\n" << dump();
+    if (row[0] != '0') { EXPECT_FALSE(shows(row)) << row << "\n" << dump(); }
   EXPECT_TRUE(shows("Poziom uprawnień: 6"_cp)) << dump();
   EXPECT_EQ(run("EWA{Enter}{Enter}{Enter}"), 0) << errors();  // ends through "Tak"
 }
@@ -247,11 +241,11 @@ TEST_F(Zux, AdditionalParametersAreSavedReadBackAndKeepTheServiceKeyOut) {
   EXPECT_TRUE(shows("Podaj parametry dodatkowe")) << dump();
   EXPECT_TRUE(shows("Ilość sygnałów po błędzie  2"_cp)) << dump();
   EXPECT_EQ(run("ADMIN{Enter}A67{PgDn}"), 0) << errors();
-  std::string saved = slurp(work_ / "DODPAR.MEM");
+  std::string saved = readFile(work_ / "DODPAR.MEM");
   EXPECT_NE(saved.find("DODBELL"), std::string::npos);
   EXPECT_EQ(saved.find("KLUCZ-GUS-1"), std::string::npos);
   EXPECT_EQ(saved.find("GUSLOG"), std::string::npos);
-  EXPECT_EQ(slurp(root_.path() / "secrets" / "GUSLOG"), "KLUCZ-GUS-1");
+  EXPECT_EQ(readFile(root_.path() / "secrets" / "GUSLOG"), "KLUCZ-GUS-1");
   // A new start reads the value back.
   EXPECT_EQ(run("ADMIN{Enter}A6"), 0) << errors();
   EXPECT_TRUE(shows("Ilość sygnałów po błędzie  7"_cp)) << dump();
@@ -327,7 +321,7 @@ TEST_F(ZuxInTmux, TheSameWalkInARealTerminal) {
   std::string state = waitForEnd();
   EXPECT_EQ(state.substr(0, 2), "1 ") << state << pane();
   EXPECT_EQ(state.substr(state.size() - 2, 1), "0") << "still on the alternate screen: " << state;
-  EXPECT_EQ(slurp(work_ / "status.txt"), "0\n");
+  EXPECT_EQ(readFile(work_ / "status.txt"), "0\n");
 }
 
 TEST_F(ZuxInTmux, ASignalLeavesTheTerminalRestored) {

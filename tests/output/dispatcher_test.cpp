@@ -119,7 +119,7 @@ TEST_F(Report, PrintFileOfThe130RecordsAndTheManagerAfterIt) {
     return zux::console::K_ESC;
   });
   EXPECT_TRUE(WYDRUK(Value(), "", Value("TEST")));
-  EXPECT_EQ(outtest::slurp(dir.file("WYNIK.PRN")), expectedFile());
+  EXPECT_EQ(zux::testing::readFile(dir.file("WYNIK.PRN")), expectedFile());
   EXPECT_EQ(calls->wlin, 130);
   EXPECT_EQ(calls->wnag, 3);
   EXPECT_EQ(calls->wkon, 0);  // the cargo stayed empty
@@ -147,7 +147,7 @@ TEST_F(Report, EndCallbackOnlyWithACargo) {
   WYDRUK0(Value("TEST"));
   EXPECT_EQ(calls->wnag, 1);
   EXPECT_EQ(calls->wlin, 0);
-  std::string f = outtest::slurp(dir.file("PUSTA.PRN"));
+  std::string f = zux::testing::readFile(dir.file("PUSTA.PRN"));
   EXPECT_NE(f.find("KONIEC ZESTAWIENIA"), std::string::npos);
 }
 
@@ -155,7 +155,7 @@ TEST_F(Report, ABodyThatRaisesEndsThePrintoutAsInterrupted) {
   raiseAt = 5;
   USTAW_SETPRN("BLAD.PRN");
   EXPECT_THROW(WYDRUK0(Value("TEST")), zux::eval::RuntimeError);
-  std::string f = outtest::slurp(dir.file("BLAD.PRN"));
+  std::string f = zux::testing::readFile(dir.file("BLAD.PRN"));
   EXPECT_NE(f.find("K0004 nazwa 4"), std::string::npos);
   EXPECT_EQ(f.substr(f.size() - 32), "***** WYDRUK PRZERWANY !!! *****");
   EXPECT_EQ(device(), Device::Screen);

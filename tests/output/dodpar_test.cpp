@@ -15,7 +15,7 @@ namespace {
 using Dodpar = outtest::OutputTest;
 
 void suiteGlobals() {
-  for (auto& [name, v] : zux::startup::suiteDefaults()) zux::eval::varSet(name, v);
+  for (auto& [name, v] : zux::session::suiteDefaults()) zux::eval::varSet(name, v);
 }
 
 TEST_F(Dodpar, DialogSavesAndANewProcessReadsBack) {
@@ -47,15 +47,15 @@ TEST_F(Dodpar, TheServiceKeyLeavesTheFileForTheUsersOwn) {
   EXPECT_TRUE(CZYT_DOD_PAR());
   EXPECT_EQ(zux::eval::varGet("GUSLOG").text(), "TAJNY-KLUCZ-123");
   EXPECT_EQ(zux::eval::varGet("PRNBELL").number(), 3);
-  EXPECT_EQ(outtest::slurp(dir.file("DODPAR.MEM")).find("TAJNY"), std::string::npos);
-  EXPECT_EQ(outtest::slurp(dir.file("DODPAR.MEM")).find("DODGUSLOG"), std::string::npos);
+  EXPECT_EQ(zux::testing::readFile(dir.file("DODPAR.MEM")).find("TAJNY"), std::string::npos);
+  EXPECT_EQ(zux::testing::readFile(dir.file("DODPAR.MEM")).find("DODGUSLOG"), std::string::npos);
   struct stat st {};
   ASSERT_EQ(::stat(serviceKeyFile().c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
   EXPECT_EQ(serviceKeyFile().find(dir.file("RV")), std::string::npos);
   // Saving again keeps it out; a new process still has it.
   EXPECT_TRUE(SAVEDODPAR());
-  EXPECT_EQ(outtest::slurp(dir.file("DODPAR.MEM")).find("TAJNY"), std::string::npos);
+  EXPECT_EQ(zux::testing::readFile(dir.file("DODPAR.MEM")).find("TAJNY"), std::string::npos);
   zux::eval::clearVariables();
   suiteGlobals();
   CZYT_DOD_PAR();

@@ -21,10 +21,10 @@
 #include "platform/os/paths.hpp"
 #include "platform/os/registry.hpp"
 #include "platform/xbase/area.hpp"
-#include "startup/datasets.hpp"
-#include "startup/login.hpp"
-#include "startup/session.hpp"
-#include "startup/settings.hpp"
+#include "session/datasets.hpp"
+#include "session/login.hpp"
+#include "session/session.hpp"
+#include "session/settings.hpp"
 #include "support/temp_dir.hpp"
 #include "ui/register.hpp"
 #include "ui/setup.hpp"
@@ -37,13 +37,6 @@ struct KeysRanOut : std::runtime_error {
   KeysRanOut() : std::runtime_error("the key script ran out") {}
 };
 
-inline std::string slurp(const std::filesystem::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
 class OutputTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -53,7 +46,7 @@ class OutputTest : public ::testing::Test {
     static bool once = [] {
       zux::ui::setupUi();
       zux::ui::registerMenuFormBrowseFunctions();
-      zux::startup::registerSettingsFunctions();
+      zux::session::registerSettingsFunctions();
       zux::output::setupOutput();
       return true;
     }();
@@ -64,18 +57,18 @@ class OutputTest : public ::testing::Test {
     zux::os::setRoot(dir.str());
     zux::os::registry::setRoot(dir.file("registry"));
     zux::output::setClock([] { return zux::output::Stamp{zux::eval::makeDate(2025, 3, 14), "10:20:30"}; });
-    zux::startup::clearParams();
-    zux::startup::INITDEFPRMS();
-    zux::startup::UserRecord u;
+    zux::session::clearParams();
+    zux::session::INITDEFPRMS();
+    zux::session::UserRecord u;
     u.number = " 0";
     u.ident = "ADMIN";
     u.name = "Jan Kowalski  ";
-    zux::startup::setCurrentUser(u);
-    zux::startup::Descriptor d;
+    zux::session::setCurrentUser(u);
+    zux::session::Descriptor d;
     d.nazwa = {"Firma Testowa", "ul. Polna 1", "00-001 Warszawa"};
-    zux::startup::SETDRVRNEW(d);
-    zux::startup::GCFGNS("FK");
-    zux::startup::GCFGNSSS("RV - F I N A N S E");
+    zux::session::SETDRVRNEW(d);
+    zux::session::GCFGNS("FK");
+    zux::session::GCFGNSSS("RV - F I N A N S E");
     zux::output::resetPrinters();
   }
   void TearDown() override {
@@ -130,7 +123,7 @@ inline zux::xbase::Area& table(int n, const std::string& name = "KONTR") {
   zux::xbase::Workspace::create(path, {{"KOD", 'C', 5, 0}, {"NAZWA", 'C', 15, 0}});
   zux::xbase::Area& a = zux::xbase::workspace().use(path, {.alias = name, .share = zux::xbase::Share::Exclusive});
   for (int i = 1; i <= n; ++i) {
-    char kod[8];
+    char kod[16];
     std::snprintf(kod, sizeof kod, "K%04d", i);
     a.append();
     a.put("KOD", Value(std::string(kod)));

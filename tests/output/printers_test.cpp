@@ -176,15 +176,22 @@ TEST_F(Printers, PrintTargetFileAndPort) {
     if (c.existing) dir.write("RAPORT.prn", "old");
     keys(c.keys);
     EXPECT_EQ(USTAW_SETPRN(" raport ", c.append), c.result) << c.what;
-    EXPECT_EQ(outtest::slurp(dir.file("RAPORT.prn")), c.content) << c.what;
-    if (c.result) EXPECT_EQ(printTarget().file, dir.file("RAPORT.prn")) << c.what;
+    EXPECT_EQ(zux::testing::readFile(dir.file("RAPORT.prn")), c.content) << c.what;
+    if (c.result) {
+      EXPECT_EQ(printTarget().file, dir.file("RAPORT.prn")) << c.what;
+    }
   }
+  // The question names the file.
+  answerWith(zux::console::K_ESC);
+  EXPECT_FALSE(USTAW_SETPRN("raport"));
+  EXPECT_TRUE(saw("Zbiór wydruków RAPORT.prn istnieje"_cp));
   EXPECT_EQ(PRNPARGET(5), "\r\n");
   EXPECT_EQ(PRNPARGET(6), "\x0C\r");
   EXPECT_EQ(PRNPARGET(11), "");
   EXPECT_TRUE(USTAW_SETPRN("LPT1"));
   EXPECT_EQ(printTarget().port, "LPT1");
   EXPECT_EQ(printTarget().file, "");
+  EXPECT_FALSE(std::filesystem::exists(dir.file("LPT1.prn")));
 }
 
 TEST_F(Printers, UnknownDriverAndMissingDevice) {

@@ -226,7 +226,7 @@ TEST_F(Output, VirtualHtmlPrinterEscapesFirst) {
   ASSERT_TRUE(p->StartDoc("r"));
   p->TextOut("<Razem> & \xB3");
   ASSERT_TRUE(p->EndDoc());
-  EXPECT_EQ(outtest::slurp(dir.file("raport.html")), "&lt;Razem&gt; &amp; &#9474;");
+  EXPECT_EQ(zux::testing::readFile(dir.file("raport.html")), "&lt;Razem&gt; &amp; &#9474;");
 }
 
 TEST_F(Output, PrintFileLinesAndPages) {
@@ -243,7 +243,7 @@ TEST_F(Output, PrintFileLinesAndPages) {
   WINDEVOUT(Value(12));
   EXPECT_EQ(WINPROW().number(), 1);
   setDevice(Device::Screen);
-  EXPECT_EQ(outtest::slurp(dir.file("X.PRN")), "\r\nab  c\r\n\r\nd\x0C\r\r\n        12");
+  EXPECT_EQ(zux::testing::readFile(dir.file("X.PRN")), "\r\nab  c\r\n\r\nd\x0C\r\r\n        12");
   setPrintFile("");
 }
 

@@ -16,10 +16,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 
+#include "support/capture.hpp"
 #include "support/temp_dir.hpp"
 
 namespace zux::testing {
@@ -120,27 +120,12 @@ class PrivateCups {
     }
     return false;
   }
-  std::string read(const std::string& file) const {
-    std::ifstream f(outFile(file), std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-  }
+  std::string read(const std::string& file) const { return readFile(outFile(file)); }
   const std::filesystem::path& root() const { return root_; }
 
  private:
   void write(const std::string& name, const std::string& content) const {
     std::ofstream(root_ / name, std::ios::binary) << content;
-  }
-  static std::string capture(const std::string& cmd) {
-    std::string out;
-    FILE* p = ::popen(cmd.c_str(), "r");
-    if (!p) return out;
-    char buf[512];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    ::pclose(p);
-    return out;
   }
 
   TempDir dir_;
