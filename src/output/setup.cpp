@@ -9,6 +9,7 @@
 #include "output/textout.hpp"
 #include "platform/eval/eval.hpp"
 #include "platform/eval/typed.hpp"
+#include "session/printing.hpp"
 
 namespace zux::output {
 
@@ -68,6 +69,10 @@ void registerPrinterFunctions() {
 }
 
 void setupOutput() {
+  // The session services read the printers and the additional parameters through
+  // this; they sit below and cannot call the output layer themselves.
+  session::printing().loadPrinters = [] { return PRNGETCONFIG(); };
+  session::printing().loadAdditionalParameters = [] { return CZYT_DOD_PAR(); };
   registerPrinterFunctions();
   reg("CPXCHANGE", [](Args& a) {
     int count = 0;

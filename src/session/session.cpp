@@ -24,6 +24,7 @@
 #include "platform/xbase/area.hpp"
 #include "session/launcher.hpp"
 #include "session/module.hpp"
+#include "session/printing.hpp"
 #include "session/settings.hpp"
 #include "ui/frame.hpp"
 #include "ui/globals.hpp"
@@ -354,7 +355,7 @@ void SAMBA(const std::string& modes) {
   INITVALPRMS("");
   callIfThere("INITPASSWDPARAMS", Args{Value(false)});
   eval::varSet("FLAGLOCKS", Value(flagFromParameter(GETPARVAL("LOGLOCKS"))));
-  callIfThere("CZYT_DOD_PAR");
+  if (printing().loadAdditionalParameters) printing().loadAdditionalParameters();
 
   std::string upperModes = eval::upper(modes);
   xbase::setExclusiveDefault(false);
@@ -367,9 +368,8 @@ void SAMBA(const std::string& modes) {
   con::say(con::maxRow(), 0, std::string(std::size_t(con::maxCol() + 1), ' '));
 
   if (upperModes.find('P') == std::string::npos) {
-    callIfThere("PRNGETCONFIG");
-    // A Linux desktop names no default printer for a character-cell program; the
-    // print target stays as the printer configuration left it.
+    // The printer configuration points the print target at the default printer.
+    if (printing().loadPrinters) printing().loadPrinters();
   }
 
   callIfThere("READTKLAW");
