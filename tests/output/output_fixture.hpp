@@ -25,6 +25,7 @@
 #include "session/login.hpp"
 #include "session/session.hpp"
 #include "session/settings.hpp"
+#include "support/code_table.hpp"
 #include "support/temp_dir.hpp"
 #include "ui/register.hpp"
 #include "ui/setup.hpp"
@@ -118,20 +119,6 @@ class OutputTest : public ::testing::Test {
 };
 
 // A table KOD "K0001".."Knnnn", NAZWA "nazwa n", ordered by KOD, in the current folder.
-inline zux::xbase::Area& table(int n, const std::string& name = "KONTR") {
-  std::string path = name + ".DBF";
-  zux::xbase::Workspace::create(path, {{"KOD", 'C', 5, 0}, {"NAZWA", 'C', 15, 0}});
-  zux::xbase::Area& a = zux::xbase::workspace().use(path, {.alias = name, .share = zux::xbase::Share::Exclusive});
-  for (int i = 1; i <= n; ++i) {
-    char kod[16];
-    std::snprintf(kod, sizeof kod, "K%04d", i);
-    a.append();
-    a.put("KOD", Value(std::string(kod)));
-    a.put("NAZWA", Value("nazwa " + std::to_string(i)));
-  }
-  a.createIndex(name + ".NTX", {.key = zux::xbase::compileExpression("KOD")});
-  a.goTop();
-  return a;
-}
+inline zux::xbase::Area& table(int n, const std::string& name = "KONTR") { return zux::testing::codeTable(".", n, name); }
 
 }  // namespace outtest
