@@ -18,6 +18,7 @@
 #include "data/open.hpp"
 #include "platform/console/console.hpp"
 #include "platform/eval/error.hpp"
+#include "output/setup.hpp"
 #include "platform/eval/text.hpp"
 #include "session/datasets.hpp"
 #include "session/functions.hpp"
@@ -83,6 +84,7 @@ void setUp() {
   session::registerDataSetFunctions();
   startup::registerEntryFunctions();
   session::ERRORSYS();
+  output::setupOutput();
 }
 
 }  // namespace

@@ -57,6 +57,8 @@ void setBlad() {
 }
 double waitBudget() { return globals::number("PRNTF").value_or(5.0); }
 
+}  // namespace
+
 // ---------------------------------------------------------------------------
 // Texts of failures.
 std::string osText(int code) {
@@ -78,6 +80,8 @@ std::string osText(int code) {
     default: return "błąd systemu"_cp;
   }
 }
+
+namespace {
 
 // ---------------------------------------------------------------------------
 // The bottom row, kept across an opening, and the key wait.

@@ -106,6 +106,9 @@ void setKeyWait(KeyWaitFn fn);
 using ProgressFn = std::function<void(const std::string& what, long done, long total)>;
 void setProgressHook(ProgressFn fn);
 
+// The reason of a failed file operation in words, for a system error code (errno).
+std::string osText(int code);
+
 // Registers the service's functions with the evaluator, binds the table engine
 // and installs the hooks the creation routines use. Call once at start-up.
 void installOpenService();

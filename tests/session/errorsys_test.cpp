@@ -31,6 +31,7 @@
 #include "session/errorsys.hpp"
 #include "session/finish.hpp"
 #include "session/login.hpp"
+#include "session/printing.hpp"
 #include "session/session.hpp"
 #include "session/settings.hpp"
 #include "support/capture.hpp"
@@ -322,18 +323,24 @@ eval::ErrorPtr printerError() {
   return e;
 }
 
-// A printer object of the tests: it writes to the print target, and asks the
+// The print file the printer dialog named, as the output layer would keep it.
+std::string gPrintFile;
+void usePrintFileOfTheTests() {
+  session::printing().printToFile = [](const std::string& file) { gPrintFile = file; };
+}
+
+// A printer object of the tests: it writes to the print file, and asks the
 // handler when the port cannot be written.
 bool print(const std::string& text) {
+  usePrintFileOfTheTests();
   for (;;) {
-    session::PrintTarget t = session::printTarget();
-    if (!t.file.empty()) {
-      std::ofstream(t.file, std::ios::app | std::ios::binary) << text;
+    if (!gPrintFile.empty()) {
+      std::ofstream(gPrintFile, std::ios::app | std::ios::binary) << text;
       return true;
     }
     eval::Answer a = eval::askHandler(printerError());
     if (a.verdict != eval::Verdict::Retry) return false;
-    if (session::printTarget().file.empty()) return false;  // once more on the dead port: give up here
+    if (gPrintFile.empty()) return false;  // once more on the dead port: give up here
   }
 }
 
@@ -350,11 +357,12 @@ TEST_F(Handler, PrinterDialogButtons) {
       {"{Right}{Enter}ABC{Esc}", eval::Verdict::Retry, ""},          // Escape in the prompt
   };
   for (const auto& c : cases) {
-    session::setPrintTarget({});
+    usePrintFileOfTheTests();
+    gPrintFile.clear();
     keys(c.keys);
     eval::Answer a = DEFERROR(printerError());
     EXPECT_EQ(a.verdict, c.verdict) << c.keys;
-    std::string file = session::printTarget().file;
+    std::string file = gPrintFile;
     if (c.file == "ABC") {
       EXPECT_EQ(fs::path(file), fs::current_path() / "ABC") << c.keys;
     } else {
@@ -364,7 +372,7 @@ TEST_F(Handler, PrinterDialogButtons) {
 }
 
 TEST_F(Handler, DoZbioruRetriesThePrintoutIntoTheFile) {
-  session::setPrintTarget({});
+  gPrintFile.clear();
   keys("{Right}{Enter}ABC{Enter}");
   EXPECT_TRUE(print("strona 1\f"));
   EXPECT_EQ(readFile(fs::current_path() / "ABC"), "strona 1\f");

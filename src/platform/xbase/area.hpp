@@ -182,6 +182,8 @@ class Area {
   void setFilter(Expression e);
   void clearFilter();
   const std::string& filterText() const { return filter_.text; }
+  // The filter as it was set, compiled form included.
+  const Expression& filter() const { return filter_; }
   void setRelation(int childArea, std::string_view keyText);
   void setRelation(int childArea, Expression key);
   void clearRelations();
