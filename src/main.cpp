@@ -16,10 +16,12 @@
 #include "data/functions.hpp"
 #include "data/hotkeys.hpp"
 #include "data/open.hpp"
+#include "output/setup.hpp"
 #include "platform/console/console.hpp"
 #include "platform/eval/error.hpp"
 #include "platform/eval/text.hpp"
 #include "session/datasets.hpp"
+#include "session/errorsys.hpp"
 #include "session/functions.hpp"
 #include "session/login.hpp"
 #include "session/session.hpp"
@@ -32,8 +34,6 @@ using namespace zux;
 using namespace zux::literals;
 
 namespace {
-
-constexpr int kRuntimeErrorStatus = 3;
 
 // The terminal as it was before the console took it, and whether it did.
 struct termios gSavedTermios;
@@ -71,13 +71,6 @@ void installSignalHandlers() {
   });
 }
 
-void closeAndReport(const std::string& cp852) {
-  console::closeConsole();
-  gTerminalInUse = 0;
-  std::string text = text::toUtf8("zux: nieoczekiwany błąd programu: "_cp + cp852);
-  std::fprintf(stderr, "%s\n", text.c_str());
-}
-
 void setUp() {
   session::registerUtilityFunctions();
   data::registerDataFunctions();
@@ -90,6 +83,8 @@ void setUp() {
   session::registerSessionFunctions();
   session::registerDataSetFunctions();
   startup::registerEntryFunctions();
+  session::ERRORSYS();
+  output::setupOutput();
 }
 
 }  // namespace
@@ -110,9 +105,8 @@ int main(int argc, char** argv) {
     console::closeConsole();
     return status;
   } catch (const eval::RuntimeError& e) {
-    closeAndReport(e.what());
+    session::fatalError(e.error());
   } catch (const std::exception& e) {
-    closeAndReport(e.what());
+    session::fatalError(session::errorOfException(e));
   }
-  return kRuntimeErrorStatus;
 }

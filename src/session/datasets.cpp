@@ -24,6 +24,7 @@
 #include "session/files.hpp"
 #include "session/globals.hpp"
 #include "session/module.hpp"
+#include "session/printing.hpp"
 #include "session/settings.hpp"
 #include "ui/alert.hpp"
 
@@ -310,10 +311,7 @@ bool takeChoice(const std::string& cls, bool autoReuse, bool extra, BranchFilter
   // The user's parameter values of this set, and the printers again.
   std::string ident = callText("USER_IDENT");
   READVALPRMS(trim(ident), dataSet().d.set);
-  if (eval::functionExists("PRNGETCONFIG")) {
-    eval::Args none;
-    eval::guarded([&] { return eval::callFunction("PRNGETCONFIG", none); });
-  }
+  if (printing().loadPrinters) eval::guarded([] { return Value(printing().loadPrinters()); });
   return true;
 }
 

@@ -16,6 +16,7 @@
 #include "data/areas.hpp"
 #include "data/open.hpp"
 #include "data/ui.hpp"
+#include "data/utils.hpp"
 #include "platform/eval/eval.hpp"
 #include "platform/eval/format.hpp"
 #include "platform/eval/text.hpp"
@@ -137,12 +138,8 @@ Salt saltOf(const std::string& folder) {
 
 LoginClock now() {
   if (gClock) return gClock();
-  std::time_t t = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", tm.tm_hour, tm.tm_min, tm.tm_sec);
-  return {eval::makeDate(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday), buf};
+  data::ClockStamp c = data::clockNow();
+  return {c.date, c.time};
 }
 
 void endProgram() {

@@ -7,6 +7,7 @@
 #include "platform/console/console.hpp"
 #include "platform/eval/eval.hpp"
 #include "platform/eval/text.hpp"
+#include "session/finish.hpp"
 #include "session/globals.hpp"
 
 namespace zux::session {
@@ -161,12 +162,6 @@ void CHECKMENUPOS(int& row, int& col, const std::vector<std::string>& items) {
   fitMenu(row, col, items, con::maxRow(), con::maxCol());
 }
 
-void QUITPROGRAM() {
-  con::setColor("W/N");
-  con::clearScreen();
-  con::setPos(0, 0);
-  con::closeConsole();
-  std::exit(0);
-}
+void QUITPROGRAM() { session::finishProgram(0); }
 
 }  // namespace zux::session

@@ -18,6 +18,7 @@
 #include "platform/eval/typed.hpp"
 #include "platform/os/paths.hpp"
 #include "platform/xbase/area.hpp"
+#include "session/finish.hpp"
 #include "startup/menus.hpp"
 #include "ui/alert.hpp"
 #include "ui/globals.hpp"
@@ -86,14 +87,15 @@ int runMode(std::string_view name, std::vector<Value> args) {
 void setFinishHandler(FinishHandler handler) { finishHandler() = std::move(handler); }
 
 void finishProgram(int status) {
-  if (con::isOpen()) {
-    con::setColor("W/N");
-    con::clearScreen();
-    con::setPos(0, 0);
+  if (finishHandler()) {
+    if (con::isOpen()) {
+      con::setColor("W/N");
+      con::clearScreen();
+      con::setPos(0, 0);
+    }
+    finishHandler()(status);
   }
-  if (finishHandler()) finishHandler()(status);
-  con::closeConsole();
-  std::exit(status);
+  session::finishProgram(status);
 }
 
 bool userRight(int n) {

@@ -4,6 +4,7 @@
 
 #include "data/creation.hpp"
 #include "data/periods.hpp"
+#include "output/dodpar.hpp"
 #include "platform/console/console.hpp"
 #include "platform/eval/eval.hpp"
 #include "platform/eval/text.hpp"
@@ -49,6 +50,11 @@ std::string powrotHelp() { return "__POWRÓT"_cp; }
 
 MenuAction back() {
   return [](bool& exit, std::string&, int) { exit = true; };
+}
+
+// "Parametry dodatkowe": the output layer's dialog.
+MenuAction additionalParameters() {
+  return [](bool&, std::string&, int) { output::SETUPN(); };
 }
 
 MenuAction unavailable() {
@@ -284,7 +290,7 @@ MenuDef adminMenu() {
                      entry("3 Ustawianie kolorów"_cp, "_A_KOLORY", byName("KOLOR")),
                      entry("4 Definiowanie klawiszy", "_A_KLAWISZ", byName("DEFF")),
                      entry("5 Ustawianie hasła"_cp, "AD_ZMHAS", passwordChange()),
-                     entry("6 Parametry dodatkowe", "_A_DOSTĘP"_cp, byName("SETUPN")),
+                     entry("6 Parametry dodatkowe", "_A_DOSTĘP"_cp, additionalParameters()),
                      entry("7 Wybór roku-bieżący/archiwalny"_cp, "PC_WYB_ROK", byName("WYBROK")),
                      entry("8 Operacje na zbiorach", "AD_OP_NAZB", sub(&AD_OPERZB)),
                      entry("9 Obsługa kodów"_cp, "AD_OBS_KOD", sub(&AD_OBSKOD)),
@@ -298,7 +304,7 @@ MenuDef adminMenu() {
                      entry("2 Ustawianie kolorów"_cp, "_A_KOLORY", byName("KOLOR")),
                      entry("3 Definiowanie klawiszy", "_A_KLAWISZ", byName("DEFF")),
                      entry("4 Ustawianie hasła"_cp, "AD_ZMHAS", passwordChange()),
-                     entry("5 Parametry dodatkowe", "_A_DOSTĘP"_cp, byName("SETUPN")),
+                     entry("5 Parametry dodatkowe", "_A_DOSTĘP"_cp, additionalParameters()),
                      entry("6 Wybór roku-bieżący/archiwalny"_cp, "PC_WYB_ROK", byName("WYBROK")),
                      entry("7 Obsługa kodów"_cp, "AD_OBS_KOD", sub(&AD_OBSKOD)),
                  });

@@ -19,9 +19,12 @@
 #include <vector>
 
 #include "demo_install.hpp"
+#include "output/printers.hpp"
+#include "platform/eval/eval.hpp"
 #include "platform/console/console.hpp"
 #include "platform/eval/text.hpp"
 #include "platform/os/paths.hpp"
+#include "platform/os/registry.hpp"
 #include "platform/xbase/area.hpp"
 #include "support/temp_dir.hpp"
 #include "support/capture.hpp"
@@ -56,6 +59,19 @@ class Zux : public ::testing::Test {
                                     "' >/dev/null 2>&1")
                                        .c_str())),
               0);
+    definePrinter();
+  }
+
+  // The user's printer definitions: one virtual printer, the default, so that the
+  // start-up finds its printer without asking.
+  void definePrinter() {
+    zux::output::PrinterDef d;
+    d.name = d.device = "Drukarka wirtualna";
+    d.type = zux::output::PRN_DOT;
+    zux::os::registry::setRoot((root_.path() / "registry").string());
+    zux::os::registry::write("HKCU\\Software\\WINTAVO\\PRINTERS", "",
+                             zux::eval::A2S(zux::eval::Value::array({zux::output::definitionValue(d)})));
+    zux::os::registry::setRoot("");
   }
 
   // Runs zux headless with the key script (UTF-8 with key names in braces) and
@@ -81,6 +97,7 @@ class Zux : public ::testing::Test {
                                     "' >/dev/null 2>&1")
                                        .c_str())),
               0);
+    definePrinter();
   }
   static void removeNoCase(const fs::path& under, const std::string& upperName) {
     for (const auto& e : fs::recursive_directory_iterator(under)) {
@@ -210,6 +227,30 @@ TEST_F(Zux, AMissingPieceOfTheInstallationEndsCleanly) {
   }
 }
 
+TEST_F(Zux, AdditionalParametersAreSavedReadBackAndKeepTheServiceKeyOut) {
+  ASSERT_FALSE(startUpMissing()) << errors();
+  // A parameters file an older version wrote, with the service key in it.
+  {
+    zux::eval::PrivateScope scope;
+    scope.declare("DODBELL", zux::eval::Value(2));
+    scope.declare("DODGUSLOG", zux::eval::Value("KLUCZ-GUS-1"));
+    ASSERT_TRUE(zux::eval::saveMem((work_ / "DODPAR.MEM").string(), "DOD*"));
+  }
+  // Administracja, "6 Parametry dodatkowe": the first field is the number of beeps.
+  EXPECT_EQ(run("ADMIN{Enter}A6"), 0) << errors();
+  EXPECT_TRUE(shows("Podaj parametry dodatkowe")) << dump();
+  EXPECT_TRUE(shows("Ilość sygnałów po błędzie  2"_cp)) << dump();
+  EXPECT_EQ(run("ADMIN{Enter}A67{PgDn}"), 0) << errors();
+  std::string saved = readFile(work_ / "DODPAR.MEM");
+  EXPECT_NE(saved.find("DODBELL"), std::string::npos);
+  EXPECT_EQ(saved.find("KLUCZ-GUS-1"), std::string::npos);
+  EXPECT_EQ(saved.find("GUSLOG"), std::string::npos);
+  EXPECT_EQ(readFile(root_.path() / "secrets" / "GUSLOG"), "KLUCZ-GUS-1");
+  // A new start reads the value back.
+  EXPECT_EQ(run("ADMIN{Enter}A6"), 0) << errors();
+  EXPECT_TRUE(shows("Ilość sygnałów po błędzie  7"_cp)) << dump();
+}
+
 // ---------------------------------------------------------------------------
 
 class ZuxInTmux : public Zux {
@@ -237,8 +278,8 @@ class ZuxInTmux : public Zux {
   // Starts zux in a new tmux session: the pane's process is zux itself, or, with
   // `keepStatus`, a shell that writes zux's exit status to status.txt after it.
   void start(const std::string& words, bool keepStatus = false) {
-    std::string run = "env TERM=screen ZUX_CONSOLE=terminal ZUX_ESC_DELAY=50 ZUX_ROOT='" + root_.str() + "' '" + zux_ +
-                      "' " + words;
+    std::string run = "env TERM=screen ZUX_CONSOLE=terminal ZUX_ESC_DELAY=50 ZUX_ROOT='" + root_.str() + "' ZUX_REGISTRY='" +
+                      (root_.path() / "registry").string() + "' '" + zux_ + "' " + words;
     std::string cmd = tmux() + " -f /dev/null new-session -d -x 100 -y 30 \"cd '" + work_.string() + "' && " +
                       (keepStatus ? run + "; echo $? >status.txt" : "exec " + run) + "\"";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
