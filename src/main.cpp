@@ -16,6 +16,7 @@
 #include "data/functions.hpp"
 #include "data/hotkeys.hpp"
 #include "data/open.hpp"
+#include "fintools/functions.hpp"
 #include "platform/console/console.hpp"
 #include "platform/eval/error.hpp"
 #include "platform/eval/text.hpp"
@@ -84,6 +85,7 @@ void setUp() {
   data::installOpenService();
   ui::setupUi();
   ui::registerMenuFormBrowseFunctions();
+  data::registerFintoolsFunctions();
   data::INST_BAJERY();
   startup::registerSettingsFunctions();
   startup::registerLoginFunctions();

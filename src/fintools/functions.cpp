@@ -2,6 +2,9 @@
 
 #include "fintools/balances.hpp"
 #include "fintools/calendar.hpp"
+#include "fintools/lookups.hpp"
+#include "fintools/maintenance.hpp"
+#include "fintools/searches.hpp"
 #include "fintools/packages.hpp"
 
 namespace zux::data {
@@ -10,6 +13,9 @@ void registerFintoolsFunctions() {
   registerCalendarFunctions();
   registerBalanceFunctions();
   registerPackageFunctions();
+  registerMaintenanceFunctions();
+  registerLookupListFunctions();
+  registerSearchFunctions();
 }
 
 }  // namespace zux::data

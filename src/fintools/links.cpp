@@ -38,3 +38,9 @@ int dosCode(int err) {
 void notAvailable() { ui::alertBox("Funkcja niedostępna w tej wersji programu."_cp); }
 
 }  // namespace zux::data::links
+
+#include <cstdlib>
+
+namespace zux::data::links {
+void endProgram() { std::exit(1); }
+}  // namespace zux::data::links

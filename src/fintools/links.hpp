@@ -12,3 +12,8 @@ int dosCode(int err);
 void notAvailable();
 
 }  // namespace zux::data::links
+
+namespace zux::data::links {
+// Ends the program after a fault that leaves no way on (status 1).
+[[noreturn]] void endProgram();
+}  // namespace zux::data::links
