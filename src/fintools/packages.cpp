@@ -15,6 +15,7 @@
 #include "data/creation.hpp"
 #include "data/globals.hpp"
 #include "data/periods.hpp"
+#include "data/ui.hpp"
 #include "fintools/forms.hpp"
 #include "fintools/links.hpp"
 #include "platform/eval/eval.hpp"
@@ -316,7 +317,7 @@ std::string OPISZ_BLAD(int code) {
 
 std::string pathErrorText(const std::string& folder, const std::string& file, int code) {
   return std::string(";") + "Ścieżka dostępu do zbioru nie jest poprawna."_cp + ";" + folder + file + ";;" + OPISZ_BLAD(code) +
-         ";;" + "Do czasu usunięcia przyczyny tej usterki" + ";" + "użycie zbioru, w systemie nie jest możliwe."_cp +
+         ";;" + "Do czasu usunięcia przyczyny tej usterki"_cp + ";" + "użycie zbioru, w systemie nie jest możliwe."_cp +
          ";";
 }
 
@@ -324,7 +325,7 @@ bool PATH_BLAD(const std::string& folder, const std::string& file, Value& code) 
   int c = XPATHEXIST(folder);
   code = Value(c);
   if (c == 0) return true;
-  if (c != 4) ui::alert(pathErrorText(folder, file, c), {"     Naciśnij ENTER     "_cp});
+  if (c != 4) alert(pathErrorText(folder, file, c), {"     Naciśnij ENTER     "_cp});
   return false;
 }
 
