@@ -1,6 +1,11 @@
 #include "fintools/balances.hpp"
 
+#include <sys/stat.h>
+
+#include <chrono>
+#include <ctime>
 #include <map>
+#include <unordered_map>
 
 #include "data/areas.hpp"
 #include "data/open.hpp"
@@ -121,53 +126,102 @@ double SUMYKSO(const std::string& from, std::optional<std::string> to, const Val
 
 namespace {
 
-// The plan record of the longest leading part of the account that the plan
-// defines; the field's value "T" answers. DEFPLK is opened for the call when it
-// was not open; the caller's area and DEFPLK's order and record are kept.
-bool planFlag(const std::string& account, const char* field) {
-  SavedArea caller = SAREA();
+// The plan's synthetic accounts with their two flags, read once and read again
+// when the table's file changes. A look-up checks the file at most every 50 ms
+// (a plan edited on another station is seen within that time) and on every
+// call that had to open the plan; a file changed in the last two seconds is
+// checked on every call, since its time stamp may not yet tell two changes apart.
+struct PlanFlags {
+  bool cost = false;
+  bool offBalance = false;
+};
+struct PlanCache {
+  std::string path;
+  struct stat file {};
+  std::chrono::steady_clock::time_point checked;
+  bool racy = true;
+  std::unordered_map<std::string, PlanFlags> accounts;
+  std::size_t longest = 0;
+};
+
+bool sameFile(const struct stat& a, const struct stat& b) {
+  return a.st_ino == b.st_ino && a.st_dev == b.st_dev && a.st_size == b.st_size &&
+         a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+}
+
+void readPlan(xbase::Area& plan, PlanCache& c) {
+  c.accounts.clear();
+  c.longest = 0;
+  uint32_t recno = plan.recno();
+  int order = plan.order();
+  int konto = plan.fieldPos("KONTO"), koszt = plan.fieldPos("KOSZT"), pozab = plan.fieldPos("POZABILANS");
+  plan.setOrder(0);
+  for (plan.goTop(); !plan.eof(); plan.skip()) {
+    std::string code = text::trim(plan.get(konto).text());
+    if (code.empty()) continue;
+    PlanFlags f;
+    f.cost = koszt && plan.get(koszt).text() == "T";
+    f.offBalance = pozab && plan.get(pozab).text() == "T";
+    c.accounts.emplace(code, f);
+    c.longest = std::max(c.longest, code.size());
+  }
+  plan.setOrder(order);
+  plan.goTo(recno);
+}
+
+PlanCache& planCache(xbase::Area& plan, bool opened) {
+  thread_local PlanCache c;
+  auto now = std::chrono::steady_clock::now();
+  if (c.path == plan.path() && !opened && !c.racy && now - c.checked < std::chrono::milliseconds(50)) return c;
+  struct stat st {};
+  if (::stat(plan.path().c_str(), &st) != 0) st = {};
+  if (c.path != plan.path() || c.racy || !sameFile(st, c.file)) {
+    SavedArea caller = SAREA();
+    readPlan(plan, c);
+    RAREA(caller);
+    c.path = plan.path();
+    c.file = st;
+    c.racy = std::time(nullptr) - st.st_mtim.tv_sec < 2;
+  }
+  c.checked = now;
+  return c;
+}
+
+// The flags of the longest leading part of the account that the plan defines.
+// DEFPLK is opened for the call when it was not open; the caller's work area and
+// DEFPLK's order and record are kept.
+bool planFlag(const std::string& account, bool cost) {
   xbase::Area* plan = xbase::workspace().find("DEFPLK");
   bool opened = false;
   if (!plan) {
-    if (!OPENDEFP()) {
-      RAREA(caller);
-      return false;
-    }
-    opened = true;
-    plan = xbase::workspace().find("DEFPLK");
+    SavedArea caller = SAREA();
+    opened = OPENDEFP();
+    RAREA(caller);
+    plan = opened ? xbase::workspace().find("DEFPLK") : nullptr;
+    if (!plan) return false;
   }
   bool result = false;
-  if (plan) {
-    uint32_t recno = plan->recno();
-    int order = plan->order();
-    plan->setOrder(1);
-    int width = 0;
-    for (const auto& f : plan->structure())
-      if (f.name == "KONTO") width = f.width;
-    std::string code = text::trim(account);
-    for (std::size_t n = std::min<std::size_t>(code.size(), std::size_t(width)); n > 0; --n) {
-      std::string key = code.substr(0, n);
-      key.resize(std::size_t(width), ' ');
-      if (plan->seek(Value(key))) {
-        result = plan->get(field).text() == "T";
-        break;
-      }
-    }
-    if (opened) {
-      TAVOCLOSE(122);
-    } else {
-      plan->setOrder(order);
-      plan->goTo(recno);
+  const PlanCache& c = planCache(*plan, opened);
+  std::string code = text::trim(account);
+  for (std::size_t n = std::min(code.size(), c.longest); n > 0; --n) {
+    auto it = c.accounts.find(code.substr(0, n));
+    if (it != c.accounts.end()) {
+      result = cost ? it->second.cost : it->second.offBalance;
+      break;
     }
   }
-  RAREA(caller);
+  if (opened) {
+    SavedArea caller = SAREA();
+    TAVOCLOSE(122);
+    RAREA(caller);
+  }
   return result;
 }
 
 }  // namespace
 
-bool KONTOKOSZT(const std::string& account) { return planFlag(account, "KOSZT"); }
-bool POZABILANS(const std::string& account) { return planFlag(account, "POZABILANS"); }
+bool KONTOKOSZT(const std::string& account) { return planFlag(account, true); }
+bool POZABILANS(const std::string& account) { return planFlag(account, false); }
 
 void TESTSUM() {
   forms::Slot from = forms::slot(Value(std::string(10, ' ')));

@@ -4,6 +4,7 @@
 
 #include "data/areas.hpp"
 #include "data/creation.hpp"
+#include "data/locks.hpp"
 #include "data/openers.hpp"
 #include "fixture.hpp"
 
@@ -137,6 +138,25 @@ TEST_F(Plan, TheClosedPlanIsOpenedForTheCallAndTheCallersPlaceKept) {
   EXPECT_TRUE(eval::evaluate("KONTOKOSZT('50199')").logical());
   EXPECT_EQ(p.order(), 2);
   EXPECT_EQ(p.recno(), planRec);
+}
+
+TEST_F(Plan, AChangedPlanIsSeenByTheNextLookUp) {
+  plan({{"501", "T"}, {"502", "N"}});
+  EXPECT_TRUE(KONTOKOSZT("50101002"));
+  EXPECT_FALSE(KONTOKOSZT("50201002"));
+  // The flag changed and an account added, as the plan register writes them.
+  auto& p = *xbase::workspace().find("DEFPLK");
+  xbase::workspace().select("DEFPLK");
+  p.setOrder(1);
+  ASSERT_TRUE(p.seek(Value("501")));
+  ASSERT_TRUE(LOCKREC(false));
+  p.put("KOSZT", Value("N"));
+  p.commit();
+  p.unlock();
+  add({{"KONTO", Value("50201")}, {"KOSZT", Value("T")}});
+  EXPECT_FALSE(KONTOKOSZT("50101002"));
+  EXPECT_TRUE(KONTOKOSZT("50201002"));
+  EXPECT_FALSE(KONTOKOSZT("50299"));
 }
 
 }  // namespace
