@@ -237,7 +237,7 @@ void BM_AllTablesReindexed(benchmark::State& st) {
   for (auto _ : st) data::runMaintenanceChoice(13, op);
   st.SetLabel(op == "R" ? "reorganised" : "reindexed");
 }
-BENCHMARK(BM_AllTablesReindexed)->Arg(0)->Arg(1)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_AllTablesReindexed)->Arg(0)->Arg(1)->Arg(0)->Unit(benchmark::kSecond)->Iterations(1);
 
 void exec(sqlite3* db, const std::string& sql) {
   char* err = nullptr;

@@ -9,6 +9,7 @@
 #include "data/creation.hpp"
 #include "data/openers.hpp"
 #include "fintools/packages.hpp"
+#include "fintools/searches.hpp"
 #include "fixture.hpp"
 #include "platform/eval/format.hpp"
 
@@ -83,6 +84,35 @@ TEST_F(Lookups, DistinctKeysAndAnEmptyPackage) {
   ASSERT_TRUE(buildIdfak({}));
   EXPECT_EQ(xbase::workspace().find("IDFAK")->recCount(), 0u);
   dropIdfak();
+}
+
+TEST_F(Lookups, SearchInThePackageByDocumentAccountAndSettlementKey) {
+  add({{"NRDOW", Value("D2")}, {"NR_POZ", Value(1)}, {"FAKTURA", Value("F9")}, {"KONTO", Value("301")}});
+  auto& p = *xbase::workspace().find("PACZKA");
+  p.setOrder(3);
+  p.goTo(2);
+  struct Case {
+    const char *account, *settlement, *document;
+    bool found;
+    const char* konto;     // of the line found
+    const char* faktura;
+  } cases[] = {
+      {"301", "", "", true, "301", "F9"},   {"", "F3", "", true, "201", "F3"},  {"20", "F1", "D1", true, "201", "F1"},
+      {"", "F9", "D1", false, "", ""},      {"", "", "D9", false, "", ""},      {"", "", "", false, "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.account) + "/" + c.settlement + "/" + c.document);
+    EXPECT_EQ(findPackageLine(c.account, c.settlement, c.document), c.found);
+    if (c.found) {
+      EXPECT_EQ(text::trim(p.get("KONTO").text()), c.konto);
+      EXPECT_EQ(text::trim(p.get("FAKTURA").text()), c.faktura);
+      p.setOrder(3);
+      p.goTo(2);
+    } else {
+      EXPECT_EQ(p.order(), 3);  // the lines as they were
+      EXPECT_EQ(p.recno(), 2u);
+    }
+  }
 }
 
 TEST_F(Lookups, HeaderDatesOfAnUnknownDocumentAreTheEndOfTheBookingMonth) {
