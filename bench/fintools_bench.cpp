@@ -140,6 +140,8 @@ void year1M() {
       a.put("NAZWA", Value("Konto " + std::to_string(i)));
     });
     data::DBCLOSEANY();
+    // Once, so that the runs measured find every table of the year in place.
+    data::runMaintenanceChoice(13, "I");
     return true;
   }();
   (void)done;
@@ -199,11 +201,20 @@ void BM_SumyKsoSaldo(benchmark::State& st) {
   }();
   (void)chart;
   double sum = 0;
+  // 2: the chart held exclusively, so that the engine may keep its pages.
+  if (st.range(0) == 2) {
+    data::DBCLOSEANY();
+    data::OPENKSO(false, std::nullopt, "X");
+  }
   eval::BlockPtr block = st.range(0) ? data::DAJ_SALDO(13) : data::DAJ_BOWN();
   for (auto _ : st) sum = data::SUMYKSO("2", std::nullopt, Value(13), block);
   st.counters["sum"] = sum;
+  if (st.range(0) == 2) {
+    data::DBCLOSEANY();
+    data::OPENKSO();
+  }
 }
-BENCHMARK(BM_SumyKsoSaldo)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SumyKsoSaldo)->Arg(1)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond);
 
 void BM_Szukiden(benchmark::State& st) {
   setUp();
@@ -237,7 +248,7 @@ void BM_AllTablesReindexed(benchmark::State& st) {
   for (auto _ : st) data::runMaintenanceChoice(13, op);
   st.SetLabel(op == "R" ? "reorganised" : "reindexed");
 }
-BENCHMARK(BM_AllTablesReindexed)->Arg(0)->Arg(1)->Arg(0)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_AllTablesReindexed)->Arg(0)->Arg(1)->Unit(benchmark::kSecond)->Iterations(1);
 
 void exec(sqlite3* db, const std::string& sql) {
   char* err = nullptr;
