@@ -12,6 +12,7 @@
 #include "data/open.hpp"
 #include "data/openers.hpp"
 #include "data/periods.hpp"
+#include "data/ui_hooks.hpp"
 #include "data/widths.hpp"
 #include "fintools/balances.hpp"
 #include "fintools/links.hpp"
@@ -127,7 +128,9 @@ Value SZUKIDEN(const Value& field, const Value& scope) {
   if (!globals::logical("MEMFAK").value_or(false)) return Value("");
   if (!xbase::workspace().find("PACZKA")) return Value("");
   SavedArea caller = SAREA();
+  uiCmt("Proszę czekać. Zakładanie indeksu roboczego"_cp);
   bool built = buildIdfak(packageSettlementKeys());
+  uiCmt("");
   Value picked("");
   if (built) {
     xbase::workspace().select("IDFAK");
@@ -160,7 +163,7 @@ Value TAB_DOW(const Value& field, const Value& scope) {
   xbase::workspace().select("DOWOD");
   Value cols = Value::array(
       {Value::array({Value("DOWÓD"_cp), Value("NRDOW"), Value("@X"), Value(false), Value(), Value(std::max(6, dlD()))}),
-       Value::array({Value("DATA D."), Value("DTOC(DATA_K)"), Value("@X"), Value(false), Value(), Value(10)})});
+       Value::array({Value("DATA D."), Value("DTOC(DATA_DOW)"), Value("@X"), Value(false), Value(), Value(10)})});
   Value seek = Value::array({Value(""), Value(trimmedBuffer(field)), Value(1), scope});
   long recno = ui::TAVOBROWSE(Value(), Value(), Value(), Value(), cols, seek);
   Value picked("");
