@@ -10,7 +10,7 @@
 
 #include "platform/eval/eval.hpp"
 #include "platform/os/paths.hpp"
-#include "startup/login.hpp"
+#include "session/login.hpp"
 
 namespace {
 
@@ -21,11 +21,11 @@ void BM_CheckValue(benchmark::State& state) {
     return;
   }
   zux::os::setRoot(tmpl);
-  zux::startup::resetLogin();
-  zux::startup::setHashIterations(static_cast<int>(state.range(0)));
+  zux::session::resetLogin();
+  zux::session::setHashIterations(static_cast<int>(state.range(0)));
   double sink = 0;
   for (auto _ : state) {
-    sink += zux::startup::H_CHKSUM("Tajne1", " 1");
+    sink += zux::session::H_CHKSUM("Tajne1", " 1");
     benchmark::DoNotOptimize(sink);
   }
   std::filesystem::remove_all(tmpl);

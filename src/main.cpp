@@ -20,12 +20,12 @@
 #include "platform/console/console.hpp"
 #include "platform/eval/error.hpp"
 #include "platform/eval/text.hpp"
-#include "startup/datasets.hpp"
+#include "session/datasets.hpp"
+#include "session/functions.hpp"
+#include "session/login.hpp"
+#include "session/session.hpp"
+#include "session/settings.hpp"
 #include "startup/entry.hpp"
-#include "startup/functions.hpp"
-#include "startup/login.hpp"
-#include "startup/session.hpp"
-#include "startup/settings.hpp"
 #include "ui/register.hpp"
 #include "ui/setup.hpp"
 
@@ -80,17 +80,17 @@ void closeAndReport(const std::string& cp852) {
 }
 
 void setUp() {
-  startup::registerUtilityFunctions();
+  session::registerUtilityFunctions();
   data::registerDataFunctions();
   data::installOpenService();
   ui::setupUi();
   ui::registerMenuFormBrowseFunctions();
   data::registerFintoolsFunctions();
   data::INST_BAJERY();
-  startup::registerSettingsFunctions();
-  startup::registerLoginFunctions();
-  startup::registerSessionFunctions();
-  startup::registerDataSetFunctions();
+  session::registerSettingsFunctions();
+  session::registerLoginFunctions();
+  session::registerSessionFunctions();
+  session::registerDataSetFunctions();
   startup::registerEntryFunctions();
 }
 

@@ -16,10 +16,10 @@
 #include "platform/eval/text.hpp"
 #include "platform/os/paths.hpp"
 #include "platform/xbase/area.hpp"
-#include "startup/datasets.hpp"
-#include "startup/functions.hpp"
-#include "startup/login.hpp"
-#include "startup/session.hpp"
+#include "session/datasets.hpp"
+#include "session/functions.hpp"
+#include "session/login.hpp"
+#include "session/session.hpp"
 #include "ui/alert.hpp"
 #include "ui/setup.hpp"
 
@@ -65,24 +65,11 @@ data::Widths demoWidths() {
   return w;
 }
 
-// Appends one record to the table open in the catalogue number's work area.
-void append(int number, const std::vector<std::pair<const char*, Value>>& fields) {
-  xbase::Area& a = xbase::workspace().area(number);
-  a.append();
-  for (const auto& [name, value] : fields) a.put(name, value);
-  a.commit();
-}
-
-std::string padded(int n, int width) {
-  std::string s = std::to_string(n);
-  return std::string(static_cast<std::size_t>(std::max(0, width - static_cast<int>(s.size()))), ' ') + s;
-}
-
 // The account split of the settings, rewritten to suit the account width: the
 // defaults of a new module split an account of 5 characters.
 bool setAccountSplit(const std::string& memFile, int year, const std::array<int, 5>& split) {
   eval::PrivateScope scope;
-  for (const auto& [name, value] : startup::moduleSettingDefaults(year, 1)) scope.declare(name, value);
+  for (const auto& [name, value] : session::moduleSettingDefaults(year, 1)) scope.declare(name, value);
   if (!eval::restoreMem(memFile)) return false;
   for (int i = 0; i < 5; ++i) eval::varSet("MEMK" + std::to_string(i + 1), Value(split[static_cast<std::size_t>(i)]));
   return eval::saveMem(memFile, "MEM*");
@@ -92,12 +79,12 @@ bool setAccountSplit(const std::string& memFile, int year, const std::array<int,
 
 bool storeDemoUser(const std::string& number, const std::string& ident, const std::string& name,
                    const std::string& rights, std::string* error) {
-  startup::UserSpec user;
+  session::UserSpec user;
   user.number = number;
   user.ident = ident;
   user.name = name;
   user.rights = rights;
-  if (!startup::storeUser(user, error)) return false;
+  if (!session::storeUser(user, error)) return false;
   if (!data::TAVOOPEN(3, {}, "P")) {
     if (error) *error = "Nie można otworzyć tabeli użytkowników w "_cp + os::root();
     return false;
@@ -128,13 +115,13 @@ bool installationExists() {
 
 void setUpForDemo() {
   if (!console::isOpen()) console::openHeadless(25, 80);
-  startup::registerUtilityFunctions();
+  session::registerUtilityFunctions();
   data::registerDataFunctions();
   data::installOpenService();
   ui::setupUi();
-  startup::registerLoginFunctions();
-  startup::registerDataSetFunctions();
-  startup::registerSessionFunctions();
+  session::registerLoginFunctions();
+  session::registerDataSetFunctions();
+  session::registerSessionFunctions();
 }
 
 DemoResult createDemoInstallation(int year) {
@@ -161,14 +148,14 @@ DemoResult createDemoInstallation(int year) {
   }
 
   // One firm with one data set of the year, its classes and folders.
-  startup::DataSetSpec set;
+  session::DataSetSpec set;
   set.groupCode = "DEMO";
   set.groupName = "Firma demonstracyjna";
   set.setName = "Finanse " + std::to_string(year);
   set.symbol = "FK";
   set.systems = "4";
-  set.classes = startup::financeClasses("\\RV\\", year);
-  if (startup::createDataSet(set) == 0) {
+  set.classes = session::financeClasses("\\RV\\", year);
+  if (session::createDataSet(set) == 0) {
     r.message = "Nie można utworzyć zestawu danych w "_cp + os::root();
     return r;
   }
@@ -205,7 +192,7 @@ DemoResult createDemoInstallation(int year) {
     r.message = "Nie można otworzyć FKWZOR.DBF w "_cp + settings;
     return r;
   }
-  if (!startup::writeDefaultSettings(settings, year, 1, &error)) {
+  if (!session::writeDefaultSettings(settings, year, 1, &error)) {
     r.message = error;
     return r;
   }

@@ -7,6 +7,7 @@
 
 #include "data/dict.hpp"
 #include "data/hotkeys.hpp"
+#include "data/trace.hpp"
 #include "data/utils.hpp"
 #include "platform/eval/eval.hpp"
 
@@ -41,6 +42,7 @@ void reg(const char* name, eval::NativeFn fn, bool pure = false) {
 }  // namespace
 
 void registerUtilityFunctions() {
+  registerTraceFunctions();
   reg("DICTNEW", [](Args&) { return DICTNEW(); });
   reg("DICTKEY", [](Args& a) { return DICTKEY(a[0]); }, true);
   reg("DICTVALUE", [](Args& a) { return DICTVALUE(a[0]); }, true);

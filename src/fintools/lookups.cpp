@@ -15,7 +15,6 @@
 #include "data/ui_hooks.hpp"
 #include "data/widths.hpp"
 #include "fintools/balances.hpp"
-#include "fintools/links.hpp"
 #include "platform/console/console.hpp"
 #include "platform/console/get.hpp"
 #include "platform/eval/eval.hpp"
@@ -23,6 +22,7 @@
 #include "platform/eval/text.hpp"
 #include "platform/eval/typed.hpp"
 #include "platform/xbase/area.hpp"
+#include "ui/alert.hpp"
 #include "ui/browse.hpp"
 
 namespace zux::data {
@@ -207,7 +207,7 @@ bool POB_NAG(const Value& fields, const std::string& document) {
 void TAB_KONT(const Value& field) {
   // The list is the pick-list window of the callback register.
   if (!eval::functionExists("EWIDTAB")) {
-    links::notAvailable();
+    ui::notAvailable();
     return;
   }
   auto g = field.as<console::Get>();

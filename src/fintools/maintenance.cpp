@@ -8,7 +8,7 @@
 #include "data/table_hooks.hpp"
 #include "data/ui.hpp"
 #include "data/ui_hooks.hpp"
-#include "fintools/links.hpp"
+#include "session/session.hpp"
 #include "platform/console/console.hpp"
 #include "platform/console/keys.hpp"
 #include "platform/eval/eval.hpp"
@@ -16,6 +16,7 @@
 #include "platform/eval/text.hpp"
 #include "platform/eval/typed.hpp"
 #include "platform/xbase/area.hpp"
+#include "ui/alert.hpp"
 #include "ui/frame.hpp"
 #include "ui/menu.hpp"
 
@@ -195,7 +196,7 @@ void runMaintenanceChoice(int entry, const std::string& operation) {
   std::string mode = operation == "R" ? "R" : "I";
   // Without the report generator its entry has nothing to work on.
   if (entry == 9 && !reportFiles()) {
-    links::notAvailable();
+    ui::notAvailable();
     return;
   }
   for (const MaintenanceStep& s : stepsOf(entry)) {
@@ -303,7 +304,7 @@ void UST_POLI(const std::string& alias, std::string& file, std::string& key1, st
     return;
   }
   alert("Nierozpoznany parametr funkcji ust_poli: " + alias);
-  links::endProgram();
+  session::endProgram(1);
 }
 
 namespace {

@@ -17,13 +17,14 @@
 #include "data/periods.hpp"
 #include "data/ui.hpp"
 #include "fintools/forms.hpp"
-#include "fintools/links.hpp"
+#include "platform/os/errors.hpp"
 #include "platform/eval/eval.hpp"
 #include "platform/eval/format.hpp"
 #include "platform/eval/text.hpp"
 #include "platform/eval/typed.hpp"
 #include "platform/os/paths.hpp"
 #include "platform/xbase/area.hpp"
+#include "session/login.hpp"
 #include "ui/alert.hpp"
 #include "ui/support.hpp"
 
@@ -97,7 +98,7 @@ std::string PUTDIRPACZ(const std::string& folder) {
 std::optional<std::string> SETDIRPACZ() {
   // The package-folder register chooses and tests the folder.
   if (!eval::functionExists("CHOSEPPK") || !eval::functionExists("ZMPC_CHECK")) {
-    links::notAvailable();
+    ui::notAvailable();
     return std::nullopt;
   }
   for (;;) {
@@ -168,7 +169,7 @@ Value GETUSERDZ() {
   auto codes = std::make_shared<eval::Array>();
   xbase::Area* a = xbase::workspace().find("RDZN");
   if (a) {
-    std::string user = links::userNumber();
+    std::string user = session::USER_STR();
     uint32_t recno = a->recno();
     for (a->goTop(); !a->eof(); a->skip()) {
       if ((" " + a->get("UZYTK").text()).find(user) == std::string::npos) continue;
@@ -284,11 +285,11 @@ int XPATHEXIST(const std::string& folder) {
     if (fd < 0) {
       int err = errno;
       // Creating a file finds no folder: the path is wrong.
-      return err == ENOENT ? 3 : links::dosCode(err);
+      return err == ENOENT ? 3 : os::dosCodeOfErrno(err);
     }
     int closed = ::close(fd);
     ::unlink(name.c_str());
-    return closed == 0 ? 0 : links::dosCode(errno);
+    return closed == 0 ? 0 : os::dosCodeOfErrno(errno);
   };
   if (attempt() == 0) return 0;
   return attempt();

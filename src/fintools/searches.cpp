@@ -9,13 +9,13 @@
 #include "data/ui_hooks.hpp"
 #include "data/widths.hpp"
 #include "fintools/forms.hpp"
-#include "fintools/links.hpp"
 #include "platform/console/console.hpp"
 #include "platform/eval/eval.hpp"
 #include "platform/eval/format.hpp"
 #include "platform/eval/text.hpp"
 #include "platform/eval/typed.hpp"
 #include "platform/xbase/area.hpp"
+#include "session/plan.hpp"
 #include "ui/alert.hpp"
 #include "ui/frame.hpp"
 #include "ui/support.hpp"
@@ -69,8 +69,7 @@ void SZUK_EWE(const std::string& kind) {
     if (kind == "RO" && !a->eof()) {
       // Settlement accounts only: past the others while they still match.
       while (!a->eof() && startsWith(a->get("KONTO").text(), text)) {
-        eval::Args acc{a->get("KONTO")};
-        if (eval::functionExists("ROZRACH") && eval::callFunction("ROZRACH", acc).logical()) break;
+        if (session::ROZRACH(a->get("KONTO").text())) break;
         a->skip();
       }
       if (a->eof() || !startsWith(a->get("KONTO").text(), text)) {
@@ -199,7 +198,7 @@ long copyCounterparties(const CounterpartyCopy& c) {
 void ADDKTR() {
   // The customers table belongs to the suite's customer module.
   if (!TAVOFILE(33)) {
-    links::notAvailable();
+    ui::notAvailable();
     return;
   }
   SavedArea caller = SAREA();

@@ -31,11 +31,6 @@ using eval::Args;
 using eval::Value;
 namespace con = zux::console;
 
-const std::string& notAvailableText() {
-  static const std::string t = "Funkcja niedostępna w tej wersji programu."_cp;
-  return t;
-}
-
 namespace {
 
 FinishHandler& finishHandler() {
@@ -80,7 +75,7 @@ void badParameter() {
 // A mode of the entry that lives in a part not yet in this version.
 int runMode(std::string_view name, std::vector<Value> args) {
   if (!eval::functionExists(name)) {
-    notAvailable();
+    ui::notAvailable();
     return 1;
   }
   Args a(std::move(args));
@@ -89,8 +84,6 @@ int runMode(std::string_view name, std::vector<Value> args) {
 }
 
 }  // namespace
-
-void notAvailable() { ui::alert(notAvailableText()); }
 
 void setFinishHandler(FinishHandler handler) { finishHandler() = std::move(handler); }
 

@@ -41,10 +41,6 @@ bool MODYARCH(eval::Value& entry);
 std::vector<std::string> infoLines();
 void INFOPROGRAMU();
 
-// What a menu entry says while the function behind it is not in this version.
-const std::string& notAvailableText();
-void notAvailable();
-
 // The end of the program: clears the screen, puts the cursor at 0,0 and hands the
 // status to the quit handler. The default handler closes the console (restoring
 // the terminal) and ends the process; tests install their own, which must not

@@ -8,9 +8,10 @@
 #include "platform/eval/eval.hpp"
 #include "platform/eval/text.hpp"
 #include "platform/eval/typed.hpp"
+#include "session/screen.hpp"
+#include "session/utils.hpp"
 #include "startup/entry.hpp"
-#include "startup/screen.hpp"
-#include "startup/utils.hpp"
+#include "ui/alert.hpp"
 #include "ui/frame.hpp"
 #include "ui/menu.hpp"
 
@@ -50,7 +51,7 @@ MenuAction back() {
 }
 
 MenuAction unavailable() {
-  return [](bool&, std::string&, int) { notAvailable(); };
+  return [](bool&, std::string&, int) { ui::notAvailable(); };
 }
 
 // A function of another part of the system, called by name with these arguments;
@@ -58,7 +59,7 @@ MenuAction unavailable() {
 MenuAction byName(std::string name, std::vector<Value> args = {}) {
   return [name = std::move(name), args = std::move(args)](bool&, std::string&, int) {
     if (!eval::functionExists(name)) {
-      notAvailable();
+      ui::notAvailable();
       return;
     }
     Args a(args);
@@ -71,7 +72,7 @@ MenuAction byName(std::string name, std::vector<Value> args = {}) {
 MenuAction menuByName(std::string name, std::vector<Value> first = {}) {
   return [name = std::move(name), first = std::move(first)](bool&, std::string&, int pos) {
     if (!eval::functionExists(name)) {
-      notAvailable();
+      ui::notAvailable();
       return;
     }
     std::vector<Value> v = first;
@@ -142,7 +143,7 @@ std::string bookingMonthName() {
   if (period < 1) return {};
   int year = 0, month = 0;
   data::periodMonth(period, data::fiscalStart(), year, month);
-  return MIESIAC(month);
+  return session::MIESIAC(month);
 }
 
 }  // namespace
@@ -166,13 +167,13 @@ std::vector<std::string> shownRows(const MenuDef& def) {
 int runMenu(bool showInfo, int parentPos, int row, int col, const std::function<MenuDef()>& build) {
   int lastRow = con::maxRow(), lastCol = con::maxCol();
   std::string saved = con::saveScreen(0, 0, lastRow, lastCol);
-  MENUDATA(row, col, parentPos);
+  session::MENUDATA(row, col, parentPos);
   int start = 1;
   for (;;) {
     MenuDef def = build();
     applyGating(def);
     int r = row, c = col;
-    CHECKMENUPOS(r, c, shownRows(def));
+    session::CHECKMENUPOS(r, c, shownRows(def));
     std::vector<Value> items, helps;
     for (const MenuEntry& e : def.entries) {
       items.emplace_back(e.text);
@@ -321,7 +322,7 @@ namespace {
 MenuAction adminRegister(int code) {
   return [code](bool& exit, std::string& text, int pos) {
     if (!eval::functionExists("MTEWGRDO")) {
-      notAvailable();
+      ui::notAvailable();
       return;
     }
     if (eval::functionExists("UST_EWK")) {
@@ -510,7 +511,7 @@ int PR_KOSZT(bool i, int p, int r, int c) { return runMenu(i, p, r, c, &prKosztM
 int PRWY(bool i, int p, int r, int c) {
   // The printouts of trial posting need the trial folder; its check reports why not.
   if (!eval::functionExists("PROBAEXIST")) {
-    notAvailable();
+    ui::notAvailable();
     return 0;
   }
   Args a{Value(data::SETARCH("01_BA1") + "PROBA\\")};

@@ -814,6 +814,8 @@ int alert(const std::string& text, const std::vector<std::string>& buttons, int 
   return alertBox(q);
 }
 
+void notAvailable() { alert("Funkcja niedostępna w tej wersji programu."_cp); }
+
 void alertWait(const std::string& text, double seconds) {
   AlertRequest q;
   q.text = text;

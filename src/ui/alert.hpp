@@ -43,6 +43,9 @@ int alert(const std::string& text, const std::vector<std::string>& buttons = {},
 void alertWait(const std::string& text, double seconds);
 int alertChoice(const std::string& text, const std::vector<std::string>& items, int start = 1,
                 const std::string& captionLine = {});
+// What a menu entry or a mode says while the function behind it is not in this
+// version of the program.
+void notAvailable();
 
 // A message as the boxes show it: ";" starts a new line and every line is
 // wrapped at `width` (at a blank where there is one); with `trim` the lines lose

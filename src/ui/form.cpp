@@ -409,14 +409,7 @@ bool gBell = false;
 bool gEscape = true;
 bool gHelpTextsPut = false;
 
-std::shared_ptr<BGet> asB(Get& g) { return std::dynamic_pointer_cast<BGet>(g.weak_from_this().lock()); }
 BGet* asBPtr(Get& g) { return dynamic_cast<BGet*>(&g); }
-
-int indexOf(const Get* g) {
-  for (std::size_t i = 0; i < gRead.list.size(); ++i)
-    if (gRead.list[i].get() == g) return static_cast<int>(i) + 1;
-  return 0;
-}
 
 // The field under the mouse (its shown text), 0 when none.
 int fieldAt(int r, int c) {

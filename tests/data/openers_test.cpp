@@ -145,7 +145,7 @@ TEST_F(Openers, EachOpensItsTableInTheFolderOfTheYear) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(y.name) + ": " + c.opener);
       year(y.archrok, y.archive);
-      if (*c.create) ASSERT_TRUE(run(c.create));
+      if (*c.create) { ASSERT_TRUE(run(c.create)); }
       ASSERT_TRUE(run(c.opener)) << (alerts.empty() ? "" : alerts.back());
       std::string expected = c.place == Year      ? y.folder
                              : c.place == YearKbo ? std::string(y.folder) + (y.archive ? "" : "KBO/")

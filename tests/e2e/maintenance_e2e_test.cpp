@@ -50,7 +50,7 @@ struct RawTable {
   std::vector<std::string> values;
 };
 RawTable rawField(const fs::path& dbf, const std::string& field) {
-  std::string b = zuxe2e::slurp(dbf);
+  std::string b = zuxe2e::readFile(dbf);
   auto u16 = [&](std::size_t at) { return uint32_t(uint8_t(b[at])) | uint32_t(uint8_t(b[at + 1])) << 8; };
   RawTable t;
   t.count = u16(4) | u16(6) << 16;
@@ -164,11 +164,15 @@ class Maintenance : public zuxe2e::Zux {
       bool single = key.rfind("FIELD->", 0) == 0 && key.find_first_of("+(") == std::string::npos;
       std::string field = single ? key.substr(7) : "KONTO";
       RawTable t = rawField(file(table), field);
-      if (ix.forText.empty()) EXPECT_EQ(ix.items.size(), t.count);
+      if (ix.forText.empty()) {
+        EXPECT_EQ(ix.items.size(), t.count);
+      }
       std::set<uint32_t> seen;
       for (const auto& it : ix.items) {
         EXPECT_TRUE(it.recno >= 1 && it.recno <= t.count && seen.insert(it.recno).second) << it.recno;
-        if (single && it.recno >= 1 && it.recno <= t.count) EXPECT_EQ(it.key, t.values[it.recno - 1]);
+        if (single && it.recno >= 1 && it.recno <= t.count) {
+          EXPECT_EQ(it.key, t.values[it.recno - 1]);
+        }
       }
     }
   }

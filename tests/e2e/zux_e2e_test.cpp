@@ -34,9 +34,9 @@ namespace {
 
 using zuxe2e::Zux;
 using zuxe2e::utf8;
-using zuxe2e::slurp;
 using zuxe2e::statusOf;
 using zux::testing::capture;
+using zux::testing::readFile;
 
 std::vector<std::string> mainRows() {
   return {"0 Zakończenie pracy modułu"_cp, "1 Dowody księgowe"_cp, "2 Księgi rachunkowe"_cp, "3 Wydruki",
@@ -69,7 +69,7 @@ TEST_F(Zux, LogsInWalksIntoASubMenuWithTheKeyWordAndEndsTheWork) {
   EXPECT_FALSE(shows("Zakończenie"_cp)) << dump();
   bool logout = false;
   for (const auto& e : fs::recursive_directory_iterator(root_.path()))
-    if (e.path().filename().string().rfind("RejLog", 0) == 0) logout |= slurp(e.path()).find("Logout-") != std::string::npos;
+    if (e.path().filename().string().rfind("RejLog", 0) == 0) logout |= readFile(e.path()).find("Logout-") != std::string::npos;
   EXPECT_TRUE(logout);
 }
 
@@ -101,7 +101,7 @@ TEST_F(Zux, AUserOfTheLowestLevelSeesTheReducedMenus) {
   EXPECT_FALSE(shows("BRAK UPRAWNIEŃ"_cp)) << dump();
   EXPECT_TRUE(shows("0 Zakończenie pracy modułu"_cp)) << dump();
   for (const std::string& row : mainRows())
-    if (row[0] != '0') EXPECT_FALSE(shows(row)) << row << "\n" << dump();
+    if (row[0] != '0') { EXPECT_FALSE(shows(row)) << row << "\n" << dump(); }
   EXPECT_TRUE(shows("Poziom uprawnień: 6"_cp)) << dump();
   EXPECT_EQ(run("EWA{Enter}{Enter}{Enter}"), 0) << errors();  // ends through "Tak"
 }
@@ -213,7 +213,7 @@ TEST_F(ZuxInTmux, TheSameWalkInARealTerminal) {
   std::string state = waitForEnd();
   EXPECT_EQ(state.substr(0, 2), "1 ") << state << pane();
   EXPECT_EQ(state.substr(state.size() - 2, 1), "0") << "still on the alternate screen: " << state;
-  EXPECT_EQ(slurp(work_ / "status.txt"), "0\n");
+  EXPECT_EQ(readFile(work_ / "status.txt"), "0\n");
 }
 
 TEST_F(ZuxInTmux, ASignalLeavesTheTerminalRestored) {

@@ -22,12 +22,7 @@ namespace fs = std::filesystem;
 
 inline std::string utf8(const std::string& cp852) { return zux::text::toUtf8(cp852); }
 
-inline std::string slurp(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
+using zux::testing::readFile;
 
 using zux::testing::capture;
 
@@ -63,8 +58,8 @@ class Zux : public ::testing::Test {
                       " </dev/null >stdout.txt 2>stderr.txt";
     return statusOf(std::system(cmd.c_str()));
   }
-  std::string dump() { return slurp(work_ / "dump.txt"); }
-  std::string errors() { return slurp(work_ / "stderr.txt"); }
+  std::string dump() { return readFile(work_ / "dump.txt"); }
+  std::string errors() { return readFile(work_ / "stderr.txt"); }
   bool shows(const std::string& cp852) { return dump().find(utf8(cp852)) != std::string::npos; }
 
   // Empties the root and builds the demo installation again.

@@ -43,7 +43,10 @@ class Tools : public ::testing::Test {
     for (const char* d : {"work", "DANE/FK/2025", "DANE/PACZ"}) fs::create_directories(dir.path() / d);
     fs::current_path(dir.path() / "work");
     zux::console::openHeadless(25, 80);
-    zux::console::setInputEndedHandler([]() -> int { throw KeysRanOut(); });
+    zux::console::setInputEndedHandler([this]() -> int {
+      atEnd = screen();
+      throw KeysRanOut();
+    });
     zux::eval::clearVariables();
     zux::data::installOpenService();
     zux::data::registerDataFunctions();
@@ -103,6 +106,7 @@ class Tools : public ::testing::Test {
 
   zux::testing::TempDir dir;
   fs::path oldCwd;
+  std::string atEnd;  // the screen when the key script ran out
   std::vector<std::string> alerts;
 };
 

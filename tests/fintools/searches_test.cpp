@@ -88,14 +88,9 @@ TEST_F(Counterparties, ACustomerRangeAndAMissingSyntheticAccount) {
 }
 
 TEST_F(Counterparties, WithoutTheCustomerModuleTheStepIsNotAvailable) {
-  std::vector<std::string> told;
-  eval::registerFunction("MYALERT", [&](eval::Args& a) {
-    told.push_back(a[0].text());
-    return Value(1);
-  });
-  ADDKTR();
-  ASSERT_EQ(told.size(), 1u);
-  EXPECT_EQ(told[0], "Funkcja niedostępna w tej wersji programu."_cp);
+  // The notice waits for a key: the script has none, so the screen is read there.
+  EXPECT_THROW(ADDKTR(), fintest::KeysRanOut);
+  EXPECT_NE(atEnd.find("Funkcja niedostępna w tej wersji programu."_cp), std::string::npos) << text::toUtf8(atEnd);
 }
 
 }  // namespace

@@ -167,7 +167,7 @@ TEST_F(Entry, CommandWordsChooseTheMode) {
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0][0].text(), c.mode);
     EXPECT_EQ(seen[0][1].isNil(), c.keyWord.isNil());
-    if (!c.keyWord.isNil()) EXPECT_EQ(seen[0][1].text(), c.keyWord.text());
+    if (!c.keyWord.isNil()) { EXPECT_EQ(seen[0][1].text(), c.keyWord.text()); }
   }
 }
 

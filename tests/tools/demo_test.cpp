@@ -11,7 +11,7 @@
 #include "platform/eval/eval.hpp"
 #include "platform/os/paths.hpp"
 #include "platform/xbase/area.hpp"
-#include "startup/login.hpp"
+#include "session/login.hpp"
 #include "support/temp_dir.hpp"
 #include "ui/alert.hpp"
 
@@ -26,7 +26,7 @@ class Demo : public ::testing::Test {
     eval::clearVariables();
     os::setRoot(dir.str());
     tools::setUpForDemo();
-    startup::setHashIterations(10);
+    session::setHashIterations(10);
   }
   void TearDown() override {
     xbase::workspace().closeAll();
@@ -70,7 +70,7 @@ TEST_F(Demo, BuildsTheAdministratorTheDataSetTheTemplateAndTheSettings) {
   EXPECT_TRUE(ui::CHOOSED(users[0]["SETS"].text(), Value(1)));
   EXPECT_TRUE(ui::CHOOSED(users[0]["GROUPS"].text(), Value(1)));
   EXPECT_TRUE(users[0]["AKTYWNY"].logical());
-  EXPECT_TRUE(startup::isEmptyPassword(users[0]["HASLO"].number(), " 0"));
+  EXPECT_TRUE(session::isEmptyPassword(users[0]["HASLO"].number(), " 0"));
 
   auto sets = records("RV/INSTAL/SETHEADS.DBF");
   ASSERT_EQ(sets.size(), 1u);

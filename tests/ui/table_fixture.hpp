@@ -41,7 +41,7 @@ class TableScreen : public Screen {
     zux::xbase::Workspace::create(path, {{"KOD", 'C', 5, 0}, {"NAZWA", 'C', 15, 0}});
     zux::xbase::Area& a = zux::xbase::workspace().use(path, {.share = zux::xbase::Share::Exclusive});
     for (int i = 1; i <= n; ++i) {
-      char kod[8];
+      char kod[16];
       std::snprintf(kod, sizeof kod, "K%04d", i);
       a.append();
       a.put("KOD", Value(std::string(kod)));

@@ -148,7 +148,7 @@ struct Holder<Args&> {
 };
 
 template <class R, class... A, std::size_t... I>
-Value invoke(R (*fn)(A...), Args& args, const char* name, std::index_sequence<I...>) {
+Value invoke(R (*fn)(A...), Args& args, [[maybe_unused]] const char* name, std::index_sequence<I...>) {
   std::tuple<Holder<A>...> h{Holder<A>(args, I, name)...};
   if constexpr (std::is_void_v<R>) {
     fn(std::get<I>(h).get()...);

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
-#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <shared_mutex>
@@ -13,6 +12,7 @@
 #include "platform/eval/format.hpp"
 #include "platform/eval/internal.hpp"
 #include "platform/eval/text.hpp"
+#include "platform/os/files.hpp"
 
 namespace zux::eval {
 
@@ -264,25 +264,10 @@ bool writeMemFile(const std::string& path, const std::vector<MemEntry>& entries,
   for (const MemEntry& e : entries)
     if (!encodeEntry(out, e.name, e.value, path, err)) return false;
   out.push_back('\x1A');
-  // Written aside and renamed, so that a failed save leaves the old file whole.
-  std::string tmp = path + ".tmp~";
-  {
-    std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
-    if (!f) return fail(err, "Nie można utworzyć zbioru "_cp + path);
-    f.write(out.data(), static_cast<std::streamsize>(out.size()));
-    f.flush();
-    if (!f) {
-      f.close();
-      std::remove(tmp.c_str());
-      return fail(err, "Błąd zapisu zbioru "_cp + path);
-    }
-  }
-  std::error_code ec;
-  std::filesystem::rename(tmp, path, ec);
-  if (ec) {
-    std::remove(tmp.c_str());
-    return fail(err, "Błąd zapisu zbioru "_cp + path);
-  }
+  // Written whole (aside, synced, renamed), so that a failed save leaves the old file.
+  os::WriteResult r = os::writeFileAtomically(path, out);
+  if (r.error && r.step == os::WriteStep::create) return fail(err, "Nie można utworzyć zbioru "_cp + path);
+  if (r.error) return fail(err, "Błąd zapisu zbioru "_cp + path);
   return true;
 }
 

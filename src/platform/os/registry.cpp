@@ -3,13 +3,14 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <sstream>
+
+#include "platform/os/files.hpp"
 
 namespace fs = std::filesystem;
 
@@ -97,30 +98,6 @@ bool readFile(const fs::path& p, std::string* name, std::string* value) {
 // The name as stored in the directory of a sub-key.
 std::string keyNameFile(const fs::path& dir) { return (dir / ".name").string(); }
 
-bool writeWhole(const fs::path& target, const std::string& content) {
-  static std::atomic<unsigned> counter{0};
-  fs::path tmp = target;
-  tmp += ".tmp" + std::to_string(getpid()) + "." + std::to_string(counter++);
-  {
-    std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
-    if (!f) return false;
-    f.write(content.data(), static_cast<std::streamsize>(content.size()));
-    f.flush();
-    if (!f) {
-      std::error_code ec;
-      fs::remove(tmp, ec);
-      return false;
-    }
-  }
-  std::error_code ec;
-  fs::rename(tmp, target, ec);
-  if (ec) {
-    fs::remove(tmp, ec);
-    return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 std::string root() {
@@ -145,10 +122,10 @@ bool write(std::string_view key, std::string_view name, std::string_view value) 
     if (!fs::is_directory(p)) {
       fs::create_directories(p, ec);
       if (ec) return false;
-      writeWhole(keyNameFile(p), part);
+      writeFileAtomically(keyNameFile(p), part);
     }
   }
-  return writeWhole(p / ("v" + encode(name)), std::string(name) + "\n" + std::string(value));
+  return bool(writeFileAtomically((p / ("v" + encode(name))).string(), std::string(name) + "\n" + std::string(value)));
 }
 
 std::optional<std::string> read(std::string_view key, std::string_view name) {

@@ -10,17 +10,14 @@
 #include "platform/eval/eval.hpp"
 #include "platform/eval/text.hpp"
 #include "platform/eval/typed.hpp"
+#include "support/temp_dir.hpp"
 
 using namespace zux::eval;
 using namespace zux::literals;
 namespace fs = std::filesystem;
+using zux::testing::readFile;
 
 namespace {
-
-std::string readFile(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-}
 
 class MemTest : public ::testing::Test {
  protected:

@@ -1,0 +1,205 @@
+// The open service's index check and rebuild, and the index functions of the
+// current work area.
+#include "data/open.hpp"
+
+#include <algorithm>
+
+#include "data/open_internal.hpp"
+#include "data/ui.hpp"
+#include "platform/console/console.hpp"
+#include "platform/eval/text.hpp"
+#include "platform/os/paths.hpp"
+#include "platform/xbase/file.hpp"
+
+namespace zux::data {
+
+using namespace zux::literals;
+using namespace opening;
+using xbase::Area;
+using xbase::Workspace;
+
+// ---------------------------------------------------------------------------
+// The check and rebuild while a table opens.
+
+namespace opening {
+
+std::string indexPath(const Opening& o, const IndexDef& d) { return realPath(NTXNAME(o.folderText, d.file)); }
+
+bool anyIndexMissing(const Opening& o) {
+  for (const auto& d : o.entry.indexes)
+    if (!os::exists(indexPath(o, d))) return true;
+  return false;
+}
+
+void makeIndex(Opening& o, const std::string& endText) {
+  const std::string fail = "Błąd tworzenia indeksów zbioru "_cp + o.name + endText;
+  Area& a = areaOf(o);
+  try {
+    a.clearIndexes();
+    long count = long(a.recCount());
+    long total = count * long(o.entry.indexes.size());
+    long before = 0;
+    for (const auto& d : o.entry.indexes) {
+      std::string file = indexPath(o, d);
+      std::string why;
+      if (os::exists(file) && !xbase::removeFile(file, &why)) {
+        failStep(fail, makeError(eval::EG_CREATE,
+                                 "Skasowanie starego zbioru indeksowego;"_cp + trim(d.file) +
+                                     " nie jest możliwe;Prawdopodobnie zbiór w użyciu;z innego stanowiska."_cp,
+                                 file, eval::kOsSharingViolation));
+      }
+      xbase::IndexOptions io;
+      io.key = xbase::compileExpression(d.key);
+      if (!trim(d.condition).empty()) io.forCond = xbase::compileExpression(d.condition);
+      io.unique = d.unique;
+      io.every = std::max<long>(1, count / 40);
+      std::string what = "Indeksowanie zbioru: "_cp + o.name + " Indeks: " + trim(d.file);
+      io.progress = [&, what](long done, long) { progress(what, before + done, total); };
+      a.createIndex(file, io);
+      a.clearIndexes();
+      before += count;
+    }
+  } catch (const eval::RuntimeError& e) {
+    failStep(fail, e.error());
+  }
+}
+
+void openIndexes(Opening& o, const std::string& endText) {
+  Area& a = areaOf(o);
+  try {
+    a.clearIndexes();
+    for (const auto& d : o.entry.indexes) a.addIndex(indexPath(o, d));
+    if (a.orderCount() > 0) a.setOrder(1);
+    a.goTop();
+  } catch (const eval::RuntimeError& e) {
+    failStep("Błąd otwarcia indeksów zbioru "_cp + o.name + endText, e.error());
+  }
+}
+
+bool indexesMatch(Opening& o) {
+  Area& a = areaOf(o);
+  for (std::size_t i = 0; i < o.entry.indexes.size(); ++i) {
+    const auto& d = o.entry.indexes[i];
+    if (upper(trim(a.orderKey(int(i) + 1))) != upper(trim(d.key))) return false;
+    if (!trim(d.condition).empty() && upper(trim(a.orderFor(int(i) + 1))) != upper(trim(d.condition))) return false;
+  }
+  return true;
+}
+
+}  // namespace opening
+
+// ---------------------------------------------------------------------------
+// Index functions.
+
+std::vector<std::string> INFOIND() {
+  Workspace& ws = xbase::workspace();
+  std::vector<std::string> out;
+  if (!ws.used(ws.current())) return out;
+  Area& a = ws.area();
+  for (int i = 1; i <= a.orderCount(); ++i) out.push_back(a.orderFile(i));
+  return out;
+}
+
+int LASTINDEX() {
+  Workspace& ws = xbase::workspace();
+  return ws.used(ws.current()) ? ws.area().orderCount() : 0;
+}
+
+bool RESTIND(const std::vector<std::string>& files) {
+  Workspace& ws = xbase::workspace();
+  if (!ws.used(ws.current())) return false;
+  Area& a = ws.area();
+  a.clearIndexes();
+  for (const auto& f : files) a.addIndex(realPath(f));
+  if (a.orderCount() > 0) a.setOrder(1);
+  return true;
+}
+
+bool DELINDEX(std::string_view name) {
+  std::vector<std::string> files = INFOIND();
+  std::string want = upper(trim(name));
+  auto real = os::mapPath(name);
+  std::string wantReal = real ? upper(*real) : want;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    std::string f = upper(files[i]);
+    if (f.rfind(want, 0) == 0 || f.rfind(wantReal, 0) == 0) {
+      files.erase(files.begin() + std::ptrdiff_t(i));
+      return RESTIND(files);
+    }
+  }
+  return false;
+}
+
+bool CRTINDEX(std::string_view fileText, std::string_view key, std::string_view whileText, std::string_view forText,
+              long next, bool rest, bool descending, bool unique) {
+  int row = console::maxRow();
+  std::string image = console::saveScreen(0, 0, row, console::maxCol());
+  status("");
+  Workspace& ws = xbase::workspace();
+  try {
+    std::string file = realPath(std::string(fileText));
+    Area& a = ws.area();
+    for (int i = 1; i <= a.orderCount(); ++i)
+      if (a.orderFile(i) == file) {
+        a.clearIndexes();
+        break;
+      }
+    std::string why;
+    if (os::exists(file) && !xbase::removeFile(file, &why)) {
+      alert("Skasowanie starego zbioru indeksowego;"_cp + trim(fileText) +
+                " nie jest możliwe;Prawdopodobnie zbiór w użyciu;z innego stanowiska."_cp + ";" + why,
+            {"   Naciśnij ENTER lub ESC   "_cp});
+      console::restScreen(0, 0, row, console::maxCol(), image);
+      return false;
+    }
+    xbase::IndexOptions io;
+    io.key = xbase::compileExpression(key);
+    if (!trim(whileText).empty()) io.whileCond = xbase::compileExpression(whileText);
+    if (!trim(forText).empty()) io.forCond = xbase::compileExpression(forText);
+    io.next = next;
+    io.rest = rest;
+    io.descending = descending;
+    io.unique = unique;
+    long count = long(a.recCount());
+    io.every = std::max<long>(1, count / 40);
+    std::string what = "Indeksowanie bieżącego zbioru Indeks: "_cp + trim(fileText);
+    io.progress = [what](long done, long total) { progress(what, done, total); };
+    a.createIndex(file, io);
+  } catch (const eval::RuntimeError& e) {
+    std::string text;
+    if (!trim(forText).empty()) text += "Warunek for: " + std::string(forText) + " ";
+    if (!trim(whileText).empty()) text += "Warunek while: " + std::string(whileText);
+    if (!text.empty()) text += ";";
+    alert(text + describe(e.error()), {"   Naciśnij ENTER lub ESC   "_cp});
+    console::restScreen(0, 0, row, console::maxCol(), image);
+    return false;
+  }
+  console::restScreen(0, 0, row, console::maxCol(), image);
+  return true;
+}
+
+bool ADDINDEX(std::string_view file, std::string_view key, std::string_view whileText, std::string_view forText,
+              long next, bool rest, bool descending, bool unique) {
+  Workspace& ws = xbase::workspace();
+  if (!ws.used(ws.current())) return false;
+  Area& a = ws.area();
+  std::vector<std::string> before = INFOIND();
+  int order = a.order();
+  uint32_t recno = a.recno();
+  bool ok = CRTINDEX(file, key, whileText, forText, next, rest, descending, unique);
+  if (ok) {
+    std::string made = a.orderFile(a.order());
+    std::vector<std::string> all = before;
+    all.push_back(made);
+    RESTIND(all);
+    a.setOrder(a.orderCount());
+    a.goTop();
+    return true;
+  }
+  RESTIND(before);
+  a.goTo(recno);
+  if (order <= a.orderCount()) a.setOrder(order);
+  return false;
+}
+
+}  // namespace zux::data

@@ -1,0 +1,258 @@
+// The open service's structure check and the rewrite of a table whose structure
+// is out of date.
+#include "data/open.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+
+#include "data/lockreg.hpp"
+#include "data/open_internal.hpp"
+#include "platform/eval/text.hpp"
+#include "platform/os/paths.hpp"
+#include "platform/xbase/dbf.hpp"
+
+namespace zux::data {
+
+using namespace zux::literals;
+using namespace opening;
+using xbase::Area;
+using xbase::Share;
+using xbase::Structure;
+
+namespace {
+
+int scanStru(const Structure& s, std::string_view name) {
+  std::string n = upper(trim(name));
+  for (std::size_t i = 0; i < s.size(); ++i)
+    if (upper(trim(s[i].name)) == n) return int(i);
+  return -1;
+}
+
+}  // namespace
+
+StructureCheck COMPARESTRU(const Structure& present, const FieldTemplate& tpl, bool exact) {
+  StructureCheck r;
+  r.structure = present;
+  auto fillAt = [&](std::size_t pos, const std::string& fill) {
+    if (fill.empty()) return;
+    for (auto& f : r.fills)
+      if (f.first == pos) {
+        f.second = fill;
+        return;
+      }
+    r.fills.emplace_back(pos, fill);
+  };
+  for (const auto& t : tpl) {
+    int w = t.width.value, d = t.decimals.value;
+    if (t.width.named()) {
+      int p = scanStru(r.structure, t.width.field);
+      if (p < 0) {
+        r.ok = false;
+        r.error = "Błędne odwołanie do pola "_cp + t.width.field + " (LEN)";
+        return r;
+      }
+      w = r.structure[std::size_t(p)].width;
+    }
+    if (t.decimals.named()) {
+      int p = scanStru(r.structure, t.decimals.field);
+      if (p < 0) {
+        r.ok = false;
+        r.error = "Błędne odwołanie do pola "_cp + t.decimals.field + " (DEC)";
+        return r;
+      }
+      d = r.structure[std::size_t(p)].decimals;
+    }
+    char type = char(std::toupper(static_cast<unsigned char>(t.type)));
+    int pos = scanStru(r.structure, t.name);
+    if (pos < 0) {
+      r.structure.push_back({upper(trim(t.name)), type, w, d});
+      r.changed = true;
+      fillAt(r.structure.size() - 1, t.fill);
+      continue;
+    }
+    auto& f = r.structure[std::size_t(pos)];
+    if (char(std::toupper(static_cast<unsigned char>(f.type))) != type) {
+      r.ok = false;
+      r.error = "Niezgodność typu pola "_cp + trim(t.name) + " z wzorcem";
+      return r;
+    }
+    if (exact) {
+      if ((w != 0 && f.width != w) || f.decimals != d) {
+        f.width = w == 0 ? f.width : w;
+        f.decimals = d;
+        r.changed = true;
+      }
+    } else if ((w != 0 && f.width < w) || f.decimals < d) {
+      // Both take the template's, even when one of them was larger.
+      f.width = w == 0 ? f.width : w;
+      f.decimals = d;
+      r.changed = true;
+      fillAt(std::size_t(pos), t.fill);
+    }
+  }
+  if (!r.changed) r.structure.clear();
+  return r;
+}
+
+namespace opening {
+
+namespace {
+
+bool copyFile(const std::string& from, const std::string& to, int* err) {
+  int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) {
+    *err = errno;
+    return false;
+  }
+  int out = ::open(to.c_str(), O_WRONLY | O_TRUNC | O_CREAT | O_CLOEXEC, 0666);
+  if (out < 0) {
+    *err = errno;
+    ::close(in);
+    return false;
+  }
+  char buf[65536];
+  bool ok = true;
+  for (;;) {
+    ssize_t n = ::read(in, buf, sizeof buf);
+    if (n == 0) break;
+    if (n < 0 || ::write(out, buf, std::size_t(n)) != n) {
+      *err = errno ? errno : EIO;
+      ok = false;
+      break;
+    }
+  }
+  if (ok && ::fsync(out) != 0) {
+    *err = errno;
+    ok = false;
+  }
+  ::close(in);
+  ::close(out);
+  return ok;
+}
+
+}  // namespace
+
+// Rewriting a table with a new structure. The table is held exclusively in its
+// area. The new table is written beside the old one and renamed over it: until
+// that rename the old table is whole under its name, after it the new one. The
+// new memo file starts as a copy of the old one and memo fields keep their block
+// numbers, so the old table is whole with either memo file.
+void regenerate(Opening& o, const Structure& newStru, const std::vector<std::pair<std::size_t, std::string>>& fills) {
+  const std::string fail = "Błąd aktualizacj zbioru "_cp + o.name + ";";
+  // The scratch table is nobody's lock: the registry stays out of the rewrite.
+  struct RegistryOff {
+    bool prev = SETONLOCK(false);
+    ~RegistryOff() { SETONLOCK(prev); }
+  } registryOff;
+  Area& old = areaOf(o);
+  old.commit();
+  xbase::Dbf* od = old.dbf();
+  int err = 0;
+  auto base = reserveTemp(o.folderReal, ".DBF", &err);
+  if (!base) failStep(fail, makeError(eval::EG_CREATE, "Nie można utworzyć zbioru w katalogu"_cp, o.folderReal, err));
+  const std::string newDbf = *base + ".DBF", newDbt = *base + ".DBT";
+  std::string oldDbt = od->memo() ? od->memo()->file().path() : std::string();
+  int prev = o.ws.current();
+  try {
+    xbase::Dbf::create(newDbf, newStru);
+    if (os::exists(newDbt) && !oldDbt.empty() && !copyFile(oldDbt, newDbt, &err))
+      eval::raise(makeError(eval::EG_WRITE, "Błąd kopiowania zbioru memo"_cp, oldDbt, err));
+    o.ws.close(kScratchArea);
+    o.ws.select(kScratchArea);
+    xbase::UseOptions u;
+    u.alias = "S_DBFOPEN";
+    u.share = Share::Exclusive;
+    Area& na = o.ws.use(newDbf, u);
+    xbase::Dbf* nd = na.dbf();
+    std::vector<xbase::Expression> fillExpr;
+    std::vector<int> fillPos;
+    for (const auto& [pos, text] : fills) {
+      fillExpr.push_back(xbase::compileExpression(text));
+      fillPos.push_back(int(pos) + 1);
+    }
+    // Which old field feeds each new one, and whether its bytes can be copied.
+    struct Map {
+      const xbase::Field* from = nullptr;
+      const xbase::Field* to = nullptr;
+      bool raw = false;
+    };
+    std::vector<Map> map;
+    for (const auto& f : nd->fields()) {
+      int p = od->fieldPos(f.name);
+      if (!p) continue;
+      const auto& of = od->fields()[std::size_t(p - 1)];
+      map.push_back({&of, &f, of.type == f.type && of.width == f.width && (of.decimals == f.decimals || f.type == 'C')});
+    }
+    uint32_t count = od->recCount();
+    long every = std::max<long>(1, long(count) / 40);
+    std::vector<char> ob(std::size_t(od->recordLength())), nb(std::size_t(nd->recordLength()));
+    std::string why;
+    for (uint32_t r = 1; r <= count; ++r) {
+      od->readRecord(r, ob.data());
+      if (ob[0] != '*') {
+        std::fill(nb.begin(), nb.end(), ' ');
+        for (const auto& m : map) {
+          char* dst = nb.data() + m.to->offset;
+          const char* src = ob.data() + m.from->offset;
+          if (m.raw || m.to->type == 'M') {
+            std::memcpy(dst, src, std::size_t(std::min(m.from->width, m.to->width)));
+          } else if (!xbase::encodeField(*m.to, xbase::decodeField(*m.from, src), dst, &why)) {
+            eval::raise(makeError(eval::EG_DATAWIDTH, why, o.name, 0));
+          }
+        }
+        uint32_t nr = nd->appendRecord(nb.data());
+        if (!fillExpr.empty()) {
+          na.goTo(nr);
+          for (std::size_t i = 0; i < fillExpr.size(); ++i) na.put(fillPos[i], na.evalHere(fillExpr[i]));
+        }
+      }
+      if (r % every == 0 || r == count) progress("Reorganizacja zbioru. "_cp + o.name, long(r), long(count));
+    }
+    na.commit();
+    o.ws.close(kScratchArea);
+    o.ws.select(prev);
+  } catch (const eval::RuntimeError& e) {
+    try {
+      o.ws.close(kScratchArea);
+    } catch (...) {
+    }
+    o.ws.select(prev);
+    removeTempFiles(*base);
+    failStep(fail, e.error());
+  }
+  // Swap.
+  if (!os::syncFile(newDbf)) {
+    err = errno;
+    removeTempFiles(*base);
+    failStep(fail, makeError(eval::EG_WRITE, "Błąd zarządzania zbiorami roboczymi"_cp, newDbf, err));
+  }
+  bool newMemo = os::exists(newDbt);
+  std::string memoTarget = oldDbt.empty() ? withoutExt(o.real) + ".DBT" : oldDbt;
+  if (newMemo) {
+    os::syncFile(newDbt);
+    if (::rename(newDbt.c_str(), memoTarget.c_str()) != 0) {
+      err = errno;
+      removeTempFiles(*base);
+      failStep(fail, makeError(eval::EG_WRITE, "Błąd zarządzania zbiorami roboczymi"_cp, memoTarget, err));
+    }
+  }
+  if (::rename(newDbf.c_str(), o.real.c_str()) != 0) {
+    err = errno;
+    // The old table is whole with the new memo file too; a memo file the old
+    // table did not have goes away.
+    if (newMemo && oldDbt.empty()) ::unlink(memoTarget.c_str());
+    removeTempFiles(*base);
+    failStep(fail, makeError(eval::EG_WRITE, "Błąd zarządzania zbiorami roboczymi"_cp, o.real, err));
+  }
+  os::syncFolder(o.folderReal);
+  removeTempFiles(*base);
+}
+
+}  // namespace opening
+
+}  // namespace zux::data

@@ -1,0 +1,109 @@
+#include "platform/os/files.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <random>
+
+#include "platform/os/paths.hpp"
+
+namespace zux::os {
+
+namespace {
+
+std::atomic<WriteFault> gFault{nullptr};
+
+int injected(WriteStep step) {
+  WriteFault f = gFault.load();
+  return f ? f(step) : 0;
+}
+
+// A name beside the target that no other writer uses: the target's name, ".tmp-"
+// and random letters; created with O_EXCL, so a clash is retried with new letters.
+std::string temporaryName(const std::string& path) {
+  static const char kLetters[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+  thread_local std::mt19937_64 random{(std::uint64_t(std::random_device{}()) << 32) ^ std::random_device{}()};
+  std::string name = path + ".tmp-";
+  for (int i = 0; i < 10; ++i) name.push_back(kLetters[random() % (sizeof kLetters - 1)]);
+  return name;
+}
+
+int createTemporary(const std::string& path, std::string& tmp, int& fd) {
+  if (int e = injected(WriteStep::create)) return e;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    tmp = temporaryName(path);
+    // Mode 0666 as any new file: the process's umask decides, as for the target.
+    fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) return 0;
+    if (errno != EEXIST) return errno;
+  }
+  return EEXIST;
+}
+
+int writeAll(int fd, std::string_view bytes) {
+  if (int e = injected(WriteStep::write)) return e;
+  while (!bytes.empty()) {
+    ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    bytes.remove_prefix(std::size_t(n));
+  }
+  return 0;
+}
+
+int syncAndClose(int fd) {
+  int e = injected(WriteStep::sync);
+  if (!e && ::fsync(fd) != 0) e = errno;
+  if (::close(fd) != 0 && !e) e = errno;
+  return e;
+}
+
+int putInPlace(const std::string& tmp, const std::string& path, IfExists ifExists) {
+  if (int e = injected(WriteStep::rename)) return e;
+  if (ifExists == IfExists::replace) return ::rename(tmp.c_str(), path.c_str()) == 0 ? 0 : errno;
+  // link() never replaces an existing name: of two writers creating the file at
+  // once, one wins and the other gets EEXIST.
+  return ::link(tmp.c_str(), path.c_str()) == 0 ? 0 : errno;
+}
+
+int syncFolderOf(const std::string& path) {
+  if (int e = injected(WriteStep::syncFolder)) return e;
+  std::string dir = folderOf(path);
+  int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  int e = ::fsync(fd) == 0 ? 0 : errno;
+  ::close(fd);
+  // A file system that cannot sync a folder (some network ones) keeps its names
+  // its own way: nothing more can be done, and the write has succeeded.
+  return e == EINVAL || e == ENOTSUP ? 0 : e;
+}
+
+}  // namespace
+
+WriteResult writeFileAtomically(const std::string& path, std::string_view bytes, IfExists ifExists) {
+  std::string tmp;
+  int fd = -1;
+  if (int e = createTemporary(path, tmp, fd)) return {e, WriteStep::create};
+  auto fail = [&](int error, WriteStep step) {
+    ::unlink(tmp.c_str());
+    return WriteResult{error, step};
+  };
+  if (int e = writeAll(fd, bytes)) {
+    ::close(fd);
+    return fail(e, WriteStep::write);
+  }
+  if (int e = syncAndClose(fd)) return fail(e, WriteStep::sync);
+  if (int e = putInPlace(tmp, path, ifExists)) return fail(e, WriteStep::rename);
+  // After a link the temporary name is a second name of the file: drop it.
+  if (ifExists == IfExists::keep) ::unlink(tmp.c_str());
+  if (int e = syncFolderOf(path)) return {e, WriteStep::syncFolder};
+  return {};
+}
+
+void setWriteFault(WriteFault fault) { gFault.store(fault); }
+
+}  // namespace zux::os

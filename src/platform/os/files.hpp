@@ -1,0 +1,39 @@
+#pragma once
+// Writing a file whole. Readers see either the old contents or the new, never a
+// part, and a crash or a full disk leaves the old file as it was: the bytes go to
+// a temporary file of a unique name in the same folder, which is written, synced
+// and then renamed over the target; the folder is synced last so that the rename
+// itself survives a crash.
+#include <string>
+#include <string_view>
+
+namespace zux::os {
+
+// What happens when the target already exists.
+enum class IfExists {
+  replace,  // the new contents replace it
+  keep,     // it stays and the write fails with EEXIST (a file created once)
+};
+
+// The steps of a write, in order; a failure names the one that failed.
+enum class WriteStep { create, write, sync, rename, syncFolder };
+
+struct WriteResult {
+  int error = 0;                       // errno of the failed step; 0 when written
+  WriteStep step = WriteStep::create;  // the failed step
+  explicit operator bool() const { return error == 0; }
+};
+
+// Writes `bytes` as the whole file `path`. On any failure before the rename the
+// temporary file is removed and the old file is untouched. A failed sync of the
+// folder after the rename is reported too: the new contents are then in place but
+// may not survive a crash.
+WriteResult writeFileAtomically(const std::string& path, std::string_view bytes,
+                                IfExists ifExists = IfExists::replace);
+
+// For tests: called before each step; a non-zero errno fails that step as if the
+// system had returned it. nullptr (the default) fails nothing.
+using WriteFault = int (*)(WriteStep step);
+void setWriteFault(WriteFault fault);
+
+}  // namespace zux::os

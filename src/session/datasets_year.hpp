@@ -1,0 +1,33 @@
+#pragma once
+// The module settings of the chosen data set and year: the settings file and its
+// control copy after a data-set choice, and the choice between the current and an
+// archived fiscal year.
+#include <string>
+#include <vector>
+
+namespace zux::session {
+
+// The settings file ("FKmem.mem") and the control file ("FKmem2.mem") of the module
+// in a folder; a module code beginning "PK" counts as "FK".
+std::string settingsFileIn(const std::string& folder);
+std::string controlFileIn(const std::string& folder);
+
+// WYB_MEM: after a data-set choice (its settings file restored by the choice): the
+// year variables, the control file, and the fiscal-year guard. False refuses.
+bool WYB_MEM();
+// WEZ_MEM: restores the control file of the chosen year's "00_FIN" folder, creating
+// it with the control copies when missing. False when it cannot be created.
+bool WEZ_MEM();
+// WYBROK: the choice of the current or an archived year; false on Escape or when the
+// chosen year cannot be taken (the current year stays).
+bool WYBROK();
+// The years WYBROK offers: the current year start first, then the writable archive
+// folders, newest first.
+std::vector<std::string> yearsOffered(const std::string& current, const std::string& archiveRoot);
+// The guard of the year's start and booking month against their control copies:
+// SPR_ROKF when registered, else their plain comparison.
+bool yearGuard();
+
+void registerYearFunctions();
+
+}  // namespace zux::session

@@ -1,0 +1,578 @@
+#include "session/launcher.hpp"
+
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <ctime>
+#include <mutex>
+#include <thread>
+
+#include "data/ui.hpp"
+#include "platform/console/console.hpp"
+#include "platform/eval/eval.hpp"
+#include "platform/eval/format.hpp"
+#include "platform/eval/text.hpp"
+#include "platform/eval/typed.hpp"
+#include "platform/os/process.hpp"
+#include "platform/os/registry.hpp"
+#include "session/session.hpp"
+
+namespace zux::session {
+
+using namespace zux::literals;
+namespace con = zux::console;
+namespace reg = zux::os::registry;
+using eval::Args;
+using eval::Value;
+
+namespace {
+
+std::mutex gMutex;
+std::string gFlag;
+bool gIAmShell = false;
+int gEnvKind = 0;
+int gArch = 0;
+Value gIdentProg;
+std::string gRunTime, gLoggedTime;
+
+constexpr int kNoMoreItems = 259;  // what Windows answers past the last item
+
+// "HKCU\A\B\C" -> key "HKCU\A\B", value "C".
+void split(const std::string& path, std::string& key, std::string& value) {
+  std::size_t p = path.rfind('\\');
+  if (p == std::string::npos) {
+    key.clear();
+    value = path;
+    return;
+  }
+  key = path.substr(0, p);
+  value = path.substr(p + 1);
+}
+
+std::string withoutSlash(std::string s) {
+  while (!s.empty() && s.back() == '\\') s.pop_back();
+  return s;
+}
+
+using zux::text::trim;
+
+std::string windowsKey() { return std::string(kWintavoKey) + "WINDOWS"; }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+bool IS_SHELL() { return os::launcherHolder().has_value(); }
+
+bool IAMSHELL() {
+  std::lock_guard lock(gMutex);
+  return gIAmShell;
+}
+
+std::string makeInstanceFlag(int year, int month, int day, int hour, int minute, int second) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%04d%02d%02d%02d:%02d:%02d", year, month, day, hour, minute, second);
+  return buf;
+}
+
+void setInstanceFlag(const std::string& flag) {
+  std::lock_guard lock(gMutex);
+  gFlag = flag;
+}
+
+std::string GETINSTANCEFLAG() {
+  std::lock_guard lock(gMutex);
+  return gFlag;
+}
+
+std::string KEYWINTAVO() { return std::string(kWintavoKey) + "SHELL" + GETINSTANCEFLAG() + "\\"; }
+
+bool SETSHELL() {
+  if (!os::holdLauncher()) return false;
+  for (;;) {
+    auto now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+    std::tm tm{};
+    localtime_r(&now, &tm);
+    setInstanceFlag(makeInstanceFlag(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec));
+    if (!reg::keyExists(withoutSlash(KEYWINTAVO()))) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  bool ok = reg::write(withoutSlash(KEYWINTAVO()), "SHELL", "1");
+  CHKREGRESULT(ok);
+  std::lock_guard lock(gMutex);
+  gIAmShell = true;
+  return ok;
+}
+
+bool CLEARSHELL() {
+  std::string key = withoutSlash(KEYWINTAVO());
+  bool ok = reg::keyExists(key) && reg::removeKey(key);
+  os::releaseLauncher();
+  std::lock_guard lock(gMutex);
+  gIAmShell = false;
+  return ok;
+}
+
+bool PARENTCALL(int& code) {
+  int own = int(::getpid());
+  if (own <= 0) {
+    code = -2;
+    return false;
+  }
+  auto parent = os::parentOfPid(own);
+  if (!parent || *parent <= 0) {
+    code = -3;
+    return false;
+  }
+  auto holder = os::launcherHolder();
+  if (holder && *holder == *parent) {
+    code = 0;
+    return true;
+  }
+  code = -4;
+  return false;
+}
+
+int readHandshake(int fd, int timeoutMs) {
+  std::string got;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (int(got.size()) < kHandshakeSize) {
+    int left = int(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count());
+    if (left <= 0) return ETIMEDOUT;
+    pollfd p{fd, POLLIN, 0};
+    int r = ::poll(&p, 1, left);
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (r == 0) return ETIMEDOUT;
+    char buf[kHandshakeSize];
+    ssize_t n = ::read(fd, buf, std::size_t(kHandshakeSize) - got.size());
+    if (n < 0) {
+      if (errno == EINTR || errno == EAGAIN) continue;
+      return errno;
+    }
+    if (n == 0) break;  // the launcher closed the pipe early: a short handshake
+    got.append(buf, std::size_t(n));
+  }
+  if (int(got.size()) == kHandshakeSize && got.rfind(kHandshakeMark, 0) == 0) setInstanceFlag(got.substr(11));
+  return 0;
+}
+
+int READMSGFROMPRNT() {
+  int code = 0;
+  if (!PARENTCALL(code)) return code;
+  return readHandshake(STDIN_FILENO);
+}
+
+int WRITEMSGTOCHLD(int fd) {
+  std::string msg = std::string(kHandshakeMark) + GETINSTANCEFLAG();
+  std::size_t done = 0;
+  while (done < msg.size()) {
+    ssize_t n = ::write(fd, msg.data() + done, msg.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    done += std::size_t(n);
+  }
+  return 0;
+}
+
+void SETIDENTPROG(const Value& v) {
+  std::lock_guard lock(gMutex);
+  gIdentProg = v;
+}
+Value GETIDENTPROG() {
+  std::lock_guard lock(gMutex);
+  return gIdentProg;
+}
+void SETRUNTIME(const std::string& time) {
+  std::lock_guard lock(gMutex);
+  gRunTime = time;
+}
+std::string GETRUNTIME() {
+  std::lock_guard lock(gMutex);
+  return gRunTime;
+}
+void SETLOGGEDTIME(const std::string& time) {
+  std::lock_guard lock(gMutex);
+  gLoggedTime = time;
+}
+std::string GETLOGGEDTIME() {
+  std::lock_guard lock(gMutex);
+  return gLoggedTime;
+}
+
+// ---------------------------------------------------------------------------
+std::string registryMessage() {
+  return "Wystąpił błąd podczas próby zapisu do rejestru.;Proszę sprawdzić i ewentualnie skorygować uprawnienia;"_cp +
+         "użytkownika do klucza:;HKCU\\Software\\WINTAVO\\"_cp;
+}
+
+void CHKREGRESULT(bool ok) {
+  // The environment kind 2 asked for a Windows message box; the alert serves both.
+  if (!ok) data::alert(registryMessage());
+}
+
+int SETENVIR(std::optional<int> kind) {
+  std::lock_guard lock(gMutex);
+  int old = gEnvKind;
+  if (kind) gEnvKind = *kind;
+  return old;
+}
+
+std::string regRead(const std::string& path) {
+  std::string key, value;
+  split(path, key, value);
+  return reg::read(key, value).value_or("");
+}
+
+bool regWrite(const std::string& path, const std::string& text) {
+  std::string key, value;
+  split(path, key, value);
+  return reg::write(key, value, text);
+}
+
+bool WIN_REGDELETEKEY(const std::string& path) {
+  std::string parent, name;
+  split(withoutSlash(path), parent, name);
+  if (!reg::keyExists(parent)) return true;
+  std::string key = parent + "\\" + name;
+  bool ok = reg::keyExists(key) && reg::subKeys(key).empty() && reg::removeKey(key);
+  CHKREGRESULT(ok);
+  return ok;
+}
+
+bool WIN_REGCLEARKEY(const std::string& path) {
+  std::string parent, name;
+  if (!path.empty() && path.back() == '\\') {
+    split(withoutSlash(path), parent, name);
+  } else {
+    split(path, parent, name);
+  }
+  if (!reg::keyExists(parent)) return true;
+  std::string key = parent + "\\" + name;
+  bool ok = reg::keyExists(key) && reg::removeKey(key);
+  CHKREGRESULT(ok);
+  return ok;
+}
+
+bool WIN_REGDELVALUE(const std::string& path) {
+  std::string key, value;
+  split(path, key, value);
+  if (!reg::keyExists(key)) return false;
+  bool ok = reg::removeValue(key, value);
+  CHKREGRESULT(ok);
+  return ok;
+}
+
+bool WIN_REGKEYEMPTY(const std::string& path) {
+  std::string key = withoutSlash(path);
+  if (!reg::keyExists(key)) return true;
+  return reg::subKeys(key).empty() && reg::valueNames(key).empty();
+}
+
+bool WIN_REGKEYEXIST(const std::string& path) { return reg::keyExists(withoutSlash(path)); }
+
+int WIN_REGCOUNTKEYS(const std::string& path) {
+  std::string key = withoutSlash(path);
+  return reg::keyExists(key) ? int(reg::subKeys(key).size()) : 0;
+}
+
+int WIN_REGCOUNTVALUES(const std::string& path) {
+  std::string key = withoutSlash(path);
+  return reg::keyExists(key) ? int(reg::valueNames(key).size()) : 0;
+}
+
+namespace {
+
+Value enumerate(const std::string& path, int index, std::string& name, bool keys) {
+  std::string key = withoutSlash(path);
+  if (!reg::keyExists(key)) {
+    CHKREGRESULT(false);
+    return Value();
+  }
+  auto names = keys ? reg::subKeys(key) : reg::valueNames(key);
+  if (index < 0 || index >= int(names.size())) {
+    CHKREGRESULT(false);
+    return Value(kNoMoreItems);
+  }
+  name = names[std::size_t(index)].substr(0, 256);
+  return Value(0);
+}
+
+}  // namespace
+
+Value WIN_REGENUMKEY(const std::string& path, int index, std::string& name) { return enumerate(path, index, name, true); }
+Value WIN_REGENUMVALUE(const std::string& path, int index, std::string& name) {
+  return enumerate(path, index, name, false);
+}
+
+bool REGADDKEY(const std::string& key, const Value& value) {
+  std::string text;
+  if (value.isText()) text = value.text();
+  else if (value.isNumber()) text = trim(eval::strValue(value));
+  else if (value.isLogical()) text = value.logical() ? "1" : "0";
+  bool ok = reg::write(std::string(kWintavoKey) + key, "", text);
+  CHKREGRESULT(ok);
+  return ok;
+}
+
+std::string REGREADKEY(const std::string& key) { return reg::read(std::string(kWintavoKey) + key, "").value_or(""); }
+
+bool REGCLEARKEY(const std::string& key) { return WIN_REGCLEARKEY(std::string(kWintavoKey) + key); }
+
+// ---------------------------------------------------------------------------
+void desktopPixels(int& width, int& height) {
+  winsize ws{};
+  if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_xpixel > 0 && ws.ws_ypixel > 0) {
+    width = ws.ws_xpixel;
+    height = ws.ws_ypixel;
+    return;
+  }
+  int cols = con::isOpen() ? con::desktopCols() : 80;
+  int rows = con::isOpen() ? con::desktopRows() : 25;
+  width = cols * 8;
+  height = rows * 16;
+}
+
+GeometryCheck checkGeometry(const Value& record, int desktopWidth, int desktopHeight) {
+  GeometryCheck c;
+  if (!record.isArray()) return c;
+  const auto& items = record.array()->items;
+  c.record = true;
+  auto at = [&](std::size_t i) { return i < items.size() ? items[i] : Value(); };
+  c.font = at(2).isText() && at(3).isNumber() && at(4).isNumber() && at(6).isNumber();
+  Value left = at(0), top = at(1);
+  c.position = left.isNumber() && top.isNumber() && left.number() >= 0 && left.number() < desktopWidth &&
+               top.number() >= 0 && top.number() < desktopHeight;
+  return c;
+}
+
+Value currentGeometry() {
+  int width = 0, height = 0;
+  desktopPixels(width, height);
+  int cols = con::isOpen() ? con::desktopCols() : 80;
+  int rows = con::isOpen() ? con::desktopRows() : 25;
+  // A terminal's window sits where its user put it; the cell size stands for the font.
+  return Value::array({Value(0), Value(0), Value("Terminal"), Value(rows > 0 ? height / rows : 16),
+                       Value(cols > 0 ? width / cols : 8), Value(400), Value(0)});
+}
+
+bool SETWINPROPERTY(const std::string& window) {
+  std::string name = window.empty() ? GCFGNSS() : window;
+  return reg::write(windowsKey(), name, eval::A2S(currentGeometry()));
+}
+
+Value GETWINPROPERTY(const std::string& window) {
+  std::string name = window.empty() ? GCFGNSS() : window;
+  auto text = reg::read(windowsKey(), name);
+  if (!text || text->empty()) return Value();  // the full-desktop default: the terminal is already that
+  Value record = eval::S2A(*text);
+  int width = 0, height = 0;
+  desktopPixels(width, height);
+  checkGeometry(record, width, height);
+  // Neither the font nor the window position is the program's to set in a terminal;
+  // what is left of the restoring is a clean screen with the cursor at its corner.
+  if (con::isOpen()) {
+    con::clearScreen();
+    con::setPos(0, 0);
+  }
+  return record.isArray() ? record : Value();
+}
+
+// ---------------------------------------------------------------------------
+void CHECKREG() {
+  std::lock_guard lock(gMutex);
+  gArch = os::is64BitSystem() ? 1 : 2;
+}
+
+int GETARCHOS() {
+  std::lock_guard lock(gMutex);
+  return gArch;
+}
+
+void KBDSLEEP(const Value& seconds) {
+  if (!seconds.isNumber()) return;
+  auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds.number());
+  for (;;) {
+    double left = std::chrono::duration<double>(end - std::chrono::steady_clock::now()).count();
+    if (left <= 0) break;
+    con::inkeyWait(left);  // a key typed meanwhile is taken and dropped
+  }
+}
+
+int GETKEYSTATE(int virtualKey) {
+  bool held = false;
+  switch (virtualKey) {
+    case 16: held = con::shiftHeld(); break;
+    case 17: held = con::ctrlHeld(); break;
+    case 35: held = con::keyHeld(con::K_END); break;
+    default: break;
+  }
+  return held ? -32768 : 0;
+}
+
+void INITPLSET() {
+  // Text is code page 852 throughout the program already.
+}
+
+Value GETPROCESSESNT() {
+  std::vector<Value> list;
+  for (const auto& p : os::processes()) list.push_back(Value::array({Value(p.pid), Value(p.exe)}));
+  return Value::array(std::move(list));
+}
+
+namespace {
+std::vector<int> pidsOf(const std::string& program) {
+  std::vector<int> out;
+  std::string want = eval::upper(program);
+  for (const auto& p : os::processes())
+    if (!p.exe.empty() && eval::upper(p.exe) == want) out.push_back(p.pid);
+  return out;
+}
+}  // namespace
+
+int GETPID(const std::string& program) {
+  auto pids = pidsOf(program);
+  return pids.empty() ? 0 : pids.front();
+}
+
+Value GETPIDS(const std::string& program) {
+  std::vector<Value> list;
+  for (int pid : pidsOf(program)) list.push_back(Value(pid));
+  return Value::array(std::move(list));
+}
+
+std::string GETEXENAMEBYPID(int pid) { return eval::upper(os::exeOfPid(pid)); }
+
+int GETPARENTPID(int pid) { return os::parentOfPid(pid).value_or(-1); }
+
+// ---------------------------------------------------------------------------
+void registerLauncherFunctions() {
+  using eval::registerTyped;
+  auto reg = [](const char* name, eval::NativeFn fn) { eval::registerFunction(name, std::move(fn)); };
+  registerTyped("IS_SHELL", &IS_SHELL);
+  registerTyped("IAMSHELL", &IAMSHELL);
+  registerTyped("SETSHELL", &SETSHELL);
+  registerTyped("CLEARSHELL", &CLEARSHELL);
+  registerTyped("KEYWINTAVO", &KEYWINTAVO);
+  registerTyped("GETINSTANCEFLAG", &GETINSTANCEFLAG);
+  reg("PARENTCALL", [](Args& a) {
+    int code = 0;
+    bool ok = PARENTCALL(code);
+    a.set(0, Value(code));
+    return Value(ok);
+  });
+  registerTyped("READMSGFROMPRNT", &READMSGFROMPRNT);
+  registerTyped("WRITEMSGTOCHLD", &WRITEMSGTOCHLD);
+  registerTyped("SETIDENTPROG", &SETIDENTPROG);
+  registerTyped("GETIDENTPROG", &GETIDENTPROG);
+  reg("SETRUNTIME", [](Args& a) {
+    if (a[0].isText()) SETRUNTIME(a[0].text());
+    return Value();
+  });
+  registerTyped("GETRUNTIME", &GETRUNTIME);
+  reg("SETLOGGEDTIME", [](Args& a) {
+    if (a[0].isText()) SETLOGGEDTIME(a[0].text());
+    return Value();
+  });
+  registerTyped("GETLOGGEDTIME", &GETLOGGEDTIME);
+
+  registerTyped("WIN_REGDELETEKEY", &WIN_REGDELETEKEY);
+  registerTyped("WIN_REGCLEARKEY", &WIN_REGCLEARKEY);
+  registerTyped("WIN_REGDELVALUE", &WIN_REGDELVALUE);
+  registerTyped("WIN_REGKEYEMPTY", &WIN_REGKEYEMPTY);
+  registerTyped("WIN_REGKEYEXIST", &WIN_REGKEYEXIST);
+  registerTyped("WIN_REGCOUNTKEYS", &WIN_REGCOUNTKEYS);
+  registerTyped("WIN_REGCOUNTVALUES", &WIN_REGCOUNTVALUES);
+  registerTyped("WIN_REGENUMKEY", &WIN_REGENUMKEY);
+  registerTyped("WIN_REGENUMVALUE", &WIN_REGENUMVALUE);
+  // The native operations beneath them, as the runtime's store gives them.
+  reg("SDREGDELETEVALUE", [](Args& a) {
+    std::string key, value;
+    split(a[0].text(), key, value);
+    return Value(reg::removeValue(key, value));
+  });
+  reg("SDREGDELETEKEY", [](Args& a) {
+    std::string key = withoutSlash(a[0].text());
+    return Value(reg::keyExists(key) && reg::subKeys(key).empty() && reg::removeKey(key));
+  });
+  reg("SDREGCLEARKEY", [](Args& a) { return Value(reg::removeKey(withoutSlash(a[0].text()))); });
+  reg("SDREGCOUNTKEYS", [](Args& a) {
+    std::string key = withoutSlash(a[0].text());
+    return Value(reg::keyExists(key) ? int(reg::subKeys(key).size()) : -1);
+  });
+  reg("SDREGCOUNTVALUES", [](Args& a) {
+    std::string key = withoutSlash(a[0].text());
+    return Value(reg::keyExists(key) ? int(reg::valueNames(key).size()) : -1);
+  });
+  reg("REGADDKEY", [](Args& a) { return Value(REGADDKEY(a[0].text(), a[1])); });
+  registerTyped("REGREADKEY", &REGREADKEY);
+  registerTyped("REGCLEARKEY", &REGCLEARKEY);
+  reg("CHKREGRESULT", [](Args& a) {
+    CHKREGRESULT(a[0].logical());
+    return Value();
+  });
+  reg("SETENVIR", [](Args& a) {
+    return Value(SETENVIR(a[0].isNumber() ? std::optional<int>(int(a[0].number())) : std::nullopt));
+  });
+
+  reg("SETWINPROPERTY", [](Args& a) { return Value(SETWINPROPERTY(a[0].isText() ? a[0].text() : "")); });
+  reg("GETWINPROPERTY", [](Args& a) { return GETWINPROPERTY(a[0].isText() ? a[0].text() : ""); });
+  registerTyped("CHECKREG", &CHECKREG);
+  registerTyped("GETARCHOS", &GETARCHOS);
+  reg("KBDSLEEP", [](Args& a) {
+    KBDSLEEP(a[0]);
+    return Value();
+  });
+  registerTyped("GETKEYSTATE", &GETKEYSTATE);
+  registerTyped("INITPLSET", &INITPLSET);
+  registerTyped("GETPROCESSESNT", &GETPROCESSESNT);
+  registerTyped("GETPID", &GETPID);
+  registerTyped("GETPIDS", &GETPIDS);
+  registerTyped("GETEXENAMEBYPID", &GETEXENAMEBYPID);
+  registerTyped("GETPARENTPID", &GETPARENTPID);
+
+  // The console utility library is never loaded in this program; its wrappers answer
+  // as an absent library does.
+  reg("LOADDLLUTILS", [](Args&) { return Value(false); });
+  reg("FREEDLLUTILS", [](Args&) { return Value(); });
+  reg("SECDLLCALL", [](Args&) {
+    data::alert("Biblioteka dynamiczna ConsoleUtils.dll nie jest załadowana."_cp);
+    return Value();
+  });
+  for (const char* name : {"SETCONSSIZE", "SETCONSTITTLE", "SETCONSFULLSCREEN"})
+    reg(name, [](Args&) { return Value(false); });
+  reg("SHELLEXEC", [](Args&) { return Value(); });
+  reg("SETCONSATTR", [](Args&) { return Value(); });
+  for (const char* name : {"SETCONT", "SETKEYB", "SETALT", "SETDISPLAY", "SETCLOCK", "SETSAVER"})
+    reg(name, [](Args&) { return Value(); });
+  reg("NEWPROGRAM", [](Args&) { return Value(false); });
+  // The window-event handler that nothing installs: the close event asks the
+  // launcher's or the module's end question.
+  reg("TAVONOTIFIER", [](Args& a) {
+    if (a[0].number() != 4) return Value(0);
+    Args none;
+    bool mayEnd;
+    if (!a.has(1)) {
+      mayEnd = !eval::functionExists("PYT_KONIEC") || eval::callFunction("PYT_KONIEC", none).logical();
+      data::alert("Zdarzenie - shell");
+    } else {
+      data::alert("Zdarzenie - moduł"_cp);
+      mayEnd = !eval::functionExists("KONIECPRACY") || eval::callFunction("KONIECPRACY", none).logical();
+    }
+    return Value(mayEnd ? 0 : 1);
+  });
+  reg("TESTNOTIF", [](Args& a) {
+    if (a[0].number() == 5) data::alert("RS");
+    return Value();
+  });
+  // A Linux program carries no version resource.
+  reg("FILEVERSINFO", [](Args&) { return Value::newArray(0); });
+}
+
+}  // namespace zux::session

@@ -1,0 +1,55 @@
+#pragma once
+// Shared between the parts of the login service (not for other folders).
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/eval/value.hpp"
+#include "platform/xbase/area.hpp"
+#include "session/login.hpp"
+
+namespace zux::session::login_detail {
+
+LoginClock now();
+[[noreturn]] void endProgram();
+
+// Calls a function of another part of the program by name when it is registered.
+std::optional<eval::Value> callIf(const char* name, std::vector<eval::Value> args = {});
+
+// The users table, opened when needed (the program ends when it cannot be).
+// Returns null when it cannot be opened; *openedHere tells whether this call opened it.
+xbase::Area* usersArea(bool* openedHere = nullptr, bool create = false);
+void closeUsersIfOpened(bool openedHere);
+// The record of the identifier (trimmed, compared exactly after trimming), by a
+// sequential search over the whole table; 0 when none. The position moves there.
+uint32_t findIdent(xbase::Area& a, const std::string& ident);
+// The current record of the users table as a user record.
+UserRecord readUser(xbase::Area& a);
+// Locks a record of the users table without touching the table's other locks.
+bool lockUserRecord(xbase::Area& a, uint32_t recno, bool keepOthers);
+
+// The check value of a typed password for the user, and the comparison.
+double checkValue(const std::string& password, const std::string& number);
+std::string padNumber(const std::string& number);
+
+// Password policy.
+struct Policy {
+  int days = 0;
+  int minLength = 0;
+  bool digits = false;
+  bool upper = false;
+  int reuse = 0;
+};
+Policy& policy();
+bool checkPolicy(const std::string& password, const std::string& number);
+// The validity check by check value.
+bool checkValidity(double value, const std::string& number);
+bool writeHistory(double value, const std::string& number, eval::Date date);
+
+// Registry mark and logs.
+std::string launcherKey();
+bool launcherLive();
+void setLauncherLive(bool live);
+std::string loggedTime();
+
+}  // namespace zux::session::login_detail

@@ -1,0 +1,408 @@
+// The start-up service, the logged-in mark in the key-value store and the login logs.
+#include <iconv.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+
+#include <filesystem>
+
+#include "data/areas.hpp"
+#include "data/locks.hpp"
+#include "data/ui.hpp"
+#include "platform/console/console.hpp"
+#include "platform/eval/eval.hpp"
+#include "platform/eval/format.hpp"
+#include "platform/eval/text.hpp"
+#include "platform/os/paths.hpp"
+#include "platform/os/registry.hpp"
+#include "session/iniFile.hpp"
+#include "session/login_internal.hpp"
+#include "session/settings.hpp"
+#include "ui/alert.hpp"
+#include "ui/menu.hpp"
+
+namespace zux::session {
+
+using namespace zux::literals;
+using eval::Value;
+using namespace login_detail;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string gMode;
+bool gStarted = false;
+std::string gLoginTime;
+std::string gStamp;      // date and time of the first log entry
+std::string gLogIdent;   // identifier written by the login entries
+
+using zux::text::trim;
+
+// "HKCU\Software\WINTAVO\SHELL\" -> the key without its final backslash.
+std::string keyOf(std::string path) {
+  while (!path.empty() && path.back() == '\\') path.pop_back();
+  return path;
+}
+std::string usersKey() { return keyOf(launcherKey()) + "\\USERS"; }
+
+std::string exeName() {
+  std::error_code ec;
+  fs::path p = fs::read_symlink("/proc/self/exe", ec);
+  return eval::upper(ec ? std::string("ZUX") : p.filename().string());
+}
+std::string moduleName() {
+  if (eval::varExists("GCFGNSS")) {
+    Value v = eval::varGet("GCFGNSS");
+    if (v.isText()) return trim(v.text());
+  }
+  return "";
+}
+std::string stampNow() {
+  LoginClock c = now();
+  return eval::dtoc(c.date) + " " + c.time;
+}
+std::string installPath(const std::string& text) {
+  auto p = os::resolve(text);
+  return p ? *p : std::string();
+}
+std::string monthLog(eval::Date d) {
+  int y = 0, m = 0, day = 0;
+  eval::splitDate(d, y, m, day);
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "RejLog%04d%02d.ini", y, m);
+  std::string folder = installPath("\\RV\\INSTAL\\LOGS\\");
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  return os::findNoCase(folder + (folder.empty() || folder.back() == '/' ? "" : "/") + buf);
+}
+
+}  // namespace
+
+std::string loggedTimeText() {
+  if (auto v = callIf("GETLOGGEDTIME"); v && v->isText() && !v->text().empty()) return v->text();
+  return gLoginTime;
+}
+
+// ---------------------------------------------------------------------------
+// The logged-in mark.
+
+bool REGADDUSER(const std::string& text) { return os::registry::write(usersKey(), "DATA", text); }
+
+std::string REGREADUSER() { return os::registry::read(usersKey(), "DATA").value_or(""); }
+
+bool REGADDLOGGEDUSER(const std::string& ident, int system) {
+  std::string t = loggedTimeText();
+  return os::registry::write(usersKey() + "\\" + trim(ident), std::to_string(system) + "-" + t, t);
+}
+
+bool ISUSERLOGGED(const std::string& ident) {
+  if (trim(ident).empty()) return false;
+  return !os::registry::valueNames(usersKey() + "\\" + trim(ident)).empty();
+}
+
+namespace {
+bool keyEmpty(const std::string& key) {
+  return os::registry::valueNames(key).empty() && os::registry::subKeys(key).empty();
+}
+}  // namespace
+
+bool REGCLEARLOGGEDUSER(const eval::Value& ident, const eval::Value& system) {
+  if (!system.isNumber() || !ident.isText() || trim(ident.text()).empty()) return false;
+  std::string userKey = usersKey() + "\\" + trim(ident.text());
+  std::string name = std::to_string(static_cast<int>(system.number())) + "-" + loggedTimeText();
+  bool ok = true;
+  if (os::registry::read(userKey, name)) {
+    if (!os::registry::removeValue(userKey, name)) {
+      data::alert("Wystąpił błąd podczas usuwania informacji o zalogowanym użytkowniku;Nie udało się usunąć zapisu o użytkowniku."_cp);
+      ok = false;
+    }
+  }
+  for (const std::string& key : {userKey, usersKey(), keyOf(launcherKey())}) {
+    if (!os::registry::keyExists(key) || !keyEmpty(key)) break;
+    if (!os::registry::removeKey(key)) {
+      data::alert("Wystąpił błąd podczas usuwania informacji o zalogowanym użytkowniku;Nie udało się usunąć klucza użytkownika."_cp);
+      ok = false;
+      break;
+    }
+  }
+  callIf("CLOSELOCKS");
+  return ok;
+}
+
+bool CHNGUSER(const std::string& ident) { return REGCLEARLOGGEDUSER(Value(ident), Value(USER_SYSTEM())); }
+
+// ---------------------------------------------------------------------------
+// Login logs.
+
+bool STARTREJMOD() {
+  if (gStamp.empty()) gStamp = stampNow();
+  gLogIdent = USER_IDENT();
+  std::string pid = std::to_string(::getpid());
+  bool ok = true;
+  if (auto ini = TExtIniFile::New(installPath("\\RV\\INSTAL\\RejStart.ini"))) {
+    ini->WriteString(exeName() + "*" + moduleName(), pid + "-" + gStamp, gLogIdent);
+    ok = ini->UpdateFile() && ok;
+  } else {
+    ok = false;
+  }
+  if (auto ini = TExtIniFile::New(monthLog(now().date))) {
+    ini->WriteString(gLogIdent, exeName() + "*" + moduleName() + "*" + pid, "Login-" + gStamp);
+    ok = ini->UpdateFile() && ok;
+  } else {
+    ok = false;
+  }
+  return ok;
+}
+
+bool ENDREJMOD() {
+  if (gStamp.empty()) return false;
+  std::string pid = std::to_string(::getpid());
+  bool ok = true;
+  if (auto ini = TExtIniFile::New(installPath("\\RV\\INSTAL\\RejStart.ini"))) {
+    ini->DeleteKey(exeName() + "*" + moduleName(), pid + "-" + gStamp);
+    ok = ini->UpdateFile() && ok;
+  }
+  if (auto ini = TExtIniFile::New(monthLog(now().date))) {
+    std::string key = exeName() + "*" + moduleName() + "*" + pid;
+    std::string old = ini->ReadString(gLogIdent, key, "");
+    ini->WriteString(gLogIdent, key, old + "-Logout-" + stampNow());
+    ok = ini->UpdateFile() && ok;
+  } else {
+    ok = false;
+  }
+  return ok;
+}
+
+
+// ---------------------------------------------------------------------------
+// The monthly logs as CSV.
+
+namespace {
+
+// Code page 852 to Windows-1250, as the spreadsheet files want it.
+std::string toWin1250(const std::string& cp852) {
+  iconv_t cd = iconv_open("CP1250", "CP852");
+  if (cd == reinterpret_cast<iconv_t>(-1)) return cp852;
+  std::string out(cp852.size() * 2 + 4, '\0');
+  char* in = const_cast<char*>(cp852.data());
+  std::size_t inLeft = cp852.size();
+  char* o = out.data();
+  std::size_t outLeft = out.size();
+  while (inLeft > 0) {
+    if (iconv(cd, &in, &inLeft, &o, &outLeft) != static_cast<std::size_t>(-1)) break;
+    if (outLeft == 0) break;
+    // A character Windows-1250 lacks: written as "?".
+    ++in;
+    --inLeft;
+    *o++ = '?';
+    --outLeft;
+  }
+  iconv_close(cd);
+  out.resize(out.size() - outLeft);
+  return out;
+}
+
+// The n-th (1-based) "-"-separated part of a text; "" when there is none.
+std::string part(const std::string& s, int n) {
+  std::size_t from = 0;
+  for (int i = 1; i < n; ++i) {
+    from = s.find('-', from);
+    if (from == std::string::npos) return "";
+    ++from;
+  }
+  std::size_t to = s.find('-', from);
+  return s.substr(from, to == std::string::npos ? std::string::npos : to - from);
+}
+
+}  // namespace
+
+bool rejLogToCsv(const std::string& iniPath) {
+  auto ini = TExtIniFile::New(iniPath);
+  if (!ini) return false;
+  std::string csv = iniPath;
+  std::size_t dot = csv.find_last_of('.');
+  std::size_t slash = csv.find_last_of('/');
+  if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) csv.resize(dot);
+  csv += ".CSV";
+  std::string sep = ",";
+  std::string body = toWin1250("Użytkownik"_cp) + sep + "Exe*Nazwa*PID" + sep + "LogIn" + sep + "LogOut\r\n";
+  for (const std::string& section : ini->ReadSections())
+    for (const std::string& key : ini->ReadSection(section)) {
+      std::string value = ini->ReadString(section, key, "");
+      body += toWin1250(section) + sep + toWin1250(key) + sep + toWin1250(part(value, 2)) + sep +
+              toWin1250(part(value, 4)) + "\r\n";
+    }
+  std::ofstream out(csv, std::ios::binary | std::ios::trunc);
+  out << body;
+  return static_cast<bool>(out.flush());
+}
+
+// The Windows file dialog of the suite is a pick list of the monthly logs here.
+void REJLOG2CSV() {
+  std::string folder = installPath("\\RV\\INSTAL\\LOGS\\");
+  std::vector<std::string> files;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(folder, ec)) {
+    std::string name = e.path().filename().string();
+    std::string up = eval::upper(name);
+    if (up.rfind("REJLOG", 0) == 0 && up.size() > 4 && up.substr(up.size() - 4) == ".INI") files.push_back(name);
+  }
+  std::sort(files.begin(), files.end());
+  if (files.empty()) return;
+  std::vector<Value> items;
+  for (const std::string& f : files) items.push_back(ui::MYALCHADD(Value(f), Value(f), Value()));
+  std::string chosen = ui::CHOOSER("", Value(), Value(), Value(), Value::array(std::move(items)),
+                                   Value("Wybór plików do konwersji"_cp), false);
+  for (const std::string& f : files)
+    if (ui::CHOOSED(chosen, Value(f))) rejLogToCsv(os::findNoCase(folder + (folder.back() == '/' ? "" : "/") + f));
+}
+
+// ---------------------------------------------------------------------------
+// Start-up.
+
+std::string GETSTARTERMODE() { return gMode; }
+
+namespace {
+
+void upper(std::string& s) { s = eval::upper(s); }
+
+// Takes the launcher's shared record: only its identifier counts; the user is read
+// from the users table.
+bool userFromLauncher(xbase::Area& a, int system) {
+  std::string shared = REGREADUSER();
+  if (shared.empty()) return false;
+  UserRecord named = userRecordFrom(eval::S2A(shared));
+  if (named.ident.empty()) return false;
+  uint32_t rec = findIdent(a, named.ident);
+  if (!rec) return false;
+  setCurrentUser(readUser(a));
+  return USER_RMOD(5, system);
+}
+
+}  // namespace
+
+bool UZYTKOWNIK(bool forced, int system, const std::string& mode) {
+  bool opened = false;
+  xbase::Area* a = usersArea(&opened);
+  if (!a) endProgram();
+  USER_SYSTEM(system);
+  bool ok = false;
+  if (!forced && launcherLive() && !REGREADUSER().empty()) {
+    if (!userFromLauncher(*a, system)) {
+      if (!H_CHECK(false, true, system, std::nullopt, std::nullopt)) {
+        console::setColor("W/N");
+        console::clearScreen();
+        endProgram();
+      }
+    }
+    ok = true;
+  } else {
+    bool adminDone = false;
+    if (system == 9) {
+      int order = a->order();
+      a->setOrder(0);
+      for (a->goTop(); !a->eof(); a->skip(1))
+        if (a->get("NR_UZYTK").text() == " 0") {
+          if (isEmptyPassword(a->get("HASLO").number(), " 0")) {
+            setCurrentUser(readUser(*a));
+            adminDone = true;
+          }
+          break;
+        }
+      a->setOrder(order);
+    }
+    // The module's own menus gate every entry by the rights, so a user without
+    // access may log in and is offered nothing but the end of work.
+    ok = adminDone || H_CHECK(true, true, system, std::nullopt, std::nullopt);
+  }
+  if (!ok) return false;
+
+  const UserRecord user = currentUser();
+  bool marked = ISUSERLOGGED(user.ident);
+  if (launcherLive()) {
+    UserRecord shared = user;
+    shared.check = 0;  // the check value stays in this process
+    REGADDUSER(eval::A2S(userRecordValue(shared)));
+  }
+  callIf("INITVALPRMS", {Value(user.ident)});
+  if (!REGADDLOGGEDUSER(user.ident, system)) {
+    callIf("CHKREGRESULT", {Value(false)});
+    if (user.recno) a->unlock(user.recno);
+    resetLogin();
+    return false;
+  }
+  if (user.recno && a->lockedRecords().count(user.recno) == 0) {
+    a->goTo(user.recno);
+    if (a->lockRecord(user.recno, true)) {
+      a->put("NRMOD", Value(static_cast<double>(system), 2, 0));
+      a->commit();
+    } else if (!marked) {
+      data::alert("Błąd podczas logowania. Prawdopodobnie użytkownik już pracuje."_cp);
+      REGCLEARLOGGEDUSER(Value(user.ident), Value(system));
+      resetLogin();
+      return false;
+    }
+  }
+  (void)mode;
+  return true;
+}
+
+bool STARTER(int system, const std::string& modeIn, const std::string& keyword) {
+  if (gStarted) return false;
+  gStarted = true;
+  std::string mode = modeIn;
+  upper(mode);
+  gMode = mode;
+  if (mode.find('W') == std::string::npos) callIf("GETWINPROPERTY");
+  callIf("CHECKREG");
+  {
+    std::string dir = "\\RV\\INSTAL\\";
+    if (eval::varExists("DIRINST") && eval::varGet("DIRINST").isText() && !trim(eval::varGet("DIRINST").text()).empty())
+      dir = trim(eval::varGet("DIRINST").text());
+    if (auto p = os::resolve(dir + (dir.back() == '\\' ? "" : "\\") + "MSGS\\")) {
+      std::error_code ec;
+      fs::create_directories(*p, ec);
+    }
+  }
+  callIf("SAMBA", {Value(mode)});
+  console::setTitle(mode.find('M') != std::string::npos ? "Win TAVO Zintegrowany System Zarządzania Firmą"_cp
+                                                          : moduleName());
+
+  bool shell = false;
+  if (auto v = callIf("IAMSHELL")) shell = v->logical();
+  bool forced = false;
+  setLauncherLive(false);
+  if (!shell) {
+    int code = -1;
+    if (auto v = callIf("READMSGFROMPRNT"); v && v->isNumber()) code = static_cast<int>(v->number());
+    bool launcher = false;
+    if (auto v = callIf("IS_SHELL")) launcher = v->logical();
+    std::string flag;
+    if (auto v = callIf("GETINSTANCEFLAG"); v && v->isText()) flag = v->text();
+    if (launcher && code != 0) forced = true;
+    setLauncherLive(launcher && code == 0 && !flag.empty());
+  }
+  LoginClock c = now();
+  gLoginTime = c.time;
+  callIf("SETLOGGEDTIME", {Value(c.time)});
+  callIf("SETRUNTIME", {Value(c.time)});
+  bool ok = true;
+  if (mode.find('H') == std::string::npos) ok = UZYTKOWNIK(forced, system, mode);
+  if (!ok) return false;
+  std::string kw = keyword;
+  if (eval::upper(kw.substr(0, std::min<std::size_t>(5, kw.size()))) == "KEYB=") ui::SETKBUFFER(kw.substr(5));
+  STARTREJMOD();
+  if (eval::varExists("FLAGLOCKS") && eval::varGet("FLAGLOCKS").logical()) callIf("OPENLOCKS");
+  return true;
+}
+
+void resetStarter() {
+  gStarted = false;
+  gMode.clear();
+  gStamp.clear();
+  gLoginTime.clear();
+  gLogIdent.clear();
+}
+
+}  // namespace zux::session

@@ -1,0 +1,680 @@
+#include "session/session.hpp"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+
+#include "data/creation.hpp"
+#include "data/ui.hpp"
+#include "data/widths.hpp"
+#include "platform/console/console.hpp"
+#include "platform/console/get.hpp"
+#include "platform/eval/error.hpp"
+#include "platform/eval/eval.hpp"
+#include "platform/eval/format.hpp"
+#include "platform/eval/text.hpp"
+#include "platform/eval/typed.hpp"
+#include "platform/os/paths.hpp"
+#include "platform/xbase/area.hpp"
+#include "session/launcher.hpp"
+#include "session/module.hpp"
+#include "session/settings.hpp"
+#include "ui/frame.hpp"
+#include "ui/globals.hpp"
+
+namespace fs = std::filesystem;
+
+namespace zux::session {
+
+using namespace zux::literals;
+namespace con = zux::console;
+using eval::Args;
+using eval::Value;
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Identity.
+struct Identity {
+  std::string ns, nss, nsss, nssss, ver, internal, datetime;
+};
+std::mutex gIdMutex;
+Identity gId;
+
+std::string access(std::string Identity::*field, std::optional<std::string> value) {
+  std::lock_guard lock(gIdMutex);
+  std::string old = gId.*field;
+  if (value) gId.*field = std::move(*value);
+  return old;
+}
+
+std::string current(std::string Identity::*field) { return access(field, std::nullopt); }
+
+// ---------------------------------------------------------------------------
+std::optional<Value> callIfThere(std::string_view name, Args args = {}) {
+  if (!eval::functionExists(name)) return std::nullopt;
+  return eval::callFunction(name, args);
+}
+
+using zux::text::trim;
+
+std::string varText(std::string_view name) {
+  const Value* v = eval::varRef(name);
+  return v && v->isText() ? v->text() : std::string();
+}
+
+std::string two(int n) {
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "%02d", n);
+  return buf;
+}
+
+Value blanks(int n) { return Value(std::string(std::size_t(n), ' ')); }
+
+std::mutex gTargetMutex;
+PrintTarget gTarget;
+
+std::function<void(int)>& programEnd() {
+  static std::function<void(int)> end;
+  return end;
+}
+
+// Runs a block of C++ as a hot key.
+Value hotKey(std::function<void()> fn) {
+  return Value(eval::makeBlock([fn = std::move(fn)](Args&) {
+    fn();
+    return Value();
+  }));
+}
+
+// Ctrl+F10: the corner shows the free memory or the maker's name; inside a menu the
+// menu shows itself again without running the highlighted entry.
+void toggleMemo() {
+  const Value* memo = eval::varRef("MEMMEMO");
+  eval::varSet("MEMMEMO", Value(!(memo && memo->logical())));
+  ui::DISPMEMO();
+  if (eval::varExists("WSK_KON")) {
+    eval::varSet("WSK_KON", Value(false));
+    con::pushKey(con::K_ENTER);
+  }
+  if (const Value* pozs = eval::varRef("POZS"); pozs && pozs->isText()) eval::varSet("POZS", Value(" "));
+}
+
+// Ctrl+P: the print-file manager with every other hot key suspended while it runs.
+void printFileManager() {
+  if (!eval::functionExists("PRNVIEWPRN")) return;
+  std::vector<std::pair<int, Value>> saved;
+  for (int code = -100; code <= 430; ++code)
+    if (con::hasKey(code)) saved.push_back({code, con::setKey(code, Value())});
+  struct Restore {
+    std::vector<std::pair<int, Value>>& saved;
+    ~Restore() {
+      for (auto& [code, binding] : saved) con::setKey(code, binding);
+    }
+  } restore{saved};
+  callIfThere("PRNVIEWPRN");
+}
+
+void bindHotKeys() {
+  con::setKey(con::K_SH_F10, hotKey([] { callIfThere("HASLO0"); }));
+  con::setKey(con::K_CTRL_F10, hotKey(toggleMemo));
+  con::setKey(con::K_CTRL_P, hotKey(printFileManager));
+  con::setKey(con::K_CTRL_Q, hotKey([] { writeDiagnostic(); }));
+  con::setKey(con::K_CTRL_O, hotKey([] { callIfThere("AKTUZ", Args{Value(false)}); }));
+  con::setKey(con::K_ALT_S, hotKey([] { callIfThere("TAVOSENDMAIL"); }));
+  con::setKey(con::K_F1, Value());
+}
+
+// The session switches: the table engine, the console and the date form.
+void setSwitches() {
+  auto& s = eval::settings();
+  s.dateFormat = "yy.mm.dd";
+  s.epoch = 1940;
+  s.exact = false;
+  con::Get::setInsertMode(false);
+  con::setCursor(0);
+  xbase::setExclusiveDefault(false);
+}
+
+// The user's function-key macro n: pushes the text its block gives into the keyboard.
+Value macroSlot(int n) {
+  return Value(eval::makeBlock([n](Args&) {
+    const Value* blocks = eval::varRef("TKLAWBLOCK");
+    if (blocks && blocks->isArray() && int(blocks->array()->items.size()) >= n) {
+      Value text = eval::evalValue(blocks->array()->items[std::size_t(n - 1)]);
+      if (text.isText()) con::keyboard(text.text());
+    }
+    return Value();
+  }));
+}
+
+void declareSuiteGlobals() {
+  ui::globals::declareColors();
+  for (auto& [name, value] : suiteDefaults()) eval::varSet(name, value);
+  // The statistics office's service key has no built-in value: the installation
+  // supplies it; until then the variable is empty and the service unusable.
+  eval::publicVar("GUSLOG", Value(""));
+  std::vector<Value> evals(12);
+  for (int n = 2; n <= 12; ++n) evals[std::size_t(n - 1)] = macroSlot(n);
+  eval::varSet("TKLAWEVAL", Value::array(std::move(evals)));
+}
+
+bool flagFromParameter(const Value& v) {
+  return v.isText() && !v.text().empty() && (v.text()[0] == 'T' || v.text()[0] == 't');
+}
+
+// MEMTYPE may have been stored as "T"/"N" by older versions.
+void normaliseSettings() {
+  if (const Value* t = eval::varRef("MEMTYPE"); t && t->isText())
+    eval::varSet("MEMTYPE", Value(!t->text().empty() && (t->text()[0] == 'T' || t->text()[0] == 't')));
+}
+
+int today_year() {
+  int y, m, d;
+  eval::splitDate(today(), y, m, d);
+  return y;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+std::string GCFGNS(std::optional<std::string> v) { return access(&Identity::ns, std::move(v)); }
+std::string GCFGNSS(std::optional<std::string> v) { return access(&Identity::nss, std::move(v)); }
+std::string GCFGNSSS(std::optional<std::string> v) { return access(&Identity::nsss, std::move(v)); }
+std::string GCFGNSSSS(std::optional<std::string> v) { return access(&Identity::nssss, std::move(v)); }
+std::string GCFGVER(std::optional<std::string> v) { return access(&Identity::ver, std::move(v)); }
+std::string GCFGINTERNAL(std::optional<std::string> v) { return access(&Identity::internal, std::move(v)); }
+std::string GCFGDATETIME(std::optional<std::string> v) { return access(&Identity::datetime, std::move(v)); }
+std::string GCFGLIBINTERNAL() { return "850.016"; }
+std::string GCFGLIBDATETIME() { return "24.12.10 08:07"; }
+
+void resetIdentity() {
+  std::lock_guard lock(gIdMutex);
+  gId = Identity{};
+}
+
+std::vector<std::string> moduleInfoLines() {
+  auto pad = [](std::string s) {
+    if (s.size() < 50) s.append(50 - s.size(), ' ');
+    return s;
+  };
+  return {pad("Moduł: "_cp + current(&Identity::nsss)),
+          pad("   Wersja modułu:    "_cp + current(&Identity::internal) + " " + current(&Identity::datetime)),
+          pad("Wersja bibliotek: " + GCFGLIBINTERNAL() + " " + GCFGLIBDATETIME())};
+}
+
+void GCFGINFO() {
+  auto lines = moduleInfoLines();
+  data::alert(lines[0] + ";" + lines[1] + ";" + lines[2]);
+}
+
+bool UST_ZEST() {
+  std::string mode = varText("NS_R");
+  GCFGNSS("VOREVOR");
+  if (mode == "PK") {
+    GCFGNS("PK");
+  } else if (mode == "W") {
+    GCFGNS("FK");
+    GCFGNSS("RAPORTY: VOREVOR");
+  } else {
+    GCFGNS("FK");
+  }
+  if (mode != "P") {
+    GCFGINTERNAL("850.001");
+    GCFGDATETIME("22.11.03 10:13");
+  }
+  callIfThere("INST_BAJERY");
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+NamedValues suiteDefaults() {
+  std::vector<Value> empty12(12);
+  return {
+      {"IND", Value("NTX")},
+      {"MEMMEMO", Value(false)},
+      {"MAXHASLO", Value(25)},
+      {"PRNBELL", Value(1)},
+      {"PRNDW", Value("W")},
+      {"PRNELITE", Value("chr(27)+\"M\"")},
+      {"PRNKONDE", Value("chr(15)")},
+      {"PRNLW", Value(65)},
+      {"PRNNORMA", Value("chr(18)")},
+      {"PRNPAP", Value("C")},
+      {"PRNPRN", Value("LPT1")},
+      {"PRNPRZER", Value(2)},
+      {"PRNTF", Value(5)},
+      {"PRNTR", Value(5)},
+      {"DODMOUSEBTN", Value(false)},
+      {"DODMOUSEBTNREV", Value(false)},
+      {"DODMOUSEMOVE", Value(false)},
+      {"DODMOUSEDBL", Value(false)},
+      {"DODMOUSEDBLREV", Value(false)},
+      {"S", Value("Kelmiron")},
+      {"TKLAWSTRING", Value::array(empty12)},
+      {"TKLAWBLOCK", Value::array(empty12)},
+      {"DODEXCOPEN", Value(true)},
+      {"DODEXCDIR", Value("")},
+      {"DODXMLOPEN", Value(false)},
+      {"DODXMLPAR", Value("%F%")},
+      {"DODXMLEXE", Value("")},
+      {"DODASKFRM", Value(true)},
+      {"DODCALCFRM", Value("yy-mm-dd")},
+      {"DODCSVCOMA", Value(false)},
+      {"FLAGLOCKS", Value(false)},
+      {"GUSQ", Value(false)},
+      {"GUSKL", Value(false)},
+      {"VIESKL", Value(false)},
+      {"VATKL", Value(false)},
+      {"PRNNIP", Value(0)},
+      {"FLAGPRNDFLT", Value(true)},
+      {"FLAGPRNSNCHR", Value(false)},
+      {"FLAGMTEWID", Value(false)},
+      {"IDOLOG", blanks(20)},
+      {"IDOPSW", blanks(20)},
+  };
+}
+
+NamedValues moduleSettingDefaults(int year, int startMonth, const std::string& bookingMonth) {
+  std::string start = std::to_string(year) + two(startMonth);
+  NamedValues v = {
+      {"MEMSYNT", Value(3)},       {"MEMK1", Value(3)},          {"MEMK2", Value(5)},
+      {"MEMK3", Value(5)},         {"MEMK4", Value(5)},          {"MEMK5", Value(5)},
+      {"MEMSK1", Value(5)},        {"MEMSK2", Value(3)},         {"MEMSK3", Value(0)},
+      {"MEMSK4", Value(0)},        {"MEMSK5", Value(0)},         {"MEMMC", Value(start)},
+      {"MEMMM", Value(bookingMonth)}, {"ARCHROK", Value(start)}, {"CHK_MC", Value(start)},
+      {"CHK_MM", Value(bookingMonth)}, {"MEMGR", Value("N")},    {"MEMGRDEN", Value("T")},
+      {"MEMMC2", Value(true)},     {"MEMSPROZ", Value(true)},    {"MEMBO", Value(true)},
+      {"MEMDZDAT", Value(false)},  {"MEMNUMDZ", Value("M")},     {"MEMKOSZ", Value(false)},
+      {"MEMFAK", Value(true)},     {"MEMRENAM", Value(true)},    {"MEMKONTP", Value(false)},
+      {"MEMKSO", Value(false)},    {"MEMAUTO", Value(true)},     {"MEMPOWT", Value(false)},
+      {"MEMDEKR0", Value(true)},   {"MEMEMPTRE", Value(true)},   {"MEMTYPE", Value(false)},
+      {"MEMKTRSUM", Value(false)}, {"MEMPAAUTO", Value(false)},  {"MEMGENDOW", Value(false)},
+      {"MEMLASTNR", Value(0)},     {"MEMWAR", Value("99,999,999,999.99")},
+      {"MEMNAG", Value(false)},    {"MEMWYDK3", Value(false)},   {"MEMZERO", Value(false)},
+      {"MEMSZERO", Value(false)},  {"MEMWYDN1", Value(false)},   {"MEMKALK", Value("N")},
+      {"MEMROZ", Value(true)},     {"MEMOSDATA", Value("K")},    {"MEMKONTOP", Value(false)},
+      {"MEMNARBO", Value(true)},   {"MEMCZYBILA", Value("B")},   {"MEMKNAG", blanks(40)},
+  };
+  for (int i = 1; i <= 8; ++i) v.push_back({"MEMKNAG" + std::to_string(i), Value("")});
+  NamedValues rest = {
+      {"MEMNRPACZ", blanks(8)},   {"MEMNRKBO", blanks(8)},   {"MEMSUM", Value(0)},
+      {"MEMSUMBO", Value(0)},     {"MEMM14", Value(false)},  {"MEM2KSO", Value(false)},
+      {"MEMPK", Value(true)},     {"MEMZER", Value(true)},   {"MEMWYDM1", Value(false)},
+      {"MEMDOWOD", Value(false)}, {"MEMPASW", Value(false)}, {"MEMTYPW", Value(false)},
+      {"MEMIDROZ", Value(false)}, {"FORMWAR", Value(false)}, {"RMEM", Value(false)},
+      {"ARCHIWUM", Value(false)}, {"DIR_PACZ", Value(false)}, {"FKARCHIWUM", Value(false)},
+  };
+  v.insert(v.end(), rest.begin(), rest.end());
+  return v;
+}
+
+void FKSTART() {
+  for (auto& [name, value] : moduleSettingDefaults(today_year())) {
+    // The amount picture is held in memory ready for TRANSFORM.
+    if (name == "MEMWAR") eval::varSet(name, Value("@E " + value.text()));
+    else eval::varSet(name, value);
+  }
+}
+
+bool writeDefaultSettings(const std::string& folder, int year, int startMonth, std::string* error,
+                          const std::string& bookingMonth) {
+  if (startMonth < 1 || startMonth > 12) {
+    if (error) *error = "Błędny miesiąc początku roku finansowego: "_cp + std::to_string(startMonth);
+    return false;
+  }
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  std::string dir = folder.empty() || folder.back() == '/' ? folder : folder + "/";
+  // Privates hide the process's own variables of the same names while the files are
+  // written, and vanish with the scope.
+  eval::PrivateScope scope;
+  NamedValues values = moduleSettingDefaults(year, startMonth, bookingMonth);
+  for (auto& [name, value] : values)
+    if (name.rfind("MEM", 0) == 0 || name.rfind("CHK_", 0) == 0) scope.declare(name, value);
+  return eval::saveMem(dir + "FKmem.mem", "MEM*", error) && eval::saveMem(dir + "FKmem2.mem", "CHK_*", error);
+}
+
+// ---------------------------------------------------------------------------
+void SAMBA(const std::string& modes) {
+  eval::ProcFrame frame("SAMBA");
+  if (eval::varExists("S")) {
+    ui::RAMA(Value(GCFGNSSS()), Value());
+    return;
+  }
+  setSwitches();
+  bindHotKeys();
+  if (GCFGNSS().empty()) GCFGNSS(GCFGNS());
+  declareSuiteGlobals();
+
+  INITDEFPRMS();
+  INITVALPRMS("");
+  callIfThere("INITPASSWDPARAMS", Args{Value(false)});
+  eval::varSet("FLAGLOCKS", Value(flagFromParameter(GETPARVAL("LOGLOCKS"))));
+  callIfThere("CZYT_DOD_PAR");
+
+  std::string upperModes = eval::upper(modes);
+  xbase::setExclusiveDefault(false);
+  callIfThere("UST_KOLORC");
+
+  callIfThere(GCFGNS() + "START");
+
+  con::clearScreen();
+  ui::RAMA(Value(GCFGNSSS()), Value());
+  con::say(con::maxRow(), 0, std::string(std::size_t(con::maxCol() + 1), ' '));
+
+  if (upperModes.find('P') == std::string::npos) {
+    callIfThere("PRNGETCONFIG");
+    // A Linux desktop names no default printer for a character-cell program; the
+    // print target stays as the printer configuration left it.
+  }
+
+  callIfThere("READTKLAW");
+  callIfThere("CZYT_DEF_KLAW");
+  callIfThere("ABANKINIT");
+  callIfThere("ZMIAINI");
+}
+
+bool UST3_ZEST() {
+  eval::ProcFrame frame("UST3_ZEST");
+  con::setKey(con::K_F1, Value());
+  std::string code = GCFGNS();
+  bool generator = code.rfind("PK", 0) == 0;
+  if (generator) GCFGNS("FK");
+  {
+    struct Back {
+      bool on;
+      std::string code;
+      ~Back() {
+        if (on) GCFGNS(code);
+      }
+    } back{generator, code};
+    Args none;
+    eval::callFunction("WYB_MEM", none);
+  }
+  if (con::lastKey() == con::K_ESC) {
+    xbase::workspace().closeAll();
+    return false;
+  }
+  normaliseSettings();
+  MENSTART();
+  if (!data::LOAD_DL_X(true)) {
+    endProgram(1);
+  }
+  data::PODZ_K();
+  if (xbase::workspace().used(125)) xbase::workspace().close(125);
+  return true;
+}
+
+void MENSTART() {
+  std::string mode = varText("NS_R");
+  if (mode == "PK") {
+    std::string nsyst = varText("NSYST");
+    if (!nsyst.empty() && nsyst[0] == '2') {
+      callIfThere("PKTWORZ", Args{Value(nsyst.substr(1))});
+      xbase::workspace().closeAll();
+      endProgram(0);
+    }
+  } else if (mode == "O") {
+    eval::publicVar("ZDB");
+    const Value* mc2 = eval::varRef("MEMMC2");
+    eval::varSet("FL_MEMMC2", Value(mc2 && mc2->logical()));
+  } else if (mode == "P") {
+    SPRMEM();
+    auto flag = [](const char* name) {
+      const Value* v = eval::varRef(name);
+      return Value(v && v->logical());
+    };
+    eval::varSet("FL_ROZL", Value(true));
+    eval::varSet("FL_KSO", flag("MEMKSO"));
+    eval::varSet("FL_PRZEC", flag("MEMKONTP"));
+    eval::varSet("FL_FAKT", flag("MEMFAK"));
+    eval::varSet("FL_KOSZT", flag("MEMKOSZ"));
+    eval::varSet("FL_POWT", flag("MEMPOWT"));
+    eval::varSet("FL_WZOR", Value(true));
+    eval::varSet("FL_MEMMC2", flag("MEMMC2"));
+  } else if (mode == "W") {
+    if (auto picture = callIfThere("UST_PICT", Args{Value(13)})) eval::varSet("FORMWAR", *picture);
+  }
+}
+
+bool SPRMEM() {
+  eval::ProcFrame frame("SPRMEM");
+  std::string file = data::SETARCH("00_FIN") + GCFGNS() + "MEM.mem";
+  FKVARLOAD(file);
+  normaliseSettings();
+  int y, m, d;
+  eval::splitDate(today(), y, m, d);
+  int dlK = data::dlK();
+  NamedValues fallbacks = {
+      {"ARCHROK", Value(std::to_string(y) + "01")},
+      {"MEMKALK", Value("N")},
+      {"PRNPAP", Value("C")},
+      {"PRNPRN", Value(std::string("LPT1") + std::string(12, ' '))},
+      {"PRNBELL", Value(3)},
+      {"PRNPRZER", Value(1)},
+      {"PRNDW", Value("W")},
+      {"PRNLW", Value(65)},
+      {"PRNKONDE", Value("chr(15)" + std::string(26, ' '))},
+      {"PRNNORMA", Value("chr(18)" + std::string(26, ' '))},
+      {"MEMSK1", Value(5)},
+      {"MEMSK2", Value(3)},
+      {"MEMSK3", Value(0)},
+      {"MEMSK4", Value(0)},
+      {"MEMSK5", Value(0)},
+      {"MEMK1", Value(3)},
+      {"MEMK2", Value(5)},
+      {"MEMK3", Value(dlK)},
+      {"MEMK4", Value(dlK)},
+      {"MEMK5", Value(dlK)},
+      {"MEMGR", Value("N")},
+      {"MEMSUM", Value(0)},
+      {"MEMSUMBO", Value(0)},
+      {"MEMSYNT", Value(3)},
+      {"MEMNRPACZ", blanks(8)},
+      {"MEMNRKBO", blanks(8)},
+      {"MEMAUTO", Value(true)},
+      {"MEM2KSO", Value(false)},
+      {"MEMSPROZ", Value(true)},
+      {"MEMKNAG", blanks(40)},
+  };
+  for (int i = 1; i <= 8; ++i) fallbacks.push_back({"MEMKNAG" + std::to_string(i), Value("")});
+  NamedValues more = {
+      {"MEMNUMDZ", Value("M")},
+      {"MEMMC", Value(std::to_string(y) + two(m))},
+      // No booking month of text type: the first month of the fiscal year.
+      {"MEMMM", Value("01")},
+      {"MEMMC2", Value(true)},
+      {"MEMDEKR0", Value(true)},
+      {"MEMEMPTRE", Value(true)},
+      {"MEMWAR", Value("@E 99,999,999,999.99")},
+  };
+  fallbacks.insert(fallbacks.end(), more.begin(), more.end());
+  for (auto& [name, value] : fallbacks) {
+    const Value* v = eval::varRef(name);
+    if (!v || v->type() != value.type()) eval::varSet(name, value);
+  }
+  // MEMGRDEN follows MEMGR when it is missing.
+  if (const Value* den = eval::varRef("MEMGRDEN"); !den || !den->isText()) eval::varSet("MEMGRDEN", eval::varGet("MEMGR"));
+
+  // The control levels are kept from the longest to the shortest.
+  std::vector<double> levels;
+  for (int i = 1; i <= 5; ++i) levels.push_back(eval::varGet("MEMSK" + std::to_string(i)).number());
+  std::sort(levels.begin(), levels.end(), std::greater<>());
+  for (int i = 1; i <= 5; ++i) eval::varSet("MEMSK" + std::to_string(i), Value(int(levels[std::size_t(i - 1)])));
+
+  return FKVARSAVE(file, "mem*");
+}
+
+// ---------------------------------------------------------------------------
+PrintTarget printTarget() {
+  std::lock_guard lock(gTargetMutex);
+  return gTarget;
+}
+
+bool USTAW_SETPRN(const std::string& target, bool append) {
+  bool failed = false;
+  Value result = eval::guarded(
+      [&]() -> Value {
+        std::string t = trim(target);
+        bool port = t == "LPT1" || t == "Emulator drukarki PDF";
+        if (port) {
+          std::lock_guard lock(gTargetMutex);
+          gTarget = PrintTarget{"", t};
+          return Value(true);
+        }
+        std::string name = eval::upper(t);
+        if (name.find('.') == std::string::npos) name += ".prn";
+        auto path = os::resolve(name);
+        if (!path) {
+          data::alert("Brak praw dostępu do "_cp + name);
+          return Value(false);
+        }
+        std::error_code ec;
+        if (fs::exists(*path, ec)) {
+          int choice = append ? 2
+                              : data::alert("Zbiór wydruków "_cp + name + " istnieje",
+                                            {"Kasowanie", "Dopisywanie", "Rezygnacja"});
+          if (choice == 1) {
+            if (!fs::remove(*path, ec)) {
+              data::alert("Nie udało się skasować zbioru "_cp + name);
+              return Value(false);
+            }
+          } else if (choice != 2) {
+            return Value(false);
+          }
+        }
+        std::ofstream f(*path, std::ios::app | std::ios::binary);
+        if (!f) {
+          data::alert("Brak praw dostępu do "_cp + name);
+          return Value(false);
+        }
+        std::lock_guard lock(gTargetMutex);
+        gTarget = PrintTarget{fs::absolute(*path, ec).string(), ""};
+        return Value(true);
+      },
+      &failed);
+  if (failed) {
+    data::alert("Wystąpił błąd podczas próby ustawienia zbioru wydrukowego."_cp);
+    return false;
+  }
+  return result.logical();
+}
+
+// ---------------------------------------------------------------------------
+void setProgramEnd(std::function<void(int)> end) { programEnd() = std::move(end); }
+
+void endProgram(int status) {
+  if (programEnd()) programEnd()(status);
+  if (con::isOpen()) {
+    con::setColor("W/N");
+    con::clearScreen();
+    con::setPos(0, 0);
+    con::closeConsole();
+  }
+  std::exit(status);
+}
+
+// ---------------------------------------------------------------------------
+std::vector<std::string> diagnosticLines() {
+  std::vector<std::string> lines;
+  lines.push_back("Module: " + GCFGNS() + "/" + GCFGNSS() + "/" + GCFGNSSS() + "/" + GCFGNSSSS());
+  if (con::isOpen()) {
+    lines.push_back("cursorPos: " + std::to_string(con::row()) + "," + std::to_string(con::col()));
+    lines.push_back(con::screenRow(0));
+    lines.push_back(con::screenRow(1));
+  } else {
+    lines.push_back("cursorPos: Unknown");
+    lines.push_back("");
+    lines.push_back("");
+  }
+  xbase::Workspace& ws = xbase::workspace();
+  for (int n = 1; n <= 512; ++n) {
+    if (!ws.used(n)) continue;
+    xbase::Area& a = ws.area(n);
+    char num[8];
+    std::snprintf(num, sizeof num, "%3d", n);
+    std::string where = a.alias() + " " + std::to_string(a.recno()) + "/" + std::to_string(a.recCount()) + "[" +
+                        std::to_string(a.order()) + "]";
+    if (where.size() < 25) where.append(25 - where.size(), ' ');
+    lines.push_back(std::string(n == ws.current() ? "-->" : "   ") + num + ". " + where + a.path());
+  }
+  return lines;
+}
+
+bool writeDiagnostic(const std::string& file) {
+  auto path = os::resolve(file);
+  if (!path) return false;
+  std::error_code ec;
+  fs::remove(*path, ec);
+  std::ofstream f(*path, std::ios::binary | std::ios::trunc);
+  if (!f) return false;
+  for (const std::string& line : diagnosticLines()) f << line << "\r\n";
+  f << '\f';
+  return bool(f);
+}
+
+std::string F_ZEWN(const std::string& program, const std::string& output) {
+  writeDiagnostic("zewn.txt");
+  std::string out = output.find('.') == std::string::npos ? output + ".txt" : output;
+  auto outPath = os::resolve(out);
+  if (program.empty() || !outPath) return "";
+  // The program is started directly with its one argument, never through a shell.
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    const char* argv[] = {program.c_str(), out.c_str(), nullptr};
+    ::execvp(program.c_str(), const_cast<char* const*>(argv));
+    ::_exit(127);
+  }
+  if (pid > 0) {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+  }
+  std::ifstream f(*outPath, std::ios::binary);
+  std::string text(50, '\0');
+  f.read(text.data(), 50);
+  text.resize(std::size_t(f.gcount()));
+  return trim(text);
+}
+
+// ---------------------------------------------------------------------------
+void registerSessionFunctions() {
+  auto reg = [](const char* name, eval::NativeFn fn) { eval::registerFunction(name, std::move(fn)); };
+  // The identity accessors replace their value only when given one of text type.
+  auto accessor = [&](const char* name, std::string (*fn)(std::optional<std::string>)) {
+    reg(name, [fn](Args& a) {
+      return Value(fn(a[0].isText() ? std::optional<std::string>(a[0].text()) : std::nullopt));
+    });
+  };
+  accessor("GCFGNS", GCFGNS);
+  accessor("GCFGNSS", GCFGNSS);
+  accessor("GCFGNSSS", GCFGNSSS);
+  accessor("GCFGNSSSS", GCFGNSSSS);
+  accessor("GCFGVER", GCFGVER);
+  accessor("GCFGINTERNAL", GCFGINTERNAL);
+  accessor("GCFGDATETIME", GCFGDATETIME);
+  eval::registerTyped("GCFGLIBINTERNAL", &GCFGLIBINTERNAL);
+  eval::registerTyped("GCFGLIBDATETIME", &GCFGLIBDATETIME);
+  eval::registerTyped("GCFGINFO", &GCFGINFO);
+  eval::registerTyped("UST_ZEST", &UST_ZEST);
+  eval::registerTyped("UST3_ZEST", &UST3_ZEST);
+  eval::registerTyped("MENSTART", &MENSTART);
+  eval::registerTyped("FKSTART", &FKSTART);
+  eval::registerTyped("SPRMEM", &SPRMEM);
+  reg("SAMBA", [](Args& a) {
+    SAMBA(a[0].isText() ? a[0].text() : "");
+    return Value();
+  });
+  reg("USTAW_SETPRN", [](Args& a) { return Value(USTAW_SETPRN(a[0].isText() ? a[0].text() : "", a.has(1))); });
+  reg("F_ZEWN", [](Args& a) { return Value(F_ZEWN(a[0].isText() ? a[0].text() : "", a[1].isText() ? a[1].text() : "")); });
+  registerLauncherFunctions();
+}
+
+}  // namespace zux::session

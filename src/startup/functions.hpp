@@ -1,9 +1,0 @@
-#pragma once
-
-namespace zux::startup {
-
-// Registers the utilities and month routines of this folder, and the small library
-// functions of the data layer, with the evaluator by name.
-void registerUtilityFunctions();
-
-}  // namespace zux::startup

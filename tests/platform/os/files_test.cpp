@@ -1,0 +1,153 @@
+#include "platform/os/files.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+#include "support/fork_child.hpp"
+#include "support/temp_dir.hpp"
+
+using namespace zux::os;
+using zux::testing::readFile;
+using zux::testing::TempDir;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<std::string> namesIn(const TempDir& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir.path())) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The step the injected fault fails, with ENOSPC.
+WriteStep gFailing = WriteStep::create;
+int failOneStep(WriteStep step) { return step == gFailing ? ENOSPC : 0; }
+
+struct FaultGuard {
+  explicit FaultGuard(WriteStep step) {
+    gFailing = step;
+    setWriteFault(&failOneStep);
+  }
+  ~FaultGuard() { setWriteFault(nullptr); }
+};
+
+}  // namespace
+
+TEST(WriteFileAtomically, ReplacesTheTargetWhole) {
+  TempDir dir;
+  std::string path = dir.write("A.INI", std::string(5000, 'o'));
+  const std::string cases[] = {"short", "", std::string(300000, 'n')};
+  for (const std::string& content : cases) {
+    WriteResult r = writeFileAtomically(path, content);
+    EXPECT_TRUE(r) << r.error;
+    EXPECT_EQ(readFile(path), content);
+    EXPECT_EQ(namesIn(dir), std::vector<std::string>{"A.INI"});  // no temporary left
+  }
+  std::string fresh = dir.file("NEW.MEM");
+  ASSERT_TRUE(writeFileAtomically(fresh, "new"));
+  EXPECT_EQ(readFile(fresh), "new");
+}
+
+TEST(WriteFileAtomically, AFailedStepLeavesTheOldFileAndNoTemporary) {
+  for (WriteStep step : {WriteStep::create, WriteStep::write, WriteStep::sync, WriteStep::rename}) {
+    SCOPED_TRACE(int(step));
+    TempDir dir;
+    std::string path = dir.write("A.INI", "old contents");
+    FaultGuard fault(step);
+    WriteResult r = writeFileAtomically(path, "new contents");
+    EXPECT_FALSE(r);
+    EXPECT_EQ(r.error, ENOSPC);
+    EXPECT_EQ(r.step, step);
+    EXPECT_EQ(readFile(path), "old contents");
+    EXPECT_EQ(namesIn(dir), std::vector<std::string>{"A.INI"});
+  }
+}
+
+TEST(WriteFileAtomically, AFailedFolderSyncIsReportedWithTheNewFileInPlace) {
+  TempDir dir;
+  std::string path = dir.write("A.INI", "old");
+  FaultGuard fault(WriteStep::syncFolder);
+  WriteResult r = writeFileAtomically(path, "new");
+  EXPECT_EQ(r.error, ENOSPC);
+  EXPECT_EQ(r.step, WriteStep::syncFolder);
+  EXPECT_EQ(readFile(path), "new");
+  EXPECT_EQ(namesIn(dir), std::vector<std::string>{"A.INI"});
+}
+
+TEST(WriteFileAtomically, AMissingFolderFailsAtTheStart) {
+  TempDir dir;
+  WriteResult r = writeFileAtomically(dir.file("no/such/A.INI"), "x");
+  EXPECT_EQ(r.error, ENOENT);
+  EXPECT_EQ(r.step, WriteStep::create);
+}
+
+TEST(WriteFileAtomically, KeepCreatesOnceAndNeverReplaces) {
+  TempDir dir;
+  std::string path = dir.file("UZSALT.CFG");
+  ASSERT_TRUE(writeFileAtomically(path, "first", IfExists::keep));
+  WriteResult r = writeFileAtomically(path, "second", IfExists::keep);
+  EXPECT_EQ(r.error, EEXIST);
+  EXPECT_EQ(r.step, WriteStep::rename);
+  EXPECT_EQ(readFile(path), "first");
+  EXPECT_EQ(namesIn(dir), std::vector<std::string>{"UZSALT.CFG"});
+}
+
+// Two writers of one file, and a reader meanwhile: every read and the end state
+// are one writer's whole contents.
+TEST(WriteFileAtomically, TwoThreadsLeaveOneWholeVersion) {
+  TempDir dir;
+  std::string path = dir.write("A.INI", std::string(100000, 'o'));
+  const std::string a(100000, 'a'), b(70000, 'b');
+  std::atomic<bool> done{false};
+  std::atomic<int> torn{0}, failed{0};
+  auto writer = [&](const std::string& content) {
+    for (int i = 0; i < 150; ++i)
+      if (!writeFileAtomically(path, content)) ++failed;
+  };
+  std::thread reader([&] {
+    while (!done) {
+      std::string s = readFile(path);
+      if (s != a && s != b && s != std::string(100000, 'o')) ++torn;
+    }
+  });
+  std::thread t1(writer, a), t2(writer, b);
+  t1.join();
+  t2.join();
+  done = true;
+  reader.join();
+  EXPECT_EQ(failed, 0);
+  EXPECT_EQ(torn, 0);
+  std::string end = readFile(path);
+  EXPECT_TRUE(end == a || end == b);
+  EXPECT_EQ(namesIn(dir), std::vector<std::string>{"A.INI"});
+}
+
+TEST(WriteFileAtomically, TwoProcessesLeaveOneWholeVersion) {
+  TempDir dir;
+  std::string path = dir.write("A.INI", "old");
+  const std::string a(100000, 'a'), b(70000, 'b');
+  auto writeMany = [&path](const std::string& content) {
+    bool ok = true;
+    for (int i = 0; i < 150; ++i) ok = bool(writeFileAtomically(path, content)) && ok;
+    return ok;
+  };
+  zux::testing::Child child({[&] { return writeMany(b); }});
+  bool childOk = false;
+  std::thread other([&] { childOk = child.step(); });
+  bool parentOk = writeMany(a);
+  other.join();
+  EXPECT_TRUE(parentOk);
+  EXPECT_TRUE(childOk);
+  std::string end = readFile(path);
+  EXPECT_TRUE(end == a || end == b);
+  EXPECT_EQ(namesIn(dir), std::vector<std::string>{"A.INI"});
+}
