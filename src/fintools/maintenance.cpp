@@ -1,5 +1,7 @@
 #include "fintools/maintenance.hpp"
 
+#include <functional>
+
 #include "data/areas.hpp"
 #include "data/creation.hpp"
 #include "data/open.hpp"
@@ -35,7 +37,7 @@ std::string withReuse(const char* alias, const std::string& mode) {
 }
 
 // Creates a missing finance table in the year's folder; false (told) when it cannot be.
-bool ensureTable(const char* file, const char* name, bool (*create)()) {
+bool ensureTable(const std::string& file, const char* name, bool (*create)()) {
   const TableHooks& h = tableHooks();
   if (h.fileExists && h.fileExists(yearFolder() + file)) return true;
   if (create()) return true;
@@ -57,46 +59,39 @@ ReportFilesFn& reportFiles() {
 
 }  // namespace
 
+namespace {
+
+// A finance table of the year: created when missing, then opened with the mode
+// through its opener and closed.
+bool financeTable(const char* alias, bool (*create)(), const std::function<bool(const std::string&)>& open,
+                  const std::string& mode) {
+  std::string m = withReuse(alias, mode);
+  if (!ensureTable((std::string(alias) + ".DBF").c_str(), alias, create)) return false;
+  return openAndClose(alias, [&] { return open(m); });
+}
+
+}  // namespace
+
 bool INI1(const std::string& mode) {
-  std::string m = withReuse("KSO", mode);
-  if (!ensureTable("KSO.DBF", "KSO", &CREATE_KSO)) return false;
-  return openAndClose("KSO", [&] { return OPENKSO(false, std::nullopt, m); });
+  return financeTable("KSO", &CREATE_KSO, [](const std::string& m) { return OPENKSO(false, std::nullopt, m); }, mode);
 }
-
 bool INI3(const std::string& mode) {
-  std::string m = withReuse("KOSZTY", mode);
-  if (!ensureTable("KOSZTY.DBF", "KOSZTY", &CREATE_KOSZ)) return false;
-  return openAndClose("KOSZTY", [&] { return OPENKOSZ(false, m); });
+  return financeTable("KOSZTY", &CREATE_KOSZ, [](const std::string& m) { return OPENKOSZ(false, m); }, mode);
 }
-
 bool INI4(const std::string& mode) {
-  std::string m = withReuse("OBRMC", mode);
-  if (!ensureTable("OBRMC.DBF", "OBRMC", &CREATE_OM)) return false;
-  return openAndClose("OBRMC", [&] { return OPENOM(std::nullopt, m); });
+  return financeTable("OBRMC", &CREATE_OM, [](const std::string& m) { return OPENOM(std::nullopt, m); }, mode);
 }
-
 bool INI5(const std::string& mode) {
-  std::string m = withReuse("OBRROCZ", mode);
-  if (!ensureTable("OBRROCZ.DBF", "OBRROCZ", &CREATE_OR)) return false;
-  return openAndClose("OBRROCZ", [&] { return OPENOR(std::nullopt, m); });
+  return financeTable("OBRROCZ", &CREATE_OR, [](const std::string& m) { return OPENOR(std::nullopt, m); }, mode);
 }
-
 bool INI6(const std::string& mode) {
-  std::string m = withReuse("ROZLICZ", mode);
-  if (!ensureTable("ROZLICZ.DBF", "ROZLICZ", &CREATE_ROZL)) return false;
-  return openAndClose("ROZLICZ", [&] { return OPENROZL(false, false, m); });
+  return financeTable("ROZLICZ", &CREATE_ROZL, [](const std::string& m) { return OPENROZL(false, false, m); }, mode);
 }
-
 bool INI7(const std::string& mode) {
-  std::string m = withReuse("KONTAP", mode);
-  if (!ensureTable("KONTAP.DBF", "KONTAP", &CREATE_KONP)) return false;
-  return openAndClose("KONTAP", [&] { return OPENKONTAP(false, m); });
+  return financeTable("KONTAP", &CREATE_KONP, [](const std::string& m) { return OPENKONTAP(false, m); }, mode);
 }
-
 bool INI8(const std::string& mode) {
-  std::string m = withReuse("DEFPLK", mode);
-  if (!ensureTable("DEFPLK.DBF", "DEFPLK", &CREATE_DEFP)) return false;
-  return openAndClose("DEFPLK", [&] { return OPENDEFP(false, m); });
+  return financeTable("DEFPLK", &CREATE_DEFP, [](const std::string& m) { return OPENDEFP(false, m); }, mode);
 }
 
 bool INI9(const std::string& mode, int which) {
