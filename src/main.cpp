@@ -16,6 +16,7 @@
 #include "data/functions.hpp"
 #include "data/hotkeys.hpp"
 #include "data/open.hpp"
+#include "fintools/functions.hpp"
 #include "output/setup.hpp"
 #include "platform/console/console.hpp"
 #include "platform/eval/error.hpp"
@@ -77,6 +78,7 @@ void setUp() {
   data::installOpenService();
   ui::setupUi();
   ui::registerMenuFormBrowseFunctions();
+  data::registerFintoolsFunctions();
   data::INST_BAJERY();
   session::registerSettingsFunctions();
   session::registerLoginFunctions();

@@ -41,6 +41,7 @@ const std::vector<Rule> kRules = {
     {"", Kind::Program},
     {"startup", Kind::Subsystem},
     {"output", Kind::Subsystem},
+    {"fintools", Kind::Subsystem},
     {"session", Kind::Subsystem},
     {"ui", Kind::Subsystem},
     {"data", Kind::Subsystem},

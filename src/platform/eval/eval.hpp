@@ -187,6 +187,15 @@ std::vector<std::string> varNames(std::string_view mask = "*");
 // and replaces. Both return false (with the error in *err when given) on failure.
 bool saveMem(const std::string& path, std::string_view mask, std::string* err = nullptr);
 bool restoreMem(const std::string& path, std::string* err = nullptr);
+// The variables of a .mem file as it holds them, in file order (names as written),
+// without touching any variable; nullopt (with the error) when missing or damaged.
+struct MemEntry {
+  std::string name;
+  Value value;
+};
+std::optional<std::vector<MemEntry>> readMemFile(const std::string& path, std::string* err = nullptr);
+// Writes the entries as a .mem file, aside and renamed into place.
+bool writeMemFile(const std::string& path, const std::vector<MemEntry>& entries, std::string* err = nullptr);
 
 // ---------------------------------------------------------------------------
 // The typed text form of values: "A3 N1 5C2 ABLT" is {5, "AB", .T.}. The block, when

@@ -220,54 +220,59 @@ bool fail(std::string* err, std::string msg) {
 
 }  // namespace
 
-bool saveMem(const std::string& path, std::string_view mask, std::string* err) {
-  if (mask.empty()) mask = "*";
-  std::string out;
-  for (const std::string& key : varNames(mask)) {
-    Value* v = detail::findVar(key);
-    if (!v) continue;
-    unsigned char hdr[32] = {};
-    std::memcpy(hdr, key.data(), std::min<std::size_t>(key.size(), 10));
-    std::string body;
-    switch (v->type()) {
-      case Type::Text: {
-        std::size_t len = v->text().size() + 1;
-        if (len > 0xFFFF)
-          return fail(err, "Zbyt długi tekst zmiennej "_cp + key + " do zapisu w " + path);
-        hdr[11] = 0xC3;
-        hdr[16] = static_cast<unsigned char>(len & 0xFF);
-        hdr[17] = static_cast<unsigned char>(len >> 8);
-        body = v->text();
-        body.push_back('\0');
-        break;
-      }
-      case Type::Number: {
-        int w, d;
-        numberFormat(*v, w, d);
-        hdr[11] = 0xCE;
-        hdr[16] = static_cast<unsigned char>(std::min(w, 255));
-        hdr[17] = static_cast<unsigned char>(std::min(d, 255));
-        double n = v->number();
-        putLe(body, &n, 8);
-        break;
-      }
-      case Type::Date: {
-        hdr[11] = 0xC4;
-        hdr[16] = 1;
-        double n = v->date().jd;
-        putLe(body, &n, 8);
-        break;
-      }
-      case Type::Logical:
-        hdr[11] = 0xCC;
-        hdr[16] = 1;
-        body.push_back(v->logical() ? 1 : 0);
-        break;
-      default: continue;  // arrays, blocks and objects have no place in the layout
+namespace {
+
+// One variable's header and value in the layout of the file.
+bool encodeEntry(std::string& out, const std::string& key, const Value& v, const std::string& path, std::string* err) {
+  unsigned char hdr[32] = {};
+  std::memcpy(hdr, key.data(), std::min<std::size_t>(key.size(), 10));
+  std::string body;
+  switch (v.type()) {
+    case Type::Text: {
+      std::size_t len = v.text().size() + 1;
+      if (len > 0xFFFF) return fail(err, "Zbyt długi tekst zmiennej "_cp + key + " do zapisu w " + path);
+      hdr[11] = 0xC3;
+      hdr[16] = static_cast<unsigned char>(len & 0xFF);
+      hdr[17] = static_cast<unsigned char>(len >> 8);
+      body = v.text();
+      body.push_back('\0');
+      break;
     }
-    out.append(reinterpret_cast<const char*>(hdr), 32);
-    out += body;
+    case Type::Number: {
+      int w, d;
+      numberFormat(v, w, d);
+      hdr[11] = 0xCE;
+      hdr[16] = static_cast<unsigned char>(std::min(w, 255));
+      hdr[17] = static_cast<unsigned char>(std::min(d, 255));
+      double n = v.number();
+      putLe(body, &n, 8);
+      break;
+    }
+    case Type::Date: {
+      hdr[11] = 0xC4;
+      hdr[16] = 1;
+      double n = v.date().jd;
+      putLe(body, &n, 8);
+      break;
+    }
+    case Type::Logical:
+      hdr[11] = 0xCC;
+      hdr[16] = 1;
+      body.push_back(v.logical() ? 1 : 0);
+      break;
+    default: return true;  // arrays, blocks and objects have no place in the layout
   }
+  out.append(reinterpret_cast<const char*>(hdr), 32);
+  out += body;
+  return true;
+}
+
+}  // namespace
+
+bool writeMemFile(const std::string& path, const std::vector<MemEntry>& entries, std::string* err) {
+  std::string out;
+  for (const MemEntry& e : entries)
+    if (!encodeEntry(out, e.name, e.value, path, err)) return false;
   out.push_back('\x1A');
   // Written whole (aside, synced, renamed), so that a failed save leaves the old file.
   os::WriteResult r = os::writeFileAtomically(path, out);
@@ -276,15 +281,28 @@ bool saveMem(const std::string& path, std::string_view mask, std::string* err) {
   return true;
 }
 
-bool restoreMem(const std::string& path, std::string* err) {
+bool saveMem(const std::string& path, std::string_view mask, std::string* err) {
+  if (mask.empty()) mask = "*";
+  std::vector<MemEntry> entries;
+  for (const std::string& key : varNames(mask))
+    if (Value* v = detail::findVar(key)) entries.push_back({key, *v});
+  return writeMemFile(path, entries, err);
+}
+
+std::optional<std::vector<MemEntry>> readMemFile(const std::string& path, std::string* err) {
   std::ifstream f(path, std::ios::binary);
-  if (!f) return fail(err, "Brak zbioru "_cp + path);
+  if (!f) {
+    fail(err, "Brak zbioru "_cp + path);
+    return std::nullopt;
+  }
   std::string data((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-  auto bad = [&] { return fail(err, "Uszkodzony zbiór zmiennych "_cp + path); };
+  auto bad = [&]() -> std::optional<std::vector<MemEntry>> {
+    fail(err, "Uszkodzony zbiór zmiennych "_cp + path);
+    return std::nullopt;
+  };
   // Even a file of no variables holds its end marker: an empty one was cut short.
   if (data.empty()) return bad();
-  // Read everything first: a damaged file changes no variable.
-  std::vector<std::pair<std::string, Value>> read;
+  std::vector<MemEntry> read;
   std::size_t pos = 0;
   while (pos < data.size() && data[pos] != '\x1A') {
     if (data.size() - pos < 32) return bad();
@@ -325,9 +343,16 @@ bool restoreMem(const std::string& path, std::string* err) {
         break;
       default: return bad();
     }
-    read.emplace_back(detail::varKey(name), std::move(v));
+    read.push_back({std::move(name), std::move(v)});
   }
-  for (auto& [k, v] : read) detail::setVar(k, std::move(v));
+  return read;
+}
+
+bool restoreMem(const std::string& path, std::string* err) {
+  // Read everything first: a damaged file changes no variable.
+  auto read = readMemFile(path, err);
+  if (!read) return false;
+  for (auto& e : *read) detail::setVar(detail::varKey(e.name), std::move(e.value));
   return true;
 }
 

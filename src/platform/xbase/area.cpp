@@ -904,10 +904,19 @@ bool Workspace::select(std::string_view alias) {
 }
 
 int Workspace::areaOf(std::string_view alias) const {
+  if (lastArea_ > 0 && alias == lastAlias_) {
+    const auto& p = areas_[std::size_t(lastArea_)];
+    if (p && p->used() && p->alias_ == lastUpper_) return lastArea_;
+  }
   std::string a = upper(trim(alias));
   if (a.empty()) return 0;
   for (int i = 1; i < kMaxAreas; ++i)
-    if (areas_[std::size_t(i)] && areas_[std::size_t(i)]->used() && areas_[std::size_t(i)]->alias_ == a) return i;
+    if (areas_[std::size_t(i)] && areas_[std::size_t(i)]->used() && areas_[std::size_t(i)]->alias_ == a) {
+      lastAlias_ = std::string(alias);
+      lastUpper_ = a;
+      lastArea_ = i;
+      return i;
+    }
   return 0;
 }
 

@@ -324,6 +324,10 @@ class Workspace {
   friend class Area;
   int current_ = 1;
   int showDeleted_ = 0;
+  // The alias looked up last, as given, and its area: expressions name one alias
+  // field after field, and a full scan of the areas for each costs more than the rest.
+  mutable std::string lastAlias_, lastUpper_;
+  mutable int lastArea_ = 0;
   std::vector<std::unique_ptr<Area>> areas_;
 };
 

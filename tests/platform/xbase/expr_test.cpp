@@ -143,6 +143,21 @@ TEST(Expr, FieldsAliasesAndTableFunctionsInExpressions) {
   zux::eval::evaluate("FIELD->ILE := 44");
   EXPECT_EQ(a.get("ILE").number(), 44);
   EXPECT_THROW(zux::eval::evaluate("FIELD->BRAK"), zux::eval::RuntimeError);
+  // The alias followed to wherever its table is open now.
+  ws.close(5);
+  EXPECT_EQ(ws.areaOf("B"), 0);
+  EXPECT_THROW(zux::eval::evaluate("B->NAZWA"), zux::eval::RuntimeError);
+  ws.select(7);
+  ws.use(d / "B.DBF", {.share = Share::Exclusive});
+  EXPECT_EQ(ws.areaOf("B"), 7);
+  EXPECT_EQ(ws.areaOf(" b "), 7);
+  EXPECT_EQ(zux::eval::evaluate("B->(RECNO())").number(), 1);
+  ws.close(7);
+  ws.close(4);
+  ws.select(7);
+  ws.use(d / "A.DBF", {.alias = "B", .share = Share::Shared});
+  EXPECT_EQ(zux::eval::evaluate("B->ILE").number(), 1);
+  ws.close(7);
 }
 
 TEST(Expr, StoredKeyTextsMayNotRunFunctionsWithSideEffects) {

@@ -1,0 +1,132 @@
+// The look-up lists: the settlement keys of a package picked from a list built in
+// this process's own folder, with the package's own index files untouched even
+// when its folder is the current one; the header dates of a document.
+#include "fintools/lookups.hpp"
+
+#include <fstream>
+#include <sstream>
+
+#include "data/creation.hpp"
+#include "data/openers.hpp"
+#include "fintools/packages.hpp"
+#include "fintools/searches.hpp"
+#include "fixture.hpp"
+#include "platform/eval/format.hpp"
+
+namespace zux::data {
+namespace {
+
+using eval::Value;
+namespace fs = std::filesystem;
+
+std::string bytes(const fs::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+class Lookups : public fintest::Tools {
+ protected:
+  void SetUp() override {
+    Tools::SetUp();
+    fs::current_path(dir.path() / "DANE/PACZ");
+    PUTDIRPACZ("\\DANE\\PACZ\\");
+    eval::varSet("MEMFAK", Value(true));
+    ASSERT_TRUE(OPENPACZ());
+    int n = 0;
+    for (const char* key : {"F2", "F1", "", "F3", "F1", "F2"})
+      add({{"NRDOW", Value("D1")}, {"NR_POZ", Value(++n)}, {"FAKTURA", Value(key)}, {"KONTO", Value("201")}});
+    xbase::workspace().commitAll();
+  }
+  void TearDown() override {
+    PUTDIRPACZ("");
+    Tools::TearDown();
+  }
+};
+
+TEST_F(Lookups, SettlementKeysOfThePackageWithItsIndexesUntouched) {
+  std::map<std::string, std::string> before;
+  for (const char* f : {"PACZKA.NTX", "PACZKA1.NTX", "PACZKA2.NTX", "PACZKA3.NTX"})
+    before[f] = bytes(os::findNoCase((dir.path() / "DANE/PACZ" / f).string()));
+  auto& p = *xbase::workspace().find("PACZKA");
+  p.setOrder(2);
+  p.goTo(4);
+  keys("{Down}{Down}{Enter}");
+  EXPECT_EQ(text::trim(SZUKIDEN(Value(), Value()).text()), "F3");
+  for (auto& [f, b] : before) EXPECT_EQ(bytes(os::findNoCase((dir.path() / "DANE/PACZ" / f).string())), b) << f;
+  EXPECT_EQ(p.order(), 2);
+  EXPECT_EQ(p.recno(), 4u);
+  // Nothing of the work table is left behind, in the folder or beside it.
+  for (const auto& e : fs::directory_iterator(dir.path() / "DANE/PACZ")) {
+    std::string n = eval::upper(e.path().filename().string());
+    EXPECT_TRUE(n.rfind("PACZKA", 0) == 0 || n.rfind("DOW_PK", 0) == 0) << n;
+  }
+  keys("{Esc}");
+  EXPECT_EQ(SZUKIDEN(Value(), Value()).text(), "");
+
+  eval::varSet("MEMFAK", Value(false));
+  EXPECT_EQ(SZUKIDEN(Value(), Value()).text(), "");  // no list: the key script is empty
+}
+
+TEST_F(Lookups, DistinctKeysAndAnEmptyPackage) {
+  auto keysOf = packageSettlementKeys();
+  ASSERT_EQ(keysOf.size(), 3u);
+  EXPECT_EQ(text::trim(*keysOf.begin()), "F1");
+  ASSERT_TRUE(buildIdfak(keysOf));
+  auto* idfak = xbase::workspace().find("IDFAK");
+  ASSERT_NE(idfak, nullptr);
+  EXPECT_EQ(idfak->recCount(), 3u);
+  std::string folder = idfakFolder();
+  EXPECT_TRUE(fs::exists(folder));
+  dropIdfak();
+  EXPECT_FALSE(fs::exists(folder));
+  ASSERT_TRUE(buildIdfak({}));
+  EXPECT_EQ(xbase::workspace().find("IDFAK")->recCount(), 0u);
+  dropIdfak();
+}
+
+TEST_F(Lookups, SearchInThePackageByDocumentAccountAndSettlementKey) {
+  add({{"NRDOW", Value("D2")}, {"NR_POZ", Value(1)}, {"FAKTURA", Value("F9")}, {"KONTO", Value("301")}});
+  auto& p = *xbase::workspace().find("PACZKA");
+  p.setOrder(3);
+  p.goTo(2);
+  struct Case {
+    const char *account, *settlement, *document;
+    bool found;
+    const char* konto;     // of the line found
+    const char* faktura;
+  } cases[] = {
+      {"301", "", "", true, "301", "F9"},   {"", "F3", "", true, "201", "F3"},  {"20", "F1", "D1", true, "201", "F1"},
+      {"", "F9", "D1", false, "", ""},      {"", "", "D9", false, "", ""},      {"", "", "", false, "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.account) + "/" + c.settlement + "/" + c.document);
+    EXPECT_EQ(findPackageLine(c.account, c.settlement, c.document), c.found);
+    if (c.found) {
+      EXPECT_EQ(text::trim(p.get("KONTO").text()), c.konto);
+      EXPECT_EQ(text::trim(p.get("FAKTURA").text()), c.faktura);
+      p.setOrder(3);
+      p.goTo(2);
+    } else {
+      EXPECT_EQ(p.order(), 3);  // the lines as they were
+      EXPECT_EQ(p.recno(), 2u);
+    }
+  }
+}
+
+TEST_F(Lookups, HeaderDatesOfAnUnknownDocumentAreTheEndOfTheBookingMonth) {
+  ASSERT_TRUE(CREATE_PKDOW());
+  ASSERT_TRUE(OPENDOW_PK());
+  add({{"NRDOW", Value("D1")}, {"DATA_K", Value(eval::makeDate(2025, 3, 5))}, {"DZIENNIK", Value("ABC")}});
+  Value fields = Value::newArray(10);
+  ASSERT_TRUE(POB_NAG(fields, "D1"));
+  EXPECT_EQ(fields.array()->items[6].date(), eval::makeDate(2025, 3, 5));
+  EXPECT_EQ(fields.array()->items[9].text(), "ABC");
+  ASSERT_TRUE(POB_NAG(fields, "NIEMA"));
+  EXPECT_EQ(fields.array()->items[6].date(), eval::makeDate(2025, 3, 31));
+  EXPECT_EQ(fields.array()->items[8].date(), eval::makeDate(2025, 3, 31));
+}
+
+}  // namespace
+}  // namespace zux::data
