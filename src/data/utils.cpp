@@ -96,7 +96,7 @@ ClockStamp clockNow() {
   localtime_r(&t, &tm);
   char buf[16];
   std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", tm.tm_hour, tm.tm_min, tm.tm_sec);
-  return {eval::makeDate(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday), buf};
+  return {eval::makeDate(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday), buf, tm.tm_hour, tm.tm_min, tm.tm_sec};
 }
 
 }  // namespace zux::data

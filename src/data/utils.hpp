@@ -23,10 +23,11 @@ double BS2B(std::string_view text);
 // `epoch` is the session's: two-digit years below its last two digits are a century later.
 eval::Date dateFromText(std::string_view text, eval::Date fallback, eval::Date today, int epoch = 1940);
 
-// The clock now: today's date and the time as "hh:mm:ss".
+// The clock now: today's date and the time as "hh:mm:ss" and in its parts.
 struct ClockStamp {
   eval::Date date;
   std::string time;
+  int hour = 0, minute = 0, second = 0;
 };
 ClockStamp clockNow();
 

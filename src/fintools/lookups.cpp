@@ -173,7 +173,8 @@ Value TAB_DOW(const Value& field, const Value& scope) {
     picked = a.get("NRDOW");
     // The register's field array gets the number when its own is still empty.
     if (field.isText() && field.text() == "PA") {
-      Value* pa = eval::varRef("PA");
+      // The array is shared, as the register holds it: its element is set in place.
+      const auto pa = eval::varValue("PA");
       if (pa && pa->isArray() && !pa->array()->items.empty() && text::trim(pa->array()->items[0].text()).empty())
         pa->array()->items[0] = picked;
     }

@@ -6,10 +6,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <ctime>
 #include <filesystem>
 #include <mutex>
 
@@ -17,12 +15,14 @@
 #include "data/globals.hpp"
 #include "data/periods.hpp"
 #include "data/ui.hpp"
+#include "data/utils.hpp"
 #include "fintools/forms.hpp"
-#include "platform/os/errors.hpp"
 #include "platform/eval/eval.hpp"
 #include "platform/eval/format.hpp"
 #include "platform/eval/text.hpp"
 #include "platform/eval/typed.hpp"
+#include "platform/os/errors.hpp"
+#include "platform/os/files.hpp"
 #include "platform/os/paths.hpp"
 #include "platform/xbase/area.hpp"
 #include "session/login.hpp"
@@ -74,13 +74,17 @@ std::optional<std::string> localFolder(const std::string& folder) {
 }
 
 Moment systemMoment() {
-  std::time_t t = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
+  ClockStamp c = clockNow();
+  Moment m;
+  eval::splitDate(c.date, m.year, m.month, m.day);
+  m.hour = c.hour;
+  m.minute = c.minute;
+  m.second = c.second;
+  return m;
 }
 
 ClockFn& clockFn() {
+  // Per process: a test's fixed clock, installed before the call.
   static ClockFn fn;
   return fn;
 }
@@ -286,16 +290,13 @@ void KILL_PRN() {
 int XPATHEXIST(const std::string& folder) {
   auto dir = localFolder(withSlash(folder));
   if (!dir) return 3;
-  // A name of this process alone: two stations testing one folder never meet.
-  static std::atomic<unsigned> serial{0};
+  // A name no other writer uses: two stations testing one folder never meet.
   auto attempt = [&]() -> int {
-    std::string name = *dir + "ZB" + std::to_string(::getpid()) + "_" + std::to_string(serial++) + ".TST";
-    int fd = ::open(name.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
-    if (fd < 0) {
-      int err = errno;
+    std::string name;
+    int fd = -1;
+    if (int err = os::createBeside(*dir + "ZBIOR.TST", name, fd))
       // Creating a file finds no folder: the path is wrong.
       return err == ENOENT ? 3 : os::dosCodeOfErrno(err);
-    }
     int closed = ::close(fd);
     ::unlink(name.c_str());
     return closed == 0 ? 0 : os::dosCodeOfErrno(errno);

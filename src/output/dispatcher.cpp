@@ -35,7 +35,7 @@ namespace fs = std::filesystem;
 namespace vars {
 namespace {
 int num(const char* name, int fallback = 0) {
-  const Value* v = eval::varRef(name);
+  const auto v = eval::varValue(name);
   return v && v->isNumber() ? static_cast<int>(v->number()) : fallback;
 }
 }  // namespace
@@ -46,7 +46,7 @@ void setLS(int v) { eval::varSet("LS", Value(v)); }
 int LP() { return num("LP"); }
 void setLP(int v) { eval::varSet("LP", Value(v)); }
 std::string NZ() {
-  const Value* v = eval::varRef("NZ");
+  const auto v = eval::varValue("NZ");
   return v && v->isText() ? v->text() : std::string();
 }
 }  // namespace vars

@@ -77,13 +77,7 @@ std::string serviceKeyFile() {
   return (store.parent_path() / "secrets" / "GUSLOG").string();
 }
 
-std::optional<std::string> readServiceKey() {
-  std::ifstream f(serviceKeyFile(), std::ios::binary);
-  if (!f) return std::nullopt;
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
+std::optional<std::string> readServiceKey() { return os::readWholeFile(serviceKeyFile()); }
 
 bool writeServiceKey(const std::string& key) {
   fs::path file(serviceKeyFile());

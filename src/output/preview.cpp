@@ -36,7 +36,7 @@ namespace con = zux::console;
 namespace {
 
 int num(const char* name, int fallback) {
-  const Value* v = eval::varRef(name);
+  const auto v = eval::varValue(name);
   return v && v->isNumber() ? static_cast<int>(v->number()) : fallback;
 }
 

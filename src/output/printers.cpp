@@ -15,6 +15,7 @@
 #include "platform/eval/format.hpp"
 #include "platform/eval/text.hpp"
 #include "platform/eval/typed.hpp"
+#include "platform/os/files.hpp"
 #include "platform/os/paths.hpp"
 #include "platform/os/spool.hpp"
 #include "ui/alert.hpp"
@@ -222,11 +223,9 @@ std::string driverFilePath() {
 namespace {
 
 std::optional<ControlCodes> loadDriver(const std::string& id) {
-  std::ifstream in(driverFilePath(), std::ios::binary);
-  if (!in) return std::nullopt;
-  std::stringstream s;
-  s << in.rdbuf();
-  return driverCodes(parseDriverFile(s.str()), id);
+  std::optional<std::string> text = os::readWholeFile(driverFilePath());
+  if (!text) return std::nullopt;
+  return driverCodes(parseDriverFile(*text), id);
 }
 
 // ---------------------------------------------------------------------------
@@ -401,7 +400,7 @@ PrinterDef definitionForInstalled(const std::string& name, bool makeDefault) {
 namespace {
 
 bool flagVar(const char* name, bool fallback) {
-  const Value* v = eval::varRef(name);
+  const auto v = eval::varValue(name);
   return v && v->isLogical() ? v->logical() : fallback;
 }
 

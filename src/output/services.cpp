@@ -1,9 +1,5 @@
 #include "output/services.hpp"
 
-#include <chrono>
-#include <cstdio>
-#include <ctime>
-
 #include "platform/eval/eval.hpp"
 #include "session/datasets.hpp"
 #include "session/login.hpp"
@@ -37,25 +33,20 @@ bool writeReportPrinter(const std::string& key, const Value& definition) {
 bool clearReportPrinter(const std::string& key) { return session::CLEARPRNTORAP(key); }
 
 std::string installFolder() {
-  const Value* v = eval::varRef("DIRINST");
+  const auto v = eval::varValue("DIRINST");
   return v && v->isText() && !v->text().empty() ? v->text() : std::string("\\RV\\INSTAL\\");
 }
 
 namespace {
 std::function<Stamp()>& clock() {
+  // Per process: a test's fixed clock, installed before the outputs run.
   static std::function<Stamp()> c;
   return c;
 }
 }  // namespace
 
 Stamp now() {
-  if (clock()) return clock()();
-  std::time_t t = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", tm.tm_hour, tm.tm_min, tm.tm_sec);
-  return Stamp{eval::makeDate(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday), buf};
+  return clock() ? clock()() : data::clockNow();
 }
 
 void setClock(std::function<Stamp()> c) { clock() = std::move(c); }

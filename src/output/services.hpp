@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "data/utils.hpp"
 #include "platform/eval/value.hpp"
 
 namespace zux::output {
@@ -29,10 +30,7 @@ bool clearReportPrinter(const std::string& key);
 std::string installFolder();
 
 // The date and time of the stamps ("DATA ", "GODZ:"); tests install a fixed clock.
-struct Stamp {
-  eval::Date date;
-  std::string time;  // "hh:mm:ss"
-};
+using Stamp = data::ClockStamp;
 Stamp now();
 void setClock(std::function<Stamp()> clock);
 

@@ -19,12 +19,7 @@ namespace {
 using eval::Value;
 namespace fs = std::filesystem;
 
-std::string bytes(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
+std::string bytes(const fs::path& p) { return zux::testing::readFile(p); }
 
 class Lookups : public fintest::Tools {
  protected:

@@ -290,12 +290,12 @@ bool saveMem(const std::string& path, std::string_view mask, std::string* err) {
 }
 
 std::optional<std::vector<MemEntry>> readMemFile(const std::string& path, std::string* err) {
-  std::ifstream f(path, std::ios::binary);
-  if (!f) {
+  std::optional<std::string> file = os::readWholeFile(path);
+  if (!file) {
     fail(err, "Brak zbioru "_cp + path);
     return std::nullopt;
   }
-  std::string data((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  const std::string& data = *file;
   auto bad = [&]() -> std::optional<std::vector<MemEntry>> {
     fail(err, "Uszkodzony zbiór zmiennych "_cp + path);
     return std::nullopt;

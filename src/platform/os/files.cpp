@@ -5,6 +5,8 @@
 
 #include <atomic>
 #include <cerrno>
+#include <fstream>
+#include <iterator>
 #include <random>
 
 #include "platform/os/paths.hpp"
@@ -32,14 +34,7 @@ std::string temporaryName(const std::string& path) {
 
 int createTemporary(const std::string& path, std::string& tmp, int& fd) {
   if (int e = injected(WriteStep::create)) return e;
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    tmp = temporaryName(path);
-    // Mode 0666 as any new file: the process's umask decides, as for the target.
-    fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) return 0;
-    if (errno != EEXIST) return errno;
-  }
-  return EEXIST;
+  return createBeside(path, tmp, fd);
 }
 
 int writeAll(int fd, std::string_view bytes) {
@@ -83,6 +78,23 @@ int syncFolderOf(const std::string& path) {
 }
 
 }  // namespace
+
+std::optional<std::string> readWholeFile(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  if (!f) return std::nullopt;
+  return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+int createBeside(const std::string& path, std::string& tmp, int& fd) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    tmp = temporaryName(path);
+    // Mode 0666 as any new file: the process's umask decides, as for the target.
+    fd = ::open(tmp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) return 0;
+    if (errno != EEXIST) return errno;
+  }
+  return EEXIST;
+}
 
 WriteResult writeFileAtomically(const std::string& path, std::string_view bytes, IfExists ifExists) {
   std::string tmp;

@@ -4,6 +4,7 @@
 // a temporary file of a unique name in the same folder, which is written, synced
 // and then renamed over the target; the folder is synced last so that the rename
 // itself survives a crash.
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -30,6 +31,16 @@ struct WriteResult {
 // may not survive a crash.
 WriteResult writeFileAtomically(const std::string& path, std::string_view bytes,
                                 IfExists ifExists = IfExists::replace);
+
+// The whole contents of a file; nullopt when it cannot be opened.
+std::optional<std::string> readWholeFile(const std::string& path);
+
+// Creates a new file beside `path` under a name no other writer uses (the
+// target's name, ".tmp-" and random letters, created exclusively): 0 with the
+// name in `tmp` and the descriptor, open for reading and writing, in `fd`; else
+// the errno. The temporary of a whole-file write, and of a file the table engine
+// builds aside and renames over its target.
+int createBeside(const std::string& path, std::string& tmp, int& fd);
 
 // For tests: called before each step; a non-zero errno fails that step as if the
 // system had returned it. nullptr (the default) fails nothing.

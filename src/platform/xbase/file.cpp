@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -14,6 +13,7 @@
 #include <thread>
 
 #include "platform/eval/text.hpp"
+#include "platform/os/files.hpp"
 
 namespace zux::xbase {
 
@@ -115,14 +115,10 @@ File File::create(const std::string& path) {
 }
 
 File File::createBeside(const std::string& path) {
-  static std::atomic<unsigned> counter{0};
-  for (int i = 0; i < 1000; ++i) {
-    std::string name = path + "." + std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".tmp";
-    int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) return File(name, fd, false);
-    if (errno != EEXIST) fail(eval::EG_CREATE, path, "Błąd tworzenia zbioru"_cp, errno);
-  }
-  fail(eval::EG_CREATE, path, "Błąd tworzenia zbioru"_cp, EEXIST);
+  std::string name;
+  int fd = -1;
+  if (int err = os::createBeside(path, name, fd)) fail(eval::EG_CREATE, path, "Błąd tworzenia zbioru"_cp, err);
+  return File(name, fd, false);
 }
 
 File::File(File&& o) noexcept
