@@ -16,10 +16,10 @@
 
 #include "data/areas.hpp"
 #include "data/catalogue.hpp"
+#include "data/frontend.hpp"
 #include "data/globals.hpp"
 #include "data/locks.hpp"
 #include "data/open.hpp"
-#include "data/ui.hpp"
 #include "platform/eval/eval.hpp"
 #include "platform/eval/text.hpp"
 #include "platform/os/paths.hpp"
@@ -73,10 +73,6 @@ std::optional<std::string>& userOverride() {
   return u;
 }
 
-LockDialogFn& dialogHook() {
-  static LockDialogFn fn;
-  return fn;
-}
 
 using zux::text::trim;
 
@@ -350,23 +346,6 @@ void ensureDriver() {
   if (!xbase::findDriver("LOGRDD")) xbase::registerDriver(std::make_shared<LogDriver>());
 }
 
-std::optional<bool> defaultDialog(bool current) {
-  if (!eval::functionExists("MYALERT") || !eval::functionExists("BUTTONNEW")) return std::nullopt;
-  auto state = std::make_shared<bool>(current);
-  const std::string label = "            Śledzenie blokowań tabel i rekordów "_cp;
-  eval::BlockPtr caption = eval::makeBlock([state, label](eval::Args&) { return Value(label + (*state ? "[X]" : "[ ]")); });
-  eval::BlockPtr action = eval::makeBlock([state](eval::Args&) {
-    *state = !*state;
-    return Value(true);
-  });
-  eval::Args b{Value(caption), Value(action), Value(""), Value(0), Value(0), Value(3)};
-  Value box = eval::callFunction("BUTTONNEW", b);
-  eval::Args m{Value("Śledzenie blokad"_cp), Value::array({box})};
-  Value r = eval::callFunction("MYALERT", m);
-  if (!r.isNumber() || r.number() == 0) return std::nullopt;
-  return *state;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -382,13 +361,8 @@ std::string lockUserId() {
   std::string id;
   if (userOverride()) {
     id = *userOverride();
-  } else if (eval::functionExists("USER_IDENT")) {
-    try {
-      eval::Args none;
-      Value v = eval::callFunction("USER_IDENT", none);
-      if (v.isText()) id = trim(v.text());
-    } catch (const eval::RuntimeError&) {
-    }
+  } else {
+    id = trim(frontend().userIdent());
   }
   if (id.empty()) id = osUserName();
   return padTo(id, kUserWidth);
@@ -411,19 +385,9 @@ bool flagLocks() { return globals::logical("FLAGLOCKS").value_or(false); }
 void setFlagLocks(bool on) { globals::set("FLAGLOCKS", Value(on)); }
 
 void initFlagLocks() {
-  bool on = false;
-  if (eval::functionExists("GETPARVAL")) {
-    try {
-      eval::Args a{Value("LOGLOCKS")};
-      Value v = eval::callFunction("GETPARVAL", a);
-      on = v.isText() && (trim(v.text()) == "T" || trim(v.text()) == "t");
-    } catch (const eval::RuntimeError&) {
-    }
-  }
-  setFlagLocks(on);
+  std::optional<std::string> v = frontend().parameter("LOGLOCKS");
+  setFlagLocks(v && (trim(*v) == "T" || trim(*v) == "t"));
 }
-
-void setLockDialogHook(LockDialogFn fn) { dialogHook() = std::move(fn); }
 
 // ---------------------------------------------------------------------------
 bool INITLOCKSDBF() {
@@ -645,19 +609,13 @@ void BUNSETLOCKS(int area, const std::string& table, std::optional<uint32_t> rec
 
 // ---------------------------------------------------------------------------
 void TAVOPARSFL() {
-  std::optional<bool> chosen = dialogHook() ? dialogHook()(flagLocks()) : defaultDialog(flagLocks());
+  std::optional<bool> chosen = frontend().lockTracking(flagLocks());
   if (!chosen) {
     alert("Rezygnacja");
     return;
   }
   setFlagLocks(*chosen);
-  if (eval::functionExists("UPDATEVALPRM")) {
-    try {
-      eval::Args a{Value("LOGLOCKS"), Value(trim(lockUserId())), Value(*chosen ? "T" : "F")};
-      eval::callFunction("UPDATEVALPRM", a);
-    } catch (const eval::RuntimeError&) {
-    }
-  }
+  frontend().storeParameter("LOGLOCKS", trim(lockUserId()), *chosen ? "T" : "F");
   if (*chosen) OPENLOCKS();
   else CLOSELOCKS();
 }

@@ -53,12 +53,6 @@ Value withFound(Args& a, std::size_t i, bool found, Value result) {
 }  // namespace
 
 void registerDataSetFunctions() {
-  data::setClassFolderResolver([](std::string_view cls) -> std::optional<std::string> {
-    const ClassInfo* c = currentDescriptor().find(cls);
-    if (!c) return std::nullopt;
-    return c->path;
-  });
-
   reg("SETDRVRGET", [](Args& a) {
     return Value(SETDRVRGET(textArg(a, 0), a[1].logical(), !a[2].isNil() && !(a[2].isLogical() && !a[2].logical()),
                             branchFilterOf(a[3]), setFilterOf(a[4])));

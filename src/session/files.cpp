@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "data/ui_hooks.hpp"
+#include "data/frontend.hpp"
 #include "data/utils.hpp"
 #include "platform/eval/text.hpp"
 #include "platform/os/errors.hpp"
@@ -124,7 +124,7 @@ bool READTEXTFILE(const std::string& file, const TextFileCallback& callback, boo
   int fd = ::open(hostPath(file).c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     int code = os::dosCodeOfErrno(errno);
-    if (showError) data::uiAlert("Brak dostępu do zbioru "_cp + file + ";" + ERRDOSDESC(code));
+    if (showError) data::alert("Brak dostępu do zbioru "_cp + file + ";" + ERRDOSDESC(code));
     return false;
   }
   int number = 0;
@@ -178,7 +178,7 @@ bool CAN_CREATE(const std::string& name, bool show) {
     if (!(createEmpty(name) && removeFile(name))) message = "Utworzenie zbioru;" + trimmed + ";nie jest możliwe!!!"_cp;
   }
   if (message.empty()) return true;
-  if (show) data::uiAlert(message);
+  if (show) data::alert(message);
   return false;
 }
 

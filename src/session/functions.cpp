@@ -2,6 +2,7 @@
 // dynamic arguments into the typed C++ call.
 #include "session/functions.hpp"
 
+#include "data/by_name.hpp"
 #include "data/utility_functions.hpp"
 #include "platform/eval/eval.hpp"
 #include "session/browser.hpp"
@@ -164,8 +165,7 @@ void registerScreen() {
   reg("GET_TN", [](Args&) { return Value(GET_TN()); });
   // The print-file question belongs to the print-file manager.
   reg("PYT_O_NAZ", [](Args&) {
-    Args none;
-    return eval::functionExists("PRNSETOUTFILE") ? eval::callFunction("PRNSETOUTFILE", none) : Value(false);
+    return data::callByName("PRNSETOUTFILE").value_or(Value(false));
   });
   reg("INVER", [](Args& a) {
     INVER(intArg(a, 0), intArg(a, 1), textArg(a, 2));

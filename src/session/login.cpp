@@ -14,13 +14,14 @@
 #include <sstream>
 
 #include "data/areas.hpp"
+#include "data/frontend.hpp"
 #include "data/open.hpp"
-#include "data/ui.hpp"
 #include "platform/eval/eval.hpp"
 #include "platform/eval/format.hpp"
 #include "platform/eval/text.hpp"
 #include "platform/os/files.hpp"
 #include "platform/os/paths.hpp"
+#include "session/launcher.hpp"
 #include "session/login_internal.hpp"
 #include "session/screen.hpp"
 #include "session/settings.hpp"
@@ -39,8 +40,6 @@ namespace {
 UserRecord gUser;
 int gSystem = 0;
 int gIterations = 60000;
-std::function<LoginClock()> gClock;
-std::function<void()> gExit;
 Policy gPolicy;
 bool gLauncherLive = false;
 
@@ -126,25 +125,11 @@ Salt saltOf(const std::string& folder) {
 
 }  // namespace
 
-LoginClock now() {
-  if (gClock) return gClock();
-  std::time_t t = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", tm.tm_hour, tm.tm_min, tm.tm_sec);
-  return {eval::makeDate(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday), buf};
-}
+LoginClock now() { return program().loginClock(); }
 
 void endProgram() {
-  if (gExit) gExit();
+  program().endProgram(0);
   QUITPROGRAM();
-}
-
-std::optional<Value> callIf(const char* name, std::vector<Value> args) {
-  if (!eval::functionExists(name)) return std::nullopt;
-  eval::Args a(std::move(args));
-  return eval::callFunction(name, a);
 }
 
 xbase::Area* usersArea(bool* openedHere, bool create) {
@@ -335,8 +320,7 @@ bool writeHistory(double value, const std::string& number, eval::Date date) {
 }
 
 std::string launcherKey() {
-  if (auto v = callIf("KEYWINTAVO"); v && v->isText() && !v->text().empty()) return v->text();
-  return "HKCU\\Software\\WINTAVO\\SHELL\\";
+  return KEYWINTAVO();
 }
 bool launcherLive() { return gLauncherLive; }
 void setLauncherLive(bool live) { gLauncherLive = live; }
@@ -357,8 +341,6 @@ void resetLogin() {
   login_detail::gSalts.clear();
 }
 void setHashIterations(int iterations) { login_detail::gIterations = std::max(1, iterations); }
-void setLoginClock(std::function<LoginClock()> clock) { login_detail::gClock = std::move(clock); }
-void setLoginExit(std::function<void()> exit) { login_detail::gExit = std::move(exit); }
 
 Value userRecordValue(const UserRecord& u) {
   return Value::array({Value(u.number), Value(u.ident), Value(u.name), Value(u.check, 9, 0), Value(u.rights),

@@ -7,7 +7,8 @@
 #include <mutex>
 #include <vector>
 
-#include "data/ui.hpp"
+#include "data/by_name.hpp"
+#include "data/frontend.hpp"
 #include "platform/eval/eval.hpp"
 #include "platform/eval/format.hpp"
 #include "platform/eval/text.hpp"
@@ -153,7 +154,7 @@ namespace {
 void auditSave(const std::string& file) {
   std::error_code ec;
   std::string table = hostPath("\\rv\\instal\\REJZMIA.dbf");
-  if (table.empty() || !fs::exists(table, ec) || !eval::functionExists("ZAPRZ")) return;
+  if (table.empty() || !fs::exists(table, ec) || !data::canCallByName("ZAPRZ")) return;
   std::string name = file;
   while (!name.empty() && name.back() == ' ') name.pop_back();
   std::size_t cut = name.find_last_of("\\/:");
@@ -162,7 +163,7 @@ void auditSave(const std::string& file) {
   Value changes = Value::array({Value::array({Value("Zapisano parametry"), Value(""), Value("")})});
   eval::Args args{changes, Value(base), Value(name.substr(0, 20)), Value(""), Value(""), Value(""), Value(0)};
   // A trail that cannot be written never stops the save (the audit's own rule).
-  eval::guarded([&] { return eval::callFunction("ZAPRZ", args); });
+  eval::guarded([&] { return data::callByName("ZAPRZ", std::move(args)).value_or(Value()); });
 }
 
 }  // namespace

@@ -1,17 +1,51 @@
 #include "startup/setup.hpp"
 
+#include <string>
+
 #include "data/functions.hpp"
 #include "data/hotkeys.hpp"
 #include "data/open.hpp"
 #include "session/datasets.hpp"
 #include "session/functions.hpp"
+#include "session/install.hpp"
 #include "session/login.hpp"
+#include "session/program.hpp"
 #include "session/session.hpp"
 #include "session/settings.hpp"
 #include "startup/entry.hpp"
+#include "ui/application.hpp"
 #include "ui/setup.hpp"
 
 namespace zux::startup {
+
+namespace {
+
+std::string textOf(const eval::Value& v) { return v.isText() ? v.text() : std::string(); }
+
+class ToolkitApplication : public ui::Application {
+ public:
+  bool userRight(int level) override { return session::USER_RIGHT(level); }
+  bool endOfWork() override { return KONIECPRACY(); }
+  std::string moduleName() override { return session::GCFGNSS(); }
+  std::string moduleFourthName() override { return session::GCFGNSSSS(); }
+  std::string dataSetName() override { return textOf(session::SETDRVRPAR(2)); }
+  std::string branchName() override { return textOf(session::SETDRVRPAR(3)); }
+};
+
+class SessionProgram : public session::Program {
+ public:
+  bool endOfWork() override { return KONIECPRACY(); }
+};
+
+}  // namespace
+
+void install() {
+  // Per process, for the program's life.
+  static ToolkitApplication application;
+  static SessionProgram program;
+  ui::setApplication(&application);
+  session::setProgram(&program);
+}
 
 void setUp() {
   session::registerUtilityFunctions();
@@ -24,6 +58,8 @@ void setUp() {
   session::registerSessionFunctions();
   session::registerDataSetFunctions();
   registerEntryFunctions();
+  session::install();
+  install();
 }
 
 }  // namespace zux::startup

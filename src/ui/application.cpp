@@ -1,50 +1,30 @@
-#include "ui/later.hpp"
+#include "ui/application.hpp"
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
-#include <cstdlib>
 
+#include "data/by_name.hpp"
+#include "data/installed.hpp"
 #include "platform/console/console.hpp"
 #include "platform/eval/eval.hpp"
 
 namespace zux::ui {
 
-namespace {
-// The help service answers by its function names once it is registered.
-eval::Value callIfThere(const char* name, eval::Args args) {
-  return eval::functionExists(name) ? eval::callFunction(name, args) : eval::Value();
-}
-eval::Value helpItem(const std::string& name) { return callIfThere("GETHELPITEM", eval::Args{eval::Value(name)}); }
-}  // namespace
+bool Application::userRight(int) { return true; }
+bool Application::endOfWork() { return true; }
+std::string Application::moduleName() { return {}; }
+std::string Application::moduleFourthName() { return {}; }
+std::string Application::dataSetName() { return {}; }
+std::string Application::branchName() { return {}; }
 
-Later& later() {
-  static Later l;
-  return l;
-}
-
-void showHelpText(const std::string& name) {
-  if (later().helpText) later().helpText(name);
-  else callIfThere("DISPHELPTEXT", eval::Args{helpItem(name)});
-}
-void editHelp(const std::string& name) {
-  if (later().helpEdit) later().helpEdit(name);
-  else callIfThere("EDITHELP", eval::Args{eval::Value(name)});
-}
-void showHelpLine(const std::string& name) {
-  if (later().helpLine) later().helpLine(name);
-  else callIfThere("DISPHELPLINE", eval::Args{helpItem(name)});
-}
-
-int setBarRow(int row) {
-  if (later().barRow) return later().barRow(row);
-  if (eval::functionExists("MW_LINIA")) {
-    eval::Value prev = callIfThere("MW_LINIA", eval::Args{eval::Value(row)});
-    return prev.isNumber() ? static_cast<int>(prev.number()) : 0;
-  }
-  // Until the register engine keeps it, the row lives here.
-  static int current = 2;
-  int prev = current;
-  current = row;
-  return prev;
+int Application::setBarRow(int row) {
+  if (std::optional<eval::Value> prev = data::callByName("MW_LINIA", eval::Args{eval::Value(row)}))
+    return prev->isNumber() ? static_cast<int>(prev->number()) : 0;
+  // Until the register engine keeps it, the row lives here (per process, as the
+  // register engine's: the bar belongs to the main window).
+  static std::atomic<int> current{2};
+  return current.exchange(row);
 }
 
 namespace {
@@ -53,16 +33,13 @@ double numberVar(const char* name, double fallback) {
   eval::Value v = eval::varGet(name);
   return v.isNumber() ? v.number() : fallback;
 }
-void moveRegister(const char* fn, int times) {
-  for (int i = 0; i < times && eval::functionExists(fn); ++i) {
-    eval::Args none;
-    eval::callFunction(fn, none);
-  }
+void moveRegister(data::PendingName fn, int times) {
+  for (int i = 0; i < times; ++i)
+    if (!data::callByName(fn)) return;
 }
 }  // namespace
 
-bool registerListClick(const int area[4], int row, int col) {
-  if (later().registerListClick) return later().registerListClick(area, row, col);
+bool Application::registerListClick(const int area[4], int row, int col) {
   // The register keeps its list in the variables PR (the current record's row
   // in the page) and X_LIN (screen rows per record) and moves by LDOWN and LUP.
   int top = area[0], left = area[1], bottom = area[2], right = area[3];
@@ -84,18 +61,15 @@ bool registerListClick(const int area[4], int row, int col) {
   return true;
 }
 
-int menuKeyWait() {
-  if (later().menuKeyWait) return later().menuKeyWait();
-  if (eval::varExists("IAMSHELL") && eval::varGet("IAMSHELL").logical() && eval::functionExists("SHELLINKEY")) {
-    eval::Args none;
-    return static_cast<int>(eval::callFunction("SHELLINKEY", none).number());
+int Application::menuKeyWait() {
+  if (eval::varExists("IAMSHELL") && eval::varGet("IAMSHELL").logical()) {
+    if (std::optional<eval::Value> key = data::callByName("SHELLINKEY")) return static_cast<int>(key->number());
   }
   return console::inkeyWait(0, console::INKEY_ALL);
 }
 
-std::vector<HelpEntry>& helpStack() {
-  thread_local std::vector<HelpEntry> stack;
-  return stack;
-}
+Application& application() { return data::slotOf<Application>().get(); }
+void setApplication(Application* app) { data::slotOf<Application>().install(app); }
+bool applicationInstalled() { return data::slotOf<Application>().installed(); }
 
 }  // namespace zux::ui

@@ -1,46 +1,54 @@
 #pragma once
-// What the dialogs and the screen frame need from parts of the system that are
-// filled in later (context help, the register engine's bar row). An entry left
-// empty falls back on the owner's functions by name (GETHELPITEM, DISPHELPTEXT,
-// EDITHELP, DISPHELPLINE) and does nothing while they are not registered.
-#include <functional>
+// What the toolkit needs from the application above it: the current user's
+// rights, the end-of-work question, the module's names and the data set the
+// frame shows (the session's), and what the register engine and the launcher
+// lend the menus and the frame: the row of the register action bar, a click on
+// an older register's record list, the launcher's key wait. The program's set-up
+// installs the application's implementation (startup::install); tests install
+// their own.
+//
+// Without one the toolkit runs on its own: every right is granted, the work may
+// end, the frame shows no names, and the register and launcher entries reach
+// their functions by name while those parts are not in the program.
 #include <string>
-#include <vector>
 
 namespace zux::ui {
 
-struct Later {
-  // Context help by help name: the help text window (F1), the help editor
-  // (Shift+F1) and the one-line hint on the bottom row.
-  std::function<void(const std::string& name)> helpText;
-  std::function<void(const std::string& name)> helpEdit;
-  std::function<void(const std::string& name)> helpLine;
-  // The row of the register action bar: sets it and returns the previous one
-  // (empty: MW_LINIA by name once the register engine has it).
-  std::function<int(int row)> barRow;
+class Application {
+ public:
+  virtual ~Application() = default;
+
+  // --- The session.
+  // The current user's right of the level (0 highest .. 5 lowest) in this system.
+  virtual bool userRight(int level);
+  // The end-of-work question of the module: true when the work may end.
+  virtual bool endOfWork();
+  // The module's short name (first on the frame's title row) and its fourth
+  // name, shown after it unless the caller names a second.
+  virtual std::string moduleName();
+  virtual std::string moduleFourthName();
+  // The chosen data set's name and its branch's name, for the frame's second row.
+  virtual std::string dataSetName();
+  virtual std::string branchName();
+
+  // --- The register engine.
+  // The row of the register action bar: sets it and returns the previous one.
+  virtual int setBarRow(int row);
   // A select click of a bar menu that runs over an older register's record
   // list (area {top, left, bottom, right}): moves the register and returns
   // true when the click fell on the list or its scroll marks.
-  std::function<bool(const int area[4], int row, int col)> registerListClick;
+  virtual bool registerListClick(const int area[4], int row, int col);
+
+  // --- The launcher.
   // The key wait of a menu: the launcher's own when this process is the
   // launcher, else any input event.
-  std::function<int()> menuKeyWait;
+  virtual int menuKeyWait();
 };
-Later& later();
 
-void showHelpText(const std::string& name);
-void editHelp(const std::string& name);
-void showHelpLine(const std::string& name);
-int setBarRow(int row);
-bool registerListClick(const int area[4], int row, int col);
-int menuKeyWait();
-
-// The help stack of the open dialog: help names with the help item found for
-// each (the item is the help layer's business; it is kept as text here).
-struct HelpEntry {
-  std::string name;
-  std::string item;
-};
-std::vector<HelpEntry>& helpStack();
+// The installed application, or the toolkit's own answers.
+Application& application();
+// Installs one (null: none); the caller keeps it alive while it is installed.
+void setApplication(Application* app);
+bool applicationInstalled();
 
 }  // namespace zux::ui

@@ -6,10 +6,9 @@
 
 #include <filesystem>
 
-#include "data/ui.hpp"
-#include "data/ui_hooks.hpp"
 #include "platform/eval/text.hpp"
 #include "session/errdos.hpp"
+#include "support/frontend.hpp"
 #include "support/temp_dir.hpp"
 
 using namespace zux::session;
@@ -23,16 +22,14 @@ namespace {
 // Records what the dialogs would show.
 struct DialogRecorder {
   std::vector<std::string> alerts, comments, cmts;
+  zux::testing::TestFrontend<> frontend;
   DialogRecorder() {
-    auto& h = zux::data::uiHooks();
-    zux::data::setAlertHook([this](const std::string& t, const std::vector<std::string>&) { alerts.push_back(t); return 1; });
-    h.comment = [this](const std::string& t) { comments.push_back(t); };
-    h.cmt = [this](const std::string& t) { cmts.push_back(t); };
+    frontend.onAlert = [this](const std::string& t, const std::vector<std::string>&) { alerts.push_back(t); return 1; };
+    frontend.onComment = [this](const std::string& t) { comments.push_back(t); };
+    frontend.onBottomRow = [this](const std::string& t) { cmts.push_back(t); };
+    zux::data::setFrontend(&frontend);
   }
-  ~DialogRecorder() {
-    zux::data::uiHooks() = {};
-    zux::data::setAlertHook(nullptr);
-  }
+  ~DialogRecorder() { zux::data::setFrontend(nullptr); }
 };
 
 std::vector<std::string> texts(const Value& v) {
@@ -247,7 +244,7 @@ TEST(ValidFile, WorksOnTheActiveFieldWithBottomRowMessages) {
   DialogRecorder rec;
   Value field(dir.file("OUT"));
   int displays = 0;
-  zux::data::uiHooks().activeField = [&](zux::data::FieldAccess& f) {
+  rec.frontend.onActiveField = [&](zux::data::FieldAccess& f) {
     f.get = [&] { return field; };
     f.set = [&](const Value& v) { field = v; };
     f.width = int(field.text().size()) + 10;
