@@ -19,7 +19,8 @@ void DataFrontend::storeParameter(const std::string& name, const std::string& us
 }
 
 std::optional<std::string> DataFrontend::classFolder(std::string_view cls) {
-  const ClassInfo* c = currentDescriptor().find(cls);
+  const Descriptor d = currentDescriptor();
+  const ClassInfo* c = d.find(cls);
   if (!c) return std::nullopt;
   return c->path;
 }

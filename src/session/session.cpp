@@ -48,6 +48,7 @@ namespace {
 struct Identity {
   std::string ns, nss, nsss, nssss, ver, internal, datetime;
 };
+// Per process, under gIdMutex: the program's identity is one for all windows.
 std::mutex gIdMutex;
 Identity gId;
 
@@ -64,7 +65,7 @@ std::string current(std::string Identity::*field) { return access(field, std::nu
 using zux::text::trim;
 
 std::string varText(std::string_view name) {
-  const Value* v = eval::varRef(name);
+  const auto v = eval::varValue(name);
   return v && v->isText() ? v->text() : std::string();
 }
 
@@ -76,8 +77,9 @@ std::string two(int n) {
 
 Value blanks(int n) { return Value(std::string(std::size_t(n), ' ')); }
 
-std::mutex gTargetMutex;
-PrintTarget gTarget;
+// Per thread: the output a window chose for its print; two windows printing at
+// once never swap their outputs.
+thread_local PrintTarget tTarget;
 
 // Runs a block of C++ as a hot key.
 Value hotKey(std::function<void()> fn) {
@@ -90,14 +92,14 @@ Value hotKey(std::function<void()> fn) {
 // Ctrl+F10: the corner shows the free memory or the maker's name; inside a menu the
 // menu shows itself again without running the highlighted entry.
 void toggleMemo() {
-  const Value* memo = eval::varRef("MEMMEMO");
+  const auto memo = eval::varValue("MEMMEMO");
   eval::varSet("MEMMEMO", Value(!(memo && memo->logical())));
   ui::DISPMEMO();
   if (eval::varExists("WSK_KON")) {
     eval::varSet("WSK_KON", Value(false));
     con::pushKey(con::K_ENTER);
   }
-  if (const Value* pozs = eval::varRef("POZS"); pozs && pozs->isText()) eval::varSet("POZS", Value(" "));
+  if (const auto pozs = eval::varValue("POZS"); pozs && pozs->isText()) eval::varSet("POZS", Value(" "));
 }
 
 // Ctrl+P: the print-file manager with every other hot key suspended while it runs.
@@ -139,7 +141,7 @@ void setSwitches() {
 // The user's function-key macro n: pushes the text its block gives into the keyboard.
 Value macroSlot(int n) {
   return Value(eval::makeBlock([n](Args&) {
-    const Value* blocks = eval::varRef("TKLAWBLOCK");
+    const auto blocks = eval::varValue("TKLAWBLOCK");
     if (blocks && blocks->isArray() && int(blocks->array()->items.size()) >= n) {
       Value text = eval::evalValue(blocks->array()->items[std::size_t(n - 1)]);
       if (text.isText()) con::keyboard(text.text());
@@ -165,7 +167,7 @@ bool flagFromParameter(const Value& v) {
 
 // MEMTYPE may have been stored as "T"/"N" by older versions.
 void normaliseSettings() {
-  if (const Value* t = eval::varRef("MEMTYPE"); t && t->isText())
+  if (const auto t = eval::varValue("MEMTYPE"); t && t->isText())
     eval::varSet("MEMTYPE", Value(!t->text().empty() && (t->text()[0] == 'T' || t->text()[0] == 't')));
 }
 
@@ -417,12 +419,12 @@ void MENSTART() {
     }
   } else if (mode == "O") {
     eval::publicVar("ZDB");
-    const Value* mc2 = eval::varRef("MEMMC2");
+    const auto mc2 = eval::varValue("MEMMC2");
     eval::varSet("FL_MEMMC2", Value(mc2 && mc2->logical()));
   } else if (mode == "P") {
     SPRMEM();
     auto flag = [](const char* name) {
-      const Value* v = eval::varRef(name);
+      const auto v = eval::varValue(name);
       return Value(v && v->logical());
     };
     eval::varSet("FL_ROZL", Value(true));
@@ -491,11 +493,11 @@ bool SPRMEM() {
   };
   fallbacks.insert(fallbacks.end(), more.begin(), more.end());
   for (auto& [name, value] : fallbacks) {
-    const Value* v = eval::varRef(name);
+    const auto v = eval::varValue(name);
     if (!v || v->type() != value.type()) eval::varSet(name, value);
   }
   // MEMGRDEN follows MEMGR when it is missing.
-  if (const Value* den = eval::varRef("MEMGRDEN"); !den || !den->isText()) eval::varSet("MEMGRDEN", eval::varGet("MEMGR"));
+  if (const auto den = eval::varValue("MEMGRDEN"); !den || !den->isText()) eval::varSet("MEMGRDEN", eval::varGet("MEMGR"));
 
   // The control levels are kept from the longest to the shortest.
   std::vector<double> levels;
@@ -507,10 +509,7 @@ bool SPRMEM() {
 }
 
 // ---------------------------------------------------------------------------
-PrintTarget printTarget() {
-  std::lock_guard lock(gTargetMutex);
-  return gTarget;
-}
+PrintTarget printTarget() { return tTarget; }
 
 bool USTAW_SETPRN(const std::string& target, bool append) {
   bool failed = false;
@@ -519,8 +518,7 @@ bool USTAW_SETPRN(const std::string& target, bool append) {
         std::string t = trim(target);
         bool port = t == "LPT1" || t == "Emulator drukarki PDF";
         if (port) {
-          std::lock_guard lock(gTargetMutex);
-          gTarget = PrintTarget{"", t};
+          tTarget = PrintTarget{"", t};
           return Value(true);
         }
         std::string name = eval::upper(t);
@@ -549,8 +547,7 @@ bool USTAW_SETPRN(const std::string& target, bool append) {
           data::alert("Brak praw dostępu do "_cp + name);
           return Value(false);
         }
-        std::lock_guard lock(gTargetMutex);
-        gTarget = PrintTarget{fs::absolute(*path, ec).string(), ""};
+        tTarget = PrintTarget{fs::absolute(*path, ec).string(), ""};
         return Value(true);
       },
       &failed);

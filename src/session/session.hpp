@@ -65,7 +65,8 @@ bool SPRMEM();
 // Directs printing to a port ("LPT1", "Emulator drukarki PDF") or a print file;
 // `append` answers the question about an existing file with "Dopisywanie".
 bool USTAW_SETPRN(const std::string& target, bool append = false);
-// The print target chosen last: the file (local path) or the port; "" for none.
+// The print target this thread chose last: the file (local path) or the port; ""
+// for none.
 struct PrintTarget {
   std::string file;
   std::string port;

@@ -1,7 +1,6 @@
 #include "ui/application.hpp"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 
 #include "data/by_name.hpp"
@@ -21,10 +20,12 @@ std::string Application::branchName() { return {}; }
 int Application::setBarRow(int row) {
   if (std::optional<eval::Value> prev = data::callByName("MW_LINIA", eval::Args{eval::Value(row)}))
     return prev->isNumber() ? static_cast<int>(prev->number()) : 0;
-  // Until the register engine keeps it, the row lives here (per process, as the
-  // register engine's: the bar belongs to the main window).
-  static std::atomic<int> current{2};
-  return current.exchange(row);
+  // Without the register engine the row lives here. Per thread: each window has
+  // its own bar row.
+  thread_local int current = 2;
+  int prev = current;
+  current = row;
+  return prev;
 }
 
 namespace {

@@ -68,6 +68,7 @@ void helpPut(const std::string& key, const std::string& text) {
 }
 
 std::vector<HelpEntry>& helpStack() {
+  // Per thread: each window stacks its own help.
   thread_local std::vector<HelpEntry> stack;
   return stack;
 }
