@@ -14,6 +14,7 @@
 #include "data/widths.hpp"
 #include "platform/eval/eval.hpp"
 #include "platform/eval/text.hpp"
+#include "platform/os/scope_guard.hpp"
 #include "session/datasets.hpp"
 #include "session/files.hpp"
 #include "session/globals.hpp"
@@ -136,6 +137,9 @@ bool WYBROK() {
   std::string before = data::archrok();
   bool beforeArchive = data::fkarchiwum();
   setText("ARCHROK", choice->start);
+  // The width template (table 125), which loading the widths opens, is closed
+  // on the way out.
+  os::ScopeGuard closeTemplate([] { data::TAVOCLOSE(125); });
   if (choice->start != data::memmc()) {
     bool archive = choice->start < current;
     setLogical("FKARCHIWUM", archive);
@@ -147,6 +151,7 @@ bool WYBROK() {
         data::alert(missing);
         setText("ARCHROK", before);
         setLogical("FKARCHIWUM", beforeArchive);
+        closeTemplate.dismiss();  // the widths were not loaded
         return false;
       }
       setText("ARCHROK", data::memmc());
@@ -158,13 +163,11 @@ bool WYBROK() {
         data::alert("Brak zbioru "_cp + control + " ! ; Brak archiwum !");
         restoreCurrentYear();
         data::LOAD_DL_X(false);
-        data::TAVOCLOSE(125);
         return false;
       }
       if (!yearGuard()) {
         restoreCurrentYear();
         data::LOAD_DL_X(false);
-        data::TAVOCLOSE(125);
         return false;
       }
     } else {
@@ -172,7 +175,6 @@ bool WYBROK() {
       restoreCurrentYear();
       if (!yearGuard()) {
         restoreCurrentYear();
-        data::TAVOCLOSE(125);
         return false;
       }
     }
@@ -180,14 +182,15 @@ bool WYBROK() {
   if (data::fkarchiwum() && data::canCallByName("FK_KONW"))
     eval::guarded([] { return data::callByName("FK_KONW").value_or(Value()); });
   redrawFrame();
-  data::TAVOCLOSE(125);
   return true;
 }
 
-void registerYearFunctions() {
-  eval::registerFunction("WYB_MEM", [](eval::Args&) { return Value(WYB_MEM()); });
-  eval::registerFunction("WEZ_MEM", [](eval::Args&) { return Value(WEZ_MEM()); });
-  eval::registerFunction("WYBROK", [](eval::Args&) { return Value(WYBROK()); });
-}
+constexpr eval::FnRow kYearFunctions[] = {
+    {"WYB_MEM", [](eval::Args&) { return Value(WYB_MEM()); }},
+    {"WEZ_MEM", [](eval::Args&) { return Value(WEZ_MEM()); }},
+    {"WYBROK", [](eval::Args&) { return Value(WYBROK()); }},
+};
+
+void registerYearFunctions() { eval::registerFunctions(kYearFunctions); }
 
 }  // namespace zux::session
