@@ -16,6 +16,7 @@
 #include "platform/os/paths.hpp"
 #include "platform/os/scope_guard.hpp"
 #include "session/errdos.hpp"
+#include "session/program.hpp"
 
 namespace zux::session {
 
@@ -253,13 +254,6 @@ bool CAN_OPEN(int n) { return n <= 0 || data::probeFileHandles(n) == n; }
 
 int FILES() { return data::probeFileHandles(255); }
 
-std::function<void()>& printFileCloser() {
-  // Per process: installed at start-up (tests: in their set-up) before any other
-  // thread runs; only read afterwards.
-  static std::function<void()> closer;
-  return closer;
-}
-
 int& usbCounter() {
   // Per thread: only where a window starts looking for a free name; the look
   // itself skips every name taken.
@@ -268,7 +262,7 @@ int& usbCounter() {
 }
 
 bool DOUSB(const std::string& folder) {
-  if (auto& close = printFileCloser(); close) close();
+  program().closePrintFile();
   std::error_code ec;
   fs::path dir = hostPath(folder);
   fs::path prn = dir / "usb.prn";

@@ -32,6 +32,8 @@ LoginClock Program::loginClock() {
   return {eval::makeDate(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday), buf};
 }
 
+void Program::closePrintFile() {}
+
 Program& program() { return data::slotOf<Program>().get(); }
 void setProgram(Program* p) { data::slotOf<Program>().install(p); }
 bool programInstalled() { return data::slotOf<Program>().installed(); }

@@ -1,7 +1,7 @@
 #pragma once
 // What the session layer needs from the program above it: the module's
-// end-of-work question, how the program ends when a step cannot go on, and the
-// clock of the login service. The program's set-up installs the program's
+// end-of-work question, how the program ends when a step cannot go on, the
+// clock of the login service, and the closing of the output's print file. The program's set-up installs the program's
 // implementation (startup::install); tests install their own.
 #include <string>
 
@@ -28,6 +28,9 @@ class Program {
   virtual void endProgram(int status);
   // The clock of the login service: the system's by default.
   virtual LoginClock loginClock();
+  // Closes the print file of the output layer, so that it can be moved (DOUSB).
+  // Without an output layer no print file is open: nothing to do.
+  virtual void closePrintFile();
 };
 
 // The installed program, or the session's own answers.

@@ -2,12 +2,14 @@
 
 #include <string>
 
+#include "data/by_name.hpp"
 #include "data/functions.hpp"
 #include "data/hotkeys.hpp"
 #include "data/open.hpp"
 #include "session/datasets.hpp"
 #include "session/functions.hpp"
 #include "session/install.hpp"
+#include "session/launcher.hpp"
 #include "session/login.hpp"
 #include "session/program.hpp"
 #include "session/session.hpp"
@@ -30,6 +32,12 @@ class ToolkitApplication : public ui::Application {
   std::string moduleFourthName() override { return session::GCFGNSSSS(); }
   std::string dataSetName() override { return textOf(session::SETDRVRPAR(2)); }
   std::string branchName() override { return textOf(session::SETDRVRPAR(3)); }
+  int menuKeyWait() override {
+    // The launcher's wait also reaps its children and reads its messages.
+    if (session::IAMSHELL())
+      if (std::optional<eval::Value> key = data::callByName("SHELLINKEY")) return static_cast<int>(key->number());
+    return ui::Application::menuKeyWait();
+  }
 };
 
 class SessionProgram : public session::Program {

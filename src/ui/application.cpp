@@ -62,12 +62,7 @@ bool Application::registerListClick(const int area[4], int row, int col) {
   return true;
 }
 
-int Application::menuKeyWait() {
-  if (eval::varExists("IAMSHELL") && eval::varGet("IAMSHELL").logical()) {
-    if (std::optional<eval::Value> key = data::callByName("SHELLINKEY")) return static_cast<int>(key->number());
-  }
-  return console::inkeyWait(0, console::INKEY_ALL);
-}
+int Application::menuKeyWait() { return console::inkeyWait(0, console::INKEY_ALL); }
 
 Application& application() { return data::slotOf<Application>().get(); }
 void setApplication(Application* app) { data::slotOf<Application>().install(app); }

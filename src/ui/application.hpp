@@ -8,8 +8,8 @@
 // their own.
 //
 // Without one the toolkit runs on its own: every right is granted, the work may
-// end, the frame shows no names, and the register and launcher entries reach
-// their functions by name while those parts are not in the program.
+// end, the frame shows no names, the register entries reach the register
+// engine's functions by name and a menu waits for any input event.
 #include <string>
 
 namespace zux::ui {
@@ -41,7 +41,7 @@ class Application {
 
   // --- The launcher.
   // The key wait of a menu: the launcher's own when this process is the
-  // launcher, else any input event.
+  // launcher; by default any input event.
   virtual int menuKeyWait();
 };
 

@@ -8,6 +8,7 @@
 
 #include "platform/eval/text.hpp"
 #include "session/errdos.hpp"
+#include "session/program.hpp"
 #include "support/frontend.hpp"
 #include "support/temp_dir.hpp"
 
@@ -287,10 +288,14 @@ TEST(DoUsb, MovesTheNonEmptyPrintFileToTheNextNumber) {
   TempDir dir;
   usbCounter() = 0;
   fs::create_directory(dir.path() / "usb");
-  bool closed = false;
-  printFileCloser() = [&] { closed = true; };
+  // The output layer's print file is closed before it is looked at.
+  struct ClosingProgram : Program {
+    bool closed = false;
+    void closePrintFile() override { closed = true; }
+  } program;
+  setProgram(&program);
   EXPECT_FALSE(DOUSB(dir.str()));  // no usb.prn
-  EXPECT_TRUE(closed);
+  EXPECT_TRUE(program.closed);
   dir.write("usb.prn", "");
   EXPECT_FALSE(DOUSB(dir.str()));  // empty
   dir.write("usb.prn", "page 1");
@@ -302,7 +307,7 @@ TEST(DoUsb, MovesTheNonEmptyPrintFileToTheNextNumber) {
   EXPECT_TRUE(fs::exists(dir.path() / "usb" / "003usb.prn"));  // 002 was taken
   EXPECT_EQ(usbCounter(), 3);
   EXPECT_FALSE(fs::exists(dir.path() / "usb.prn"));
-  printFileCloser() = nullptr;
+  setProgram(nullptr);
 }
 
 TEST(ErrDosDesc, Table) {

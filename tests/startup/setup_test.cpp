@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <regex>
 #include <set>
@@ -20,11 +21,15 @@
 #include "platform/eval/eval.hpp"
 #include "platform/eval/text.hpp"
 #include "platform/os/paths.hpp"
+#include "platform/os/process.hpp"
+#include "platform/os/registry.hpp"
 #include "session/install.hpp"
+#include "session/launcher.hpp"
 #include "session/program.hpp"
 #include "support/temp_dir.hpp"
 #include "ui/application.hpp"
 #include "ui/form.hpp"
+#include "ui/menu.hpp"
 #include "ui/screen_rows.hpp"
 
 using namespace zux;
@@ -110,6 +115,29 @@ TEST_F(RealSetUp, TheFunctionsCalledByNameAreOfPartsNotBuilt) {
     EXPECT_FALSE(eval::functionExists(f.name))
         << f.name << " (" << f.part << ") is registered: call it directly and take it off the list";
   }
+}
+
+// The launcher's menus read their keys through its own wait (which reaps its
+// children and reads its messages); a module's menus wait for any key.
+TEST_F(RealSetUp, TheLaunchersMenusWaitThroughItsOwnKeyWait) {
+  ::setenv("XDG_RUNTIME_DIR", dir.str().c_str(), 1);
+  os::registry::setRoot(dir.file("registry"));
+  std::vector<int> script{console::K_DOWN, console::K_DOWN, console::K_ENTER};
+  std::size_t next = 0;
+  eval::registerFunction("SHELLINKEY", [&](eval::Args&) { return Value(script[next++]); });
+  const Value items = Value::array({Value("1 Dowody"), Value("2 Raporty"), Value("3 Koniec")});
+  ASSERT_TRUE(session::SETSHELL());
+  EXPECT_EQ(ui::VACHOICE(3, 10, items), 3);
+  EXPECT_EQ(next, 3u);
+  EXPECT_TRUE(session::CLEARSHELL());
+  keys("{Down}{Enter}");
+  EXPECT_EQ(ui::VACHOICE(3, 10, items), 2);
+  EXPECT_EQ(next, 3u);
+  eval::registerFunction("SHELLINKEY", nullptr);
+  os::releaseLauncher();
+  os::registry::setRoot("");
+  session::setInstanceFlag("");
+  ::unsetenv("XDG_RUNTIME_DIR");
 }
 
 // ---------------------------------------------------------------------------

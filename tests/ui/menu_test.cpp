@@ -244,17 +244,19 @@ TEST_F(Menu, BarOverARegisterListMovesTheRegisterByClicks) {
   eval::registerFunction("LUP", nullptr);
 }
 
-TEST_F(Menu, LauncherReadsTheMenuKeysThroughItsOwnWait) {
-  std::vector<int> script{console::K_DOWN, console::K_DOWN, console::K_ENTER};
-  std::size_t next = 0;
-  eval::registerFunction("SHELLINKEY", [&](eval::Args&) { return Value(script[next++]); });
-  eval::varSet("IAMSHELL", Value(true));
+TEST_F(Menu, ReadsItsKeysThroughTheApplicationsWait) {
+  // The application's wait (the launcher's own, in the program) gives the keys.
+  struct Waiting : ui::Application {
+    std::vector<int> script{console::K_DOWN, console::K_DOWN, console::K_ENTER};
+    std::size_t next = 0;
+    int menuKeyWait() override { return script[next++]; }
+  } app;
+  ui::setApplication(&app);
   EXPECT_EQ(ui::VACHOICE(3, 10, mainItems), 4);
-  EXPECT_EQ(next, 3u);
-  eval::varSet("IAMSHELL", Value(false));
+  EXPECT_EQ(app.next, 3u);
+  ui::setApplication(nullptr);
   keys("{Enter}");
   EXPECT_EQ(ui::VACHOICE(3, 10, mainItems), 1);
-  eval::registerFunction("SHELLINKEY", nullptr);
 }
 
 TEST_F(Menu, LegacyMenuLoopRunsBuildersAndHandlersByPosition) {
