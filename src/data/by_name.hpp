@@ -3,7 +3,7 @@
 // name only while the part of the system that brings it is not in this program,
 // or when its name comes from text (a menu script's positions, the module code,
 // stored data). Such calls go through the functions below, and a name the code
-// spells must be on the list of functions whose part is not built yet: the
+// spells must be on the list of functions whose part is not in this program: the
 // compiler refuses any other. Once a part comes in, its functions leave the list
 // and their callers call them directly (a test over the program's set-up finds
 // a listed function that is registered).
@@ -15,7 +15,7 @@
 
 namespace zux::data {
 
-// A function of a part not in this program yet, with the name of that part.
+// A function of a part that is not in this program, with the name of that part.
 struct PendingFunction {
   std::string_view name;
   std::string_view part;

@@ -13,7 +13,6 @@
 #include "session/login.hpp"
 #include "session/program.hpp"
 #include "session/session.hpp"
-#include "session/settings.hpp"
 #include "startup/entry.hpp"
 #include "ui/application.hpp"
 #include "ui/setup.hpp"
@@ -56,12 +55,11 @@ void install() {
 }
 
 void setUp() {
-  session::registerUtilityFunctions();
+  session::registerUtilityFunctions();  // the settings' functions with them
   data::registerDataFunctions();
   data::installOpenService();
   ui::setupUi();
   data::INST_BAJERY();
-  session::registerSettingsFunctions();
   session::registerLoginFunctions();
   session::registerSessionFunctions();
   session::registerDataSetFunctions();
