@@ -18,7 +18,6 @@
 #include "data/locks.hpp"
 #include "data/open.hpp"
 #include "data/openers.hpp"
-#include "data/ui.hpp"
 #include "data/widths.hpp"
 #include "fintools/balances.hpp"
 #include "fintools/functions.hpp"
@@ -30,6 +29,7 @@
 #include "platform/eval/eval.hpp"
 #include "platform/os/paths.hpp"
 #include "platform/xbase/area.hpp"
+#include "support/frontend.hpp"
 #include "ui/register.hpp"
 #include "ui/setup.hpp"
 
@@ -66,14 +66,16 @@ void setUp() {
     data::installOpenService();
     data::registerDataFunctions();
     ui::setupUi();
-    ui::registerMenuFormBrowseFunctions();
     data::registerFintoolsFunctions();
-    data::setLockPause([] {});
-    data::setAlertHook([](const std::string& t, const std::vector<std::string>&) {
+    // Per process: the benchmark's answers to the data layer, for its whole run.
+    static zux::testing::TestFrontend<> frontend;
+    frontend.onLockPause = [] {};
+    frontend.onAlert = [](const std::string& t, const std::vector<std::string>&) {
       std::fprintf(stderr, "alert: %s\n", t.c_str());
       return 1;
-    });
-    data::setClassFolderResolver([](std::string_view) -> std::optional<std::string> { return "\\DANE\\FK\\2025\\"; });
+    };
+    frontend.onClassFolder = [](std::string_view) -> std::optional<std::string> { return "\\DANE\\FK\\2025\\"; };
+    data::setFrontend(&frontend);
     data::declareWidthVariables();
     data::Widths w{};
     using W = data::Width;

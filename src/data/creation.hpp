@@ -38,7 +38,11 @@ bool CREATE_PACZ(std::optional<std::string> folder = std::nullopt);
 // Deletes the fault list's table and both its index files (default folder DIR_PACZ).
 bool DEL_BLPOL(std::optional<std::string> folder = std::nullopt, std::optional<std::string> name = std::nullopt);
 
-// The current package folder (GETDIRPACZ of the package tools).
+// The current package folder (GETDIRPACZ and PUTDIRPACZ of the finance tools).
 std::string packageFolder();
+void setPackageFolder(const std::string& folder);
+
+// True when n more files can be opened at once.
+bool canOpen(int n);
 
 }  // namespace zux::data

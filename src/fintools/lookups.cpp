@@ -6,13 +6,14 @@
 #include <filesystem>
 
 #include "data/areas.hpp"
+#include "data/by_name.hpp"
 #include "data/catalogue.hpp"
+#include "data/frontend.hpp"
 #include "data/globals.hpp"
 #include "data/locks.hpp"
 #include "data/open.hpp"
 #include "data/openers.hpp"
 #include "data/periods.hpp"
-#include "data/ui_hooks.hpp"
 #include "data/widths.hpp"
 #include "fintools/balances.hpp"
 #include "platform/console/console.hpp"
@@ -207,7 +208,7 @@ bool POB_NAG(const Value& fields, const std::string& document) {
 
 void TAB_KONT(const Value& field) {
   // The list is the pick-list window of the callback register.
-  if (!eval::functionExists("EWIDTAB")) {
+  if (!data::canCallByName("EWIDTAB")) {
     ui::notAvailable();
     return;
   }
@@ -243,7 +244,7 @@ void TAB_KONT(const Value& field) {
   eval::Args a{Value(7), Value(20 - dlk), Value(20), Value(78), Value(account), Value(filter), Value("KONT"),
                Value(),  Value(),         Value(),   Value(header), Value(), Value(), Value(), Value(), Value(),
                Value(costField ? "FKP_KO4" : "")};
-  Value chosen = eval::callFunction("EWIDTAB", a);
+  Value chosen = callByName("EWIDTAB", a).value_or(Value());
   if (chosen.isNumber() && chosen.number() == 1) {
     std::string picked = text::trim(kso.get("KONTO").text());
     if (costField) {

@@ -4,12 +4,10 @@
 
 #include "data/areas.hpp"
 #include "data/creation.hpp"
+#include "data/frontend.hpp"
 #include "data/open.hpp"
 #include "data/openers.hpp"
 #include "data/structures.hpp"
-#include "data/table_hooks.hpp"
-#include "data/ui.hpp"
-#include "data/ui_hooks.hpp"
 #include "session/session.hpp"
 #include "platform/console/console.hpp"
 #include "platform/console/keys.hpp"
@@ -38,8 +36,7 @@ std::string withReuse(const char* alias, const std::string& mode) {
 
 // Creates a missing finance table in the year's folder; false (told) when it cannot be.
 bool ensureTable(const std::string& file, const char* name, bool (*create)()) {
-  const TableHooks& h = tableHooks();
-  if (h.fileExists && h.fileExists(yearFolder() + file)) return true;
+  if (dataFileExists(yearFolder() + file)) return true;
   if (create()) return true;
   warning("Nie można utworzyć zbioru - "_cp + name + ".");
   return false;

@@ -11,10 +11,11 @@
 #include <filesystem>
 #include <mutex>
 
+#include "data/by_name.hpp"
 #include "data/creation.hpp"
+#include "data/frontend.hpp"
 #include "data/globals.hpp"
 #include "data/periods.hpp"
-#include "data/ui.hpp"
 #include "data/utils.hpp"
 #include "fintools/forms.hpp"
 #include "platform/eval/eval.hpp"
@@ -37,14 +38,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Per process, under gPackageMutex: the package folder the module works in.
-std::mutex gPackageMutex;
-std::string gPackageFolder;
-
-std::string currentPackageFolder() {
-  std::lock_guard<std::mutex> g(gPackageMutex);
-  return gPackageFolder;
-}
 
 std::string two(int n) { return std::string(1, char('0' + n / 10 % 10)) + char('0' + n % 10); }
 
@@ -100,27 +93,26 @@ struct LockFile {
 }  // namespace
 
 // ---------------------------------------------------------------------------
-std::string GETDIRPACZ() { return currentPackageFolder(); }
+std::string GETDIRPACZ() { return packageFolder(); }
 
 std::string PUTDIRPACZ(const std::string& folder) {
-  std::lock_guard<std::mutex> g(gPackageMutex);
-  gPackageFolder = folder;
-  return gPackageFolder;
+  setPackageFolder(folder);
+  return folder;
 }
 
 std::optional<std::string> SETDIRPACZ() {
   // The package-folder register chooses and tests the folder.
-  if (!eval::functionExists("CHOSEPPK") || !eval::functionExists("ZMPC_CHECK")) {
+  if (!canCallByName("CHOSEPPK") || !canCallByName("ZMPC_CHECK")) {
     ui::notAvailable();
     return std::nullopt;
   }
   for (;;) {
-    eval::Args choose{Value(currentPackageFolder())};
-    Value chosen = eval::callFunction("CHOSEPPK", choose);
+    eval::Args choose{Value(packageFolder())};
+    Value chosen = callByName("CHOSEPPK", choose).value_or(Value());
     if (!chosen.isText()) return std::nullopt;
     std::string folder = withSlash(chosen.text());
     eval::Args test{Value(folder)};
-    if (eval::callFunction("ZMPC_CHECK", test).logical()) return PUTDIRPACZ(folder);
+    if (callByName("ZMPC_CHECK", test).value_or(Value(false)).logical()) return PUTDIRPACZ(folder);
   }
 }
 
@@ -133,7 +125,7 @@ void WEZMMNRP(std::string& period, std::string& packageId) {
 
 std::string WEZ_MC(std::optional<std::string> folder) {
   std::string fallback = memmm();
-  auto dir = localFolder(folder.value_or(currentPackageFolder()));
+  auto dir = localFolder(folder.value_or(packageFolder()));
   if (!dir) return fallback;
   auto entries = eval::readMemFile(os::findNoCase(*dir + "PACZKA.MEM"));
   if (!entries) return fallback;

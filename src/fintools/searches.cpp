@@ -1,14 +1,15 @@
 #include "fintools/searches.hpp"
 
 #include "data/areas.hpp"
+#include "data/by_name.hpp"
 #include "data/catalogue.hpp"
+#include "data/frontend.hpp"
 #include "data/globals.hpp"
 #include "data/locks.hpp"
 #include "data/open.hpp"
-#include "data/ui.hpp"
-#include "data/ui_hooks.hpp"
 #include "data/widths.hpp"
 #include "fintools/forms.hpp"
+#include "fintools/lookups.hpp"
 #include "platform/console/console.hpp"
 #include "platform/eval/eval.hpp"
 #include "platform/eval/format.hpp"
@@ -31,13 +32,16 @@ bool startsWith(const std::string& s, const std::string& prefix) { return s.comp
 
 int memsynt() { return int(globals::number("MEMSYNT").value_or(3)); }
 
-// A look-up by name while its Part is not in the program: the field is left as it is.
-eval::BlockPtr lookupByName(const char* name) {
-  return eval::makeBlock([name](eval::Args& a) {
-    if (!eval::functionExists(name)) return Value();
-    eval::Args b{a[0], Value("")};
-    return eval::callFunction(name, b);
+// A look-up of a part not in the program: the field is left as it is.
+eval::BlockPtr lookupByName(PendingName name) {
+  return eval::makeBlock([name = name.text()](eval::Args& a) {
+    return callByText(name, eval::Args{a[0], Value("")}).value_or(Value());
   });
+}
+
+// A look-up of this folder.
+eval::BlockPtr lookup(Value (*fn)(const Value& field, const Value& scope)) {
+  return eval::makeBlock([fn](eval::Args& a) { return fn(a[0], Value("")); });
 }
 
 }  // namespace
@@ -124,9 +128,9 @@ bool SZUK_EWP() {
                       {forms::entry(0, account, "cKonto", "  Podaj numer konta: ", "@!", "FK_KONTO",
                                     lookupByName("SZUKKONTO")),
                        forms::entry(1, settlement, "cFakt", "i/lub identyf.rozr.: ", "@!", "FK_SFAKT",
-                                    lookupByName("SZUKIDEN")),
+                                    lookup(&SZUKIDEN)),
                        forms::entry(2, document, "cDow", "i/lub symbol dowodu: ", "@!", "FK_NRDOW",
-                                    lookupByName("TAB_DOW"))});
+                                    lookup(&TAB_DOW))});
   if (ok == 0) return false;
   std::string a = text::trim(account->text()), s = text::trim(settlement->text()), d = text::trim(document->text());
   if (a.empty() && s.empty() && d.empty()) return false;

@@ -80,10 +80,8 @@ Value SETCARGODR(const Value* value) {
   return old;
 }
 
-Value callback(const std::string& name, Args& args) {
-  if (!eval::functionExists(name)) return Value();
-  return eval::callFunction(name, args);
-}
+// A report's own function, named by the report's code or by a variable's text.
+Value callback(const std::string& name, Args& args) { return data::callByText(name, args).value_or(Value()); }
 
 void callHook(const char* name) {
   Args none;
@@ -389,7 +387,6 @@ void WYDRUKUJ(const std::string& scope, const std::string& document) {
     Value* lp = eval::varRef("LP");
     Value* lw = eval::varRef("LW");
     std::string lineFn = "WLIN" + code;
-    bool hasLine = eval::functionExists(lineFn);
     while (area && !area->eof() && inScope()) {
       if (console && con::nextKey() == con::K_ESC) {
         con::inkey();
@@ -404,10 +401,10 @@ void WYDRUKUJ(const std::string& scope, const std::string& document) {
         interrupted = true;
         break;
       }
-      if (hasLine) {
+      {
         Args a;
         a.pushRef(&t_printCargo);
-        eval::callFunction(lineFn, a);
+        data::callByText(lineFn, std::move(a));
       }
       if (skipper.isText()) {
         Args none;
@@ -612,13 +609,12 @@ bool WYDRUK(const Value& exportBlock, const std::string& exportLabel, const Valu
       int k = ui::alert(currentPrinterName(), {"Wybór drukarki"_cp, "Zmiana właściwości"_cp});
       if (k == 1 && PRNSLIST(true, false, false) > 0) chosen = true;
       if (k == 2) {
-        Args a{Value(0), Value(currentPrinterName()), Value(), Value(false)};
-        callLater("WINPRNSETPARAM", a);
+        callLater("WINPRNSETPARAM", Args{Value(0), Value(currentPrinterName()), Value(), Value(false)});
       }
     } else if (code == DEST_FILE) {
       PrinterDef def = currentDefinition();
       bool openIt = ISPRNDEVICE(currentPrinterName()) > 0 &&
-                    (def.type != PRN_PAGE || eval::functionExists("WIN_STDPRN")) && def.type != PRN_PDF;
+                    (def.type != PRN_PAGE || data::canCallByName("WIN_STDPRN")) && def.type != PRN_PDF;
       if (openIt) WININITPRN(id);
       if (PRNSETOUTFILE()) {
         WINENDPRN();
@@ -638,14 +634,14 @@ bool WYDRUK(const Value& exportBlock, const std::string& exportLabel, const Valu
     } else if (code == DEST_SCREEN) {
       EKRAN0();
     } else if (code == DEST_MANAGER) {
-      Args a{Value("*.PRN")};
-      callLater("PRNVIEWPRN", a);
+      callLater("PRNVIEWPRN", Args{Value("*.PRN")});
     } else if (code == DEST_EXPORT) {
       eval::evalValue(exportBlock);
     } else if (code == DEST_EXCEL || code == DEST_XML || code == DEST_CSV || code == DEST_PDF) {
-      const char* fn = code == DEST_EXCEL ? "PRNTOEXCEL" : code == DEST_XML ? "PRNTOXML" : code == DEST_CSV ? "PRNTOCSV" : "PRNTOPDF";
-      Args a{ident};
-      callLater(fn, a);
+      if (code == DEST_EXCEL) callLater("PRNTOEXCEL", Args{ident});
+      if (code == DEST_XML) callLater("PRNTOXML", Args{ident});
+      if (code == DEST_CSV) callLater("PRNTOCSV", Args{ident});
+      if (code == DEST_PDF) callLater("PRNTOPDF", Args{ident});
     } else if (code == DEST_ADJUST) {
       int pos = PRNSLIST(true, true, true);
       if (pos == 999) {

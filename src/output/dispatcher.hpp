@@ -85,7 +85,7 @@ std::string NZ();
 
 // Calls a report callback (WGLO, WNAG ... + code) when it exists.
 eval::Value callback(const std::string& name, eval::Args& args);
-// Calls a hook (STARTWYDR, ENDWYDR ...) by its name.
+// Calls a hook (STARTWYDR, ENDWYDR ...) by its name; nothing when the report defines none.
 void callHook(const char* name);
 // The report code of the request: ZBS when it is text, else NT, else empty.
 std::string reportCode();

@@ -478,8 +478,7 @@ bool PRNGETCONFIG() {
       eval::varSet("FLAGPRNDFLT", Value(false));
       SAVEDODPAR();
     } else if (choice == 3) {
-      Args none;
-      callLater("SETUP", none);
+      callLater("SETUP");
     }
     if (choice == 4) {
       setCurrentDefinition(definitionForInstalled(s.sysDefault, true));
@@ -631,18 +630,16 @@ bool WININITPRN(const std::string& document) {
     return false;
   };
   if (d.type == PRN_PAGE) {
-    Args a{Value(s.currentName), Value(document)};
     Value made;
-    if (!callLater("WIN_STDPRN", a, &made)) return false;
+    if (!callLater("WIN_STDPRN", Args{Value(s.currentName), Value(document)}, &made)) return false;
     auto p = made.as<Printer>();
     if (!p) return failed();
     s.object = p;
     return true;
   }
   if (d.type == PRN_PDF) {
-    Args a{Value(document)};
     Value made;
-    if (!callLater("STARTTOPDF", a, &made)) return false;
+    if (!callLater("STARTTOPDF", Args{Value(document)}, &made)) return false;
     return s.object != nullptr || failed();
   }
   auto p = std::make_shared<Win_DOTPrn>(s.currentName);
@@ -673,10 +670,7 @@ bool FRMWININITPRN(const std::string& document) {
 void WINENDPRN() {
   OutputLock lock(outputMutex());
   State& s = st();
-  if (s.current.type == PRN_PDF && eval::functionExists("ENDTOPDF")) {
-    Args none;
-    eval::callFunction("ENDTOPDF", none);
-  }
+  if (s.current.type == PRN_PDF) data::callByName("ENDTOPDF");
   if (s.object) s.object->Destroy();
   s.object.reset();
 }
@@ -720,12 +714,12 @@ int PRNSLIST(bool markDefault, bool editParams, bool offerClear) {
   PrinterDef before = s.current;
   if (!(editParams && chosen.device == s.currentName && s.haveCurrent)) setCurrentDefinition(chosen);
   s.currentName = chosen.device;
-  if (editParams && eval::functionExists("WINPRNSETPARAM")) {
+  if (editParams && data::canCallByName("WINPRNSETPARAM")) {
     Value changed(false);
     Args a{Value(pos), Value(chosen.device), Value(), Value(false)};
     a.set(3, changed);
     lock.unlock();
-    Value ok = eval::callFunction("WINPRNSETPARAM", a);
+    Value ok = data::callByName("WINPRNSETPARAM", a).value_or(Value());
     lock.lock();
     if (ok.isLogical() && !ok.logical()) {
       setCurrentDefinition(before);

@@ -22,13 +22,6 @@ std::string text(const Value& v) { return v.isText() ? v.text() : std::string();
 int number(const Value& v, int fallback = 0) { return v.isNumber() ? static_cast<int>(v.number()) : fallback; }
 Value none() { return Value(); }
 
-// The hooks a report may define; a do-nothing stands in for those it does not.
-constexpr eval::FnRow kReportHooks[] = {
-    {"STARTWYDR", [](Args&) { return none(); }}, {"ENDWYDR", [](Args&) { return none(); }},
-    {"KONWYDR", [](Args&) { return none(); }},   {"WYDSZUK", [](Args&) { return none(); }},
-    {"STARTGR", [](Args&) { return none(); }},
-};
-
 constexpr eval::FnRow kPrinterFunctions[] = {
     {"PRNGETCONFIG", eval::typed<&PRNGETCONFIG>},
     {"CZYT_PAR_DRUK", eval::typed<&PRNGETCONFIG>},
@@ -195,10 +188,9 @@ void setupOutput() {
   session::printing().loadPrinters = [] { return PRNGETCONFIG(); };
   session::printing().loadAdditionalParameters = [] { return CZYT_DOD_PAR(); };
   session::printing().printToFile = [](const std::string& file) { restorePrintTarget(PrintTarget{file, ""}); };
+  session::printing().askPrintFile = [] { return PRNSETOUTFILE(); };
   registerPrinterFunctions();
   eval::registerFunctions(kOutputFunctions);
-  for (const eval::FnRow& hook : kReportHooks)
-    if (!eval::functionExists(hook.name)) eval::registerFunctions({&hook, 1});
 }
 
 }  // namespace zux::output

@@ -1,6 +1,7 @@
 #include "session/auditview.hpp"
 
 #include "data/audit.hpp"
+#include "data/by_name.hpp"
 #include "data/open.hpp"
 #include "platform/eval/eval.hpp"
 #include "platform/eval/text.hpp"
@@ -21,12 +22,6 @@ namespace {
 
 const char* const kOrderKeys[] = {"nazwazb", "UZYTKC", "dtos(data_zm)", "POLE", "symbol"};
 
-// A function of a part that may not be there yet (the register hot keys).
-void callIfThere(const char* name) {
-  if (!eval::functionExists(name)) return;
-  eval::Args none;
-  eval::callFunction(name, none);
-}
 
 Value column(const char* heading, const std::string& expr, int width) {
   return Value::array({Value(heading), Value(expr), Value(""), Value(false), Value(), Value(width)});
@@ -87,8 +82,8 @@ AuditBrowse::~AuditBrowse() {
 }
 
 void POKAZZMIA() {
-  callIfThere("UNSET_T");
-  os::ScopeGuard back([] { callIfThere("SET_T"); });
+  data::callByName("UNSET_T");
+  os::ScopeGuard back([] { data::callByName("SET_T"); });
   if (!data::auditTableExists()) return;
   int order = ui::alertChoice("", {"wg kartoteki", "wg użytkownika"_cp, "wg daty", "wg pola", "wg symbolu"});
   if (order < 1) return;

@@ -2,6 +2,7 @@
 // dynamic arguments into the typed C++ call.
 #include "session/functions.hpp"
 
+#include "data/by_name.hpp"
 #include "data/utility_functions.hpp"
 #include "platform/eval/eval.hpp"
 #include "session/browser.hpp"
@@ -9,6 +10,7 @@
 #include "session/module.hpp"
 #include "session/months.hpp"
 #include "session/plan.hpp"
+#include "session/printing.hpp"
 #include "session/screen.hpp"
 #include "session/settings.hpp"
 #include "session/utils.hpp"
@@ -179,11 +181,7 @@ constexpr eval::FnRow kScreenFunctions[] = {
     {"LINIA24", [](Args& a) { return Value(LINIA24(optText(a, 0), optInt(a, 1))); }},
     {"GET_TN", [](Args&) { return Value(GET_TN()); }},
     // The print-file question belongs to the print-file manager.
-    {"PYT_O_NAZ",
-     [](Args&) {
-       Args none;
-       return eval::functionExists("PRNSETOUTFILE") ? eval::callFunction("PRNSETOUTFILE", none) : Value(false);
-     }},
+    {"PYT_O_NAZ", [](Args&) { return Value(printing().askPrintFile && printing().askPrintFile()); }},
     {"INVER",
      [](Args& a) {
        INVER(intArg(a, 0), intArg(a, 1), textArg(a, 2));

@@ -16,6 +16,8 @@ struct Printing {
   // Points printing at a print file (local path) without questions: the
   // print-file answer of the runtime error handler's printer dialog.
   std::function<void(const std::string& file)> printToFile;
+  // PRNSETOUTFILE: asks for a print file's name and points printing at it.
+  std::function<bool()> askPrintFile;
 };
 Printing& printing();
 

@@ -11,7 +11,6 @@
 #include "data/catalogue.hpp"
 #include "data/functions.hpp"
 #include "data/open.hpp"
-#include "data/ui.hpp"
 #include "platform/console/console.hpp"
 #include "platform/eval/eval.hpp"
 #include "platform/eval/format.hpp"
@@ -19,6 +18,7 @@
 #include "platform/os/paths.hpp"
 #include "platform/xbase/area.hpp"
 #include "support/capture.hpp"
+#include "support/frontend.hpp"
 #include "support/temp_dir.hpp"
 
 namespace zux::data {
@@ -39,10 +39,11 @@ class Audit : public ::testing::Test {
     console::openHeadless(25, 80);
     installOpenService();
     registerDataFunctions();
-    setAlertHook([this](const std::string& text, const std::vector<std::string>&) {
+    frontend.onAlert = [this](const std::string& text, const std::vector<std::string>&) {
       alerts.push_back(text);
       return 0;
-    });
+    };
+    setFrontend(&frontend);
     eval::varSet("PRNTR", Value(0));
     eval::varSet("BLAD", Value(0));
     setAuditUser([] { return std::string(" 7"); });
@@ -52,7 +53,7 @@ class Audit : public ::testing::Test {
   }
   void TearDown() override {
     xbase::workspace().closeAll();
-    setAlertHook(nullptr);
+    setFrontend(nullptr);
     setAuditUser(nullptr);
     resetAudit();
     console::closeConsole();
@@ -103,6 +104,7 @@ class Audit : public ::testing::Test {
 
   zux::testing::TempDir root;
   std::vector<std::string> alerts;
+  zux::testing::TestFrontend<> frontend;
 };
 
 TEST_F(Audit, TwoChangedFieldsWriteTwoRecordsOfOneRecordNumber) {

@@ -14,7 +14,6 @@
 #include "data/locks.hpp"
 #include "data/open.hpp"
 #include "data/openers.hpp"
-#include "data/ui.hpp"
 #include "data/widths.hpp"
 #include "demo_install.hpp"
 #include "fintools/functions.hpp"
@@ -26,6 +25,7 @@
 #include "platform/xbase/collate.hpp"
 #include "platform/xbase/ntx_walker.hpp"
 #include "support/fork_child.hpp"
+#include "support/frontend.hpp"
 #include "zux_fixture.hpp"
 
 namespace {
@@ -76,10 +76,11 @@ class Maintenance : public zuxe2e::Zux {
     tools::setUpForDemo();
     data::registerFintoolsFunctions();
     data::ERASECHECKED();  // tables checked by an earlier test of this process
-    data::setAlertHook([this](const std::string& text, const std::vector<std::string>&) {
+    frontend_.onAlert = [this](const std::string& text, const std::vector<std::string>&) {
       prepAlerts.push_back(text);
       return 1;
-    });
+    };
+    data::setFrontend(&frontend_);
     for (const auto& e : fs::recursive_directory_iterator(root_.path())) {
       if (upperName(e.path()) == "FKMEM.MEM") year_ = e.path().parent_path();
       if (upperName(e.path()) == "FKWZOR.DBF") wzor_ = e.path();
@@ -87,7 +88,7 @@ class Maintenance : public zuxe2e::Zux {
     ASSERT_FALSE(year_.empty());
     std::string text = "\\" + fs::relative(year_, root_.path()).generic_string() + "\\";
     std::replace(text.begin(), text.end(), '/', '\\');
-    data::setClassFolderResolver([text](std::string_view) -> std::optional<std::string> { return text; });
+    frontend_.onClassFolder = [text](std::string_view) -> std::optional<std::string> { return text; };
     {
       auto& a = xbase::workspace().use(wzor_.string());
       data::declareWidthVariables();
@@ -126,8 +127,7 @@ class Maintenance : public zuxe2e::Zux {
       xbase::workspace().area().unlock();
     }
     xbase::workspace().closeAll();
-    data::setAlertHook(nullptr);
-    data::setClassFolderResolver(nullptr);
+    data::setFrontend(nullptr);
     console::closeConsole();
     os::setRoot("");
     ASSERT_TRUE(prepAlerts.empty()) << utf8(prepAlerts[0]);
@@ -179,6 +179,7 @@ class Maintenance : public zuxe2e::Zux {
 
   fs::path year_, wzor_;
   std::vector<std::string> prepAlerts;
+  zux::testing::TestFrontend<> frontend_;
 };
 
 const std::set<std::string> kEvery = {

@@ -13,7 +13,6 @@
 #include "data/functions.hpp"
 #include "data/locks.hpp"
 #include "data/open.hpp"
-#include "data/ui.hpp"
 #include "data/widths.hpp"
 #include "fintools/functions.hpp"
 #include "platform/console/backend.hpp"
@@ -22,6 +21,7 @@
 #include "platform/eval/text.hpp"
 #include "platform/os/paths.hpp"
 #include "platform/xbase/area.hpp"
+#include "support/frontend.hpp"
 #include "support/temp_dir.hpp"
 #include "ui/register.hpp"
 #include "ui/setup.hpp"
@@ -53,17 +53,18 @@ class Tools : public ::testing::Test {
     zux::ui::setupUi();
     zux::ui::registerMenuFormBrowseFunctions();
     zux::data::registerFintoolsFunctions();
-    zux::data::setLockPause([] {});
+    frontend.onLockPause = [] {};
     zux::data::setKeyWait([](double) { return 0; });
     zux::data::ERASECHECKED();
-    zux::data::setAlertHook([this](const std::string& text, const std::vector<std::string>&) {
+    frontend.onAlert = [this](const std::string& text, const std::vector<std::string>&) {
       alerts.push_back(text);
       return 1;
-    });
-    zux::data::setClassFolderResolver([](std::string_view cls) -> std::optional<std::string> {
+    };
+    frontend.onClassFolder = [](std::string_view cls) -> std::optional<std::string> {
       if (cls == "01_BA1" || cls == "00_FIN") return "\\DANE\\FK\\2025\\";
       return std::nullopt;
-    });
+    };
+    zux::data::setFrontend(&frontend);
     zux::data::declareWidthVariables();
     zux::data::setWidthVariables(zux::data::test::sampleWidths());
     for (auto [n, v] : std::initializer_list<std::pair<const char*, Value>>{
@@ -74,9 +75,8 @@ class Tools : public ::testing::Test {
   }
   void TearDown() override {
     zux::xbase::workspace().closeAll();
-    zux::data::setAlertHook(nullptr);
+    zux::data::setFrontend(nullptr);
     zux::data::setKeyWait(nullptr);
-    zux::data::setClassFolderResolver(nullptr);
     zux::console::closeConsole();
     fs::current_path(oldCwd);
     zux::os::setRoot("");
@@ -108,6 +108,7 @@ class Tools : public ::testing::Test {
   fs::path oldCwd;
   std::string atEnd;  // the screen when the key script ran out
   std::vector<std::string> alerts;
+  zux::testing::TestFrontend<> frontend;
 };
 
 }  // namespace fintest

@@ -11,6 +11,7 @@
 
 #include "fixture.hpp"
 #include "support/fork_child.hpp"
+#include "ui/screen_rows.hpp"
 
 namespace zux::data {
 namespace {
@@ -23,16 +24,20 @@ class Packages : public fintest::Tools {
  protected:
   void SetUp() override {
     Tools::SetUp();
-    eval::registerFunction("MYALERT", [this](eval::Args& a) {
-      told.push_back(a[0].text());
-      return Value(1);
-    });
+    snaps.install();
   }
   void TearDown() override {
     setClock(nullptr);
     Tools::TearDown();
   }
-  std::vector<std::string> told;
+  // The screens at each {Alt+F12} of the key script.
+  ui::test::Snapshots snaps;
+  bool shown(const std::string& text) const {
+    for (const auto& shot : snaps.shots)
+      for (const auto& r : shot)
+        if (r.find(text) != std::string::npos) return true;
+    return false;
+  }
 };
 
 TEST_F(Packages, FileNamesFromTheClock) {
@@ -233,10 +238,10 @@ TEST_F(Packages, PeriodChoiceOnTheScreen) {
   keys("{Space}{Enter}{Enter}");
   EXPECT_EQ(CZYT_MC(), 2);
   // Nothing ticked: told, and asked again; Esc gives 0.
-  keys("{Space}{Down}{Space}{Enter}{Esc}");
+  keys(std::string("{Space}{Down}{Space}{Enter}") + ui::test::kSnap + "{Enter}{Esc}");
   EXPECT_EQ(CZYT_MC(), 0);
-  ASSERT_EQ(told.size(), 1u);
-  EXPECT_EQ(told[0], "Wybierz conajmniej jeden miesiąc"_cp);
+  ASSERT_EQ(snaps.shots.size(), 1u);
+  EXPECT_TRUE(shown("Wybierz conajmniej jeden miesiąc"_cp));
   keys("{Esc}");
   EXPECT_EQ(CZYT_MC(Value("04")), 0);
 }

@@ -1,0 +1,34 @@
+#include "session/program.hpp"
+
+#include "data/installed.hpp"
+#include "data/utils.hpp"
+#include "platform/console/console.hpp"
+#include "session/finish.hpp"
+
+namespace zux::session {
+
+namespace con = zux::console;
+
+bool Program::endOfWork() { return true; }
+
+void Program::endProgram(int status) {
+  if (con::isOpen()) {
+    con::setColor("W/N");
+    con::clearScreen();
+    con::setPos(0, 0);
+  }
+  finishProgram(status);
+}
+
+LoginClock Program::loginClock() {
+  data::ClockStamp c = data::clockNow();
+  return {c.date, c.time};
+}
+
+void Program::closePrintFile() {}
+
+Program& program() { return data::slotOf<Program>().get(); }
+void setProgram(Program* p) { data::slotOf<Program>().install(p); }
+bool programInstalled() { return data::slotOf<Program>().installed(); }
+
+}  // namespace zux::session
