@@ -19,6 +19,7 @@
 #include "platform/console/console.hpp"
 #include "platform/eval/error.hpp"
 #include "output/setup.hpp"
+#include "registers/form.hpp"
 #include "platform/eval/text.hpp"
 #include "session/datasets.hpp"
 #include "session/functions.hpp"
@@ -85,6 +86,7 @@ void setUp() {
   startup::registerEntryFunctions();
   session::ERRORSYS();
   output::setupOutput();
+  registers::setupRegisters();
 }
 
 }  // namespace

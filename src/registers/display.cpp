@@ -1,0 +1,343 @@
+// What the form shows: records loaded into the columns and drawn, the page of
+// a part with its scroll marks, the highlight of the current record, and the
+// movements through the scope that registers and the bar use.
+#include <algorithm>
+
+#include "platform/console/console.hpp"
+#include "platform/eval/text.hpp"
+#include "platform/xbase/area.hpp"
+#include "registers/state.hpp"
+#include "ui/frame.hpp"
+#include "ui/support.hpp"
+
+namespace zux::registers {
+
+using namespace zux::literals;
+using namespace detail;
+
+namespace detail {
+
+namespace {
+
+void loadColumns(const Value& columns) {
+  xbase::Workspace& ws = xbase::workspace();
+  if (!ws.used(ws.current())) return;
+  xbase::Area& a = ws.area();
+  for (const eval::ArrayPtr& c : columnList(columns)) {
+    std::string field = text::trim(textCell(c, C_FIELD));
+    if (field.empty()) continue;
+    int pos = a.fieldPos(field);
+    if (pos > 0) setCell(c, C_VALUE, a.get(pos));
+  }
+}
+
+bool markFits(const Part& part) { return part.right + 1 <= console::maxCol(); }
+
+// One record of a one-record part: its labels and values drawn afresh.
+void showOneRecord(Part& part) {
+  xbase::AreaScope in(part.area);
+  console::scroll(part.top, part.left, part.bottom, part.right);
+  F_DRAW();
+  F_CURRENT();
+  F_REKDISP(part.top);
+}
+
+}  // namespace
+
+bool assignDefault(const Value& columns) {
+  loadColumns(columns);
+  return true;
+}
+
+bool loadDefault(const Value& columns) {
+  loadColumns(columns);
+  return true;
+}
+
+bool drawDefault(const Value& columns) {
+  Part& part = partOfCurrentArea();
+  for (const eval::ArrayPtr& c : columnList(columns)) {
+    if (!displayed(c)) continue;
+    std::string label = textCell(c, C_LABEL);
+    if (!label.empty()) console::say(part.top + numberCell(c, C_ROW), numberCell(c, C_COL), label);
+  }
+  return true;
+}
+
+bool dispDefault(int row, const Value& columns) {
+  for (const eval::ArrayPtr& c : columnList(columns)) {
+    if (!displayed(c)) continue;
+    int col = numberCell(c, C_COL) + static_cast<int>(textCell(c, C_LABEL).size());
+    console::say(row + numberCell(c, C_ROW), col, shownText(c, columns));
+  }
+  return true;
+}
+
+bool nextDefault(const Value& columns) {
+  Part& part = partOfCurrentArea();
+  Scope scope(part.scope);
+  bool moved = scope.skip(1) == 1;
+  if (!moved) endNotice(true);
+  loadColumns(columns);
+  return moved;
+}
+
+bool previousDefault(const Value& columns) {
+  Part& part = partOfCurrentArea();
+  Scope scope(part.scope);
+  bool moved = scope.skip(-1) == 1;
+  if (!moved) endNotice(false);
+  loadColumns(columns);
+  return moved;
+}
+
+bool homeDefault(const Value& columns) {
+  Part& part = partOfCurrentArea();
+  Scope scope(part.scope);
+  bool found = scope.first();
+  part.empty = !found;
+  part.position = 0;
+  loadColumns(columns);
+  return found;
+}
+
+bool endDefault(const Value& columns) {
+  Part& part = partOfCurrentArea();
+  Scope scope(part.scope);
+  bool found = scope.last();
+  part.empty = !found;
+  part.position = found ? part.perPage() - 1 : 0;
+  loadColumns(columns);
+  return found;
+}
+
+bool redispDefault(const Value&) {
+  FormState& s = state();
+  Part& part = partOfCurrentArea();
+  if (part.rows == 0) {
+    if (&part == &s.n && s.nActive) rescopeP(s.refresh);
+    showOneRecord(part);
+    part.shown = xbase::workspace().area(part.area).eof() ? 0 : 1;
+  } else {
+    displayPage(part);
+  }
+  return true;
+}
+
+bool nRedispDefault(const Value&) {
+  Part& n = state().n;
+  if (!n.defined) return false;
+  if (n.rows == 0) showOneRecord(n);
+  else displayPage(n);
+  return true;
+}
+
+void displayPage(Part& part) {
+  xbase::AreaScope in(part.area);
+  xbase::Area& a = xbase::workspace().area();
+  console::dispBegin();
+  OnExit flush([] { console::dispEnd(); });
+  console::scroll(part.top, part.left, part.bottom, part.right);
+  const uint32_t current = a.recno();
+  const bool atPhantom = a.eof();
+  Scope scope(part.scope);
+  const int perPage = part.perPage();
+  part.position = std::clamp(part.position, 0, perPage - 1);
+  bool above = false, below = false;
+  int shown = 0;
+  if (!scope.contains()) {
+    part.position = 0;
+  } else {
+    part.position = static_cast<int>(scope.skip(-part.position));
+    const uint32_t first = a.recno();
+    above = scope.skip(-1) == 1;
+    a.goTo(first);
+    for (;;) {
+      F_CURRENT();
+      F_REKDISP(part.rowOf(shown));
+      ++shown;
+      if (shown >= perPage) {
+        below = scope.skip(1) == 1;
+        break;
+      }
+      if (scope.skip(1) == 0) break;
+    }
+  }
+  part.shown = shown;
+  part.empty = shown == 0;
+  if (markFits(part)) {
+    if (!part.marksSaved) rememberMarks(part);
+    std::string colour = ui::C_I();
+    if (above) ui::put(part.top, part.right + 1, "«"_cp, colour);
+    else console::restScreen(part.top, part.right + 1, part.top, part.right + 1, part.markTop);
+    if (below) ui::put(part.bottom, part.right + 1, "»"_cp, colour);
+    else console::restScreen(part.bottom, part.right + 1, part.bottom, part.right + 1, part.markBottom);
+  }
+  if (atPhantom) toPhantom();
+  else a.goTo(current);
+  F_CURRENT();
+}
+
+void rememberMarks(Part& part) {
+  if (!markFits(part)) return;
+  part.markTop = console::saveScreen(part.top, part.right + 1, part.top, part.right + 1);
+  part.markBottom = console::saveScreen(part.bottom, part.right + 1, part.bottom, part.right + 1);
+  part.marksSaved = true;
+}
+
+void clearMarks(Part& part) {
+  if (!part.marksSaved || !markFits(part)) return;
+  console::restScreen(part.top, part.right + 1, part.top, part.right + 1, part.markTop);
+  console::restScreen(part.bottom, part.right + 1, part.bottom, part.right + 1, part.markBottom);
+}
+
+void rescopeP(bool draw, bool toFirst) {
+  FormState& s = state();
+  Part& p = s.p;
+  xbase::AreaScope in(p.area);
+  Scope scope(p.scope);
+  if (toFirst || !scope.contains()) {
+    F_HOME();
+    p.position = 0;
+  } else {
+    p.empty = false;
+  }
+  if (draw) F_REDISP();
+}
+
+void endNotice(bool end) {
+  std::string answer;
+  ui::UWAGA(end ? "Koniec zbioru." : "Początek zbioru."_cp, true, answer);
+}
+
+}  // namespace detail
+
+// ---------------------------------------------------------------------------
+// The highlight.
+
+namespace {
+void drawCurrent(bool lit) {
+  Part& part = activePart();
+  xbase::Workspace& ws = xbase::workspace();
+  if (part.empty || part.area <= 0 || !ws.used(part.area) || ws.area(part.area).eof()) return;
+  xbase::AreaScope in(part.area);
+  int row = part.rowOf(part.position);
+  if (part.perPage() > 1) console::say(row, part.left, lit ? ">" : " ");
+  Colour colour(lit ? ui::C_1() : console::getColor());
+  F_REKDISP(row);
+}
+}  // namespace
+
+void F_FRMZAPL() { drawCurrent(true); }
+void F_FRMZGAS() { drawCurrent(false); }
+
+int GETGETPOS() {
+  Part& part = activePart();
+  if (part.rows == 0) return part.top;
+  return part.rowOf(std::min(part.shown, part.perPage() - 1));
+}
+
+// ---------------------------------------------------------------------------
+// Movements of the active part.
+
+namespace {
+
+void redisplay() { F_REDISP(); }
+
+void afterMove(Part& part, long moved) {
+  part.position = std::clamp(part.position + static_cast<int>(moved), 0, part.perPage() - 1);
+  redisplay();
+}
+
+long skipActive(long n) {
+  Part& part = activePart();
+  xbase::AreaScope in(part.area);
+  Scope scope(part.scope);
+  long moved = scope.skip(n);
+  F_CURRENT();
+  return moved;
+}
+
+}  // namespace
+
+void F_LDOWN() {
+  Part& part = activePart();
+  if (F_DOWN()) afterMove(part, 1);
+}
+
+void F_LUP() {
+  Part& part = activePart();
+  if (F_UP()) afterMove(part, -1);
+}
+
+void F_DPNEXT() {
+  Part& part = activePart();
+  if (F_NEXT()) afterMove(part, 1);
+}
+
+void F_DPPREV() {
+  Part& part = activePart();
+  if (F_PREVIOUS()) afterMove(part, -1);
+}
+
+void FRM_NDOWN(int n) {
+  Part& part = activePart();
+  afterMove(part, skipActive(std::max(0, n)));
+}
+
+void FRM_NUP(int n) {
+  Part& part = activePart();
+  afterMove(part, -skipActive(-std::max(0, n)));
+}
+
+void F_DPHOME() {
+  F_HOME();
+  activePart().position = 0;
+  redisplay();
+}
+
+void F_DPEND() {
+  F_END();
+  redisplay();
+}
+
+void F_DPDN() {
+  Part& part = activePart();
+  const long page = part.rows == 0 ? 15 : part.perPage();
+  long moved = skipActive(page);
+  if (moved == 0) {
+    endNotice(true);
+    return;
+  }
+  if (moved < page) part.position = part.perPage() - 1;
+  redisplay();
+}
+
+void F_DPUP() {
+  Part& part = activePart();
+  const long page = part.rows == 0 ? 15 : part.perPage();
+  long moved = -skipActive(-page);
+  if (moved == 0) {
+    endNotice(false);
+    return;
+  }
+  if (moved < page) part.position = 0;
+  redisplay();
+}
+
+long F_SKIP(long n, const Value& scope) {
+  Scope s(scope.isNil() ? partOfCurrentArea().scope : scope);
+  return s.skip(n);
+}
+
+bool F_SCOPEHOME(const Value& scope) {
+  Scope s(scope.isNil() ? partOfCurrentArea().scope : scope);
+  return s.first();
+}
+
+bool F_ISINSCOPE(const Value& scope) {
+  Scope s(scope.isNil() ? partOfCurrentArea().scope : scope);
+  return s.contains();
+}
+
+}  // namespace zux::registers

@@ -1,0 +1,64 @@
+#include "registers/pending.hpp"
+
+#include "platform/eval/eval.hpp"
+#include "ui/alert.hpp"
+
+namespace zux::registers::pending {
+
+using eval::Args;
+using eval::Value;
+
+namespace {
+bool there(const char* name) { return eval::functionExists(name); }
+Value callIfThere(const char* name, Args args = {}) {
+  return there(name) ? eval::callFunction(name, args) : Value();
+}
+}  // namespace
+
+void setKeys() { callIfThere("SET_T"); }
+void unsetKeys() { callIfThere("UNSET_T"); }
+void macrosOff() { callIfThere("ZER_DEF_KLAW"); }
+void macrosOn() { callIfThere("CZYT_DEF_KLAW"); }
+
+void actionMenu() {
+  if (there("EWGRMACTIONS")) callIfThere("EWGRMACTIONS");
+  else ui::notAvailable();
+}
+
+bool savePlace() {
+  if (!there("ENDEWID")) return true;
+  return callIfThere("ENDEWID", Args{Value(9), Value(true)}).logical();
+}
+
+void restorePlaceP(Value& startMode) {
+  if (!there("F_PGETIMAGE")) return;
+  Args a;
+  a.pushRef(&startMode);
+  eval::callFunction("F_PGETIMAGE", a);
+}
+
+void restorePlaceN() { callIfThere("F_NGETIMAGE"); }
+
+void registerPrint() {
+  if (there("PFWYDRUK")) callIfThere("PFWYDRUK");
+  else ui::notAvailable();
+}
+
+double pageSumReport(const Value& layout, const Value& report) {
+  if (!there("SPRINTSUM")) {
+    ui::notAvailable();
+    return 0;
+  }
+  Value r = callIfThere("SPRINTSUM", Args{layout, report});
+  return r.isNumber() ? r.number() : 0;
+}
+
+bool windowedFormThere() { return there("MTNFORM"); }
+Value windowedForm(Args& args) { return eval::callFunction("MTNFORM", args); }
+
+std::string helpText(const std::string& key) {
+  Value v = callIfThere("HLPGET", Args{Value(key)});
+  return v.isText() ? v.text() : std::string();
+}
+
+}  // namespace zux::registers::pending
