@@ -110,7 +110,7 @@ double CALLPRINT(const Value& blocks, bool preview, const Value& arg) {
     output::PRNCONFGET(1, Value(file), true);
     sum = runBlocks(list, arg);
   }
-  if (sum > 0) output::VIEWFILE(file);
+  if (sum > 0) output::viewLocalFile(file);
   return sum;
 }
 

@@ -3,6 +3,7 @@
 // read back from the screen and the tables.
 #include <gtest/gtest.h>
 
+#include "data/trace.hpp"
 #include "form_fixture.hpp"
 
 namespace zux::registers::test {
@@ -46,6 +47,123 @@ TEST_F(Form, NextMovesTheHeaderAndTheListShowsItsLinesWhicheverPartIsActive) {
   EXPECT_EQ(snaps.at(3, 10), "    1  Usługa X                   30.00"_cp);
   // The bar on row 2, all ten items for a user with right level 4.
   EXPECT_EQ(snaps.at(0, 2), "Szukaj Następny Poprzedni Dopisz Aktualizuj Kasuj Różne Wydrukuj F-spec Zakończ"_cp);
+}
+
+TEST_F(Form, AddRepeatsUntilEscEachRecordStartingWithTheValuesOfTheOneBefore) {
+  // The first new line from line 1 (LP typed, the text changed), the second
+  // from the first new one (LP typed, the text kept); Esc ends the adding.
+  runTwoParts("D3{Enter}Towar C{Enter}{Enter}" + std::string(kSnap) + "4{Enter}{Enter}{Enter}{Esc}" + kSnap + "{Esc}");
+  EXPECT_EQ(lines(), (std::vector<std::string>{"D001 1 Towar A 10.00", "D001 2 Towar B 20.00", "D001 3 Towar C 10.00",
+                                               "D001 4 Towar C 10.00", "D002 1 Usługa X 30.00"_cp}));
+  ASSERT_EQ(snaps.shots.size(), 2u);
+  // While adding, the bar row tells how to give up.
+  EXPECT_EQ(snaps.at(0, 2), " Esc- rezygnacja z dopisywania");
+  // Afterwards the bar is back and the last new line is current, on the row the
+  // current line had before ("«": the lines before it are above the page).
+  EXPECT_EQ(snaps.at(1, 2).substr(0, 6), "Szukaj");
+  EXPECT_EQ(snaps.at(1, 10), " >  4  Towar C                    10.00" + std::string(22, ' ') + "«"_cp);
+  EXPECT_EQ(snaps.at(1, 11), "");
+}
+
+TEST_F(Form, DeletingTheLastRecordOfTheScopeLeavesThePartEmptyAtPositionZero) {
+  int position = -1;
+  bool inScope = true;
+  snaps.probe = [&] {
+    position = GETPOSITION();
+    inScope = F_ISINSCOPE();
+  };
+  // To the second document (one line), delete it ("Kasowanie" is offered first).
+  runTwoParts("N{Down}K{Enter}" + std::string(kSnap) + "Z");
+  EXPECT_EQ(lines(), (std::vector<std::string>{"D001 1 Towar A 10.00", "D001 2 Towar B 20.00"}));
+  EXPECT_EQ(position, 0);
+  EXPECT_FALSE(inScope);
+  EXPECT_EQ(snaps.at(0, 10), "");
+  // "Aktualizuj" and "Kasuj" do nothing in an empty part: no dialog opens.
+  keys("AK" + std::string(kSnap) + "{Esc}");
+  snaps.shots.clear();
+  SETPCARGO(lineColumns());
+  SETNCARGO(headerColumns());
+  FormDefinition d = twoParts();
+  afterStart([] { SETREFRESH(true); });
+  NFORM(d);
+  ASSERT_EQ(snaps.shots.size(), 1u);
+  EXPECT_EQ(snaps.at(0, 5), "  Dokument: D002    Opis: Faktura druga");
+  EXPECT_EQ(snaps.at(0, 2).substr(0, 6), "Szukaj");
+}
+
+TEST_F(Form, LeavingAndOpeningAgainLandsOnTheSameRecord) {
+  // Down to the second line, "Zakończ".
+  EXPECT_EQ(runTwoParts("{Down}Z"), 0);
+  EXPECT_EQ(GETEXIT().number(), 0);
+  Value lp;
+  snaps.probe = [&] { lp = xbase::workspace().area().get("LP"); };
+  runTwoParts(std::string(kSnap) + "{Esc}");
+  EXPECT_EQ(lp.number(), 2);
+  EXPECT_EQ(snaps.at(0, 10), " >  2  Towar B                    20.00" + std::string(22, ' ') + "«"_cp);
+}
+
+TEST_F(Form, WithoutRightLevelFourThereIsNoAddingChangingOrDeleting) {
+  rights('5');
+  runTwoParts(std::string(kSnap) + "DAK" + kSnap + "{Esc}");
+  EXPECT_EQ(snaps.at(0, 2), "Szukaj Następny Poprzedni Różne Wydrukuj F-spec Zakończ"_cp);
+  // The letters of the missing items choose nothing.
+  EXPECT_EQ(snaps.shots[1], snaps.shots[0]);
+  EXPECT_EQ(lines().size(), 3u);
+}
+
+TEST_F(Form, AFilterTypedUnderRozneNarrowsTheListAndOneCallingAnImpureFunctionIsRefused) {
+  // A register over every line with a condition scope offers "Filtr".
+  SETPCARGO(lineColumns());
+  FormDefinition d = oneList();
+  d.scope = Value(".T.");
+  keys(std::string("R") + kSnap + "{Enter}{Ctrl+Y}KWOTA > 15{Enter}" + kSnap +
+       // Refused: a function with side effects, and a text that is no condition.
+       "R{Enter}{Ctrl+Y}TR35SET('x', 1){Enter}" + kSnap + "{Enter}{Ctrl+Y}KWOTA{Enter}{Enter}{Esc}" + kSnap + "{Esc}");
+  NFORM(d);
+  ASSERT_EQ(snaps.shots.size(), 4u);
+  auto has = [&](std::size_t shot, const std::string& text) {
+    for (const std::string& r : snaps.shots[shot])
+      if (r.find(text) != std::string::npos) return true;
+    return false;
+  };
+  EXPECT_TRUE(has(0, "Filtr"));
+  EXPECT_TRUE(has(0, "Porządek"_cp));
+  EXPECT_EQ(snaps.at(1, 10), " >  2  Towar B                    20.00");
+  EXPECT_EQ(snaps.at(1, 11), "    1  Usługa X                   30.00"_cp);
+  EXPECT_EQ(snaps.at(1, 12), "");
+  EXPECT_TRUE(has(2, "Błędny warunek filtru:"_cp));
+  EXPECT_TRUE(has(2, "TR35SET('x', 1)"));
+  EXPECT_FALSE(data::TR35EXIST("x"));
+  // Both refused, Esc on the prompt: the list stays as the first filter left it.
+  EXPECT_EQ(snaps.at(3, 10), " >  2  Towar B                    20.00");
+  EXPECT_EQ(snaps.at(3, 11), "    1  Usługa X                   30.00"_cp);
+  EXPECT_EQ(snaps.at(3, 12), "");
+}
+
+TEST_F(Form, TheMarksShowAtTheRightRows) {
+  tables({{"D001", "Faktura"}}, {{"D001", 1, "a", 1}, {"D001", 2, "b", 2}, {"D001", 3, "c", 3}, {"D001", 4, "d", 4},
+                                 {"D001", 5, "e", 5}});
+  SETPCARGO(lineColumns(false));
+  // A page of three rows: the first page, then the fourth line at its foot, then
+  // a click on the page's first row (two records up).
+  keys(std::string(kSnap) + "{Down*3}" + kSnap + "{Click 10 20}" + kSnap + "{Esc}");
+  NFORM(oneList(10, 12));
+  ASSERT_EQ(snaps.shots.size(), 3u);
+  // The marks stand right of the list (column 61): "«" records above, "»" below.
+  auto line = [](bool lit, int n, const std::string& mark = {}) {
+    std::string r = std::string(" ") + (lit ? ">" : " ") + "  " + std::to_string(n) + "  " + std::string(1, char('a' + n - 1)) +
+                    std::string(27, ' ') + std::to_string(n) + ".00";
+    return mark.empty() ? r : r + std::string(22, ' ') + mark;
+  };
+  const std::string up = "«"_cp, down = "»"_cp;
+  EXPECT_EQ(snaps.at(0, 10), line(true, 1));
+  EXPECT_EQ(snaps.at(0, 11), line(false, 2));
+  EXPECT_EQ(snaps.at(0, 12), line(false, 3, down));
+  EXPECT_EQ(snaps.at(1, 10), line(false, 2, up));
+  EXPECT_EQ(snaps.at(1, 11), line(false, 3));
+  EXPECT_EQ(snaps.at(1, 12), line(true, 4, down));
+  EXPECT_EQ(snaps.at(2, 10), line(true, 2, up));
+  EXPECT_EQ(snaps.at(2, 12), line(false, 4, down));
 }
 
 }  // namespace
