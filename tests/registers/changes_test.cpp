@@ -109,5 +109,23 @@ TEST_F(Changes, ARecordAnotherProcessHoldsIsLeftAsItIs) {
   other.release();
 }
 
+TEST_F(Changes, AnAppendAnotherProcessBlocksWritesNothing) {
+  const std::string path = linesPath();
+  zux::testing::Holder other([path] {
+    static xbase::Workspace ws;
+    xbase::Area& a = ws.use(path, {.share = xbase::Share::Shared});
+    return a.lockFile();
+  });
+  ASSERT_TRUE(other.took());
+  SETPCARGO(lineColumns(false));
+  // The new line is typed, its append refused; the next one is given up with Esc.
+  keys("D9{Enter}Nowy{Enter}{Enter}{Esc}{Esc}");
+  NFORM(oneList());
+  other.release();
+  EXPECT_EQ(lines(), (std::vector<std::string>{"D001 1 Towar A 10.00", "D001 2 Towar B 20.00"}));
+  xbase::Workspace ws;
+  EXPECT_EQ(ws.use(path, {.share = xbase::Share::Shared, .readOnly = true}).recCount(), 2u);
+}
+
 }  // namespace
 }  // namespace zux::registers::test

@@ -166,5 +166,61 @@ TEST_F(Form, TheMarksShowAtTheRightRows) {
   EXPECT_EQ(snaps.at(2, 12), line(false, 4, down));
 }
 
+TEST_F(Form, ATableThatCannotBeOpenedEndsTheFormCleanly) {
+  for (bool header : {false, true}) {
+    SCOPED_TRACE(header ? "the header's table" : "the list's table");
+    FormDefinition d = header ? twoParts() : oneList();
+    if (header) d.nTable = 239;  // no such table in the catalogue
+    else d.table = 239;
+    SETPCARGO(lineColumns());
+    SETNCARGO(headerColumns());
+    snaps.shots.clear();
+    keys(std::string(kSnap) + "{Enter}");
+    EXPECT_EQ(NFORM(d), 1);
+    // The open service told why; nothing is left open.
+    ASSERT_EQ(snaps.shots.size(), 1u);
+    bool told = false;
+    for (const std::string& r : snaps.shots[0]) told |= r.find("Próba otwarcia nieznanego zbioru"_cp) != std::string::npos;
+    EXPECT_TRUE(told);
+    EXPECT_FALSE(xbase::workspace().used(kLines));
+    EXPECT_FALSE(xbase::workspace().used(kHeaders));
+  }
+}
+
+TEST_F(Form, AScopeWithoutRecordsIsAnEmptyPartThatStillTakesNewRecords) {
+  FormDefinition empty = oneList();
+  empty.scope = Value("'D009'");
+  Value cols = lineColumns(false);
+  cols.array()->items[3].array()->items[2] = Value(eval::compileBlock("{|| 'D009'}"));
+  SETPCARGO(cols);
+  // Movements, change and delete do nothing; then a new line (blank to start with).
+  keys("{Down}{Up}{PgDn}{PgUp}{Home}{End}AK" + std::string(kSnap) + "D5{Enter}Nowa{Enter}1{Enter}{Esc}" + kSnap +
+       "{Esc}");
+  NFORM(empty);
+  ASSERT_EQ(snaps.shots.size(), 2u);
+  EXPECT_EQ(snaps.at(0, 10), "");
+  EXPECT_EQ(snaps.at(0, 2).substr(0, 6), "Szukaj");
+  EXPECT_EQ(snaps.at(1, 10), " >  5  Nowa                        1.00");
+  EXPECT_EQ(lines().back(), "D009 5 Nowa 1.00");
+}
+
+TEST_F(Form, AGroupLongerThanTheKeyIsCutToTheKey) {
+  SETPCARGO(lineColumns(false));
+  FormDefinition d = oneList();
+  // The key is seven characters (NRDOK + STR(LP,3)): the typed group stops there.
+  keys("R{Enter}D001  1999" + std::string(kSnap) + "{Esc}");
+  NFORM(d);
+  ASSERT_EQ(snaps.shots.size(), 1u);
+  EXPECT_EQ(snaps.at(0, 10), " >  1  Towar A                    10.00");
+  EXPECT_EQ(snaps.at(0, 11), "");
+  // A register's own scope longer than the key holds no record.
+  SETPCARGO(lineColumns(false));
+  afterStart([] { SETS_FP(Value("'D001  1XYZ'")); });
+  snaps.shots.clear();
+  keys(std::string(kSnap) + "{Esc}");
+  NFORM(d);
+  EXPECT_EQ(snaps.at(0, 10), "");
+}
+
 }  // namespace
 }  // namespace zux::registers::test
