@@ -376,6 +376,11 @@ bool switchBody(const Value& box) {
   }
   activate(to);
   F_CURRENT();
+  if (boxed && !isP(to)) {
+    // The box comes up over the list afresh.
+    console::scroll(to.top, to.left, to.bottom, to.right);
+    F_DRAW();
+  }
   rememberMarks(to);
   F_REDISP();
   return true;

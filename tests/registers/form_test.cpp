@@ -50,6 +50,13 @@ TEST_F(Form, NextMovesTheHeaderAndTheListShowsItsLinesWhicheverPartIsActive) {
 }
 
 TEST_F(Form, AddRepeatsUntilEscEachRecordStartingWithTheValuesOfTheOneBefore) {
+  // The form's own variables tell what the last action wrote.
+  Value nurek, written, mode;
+  snaps.probe = [&] {
+    nurek = eval::varGet("NUREK");
+    written = eval::varGet("WSK_REPL");
+    mode = eval::varGet("F");
+  };
   // The first new line from line 1 (LP typed, the text changed), the second
   // from the first new one (LP typed, the text kept); Esc ends the adding.
   runTwoParts("D3{Enter}Towar C{Enter}{Enter}" + std::string(kSnap) + "4{Enter}{Enter}{Enter}{Esc}" + kSnap + "{Esc}");
@@ -63,6 +70,12 @@ TEST_F(Form, AddRepeatsUntilEscEachRecordStartingWithTheValuesOfTheOneBefore) {
   EXPECT_EQ(snaps.at(1, 2).substr(0, 6), "Szukaj");
   EXPECT_EQ(snaps.at(1, 10), " >  4  Towar C                    10.00" + std::string(22, ' ') + "«"_cp);
   EXPECT_EQ(snaps.at(1, 11), "");
+  EXPECT_EQ(nurek.number(), 5);  // the last record added
+  EXPECT_TRUE(written.logical());
+  EXPECT_EQ(mode.text(), "D");
+  // They are the form's private variables: gone with it.
+  EXPECT_FALSE(eval::varExists("NUREK"));
+  EXPECT_FALSE(eval::varExists("WSK_REPL"));
 }
 
 TEST_F(Form, DeletingTheLastRecordOfTheScopeLeavesThePartEmptyAtPositionZero) {
@@ -220,6 +233,97 @@ TEST_F(Form, AGroupLongerThanTheKeyIsCutToTheKey) {
   keys(std::string(kSnap) + "{Esc}");
   NFORM(d);
   EXPECT_EQ(snaps.at(0, 10), "");
+}
+
+TEST_F(Form, TheHeaderBoxOverTheListLeavesTheListTheRowsOutsideIt) {
+  SETPCARGO(lineColumns());
+  SETNCARGO(headerColumns());
+  FormDefinition d = twoParts();
+  d.top = 4;  // the list from row 4, the header box on rows 4 to 6 over it
+  d.nTop = 4;
+  d.nBottom = 6;
+  d.box = std::array<int, 4>{4, 0, 6, 79};
+  keys(std::string(kSnap) + "{F2}" + kSnap + "{F2}" + kSnap + "{Esc}");
+  NFORM(d);
+  ASSERT_EQ(snaps.shots.size(), 3u);
+  EXPECT_EQ(snaps.at(0, 4), " >  1  Towar A                    10.00");
+  EXPECT_EQ(snaps.at(0, 5), "    2  Towar B                    20.00");
+  // The header active: its box on rows 4 to 6, the list below it with its
+  // current line still marked.
+  EXPECT_EQ(snaps.at(1, 4), "  Dokument: D001    Opis: Faktura pierwsza");
+  EXPECT_EQ(snaps.at(1, 5), "");
+  EXPECT_EQ(snaps.at(1, 7), " >  1  Towar A                    10.00");
+  EXPECT_EQ(snaps.at(1, 8), "    2  Towar B                    20.00");
+  EXPECT_TRUE(GETSLAVEAREA() == false);  // the last switch started from the header
+  // Back to the list: all its rows again.
+  EXPECT_EQ(snaps.at(2, 4), " >  1  Towar A                    10.00");
+  EXPECT_EQ(snaps.at(2, 7), "");
+}
+
+TEST_F(Form, AFormWithAHeaderPartTellsAboutF2InTheKeyHelp) {
+  std::string help = "Klawisze funkcyjne\r\nF3        inne";
+  std::vector<std::string> put;
+  eval::registerFunction("HLPGET", [&](eval::Args&) { return Value(help); });
+  eval::registerFunction("HLPPUT", [&](eval::Args& a) {
+    help = a[1].text();
+    put.push_back(help);
+    return Value();
+  });
+  runTwoParts("{Esc}");
+  runTwoParts("{Esc}");
+  // Functions stay registered: they are left answering nothing.
+  eval::registerFunction("HLPGET", [](eval::Args&) { return Value(); });
+  eval::registerFunction("HLPPUT", [](eval::Args&) { return Value(); });
+  std::string rule;
+  for (int i = 0; i < 76; ++i) rule += "─"_cp;
+  ASSERT_EQ(put.size(), 1u);  // the second form finds the lines there
+  EXPECT_EQ(put[0], "Klawisze funkcyjne\r\n" + rule +
+                        "\r\nF2        przełączanie aktywnej części ewidencji między część nagłówkową,"_cp +
+                        "\r\n          a część specyfikacji\r\nF3        inne"_cp);
+}
+
+TEST_F(Form, AOneRecordFormPagesByFifteen) {
+  std::vector<Line> many;
+  for (int i = 1; i <= 20; ++i) many.push_back({"D001", i, "x", double(i)});
+  tables({{"D001", "Faktura"}}, many);
+  std::vector<int> seen;
+  snaps.probe = [&] { seen.push_back(int(xbase::workspace().area().get("LP").number())); };
+  SETPCARGO(lineColumns(false));
+  FormDefinition d = oneList(10, 10);
+  d.rows = 0;
+  keys("{PgDn}" + std::string(kSnap) + "{PgDn}" + kSnap + "{PgDn}" + kSnap + "{PgUp}" + kSnap + "{Esc}");
+  NFORM(d);
+  EXPECT_EQ(seen, (std::vector<int>{16, 20, 20, 5}));
+  EXPECT_EQ(snaps.at(3, 10), "    5  x                           5.00");
+}
+
+TEST_F(Form, TheExitActionLeavesAtOnceAndLeavesAnEscBehind) {
+  SETPCARGO(lineColumns(false));
+  console::setKey(console::K_F6, Value(eval::compileBlock("{|| F_EXIT(), TR35SET('po', 1)}")));
+  keys("{Down}{F6}");
+  EXPECT_EQ(NFORM(oneList()), 1);
+  console::setKey(console::K_F6, Value());
+  EXPECT_FALSE(data::TR35EXIST("po"));  // nothing after F_EXIT ran
+  EXPECT_EQ(GETEXIT().number(), 1);
+  EXPECT_FALSE(xbase::workspace().used(kLines));  // the table was closed
+  EXPECT_EQ(data::TR35GET(std::to_string(kLines)).text(), "D001  2");  // and its place remembered
+  EXPECT_EQ(console::inkey(), console::K_ESC);
+}
+
+TEST_F(Form, AFormOpenedWithinAnotherGivesItsWorkingColumnsBack) {
+  Value outer, after;
+  console::setKey(console::K_F6, Value(eval::makeBlock([&](eval::Args&) {
+                    outer = GETCARGO();
+                    NFORM(oneList());
+                    after = GETCARGO();
+                    return Value();
+                  })));
+  // The header active (its columns the working copy), then a form in a hot key.
+  runTwoParts("{F2}{F6}{Esc}{Esc}");
+  console::setKey(console::K_F6, Value());
+  ASSERT_TRUE(outer.isArray());
+  EXPECT_EQ(after.array(), outer.array());
+  EXPECT_EQ(outer.array(), GETCARGON().array());
 }
 
 }  // namespace
