@@ -59,6 +59,16 @@ int itemAt(const std::vector<BarItem>& items, int nRow, int r, int c) {
   return -1;
 }
 
+// The keys that leave the bar with a code of their own.
+int navigationCode(int k) {
+  static const std::pair<int, int> codes[] = {{con::K_F2, 19},   {con::K_UP, 11},   {con::K_DOWN, 12},
+                                              {con::K_HOME, 13}, {con::K_END, 14},  {con::K_PGUP, 18},
+                                              {con::K_PGDN, 17}};
+  for (const auto& [key, code] : codes)
+    if (k == key) return code;
+  return 0;
+}
+
 unsigned char firstLetter(const std::string& s) {
   std::size_t p = s.find_first_not_of(' ');
   return p == std::string::npos ? 0 : con::upper852(static_cast<unsigned char>(s[p]));
@@ -146,20 +156,8 @@ int EWCHOICE(int nRow, int nCol, int nGap, const Value& aItems, int& nCurrent, s
       cur = cur == 0 ? n - 1 : cur - 1;
     } else if (k == con::K_RIGHT) {
       cur = cur == n - 1 ? 0 : cur + 1;
-    } else if (k == con::K_F2) {
-      return result(19);
-    } else if (k == con::K_UP) {
-      return result(11);
-    } else if (k == con::K_DOWN) {
-      return result(12);
-    } else if (k == con::K_HOME) {
-      return result(13);
-    } else if (k == con::K_END) {
-      return result(14);
-    } else if (k == con::K_PGUP) {
-      return result(18);
-    } else if (k == con::K_PGDN) {
-      return result(17);
+    } else if (int code = navigationCode(k)) {
+      return result(code);
     } else if (ui::isContextClick(k)) {
       ui::SCANCONTEXT(con::mouseRow(), con::mouseCol());
     } else if (ui::isSelectClick(k)) {

@@ -73,43 +73,32 @@ bool dispDefault(int row, const Value& columns) {
   return true;
 }
 
-bool nextDefault(const Value& columns) {
+namespace {
+// One record on (dir 1) or back (-1) in the scope, told at the ends.
+bool step(const Value& columns, int dir) {
   Part& part = partOfCurrentArea();
   Scope scope(part.scope);
-  bool moved = scope.skip(1) == 1;
-  if (!moved) endNotice(true);
+  bool moved = scope.skip(dir) == 1;
+  if (!moved) endNotice(dir > 0);
   loadColumns(columns);
   return moved;
 }
-
-bool previousDefault(const Value& columns) {
+// The scope's first record on the first row, or its last on the last row.
+bool edge(const Value& columns, bool last) {
   Part& part = partOfCurrentArea();
   Scope scope(part.scope);
-  bool moved = scope.skip(-1) == 1;
-  if (!moved) endNotice(false);
-  loadColumns(columns);
-  return moved;
-}
-
-bool homeDefault(const Value& columns) {
-  Part& part = partOfCurrentArea();
-  Scope scope(part.scope);
-  bool found = scope.first();
+  bool found = last ? scope.last() : scope.first();
   part.empty = !found;
-  part.position = 0;
+  part.position = found && last ? part.perPage() - 1 : 0;
   loadColumns(columns);
   return found;
 }
+}  // namespace
 
-bool endDefault(const Value& columns) {
-  Part& part = partOfCurrentArea();
-  Scope scope(part.scope);
-  bool found = scope.last();
-  part.empty = !found;
-  part.position = found ? part.perPage() - 1 : 0;
-  loadColumns(columns);
-  return found;
-}
+bool nextDefault(const Value& columns) { return step(columns, 1); }
+bool previousDefault(const Value& columns) { return step(columns, -1); }
+bool homeDefault(const Value& columns) { return edge(columns, false); }
+bool endDefault(const Value& columns) { return edge(columns, true); }
 
 bool redispDefault(const Value&) {
   FormState& s = state();
@@ -260,25 +249,18 @@ long skipActive(long n) {
 
 }  // namespace
 
-void F_LDOWN() {
+namespace {
+// One record by a runner, the page following it.
+void byOne(bool (*runner)(), int dir) {
   Part& part = activePart();
-  if (F_DOWN()) afterMove(part, 1);
+  if (runner()) afterMove(part, dir);
 }
+}  // namespace
 
-void F_LUP() {
-  Part& part = activePart();
-  if (F_UP()) afterMove(part, -1);
-}
-
-void F_DPNEXT() {
-  Part& part = activePart();
-  if (F_NEXT()) afterMove(part, 1);
-}
-
-void F_DPPREV() {
-  Part& part = activePart();
-  if (F_PREVIOUS()) afterMove(part, -1);
-}
+void F_LDOWN() { byOne(&F_DOWN, 1); }
+void F_LUP() { byOne(&F_UP, -1); }
+void F_DPNEXT() { byOne(&F_NEXT, 1); }
+void F_DPPREV() { byOne(&F_PREVIOUS, -1); }
 
 void FRM_NDOWN(int n) {
   Part& part = activePart();
@@ -301,29 +283,24 @@ void F_DPEND() {
   redisplay();
 }
 
-void F_DPDN() {
+namespace {
+// A page on (dir 1) or back (-1): one-record parts move by 15 records. A short
+// move reaches the scope's end, whose record goes to the last (first) row.
+void page(int dir) {
   Part& part = activePart();
-  const long page = part.rows == 0 ? 15 : part.perPage();
-  long moved = skipActive(page);
+  const long size = part.rows == 0 ? 15 : part.perPage();
+  long moved = dir * skipActive(dir * size);
   if (moved == 0) {
-    endNotice(true);
+    endNotice(dir > 0);
     return;
   }
-  if (moved < page) part.position = part.perPage() - 1;
+  if (moved < size) part.position = dir > 0 ? part.perPage() - 1 : 0;
   redisplay();
 }
+}  // namespace
 
-void F_DPUP() {
-  Part& part = activePart();
-  const long page = part.rows == 0 ? 15 : part.perPage();
-  long moved = -skipActive(-page);
-  if (moved == 0) {
-    endNotice(false);
-    return;
-  }
-  if (moved < page) part.position = 0;
-  redisplay();
-}
+void F_DPDN() { page(1); }
+void F_DPUP() { page(-1); }
 
 long F_SKIP(long n, const Value& scope) {
   Scope s(scope.isNil() ? partOfCurrentArea().scope : scope);

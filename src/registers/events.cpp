@@ -204,6 +204,14 @@ bool simple(int event, bool ok = true) {
   Part& p = cur();
   return fire(event, partArgs(p), columnArgs(p), ok);
 }
+// The part argument: whether the current work area is part P's.
+EvArg partFlag() { return EvArg(Value(xbase::workspace().current() == state().p.area)); }
+// The definition's box over the list, as the switch gets it.
+Value boxValue() {
+  const auto& box = state().def.box;
+  if (!box) return Value();
+  return Value::array({Value((*box)[0]), Value((*box)[1]), Value((*box)[2]), Value((*box)[3])});
+}
 }  // namespace
 
 bool F_OPEN(int table, std::optional<int> order) {
@@ -221,15 +229,11 @@ bool F_CURRENT() { return simple(5); }
 bool F_DRAW() { return simple(6); }
 bool F_DISP(int row) {
   Part& p = cur();
-  std::vector<EvArg> pre{EvArg(Value(xbase::workspace().current() == state().p.area)), EvArg(Value(row)),
-                         EvArg(columnsOf(p))};
-  return fire(7, pre, {Value(row), columnsOf(p)});
+  return fire(7, {partFlag(), Value(row), columnsOf(p)}, {Value(row), columnsOf(p)});
 }
 bool F_SUPDISP(int row) {
   Part& p = cur();
-  std::vector<EvArg> pre{EvArg(Value(xbase::workspace().current() == state().p.area)), EvArg(Value(row)),
-                         EvArg(columnsOf(p))};
-  return fire(8, pre, {}, true, Epilog::OnlyIfOk);
+  return fire(8, {partFlag(), Value(row), columnsOf(p)}, {}, true, Epilog::OnlyIfOk);
 }
 bool F_REKDISP(int row) {
   bool ok = F_DISP(row);
@@ -237,9 +241,7 @@ bool F_REKDISP(int row) {
 }
 bool F_GET(int row, int mode) {
   Part& p = cur();
-  std::vector<EvArg> pre{EvArg(Value(xbase::workspace().current() == state().p.area)), EvArg(Value(row)),
-                         EvArg(Value(mode)), EvArg(columnsOf(p))};
-  return fire(9, pre, {Value(row), Value(mode), columnsOf(p)});
+  return fire(9, {partFlag(), Value(row), Value(mode), columnsOf(p)}, {Value(row), Value(mode), columnsOf(p)});
 }
 bool F_NEXT() { return simple(10); }
 bool F_PREVIOUS() { return simple(11); }
@@ -249,17 +251,12 @@ bool F_APPE() { return simple(12); }
 bool F_UPDATE() { return simple(13); }
 bool F_REPLACE(int mode) {
   Part& p = cur();
-  std::vector<EvArg> pre{EvArg(Value(xbase::workspace().current() == state().p.area)), EvArg(Value(mode)),
-                         EvArg(columnsOf(p))};
-  return fire(14, pre, columnArgs(p));
+  return fire(14, {partFlag(), Value(mode), columnsOf(p)}, columnArgs(p));
 }
 bool F_DELE() { return simple(15); }
 bool F_HOME() { return simple(16); }
 bool F_END() { return simple(17); }
-bool F_IMAGE(Value& startMode) {
-  Value part(xbase::workspace().current() == state().p.area);
-  return fire(18, {part, EvArg(&startMode)}, {part, EvArg(&startMode)});
-}
+bool F_IMAGE(Value& startMode) { return fire(18, {partFlag(), EvArg(&startMode)}, {partFlag(), EvArg(&startMode)}); }
 bool F_SETIMAGE() { return pending::savePlace(); }
 bool F_CLOSE() {
   Value area(xbase::workspace().current());
@@ -271,19 +268,11 @@ bool F_NREDISP() {
 }
 bool F_SWITCH() {
   Part& p = activePart();
-  FormState& s = state();
-  Value box = s.def.box ? Value::array({Value((*s.def.box)[0]), Value((*s.def.box)[1]), Value((*s.def.box)[2]),
-                                        Value((*s.def.box)[3])})
-                        : Value();
-  return fire(21, partArgs(p), columnArgs(p, {box}));
+  return fire(21, partArgs(p), columnArgs(p, {boxValue()}));
 }
 bool F_TSWITCH() {
   Part& p = activePart();
-  FormState& s = state();
-  Value box = s.def.box ? Value::array({Value((*s.def.box)[0]), Value((*s.def.box)[1]), Value((*s.def.box)[2]),
-                                        Value((*s.def.box)[3])})
-                        : Value();
-  return fire(24, partArgs(p), columnArgs(p, {box}));
+  return fire(24, partArgs(p), columnArgs(p, {boxValue()}));
 }
 bool F_REDISP() { return simple(25); }
 bool F_PRINT() { return fire(26, {}, {}); }
