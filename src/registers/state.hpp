@@ -2,6 +2,7 @@
 // The form engine's own state and helpers, shared by its source files and not
 // by anyone else: the state of the form of the calling thread, the parts, the
 // scope tests, the event runner and the variables the form declares.
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <optional>

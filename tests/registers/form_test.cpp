@@ -326,5 +326,54 @@ TEST_F(Form, AFormOpenedWithinAnotherGivesItsWorkingColumnsBack) {
   EXPECT_EQ(outer.array(), GETCARGON().array());
 }
 
+TEST_F(Form, PrintingUsesTheStandardPrintoutOnlyWhenTheRegisterAsksForIt) {
+  auto told = [&](std::size_t shot, const std::string& text) {
+    for (const std::string& r : snaps.shots.at(shot))
+      if (r.find(text) != std::string::npos) return true;
+    return false;
+  };
+  // Without the standard print the register's own print action is not there yet.
+  SETPCARGO(lineColumns(false));
+  keys("W" + std::string(kSnap) + "{Enter}{Esc}");
+  NFORM(oneList());
+  ASSERT_EQ(snaps.shots.size(), 1u);
+  EXPECT_TRUE(told(0, "Funkcja niedostępna w tej wersji programu."_cp));
+  // With it, the report dialog; the screen preview runs the standard printout,
+  // whose page-sum writer is not there yet either.
+  snaps.shots.clear();
+  SETPCARGO(lineColumns(false));
+  afterStart([] { SETSTDPRINT(true); });
+  keys("W" + std::string(kSnap) + "{Enter}" + kSnap + "{Enter}{Esc}{Esc}");
+  NFORM(oneList());
+  ASSERT_EQ(snaps.shots.size(), 2u);
+  EXPECT_TRUE(told(0, "Ekran"));
+  EXPECT_TRUE(told(1, "Funkcja niedostępna w tej wersji programu."_cp));
+}
+
+TEST_F(Form, TheWindowedVariantIsTakenOnlyWhenItIsThereAndAsked) {
+  std::vector<Value> passed;
+  eval::registerFunction("MTNFORM", [&](eval::Args& a) {
+    for (std::size_t i = 0; i < a.size(); ++i) passed.push_back(a[i]);
+    return Value();
+  });
+  eval::varSet("FLAGMTEWID", Value(true));
+  FormDefinition d = twoParts();
+  d.box = std::array<int, 4>{1, 2, 3, 4};
+  MTANFORM(d);
+  ASSERT_EQ(passed.size(), 25u);
+  EXPECT_EQ(passed[4].number(), kLines);
+  EXPECT_EQ(passed[15].number(), kHeaders);
+  EXPECT_EQ(passed[22].array()->items[3].number(), 4);
+  // Without the setting the text-screen form runs.
+  passed.clear();
+  eval::varSet("FLAGMTEWID", Value(false));
+  SETPCARGO(lineColumns());
+  SETNCARGO(headerColumns());
+  keys("{Esc}");
+  EXPECT_EQ(MTANFORM(twoParts()), 1);
+  EXPECT_TRUE(passed.empty());
+  eval::registerFunction("MTNFORM", [](eval::Args&) { return Value(); });
+}
+
 }  // namespace
 }  // namespace zux::registers::test
