@@ -31,6 +31,7 @@ struct Place {
   int row = 0;
   int col = 0;
 };
+// Per thread: each window's menus are placed from its own.
 thread_local Place gPlace;
 
 const char* const kLongTitle = "RV - F I N A N S E";
