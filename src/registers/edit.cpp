@@ -21,33 +21,24 @@ namespace con = zux::console;
 
 namespace detail {
 
+RowsKept::RowsKept() : last_(lastRow()), bar_(barRow()), width_(con::maxCol()) {
+  bottomImage_ = con::saveScreen(last_, 0, last_, width_);
+  barImage_ = con::saveScreen(bar_, 0, bar_, width_);
+}
+
+RowsKept::~RowsKept() {
+  con::restScreen(bar_, 0, bar_, width_, barImage_);
+  con::restScreen(last_, 0, last_, width_, bottomImage_);
+}
+
+void RowsKept::hint(const std::string& text) {
+  con::scroll(last_, 0, last_, width_);
+  con::scroll(bar_, 0, bar_, width_);
+  ui::put(bar_, 1, "Esc", ui::C_I());
+  con::say(bar_, 4, text);
+}
+
 namespace {
-
-// The bar row and the bottom row, saved and put back on every way out.
-class RowsKept {
- public:
-  RowsKept() : last_(lastRow()), bar_(barRow()), width_(con::maxCol()) {
-    bottomImage_ = con::saveScreen(last_, 0, last_, width_);
-    barImage_ = con::saveScreen(bar_, 0, bar_, width_);
-  }
-  ~RowsKept() {
-    con::restScreen(bar_, 0, bar_, width_, barImage_);
-    con::restScreen(last_, 0, last_, width_, bottomImage_);
-  }
-  RowsKept(const RowsKept&) = delete;
-  RowsKept& operator=(const RowsKept&) = delete;
-  // Row 24 and the bar row cleared, the bar row telling how to give up.
-  void hint(const std::string& text) {
-    con::scroll(last_, 0, last_, width_);
-    con::scroll(bar_, 0, bar_, width_);
-    ui::put(bar_, 1, "Esc", ui::C_I());
-    con::say(bar_, 4, text);
-  }
-
- private:
-  int last_, bar_, width_;
-  std::string bottomImage_, barImage_;
-};
 
 // A get/set block over cell 1 of a column.
 eval::BlockPtr valueOf(const eval::ArrayPtr& column) {

@@ -10,7 +10,9 @@
 #include "platform/console/console.hpp"
 #include "platform/eval/text.hpp"
 #include "platform/xbase/area.hpp"
+#include "registers/callback.hpp"
 #include "registers/pending.hpp"
+#include "registers/stack.hpp"
 #include "registers/state.hpp"
 #include "session/login.hpp"
 #include "ui/menu.hpp"
@@ -28,12 +30,6 @@ const std::array<std::string, 10>& barLabels() {
                                                   "Aktualizuj", "Kasuj",       "Różne"_cp,  "Wydrukuj",
                                                   "F-spec",     "Zakończ"_cp};
   return labels;
-}
-const std::array<std::string, 10>& barHelp() {
-  static const std::array<std::string, 10> names{"_L_SZUKAJ", "_L_NASTĘPN"_cp, "_L_POPRZED", "_L_DOPISZ",
-                                                 "_L_AKTUALI", "_L_KASUJ",     "_L_GRUPA",   "_L_WYDRUKU",
-                                                 "_L_F-SPEC",  "_L_ZAKOŃCZ"_cp};
-  return names;
 }
 
 // The bar items as the evaluator sees them: DELMENU and the others change this
@@ -81,7 +77,7 @@ Value helpNames(const FormDefinition& d) {
   for (int i = 0; i < 10; ++i) {
     Value given;
     if (d.help.isArray() && std::size_t(i) < d.help.array()->items.size()) given = d.help.array()->items[std::size_t(i)];
-    names.push_back(given.isText() ? given : Value(barHelp()[std::size_t(i)]));
+    names.push_back(given.isText() ? given : Value(barHelpNames()[std::size_t(i)]));
   }
   return Value::array(std::move(names));
 }
@@ -212,10 +208,10 @@ void mainLoop() {
     F_FRMZAPL();
     int code = 0;
     {
-      pending::setKeys();
+      SET_T();
       pending::macrosOff();
       OnExit keysBack([] {
-        pending::unsetKeys();
+        UNSET_T();
         pending::macrosOn();
       });
       code = EWCHOICE(barRow(), 0, 1, t_barItems, current, std::nullopt, help);
@@ -238,9 +234,9 @@ void mainLoop() {
       case 7: F_MISCELL(); break;
       case 8:
         if (s.stdPrint) F_PRINT();
-        else pending::registerPrint();
+        else PFWYDRUK();
         break;
-      case 9: pending::actionMenu(); break;
+      case 9: EWGRMACTIONS(); break;
       case 10: s.exit = 0; return;
       case 11: F_LUP(); afterMove(); break;
       case 12: F_LDOWN(); afterMove(); break;
@@ -281,6 +277,13 @@ void leaveParts(bool openedP, bool openedN) {
 
 namespace detail {
 
+const std::array<std::string, 10>& barHelpNames() {
+  static const std::array<std::string, 10> names{"_L_SZUKAJ", "_L_NASTĘPN"_cp, "_L_POPRZED", "_L_DOPISZ",
+                                                 "_L_AKTUALI", "_L_KASUJ",     "_L_GRUPA",   "_L_WYDRUKU",
+                                                 "_L_F-SPEC",  "_L_ZAKOŃCZ"_cp};
+  return names;
+}
+
 bool openDefault(int table, int order) {
   if (!data::TAVOOPEN(table)) return false;
   xbase::Workspace& ws = xbase::workspace();
@@ -317,8 +320,8 @@ bool closeDefault(int area) {
 }
 
 void imageDefault(Value& startMode) {
-  if (isP(partOfCurrentArea())) pending::restorePlaceP(startMode);
-  else pending::restorePlaceN();
+  if (isP(partOfCurrentArea())) F_PGETIMAGE(startMode);
+  else F_NGETIMAGE();
 }
 
 bool getTraceDefault(int area, const Value& scope) {

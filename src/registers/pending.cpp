@@ -15,34 +15,8 @@ Value callIfThere(const char* name, Args args = {}) {
 }
 }  // namespace
 
-void setKeys() { callIfThere("SET_T"); }
-void unsetKeys() { callIfThere("UNSET_T"); }
 void macrosOff() { callIfThere("ZER_DEF_KLAW"); }
 void macrosOn() { callIfThere("CZYT_DEF_KLAW"); }
-
-void actionMenu() {
-  if (there("EWGRMACTIONS")) callIfThere("EWGRMACTIONS");
-  else ui::notAvailable();
-}
-
-bool savePlace() {
-  if (!there("ENDEWID")) return true;
-  return callIfThere("ENDEWID", Args{Value(9), Value(true)}).logical();
-}
-
-void restorePlaceP(Value& startMode) {
-  if (!there("F_PGETIMAGE")) return;
-  Args a;
-  a.pushRef(&startMode);
-  eval::callFunction("F_PGETIMAGE", a);
-}
-
-void restorePlaceN() { callIfThere("F_NGETIMAGE"); }
-
-void registerPrint() {
-  if (there("PFWYDRUK")) callIfThere("PFWYDRUK");
-  else ui::notAvailable();
-}
 
 double pageSumReport(const Value& layout, const Value& report) {
   if (!there("SPRINTSUM")) {

@@ -1,7 +1,9 @@
 // The form engine's functions by name, and the bar row behind the toolkit's hook.
 #include "platform/eval/eval.hpp"
 #include "platform/eval/typed.hpp"
+#include "registers/callback.hpp"
 #include "registers/form.hpp"
+#include "registers/stack.hpp"
 #include "ui/later.hpp"
 
 namespace zux::registers {
@@ -147,6 +149,8 @@ void setupRegisters() {
   registerTyped("MW_LINIA", &mwLinia);
   registerTyped("CALLPRINT", &callPrint);
   registerTyped("F_FRMSTDPRINT", &stdPrint);
+  setupCallbackRegister();
+  setupRegisterStack();
   // The toolkit's screens (RAMA0 ...) set the bar row through this.
   ui::later().barRow = [](int row) { return MW_LINIA(row); };
 }

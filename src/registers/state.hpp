@@ -147,6 +147,8 @@ class Scope {
 };
 // The key of the current record in the controlling order (NIL without one).
 Value currentKey();
+// A key value as the index compares it (text, "YYYYMMDD", STR(), "T"/"F").
+std::string keyText(const Value& key);
 // A scope value as the form keeps it: a text is compiled into a block.
 Value scopeValue(const Value& given);
 // The phantom record past the end of the current area.
@@ -226,6 +228,22 @@ int lastRow();
 int barRow();
 // "Koniec zbioru." / "Początek zbioru."
 void endNotice(bool end);
+// The bar row and the bottom row, saved and put back on every way out.
+class RowsKept {
+ public:
+  RowsKept();
+  ~RowsKept();
+  RowsKept(const RowsKept&) = delete;
+  RowsKept& operator=(const RowsKept&) = delete;
+  // Row 24 and the bar row cleared, the bar row telling how to give up.
+  void hint(const std::string& text);
+
+ private:
+  int last_, bar_, width_;
+  std::string bottomImage_, barImage_;
+};
+// The help names of the ten bar items.
+const std::array<std::string, 10>& barHelpNames();
 // The standard colour, and a colour for the time of a scope.
 class Colour {
  public:

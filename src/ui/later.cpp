@@ -87,6 +87,10 @@ bool registerListClick(const int area[4], int row, int col) {
   return true;
 }
 
+bool registerEscArea(int row, int col) {
+  return later().registerEscArea ? later().registerEscArea(row, col) : false;
+}
+
 int menuKeyWait() {
   if (later().menuKeyWait) return later().menuKeyWait();
   if (eval::varExists("IAMSHELL") && eval::varGet("IAMSHELL").logical() && eval::functionExists("SHELLINKEY")) {

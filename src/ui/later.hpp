@@ -22,6 +22,9 @@ struct Later {
   // list (area {top, left, bottom, right}): moves the register and returns
   // true when the click fell on the list or its scroll marks.
   std::function<bool(const int area[4], int row, int col)> registerListClick;
+  // Whether a select click fell on the "Esc" hint an edit of a register shows
+  // on the bar row (the field then acts as on Esc).
+  std::function<bool(int row, int col)> registerEscArea;
   // The key wait of a menu: the launcher's own when this process is the
   // launcher, else any input event.
   std::function<int()> menuKeyWait;
@@ -33,6 +36,7 @@ void editHelp(const std::string& name);
 void showHelpLine(const std::string& name);
 int setBarRow(int row);
 bool registerListClick(const int area[4], int row, int col);
+bool registerEscArea(int row, int col);
 int menuKeyWait();
 
 // The help stack of the open dialog: help names with the help item found for

@@ -332,12 +332,13 @@ TEST_F(Form, PrintingUsesTheStandardPrintoutOnlyWhenTheRegisterAsksForIt) {
       if (r.find(text) != std::string::npos) return true;
     return false;
   };
-  // Without the standard print the register's own print action is not there yet.
+  // Without the standard print the register's own print action: the report
+  // dialog over the register's print bodies.
   SETPCARGO(lineColumns(false));
-  keys("W" + std::string(kSnap) + "{Enter}{Esc}");
+  keys("W" + std::string(kSnap) + "{Esc}{Esc}");
   NFORM(oneList());
   ASSERT_EQ(snaps.shots.size(), 1u);
-  EXPECT_TRUE(told(0, "Funkcja niedostępna w tej wersji programu."_cp));
+  EXPECT_TRUE(told(0, "Ekran"));
   // With it, the report dialog; the screen preview runs the standard printout,
   // whose page-sum writer is not there yet either.
   snaps.shots.clear();
