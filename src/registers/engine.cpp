@@ -214,7 +214,7 @@ void mainLoop() {
     {
       pending::setKeys();
       pending::macrosOff();
-      OnExit keysBack([] {
+      ScopeGuard keysBack([] {
         pending::unsetKeys();
         pending::macrosOn();
       });
@@ -436,7 +436,7 @@ int NFORM(const FormDefinition& d) {
   eval::PrivateScope privates;
   vars::declare(privates);
   bool openedP = false, openedN = false, aborted = false;
-  OnExit back([&] {
+  ScopeGuard back([&] {
     s.working = outerWorking;
     s.running = outerRunning;
     s.leave = false;

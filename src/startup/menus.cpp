@@ -61,8 +61,8 @@ MenuAction unavailable() {
   return [](bool&, std::string&, int) { ui::notAvailable(); };
 }
 
-// A function of another part of the system, called by name with these arguments;
-// the notice while it is not in this version.
+// A function called by its registered name with these arguments; the
+// not-available notice when none of that name is registered.
 MenuAction byName(std::string name, std::vector<Value> args = {}) {
   return [name = std::move(name), args = std::move(args)](bool&, std::string&, int) {
     if (!eval::functionExists(name)) {
@@ -91,8 +91,9 @@ MenuAction menuByName(std::string name, std::vector<Value> first = {}) {
   };
 }
 
-// The password entry: the module's own change, or, until it is there, the
-// login service's, which asks for the present password first as well.
+// The password entry: the module's own change (ZMIEN_HASLO) when it is
+// registered, otherwise the login service's, which asks for the present
+// password first as well.
 MenuAction passwordChange() {
   return [](bool& exit, std::string& text, int pos) {
     byName(eval::functionExists("ZMIEN_HASLO") ? "ZMIEN_HASLO" : "USTHASLO")(exit, text, pos);
@@ -533,28 +534,30 @@ int menuFn(std::optional<bool> info, std::optional<int> pos, std::optional<int> 
 }
 }  // namespace
 
-void registerMainMenuFunctions() {
-  eval::registerTyped("MENUAD", &menuFn<&MENUAD>);
-  eval::registerTyped("DOWODY", &menuFn<&DOWODY>);
-  eval::registerTyped("MPRZEKS", &menuFn<&MPRZEKS>);
-  eval::registerTyped("PROBKSIE", &menuFn<&PROBKSIE>);
-  eval::registerTyped("ADMIN", &menuFn<&ADMIN>);
-  eval::registerTyped("AD_OBSKOD", &menuFn<&AD_OBSKOD>);
-  eval::registerTyped("AD_OPERZB", &menuFn<&AD_OPERZB>);
-  eval::registerTyped("ADM_PS", &menuFn<&ADM_PS>);
-  eval::registerTyped("PRWY", &menuFn<&PRWY>);
-  eval::registerTyped("PR_ZBMIES", &menuFn<&PR_ZBMIES>);
-  eval::registerTyped("PR_ZBROK", &menuFn<&PR_ZBROK>);
-  eval::registerTyped("PR_KSO", &menuFn<&PR_KSO>);
-  eval::registerTyped("PR_DOWODY", &menuFn<&PR_DOWODY>);
-  eval::registerTyped("PR_DZIEN", &menuFn<&PR_DZIEN>);
-  eval::registerTyped("PRR_DOWODY", &menuFn<&PRR_DOWODY>);
-  eval::registerTyped("PRR_DZIEN", &menuFn<&PRR_DZIEN>);
-  eval::registerTyped("PR_ROZOBR", &menuFn<&PR_ROZOBR>);
-  eval::registerTyped("PR_SYNT", &menuFn<&PR_SYNT>);
-  eval::registerTyped("PR_REJDP", &menuFn<&PR_REJDP>);
-  eval::registerTyped("PR_REJDR", &menuFn<&PR_REJDR>);
-  eval::registerTyped("PR_KOSZT", &menuFn<&PR_KOSZT>);
-}
+constexpr eval::FnRow kMainMenuFunctions[] = {
+    {"MENUAD", eval::typed<&menuFn<&MENUAD>>},
+    {"DOWODY", eval::typed<&menuFn<&DOWODY>>},
+    {"MPRZEKS", eval::typed<&menuFn<&MPRZEKS>>},
+    {"PROBKSIE", eval::typed<&menuFn<&PROBKSIE>>},
+    {"ADMIN", eval::typed<&menuFn<&ADMIN>>},
+    {"AD_OBSKOD", eval::typed<&menuFn<&AD_OBSKOD>>},
+    {"AD_OPERZB", eval::typed<&menuFn<&AD_OPERZB>>},
+    {"ADM_PS", eval::typed<&menuFn<&ADM_PS>>},
+    {"PRWY", eval::typed<&menuFn<&PRWY>>},
+    {"PR_ZBMIES", eval::typed<&menuFn<&PR_ZBMIES>>},
+    {"PR_ZBROK", eval::typed<&menuFn<&PR_ZBROK>>},
+    {"PR_KSO", eval::typed<&menuFn<&PR_KSO>>},
+    {"PR_DOWODY", eval::typed<&menuFn<&PR_DOWODY>>},
+    {"PR_DZIEN", eval::typed<&menuFn<&PR_DZIEN>>},
+    {"PRR_DOWODY", eval::typed<&menuFn<&PRR_DOWODY>>},
+    {"PRR_DZIEN", eval::typed<&menuFn<&PRR_DZIEN>>},
+    {"PR_ROZOBR", eval::typed<&menuFn<&PR_ROZOBR>>},
+    {"PR_SYNT", eval::typed<&menuFn<&PR_SYNT>>},
+    {"PR_REJDP", eval::typed<&menuFn<&PR_REJDP>>},
+    {"PR_REJDR", eval::typed<&menuFn<&PR_REJDR>>},
+    {"PR_KOSZT", eval::typed<&menuFn<&PR_KOSZT>>},
+};
+
+void registerMainMenuFunctions() { eval::registerFunctions(kMainMenuFunctions); }
 
 }  // namespace zux::startup
