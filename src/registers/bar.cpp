@@ -106,7 +106,7 @@ int EWCHOICE(int nRow, int nCol, int nGap, const Value& aItems, int& nCurrent, s
   int version = s.barVersion;
   const int shape = con::setCursor(con::SC_NONE);
   const int mask = con::setEventMask(con::INKEY_ALL);
-  OnExit back([&] {
+  ScopeGuard back([&] {
     con::setCursor(shape);
     con::setEventMask(mask);
   });

@@ -371,7 +371,7 @@ void barLoop() {
     {
       SETT();
       SET_T();
-      detail::OnExit keys([] {
+      detail::ScopeGuard keys([] {
         UNSET_T();
         UNSETT();
       });
@@ -440,7 +440,7 @@ void EWIDENGR(const CallbackDefinition& d) {
   eval::PrivateScope privates;
   declareVariables(privates);
   const bool outerForm = SETNFORM(false);
-  detail::OnExit back([outerForm] {
+  detail::ScopeGuard back([outerForm] {
     t_cargo.pop_back();
     SETNFORM(outerForm);
     ui::CLEARCONTEXT();

@@ -101,10 +101,10 @@ void PFAKTUAL() {
   BLAD.set(Value(0));
   if (!data::LOCKREC(true, true)) return;
   const uint32_t recno = a.recno();
-  detail::OnExit unlock([&a, recno] { a.unlock(recno); });
+  detail::ScopeGuard unlock([&a, recno] { a.unlock(recno); });
   CONTROL(7, Value("A"));
   Value tabs = SETTABKLAW();
-  detail::OnExit tabsBack([&tabs] { SETTABKLAW(tabs); });
+  detail::ScopeGuard tabsBack([&tabs] { SETTABKLAW(tabs); });
   const int row = rowOf(PR());
   for (;;) {
     CONTROL(8, Value(row), Value("A"));
@@ -134,7 +134,7 @@ void PFKASUJ() {
   xbase::Area& a = ws.area();
   if (!data::LOCKREC(true, true)) return;
   const uint32_t here = a.recno();
-  detail::OnExit unlock([&a, here] { a.unlock(here); });
+  detail::ScopeGuard unlock([&a, here] { a.unlock(here); });
   int choice = ui::VACHOICE(3, 65, Value::array({Value("Kasowanie"), Value("Rezygnacja")}), 2);
   if (choice != 1) return;
   uint32_t next = stepScope(1) ? a.recno() : 0;
@@ -194,7 +194,7 @@ void PFGRUPA() {
 void PFWYDRUK() {
   const int rows = con::maxRow(), cols = con::maxCol();
   const std::string screen = con::saveScreen(0, 0, rows, cols);
-  detail::OnExit back([&] { con::restScreen(0, 0, rows, cols, screen); });
+  detail::ScopeGuard back([&] { con::restScreen(0, 0, rows, cols, screen); });
   detail::vars::setF("W");
   output::WYDRUK(Value(), "", Value());
 }

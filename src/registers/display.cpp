@@ -125,7 +125,7 @@ void displayPage(Part& part) {
   xbase::AreaScope in(part.area);
   xbase::Area& a = xbase::workspace().area();
   console::dispBegin();
-  OnExit flush([] { console::dispEnd(); });
+  ScopeGuard flush([] { console::dispEnd(); });
   console::scroll(part.top, part.left, part.bottom, part.right);
   const uint32_t current = a.recno();
   const bool atPhantom = a.eof();

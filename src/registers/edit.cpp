@@ -190,7 +190,7 @@ bool updateDefault(const Value&) {
   vars::setBLAD(0);
   if (!data::LOCKREC(true, true)) return false;
   const uint32_t recno = a.recno();
-  OnExit unlock([recno] { unlockRecord(recno); });
+  ScopeGuard unlock([recno] { unlockRecord(recno); });
   F_CURRENT();
   int row = part.rows == 0 ? part.top : part.rowOf(part.position);
   bool accepted = F_GET(row, 2) && con::lastKey() != con::K_ESC;
@@ -222,7 +222,7 @@ bool deleteDefault(const Value& columns) {
   xbase::Area& a = xbase::workspace().area();
   if (!data::LOCKREC(true, true)) return false;
   const uint32_t here = a.recno();
-  OnExit unlock([here] { unlockRecord(here); });
+  ScopeGuard unlock([here] { unlockRecord(here); });
   if (ui::alertChoice("", {"Kasowanie", "Rezygnacja"}, 1) != 1) return false;
   Scope scope(part.scope);
   uint32_t next = scope.skip(1) == 1 ? a.recno() : 0;

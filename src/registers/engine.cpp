@@ -210,7 +210,7 @@ void mainLoop() {
     {
       SET_T();
       pending::macrosOff();
-      OnExit keysBack([] {
+      ScopeGuard keysBack([] {
         UNSET_T();
         pending::macrosOn();
       });
@@ -439,7 +439,7 @@ int NFORM(const FormDefinition& d) {
   eval::PrivateScope privates;
   vars::declare(privates);
   bool openedP = false, openedN = false, aborted = false;
-  OnExit back([&] {
+  ScopeGuard back([&] {
     s.working = outerWorking;
     s.running = outerRunning;
     s.leave = false;

@@ -233,14 +233,14 @@ int POMTAB(const PickList& d) {
   declareVariables(privates);
   setUpList(d);
   t_search.push_back({d.bottom + 1, d.searchCol, d.search ? d.searchLen : 0, {}});
-  detail::OnExit back([] { t_search.pop_back(); });
+  detail::ScopeGuard back([] { t_search.pop_back(); });
   if (!selectArea()) return 0;
   if (!ISE_F() && !SCOPEHOME(S_F())) return 0;
   PR.set(std::clamp(d.row, 0, X_IL() - 1));
   drawPage();
   showSearch();
   const int mask = con::setEventMask(con::INKEY_ALL);
-  detail::OnExit maskBack([mask] { con::setEventMask(mask); });
+  detail::ScopeGuard maskBack([mask] { con::setEventMask(mask); });
   bool lit = false;
   for (;;) {
     if (!lit) ZAPL_REK();
@@ -326,7 +326,7 @@ int EWIDTAB(const PickList& given) {
     d.right -= wLeft;
     d.searchCol -= wLeft;
   }
-  detail::OnExit close([window] {
+  detail::ScopeGuard close([window] {
     if (window) ui::DLGALERTEPILOG();
   });
   if (d.keyHint) {

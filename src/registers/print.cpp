@@ -94,14 +94,14 @@ double CALLPRINT(const Value& blocks, bool preview, const Value& arg) {
     ui::alert("Nie można utworzyć tymczasowego;zbioru wydrukowego"_cp);
     return -1;
   }
-  OnExit removeFile([&file] { ::unlink(file.c_str()); });
+  ScopeGuard removeFile([&file] { ::unlink(file.c_str()); });
   double sum = 0;
   {
     // The print target serves the whole process: one output at a time writes.
     output::OutputLock lock(output::outputMutex());
     const output::PrinterDef definition = output::currentDefinition();
     const output::PrintTarget target = output::printTarget();
-    OnExit back([&] {
+    ScopeGuard back([&] {
       output::setDevice(output::Device::Screen);
       output::setCurrentDefinition(definition);
       output::restorePrintTarget(target);

@@ -275,7 +275,7 @@ namespace {
 void runWithKeysOff(const Value& block) {
   const bool callbackRegister = !GETNFORM() && eval::varExists("X_WP");
   if (callbackRegister) SECUNSETT();
-  detail::OnExit back([callbackRegister] {
+  detail::ScopeGuard back([callbackRegister] {
     if (callbackRegister) SECSETT();
   });
   eval::evalValue(block);

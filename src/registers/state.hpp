@@ -11,6 +11,7 @@
 
 #include "platform/eval/eval.hpp"
 #include "platform/eval/value.hpp"
+#include "platform/os/scope_guard.hpp"
 #include "registers/form.hpp"
 
 namespace zux::xbase {
@@ -21,20 +22,7 @@ namespace zux::registers::detail {
 
 using eval::Value;
 
-// Runs a function when the scope ends, on every way out.
-class OnExit {
- public:
-  explicit OnExit(std::function<void()> fn) : fn_(std::move(fn)) {}
-  ~OnExit() {
-    if (fn_) fn_();
-  }
-  OnExit(const OnExit&) = delete;
-  OnExit& operator=(const OnExit&) = delete;
-  void dismiss() { fn_ = nullptr; }
-
- private:
-  std::function<void()> fn_;
-};
+using os::ScopeGuard;
 
 // Thrown by the exit action: the form is left at once; caught by the form.
 struct FormAborted {};
