@@ -44,7 +44,7 @@ FormDefinition definitionFrom(const eval::Args& a);
 
 // Runs the register until it is left; returns the exit code (GETEXIT).
 int NFORM(const FormDefinition& def);
-// The windowed variant when FLAGMTEWID is on and it is there, else NFORM.
+// The form in a register window (MTNFORM) when FLAGMTEWID is on, else NFORM.
 int MTANFORM(const FormDefinition& def);
 
 // ---------------------------------------------------------------------------

@@ -27,8 +27,6 @@ double pageSumReport(const Value& layout, const Value& report) {
   return r.isNumber() ? r.number() : 0;
 }
 
-bool windowedFormThere() { return there("MTNFORM"); }
-Value windowedForm(Args& args) { return eval::callFunction("MTNFORM", args); }
 
 std::string helpText(const std::string& key) {
   Value v = callIfThere("HLPGET", Args{Value(key)});

@@ -5,7 +5,6 @@
 // name is registered:
 //   ZER_DEF_KLAW, CZYT_DEF_KLAW  the user's function-key macros off and on
 //   SPRINTSUM                  the page-sum report writer of the standard printout
-//   MTNFORM                    the form in a register window of its own
 //   HLPGET                     a text of the help dictionary
 #include <string>
 
@@ -17,8 +16,6 @@ void macrosOff();
 void macrosOn();
 // The standard printout through the page-sum writer; the lines printed.
 double pageSumReport(const eval::Value& layout, const eval::Value& report);
-bool windowedFormThere();
-eval::Value windowedForm(eval::Args& args);
 // The help dictionary's text of a key ("" when none).
 std::string helpText(const std::string& key);
 

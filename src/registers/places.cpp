@@ -15,6 +15,7 @@
 #include "registers/stack.hpp"
 #include "registers/stack_internal.hpp"
 #include "registers/state.hpp"
+#include "registers/windows.hpp"
 #include "session/login.hpp"
 #include "ui/alert.hpp"
 #include "ui/frame.hpp"
@@ -148,9 +149,8 @@ Value SETIMAGE(const Value& entry) {
 // Running registers.
 
 void EWGRDO(int id, bool ownThread) {
-  if (ownThread && eval::functionExists("EWGRDOMT")) {
-    Args a{Value(id)};
-    eval::callFunction("EWGRDOMT", a);
+  if (ownThread) {
+    EWGRDOMT(Value(id), Value(), Value());
     return;
   }
   StackState& s = stackState();

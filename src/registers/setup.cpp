@@ -4,6 +4,7 @@
 #include "registers/callback.hpp"
 #include "registers/form.hpp"
 #include "registers/stack.hpp"
+#include "registers/windows.hpp"
 #include "ui/later.hpp"
 
 namespace zux::registers {
@@ -137,6 +138,7 @@ void setupRegisters() {
   eval::registerFunctions(kRegisterFunctions);
   setupCallbackRegister();
   setupRegisterStack();
+  setupRegisterWindows();
   // The toolkit's screens (RAMA0 ...) set the bar row through this.
   ui::later().barRow = [](int row) { return MW_LINIA(row); };
 }

@@ -230,6 +230,14 @@ class RowsKept {
   int last_, bar_, width_;
   std::string bottomImage_, barImage_;
 };
+// The work area the open service puts a catalogue table in.
+int areaOfTable(int table);
+// Acts on a bar code of the form (its items 1..10, the navigation codes);
+// false when the form is to be left.
+bool runCode(int code);
+// The form from its start to its end around a main loop (the bar's, or the
+// menu bar's of a register window, which also starts at the remembered records).
+int runForm(const FormDefinition& d, const std::function<void()>& loop, bool windowed);
 // The help names of the ten bar items.
 const std::array<std::string, 10>& barHelpNames();
 // The standard colour, and a colour for the time of a scope.

@@ -384,8 +384,18 @@ Descriptor descriptorFrom(const Value& v) {
 
 std::string moduleSettingsFile() { return (moduleCode() + "MEM").substr(0, 8) + ".MEM"; }
 
+std::function<std::vector<std::string>()>& openRegisterWindows() {
+  static std::function<std::vector<std::string>()> open;
+  return open;
+}
+
 bool SETDRVRGET(const std::string& cls, bool autoReuse, bool extra, const BranchFilter& branchOk,
                 const SetFilter& setOk) {
+  // The register windows work on the data set's tables until they are closed.
+  if (const auto& open = openRegisterWindows(); open && !open().empty()) {
+    data::alert("Przed zmianą zestawu należy zamknąć wszystkie ewidencje"_cp);
+    return false;
+  }
   return takeChoice(cls, autoReuse, extra, branchOk, setOk);
 }
 

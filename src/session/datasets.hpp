@@ -60,6 +60,11 @@ struct SetRec {
 using BranchFilter = std::function<bool(const BranchRec&)>;
 using SetFilter = std::function<bool(const SetRec&)>;
 
+// What the data-set change needs of the register windows above this layer: the
+// titles of the windows still open. The register engine installs it at start-up;
+// until then no window is open.
+std::function<std::vector<std::string>()>& openRegisterWindows();
+
 // The screens the choice uses: a pick list (1-based choice, 0 for Escape) and a
 // message box.
 struct ChoiceDialogs {

@@ -196,14 +196,15 @@ class PickListTest : public CallbackTest {
  protected:
   // 5,000 accounts with Polish letters, indexed by name.
   void accounts() {
-    static const char* stems[] = {"Ąbc", "Ćwik", "Łódź", "Śląsk", "Żabka", "Źródło", "Ósemka", "Abc", "Zet", "Mąka"};
+    static const std::string stems[] = {"Ąbc"_cp,    "Ćwik"_cp,   "Łódź"_cp, "Śląsk"_cp, "Żabka"_cp,
+                                        "Źródło"_cp, "Ósemka"_cp, "Abc",     "Zet",      "Mąka"_cp};
     xbase::Workspace ws;
     xbase::Workspace::create(file("KONTA.DBF"), {{"NAZWA", 'C', 20, 0}});
     xbase::Area& k = ws.use(file("KONTA.DBF"), {.alias = "KONTA", .share = xbase::Share::Exclusive});
     for (int i = 0; i < 5000; ++i) {
       char num[8];
       std::snprintf(num, sizeof num, "%04d", i);
-      std::string name = text::fromUtf8(stems[i % 10]);
+      std::string name = stems[i % 10];
       for (char& ch : name) ch = static_cast<char>(console::upper852(static_cast<unsigned char>(ch)));
       name += std::string(" ") + num;
       k.append();
@@ -229,11 +230,11 @@ class PickListTest : public CallbackTest {
 
 TEST_F(PickListTest, IncrementalSearchInCodePage852) {
   accounts();
-  keys("żax{enter}");
+  keys(text::toUtf8("żax{enter}"_cp));
   EXPECT_EQ(EWIDTAB(pickListFrom(pickArgs(Value("")))), 1);
   std::string name = xbase::workspace().area().get("NAZWA").text();
-  EXPECT_EQ(name.substr(0, 2), text::fromUtf8("ŻA")) << text::toUtf8(name);
-  keys("łó{esc}");
+  EXPECT_EQ(name.substr(0, 2), "ŻA"_cp) << text::toUtf8(name);
+  keys(text::toUtf8("łó{esc}"_cp));
   EXPECT_EQ(EWIDTAB(pickListFrom(pickArgs(Value("")))), 0);
 }
 
