@@ -196,12 +196,19 @@ void afterMove() {
   if (s.nActive && s.n.rows > 0) rescopeP(s.refresh);
 }
 
+// What the form has set up for itself, as of now.
+void keepOwn() {
+  FormState& s = state();
+  s.own = {s.slots, s.p.columns, s.n.columns, s.working};
+}
+
 void mainLoop() {
   FormState& s = state();
   const Value help = helpNames(s.def);
   int current = 1;
   for (;;) {
     if (s.leave) return;
+    keepOwn();
     F_FRMZAPL();
     int code = 0;
     {
@@ -219,17 +226,79 @@ void mainLoop() {
   }
 }
 
-void leaveParts(bool openedP, bool openedN) {
+// The places remembered and the tables closed; a table the enclosing form
+// works on stays open for it.
+void leaveParts(bool openedP, bool openedN, const std::vector<int>& keepOpen) {
   FormState& s = state();
-  auto leave = [](Part& part) {
+  auto leave = [&](Part& part) {
     if (part.area <= 0 || !xbase::workspace().used(part.area)) return;
     xbase::AreaScope in(part.area);
     F_SETTRACE();
-    F_CLOSE();
+    if (std::find(keepOpen.begin(), keepOpen.end(), part.area) == keepOpen.end()) F_CLOSE();
   };
   if (openedP) leave(s.p);
   if (openedN) leave(s.n);
 }
+
+// A form opened while another runs in the thread (from a hot key, a VALID):
+// the enclosing form's state, the records of its parts, the selected area and
+// the screen, put back when the inner form ends, so that the enclosing form goes
+// on as it was. The enclosing form keeps its own slots and columns: the inner
+// register's BLCHANGE and SETPCARGO calls before it started are the inner form's.
+class Enclosing {
+ public:
+  Enclosing() {
+    FormState& s = state();
+    if (!s.running) return;
+    saved_ = s;
+    saved_->slots = s.own.slots;
+    saved_->p.columns = s.own.p;
+    saved_->n.columns = s.own.n;
+    saved_->working = s.own.working;
+    xbase::Workspace& ws = xbase::workspace();
+    area_ = ws.current();
+    for (const Part* part : {&s.p, &s.n}) {
+      if (!part->defined || part->area <= 0 || !ws.used(part->area)) continue;
+      const xbase::Area& a = ws.area(part->area);
+      places_.push_back({part->area, a.order(), a.eof() ? 0u : a.recno()});
+    }
+    screen_ = console::saveScreen(0, 0, console::maxRow(), console::maxCol());
+  }
+  bool nested() const { return saved_.has_value(); }
+  std::vector<int> areas() const {
+    std::vector<int> out;
+    for (const Place& p : places_) out.push_back(p.area);
+    return out;
+  }
+  // After the inner form: GETEXIT still tells how the inner form ended.
+  void restore() {
+    if (!saved_) return;
+    FormState& s = state();
+    const std::optional<int> exit = s.exit;
+    s = *saved_;
+    s.exit = exit;
+    xbase::Workspace& ws = xbase::workspace();
+    for (const Place& p : places_) {
+      if (!ws.used(p.area)) continue;
+      xbase::AreaScope in(p.area);
+      ws.area().setOrder(p.order);
+      if (p.recno) ws.area().goTo(p.recno);
+      else toPhantom();
+    }
+    if (area_ > 0 && ws.used(area_)) ws.select(area_);
+    console::restScreen(0, 0, console::maxRow(), console::maxCol(), screen_);
+  }
+
+ private:
+  struct Place {
+    int area, order;
+    uint32_t recno;  // 0: the phantom record
+  };
+  std::optional<FormState> saved_;
+  std::vector<Place> places_;
+  int area_ = 0;
+  std::string screen_;
+};
 
 }  // namespace
 
@@ -442,18 +511,20 @@ int NFORM(const FormDefinition& d) { return runForm(d, mainLoop, false); }
 int detail::runForm(const FormDefinition& d, const std::function<void()>& loop, bool windowed) {
   eval::ProcFrame frame(windowed ? "MTNFORM" : "NFORM");
   FormState& s = state();
-  // One form per thread: a form opened from within another keeps only the
-  // other's working columns.
+  // One form per thread: a form opened from within another gives the other its
+  // working columns back, and its whole state with them (see Enclosing).
   const Value outerWorking = s.working;
-  const bool outerRunning = s.running;
+  Enclosing enclosing;
   eval::PrivateScope privates;
   vars::declare(privates);
   bool openedP = false, openedN = false, aborted = false;
+  if (!s.slotsReady) CLEARBLOCK();
   ScopeGuard back([&] {
     s.working = outerWorking;
-    s.running = outerRunning;
+    s.running = false;
     s.leave = false;
     CLEARBLOCK();
+    enclosing.restore();
   });
   const std::optional<int> found = s.exit;
   s.def = d;
@@ -467,6 +538,7 @@ int detail::runForm(const FormDefinition& d, const std::function<void()>& loop, 
   if (!s.p.columns.isArray()) s.p.columns = Value::newArray();
   if (s.n.defined && !s.n.columns.isArray()) s.n.columns = Value::newArray();
   s.working = s.p.columns;
+  keepOwn();
   prepareBar(s);
   try {
     F_LOAD();
@@ -481,7 +553,7 @@ int detail::runForm(const FormDefinition& d, const std::function<void()>& loop, 
       addSwitchHelp();
       if (!F_OPEN(*d.nTable, d.nOrder)) {
         s.exit = 1;
-        leaveParts(openedP, false);
+        leaveParts(openedP, false, enclosing.areas());
         return 1;
       }
       openedN = true;
@@ -513,7 +585,7 @@ int detail::runForm(const FormDefinition& d, const std::function<void()>& loop, 
     aborted = true;
     s.exit = 1;
   }
-  leaveParts(openedP, openedN);
+  leaveParts(openedP, openedN, enclosing.areas());
   ui::CLEARCONTEXT();
   // The exit action leaves an Esc behind for whatever reads keys next.
   if (aborted) console::pushKey(console::K_ESC);

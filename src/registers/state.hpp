@@ -74,6 +74,13 @@ struct FormState {
   int clickDistance = 0;      // of the last click on a record row (bar codes 20, 21)
   std::array<Slot, kEvents + 1> slots{};
   bool slotsReady = false;
+  // What the running form has set up for itself as of its last step (its start,
+  // each turn of its bar): a register opened within it sets its own slots and
+  // columns (BLCHANGE, SETPCARGO ...) before it starts, over these.
+  struct Own {
+    std::array<Slot, kEvents + 1> slots{};
+    Value p, n, working;
+  } own;
 };
 FormState& state();
 

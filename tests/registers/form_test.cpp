@@ -326,6 +326,50 @@ TEST_F(Form, AFormOpenedWithinAnotherGivesItsWorkingColumnsBack) {
   EXPECT_EQ(outer.array(), GETCARGON().array());
 }
 
+TEST_F(Form, TheEnclosingFormGoesOnAsItWasAfterAFormOpenedWithinIt) {
+  // The outer register shows the lines of D001 with a display epilog of its own;
+  // a hot key opens a register over the same table with slots of its own.
+  std::vector<std::string> epilogs;
+  Value innerExit;
+  console::setKey(console::K_F6, Value(eval::makeBlock([&](eval::Args&) {
+                    BLCHANGE(8, Value(), Value(), Value(eval::makeBlock([&](eval::Args&) {
+                               epilogs.push_back("inner");
+                               return Value();
+                             })));
+                    SETPCARGO(lineColumns(false));
+                    FormDefinition d = oneList();
+                    d.scope = Value("'D002'");
+                    NFORM(d);
+                    innerExit = GETEXIT();
+                    return Value();
+                  })));
+  BLCHANGE(8, Value(), Value(), Value(eval::makeBlock([&](eval::Args&) {
+             epilogs.push_back("outer");
+             return Value();
+           })));
+  std::vector<std::size_t> seen;  // how many epilogs had run at each snapshot
+  snaps.probe = [&] { seen.push_back(epilogs.size()); };
+  // Down to line 2, the inner form ("Zakończ"), then Up, and a new line
+  // written through the outer form's table and scope.
+  runTwoParts("{Down}" + std::string(kSnap) + "{F6}Z" + kSnap + "{Up}" + kSnap + "D7{Enter}{Ctrl+Y}Nowa{Enter}{Enter}{Esc}" +
+              kSnap + "{Esc}");
+  console::setKey(console::K_F6, Value());
+  ASSERT_EQ(snaps.shots.size(), 4u);
+  EXPECT_EQ(innerExit.number(), 0);
+  // The screen and the place as they were before the inner form.
+  EXPECT_EQ(snaps.shots[1], snaps.shots[0]);
+  EXPECT_EQ(snaps.at(2, 10), " >  1  Towar A                    10.00");
+  EXPECT_EQ(snaps.at(3, 10), " >  7  Nowa                       10.00" + std::string(22, ' ') + "«"_cp);
+  EXPECT_EQ(lines(), (std::vector<std::string>{"D001 1 Towar A 10.00", "D001 2 Towar B 20.00", "D001 7 Nowa 10.00",
+                                               "D002 1 Usługa X 30.00"_cp}));
+  // The outer form's epilog went on; the inner one's stayed with the inner form.
+  EXPECT_EQ(epilogs.back(), "outer");
+  ASSERT_EQ(seen.size(), 4u);
+  EXPECT_GT(std::count(epilogs.begin(), epilogs.begin() + long(seen[1]), "inner"), 0);
+  EXPECT_GT(epilogs.size(), seen[1]);
+  EXPECT_EQ(std::count(epilogs.begin() + long(seen[1]), epilogs.end(), "inner"), 0);
+}
+
 TEST_F(Form, PrintingUsesTheStandardPrintoutOnlyWhenTheRegisterAsksForIt) {
   auto told = [&](std::size_t shot, const std::string& text) {
     for (const std::string& r : snaps.shots.at(shot))
@@ -373,3 +417,4 @@ TEST_F(Form, TheWindowedVariantIsTakenWhenAsked) {
 
 }  // namespace
 }  // namespace zux::registers::test
+
