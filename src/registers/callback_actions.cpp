@@ -141,13 +141,8 @@ void PFKASUJ() {
   a.goTo(here);
   if (!truthy(CONTROL(10, Value(rowOf(PR())), Value("K")))) return;
   a.goTo(here);
-  std::optional<data::AuditSnapshot> snapshot;
-  data::REJZMIA_START(snapshot, 'K');
-  if (snapshot) data::REJZMIA_ZAP({}, 'K');
-  // REMOVEREC blanks every field and deletes the record.
-  data::REMOVEREC(false);
   unlock.dismiss();
-  a.unlock(here);
+  detail::removeWithTrail(a, here);
   ws.commitAll();
   WSK_REPL.set(true);
   B_STRDEL(static_cast<double>(next));

@@ -217,6 +217,15 @@ bool updateDefault(const Value&) {
   return written;
 }
 
+void removeWithTrail(xbase::Area& a, uint32_t recno) {
+  std::optional<data::AuditSnapshot> snapshot;
+  data::REJZMIA_START(snapshot, 'K');
+  if (snapshot) data::REJZMIA_ZAP({}, 'K');
+  // REMOVEREC blanks every field and deletes the record.
+  data::REMOVEREC(false);
+  a.unlock(recno);
+}
+
 bool deleteDefault(const Value& columns) {
   Part& part = partOfCurrentArea();
   xbase::Area& a = xbase::workspace().area();
@@ -227,12 +236,8 @@ bool deleteDefault(const Value& columns) {
   Scope scope(part.scope);
   uint32_t next = scope.skip(1) == 1 ? a.recno() : 0;
   a.goTo(here);
-  std::optional<data::AuditSnapshot> snapshot;
-  data::REJZMIA_START(snapshot, 'K');
-  if (snapshot) data::REJZMIA_ZAP({}, 'K');
-  data::REMOVEREC(false);
   unlock.dismiss();
-  unlockRecord(here);
+  removeWithTrail(a, here);
   if (next) {
     a.goTo(next);
     if (!scope.contains()) next = 0;

@@ -245,6 +245,9 @@ bool runCode(int code);
 // The form from its start to its end around a main loop (the bar's, or the
 // menu bar's of a register window, which also starts at the remembered records).
 int runForm(const FormDefinition& d, const std::function<void()>& loop, bool windowed);
+// Deletes the current record (locked, at recno) with its deletion in the change
+// trail and releases its lock.
+void removeWithTrail(xbase::Area& a, uint32_t recno);
 // The help names of the ten bar items.
 const std::array<std::string, 10>& barHelpNames();
 // The standard colour, and a colour for the time of a scope.

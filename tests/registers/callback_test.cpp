@@ -76,6 +76,45 @@ TEST_F(CallbackTest, AFailingCheckReturnsToTheEntryForm) {
   EXPECT_EQ(lines()[0], "D001 1 zmieniony 1.00");
 }
 
+TEST_F(CallbackTest, AnEmptyScopeChangesAndDeletesNothing) {
+  lineTable(3);
+  CallbackDefinition d = definition();
+  d.scope = Value(eval::compileBlock("{|| 'D009'}"));
+  keys("AK{esc}");
+  run(d);
+  EXPECT_EQ(count("Us_"), 0);
+  EXPECT_EQ(count("Kas_"), 0);
+  EXPECT_GE(count("nag"), 1);
+  EXPECT_EQ(lines().size(), 5u);
+}
+
+// "F-spec" offers the special functions the user's level allows, and says so
+// when there is none.
+TEST_F(CallbackTest, SpecialFunctionsFollowTheUsersLevel) {
+  lineTable(3);
+  rights('5');
+  bool ran = false;
+  std::string said;
+  console::setInputEndedHandler([&]() -> int {
+    for (int r = 0; r < console::desktopRows(); ++r) said += text::fromUtf8(console::shownRowUtf8(r));
+    return console::K_ESC;
+  });
+  eval::varSet("FUNSPECX", Value::array({Value::array({Value("Przelicz"), Value(eval::makeBlock([&ran](eval::Args&) {
+                                                           ran = true;
+                                                           return Value();
+                                                         })),
+                                                       Value(3)})}));
+  keys("F");
+  run();
+  EXPECT_FALSE(ran);
+  EXPECT_NE(said.find("Nie posiadasz uprawnień do funkcji specjalnych!"_cp), std::string::npos);
+  rights('3');
+  keys("F{enter}{esc}");
+  run();
+  EXPECT_TRUE(ran);
+  eval::releaseVar("FUNSPECX");
+}
+
 TEST_F(CallbackTest, WithoutRightFourTheBarHasNoChanges) {
   lineTable(3);
   rights('5');

@@ -187,6 +187,38 @@ TEST_F(PlaceTest, ThroughAktywneEwidencjeThePlaceStays) {
   EXPECT_EQ(starts[2], "D001 4 row 3");
 }
 
+// A two-part form register left from its header part for another register
+// comes back with Esc on the same header record, with the header part active.
+TEST_F(StackTest, AFormRegisterComesBackWithItsActivePart) {
+  lineTable(3);
+  std::vector<std::string> seen;
+  Snaps snaps;
+  snaps.install();
+  snaps.probe = [&] {
+    const int area = GETNAREA();
+    seen.push_back(xbase::workspace().area(area).get("NRDOK").text() +
+                   (xbase::workspace().current() == area ? " N" : " P"));
+  };
+  EWGRADD(-11, Value(eval::makeBlock([](eval::Args&) {
+            SETPCARGO(lineColumns());
+            SETNCARGO(headerColumns());
+            NFORM(twoParts());
+            return Value();
+          })),
+          Value("Dokumenty"), std::nullopt, Value(), std::nullopt);
+  // The other register is left with Esc (exit code 1, as every register leaves it).
+  EWGRADD(-12, Value(eval::makeBlock([](eval::Args&) {
+            SETEXIT(Value(1));
+            console::setLastKey(console::K_ESC);
+            return Value();
+          })),
+          Value("Inna"), std::nullopt, Value(), std::nullopt);
+  keys("{F2}N" + std::string(kSnap) + "{shift+f3}" + kSnap + "{esc}");
+  EWGRDO(-11);
+  EXPECT_EQ(seen, (std::vector<std::string>{"D002 N", "D002 N"}));
+  EXPECT_TRUE(stackIds().empty());
+}
+
 TEST_F(StackTest, KeyHelpListsEachKeyOnce) {
   std::string stored, name;
   eval::registerFunction("HLPPUT", [&](eval::Args& a) {
