@@ -173,7 +173,6 @@ TEST_F(Windows, AWindowsRegisterLeavesTheOthersStateAlone) {
   HKEYADD(-3, Value(eval::makeBlock([](eval::Args&) { return Value(); })), Value("Saldo"), std::nullopt, Value(),
           std::nullopt);
   data::TR35SET("241", Value("D001  3"));
-  const int width = labelWidth();
   std::vector<std::string> inThread;
   EWGRADD(-13, Value(eval::makeBlock([&](eval::Args&) {
             // Each register adds its hot keys; the thread has its own copy of the lists.
@@ -189,6 +188,7 @@ TEST_F(Windows, AWindowsRegisterLeavesTheOthersStateAlone) {
             return Value();
           })),
           Value("Pozycje"), std::nullopt, Value(), std::nullopt);
+  const int width = labelWidth();
   MTEWGRDO(-11);
   joinRegisterWindows();
   EXPECT_EQ(inThread, (std::vector<std::string>{"1", "0 0"}));
