@@ -55,12 +55,21 @@ TEST_F(Changes, AWriteTheRegisterRefusesLeavesNoRecordAndNoTrail) {
            })),
            Value(), Value());
   SETPCARGO(lineColumns(false));
-  keys("D9{Enter}Nowy{Enter}{Enter}{Esc}{Esc}");
+  Snaps snaps;
+  snaps.install();
+  int position = -1;
+  snaps.probe = [&] { position = GETPOSITION(); };
+  keys("{Down}" + std::string(kSnap) + "D9{Enter}Nowy{Enter}{Enter}{Esc}" + kSnap + "{Esc}");
   NFORM(oneList());
   // The blank record that was appended is deleted again, blank: the live
   // records are those of before.
   EXPECT_EQ(readBack(linesPath(), "nrdok,lp,tresc,kwota"), before + "*|0||0.0\n");
   EXPECT_EQ(readBack(trailPath(), "pole"), "");
+  // The form is as it was: the same list, the second line current.
+  ASSERT_EQ(snaps.shots.size(), 2u);
+  EXPECT_EQ(snaps.shots[1], snaps.shots[0]);
+  EXPECT_EQ(snaps.at(1, 11), " >  2  Towar B                    20.00");
+  EXPECT_EQ(position, 1);
 
   // A change of two fields writes one trail record for each.
   SETPCARGO(lineColumns(false));
@@ -96,16 +105,20 @@ TEST_F(Changes, ARecordAnotherProcessHoldsIsLeftAsItIs) {
     return a.lockRecord(1);
   });
   ASSERT_TRUE(other.took());
-  Snaps snaps;
-  snaps.install();
-  SETPCARGO(lineColumns(false));
-  // "Aktualizuj" on the first line: the lock is refused and no entry form opens,
-  // so the keys after it reach the bar.
-  keys(std::string("A") + kSnap + "{Esc}");
-  NFORM(oneList());
-  ASSERT_EQ(snaps.shots.size(), 1u);
-  EXPECT_EQ(snaps.at(0, 2).substr(0, 6), "Szukaj");
-  EXPECT_EQ(lines(), (std::vector<std::string>{"D001 1 Towar A 10.00", "D001 2 Towar B 20.00"}));
+  // "Aktualizuj" and "Kasuj" on the first line: the lock is refused and neither
+  // the entry form nor the question opens, so the keys after it reach the bar.
+  for (const char* action : {"A", "K"}) {
+    SCOPED_TRACE(action);
+    Snaps snaps;
+    snaps.install();
+    SETPCARGO(lineColumns(false));
+    keys(std::string(action) + kSnap + "{Esc}");
+    NFORM(oneList());
+    ASSERT_EQ(snaps.shots.size(), 1u);
+    EXPECT_EQ(snaps.at(0, 2).substr(0, 6), "Szukaj");
+    EXPECT_EQ(snaps.at(0, 10), " >  1  Towar A                    10.00");
+    EXPECT_EQ(lines(), (std::vector<std::string>{"D001 1 Towar A 10.00", "D001 2 Towar B 20.00"}));
+  }
   other.release();
 }
 

@@ -8,6 +8,7 @@
 
 #include "form_fixture.hpp"
 #include "output/sink.hpp"
+#include "platform/eval/error.hpp"
 
 namespace zux::registers::test {
 namespace {
@@ -85,6 +86,18 @@ TEST_F(Print, APreviewWithLinesIsShownInTheViewerAndRemovedAfterwards) {
   EXPECT_NE(shown[0].find("Przeglądanie zbioru: "_cp + seen.file), std::string::npos);
   EXPECT_NE(shown[1].find("Linia raportu"), std::string::npos);
   EXPECT_FALSE(fs::exists(seen.file));
+}
+
+TEST_F(Print, AReportThatFailsLeavesNoPreviewFileAndThePrintTargetBack) {
+  std::string file;
+  Value failing(eval::makeBlock([&](Args&) -> Value {
+    file = output::printFile();
+    eval::raise(eval::EG_ARG, "raport przerwany");
+  }));
+  EXPECT_THROW(CALLPRINT(failing, true, Value()), eval::RuntimeError);
+  ASSERT_NE(file.find("/$ps"), std::string::npos);
+  EXPECT_FALSE(fs::exists(file));
+  EXPECT_EQ(output::printFile(), "");
 }
 
 TEST_F(Print, TwoThreadsPreviewingAtOnceNeverShareAFile) {
