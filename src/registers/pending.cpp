@@ -1,64 +1,56 @@
 #include "registers/pending.hpp"
 
-#include "platform/eval/eval.hpp"
+#include "data/by_name.hpp"
 #include "ui/alert.hpp"
 
 namespace zux::registers::pending {
 
 using eval::Args;
 using eval::Value;
+using data::callByName;
+using data::canCallByName;
 
-namespace {
-bool there(const char* name) { return eval::functionExists(name); }
-Value callIfThere(const char* name, Args args = {}) {
-  return there(name) ? eval::callFunction(name, args) : Value();
-}
-}  // namespace
-
-void setKeys() { callIfThere("SET_T"); }
-void unsetKeys() { callIfThere("UNSET_T"); }
-void macrosOff() { callIfThere("ZER_DEF_KLAW"); }
-void macrosOn() { callIfThere("CZYT_DEF_KLAW"); }
+void setKeys() { callByName("SET_T"); }
+void unsetKeys() { callByName("UNSET_T"); }
+void macrosOff() { callByName("ZER_DEF_KLAW"); }
+void macrosOn() { callByName("CZYT_DEF_KLAW"); }
 
 void actionMenu() {
-  if (there("EWGRMACTIONS")) callIfThere("EWGRMACTIONS");
-  else ui::notAvailable();
+  if (!callByName("EWGRMACTIONS")) ui::notAvailable();
 }
 
 bool savePlace() {
-  if (!there("ENDEWID")) return true;
-  return callIfThere("ENDEWID", Args{Value(9), Value(true)}).logical();
+  std::optional<Value> saved = callByName("ENDEWID", Args{Value(9), Value(true)});
+  return !saved || saved->logical();
 }
 
 void restorePlaceP(Value& startMode) {
-  if (!there("F_PGETIMAGE")) return;
   Args a;
   a.pushRef(&startMode);
-  eval::callFunction("F_PGETIMAGE", a);
+  callByName("F_PGETIMAGE", std::move(a));
 }
 
-void restorePlaceN() { callIfThere("F_NGETIMAGE"); }
+void restorePlaceN() { callByName("F_NGETIMAGE"); }
 
 void registerPrint() {
-  if (there("PFWYDRUK")) callIfThere("PFWYDRUK");
-  else ui::notAvailable();
+  if (!callByName("PFWYDRUK")) ui::notAvailable();
 }
 
 double pageSumReport(const Value& layout, const Value& report) {
-  if (!there("SPRINTSUM")) {
+  std::optional<Value> r = callByName("SPRINTSUM", Args{layout, report});
+  if (!r) {
     ui::notAvailable();
     return 0;
   }
-  Value r = callIfThere("SPRINTSUM", Args{layout, report});
-  return r.isNumber() ? r.number() : 0;
+  return r->isNumber() ? r->number() : 0;
 }
 
-bool windowedFormThere() { return there("MTNFORM"); }
-Value windowedForm(Args& args) { return eval::callFunction("MTNFORM", args); }
+bool windowedFormThere() { return canCallByName("MTNFORM"); }
+Value windowedForm(Args& args) { return callByName("MTNFORM", args).value_or(Value()); }
 
 std::string helpText(const std::string& key) {
-  Value v = callIfThere("HLPGET", Args{Value(key)});
-  return v.isText() ? v.text() : std::string();
+  std::optional<Value> v = callByName("HLPGET", Args{Value(key)});
+  return v && v->isText() ? v->text() : std::string();
 }
 
 }  // namespace zux::registers::pending

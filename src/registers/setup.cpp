@@ -1,8 +1,7 @@
-// The form engine's functions by name, and the bar row behind the toolkit's hook.
+// The form engine's functions by name.
 #include "platform/eval/eval.hpp"
 #include "platform/eval/typed.hpp"
 #include "registers/form.hpp"
-#include "ui/later.hpp"
 
 namespace zux::registers {
 
@@ -131,10 +130,6 @@ constexpr eval::FnRow kRegisterFunctions[] = {
 
 }  // namespace
 
-void setupRegisters() {
-  eval::registerFunctions(kRegisterFunctions);
-  // The toolkit's screens (RAMA0 ...) set the bar row through this.
-  ui::later().barRow = [](int row) { return MW_LINIA(row); };
-}
+void setupRegisters() { eval::registerFunctions(kRegisterFunctions); }
 
 }  // namespace zux::registers

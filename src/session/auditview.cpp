@@ -1,6 +1,7 @@
 #include "session/auditview.hpp"
 
 #include "data/audit.hpp"
+#include "data/by_name.hpp"
 #include "data/open.hpp"
 #include "platform/eval/eval.hpp"
 #include "platform/eval/text.hpp"
@@ -19,13 +20,6 @@ using eval::Value;
 namespace {
 
 const char* const kOrderKeys[] = {"nazwazb", "UZYTKC", "dtos(data_zm)", "POLE", "symbol"};
-
-// A function of a part that may not be there yet (the register hot keys).
-void callIfThere(const char* name) {
-  if (!eval::functionExists(name)) return;
-  eval::Args none;
-  eval::callFunction(name, none);
-}
 
 Value column(const char* heading, const std::string& expr, int width) {
   return Value::array({Value(heading), Value(expr), Value(""), Value(false), Value(), Value(width)});
@@ -86,9 +80,9 @@ AuditBrowse::~AuditBrowse() {
 }
 
 void POKAZZMIA() {
-  callIfThere("UNSET_T");
+  data::callByName("UNSET_T");
   struct Back {
-    ~Back() { callIfThere("SET_T"); }
+    ~Back() { data::callByName("SET_T"); }
   } back;
   if (!data::auditTableExists()) return;
   int order = ui::alertChoice("", {"wg kartoteki", "wg użytkownika"_cp, "wg daty", "wg pola", "wg symbolu"});

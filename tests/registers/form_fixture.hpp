@@ -23,7 +23,9 @@
 #include "platform/os/paths.hpp"
 #include "platform/xbase/area.hpp"
 #include "registers/form.hpp"
+#include "session/install.hpp"
 #include "session/login.hpp"
+#include "support/frontend.hpp"
 #include "support/temp_dir.hpp"
 #include "ui/register.hpp"
 #include "ui/setup.hpp"
@@ -62,7 +64,9 @@ class FormTest : public ::testing::Test {
     ui::registerMenuFormBrowseFunctions();
     output::setupOutput();
     setupRegisters();
-    data::setLockPause([] {});
+    // The toolkit's dialogs without the pause between two attempts at a lock.
+    frontend.onLockPause = [] {};
+    data::setFrontend(&frontend);
     eval::varSet("PRNTR", Value(0));
     eval::varSet("PRNTF", Value(0));
     eval::varSet("PRNPRZER", Value(0));
@@ -90,7 +94,7 @@ class FormTest : public ::testing::Test {
   void TearDown() override {
     xbase::workspace().closeAll();
     data::registerProvider("TA_ST", nullptr);
-    data::setLockPause(nullptr);
+    data::setFrontend(nullptr);
     CLEARBLOCK();
     console::closeConsole();
   }
@@ -203,6 +207,7 @@ class FormTest : public ::testing::Test {
   }
 
   zux::testing::TempDir root;
+  zux::testing::TestFrontend<session::DataFrontend> frontend;
 };
 
 // The screen at the moments a key is typed: {Alt+F12} takes a snapshot (rows

@@ -1,0 +1,42 @@
+#pragma once
+// What the session layer needs from the program above it: the module's
+// end-of-work question, how the program ends when a step cannot go on, the
+// clock of the login service, and the closing of the output's print file. The program's set-up installs the program's
+// implementation (startup::install); tests install their own.
+#include <string>
+
+#include "platform/eval/value.hpp"
+
+namespace zux::session {
+
+// Today's date and the time "hh:mm:ss".
+struct LoginClock {
+  eval::Date date;
+  std::string time;
+};
+
+class Program {
+ public:
+  virtual ~Program() = default;
+  // The module's end-of-work question (the launcher's close event asks it):
+  // true when the work may end. Without a program: true.
+  virtual bool endOfWork();
+  // The end of the program when a step cannot go on (field widths not loadable,
+  // the generator mode's one-off run, the login's end): by default the screen is
+  // cleared and the program ends through finishProgram (session/finish.hpp). Must
+  // not return (tests throw).
+  virtual void endProgram(int status);
+  // The clock of the login service: the system's by default.
+  virtual LoginClock loginClock();
+  // Closes the print file of the output layer, so that it can be moved (DOUSB).
+  // Without an output layer no print file is open: nothing to do.
+  virtual void closePrintFile();
+};
+
+// The installed program, or the session's own answers.
+Program& program();
+// Installs one (null: none); the caller keeps it alive while it is installed.
+void setProgram(Program* p);
+bool programInstalled();
+
+}  // namespace zux::session
