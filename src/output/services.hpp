@@ -3,6 +3,7 @@
 // the data set's firm lines, the module's identity, the named parameters, the
 // printer remembered per report, and the clock of the page stamps. One place, so
 // that the rest of the folder reads as the output layer's own code.
+#include "data/by_name.hpp"
 #include <functional>
 #include <string>
 
@@ -44,5 +45,5 @@ namespace zux::output {
 void notAvailable();
 // Calls a function of a later part by its name; false (after the notice) while it
 // is not there.
-bool callLater(const std::string& name, eval::Args& args, eval::Value* result = nullptr);
+bool callLater(data::PendingName name, eval::Args& args, eval::Value* result = nullptr);
 }  // namespace zux::output

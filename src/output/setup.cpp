@@ -1,5 +1,6 @@
 #include "output/setup.hpp"
 
+#include "data/by_name.hpp"
 #include "output/codepage.hpp"
 #include "output/dispatcher.hpp"
 #include "output/dodpar.hpp"
@@ -66,6 +67,8 @@ void registerPrinterFunctions() {
   registerTyped("PRNREADY", &PRNREADY);
   reg("USTAW_SETPRN", [](Args& a) { return Value(USTAW_SETPRN(text(a[0]), a.has(1))); });
   registerTyped("PRNSETOUTFILE", &PRNSETOUTFILE);
+  // The print-file question is the print-file manager's.
+  registerTyped("PYT_O_NAZ", &PRNSETOUTFILE);
 }
 
 void setupOutput() {
@@ -126,7 +129,7 @@ void setupOutput() {
   reg("KTOREIND", [](Args& a) { KTOREIND(a[0].logical()); return none(); });
   reg("JAKIFILTR", [](Args& a) { return JAKIFILTR(a[0]); });
   for (const char* hook : {"STARTWYDR", "ENDWYDR", "KONWYDR", "WYDSZUK", "STARTGR"})
-    if (!eval::functionExists(hook)) reg(hook, [](Args&) { return none(); });
+    if (!data::canCallByText(hook)) reg(hook, [](Args&) { return none(); });
 
   // Screen outputs.
   registerTyped("EKRAN0", &EKRAN0);

@@ -5,7 +5,7 @@
 #include "platform/console/keys.hpp"
 #include "platform/console/picture.hpp"
 #include "registers/state.hpp"
-#include "ui/later.hpp"
+#include "ui/application.hpp"
 #include "ui/menu.hpp"
 #include "ui/support.hpp"
 
@@ -134,15 +134,15 @@ int EWCHOICE(int nRow, int nCol, int nGap, const Value& aItems, int& nCurrent, s
     if (items.empty()) return result(0);
     draw();
     const BarItem& it = items[static_cast<std::size_t>(cur)];
-    if (con::nextKey() == 0) ui::showHelpLine(it.help);
-    int k = ui::menuKeyWait();
+    if (con::nextKey() == 0) ui::helpLine(ui::helpItem(it.help));
+    int k = ui::application().menuKeyWait();
     int n = static_cast<int>(items.size());
     if (k == con::K_ESC) return result(0);
     if (k == con::K_ENTER) return result(it.pos);
     if (k == con::K_F1) {
-      ui::showHelpText(it.help);
+      ui::helpText(ui::helpItem(it.help));
     } else if (k == con::K_SH_F1) {
-      ui::editHelp(it.help);
+      ui::helpEdit(it.help);
     } else if (k != 0 && con::hasKey(k)) {
       // A hot key: its block may set the bar code (23 hands the form over).
       Value code(99);

@@ -6,11 +6,13 @@
 #include <map>
 #include <vector>
 
+#include "data/by_name.hpp"
 #include "platform/console/console.hpp"
 #include "platform/console/keys.hpp"
 #include "platform/eval/text.hpp"
 #include "platform/eval/typed.hpp"
 #include "platform/xbase/area.hpp"
+#include "registers/application.hpp"
 #include "registers/callback_internal.hpp"
 #include "registers/form.hpp"
 #include "registers/stack.hpp"
@@ -18,7 +20,6 @@
 #include "session/login.hpp"
 #include "ui/alert.hpp"
 #include "ui/frame.hpp"
-#include "ui/later.hpp"
 #include "ui/menu.hpp"
 
 namespace zux::registers {
@@ -89,7 +90,7 @@ Value CONTROL(int n, const Value& a, const Value& b, const Value& c) {
   }
   Args args{a, b, c};
   args.pushRef(&cargo());
-  return eval::callFunction(name, args);
+  return data::callRequiredByText(name, args);
 }
 
 Value EVALFUNC_C(const std::string& expr) {
@@ -100,7 +101,7 @@ Value EVALFUNC_C(const std::string& expr) {
   if (bareName) {
     Args args;
     args.pushRef(&cargo());
-    return eval::callFunction(t, args);
+    return data::callRequiredByText(t, args);
   }
   thread_local std::map<std::string, eval::BlockPtr> cache;
   eval::BlockPtr& b = cache[expr];
@@ -552,13 +553,17 @@ constexpr eval::FnRow kHooks[] = {
 void setupCallbackRegister() {
   eval::registerFunctions(kCallbackFunctions);
   for (const eval::FnRow& row : kHooks)
-    if (!eval::functionExists(row.name)) eval::registerFunctions(std::span<const eval::FnRow>(&row, 1));
-  ui::later().registerListClick = [](const int area[4], int row, int col) { return cb::listClick(area, row, col); };
+    if (!data::canCallByText(row.name)) eval::registerFunctions(std::span<const eval::FnRow>(&row, 1));
+}
+
+bool RegisterApplication::registerListClick(const int area[4], int row, int col) {
+  return cb::listClick(area, row, col);
+}
+
+bool RegisterApplication::registerEscArea(int row, int col) {
   // Only while a register adds or changes a record does its bar row show the hint.
-  ui::later().registerEscArea = [](int row, int col) {
-    Value f = cb::F();
-    return f.isText() && (f.text() == "D" || f.text() == "A") && MOUSEINESC(row, col);
-  };
+  Value f = cb::F();
+  return f.isText() && (f.text() == "D" || f.text() == "A") && MOUSEINESC(row, col);
 }
 
 }  // namespace zux::registers

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <map>
 
+#include "data/by_name.hpp"
 #include "data/locks.hpp"
 #include "platform/console/console.hpp"
 #include "platform/eval/text.hpp"
@@ -218,9 +219,7 @@ void drawPage() {
   STRZ_D();
 }
 
-Value hook(const char* name, eval::Args args) {
-  return eval::functionExists(name) ? eval::callFunction(name, args) : Value();
-}
+Value hook(const char* name, eval::Args args) { return data::callByText(name, std::move(args)).value_or(Value()); }
 
 }  // namespace cb
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "data/by_name.hpp"
 #include "platform/console/console.hpp"
 #include "platform/console/keys.hpp"
 #include "platform/console/picture.hpp"
@@ -14,7 +15,6 @@
 #include "registers/form.hpp"
 #include "registers/state.hpp"
 #include "ui/alert.hpp"
-#include "ui/later.hpp"
 #include "ui/support.hpp"
 
 namespace zux::registers {
@@ -213,8 +213,7 @@ void pickClick(int k) {
 
 void tabAction(const PickList& d) {
   if (eval::varExists(kPodTab)) {
-    Args none;
-    eval::callFunction("Tab_" + d.name, none);
+    data::callRequiredByText("Tab_" + d.name);
     return;
   }
   if (!d.tabAction.isBlock()) return;
@@ -265,8 +264,8 @@ int POMTAB(const PickList& d) {
         case con::K_MWFORWARD: LUP(); break;
         case con::K_DOWN:
         case con::K_MWBACKWARD: LDOWN(); break;
-        case con::K_F1: ui::showHelpText(d.helpName); break;
-        case con::K_SH_F1: ui::editHelp(d.helpName); break;
+        case con::K_F1: ui::helpText(ui::helpItem(d.helpName)); break;
+        case con::K_SH_F1: ui::helpEdit(d.helpName); break;
         case con::K_TAB:
         case con::K_ALT_F1: tabAction(d); break;
         default: break;
@@ -275,7 +274,7 @@ int POMTAB(const PickList& d) {
     if (choose) return 1;
     if (d.handler.isText()) {
       Args args{Value(PR())};
-      Value r = eval::callFunction(text::trim(d.handler.text()), args);
+      Value r = data::callRequiredByText(text::trim(d.handler.text()), args);
       int code = r.isNumber() ? static_cast<int>(r.number()) : 2;
       if (code == 1) return 1;
       if (code == 0) return 0;

@@ -1,11 +1,11 @@
-// The form engine's functions by name, and the bar row behind the toolkit's hook.
+// The register engine's functions by name and its answers to the toolkit.
 #include "platform/eval/eval.hpp"
 #include "platform/eval/typed.hpp"
+#include "registers/application.hpp"
 #include "registers/callback.hpp"
 #include "registers/form.hpp"
 #include "registers/stack.hpp"
 #include "registers/windows.hpp"
-#include "ui/later.hpp"
 
 namespace zux::registers {
 
@@ -126,10 +126,6 @@ constexpr eval::FnRow kRegisterFunctions[] = {
     {"MW_LINIA", typed<&MW_LINIA>},
     {"CALLPRINT", typed<&CALLPRINT>},
     {"F_FRMSTDPRINT", typed<&F_FRMSTDPRINT>},
-    {"EWCHOICE", typed<&ewchoice>},
-    {"MW_LINIA", typed<&MW_LINIA>},
-    {"CALLPRINT", typed<&CALLPRINT>},
-    {"F_FRMSTDPRINT", typed<&F_FRMSTDPRINT>},
 };
 
 }  // namespace
@@ -139,8 +135,9 @@ void setupRegisters() {
   setupCallbackRegister();
   setupRegisterStack();
   setupRegisterWindows();
-  // The toolkit's screens (RAMA0 ...) set the bar row through this.
-  ui::later().barRow = [](int row) { return MW_LINIA(row); };
 }
+
+// The toolkit's screens (RAMA0 ...) set the bar row through this.
+int RegisterApplication::setBarRow(int row) { return MW_LINIA(row); }
 
 }  // namespace zux::registers

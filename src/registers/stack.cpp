@@ -12,6 +12,7 @@
 #include "platform/eval/text.hpp"
 #include "platform/eval/typed.hpp"
 #include "registers/callback.hpp"
+#include "registers/callback_internal.hpp"
 #include "registers/form.hpp"
 #include "registers/stack_internal.hpp"
 #include "registers/state.hpp"
@@ -345,8 +346,7 @@ void HKKEYUNSET() { unbindKeys(t_hkSaved); }
 
 void SET_T() {
   if (stackState().entries.empty()) {
-    eval::Args none;
-    if (eval::functionExists("LOCALSET")) eval::callFunction("LOCALSET", none);
+    cb::hook("LOCALSET");
     return;
   }
   EGKEYSET();
@@ -355,8 +355,7 @@ void SET_T() {
 
 void UNSET_T() {
   if (t_egSaved.empty() && t_hkSaved.empty()) {
-    eval::Args none;
-    if (eval::functionExists("LOCALUNSET")) eval::callFunction("LOCALUNSET", none);
+    cb::hook("LOCALUNSET");
     return;
   }
   HKKEYUNSET();

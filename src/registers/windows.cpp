@@ -22,6 +22,7 @@
 #include "registers/state.hpp"
 #include "session/datasets.hpp"
 #include "session/finish.hpp"
+#include "session/launcher.hpp"
 #include "session/login.hpp"
 #include "ui/alert.hpp"
 #include "ui/menu.hpp"
@@ -580,10 +581,6 @@ void MTEWGRDO(int id) {
 
 namespace {
 
-Value callIfThere(const char* name, Args args) {
-  return eval::functionExists(name) ? eval::callFunction(name, args) : Value();
-}
-
 // The body of a register window's thread: its window, its own copy of the
 // action lists, the snapshot's tables, the block; whatever happens, the
 // window closes and the tables of the thread with it.
@@ -609,9 +606,9 @@ void threadBody(const Value& block, const std::string& title, const AreasSnapsho
 void MASTERMTEWID(const Value& block, const std::string& title, const AreasSnapshot& snapshot) {
   t_snapshot = snapshot;
   MTRESTAREAS(snapshot);
-  callIfThere("GETWINPROPERTY", Args{Value(title)});
+  session::GETWINPROPERTY(title);
   eval::evalValue(block);
-  callIfThere("SETWINPROPERTY", Args{Value(title)});
+  session::SETWINPROPERTY(title);
 }
 
 void EWGRDOMT(const Value& id, const Value& block, const Value& title) {
@@ -766,8 +763,6 @@ constexpr eval::FnRow kWindowFunctions[] = {
 
 void setupRegisterWindows() {
   eval::registerFunctions(kWindowFunctions);
-  // The data-set change asks which register windows are still open.
-  session::openRegisterWindows() = [] { return CHECKMTEWID(); };
 }
 
 }  // namespace zux::registers

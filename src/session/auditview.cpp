@@ -6,8 +6,10 @@
 #include "platform/eval/text.hpp"
 #include "platform/eval/typed.hpp"
 #include "platform/os/process.hpp"
+#include "platform/os/scope_guard.hpp"
 #include "platform/xbase/area.hpp"
 #include "session/finish.hpp"
+#include "session/program.hpp"
 #include "ui/alert.hpp"
 #include "ui/browse.hpp"
 
@@ -19,13 +21,6 @@ using eval::Value;
 namespace {
 
 const char* const kOrderKeys[] = {"nazwazb", "UZYTKC", "dtos(data_zm)", "POLE", "symbol"};
-
-// A function of a part that may not be there yet (the register hot keys).
-void callIfThere(const char* name) {
-  if (!eval::functionExists(name)) return;
-  eval::Args none;
-  eval::callFunction(name, none);
-}
 
 Value column(const char* heading, const std::string& expr, int width) {
   return Value::array({Value(heading), Value(expr), Value(""), Value(false), Value(), Value(width)});
@@ -86,10 +81,8 @@ AuditBrowse::~AuditBrowse() {
 }
 
 void POKAZZMIA() {
-  callIfThere("UNSET_T");
-  struct Back {
-    ~Back() { callIfThere("SET_T"); }
-  } back;
+  program().registerKeysOff();
+  os::ScopeGuard keysBack([] { program().registerKeysOn(); });
   if (!data::auditTableExists()) return;
   int order = ui::alertChoice("", {"wg kartoteki", "wg użytkownika"_cp, "wg daty", "wg pola", "wg symbolu"});
   if (order < 1) return;

@@ -60,11 +60,6 @@ struct SetRec {
 using BranchFilter = std::function<bool(const BranchRec&)>;
 using SetFilter = std::function<bool(const SetRec&)>;
 
-// What the data-set change needs of the register windows above this layer: the
-// titles of the windows still open. The register engine installs it at start-up;
-// until then no window is open.
-std::function<std::vector<std::string>()>& openRegisterWindows();
-
 // The screens the choice uses: a pick list (1-based choice, 0 for Escape) and a
 // message box.
 struct ChoiceDialogs {
@@ -198,8 +193,9 @@ std::vector<std::pair<std::string, std::string>> financeClasses(const std::strin
 // Tables are opened through the catalogue (the open service must be installed).
 int createDataSet(const DataSetSpec& spec);
 
-// Installs the class resolver of the catalogue and registers every function of
-// this service with the evaluator by name.
+// Registers every function of this service with the evaluator by name (the
+// catalogue reaches the chosen set's folders through the data layer's frontend,
+// session/install.hpp).
 void registerDataSetFunctions();
 
 }  // namespace zux::session

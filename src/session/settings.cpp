@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "data/audit.hpp"
-#include "data/ui.hpp"
+#include "data/by_name.hpp"
+#include "data/frontend.hpp"
 #include "platform/eval/eval.hpp"
 #include "platform/eval/format.hpp"
 #include "platform/eval/text.hpp"

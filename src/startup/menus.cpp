@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "data/by_name.hpp"
 #include "data/creation.hpp"
 #include "data/periods.hpp"
 #include "output/dodpar.hpp"
@@ -9,7 +10,11 @@
 #include "platform/eval/eval.hpp"
 #include "platform/eval/text.hpp"
 #include "platform/eval/typed.hpp"
+#include "registers/windows.hpp"
+#include "session/datasets_year.hpp"
+#include "session/login.hpp"
 #include "session/screen.hpp"
+#include "session/session.hpp"
 #include "session/utils.hpp"
 #include "startup/entry.hpp"
 #include "ui/alert.hpp"
@@ -37,12 +42,8 @@ thread_local Place gPlace;
 const char* const kLongTitle = "RV - F I N A N S E";
 
 std::string longTitle() {
-  if (eval::functionExists("GCFGNSSS")) {
-    Args a;
-    Value v = eval::callFunction("GCFGNSSS", a);
-    if (v.isText() && !v.text().empty()) return v.text();
-  }
-  return kLongTitle;
+  std::string title = session::GCFGNSSS();
+  return title.empty() ? kLongTitle : title;
 }
 
 std::string powrot() { return "0 Powrót"_cp; }
@@ -63,40 +64,38 @@ MenuAction unavailable() {
 
 // A function called by its registered name with these arguments; the
 // not-available notice when none of that name is registered.
-MenuAction byName(std::string name, std::vector<Value> args = {}) {
-  return [name = std::move(name), args = std::move(args)](bool&, std::string&, int) {
-    if (!eval::functionExists(name)) {
-      ui::notAvailable();
-      return;
-    }
-    Args a(args);
-    eval::callFunction(name, a);
+MenuAction byName(data::PendingName name, std::vector<Value> args = {}) {
+  return [name, args = std::move(args)](bool&, std::string&, int) {
+    if (!data::callByName(name, Args(args))) ui::notAvailable();
   };
 }
 
-// A menu of another part that takes the menu-place arguments after its own:
+// A menu of such a part that takes the menu-place arguments after its own:
 // (..., parent position, row, column).
-MenuAction menuByName(std::string name, std::vector<Value> first = {}) {
-  return [name = std::move(name), first = std::move(first)](bool&, std::string&, int pos) {
-    if (!eval::functionExists(name)) {
-      ui::notAvailable();
-      return;
-    }
+MenuAction menuByName(data::PendingName name, std::vector<Value> first = {}) {
+  return [name, first = std::move(first)](bool&, std::string&, int pos) {
     std::vector<Value> v = first;
     v.emplace_back(pos);
     v.emplace_back(gPlace.row);
     v.emplace_back(gPlace.col);
-    Args a(std::move(v));
-    eval::callFunction(name, a);
+    if (!data::callByName(name, Args(std::move(v)))) ui::notAvailable();
   };
+}
+
+// A function of this program.
+MenuAction run(void (*fn)()) {
+  return [fn](bool&, std::string&, int) { fn(); };
+}
+MenuAction run(bool (*fn)()) {
+  return [fn](bool&, std::string&, int) { fn(); };
 }
 
 // The password entry: the module's own change (ZMIEN_HASLO) when it is
 // registered, otherwise the login service's, which asks for the present
 // password first as well.
 MenuAction passwordChange() {
-  return [](bool& exit, std::string& text, int pos) {
-    byName(eval::functionExists("ZMIEN_HASLO") ? "ZMIEN_HASLO" : "USTHASLO")(exit, text, pos);
+  return [](bool&, std::string&, int) {
+    if (!data::callByName("ZMIEN_HASLO")) session::USTHASLO();
   };
 }
 
@@ -106,9 +105,9 @@ MenuAction sub(MenuFn fn) {
 }
 
 // A report of the printout menus: the function with the trial flag first.
-MenuAction report(std::string name, bool trial, std::vector<Value> args = {}) {
+MenuAction report(data::PendingName name, bool trial, std::vector<Value> args = {}) {
   args.insert(args.begin(), Value(trial));
-  return byName(std::move(name), std::move(args));
+  return byName(name, std::move(args));
 }
 // A coded report (FKW_KER with the trial flag and the report code).
 MenuAction coded(const std::string& code, bool trial = true) { return report("FKW_KER", trial, {Value(code)}); }
@@ -233,11 +232,28 @@ MenuDef mainMenu() {
   return d;
 }
 
+namespace {
+// A member of a register group, opened in the register window service after its
+// group is loaded (the group describes its members); without the group's part
+// the notice says the function is not there.
+MenuAction groupRegister(data::PendingName loadGroup, int code) {
+  return [loadGroup, code](bool&, std::string&, int) {
+    if (!data::callByName(loadGroup)) {
+      ui::notAvailable();
+      return;
+    }
+    registers::MTEWGRDO(code);
+  };
+}
+// A register of the administration group.
+MenuAction adminRegister(int code) { return groupRegister("UST_EWD", code); }
+}  // namespace
+
 MenuDef dowodyMenu() {
   bool r4 = userRight(4);
   return withBack("DOWODY KSIĘGOWE"_cp,
                   {
-                      entry("1 Wprowadzanie dowodów"_cp, "FK_DOWODY", byName("MTEWGRDO", {Value(-11)})),
+                      entry("1 Wprowadzanie dowodów"_cp, "FK_DOWODY", groupRegister("UST_EWP", -11)),
                       entry("2 Generator dowodów z modułów"_cp, "FK_KSIEGI", menuByName("PK", {Value(false)})),
                       entry("3 Generator PK z zaksięgowanych dowodów"_cp, "FK_GENKS", byName("GENFKS")),
                       onlyIf(r4, entry("4 Przeksięgowania"_cp, "PC_PRZEKS", sub(&MPRZEKS))),
@@ -291,7 +307,7 @@ MenuDef adminMenu() {
                      entry("4 Definiowanie klawiszy", "_A_KLAWISZ", byName("DEFF")),
                      entry("5 Ustawianie hasła"_cp, "AD_ZMHAS", passwordChange()),
                      entry("6 Parametry dodatkowe", "_A_DOSTĘP"_cp, additionalParameters()),
-                     entry("7 Wybór roku-bieżący/archiwalny"_cp, "PC_WYB_ROK", byName("WYBROK")),
+                     entry("7 Wybór roku-bieżący/archiwalny"_cp, "PC_WYB_ROK", run(&session::WYBROK)),
                      entry("8 Operacje na zbiorach", "AD_OP_NAZB", sub(&AD_OPERZB)),
                      entry("9 Obsługa kodów"_cp, "AD_OBS_KOD", sub(&AD_OBSKOD)),
                      onlyIf(current, entry("0 Czyszczenie kont rozrachunkowych", "_A_DELK", byName("DELKR"))),
@@ -305,13 +321,13 @@ MenuDef adminMenu() {
                      entry("3 Definiowanie klawiszy", "_A_KLAWISZ", byName("DEFF")),
                      entry("4 Ustawianie hasła"_cp, "AD_ZMHAS", passwordChange()),
                      entry("5 Parametry dodatkowe", "_A_DOSTĘP"_cp, additionalParameters()),
-                     entry("6 Wybór roku-bieżący/archiwalny"_cp, "PC_WYB_ROK", byName("WYBROK")),
+                     entry("6 Wybór roku-bieżący/archiwalny"_cp, "PC_WYB_ROK", run(&session::WYBROK)),
                      entry("7 Obsługa kodów"_cp, "AD_OBS_KOD", sub(&AD_OBSKOD)),
                  });
   }
   d.entries.push_back(entry("S Obsługa poczty"_cp, "", byName("TAVOPARSMAIL"), false));
   d.entries.push_back(entry("E Współpraca z Excelem"_cp, "", byName("TAVOPARSEXC"), false));
-  d.entries.push_back(entry("I Informacja o module"_cp, "__INFO", byName("GCFGINFO"), false));
+  d.entries.push_back(entry("I Informacja o module"_cp, "__INFO", run(&session::GCFGINFO), false));
   return d;
 }
 
@@ -323,24 +339,6 @@ MenuDef admPsMenu() {
                                            entry("4 Wydruk parametrów"_cp, "AD_WYDP", byName("FKA_DR_PAR")),
                                        });
 }
-
-namespace {
-// A register of the administration, opened in the register window service after
-// the register environment of the ledger registers is prepared.
-MenuAction adminRegister(int code) {
-  return [code](bool& exit, std::string& text, int pos) {
-    if (!eval::functionExists("MTEWGRDO")) {
-      ui::notAvailable();
-      return;
-    }
-    if (eval::functionExists("UST_EWK")) {
-      Args a;
-      eval::callFunction("UST_EWK", a);
-    }
-    byName("MTEWGRDO", {Value(code)})(exit, text, pos);
-  };
-}
-}  // namespace
 
 MenuDef adObskodMenu() {
   return withBack("OBSŁUGA KODÓW"_cp, {
@@ -518,12 +516,12 @@ int PR_KOSZT(bool i, int p, int r, int c) { return runMenu(i, p, r, c, &prKosztM
 
 int PRWY(bool i, int p, int r, int c) {
   // The printouts of trial posting need the trial folder; its check reports why not.
-  if (!eval::functionExists("PROBAEXIST")) {
+  std::optional<Value> ready = data::callByName("PROBAEXIST", Args{Value(data::SETARCH("01_BA1") + "PROBA\\")});
+  if (!ready) {
     ui::notAvailable();
     return 0;
   }
-  Args a{Value(data::SETARCH("01_BA1") + "PROBA\\")};
-  if (!eval::callFunction("PROBAEXIST", a).logical()) return 0;
+  if (!ready->logical()) return 0;
   return runMenu(i, p, r, c, &prwyMenu);
 }
 

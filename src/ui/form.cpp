@@ -10,8 +10,8 @@
 #include "platform/console/picture.hpp"
 #include "platform/eval/eval.hpp"
 #include "platform/eval/text.hpp"
-#include "ui/later.hpp"
 #include "platform/os/scope_guard.hpp"
+#include "ui/application.hpp"
 #include "ui/lookups.hpp"
 #include "ui/support.hpp"
 
@@ -148,19 +148,8 @@ void BGet::contextMenu() {
   if (!sel && clip.empty()) return;
   // Items that cannot be chosen are shown as {text, .F.}.
   auto item = [](const std::string& t, bool on) { return eval::Value::array({eval::Value(t), eval::Value(on)}); };
-  eval::Args args{eval::Value(""),
-                  eval::Value::array({item("Wytnij", sel), item("Kopiuj", sel), item("Wklej", !clip.empty())}),
-                  eval::Value(""),
-                  eval::Value(),
-                  eval::Value(1),
-                  eval::Value(),
-                  eval::Value(console::mouseRow() + 1),
-                  eval::Value(console::mouseCol()),
-                  eval::Value(),
-                  eval::Value(),
-                  eval::Value(),
-                  eval::Value(false)};
-  int r = eval::functionExists("MYALERT") ? static_cast<int>(eval::callFunction("MYALERT", args).number()) : 0;
+  int r = choiceBox(eval::Value::array({item("Wytnij", sel), item("Kopiuj", sel), item("Wklej", !clip.empty())}),
+                    console::mouseRow() + 1, console::mouseCol());
   if (r == 1) clipboardCut();
   else if (r == 2) clipboardCopy();
   else if (r == 3) GPASTE();
@@ -605,7 +594,7 @@ void GETAPPLYKEY(Get& g, int key, eval::BlockPtr bMouseClick) {
         } else if (at) {
           g.exitState = console::GE_ENTER;
           gRead.nextPos = at;
-        } else if (registerEscArea(r, c)) {
+        } else if (application().registerEscArea(r, c)) {
           escape(g);
         } else if (bMouseClick) {
           eval::Args a{eval::Value(r), eval::Value(c), eval::Value(0)};

@@ -11,7 +11,6 @@
 #include "data/catalogue.hpp"
 #include "data/functions.hpp"
 #include "data/open.hpp"
-#include "data/ui.hpp"
 #include "platform/console/console.hpp"
 #include "platform/eval/eval.hpp"
 #include "platform/eval/format.hpp"
@@ -19,6 +18,7 @@
 #include "platform/os/paths.hpp"
 #include "platform/xbase/area.hpp"
 #include "support/capture.hpp"
+#include "support/frontend.hpp"
 #include "support/temp_dir.hpp"
 
 namespace zux::data {
@@ -32,6 +32,7 @@ constexpr int kArea = 10;
 
 class Audit : public ::testing::Test {
  protected:
+  zux::testing::TestFrontend<> frontend;
   void SetUp() override {
     fs::create_directories(root.path() / "RV" / "INSTAL");
     fs::create_directories(root.path() / "DANE");
@@ -39,10 +40,11 @@ class Audit : public ::testing::Test {
     console::openHeadless(25, 80);
     installOpenService();
     registerDataFunctions();
-    setAlertHook([this](const std::string& text, const std::vector<std::string>&) {
+    frontend.onAlert = [this](const std::string& text, const std::vector<std::string>&) {
       alerts.push_back(text);
       return 0;
-    });
+    };
+    setFrontend(&frontend);
     eval::varSet("PRNTR", Value(0));
     eval::varSet("BLAD", Value(0));
     setAuditUser([] { return std::string(" 7"); });
@@ -52,7 +54,7 @@ class Audit : public ::testing::Test {
   }
   void TearDown() override {
     xbase::workspace().closeAll();
-    setAlertHook(nullptr);
+    setFrontend(nullptr);
     setAuditUser(nullptr);
     resetAudit();
     console::closeConsole();

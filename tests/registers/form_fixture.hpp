@@ -22,8 +22,11 @@
 #include "platform/eval/text.hpp"
 #include "platform/os/paths.hpp"
 #include "platform/xbase/area.hpp"
+#include "registers/application.hpp"
 #include "registers/form.hpp"
+#include "session/install.hpp"
 #include "session/login.hpp"
+#include "support/frontend.hpp"
 #include "support/temp_dir.hpp"
 #include "ui/register.hpp"
 #include "ui/setup.hpp"
@@ -62,7 +65,11 @@ class FormTest : public ::testing::Test {
     ui::registerMenuFormBrowseFunctions();
     output::setupOutput();
     setupRegisters();
-    data::setLockPause([] {});
+    // The toolkit's dialogs without the pause between two attempts at a lock.
+    frontend.onLockPause = [] {};
+    data::setFrontend(&frontend);
+    // The toolkit's bar row and clicks on a register's list and hint are the engine's.
+    ui::setApplication(&application);
     eval::varSet("PRNTR", Value(0));
     eval::varSet("PRNTF", Value(0));
     eval::varSet("PRNPRZER", Value(0));
@@ -90,7 +97,8 @@ class FormTest : public ::testing::Test {
   void TearDown() override {
     xbase::workspace().closeAll();
     data::registerProvider("TA_ST", nullptr);
-    data::setLockPause(nullptr);
+    data::setFrontend(nullptr);
+    ui::setApplication(nullptr);
     CLEARBLOCK();
     console::closeConsole();
   }
@@ -203,6 +211,8 @@ class FormTest : public ::testing::Test {
   }
 
   zux::testing::TempDir root;
+  zux::testing::TestFrontend<session::DataFrontend> frontend;
+  RegisterApplication application;
 };
 
 // The screen at the moments a key is typed: {Alt+F12} takes a snapshot (rows

@@ -5,7 +5,6 @@
 #include <thread>
 
 #include "form_fixture.hpp"
-#include "ui/later.hpp"
 
 namespace zux::registers::test {
 namespace {
@@ -182,23 +181,30 @@ TEST_F(Slots, TheBarMenuKeys) {
   }
   // The bar row: every item, one blank apart, the current one in its colour.
   EXPECT_EQ(row(2), "Szukaj Następny Poprzedni Dopisz Aktualizuj Kasuj Różne Wydrukuj F-spec Zakończ"_cp);
-  // F1 and Shift+F1 reach the help of the current item through the toolkit's hooks.
+  // F1 and Shift+F1 reach the help of the current item through the help
+  // service's functions, while it is not built a stand-in registered here.
   std::vector<std::string> help1, help2;
-  ui::later().helpText = [&](const std::string& n) { help1.push_back(n); };
-  ui::later().helpEdit = [&](const std::string& n) { help2.push_back(n); };
+  eval::registerFunction("GETHELPITEM", [](Args& a) { return a[0]; });
+  eval::registerFunction("DISPHELPTEXT", [&](Args& a) {
+    help1.push_back(a[0].text());
+    return Value(true);
+  });
+  eval::registerFunction("EDITHELP", [&](Args& a) {
+    help2.push_back(a[0].text());
+    return Value();
+  });
   int current = 2;
   keys("{F1}{Shift+F1}{Esc}");
   EXPECT_EQ(EWCHOICE(2, 0, 1, items, current, std::nullopt, help), 0);
-  ui::later().helpText = nullptr;
-  ui::later().helpEdit = nullptr;
+  for (const char* name : {"GETHELPITEM", "DISPHELPTEXT", "EDITHELP"}) eval::registerFunction(name, nullptr);
   EXPECT_EQ(help1, std::vector<std::string>{"_L_NAST"});
   EXPECT_EQ(help2, std::vector<std::string>{"_L_NAST"});
   console::setKey(console::K_F5, Value());
 }
 
-TEST_F(Slots, TheBarRowIsKeptPerThreadAndFillsTheToolkitsHook) {
+TEST_F(Slots, TheBarRowIsKeptPerThread) {
   MW_LINIA(2);
-  EXPECT_EQ(ui::setBarRow(5), 2);
+  EXPECT_EQ(MW_LINIA(5), 2);
   EXPECT_EQ(MW_LINIA(), 5);
   int inThread = -1;
   std::thread([&] { inThread = MW_LINIA(); }).join();

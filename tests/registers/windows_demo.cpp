@@ -20,6 +20,7 @@
 #include "platform/eval/text.hpp"
 #include "platform/os/paths.hpp"
 #include "platform/xbase/area.hpp"
+#include "registers/application.hpp"
 #include "registers/callback.hpp"
 #include "registers/form.hpp"
 #include "registers/stack.hpp"
@@ -80,6 +81,9 @@ int main() {
   ui::registerMenuFormBrowseFunctions();
   output::setupOutput();
   registers::setupRegisters();
+  // The toolkit's bar row and clicks are the register engine's, as in the program.
+  registers::RegisterApplication application;
+  ui::setApplication(&application);
   session::UserRecord u;
   u.rights = std::string(25, '0');
   session::setCurrentUser(u);
@@ -117,6 +121,7 @@ int main() {
   // The program waits for its windows, as its end of work would.
   while (!registers::CHECKMTEWID().empty()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   registers::joinRegisterWindows();
+  ui::setApplication(nullptr);
   xbase::workspace().closeAll();
   console::closeConsole();
   fs::remove_all(root);

@@ -12,9 +12,12 @@
 
 #include "callback_fixture.hpp"
 #include "data/trace.hpp"
+#include "platform/os/scope_guard.hpp"
 #include "registers/windows.hpp"
 #include "session/datasets.hpp"
+#include "session/program.hpp"
 #include "startup/entry.hpp"
+#include "startup/setup.hpp"
 
 namespace zux::registers::test {
 namespace {
@@ -114,8 +117,13 @@ TEST_F(Windows, SideBySideRaisedWhenAskedAgainAndOpenedAnewOnceClosed) {
 }
 
 TEST_F(Windows, TheEndOfWorkAndTheDataSetChangeAreRefusedWhileOneIsOpen) {
-  // The register engine's set-up tells the data-set change about its windows.
-  ASSERT_TRUE(session::openRegisterWindows());
+  // The program's answers to the session (its set-up installs them) tell the
+  // data-set change about the register windows.
+  startup::install();
+  os::ScopeGuard back([this] {
+    session::setProgram(nullptr);
+    ui::setApplication(&application);
+  });
   waitingRegister(-11, "Pozycje");
   MTEWGRDO(-11);
   console::showTopWindow(0);

@@ -19,7 +19,7 @@
 #include "data/areas.hpp"
 #include "data/locks.hpp"
 #include "data/open.hpp"
-#include "data/ui.hpp"
+#include "data/frontend.hpp"
 #include "demo_install.hpp"
 #include "platform/console/console.hpp"
 #include "platform/eval/eval.hpp"
@@ -36,6 +36,7 @@
 #include "session/settings.hpp"
 #include "support/capture.hpp"
 #include "support/fork_child.hpp"
+#include "support/frontend.hpp"
 #include "support/temp_dir.hpp"
 
 namespace zux::session {
@@ -254,12 +255,13 @@ TEST_F(Handler, GuardedEvaluationAndCompiledTexts) {
 
 TEST_F(Handler, DivisionByZeroGivesZeroWithoutAWord) {
   int alerts = 0;
-  data::setAlertHook([&](const std::string&, const std::vector<std::string>&) { return ++alerts, 0; });
+  zux::testing::TestFrontend<> counting;
+  counting.onAlert = [&](const std::string&, const std::vector<std::string>&) { return ++alerts, 0; };
+  zux::testing::FrontendScope installed(counting);
   EXPECT_EQ(eval::evaluate("7 + 5/0").number(), 7);
   EXPECT_EQ(eval::evaluate("MOD(5, 0)").number(), 0);
   EXPECT_EQ(alerts, 0);
   EXPECT_TRUE(eval::evaluate("DEFERROR(ERREXECUTE(@r, {|| 1/0})) == 0").logical());
-  data::setAlertHook(nullptr);
 }
 
 // ---------------------------------------------------------------------------
@@ -437,7 +439,9 @@ TEST_F(Handler, TheLastStepLogsReportsAndEndsNonZero) {
 
 TEST_F(Handler, WithoutAWritableErrorLogTheAlertAndTheTextFileStillReport) {
   int alerts = 0;
-  data::setAlertHook([&](const std::string&, const std::vector<std::string>&) { return ++alerts, 0; });
+  zux::testing::TestFrontend<> counting;
+  counting.onAlert = [&](const std::string&, const std::vector<std::string>&) { return ++alerts, 0; };
+  zux::testing::FrontendScope installed(counting);
   {
     // Held by another process for itself: passed over without a word.
     std::string log = errorLog();
@@ -462,7 +466,6 @@ TEST_F(Handler, WithoutAWritableErrorLogTheAlertAndTheTextFileStillReport) {
   std::string report = readFile("ERRORS.TXT");
   EXPECT_EQ(std::count(report.begin(), report.end(), '\f'), 2);
   EXPECT_NE(report.find("CallStack:"), std::string::npos);
-  data::setAlertHook(nullptr);
 }
 
 TEST_F(Handler, TheAlertShowsTheErrorAndAtMostTenStackLines) {

@@ -46,7 +46,8 @@ void registerRaw(std::string_view name, NativeFn fn, unsigned flags) {
     slot->name = key;
   }
   slot->flags.store(flags, std::memory_order_relaxed);
-  const NativeFn* old = slot->fn.exchange(holder.get(), std::memory_order_acq_rel);
+  // An empty function takes the name away again.
+  const NativeFn* old = slot->fn.exchange(*holder ? holder.get() : nullptr, std::memory_order_acq_rel);
   r.retired.push_back(std::move(holder));
   (void)old;
 }

@@ -1,0 +1,46 @@
+#include "session/program.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+#include "data/installed.hpp"
+#include "platform/console/console.hpp"
+#include "session/finish.hpp"
+
+namespace zux::session {
+
+namespace con = zux::console;
+
+bool Program::endOfWork() { return true; }
+
+void Program::endProgram(int status) {
+  if (con::isOpen()) {
+    con::setColor("W/N");
+    con::clearScreen();
+    con::setPos(0, 0);
+  }
+  // The one end of the program: tables closed, files for the end removed, the
+  // terminal given back.
+  finishProgram(status);
+}
+
+LoginClock Program::loginClock() {
+  std::time_t t = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", tm.tm_hour, tm.tm_min, tm.tm_sec);
+  return {eval::makeDate(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday), buf};
+}
+
+void Program::closePrintFile() {}
+std::vector<std::string> Program::openRegisterWindows() { return {}; }
+void Program::registerKeysOff() {}
+void Program::registerKeysOn() {}
+
+Program& program() { return data::slotOf<Program>().get(); }
+void setProgram(Program* p) { data::slotOf<Program>().install(p); }
+bool programInstalled() { return data::slotOf<Program>().installed(); }
+
+}  // namespace zux::session
