@@ -8,11 +8,13 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
 
 #include "data/catalogue.hpp"
+#include "data/frontend.hpp"
 #include "data/functions.hpp"
 #include "data/open.hpp"
 #include "data/structures.hpp"
@@ -43,9 +45,18 @@ data::Widths widths() {
   return w;
 }
 
+// Every file class in the one data folder. The open service asks nothing of a
+// table built as the catalogue describes it: a question means the figures
+// would not be of the table itself.
+struct DataFolder : data::Frontend {
+  std::optional<std::string> classFolder(std::string_view) override { return "\\DANE\\"; }
+  int alert(const std::string&, const std::vector<std::string>&) override { std::abort(); }
+};
+
 // The root with OBRROCZ and its indexes, built once per run of the program.
 struct Postings {
   fs::path root;
+  DataFolder frontend;
   Postings() {
     root = fs::temp_directory_path() / ("zux-bench-registers-" + std::to_string(::getpid()));
     fs::remove_all(root);
@@ -60,18 +71,22 @@ struct Postings {
     registers::setupRegisters();
     data::declareWidthVariables();
     data::setWidthVariables(widths());
-    data::setClassFolderResolver([](std::string_view) -> std::optional<std::string> { return "\\DANE\\"; });
+    data::setFrontend(&frontend);
     eval::varSet("PRNPRZER", Value(0));
     build();
   }
   ~Postings() {
     xbase::workspace().closeAll();
+    data::setFrontend(nullptr);
     console::closeConsole();
     fs::remove_all(root);
   }
   void build() {
     std::string dir = (root / "DANE").string() + "/";
-    xbase::Workspace::create(dir + "OBRROCZ.DBF", data::STRUC_OR(widths()));
+    // The catalogue's postings keep the date of their last change too.
+    xbase::Structure structure = data::STRUC_OR(widths());
+    structure.push_back({"DAT_ZMIANA", 'D', 8, 0});
+    xbase::Workspace::create(dir + "OBRROCZ.DBF", structure);
     xbase::Workspace ws;
     xbase::Area& a = ws.use(dir + "OBRROCZ.DBF", {.share = xbase::Share::Exclusive});
     const int konto = a.fieldPos("KONTO"), mm = a.fieldPos("MM"), nrdow = a.fieldPos("NRDOW");

@@ -2,6 +2,7 @@
 // a part with its scroll marks, the highlight of the current record, and the
 // movements through the scope that registers and the bar use.
 #include <algorithm>
+#include <vector>
 
 #include "platform/console/console.hpp"
 #include "platform/eval/text.hpp"
@@ -137,23 +138,30 @@ void displayPage(Part& part) {
   if (!scope.contains()) {
     part.position = 0;
   } else {
-    part.position = static_cast<int>(scope.skip(-part.position));
-    const uint32_t first = a.recno();
+    // Up to the page's first record; the records passed are kept, so that the
+    // page is drawn without walking the scope over them again (a sparse scope
+    // may hold one record in hundreds).
+    std::vector<uint32_t> upper{current};
+    while (static_cast<int>(upper.size()) <= part.position && scope.skip(-1) == 1) upper.push_back(a.recno());
+    part.position = static_cast<int>(upper.size()) - 1;
     above = scope.skip(-1) == 1;
-    a.goTo(first);
-    for (;;) {
+    for (auto it = upper.rbegin(); it != upper.rend(); ++it) {
+      a.goTo(*it);
       F_CURRENT();
-      F_REKDISP(part.rowOf(shown));
-      ++shown;
-      if (shown >= perPage) {
-        below = scope.skip(1) == 1;
-        break;
-      }
-      if (scope.skip(1) == 0) break;
+      F_REKDISP(part.rowOf(shown++));
     }
+    uint32_t last = current;
+    while (shown < perPage && scope.skip(1) == 1) {
+      last = a.recno();
+      F_CURRENT();
+      F_REKDISP(part.rowOf(shown++));
+    }
+    if (shown >= perPage) below = scope.skip(1) == 1;
+    part.drawn = {upper.back(), last, current, part.position, shown, scope.prefix(), scope.conditionId()};
   }
   part.shown = shown;
   part.empty = shown == 0;
+  if (shown == 0) part.drawn = {};
   if (markFits(part)) {
     if (!part.marksSaved) rememberMarks(part);
     std::string colour = ui::C_I();
@@ -286,10 +294,36 @@ void F_DPEND() {
 namespace {
 // A page on (dir 1) or back (-1): one-record parts move by 15 records. A short
 // move reaches the scope's end, whose record goes to the last (first) row.
+// A page on or back within the scope: the records moved. When the page drawn
+// last is still the one on the screen (same current record, position and scope,
+// its edge still in the scope), the move starts from the page's last (first)
+// record instead of walking over the page again.
+long skipPage(Part& part, int dir, long size) {
+  xbase::AreaScope in(part.area);
+  xbase::Area& a = xbase::workspace().area();
+  Scope scope(part.scope);
+  const Part::Drawn& d = part.drawn;
+  const uint32_t current = a.recno();
+  long moved = -1;
+  if (part.rows > 0 && !a.eof() && d.current == current && d.position == part.position && d.prefix == scope.prefix() &&
+      d.condition == scope.conditionId()) {
+    const uint32_t edge = dir > 0 ? d.bottom : d.top;
+    const long toEdge = dir > 0 ? d.shown - 1 - d.position : d.position;
+    if (edge && toEdge >= 0 && toEdge <= size) {
+      a.goTo(edge);
+      if (scope.contains()) moved = toEdge + std::labs(scope.skip(dir * (size - toEdge)));
+      else a.goTo(current);
+    }
+  }
+  if (moved < 0) moved = std::labs(scope.skip(dir * size));
+  F_CURRENT();
+  return moved;
+}
+
 void page(int dir) {
   Part& part = activePart();
   const long size = part.rows == 0 ? 15 : part.perPage();
-  long moved = dir * skipActive(dir * size);
+  long moved = skipPage(part, dir, size);
   if (moved == 0) {
     endNotice(dir > 0);
     return;

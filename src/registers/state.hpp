@@ -45,6 +45,14 @@ struct Part {
   Value columns;                    // the part's column array
   std::string markTop, markBottom;  // the cells under the scroll marks
   bool marksSaved = false;
+  // The page drawn last: its first and last records, the current record and its
+  // position, and the scope it was drawn in (a page movement starts from its edge).
+  struct Drawn {
+    uint32_t top = 0, bottom = 0, current = 0;
+    int position = -1, shown = 0;
+    std::string prefix;
+    const void* condition = nullptr;
+  } drawn;
 
   int perPage() const { return rows > 0 ? std::max(1, (bottom - top + 1) / rows) : 1; }
   int rowOf(int pos) const { return rows > 0 ? top + pos * rows : top; }
@@ -123,6 +131,8 @@ class Scope {
   explicit Scope(const Value& scope);
   bool logical() const { return logical_; }
   const std::string& prefix() const { return prefix_; }
+  // Which condition a logical scope is (null for a text scope).
+  const void* conditionId() const { return cond_.get(); }
   // Whether the current record of the current area belongs to the scope.
   bool contains();
   // Positions on the first / last record; false (on the phantom record past the

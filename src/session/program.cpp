@@ -1,10 +1,7 @@
 #include "session/program.hpp"
 
-#include <cstdio>
-#include <cstdlib>
-#include <ctime>
-
 #include "data/installed.hpp"
+#include "data/utils.hpp"
 #include "platform/console/console.hpp"
 #include "session/finish.hpp"
 
@@ -26,12 +23,8 @@ void Program::endProgram(int status) {
 }
 
 LoginClock Program::loginClock() {
-  std::time_t t = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", tm.tm_hour, tm.tm_min, tm.tm_sec);
-  return {eval::makeDate(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday), buf};
+  data::ClockStamp c = data::clockNow();
+  return {c.date, c.time};
 }
 
 void Program::closePrintFile() {}

@@ -297,6 +297,35 @@ TEST_F(Form, AOneRecordFormPagesByFifteen) {
   EXPECT_EQ(snaps.at(3, 10), "    5  x                           5.00");
 }
 
+TEST_F(Form, PagesMoveByAPageWithinTextAndConditionScopes) {
+  std::vector<Line> eight;
+  for (int i = 1; i <= 8; ++i) eight.push_back({"D001", i, std::string(1, char('a' + i - 1)), double(i)});
+  tables({{"D001", "Faktura"}}, eight);
+  struct Case {
+    const char* scope;
+    const char* keys;
+    std::vector<std::pair<int, int>> seen;  // the current line and its row in the page, at each snapshot
+  } cases[] = {
+      {"'D001'", "{PgDn}@{PgDn}@{PgDn}@{PgUp}@{PgUp}@{PgUp}@",
+       {{4, 0}, {7, 0}, {8, 2}, {5, 2}, {2, 1}, {1, 0}}},
+      {"LP % 2 == 1", "{PgDn}@{PgDn}@{PgUp}@{Down}{PgDn}@",
+       {{7, 0}, {7, 0}, {1, 0}, {7, 2}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.scope);
+    std::vector<std::pair<int, int>> seen;
+    snaps.probe = [&] { seen.push_back({int(xbase::workspace().area().get("LP").number()), GETPOSITION()}); };
+    std::string script;
+    for (const char* k = c.keys; *k; ++k) script += *k == '@' ? std::string(kSnap) : std::string(1, *k);
+    keys(script + "{Esc}{Esc}{Esc}");
+    SETPCARGO(lineColumns(false));
+    FormDefinition d = oneList(10, 12);
+    d.scope = Value(c.scope);
+    NFORM(d);
+    EXPECT_EQ(seen, c.seen);
+  }
+}
+
 TEST_F(Form, TheExitActionLeavesAtOnceAndLeavesAnEscBehind) {
   SETPCARGO(lineColumns(false));
   console::setKey(console::K_F6, Value(eval::compileBlock("{|| F_EXIT(), TR35SET('po', 1)}")));
