@@ -7,30 +7,17 @@
 //  - a register window whose thread re-opens a snapshot of 30 open tables, from
 //    the start until its register runs.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <future>
 #include <memory>
 
 #include "data/catalogue.hpp"
-#include "data/functions.hpp"
-#include "data/open.hpp"
-#include "platform/console/console.hpp"
-#include "platform/console/keys.hpp"
-#include "platform/eval/eval.hpp"
-#include "platform/os/paths.hpp"
-#include "platform/xbase/area.hpp"
+#include "register_harness.hpp"
 #include "registers/callback.hpp"
-#include "registers/form.hpp"
 #include "registers/stack.hpp"
-#include "registers/windows.hpp"
 #include "session/login.hpp"
-#include "ui/register.hpp"
-#include "ui/setup.hpp"
 
-namespace fs = std::filesystem;
 using namespace zux;
 using eval::Value;
 
@@ -41,21 +28,9 @@ constexpr long kSearched = 50000;
 constexpr int kBig = 300, kSmall = 301, kFirstOfMany = 310, kMany = 30;
 
 struct Root {
-  fs::path root;
-  std::string dir;
+  bench::RegisterBench bench{"callbacks"};
+  const std::string& dir = bench.dir;
   Root() {
-    root = fs::temp_directory_path() / ("zux-bench-callbacks-" + std::to_string(::getpid()));
-    fs::remove_all(root);
-    fs::create_directories(root / "DANE");
-    dir = (root / "DANE").string() + "/";
-    os::setRoot(root.string());
-    console::openHeadless(25, 80);
-    console::setInputEndedHandler([] { return int(console::K_ESC); });
-    data::installOpenService();
-    data::registerDataFunctions();
-    ui::setupUi();
-    ui::registerMenuFormBrowseFunctions();
-    registers::setupRegisters();
     session::UserRecord u;
     u.rights = std::string(25, '0');
     session::setCurrentUser(u);
@@ -96,12 +71,6 @@ struct Root {
     });
     for (const char* name : {"nagBK", "Str_BK"}) eval::registerFunction(name, [](eval::Args&) { return Value(); });
   }
-  ~Root() {
-    registers::joinRegisterWindows();
-    xbase::workspace().closeAll();
-    console::closeConsole();
-    fs::remove_all(root);
-  }
   template <class F>
   void table(const std::string& alias, long rows, F key) {
     xbase::Workspace::create(dir + alias + ".DBF", {{"KONTO", 'C', 20, 0}, {"NAZWA", 'C', 30, 0}});
@@ -128,9 +97,9 @@ Root& root() {
   return *gRoot;
 }
 
-// Runs a callback register over the accounts in the scope "105" and, inside it
-// (a key the bar runs), the timed movement.
-void inRegister(benchmark::State& state, void (*prepare)(), void (*timed)()) {
+// Runs a callback register over the accounts in the scope "105" and, inside it,
+// the timed movement.
+void inCallbackRegister(benchmark::State& state, void (*prepare)(), void (*timed)()) {
   root();
   data::TAVOOPEN(kBig);
   xbase::workspace().select("KONTA");
@@ -139,22 +108,11 @@ void inRegister(benchmark::State& state, void (*prepare)(), void (*timed)()) {
   d.area = Value("KONTA");
   d.scope = Value(eval::compileBlock("{|| '105'}"));
   d.name = "BK";
-  console::setKey(console::K_F6, Value(eval::makeBlock([&](eval::Args&) {
-                    for (auto _ : state) {
-                      state.PauseTiming();
-                      prepare();
-                      state.ResumeTiming();
-                      timed();
-                    }
-                    return Value();
-                  })));
-  console::headless()->script(console::parseKeyScript("{F6}{Esc}"));
-  registers::EWIDENGR(d);
-  console::setKey(console::K_F6, Value());
+  bench::inRegister(state, prepare, timed, [&] { registers::EWIDENGR(d); });
 }
 
-void BM_CallbackRegister_End(benchmark::State& s) { inRegister(s, registers::LHOME, registers::LEND); }
-void BM_CallbackRegister_Home(benchmark::State& s) { inRegister(s, registers::LEND, registers::LHOME); }
+void BM_CallbackRegister_End(benchmark::State& s) { inCallbackRegister(s, registers::LHOME, registers::LEND); }
+void BM_CallbackRegister_Home(benchmark::State& s) { inCallbackRegister(s, registers::LEND, registers::LHOME); }
 
 // One typed character that the page does not hold: the search seeks and redraws.
 void BM_PickList_TypedCharacter(benchmark::State& state) {
@@ -220,10 +178,5 @@ BENCHMARK(BM_PickList_TypedCharacter)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Window_ThirtyTables)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  gRoot.reset();
-  return 0;
+  return bench::runBenchmarks(argc, argv, [] { gRoot.reset(); });
 }

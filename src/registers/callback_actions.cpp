@@ -176,14 +176,7 @@ void PFGRUPA() {
     Value pass = a.evalHere(a.filter());
     if (pass.isLogical() && !pass.logical()) a.skip(-1);
   }
-  if (!ISE_F()) {
-    PR.set(0);
-    if (!SCOPEHOME(S_F())) {
-      emptyPage();
-      return;
-    }
-  }
-  drawPage();
+  drawPageInScope(false);
 }
 
 void PFWYDRUK() {

@@ -72,6 +72,9 @@ void drawRecord(int pr, const char* mode, bool highlighted);
 // The page from the current record at PR, marks and PEL_STR set; the header
 // (and IL_REK 0) when the scope is empty.
 void drawPage();
+// The page, from the scope's first record on the first row when `fromHome` or
+// when the current record is outside the scope.
+void drawPageInScope(bool fromHome);
 // Empties the list and shows the header: the scope holds nothing.
 void emptyPage();
 // The page-row limit: the records drawn or the page, whichever is less.

@@ -189,6 +189,17 @@ void emptyPage() {
   CONTROL(4);
 }
 
+void drawPageInScope(bool fromHome) {
+  if (fromHome || !ISE_F()) {
+    PR.set(0);
+    if (!SCOPEHOME(S_F())) {
+      emptyPage();
+      return;
+    }
+  }
+  drawPage();
+}
+
 void drawPage() {
   xbase::Area* a = here();
   Rule r = ruleOf(S_F());
@@ -322,15 +333,7 @@ void USTZERO() {
     emptyPage();
     return;
   }
-  xbase::Area& a = xbase::workspace().area();
-  if (GO_TOP() || a.eof() || !ISE_F()) {
-    PR.set(0);
-    if (!SCOPEHOME(S_F())) {
-      emptyPage();
-      return;
-    }
-  }
-  drawPage();
+  drawPageInScope(GO_TOP() || xbase::workspace().area().eof());
 }
 
 bool SPRGORA() {
@@ -449,14 +452,7 @@ void page(int dir) {
 void LPGDN() { page(1); }
 void LPGUP() { page(-1); }
 
-void LHOME() {
-  if (!SCOPEHOME(S_F())) {
-    emptyPage();
-    return;
-  }
-  PR.set(0);
-  drawPage();
-}
+void LHOME() { drawPageInScope(true); }
 
 void LEND() {
   if (!lastInScope()) {

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <mutex>
 #include <thread>
 
@@ -18,6 +17,7 @@
 #include "session/program.hpp"
 #include "startup/entry.hpp"
 #include "startup/setup.hpp"
+#include "support/signal.hpp"
 
 namespace zux::registers::test {
 namespace {
@@ -25,23 +25,7 @@ namespace {
 using namespace std::chrono_literals;
 
 // A gate the register blocks wait at until the test opens it.
-class Gate {
- public:
-  void open() {
-    std::lock_guard lock(m_);
-    open_ = true;
-    cv_.notify_all();
-  }
-  void wait() {
-    std::unique_lock lock(m_);
-    cv_.wait(lock, [&] { return open_; });
-  }
-
- private:
-  std::mutex m_;
-  std::condition_variable cv_;
-  bool open_ = false;
-};
+using Gate = zux::testing::Signal;
 
 class Windows : public CallbackTest {
  protected:
@@ -56,7 +40,7 @@ class Windows : public CallbackTest {
     });
   }
   void TearDown() override {
-    for (auto& g : gates) g->open();
+    for (auto& g : gates) g->set();
     joinRegisterWindows();
     eval::varSet("FLAGMTEWID", Value(false));
     CallbackTest::TearDown();
@@ -108,7 +92,7 @@ TEST_F(Windows, SideBySideRaisedWhenAskedAgainAndOpenedAnewOnceClosed) {
   EXPECT_EQ(console::shownTopWindow(), first);
   EXPECT_EQ(console::topWindows().size(), 3u);
   // Closed, it opens anew.
-  a.open();
+  a.set();
   ASSERT_TRUE(openBecomes({"Drugie"}));
   waitingRegister(-11, "Pozycje");
   MTEWGRDO(-11);
@@ -220,7 +204,7 @@ TEST_F(Windows, TwoWindowsEditingOneRecordExcludeEachOther) {
   };
   EWGRADD(-11, body([&] {
             firstLocked = data::LOCKREC(false);
-            held.open();
+            held.set();
             done.wait();
             xbase::workspace().area().unlock();
           }),
@@ -228,7 +212,7 @@ TEST_F(Windows, TwoWindowsEditingOneRecordExcludeEachOther) {
   EWGRADD(-12, body([&] {
             held.wait();
             secondLocked = data::LOCKREC(false);
-            done.open();
+            done.set();
           }),
           Value("Drugie"), std::nullopt, Value(), std::nullopt);
   EWGRADD(-13, body([&] { secondAfter = data::LOCKREC(false); }), Value("Trzecie"), std::nullopt, Value(),

@@ -5,13 +5,13 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
 
 #include "platform/eval/text.hpp"
 #include "support/capture.hpp"
+#include "support/tmux.hpp"
 
 using namespace zux::literals;
 
@@ -22,29 +22,20 @@ using zux::testing::capture;
 class WindowsInTmux : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed: terminal test skipped";
-    demo = std::string(ZUX_BINARY_DIR) + "/tests/registers/zux_windows_demo";
+    if (!zux::testing::TmuxSession::available()) GTEST_SKIP() << "tmux is not installed: terminal test skipped";
+    const std::string demo = std::string(ZUX_BINARY_DIR) + "/tests/registers/zux_windows_demo";
     ASSERT_TRUE(std::filesystem::exists(demo)) << demo;
-    sock = "zuxwindows" + std::to_string(getpid());
-    errors = std::filesystem::temp_directory_path() / (sock + ".err");
-    std::string cmd = tmux() + " -f /dev/null new-session -d -x 100 -y 30 'env TERM=screen ZUX_CONSOLE=terminal " + demo +
-                      " 2>" + errors.string() + "; echo status $? >>" + errors.string() + "'";
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
-    std::system((tmux() + " set-option -t 0 remain-on-exit on >/dev/null 2>&1").c_str());
+    errors = std::filesystem::temp_directory_path() / ("zuxwindows" + std::to_string(getpid()) + ".err");
+    ASSERT_TRUE(tmux.start("env TERM=screen ZUX_CONSOLE=terminal " + demo + " 2>" + errors.string() +
+                               "; echo status $? >>" + errors.string(),
+                           true));
   }
   void TearDown() override {
-    if (!sock.empty()) std::system((tmux() + " kill-server >/dev/null 2>&1").c_str());
+    tmux.kill();
     std::filesystem::remove(errors);
   }
-  std::string tmux() const { return "tmux -u -L " + sock; }
-  std::string pane() { return capture(tmux() + " capture-pane -p -t 0"); }
-  bool waitFor(const std::string& text) {
-    for (int i = 0; i < 200; ++i) {
-      if (pane().find(text) != std::string::npos) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
-  }
+  std::string pane() { return tmux.pane(); }
+  bool waitFor(const std::string& text) { return tmux.waitFor(text); }
   bool ended() {
     for (int i = 0; i < 200; ++i) {
       if (capture("cat " + errors.string()).find("status 0") != std::string::npos) return true;
@@ -52,9 +43,9 @@ class WindowsInTmux : public ::testing::Test {
     }
     return false;
   }
-  void keys(const std::string& args) { std::system((tmux() + " send-keys -t 0 " + args).c_str()); }
+  void keys(const std::string& args) { tmux.keys(args); }
 
-  std::string demo, sock;
+  zux::testing::TmuxSession tmux{"zuxwindows"};
   std::filesystem::path errors;
 };
 
@@ -72,7 +63,7 @@ TEST_F(WindowsInTmux, TwoRegistersSideBySideSwitchedByTheKey) {
   keys("M-Tab");
   ASSERT_TRUE(waitFor("B: 1 pozycja 1")) << pane();
   keys("Escape");
-  EXPECT_TRUE(ended()) << capture(tmux() + " list-panes -t 0 -F '#{pane_dead} #{pane_dead_status} #{pane_dead_signal}'")
+  EXPECT_TRUE(ended()) << tmux.output("list-panes -t 0 -F '#{pane_dead} #{pane_dead_status} #{pane_dead_signal}'")
                        << capture("cat " + errors.string());
 }
 
