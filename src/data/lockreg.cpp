@@ -318,8 +318,8 @@ class LogDriver : public xbase::Driver {
     }
     Driver::open(a, path, o);
     tOpenConflictShown.clear();
-    if (active(a) && a.used() && !a.shared() && !a.readOnly())
-      BSETLOCKS(false, a.number(), registryPath(a.path()), std::nullopt);
+    // An open the error handler failed quietly leaves the area empty.
+    if (active(a) && a.used() && !a.shared() && !a.readOnly()) BSETLOCKS(false, a.number(), registryPath(a.path()), std::nullopt);
   }
 
   void close(Area& a) override {

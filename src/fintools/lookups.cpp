@@ -16,6 +16,7 @@
 #include "data/periods.hpp"
 #include "data/widths.hpp"
 #include "fintools/balances.hpp"
+#include "registers/callback.hpp"
 #include "platform/console/console.hpp"
 #include "platform/console/get.hpp"
 #include "platform/eval/eval.hpp"
@@ -208,10 +209,6 @@ bool POB_NAG(const Value& fields, const std::string& document) {
 
 void TAB_KONT(const Value& field) {
   // The list is the pick-list window of the callback register.
-  if (!data::canCallByName("EWIDTAB")) {
-    ui::notAvailable();
-    return;
-  }
   auto g = field.as<console::Get>();
   if (!g || !xbase::workspace().find("KSO")) return;
   SavedArea caller = SAREA();
@@ -241,11 +238,17 @@ void TAB_KONT(const Value& field) {
   int dlk = dlK();
   std::string header = " Konto" + std::string(std::size_t(std::max(0, dlk - 5)), ' ') + "Nazwa" + std::string(36, ' ') +
                        "         Saldo";
-  eval::Args a{Value(7), Value(20 - dlk), Value(20), Value(78), Value(account), Value(filter), Value("KONT"),
-               Value(),  Value(),         Value(),   Value(header), Value(), Value(), Value(), Value(), Value(),
-               Value(costField ? "FKP_KO4" : "")};
-  Value chosen = callByName("EWIDTAB", a).value_or(Value());
-  if (chosen.isNumber() && chosen.number() == 1) {
+  registers::PickList list;
+  list.top = 7;
+  list.left = 20 - dlk;
+  list.bottom = 20;
+  list.right = 78;
+  list.scope = Value(account);
+  list.filter = Value(filter);
+  list.name = "KONT";
+  list.header = header;
+  list.helpName = costField ? "FKP_KO4" : "";
+  if (registers::EWIDTAB(list) == 1) {
     std::string picked = text::trim(kso.get("KONTO").text());
     if (costField) {
       std::string b = g->buffer();

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <filesystem>
 
+#include "data/by_name.hpp"
 #include "output/files.hpp"
 #include "output/preview.hpp"
 #include "output/printers.hpp"
@@ -80,7 +81,7 @@ Value SETCARGODR(const Value* value) {
   return old;
 }
 
-// A report's own function, named by the report's code or by a variable's text.
+// A function the report names (its hooks, its line and heading callbacks).
 Value callback(const std::string& name, Args& args) { return data::callByText(name, args).value_or(Value()); }
 
 void callHook(const char* name) {
@@ -387,6 +388,7 @@ void WYDRUKUJ(const std::string& scope, const std::string& document) {
     Value* lp = eval::varRef("LP");
     Value* lw = eval::varRef("LW");
     std::string lineFn = "WLIN" + code;
+    bool hasLine = data::canCallByText(lineFn);
     while (area && !area->eof() && inScope()) {
       if (console && con::nextKey() == con::K_ESC) {
         con::inkey();
@@ -401,10 +403,10 @@ void WYDRUKUJ(const std::string& scope, const std::string& document) {
         interrupted = true;
         break;
       }
-      {
+      if (hasLine) {
         Args a;
         a.pushRef(&t_printCargo);
-        data::callByText(lineFn, std::move(a));
+        data::callByText(lineFn, a);
       }
       if (skipper.isText()) {
         Args none;
@@ -638,10 +640,11 @@ bool WYDRUK(const Value& exportBlock, const std::string& exportLabel, const Valu
     } else if (code == DEST_EXPORT) {
       eval::evalValue(exportBlock);
     } else if (code == DEST_EXCEL || code == DEST_XML || code == DEST_CSV || code == DEST_PDF) {
-      if (code == DEST_EXCEL) callLater("PRNTOEXCEL", Args{ident});
-      if (code == DEST_XML) callLater("PRNTOXML", Args{ident});
-      if (code == DEST_CSV) callLater("PRNTOCSV", Args{ident});
-      if (code == DEST_PDF) callLater("PRNTOPDF", Args{ident});
+      Args a{ident};
+      if (code == DEST_EXCEL) callLater("PRNTOEXCEL", a);
+      else if (code == DEST_XML) callLater("PRNTOXML", a);
+      else if (code == DEST_CSV) callLater("PRNTOCSV", a);
+      else callLater("PRNTOPDF", a);
     } else if (code == DEST_ADJUST) {
       int pos = PRNSLIST(true, true, true);
       if (pos == 999) {

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "data/by_name.hpp"
 #include "output/dodpar.hpp"
 #include "output/dotprn.hpp"
 #include "output/services.hpp"

@@ -1,10 +1,12 @@
 #include "output/setup.hpp"
 
+#include "data/by_name.hpp"
 #include "output/codepage.hpp"
 #include "output/dispatcher.hpp"
 #include "output/dodpar.hpp"
 #include "output/files.hpp"
 #include "output/preview.hpp"
+#include "output/sink.hpp"
 #include "output/printers.hpp"
 #include "output/textout.hpp"
 #include "platform/eval/eval.hpp"
@@ -61,6 +63,8 @@ constexpr eval::FnRow kPrinterFunctions[] = {
     {"PRNREADY", eval::typed<&PRNREADY>},
     {"USTAW_SETPRN", [](Args& a) { return Value(USTAW_SETPRN(text(a[0]), a.has(1))); }},
     {"PRNSETOUTFILE", eval::typed<&PRNSETOUTFILE>},
+    // The print-file question is the print-file manager's.
+    {"PYT_O_NAZ", eval::typed<&PRNSETOUTFILE>},
 };
 
 constexpr eval::FnRow kOutputFunctions[] = {
@@ -188,9 +192,15 @@ void setupOutput() {
   session::printing().loadPrinters = [] { return PRNGETCONFIG(); };
   session::printing().loadAdditionalParameters = [] { return CZYT_DOD_PAR(); };
   session::printing().printToFile = [](const std::string& file) { restorePrintTarget(PrintTarget{file, ""}); };
-  session::printing().askPrintFile = [] { return PRNSETOUTFILE(); };
+  // Closed, and opened again for appending by the next output.
+  session::printing().closePrintFile = [] {
+    flushPrintFile();
+    setPrintFile(printFile(), true);
+  };
   registerPrinterFunctions();
   eval::registerFunctions(kOutputFunctions);
+  for (const char* hook : {"STARTWYDR", "ENDWYDR", "KONWYDR", "WYDSZUK", "STARTGR"})
+    if (!data::canCallByText(hook)) eval::registerFunction(hook, [](Args&) { return Value(); });
 }
 
 }  // namespace zux::output

@@ -10,6 +10,7 @@
 #include "platform/os/scope_guard.hpp"
 #include "platform/xbase/area.hpp"
 #include "session/finish.hpp"
+#include "session/program.hpp"
 #include "ui/alert.hpp"
 #include "ui/browse.hpp"
 
@@ -21,7 +22,6 @@ using eval::Value;
 namespace {
 
 const char* const kOrderKeys[] = {"nazwazb", "UZYTKC", "dtos(data_zm)", "POLE", "symbol"};
-
 
 Value column(const char* heading, const std::string& expr, int width) {
   return Value::array({Value(heading), Value(expr), Value(""), Value(false), Value(), Value(width)});
@@ -82,8 +82,8 @@ AuditBrowse::~AuditBrowse() {
 }
 
 void POKAZZMIA() {
-  data::callByName("UNSET_T");
-  os::ScopeGuard back([] { data::callByName("SET_T"); });
+  program().registerKeysOff();
+  os::ScopeGuard keysBack([] { program().registerKeysOn(); });
   if (!data::auditTableExists()) return;
   int order = ui::alertChoice("", {"wg kartoteki", "wg użytkownika"_cp, "wg daty", "wg pola", "wg symbolu"});
   if (order < 1) return;

@@ -25,6 +25,7 @@
 #include "session/login.hpp"
 #include "session/module.hpp"
 #include "session/printing.hpp"
+#include "session/program.hpp"
 #include "session/settings.hpp"
 #include "ui/alert.hpp"
 
@@ -373,6 +374,11 @@ std::string moduleSettingsFile() { return (moduleCode() + "MEM").substr(0, 8) + 
 
 bool SETDRVRGET(const std::string& cls, bool autoReuse, bool extra, const BranchFilter& branchOk,
                 const SetFilter& setOk) {
+  // The register windows work on the data set's tables until they are closed.
+  if (!program().openRegisterWindows().empty()) {
+    data::alert("Przed zmianą zestawu należy zamknąć wszystkie ewidencje"_cp);
+    return false;
+  }
   return takeChoice(cls, autoReuse, extra, branchOk, setOk);
 }
 

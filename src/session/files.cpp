@@ -16,7 +16,7 @@
 #include "platform/os/paths.hpp"
 #include "platform/os/scope_guard.hpp"
 #include "session/errdos.hpp"
-#include "session/program.hpp"
+#include "session/printing.hpp"
 
 namespace zux::session {
 
@@ -262,7 +262,7 @@ int& usbCounter() {
 }
 
 bool DOUSB(const std::string& folder) {
-  program().closePrintFile();
+  if (printing().closePrintFile) printing().closePrintFile();
   std::error_code ec;
   fs::path dir = hostPath(folder);
   fs::path prn = dir / "usb.prn";

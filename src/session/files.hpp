@@ -57,7 +57,7 @@ bool CAN_OPEN(int n);
 // The number of files that can still be opened (at most 255 are probed).
 int FILES();
 
-// Closes the print file (session::Program::closePrintFile) and moves a non-empty "usb.prn" of `folder` to
+// Closes the print file (session::Printing::closePrintFile) and moves a non-empty "usb.prn" of `folder` to
 // "usb/NNNusb.prn" under it. True when a file was moved.
 bool DOUSB(const std::string& folder = ".");
 // The last usb number used by this thread (0 at start).

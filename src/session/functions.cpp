@@ -10,7 +10,6 @@
 #include "session/module.hpp"
 #include "session/months.hpp"
 #include "session/plan.hpp"
-#include "session/printing.hpp"
 #include "session/screen.hpp"
 #include "session/settings.hpp"
 #include "session/utils.hpp"
@@ -180,8 +179,6 @@ constexpr eval::FnRow kScreenFunctions[] = {
     {"CLEAR24", [](Args& a) { return Value(CLEAR24(optText(a, 0), optInt(a, 1))); }},
     {"LINIA24", [](Args& a) { return Value(LINIA24(optText(a, 0), optInt(a, 1))); }},
     {"GET_TN", [](Args&) { return Value(GET_TN()); }},
-    // The print-file question belongs to the print-file manager.
-    {"PYT_O_NAZ", [](Args&) { return Value(printing().askPrintFile && printing().askPrintFile()); }},
     {"INVER",
      [](Args& a) {
        INVER(intArg(a, 0), intArg(a, 1), textArg(a, 2));

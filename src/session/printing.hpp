@@ -1,8 +1,9 @@
 #pragma once
 // What the session services need of the output layer above them: reading the
 // printer definitions and the additional parameters at start-up and after a
-// change of data set, and the print file the error handler's printer dialog
-// names. The output layer installs it when it starts; until then nothing is read.
+// change of data set, the print file the error handler's printer dialog names,
+// and the closing of the print file. The output layer installs it when it
+// starts; until then nothing is read and no print file is open.
 #include <functional>
 #include <string>
 
@@ -16,8 +17,9 @@ struct Printing {
   // Points printing at a print file (local path) without questions: the
   // print-file answer of the runtime error handler's printer dialog.
   std::function<void(const std::string& file)> printToFile;
-  // PRNSETOUTFILE: asks for a print file's name and points printing at it.
-  std::function<bool()> askPrintFile;
+  // Closes the print file, so that it can be moved (DOUSB); the next output
+  // opens it again.
+  std::function<void()> closePrintFile;
 };
 Printing& printing();
 

@@ -17,6 +17,8 @@ void Program::endProgram(int status) {
     con::clearScreen();
     con::setPos(0, 0);
   }
+  // The one end of the program: tables closed, files for the end removed, the
+  // terminal given back.
   finishProgram(status);
 }
 
@@ -25,7 +27,9 @@ LoginClock Program::loginClock() {
   return {c.date, c.time};
 }
 
-void Program::closePrintFile() {}
+std::vector<std::string> Program::openRegisterWindows() { return {}; }
+void Program::registerKeysOff() {}
+void Program::registerKeysOn() {}
 
 Program& program() { return data::slotOf<Program>().get(); }
 void setProgram(Program* p) { data::slotOf<Program>().install(p); }

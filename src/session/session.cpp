@@ -502,7 +502,7 @@ bool SPRMEM() {
 // ---------------------------------------------------------------------------
 void endProgram(int status) {
   program().endProgram(status);
-  finishProgram(status);
+  session::finishProgram(status);
 }
 
 // ---------------------------------------------------------------------------

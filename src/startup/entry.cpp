@@ -19,6 +19,7 @@
 #include "platform/eval/typed.hpp"
 #include "platform/os/paths.hpp"
 #include "platform/xbase/area.hpp"
+#include "registers/windows.hpp"
 #include "session/datasets.hpp"
 #include "session/datasets_year.hpp"
 #include "session/finish.hpp"
@@ -165,10 +166,8 @@ void FKADM(const Value& install, const Value&, const Value& keyWord) {
 // End of work and the entries of the menus.
 
 bool KONIECPRACY() {
-  Value open = data::callByName("CHECKMTEWID").value_or(Value());
-  if (open.isArray() && !open.array()->items.empty()) {
-    std::vector<std::string> titles;
-    for (const Value& t : open.array()->items) titles.push_back(textOf(t));
+  std::vector<std::string> titles = registers::CHECKMTEWID();
+  if (!titles.empty()) {
     int pick = ui::alertChoice("Przed wyjściem z programu należy zamknąć nastepujące ewidencje:"_cp,
                                titles);
     if (pick >= 1 && pick <= static_cast<int>(titles.size()))

@@ -12,6 +12,7 @@
 #include "platform/eval/eval.hpp"
 #include "platform/eval/text.hpp"
 #include "platform/eval/typed.hpp"
+#include "registers/windows.hpp"
 #include "session/datasets_year.hpp"
 #include "session/login.hpp"
 #include "session/screen.hpp"
@@ -238,11 +239,28 @@ MenuDef mainMenu() {
   return d;
 }
 
+namespace {
+// A member of a register group, opened in the register window service after its
+// group is loaded (the group describes its members); without the group's part
+// the notice says the function is not there.
+MenuAction groupRegister(data::PendingName loadGroup, int code) {
+  return [loadGroup, code](bool&, std::string&, int) {
+    if (!data::callByName(loadGroup)) {
+      ui::notAvailable();
+      return;
+    }
+    registers::MTEWGRDO(code);
+  };
+}
+// A register of the administration group.
+MenuAction adminRegister(int code) { return groupRegister("UST_EWD", code); }
+}  // namespace
+
 MenuDef dowodyMenu() {
   bool r4 = userRight(4);
   return withBack("DOWODY KSIĘGOWE"_cp,
                   {
-                      entry("1 Wprowadzanie dowodów"_cp, "FK_DOWODY", byName("MTEWGRDO", {Value(-11)})),
+                      entry("1 Wprowadzanie dowodów"_cp, "FK_DOWODY", groupRegister("UST_EWP", -11)),
                       entry("2 Generator dowodów z modułów"_cp, "FK_KSIEGI", menuByName("PK", {Value(false)})),
                       entry("3 Generator PK z zaksięgowanych dowodów"_cp, "FK_GENKS", byName("GENFKS")),
                       onlyIf(r4, entry("4 Przeksięgowania"_cp, "PC_PRZEKS", sub(&MPRZEKS))),
@@ -328,21 +346,6 @@ MenuDef admPsMenu() {
                                            entry("4 Wydruk parametrów"_cp, "AD_WYDP", byName("FKA_DR_PAR")),
                                        });
 }
-
-namespace {
-// A register of the administration, opened in the register window service after
-// the register environment of the ledger registers is prepared.
-MenuAction adminRegister(int code) {
-  return [code](bool& exit, std::string& text, int pos) {
-    if (!data::canCallByName("MTEWGRDO")) {
-      ui::notAvailable();
-      return;
-    }
-    data::callByName("UST_EWK");
-    byName("MTEWGRDO", {Value(code)})(exit, text, pos);
-  };
-}
-}  // namespace
 
 MenuDef adObskodMenu() {
   return withBack("OBSŁUGA KODÓW"_cp, {

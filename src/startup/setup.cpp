@@ -1,6 +1,7 @@
 #include "startup/setup.hpp"
 
 #include <string>
+#include <vector>
 
 #include "data/by_name.hpp"
 #include "data/functions.hpp"
@@ -8,7 +9,10 @@
 #include "data/open.hpp"
 #include "fintools/functions.hpp"
 #include "output/setup.hpp"
-#include "output/sink.hpp"
+#include "registers/application.hpp"
+#include "registers/form.hpp"
+#include "registers/stack.hpp"
+#include "registers/windows.hpp"
 #include "session/datasets.hpp"
 #include "session/errorsys.hpp"
 #include "session/functions.hpp"
@@ -27,7 +31,9 @@ namespace {
 
 std::string textOf(const eval::Value& v) { return v.isText() ? v.text() : std::string(); }
 
-class ToolkitApplication : public ui::Application {
+// The register engine gives the toolkit its bar row and the clicks on its lists
+// and hints.
+class ToolkitApplication : public registers::RegisterApplication {
  public:
   bool userRight(int level) override { return session::USER_RIGHT(level); }
   bool endOfWork() override { return KONIECPRACY(); }
@@ -46,11 +52,9 @@ class ToolkitApplication : public ui::Application {
 class SessionProgram : public session::Program {
  public:
   bool endOfWork() override { return KONIECPRACY(); }
-  // Closed, and opened again for appending by the next output.
-  void closePrintFile() override {
-    output::flushPrintFile();
-    output::setPrintFile(output::printFile(), true);
-  }
+  std::vector<std::string> openRegisterWindows() override { return registers::CHECKMTEWID(); }
+  void registerKeysOff() override { registers::UNSET_T(); }
+  void registerKeysOn() override { registers::SET_T(); }
 };
 
 }  // namespace
@@ -78,6 +82,7 @@ void setUp() {
   install();
   session::ERRORSYS();
   output::setupOutput();
+  registers::setupRegisters();
 }
 
 }  // namespace zux::startup

@@ -32,6 +32,7 @@ constexpr int kArea = 10;
 
 class Audit : public ::testing::Test {
  protected:
+  zux::testing::TestFrontend<> frontend;
   void SetUp() override {
     fs::create_directories(root.path() / "RV" / "INSTAL");
     fs::create_directories(root.path() / "DANE");
@@ -104,7 +105,6 @@ class Audit : public ::testing::Test {
 
   zux::testing::TempDir root;
   std::vector<std::string> alerts;
-  zux::testing::TestFrontend<> frontend;
 };
 
 TEST_F(Audit, TwoChangedFieldsWriteTwoRecordsOfOneRecordNumber) {

@@ -27,7 +27,7 @@
 #include "platform/os/registry.hpp"
 #include "platform/xbase/area.hpp"
 #include "support/temp_dir.hpp"
-#include "support/capture.hpp"
+#include "support/tmux.hpp"
 #include "zux_fixture.hpp"
 
 using namespace zux::literals;
@@ -38,7 +38,6 @@ namespace {
 using zuxe2e::Zux;
 using zuxe2e::utf8;
 using zuxe2e::statusOf;
-using zux::testing::capture;
 using zux::testing::readFile;
 
 std::vector<std::string> mainRows() {
@@ -175,34 +174,21 @@ TEST_F(Zux, AdditionalParametersAreSavedReadBackAndKeepTheServiceKeyOut) {
 class ZuxInTmux : public Zux {
  protected:
   void SetUp() override {
-    if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
+    if (!zux::testing::TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
     Zux::SetUp();
-    sock_ = "zuxe2e" + std::to_string(getpid());
   }
-  void TearDown() override {
-    if (!sock_.empty()) std::system((tmux() + " kill-server >/dev/null 2>&1").c_str());
-  }
-  std::string tmux() const { return "tmux -u -L " + sock_; }
-  std::string pane() { return capture(tmux() + " capture-pane -p -t 0"); }
-  bool waitFor(const std::string& cp852) {
-    std::string t = utf8(cp852);
-    for (int i = 0; i < 200; ++i) {
-      if (pane().find(t) != std::string::npos) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
-  }
-  void keys(const std::string& args) { std::system((tmux() + " send-keys -t 0 " + args).c_str()); }
-  std::string paneState() { return capture(tmux() + " list-panes -t 0 -F '#{pane_dead} #{pane_dead_status} #{alternate_on}'"); }
+  void TearDown() override { tmux.kill(); }
+  std::string pane() { return tmux.pane(); }
+  bool waitFor(const std::string& cp852) { return tmux.waitFor(utf8(cp852)); }
+  void keys(const std::string& args) { tmux.keys(args); }
+  std::string paneState() { return tmux.output("list-panes -t 0 -F '#{pane_dead} #{pane_dead_status} #{alternate_on}'"); }
   // Starts zux in a new tmux session: the pane's process is zux itself, or, with
   // `keepStatus`, a shell that writes zux's exit status to status.txt after it.
   void start(const std::string& words, bool keepStatus = false) {
     std::string run = "env TERM=screen ZUX_CONSOLE=terminal ZUX_ESC_DELAY=50 ZUX_ROOT='" + root_.str() + "' ZUX_REGISTRY='" +
                       (root_.path() / "registry").string() + "' '" + zux_ + "' " + words;
-    std::string cmd = tmux() + " -f /dev/null new-session -d -x 100 -y 30 \"cd '" + work_.string() + "' && " +
-                      (keepStatus ? run + "; echo $? >status.txt" : "exec " + run) + "\"";
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
-    std::system((tmux() + " set-option -t 0 remain-on-exit on >/dev/null 2>&1").c_str());
+    ASSERT_TRUE(tmux.start("cd '" + work_.string() + "' && " + (keepStatus ? run + "; echo $? >status.txt" : "exec " + run),
+                           true));
   }
   // Waits until the pane's process has ended; its state "dead status alternate".
   // With `withStatus` it also waits for the exit status (tmux records it a moment
@@ -216,7 +202,7 @@ class ZuxInTmux : public Zux {
     }
     return state;
   }
-  std::string sock_;
+  zux::testing::TmuxSession tmux{"zuxe2e"};
 };
 
 TEST_F(ZuxInTmux, TheSameWalkInARealTerminal) {
@@ -248,12 +234,12 @@ TEST_F(ZuxInTmux, ASignalLeavesTheTerminalRestored) {
   for (const char* sig : {"TERM", "HUP", "INT"}) {
     start("");
     ASSERT_TRUE(waitFor("Podaj identyfikator"_cp)) << pane();
-    std::string pid = capture(tmux() + " list-panes -t 0 -F '#{pane_pid}'");
+    std::string pid = tmux.output("list-panes -t 0 -F '#{pane_pid}'");
     ASSERT_EQ(std::system(("kill -" + std::string(sig) + " " + pid).c_str()), 0);
     std::string state = waitForEnd();
     EXPECT_EQ(state.substr(0, 2), "1 ") << sig << ": " << state;
     EXPECT_EQ(state.substr(state.size() - 2, 1), "0") << sig << ": still on the alternate screen: " << state;
-    std::system((tmux() + " kill-server >/dev/null 2>&1").c_str());
+    tmux.kill();
   }
 }
 

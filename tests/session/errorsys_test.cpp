@@ -19,6 +19,7 @@
 #include "data/areas.hpp"
 #include "data/locks.hpp"
 #include "data/open.hpp"
+#include "data/frontend.hpp"
 #include "demo_install.hpp"
 #include "platform/console/console.hpp"
 #include "platform/eval/eval.hpp"
@@ -254,9 +255,9 @@ TEST_F(Handler, GuardedEvaluationAndCompiledTexts) {
 
 TEST_F(Handler, DivisionByZeroGivesZeroWithoutAWord) {
   int alerts = 0;
-  zux::testing::TestFrontend<> frontend;
-  frontend.onAlert = [&](const std::string&, const std::vector<std::string>&) { return ++alerts, 0; };
-  zux::testing::FrontendScope installed(frontend);
+  zux::testing::TestFrontend<> counting;
+  counting.onAlert = [&](const std::string&, const std::vector<std::string>&) { return ++alerts, 0; };
+  zux::testing::FrontendScope installed(counting);
   EXPECT_EQ(eval::evaluate("7 + 5/0").number(), 7);
   EXPECT_EQ(eval::evaluate("MOD(5, 0)").number(), 0);
   EXPECT_EQ(alerts, 0);
@@ -438,9 +439,9 @@ TEST_F(Handler, TheLastStepLogsReportsAndEndsNonZero) {
 
 TEST_F(Handler, WithoutAWritableErrorLogTheAlertAndTheTextFileStillReport) {
   int alerts = 0;
-  zux::testing::TestFrontend<> frontend;
-  frontend.onAlert = [&](const std::string&, const std::vector<std::string>&) { return ++alerts, 0; };
-  zux::testing::FrontendScope installed(frontend);
+  zux::testing::TestFrontend<> counting;
+  counting.onAlert = [&](const std::string&, const std::vector<std::string>&) { return ++alerts, 0; };
+  zux::testing::FrontendScope installed(counting);
   {
     // Held by another process for itself: passed over without a word.
     std::string log = errorLog();

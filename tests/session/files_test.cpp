@@ -8,7 +8,7 @@
 
 #include "platform/eval/text.hpp"
 #include "session/errdos.hpp"
-#include "session/program.hpp"
+#include "session/printing.hpp"
 #include "support/frontend.hpp"
 #include "support/temp_dir.hpp"
 
@@ -289,13 +289,10 @@ TEST(DoUsb, MovesTheNonEmptyPrintFileToTheNextNumber) {
   usbCounter() = 0;
   fs::create_directory(dir.path() / "usb");
   // The output layer's print file is closed before it is looked at.
-  struct ClosingProgram : Program {
-    bool closed = false;
-    void closePrintFile() override { closed = true; }
-  } program;
-  setProgram(&program);
+  bool closed = false;
+  printing().closePrintFile = [&] { closed = true; };
   EXPECT_FALSE(DOUSB(dir.str()));  // no usb.prn
-  EXPECT_TRUE(program.closed);
+  EXPECT_TRUE(closed);
   dir.write("usb.prn", "");
   EXPECT_FALSE(DOUSB(dir.str()));  // empty
   dir.write("usb.prn", "page 1");
@@ -307,7 +304,7 @@ TEST(DoUsb, MovesTheNonEmptyPrintFileToTheNextNumber) {
   EXPECT_TRUE(fs::exists(dir.path() / "usb" / "003usb.prn"));  // 002 was taken
   EXPECT_EQ(usbCounter(), 3);
   EXPECT_FALSE(fs::exists(dir.path() / "usb.prn"));
-  setProgram(nullptr);
+  printing().closePrintFile = nullptr;
 }
 
 TEST(ErrDosDesc, Table) {
