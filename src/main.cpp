@@ -16,6 +16,7 @@
 #include "platform/console/console.hpp"
 #include "platform/eval/error.hpp"
 #include "platform/eval/text.hpp"
+#include "session/program.hpp"
 #include "startup/entry.hpp"
 #include "startup/setup.hpp"
 
@@ -23,8 +24,6 @@ using namespace zux;
 using namespace zux::literals;
 
 namespace {
-
-constexpr int kRuntimeErrorStatus = 3;
 
 // The terminal as it was before the console took it, and whether it did.
 struct termios gSavedTermios;
@@ -91,5 +90,5 @@ int main(int argc, char** argv) {
   } catch (const std::exception& e) {
     closeAndReport(e.what());
   }
-  return kRuntimeErrorStatus;
+  return session::kExitRuntimeError;
 }

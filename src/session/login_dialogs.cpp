@@ -17,6 +17,7 @@
 #include "platform/os/paths.hpp"
 #include "platform/os/scope_guard.hpp"
 #include "session/login_internal.hpp"
+#include "session/session.hpp"
 #include "session/settings.hpp"
 #include "ui/alert.hpp"
 #include "ui/form.hpp"
@@ -368,15 +369,24 @@ void TAVOPARSPW() {
 // ---------------------------------------------------------------------------
 namespace {
 
-// The sixth attempt: the tables are closed and the program ends with a warning.
+// Seconds the warning of the sixth attempt stays on the screen unless a key is
+// pressed.
+constexpr double kIntruderWarningSeconds = 10;
+
+// The sixth attempt: the tables are closed and the program ends with a warning,
+// which stays on the screen until a key or its time, and after the end on the
+// terminal.
 [[noreturn]] void refuseIntruder() {
   xbase::workspace().commitAll();
   xbase::workspace().closeAll();
+  const std::string warning = "U W A G A !!! - Próba uruchomienia programu przez osobę nieupoważnioną"_cp;
   con::clearScreen();
   con::setPos(0, 0);
-  con::devOut("U W A G A !!! - Próba uruchomienia programu przez osobę nieupoważnioną"_cp);
+  con::devOut(warning);
   con::tone(3000, 2);
-  endProgram();
+  con::inkeyWait(kIntruderWarningSeconds);
+  leaveMessage(warning);
+  endProgram(kExitIntruder);
 }
 
 // The identifier box with today's date, upper-cased and trimmed; nullopt on
@@ -390,10 +400,9 @@ std::optional<std::string> askIdent(std::string& prefill) {
   auto g = ui::GETNEW(0, 0, blk, "id", "@!K");
   ui::GETCARGOPREPARE(g, "_PASSIDENT");
   ui::AlertRequest q;
-  q.text = "Podaj identyfikator użytkownika;"_cp + std::string(25, '\xC4') + ";Aktualna data: " + eval::dtoc(now().date);
-  if (std::optional<Value> d = data::callByName("DATALL", eval::Args{Value(now().date), Value("yyyy.mm.dd")});
-      d && d->isText())
-    q.text = "Podaj identyfikator użytkownika;"_cp + std::string(25, '\xC4') + ";Aktualna data: " + d->text();
+  // Today's date in its long form, with the four digits of the year.
+  q.text = "Podaj identyfikator użytkownika;"_cp + std::string(25, '\xC4') +
+           ";Aktualna data: " + eval::dtoc(now().date, "yyyy.mm.dd");
   q.options = Value::array({Value(std::static_pointer_cast<eval::Object>(g))});
   if (ui::alertBox(q) == 0) return std::nullopt;
   prefill = value->text();
@@ -478,7 +487,11 @@ bool H_CHECK(bool skipRights, std::optional<bool> count, std::optional<int> syst
              std::optional<std::string> password) {
   bool opened = false;
   xbase::Area* a = usersArea(&opened);
-  if (!a) endProgram();
+  if (!a) endProgram(kExitStartFailed);
+  if (!saltUsable()) {
+    data::alert(saltMissingMessage());
+    return false;
+  }
   if (system) USER_SYSTEM(*system);
   const int sys = USER_SYSTEM();
   std::string prefill = readLastId();
@@ -599,7 +612,7 @@ void HASLO0() {
     if (!t) continue;
     Secret s{*t};
     if (H_CHKSUM(s.text, u.number) == u.check) break;
-    if (data::alert(wrongData(), {"Nie", "Tak"}) == 2) endProgram();
+    if (data::alert(wrongData(), {"Nie", "Tak"}) == 2) endProgram(kExitEndOfWork);
   }
   con::restScreen(0, 0, rows, cols, image);
 }

@@ -18,6 +18,7 @@
 #include "platform/eval/text.hpp"
 #include "platform/os/paths.hpp"
 #include "platform/os/registry.hpp"
+#include "session/globals.hpp"
 #include "session/iniFile.hpp"
 #include "session/launcher.hpp"
 #include "session/login_internal.hpp"
@@ -58,13 +59,7 @@ std::string exeName() {
   fs::path p = fs::read_symlink("/proc/self/exe", ec);
   return eval::upper(ec ? std::string("ZUX") : p.filename().string());
 }
-std::string moduleName() {
-  if (eval::varExists("GCFGNSS")) {
-    Value v = eval::varGet("GCFGNSS");
-    if (v.isText()) return trim(v.text());
-  }
-  return "";
-}
+std::string moduleName() { return trim(GCFGNSS()); }
 std::string stampNow() {
   LoginClock c = now();
   return eval::dtoc(c.date) + " " + c.time;
@@ -308,7 +303,7 @@ bool userFromLauncher(xbase::Area& a, int system) {
 bool UZYTKOWNIK(bool forced, int system, const std::string& mode) {
   bool opened = false;
   xbase::Area* a = usersArea(&opened);
-  if (!a) endProgram();
+  if (!a) endProgram(kExitStartFailed);
   USER_SYSTEM(system);
   bool ok = false;
   if (!forced && launcherLive() && !REGREADUSER().empty()) {
@@ -316,7 +311,7 @@ bool UZYTKOWNIK(bool forced, int system, const std::string& mode) {
       if (!H_CHECK(false, true, system, std::nullopt, std::nullopt)) {
         console::setColor("W/N");
         console::clearScreen();
-        endProgram();
+        endProgram(kExitStartFailed);
       }
     }
     ok = true;
@@ -380,16 +375,20 @@ bool STARTER(int system, const std::string& modeIn, const std::string& keyword) 
     gStarted = true;
     gMode = mode;
   }
+  // Nothing is written under the data drive's root before it is known to hold
+  // an installation: a mistyped root would get the files of a new, empty one.
+  const std::string install = globals::DIRINST();
+  std::optional<std::string> installPath = os::resolve(install);
+  if (!installPath || !os::isDirectory(*installPath)) {
+    data::alert("Brak katalogu instalacji "_cp + install + " w katalogu głównym danych;"_cp + os::root() +
+                ";Sprawdź zmienną środowiskową ZUX_ROOT."_cp);
+    return false;
+  }
   if (mode.find('W') == std::string::npos) GETWINPROPERTY();
   CHECKREG();
-  {
-    std::string dir = "\\RV\\INSTAL\\";
-    if (eval::varExists("DIRINST") && eval::varGet("DIRINST").isText() && !trim(eval::varGet("DIRINST").text()).empty())
-      dir = trim(eval::varGet("DIRINST").text());
-    if (auto p = os::resolve(dir + (dir.back() == '\\' ? "" : "\\") + "MSGS\\")) {
-      std::error_code ec;
-      fs::create_directories(*p, ec);
-    }
+  if (auto p = os::resolve(install + "MSGS\\")) {
+    std::error_code ec;
+    fs::create_directories(*p, ec);
   }
   SAMBA(mode);
   console::setTitle(mode.find('M') != std::string::npos ? "Win TAVO Zintegrowany System Zarządzania Firmą"_cp

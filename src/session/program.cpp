@@ -6,20 +6,31 @@
 
 #include "data/installed.hpp"
 #include "platform/console/console.hpp"
+#include "platform/eval/text.hpp"
 
 namespace zux::session {
 
 namespace con = zux::console;
 
+namespace {
+// Per process: set once, just before the program ends.
+std::string gLeftMessage;
+}  // namespace
+
+void leaveMessage(const std::string& cp852) { gLeftMessage = cp852; }
+
 bool Program::endOfWork() { return true; }
 
 void Program::endProgram(int status) {
   if (con::isOpen()) {
-    con::setColor("W/N");
-    con::clearScreen();
-    con::setPos(0, 0);
+    if (gLeftMessage.empty()) {
+      con::setColor("W/N");
+      con::clearScreen();
+      con::setPos(0, 0);
+    }
     con::closeConsole();
   }
+  if (!gLeftMessage.empty()) std::fprintf(stderr, "%s\n", text::toUtf8(gLeftMessage).c_str());
   std::exit(status);
 }
 

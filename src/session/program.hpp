@@ -9,6 +9,21 @@
 
 namespace zux::session {
 
+// The exit statuses of the program: 0 only for the end of work.
+enum ExitStatus : int {
+  kExitEndOfWork = 0,     // the end of work (also a headless key script that ran out)
+  kExitStartFailed = 1,   // the start-up could not go on or was left before the work began
+  kExitBadParameter = 2,  // an unknown command word
+  kExitRuntimeError = 3,  // a runtime error nobody handled
+  kExitIntruder = 4,      // the sixth failed login
+};
+
+// A message that must stay readable after the program has ended (the warning
+// of the sixth failed login): the default end of the program then leaves the
+// screen as it is and, once the terminal is restored, writes the message to
+// standard error.
+void leaveMessage(const std::string& cp852);
+
 // Today's date and the time "hh:mm:ss".
 struct LoginClock {
   eval::Date date;
@@ -23,8 +38,8 @@ class Program {
   virtual bool endOfWork();
   // The end of the program when a step cannot go on (field widths not loadable,
   // the generator mode's one-off run, the login's end): by default the screen is
-  // cleared, the terminal restored and the process ends with the status. Must
-  // not return (tests throw).
+  // cleared (unless a message was left, see leaveMessage), the terminal restored
+  // and the process ends with the status. Must not return (tests throw).
   virtual void endProgram(int status);
   // The clock of the login service: the system's by default.
   virtual LoginClock loginClock();

@@ -50,12 +50,6 @@ using zux::text::trim;
 
 std::string textOf(const Value& v) { return v.isText() ? v.text() : std::string(); }
 
-// The name the user sees in questions ("VOREVOR").
-std::string shortName() {
-  std::string s = session::GCFGNSS();
-  return s.empty() ? std::string("VOREVOR") : s;
-}
-
 void badParameter() {
   con::boxSingle(8, 4, 13, 75);
   con::say(10, 5, "Błędny parametr! Dozwolone parametry : bez parametru, \"wy\", \"pk\" ."_cp);
@@ -145,6 +139,10 @@ void FKADM(const Value& install, const Value&, const Value& keyWord) {
   session::GCFGNSSS("RV - F I N A N S E");
   session::GCFGNSS("VOREVOR");
 
+  // The status is that of the end of work once the main menu has been left;
+  // a start-up that fails or is left earlier ends the program with the start-up
+  // failure's.
+  int status = session::kExitStartFailed;
   for (;;) {
     // The login happens on the first pass only; coming back here ends the program.
     if (!session::STARTER(4, "", key)) break;
@@ -155,8 +153,9 @@ void FKADM(const Value& install, const Value&, const Value& keyWord) {
     eval::varSet("FKMM", Value(data::memmm()));
     eval::varSet("FKPREVIOUS", Value(false));
     MENUAD(true, -1, 0, 0);
+    status = session::kExitEndOfWork;
   }
-  finishProgram(0);
+  finishProgram(status);
 }
 
 // ---------------------------------------------------------------------------
@@ -176,7 +175,7 @@ bool KONIECPRACY() {
   }
   session::SETWINPROPERTY();
   if (!session::IS_SHELL()) {
-    int answer = ui::alert("Koniec pracy modułu "_cp + shortName() + " ?", {"Tak", "Nie"});
+    int answer = ui::alert("Koniec pracy modułu "_cp + session::shortName() + " ?", {"Tak", "Nie"});
     if (answer != 1) return false;
   }
   session::CHNGUSER(session::USER_IDENT());

@@ -8,11 +8,12 @@
 #include <vector>
 
 #include "platform/eval/value.hpp"
+#include "session/program.hpp"
 
 namespace zux::startup {
 
 // Exit status of the program after the error box of an unknown command word.
-inline constexpr int kBadParameterStatus = 2;
+inline constexpr int kBadParameterStatus = session::kExitBadParameter;
 
 // What the command words ask for: the mode ("FKADM" the full module, "FKWYDR"
 // the reports mode, "PK" the booking generator; empty for an unknown word) and

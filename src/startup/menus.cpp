@@ -37,12 +37,7 @@ struct Place {
 // Per thread: each window's menus are placed from its own.
 thread_local Place gPlace;
 
-const char* const kLongTitle = "RV - F I N A N S E";
-
-std::string longTitle() {
-  std::string title = session::GCFGNSSS();
-  return title.empty() ? kLongTitle : title;
-}
+using session::longTitle;
 
 std::string powrot() { return "0 Powrót"_cp; }
 std::string powrotHelp() { return "__POWRÓT"_cp; }

@@ -93,8 +93,9 @@ std::string cornerIndicator() {
 }
 
 void DISPMEMO() {
+  // The corner of the screen, also while a dialog window is open over it.
   std::string ind = cornerIndicator();
-  con::dispOutAt(0, con::maxCol() + 1 - len(ind), ind, messageAttr());
+  con::dispOutAtMain(0, con::desktopCols() - len(ind), ind, messageAttr());
 }
 
 int RAMA0(const Value& cTitle, const Value& cName2) {

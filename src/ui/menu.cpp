@@ -11,6 +11,7 @@
 #include "platform/eval/eval.hpp"
 #include "platform/eval/text.hpp"
 #include "platform/eval/typed.hpp"
+#include "platform/os/scope_guard.hpp"
 #include "platform/xbase/area.hpp"
 #include "ui/application.hpp"
 #include "ui/frame.hpp"
@@ -37,6 +38,9 @@ struct MenuItem {
 // the menus of the start, whichever shows them.
 std::mutex gKeysMu;
 std::string gMenuKeys;
+
+// Per thread: set while a pop-up menu runs a hot key pressed in it.
+thread_local bool tPopupHotKey = false;
 
 std::string itemText(const eval::Value& v) { return v.isText() ? v.text() : std::string(); }
 
@@ -125,6 +129,9 @@ int menuLoop(std::vector<MenuItem>& items, int& cur, int baseRow, int baseCol, c
       helpLine(it.help);
     } else if (k != 0 && console::hasKey(k)) {
       eval::Value b = console::getKey(k);
+      bool was = tPopupHotKey;
+      tPopupHotKey = std::string_view(proc) == "VACHOICE";
+      os::ScopeGuard back([was] { tPopupHotKey = was; });
       eval::evalValue(b, eval::Args{eval::Value(proc), eval::Value(0), eval::Value(it.pos)});
     } else if (k == console::K_LEFT || k == console::K_UP || k == console::K_MWFORWARD) {
       cur = cur == 0 ? n - 1 : cur - 1;
@@ -182,6 +189,8 @@ const std::string& singleFrame() {
 }
 
 }  // namespace
+
+bool hotKeyInPopupMenu() { return tPopupHotKey; }
 
 int VACHOICE(int nTop, int nLeft, const eval::Value& aItems, std::optional<int> nStart, const std::string& cTitle,
              const eval::Value& aHelp) {

@@ -21,6 +21,10 @@ int VACHOICE(int nTop, int nLeft, const eval::Value& aItems, std::optional<int> 
 int HACHOICE(int nRow, int nCol, std::optional<int> nGap, const eval::Value& aItems, const eval::Value& unused = {},
              std::optional<int> nStart = std::nullopt, const eval::Value& aHelp = {}, const eval::Value& aArea = {});
 
+// True while a hot key pressed in a pop-up menu runs (not in the dialogs the
+// menu's entries open): such a hot key may make the menu show itself again.
+bool hotKeyInPopupMenu();
+
 // Typed-ahead menu keys: each pop-up menu that opens takes the first of them
 // as its first key. A text given as the whole command-line word ("KEYB=12")
 // loses the "KEYB=" in front.

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -23,6 +24,7 @@
 #include "platform/eval/text.hpp"
 #include "platform/os/paths.hpp"
 #include "platform/xbase/area.hpp"
+#include "session/program.hpp"
 #include "support/temp_dir.hpp"
 #include "support/capture.hpp"
 
@@ -60,11 +62,16 @@ class Zux : public ::testing::Test {
 
   // Runs zux headless with the key script (UTF-8 with key names in braces) and
   // the command words; at most 60 seconds. The last screen is in dump().
-  int run(const std::string& keys, const std::string& words = "") {
+  int run(const std::string& keys, const std::string& words = "") { return runIn(root_.str(), keys, words); }
+  // The same on another root of the data drive.
+  // `as` runs it as another user ("setpriv ...").
+  int runIn(const std::string& root, const std::string& keys, const std::string& words = "",
+            const std::string& as = "") {
     std::ofstream(work_ / "keys.txt", std::ios::binary) << keys;
     fs::remove(work_ / "dump.txt");
-    std::string cmd = "cd '" + work_.string() + "' && env -u ZUX_CONSOLE ZUX_ROOT='" + root_.str() +
-                      "' ZUX_REGISTRY='" + (root_.path() / "registry").string() + "' ZUX_KEYS=keys.txt ZUX_SCREEN_DUMP=dump.txt timeout -s KILL 60 '" + zux_ + "' " + words +
+    std::string cmd = "cd '" + work_.string() + "' && " + as + " env -u ZUX_CONSOLE ZUX_ROOT='" + root +
+                      "' ZUX_REGISTRY='" + (root_.path() / "registry").string() +
+                      "' ZUX_KEYS=keys.txt ZUX_SCREEN_DUMP=dump.txt timeout -s KILL 60 '" + zux_ + "' " + words +
                       " </dev/null >stdout.txt 2>stderr.txt";
     return statusOf(std::system(cmd.c_str()));
   }
@@ -88,6 +95,27 @@ class Zux : public ::testing::Test {
       for (char& ch : n) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
       if (n == upperName) fs::remove(e.path());
     }
+  }
+
+  // Users added to the installation with the table code, as the administration
+  // module would: {number, identifier, name, rights}.
+  void addUsers(const std::vector<std::array<std::string, 4>>& users) {
+    zux::os::setRoot(root_.str());
+    zux::tools::setUpForDemo();
+    std::string error;
+    for (const auto& u : users) EXPECT_TRUE(zux::tools::storeDemoUser(u[0], u[1], u[2], u[3], &error)) << error;
+    zux::xbase::workspace().closeAll();
+    zux::console::closeConsole();
+    zux::os::setRoot("");
+  }
+  // The first of the installation's files with this name (upper case), or "".
+  std::string findNoCase(const std::string& upperName) {
+    for (const auto& e : fs::recursive_directory_iterator(root_.path())) {
+      std::string n = e.path().filename().string();
+      for (char& ch : n) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+      if (n == upperName) return e.path().string();
+    }
+    return "";
   }
 
   // The login service, data-set choice and settings step are parts of the
@@ -140,18 +168,65 @@ TEST_F(Zux, LogsInWalksIntoASubMenuWithTheKeyWordAndEndsTheWork) {
   EXPECT_TRUE(logout);
 }
 
+// The identifier box shows today's date with the four digits of the year, and
+// an identifier of eight letters waits for the user's Enter: the Enter is not
+// left over for the next screen.
+TEST_F(Zux, AnEightLetterIdentifierWaitsForEnter) {
+  ASSERT_FALSE(startUpMissing()) << errors();
+  EXPECT_EQ(run(""), 0);
+  EXPECT_TRUE(std::regex_search(dump(), std::regex("Aktualna data: 2[0-9]{3}\\.[01][0-9]\\.[0-3][0-9]"))) << dump();
+  addUsers({{"7", "KSIEGOWA", "Anna Nowak", "0000"}});
+  EXPECT_EQ(run("KSIEGOWA{Enter}"), 0) << errors();
+  for (const std::string& row : mainRows()) EXPECT_TRUE(shows(row)) << utf8(row) << "\n" << dump();
+  EXPECT_FALSE(shows("Koniec pracy modułu"_cp)) << dump();
+  EXPECT_TRUE(shows("Anna Nowak ( 7)")) << dump();
+}
+
+// Ctrl+F10 toggles the corner between the maker's name and the free memory: in
+// the main menu the menu stays; in the end-of-work question the question stays
+// and no answer is given.
+TEST_F(Zux, CtrlF10OnlyTogglesTheCorner) {
+  ASSERT_FALSE(startUpMissing()) << errors();
+  const std::regex memory("[0-9]+k\n");
+  EXPECT_EQ(run("ADMIN{Enter}{Ctrl+F10}"), 0) << errors();
+  EXPECT_TRUE(std::regex_search(dump(), memory)) << dump();
+  for (const std::string& row : mainRows()) EXPECT_TRUE(shows(row)) << utf8(row) << "\n" << dump();
+  EXPECT_EQ(run("ADMIN{Enter}{Esc}{Ctrl+F10}"), 0) << errors();
+  EXPECT_TRUE(shows("Koniec pracy modułu VOREVOR ?"_cp)) << dump();
+  EXPECT_TRUE(std::regex_search(dump(), memory)) << dump();
+  EXPECT_EQ(run("ADMIN{Enter}{Esc}{Ctrl+F10}{Ctrl+F10}{Right}{Enter}"), 0) << errors();
+  EXPECT_TRUE(shows("0 Zakończenie pracy modułu"_cp)) << dump();
+  EXPECT_TRUE(shows("Kelmiron\n")) << dump();
+}
+
+// The sixth attempt ends the program with the warning, which stays on the
+// screen and is left on the terminal, and with the intruder's status.
+TEST_F(Zux, TheSixthFailedLoginEndsWithTheWarning) {
+  ASSERT_FALSE(startUpMissing()) << errors();
+  std::string attempt = "NIKT{Enter}{Enter}";  // an unknown identifier, then "Nie"
+  EXPECT_EQ(run(attempt + attempt + attempt + attempt + attempt), zux::session::kExitIntruder) << errors();
+  const std::string warning = "U W A G A !!! - Próba uruchomienia programu przez osobę nieupoważnioną"_cp;
+  EXPECT_TRUE(shows(warning)) << dump();
+  EXPECT_NE(errors().find(utf8(warning)), std::string::npos) << errors();
+}
+
+// The login logs name the program, the module and the process.
+TEST_F(Zux, TheLoginLogsNameTheModuleAndTheProcess) {
+  ASSERT_FALSE(startUpMissing()) << errors();
+  EXPECT_EQ(run("ADMIN{Enter}"), 0) << errors();  // left in the main menu: the process is gone
+  std::string logs;
+  for (const auto& e : fs::directory_iterator(root_.path() / "RV" / "INSTAL" / "LOGS")) logs += readFile(e.path());
+  EXPECT_TRUE(std::regex_search(logs, std::regex("\\[ADMIN\\]\r?\nZUX\\*VOREVOR\\*[0-9]+=Login-[0-9]{2}\\.[0-9]{2}\\.[0-9]{2} "
+                                                 "[0-9]{2}:[0-9]{2}:[0-9]{2}")))
+      << logs;
+  std::string started = readFile(root_.path() / "RV" / "INSTAL" / "RejStart.ini");
+  EXPECT_TRUE(std::regex_search(started, std::regex("\\[ZUX\\*VOREVOR\\]\r?\n[0-9]+-[0-9.]+ [0-9:]+=ADMIN"))) << started;
+}
+
 TEST_F(Zux, AUserOfTheLowestLevelSeesTheReducedMenus) {
   ASSERT_FALSE(startUpMissing()) << errors();
-  // Users added to the installation with the table code, as the administration
-  // module would: level 5 and no access (6) for the finance module.
-  zux::os::setRoot(root_.str());
-  zux::tools::setUpForDemo();
-  std::string error;
-  EXPECT_TRUE(zux::tools::storeDemoUser("5", "JAN", "Jan Kowalski", "0005", &error)) << error;
-  EXPECT_TRUE(zux::tools::storeDemoUser("6", "EWA", "Ewa Nowak", "0006", &error)) << error;
-  zux::xbase::workspace().closeAll();
-  zux::console::closeConsole();
-  zux::os::setRoot("");
+  // Users of level 5 and without access (6) to the finance module.
+  addUsers({{"5", "JAN", "Jan Kowalski", "0005"}, {"6", "EWA", "Ewa Nowak", "0006"}});
 
   EXPECT_EQ(run("JAN{Enter}{Esc}{Esc}"), 0) << errors();
   EXPECT_TRUE(shows("5 Wybór oddziału/zestawu danych"_cp)) << dump();
@@ -179,35 +254,80 @@ TEST_F(Zux, UnknownCommandWordShowsTheErrorBoxAndEndsWithAnErrorStatus) {
   EXPECT_EQ(run("{Enter}", "keyb=1"), 2);
 }
 
-TEST_F(Zux, AMissingPieceOfTheInstallationEndsCleanly) {
+// Every start-up failure shows the message of the part that finds it, waits for
+// a key and ends the program by itself (the screen cleared) with the status of a
+// failed start-up; only the end of work ends with 0.
+TEST_F(Zux, StartUpFailuresEndWithTheirStatus) {
   ASSERT_FALSE(startUpMissing()) << errors();
   fs::path install = root_.path() / "RV" / "INSTAL";
+  const std::string elsewhere = (root_.path() / "praca" / "pusty").string();
   struct Case {
     const char* what;
     std::function<void()> breakIt;
     std::string keys;     // up to the message
     std::string message;  // code page 852
+    std::string root;     // the root the program is given ("" the installation's)
+    std::function<bool()> untouched = [] { return true; };  // what the program must have left alone
   } cases[] = {
       {"settings file", [&] { removeNoCase(root_.path(), "FKMEM.MEM"); }, "ADMIN{Enter}",
-       "Brak zbioru parametrów modułu: VOREVOR"_cp},
+       "Brak zbioru parametrów modułu: VOREVOR"_cp, ""},
       {"data-set folder", [&] { fs::remove_all(root_.path() / "RV" / "FK"); }, "ADMIN{Enter}",
-       "Brak zbioru parametrów modułu: VOREVOR"_cp},
-      {"data-set table", [&] { fs::remove(install / "SETHEADS.DBF"); }, "ADMIN{Enter}", "SETHEADS.DBF"},
-      {"users table", [&] { fs::remove(install / "UZYTK.DBF"); }, "", "UZYTK.DBF"},
+       "Brak zbioru parametrów modułu: VOREVOR"_cp, ""},
+      {"data-set table", [&] { fs::remove(install / "SETHEADS.DBF"); }, "ADMIN{Enter}", "SETHEADS.DBF", ""},
+      {"users table", [&] { fs::remove(install / "UZYTK.DBF"); }, "", "UZYTK.DBF", ""},
+      {"damaged users table", [&] { fs::resize_file(install / "UZYTK.DBF", 20); }, "", "UZYTK.DBF", ""},
+      {"damaged index", [&] { std::ofstream(install / "UZYTKA.NTX", std::ios::trunc) << "garbage"; }, "",
+       "UZYTKA.NTX", ""},
+      // A new password file would turn every stored password into a wrong one.
+      {"password file", [&] { fs::remove(install / "UZSALT.CFG"); }, "",
+       "Plik haseł instalacji UZSALT.CFG jest niedostępny lub uszkodzony"_cp, "",
+       [&] { return findNoCase("UZSALT.CFG").empty(); }},
+      // Nothing is written under a root that holds no installation.
+      {"mistyped root", [&] { fs::create_directories(elsewhere); }, "",
+       "Brak katalogu instalacji \\RV\\INSTAL\\ w katalogu głównym danych"_cp, elsewhere,
+       [&] { return fs::is_empty(elsewhere); }},
   };
   for (const Case& c : cases) {
     freshInstallation();
     c.breakIt();
+    const std::string root = c.root.empty() ? root_.str() : c.root;
     // The message of the part that finds the fault, waiting for a key ...
-    EXPECT_EQ(run(c.keys), 0) << c.what << ": " << errors();
+    EXPECT_EQ(runIn(root, c.keys), 0) << c.what << ": " << errors();
     EXPECT_TRUE(shows(c.message)) << c.what << "\n" << dump();
     // ... after which the program ends by itself (the screen cleared); one that
     // hangs is killed by the time limit, one that crashes ends with a signal.
     // (A choice remembered from today is tried first, so a message may come twice.)
-    EXPECT_EQ(run(c.keys + "{Enter}{Enter}{Enter}"), 0) << c.what << ": " << errors();
+    EXPECT_EQ(runIn(root, c.keys + "{Enter}{Enter}{Enter}"), zux::session::kExitStartFailed) << c.what << ": "
+                                                                                              << errors();
     EXPECT_EQ(dump().find_first_not_of(" \n"), std::string::npos) << c.what << "\n" << dump();
     EXPECT_EQ(errors(), "") << c.what;
+    EXPECT_TRUE(c.untouched()) << c.what;
   }
+
+  // A root the user may not write to (the test, when run by the superuser, runs
+  // the program as the user nobody).
+  freshInstallation();
+  std::string as;
+  if (::geteuid() == 0) {
+    if (std::system("command -v setpriv >/dev/null 2>&1") != 0) return;
+    as = "setpriv --reuid=65534 --regid=65534 --clear-groups";
+    fs::permissions(root_.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                      fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(work_, fs::perms::all);
+    fs::create_directories(root_.path() / "registry");
+    fs::permissions(root_.path() / "registry", fs::perms::all);
+  }
+  for (const auto& e : fs::recursive_directory_iterator(root_.path() / "RV"))
+    fs::permissions(e.path(), fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+  fs::permissions(root_.path() / "RV", fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+  EXPECT_EQ(runIn(root_.str(), "", "", as), 0) << errors();
+  EXPECT_TRUE(shows("UZYTK.DBF")) << dump();
+  EXPECT_EQ(runIn(root_.str(), "{Enter}{Enter}{Enter}", "", as), zux::session::kExitStartFailed) << errors();
+  for (const auto& e : fs::recursive_directory_iterator(root_.path() / "RV"))
+    fs::permissions(e.path(), fs::perms::owner_write, fs::perm_options::add);
+  fs::permissions(root_.path() / "RV", fs::perms::owner_write, fs::perm_options::add);
 }
 
 // ---------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 
 #include <stdlib.h>
 
+#include <filesystem>
 #include <map>
 #include <stdexcept>
 
@@ -186,13 +187,15 @@ TEST_F(Entry, CommandWordsChooseTheMode) {
   for (const auto& r : snaps.shots.at(0)) told |= r.find("Funkcja niedostępna w tej wersji programu."_cp) != std::string::npos;
   EXPECT_TRUE(told);
   // The full module: its start-up loop runs (here the login refuses at once: this
-  // process has started already) and the program ends.
+  // process has started already) and the program ends with the status of a
+  // start-up that did not reach the work.
+  std::filesystem::create_directories(dir.path() / "RV" / "INSTAL");
   ASSERT_TRUE(session::STARTER(4, "H", ""));
   try {
     startup::FK(Value(), Value());
     ADD_FAILURE() << "the full module returned";
   } catch (const Quit& q) {
-    EXPECT_EQ(q.status, 0);
+    EXPECT_EQ(q.status, session::kExitStartFailed);
   }
   EXPECT_EQ(eval::varGet("NS_R").text(), "A");
 }
@@ -458,13 +461,13 @@ TEST_F(StartUp, AFailedStepEndsTheProgramWithoutTheMenu) {
     std::string keys;
     int status;
   } cases[] = {
-      {"login", [](const fs::path&) {}, "{Esc}", 0},
+      {"login", [](const fs::path&) {}, "{Esc}", session::kExitStartFailed},
       {"data set", [](const fs::path& root) { fs::remove(root / "RV" / "INSTAL" / "SETHEADS.DBF"); },
-       "ADMIN{Enter}{Enter}", 0},
+       "ADMIN{Enter}{Enter}", session::kExitStartFailed},
       {"settings", [](const fs::path& root) {
          for (const auto& e : fs::recursive_directory_iterator(root))
            if (e.path().filename() == "FKWZOR.DBF") fs::remove(e.path());
-       }, "ADMIN{Enter}{Enter}", 101},
+       }, "ADMIN{Enter}{Enter}", 100 + session::kExitStartFailed},
   };
   for (const Case& c : cases) {
     freshInstallation();

@@ -570,6 +570,10 @@ void dispOutAt(int r, int c, std::string_view t, Attr a) {
   withWindow([&](Session&, Window& w) { w.grid.put(r, c, t, a); });
 }
 
+void dispOutAtMain(int r, int c, std::string_view t, Attr a) {
+  withWindow([&](Session& ss, Window&) { ss.main.grid.put(r, c, t, a); });
+}
+
 void box(int top, int left, int bottom, int right, std::string_view frame, std::string_view color) {
   withWindow([&](Session& ss, Window& w) {
     w.grid.box(top, left, bottom, right, frame, attrFor(ss, color));

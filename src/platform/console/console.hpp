@@ -72,6 +72,9 @@ void devOut(std::string_view text, std::string_view color = {});
 void say(int row, int col, std::string_view text, std::string_view color = {});
 // Writes text at a cell with an attribute; the cursor is left where it was.
 void dispOutAt(int row, int col, std::string_view text, Attr a);
+// The same on the main window of the calling thread's session, under its child
+// windows (a status corner kept up to date while a dialog is open).
+void dispOutAtMain(int row, int col, std::string_view text, Attr a);
 // Box with a frame (B_SINGLE, B_DOUBLE or 8/9 characters of code page 852).
 void box(int top, int left, int bottom, int right, std::string_view frame, std::string_view color = {});
 void boxSingle(int top, int left, int bottom, int right, std::string_view color = {});
