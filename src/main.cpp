@@ -25,6 +25,10 @@ using namespace zux::literals;
 
 namespace {
 
+// The smallest screen the program's screens are laid out for.
+constexpr int kMinCols = 80;
+constexpr int kMinRows = 24;
+
 // The terminal as it was before the console took it, and whether it did.
 struct termios gSavedTermios;
 volatile sig_atomic_t gHaveTermios = 0;
@@ -74,10 +78,25 @@ int main(int argc, char** argv) {
   installSignalHandlers();
   std::string error;
   if (!console::openFromEnvironment(&error)) {
-    std::fprintf(stderr, "zux: %s\n", error.c_str());
-    return 1;
+    std::fprintf(stderr, "%s\n",
+                 text::toUtf8("zux: nie można otworzyć ekranu w tym terminalu ("_cp + error +
+                              ");\nzux: potrzebny jest terminal z adresowaniem kursora (np. TERM=xterm)."_cp)
+                     .c_str());
+    return session::kExitStartFailed;
   }
   gTerminalInUse = console::headless() == nullptr;
+  // The screens are laid out for 80 columns and 24 rows at least: a smaller
+  // terminal is told so before the login, not given a screen cut at its edges.
+  if (gTerminalInUse && (console::desktopCols() < kMinCols || console::desktopRows() < kMinRows)) {
+    const std::string size = std::to_string(console::desktopCols()) + "x" + std::to_string(console::desktopRows());
+    console::closeConsole();
+    gTerminalInUse = 0;
+    std::fprintf(stderr, "%s\n",
+                 text::toUtf8("zux: terminal ma "_cp + size + " znaków; program potrzebuje co najmniej "_cp +
+                              std::to_string(kMinCols) + "x" + std::to_string(kMinRows) + " (kolumny x wiersze)."_cp)
+                     .c_str());
+    return session::kExitStartFailed;
+  }
   try {
     startup::setUp();
     eval::Value first = argc > 1 ? eval::Value(text::fromUtf8(argv[1])) : eval::Value();

@@ -217,6 +217,8 @@ Value H_GETBOXED(const std::string& title, const Value&, const std::string& help
   });
   con::setColor(colour("C_K", "W/B"));
   con::clearScreen();
+  // The window's frame, its title on the top edge.
+  con::boxSingle(0, 0, 4, width - 1);
   con::say(0, std::max(0, (width - static_cast<int>(title.size())) / 2), title);
   const std::string starColour = colour("C_I1", "N/W");
   Secret typed;

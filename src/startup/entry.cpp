@@ -282,13 +282,12 @@ void INFOPROGRAMU() {
   int right = con::maxCol() - 4;
   int left = right - kWidth + 1;
   std::string colour = ui::globals::C_I().value_or("W/N");
-  con::boxSingle(top, left, bottom, right, colour);
+  // A single frame filled with blanks, the lines centred across the inside.
+  con::box(top, left, bottom, right, std::string(con::B_SINGLE) + " ", colour);
   int inner = kWidth - 2;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    std::string t = lines[i].substr(0, static_cast<std::size_t>(inner));
-    int pad = (inner - static_cast<int>(t.size())) / 2;
-    con::say(top + 1 + static_cast<int>(i), left + 1 + pad, t, colour);
-  }
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    con::say(top + 1 + static_cast<int>(i), left + 1,
+             text::padCentre(lines[i].substr(0, static_cast<std::size_t>(inner)), inner), colour);
 }
 
 // ---------------------------------------------------------------------------

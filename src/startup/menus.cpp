@@ -9,6 +9,7 @@
 #include "platform/eval/eval.hpp"
 #include "platform/eval/text.hpp"
 #include "platform/eval/typed.hpp"
+#include "platform/os/scope_guard.hpp"
 #include "session/datasets_year.hpp"
 #include "session/login.hpp"
 #include "session/screen.hpp"
@@ -18,6 +19,7 @@
 #include "ui/alert.hpp"
 #include "ui/frame.hpp"
 #include "ui/menu.hpp"
+#include "ui/support.hpp"
 
 namespace zux::startup {
 
@@ -159,9 +161,43 @@ std::vector<std::string> shownRows(const MenuDef& def) {
   return out;
 }
 
+namespace {
+
+// A menu of the start-up loop that is open on the screen, as the screen is drawn
+// again for a new size: its place, items and current entry, and the screen
+// under it, taken again then.
+struct OpenMenu {
+  bool showInfo = false;
+  std::string title;
+  Value items;
+  int row = 0, col = 0, current = 1;
+  std::string* under = nullptr;
+};
+// Per thread: each window's menus, outermost first.
+thread_local std::vector<OpenMenu*> tOpenMenus;
+
+}  // namespace
+
+void redrawMenus() {
+  std::string colour = con::setColor(ui::C_S());
+  con::clearScreen();
+  ui::RAMA(Value(longTitle()), Value());
+  for (std::size_t i = 0; i < tOpenMenus.size(); ++i) {
+    OpenMenu& m = *tOpenMenus[i];
+    *m.under = con::saveScreen(0, 0, con::maxRow(), con::maxCol());
+    if (m.showInfo) INFOPROGRAMU();
+    ui::RAMA0(Value(m.title), Value());
+    // The innermost menu draws itself.
+    if (i + 1 < tOpenMenus.size()) ui::drawVachoice(m.row, m.col, m.items, m.current, m.title);
+  }
+  con::setColor(colour);
+}
+
 int runMenu(bool showInfo, int parentPos, int row, int col, const std::function<MenuDef()>& build) {
-  int lastRow = con::maxRow(), lastCol = con::maxCol();
-  std::string saved = con::saveScreen(0, 0, lastRow, lastCol);
+  std::string saved = con::saveScreen(0, 0, con::maxRow(), con::maxCol());
+  OpenMenu open{showInfo, {}, Value(), 0, 0, 1, &saved};
+  tOpenMenus.push_back(&open);
+  os::ScopeGuard closed([] { tOpenMenus.pop_back(); });
   session::MENUDATA(row, col, parentPos);
   int start = 1;
   for (;;) {
@@ -174,12 +210,18 @@ int runMenu(bool showInfo, int parentPos, int row, int col, const std::function<
       items.emplace_back(e.text);
       helps.emplace_back(e.help);
     }
-    con::restScreen(0, 0, lastRow, lastCol, saved);
+    open.title = def.title;
+    open.items = Value::array(items);
+    open.row = r;
+    open.col = c;
+    open.current = start;
+    con::restScreen(0, 0, con::maxRow(), con::maxCol(), saved);
     if (showInfo) INFOPROGRAMU();
     ui::RAMA0(Value(def.title), Value());
-    int choice = ui::VACHOICE(r, c, Value::array(items), start, def.title, Value::array(helps));
+    int choice = ui::VACHOICE(r, c, open.items, start, def.title, Value::array(helps));
     if (choice < 1 || choice > static_cast<int>(def.entries.size())) choice = 1;
     start = choice;
+    open.current = choice;
     if (!wskKon()) {
       eval::varSet("WSK_KON", Value(true));
       continue;
@@ -192,7 +234,7 @@ int runMenu(bool showInfo, int parentPos, int row, int col, const std::function<
     if (e.action) e.action(exit, text, choice);
     gPlace = outer;
     if (exit) {
-      con::restScreen(0, 0, lastRow, lastCol, saved);
+      con::restScreen(0, 0, con::maxRow(), con::maxCol(), saved);
       return choice;
     }
   }

@@ -62,7 +62,9 @@ bool Application::registerListClick(const int area[4], int row, int col) {
   return true;
 }
 
-int Application::menuKeyWait() { return console::inkeyWait(0, console::INKEY_ALL); }
+int Application::menuKeyWait() { return console::inkeyWait(0, console::INKEY_ALL | console::INKEY_RESIZE); }
+
+void Application::screenResized() {}
 
 Application& application() { return data::slotOf<Application>().get(); }
 void setApplication(Application* app) { data::slotOf<Application>().install(app); }

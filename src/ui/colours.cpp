@@ -58,6 +58,7 @@ bool readColourFile(const std::string& content, ColourRoles& roles) {
   std::istringstream in(content);
   std::string line;
   while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
     line = text::trim(line);
     if (line.empty() || line[0] == ';') continue;
     std::vector<std::string> fields = fieldsOf(line);

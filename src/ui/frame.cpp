@@ -93,9 +93,10 @@ std::string cornerIndicator() {
 }
 
 void DISPMEMO() {
-  // The corner of the screen, also while a dialog window is open over it.
+  // The corner of the header's 80 columns (once, whatever the screen's width),
+  // also while a dialog window is open over it.
   std::string ind = cornerIndicator();
-  con::dispOutAtMain(0, con::desktopCols() - len(ind), ind, messageAttr());
+  con::dispOutAtMain(0, kHeaderWidth - len(ind), ind, messageAttr());
 }
 
 int RAMA0(const Value& cTitle, const Value& cName2) {

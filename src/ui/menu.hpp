@@ -16,6 +16,10 @@ namespace zux::ui {
 // name per position (array) or one for all (text).
 int VACHOICE(int nTop, int nLeft, const eval::Value& aItems, std::optional<int> nStart = std::nullopt,
              const std::string& cTitle = {}, const eval::Value& aHelp = {});
+// The pop-up menu as it stays on the screen behind a menu it opened (single
+// frame, the item at nStart marked), drawn when the screen is drawn anew.
+void drawVachoice(int nTop, int nLeft, const eval::Value& aItems, std::optional<int> nStart = std::nullopt,
+                  const std::string& cTitle = {});
 // Bar menu on one row from nCol, nGap blanks (default 1) between the items.
 // aArea (the record list of an older register) is accepted and not used.
 int HACHOICE(int nRow, int nCol, std::optional<int> nGap, const eval::Value& aItems, const eval::Value& unused = {},

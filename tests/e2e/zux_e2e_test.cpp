@@ -383,6 +383,8 @@ TEST_F(ZuxInTmux, TheSameWalkInARealTerminal) {
   ASSERT_FALSE(startUpMissing()) << errors();
   start("KEYB=1", true);
   ASSERT_TRUE(waitFor("Podaj identyfikator"_cp)) << pane();
+  // The terminal's title is the module's short name.
+  EXPECT_EQ(capture(tmux() + " list-panes -t 0 -F '#{pane_title}'"), "VOREVOR\n");
   keys("-l ADMIN");
   keys("Enter");
   ASSERT_TRUE(waitFor("DOWODY KSIĘGOWE"_cp)) << pane();
@@ -392,8 +394,9 @@ TEST_F(ZuxInTmux, TheSameWalkInARealTerminal) {
   keys("-l A");
   ASSERT_TRUE(waitFor("FK - ADMINISTRACJA")) << pane();
   EXPECT_TRUE(waitFor("I Informacja o module"_cp)) << pane();
-  keys("-l 0");
-  keys("-l 0");
+  // Two Escapes at once are two keys: out of the sub-menu, then the question of
+  // the main menu.
+  keys("Escape Escape");
   ASSERT_TRUE(waitFor("Koniec pracy modułu VOREVOR ?"_cp)) << pane();
   keys("Enter");
   // Ended by itself with status 0, the terminal back on its normal screen.
@@ -401,6 +404,141 @@ TEST_F(ZuxInTmux, TheSameWalkInARealTerminal) {
   EXPECT_EQ(state.substr(0, 2), "1 ") << state << pane();
   EXPECT_EQ(state.substr(state.size() - 2, 1), "0") << "still on the alternate screen: " << state;
   EXPECT_EQ(readFile(work_ / "status.txt"), "0\n");
+}
+
+// The colours of a cell of the pane, as tmux reports them: the SGR colour
+// numbers of the foreground and the background (30..37, 40..47, or 90.. and 100..
+// for the bright ones; 39 and 49 the defaults) and the bold (bright) flag.
+struct CellColour {
+  int fg = 39, bg = 49;
+  bool bold = false;
+  bool operator==(const CellColour&) const = default;
+};
+std::ostream& operator<<(std::ostream& o, const CellColour& c) {
+  return o << "{fg " << c.fg << ", bg " << c.bg << (c.bold ? ", bold}" : "}");
+}
+
+// The colours of every cell of a pane captured with its escape sequences
+// (capture-pane -e), row by row; the state runs on from row to row.
+std::vector<std::vector<CellColour>> cellColours(const std::string& pane) {
+  std::vector<std::vector<CellColour>> rows(1);
+  CellColour now;
+  for (std::size_t i = 0; i < pane.size();) {
+    unsigned char c = static_cast<unsigned char>(pane[i]);
+    if (c == '\n') {
+      rows.emplace_back();
+      ++i;
+    } else if (c == 0x1b && i + 1 < pane.size() && pane[i + 1] == '[') {
+      std::size_t end = pane.find_first_of("ABCDEFGHJKSTfmnsu", i + 2);
+      if (end == std::string::npos) break;
+      if (pane[end] == 'm') {
+        std::vector<int> p;
+        std::stringstream ps(pane.substr(i + 2, end - i - 2));
+        for (std::string n; std::getline(ps, n, ';');) p.push_back(n.empty() ? 0 : std::stoi(n));
+        if (p.empty()) p.push_back(0);
+        for (std::size_t k = 0; k < p.size(); ++k) {
+          int v = p[k];
+          if (v == 0) now = CellColour{};
+          else if (v == 1) now.bold = true;
+          else if (v == 22) now.bold = false;
+          else if ((v >= 30 && v <= 39) || (v >= 90 && v <= 97)) now.fg = v;
+          else if ((v >= 40 && v <= 49) || (v >= 100 && v <= 107)) now.bg = v;
+          else if ((v == 38 || v == 48) && k + 2 < p.size() && p[k + 1] == 5) {
+            int n = p[k + 2];
+            int sgr = n < 8 ? n : n < 16 ? n - 8 + 60 : -1;  // the 16 basic colours only
+            if (sgr >= 0) (v == 38 ? now.fg : now.bg) = (v == 38 ? 30 : 40) + sgr;
+            k += 2;
+          }
+        }
+      }
+      i = end + 1;
+    } else {
+      // One cell per character (UTF-8 continuation bytes belong to it).
+      rows.back().push_back(now);
+      ++i;
+      while (i < pane.size() && (static_cast<unsigned char>(pane[i]) & 0xC0) == 0x80) ++i;
+    }
+  }
+  return rows;
+}
+
+// The column of the first (or the last) cell of a text on a row of plain
+// (UTF-8) pane text; -1 when it is not there.
+int columnOf(const std::string& row, const std::string& utf8Text, bool last = false) {
+  std::size_t at = last ? row.rfind(utf8Text) : row.find(utf8Text);
+  if (at == std::string::npos) return -1;
+  int col = 0;
+  for (std::size_t i = 0; i < at; ++i)
+    if ((static_cast<unsigned char>(row[i]) & 0xC0) != 0x80) ++col;
+  return col;
+}
+
+std::vector<std::string> linesOf(const std::string& text) {
+  std::vector<std::string> out;
+  std::stringstream in(text);
+  for (std::string l; std::getline(in, l);) out.push_back(l);
+  return out;
+}
+
+// The login screen in the colours of a new installation: the header in the
+// colour of messages (bright blue on white), the frame in normal text (black on
+// white), the identifier box and its field, the field being typed in (bright
+// white on black).
+TEST_F(ZuxInTmux, TheLoginScreenInTheDefaultColours) {
+  ASSERT_FALSE(startUpMissing()) << errors();
+  start("");
+  ASSERT_TRUE(waitFor("Podaj identyfikator"_cp)) << pane();
+  keys("-l ADMIN");
+  ASSERT_TRUE(waitFor("ADMIN")) << pane();
+  std::vector<std::string> rows = linesOf(pane());
+  auto colours = cellColours(capture(tmux() + " capture-pane -p -e -t 0"));
+  auto at = [&](const std::string& text, int plus = 0) {
+    for (std::size_t r = 0; r < rows.size() && r < colours.size(); ++r)
+      if (int c = columnOf(rows[r], utf8(text)); c >= 0 && c + plus < static_cast<int>(colours[r].size()))
+        return colours[r][static_cast<std::size_t>(c + plus)];
+    ADD_FAILURE() << "not on the screen: " << utf8(text) << "\n" << pane();
+    return CellColour{};
+  };
+  const CellColour message{34, 47, true}, normal{30, 47, true}, typed{37, 40, true};
+  EXPECT_EQ(at("VOREVOR"), message);
+  EXPECT_EQ(at("Podaj identyfikator"_cp), message);
+  EXPECT_EQ(at("ADMIN"), typed);
+  ASSERT_GT(rows.size(), 3u);
+  EXPECT_EQ(colours[3][0], normal) << rows[3];
+}
+
+// A new size of the terminal draws the whole screen again: the frame to the new
+// edges, no trace of the old one, the header's 80 columns once, the menus.
+TEST_F(ZuxInTmux, ANewSizeDrawsTheWholeScreenAgain) {
+  ASSERT_FALSE(startUpMissing()) << errors();
+  start("");
+  ASSERT_TRUE(waitFor("Podaj identyfikator"_cp)) << pane();
+  keys("-l ADMIN");
+  keys("Enter");
+  ASSERT_TRUE(waitFor("A Administracja")) << pane();
+  keys("-l A");
+  ASSERT_TRUE(waitFor("FK - ADMINISTRACJA")) << pane();
+  // The frame runs from row 3 to the row above the last (the message row).
+  for (auto [cols, rows] : {std::pair{90, 28}, std::pair{110, 34}}) {
+    std::system((tmux() + " resize-window -t 0 -x " + std::to_string(cols) + " -y " + std::to_string(rows)).c_str());
+    std::vector<std::string> lines;
+    for (int i = 0; i < 200; ++i) {
+      lines = linesOf(pane());
+      if (static_cast<int>(lines.size()) >= rows - 1 && columnOf(lines[rows - 2], utf8("┘"_cp), true) == cols - 1) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_GE(static_cast<int>(lines.size()), rows - 1) << pane();
+    EXPECT_EQ(columnOf(lines[rows - 2], utf8("└"_cp)), 0) << pane();
+    EXPECT_EQ(columnOf(lines[rows - 2], utf8("┘"_cp), true), cols - 1) << pane();
+    EXPECT_EQ(columnOf(lines[3], utf8("┐"_cp), true), cols - 1) << pane();
+    for (int r = 4; r < rows - 2; ++r)
+      EXPECT_EQ(columnOf(lines[static_cast<std::size_t>(r)], utf8("│"_cp), true), cols - 1) << "row " << r << "\n" << pane();
+    EXPECT_EQ(lines[0].find("Kelmiron"), lines[0].rfind("Kelmiron")) << lines[0];
+    EXPECT_EQ(columnOf(lines[0], "Kelmiron"), 72) << lines[0];
+    EXPECT_NE(pane().find(utf8("0 Zakończenie pracy modułu"_cp)), std::string::npos) << pane();
+    EXPECT_NE(pane().find(utf8("I Informacja o module"_cp)), std::string::npos) << pane();
+    EXPECT_NE(pane().find(utf8("Poziom uprawnień: 0"_cp)), std::string::npos) << pane();
+  }
 }
 
 TEST_F(ZuxInTmux, ASignalLeavesTheTerminalRestored) {

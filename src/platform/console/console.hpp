@@ -53,6 +53,9 @@ bool writeScreenDump(const std::string& path);
 
 int maxRow();  // last row of the current window
 int maxCol();
+// How often the device has changed its size since the console opened: a screen
+// drawn before a change must be drawn again.
+int sizeChanges();
 int desktopRows();  // the device's size in cells
 int desktopCols();
 
