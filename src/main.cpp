@@ -13,6 +13,7 @@
 #include <exception>
 #include <string>
 
+#include "data/trace.hpp"
 #include "platform/console/console.hpp"
 #include "platform/eval/error.hpp"
 #include "platform/eval/text.hpp"
@@ -102,6 +103,7 @@ int main(int argc, char** argv) {
     eval::Value first = argc > 1 ? eval::Value(text::fromUtf8(argv[1])) : eval::Value();
     eval::Value second = argc > 2 ? eval::Value(text::fromUtf8(argv[2])) : eval::Value();
     int status = startup::FK(first, second);
+    data::TRACEWRITE();
     console::closeConsole();
     return status;
   } catch (const eval::RuntimeError& e) {

@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "data/installed.hpp"
+#include "data/trace.hpp"
 #include "platform/console/console.hpp"
 #include "platform/eval/text.hpp"
 
@@ -22,6 +23,7 @@ void leaveMessage(const std::string& cp852) { gLeftMessage = cp852; }
 bool Program::endOfWork() { return true; }
 
 void Program::endProgram(int status) {
+  data::TRACEWRITE();
   if (con::isOpen()) {
     if (gLeftMessage.empty()) {
       con::setColor("W/N");

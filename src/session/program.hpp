@@ -37,9 +37,10 @@ class Program {
   // true when the work may end. Without a program: true.
   virtual bool endOfWork();
   // The end of the program when a step cannot go on (field widths not loadable,
-  // the generator mode's one-off run, the login's end): by default the screen is
-  // cleared (unless a message was left, see leaveMessage), the terminal restored
-  // and the process ends with the status. Must not return (tests throw).
+  // the generator mode's one-off run, the login's end): by default the trace
+  // slots are written (LAST_TRC.CFG), the screen is cleared (unless a message was
+  // left, see leaveMessage), the terminal restored and the process ends with the
+  // status. Must not return (tests throw).
   virtual void endProgram(int status);
   // The clock of the login service: the system's by default.
   virtual LoginClock loginClock();

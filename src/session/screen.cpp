@@ -8,6 +8,8 @@
 #include "platform/eval/eval.hpp"
 #include "platform/eval/text.hpp"
 #include "session/globals.hpp"
+#include "session/program.hpp"
+#include "session/session.hpp"
 
 namespace zux::session {
 
@@ -161,12 +163,6 @@ void CHECKMENUPOS(int& row, int& col, const std::vector<std::string>& items) {
   fitMenu(row, col, items, con::maxRow(), con::maxCol());
 }
 
-void QUITPROGRAM() {
-  con::setColor("W/N");
-  con::clearScreen();
-  con::setPos(0, 0);
-  con::closeConsole();
-  std::exit(0);
-}
+void QUITPROGRAM() { endProgram(kExitEndOfWork); }
 
 }  // namespace zux::session

@@ -71,14 +71,8 @@ int runMode(data::PendingName name, std::vector<Value> args) {
 void setFinishHandler(FinishHandler handler) { finishHandler() = std::move(handler); }
 
 void finishProgram(int status) {
-  if (con::isOpen()) {
-    con::setColor("W/N");
-    con::clearScreen();
-    con::setPos(0, 0);
-  }
   if (finishHandler()) finishHandler()(status);
-  con::closeConsole();
-  std::exit(status);
+  session::endProgram(status);
 }
 
 bool userRight(int n) { return session::USER_RIGHT(n); }

@@ -51,10 +51,10 @@ bool MODYARCH(eval::Value& entry);
 std::vector<std::string> infoLines();
 void INFOPROGRAMU();
 
-// The end of the program: clears the screen, puts the cursor at 0,0 and hands the
-// status to the quit handler. The default handler closes the console (restoring
-// the terminal) and ends the process; tests install their own, which must not
-// return.
+// The end of the program with the status: the quit handler when one is
+// installed (tests; it must not return), otherwise the session's end of the
+// program (session::endProgram: the trace slots written, the screen cleared, the
+// terminal restored, the process ended).
 using FinishHandler = std::function<void(int status)>;
 void setFinishHandler(FinishHandler handler);
 [[noreturn]] void finishProgram(int status);

@@ -162,6 +162,8 @@ TEST_F(Zux, LogsInWalksIntoASubMenuWithTheKeyWordAndEndsTheWork) {
   // logout written to the login log.
   EXPECT_EQ(run("ADMIN{Enter}0{Enter}"), 0) << errors();
   EXPECT_FALSE(shows("Zakończenie"_cp)) << dump();
+  // The trace slots of the process, written at its end in the current folder.
+  EXPECT_EQ(readFile(work_ / "LAST_TRC.CFG").rfind("A50 ", 0), 0u);
   bool logout = false;
   for (const auto& e : fs::recursive_directory_iterator(root_.path()))
     if (e.path().filename().string().rfind("RejLog", 0) == 0) logout |= readFile(e.path()).find("Logout-") != std::string::npos;
