@@ -58,9 +58,14 @@ inline constexpr PendingFunction kPendingFunctions[] = {
     {"GENFKS", "Document entry"},
     {"SPR_ROKF", "Posting"},
     {"POCZ_PR_KS", "Trial posting"},
+    {"PROBNE_KS", "Trial posting"},
     {"KAS_PR_KS", "Trial posting"},
     {"PROBAEXIST", "Trial posting"},
     {"FKPRZE", "Posting and closing menus"},
+    {"KSPACZDIR", "Posting and closing menus"},
+    {"JAKAPACZKA", "Posting and closing menus"},
+    {"FKPR_DOP", "Posting"},
+    {"FKPR_KAS", "Booking package"},
     {"PRNGETCONFIG", "Printer configuration and printer objects"},
     {"CZYT_DOD_PAR", "Printer configuration and printer objects"},
     {"SETUP", "Printer configuration and printer objects"},
@@ -91,6 +96,8 @@ inline constexpr PendingFunction kPendingFunctions[] = {
     {"UNI_STRU", "Plan of accounts and account structure"},
     {"ABANKINIT", "Bank standards dictionary and export files"},
     {"TAVOPARSMAIL", "E-mail settings and sending files"},
+    {"READMAILPARAMS", "E-mail settings and sending files"},
+    {"CODEPASSWD", "E-mail settings and sending files"},
     {"TAVOSENDMAIL", "E-mail settings and sending files"},
 };
 

@@ -531,12 +531,12 @@ bool TAVOOPEN(int number, std::string_view alias, std::string_view mode, const P
   return DBFOPEN(e ? &*e : nullptr, mode);
 }
 
-bool TAVOOPENALL(const std::vector<int>& numbers, std::string_view modeIn) {
+bool TAVOOPENALL(const std::vector<int>& numbers, std::string_view modeIn, const std::optional<std::string>& path) {
   std::string mode = std::string(modeIn) + "O";
   std::vector<CatalogueEntry> entries;
   int handles = 0;
   for (int n : numbers) {
-    auto e = TAVOPREPARE(TAVOFILE(n));
+    auto e = TAVOPREPARE(TAVOFILE(n), {}, nullptr, path);
     if (!e) continue;
     handles += 2 + int(e->indexes.size());
     entries.push_back(std::move(*e));

@@ -1,6 +1,7 @@
 #include "session/iniFile.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,16 +11,19 @@
 #include <sstream>
 
 #include "data/frontend.hpp"
+#include "platform/console/console.hpp"
 #include "platform/eval/eval.hpp"
 #include "platform/eval/format.hpp"
 #include "platform/eval/text.hpp"
 #include "platform/os/files.hpp"
 #include "platform/os/scope_guard.hpp"
 #include "session/files.hpp"
+#include "ui/frame.hpp"
 
 namespace zux::session {
 
 using namespace zux::literals;
+namespace con = zux::console;
 namespace fs = std::filesystem;
 
 namespace {
@@ -365,17 +369,29 @@ bool INI_FILE::OPENFILE() {
       return false;
     }
   }
+  // Read in blocks under the progress window "Odczyt pliku"; the screen under
+  // it comes back afterwards.
+  struct stat st {};
+  const double size = ::fstat(fd, &st) == 0 ? double(st.st_size) : 0;
+  const bool shown = con::isOpen();
   std::string data;
-  char buf[64000];
-  for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      ERROR = errno;
-      return false;
+  {
+    const std::string under = shown ? con::saveScreen(0, 0, con::maxRow(), con::maxCol()) : std::string();
+    os::ScopeGuard restore([&] {
+      if (shown) con::restScreen(0, 0, con::maxRow(), con::maxCol(), under);
+    });
+    std::vector<char> buf(64000);
+    for (;;) {
+      if (shown) ui::ODOMETER1("Odczyt pliku", NAME, size, double(data.size()), eval::Value());
+      ssize_t n = ::read(fd, buf.data(), buf.size());
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        ERROR = errno;
+        return false;
+      }
+      if (n == 0) break;
+      data.append(buf.data(), std::size_t(n));
     }
-    if (n == 0) break;
-    data.append(buf, std::size_t(n));
   }
   closeOnFailure.dismiss();
   HANDLE = fd;

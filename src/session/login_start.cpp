@@ -9,6 +9,8 @@
 #include <filesystem>
 
 #include "data/areas.hpp"
+#include "data/by_name.hpp"
+#include "data/catalogue.hpp"
 #include "data/frontend.hpp"
 #include "data/lockreg.hpp"
 #include "data/locks.hpp"
@@ -413,6 +415,10 @@ bool STARTER(int system, const std::string& modeIn, const std::string& keyword) 
   SETRUNTIME(c.time);
   bool ok = true;
   if (mode.find('H') == std::string::npos) ok = UZYTKOWNIK(forced, system, mode);
+  // The user's mail settings, and a fresh dictionary of the work areas given
+  // to catalogue numbers.
+  data::callByName("READMAILPARAMS");
+  data::SELDICTINIT();
   if (!ok) return false;
   std::string kw = keyword;
   if (eval::upper(kw.substr(0, std::min<std::size_t>(5, kw.size()))) == "KEYB=") ui::SETKBUFFER(kw.substr(5));

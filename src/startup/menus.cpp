@@ -48,10 +48,6 @@ MenuAction back() {
   return [](bool& exit, std::string&, int) { exit = true; };
 }
 
-MenuAction unavailable() {
-  return [](bool&, std::string&, int) { ui::notAvailable(); };
-}
-
 // A function called by its registered name with these arguments; the
 // not-available notice when none of that name is registered.
 MenuAction byName(data::PendingName name, std::vector<Value> args = {}) {
@@ -60,16 +56,25 @@ MenuAction byName(data::PendingName name, std::vector<Value> args = {}) {
   };
 }
 
-// A menu of such a part that takes the menu-place arguments after its own:
-// (..., parent position, row, column).
-MenuAction menuByName(data::PendingName name, std::vector<Value> first = {}) {
-  return [name, first = std::move(first)](bool&, std::string&, int pos) {
+// A menu of such a part that takes the menu-place arguments after its own and
+// before any further ones: (..., parent position, row, column, ...).
+MenuAction menuByName(data::PendingName name, std::vector<Value> first = {}, std::vector<Value> after = {}) {
+  return [name, first = std::move(first), after = std::move(after)](bool&, std::string&, int pos) {
     std::vector<Value> v = first;
     v.emplace_back(pos);
     v.emplace_back(gPlace.row);
     v.emplace_back(gPlace.col);
+    v.insert(v.end(), after.begin(), after.end());
     if (!data::callByName(name, Args(std::move(v)))) ui::notAvailable();
   };
+}
+
+// An operation on the current package handed to the runs over packages: the
+// function of its part called by name (its result code; NIL while the part is
+// not in the program).
+Value operation(data::PendingName name, std::vector<Value> args) {
+  return Value(eval::makeBlock(
+      [name, args = std::move(args)](Args&) { return data::callByName(name, Args(args)).value_or(Value()); }));
 }
 
 // A function of this program.
@@ -271,9 +276,11 @@ MenuDef dowodyMenu() {
                       entry("3 Generator PK z zaksięgowanych dowodów"_cp, "FK_GENKS", byName("GENFKS")),
                       onlyIf(r4, entry("4 Przeksięgowania"_cp, "PC_PRZEKS", sub(&MPRZEKS))),
                       onlyIf(r4, entry("5 Księgowanie dowodów"_cp, "PC_ZAMK_PK", menuByName("FKPRZE", {Value(1)}))),
-                      onlyIf(r4, entry("6 Księgowanie dowodu z katalogu"_cp, "PC_ZAMK_PK", unavailable())),
+                      onlyIf(r4, entry("6 Księgowanie dowodu z katalogu"_cp, "PC_ZAMK_PK",
+                                       byName("KSPACZDIR", {operation("FKPR_DOP", {Value("pk")})}))),
                       entry(r4 ? "7 Próbne księgowanie"_cp : "4 Próbne księgowanie"_cp, "PC_PROB_KS", sub(&PROBKSIE)),
-                      onlyIf(r4, entry("8 Kasowanie dowodów PK"_cp, "PC_KASOW", unavailable())),
+                      onlyIf(r4, entry("8 Kasowanie dowodów PK"_cp, "PC_KASOW",
+                                       byName("JAKAPACZKA", {operation("FKPR_KAS", {Value("pk")}), Value(true)}))),
                   });
 }
 
@@ -291,18 +298,23 @@ MenuDef mprzeksMenu() {
 }
 
 MenuDef probksieMenu() {
+  // The trial posting of the current package (the fault list kept), and the
+  // report generator on the trial data.
+  auto trial = [] { return operation("PROBNE_KS", {Value(), Value(false)}); };
+  auto reports = [] { return menuByName("FKGRA", {Value(false)}, {Value(true)}); };
   if (userRight(4))
     return withBack("PRÓBNE KSIĘGOWANIE"_cp,
                     {
                         entry("1 Rozpoczęcie próbnego księgowania"_cp, "FK_ROZPRKS", byName("POCZ_PR_KS")),
-                        entry("2 Próbne księgowanie dowodów"_cp, "FK_PRKSIEG", unavailable()),
-                        entry("3 Próbne księgowanie dowodu z katalogu"_cp, "FK_PRKSIEG", unavailable()),
+                        entry("2 Próbne księgowanie dowodów"_cp, "FK_PRKSIEG",
+                              byName("JAKAPACZKA", {trial(), Value(false)})),
+                        entry("3 Próbne księgowanie dowodu z katalogu"_cp, "FK_PRKSIEG", byName("KSPACZDIR", {trial()})),
                         entry("4 Kasowanie zbiorów próbnego księgowania"_cp, "PC_KASPRKS", byName("KAS_PR_KS")),
-                        entry("5 Raporty finansowe", "FK_RAPORT", unavailable()),
+                        entry("5 Raporty finansowe", "FK_RAPORT", reports()),
                         entry("6 Wydruki", "PC_PRKSWYD", sub(&PRWY)),
                     });
   return withBack("PRÓBNE KSIĘGOWANIE"_cp, {
-                                              entry("1 Raporty finansowe", "FK_RAPORT", unavailable()),
+                                              entry("1 Raporty finansowe", "FK_RAPORT", reports()),
                                               entry("2 Wydruki", "PC_PRKSWYD", sub(&PRWY)),
                                           });
 }

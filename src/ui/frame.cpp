@@ -25,8 +25,8 @@ namespace {
 
 constexpr int kHeaderWidth = 80;
 // The maker's legal form and contact text on the maker's line.
-const char* const kMakerLegalForm = "";
-const char* const kMakerContact = "";
+const char* const kMakerLegalForm = " Sp. z o.o.";
+const char* const kMakerContact = "www.kelmiron.pl";
 
 int len(const std::string& s) { return static_cast<int>(s.size()); }
 

@@ -131,7 +131,7 @@ int menuLoop(std::vector<MenuItem>& items, int& cur, int baseRow, int baseCol, c
     } else if (k == console::K_ENTER) {
       chosen = cur;
     } else if (k == console::K_F1) {
-      draw(cur, inactive);
+      draw(cur, C_I());
       if (!it.looked) {
         it.looked = true;
         if (!it.helpName.empty()) it.help = helpItem(it.helpName);

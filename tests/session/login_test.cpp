@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "data/catalogue.hpp"
 #include "data/functions.hpp"
 #include "data/open.hpp"
 #include "platform/console/console.hpp"
@@ -573,7 +574,17 @@ TEST_F(Login, PolicyDialog) {
 TEST_F(Login, StarterLogsInOnceAndWritesTheMarkAndLogs) {
   identityOfTheFinanceModule();
   keys("JAN{Enter}Tajne1{Enter}");
+  // The user's mail settings are read and the work-area dictionary starts empty.
+  int mailRead = 0;
+  eval::registerFunction("READMAILPARAMS", [&](eval::Args&) {
+    ++mailRead;
+    return Value();
+  });
+  data::SELDICTPUT(140, 7, std::nullopt);
   ASSERT_TRUE(STARTER(4, "", "KEYB=12"));
+  eval::registerFunction("READMAILPARAMS", nullptr);
+  EXPECT_EQ(mailRead, 1);
+  EXPECT_FALSE(data::SELDICTSCAN(140));
   EXPECT_FALSE(STARTER(4, "", ""));
   EXPECT_EQ(USER_IDENT(), "JAN");
   EXPECT_EQ(USER_SYSTEM(), 4);

@@ -328,6 +328,37 @@ TEST_F(Entry, AnsweringNoKeepsTheMenuAndTheLaterPartsSayTheyAreMissing) {
   EXPECT_FALSE(loggedIn());
 }
 
+// The entries of parts that come later call them by name, so that each works the
+// day its part is in: the run over packages with the operation of its part, the
+// report generator on the trial data.
+TEST_F(Entry, EntriesOfLaterPartsCallThemByName) {
+  std::vector<std::string> calls;
+  auto record = [&](const char* name) {
+    eval::registerFunction(name, [&calls, name](Args& a) {
+      std::string c = name;
+      for (std::size_t i = 0; i < a.size(); ++i) {
+        const Value& v = a[i];
+        c += " " + (v.isText() ? v.text() : v.isLogical() ? std::string(v.logical() ? ".T." : ".F.")
+                    : v.isNumber() ? std::to_string(int(v.number())) : v.isNil() ? std::string("NIL")
+                                                                            : std::string("?"));
+        // The operation handed over is run once, as the run over packages would.
+        if (v.isBlock()) eval::evalValue(v, Args{});
+      }
+      calls.push_back(c);
+      return Value(0);
+    });
+  };
+  const char* names[] = {"KSPACZDIR", "JAKAPACZKA", "FKPR_DOP", "FKPR_KAS", "PROBNE_KS", "FKGRA"};
+  for (const char* n : names) record(n);
+  // Documents: 6 and 8; trial posting (7): 2, 3 and 5; then back and the end of work.
+  keys("16" "8" "72" "3" "5" "00" "0{Enter}");
+  EXPECT_EQ(startup::MENUAD(false, -1, 0, 0), 1);
+  for (const char* n : names) eval::registerFunction(n, nullptr);
+  EXPECT_EQ(calls, (std::vector<std::string>{"FKPR_DOP pk", "KSPACZDIR ?", "FKPR_KAS pk", "JAKAPACZKA ? .T.",
+                                             "PROBNE_KS NIL .F.", "JAKAPACZKA ? .F.", "PROBNE_KS NIL .F.",
+                                             "KSPACZDIR ?", "FKGRA .F. 6 20 22 .T."}));
+}
+
 TEST_F(Entry, KeysThatLeadNowhereLeaveTheMenuWaiting) {
   ui::SETKBUFFER("KEYB=ZQ9");
   keys("");
