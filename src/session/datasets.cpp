@@ -368,6 +368,7 @@ std::string moduleSettingsFile() { return (settingsCode() + "MEM").substr(0, 8) 
 
 bool SETDRVRGET(const std::string& cls, bool autoReuse, bool extra, const BranchFilter& branchOk,
                 const SetFilter& setOk) {
+  ZUX_PROCEDURE("SETDRVRGET");
   return takeChoice(cls, autoReuse, extra, branchOk, setOk);
 }
 

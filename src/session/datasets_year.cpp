@@ -85,6 +85,7 @@ bool WEZ_MEM() {
 }
 
 bool WYB_MEM() {
+  ZUX_PROCEDURE("WYB_MEM");
   std::string file = settingsFileIn(SETDRVRPATH("00_FIN"));
   std::string mm = data::memmm();
   if (mm.size() == 4) {
@@ -117,6 +118,7 @@ std::vector<std::string> yearsOffered(const std::string& current, const std::str
 }
 
 bool WYBROK() {
+  ZUX_PROCEDURE("WYBROK");
   std::string current = data::fkmc();
   std::vector<std::string> tt = yearsOffered(current, SETDRVRPATH("09_FIN"));
   std::vector<std::string> labels = yearLabels(tt);

@@ -202,6 +202,7 @@ int SYSCHOOSE(std::optional<int> current, bool withAll) {
 
 // ---------------------------------------------------------------------------
 Value H_GETBOXED(const std::string& title, const Value&, const std::string& help, std::optional<int> maxLength) {
+  ZUX_PROCEDURE("H_GETBOXED");
   int maxLen = maxLength && *maxLength > 0 ? *maxLength : 11;
   int width = std::max(maxLen, static_cast<int>(title.size())) + 2;
   width = std::min(width, con::desktopCols());
@@ -313,6 +314,7 @@ bool WRITEPASSWD(const std::string& password, std::optional<std::string> number)
 }
 
 void TAVOPARSPW() {
+  ZUX_PROCEDURE("TAVOPARSPW");
   bool admin = currentUser().ident == "ADMIN";
   if (admin) {
     int r = data::alert("Rodzaj ustawień do zmiany"_cp, {"Hasła użytkowników"_cp, "Hasło Admina"_cp});
@@ -487,6 +489,7 @@ Login takeUser(xbase::Area& a, uint32_t rec, double passwordValue, const UserRec
 
 bool H_CHECK(bool skipRights, std::optional<bool> count, std::optional<int> system, std::optional<std::string> ident,
              std::optional<std::string> password) {
+  ZUX_PROCEDURE("H_CHECK");
   bool opened = false;
   xbase::Area* a = usersArea(&opened);
   if (!a) endProgram(kExitStartFailed);
@@ -540,6 +543,7 @@ bool H_CHECK(bool skipRights, std::optional<bool> count, std::optional<int> syst
 }
 
 bool USTHASLO() {
+  ZUX_PROCEDURE("USTHASLO");
   UserRecord u = currentUser();
   bool opened = false;
   xbase::Area* a = usersArea(&opened);
@@ -600,6 +604,7 @@ bool USTHASLO() {
 }
 
 void HASLO0() {
+  ZUX_PROCEDURE("HASLO0");
   const UserRecord u = currentUser();
   if (u.kind != 6 || u.ident.empty()) return;
   if (isEmptyPassword(u.check, u.number)) {
@@ -620,6 +625,7 @@ void HASLO0() {
 }
 
 Value AKTUZ(bool quiet) {
+  ZUX_PROCEDURE("AKTUZ");
   std::vector<std::pair<int, Value>> savedKeys;
   for (int k = -100; k <= 430; ++k)
     if (con::hasKey(k)) savedKeys.emplace_back(k, con::setKey(k, Value()));

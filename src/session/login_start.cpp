@@ -303,6 +303,7 @@ bool userFromLauncher(xbase::Area& a, int system) {
 }  // namespace
 
 bool UZYTKOWNIK(bool forced, int system, const std::string& mode) {
+  ZUX_PROCEDURE("UZYTKOWNIK");
   bool opened = false;
   xbase::Area* a = usersArea(&opened);
   if (!a) endProgram(kExitStartFailed);
@@ -369,6 +370,7 @@ bool UZYTKOWNIK(bool forced, int system, const std::string& mode) {
 }
 
 bool STARTER(int system, const std::string& modeIn, const std::string& keyword) {
+  ZUX_PROCEDURE("STARTER");
   std::string mode = modeIn;
   upper(mode);
   {

@@ -359,7 +359,7 @@ bool writeDefaultSettings(const std::string& folder, int year, int startMonth, s
 
 // ---------------------------------------------------------------------------
 void SAMBA(const std::string& modes) {
-  eval::ProcFrame frame("SAMBA");
+  ZUX_PROCEDURE("SAMBA");
   if (eval::varExists("S")) {
     ui::RAMA(Value(GCFGNSSS()), Value());
     return;
@@ -399,7 +399,7 @@ void SAMBA(const std::string& modes) {
 }
 
 bool UST3_ZEST() {
-  eval::ProcFrame frame("UST3_ZEST");
+  ZUX_PROCEDURE("UST3_ZEST");
   con::setKey(con::K_F1, Value());
   std::string code = GCFGNS();
   bool generator = code.rfind("PK", 0) == 0;
@@ -455,7 +455,7 @@ void MENSTART() {
 }
 
 bool SPRMEM() {
-  eval::ProcFrame frame("SPRMEM");
+  ZUX_PROCEDURE("SPRMEM");
   std::string file = data::SETARCH("00_FIN") + GCFGNS() + "MEM.mem";
   FKVARLOAD(file);
   normaliseSettings();

@@ -96,6 +96,7 @@ EntryMode entryMode(const Value& first, const Value& second) {
 }
 
 int FK(const Value& first, const Value& second) {
+  ZUX_PROCEDURE("FK");
   EntryMode e = entryMode(first, second);
   if (e.mode == "FKADM") FKADM(Value(), Value(), e.keyWord);
   if (e.mode == "FKWYDR") return runMode("FKWYDR", {Value(true), Value(), Value(), Value(), Value(), e.keyWord});
@@ -122,6 +123,7 @@ void declareEntryGlobals(bool install) {
 }
 
 void FKADM(const Value& install, const Value&, const Value& keyWord) {
+  ZUX_PROCEDURE("FKADM");
   std::string inst = text::asciiUpper(textOf(install));
   std::string key = text::asciiUpper(textOf(keyWord));
   bool installMode = inst == "/I";
@@ -156,6 +158,7 @@ void FKADM(const Value& install, const Value&, const Value& keyWord) {
 // End of work and the entries of the menus.
 
 bool KONIECPRACY() {
+  ZUX_PROCEDURE("KONIECPRACY");
   Value open = data::callByName("CHECKMTEWID").value_or(Value());
   if (open.isArray() && !open.array()->items.empty()) {
     std::vector<std::string> titles;
@@ -178,6 +181,7 @@ bool KONIECPRACY() {
 }
 
 bool WYB_ZEST() {
+  ZUX_PROCEDURE("WYB_ZEST");
   if (!session::SETDRVRGET("00_FIN")) return false;
   if (!data::LOAD_DL_X()) return false;
   data::PODZ_K();
@@ -187,6 +191,7 @@ bool WYB_ZEST() {
 }
 
 bool WYD_ZB() {
+  ZUX_PROCEDURE("WYD_ZB");
   const std::string tool = "\\RV\\BIN\\str.exe";
   std::optional<std::string> path = os::resolve(tool);
   if (!path || !os::exists(*path)) {
@@ -212,6 +217,7 @@ bool WYD_ZB() {
 }
 
 bool POPRAW_WZOR() {
+  ZUX_PROCEDURE("POPRAW_WZOR");
   data::Widths w = data::currentWidths();
   xbase::Structure s = data::fkwzorStructure(w);
   std::vector<Value> fields;
@@ -269,6 +275,7 @@ std::vector<std::string> infoLines() {
 }
 
 void INFOPROGRAMU() {
+  ZUX_PROCEDURE("INFOPROGRAMU");
   constexpr int kWidth = 35;
   std::vector<std::string> lines = infoLines();
   int bottom = con::maxRow() - 2;

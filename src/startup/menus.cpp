@@ -533,28 +533,89 @@ MenuDef prKosztMenu() {
 // ---------------------------------------------------------------------------
 // The menu functions.
 
-int MENUAD(bool i, int p, int r, int c) { return runMenu(i, p, r, c, &mainMenu); }
-int DOWODY(bool i, int p, int r, int c) { return runMenu(i, p, r, c, &dowodyMenu); }
-int MPRZEKS(bool i, int p, int r, int c) { return runMenu(i, p, r, c, &mprzeksMenu); }
-int PROBKSIE(bool i, int p, int r, int c) { return runMenu(i, p, r, c, &probksieMenu); }
-int ADMIN(bool i, int p, int r, int c) { return runMenu(i, p, r, c, &adminMenu); }
-int AD_OBSKOD(bool i, int p, int r, int c) { return runMenu(i, p, r, c, &adObskodMenu); }
-int AD_OPERZB(bool i, int p, int r, int c) { return runMenu(i, p, r, c, &adOperzbMenu); }
-int ADM_PS(bool i, int p, int r, int c) { return runMenu(i, p, r, c, &admPsMenu); }
-int PR_ZBMIES(bool i, int p, int r, int c) { return runMenu(i, p, r, c, &prZbmiesMenu); }
-int PR_ZBROK(bool i, int p, int r, int c) { return runMenu(i, p, r, c, &prZbrokMenu); }
-int PR_KSO(bool i, int p, int r, int c) { return runMenu(i, p, r, c, &prKsoMenu); }
-int PR_DOWODY(bool i, int p, int r, int c) { return runMenu(i, p, r, c, &prDowodyMenu); }
-int PR_DZIEN(bool i, int p, int r, int c) { return runMenu(i, p, r, c, &prDzienMenu); }
-int PRR_DOWODY(bool i, int p, int r, int c) { return runMenu(i, p, r, c, &prrDowodyMenu); }
-int PRR_DZIEN(bool i, int p, int r, int c) { return runMenu(i, p, r, c, &prrDzienMenu); }
-int PR_ROZOBR(bool i, int p, int r, int c) { return runMenu(i, p, r, c, &prRozobrMenu); }
-int PR_SYNT(bool i, int p, int r, int c) { return runMenu(i, p, r, c, &prSyntMenu); }
-int PR_REJDP(bool i, int p, int r, int c) { return runMenu(i, p, r, c, &prRejdpMenu); }
-int PR_REJDR(bool i, int p, int r, int c) { return runMenu(i, p, r, c, &prRejdrMenu); }
-int PR_KOSZT(bool i, int p, int r, int c) { return runMenu(i, p, r, c, &prKosztMenu); }
+int MENUAD(bool i, int p, int r, int c) {
+  ZUX_PROCEDURE("MENUAD");
+  return runMenu(i, p, r, c, &mainMenu);
+}
+int DOWODY(bool i, int p, int r, int c) {
+  ZUX_PROCEDURE("DOWODY");
+  return runMenu(i, p, r, c, &dowodyMenu);
+}
+int MPRZEKS(bool i, int p, int r, int c) {
+  ZUX_PROCEDURE("MPRZEKS");
+  return runMenu(i, p, r, c, &mprzeksMenu);
+}
+int PROBKSIE(bool i, int p, int r, int c) {
+  ZUX_PROCEDURE("PROBKSIE");
+  return runMenu(i, p, r, c, &probksieMenu);
+}
+int ADMIN(bool i, int p, int r, int c) {
+  ZUX_PROCEDURE("ADMIN");
+  return runMenu(i, p, r, c, &adminMenu);
+}
+int AD_OBSKOD(bool i, int p, int r, int c) {
+  ZUX_PROCEDURE("AD_OBSKOD");
+  return runMenu(i, p, r, c, &adObskodMenu);
+}
+int AD_OPERZB(bool i, int p, int r, int c) {
+  ZUX_PROCEDURE("AD_OPERZB");
+  return runMenu(i, p, r, c, &adOperzbMenu);
+}
+int ADM_PS(bool i, int p, int r, int c) {
+  ZUX_PROCEDURE("ADM_PS");
+  return runMenu(i, p, r, c, &admPsMenu);
+}
+int PR_ZBMIES(bool i, int p, int r, int c) {
+  ZUX_PROCEDURE("PR_ZBMIES");
+  return runMenu(i, p, r, c, &prZbmiesMenu);
+}
+int PR_ZBROK(bool i, int p, int r, int c) {
+  ZUX_PROCEDURE("PR_ZBROK");
+  return runMenu(i, p, r, c, &prZbrokMenu);
+}
+int PR_KSO(bool i, int p, int r, int c) {
+  ZUX_PROCEDURE("PR_KSO");
+  return runMenu(i, p, r, c, &prKsoMenu);
+}
+int PR_DOWODY(bool i, int p, int r, int c) {
+  ZUX_PROCEDURE("PR_DOWODY");
+  return runMenu(i, p, r, c, &prDowodyMenu);
+}
+int PR_DZIEN(bool i, int p, int r, int c) {
+  ZUX_PROCEDURE("PR_DZIEN");
+  return runMenu(i, p, r, c, &prDzienMenu);
+}
+int PRR_DOWODY(bool i, int p, int r, int c) {
+  ZUX_PROCEDURE("PRR_DOWODY");
+  return runMenu(i, p, r, c, &prrDowodyMenu);
+}
+int PRR_DZIEN(bool i, int p, int r, int c) {
+  ZUX_PROCEDURE("PRR_DZIEN");
+  return runMenu(i, p, r, c, &prrDzienMenu);
+}
+int PR_ROZOBR(bool i, int p, int r, int c) {
+  ZUX_PROCEDURE("PR_ROZOBR");
+  return runMenu(i, p, r, c, &prRozobrMenu);
+}
+int PR_SYNT(bool i, int p, int r, int c) {
+  ZUX_PROCEDURE("PR_SYNT");
+  return runMenu(i, p, r, c, &prSyntMenu);
+}
+int PR_REJDP(bool i, int p, int r, int c) {
+  ZUX_PROCEDURE("PR_REJDP");
+  return runMenu(i, p, r, c, &prRejdpMenu);
+}
+int PR_REJDR(bool i, int p, int r, int c) {
+  ZUX_PROCEDURE("PR_REJDR");
+  return runMenu(i, p, r, c, &prRejdrMenu);
+}
+int PR_KOSZT(bool i, int p, int r, int c) {
+  ZUX_PROCEDURE("PR_KOSZT");
+  return runMenu(i, p, r, c, &prKosztMenu);
+}
 
 int PRWY(bool i, int p, int r, int c) {
+  ZUX_PROCEDURE("PRWY");
   // The printouts of trial posting need the trial folder; its check reports why not.
   std::optional<Value> ready = data::callByName("PROBAEXIST", Args{Value(data::SETARCH("01_BA1") + "PROBA\\")});
   if (!ready) {

@@ -751,6 +751,7 @@ int alertBox(const AlertRequest& q) {
 int MYALERT(const Value& cText, const Value& xOptions, const Value& cCaptionLine, const Value& xDefault,
             Value& xSelection, const Value& xHelp, const Value& nRow, const Value& nCol, const Value& lKeep,
             const Value& lTrim, const Value& nAlign, const Value& lTitleBar, const Value& lOnTop) {
+  ZUX_PROCEDURE("MYALERT");
   AlertRequest q;
   q.text = cText.isText() ? cText.text() : std::string();
   q.options = xOptions;

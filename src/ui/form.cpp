@@ -1122,6 +1122,7 @@ int nextPosition(int pos, Get& g) {
 
 bool READMODAL(const std::vector<GetPtr>& aFields, int nRowOffset, int nColOffset, eval::BlockPtr bMouseClick,
                bool lCheckAll) {
+  ZUX_PROCEDURE("READMODAL");
   ReadState saved = std::move(gRead);
   gRead = ReadState{};
   for (const GetPtr& g : aFields)

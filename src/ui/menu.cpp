@@ -259,6 +259,7 @@ void draw(const Popup& p, int cur, bool open) {
 
 int VACHOICE(int nTop, int nLeft, const eval::Value& aItems, std::optional<int> nStart, const std::string& cTitle,
              const eval::Value& aHelp) {
+  ZUX_PROCEDURE("VACHOICE");
   Popup p = layOut(nTop, nLeft, aItems, cTitle, aHelp);
   if (p.items.empty()) return 0;
   int cur = startIndex(p.items, nStart);
@@ -291,6 +292,7 @@ void drawVachoice(int nTop, int nLeft, const eval::Value& aItems, std::optional<
 
 int HACHOICE(int nRow, int nCol, std::optional<int> nGap, const eval::Value& aItems, const eval::Value&,
              std::optional<int> nStart, const eval::Value& aHelp, const eval::Value& aArea) {
+  ZUX_PROCEDURE("HACHOICE");
   int area[4] = {0, 0, 0, 0};
   bool withArea = aArea.isArray() && aArea.array()->items.size() >= 4;
   if (withArea)

@@ -225,6 +225,19 @@ TEST_F(Zux, TheLoginLogsNameTheModuleAndTheProcess) {
   EXPECT_TRUE(std::regex_search(started, std::regex("\\[ZUX\\*VOREVOR\\]\r?\n[0-9]+-[0-9.]+ [0-9:]+=ADMIN"))) << started;
 }
 
+// Alt+F6 in the main menu shows the real callers of the key, innermost first;
+// Alt+F5 the process's memory in figures that fit the row.
+TEST_F(Zux, TheDiagnosticBoxesShowThisProcess) {
+  ASSERT_FALSE(startUpMissing()) << errors();
+  EXPECT_EQ(run("ADMIN{Enter}{Alt+F6}"), 0) << errors();
+  EXPECT_TRUE(std::regex_search(dump(), std::regex("VACHOICE +: +[0-9]+[^\n]*\n[^\n]*MENUAD +: +[0-9]+[^\n]*\n"
+                                                   "[^\n]*FKADM +: +[0-9]+[^\n]*\n[^\n]*FK +: +[0-9]+")))
+      << dump();
+  EXPECT_EQ(run("ADMIN{Enter}{Alt+F5}"), 0) << errors();
+  EXPECT_TRUE(std::regex_search(dump(), std::regex("Ogólnie [0-9]+ [KMG]B   Najw. blok [0-9]+ [KMGT]B   DOS=")))
+      << dump();
+}
+
 TEST_F(Zux, AUserOfTheLowestLevelSeesTheReducedMenus) {
   ASSERT_FALSE(startUpMissing()) << errors();
   // Users of level 5 and without access (6) to the finance module.
