@@ -67,13 +67,21 @@ std::string lastIdFile() {
   return p ? *p : std::string("LAST_ID.CFG");
 }
 
+// The identifier of the last login: only its printable characters (a damaged
+// file, or a folder of that name, gives nothing to type over).
 std::string readLastId() {
-  std::ifstream in(lastIdFile(), std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  std::string s = ss.str();
-  while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
-  return trim(s);
+  std::string s;
+  std::error_code ec;
+  if (std::filesystem::is_regular_file(lastIdFile(), ec)) {
+    std::ifstream in(lastIdFile(), std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    s = ss.str();
+  }
+  std::string shown;
+  for (char c : s)
+    if (static_cast<unsigned char>(c) >= 32 && c != 127) shown += c;
+  return trim(shown);
 }
 
 void writeLastId(const std::string& ident) {

@@ -49,7 +49,11 @@ bool checkPolicy(const std::string& password, const std::string& number);
 bool checkValidity(double value, const std::string& number);
 bool writeHistory(double value, const std::string& number, eval::Date date);
 
-// Registry mark and logs.
+// Registry mark and logs. The running module's sign of life in the users table
+// (taken once, at the login), and the logged-in marks of modules whose process
+// has ended, forgotten.
+void takeAliveSign(const std::string& usersTable);
+void forgetEndedMarks();
 std::string launcherKey();
 bool launcherLive();
 void setLauncherLive(bool live);

@@ -18,6 +18,7 @@
 #include "platform/eval/eval.hpp"
 #include "platform/eval/format.hpp"
 #include "platform/eval/text.hpp"
+#include "platform/os/alive.hpp"
 #include "platform/os/paths.hpp"
 #include "platform/os/registry.hpp"
 #include "session/globals.hpp"
@@ -97,9 +98,47 @@ bool REGADDUSER(const std::string& text) { return os::registry::write(usersKey()
 
 std::string REGREADUSER() { return os::registry::read(usersKey(), "DATA").value_or(""); }
 
+namespace {
+
+// The byte a running module holds in the users table (beyond the table engine's
+// record, file and open locks): what it left behind (its logged-in mark, its
+// entry of the running modules) is forgotten once its process has ended.
+constexpr uint64_t kAliveBase = 3000000000ULL;
+// Per process: taken once, at the login.
+os::AliveSign gAlive;
+
+// The value beside a mark that names its process.
+std::string pidName(const std::string& mark) { return mark + "-PID"; }
+
+bool keyEmpty(const std::string& key) {
+  return os::registry::valueNames(key).empty() && os::registry::subKeys(key).empty();
+}
+
+}  // namespace
+
+void login_detail::takeAliveSign(const std::string& usersTable) {
+  if (!gAlive.held()) gAlive.take(usersTable, kAliveBase);
+}
+
+void login_detail::forgetEndedMarks() {
+  if (!gAlive.held()) return;  // cannot tell who runs
+  for (const std::string& ident : os::registry::subKeys(usersKey())) {
+    std::string key = usersKey() + "\\" + ident;
+    for (const std::string& name : os::registry::valueNames(key)) {
+      if (name.size() <= 4 || name.compare(name.size() - 4, 4, "-PID") != 0) continue;
+      long pid = std::atol(os::registry::read(key, name).value_or("0").c_str());
+      if (gAlive.alive(pid)) continue;
+      os::registry::removeValue(key, name.substr(0, name.size() - 4));
+      os::registry::removeValue(key, name);
+    }
+    if (keyEmpty(key)) os::registry::removeKey(key);
+  }
+}
+
 bool REGADDLOGGEDUSER(const std::string& ident, int system) {
   std::string t = loggedTimeText();
-  return os::registry::write(usersKey() + "\\" + trim(ident), std::to_string(system) + "-" + t, t);
+  std::string key = usersKey() + "\\" + trim(ident), mark = std::to_string(system) + "-" + t;
+  return os::registry::write(key, mark, t) && os::registry::write(key, pidName(mark), std::to_string(::getpid()));
 }
 
 bool ISUSERLOGGED(const std::string& ident) {
@@ -107,17 +146,12 @@ bool ISUSERLOGGED(const std::string& ident) {
   return !os::registry::valueNames(usersKey() + "\\" + trim(ident)).empty();
 }
 
-namespace {
-bool keyEmpty(const std::string& key) {
-  return os::registry::valueNames(key).empty() && os::registry::subKeys(key).empty();
-}
-}  // namespace
-
 bool REGCLEARLOGGEDUSER(const eval::Value& ident, const eval::Value& system) {
   if (!system.isNumber() || !ident.isText() || trim(ident.text()).empty()) return false;
   std::string userKey = usersKey() + "\\" + trim(ident.text());
   std::string name = std::to_string(static_cast<int>(system.number())) + "-" + loggedTimeText();
   bool ok = true;
+  os::registry::removeValue(userKey, pidName(name));
   if (os::registry::read(userKey, name)) {
     if (!os::registry::removeValue(userKey, name)) {
       data::alert("Wystąpił błąd podczas usuwania informacji o zalogowanym użytkowniku;Nie udało się usunąć zapisu o użytkowniku."_cp);
@@ -152,6 +186,13 @@ bool STARTREJMOD() {
   std::string pid = std::to_string(::getpid());
   bool ok = true;
   if (auto ini = TExtIniFile::New(installPath("\\RV\\INSTAL\\RejStart.ini"))) {
+    // The entries of modules whose process has ended (killed, crashed) go.
+    if (gAlive.held())
+      for (const std::string& section : ini->ReadSections()) {
+        for (const std::string& key : ini->ReadSection(section))
+          if (!gAlive.alive(std::atol(key.c_str()))) ini->DeleteKey(section, key);
+        if (ini->ReadSection(section).empty()) ini->EraseSection(section);
+      }
     ini->WriteString(exeName() + "*" + moduleName(), pid + "-" + stamp, ident);
     ok = ini->UpdateFile() && ok;
   } else {
@@ -307,6 +348,8 @@ bool UZYTKOWNIK(bool forced, int system, const std::string& mode) {
   bool opened = false;
   xbase::Area* a = usersArea(&opened);
   if (!a) endProgram(kExitStartFailed);
+  takeAliveSign(a->path());
+  forgetEndedMarks();
   USER_SYSTEM(system);
   bool ok = false;
   if (!forced && launcherLive() && !REGREADUSER().empty()) {

@@ -23,6 +23,7 @@
 #include "platform/console/console.hpp"
 #include "platform/eval/text.hpp"
 #include "platform/os/paths.hpp"
+#include "platform/os/registry.hpp"
 #include "platform/xbase/area.hpp"
 #include "session/program.hpp"
 #include "support/temp_dir.hpp"
@@ -223,6 +224,23 @@ TEST_F(Zux, TheLoginLogsNameTheModuleAndTheProcess) {
       << logs;
   std::string started = readFile(root_.path() / "RV" / "INSTAL" / "RejStart.ini");
   EXPECT_TRUE(std::regex_search(started, std::regex("\\[ZUX\\*VOREVOR\\]\r?\n[0-9]+-[0-9.]+ [0-9:]+=ADMIN"))) << started;
+
+  // Processes that ended without the end of work (here: twice, left in the main
+  // menu) leave their entry of the running modules and their logged-in mark
+  // behind; the next login forgets them, so that only the running one stays.
+  auto count = [](const std::string& text, const std::string& what) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(run("ADMIN{Enter}"), 0) << errors();
+  EXPECT_EQ(run("ADMIN{Enter}"), 0) << errors();
+  started = readFile(root_.path() / "RV" / "INSTAL" / "RejStart.ini");
+  EXPECT_EQ(count(started, "=ADMIN"), 1u) << started;
+  zux::os::registry::setRoot((root_.path() / "registry").string());
+  std::vector<std::string> marks = zux::os::registry::valueNames("HKCU\\Software\\WINTAVO\\SHELL\\USERS\\ADMIN");
+  zux::os::registry::setRoot("");
+  EXPECT_EQ(marks.size(), 2u);  // the mark of the last process and its process number
 }
 
 // Alt+F6 in the main menu shows the real callers of the key, innermost first;
@@ -236,6 +254,20 @@ TEST_F(Zux, TheDiagnosticBoxesShowThisProcess) {
   EXPECT_EQ(run("ADMIN{Enter}{Alt+F5}"), 0) << errors();
   EXPECT_TRUE(std::regex_search(dump(), std::regex("Ogólnie [0-9]+ [KMG]B   Najw. blok [0-9]+ [KMGT]B   DOS=")))
       << dump();
+}
+
+// The small files of the current folder, damaged: a folder where the last
+// data-set choice should be is unreadable like a corrupt file; the identifier
+// of the last login gives only its printable characters.
+TEST_F(Zux, DamagedFilesOfTheWorkingFolderAreReadAsWellAsTheyCanBe) {
+  ASSERT_FALSE(startUpMissing()) << errors();
+  fs::remove(work_ / "LAST_004.CFG");
+  fs::create_directory(work_ / "LAST_004.CFG");
+  std::ofstream(work_ / "LAST_ID.CFG", std::ios::binary | std::ios::trunc) << "\x01" "AD\x1b" "MIN\x07\r\n";
+  EXPECT_EQ(run("{Enter}"), 0) << errors();
+  EXPECT_EQ(errors(), "");
+  EXPECT_TRUE(shows("Administrator ( 0)")) << dump();
+  for (const std::string& row : mainRows()) EXPECT_TRUE(shows(row)) << utf8(row) << "\n" << dump();
 }
 
 TEST_F(Zux, AUserOfTheLowestLevelSeesTheReducedMenus) {
