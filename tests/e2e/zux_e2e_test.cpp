@@ -252,7 +252,7 @@ TEST_F(Zux, TheDiagnosticBoxesShowThisProcess) {
                                                    "[^\n]*FKADM +: +[0-9]+[^\n]*\n[^\n]*FK +: +[0-9]+")))
       << dump();
   EXPECT_EQ(run("ADMIN{Enter}{Alt+F5}"), 0) << errors();
-  EXPECT_TRUE(std::regex_search(dump(), std::regex("Ogólnie [0-9]+ [KMG]B   Najw. blok [0-9]+ [KMGT]B   DOS=")))
+  EXPECT_TRUE(std::regex_search(dump(), std::regex(utf8("Ogólnie"_cp) + " [0-9]+ [KMG]B   Najw. blok [0-9]+ [KMGT]B   DOS=")))
       << dump();
 }
 

@@ -545,6 +545,34 @@ struct Call : Node {
   }
 };
 
+// A message sent to an object: obj:NAME or obj:NAME(arguments).
+struct Send : Node {
+  NodeP target;
+  std::string message;
+  std::vector<Arg> args;
+  Value eval(Ctx& c) const override {
+    Value obj = target->eval(c);
+    if (!obj.isObject()) raise(EG_NOMETHOD, "Wiadomość do wartości, która nie jest obiektem"_cp, message);
+    Args a;
+    std::vector<ArrayPtr> keep;
+    for (const Arg& arg : args) {
+      if (!arg.node) {
+        a.push(Value());
+      } else if (arg.byRef) {
+        Value* p = arg.node->ref(c, keep);
+        if (p) a.pushRef(p);
+        else a.push(arg.node->eval(c));
+      } else {
+        a.push(arg.node->eval(c));
+      }
+    }
+    Value result;
+    if (!obj.object()->send(message, a, result))
+      raise(EG_NOMETHOD, "Nieznana metoda"_cp, obj.object()->className() + ":" + message);
+    return result;
+  }
+};
+
 // A code block compiled from text.
 struct CompiledBlock : Block {
   std::shared_ptr<const Node> body;
@@ -975,6 +1003,17 @@ class Parser {
           next();
         }
         expect("]");
+      } else if (isPunct(":")) {
+        std::size_t at = tok_.pos;
+        if (restricted()) fail(at, "wysłanie wiadomości do obiektu jest tu niedozwolone"_cp);
+        next();
+        if (tok_.kind != T::Name) fail(tok_.pos, "oczekiwano nazwy wiadomości"_cp);
+        auto n = make<Send>(at);
+        n->target = x;
+        n->message = tok_.text;
+        next();
+        if (isPunct("(")) n->args = arguments();
+        x = n;
       } else if (isPunct("++") || isPunct("--")) {
         if (restricted()) fail(tok_.pos, "przypisanie jest tu niedozwolone"_cp);
         if (!x->assignable()) fail(tok_.pos, "tej wartości nie można przypisać"_cp);
@@ -1146,6 +1185,29 @@ class Parser {
   }
 
   NodeP call(const std::string& name, std::size_t pos) {
+    std::vector<Arg> args = arguments();
+    if (name == "IIF" || name == "IF") {
+      if (args.size() != 3 || !args[0].node) fail(pos, "IIF wymaga trzech argumentów"_cp);
+      auto n = make<Iif>(pos);
+      n->cond = args[0].node;
+      n->yes = args[1].node;
+      n->no = args[2].node;
+      return n;
+    }
+    auto c = make<Call>(pos);
+    c->name = name;
+    detail::FnEntry* e = detail::findFunction(name);
+    if (restricted()) {
+      if (!e || !(e->flags.load(std::memory_order_relaxed) & FnPure))
+        fail(pos, "funkcja "_cp + name + " jest tu niedozwolona");
+    }
+    c->entry.store(e, std::memory_order_relaxed);
+    c->args = std::move(args);
+    return c;
+  }
+
+  // The arguments of a call or a message, from its "(" to its ")".
+  std::vector<Arg> arguments() {
     next();  // '('
     std::vector<Arg> args;
     if (!isPunct(")")) {
@@ -1169,24 +1231,7 @@ class Parser {
       }
     }
     expect(")");
-    if (name == "IIF" || name == "IF") {
-      if (args.size() != 3 || !args[0].node) fail(pos, "IIF wymaga trzech argumentów"_cp);
-      auto n = make<Iif>(pos);
-      n->cond = args[0].node;
-      n->yes = args[1].node;
-      n->no = args[2].node;
-      return n;
-    }
-    auto c = make<Call>(pos);
-    c->name = name;
-    detail::FnEntry* e = detail::findFunction(name);
-    if (restricted()) {
-      if (!e || !(e->flags.load(std::memory_order_relaxed) & FnPure))
-        fail(pos, "funkcja "_cp + name + " jest tu niedozwolona");
-    }
-    c->entry.store(e, std::memory_order_relaxed);
-    c->args = std::move(args);
-    return c;
+    return args;
   }
 };
 

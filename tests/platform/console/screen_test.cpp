@@ -282,7 +282,7 @@ TEST_F(Headless, ResizeKeepsTheScreenSane) {
   pushKey('k');
   EXPECT_EQ(inkey(), 'k');
   EXPECT_EQ(inkey(), 0);  // the resize event itself is not a key
-  EXPECT_EQ(maxRow(), 24);
+  EXPECT_EQ(maxRow(), 23);  // the screen keeps 80 columns and 24 rows at least
   EXPECT_EQ(shownRowUtf8(0), "top line  ");
   dev->resize(60, 100);
   inkey();
