@@ -403,11 +403,12 @@ class ZuxInTmux : public Zux {
   std::string paneState() { return capture(tmux() + " list-panes -t 0 -F '#{pane_dead} #{pane_dead_status} #{alternate_on}'"); }
   // Starts zux in a new tmux session: the pane's process is zux itself, or, with
   // `keepStatus`, a shell that writes zux's exit status to status.txt after it.
-  void start(const std::string& words, bool keepStatus = false) {
-    std::string run = "env TERM=screen ZUX_CONSOLE=terminal ZUX_ESC_DELAY=50 ZUX_ROOT='" + root_.str() + "' '" + zux_ +
-                      "' " + words;
-    std::string cmd = tmux() + " -f /dev/null new-session -d -x 100 -y 30 \"cd '" + work_.string() + "' && " +
-                      (keepStatus ? run + "; echo $? >status.txt" : "exec " + run) + "\"";
+  void start(const std::string& words, bool keepStatus = false, const std::string& term = "screen",
+             int cols = 100, int rows = 30) {
+    std::string run = "env TERM=" + term + " ZUX_ESC_DELAY=50 ZUX_ROOT='" + root_.str() + "' '" + zux_ + "' " + words;
+    std::string cmd = tmux() + " -f /dev/null new-session -d -x " + std::to_string(cols) + " -y " +
+                      std::to_string(rows) + " \"cd '" + work_.string() + "' && " +
+                      (keepStatus ? run + "; echo \\$? >status.txt" : "exec " + run) + "\"";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
     std::system((tmux() + " set-option -t 0 remain-on-exit on >/dev/null 2>&1").c_str());
   }
@@ -585,6 +586,28 @@ TEST_F(ZuxInTmux, ANewSizeDrawsTheWholeScreenAgain) {
     EXPECT_NE(pane().find(utf8("0 Zakończenie pracy modułu"_cp)), std::string::npos) << pane();
     EXPECT_NE(pane().find(utf8("I Informacja o module"_cp)), std::string::npos) << pane();
     EXPECT_NE(pane().find(utf8("Poziom uprawnień: 0"_cp)), std::string::npos) << pane();
+  }
+}
+
+// A terminal the screens cannot use is told so before the login, and the program
+// ends with the status of a failed start-up: one without cursor addressing, one
+// smaller than 80 columns by 24 rows.
+TEST_F(ZuxInTmux, AnUnusableTerminalIsToldBeforeTheLogin) {
+  ASSERT_FALSE(startUpMissing()) << errors();
+  struct Case {
+    const char* term;
+    int cols, rows;
+    const char* message;
+  } cases[] = {{"dumb", 100, 30, "adresowaniem kursora"}, {"screen", 70, 20, "terminal ma 70x20"},
+               {"screen", 80, 23, "terminal ma 80x23"}};
+  for (const Case& c : cases) {
+    fs::remove(work_ / "status.txt");
+    start("", true, c.term, c.cols, c.rows);
+    EXPECT_TRUE(waitFor(c.message)) << c.term << "\n" << pane();
+    waitForEnd(true);
+    EXPECT_EQ(readFile(work_ / "status.txt"), "1\n") << c.term << " " << c.cols << "x" << c.rows;
+    EXPECT_EQ(pane().find("Podaj identyfikator"), std::string::npos) << pane();
+    std::system((tmux() + " kill-server >/dev/null 2>&1").c_str());
   }
 }
 
