@@ -13,11 +13,11 @@
 #include <exception>
 #include <string>
 
-#include "data/trace.hpp"
 #include "platform/console/console.hpp"
 #include "platform/eval/error.hpp"
 #include "platform/eval/text.hpp"
-#include "session/program.hpp"
+#include "session/errorsys.hpp"
+#include "session/finish.hpp"
 #include "startup/entry.hpp"
 #include "startup/setup.hpp"
 
@@ -66,12 +66,6 @@ void installSignalHandlers() {
   });
 }
 
-void closeAndReport(const std::string& cp852) {
-  console::closeConsole();
-  gTerminalInUse = 0;
-  std::string text = text::toUtf8("zux: nieoczekiwany błąd programu: "_cp + cp852);
-  std::fprintf(stderr, "%s\n", text.c_str());
-}
 
 }  // namespace
 
@@ -102,14 +96,10 @@ int main(int argc, char** argv) {
     startup::setUp();
     eval::Value first = argc > 1 ? eval::Value(text::fromUtf8(argv[1])) : eval::Value();
     eval::Value second = argc > 2 ? eval::Value(text::fromUtf8(argv[2])) : eval::Value();
-    int status = startup::FK(first, second);
-    data::TRACEWRITE();
-    console::closeConsole();
-    return status;
+    session::finishProgram(startup::FK(first, second));
   } catch (const eval::RuntimeError& e) {
-    closeAndReport(e.what());
+    session::fatalError(e.error());
   } catch (const std::exception& e) {
-    closeAndReport(e.what());
+    session::fatalError(session::errorOfException(e));
   }
-  return session::kExitRuntimeError;
 }

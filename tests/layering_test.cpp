@@ -40,6 +40,8 @@ struct Rule {
 const std::vector<Rule> kRules = {
     {"", Kind::Program},
     {"startup", Kind::Subsystem},
+    {"registers", Kind::Subsystem},
+    {"output", Kind::Subsystem},
     {"session", Kind::Subsystem},
     {"ui", Kind::Subsystem},
     {"data", Kind::Subsystem},

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "data/areas.hpp"
+#include "data/audit.hpp"
 #include "data/catalogue.hpp"
 #include "data/functions.hpp"
 #include "data/locks.hpp"
@@ -145,6 +146,20 @@ DemoResult createDemoInstallation(int year) {
   std::string error;
   if (!storeDemoUser("0", "ADMIN", "Administrator", std::string(20, '0'), &error)) {
     r.message = error;
+    return r;
+  }
+
+  // The error log and the change audit trail, which the program only writes to
+  // when the installation keeps them.
+  if (!data::TAVOOPEN(13, {}, "AP")) {
+    r.message = "Nie można utworzyć ERRORLOG.DBF w "_cp + os::root();
+    return r;
+  }
+  data::TAVOCLOSE(13);
+  try {
+    xbase::Workspace::create(local(std::string(kInstall) + data::kAuditTable), data::auditTableStructure());
+  } catch (const eval::RuntimeError& e) {
+    r.message = "Nie można utworzyć REJZMIA.dbf: "_cp + e.what();
     return r;
   }
 

@@ -1,9 +1,9 @@
 #pragma once
 // The demo installation: what the suite's administration module would have set
 // up on a data drive, built with the program's own table code under the root
-// folder (ZUX_ROOT): the users table with the administrator, one firm with one
-// data set for a year and its folders, the width template and the module
-// settings of that year.
+// folder (ZUX_ROOT): the users table with the administrator, the error log and
+// the change audit trail, one firm with one data set for a year and its
+// folders, the width template and the module settings of that year.
 #include <string>
 
 namespace zux::tools {

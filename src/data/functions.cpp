@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "data/areas.hpp"
+#include "data/audit.hpp"
 #include "data/catalogue.hpp"
 #include "data/creation.hpp"
 #include "data/locks.hpp"
@@ -278,6 +279,7 @@ constexpr eval::FnRow kDataFunctions[] = {
 
 void registerDataFunctions() {
   registerAreaFunctions();
+  registerAuditFunctions();
   registerLockFunctions();
   registerOpenerFunctions();
   eval::registerFunctions(kDataFunctions);

@@ -20,6 +20,7 @@
 #include "data/frontend.hpp"
 #include "data/globals.hpp"
 #include "data/locks.hpp"
+#include "data/utils.hpp"
 #include "data/open.hpp"
 #include "platform/eval/eval.hpp"
 #include "platform/eval/text.hpp"
@@ -230,21 +231,9 @@ std::string osUserName() {
   return text::asciiUpper(name);
 }
 
-std::string nowText() {
-  std::time_t t = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", tm.tm_hour, tm.tm_min, tm.tm_sec);
-  return buf;
-}
+std::string nowText() { return clockNow().time; }
 
-eval::Date today() {
-  std::time_t t = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  return eval::makeDate(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
-}
+eval::Date today() { return clockNow().date; }
 
 // Per thread: the text of an open wait's conflict is shown once per wait, not on
 // every attempt of the countdown, and each thread waits for itself.
@@ -299,7 +288,8 @@ class LogDriver : public xbase::Driver {
     }
     Driver::open(a, path, o);
     tOpenConflictShown.clear();
-    if (active(a) && !a.shared() && !a.readOnly()) BSETLOCKS(false, a.number(), registryPath(a.path()), std::nullopt);
+    // An open the error handler failed quietly leaves the area empty.
+    if (active(a) && a.used() && !a.shared() && !a.readOnly()) BSETLOCKS(false, a.number(), registryPath(a.path()), std::nullopt);
   }
 
   void close(Area& a) override {

@@ -67,6 +67,8 @@ void setBlad() {
 }
 double waitBudget() { return globals::number("PRNTF").value_or(5.0); }
 
+}  // namespace
+
 // ---------------------------------------------------------------------------
 // Texts of failures.
 std::string osText(int code) {
@@ -88,6 +90,8 @@ std::string osText(int code) {
     default: return "błąd systemu"_cp;
   }
 }
+
+namespace {
 
 // ---------------------------------------------------------------------------
 // The bottom row, kept across an opening, and the key wait.
@@ -203,6 +207,69 @@ void progress(const std::string& what, long done, long total) {
   status(what + " " + std::to_string(pct) + "%");
 }
 
+std::string withoutExt(const std::string& path) {
+  auto dot = path.find_last_of('.');
+  auto slash = path.find_last_of('/');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return path;
+  return path.substr(0, dot);
+}
+
+std::string realPath(const std::string& text) {
+  auto p = os::resolve(text);
+  if (!p) eval::raise(makeError(eval::EG_OPEN, "Niedozwolona ścieżka zbioru"_cp, text, 0));
+  return *p;
+}
+
+// ---------------------------------------------------------------------------
+// One opening.
+
+void useTable(Opening& o, Share share) {
+  double budget = waitBudget();
+  for (;;) {
+    o.ws.select(o.area);
+    try {
+      xbase::UseOptions u;
+      u.alias = o.alias;
+      u.share = share;
+      o.ws.use(o.real, u);
+      if (o.ws.used(o.area)) return;
+      // The error handler failed the open quietly (NETERR): the table is held
+      // by another program, waited for as below.
+      if (!xbase::netErr()) failStep("", nullptr);
+      auto held = makeError(eval::EG_OPEN, "Zbiór używany przez inny program lub obszar"_cp, o.real,
+                            eval::kOsSharingViolation);
+      held->canRetry = held->canDefault = true;
+      throw eval::RuntimeError(held);
+    } catch (const eval::RuntimeError& e) {
+      const auto& err = e.error();
+      o.ws.close(o.area);
+      bool sharing = err && err->osCode == eval::kOsSharingViolation && err->canDefault;
+      if (!sharing) failStep("", err);
+      status("Proszę czekać na dostęp do zbioru "_cp + o.name + " ... (" + budgetText(budget) +
+             " s., ESC-rezygnacja)");
+      if (waitKey(0.5) == console::K_ESC) failStep("", err);
+      budget -= 0.5;
+      if (budget < 0) failStep("", err);
+    }
+  }
+}
+
+Area& areaOf(Opening& o) { return o.ws.area(o.area); }
+
+bool takeExclusive(Opening& o) {
+  if (!areaOf(o).shared()) return false;
+  o.ws.close(o.area);
+  useTable(o, Share::Exclusive);
+  return true;
+}
+
+void reopenAsAsked(Opening& o) {
+  o.ws.close(o.area);
+  useTable(o, o.share);
+}
+
+}  // namespace opening
+
 // ---------------------------------------------------------------------------
 // Temporary files.
 
@@ -238,61 +305,6 @@ void removeTempFiles(const std::string& base) {
   for (const auto& n : names) ::unlink((dir + n).c_str());
 }
 
-std::string withoutExt(const std::string& path) {
-  auto dot = path.find_last_of('.');
-  auto slash = path.find_last_of('/');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return path;
-  return path.substr(0, dot);
-}
-
-std::string realPath(const std::string& text) {
-  auto p = os::resolve(text);
-  if (!p) eval::raise(makeError(eval::EG_OPEN, "Niedozwolona ścieżka zbioru"_cp, text, 0));
-  return *p;
-}
-
-// ---------------------------------------------------------------------------
-// One opening.
-
-void useTable(Opening& o, Share share) {
-  double budget = waitBudget();
-  for (;;) {
-    o.ws.select(o.area);
-    try {
-      xbase::UseOptions u;
-      u.alias = o.alias;
-      u.share = share;
-      o.ws.use(o.real, u);
-      return;
-    } catch (const eval::RuntimeError& e) {
-      const auto& err = e.error();
-      o.ws.close(o.area);
-      bool sharing = err && err->osCode == eval::kOsSharingViolation && err->canDefault;
-      if (!sharing) failStep("", err);
-      status("Proszę czekać na dostęp do zbioru "_cp + o.name + " ... (" + budgetText(budget) +
-             " s., ESC-rezygnacja)");
-      if (waitKey(0.5) == console::K_ESC) failStep("", err);
-      budget -= 0.5;
-      if (budget < 0) failStep("", err);
-    }
-  }
-}
-
-Area& areaOf(Opening& o) { return o.ws.area(o.area); }
-
-bool takeExclusive(Opening& o) {
-  if (!areaOf(o).shared()) return false;
-  o.ws.close(o.area);
-  useTable(o, Share::Exclusive);
-  return true;
-}
-
-void reopenAsAsked(Opening& o) {
-  o.ws.close(o.area);
-  useTable(o, o.share);
-}
-
-}  // namespace opening
 
 namespace {
 

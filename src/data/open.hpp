@@ -113,6 +113,13 @@ bool RESTIND(const std::vector<std::string>& files);
 bool DELINDEX(std::string_view name);
 int LASTINDEX();
 
+// Temporary files: reserves a base name "$" + seconds since midnight in a folder
+// (ending in "/") by creating base + ext exclusively, so that two processes
+// never share one; *err is errno when the folder is not writable. The other
+// deletes every file of the folder named base + "." + anything.
+std::optional<std::string> reserveTemp(const std::string& dir, const std::string& ext, int* err);
+void removeTempFiles(const std::string& base);
+
 // How the waits for a table read a key: up to `seconds`, 0 when none came.
 // The console's by default; tests install their own.
 using KeyWaitFn = std::function<int(double seconds)>;
@@ -121,6 +128,9 @@ void setKeyWait(KeyWaitFn fn);
 // "Indeksowanie zbioru: ..."), besides the status line.
 using ProgressFn = std::function<void(const std::string& what, long done, long total)>;
 void setProgressHook(ProgressFn fn);
+
+// The reason of a failed file operation in words, for a system error code (errno).
+std::string osText(int code);
 
 // Registers the service's functions with the evaluator and binds the table
 // engine. Call once at start-up.

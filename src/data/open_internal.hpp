@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "data/catalogue.hpp"
+#include "data/open.hpp"
 #include "platform/eval/error.hpp"
 #include "platform/eval/text.hpp"
 #include "platform/xbase/area.hpp"
@@ -49,12 +50,7 @@ void progress(const std::string& what, long done, long total);
 // ---------------------------------------------------------------------------
 // Files.
 
-// Reserves a temporary base name "$" + seconds since midnight in a folder, by
-// creating base + ext exclusively (another process may pick the same second).
-// Returns the base; *err is errno when the folder is not writable.
-std::optional<std::string> reserveTemp(const std::string& dir, const std::string& ext, int* err);
-// Deletes every file of the folder named base + "." + anything.
-void removeTempFiles(const std::string& base);
+// reserveTemp and removeTempFiles: data/open.hpp (included here).
 std::string withoutExt(const std::string& path);
 // The real path of a folder or file text, or a failure naming the text.
 std::string realPath(const std::string& text);

@@ -1,5 +1,8 @@
 #include "data/utils.hpp"
 
+#include <cstdio>
+#include <ctime>
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -86,5 +89,14 @@ int probeFileHandles(int limit) {
 }
 
 std::string lockRegistryBaseDriver() { return "DBFNTX"; }
+
+ClockStamp clockNow() {
+  std::time_t t = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", tm.tm_hour, tm.tm_min, tm.tm_sec);
+  return {eval::makeDate(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday), buf};
+}
 
 }  // namespace zux::data

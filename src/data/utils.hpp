@@ -23,6 +23,13 @@ double BS2B(std::string_view text);
 // `epoch` is the session's: two-digit years below its last two digits are a century later.
 eval::Date dateFromText(std::string_view text, eval::Date fallback, eval::Date today, int epoch = 1940);
 
+// The clock now: today's date and the time as "hh:mm:ss".
+struct ClockStamp {
+  eval::Date date;
+  std::string time;
+};
+ClockStamp clockNow();
+
 // Variant switches: the alternative storage variant is not built into this program.
 bool GETMED();
 void SQLCRTINDEX();

@@ -24,6 +24,8 @@
 #include "session/globals.hpp"
 #include "session/login.hpp"
 #include "session/module.hpp"
+#include "session/printing.hpp"
+#include "session/program.hpp"
 #include "session/session.hpp"
 #include "session/settings.hpp"
 #include "ui/alert.hpp"
@@ -292,8 +294,7 @@ bool takeChoice(const std::string& cls, bool autoReuse, bool extra, BranchFilter
   }
   // The user's parameter values of this set, and the printers again.
   READVALPRMS(trim(USER_IDENT()), dataSet().d.set);
-  if (data::canCallByName("PRNGETCONFIG"))
-    eval::guarded([] { return data::callByName("PRNGETCONFIG").value_or(Value()); });
+  if (printing().loadPrinters) eval::guarded([] { return Value(printing().loadPrinters()); });
   return true;
 }
 
@@ -369,6 +370,11 @@ std::string moduleSettingsFile() { return (settingsCode() + "MEM").substr(0, 8) 
 bool SETDRVRGET(const std::string& cls, bool autoReuse, bool extra, const BranchFilter& branchOk,
                 const SetFilter& setOk) {
   ZUX_PROCEDURE("SETDRVRGET");
+  // The register windows work on the data set's tables until they are closed.
+  if (!program().openRegisterWindows().empty()) {
+    data::alert("Przed zmianą zestawu należy zamknąć wszystkie ewidencje"_cp);
+    return false;
+  }
   return takeChoice(cls, autoReuse, extra, branchOk, setOk);
 }
 

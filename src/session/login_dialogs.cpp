@@ -17,6 +17,7 @@
 #include "platform/os/paths.hpp"
 #include "platform/os/scope_guard.hpp"
 #include "session/login_internal.hpp"
+#include "session/finish.hpp"
 #include "session/session.hpp"
 #include "session/settings.hpp"
 #include "ui/alert.hpp"

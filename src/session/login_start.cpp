@@ -21,6 +21,7 @@
 #include "platform/os/alive.hpp"
 #include "platform/os/paths.hpp"
 #include "platform/os/registry.hpp"
+#include "session/finish.hpp"
 #include "session/globals.hpp"
 #include "session/iniFile.hpp"
 #include "session/launcher.hpp"

@@ -7,6 +7,7 @@
 #include "platform/console/console.hpp"
 #include "platform/eval/eval.hpp"
 #include "platform/eval/text.hpp"
+#include "session/finish.hpp"
 #include "session/globals.hpp"
 #include "session/program.hpp"
 #include "session/session.hpp"
@@ -164,6 +165,6 @@ void CHECKMENUPOS(int& row, int& col, const std::vector<std::string>& items) {
   fitMenu(row, col, items, con::maxRow(), con::maxCol());
 }
 
-void QUITPROGRAM() { endProgram(kExitEndOfWork); }
+void QUITPROGRAM() { session::finishProgram(0); }
 
 }  // namespace zux::session

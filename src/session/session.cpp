@@ -10,6 +10,7 @@
 #include <fstream>
 #include <mutex>
 
+#include "data/audit.hpp"
 #include "data/by_name.hpp"
 #include "data/creation.hpp"
 #include "data/frontend.hpp"
@@ -26,9 +27,11 @@
 #include "platform/os/scope_guard.hpp"
 #include "platform/xbase/area.hpp"
 #include "session/datasets_year.hpp"
+#include "session/finish.hpp"
 #include "session/launcher.hpp"
 #include "session/login.hpp"
 #include "session/module.hpp"
+#include "session/printing.hpp"
 #include "session/settings.hpp"
 #include "ui/colours.hpp"
 #include "ui/form.hpp"
@@ -81,9 +84,6 @@ std::string two(int n) {
 
 Value blanks(int n) { return Value(std::string(std::size_t(n), ' ')); }
 
-// Per thread: the output a window chose for its print; two windows printing at
-// once never swap their outputs.
-thread_local PrintTarget tTarget;
 
 // Runs a block of C++ as a hot key.
 Value hotKey(std::function<void()> fn) {
@@ -373,7 +373,7 @@ void SAMBA(const std::string& modes) {
   INITVALPRMS("");
   INITPASSWDPARAMS(false);
   eval::varSet("FLAGLOCKS", Value(flagFromParameter(GETPARVAL("LOGLOCKS"))));
-  data::callByName("CZYT_DOD_PAR");
+  if (printing().loadAdditionalParameters) printing().loadAdditionalParameters();
 
   std::string upperModes = eval::upper(modes);
   xbase::setExclusiveDefault(false);
@@ -387,15 +387,14 @@ void SAMBA(const std::string& modes) {
   con::say(con::maxRow(), 0, std::string(std::size_t(con::maxCol() + 1), ' '));
 
   if (upperModes.find('P') == std::string::npos) {
-    data::callByName("PRNGETCONFIG");
-    // A Linux desktop names no default printer for a character-cell program; the
-    // print target stays as the printer configuration left it.
+    // The printer configuration points the print target at the default printer.
+    if (printing().loadPrinters) printing().loadPrinters();
   }
 
   data::callByName("READTKLAW");
   data::callByName("CZYT_DEF_KLAW");
   data::callByName("ABANKINIT");
-  data::callByName("ZMIAINI");
+  data::ZMIAINI();
 }
 
 bool UST3_ZEST() {
@@ -523,59 +522,9 @@ bool SPRMEM() {
 }
 
 // ---------------------------------------------------------------------------
-PrintTarget printTarget() { return tTarget; }
-
-bool USTAW_SETPRN(const std::string& target, bool append) {
-  bool failed = false;
-  Value result = eval::guarded(
-      [&]() -> Value {
-        std::string t = trim(target);
-        bool port = t == "LPT1" || t == "Emulator drukarki PDF";
-        if (port) {
-          tTarget = PrintTarget{"", t};
-          return Value(true);
-        }
-        std::string name = eval::upper(t);
-        if (name.find('.') == std::string::npos) name += ".prn";
-        auto path = os::resolve(name);
-        if (!path) {
-          data::alert("Brak praw dostępu do "_cp + name);
-          return Value(false);
-        }
-        std::error_code ec;
-        if (fs::exists(*path, ec)) {
-          int choice = append ? 2
-                              : data::alert("Zbiór wydruków "_cp + name + " istnieje",
-                                            {"Kasowanie", "Dopisywanie", "Rezygnacja"});
-          if (choice == 1) {
-            if (!fs::remove(*path, ec)) {
-              data::alert("Nie udało się skasować zbioru "_cp + name);
-              return Value(false);
-            }
-          } else if (choice != 2) {
-            return Value(false);
-          }
-        }
-        std::ofstream f(*path, std::ios::app | std::ios::binary);
-        if (!f) {
-          data::alert("Brak praw dostępu do "_cp + name);
-          return Value(false);
-        }
-        tTarget = PrintTarget{fs::absolute(*path, ec).string(), ""};
-        return Value(true);
-      },
-      &failed);
-  if (failed) {
-    data::alert("Wystąpił błąd podczas próby ustawienia zbioru wydrukowego."_cp);
-    return false;
-  }
-  return result.logical();
-}
-
-// ---------------------------------------------------------------------------
 void endProgram(int status) {
   program().endProgram(status);
-  std::exit(status);
+  session::finishProgram(status);
 }
 
 // ---------------------------------------------------------------------------
@@ -671,7 +620,6 @@ constexpr eval::FnRow kSessionFunctions[] = {
        SAMBA(a[0].isText() ? a[0].text() : "");
        return Value();
      }},
-    {"USTAW_SETPRN", [](Args& a) { return Value(USTAW_SETPRN(a[0].isText() ? a[0].text() : "", a.has(1))); }},
     {"F_ZEWN",
      [](Args& a) { return Value(F_ZEWN(a[0].isText() ? a[0].text() : "", a[1].isText() ? a[1].text() : "")); }},
 };

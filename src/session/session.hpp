@@ -3,7 +3,7 @@
 // puts a process into a known state before any screen (`SAMBA`), the global hot
 // keys, the suite-wide variables, the finance module's settings with their defaults
 // (`FKSTART`), the settings step of the start-up loop (`UST3_ZEST`, `MENSTART`,
-// `SPRMEM`), the print target chosen at start-up and the diagnostic dump.
+// `SPRMEM`) and the diagnostic dump. (The print target belongs to the output layer.)
 #include <optional>
 #include <string>
 #include <utility>
@@ -70,17 +70,6 @@ bool UST3_ZEST();
 void MENSTART();
 // Restores the module settings file of the "00_FIN" folder, completes and rewrites it.
 bool SPRMEM();
-
-// Directs printing to a port ("LPT1", "Emulator drukarki PDF") or a print file;
-// `append` answers the question about an existing file with "Dopisywanie".
-bool USTAW_SETPRN(const std::string& target, bool append = false);
-// The print target this thread chose last: the file (local path) or the port; ""
-// for none.
-struct PrintTarget {
-  std::string file;
-  std::string port;
-};
-PrintTarget printTarget();
 
 // How the program ends when a step cannot go on (field widths not loadable, the
 // generator mode's one-off run): through the program (session/program.hpp).

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <vector>
 
+#include "data/audit.hpp"
 #include "data/by_name.hpp"
 #include "data/frontend.hpp"
 #include "platform/eval/eval.hpp"
@@ -160,18 +161,17 @@ namespace {
 // The change-audit trail records every saved settings file while the installation
 // keeps its audit table.
 void auditSave(const std::string& file) {
-  std::error_code ec;
-  std::string table = hostPath("\\rv\\instal\\REJZMIA.dbf");
-  if (table.empty() || !fs::exists(table, ec) || !data::canCallByName("ZAPRZ")) return;
+  if (!data::auditTableExists()) return;
   std::string name = file;
   while (!name.empty() && name.back() == ' ') name.pop_back();
   std::size_t cut = name.find_last_of("\\/:");
   std::string last = cut == std::string::npos ? name : name.substr(cut + 1);
   std::string base = last.size() > 4 ? last.substr(0, last.size() - 4) : std::string();
-  Value changes = Value::array({Value::array({Value("Zapisano parametry"), Value(""), Value("")})});
-  eval::Args args{changes, Value(base), Value(name.substr(0, 20)), Value(""), Value(""), Value(""), Value(0)};
   // A trail that cannot be written never stops the save (the audit's own rule).
-  eval::guarded([&] { return data::callByName("ZAPRZ", std::move(args)).value_or(Value()); });
+  eval::guarded([&] {
+    data::ZAPRZ({{"Zapisano parametry", Value(""), Value("")}}, base, name.substr(0, 20), "", "", "", 0);
+    return Value();
+  });
 }
 
 }  // namespace

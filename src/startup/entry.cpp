@@ -19,8 +19,10 @@
 #include "platform/eval/typed.hpp"
 #include "platform/os/paths.hpp"
 #include "platform/xbase/area.hpp"
+#include "registers/windows.hpp"
 #include "session/datasets.hpp"
 #include "session/datasets_year.hpp"
+#include "session/finish.hpp"
 #include "session/launcher.hpp"
 #include "session/login.hpp"
 #include "session/session.hpp"
@@ -71,8 +73,15 @@ int runMode(data::PendingName name, std::vector<Value> args) {
 void setFinishHandler(FinishHandler handler) { finishHandler() = std::move(handler); }
 
 void finishProgram(int status) {
-  if (finishHandler()) finishHandler()(status);
-  session::endProgram(status);
+  if (finishHandler()) {
+    if (con::isOpen()) {
+      con::setColor("W/N");
+      con::clearScreen();
+      con::setPos(0, 0);
+    }
+    finishHandler()(status);
+  }
+  session::finishProgram(status);
 }
 
 bool userRight(int n) { return session::USER_RIGHT(n); }
@@ -159,10 +168,8 @@ void FKADM(const Value& install, const Value&, const Value& keyWord) {
 
 bool KONIECPRACY() {
   ZUX_PROCEDURE("KONIECPRACY");
-  Value open = data::callByName("CHECKMTEWID").value_or(Value());
-  if (open.isArray() && !open.array()->items.empty()) {
-    std::vector<std::string> titles;
-    for (const Value& t : open.array()->items) titles.push_back(textOf(t));
+  std::vector<std::string> titles = registers::CHECKMTEWID();
+  if (!titles.empty()) {
     int pick = ui::alertChoice("Przed wyjściem z programu należy zamknąć nastepujące ewidencje:"_cp,
                                titles);
     if (pick >= 1 && pick <= static_cast<int>(titles.size()))

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/eval/value.hpp"
-#include "session/program.hpp"
+#include "session/finish.hpp"
 
 namespace zux::startup {
 
@@ -52,9 +52,9 @@ std::vector<std::string> infoLines();
 void INFOPROGRAMU();
 
 // The end of the program with the status: the quit handler when one is
-// installed (tests; it must not return), otherwise the session's end of the
-// program (session::endProgram: the trace slots written, the screen cleared, the
-// terminal restored, the process ended).
+// installed (tests; it must not return), otherwise the one end of the program
+// (session::finishProgram: the trace slots written, the tables closed, the
+// screen cleared, the terminal restored, the process ended).
 using FinishHandler = std::function<void(int status)>;
 void setFinishHandler(FinishHandler handler);
 [[noreturn]] void finishProgram(int status);

@@ -5,11 +5,13 @@
 #include "data/by_name.hpp"
 #include "data/creation.hpp"
 #include "data/periods.hpp"
+#include "output/dodpar.hpp"
 #include "platform/console/console.hpp"
 #include "platform/eval/eval.hpp"
 #include "platform/eval/text.hpp"
 #include "platform/eval/typed.hpp"
 #include "platform/os/scope_guard.hpp"
+#include "registers/windows.hpp"
 #include "session/datasets_year.hpp"
 #include "session/login.hpp"
 #include "session/screen.hpp"
@@ -46,6 +48,11 @@ std::string powrotHelp() { return "__POWRÓT"_cp; }
 
 MenuAction back() {
   return [](bool& exit, std::string&, int) { exit = true; };
+}
+
+// "Parametry dodatkowe": the output layer's dialog.
+MenuAction additionalParameters() {
+  return [](bool&, std::string&, int) { output::SETUPN(); };
 }
 
 // A function called by its registered name with these arguments; the
@@ -267,11 +274,28 @@ MenuDef mainMenu() {
   return d;
 }
 
+namespace {
+// A member of a register group, opened in the register window service after its
+// group is loaded (the group describes its members); without the group's part
+// the notice says the function is not there.
+MenuAction groupRegister(data::PendingName loadGroup, int code) {
+  return [loadGroup, code](bool&, std::string&, int) {
+    if (!data::callByName(loadGroup)) {
+      ui::notAvailable();
+      return;
+    }
+    registers::MTEWGRDO(code);
+  };
+}
+// A register of the administration group.
+MenuAction adminRegister(int code) { return groupRegister("UST_EWD", code); }
+}  // namespace
+
 MenuDef dowodyMenu() {
   bool r4 = userRight(4);
   return withBack("DOWODY KSIĘGOWE"_cp,
                   {
-                      entry("1 Wprowadzanie dowodów"_cp, "FK_DOWODY", byName("MTEWGRDO", {Value(-11)})),
+                      entry("1 Wprowadzanie dowodów"_cp, "FK_DOWODY", groupRegister("UST_EWP", -11)),
                       entry("2 Generator dowodów z modułów"_cp, "FK_KSIEGI", menuByName("PK", {Value(false)})),
                       entry("3 Generator PK z zaksięgowanych dowodów"_cp, "FK_GENKS", byName("GENFKS")),
                       onlyIf(r4, entry("4 Przeksięgowania"_cp, "PC_PRZEKS", sub(&MPRZEKS))),
@@ -331,7 +355,7 @@ MenuDef adminMenu() {
                      entry("3 Ustawianie kolorów"_cp, "_A_KOLORY", byName("KOLOR")),
                      entry("4 Definiowanie klawiszy", "_A_KLAWISZ", byName("DEFF")),
                      entry("5 Ustawianie hasła"_cp, "AD_ZMHAS", passwordChange()),
-                     entry("6 Parametry dodatkowe", "_A_DOSTĘP"_cp, byName("SETUPN")),
+                     entry("6 Parametry dodatkowe", "_A_DOSTĘP"_cp, additionalParameters()),
                      entry("7 Wybór roku-bieżący/archiwalny"_cp, "PC_WYB_ROK", run(&session::WYBROK)),
                      entry("8 Operacje na zbiorach", "AD_OP_NAZB", sub(&AD_OPERZB)),
                      entry("9 Obsługa kodów"_cp, "AD_OBS_KOD", sub(&AD_OBSKOD)),
@@ -345,7 +369,7 @@ MenuDef adminMenu() {
                      entry("2 Ustawianie kolorów"_cp, "_A_KOLORY", byName("KOLOR")),
                      entry("3 Definiowanie klawiszy", "_A_KLAWISZ", byName("DEFF")),
                      entry("4 Ustawianie hasła"_cp, "AD_ZMHAS", passwordChange()),
-                     entry("5 Parametry dodatkowe", "_A_DOSTĘP"_cp, byName("SETUPN")),
+                     entry("5 Parametry dodatkowe", "_A_DOSTĘP"_cp, additionalParameters()),
                      entry("6 Wybór roku-bieżący/archiwalny"_cp, "PC_WYB_ROK", run(&session::WYBROK)),
                      entry("7 Obsługa kodów"_cp, "AD_OBS_KOD", sub(&AD_OBSKOD)),
                  });
@@ -364,21 +388,6 @@ MenuDef admPsMenu() {
                                            entry("4 Wydruk parametrów"_cp, "AD_WYDP", byName("FKA_DR_PAR")),
                                        });
 }
-
-namespace {
-// A register of the administration, opened in the register window service after
-// the register environment of the ledger registers is prepared.
-MenuAction adminRegister(int code) {
-  return [code](bool& exit, std::string& text, int pos) {
-    if (!data::canCallByName("MTEWGRDO")) {
-      ui::notAvailable();
-      return;
-    }
-    data::callByName("UST_EWK");
-    byName("MTEWGRDO", {Value(code)})(exit, text, pos);
-  };
-}
-}  // namespace
 
 MenuDef adObskodMenu() {
   return withBack("OBSŁUGA KODÓW"_cp, {

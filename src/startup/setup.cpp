@@ -1,12 +1,20 @@
 #include "startup/setup.hpp"
 
 #include <string>
+#include <vector>
 
 #include "data/by_name.hpp"
 #include "data/functions.hpp"
 #include "data/hotkeys.hpp"
 #include "data/open.hpp"
+#include "output/setup.hpp"
+#include "output/sink.hpp"
+#include "registers/application.hpp"
+#include "registers/form.hpp"
+#include "registers/stack.hpp"
+#include "registers/windows.hpp"
 #include "session/datasets.hpp"
+#include "session/errorsys.hpp"
 #include "session/functions.hpp"
 #include "session/install.hpp"
 #include "session/launcher.hpp"
@@ -24,7 +32,9 @@ namespace {
 
 std::string textOf(const eval::Value& v) { return v.isText() ? v.text() : std::string(); }
 
-class ToolkitApplication : public ui::Application {
+// The register engine gives the toolkit its bar row and the clicks on its lists
+// and hints.
+class ToolkitApplication : public registers::RegisterApplication {
  public:
   bool userRight(int level) override { return session::USER_RIGHT(level); }
   bool endOfWork() override { return KONIECPRACY(); }
@@ -44,6 +54,10 @@ class ToolkitApplication : public ui::Application {
 class SessionProgram : public session::Program {
  public:
   bool endOfWork() override { return KONIECPRACY(); }
+  void closePrintFile() override { output::setPrintFile(""); }
+  std::vector<std::string> openRegisterWindows() override { return registers::CHECKMTEWID(); }
+  void registerKeysOff() override { registers::UNSET_T(); }
+  void registerKeysOn() override { registers::SET_T(); }
 };
 
 }  // namespace
@@ -68,6 +82,9 @@ void setUp() {
   registerEntryFunctions();
   session::install();
   install();
+  session::ERRORSYS();
+  output::setupOutput();
+  registers::setupRegisters();
 }
 
 }  // namespace zux::startup

@@ -12,6 +12,7 @@
 #include "platform/eval/eval.hpp"
 #include "platform/eval/text.hpp"
 #include "platform/os/scope_guard.hpp"
+#include "ui/application.hpp"
 #include "ui/lookups.hpp"
 #include "ui/support.hpp"
 
@@ -599,6 +600,8 @@ void GETAPPLYKEY(Get& g, int key, eval::BlockPtr bMouseClick) {
         } else if (at) {
           g.exitState = console::GE_ENTER;
           gRead.nextPos = at;
+        } else if (application().registerEscArea(r, c)) {
+          escape(g);
         } else if (bMouseClick) {
           eval::Args a{eval::Value(r), eval::Value(c), eval::Value(0)};
           bMouseClick->call(a);

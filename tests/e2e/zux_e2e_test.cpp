@@ -20,14 +20,16 @@
 #include <vector>
 
 #include "demo_install.hpp"
+#include "output/printers.hpp"
+#include "platform/eval/eval.hpp"
 #include "platform/console/console.hpp"
 #include "platform/eval/text.hpp"
 #include "platform/os/paths.hpp"
 #include "platform/os/registry.hpp"
 #include "platform/xbase/area.hpp"
-#include "session/program.hpp"
+#include "session/finish.hpp"
 #include "support/temp_dir.hpp"
-#include "support/capture.hpp"
+#include "support/tmux.hpp"
 
 using namespace zux::literals;
 namespace fs = std::filesystem;
@@ -36,7 +38,6 @@ namespace {
 
 std::string utf8(const std::string& cp852) { return zux::text::toUtf8(cp852); }
 
-using zux::testing::capture;
 using zux::testing::readFile;
 
 // The exit status of a shell command: its code, or 128 + the signal.
@@ -59,6 +60,19 @@ class Zux : public ::testing::Test {
                                     "' >/dev/null 2>&1")
                                        .c_str())),
               0);
+    definePrinter();
+  }
+
+  // The user's printer definitions: one virtual printer, the default, so that the
+  // start-up finds its printer without asking.
+  void definePrinter() {
+    zux::output::PrinterDef d;
+    d.name = d.device = "Drukarka wirtualna";
+    d.type = zux::output::PRN_DOT;
+    zux::os::registry::setRoot((root_.path() / "registry").string());
+    zux::os::registry::write("HKCU\\Software\\WINTAVO\\PRINTERS", "",
+                             zux::eval::A2S(zux::eval::Value::array({zux::output::definitionValue(d)})));
+    zux::os::registry::setRoot("");
   }
 
   // Runs zux headless with the key script (UTF-8 with key names in braces) and
@@ -89,6 +103,7 @@ class Zux : public ::testing::Test {
                                     "' >/dev/null 2>&1")
                                        .c_str())),
               0);
+    definePrinter();
   }
   static void removeNoCase(const fs::path& under, const std::string& upperName) {
     for (const auto& e : fs::recursive_directory_iterator(under)) {
@@ -377,40 +392,51 @@ TEST_F(Zux, StartUpFailuresEndWithTheirStatus) {
   fs::permissions(root_.path() / "RV", fs::perms::owner_write, fs::perm_options::add);
 }
 
+TEST_F(Zux, AdditionalParametersAreSavedReadBackAndKeepTheServiceKeyOut) {
+  ASSERT_FALSE(startUpMissing()) << errors();
+  // A parameters file an older version wrote, with the service key in it.
+  {
+    zux::eval::PrivateScope scope;
+    scope.declare("DODBELL", zux::eval::Value(2));
+    scope.declare("DODGUSLOG", zux::eval::Value("KLUCZ-GUS-1"));
+    ASSERT_TRUE(zux::eval::saveMem((work_ / "DODPAR.MEM").string(), "DOD*"));
+  }
+  // Administracja, "6 Parametry dodatkowe": the first field is the number of beeps.
+  EXPECT_EQ(run("ADMIN{Enter}A6"), 0) << errors();
+  EXPECT_TRUE(shows("Podaj parametry dodatkowe")) << dump();
+  EXPECT_TRUE(shows("Ilość sygnałów po błędzie  2"_cp)) << dump();
+  EXPECT_EQ(run("ADMIN{Enter}A67{PgDn}"), 0) << errors();
+  std::string saved = readFile(work_ / "DODPAR.MEM");
+  EXPECT_NE(saved.find("DODBELL"), std::string::npos);
+  EXPECT_EQ(saved.find("KLUCZ-GUS-1"), std::string::npos);
+  EXPECT_EQ(saved.find("GUSLOG"), std::string::npos);
+  EXPECT_EQ(readFile(root_.path() / "secrets" / "GUSLOG"), "KLUCZ-GUS-1");
+  // A new start reads the value back.
+  EXPECT_EQ(run("ADMIN{Enter}A6"), 0) << errors();
+  EXPECT_TRUE(shows("Ilość sygnałów po błędzie  7"_cp)) << dump();
+}
+
 // ---------------------------------------------------------------------------
 
 class ZuxInTmux : public Zux {
  protected:
   void SetUp() override {
-    if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
+    if (!zux::testing::TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
     Zux::SetUp();
-    sock_ = "zuxe2e" + std::to_string(getpid());
   }
-  void TearDown() override {
-    if (!sock_.empty()) std::system((tmux() + " kill-server >/dev/null 2>&1").c_str());
-  }
-  std::string tmux() const { return "tmux -u -L " + sock_; }
-  std::string pane() { return capture(tmux() + " capture-pane -p -t 0"); }
-  bool waitFor(const std::string& cp852) {
-    std::string t = utf8(cp852);
-    for (int i = 0; i < 200; ++i) {
-      if (pane().find(t) != std::string::npos) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
-  }
-  void keys(const std::string& args) { std::system((tmux() + " send-keys -t 0 " + args).c_str()); }
-  std::string paneState() { return capture(tmux() + " list-panes -t 0 -F '#{pane_dead} #{pane_dead_status} #{alternate_on}'"); }
+  void TearDown() override { tmux.kill(); }
+  std::string pane() { return tmux.pane(); }
+  bool waitFor(const std::string& cp852) { return tmux.waitFor(utf8(cp852)); }
+  void keys(const std::string& args) { tmux.keys(args); }
+  std::string paneState() { return tmux.output("list-panes -t 0 -F '#{pane_dead} #{pane_dead_status} #{alternate_on}'"); }
   // Starts zux in a new tmux session: the pane's process is zux itself, or, with
   // `keepStatus`, a shell that writes zux's exit status to status.txt after it.
   void start(const std::string& words, bool keepStatus = false, const std::string& term = "screen",
              int cols = 100, int rows = 30) {
-    std::string run = "env TERM=" + term + " ZUX_ESC_DELAY=50 ZUX_ROOT='" + root_.str() + "' '" + zux_ + "' " + words;
-    std::string cmd = tmux() + " -f /dev/null new-session -d -x " + std::to_string(cols) + " -y " +
-                      std::to_string(rows) + " \"cd '" + work_.string() + "' && " +
-                      (keepStatus ? run + "; echo \\$? >status.txt" : "exec " + run) + "\"";
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
-    std::system((tmux() + " set-option -t 0 remain-on-exit on >/dev/null 2>&1").c_str());
+    std::string run = "env TERM=" + term + " ZUX_CONSOLE=terminal ZUX_ESC_DELAY=50 ZUX_ROOT='" + root_.str() +
+                      "' ZUX_REGISTRY='" + (root_.path() / "registry").string() + "' '" + zux_ + "' " + words;
+    ASSERT_TRUE(tmux.start("cd '" + work_.string() + "' && " + (keepStatus ? run + "; echo $? >status.txt" : "exec " + run),
+                           true, cols, rows));
   }
   // Waits until the pane's process has ended; its state "dead status alternate".
   // With `withStatus` it also waits for the exit status (tmux records it a moment
@@ -424,7 +450,7 @@ class ZuxInTmux : public Zux {
     }
     return state;
   }
-  std::string sock_;
+  zux::testing::TmuxSession tmux{"zuxe2e"};
 };
 
 TEST_F(ZuxInTmux, TheSameWalkInARealTerminal) {
@@ -432,7 +458,7 @@ TEST_F(ZuxInTmux, TheSameWalkInARealTerminal) {
   start("KEYB=1", true);
   ASSERT_TRUE(waitFor("Podaj identyfikator"_cp)) << pane();
   // The terminal's title is the module's short name.
-  EXPECT_EQ(capture(tmux() + " list-panes -t 0 -F '#{pane_title}'"), "VOREVOR\n");
+  EXPECT_EQ(tmux.output("list-panes -t 0 -F '#{pane_title}'"), "VOREVOR\n");
   keys("-l ADMIN");
   keys("Enter");
   ASSERT_TRUE(waitFor("DOWODY KSIĘGOWE"_cp)) << pane();
@@ -539,7 +565,7 @@ TEST_F(ZuxInTmux, TheLoginScreenInTheDefaultColours) {
   keys("-l ADMIN");
   ASSERT_TRUE(waitFor("ADMIN")) << pane();
   std::vector<std::string> rows = linesOf(pane());
-  auto colours = cellColours(capture(tmux() + " capture-pane -p -e -t 0"));
+  auto colours = cellColours(tmux.pane(true));
   auto at = [&](const std::string& text, int plus = 0) {
     for (std::size_t r = 0; r < rows.size() && r < colours.size(); ++r)
       if (int c = columnOf(rows[r], utf8(text)); c >= 0 && c + plus < static_cast<int>(colours[r].size()))
@@ -568,7 +594,7 @@ TEST_F(ZuxInTmux, ANewSizeDrawsTheWholeScreenAgain) {
   ASSERT_TRUE(waitFor("FK - ADMINISTRACJA")) << pane();
   // The frame runs from row 3 to the row above the last (the message row).
   for (auto [cols, rows] : {std::pair{90, 28}, std::pair{110, 34}}) {
-    std::system((tmux() + " resize-window -t 0 -x " + std::to_string(cols) + " -y " + std::to_string(rows)).c_str());
+    tmux.run("resize-window -t 0 -x " + std::to_string(cols) + " -y " + std::to_string(rows));
     std::vector<std::string> lines;
     for (int i = 0; i < 200; ++i) {
       lines = linesOf(pane());
@@ -607,7 +633,7 @@ TEST_F(ZuxInTmux, AnUnusableTerminalIsToldBeforeTheLogin) {
     waitForEnd(true);
     EXPECT_EQ(readFile(work_ / "status.txt"), "1\n") << c.term << " " << c.cols << "x" << c.rows;
     EXPECT_EQ(pane().find("Podaj identyfikator"), std::string::npos) << pane();
-    std::system((tmux() + " kill-server >/dev/null 2>&1").c_str());
+    tmux.kill();
   }
 }
 
@@ -616,12 +642,12 @@ TEST_F(ZuxInTmux, ASignalLeavesTheTerminalRestored) {
   for (const char* sig : {"TERM", "HUP", "INT"}) {
     start("");
     ASSERT_TRUE(waitFor("Podaj identyfikator"_cp)) << pane();
-    std::string pid = capture(tmux() + " list-panes -t 0 -F '#{pane_pid}'");
+    std::string pid = tmux.output("list-panes -t 0 -F '#{pane_pid}'");
     ASSERT_EQ(std::system(("kill -" + std::string(sig) + " " + pid).c_str()), 0);
     std::string state = waitForEnd();
     EXPECT_EQ(state.substr(0, 2), "1 ") << sig << ": " << state;
     EXPECT_EQ(state.substr(state.size() - 2, 1), "0") << sig << ": still on the alternate screen: " << state;
-    std::system((tmux() + " kill-server >/dev/null 2>&1").c_str());
+    tmux.kill();
   }
 }
 

@@ -478,40 +478,4 @@ TEST(SettingsStep, PackageModeCompletesAndSortsTheSettingsFile) {
   EXPECT_EQ(zux::eval::varGet("MEMWAR").text(), "99,999,999,999.99");
 }
 
-TEST(PrintTarget, FileOrPort) {
-  struct Case {
-    bool exists;
-    bool append;
-    int answer;  // 1 Kasowanie, 2 Dopisywanie, 3 Rezygnacja
-    bool result;
-    const char* content;
-    const char* what;
-  } cases[] = {
-      {false, false, 0, true, "", "a new file is created"},
-      {true, false, 1, true, "", "Kasowanie deletes the old file"},
-      {true, false, 2, true, "old", "Dopisywanie keeps it"},
-      {true, false, 3, false, "old", "Rezygnacja gives up"},
-      {true, true, 0, true, "old", "append without asking"},
-  };
-  for (const Case& c : cases) {
-    Env env;
-    if (c.exists) env.dir.write("RAPORT.prn", "old");
-    env.answers = {c.answer};
-    EXPECT_EQ(USTAW_SETPRN(" raport ", c.append), c.result) << c.what;
-    EXPECT_EQ(env.read("RAPORT.prn"), c.content) << c.what;
-    if (c.exists && !c.append) {
-      ASSERT_EQ(env.shown.size(), 1u) << c.what;
-      EXPECT_EQ(env.shown[0], "Zbiór wydruków RAPORT.prn istnieje"_cp);
-    } else {
-      EXPECT_TRUE(env.shown.empty()) << c.what;
-    }
-    if (c.result) { EXPECT_EQ(printTarget().file, env.dir.file("RAPORT.prn")) << c.what; }
-  }
-  Env env;
-  EXPECT_TRUE(USTAW_SETPRN("LPT1"));
-  EXPECT_EQ(printTarget().port, "LPT1");
-  EXPECT_EQ(printTarget().file, "");
-  EXPECT_FALSE(fs::exists(env.dir.path() / "LPT1.prn"));
-}
-
 }  // namespace

@@ -5,9 +5,13 @@
 #include <filesystem>
 #include <fstream>
 
+#include "data/audit.hpp"
+#include "data/functions.hpp"
+#include "data/open.hpp"
 #include "platform/eval/eval.hpp"
 #include "platform/eval/text.hpp"
 #include "platform/os/registry.hpp"
+#include "platform/xbase/area.hpp"
 #include "session/iniFile.hpp"
 #include "support/temp_dir.hpp"
 #include "support/frontend.hpp"
@@ -199,24 +203,27 @@ TEST(ModuleSettings, EveryTypeSavedAndRestoredByMask) {
 TEST(ModuleSettings, SavedFileIsRecordedInTheAuditTrailWhenTheInstallationKeepsOne) {
   Env env;
   zux::eval::clearVariables();
-  std::vector<std::vector<Value>> calls;
-  zux::eval::registerFunction("ZAPRZ", [&](zux::eval::Args& a) {
-    calls.push_back({a[0], a[1], a[2]});
-    return Value();
-  });
+  zux::data::installOpenService();
+  zux::data::registerDataFunctions();
   zux::eval::varSet("MEMMM", Value("03"));
   fs::create_directories(env.dir.path() / "DANE" / "FK" / "2025");
+  std::string trail = (env.dir.path() / "RV" / "INSTAL" / "REJZMIA.dbf").string();
   ASSERT_TRUE(VARSAVE("\\DANE\\FK\\2025\\FKMEM.MEM", "mem*"));
-  EXPECT_TRUE(calls.empty());  // no audit table: nothing recorded
-  std::ofstream(env.dir.path() / "RV" / "INSTAL" / "REJZMIA.dbf") << "";
+  EXPECT_FALSE(fs::exists(trail));  // no audit table: nothing recorded, nothing created
+  zux::xbase::Workspace::create(trail, zux::data::auditTableStructure());
   ASSERT_TRUE(VARSAVE("\\DANE\\FK\\2025\\FKMEM.MEM", "mem*"));
-  ASSERT_EQ(calls.size(), 1u);
-  auto change = calls[0][0].array()->items.at(0).array();
-  EXPECT_EQ(change->items.at(0).text(), "Zapisano parametry");
-  EXPECT_EQ(calls[0][1].text(), "FKMEM");
-  EXPECT_EQ(calls[0][2].text(), "\\DANE\\FK\\2025\\FKMEM.");  // the path cut to 20
   EXPECT_TRUE(fs::exists(env.dir.path() / "DANE" / "FK" / "2025" / "FKMEM.MEM"));
-  zux::eval::registerFunction("ZAPRZ", [](zux::eval::Args&) { return Value(); });
+  zux::xbase::Workspace ws;
+  zux::xbase::UseOptions u;
+  u.readOnly = true;
+  u.share = zux::xbase::Share::Shared;
+  zux::xbase::Area& a = ws.use(trail, u);
+  ASSERT_EQ(a.recCount(), 1u);
+  a.goTop();
+  EXPECT_EQ(zux::text::trim(a.get("POLE").text()), "Zapisano parametry");
+  EXPECT_EQ(zux::text::trim(a.get("NAZWAZB").text()), "FKMEM");
+  EXPECT_EQ(a.get("SYMBOL").text(), "\\DANE\\FK\\2025\\FKMEM.");  // the path cut to 20
+  EXPECT_TRUE(env.shown.empty());
   zux::eval::clearVariables();
 }
 

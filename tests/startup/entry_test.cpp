@@ -9,6 +9,7 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <future>
 #include <map>
 #include <stdexcept>
 
@@ -25,10 +26,14 @@
 #include "platform/os/paths.hpp"
 #include "platform/os/process.hpp"
 #include "platform/os/registry.hpp"
+#include "platform/os/scope_guard.hpp"
 #include "platform/xbase/area.hpp"
+#include "registers/stack.hpp"
+#include "registers/windows.hpp"
 #include "session/datasets.hpp"
 #include "session/launcher.hpp"
 #include "session/login.hpp"
+#include "session/printing.hpp"
 #include "session/session.hpp"
 #include "startup/entry.hpp"
 #include "startup/menus.hpp"
@@ -85,6 +90,9 @@ class Entry : public ::testing::Test {
     console::openHeadless(25, 80);
     console::setInputEndedHandler([]() -> int { throw KeysRanOut(); });
     startup::setUp();
+    // The test machine has no printers: the printer configuration (tested with the
+    // output layer) would stop each start at its notice.
+    session::printing().loadPrinters = nullptr;
     session::setProgram(&program);
     startup::declareEntryGlobals(false);
     startup::setFinishHandler([](int status) { throw Quit{status}; });
@@ -317,6 +325,46 @@ TEST_F(Entry, WalkThroughTheMenusWithTheKeyWordAndEndTheWork) {
   EXPECT_FALSE(loggedIn());
 }
 
+// A register of a menu opens from its group: the group is loaded (it describes
+// its members: the administration's -2 is the plan of synthetic accounts, the
+// documents' -11 the document entry), then the member opens in the register
+// service. Without the group's part the notice says the function is missing.
+TEST_F(Entry, MenuRegistersOpenFromTheirGroups) {
+  keys(std::string("1") + ui::test::kSnap + "{Enter}{Esc}");
+  startup::AD_OBSKOD(false, -1, 0, 0);
+  bool said = false;
+  for (const auto& r : snaps.shots.at(0)) said |= r.find("Funkcja niedostępna w tej wersji programu."_cp) != std::string::npos;
+  EXPECT_TRUE(said);
+
+  std::vector<std::string> opened;
+  auto member = [&opened](int id, const std::string& title) {
+    registers::EWGRADD(id, Value(eval::makeBlock([&opened, title](Args&) {
+                         opened.push_back(title);
+                         return Value();
+                       })),
+                       Value(title), std::nullopt, Value(), std::nullopt);
+  };
+  auto group = [&member](std::vector<std::pair<int, std::string>> members) {
+    return [&member, members](Args&) {
+      registers::EWGRCLEAR();
+      for (const auto& [id, title] : members) member(id, title);
+      return Value();
+    };
+  };
+  eval::registerFunction("UST_EWK", group({{-2, "Bilans otwarcia"}, {-6, "Podsumowanie konta"}}));
+  eval::registerFunction("UST_EWD", group({{-2, "Definicja planu kont"}, {-6, "Rodzaje dziennikow"}}));
+  eval::registerFunction("UST_EWP", group({{-11, "Dowody"}, {-22, "Konta przeciwstawne"}}));
+  keys("1{Esc}");
+  startup::AD_OBSKOD(false, -1, 0, 0);
+  keys("4{Esc}");
+  startup::AD_OBSKOD(false, -1, 0, 0);
+  keys("1{Esc}");
+  startup::DOWODY(false, -1, 0, 0);
+  EXPECT_EQ(opened, (std::vector<std::string>{"Definicja planu kont", "Rodzaje dziennikow", "Dowody"}));
+  for (const char* name : {"UST_EWK", "UST_EWD", "UST_EWP"}) eval::registerFunction(name, nullptr);
+  registers::EWGRCLEAR();
+}
+
 TEST_F(Entry, AnsweringNoKeepsTheMenuAndTheLaterPartsSayTheyAreMissing) {
   // "0", then "Nie"; "2" reaches the ledger registers, which are not there yet;
   // "0" and "Tak" end the work.
@@ -392,17 +440,31 @@ TEST_F(Entry, EndOfWork) {
   }
   logIn();
 
-  // Register windows still open (the register service tells their titles):
-  // refused, with their list.
-  Value openWindows = Value::array({Value("PLAN KONT")});
-  eval::registerFunction("CHECKMTEWID", [&](Args&) { return openWindows; });
-  keys(std::string(ui::test::kSnap) + "{Esc}");
-  EXPECT_FALSE(startup::KONIECPRACY());
-  bool listed = false;
-  for (const auto& r : snaps.shots.at(0)) listed |= r.find("PLAN KONT") != std::string::npos;
-  EXPECT_TRUE(listed);
-  EXPECT_TRUE(loggedIn());
-  eval::registerFunction("CHECKMTEWID", nullptr);
+  // A register window still open: refused, with the list of the open ones.
+  {
+    eval::varSet("FLAGMTEWID", Value(true));
+    std::promise<void> close;
+    std::shared_future<void> closed = close.get_future().share();
+    registers::EWGRADD(-3, Value(eval::makeBlock([closed](Args&) {
+                         closed.wait();
+                         return Value();
+                       })),
+                       Value("PLAN KONT"), std::nullopt, Value(), std::nullopt);
+    os::ScopeGuard gone([&] {
+      close.set_value();
+      registers::joinRegisterWindows();
+      registers::EWGRCLEAR();
+      eval::varSet("FLAGMTEWID", Value(false));
+    });
+    registers::MTEWGRDO(-3);
+    console::showTopWindow(0);
+    keys(std::string(ui::test::kSnap) + "{Esc}");
+    EXPECT_FALSE(startup::KONIECPRACY());
+    bool listed = false;
+    for (const auto& r : snaps.shots.at(0)) listed |= r.find("PLAN KONT") != std::string::npos;
+    EXPECT_TRUE(listed);
+    EXPECT_TRUE(loggedIn());
+  }
 
   // "Nie" and Esc keep the module running.
   for (const char* k : {"{Right}{Enter}", "{Esc}"}) {

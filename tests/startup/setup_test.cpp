@@ -24,8 +24,11 @@
 #include "platform/os/paths.hpp"
 #include "platform/os/process.hpp"
 #include "platform/os/registry.hpp"
+#include "registers/application.hpp"
+#include "registers/form.hpp"
 #include "session/install.hpp"
 #include "session/launcher.hpp"
+#include "session/printing.hpp"
 #include "session/program.hpp"
 #include "support/temp_dir.hpp"
 #include "ui/application.hpp"
@@ -103,6 +106,26 @@ TEST_F(RealSetUp, InstallsTheSeamOfEveryLibrary) {
   EXPECT_NE(dynamic_cast<session::DataFrontend*>(&data::frontend()), nullptr);
   EXPECT_TRUE(ui::applicationInstalled());
   EXPECT_TRUE(session::programInstalled());
+  // The toolkit's screens set the register engine's bar row; the clicks on a
+  // register's list and hint are the engine's.
+  registers::MW_LINIA(2);
+  EXPECT_EQ(ui::application().setBarRow(7), 2);
+  EXPECT_EQ(registers::MW_LINIA(), 7);
+  EXPECT_NE(dynamic_cast<registers::RegisterApplication*>(&ui::application()), nullptr);
+  // The session's screens take the register keys off and put them back through
+  // the register stack (outside a register: its LOCALUNSET and LOCALSET hooks).
+  std::vector<std::string> hooks;
+  eval::registerFunction("LOCALUNSET", [&](eval::Args&) { hooks.push_back("off"); return Value(true); });
+  eval::registerFunction("LOCALSET", [&](eval::Args&) { hooks.push_back("on"); return Value(true); });
+  session::program().registerKeysOff();
+  session::program().registerKeysOn();
+  EXPECT_EQ(hooks, (std::vector<std::string>{"off", "on"}));
+  eval::registerFunction("LOCALUNSET", nullptr);
+  eval::registerFunction("LOCALSET", nullptr);
+  // The output layer's print seams are the session's.
+  EXPECT_TRUE(session::printing().loadPrinters);
+  EXPECT_TRUE(session::printing().loadAdditionalParameters);
+  EXPECT_TRUE(session::printing().printToFile);
 }
 
 // Every function the code calls by name is one of a part that is not built:

@@ -10,6 +10,7 @@
 
 #include "platform/console/keys.hpp"
 #include "platform/xbase/area.hpp"
+#include "support/code_table.hpp"
 #include "ui_fixture.hpp"
 
 namespace uitest {
@@ -42,22 +43,7 @@ class TableScreen : public Screen {
   }
 
   // KOD "K0001".."Knnnn" with NAZWA "nazwa n", ordered by KOD.
-  zux::xbase::Area& table(int n) {
-    using zux::eval::Value;
-    std::string path = (dir / "KONTR.DBF").string();
-    zux::xbase::Workspace::create(path, {{"KOD", 'C', 5, 0}, {"NAZWA", 'C', 15, 0}});
-    zux::xbase::Area& a = zux::xbase::workspace().use(path, {.share = zux::xbase::Share::Exclusive});
-    for (int i = 1; i <= n; ++i) {
-      char kod[16];
-      std::snprintf(kod, sizeof kod, "K%04d", i);
-      a.append();
-      a.put("KOD", Value(std::string(kod)));
-      a.put("NAZWA", Value("nazwa " + std::to_string(i)));
-    }
-    a.createIndex((dir / "KONTR.NTX").string(), {.key = zux::xbase::compileExpression("KOD")});
-    a.goTop();
-    return a;
-  }
+  zux::xbase::Area& table(int n) { return zux::testing::codeTable(dir, n); }
 
   std::filesystem::path dir;
   Told told;  // the message boxes shown

@@ -2,6 +2,7 @@
 // Runtime errors. An error is an object value (so the error handler and a guarded
 // evaluation can hand it on as a value) carried by one C++ exception type.
 #include <exception>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -51,6 +52,18 @@ enum GenCode : int {
 // Operating-system code of a sharing violation: a file another program holds.
 inline constexpr int kOsSharingViolation = 32;
 
+// One level of the procedure stack: a system function being run and its line.
+struct ProcEntry {
+  std::string name;
+  int line = 0;
+};
+
+// What the program's error handler keeps of the moment an error was raised (the
+// screen, the work areas): taken by the scene hook below, read back by the handler.
+struct ErrorScene {
+  virtual ~ErrorScene() = default;
+};
+
 struct ErrorObject : Object {
   std::string description;  // what went wrong, e.g. "Division by zero"
   std::string operation;    // the operator, function or file operation, e.g. "/" or "DBUSEAREA"
@@ -65,6 +78,11 @@ struct ErrorObject : Object {
   bool canDefault = false;
   bool canSubstitute = false;
   std::vector<Value> args;
+  // Taken when the error is raised outside a guarded evaluation, before anything
+  // unwinds: the procedure stack (innermost first) and the handler's scene.
+  bool captured = false;
+  std::vector<ProcEntry> stack;
+  std::shared_ptr<const ErrorScene> scene;
   std::string className() const override { return "ERROR"; }
 };
 using ErrorPtr = std::shared_ptr<ErrorObject>;
@@ -80,9 +98,14 @@ class RuntimeError : public std::exception {
   std::string message_;
 };
 
-// Throws a runtime error.
+// Throws a runtime error. Outside a guarded evaluation the error first takes the
+// procedure stack and the scene.
 [[noreturn]] void raise(ErrorPtr e);
 [[noreturn]] void raise(int genCode, std::string description, std::string operation = {},
                         std::vector<Value> args = {}, int subCode = 0);
+
+// The scene hook: installed once by the program's error handler.
+using SceneTaker = std::function<std::shared_ptr<const ErrorScene>(const ErrorObject&)>;
+void setSceneTaker(SceneTaker taker);
 
 }  // namespace zux::eval

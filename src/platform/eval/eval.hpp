@@ -94,11 +94,23 @@ BlockPtr makeBlock(std::function<Value(Args&)> fn);
 // and *failed is set.
 Value guarded(const std::function<Value()>& fn, bool* failed = nullptr);
 
-// The runtime error handler installed at start-up: it sees each error that allows a
-// substitute value (division by zero) where the error occurs; a value it returns becomes
-// the operation's result, nothing raises the error. Not consulted inside guarded().
-using ErrorHandler = std::function<std::optional<Value>(const ErrorPtr&)>;
+// True while the calling thread runs inside guarded().
+bool inGuarded();
+
+// The runtime error handler installed at start-up. A place that raises an error
+// allowing a substitute value (division by zero) or a default action (an open of a
+// table another program holds, an append lock, a printer) asks it there, before
+// raising, and does what the answer says: try again, fail the operation quietly,
+// or take the substitute value as the result. Raise (also without a handler, and
+// always inside guarded()) leaves the error to be raised.
+enum class Verdict { Raise, Retry, Fail, Substitute };
+struct Answer {
+  Verdict verdict = Verdict::Raise;
+  Value value;  // the substitute
+};
+using ErrorHandler = std::function<Answer(const ErrorPtr&)>;
 void setErrorHandler(ErrorHandler h);
+Answer askHandler(const ErrorPtr& e);
 
 // ---------------------------------------------------------------------------
 // Functions by name. Every function of the system registers itself under its name.
@@ -197,10 +209,6 @@ class ProcFrame {
   ProcFrame(const ProcFrame&) = delete;
   ProcFrame& operator=(const ProcFrame&) = delete;
   void line(int l);
-};
-struct ProcEntry {
-  std::string name;
-  int line = 0;
 };
 std::vector<ProcEntry> procStack();
 

@@ -95,15 +95,21 @@ void textOverflow(std::string_view operation) {
 
 Value substituteOrRaise(ErrorPtr e) {
   e->canSubstitute = true;
-  if (t_guarded == 0 && handler()) {
-    if (std::optional<Value> v = handler()(e)) return *v;
-  }
+  Answer a = askHandler(e);
+  if (a.verdict == Verdict::Substitute) return a.value;
   raise(std::move(e));
 }
 
 }  // namespace detail
 
 void setErrorHandler(ErrorHandler h) { handler() = std::move(h); }
+
+bool inGuarded() { return t_guarded > 0; }
+
+Answer askHandler(const ErrorPtr& e) {
+  if (t_guarded > 0 || !handler() || !e) return {};
+  return handler()(e);
+}
 
 void registerFunction(std::string_view name, NativeFn fn, unsigned flags) {
   detail::ensureBuiltins();

@@ -42,6 +42,22 @@ std::string baseAlias(const std::string& path) {
 
 bool truthy(const Value& v) { return v.isLogical() && v.logical(); }
 
+thread_local bool tNetErr = false;
+
+// The open of a table another program holds: generic code 21 with the sharing
+// violation as its operating-system code, allowing a retry and a default.
+eval::ErrorPtr sharingError(const std::string& path) {
+  auto e = std::make_shared<eval::ErrorObject>();
+  e->genCode = eval::EG_OPEN;
+  e->subsystem = "DBFNTX";
+  e->filename = path;
+  e->description = "Zbiór używany przez inny program lub obszar"_cp;
+  e->operation = "USE";
+  e->osCode = eval::kOsSharingViolation;
+  e->canRetry = e->canDefault = true;
+  return e;
+}
+
 std::mutex& registryMutex() {
   static std::mutex m;
   return m;
@@ -121,6 +137,9 @@ Driver& defaultDriver() {
   std::lock_guard<std::mutex> g(registryMutex());
   return *drivers()[defaultDriverName()];
 }
+
+bool netErr() { return tNetErr; }
+void setNetErr(bool on) { tNetErr = on; }
 
 bool setExclusiveDefault(bool exclusive) { return gExclusive.exchange(exclusive); }
 bool exclusiveDefault() { return gExclusive.load(); }
@@ -215,11 +234,19 @@ void Area::openFiles(const std::string& pathIn, const UseOptions& o) {
   int other = ws_.areaOf(alias);
   if (other && other != number_) eval::raise(eval::EG_DUPALIAS, "Alias już użyty: "_cp + alias, "USE");
   auto dbf = std::make_unique<Dbf>(path, o.readOnly);
-  if (!dbf->file().lock(kOpenLockOffset, 1, exclusive && !o.readOnly, false)) {
+  while (!dbf->file().lock(kOpenLockOffset, 1, exclusive && !o.readOnly, false)) {
     int err = errno;
-    if (err == EAGAIN || err == EACCES)
-      fail(eval::EG_SHARED, path, "Zbiór używany przez inny program lub obszar"_cp, eval::kOsSharingViolation, true);
-    fail(eval::EG_OPEN, path, "Błąd blokady otwarcia zbioru"_cp, err);
+    if (err != EAGAIN && err != EACCES) fail(eval::EG_OPEN, path, "Błąd blokady otwarcia zbioru"_cp, err);
+    // Held by another program: the error handler may have the open tried again
+    // or failed quietly with the network-error flag, which the caller tests.
+    eval::ErrorPtr e = sharingError(path);
+    eval::Answer answer = eval::askHandler(e);
+    if (answer.verdict == eval::Verdict::Retry) continue;
+    if (answer.verdict == eval::Verdict::Fail) {
+      setNetErr(true);
+      return;
+    }
+    eval::raise(std::move(e));
   }
   dbf->file().setCaching(exclusive);
   if (dbf->memo()) dbf->memo()->file().setCaching(exclusive);
@@ -715,7 +742,24 @@ bool Area::seek(const Value& key, bool soft, bool last) {
 // --- changes ------------------------------------------------------------------
 bool Area::append(bool releaseLocks) {
   needWritable();
-  return driver_->append(*this, releaseLocks);
+  setNetErr(false);
+  for (;;) {
+    if (driver_->append(*this, releaseLocks)) return true;
+    // The append lock is held by another program: the error handler may have it
+    // tried again; otherwise the append fails (with the network-error flag when
+    // the handler says so), as it always did.
+    auto e = std::make_shared<eval::ErrorObject>();
+    e->genCode = eval::EG_APPENDLOCK;
+    e->subsystem = "DBFNTX";
+    e->filename = path();
+    e->description = "Dopisanie rekordu niemożliwe"_cp;
+    e->operation = "APPEND";
+    e->canRetry = e->canDefault = true;
+    eval::Answer answer = eval::askHandler(e);
+    if (answer.verdict == eval::Verdict::Retry) continue;
+    if (answer.verdict == eval::Verdict::Fail) setNetErr(true);
+    return false;
+  }
 }
 
 bool Area::appendNow(bool releaseLocks) {
@@ -1402,6 +1446,7 @@ bool Workspace::used(int n) const {
 }
 
 Area& Workspace::use(const std::string& path, const UseOptions& o) {
+  setNetErr(false);
   Area& a = area();
   close(current_);
   Driver* d = o.driver.empty() ? &defaultDriver() : findDriver(o.driver);

@@ -92,6 +92,12 @@ Driver* findDriver(std::string_view name);  // null when unknown
 void setDefaultDriver(std::string_view name);
 Driver& defaultDriver();
 
+// NETERR(), the network-error flag of the calling thread: cleared when a table is
+// opened or a record appended, set when the error handler fails an open of a table
+// another program holds or an append whose lock another program holds.
+bool netErr();
+void setNetErr(bool on);
+
 // Program-wide default of shared or exclusive opening; returns the previous one.
 bool setExclusiveDefault(bool exclusive);
 bool exclusiveDefault();
@@ -176,6 +182,8 @@ class Area {
   void setFilter(Expression e);
   void clearFilter();
   const std::string& filterText() const { return filter_.text; }
+  // The filter as it was set, compiled form included.
+  const Expression& filter() const { return filter_; }
   void setRelation(int childArea, std::string_view keyText);
   void setRelation(int childArea, Expression key);
   void clearRelations();

@@ -107,6 +107,11 @@ void registerAll() {
     if (Area* x = areaArg(a, 0)) x->unlock();
     return Value();
   }, 0);
+  reg("NETERR", [](Args& a) {
+    bool was = netErr();
+    if (a[0].isLogical()) setNetErr(a[0].logical());
+    return Value(was);
+  }, 0);
   reg("DBCOMMIT", [](Args& a) {
     if (Area* x = areaArg(a, 0)) x->commit();
     return Value();

@@ -500,15 +500,63 @@ TEST_F(EvalTest, GuardedEvaluationAndErrorHandler) {
   EXPECT_FALSE(failed);
   EXPECT_EQ(v.number(), 4);
   // The installed handler substitutes 0 for a division by zero; guarded() bypasses it.
-  setErrorHandler([](const ErrorPtr& err) -> std::optional<Value> {
-    if (err->genCode == EG_ZERODIV) return Value(0);
-    return std::nullopt;
+  setErrorHandler([](const ErrorPtr& err) -> Answer {
+    if (err->genCode == EG_ZERODIV) return {Verdict::Substitute, Value(0)};
+    return {};
   });
   EXPECT_EQ(evaluate("1 + 5/0").number(), 1);
   guarded([] { return evaluate("5/0"); }, &failed);
   EXPECT_TRUE(failed);
+  // Any other answer lets the error be raised.
+  setErrorHandler([](const ErrorPtr&) -> Answer { return {Verdict::Fail, Value()}; });
+  EXPECT_THROW(evaluate("5/0"), RuntimeError);
   setErrorHandler(nullptr);
   EXPECT_THROW(evaluate("5/0"), RuntimeError);
+}
+
+TEST_F(EvalTest, AnErrorRaisedOutsideAGuardTakesTheStackAndTheSceneBeforeUnwinding) {
+  struct Scene : ErrorScene {
+    int taken = 0;
+  };
+  int calls = 0;
+  setSceneTaker([&](const ErrorObject&) {
+    auto s = std::make_shared<Scene>();
+    s->taken = ++calls;
+    return s;
+  });
+  ErrorPtr err;
+  try {
+    ProcFrame outer("OUTER", 10);
+    ProcFrame inner("INNER", 20);
+    evaluate("1/0");
+  } catch (const RuntimeError& e) {
+    err = e.error();
+  }
+  ASSERT_TRUE(err);
+  ASSERT_GE(err->stack.size(), 2u);
+  EXPECT_EQ(err->stack[0].name, "INNER");
+  EXPECT_EQ(err->stack[0].line, 20);
+  EXPECT_EQ(err->stack[1].name, "OUTER");
+  ASSERT_TRUE(std::dynamic_pointer_cast<const Scene>(err->scene));
+  EXPECT_EQ(calls, 1);
+  // Raised again, the error keeps what it took the first time; inside guarded()
+  // nothing is taken at all.
+  EXPECT_THROW(raise(err), RuntimeError);
+  EXPECT_EQ(calls, 1);
+  bool failed = false;
+  Value v = guarded([] { return evaluate("1/0"); }, &failed);
+  EXPECT_TRUE(failed);
+  EXPECT_FALSE(v.as<ErrorObject>()->captured);
+  EXPECT_EQ(calls, 1);
+  // A scene hook that fails itself leaves the scene out and the error intact.
+  setSceneTaker([](const ErrorObject&) -> std::shared_ptr<const ErrorScene> { raise(EG_ARG, "scene"); });
+  try {
+    evaluate("1/0");
+  } catch (const RuntimeError& e) {
+    EXPECT_EQ(e.error()->genCode, EG_ZERODIV);
+    EXPECT_FALSE(e.error()->scene);
+  }
+  setSceneTaker(nullptr);
 }
 
 TEST_F(EvalTest, Blocks) {

@@ -12,6 +12,7 @@
 
 #include "helpers.hpp"
 #include "ntx_walker.hpp"
+#include "platform/eval/eval.hpp"
 #include "platform/xbase/area.hpp"
 
 using namespace zux::xbase;
@@ -62,7 +63,7 @@ TEST(Locks, ExclusiveOpenKeepsOthersOutWithARetryableNetworkError) {
     ws.use(d / "T.DBF", {.alias = "A2", .share = Share::Shared});
     FAIL() << "opened";
   } catch (const zux::eval::RuntimeError& e) {
-    EXPECT_EQ(e.error()->genCode, zux::eval::EG_SHARED);
+    EXPECT_EQ(e.error()->genCode, zux::eval::EG_OPEN);
     EXPECT_EQ(e.error()->osCode, zux::eval::kOsSharingViolation);
     EXPECT_TRUE(e.error()->canRetry);
     EXPECT_TRUE(e.error()->canDefault);
@@ -83,6 +84,43 @@ TEST(Locks, ExclusiveOpenKeepsOthersOutWithARetryableNetworkError) {
   ws.closeAll();
   EXPECT_TRUE(removeFile(d / "T.DBF"));
   setExclusiveDefault(was);
+}
+
+// The error handler is asked where the open or the append fails: it may have it
+// tried again (here once, while the other area lets go) or failed quietly.
+TEST(Locks, TheErrorHandlerAnswersAHeldOpenAndAHeldAppendLock) {
+  xbtest::TempDir d;
+  makeTable(d / "T.DBF", 3);
+  Workspace& ws = workspace();
+  ws.select(1);
+  ws.use(d / "T.DBF", {.alias = "A1", .share = Share::Exclusive});
+  std::vector<int> asked;
+  zux::eval::setErrorHandler([&](const zux::eval::ErrorPtr& e) -> zux::eval::Answer {
+    asked.push_back(e->genCode);
+    if (asked.size() == 1) {
+      ws.close(1);  // the holder lets go: trying again succeeds
+      return {zux::eval::Verdict::Retry, Value()};
+    }
+    return {zux::eval::Verdict::Fail, Value()};
+  });
+  ws.select(2);
+  ws.use(d / "T.DBF", {.alias = "A2", .share = Share::Shared});
+  EXPECT_TRUE(ws.used(2));
+  EXPECT_EQ(asked, std::vector<int>{zux::eval::EG_OPEN});
+  EXPECT_FALSE(netErr());
+  // The append lock: another area holds the whole table.
+  ws.select(3);
+  Area& other = ws.use(d / "T.DBF", {.alias = "A3", .share = Share::Shared});
+  ASSERT_TRUE(other.lockFile());
+  Area& a = ws.area(2);
+  EXPECT_FALSE(a.append());
+  EXPECT_EQ(asked.back(), zux::eval::EG_APPENDLOCK);
+  EXPECT_TRUE(netErr());
+  EXPECT_EQ(a.recCount(), 3u);
+  zux::eval::setErrorHandler(nullptr);
+  EXPECT_FALSE(a.append());  // without a handler: refused as before, no flag
+  EXPECT_FALSE(netErr());
+  ws.closeAll();
 }
 
 TEST(Locks, RecordAndFileLocksExcludeOtherWorkAreasAtTheClassicOffsets) {
