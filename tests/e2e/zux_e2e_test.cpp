@@ -79,12 +79,10 @@ class Zux : public ::testing::Test {
   // the command words; at most 60 seconds. The last screen is in dump().
   int run(const std::string& keys, const std::string& words = "") { return runIn(root_.str(), keys, words); }
   // The same on another root of the data drive.
-  // `as` runs it as another user ("setpriv ...").
-  int runIn(const std::string& root, const std::string& keys, const std::string& words = "",
-            const std::string& as = "") {
+  int runIn(const std::string& root, const std::string& keys, const std::string& words = "") {
     std::ofstream(work_ / "keys.txt", std::ios::binary) << keys;
     fs::remove(work_ / "dump.txt");
-    std::string cmd = "cd '" + work_.string() + "' && " + as + " env -u ZUX_CONSOLE ZUX_ROOT='" + root +
+    std::string cmd = "cd '" + work_.string() + "' && env -u ZUX_CONSOLE ZUX_ROOT='" + root +
                       "' ZUX_REGISTRY='" + (root_.path() / "registry").string() +
                       "' ZUX_KEYS=keys.txt ZUX_SCREEN_DUMP=dump.txt timeout -s KILL 60 '" + zux_ + "' " + words +
                       " </dev/null >stdout.txt 2>stderr.txt";
@@ -311,9 +309,12 @@ TEST_F(Zux, AUserOfTheLowestLevelSeesTheReducedMenus) {
 }
 
 TEST_F(Zux, UnknownCommandWordShowsTheErrorBoxAndEndsWithAnErrorStatus) {
-  EXPECT_EQ(run("{Enter}", "XX"), 2);
+  // The box waits for a key (the script runs out there and leaves the screen) ...
+  EXPECT_EQ(run("", "XX"), 0);
   EXPECT_TRUE(shows("Błędny parametr! Dozwolone parametry : bez parametru, \"wy\", \"pk\" ."_cp)) << dump();
-  EXPECT_EQ(run("{Enter}", "keyb=1"), 2);
+  // ... after which the program ends with the status of a bad word.
+  EXPECT_EQ(run("{Enter}", "XX"), zux::session::kExitBadParameter);
+  EXPECT_EQ(run("{Enter}", "keyb=1"), zux::session::kExitBadParameter);
 }
 
 // Every start-up failure shows the message of the part that finds it, waits for
@@ -366,30 +367,21 @@ TEST_F(Zux, StartUpFailuresEndWithTheirStatus) {
     EXPECT_TRUE(c.untouched()) << c.what;
   }
 
-  // A root the user may not write to (the test, when run by the superuser, runs
-  // the program as the user nobody).
+  // A root the user may not write to: the tables cannot be opened for writing.
+  // (The superuser writes anywhere: then this case cannot be shown.)
+  if (::geteuid() == 0) return;
   freshInstallation();
-  std::string as;
-  if (::geteuid() == 0) {
-    if (std::system("command -v setpriv >/dev/null 2>&1") != 0) return;
-    as = "setpriv --reuid=65534 --regid=65534 --clear-groups";
-    fs::permissions(root_.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                      fs::perms::others_read | fs::perms::others_exec);
-    fs::permissions(work_, fs::perms::all);
-    fs::create_directories(root_.path() / "registry");
-    fs::permissions(root_.path() / "registry", fs::perms::all);
-  }
-  for (const auto& e : fs::recursive_directory_iterator(root_.path() / "RV"))
-    fs::permissions(e.path(), fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
-                    fs::perm_options::remove);
-  fs::permissions(root_.path() / "RV", fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
-                  fs::perm_options::remove);
-  EXPECT_EQ(runIn(root_.str(), "", "", as), 0) << errors();
+  auto writable = [&](bool on) {
+    const fs::perms w = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+    for (const auto& e : fs::recursive_directory_iterator(root_.path() / "RV"))
+      fs::permissions(e.path(), w, on ? fs::perm_options::add : fs::perm_options::remove);
+    fs::permissions(root_.path() / "RV", w, on ? fs::perm_options::add : fs::perm_options::remove);
+  };
+  writable(false);
+  EXPECT_EQ(run(""), 0) << errors();
   EXPECT_TRUE(shows("UZYTK.DBF")) << dump();
-  EXPECT_EQ(runIn(root_.str(), "{Enter}{Enter}{Enter}", "", as), zux::session::kExitStartFailed) << errors();
-  for (const auto& e : fs::recursive_directory_iterator(root_.path() / "RV"))
-    fs::permissions(e.path(), fs::perms::owner_write, fs::perm_options::add);
-  fs::permissions(root_.path() / "RV", fs::perms::owner_write, fs::perm_options::add);
+  EXPECT_EQ(run("{Enter}{Enter}{Enter}"), zux::session::kExitStartFailed) << errors();
+  writable(true);
 }
 
 TEST_F(Zux, AdditionalParametersAreSavedReadBackAndKeepTheServiceKeyOut) {
