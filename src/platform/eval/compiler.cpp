@@ -508,6 +508,22 @@ struct Arg {
   bool byRef = false;
 };
 
+// The arguments of a call or a message evaluated into `a`: an empty one as NIL,
+// one given by reference as a reference (its array kept alive in `keep`).
+void pushArguments(const std::vector<Arg>& args, Ctx& c, Args& a, std::vector<ArrayPtr>& keep) {
+    for (const Arg& arg : args) {
+      if (!arg.node) {
+        a.push(Value());
+      } else if (arg.byRef) {
+        Value* p = arg.node->ref(c, keep);
+        if (p) a.pushRef(p);
+        else a.push(arg.node->eval(c));
+      } else {
+        a.push(arg.node->eval(c));
+      }
+    }
+}
+
 struct Call : Node {
   std::string name;
   mutable std::atomic<detail::FnEntry*> entry{nullptr};
@@ -530,17 +546,7 @@ struct Call : Node {
     });
     ++level;
     std::vector<ArrayPtr> keep;  // arrays whose elements are passed by reference
-    for (const Arg& arg : args) {
-      if (!arg.node) {
-        a.push(Value());
-      } else if (arg.byRef) {
-        Value* p = arg.node->ref(c, keep);
-        if (p) a.pushRef(p);
-        else a.push(arg.node->eval(c));
-      } else {
-        a.push(arg.node->eval(c));
-      }
-    }
+    pushArguments(args, c, a, keep);
     return (*e->fn.load(std::memory_order_acquire))(a);
   }
 };
@@ -555,17 +561,7 @@ struct Send : Node {
     if (!obj.isObject()) raise(EG_NOMETHOD, "Wiadomość do wartości, która nie jest obiektem"_cp, message);
     Args a;
     std::vector<ArrayPtr> keep;
-    for (const Arg& arg : args) {
-      if (!arg.node) {
-        a.push(Value());
-      } else if (arg.byRef) {
-        Value* p = arg.node->ref(c, keep);
-        if (p) a.pushRef(p);
-        else a.push(arg.node->eval(c));
-      } else {
-        a.push(arg.node->eval(c));
-      }
-    }
+    pushArguments(args, c, a, keep);
     Value result;
     if (!obj.object()->send(message, a, result))
       raise(EG_NOMETHOD, "Nieznana metoda"_cp, obj.object()->className() + ":" + message);
