@@ -234,8 +234,6 @@ TEST_F(Zux, StartUpFailuresEndWithTheirStatus) {
       {"data-set table", [&] { fs::remove(install / "SETHEADS.DBF"); }, "ADMIN{Enter}", "SETHEADS.DBF", ""},
       {"users table", [&] { fs::remove(install / "UZYTK.DBF"); }, "", "UZYTK.DBF", ""},
       {"damaged users table", [&] { fs::resize_file(install / "UZYTK.DBF", 20); }, "", "UZYTK.DBF", ""},
-      {"damaged index", [&] { std::ofstream(install / "UZYTKA.NTX", std::ios::trunc) << "garbage"; }, "",
-       "UZYTKA.NTX", ""},
       // A new password file would turn every stored password into a wrong one.
       {"password file", [&] { fs::remove(install / "UZSALT.CFG"); }, "",
        "Plik haseł instalacji UZSALT.CFG jest niedostępny lub uszkodzony"_cp, "",
@@ -261,6 +259,17 @@ TEST_F(Zux, StartUpFailuresEndWithTheirStatus) {
     EXPECT_EQ(errors(), "") << c.what;
     EXPECT_TRUE(c.untouched()) << c.what;
   }
+
+  // A damaged index is no start-up failure: the open service names it, builds it
+  // again and the start-up goes on to the login.
+  freshInstallation();
+  std::ofstream(install / "UZYTKA.NTX", std::ios::trunc) << "garbage";
+  EXPECT_EQ(run(""), 0) << errors();
+  EXPECT_TRUE(shows("UZYTKA.NTX")) << dump();
+  EXPECT_TRUE(shows("Indeksy zostaną zbudowane od nowa."_cp)) << dump();
+  EXPECT_EQ(run("{Enter}"), 0) << errors();
+  EXPECT_TRUE(shows("Podaj identyfikator użytkownika"_cp)) << dump();
+  EXPECT_EQ(zux::xbase::indexProblem(findNoCase("UZYTKA.NTX")), "");
 
   // A root the user may not write to: the tables cannot be opened for writing.
   // (The superuser writes anywhere: then this case cannot be shown.)
