@@ -20,6 +20,7 @@
 #include "platform/eval/error.hpp"
 #include "output/setup.hpp"
 #include "platform/eval/text.hpp"
+#include "reports/mode.hpp"
 #include "session/datasets.hpp"
 #include "session/functions.hpp"
 #include "session/login.hpp"
@@ -85,6 +86,7 @@ void setUp() {
   startup::registerEntryFunctions();
   session::ERRORSYS();
   output::setupOutput();
+  reports::registerReportFunctions();
 }
 
 }  // namespace

@@ -175,23 +175,6 @@ void registerScreen() {
     KOMWYB();
     return Value();
   });
-  reg("MENUDATA", [](Args& a) {
-    int row = intArg(a, 0), col = intArg(a, 1);
-    MENUDATA(row, col, intArg(a, 2));
-    a.set(0, Value(row));
-    a.set(1, Value(col));
-    return Value();
-  });
-  reg("CHECKMENUPOS", [](Args& a) {
-    int row = intArg(a, 0), col = intArg(a, 1);
-    std::vector<std::string> items;
-    if (a[2].isArray())
-      for (const auto& v : a[2].array()->items) items.push_back(v.text());
-    CHECKMENUPOS(row, col, items);
-    a.set(0, Value(row));
-    a.set(1, Value(col));
-    return Value();
-  });
   reg("QUITPROGRAM", [](Args&) -> Value { QUITPROGRAM(); });
   reg("SZPERACZ", [](Args& a) { return Value(SZPERACZ(textArg(a, 0), textArg(a, 1), logArg(a, 2))); });
 }

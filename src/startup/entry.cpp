@@ -18,10 +18,12 @@
 #include "platform/eval/typed.hpp"
 #include "platform/os/paths.hpp"
 #include "platform/xbase/area.hpp"
+#include "reports/mode.hpp"
 #include "session/finish.hpp"
 #include "startup/menus.hpp"
 #include "ui/alert.hpp"
 #include "ui/globals.hpp"
+#include "ui/later.hpp"
 
 extern char** environ;
 
@@ -119,7 +121,7 @@ int FK(const Value& first, const Value& second) {
   }
   std::string m = upper(trim(textOf(mode)));
   if (mode.isNil() || (mode.isText() && m.empty())) return runMode("FKADM", {Value(), Value(), keyWord});
-  if (m == "WY") return runMode("FKWYDR", {Value(true), Value(), Value(), Value(), Value(), keyWord});
+  if (m == "WY") return reports::FKWYDR(Value(true), Value(), Value(), Value(), Value(), keyWord);
   if (m == "PK") return runMode("PK", {Value(true), Value(), Value(), Value(), keyWord});
   badParameter();
   return kBadParameterStatus;
@@ -327,6 +329,10 @@ void registerEntryFunctions() {
   eval::registerTyped("INFOPROGRAMU", &INFOPROGRAMU);
   eval::registerTyped("UZYT", &INFOPROGRAMU);
   registerMainMenuFunctions();
+  // Every menu of the program, the reports' too, shows its gated entries by the
+  // user's rights and draws this information box.
+  ui::later().menuAccess = [] { return userRight(5) || isAdministrator(); };
+  ui::later().infoBox = &INFOPROGRAMU;
 }
 
 }  // namespace zux::startup

@@ -9,6 +9,8 @@
 #include "platform/eval/eval.hpp"
 #include "platform/eval/text.hpp"
 #include "platform/eval/typed.hpp"
+#include "reports/kernel.hpp"
+#include "reports/mode.hpp"
 #include "session/screen.hpp"
 #include "session/utils.hpp"
 #include "startup/entry.hpp"
@@ -21,17 +23,15 @@ namespace zux::startup {
 using namespace zux::literals;
 using eval::Args;
 using eval::Value;
-namespace con = zux::console;
+using ui::byName;
+using ui::entry;
+using ui::menuByName;
+using ui::MenuFn;
+using ui::onlyIf;
+using ui::sub;
+using ui::withBack;
 
 namespace {
-
-// Where the running menu stands and where its chosen entry is shown: a sub-menu
-// opened by an entry is placed from here.
-struct Place {
-  int row = 0;
-  int col = 0;
-};
-thread_local Place gPlace;
 
 const char* const kLongTitle = "RV - F I N A N S E";
 
@@ -44,13 +44,6 @@ std::string longTitle() {
   return kLongTitle;
 }
 
-std::string powrot() { return "0 Powrót"_cp; }
-std::string powrotHelp() { return "__POWRÓT"_cp; }
-
-MenuAction back() {
-  return [](bool& exit, std::string&, int) { exit = true; };
-}
-
 // "Parametry dodatkowe": the output layer's dialog.
 MenuAction additionalParameters() {
   return [](bool&, std::string&, int) { output::SETUPN(); };
@@ -58,36 +51,6 @@ MenuAction additionalParameters() {
 
 MenuAction unavailable() {
   return [](bool&, std::string&, int) { ui::notAvailable(); };
-}
-
-// A function of another part of the system, called by name with these arguments;
-// the notice while it is not in this version.
-MenuAction byName(std::string name, std::vector<Value> args = {}) {
-  return [name = std::move(name), args = std::move(args)](bool&, std::string&, int) {
-    if (!eval::functionExists(name)) {
-      ui::notAvailable();
-      return;
-    }
-    Args a(args);
-    eval::callFunction(name, a);
-  };
-}
-
-// A menu of another part that takes the menu-place arguments after its own:
-// (..., parent position, row, column).
-MenuAction menuByName(std::string name, std::vector<Value> first = {}) {
-  return [name = std::move(name), first = std::move(first)](bool&, std::string&, int pos) {
-    if (!eval::functionExists(name)) {
-      ui::notAvailable();
-      return;
-    }
-    std::vector<Value> v = first;
-    v.emplace_back(pos);
-    v.emplace_back(gPlace.row);
-    v.emplace_back(gPlace.col);
-    Args a(std::move(v));
-    eval::callFunction(name, a);
-  };
 }
 
 // The password entry: the module's own change, or, until it is there, the
@@ -98,50 +61,14 @@ MenuAction passwordChange() {
   };
 }
 
-using MenuFn = int (*)(bool, int, int, int);
-MenuAction sub(MenuFn fn) {
-  return [fn](bool&, std::string&, int pos) { fn(false, pos, gPlace.row, gPlace.col); };
-}
-
 // A report of the printout menus: the function with the trial flag first.
 MenuAction report(std::string name, bool trial, std::vector<Value> args = {}) {
   args.insert(args.begin(), Value(trial));
   return byName(std::move(name), std::move(args));
 }
-// A coded report (FKW_KER with the trial flag and the report code).
-MenuAction coded(const std::string& code, bool trial = true) { return report("FKW_KER", trial, {Value(code)}); }
-
-MenuEntry entry(std::string text, std::string help, MenuAction action, bool gated = true) {
-  return MenuEntry{std::move(text), std::move(help), std::move(action), gated};
-}
-
-// A menu whose first entry is "0 Powrót" and whose other entries are gated.
-MenuDef withBack(std::string title, std::vector<MenuEntry> entries) {
-  MenuDef d;
-  d.title = std::move(title);
-  d.entries.push_back(entry(powrot(), powrotHelp(), back(), false));
-  for (auto& e : entries) d.entries.push_back(std::move(e));
-  return d;
-}
-
-// Nothing when the condition does not hold: the entry stays in its place, unseen.
-MenuEntry onlyIf(bool condition, MenuEntry e) {
-  if (!condition) e.text.clear();
-  return e;
-}
-
-// The number of shown entries before and including position pos.
-int shownIndex(const MenuDef& def, int pos) {
-  int n = 0;
-  for (int i = 0; i < pos && i < static_cast<int>(def.entries.size()); ++i)
-    if (!def.entries[static_cast<std::size_t>(i)].text.empty()) ++n;
-  return n;
-}
-
-bool wskKon() {
-  if (!eval::varExists("WSK_KON")) return true;
-  Value v = eval::varGet("WSK_KON");
-  return !v.isLogical() || v.logical();
+// A coded report of the report dispatcher, with the trial flag.
+MenuAction coded(std::string code, bool trial = true) {
+  return ui::run([code = std::move(code), trial] { reports::FKW_KER(trial, code); });
 }
 
 std::string bookingMonthName() {
@@ -155,61 +82,6 @@ std::string bookingMonthName() {
 }  // namespace
 
 // ---------------------------------------------------------------------------
-// Gating and the loop.
-
-void applyGating(MenuDef& def) {
-  if (userRight(5) || isAdministrator()) return;
-  for (MenuEntry& e : def.entries)
-    if (e.gated) e.text.clear();
-}
-
-std::vector<std::string> shownRows(const MenuDef& def) {
-  std::vector<std::string> out;
-  for (const MenuEntry& e : def.entries)
-    if (!e.text.empty()) out.push_back(e.text);
-  return out;
-}
-
-int runMenu(bool showInfo, int parentPos, int row, int col, const std::function<MenuDef()>& build) {
-  int lastRow = con::maxRow(), lastCol = con::maxCol();
-  std::string saved = con::saveScreen(0, 0, lastRow, lastCol);
-  session::MENUDATA(row, col, parentPos);
-  int start = 1;
-  for (;;) {
-    MenuDef def = build();
-    applyGating(def);
-    int r = row, c = col;
-    session::CHECKMENUPOS(r, c, shownRows(def));
-    std::vector<Value> items, helps;
-    for (const MenuEntry& e : def.entries) {
-      items.emplace_back(e.text);
-      helps.emplace_back(e.help);
-    }
-    con::restScreen(0, 0, lastRow, lastCol, saved);
-    if (showInfo) INFOPROGRAMU();
-    ui::RAMA0(Value(def.title), Value());
-    int choice = ui::VACHOICE(r, c, Value::array(items), start, def.title, Value::array(helps));
-    if (choice < 1 || choice > static_cast<int>(def.entries.size())) choice = 1;
-    start = choice;
-    if (!wskKon()) {
-      eval::varSet("WSK_KON", Value(true));
-      continue;
-    }
-    MenuEntry& e = def.entries[static_cast<std::size_t>(choice - 1)];
-    bool exit = false;
-    std::string text = e.text;
-    Place outer = gPlace;
-    gPlace = Place{r + shownIndex(def, choice), c};
-    if (e.action) e.action(exit, text, choice);
-    gPlace = outer;
-    if (exit) {
-      con::restScreen(0, 0, lastRow, lastCol, saved);
-      return choice;
-    }
-  }
-}
-
-// ---------------------------------------------------------------------------
 // The menus.
 
 MenuDef mainMenu() {
@@ -221,7 +93,11 @@ MenuDef mainMenu() {
             false),
       entry("1 Dowody księgowe"_cp, "FK_DOWODY", sub(&DOWODY)),
       entry("2 Księgi rachunkowe"_cp, "FK_KSIEGI", menuByName("FKEWID", {Value(false)})),
-      entry("3 Wydruki", "FK_WYDRUK", menuByName("FKWYDR", {Value(), Value()})),
+      entry("3 Wydruki", "FK_WYDRUK",
+            [](bool&, std::string&, int pos) {
+              ui::MenuPlace at = ui::menuPlace();
+              reports::FKWYDR(Value(), Value(), Value(pos), Value(at.row), Value(at.col), Value());
+            }),
       entry("4 Raporty finansowe", "FK_RAPORT", menuByName("FKGRA", {Value(false)})),
       onlyIf(r4, entry("5 Operacje okresowe", "FK_PRZETW", menuByName("FKPRZE", {Value(0)}))),
       entry(r4 ? "6 Wybór oddziału/zestawu danych"_cp : "5 Wybór oddziału/zestawu danych"_cp, "AD_WYB_ZDA",
@@ -493,26 +369,26 @@ MenuDef prKosztMenu() {
 // ---------------------------------------------------------------------------
 // The menu functions.
 
-int MENUAD(bool i, int p, int r, int c) { return runMenu(i, p, r, c, &mainMenu); }
-int DOWODY(bool i, int p, int r, int c) { return runMenu(i, p, r, c, &dowodyMenu); }
-int MPRZEKS(bool i, int p, int r, int c) { return runMenu(i, p, r, c, &mprzeksMenu); }
-int PROBKSIE(bool i, int p, int r, int c) { return runMenu(i, p, r, c, &probksieMenu); }
-int ADMIN(bool i, int p, int r, int c) { return runMenu(i, p, r, c, &adminMenu); }
-int AD_OBSKOD(bool i, int p, int r, int c) { return runMenu(i, p, r, c, &adObskodMenu); }
-int AD_OPERZB(bool i, int p, int r, int c) { return runMenu(i, p, r, c, &adOperzbMenu); }
-int ADM_PS(bool i, int p, int r, int c) { return runMenu(i, p, r, c, &admPsMenu); }
-int PR_ZBMIES(bool i, int p, int r, int c) { return runMenu(i, p, r, c, &prZbmiesMenu); }
-int PR_ZBROK(bool i, int p, int r, int c) { return runMenu(i, p, r, c, &prZbrokMenu); }
-int PR_KSO(bool i, int p, int r, int c) { return runMenu(i, p, r, c, &prKsoMenu); }
-int PR_DOWODY(bool i, int p, int r, int c) { return runMenu(i, p, r, c, &prDowodyMenu); }
-int PR_DZIEN(bool i, int p, int r, int c) { return runMenu(i, p, r, c, &prDzienMenu); }
-int PRR_DOWODY(bool i, int p, int r, int c) { return runMenu(i, p, r, c, &prrDowodyMenu); }
-int PRR_DZIEN(bool i, int p, int r, int c) { return runMenu(i, p, r, c, &prrDzienMenu); }
-int PR_ROZOBR(bool i, int p, int r, int c) { return runMenu(i, p, r, c, &prRozobrMenu); }
-int PR_SYNT(bool i, int p, int r, int c) { return runMenu(i, p, r, c, &prSyntMenu); }
-int PR_REJDP(bool i, int p, int r, int c) { return runMenu(i, p, r, c, &prRejdpMenu); }
-int PR_REJDR(bool i, int p, int r, int c) { return runMenu(i, p, r, c, &prRejdrMenu); }
-int PR_KOSZT(bool i, int p, int r, int c) { return runMenu(i, p, r, c, &prKosztMenu); }
+int MENUAD(bool i, int p, int r, int c) { return ui::runMenu(i, p, r, c, &mainMenu); }
+int DOWODY(bool i, int p, int r, int c) { return ui::runMenu(i, p, r, c, &dowodyMenu); }
+int MPRZEKS(bool i, int p, int r, int c) { return ui::runMenu(i, p, r, c, &mprzeksMenu); }
+int PROBKSIE(bool i, int p, int r, int c) { return ui::runMenu(i, p, r, c, &probksieMenu); }
+int ADMIN(bool i, int p, int r, int c) { return ui::runMenu(i, p, r, c, &adminMenu); }
+int AD_OBSKOD(bool i, int p, int r, int c) { return ui::runMenu(i, p, r, c, &adObskodMenu); }
+int AD_OPERZB(bool i, int p, int r, int c) { return ui::runMenu(i, p, r, c, &adOperzbMenu); }
+int ADM_PS(bool i, int p, int r, int c) { return ui::runMenu(i, p, r, c, &admPsMenu); }
+int PR_ZBMIES(bool i, int p, int r, int c) { return ui::runMenu(i, p, r, c, &prZbmiesMenu); }
+int PR_ZBROK(bool i, int p, int r, int c) { return ui::runMenu(i, p, r, c, &prZbrokMenu); }
+int PR_KSO(bool i, int p, int r, int c) { return ui::runMenu(i, p, r, c, &prKsoMenu); }
+int PR_DOWODY(bool i, int p, int r, int c) { return ui::runMenu(i, p, r, c, &prDowodyMenu); }
+int PR_DZIEN(bool i, int p, int r, int c) { return ui::runMenu(i, p, r, c, &prDzienMenu); }
+int PRR_DOWODY(bool i, int p, int r, int c) { return ui::runMenu(i, p, r, c, &prrDowodyMenu); }
+int PRR_DZIEN(bool i, int p, int r, int c) { return ui::runMenu(i, p, r, c, &prrDzienMenu); }
+int PR_ROZOBR(bool i, int p, int r, int c) { return ui::runMenu(i, p, r, c, &prRozobrMenu); }
+int PR_SYNT(bool i, int p, int r, int c) { return ui::runMenu(i, p, r, c, &prSyntMenu); }
+int PR_REJDP(bool i, int p, int r, int c) { return ui::runMenu(i, p, r, c, &prRejdpMenu); }
+int PR_REJDR(bool i, int p, int r, int c) { return ui::runMenu(i, p, r, c, &prRejdrMenu); }
+int PR_KOSZT(bool i, int p, int r, int c) { return ui::runMenu(i, p, r, c, &prKosztMenu); }
 
 int PRWY(bool i, int p, int r, int c) {
   // The printouts of trial posting need the trial folder; its check reports why not.
@@ -522,7 +398,7 @@ int PRWY(bool i, int p, int r, int c) {
   }
   Args a{Value(data::SETARCH("01_BA1") + "PROBA\\")};
   if (!eval::callFunction("PROBAEXIST", a).logical()) return 0;
-  return runMenu(i, p, r, c, &prwyMenu);
+  return ui::runMenu(i, p, r, c, &prwyMenu);
 }
 
 namespace {

@@ -25,6 +25,11 @@ struct Later {
   // The key wait of a menu: the launcher's own when this process is the
   // launcher, else any input event.
   std::function<int()> menuKeyWait;
+  // The session's answers to the menu loop: whether the current user may use
+  // the gated menu entries (empty: every entry is shown), and the program
+  // information box a top menu draws (empty: none).
+  std::function<bool()> menuAccess;
+  std::function<void()> infoBox;
 };
 Later& later();
 

@@ -144,7 +144,8 @@ Rows rowsOf(startup::MenuDef (*build)()) {
 
 TEST_F(Entry, CommandWordsChooseTheMode) {
   std::vector<Args> seen;
-  for (const char* mode : {"FKADM", "FKWYDR", "PK"})
+  // (The reports mode "WY" is the reports' own start-up: the end-to-end tests run it.)
+  for (const char* mode : {"FKADM", "PK"})
     eval::registerFunction(mode, [&seen, mode](Args& a) {
       seen.push_back(Args{Value(mode), a.size() ? a[a.size() - 1] : Value()});
       return Value();
@@ -157,8 +158,6 @@ TEST_F(Entry, CommandWordsChooseTheMode) {
       {Value(), Value(), "FKADM", Value()},
       {Value("KEYB=12"), Value(), "FKADM", Value("KEYB=12")},
       {Value("KEYB=12"), Value("KEYB=3"), "FKADM", Value("KEYB=12")},
-      {Value("wy"), Value("keyb=1"), "FKWYDR", Value("keyb=1")},
-      {Value("Wy"), Value(), "FKWYDR", Value()},
       {Value("pK"), Value("KEYB=2"), "PK", Value("KEYB=2")},
   };
   for (const Case& c : cases) {

@@ -118,6 +118,7 @@ enum FnFlags : unsigned {
   FnNone = 0,
   FnPure = 1,  // no side effects: callable from restricted texts
 };
+// An empty fn removes the name (tests put their fakes away this way).
 void registerFunction(std::string_view name, NativeFn fn, unsigned flags = FnNone);
 bool functionExists(std::string_view name);
 // Unknown name: RuntimeError EG_NOFUNC.

@@ -37,7 +37,8 @@ thread_local int t_depth = 0;
 void registerRaw(std::string_view name, NativeFn fn, unsigned flags) {
   auto& r = registry();
   std::string key = detail::upperName(name);
-  auto holder = std::make_unique<const NativeFn>(std::move(fn));
+  // An empty function takes the name away again: the name is then unknown.
+  auto holder = fn ? std::make_unique<const NativeFn>(std::move(fn)) : nullptr;
   std::unique_lock lock(r.mu);
   auto& slot = r.entries[key];
   if (!slot) {

@@ -1,0 +1,153 @@
+#include "ui/menu_loop.hpp"
+
+#include "platform/console/console.hpp"
+#include "platform/eval/eval.hpp"
+#include "platform/eval/text.hpp"
+#include "ui/alert.hpp"
+#include "ui/frame.hpp"
+#include "ui/later.hpp"
+#include "ui/menu.hpp"
+
+namespace zux::ui {
+
+using namespace zux::literals;
+using eval::Args;
+using eval::Value;
+namespace con = zux::console;
+
+namespace {
+
+// Where the running menu of this thread stands and where its chosen entry is shown.
+thread_local MenuPlace t_place;
+
+// The number of shown entries before and including position pos.
+int shownIndex(const MenuDef& def, int pos) {
+  int n = 0;
+  for (int i = 0; i < pos && i < static_cast<int>(def.entries.size()); ++i)
+    if (!def.entries[static_cast<std::size_t>(i)].text.empty()) ++n;
+  return n;
+}
+
+bool wskKon() {
+  if (!eval::varExists("WSK_KON")) return true;
+  Value v = eval::varGet("WSK_KON");
+  return !v.isLogical() || v.logical();
+}
+
+}  // namespace
+
+void applyGating(MenuDef& def) {
+  if (!later().menuAccess || later().menuAccess()) return;
+  for (MenuEntry& e : def.entries)
+    if (e.gated) e.text.clear();
+}
+
+std::vector<std::string> shownRows(const MenuDef& def) {
+  std::vector<std::string> out;
+  for (const MenuEntry& e : def.entries)
+    if (!e.text.empty()) out.push_back(e.text);
+  return out;
+}
+
+int runMenu(bool showInfo, int parentPos, int row, int col, const std::function<MenuDef()>& build) {
+  int lastRow = con::maxRow(), lastCol = con::maxCol();
+  std::string saved = con::saveScreen(0, 0, lastRow, lastCol);
+  MENUDATA(row, col, parentPos);
+  int start = 1;
+  for (;;) {
+    MenuDef def = build();
+    applyGating(def);
+    int r = row, c = col;
+    CHECKMENUPOS(r, c, shownRows(def));
+    std::vector<Value> items, helps;
+    for (const MenuEntry& e : def.entries) {
+      items.emplace_back(e.text);
+      helps.emplace_back(e.help);
+    }
+    con::restScreen(0, 0, lastRow, lastCol, saved);
+    if (showInfo && later().infoBox) later().infoBox();
+    RAMA0(Value(def.title), Value());
+    int choice = VACHOICE(r, c, Value::array(items), start, def.title, Value::array(helps));
+    if (choice < 1 || choice > static_cast<int>(def.entries.size())) choice = 1;
+    start = choice;
+    if (!wskKon()) {
+      eval::varSet("WSK_KON", Value(true));
+      continue;
+    }
+    MenuEntry& e = def.entries[static_cast<std::size_t>(choice - 1)];
+    bool exit = false;
+    std::string text = e.text;
+    MenuPlace outer = t_place;
+    t_place = MenuPlace{r + shownIndex(def, choice), c};
+    struct Back {
+      MenuPlace outer;
+      ~Back() { t_place = outer; }
+    } back{outer};
+    if (e.action) e.action(exit, text, choice);
+    if (exit) {
+      con::restScreen(0, 0, lastRow, lastCol, saved);
+      return choice;
+    }
+  }
+}
+
+MenuPlace menuPlace() { return t_place; }
+
+// ---------------------------------------------------------------------------
+
+MenuEntry entry(std::string text, std::string help, MenuAction action, bool gated) {
+  return MenuEntry{std::move(text), std::move(help), std::move(action), gated};
+}
+
+MenuEntry backEntry() {
+  return entry("0 Powrót"_cp, "__POWRÓT"_cp, [](bool& exit, std::string&, int) { exit = true; }, false);
+}
+
+MenuDef withBack(std::string title, std::vector<MenuEntry> entries) {
+  MenuDef d;
+  d.title = std::move(title);
+  d.entries.push_back(backEntry());
+  for (auto& e : entries) d.entries.push_back(std::move(e));
+  return d;
+}
+
+MenuEntry onlyIf(bool condition, MenuEntry e) {
+  if (!condition) e.text.clear();
+  return e;
+}
+
+MenuAction run(std::function<void()> fn) {
+  return [fn = std::move(fn)](bool&, std::string&, int) { fn(); };
+}
+
+MenuAction sub(MenuFn fn) {
+  return [fn](bool&, std::string&, int pos) { fn(false, pos, t_place.row, t_place.col); };
+}
+
+MenuAction byName(std::string name, std::vector<Value> args) {
+  return [name = std::move(name), args = std::move(args)](bool&, std::string&, int) {
+    if (!eval::functionExists(name)) {
+      notAvailable();
+      return;
+    }
+    Args a(args);
+    eval::callFunction(name, a);
+  };
+}
+
+MenuAction menuByName(std::string name, std::vector<Value> first) {
+  return [name = std::move(name), first = std::move(first)](bool&, std::string&, int pos) {
+    if (!eval::functionExists(name)) {
+      notAvailable();
+      return;
+    }
+    std::vector<Value> v = first;
+    v.emplace_back(pos);
+    v.emplace_back(t_place.row);
+    v.emplace_back(t_place.col);
+    Args a(std::move(v));
+    eval::callFunction(name, a);
+  };
+}
+
+}  // namespace zux::ui

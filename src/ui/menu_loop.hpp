@@ -1,0 +1,77 @@
+#pragma once
+// The menu loop every menu function of the program runs (the main menu and its
+// sub-menus, the reports menus): a menu is a list of entries built afresh on
+// every display (the rights and the year may change while it runs), gated by the
+// user's rights, placed below and to the right of its parent, shown with the
+// pop-up menu service and run until an entry sets the exit flag.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/eval/value.hpp"
+
+namespace zux::ui {
+
+// What an entry does: it may set the exit flag (leave the menu) and change its
+// own text; pos is its position in the menu's list.
+using MenuAction = std::function<void(bool& exit, std::string& text, int pos)>;
+
+struct MenuEntry {
+  std::string text;  // first character: the selection key; empty: not shown
+  std::string help;  // help-topic key
+  MenuAction action;
+  bool gated = true;  // removed for a user without access to the finance system
+};
+
+struct MenuDef {
+  std::string title;
+  std::vector<MenuEntry> entries;
+};
+
+// Removes the texts of gated entries when the user may not use them (the
+// session's answer, later().menuAccess); the entries keep their positions.
+void applyGating(MenuDef& def);
+// The texts the menu shows, in order.
+std::vector<std::string> shownRows(const MenuDef& def);
+
+// The menu loop: shows the menu built by `build` until an entry sets the exit
+// flag and returns that entry's position. The parent position -1 places the menu
+// at row 3, column 2, any other one row lower and ten columns right of row and
+// col; with showInfo the program information box (later().infoBox) is drawn.
+// Esc counts as the first entry; a cleared WSK_KON shows the menu again without
+// running the chosen entry.
+int runMenu(bool showInfo, int parentPos, int row, int col, const std::function<MenuDef()>& build);
+
+// Where the running menu shows its chosen entry: a sub-menu opened by an entry
+// is placed from here.
+struct MenuPlace {
+  int row = 0;
+  int col = 0;
+};
+MenuPlace menuPlace();
+
+// ---------------------------------------------------------------------------
+// Building entries.
+
+// "0 Powrót" with its help key, which only leaves the menu; never gated.
+MenuEntry backEntry();
+MenuEntry entry(std::string text, std::string help, MenuAction action, bool gated = true);
+// A menu whose first entry is "0 Powrót" and whose other entries follow.
+MenuDef withBack(std::string title, std::vector<MenuEntry> entries);
+// Nothing when the condition does not hold: the entry stays in its place, unseen.
+MenuEntry onlyIf(bool condition, MenuEntry e);
+
+// A function of C++ code as an entry's action.
+MenuAction run(std::function<void()> fn);
+// A sub-menu function of the form (information flag, parent position, row,
+// column): opened below the chosen entry with the information flag false.
+using MenuFn = int (*)(bool, int, int, int);
+MenuAction sub(MenuFn fn);
+// A function of a part of the system not yet in this version, called by name with
+// these arguments; the not-available notice while it is not there.
+MenuAction byName(std::string name, std::vector<eval::Value> args = {});
+// A menu of such a part that takes the menu-place arguments after its own:
+// (..., parent position, row, column).
+MenuAction menuByName(std::string name, std::vector<eval::Value> first = {});
+
+}  // namespace zux::ui
