@@ -206,8 +206,22 @@ std::vector<PeriodItem> LISTA_MC(int n) {
 }
 
 namespace {
+
 constexpr int kMaxPeriods = 14;
 bool periodsOffered(int n) { return n >= 1 && n <= kMaxPeriods; }
+
+// "Wybierz miesiąc:" over the items, the names right-aligned as they are; a
+// number as selection makes it a single choice, a text a multiple one.
+int monthChoice(std::vector<Value> items, Value& selection, const char* help) {
+  ui::AlertRequest q;
+  q.text = "Wybierz miesiąc:"_cp;
+  q.options = Value::array(std::move(items));
+  q.selection = &selection;
+  q.help = Value(help);
+  q.trim = false;
+  return ui::alertBox(q);
+}
+
 }  // namespace
 
 std::string WYB_MC(int n) {
@@ -217,13 +231,7 @@ std::string WYB_MC(int n) {
   std::vector<Value> items;
   for (const PeriodItem& p : list) items.emplace_back(p.name);
   Value start(1);
-  ui::AlertRequest q;
-  q.text = "Wybierz miesiąc:"_cp;
-  q.options = Value::array(std::move(items));
-  q.selection = &start;
-  q.help = Value("WY_1_MC");
-  q.trim = false;
-  int chosen = ui::alertBox(q);
+  int chosen = monthChoice(std::move(items), start, "WY_1_MC");
   if (chosen < 1 || chosen > static_cast<int>(list.size())) return "00";
   return list[static_cast<std::size_t>(chosen - 1)].number;
 }
@@ -235,13 +243,7 @@ std::string WYB_MC_MULTI(int n) {
   std::vector<Value> items;
   for (const PeriodItem& p : list) items.push_back(ui::MYALCHADD(Value(p.name), Value(p.number), Value()));
   Value selection(std::string(list.size() * 3, ' '));
-  ui::AlertRequest q;
-  q.text = "Wybierz miesiąc:"_cp;
-  q.options = Value::array(std::move(items));
-  q.selection = &selection;
-  q.help = Value("WY_2_MC");
-  q.trim = false;
-  ui::alertBox(q);
+  monthChoice(std::move(items), selection, "WY_2_MC");
   std::string chosen;
   for (const std::string& w : words(selection.text())) chosen += (chosen.empty() ? "" : " ") + w;
   return chosen;

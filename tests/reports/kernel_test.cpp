@@ -33,6 +33,15 @@ class Kernel : public ReportsTest {
   }
   // Runs the report; every wait for a key after the script answers Esc, once
   // the screen has been noted.
+  // One printer, the default: a dot-matrix definition that writes to files.
+  static output::PrinterDef virtualPrinter() {
+    output::PrinterDef d;
+    d.name = d.device = "Drukarka wirtualna";
+    d.type = output::PRN_DOT;
+    output::setDefinitions({d});
+    output::PRNSGETDEFAULT();
+    return d;
+  }
   bool report(bool trial, const std::string& code, const std::string& script = "") {
     keys(script);
     answerWith(zux::console::K_ESC);
@@ -79,11 +88,7 @@ TEST_F(Kernel, EachCodeOpensItsTablesAndShowsItsBodyOnTheScreen) {
 }
 
 TEST_F(Kernel, ThePrintBodyWritesThePrintFile) {
-  output::PrinterDef d;
-  d.name = d.device = "Drukarka wirtualna";
-  d.type = output::PRN_DOT;
-  output::setDefinitions({d});
-  output::PRNSGETDEFAULT();
+  virtualPrinter();
   EXPECT_TRUE(report(false, "DAR", "{Right*2}{Enter}{Ctrl+Y}WYNIK{Enter}"));
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_EQ(argsText(calls[0].args), "\"DAR\", .F., .F.");
@@ -152,11 +157,7 @@ TEST_F(Kernel, CodesWithoutAReportAndBodiesNotInTheProgram) {
 }
 
 TEST_F(Kernel, ACallGivenAsTextKeepsThePrinterConfiguration) {
-  output::PrinterDef d;
-  d.name = d.device = "Drukarka wirtualna";
-  d.type = output::PRN_DOT;
-  output::setDefinitions({d});
-  output::PRNSGETDEFAULT();
+  output::PrinterDef d = virtualPrinter();
   auto changePrinter = [](Args&) {
     output::PrinterDef other = output::currentDefinition();
     other.name = "Inna";

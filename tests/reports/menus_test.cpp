@@ -72,20 +72,6 @@ const std::vector<MenuCase>& tree() {
         {"J Jednolity Plik Kontrolny", "WY_PB"},
         {"E E-Sprawozdania", "FK_SFJPK"},
     }},
-    {"XMWY_M", kModule, {
-        {"0 Powrót"_cp, "__POWRÓT"_cp},
-        {"1 Wydruki ze zbiorów miesięcznych"_cp, "WY_ZB_MIES"},
-        {"2 Wydruki ze zbiorów rocznych"_cp, "WY_ZB_ROCZ"},
-        {"3 Wydruki ze zb.rocznych i miesięcznych"_cp, "WY_ZB_ROMI"},
-        {"4 Wydruki z kartoteki sald i obrotów"_cp, "WY_KSO"},
-        {"5 Wydruki z rozrachunków"_cp, "WY_ROZRACH"},
-        {"6 Wydruki kosztów"_cp, "WY_KOSZTY"},
-        {"7 Wydruk słowników"_cp, "WY_SLOW"},
-        {"8 Plan wydatków budżetu"_cp, "WY_PB"},
-        {"J Jednolity Plik Kontrolny", "WY_PB"},
-        {"E E-Sprawozdania", "FK_SFJPK"},
-        {"A Administracja", "__ADMINIST"},
-    }},
     {"WY_ZBMIES", "WYDRUKI ZE ZBIORÓW MIESIĘCZNYCH"_cp, {
         {"0 Powrót"_cp, "__POWRÓT"_cp},
         {"1 Wydruki dowodów"_cp, "WY_DOWOD"},
@@ -246,11 +232,21 @@ const std::vector<MenuCase>& tree() {
   return cases;
 }
 
+// The top menu of the standalone mode: the reports menu and the administration.
+MenuCase standaloneTop() {
+  MenuCase c = tree().front();
+  c.name = "XMWY_M";
+  c.rows.emplace_back("A Administracja", "__ADMINIST");
+  return c;
+}
+
 TEST_F(Menus, EveryMenuWithItsTitleEntriesAndHelpKeys) {
   zux::eval::varSet("MEMMC", Value("202501"));
   zux::eval::varSet("MEMMM", Value("03"));
+  std::vector<MenuCase> cases = tree();
+  cases.insert(cases.begin() + 1, standaloneTop());
   std::vector<std::string_view> names;
-  for (const MenuCase& c : tree()) {
+  for (const MenuCase& c : cases) {
     names.push_back(c.name);
     std::optional<ui::MenuDef> d = reports::reportMenu(c.name);
     ASSERT_TRUE(d) << c.name;
@@ -394,7 +390,9 @@ TEST_F(Menus, EveryEntryRunsItsReportOrMenu) {
     fake(f);
   // Every entry but "0 Powrót" is in the table (the standalone top menu's other
   // entries are the reports menu's, the statements' "2 Definicje" are alike).
-  for (const MenuCase& m : tree())
+  std::vector<MenuCase> cases = tree();
+  cases.push_back(standaloneTop());
+  for (const MenuCase& m : cases)
     for (std::size_t i = 1; i < m.rows.size(); ++i) {
       std::string key = m.rows[i].first.substr(0, 1), name = m.name;
       if (name == "XMWY_M" && key != "A") name = "MENUWY";
@@ -465,6 +463,16 @@ TEST_F(Menus, FromTheMainMenuTheReportsMenuOpensBelowItsEntryWithoutAdministrati
   EXPECT_EQ(shot[9].substr(12, 10), "\xba 0 Powr\xa2t");  // one row lower, ten columns right
   for (const std::string& row : shot) EXPECT_EQ(row.find("A Administracja"), std::string::npos);
   EXPECT_EQ(infoBoxes, 0);
+}
+
+TEST_F(Menus, EveryMenuIsReachedByItsName) {
+  for (std::string_view name : reports::reportMenuNames()) {
+    keys(std::string(ui::test::kSnap) + "{Esc}");
+    snaps.shots.clear();
+    EXPECT_EQ(zux::eval::evaluate(std::string(name) + "(.F., -1, 0, 0)").number(), 1) << name;
+    ASSERT_EQ(snaps.shots.size(), 1u) << name;
+    EXPECT_EQ(snaps.shots[0][4].substr(2, 10), "\xba 0 Powr\xa2t") << name;
+  }
 }
 
 }  // namespace
