@@ -17,7 +17,8 @@ namespace con = zux::console;
 
 namespace {
 
-// Where the running menu of this thread stands and where its chosen entry is shown.
+// Per thread: where the running menu stands and where its chosen entry is shown;
+// each window's menus are placed from its own.
 thread_local MenuPlace t_place;
 
 // The number of shown entries before and including position pos.

@@ -455,6 +455,39 @@ TEST_F(Menus, TheTopMenuOfTheStandaloneModeAndItsHiddenEntries) {
   for (const std::string& row : snaps.shots[0]) EXPECT_EQ(row.find("Parametry drukarki"), std::string::npos);
 }
 
+TEST_F(Menus, TheStandaloneModesVariablesAreSeenByEverythingItCalls) {
+  // What a report called from the menu reads (faked by name, as the report
+  // bodies call each other).
+  std::map<std::string, std::string> read;
+  const std::vector<std::string> empty = {"NS",     "NSS",      "NSSS",   "NSSSS",     "S_NAZPOL", "S_POCZ",
+                                          "S_GRUP", "S_ZAK_OD", "S_ZAK_DO", "WERS",    "GPTRESC"};
+  const std::vector<std::string> nil = {"WERSJA_TB", "UWAGI1_TB", "UWAGI2_TB", "UWAGI3_TB", "RDL_W",   "FORMWAR",
+                                        "IL_KR",     "ILL",       "KKONTO",    "ROBKON",    "SUMMA",   "SUMW",
+                                        "SUMWN",     "TEXT1",     "TEXT2",     "TEXT3",     "WARTOSCMA",
+                                        "WARTOSCWN", "SPTRESC",   "KSUMWN",    "KSUMMA"};
+  std::map<std::string, std::string> expected = {{"S_WARUN", "\".T.\""}, {"INSTALUJ", ".F."}, {"SEARCHING", ".F."},
+                                                 {"NZ", "\"wydrmain\""}, {"WSK_KON", ".T."},  {"AWZOR", "{}"}};
+  for (const std::string& n : empty) expected[n] = "\"\"";
+  for (const std::string& n : nil) expected[n] = "NIL";
+  fake("FKW_SLOW", [&](Args&) {
+    for (const auto& [name, value] : expected) {
+      Value v = zux::eval::varGet(name);
+      read[name] = v.isArray() ? (v.array()->items.empty() ? "{}" : "{...}") : argsText({v});
+    }
+    return Value();
+  });
+  {
+    zux::eval::PrivateScope scope;
+    reports::declareModeVariables(scope);
+    keys("7{Esc}");
+    answerWith(zux::console::K_ESC);
+    EXPECT_EQ(reports::XMWY_M(true, -1, 3, 2), 1);
+  }
+  EXPECT_EQ(read, expected);
+  // Private to the mode: gone when it ends.
+  for (const char* name : {"S_WARUN", "NZ", "AWZOR"}) EXPECT_FALSE(zux::eval::varExists(name)) << name;
+}
+
 TEST_F(Menus, FromTheMainMenuTheReportsMenuOpensBelowItsEntryWithoutAdministration) {
   keys(std::string(ui::test::kSnap) + "0");
   EXPECT_EQ(reports::FKWYDR(Value(), Value(), Value(4), Value(7), Value(2), Value()), 1);
