@@ -1,6 +1,7 @@
 #include "data/catalogue.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -17,6 +18,8 @@ struct ProviderSlot {
 };
 
 std::vector<ProviderSlot>& providers() {
+  // Per process: the providers are registered at start-up (tests: in their set-up)
+  // before any other thread runs; only read afterwards.
   static std::vector<ProviderSlot> slots = [] {
     std::vector<ProviderSlot> s;
     for (auto name : kProviderOrder) s.push_back({name, nullptr});
@@ -28,7 +31,8 @@ std::vector<ProviderSlot>& providers() {
   return slots;
 }
 
-bool opumSwitch = false;
+// Per process, atomic: the module's switch holds for every window.
+std::atomic<bool> opumSwitch{false};
 
 std::string trimUpper(std::string_view s) {
   std::size_t b = 0, e = s.size();

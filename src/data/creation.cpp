@@ -25,6 +25,8 @@ using namespace zux::literals;
 namespace {
 
 TableHooks& hooks() {
+  // Per process: installed at start-up (tests: in their set-up) before any other
+  // thread runs; only read afterwards.
   static TableHooks h;
   return h;
 }

@@ -2,6 +2,7 @@
 #include "data/globals.hpp"
 
 #include <algorithm>
+#include <mutex>
 
 #include "data/catalogue.hpp"
 #include "data/periods.hpp"
@@ -111,6 +112,8 @@ LookupNames currentNames() {
 }
 
 ClassFolderFn& classResolver() {
+  // Per process: installed at start-up (tests: in their set-up) before any other
+  // thread runs; only read afterwards.
   static ClassFolderFn fn;
   return fn;
 }
@@ -212,7 +215,10 @@ eval::Date WEZ_DATA(const eval::Value& period) { return wezData(periodOf(period)
 bool TRAN2_MC(const eval::Value&) { return true; }
 
 std::string MC13(std::optional<std::string_view> yearMonth) {
+  // Per process, under the mutex: the label follows the data set's year, one for all windows.
+  static std::mutex mutex;
   static std::string label;
+  std::lock_guard lock(mutex);
   if (yearMonth) label = std::string(yearMonth->substr(0, std::min<std::size_t>(4, yearMonth->size()))) + "/13";
   return label;
 }

@@ -19,13 +19,13 @@ using eval::Value;
 namespace {
 
 std::string colourVar(const char* name, const char* fallback) {
-  const Value* v = eval::varRef(name);
+  const auto v = eval::varValue(name);
   return v && v->isText() ? v->text() : std::string(fallback);
 }
 
-const Value* textVar(const char* name) {
-  const Value* v = eval::varRef(name);
-  return v && v->isText() ? v : nullptr;
+std::optional<Value> textVar(const char* name) {
+  auto v = eval::varValue(name);
+  return v && v->isText() ? v : std::nullopt;
 }
 
 // Shows a box drawn by `draw`, waits for a key and puts the screen back.
@@ -81,11 +81,11 @@ int switchedRows(int rows) { return rows > 25 ? 25 : 50; }
 void DISP_LAY_W() {
   eval::ProcFrame frame("DISP_LAY_W");
   showBox(2, 2, 9, 77, [](const std::string& colour) {
-    if (const Value* v = textVar("WERSJA_TB")) con::say(3, 4, "Szczegółowa wersja modułu : "_cp + v->text(), colour);
-    if (const Value* u1 = textVar("UWAGI1_TB")) {
+    if (const auto v = textVar("WERSJA_TB")) con::say(3, 4, "Szczegółowa wersja modułu : "_cp + v->text(), colour);
+    if (const auto u1 = textVar("UWAGI1_TB")) {
       con::say(4, 4, u1->text(), colour);
-      if (const Value* u2 = textVar("UWAGI2_TB")) con::say(5, 4, u2->text(), colour);
-      if (const Value* u3 = textVar("UWAGI3_TB")) con::say(6, 4, u3->text(), colour);
+      if (const auto u2 = textVar("UWAGI2_TB")) con::say(5, 4, u2->text(), colour);
+      if (const auto u3 = textVar("UWAGI3_TB")) con::say(6, 4, u3->text(), colour);
     } else {
       con::say(5, 5, "Brak specjalnych informacji.", colour);
     }

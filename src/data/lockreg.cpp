@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -51,32 +52,54 @@ constexpr uint64_t kAliveBase = 3000000000ULL;
 // mark logged-in users and are not conflicts.
 constexpr int kExcluded[] = {1, 3, 4, 9, 13, 20, 21, 22, 23, 24, 500};
 
+// The registry of the process. Its table lives in a workspace of its own, which
+// any thread uses under the mutex, so that the locks of every thread's work areas
+// are registered.
 struct State {
   std::recursive_mutex mutex;
-  bool open = false;
-  Workspace* ws = nullptr;  // the workspace that holds the registry in area 500
+  std::atomic<bool> open{false};  // also read without the mutex, for a quick test
+  Workspace ws;                   // LOCKS in area 500
   long pid = 0;
   std::string pidText;  // 12 characters, right-aligned
   std::string user;     // 8 characters
-  bool bookkeeping = true;
   std::string prevDriver;
   std::string mode;
   int aliveFd = -1;
+  std::optional<std::string> userOverride;  // tests name the user
 };
 
 State& st() {
+  // Per process, under State::mutex: one registry and one holder for all the
+  // windows of the process.
   static State s;
   return s;
 }
 
-std::optional<std::string>& userOverride() {
-  static std::optional<std::string> u;
-  return u;
-}
+using Guard = std::lock_guard<std::recursive_mutex>;
+
+// Per thread: the structure upgrade suspends the bookkeeping around its own scratch
+// table; the locks of the other windows stay registered meanwhile.
+thread_local bool tBookkeeping = true;
 
 LockDialogFn& dialogHook() {
+  // Per process: installed by tests in their set-up before any other thread runs;
+  // only read afterwards.
   static LockDialogFn fn;
   return fn;
+}
+
+// Runs a step of the registry whose failure must not stop the user's work: the
+// registry only names holders. A runtime error ends the step and goes no further
+// (the guarded evaluation catches it); false then.
+bool registryStep(const std::function<void()>& step) {
+  bool failed = false;
+  eval::guarded(
+      [&] {
+        step();
+        return Value();
+      },
+      &failed);
+  return !failed;
 }
 
 using zux::text::trim;
@@ -103,11 +126,10 @@ void replaceAll(std::string& s, const std::string& what, const std::string& with
     s.replace(p, what.size(), with);
 }
 
-// True in the thread whose workspace holds the open registry table.
-bool registryHere() {
+// True while the registry table is open in its workspace; under the mutex.
+bool registryOpen() {
   State& s = st();
-  if (!s.open || s.ws != &xbase::workspace()) return false;
-  return s.ws->used(kRegArea) && s.ws->area(kRegArea).alias() == "LOCKS";
+  return s.open && s.ws.used(kRegArea) && s.ws.area(kRegArea).alias() == "LOCKS";
 }
 
 // Whether the process of a row still runs: it holds its byte in LOCKS.DBF.
@@ -126,15 +148,39 @@ bool processAlive(long pid) {
   return fl.l_type != F_UNLCK;
 }
 
-// Blanks and deletes the current row of the registry; false when another
-// process has it locked for the moment.
-bool forgetRow(Area& reg) {
-  try {
-    return BDBDELE();
-  } catch (const eval::RuntimeError&) {
-    reg.unlock();
-    return false;
+// The row functions on an area of any workspace.
+bool takeRow(Workspace& ws, Area& a, bool releaseOthers) {
+  if (takeDeletedRecord(ws, a, !releaseOthers)) {
+    a.recall();
+    blankRecord(a);
+    return true;
   }
+  return a.append(releaseOthers);
+}
+
+bool deleteRow(Area& a) {
+  if (a.eof()) return false;
+  const uint32_t r = a.recno();
+  if (!a.lockRecord(r, true)) return false;
+  blankRecord(a);
+  a.deleteRecord();
+  a.commit();
+  a.unlock(r);
+  return true;
+}
+
+void endRow(Area& a) {
+  a.commit();
+  if (!a.eof()) a.unlock(a.recno());
+}
+
+// Blanks and deletes the current row of the registry; false when another process
+// has it locked for the moment or the write failed.
+bool forgetRow(Area& reg) {
+  bool done = false;
+  // A row that cannot be deleted now stays for a later sweep; its lock goes.
+  if (!registryStep([&] { done = deleteRow(reg); })) registryStep([&] { reg.unlock(); });
+  return done;
 }
 
 // The row of a live holder whose LOCKTBL key starts with `key`, with the rows of
@@ -146,7 +192,7 @@ bool findLiveHolder(Area& reg, const std::string& key) {
     while (!reg.eof()) {
       std::string k = padTo(reg.get("TABLE").text(), kTableWidth) + recText(uint32_t(reg.get("RECORD").number()));
       if (k.compare(0, key.size(), key) != 0) return false;
-      if (reg.deleted()) {  // visible while a caller shows deleted records
+      if (reg.deleted()) {  // visible only while a row is being taken
         reg.skip();
         continue;
       }
@@ -165,7 +211,7 @@ bool findLiveHolder(Area& reg, const std::string& key) {
 // Forgets every row whose process has ended; rows of this process id left by an
 // earlier process of the same id are stale too.
 void sweepDead(Area& reg) {
-  xbase::AreaScope scope(kRegArea, *st().ws);
+  xbase::AreaScope scope(kRegArea, st().ws);
   std::map<long, bool> alive;
   reg.setOrder(0);
   reg.goTop();
@@ -229,8 +275,8 @@ std::string nowText() { return clockNow().time; }
 
 eval::Date today() { return clockNow().date; }
 
-// The text of an open wait's conflict is shown once per wait, not on every
-// attempt of the countdown.
+// Per thread: the text of an open wait's conflict is shown once per wait, not on
+// every attempt of the countdown, and each thread waits for itself.
 thread_local std::string tOpenConflictShown;
 
 // A refused lock: the conflict text goes back to a waiting retry loop, or is
@@ -247,7 +293,9 @@ void reportConflict(int area, const std::string& table, std::optional<uint32_t> 
   alert(text);
 }
 
-bool active(const Area& a) { return st().bookkeeping && TOLOCKS(a.number()) && registryHere(); }
+// Whether the driver registers the area's locks; the registration checks again
+// under the mutex.
+bool active(const Area& a) { return tBookkeeping && TOLOCKS(a.number()) && st().open; }
 
 // A plain open of the table file in the asked sharing, as another program would
 // try it: false when a holder's open lock refuses it.
@@ -276,17 +324,12 @@ class LogDriver : public xbase::Driver {
       bool exclusive = o.share == xbase::Share::Exclusive ||
                        (o.share == xbase::Share::Default && xbase::exclusiveDefault());
       std::string real = os::findNoCase(path);
-      if (!probeOpen(real, exclusive && !o.readOnly)) {
-        std::lock_guard<std::recursive_mutex> g(st().mutex);
-        reportConflict(a.number(), registryPath(real), std::nullopt, true);
-      }
+      if (!probeOpen(real, exclusive && !o.readOnly)) reportConflict(a.number(), registryPath(real), std::nullopt, true);
     }
     Driver::open(a, path, o);
     tOpenConflictShown.clear();
-    if (active(a) && a.used() && !a.shared() && !a.readOnly()) {
-      std::lock_guard<std::recursive_mutex> g(st().mutex);
-      BSETLOCKS(false, a.number(), registryPath(a.path()), std::nullopt);
-    }
+    // An open the error handler failed quietly leaves the area empty.
+    if (active(a) && a.used() && !a.shared() && !a.readOnly()) BSETLOCKS(false, a.number(), registryPath(a.path()), std::nullopt);
   }
 
   void close(Area& a) override {
@@ -294,17 +337,13 @@ class LogDriver : public xbase::Driver {
     const std::string path = track ? registryPath(a.path()) : std::string();
     const int n = a.number();
     Driver::close(a);
-    if (track) {
-      std::lock_guard<std::recursive_mutex> g(st().mutex);
-      BUNSETLOCKS(n, path, 0);
-    }
+    if (track) BUNSETLOCKS(n, path, 0);
   }
 
   bool rawLock(Area& a, xbase::RawLock op, uint32_t recno) override {
     const bool ok = Driver::rawLock(a, op, recno);
     // An exclusive table has no other users: its whole-table row says it all.
     if (!a.shared() || !active(a)) return ok;
-    std::lock_guard<std::recursive_mutex> g(st().mutex);
     const std::string path = registryPath(a.path());
     const int n = a.number();
     using xbase::RawLock;
@@ -369,30 +408,37 @@ std::string registryPath(const std::string& path) {
 
 std::string lockUserId() {
   std::string id;
-  if (userOverride()) {
-    id = *userOverride();
+  std::optional<std::string> named;
+  {
+    Guard g(st().mutex);
+    named = st().userOverride;
+  }
+  if (named) {
+    id = *named;
   } else if (eval::functionExists("USER_IDENT")) {
-    try {
+    // Without the login layer's answer the operating system's user stands in.
+    registryStep([&] {
       eval::Args none;
       Value v = eval::callFunction("USER_IDENT", none);
       if (v.isText()) id = trim(v.text());
-    } catch (const eval::RuntimeError&) {
-    }
+    });
   }
   if (id.empty()) id = osUserName();
   return padTo(id, kUserWidth);
 }
 
-void setLockUserOverride(std::optional<std::string> ident) { userOverride() = std::move(ident); }
+void setLockUserOverride(std::optional<std::string> ident) {
+  Guard g(st().mutex);
+  st().userOverride = std::move(ident);
+}
 
 bool TOLOCKS(int area) { return std::find(std::begin(kExcluded), std::end(kExcluded), area) == std::end(kExcluded); }
 
 bool ISOPENLOCKS() { return st().open; }
 
 bool SETONLOCK(std::optional<bool> on) {
-  std::lock_guard<std::recursive_mutex> g(st().mutex);
-  bool old = st().bookkeeping;
-  if (on) st().bookkeeping = *on;
+  bool old = tBookkeeping;
+  if (on) tBookkeeping = *on;
   return old;
 }
 
@@ -402,12 +448,12 @@ void setFlagLocks(bool on) { globals::set("FLAGLOCKS", Value(on)); }
 void initFlagLocks() {
   bool on = false;
   if (eval::functionExists("GETPARVAL")) {
-    try {
+    // A parameter that cannot be read leaves tracking off, as when it is not set.
+    registryStep([&] {
       eval::Args a{Value("LOGLOCKS")};
       Value v = eval::callFunction("GETPARVAL", a);
       on = v.isText() && (trim(v.text()) == "T" || trim(v.text()) == "t");
-    } catch (const eval::RuntimeError&) {
-    }
+    });
   }
   setFlagLocks(on);
 }
@@ -419,12 +465,11 @@ bool INITLOCKSDBF() {
   if (locksFileExists()) return true;
   bool dynamic = GETOPENMODE(true);
   bool ok = false;
-  try {
+  // A creation that fails is reported by the alert below.
+  registryStep([&] {
     ok = TAVOOPEN(kRegArea, {}, "A");
     TAVOCLOSE(kRegArea);
-  } catch (const eval::RuntimeError&) {
-    ok = false;
-  }
+  });
   GETOPENMODE(dynamic);
   if (!ok || !locksFileExists()) {
     alert("Brak rejestru blokowań - LOCKS.DBF"_cp);
@@ -435,84 +480,77 @@ bool INITLOCKSDBF() {
 
 bool OPENLOCKS(std::string_view mode) {
   State& s = st();
-  std::lock_guard<std::recursive_mutex> g(s.mutex);
-  if (s.open) return false;
-  ensureDriver();
-  s.prevDriver = xbase::defaultDriver().name();
-  xbase::setDefaultDriver("LOGRDD");
-  Workspace& ws = xbase::workspace();
-  if (!locksFileExists()) INITLOCKSDBF();
-  if (locksFileExists()) {
-    // The registry always takes work area 500, whatever the open mode is.
-    bool dynamic = GETOPENMODE(false);
-    try {
-      int prev = ws.select(kRegArea);
-      TAVOOPEN(kRegArea, {}, mode);
-      ws.select(prev);
-    } catch (const eval::RuntimeError&) {
+  {
+    Guard g(s.mutex);
+    if (s.open) return false;
+    ensureDriver();
+    s.prevDriver = xbase::defaultDriver().name();
+    xbase::setDefaultDriver("LOGRDD");
+    if (!locksFileExists()) INITLOCKSDBF();
+    if (locksFileExists()) {
+      // The registry always takes work area 500 of its own workspace, whatever the
+      // open mode is. A failed open is reported below, by the alias test.
+      registryStep([&] {
+        if (auto e = TAVOPREPARE(TAVOFILE(kRegArea))) openEntryIn(s.ws, *e, mode);
+      });
     }
-    GETOPENMODE(dynamic);
-  }
-  if (!ws.used(kRegArea) || ws.area(kRegArea).alias() != "LOCKS") {
-    alert("Błąd otwarcia rejestru blokad."_cp);
+    if (s.ws.used(kRegArea) && s.ws.area(kRegArea).alias() == "LOCKS") {
+      s.mode = std::string(mode);
+      s.pid = long(::getpid());
+      s.pidText = pidText(s.pid);
+      s.user = lockUserId();
+      takeAliveLock();
+      // Rows of dead processes left now are forgotten when a conflict look-up meets them.
+      registryStep([&] { sweepDead(s.ws.area(kRegArea)); });
+      s.open = true;
+      return true;
+    }
     xbase::setDefaultDriver(s.prevDriver);
-    return false;
   }
-  s.open = true;
-  s.ws = &ws;
-  s.mode = std::string(mode);
-  s.pid = long(::getpid());
-  s.pidText = pidText(s.pid);
-  s.user = lockUserId();
-  takeAliveLock();
-  try {
-    sweepDead(ws.area(kRegArea));
-  } catch (const eval::RuntimeError&) {
-  }
-  return true;
+  alert("Błąd otwarcia rejestru blokad."_cp);
+  return false;
 }
 
 void CLOSELOCKS() {
   State& s = st();
-  std::lock_guard<std::recursive_mutex> g(s.mutex);
+  Guard g(s.mutex);
   if (!s.open) return;
-  if (registryHere()) {
-    try {
-      xbase::AreaScope scope(kRegArea, *s.ws);
-      Area& reg = s.ws->area(kRegArea);
+  if (registryOpen()) {
+    // Rows left behind lose their holder's alive byte below: the next sweep forgets them.
+    registryStep([&] {
+      xbase::AreaScope scope(kRegArea, s.ws);
+      Area& reg = s.ws.area(kRegArea);
       reg.setOrder(kByProcess);
       for (int guard = 0; guard < 100000 && reg.seek(Value(s.pidText)); ++guard) {
         if (!forgetRow(reg)) break;
       }
       reg.setOrder(kByTable);
-    } catch (const eval::RuntimeError&) {
-    }
-    try {
-      s.ws->close(kRegArea);
-    } catch (const eval::RuntimeError&) {
-    }
+    });
   }
+  // A table that fails to close now is closed when the next registry opens in its area.
+  registryStep([&] { s.ws.close(kRegArea); });
   dropAliveLock();
   s.open = false;
-  s.ws = nullptr;
   if (!s.prevDriver.empty()) xbase::setDefaultDriver(s.prevDriver);
 }
 
 void CLEARLOCKS(bool emptyFirst) {
   const bool wasOpen = ISOPENLOCKS();
-  const std::string mode = st().mode;
+  std::string mode;
+  {
+    Guard g(st().mutex);
+    mode = st().mode;
+  }
   CLOSELOCKS();
   bool reorganise = true;
   if (emptyFirst) {
     bool ok = OPENLOCKS("X");
     if (ok) {
-      try {
-        Area& reg = st().ws->area(kRegArea);
-        if (reg.shared()) ok = false;
-        else reg.zap();
-      } catch (const eval::RuntimeError&) {
-        ok = false;
-      }
+      Guard g(st().mutex);
+      Area& reg = st().ws.area(kRegArea);
+      // Another process has the registry open when it is not ours alone, or the
+      // emptying failed: both are reported below.
+      ok = !reg.shared() && registryStep([&] { reg.zap(); });
     }
     CLOSELOCKS();
     if (ok) {
@@ -532,74 +570,74 @@ void CLEARLOCKS(bool emptyFirst) {
 
 // ---------------------------------------------------------------------------
 bool BDBAPPE(bool releaseOthers) {
-  Area& a = xbase::workspace().area();
-  if (takeDeletedRecord(a, !releaseOthers)) {
-    a.recall();
-    CZYSCREK();
-    return true;
-  }
-  return a.append(releaseOthers);
+  Workspace& ws = xbase::workspace();
+  return takeRow(ws, ws.area(), releaseOthers);
 }
 
-bool BDBDELE() {
-  Area& a = xbase::workspace().area();
-  if (a.eof()) return false;
-  const uint32_t r = a.recno();
-  if (!a.lockRecord(r, true)) return false;
-  CZYSCREK();
-  a.deleteRecord();
-  a.commit();
-  a.unlock(r);
-  return true;
+bool BDBDELE() { return deleteRow(xbase::workspace().area()); }
+
+void QRDBENDREC() { endRow(xbase::workspace().area()); }
+
+namespace {
+
+// Writes this process's row of the table (and record); under the mutex.
+bool writeRow(const std::string& padded, std::optional<uint32_t> record) {
+  State& s = st();
+  xbase::AreaScope scope(kRegArea, s.ws);
+  Area& reg = s.ws.area(kRegArea);
+  bool written = false;
+  // A registration that fails is dropped with its row's lock; the work goes on.
+  bool ran = registryStep([&] {
+    reg.setOrder(kByTable);  // blank rows sort first here
+    if (!takeRow(s.ws, reg, false)) return;
+    reg.put("PROC_ID", Value(double(s.pid), 12, 0));
+    reg.put("TABLE", Value(padded));
+    if (record) reg.put("RECORD", Value(double(*record), 12, 0));
+    reg.put("USER_ID", Value(s.user));
+    reg.put("DATE_L", Value(today()));
+    reg.put("TIME_L", Value(nowText()));
+    endRow(reg);
+    written = true;
+  });
+  if (!ran) registryStep([&] { reg.unlock(reg.recno()); });
+  return written;
 }
 
-void QRDBENDREC() {
-  Area& a = xbase::workspace().area();
-  a.commit();
-  if (!a.eof()) a.unlock(a.recno());
+// The holder's user identifier of a live row of the table (and record, else the
+// whole table); under the mutex.
+std::optional<std::string> holderOf(const std::string& padded, std::optional<uint32_t> record) {
+  State& s = st();
+  xbase::AreaScope scope(kRegArea, s.ws);
+  Area& reg = s.ws.area(kRegArea);
+  std::optional<std::string> holder;
+  // A look-up that fails names nobody: the waiting caller shows its give-up text.
+  registryStep([&] {
+    reg.setOrder(kByTable);
+    if (findLiveHolder(reg, padded + recText(record.value_or(0))) || findLiveHolder(reg, padded))
+      holder = trim(reg.get("USER_ID").text());
+  });
+  return holder;
 }
+
+}  // namespace
 
 bool BSETLOCKS(bool failed, int area, const std::string& table, std::optional<uint32_t> record, std::string* text) {
-  State& s = st();
-  std::lock_guard<std::recursive_mutex> g(s.mutex);
-  if (!s.bookkeeping || !TOLOCKS(area) || table.empty() || !registryHere()) return false;
-  xbase::AreaScope scope(kRegArea, *s.ws);
-  Area& reg = s.ws->area(kRegArea);
+  if (!tBookkeeping || !TOLOCKS(area) || table.empty()) return false;
   const std::string padded = padTo(table, kTableWidth);
-  if (!failed) {
-    try {
-      reg.setOrder(kByTable);  // blank rows sort first here
-      if (!BDBAPPE(false)) return false;
-      reg.put("PROC_ID", Value(double(s.pid), 12, 0));
-      reg.put("TABLE", Value(padded));
-      if (record) reg.put("RECORD", Value(double(*record), 12, 0));
-      reg.put("USER_ID", Value(s.user));
-      reg.put("DATE_L", Value(today()));
-      reg.put("TIME_L", Value(nowText()));
-      QRDBENDREC();
-      return true;
-    } catch (const eval::RuntimeError&) {
-      // A registration that fails is dropped; the work goes on.
-      try {
-        reg.unlock(reg.recno());
-      } catch (const eval::RuntimeError&) {
-      }
-      return false;
-    }
+  std::optional<std::string> holder;
+  {
+    Guard g(st().mutex);
+    if (!registryOpen()) return false;
+    if (!failed) return writeRow(padded, record);
+    holder = holderOf(padded, record);
   }
+  if (!holder) return false;
+  // The text is shown after the registry's mutex is let go: a question waiting
+  // for the user holds up no other window's locks.
   std::string message = record ? "Rekord %r w tabeli %t;jest blokowany przez %u" : "Tabela %t;jest blokowana przez %u";
-  bool found = false;
-  try {
-    reg.setOrder(kByTable);
-    found = findLiveHolder(reg, padded + recText(record.value_or(0))) || findLiveHolder(reg, padded);
-  } catch (const eval::RuntimeError&) {
-    found = false;
-  }
-  if (!found) return false;
-  const std::string holder = trim(reg.get("USER_ID").text());
   replaceAll(message, "%t", trim(table));
   if (record) replaceAll(message, "%r", std::to_string(*record));
-  replaceAll(message, "%u", holder);
+  replaceAll(message, "%u", *holder);
   if (text) {
     *text = message;
     setLockMessage(message);
@@ -610,26 +648,28 @@ bool BSETLOCKS(bool failed, int area, const std::string& table, std::optional<ui
 }
 
 void BUNSETLOCKS(int area, const std::string& table, std::optional<uint32_t> record) {
-  State& s = st();
-  std::lock_guard<std::recursive_mutex> g(s.mutex);
-  if (!TOLOCKS(area) || !s.bookkeeping || !registryHere()) return;
+  if (!TOLOCKS(area) || !tBookkeeping) return;
   std::string name = table;
   if (name.empty()) {
-    Area& cur = s.ws->area();
+    Area& cur = xbase::workspace().area();
     if (!cur.used()) return;
     name = registryPath(cur.path());
   }
-  xbase::AreaScope scope(kRegArea, *s.ws);
-  Area& reg = s.ws->area(kRegArea);
+  State& s = st();
+  Guard g(s.mutex);
+  if (!registryOpen()) return;
+  xbase::AreaScope scope(kRegArea, s.ws);
+  Area& reg = s.ws.area(kRegArea);
   const std::string key = s.user + s.pidText + padTo(name, kTableWidth) + recText(record.value_or(0));
-  try {
+  // A row that cannot be removed now goes when the registry closes; until then a
+  // conflict may still name this user.
+  registryStep([&] {
     reg.setOrder(kByUser);
     for (int guard = 0; guard < 100000 && reg.seek(Value(key)); ++guard) {
       if (!forgetRow(reg)) break;
     }
     reg.setOrder(kByTable);
-  } catch (const eval::RuntimeError&) {
-  }
+  });
 }
 
 // ---------------------------------------------------------------------------
@@ -641,11 +681,11 @@ void TAVOPARSFL() {
   }
   setFlagLocks(*chosen);
   if (eval::functionExists("UPDATEVALPRM")) {
-    try {
+    // The choice holds for this run even when the parameter cannot be stored.
+    registryStep([&] {
       eval::Args a{Value("LOGLOCKS"), Value(trim(lockUserId())), Value(*chosen ? "T" : "F")};
       eval::callFunction("UPDATEVALPRM", a);
-    } catch (const eval::RuntimeError&) {
-    }
+    });
   }
   if (*chosen) OPENLOCKS();
   else CLOSELOCKS();

@@ -9,6 +9,11 @@
 // when the process ends, however it ends, so rows whose process holds no such
 // byte belong to a dead process: they are forgotten when the registry opens and
 // whenever a conflict look-up meets them.
+//
+// One registry serves the whole process: its table lives in a workspace of its
+// own, used under the registry's lock, so the locks of every thread's work areas
+// are registered and any thread's conflict names the holder. A conflict's text is
+// shown after that lock is let go.
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -25,7 +30,7 @@ bool OPENLOCKS(std::string_view mode = {});
 void CLOSELOCKS();
 // Maintenance: empties the table first (when asked), then reorganises it.
 void CLEARLOCKS(bool emptyFirst);
-// Bookkeeping switch; returns the previous state.
+// Bookkeeping switch of the calling thread; returns the previous state.
 bool SETONLOCK(std::optional<bool> on = std::nullopt);
 bool ISOPENLOCKS();
 // True when locks of the work area are registered (the area is not excluded).

@@ -23,15 +23,18 @@ constexpr double kToneTicks = 5.1;
 constexpr double kStep = 0.5;
 constexpr double kDefaultBudget = 5.0;
 
-// Per thread: each thread waits for its own locks.
 std::string& lastConflict() {
+  // Per thread: each thread waits for its own locks and reads its own conflict.
   thread_local std::string s;
   return s;
 }
 
+// Per thread: a capture covers the waits of the thread that opened it.
 thread_local int tCapture = 0;
 
 std::function<void()>& pauseHook() {
+  // Per process: installed by tests in their set-up before any other thread runs;
+  // only read afterwards.
   static std::function<void()> fn;
   return fn;
 }
@@ -131,8 +134,8 @@ bool ADDREC(bool ask, bool keepOthers) {
   return ok;
 }
 
-bool takeDeletedRecord(xbase::Area& a, bool keepOthers) {
-  xbase::ShowDeleted show;
+bool takeDeletedRecord(xbase::Workspace& ws, xbase::Area& a, bool keepOthers) {
+  xbase::ShowDeleted show(ws);
   a.goTop();
   while (!a.eof() && a.deleted()) {
     const uint32_t r = a.recno();
@@ -155,7 +158,7 @@ bool ADDRECALL(bool ask, bool keepOthers) {
   {
     ConflictCapture quiet;
     a.clearFilter();
-    reused = takeDeletedRecord(a, keepOthers);
+    reused = takeDeletedRecord(xbase::workspace(), a, keepOthers);
   }
   if (!filter.empty()) a.setFilter(filter);
   if (reused) {
@@ -173,15 +176,17 @@ bool ADDRECALL(bool ask, bool keepOthers) {
 bool REMOVEREC(bool ask, bool failIfDeleted, bool keepOthers) {
   bool ok = LOCKREC(ask, failIfDeleted, keepOthers);
   if (ok) {
-    CZYSCREK();
-    xbase::workspace().area().deleteRecord();
-    xbase::workspace().area().commit();
+    xbase::Area& a = current();
+    blankRecord(a);
+    a.deleteRecord();
+    a.commit();
   }
   return ok;
 }
 
-void CZYSCREK() {
-  xbase::Area& a = current();
+void CZYSCREK() { blankRecord(current()); }
+
+void blankRecord(xbase::Area& a) {
   const xbase::Structure s = a.structure();
   for (std::size_t i = 0; i < s.size(); ++i) {
     eval::Value v;

@@ -8,6 +8,7 @@
 
 namespace zux::xbase {
 class Area;
+class Workspace;
 }
 
 namespace zux::data {
@@ -22,8 +23,9 @@ bool LOCKREC(bool ask = true, bool failIfDeleted = false, bool keepOthers = fals
 // current is current again.
 bool ADDREC(bool ask = true, bool keepOthers = false);
 // Locks the first free record of the run of deleted records at the top of the
-// area's order and stays on it; false (and nothing locked) when there is none.
-bool takeDeletedRecord(xbase::Area& a, bool keepOthers);
+// order of an area of the workspace and stays on it; false (and nothing locked)
+// when there is none.
+bool takeDeletedRecord(xbase::Workspace& ws, xbase::Area& a, bool keepOthers);
 // Reuses a locked, blanked, undeleted record from the run of deleted records at
 // the top of the current order, else appends with ADDREC.
 bool ADDRECALL(bool ask = true, bool keepOthers = false);
@@ -31,6 +33,8 @@ bool ADDRECALL(bool ask = true, bool keepOthers = false);
 bool REMOVEREC(bool ask = true, bool failIfDeleted = false, bool keepOthers = false);
 // Blanks every field of the current record.
 void CZYSCREK();
+// Blanks every field of the area's current record.
+void blankRecord(xbase::Area& a);
 
 // The last conflict text the lock registry reported (empty when none).
 std::string GETLOCKMESSAGE();

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 #include <ctime>
+#include <map>
 
 #include "data/globals.hpp"
 #include "data/open_internal.hpp"
@@ -36,16 +37,25 @@ namespace {
 
 constexpr int kCheckedSlots = 512;
 
-std::array<std::string, kCheckedSlots>& checked() {
-  static std::array<std::string, kCheckedSlots> slots;
-  return slots;
+// The memory of checked tables belongs to a workspace: the table file last
+// structure-checked in each of its work areas.
+using CheckedTables = std::array<std::string, kCheckedSlots>;
+CheckedTables& checkedIn(const Workspace& ws) {
+  // Per thread, keyed by workspace: a thread's workspace is its own, so two threads
+  // using the same area number never see each other's marks.
+  thread_local std::map<const Workspace*, CheckedTables> memory;
+  return memory[&ws];
 }
 
 KeyWaitFn& keyWait() {
+  // Per process: installed at start-up (tests: in their set-up) before any other
+  // thread runs; only read afterwards.
   static KeyWaitFn fn;
   return fn;
 }
 ProgressFn& progressHook() {
+  // Per process: installed at start-up (tests: in their set-up) before any other
+  // thread runs; only read afterwards.
   static ProgressFn fn;
   return fn;
 }
@@ -339,7 +349,9 @@ void openSteps(Opening& o, bool* refused) {
 
   // The structure.
   bool remember = false;
-  if ((ERRRETFILE(o.area) != o.name || has(m, 'R') || has(m, 'T')) && !has(m, 'S')) {
+  CheckedTables& checked = checkedIn(ws);
+  const bool known = o.area > 0 && o.area < kCheckedSlots && checked[std::size_t(o.area)] == o.name;
+  if ((!known || has(m, 'R') || has(m, 'T')) && !has(m, 'S')) {
     auto check = [&] {
       StructureCheck r = COMPARESTRU(areaOf(o).structure(), o.entry.fields, has(m, 'T'));
       if (!r.ok)
@@ -404,7 +416,7 @@ void openSteps(Opening& o, bool* refused) {
     if (!has(m, 'N') && !o.entry.indexes.empty()) openIndexes(o, ";");
   }
 
-  if (remember && o.area > 0 && o.area < kCheckedSlots) checked()[std::size_t(o.area)] = o.name;
+  if (remember && o.area > 0 && o.area < kCheckedSlots) checked[std::size_t(o.area)] = o.name;
 }
 
 }  // namespace
@@ -425,11 +437,11 @@ std::string NTXNAME(std::string_view folder, std::string_view file) { return DBF
 
 std::string ERRRETFILE(int area) {
   if (area <= 0 || area >= kCheckedSlots) return {};
-  return checked()[std::size_t(area)];
+  return checkedIn(xbase::workspace())[std::size_t(area)];
 }
 
 void ERASECHECKED() {
-  for (auto& s : checked()) s.clear();
+  for (auto& s : checkedIn(xbase::workspace())) s.clear();
 }
 
 bool LOCKPATH(std::string_view folder, PathLock& lock) {
@@ -471,7 +483,6 @@ double DISKFREE(std::string_view path) {
 }
 
 bool DBFOPEN(CatalogueEntry* entry, std::string_view modeIn) {
-  std::string mode = upper(modeIn);
   if (entry && GETOPENMODE()) {
     auto a = SELDICTSCAN(entry->number);
     if (!a) {
@@ -480,25 +491,30 @@ bool DBFOPEN(CatalogueEntry* entry, std::string_view modeIn) {
     }
     entry->number = *a;
   }
-  if ((has(mode, 'R') || has(mode, 'I')) && !has(mode, 'X')) mode += 'X';
   if (!entry) {
-    if (!has(mode, 'E')) alert("Próba otwarcia nieznanego zbioru !"_cp, {"Naciśnij ENTER lub ESC"_cp});
+    if (!has(upper(modeIn), 'E')) alert("Próba otwarcia nieznanego zbioru !"_cp, {"Naciśnij ENTER lub ESC"_cp});
     return false;
   }
-  Workspace& ws = xbase::workspace();
+  return openEntryIn(xbase::workspace(), *entry, modeIn);
+}
+
+bool openEntryIn(Workspace& ws, const CatalogueEntry& entry, std::string_view modeIn) {
+  std::string mode = upper(modeIn);
+  if ((has(mode, 'R') || has(mode, 'I')) && !has(mode, 'X')) mode += 'X';
   BottomRow row;
   Opening o(ws);
-  o.entry = *entry;
-  o.area = entry->number;
+  o.entry = entry;
+  o.area = entry.number;
   o.mode = mode;
-  o.alias = upper(trim(entry->alias));
-  o.folderText = entry->folder.value_or(entry->folderVar);
-  o.name = DBFNAME(o.folderText, entry->dbf);
+  o.alias = upper(trim(entry.alias));
+  o.folderText = entry.folder.value_or(entry.folderVar);
+  o.name = DBFNAME(o.folderText, entry.dbf);
   o.share = has(mode, 'X') ? Share::Exclusive : has(mode, 'H') ? Share::Shared : Share::Default;
   bool refused = false;
   try {
     ws.select(o.area);
-    if (has(mode, 'O') && ws.used(o.area) && ws.area(o.area).alias() == o.alias && ERRRETFILE(o.area) == o.name) {
+    if (has(mode, 'O') && ws.used(o.area) && ws.area(o.area).alias() == o.alias && o.area > 0 &&
+        o.area < kCheckedSlots && checkedIn(ws)[std::size_t(o.area)] == o.name) {
       if (has(mode, 'C')) ws.close(o.area);
       return true;
     }

@@ -25,11 +25,19 @@
 #include "data/catalogue.hpp"
 #include "platform/xbase/structure.hpp"
 
+namespace zux::xbase {
+class Workspace;
+}
+
 namespace zux::data {
 
 // Opens an entry (null: an unknown number). In the dynamic work-area mode the
 // entry's number becomes the area given to it; nothing else of it changes.
 bool DBFOPEN(CatalogueEntry* entry, std::string_view mode = {});
+// Opens an entry in the area of its number of the given workspace, which need not
+// be the calling thread's (the lock registry keeps its table in a workspace of
+// its own); no dynamic work-area mode.
+bool openEntryIn(xbase::Workspace& ws, const CatalogueEntry& entry, std::string_view mode = {});
 // Opens the entries in order; stops at the first failure.
 bool DBFOPENALL(std::vector<CatalogueEntry>& entries, std::string_view mode = {});
 
@@ -41,8 +49,9 @@ bool TAVOOPEN(int number, std::string_view alias = {}, std::string_view mode = {
 bool TAVOOPENALL(const std::vector<int>& numbers, std::string_view mode = {});
 // TAVOCLOSE, TAVOCLOSEALL and FIRSTWORKAREA: data/areas.hpp.
 
-// The memory of checked tables: per work area, the table file name last
-// structure-checked there during this run.
+// The memory of checked tables, kept by each workspace: per work area, the table
+// file name last structure-checked there during this run. Both read and clear the
+// memory of the calling thread's workspace.
 std::string ERRRETFILE(int area);
 void ERASECHECKED();
 

@@ -1,6 +1,7 @@
 #include "data/trace.hpp"
 
 #include <map>
+#include <mutex>
 #include <vector>
 
 #include "platform/eval/eval.hpp"
@@ -12,12 +13,16 @@ using eval::Value;
 
 namespace {
 
+// Per process, under gTraceMutex: the stores are the session's; the registers of
+// every window remember their places here, and the end of the process writes the slots.
+std::mutex gTraceMutex;
 std::vector<Value> gTrace(50);
 std::map<std::string, Value> gTr35;
 
 }  // namespace
 
 void TRACESET(std::optional<int> slot, const Value& value) {
+  std::lock_guard lock(gTraceMutex);
   if (!slot) {
     gTrace.push_back(value);
     return;
@@ -26,16 +31,36 @@ void TRACESET(std::optional<int> slot, const Value& value) {
   if (std::size_t(*slot) > gTrace.size()) gTrace.resize(std::size_t(*slot));
   gTrace[std::size_t(*slot - 1)] = value;
 }
-Value TRACEGET(int slot) { return slot >= 1 && std::size_t(slot) <= gTrace.size() ? gTrace[std::size_t(slot - 1)] : Value(); }
+Value TRACEGET(int slot) {
+  std::lock_guard lock(gTraceMutex);
+  return slot >= 1 && std::size_t(slot) <= gTrace.size() ? gTrace[std::size_t(slot - 1)] : Value();
+}
 bool TRACEEXIST(int slot) { return !TRACEGET(slot).isNil(); }
-bool TRACEWRITE() { return eval::WRITEARRAY("LAST_TRC.CFG", Value::array(gTrace)); }
-void TR35SET(const std::string& key, const Value& value) { gTr35[key] = value; }
+bool TRACEWRITE() {
+  Value slots;
+  {
+    std::lock_guard lock(gTraceMutex);
+    slots = Value::array(gTrace);
+  }
+  return eval::WRITEARRAY("LAST_TRC.CFG", slots);
+}
+void TR35SET(const std::string& key, const Value& value) {
+  std::lock_guard lock(gTraceMutex);
+  gTr35[key] = value;
+}
 Value TR35GET(const std::string& key) {
+  std::lock_guard lock(gTraceMutex);
   auto it = gTr35.find(key);
   return it == gTr35.end() ? Value() : it->second;
 }
-bool TR35EXIST(const std::string& key) { return gTr35.count(key) > 0; }
-void TR35CLEAR(const std::string& key) { gTr35.erase(key); }
+bool TR35EXIST(const std::string& key) {
+  std::lock_guard lock(gTraceMutex);
+  return gTr35.count(key) > 0;
+}
+void TR35CLEAR(const std::string& key) {
+  std::lock_guard lock(gTraceMutex);
+  gTr35.erase(key);
+}
 
 void registerTraceFunctions() {
   using eval::registerTyped;

@@ -6,6 +6,8 @@ namespace zux::data {
 
 namespace {
 AlertFn& hook() {
+  // Per process: installed at start-up (tests: in their set-up) before any other
+  // thread runs; only read afterwards.
   static AlertFn fn;
   return fn;
 }

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <vector>
 
 #include <cmath>
@@ -20,7 +21,8 @@ uint32_t toBits(double n) {
   return static_cast<uint32_t>(static_cast<int64_t>(std::trunc(std::fmod(n, 4294967296.0))));
 }
 
-bool hmgSwitch = false;
+// Per process, atomic: the module's switch holds for every window.
+std::atomic<bool> hmgSwitch{false};
 
 }  // namespace
 

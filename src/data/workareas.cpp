@@ -12,8 +12,10 @@ struct DictItem {
   int area;
   std::string dbf;
 };
-std::vector<DictItem> dictionary;
-bool dynamicMode = false;
+// Per thread: the dictionary names areas of the thread's own workspace, and the
+// mode is switched on and back around one thread's opens.
+thread_local std::vector<DictItem> dictionary;
+thread_local bool dynamicMode = false;
 }  // namespace
 
 bool GETOPENMODE(std::optional<bool> on) {

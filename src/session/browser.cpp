@@ -76,7 +76,8 @@ std::string parentFolder(const std::string& folder) {
 }
 
 std::string& browserLastFolder() {
-  static std::string last;
+  // Per thread: each window's folder browser starts where that window's last ended.
+  thread_local std::string last;
   return last;
 }
 

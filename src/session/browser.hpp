@@ -18,7 +18,7 @@ std::string parentFolder(const std::string& folder);
 // `SZPERACZ`: the full name of the file chosen, "" when cancelled; the start folder
 // itself when it does not exist. With useLast the folder of the last choice is used.
 std::string SZPERACZ(std::string_view mask, const std::string& startFolder, bool useLast);
-// The folder of the last successful choice of this process ("" at start).
+// The folder of the last successful choice of this thread ("" at start).
 std::string& browserLastFolder();
 
 }  // namespace zux::session

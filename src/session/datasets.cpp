@@ -48,9 +48,21 @@ struct State {
   Departments depts;
   bool single = false;
 };
-State& state() {
-  static State s;
-  return s;
+// Per process, under gDataSetMutex: the data set is the process's, one for every
+// window (it is not changed while register windows are open).
+std::mutex gDataSetMutex;
+State gDataSet;
+
+// A copy of the data set's state.
+State dataSet() {
+  std::lock_guard lock(gDataSetMutex);
+  return gDataSet;
+}
+// Runs f on the data set's state under its mutex.
+template <class F>
+auto withDataSet(F f) {
+  std::lock_guard lock(gDataSetMutex);
+  return f(gDataSet);
 }
 
 // ---------------------------------------------------------------------------
@@ -159,7 +171,8 @@ bool readConfig(const std::string& cls, const Descriptor& d) {
   std::string file = PATHSLASH(c ? c->path : std::string()) + moduleSettingsFile();
   if (!fileExists(file)) {
     data::alert("Brak zbioru parametrów modułu: "_cp + shortModuleName());
-    if (const ClassInfo* prev = state().d.find(cls)) {
+    const Descriptor current = dataSet().d;
+    if (const ClassInfo* prev = current.find(cls)) {
       std::string old = PATHSLASH(prev->path) + moduleSettingsFile();
       if (fileExists(old)) FKVARLOAD(old);
     }
@@ -246,8 +259,10 @@ std::optional<UserRec> readUser() {
 }
 
 void makeCurrent(const Descriptor& d, const Departments& depts) {
-  state().d = d;
-  state().depts = depts;
+  withDataSet([&](State& s) {
+    s.d = d;
+    s.depts = depts;
+  });
 }
 
 bool takeChoice(const std::string& cls, bool autoReuse, bool extra, BranchFilter branchOk, SetFilter setOk) {
@@ -269,8 +284,9 @@ bool takeChoice(const std::string& cls, bool autoReuse, bool extra, BranchFilter
   Value content;
   eval::READARRAY(hostPath(lastFile), content);
   LastChoice last = readLastChoice(content, fileDate(lastFile), today(), autoReuse);
-  int branch = last.branch.value_or(state().d.groupNumber);
-  int set = last.set.value_or(state().d.set);
+  const Descriptor current = dataSet().d;
+  int branch = last.branch.value_or(current.groupNumber);
+  int set = last.set.value_or(current.set);
   Descriptor d;
   Departments depts;
   if (last.takeDirectly && readSet(d, depts, branch, set, cls, branchOk, setOk)) {
@@ -283,7 +299,7 @@ bool takeChoice(const std::string& cls, bool autoReuse, bool extra, BranchFilter
     dialogs.message = [](const std::string& text) { data::alert(text); };
     ChoiceOutcome c = chooseDataSet(readBranches(), readSets(), branchOk, setOk, branch, set, dialogs);
     if (!c.chosen) return false;
-    state().single = c.single;
+    withDataSet([&](State& s) { s.single = c.single; });
     bool taken = readSet(d, depts, c.branch, c.set, cls, nullptr, nullptr);
     if (taken && c.single && !autoReuse && !extra)
       data::alert("W module: "_cp + shortModuleName() + ";masz dostęp do jednego zestawu danych:;"_cp + trim(d.setName) +
@@ -294,7 +310,7 @@ bool takeChoice(const std::string& cls, bool autoReuse, bool extra, BranchFilter
   }
   // The user's parameter values of this set, and the printers again.
   std::string ident = callText("USER_IDENT");
-  READVALPRMS(trim(ident), state().d.set);
+  READVALPRMS(trim(ident), dataSet().d.set);
   if (printing().loadPrinters) eval::guarded([] { return Value(printing().loadPrinters()); });
   return true;
 }
@@ -377,51 +393,57 @@ bool SETDRVRREAD(Descriptor& d, int branch, int set, const std::string& cls, con
                  const SetFilter& setOk) {
   Departments depts;
   if (!readSet(d, depts, branch, set, cls, branchOk, setOk)) return false;
-  state().depts = depts;
+  withDataSet([&](State& s) { s.depts = depts; });
   return true;
 }
 
-const Descriptor& currentDescriptor() { return state().d; }
+Descriptor currentDescriptor() { return dataSet().d; }
 
 Value SETDRVRPAR(int n) {
-  Value v = descriptorValue(state().d);
+  Value v = descriptorValue(currentDescriptor());
   auto a = v.array();
   return n >= 1 && std::size_t(n) <= a->items.size() ? a->items[std::size_t(n) - 1] : Value();
 }
 
-Value SETDRVRTAKE() { return descriptorValue(state().d); }
+Value SETDRVRTAKE() { return descriptorValue(currentDescriptor()); }
 
-void SETDRVRNEW(const Descriptor& d) { state().d = d; }
+void SETDRVRNEW(const Descriptor& d) {
+  withDataSet([&](State& s) { s.d = d; });
+}
 
 std::optional<ClassInfo> SETDRVRCLASS(const std::string& code) {
-  const ClassInfo* c = state().d.find(code);
-  return c ? std::optional<ClassInfo>(*c) : std::nullopt;
+  return withDataSet([&](State& s) {
+    const ClassInfo* c = s.d.find(code);
+    return c ? std::optional<ClassInfo>(*c) : std::nullopt;
+  });
 }
 
 std::string SETDRVRPATH(const std::string& code, bool* found) {
-  const ClassInfo* c = state().d.find(code);
-  if (found) *found = c != nullptr;
+  std::optional<ClassInfo> c = SETDRVRCLASS(code);
+  if (found) *found = c.has_value();
   return c ? trim(c->path) : std::string();
 }
 
 std::string GETFILEPATH(const std::string& code, bool* found) { return SETDRVRPATH(code, found); }
 
 bool SETDRVRSINGLETON(std::optional<bool> flag) {
-  bool old = state().single;
-  if (flag) state().single = *flag;
-  return old;
+  return withDataSet([&](State& s) {
+    bool old = s.single;
+    if (flag) s.single = *flag;
+    return old;
+  });
 }
 
-std::string IDENTFA() { return state().depts.identFa; }
-std::string IDENTDO() { return state().depts.identDo; }
-bool REJESTRFA(const std::string& s) { return s == state().depts.stateFa; }
-bool REJESTRDO(const std::string& s) { return s == state().depts.stateDo; }
+std::string IDENTFA() { return dataSet().depts.identFa; }
+std::string IDENTDO() { return dataSet().depts.identDo; }
+bool REJESTRFA(const std::string& s) { return s == dataSet().depts.stateFa; }
+bool REJESTRDO(const std::string& s) { return s == dataSet().depts.stateDo; }
 
-bool ISMOD(int system) { return ui::CHOOSED(state().d.systems, Value(system)); }
+bool ISMOD(int system) { return ui::CHOOSED(currentDescriptor().systems, Value(system)); }
 
 bool WCZYTAJZESTAW(const Descriptor& d) {
   bool ok = readConfig("00_SE0", d);
-  state().d = d;
+  SETDRVRNEW(d);
   return ok;
 }
 
@@ -471,7 +493,7 @@ std::vector<SetChoice> CHOOSESETS(int system, bool preselect) {
   std::vector<Value> items;
   for (const auto& c : offered)
     items.push_back(ui::MYALCHADD(Value(trim(c.group) + " " + trim(c.setName)), Value(c.set), Value()));
-  std::string selection = preselect ? ui::selectionWord(Value(state().d.set)) : std::string();
+  std::string selection = preselect ? ui::selectionWord(Value(currentDescriptor().set)) : std::string();
   // The selection string must have room for every set at once.
   std::size_t room = 4;
   for (const auto& c : offered) room += ui::selectionWord(Value(c.set)).size() + 1;

@@ -107,7 +107,7 @@ bool SETDRVRGET(const std::string& cls, bool autoReuse = false, bool extra = fal
 bool SETDRVRREAD(Descriptor& d, int branch, int set, const std::string& cls, const BranchFilter& branchOk = nullptr,
                  const SetFilter& setOk = nullptr);
 
-const Descriptor& currentDescriptor();
+Descriptor currentDescriptor();
 eval::Value SETDRVRPAR(int n);
 eval::Value SETDRVRTAKE();
 void SETDRVRNEW(const Descriptor& d);

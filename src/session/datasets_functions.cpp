@@ -54,7 +54,8 @@ Value withFound(Args& a, std::size_t i, bool found, Value result) {
 
 void registerDataSetFunctions() {
   data::setClassFolderResolver([](std::string_view cls) -> std::optional<std::string> {
-    const ClassInfo* c = currentDescriptor().find(cls);
+    const Descriptor d = currentDescriptor();
+    const ClassInfo* c = d.find(cls);
     if (!c) return std::nullopt;
     return c->path;
   });

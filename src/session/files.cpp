@@ -252,12 +252,16 @@ bool CAN_OPEN(int n) { return n <= 0 || data::probeFileHandles(n) == n; }
 int FILES() { return data::probeFileHandles(255); }
 
 std::function<void()>& printFileCloser() {
+  // Per process: installed at start-up (tests: in their set-up) before any other
+  // thread runs; only read afterwards.
   static std::function<void()> closer;
   return closer;
 }
 
 int& usbCounter() {
-  static int counter = 0;
+  // Per thread: only where a window starts looking for a free name; the look
+  // itself skips every name taken.
+  thread_local int counter = 0;
   return counter;
 }
 

@@ -62,7 +62,7 @@ std::function<void()>& printFileCloser();
 // Closes the print file and moves a non-empty "usb.prn" of `folder` to
 // "usb/NNNusb.prn" under it. True when a file was moved.
 bool DOUSB(const std::string& folder = ".");
-// The last usb number used by this process (0 at start).
+// The last usb number used by this thread (0 at start).
 int& usbCounter();
 
 }  // namespace zux::session

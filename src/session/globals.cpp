@@ -8,33 +8,33 @@ using eval::Value;
 
 namespace {
 
-const Value* find(std::string_view name) { return eval::varRef(name); }
+std::optional<Value> find(std::string_view name) { return eval::varValue(name); }
 
 }  // namespace
 
 std::string text(std::string_view name, std::string_view fallback) {
-  const Value* v = find(name);
+  const auto v = find(name);
   return v && v->isText() ? v->text() : std::string(fallback);
 }
 
 double number(std::string_view name, double fallback) {
-  const Value* v = find(name);
+  const auto v = find(name);
   return v && v->isNumber() ? v->number() : fallback;
 }
 
 bool logical(std::string_view name, bool fallback) {
-  const Value* v = find(name);
+  const auto v = find(name);
   return v && v->isLogical() ? v->logical() : fallback;
 }
 
 bool isText(std::string_view name) {
-  const Value* v = find(name);
+  const auto v = find(name);
   return v && v->isText();
 }
 
 std::vector<std::string> TT() {
   std::vector<std::string> out;
-  const Value* v = find("TT");
+  const auto v = find("TT");
   if (v && v->isArray())
     for (const auto& item : v->array()->items) out.push_back(item.text());
   return out;

@@ -30,6 +30,8 @@ using eval::Value;
 
 namespace {
 
+// Per process, under gMutex: the launcher link, the instance and the times are the
+// process's, one for all windows.
 std::mutex gMutex;
 std::string gFlag;
 bool gIAmShell = false;

@@ -37,20 +37,28 @@ namespace login_detail {
 
 namespace {
 
+// Per process, under gUserMutex: the logged-in user, his system, the password
+// policy and the launcher link are one for all windows.
+std::mutex gUserMutex;
 UserRecord gUser;
 int gSystem = 0;
-int gIterations = 60000;
-std::function<LoginClock()> gClock;
-std::function<void()> gExit;
 Policy gPolicy;
 bool gLauncherLive = false;
+
+// Per process: installed by tests in their set-up before any other thread runs;
+// only read afterwards.
+std::function<LoginClock()> gClock;
+std::function<void()> gExit;
 
 struct Salt {
   int iterations = 0;
   std::string bytes;
 };
+// Per process, under gSaltMutex: the installation's salt is read (or made) once,
+// whichever window asks first.
 std::mutex gSaltMutex;
 std::map<std::string, Salt> gSalts;
+int gIterations = 60000;
 
 using zux::text::trim;
 
@@ -219,7 +227,14 @@ double checkValue(const std::string& password, const std::string& number) {
   return static_cast<double>(n % 1000000000ULL);
 }
 
-Policy& policy() { return gPolicy; }
+Policy policy() {
+  std::lock_guard lock(gUserMutex);
+  return gPolicy;
+}
+void setPolicy(const Policy& p) {
+  std::lock_guard lock(gUserMutex);
+  gPolicy = p;
+}
 
 namespace {
 
@@ -272,7 +287,7 @@ void message(const std::string& text) { data::alert(text); }
 }  // namespace
 
 bool checkPolicy(const std::string& password, const std::string& number) {
-  const Policy& p = gPolicy;
+  const Policy p = policy();
   std::optional<History> hist;
   if (p.days > 0 || p.reuse > 0) {
     hist.emplace(true);
@@ -305,7 +320,7 @@ bool checkPolicy(const std::string& password, const std::string& number) {
 }
 
 bool checkValidity(double value, const std::string& number) {
-  const Policy& p = gPolicy;
+  const Policy p = policy();
   if (p.days <= 0) return true;
   History hist(true);
   if (!hist.area) return false;
@@ -335,25 +350,43 @@ std::string launcherKey() {
   if (auto v = callIf("KEYWINTAVO"); v && v->isText() && !v->text().empty()) return v->text();
   return "HKCU\\Software\\WINTAVO\\SHELL\\";
 }
-bool launcherLive() { return gLauncherLive; }
-void setLauncherLive(bool live) { gLauncherLive = live; }
+bool launcherLive() {
+  std::lock_guard lock(gUserMutex);
+  return gLauncherLive;
+}
+void setLauncherLive(bool live) {
+  std::lock_guard lock(gUserMutex);
+  gLauncherLive = live;
+}
 
 }  // namespace login_detail
 
 using namespace login_detail;
 
 // ---------------------------------------------------------------------------
-const UserRecord& currentUser() { return login_detail::gUser; }
-void setCurrentUser(const UserRecord& u) { login_detail::gUser = u; }
-void resetLogin() {
-  login_detail::gUser = UserRecord{};
-  login_detail::gSystem = 0;
-  login_detail::gPolicy = Policy{};
-  login_detail::gLauncherLive = false;
-  std::lock_guard lock(login_detail::gSaltMutex);
-  login_detail::gSalts.clear();
+UserRecord currentUser() {
+  std::lock_guard lock(gUserMutex);
+  return gUser;
 }
-void setHashIterations(int iterations) { login_detail::gIterations = std::max(1, iterations); }
+void setCurrentUser(const UserRecord& u) {
+  std::lock_guard lock(gUserMutex);
+  gUser = u;
+}
+void resetLogin() {
+  {
+    std::lock_guard lock(gUserMutex);
+    gUser = UserRecord{};
+    gSystem = 0;
+    gPolicy = Policy{};
+    gLauncherLive = false;
+  }
+  std::lock_guard lock(gSaltMutex);
+  gSalts.clear();
+}
+void setHashIterations(int iterations) {
+  std::lock_guard lock(gSaltMutex);
+  gIterations = std::max(1, iterations);
+}
 void setLoginClock(std::function<LoginClock()> clock) { login_detail::gClock = std::move(clock); }
 void setLoginExit(std::function<void()> exit) { login_detail::gExit = std::move(exit); }
 
@@ -390,19 +423,20 @@ int rightLevel(const std::string& rights, int system) {
 }
 
 int USER_SYSTEM(std::optional<int> n) {
-  int prev = login_detail::gSystem;
-  if (n) login_detail::gSystem = *n;
+  std::lock_guard lock(gUserMutex);
+  int prev = gSystem;
+  if (n) gSystem = *n;
   return prev;
 }
-int USER_LEVEL() { return rightLevel(gUser.rights, gSystem); }
-bool USER_RIGHT(std::optional<int> n) { return USER_RMOD(n, gSystem); }
+int USER_LEVEL() { return rightLevel(currentUser().rights, USER_SYSTEM()); }
+bool USER_RIGHT(std::optional<int> n) { return USER_RMOD(n, USER_SYSTEM()); }
 bool USER_RMOD(std::optional<int> n, int system) {
-  int level = rightLevel(gUser.rights, system);
+  int level = rightLevel(currentUser().rights, system);
   return level < 6 && level <= n.value_or(5);
 }
-std::string USER_STR() { return gUser.number; }
-std::string USER_NAME() { return gUser.name; }
-std::string USER_IDENT() { return gUser.ident; }
+std::string USER_STR() { return currentUser().number; }
+std::string USER_NAME() { return currentUser().name; }
+std::string USER_IDENT() { return currentUser().ident; }
 
 double H_CHKSUM(const std::string& password, const std::string& number) { return checkValue(password, number); }
 bool isEmptyPassword(double stored, const std::string& number) { return stored == checkValue("", number); }

@@ -39,7 +39,7 @@ struct UserRecord {
   std::string print = std::string(26, '1');
   bool active = true;
 };
-const UserRecord& currentUser();
+UserRecord currentUser();
 void setCurrentUser(const UserRecord& u);
 // Back to the state before any login (tests; a new process).
 void resetLogin();

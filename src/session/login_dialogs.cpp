@@ -153,12 +153,12 @@ Value H_SETGET(const Value& record) {
 std::string USER_USER() { return USER_STR(); }
 bool USER_WYDR() {
   std::size_t i = static_cast<std::size_t>(USER_SYSTEM());
-  const std::string& p = currentUser().print;
+  const std::string p = currentUser().print;
   return i >= 1 && i <= p.size() && p[i - 1] == '1';
 }
 bool USER_EMI() {
   std::size_t i = static_cast<std::size_t>(USER_SYSTEM()) + 13;
-  const std::string& p = currentUser().print;
+  const std::string p = currentUser().print;
   return i >= 1 && i <= p.size() && p[i - 1] == '1';
 }
 
@@ -242,12 +242,12 @@ Value H_GETBOXED(const std::string& title, const Value&, const std::string& help
 }
 
 bool CHKPASSWD(const std::string& password) {
-  const UserRecord& u = currentUser();
+  const UserRecord u = currentUser();
   return isEmptyPassword(u.check, u.number) || H_CHKSUM(password, u.number) == u.check;
 }
 
 bool SPRHASLO() {
-  const UserRecord& u = currentUser();
+  const UserRecord u = currentUser();
   if (isEmptyPassword(u.check, u.number)) return true;
   auto typed = boxed(u.ident + " podaj hasło"_cp, "_PASSCHECK");
   if (!typed) return false;
@@ -291,7 +291,7 @@ void INITPASSWDPARAMS(bool admin) {
     p.upper = log(3);
     p.reuse = num(4);
   }
-  policy() = p;
+  setPolicy(p);
 }
 int GETPASSWDTIME() { return policy().days; }
 int GETPASSWDMINLEN() { return policy().minLength; }

@@ -40,7 +40,8 @@ struct Policy {
   bool upper = false;
   int reuse = 0;
 };
-Policy& policy();
+Policy policy();
+void setPolicy(const Policy& p);
 bool checkPolicy(const std::string& password, const std::string& number);
 // The validity check by check value.
 bool checkValidity(double value, const std::string& number);

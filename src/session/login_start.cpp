@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <mutex>
 
 #include <filesystem>
 
@@ -31,6 +32,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Per process, under gStartMutex: the program starts and logs in once, for all
+// its windows.
+std::mutex gStartMutex;
 std::string gMode;
 bool gStarted = false;
 std::string gLoginTime;
@@ -81,6 +85,7 @@ std::string monthLog(eval::Date d) {
 
 std::string loggedTimeText() {
   if (auto v = callIf("GETLOGGEDTIME"); v && v->isText() && !v->text().empty()) return v->text();
+  std::lock_guard lock(gStartMutex);
   return gLoginTime;
 }
 
@@ -136,18 +141,23 @@ bool CHNGUSER(const std::string& ident) { return REGCLEARLOGGEDUSER(Value(ident)
 // Login logs.
 
 bool STARTREJMOD() {
-  if (gStamp.empty()) gStamp = stampNow();
-  gLogIdent = USER_IDENT();
+  std::string stamp, ident = USER_IDENT();
+  {
+    std::lock_guard lock(gStartMutex);
+    if (gStamp.empty()) gStamp = stampNow();
+    gLogIdent = ident;
+    stamp = gStamp;
+  }
   std::string pid = std::to_string(::getpid());
   bool ok = true;
   if (auto ini = TExtIniFile::New(installPath("\\RV\\INSTAL\\RejStart.ini"))) {
-    ini->WriteString(exeName() + "*" + moduleName(), pid + "-" + gStamp, gLogIdent);
+    ini->WriteString(exeName() + "*" + moduleName(), pid + "-" + stamp, ident);
     ok = ini->UpdateFile() && ok;
   } else {
     ok = false;
   }
   if (auto ini = TExtIniFile::New(monthLog(now().date))) {
-    ini->WriteString(gLogIdent, exeName() + "*" + moduleName() + "*" + pid, "Login-" + gStamp);
+    ini->WriteString(ident, exeName() + "*" + moduleName() + "*" + pid, "Login-" + stamp);
     ok = ini->UpdateFile() && ok;
   } else {
     ok = false;
@@ -156,17 +166,23 @@ bool STARTREJMOD() {
 }
 
 bool ENDREJMOD() {
-  if (gStamp.empty()) return false;
+  std::string stamp, ident;
+  {
+    std::lock_guard lock(gStartMutex);
+    stamp = gStamp;
+    ident = gLogIdent;
+  }
+  if (stamp.empty()) return false;
   std::string pid = std::to_string(::getpid());
   bool ok = true;
   if (auto ini = TExtIniFile::New(installPath("\\RV\\INSTAL\\RejStart.ini"))) {
-    ini->DeleteKey(exeName() + "*" + moduleName(), pid + "-" + gStamp);
+    ini->DeleteKey(exeName() + "*" + moduleName(), pid + "-" + stamp);
     ok = ini->UpdateFile() && ok;
   }
   if (auto ini = TExtIniFile::New(monthLog(now().date))) {
     std::string key = exeName() + "*" + moduleName() + "*" + pid;
-    std::string old = ini->ReadString(gLogIdent, key, "");
-    ini->WriteString(gLogIdent, key, old + "-Logout-" + stampNow());
+    std::string old = ini->ReadString(ident, key, "");
+    ini->WriteString(ident, key, old + "-Logout-" + stampNow());
     ok = ini->UpdateFile() && ok;
   } else {
     ok = false;
@@ -261,7 +277,10 @@ void REJLOG2CSV() {
 // ---------------------------------------------------------------------------
 // Start-up.
 
-std::string GETSTARTERMODE() { return gMode; }
+std::string GETSTARTERMODE() {
+  std::lock_guard lock(gStartMutex);
+  return gMode;
+}
 
 namespace {
 
@@ -349,11 +368,14 @@ bool UZYTKOWNIK(bool forced, int system, const std::string& mode) {
 }
 
 bool STARTER(int system, const std::string& modeIn, const std::string& keyword) {
-  if (gStarted) return false;
-  gStarted = true;
   std::string mode = modeIn;
   upper(mode);
-  gMode = mode;
+  {
+    std::lock_guard lock(gStartMutex);
+    if (gStarted) return false;
+    gStarted = true;
+    gMode = mode;
+  }
   if (mode.find('W') == std::string::npos) callIf("GETWINPROPERTY");
   callIf("CHECKREG");
   {
@@ -384,7 +406,10 @@ bool STARTER(int system, const std::string& modeIn, const std::string& keyword) 
     setLauncherLive(launcher && code == 0 && !flag.empty());
   }
   LoginClock c = now();
-  gLoginTime = c.time;
+  {
+    std::lock_guard lock(gStartMutex);
+    gLoginTime = c.time;
+  }
   callIf("SETLOGGEDTIME", {Value(c.time)});
   callIf("SETRUNTIME", {Value(c.time)});
   bool ok = true;
@@ -398,6 +423,7 @@ bool STARTER(int system, const std::string& modeIn, const std::string& keyword) 
 }
 
 void resetStarter() {
+  std::lock_guard lock(gStartMutex);
   gStarted = false;
   gMode.clear();
   gStamp.clear();

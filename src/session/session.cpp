@@ -47,6 +47,7 @@ namespace {
 struct Identity {
   std::string ns, nss, nsss, nssss, ver, internal, datetime;
 };
+// Per process, under gIdMutex: the program's identity is one for all windows.
 std::mutex gIdMutex;
 Identity gId;
 
@@ -68,7 +69,7 @@ std::optional<Value> callIfThere(std::string_view name, Args args = {}) {
 using zux::text::trim;
 
 std::string varText(std::string_view name) {
-  const Value* v = eval::varRef(name);
+  const auto v = eval::varValue(name);
   return v && v->isText() ? v->text() : std::string();
 }
 
@@ -81,6 +82,8 @@ std::string two(int n) {
 Value blanks(int n) { return Value(std::string(std::size_t(n), ' ')); }
 
 std::function<void(int)>& programEnd() {
+  // Per process: installed at start-up (tests: in their set-up) before any other
+  // thread runs; only read afterwards.
   static std::function<void(int)> end;
   return end;
 }
@@ -96,14 +99,14 @@ Value hotKey(std::function<void()> fn) {
 // Ctrl+F10: the corner shows the free memory or the maker's name; inside a menu the
 // menu shows itself again without running the highlighted entry.
 void toggleMemo() {
-  const Value* memo = eval::varRef("MEMMEMO");
+  const auto memo = eval::varValue("MEMMEMO");
   eval::varSet("MEMMEMO", Value(!(memo && memo->logical())));
   ui::DISPMEMO();
   if (eval::varExists("WSK_KON")) {
     eval::varSet("WSK_KON", Value(false));
     con::pushKey(con::K_ENTER);
   }
-  if (const Value* pozs = eval::varRef("POZS"); pozs && pozs->isText()) eval::varSet("POZS", Value(" "));
+  if (const auto pozs = eval::varValue("POZS"); pozs && pozs->isText()) eval::varSet("POZS", Value(" "));
 }
 
 // Ctrl+P: the print-file manager with every other hot key suspended while it runs.
@@ -145,7 +148,7 @@ void setSwitches() {
 // The user's function-key macro n: pushes the text its block gives into the keyboard.
 Value macroSlot(int n) {
   return Value(eval::makeBlock([n](Args&) {
-    const Value* blocks = eval::varRef("TKLAWBLOCK");
+    const auto blocks = eval::varValue("TKLAWBLOCK");
     if (blocks && blocks->isArray() && int(blocks->array()->items.size()) >= n) {
       Value text = eval::evalValue(blocks->array()->items[std::size_t(n - 1)]);
       if (text.isText()) con::keyboard(text.text());
@@ -171,7 +174,7 @@ bool flagFromParameter(const Value& v) {
 
 // MEMTYPE may have been stored as "T"/"N" by older versions.
 void normaliseSettings() {
-  if (const Value* t = eval::varRef("MEMTYPE"); t && t->isText())
+  if (const auto t = eval::varValue("MEMTYPE"); t && t->isText())
     eval::varSet("MEMTYPE", Value(!t->text().empty() && (t->text()[0] == 'T' || t->text()[0] == 't')));
 }
 
@@ -422,12 +425,12 @@ void MENSTART() {
     }
   } else if (mode == "O") {
     eval::publicVar("ZDB");
-    const Value* mc2 = eval::varRef("MEMMC2");
+    const auto mc2 = eval::varValue("MEMMC2");
     eval::varSet("FL_MEMMC2", Value(mc2 && mc2->logical()));
   } else if (mode == "P") {
     SPRMEM();
     auto flag = [](const char* name) {
-      const Value* v = eval::varRef(name);
+      const auto v = eval::varValue(name);
       return Value(v && v->logical());
     };
     eval::varSet("FL_ROZL", Value(true));
@@ -496,11 +499,11 @@ bool SPRMEM() {
   };
   fallbacks.insert(fallbacks.end(), more.begin(), more.end());
   for (auto& [name, value] : fallbacks) {
-    const Value* v = eval::varRef(name);
+    const auto v = eval::varValue(name);
     if (!v || v->type() != value.type()) eval::varSet(name, value);
   }
   // MEMGRDEN follows MEMGR when it is missing.
-  if (const Value* den = eval::varRef("MEMGRDEN"); !den || !den->isText()) eval::varSet("MEMGRDEN", eval::varGet("MEMGR"));
+  if (const auto den = eval::varValue("MEMGRDEN"); !den || !den->isText()) eval::varSet("MEMGRDEN", eval::varGet("MEMGR"));
 
   // The control levels are kept from the longest to the shortest.
   std::vector<double> levels;

@@ -32,8 +32,16 @@ struct ParDef {
   std::string level, right, type;
   Value value;
 };
+// Per process, under gParamsMutex: the named parameters are the installation's and
+// the user's, the same for every window.
+std::mutex gParamsMutex;
 std::map<std::string, ParDef> gParams;  // by upper-case name
 std::optional<int> gSet;                 // the set of the last per-set read
+
+std::optional<int> lastSet() {
+  std::lock_guard lock(gParamsMutex);
+  return gSet;
+}
 
 struct BuiltIn {
   const char* name;
@@ -122,7 +130,7 @@ void writeDefinition(TExtIniFile& ini, const BuiltIn& b) {
 
 ParDef defOf(const BuiltIn& b) { return ParDef{b.level, b.right, b.type, defaultOf(b.type)}; }
 
-// Stores one value in its place; false when it could not be written.
+// Stores one value in its place; false when it could not be written. Under gParamsMutex.
 bool storeValue(const std::string& name, const ParDef& d, const std::string& ident) {
   std::string set = hasLevel(d, 'H') ? setSuffix(gSet) : std::string();
   std::string text = toText(d.type, d.value);
@@ -181,13 +189,13 @@ bool VARSAVE(const std::string& file, const std::string& mask) {
 }
 
 bool FKVARSAVE(const std::string& file, const std::string& mask) {
-  Value* war = eval::varRef("MEMWAR");
+  auto war = eval::varValue("MEMWAR");
   bool prefixed = war && war->isText() && war->text().rfind("@E ", 0) == 0;
-  if (prefixed) *war = Value(war->text().substr(3));
+  if (prefixed) eval::varSet("MEMWAR", Value(war->text().substr(3)));
   bool ok = VARSAVE(file, mask);
   if (prefixed) {
-    war = eval::varRef("MEMWAR");
-    if (war && war->isText()) *war = Value("@E " + war->text());
+    war = eval::varValue("MEMWAR");
+    if (war && war->isText()) eval::varSet("MEMWAR", Value("@E " + war->text()));
   }
   return ok;
 }
@@ -196,18 +204,20 @@ bool FKVARLOAD(const std::string& file) {
   std::error_code ec;
   if (!fs::exists(hostPath(file), ec)) return false;
   if (!eval::restoreMem(hostPath(file))) return false;
-  Value* war = eval::varRef("MEMWAR");
-  if (war && war->isText() && war->text().rfind("@E ", 0) != 0) *war = Value("@E " + war->text());
+  auto war = eval::varValue("MEMWAR");
+  if (war && war->isText() && war->text().rfind("@E ", 0) != 0) eval::varSet("MEMWAR", Value("@E " + war->text()));
   return true;
 }
 
 // ---------------------------------------------------------------------------
 void clearParams() {
+  std::lock_guard lock(gParamsMutex);
   gParams.clear();
   gSet.reset();
 }
 
 bool INITDEFPRMS() {
+  std::lock_guard lock(gParamsMutex);
   auto ini = openIni("WPARDEF.INI");
   if (!ini) return false;
   bool rewrite = false;
@@ -240,7 +250,12 @@ void migrateMachineValues() {
   auto ini = openIni("WPARVAL.INI");
   if (!ini) return;
   bool any = false;
-  for (auto& [name, d] : gParams) {
+  std::vector<std::string> names;
+  {
+    std::lock_guard lock(gParamsMutex);
+    for (const auto& entry : gParams) names.push_back(entry.first);
+  }
+  for (const std::string& name : names) {
     std::string key = "HKLM\\SOFTWARE\\WINTAVO\\" + name + "\\";
     for (const std::string& valueName : reg::valueNames(key)) {
       auto value = reg::read(key, valueName);
@@ -260,12 +275,16 @@ void migrateMachineValues() {
 
 bool INITVALPRMS(const std::string& ident) {
   if (ident.empty()) migrateMachineValues();
-  gSet.reset();
+  {
+    std::lock_guard lock(gParamsMutex);
+    gSet.reset();
+  }
   READVALPRMS(ident, std::nullopt);
   return true;
 }
 
 void READVALPRMS(const std::string& ident, std::optional<int> set) {
+  std::lock_guard lock(gParamsMutex);
   auto ini = openIni("WPARVAL.INI");
   if (set) gSet = set;
   std::string suffix = setSuffix(set);
@@ -292,6 +311,7 @@ void READVALPRMS(const std::string& ident, std::optional<int> set) {
 }
 
 bool WRITEVALPRMS(const std::string& ident) {
+  std::lock_guard lock(gParamsMutex);
   bool ok = true;
   for (auto& [name, d] : gParams)
     if (name != "PRNRAP") ok = storeValue(name, d, ident) && ok;
@@ -299,38 +319,44 @@ bool WRITEVALPRMS(const std::string& ident) {
 }
 
 Value GETPARVAL(const std::string& name) {
+  std::lock_guard lock(gParamsMutex);
   auto it = gParams.find(upperName(name));
   return it == gParams.end() ? Value() : it->second.value;
 }
 double GETPARRIGHT(const std::string& name) {
+  std::lock_guard lock(gParamsMutex);
   auto it = gParams.find(upperName(name));
   return it == gParams.end() ? 0 : eval::val(it->second.right).number();
 }
 std::string GETPARLEVEL(const std::string& name) {
+  std::lock_guard lock(gParamsMutex);
   auto it = gParams.find(upperName(name));
   return it == gParams.end() ? std::string() : it->second.level;
 }
 
 bool SETPARVAL(const std::string& name, const Value& value) {
   std::string u = upperName(name);
-  auto it = gParams.find(u);
-  if (it == gParams.end()) {
-    const BuiltIn* b = builtIn(u);
-    if (!b) {
-      data::alert("Próba ustawienia niezdefiniowanego parametru: "_cp + name);
-      return false;
+  {
+    std::lock_guard lock(gParamsMutex);
+    auto it = gParams.find(u);
+    if (it == gParams.end())
+      if (const BuiltIn* b = builtIn(u)) it = gParams.emplace(u, defOf(*b)).first;
+    if (it != gParams.end()) {
+      it->second.value = value;
+      return true;
     }
-    it = gParams.emplace(u, defOf(*b)).first;
   }
-  it->second.value = value;
-  return true;
+  data::alert("Próba ustawienia niezdefiniowanego parametru: "_cp + name);
+  return false;
 }
 
 bool UPDATEVALPRM(const std::string& name, const std::string& ident, const Value& value) {
   std::string u = upperName(name);
+  std::unique_lock lock(gParamsMutex);
   if (!gParams.count(u)) {
     const BuiltIn* b = builtIn(u);
     if (!b) {
+      lock.unlock();
       data::alert("Próba zapisu niezdefiniowanego parametru: "_cp + name);
       return false;
     }
@@ -348,7 +374,7 @@ bool UPDATEVALPRM(const std::string& name, const std::string& ident, const Value
 // ---------------------------------------------------------------------------
 bool WRITEPRNTORAP(const std::string& report, const Value& printer) {
   std::string text = eval::A2S(printer);
-  if (reg::write(reportKey(report, gSet), "", text)) return true;
+  if (reg::write(reportKey(report, lastSet()), "", text)) return true;
   auto ini = openIni("WPRNRAP.INI");
   if (!ini) return false;
   ini->WriteString("ZESTAWIENIE-DRUKARKA", report, text);
@@ -357,7 +383,7 @@ bool WRITEPRNTORAP(const std::string& report, const Value& printer) {
 
 bool READPRNTORAP(const std::string& report, Value& printer) {
   std::optional<std::string> text;
-  if (gSet) text = reg::read(reportKey(report, gSet), "");
+  if (auto set = lastSet()) text = reg::read(reportKey(report, set), "");
   if (!text) text = reg::read(reportKey(report, std::nullopt), "");
   if (!text) {
     std::error_code ec;
@@ -373,7 +399,7 @@ bool READPRNTORAP(const std::string& report, Value& printer) {
 }
 
 bool CLEARPRNTORAP(const std::string& report) {
-  if (gSet && reg::removeKey(reportKey(report, gSet))) return true;
+  if (auto set = lastSet(); set && reg::removeKey(reportKey(report, set))) return true;
   if (reg::removeKey(reportKey(report, std::nullopt))) return true;
   std::error_code ec;
   if (!fs::exists(installFile("WPRNRAP.INI"), ec)) return false;

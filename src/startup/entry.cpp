@@ -37,6 +37,8 @@ namespace con = zux::console;
 namespace {
 
 FinishHandler& finishHandler() {
+  // Per process: installed at start-up (tests: in their set-up) before any other
+  // thread runs; only read afterwards.
   static FinishHandler h;
   return h;
 }

@@ -117,6 +117,7 @@ struct DialogEntry {
   bool colorSaved = false;
 };
 std::vector<DialogEntry>& dialogStack() {
+  // Per thread: each window stacks its own dialogs.
   thread_local std::vector<DialogEntry> stack;
   return stack;
 }

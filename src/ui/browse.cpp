@@ -4,7 +4,6 @@
 #include <cmath>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <set>
 
 #include "platform/console/browse.hpp"
@@ -103,6 +102,7 @@ struct BrowseEntry {
   std::string colourBefore;
 };
 std::vector<BrowseEntry>& browseStack() {
+  // Per thread: each window stacks its own browses.
   thread_local std::vector<BrowseEntry> stack;
   return stack;
 }
@@ -579,8 +579,8 @@ long TAVOABROWSE(const eval::Value& nTop, const eval::Value& nLeft, const eval::
 
 namespace {
 
-std::mutex gCheckMu;
-std::vector<long> gPresetMarks;
+// Per thread: SETCHECK hands its marks to the next marking list of the same window.
+thread_local std::vector<long> gPresetMarks;
 constexpr std::size_t kMaxMarks = 4096;
 
 // The marking list's rows: the first column shows the mark.
@@ -600,7 +600,6 @@ class MarkSource : public TableSource {
 }  // namespace
 
 void SETCHECK(const eval::Value& aRecNos) {
-  std::lock_guard lk(gCheckMu);
   gPresetMarks.clear();
   if (aRecNos.isArray())
     for (const eval::Value& v : aRecNos.array()->items)
@@ -611,11 +610,8 @@ eval::Value MYLISTCHOOSE(const eval::Value& nTop, const eval::Value& nLeft, cons
                          const eval::Value& nRight, const eval::Value& aCols, const eval::Value& aSeek,
                          const eval::Value& aTitles, int nAlign) {
   std::set<long> marks;
-  {
-    std::lock_guard lk(gCheckMu);
-    marks.insert(gPresetMarks.begin(), gPresetMarks.end());
-    gPresetMarks.clear();
-  }
+  marks.insert(gPresetMarks.begin(), gPresetMarks.end());
+  gPresetMarks.clear();
   xbase::Area& a = xbase::workspace().area();
   if (!a.used() || !aCols.isArray()) return eval::Value::newArray();
   int orderBefore = a.order();

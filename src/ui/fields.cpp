@@ -393,6 +393,7 @@ void GETSYSPREPARE() {
   // Every field made anywhere (also by the platform itself) is a BGet from now
   // on. The messages of the extension record are the C++ functions of form.hpp
   // (ext, setExt, fieldWidth, PUTVALUE ...): the evaluator sends no messages.
+  // Per process, once: the field factory serves every thread.
   static std::once_flag once;
   std::call_once(once, [] {
     console::setGetFactory([](int r, int c, eval::BlockPtr b, std::string n, std::string p, std::string colour) {

@@ -23,6 +23,7 @@ using console::GetPtr;
 // The clipboard of the process.
 
 namespace {
+// Per process, under gClipMu: one clipboard for all windows.
 std::mutex gClipMu;
 std::string gClip;
 }  // namespace
@@ -401,13 +402,18 @@ struct ReadState {
   std::map<const Get*, std::string> failed;
 };
 
+// Per thread: each window reads its own fields.
 thread_local ReadState gRead;
+// Per process, under gOptMu: READEXIT is a setting of the program, and the key
+// help texts are put once for all windows.
 std::mutex gOptMu;
 bool gReadExit = false;
-bool gConfirm = false;
-bool gBell = false;
-bool gEscape = true;
 bool gHelpTextsPut = false;
+// Per process and constant: confirm, bell and escape keep the program's settings;
+// nothing switches them.
+constexpr bool gConfirm = false;
+constexpr bool gBell = false;
+constexpr bool gEscape = true;
 
 BGet* asBPtr(Get& g) { return dynamic_cast<BGet*>(&g); }
 

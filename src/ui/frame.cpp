@@ -88,7 +88,8 @@ std::string singleBlanks(std::string s) {
 void writeRow(int row, const std::string& text, con::Attr a) { con::dispOutAt(row, 0, text, a); }
 
 int spinnerStep() {
-  static int n = 0;
+  // Per thread: each window turns its own spinner.
+  thread_local int n = 0;
   return n++ % 4;
 }
 std::string nextSpinner() {
@@ -448,7 +449,8 @@ void ODOMETERYY(int nRow, double nTotal, double nDone, const std::optional<std::
 }
 
 void SMIGLO(int nRow, int nCol) {
-  static int n = 0;
+  // Per thread: each window turns its own spinner.
+  thread_local int n = 0;
   static const std::string chars[] = {"\\", "|", "/", "─"_cp};
   con::dispOutAt(nRow, nCol, chars[n++ % 4], messageAttr());
 }

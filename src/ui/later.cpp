@@ -17,6 +17,8 @@ eval::Value helpItem(const std::string& name) { return callIfThere("GETHELPITEM"
 }  // namespace
 
 Later& later() {
+  // Per process: installed at start-up (tests: in their set-up) before any other
+  // thread runs; only read afterwards.
   static Later l;
   return l;
 }
@@ -40,8 +42,9 @@ int setBarRow(int row) {
     eval::Value prev = callIfThere("MW_LINIA", eval::Args{eval::Value(row)});
     return prev.isNumber() ? static_cast<int>(prev.number()) : 0;
   }
-  // Until the register engine keeps it, the row lives here.
-  static int current = 2;
+  // Without the register engine the row lives here. Per thread: each window has
+  // its own bar row.
+  thread_local int current = 2;
   int prev = current;
   current = row;
   return prev;
@@ -94,6 +97,7 @@ int menuKeyWait() {
 }
 
 std::vector<HelpEntry>& helpStack() {
+  // Per thread: each window stacks its own help.
   thread_local std::vector<HelpEntry> stack;
   return stack;
 }

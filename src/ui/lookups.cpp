@@ -88,6 +88,7 @@ bool keyInScope(const Value& bKey, const std::string& prefix) {
   xbase::Area& a = area();
   if (a.eof() || a.bof()) return false;
   if (prefix.empty()) return true;
+  // Per thread: the compiled key is kept for the thread's next call.
   thread_local std::string keyText;
   thread_local eval::ExprPtr key;
   std::string k = a.order() > 0 ? a.orderKey() : std::string();
@@ -220,6 +221,7 @@ class DropWindow {
 
  private:
   static std::vector<DropWindow*>& stack() {
+    // Per thread: each window stacks its own drop-down lists.
     thread_local std::vector<DropWindow*> s;
     return s;
   }
@@ -543,6 +545,7 @@ struct ListContext {
   int width = 0;
 };
 std::vector<ListContext>& lists() {
+  // Per thread: each window stacks its own lists.
   thread_local std::vector<ListContext> l;
   return l;
 }

@@ -31,6 +31,8 @@ struct MenuItem {
   bool looked = false;
 };
 
+// Per process, under gKeysMu: the KEYB= keys of the command line are typed into
+// the menus of the start, whichever shows them.
 std::mutex gKeysMu;
 std::string gMenuKeys;
 
@@ -522,9 +524,9 @@ struct ContextEntry {
   std::vector<eval::Value> captions;
   std::vector<eval::Value> blocks;
 };
-std::mutex gCtxMu;
-std::vector<ContextEntry> gContext;
-std::vector<ContextEntry> gSavedContext;
+// Per thread: the context menus belong to the regions of a window's own screen.
+thread_local std::vector<ContextEntry> gContext;
+thread_local std::vector<ContextEntry> gSavedContext;
 
 bool areaOf(const eval::Value& v, int out[4]) {
   if (!v.isArray() || v.array()->items.size() != 4) return false;
@@ -548,7 +550,6 @@ bool ADDCONTEXTMENU(const eval::Value& aArea, const eval::Value& aItems) {
   std::vector<eval::Value> caps, blocks;
   if (parts.size() >= 1 && parts[0].isArray()) caps = parts[0].array()->items;
   if (parts.size() >= 2 && parts[1].isArray()) blocks = parts[1].array()->items;
-  std::lock_guard lk(gCtxMu);
   for (ContextEntry& e : gContext)
     if (std::equal(std::begin(e.area), std::end(e.area), std::begin(area))) {
       e.captions.insert(e.captions.end(), caps.begin(), caps.end());
@@ -564,12 +565,10 @@ bool ADDCONTEXTMENU(const eval::Value& aArea, const eval::Value& aItems) {
 }
 
 void CLEARCONTEXT(bool lSaved) {
-  std::lock_guard lk(gCtxMu);
   (lSaved ? gSavedContext : gContext).clear();
 }
 
 void SETCONTEXT() {
-  std::lock_guard lk(gCtxMu);
   gContext = std::move(gSavedContext);
   gSavedContext.clear();
 }
@@ -577,7 +576,6 @@ void SETCONTEXT() {
 int SCANCOORD(const eval::Value& aArea) {
   int area[4];
   if (!areaOf(aArea, area)) return 0;
-  std::lock_guard lk(gCtxMu);
   for (std::size_t i = 0; i < gContext.size(); ++i)
     if (std::equal(std::begin(area), std::end(area), std::begin(gContext[i].area))) return static_cast<int>(i) + 1;
   return 0;
@@ -586,15 +584,12 @@ int SCANCOORD(const eval::Value& aArea) {
 bool SCANCONTEXT(int nRow, int nCol) {
   ContextEntry hit;
   bool found = false;
-  {
-    std::lock_guard lk(gCtxMu);
-    for (const ContextEntry& e : gContext)
-      if (nRow >= e.area[0] && nRow <= e.area[2] && nCol >= e.area[1] && nCol <= e.area[3]) {
-        hit = e;
-        found = true;
-        break;
-      }
-  }
+  for (const ContextEntry& e : gContext)
+    if (nRow >= e.area[0] && nRow <= e.area[2] && nCol >= e.area[1] && nCol <= e.area[3]) {
+      hit = e;
+      found = true;
+      break;
+    }
   if (!found) return false;
   std::vector<std::string> caps;
   for (const eval::Value& c : hit.captions) caps.push_back(c.isText() ? c.text() : std::string());

@@ -125,10 +125,16 @@ bool functionExists(std::string_view name);
 Value callFunction(std::string_view name, Args& args);
 
 // ---------------------------------------------------------------------------
-// Global variables by name (case-insensitive).
+// Global variables by name (case-insensitive). Public variables belong to the
+// process and are shared by its threads (each read and write under the table's
+// lock); private variables belong to the thread that declares them.
 bool varExists(std::string_view name);
 Value varGet(std::string_view name);  // EG_NOVAR when it does not exist
-// The storage of the visible variable, or null. Valid until the variable is released.
+// A copy of the visible variable's value, or nullopt when none; what C++ reads.
+std::optional<Value> varValue(std::string_view name);
+// The storage of the visible variable, or null. Valid until the variable is
+// released; a public one may be changed meanwhile by another thread, so C++ reads
+// through varValue and writes through varSet.
 Value* varRef(std::string_view name);
 // Assigns the visible variable; creates a public one when none exists.
 void varSet(std::string_view name, Value v);

@@ -19,6 +19,7 @@ std::string upperName(std::string_view name);
 // Variables by normalized key.
 Value* findVar(const std::string& key);
 Value getVar(const std::string& key);  // EG_NOVAR when absent
+std::optional<Value> copyVar(const std::string& key);  // nullopt when absent
 void setVar(const std::string& key, Value v);
 
 struct FnEntry {

@@ -105,6 +105,15 @@ Value* findVar(const std::string& key) {
   return it == pub.vars.end() ? nullptr : &it->second.value;
 }
 
+std::optional<Value> copyVar(const std::string& key) {
+  if (Private* p = findPrivate(key)) return p->value;
+  auto& pub = publics();
+  std::shared_lock lock(pub.mu);
+  auto it = pub.vars.find(key);
+  if (it == pub.vars.end()) return std::nullopt;
+  return it->second.value;
+}
+
 Value getVar(const std::string& key) {
   if (Private* p = findPrivate(key)) return p->value;
   auto& pub = publics();
@@ -132,6 +141,7 @@ void setVar(const std::string& key, Value v) {
 
 bool varExists(std::string_view name) { return detail::findVar(detail::varKey(name)) != nullptr; }
 Value varGet(std::string_view name) { return detail::getVar(detail::varKey(name)); }
+std::optional<Value> varValue(std::string_view name) { return detail::copyVar(detail::varKey(name)); }
 Value* varRef(std::string_view name) { return detail::findVar(detail::varKey(name)); }
 void varSet(std::string_view name, Value v) { detail::setVar(detail::varKey(name), std::move(v)); }
 
