@@ -16,6 +16,7 @@
 #include "platform/eval/eval.hpp"
 #include "platform/eval/text.hpp"
 #include "platform/os/paths.hpp"
+#include "platform/os/scope_guard.hpp"
 #include "platform/xbase/area.hpp"
 #include "session/datasets.hpp"
 #include "session/functions.hpp"
@@ -92,7 +93,7 @@ bool storeDemoUser(const std::string& number, const std::string& ident, const st
   }
   xbase::AreaScope scope(3);
   xbase::Area& users = xbase::workspace().area(3);
-  std::string padded = std::string(number.size() < 2 ? 2 - number.size() : 0, ' ') + number;
+  std::string padded = number.size() < 2 ? text::padLeft(number, 2) : number;
   bool done = false;
   for (users.goTop(); !users.eof(); users.skip(1))
     if (users.get("NR_UZYTK").text() == padded && data::LOCKREC(false)) {
@@ -137,9 +138,7 @@ DemoResult createDemoInstallation(int year) {
     r.message = "Nie można utworzyć katalogów w "_cp + os::root() + ": " + ec.message();
     return r;
   }
-  struct CloseTables {
-    ~CloseTables() { data::TAVOCLOSEALL({3, 20, 21, 22, 23, 24, 125}); }
-  } closeTables;
+  os::ScopeGuard closeTables([] { data::TAVOCLOSEALL({3, 20, 21, 22, 23, 24, 125}); });
 
   // The administrator: user number 0, every right, no password.
   std::string error;

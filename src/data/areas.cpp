@@ -88,32 +88,41 @@ SavedArea savedAreaFrom(const eval::Value& v) {
   return s;
 }
 
+using eval::Args;
+using eval::Value;
+
+constexpr eval::FnRow kAreaFunctions[] = {
+    {"FIRSTWORKAREA", [](Args&) { return Value(FIRSTWORKAREA()); }},
+    {"TAVOCLOSE",
+     [](Args& a) {
+       if (a[0].isText()) TAVOCLOSE(std::string_view(a[0].text()));
+       else TAVOCLOSE(static_cast<int>(a[0].number()));
+       return Value();
+     }},
+    {"TAVOCLOSEALL",
+     [](Args& a) {
+       std::vector<int> numbers;
+       if (auto list = a[0].array()) {
+         for (const auto& n : list->items) numbers.push_back(static_cast<int>(n.number()));
+       }
+       TAVOCLOSEALL(numbers);
+       return Value();
+     }},
+    {"DBCLOSEANY",
+     [](Args&) {
+       DBCLOSEANY();
+       return Value();
+     }},
+    {"SAREA", [](Args&) { return savedAreaValue(SAREA()); }},
+    {"RAREA",
+     [](Args& a) {
+       RAREA(savedAreaFrom(a[0]));
+       return Value();
+     }},
+};
+
 void registerAreaFunctions() {
-  using eval::Args;
-  using eval::Value;
-  eval::registerFunction("FIRSTWORKAREA", [](Args&) { return Value(FIRSTWORKAREA()); });
-  eval::registerFunction("TAVOCLOSE", [](Args& a) {
-    if (a[0].isText()) TAVOCLOSE(std::string_view(a[0].text()));
-    else TAVOCLOSE(static_cast<int>(a[0].number()));
-    return Value();
-  });
-  eval::registerFunction("TAVOCLOSEALL", [](Args& a) {
-    std::vector<int> numbers;
-    if (auto list = a[0].array()) {
-      for (const auto& n : list->items) numbers.push_back(static_cast<int>(n.number()));
-    }
-    TAVOCLOSEALL(numbers);
-    return Value();
-  });
-  eval::registerFunction("DBCLOSEANY", [](Args&) {
-    DBCLOSEANY();
-    return Value();
-  });
-  eval::registerFunction("SAREA", [](Args&) { return savedAreaValue(SAREA()); });
-  eval::registerFunction("RAREA", [](Args& a) {
-    RAREA(savedAreaFrom(a[0]));
-    return Value();
-  });
+  eval::registerFunctions(kAreaFunctions);
 }
 
 }  // namespace zux::data

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "platform/eval/error.hpp"
+#include "platform/eval/text.hpp"
 
 namespace zux::data {
 
@@ -38,9 +39,7 @@ std::string trimUpper(std::string_view s) {
   std::size_t b = 0, e = s.size();
   while (b < e && (s[b] == ' ' || s[b] == '\t')) ++b;
   while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t')) --e;
-  std::string out(s.substr(b, e - b));
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
+  return text::asciiUpper(s.substr(b, e - b));
 }
 
 }  // namespace

@@ -151,7 +151,7 @@ bool DEL_BLPOL(std::optional<std::string> folder, std::optional<std::string> nam
 bool CREATE_PACZ(std::optional<std::string> folder) {
   std::string dir = folder.value_or(packageFolder());
   if (dir.size() >= 2 && dir[1] == ':') {
-    char drive = static_cast<char>(std::toupper(static_cast<unsigned char>(dir[0])));
+    char drive = text::asciiUpper(dir[0]);
     if (drive == 'A' || drive == 'B') {
       double free = hooks().diskFree ? hooks().diskFree(dir) : 0;
       alert("Na dysku " + std::string(1, drive) + " jest " + picture(free, "9,999,999") + " bajtów wolnych. "_cp);

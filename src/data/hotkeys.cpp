@@ -62,10 +62,9 @@ std::vector<std::string> callStackRows(const std::vector<std::pair<std::string, 
   std::vector<std::string> rows;
   for (const auto& [name, line] : frames) {
     if (name.empty() || rows.size() == 10) break;
-    std::string padded = name.size() >= 12 ? name.substr(0, 12) : name + std::string(12 - name.size(), ' ');
     char buf[32];
     std::snprintf(buf, sizeof buf, "%5d", line);
-    rows.push_back(padded + ":" + buf);
+    rows.push_back(text::padRight(name, 12) + ":" + buf);
   }
   return rows;
 }

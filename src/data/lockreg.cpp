@@ -104,11 +104,6 @@ bool registryStep(const std::function<void()>& step) {
 
 using zux::text::trim;
 
-std::string padTo(std::string s, std::size_t n) {
-  s.resize(n, ' ');
-  return s;
-}
-
 std::string recText(uint32_t record) {
   char buf[32];
   std::snprintf(buf, sizeof buf, "%12u", record);
@@ -190,7 +185,7 @@ bool findLiveHolder(Area& reg, const std::string& key) {
     if (!reg.seek(Value(key))) return false;
     bool forgot = false;
     while (!reg.eof()) {
-      std::string k = padTo(reg.get("TABLE").text(), kTableWidth) + recText(uint32_t(reg.get("RECORD").number()));
+      std::string k = text::padRight(reg.get("TABLE").text(), kTableWidth) + recText(uint32_t(reg.get("RECORD").number()));
       if (k.compare(0, key.size(), key) != 0) return false;
       if (reg.deleted()) {  // visible only while a row is being taken
         reg.skip();
@@ -267,8 +262,7 @@ std::string osUserName() {
   char buf[4096];
   std::string name;
   if (::getpwuid_r(::geteuid(), &pw, buf, sizeof buf, &res) == 0 && res) name = res->pw_name;
-  for (char& c : name) c = char(std::toupper(static_cast<unsigned char>(c)));
-  return name;
+  return text::asciiUpper(name);
 }
 
 std::string nowText() { return clockNow().time; }
@@ -424,7 +418,7 @@ std::string lockUserId() {
     });
   }
   if (id.empty()) id = osUserName();
-  return padTo(id, kUserWidth);
+  return text::padRight(id, kUserWidth);
 }
 
 void setLockUserOverride(std::optional<std::string> ident) {
@@ -623,7 +617,7 @@ std::optional<std::string> holderOf(const std::string& padded, std::optional<uin
 
 bool BSETLOCKS(bool failed, int area, const std::string& table, std::optional<uint32_t> record, std::string* text) {
   if (!tBookkeeping || !TOLOCKS(area) || table.empty()) return false;
-  const std::string padded = padTo(table, kTableWidth);
+  const std::string padded = text::padRight(table, kTableWidth);
   std::optional<std::string> holder;
   {
     Guard g(st().mutex);
@@ -660,7 +654,7 @@ void BUNSETLOCKS(int area, const std::string& table, std::optional<uint32_t> rec
   if (!registryOpen()) return;
   xbase::AreaScope scope(kRegArea, s.ws);
   Area& reg = s.ws.area(kRegArea);
-  const std::string key = s.user + s.pidText + padTo(name, kTableWidth) + recText(record.value_or(0));
+  const std::string key = s.user + s.pidText + text::padRight(name, kTableWidth) + recText(record.value_or(0));
   // A row that cannot be removed now goes when the registry closes; until then a
   // conflict may still name this user.
   registryStep([&] {
@@ -692,56 +686,75 @@ void TAVOPARSFL() {
 }
 
 // ---------------------------------------------------------------------------
+namespace {
+
+using eval::Args;
+
+std::string text(const Args& a, std::size_t i) { return a.has(i) && a[i].isText() ? a[i].text() : std::string(); }
+
+std::optional<uint32_t> recordArg(const Args& a, std::size_t i) {
+  if (!a.has(i) || !a[i].isNumber()) return std::nullopt;
+  return uint32_t(std::max(0.0, a[i].number()));
+}
+
+constexpr eval::FnRow kLockRegistryFunctions[] = {
+    {"OPENLOCKS", [](Args& a) { return Value(OPENLOCKS(text(a, 0))); }},
+    {"CLOSELOCKS",
+     [](Args&) {
+       CLOSELOCKS();
+       return Value();
+     }},
+    {"CLEARLOCKS",
+     [](Args& a) {
+       CLEARLOCKS(a.has(0) && a[0].isLogical() && a[0].logical());
+       return Value();
+     }},
+    {"SETONLOCK",
+     [](Args& a) {
+       return Value(SETONLOCK(a.has(0) && a[0].isLogical() ? std::optional<bool>(a[0].logical()) : std::nullopt));
+     }},
+    {"ISOPENLOCKS", [](Args&) { return Value(ISOPENLOCKS()); }},
+    {"TOLOCKS",
+     [](Args& a) {
+       int area = a.has(0) && a[0].isNumber() ? int(a[0].number()) : xbase::workspace().current();
+       return Value(TOLOCKS(area));
+     }},
+    {"INITLOCKSDBF", [](Args&) { return Value(INITLOCKSDBF()); }},
+    {"TAVOPARSFL",
+     [](Args&) {
+       TAVOPARSFL();
+       return Value();
+     }},
+    {"BSETLOCKS",
+     [](Args& a) {
+       bool failed = a.has(0) && a[0].isLogical() && a[0].logical();
+       int area = a.has(1) && a[1].isNumber() ? int(a[1].number()) : xbase::workspace().current();
+       if (!a.has(2) || !a[2].isText()) return Value(false);
+       std::string out;
+       bool r = BSETLOCKS(failed, area, text(a, 2), recordArg(a, 3), a.byRef(4) ? &out : nullptr);
+       if (a.byRef(4) && r) a.set(4, Value(out));
+       return Value(r);
+     }},
+    {"BUNSETLOCKS",
+     [](Args& a) {
+       int area = a.has(0) && a[0].isNumber() ? int(a[0].number()) : xbase::workspace().current();
+       BUNSETLOCKS(area, text(a, 1), recordArg(a, 2));
+       return Value();
+     }},
+    {"BDBAPPE", [](Args& a) { return Value(BDBAPPE(a.has(0) && a[0].isLogical() && a[0].logical())); }},
+    {"BDBDELE", [](Args&) { return Value(BDBDELE()); }},
+    {"QRDBENDREC",
+     [](Args&) {
+       QRDBENDREC();
+       return Value();
+     }},
+};
+
+}  // namespace
+
 void registerLockRegistryFunctions() {
-  using eval::Args;
   ensureDriver();
-  auto text = [](const Args& a, std::size_t i) { return a.has(i) && a[i].isText() ? a[i].text() : std::string(); };
-  auto recordArg = [](const Args& a, std::size_t i) -> std::optional<uint32_t> {
-    if (!a.has(i) || !a[i].isNumber()) return std::nullopt;
-    return uint32_t(std::max(0.0, a[i].number()));
-  };
-  eval::registerFunction("OPENLOCKS", [text](Args& a) { return Value(OPENLOCKS(text(a, 0))); });
-  eval::registerFunction("CLOSELOCKS", [](Args&) {
-    CLOSELOCKS();
-    return Value();
-  });
-  eval::registerFunction("CLEARLOCKS", [](Args& a) {
-    CLEARLOCKS(a.has(0) && a[0].isLogical() && a[0].logical());
-    return Value();
-  });
-  eval::registerFunction("SETONLOCK", [](Args& a) {
-    return Value(SETONLOCK(a.has(0) && a[0].isLogical() ? std::optional<bool>(a[0].logical()) : std::nullopt));
-  });
-  eval::registerFunction("ISOPENLOCKS", [](Args&) { return Value(ISOPENLOCKS()); });
-  eval::registerFunction("TOLOCKS", [](Args& a) {
-    int area = a.has(0) && a[0].isNumber() ? int(a[0].number()) : xbase::workspace().current();
-    return Value(TOLOCKS(area));
-  });
-  eval::registerFunction("INITLOCKSDBF", [](Args&) { return Value(INITLOCKSDBF()); });
-  eval::registerFunction("TAVOPARSFL", [](Args&) {
-    TAVOPARSFL();
-    return Value();
-  });
-  eval::registerFunction("BSETLOCKS", [text, recordArg](Args& a) {
-    bool failed = a.has(0) && a[0].isLogical() && a[0].logical();
-    int area = a.has(1) && a[1].isNumber() ? int(a[1].number()) : xbase::workspace().current();
-    if (!a.has(2) || !a[2].isText()) return Value(false);
-    std::string out;
-    bool r = BSETLOCKS(failed, area, text(a, 2), recordArg(a, 3), a.byRef(4) ? &out : nullptr);
-    if (a.byRef(4) && r) a.set(4, Value(out));
-    return Value(r);
-  });
-  eval::registerFunction("BUNSETLOCKS", [text, recordArg](Args& a) {
-    int area = a.has(0) && a[0].isNumber() ? int(a[0].number()) : xbase::workspace().current();
-    BUNSETLOCKS(area, text(a, 1), recordArg(a, 2));
-    return Value();
-  });
-  eval::registerFunction("BDBAPPE", [](Args& a) { return Value(BDBAPPE(a.has(0) && a[0].isLogical() && a[0].logical())); });
-  eval::registerFunction("BDBDELE", [](Args&) { return Value(BDBDELE()); });
-  eval::registerFunction("QRDBENDREC", [](Args&) {
-    QRDBENDREC();
-    return Value();
-  });
+  eval::registerFunctions(kLockRegistryFunctions);
 }
 
 }  // namespace zux::data

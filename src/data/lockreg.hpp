@@ -57,7 +57,7 @@ void QRDBENDREC();
 
 // FLAGLOCKS, the registry wanted: read and set the global, and set it from the
 // named parameter "LOGLOCKS" (true for "T" or "t"), which the settings layer
-// answers through GETPARVAL when it is there.
+// answers through GETPARVAL when that is registered.
 bool flagLocks();
 void setFlagLocks(bool on);
 void initFlagLocks();

@@ -56,10 +56,7 @@ double budgetOf(std::string_view var) {
 
 void showStatus(const std::string& text) {
   int r = console::maxRow();
-  int w = console::maxCol() + 1;
-  std::string line = text.substr(0, static_cast<std::size_t>(w));
-  line.resize(static_cast<std::size_t>(w), ' ');
-  console::say(r, 0, line);
+  console::say(r, 0, zux::text::padRight(text, console::maxCol() + 1));
 }
 
 // The shared wait: tries `attempt` until it succeeds, the budget is spent and the
@@ -209,33 +206,38 @@ void blankRecord(xbase::Area& a) {
   }
 }
 
+namespace {
+
+using eval::Args;
+using eval::Value;
+
+// A logical argument as given; an omitted ask means asking.
+bool flag(const Args& a, std::size_t i, bool dflt) { return a.has(i) && a[i].isLogical() ? a[i].logical() : dflt; }
+
+constexpr eval::FnRow kLockFunctions[] = {
+    {"LOCKFILE", [](Args& a) { return Value(LOCKFILE(flag(a, 0, true))); }},
+    {"LOCKREC", [](Args& a) { return Value(LOCKREC(flag(a, 0, true), flag(a, 1, false), flag(a, 2, false))); }},
+    {"ADDREC", [](Args& a) { return Value(ADDREC(flag(a, 0, true), flag(a, 1, false))); }},
+    {"ADDRECALL", [](Args& a) { return Value(ADDRECALL(flag(a, 0, true), flag(a, 1, false))); }},
+    {"REMOVEREC", [](Args& a) { return Value(REMOVEREC(flag(a, 0, true), flag(a, 1, false), flag(a, 2, false))); }},
+    {"CZYSCREK",
+     [](Args&) {
+       CZYSCREK();
+       return Value();
+     }},
+    {"GETLOCKMESSAGE", [](Args&) { return Value(GETLOCKMESSAGE()); }},
+    {"CLEARLOCKMESSAGE",
+     [](Args&) {
+       CLEARLOCKMESSAGE();
+       return Value();
+     }},
+};
+
+}  // namespace
+
 void registerLockFunctions() {
-  using eval::Args;
-  using eval::Value;
-  // A logical argument as given; an omitted ask means asking.
-  auto flag = [](const Args& a, std::size_t i, bool dflt) {
-    return a.has(i) && a[i].isLogical() ? a[i].logical() : dflt;
-  };
-  eval::registerFunction("LOCKFILE", [flag](Args& a) { return Value(LOCKFILE(flag(a, 0, true))); });
-  eval::registerFunction("LOCKREC", [flag](Args& a) {
-    return Value(LOCKREC(flag(a, 0, true), flag(a, 1, false), flag(a, 2, false)));
-  });
-  eval::registerFunction("ADDREC", [flag](Args& a) { return Value(ADDREC(flag(a, 0, true), flag(a, 1, false))); });
-  eval::registerFunction("ADDRECALL",
-                         [flag](Args& a) { return Value(ADDRECALL(flag(a, 0, true), flag(a, 1, false))); });
-  eval::registerFunction("REMOVEREC", [flag](Args& a) {
-    return Value(REMOVEREC(flag(a, 0, true), flag(a, 1, false), flag(a, 2, false)));
-  });
-  eval::registerFunction("CZYSCREK", [](Args&) {
-    CZYSCREK();
-    return Value();
-  });
+  eval::registerFunctions(kLockFunctions);
   registerLockRegistryFunctions();
-  eval::registerFunction("GETLOCKMESSAGE", [](Args&) { return Value(GETLOCKMESSAGE()); });
-  eval::registerFunction("CLEARLOCKMESSAGE", [](Args&) {
-    CLEARLOCKMESSAGE();
-    return Value();
-  });
 }
 
 }  // namespace zux::data

@@ -160,12 +160,6 @@ bool folderFree(const std::string& dir) {
 
 namespace opening {
 
-std::string upper(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
-}
-
 std::string trim(std::string_view s) {
   std::size_t b = 0, e = s.size();
   while (b < e && (s[b] == ' ' || s[b] == '\t' || s[b] == '\0')) ++b;
@@ -204,10 +198,7 @@ eval::ErrorPtr makeError(int genCode, std::string description, std::string file,
 
 void status(const std::string& text) {
   int row = console::maxRow();
-  int width = console::maxCol() + 1;
-  std::string line = text.substr(0, std::size_t(std::max(width, 0)));
-  line.resize(std::size_t(std::max(width, 0)), ' ');
-  console::say(row, 0, line);
+  console::say(row, 0, zux::text::padRight(text, console::maxCol() + 1));
 }
 
 void progress(const std::string& what, long done, long total) {
@@ -308,7 +299,7 @@ void removeTempFiles(const std::string& base) {
   std::vector<std::string> names;
   while (dirent* e = ::readdir(d)) {
     std::string n = e->d_name;
-    if (n.size() > prefix.size() && upper(n.substr(0, prefix.size())) == upper(prefix)) names.push_back(n);
+    if (n.size() > prefix.size() && asciiUpper(n.substr(0, prefix.size())) == asciiUpper(prefix)) names.push_back(n);
   }
   ::closedir(d);
   for (const auto& n : names) ::unlink((dir + n).c_str());
@@ -424,7 +415,7 @@ void openSteps(Opening& o, bool* refused) {
 // ---------------------------------------------------------------------------
 
 std::string DBFNAME(std::string_view folder, std::string_view file) {
-  return upper(trim(std::string(folder) + std::string(file)));
+  return asciiUpper(trim(std::string(folder) + std::string(file)));
 }
 
 std::string DBTNAME(std::string_view dbfName) {
@@ -492,21 +483,21 @@ bool DBFOPEN(CatalogueEntry* entry, std::string_view modeIn) {
     entry->number = *a;
   }
   if (!entry) {
-    if (!has(upper(modeIn), 'E')) alert("Próba otwarcia nieznanego zbioru !"_cp, {"Naciśnij ENTER lub ESC"_cp});
+    if (!has(asciiUpper(modeIn), 'E')) alert("Próba otwarcia nieznanego zbioru !"_cp, {"Naciśnij ENTER lub ESC"_cp});
     return false;
   }
   return openEntryIn(xbase::workspace(), *entry, modeIn);
 }
 
 bool openEntryIn(Workspace& ws, const CatalogueEntry& entry, std::string_view modeIn) {
-  std::string mode = upper(modeIn);
+  std::string mode = asciiUpper(modeIn);
   if ((has(mode, 'R') || has(mode, 'I')) && !has(mode, 'X')) mode += 'X';
   BottomRow row;
   Opening o(ws);
   o.entry = entry;
   o.area = entry.number;
   o.mode = mode;
-  o.alias = upper(trim(entry.alias));
+  o.alias = asciiUpper(trim(entry.alias));
   o.folderText = entry.folder.value_or(entry.folderVar);
   o.name = DBFNAME(o.folderText, entry.dbf);
   o.share = has(mode, 'X') ? Share::Exclusive : has(mode, 'H') ? Share::Shared : Share::Default;
@@ -520,7 +511,7 @@ bool openEntryIn(Workspace& ws, const CatalogueEntry& entry, std::string_view mo
     }
     o.real = realPath(o.name);
     o.folderReal = os::folderOf(o.real);
-    if (o.alias.empty()) o.alias = upper(withoutExt(o.real.substr(o.folderReal.size())));
+    if (o.alias.empty()) o.alias = asciiUpper(withoutExt(o.real.substr(o.folderReal.size())));
     openSteps(o, &refused);
     if (refused) return false;
     if (has(mode, 'C')) ws.close(o.area);

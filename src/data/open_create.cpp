@@ -7,6 +7,7 @@
 #include "data/open_internal.hpp"
 #include "platform/eval/text.hpp"
 #include "platform/os/paths.hpp"
+#include "platform/os/scope_guard.hpp"
 #include "platform/xbase/dbf.hpp"
 
 namespace zux::data::opening {
@@ -26,7 +27,7 @@ Structure templateStructure(const FieldTemplate& tpl, std::string* error) {
       return true;
     }
     for (const auto& f : tpl) {
-      if (upper(trim(f.name)) == upper(trim(w.field))) {
+      if (asciiUpper(trim(f.name)) == asciiUpper(trim(w.field))) {
         const WidthSpec& o = std::string_view(which) == " (LEN)" ? f.width : f.decimals;
         if (!o.named()) {
           out = o.value;
@@ -39,8 +40,8 @@ Structure templateStructure(const FieldTemplate& tpl, std::string* error) {
   };
   for (const auto& f : tpl) {
     xbase::FieldDef d;
-    d.name = upper(trim(f.name));
-    d.type = char(std::toupper(static_cast<unsigned char>(f.type)));
+    d.name = asciiUpper(trim(f.name));
+    d.type = asciiUpper(f.type);
     if (!resolve(f.width, " (LEN)", d.width) || !resolve(f.decimals, " (DEC)", d.decimals)) return {};
     s.push_back(d);
   }
@@ -51,8 +52,11 @@ Structure templateStructure(const FieldTemplate& tpl, std::string* error) {
 
 // Creating a missing table: written under a temporary name and linked into
 // place, so that nobody ever sees half a table and two workstations creating
-// it at once end with one table.
+// it at once end with one table. A table with memo fields is in place only with
+// its memo file: when that cannot join it, the new table goes again and the
+// creation has failed.
 bool createTable(Opening& o) {
+  const std::string fail = "Błąd tworzenia zbioru "_cp + o.name + ";";
   int err = 0;
   // The write test: reserving the temporary name creates a file in the folder.
   auto base = reserveTemp(o.folderReal, ".DBF", &err);
@@ -60,29 +64,33 @@ bool createTable(Opening& o) {
     failStep("Błąd tworzenia zbioru roboczego "_cp + o.name + ";",
              makeError(eval::EG_CREATE, "Nie można utworzyć zbioru w katalogu"_cp, o.folderReal, err));
   }
+  os::ScopeGuard dropTemporaries([&] { removeTempFiles(*base); });
   std::string terror;
   Structure s = templateStructure(o.entry.fields, &terror);
-  if (s.empty()) {
-    removeTempFiles(*base);
-    failStep("Błąd tworzenia zbioru "_cp + o.name + ";", makeError(eval::EG_CREATE, terror, "", 0));
-  }
-  std::string tmp = *base + ".DBF";
+  if (s.empty()) failStep(fail, makeError(eval::EG_CREATE, terror, "", 0));
+  const std::string tmp = *base + ".DBF", tmpMemo = *base + ".DBT";
   try {
     xbase::Dbf::create(tmp, s);
   } catch (const eval::RuntimeError& e) {
-    removeTempFiles(*base);
-    failStep("Błąd tworzenia zbioru "_cp + o.name + ";", e.error());
+    failStep(fail, e.error());
   }
   os::syncFile(tmp);
-  bool memo = os::exists(*base + ".DBT");
-  if (memo) os::syncFile(*base + ".DBT");
+  bool memo = os::exists(tmpMemo);
+  if (memo) os::syncFile(tmpMemo);
   if (::link(tmp.c_str(), o.real.c_str()) != 0) {
     int e = errno;
-    removeTempFiles(*base);
     if (e == EEXIST) return false;  // another workstation created it meanwhile
-    failStep("Błąd tworzenia zbioru "_cp + o.name + ";", makeError(eval::EG_CREATE, "Błąd tworzenia zbioru"_cp, o.real, e));
+    failStep(fail, makeError(eval::EG_CREATE, "Błąd tworzenia zbioru"_cp, o.real, e));
   }
-  if (memo) ::rename((*base + ".DBT").c_str(), (withoutExt(o.real) + ".DBT").c_str());
+  const std::string memoPath = withoutExt(o.real) + ".DBT";
+  if (memo && ::rename(tmpMemo.c_str(), memoPath.c_str()) != 0) {
+    int e = errno;
+    ::unlink(o.real.c_str());
+    failStep(fail, makeError(eval::EG_CREATE, "Błąd tworzenia zbioru"_cp, memoPath, e));
+  }
+  // The temporary names go before the folder is synced, so that the sync keeps
+  // their removal too.
+  dropTemporaries.dismiss();
   removeTempFiles(*base);
   os::syncFolder(o.folderReal);
   return true;

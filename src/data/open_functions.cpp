@@ -48,63 +48,69 @@ bool openValue(const Value& v, const std::string& mode) {
   return ok;
 }
 
-void registerAll() {
-  auto reg = [](const char* name, eval::NativeFn fn) { eval::registerFunction(name, std::move(fn)); };
-  reg("DBFOPEN", [](Args& a) { return Value(openValue(a[0], textArg(a, 1))); });
-  reg("DBFOPENALL", [](Args& a) {
-    if (auto arr = a[0].array())
-      for (const auto& v : arr->items)
-        if (!openValue(v, textArg(a, 1))) return Value(false);
-    return Value(true);
-  });
-  reg("TAVOOPEN", [](Args& a) {
-    PrepareFiles files;
-    bool withFiles = false;
-    if (auto f = a[3].array()) {
-      withFiles = true;
-      if (!f->items.empty() && f->items[0].isText()) files.dbf = f->items[0].text();
-      if (f->items.size() > 1) files.ntx = textsOf(f->items[1]);
-    }
-    std::optional<std::string> path;
-    if (a[4].isText()) path = a[4].text();
-    return Value(TAVOOPEN(int(numArg(a, 0)), textArg(a, 1), textArg(a, 2), withFiles ? &files : nullptr, path));
-  });
-  reg("TAVOOPENALL", [](Args& a) { return Value(TAVOOPENALL(numbersOf(a[0]), textArg(a, 1))); });
-  reg("ERRRETFILE", [](Args& a) { return Value(ERRRETFILE(int(numArg(a, 0)))); });
-  reg("ERASECHECKED", [](Args&) {
-    ERASECHECKED();
-    return Value();
-  });
-  reg("LOCKPATH", [](Args& a) {
-    PathLock l;
-    bool ok = LOCKPATH(textArg(a, 0), l);
-    if (ok && a.byRef(1)) a.set(1, Value::array({Value(l.handle), Value(l.file)}));
-    return Value(ok);
-  });
-  reg("ISPATHFREE", [](Args& a) { return Value(ISPATHFREE(textArg(a, 0))); });
-  reg("DISKFREE", [](Args& a) { return Value(DISKFREE(textArg(a, 0))); });
-  reg("CRTINDEX", [](Args& a) {
-    return Value(CRTINDEX(textArg(a, 0), textArg(a, 1), textArg(a, 2), textArg(a, 3), numArg(a, 4), logArg(a, 5),
-                          logArg(a, 6), logArg(a, 7)));
-  });
-  reg("ADDINDEX", [](Args& a) {
-    return Value(ADDINDEX(textArg(a, 0), textArg(a, 1), textArg(a, 2), textArg(a, 3), numArg(a, 4), logArg(a, 5),
-                          logArg(a, 6), logArg(a, 7)));
-  });
-  reg("INFOIND", [](Args&) { return textsValue(INFOIND()); });
-  reg("RESTIND", [](Args& a) {
-    if (!a[0].isArray()) return Value(false);
-    return Value(RESTIND(textsOf(a[0])));
-  });
-  reg("DELINDEX", [](Args& a) { return Value(DELINDEX(textArg(a, 0))); });
-  reg("LASTINDEX", [](Args&) { return Value(LASTINDEX()); });
-}
+constexpr eval::FnRow kOpenFunctions[] = {
+    {"DBFOPEN", [](Args& a) { return Value(openValue(a[0], textArg(a, 1))); }},
+    {"DBFOPENALL",
+     [](Args& a) {
+       if (auto arr = a[0].array())
+         for (const auto& v : arr->items)
+           if (!openValue(v, textArg(a, 1))) return Value(false);
+       return Value(true);
+     }},
+    {"TAVOOPEN",
+     [](Args& a) {
+       PrepareFiles files;
+       bool withFiles = false;
+       if (auto f = a[3].array()) {
+         withFiles = true;
+         if (!f->items.empty() && f->items[0].isText()) files.dbf = f->items[0].text();
+         if (f->items.size() > 1) files.ntx = textsOf(f->items[1]);
+       }
+       std::optional<std::string> path;
+       if (a[4].isText()) path = a[4].text();
+       return Value(TAVOOPEN(int(numArg(a, 0)), textArg(a, 1), textArg(a, 2), withFiles ? &files : nullptr, path));
+     }},
+    {"TAVOOPENALL", [](Args& a) { return Value(TAVOOPENALL(numbersOf(a[0]), textArg(a, 1))); }},
+    {"ERRRETFILE", [](Args& a) { return Value(ERRRETFILE(int(numArg(a, 0)))); }},
+    {"ERASECHECKED",
+     [](Args&) {
+       ERASECHECKED();
+       return Value();
+     }},
+    {"LOCKPATH",
+     [](Args& a) {
+       PathLock l;
+       bool ok = LOCKPATH(textArg(a, 0), l);
+       if (ok && a.byRef(1)) a.set(1, Value::array({Value(l.handle), Value(l.file)}));
+       return Value(ok);
+     }},
+    {"ISPATHFREE", [](Args& a) { return Value(ISPATHFREE(textArg(a, 0))); }},
+    {"DISKFREE", [](Args& a) { return Value(DISKFREE(textArg(a, 0))); }},
+    {"CRTINDEX",
+     [](Args& a) {
+       return Value(CRTINDEX(textArg(a, 0), textArg(a, 1), textArg(a, 2), textArg(a, 3), numArg(a, 4), logArg(a, 5),
+                             logArg(a, 6), logArg(a, 7)));
+     }},
+    {"ADDINDEX",
+     [](Args& a) {
+       return Value(ADDINDEX(textArg(a, 0), textArg(a, 1), textArg(a, 2), textArg(a, 3), numArg(a, 4), logArg(a, 5),
+                             logArg(a, 6), logArg(a, 7)));
+     }},
+    {"INFOIND", [](Args&) { return textsValue(INFOIND()); }},
+    {"RESTIND",
+     [](Args& a) {
+       if (!a[0].isArray()) return Value(false);
+       return Value(RESTIND(textsOf(a[0])));
+     }},
+    {"DELINDEX", [](Args& a) { return Value(DELINDEX(textArg(a, 0))); }},
+    {"LASTINDEX", [](Args&) { return Value(LASTINDEX()); }},
+};
 
 }  // namespace
 
 void installOpenService() {
   xbase::bindEvaluator();
-  registerAll();
+  eval::registerFunctions(kOpenFunctions);
   TableHooks h;
   h.createTable = [](const std::string& file, const xbase::Structure& s) {
     auto p = os::resolve(file);

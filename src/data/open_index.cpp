@@ -9,6 +9,7 @@
 #include "platform/console/console.hpp"
 #include "platform/eval/text.hpp"
 #include "platform/os/paths.hpp"
+#include "platform/os/scope_guard.hpp"
 #include "platform/xbase/file.hpp"
 
 namespace zux::data {
@@ -80,8 +81,8 @@ bool indexesMatch(Opening& o) {
   Area& a = areaOf(o);
   for (std::size_t i = 0; i < o.entry.indexes.size(); ++i) {
     const auto& d = o.entry.indexes[i];
-    if (upper(trim(a.orderKey(int(i) + 1))) != upper(trim(d.key))) return false;
-    if (!trim(d.condition).empty() && upper(trim(a.orderFor(int(i) + 1))) != upper(trim(d.condition))) return false;
+    if (asciiUpper(trim(a.orderKey(int(i) + 1))) != asciiUpper(trim(d.key))) return false;
+    if (!trim(d.condition).empty() && asciiUpper(trim(a.orderFor(int(i) + 1))) != asciiUpper(trim(d.condition))) return false;
   }
   return true;
 }
@@ -117,11 +118,11 @@ bool RESTIND(const std::vector<std::string>& files) {
 
 bool DELINDEX(std::string_view name) {
   std::vector<std::string> files = INFOIND();
-  std::string want = upper(trim(name));
+  std::string want = asciiUpper(trim(name));
   auto real = os::mapPath(name);
-  std::string wantReal = real ? upper(*real) : want;
+  std::string wantReal = real ? asciiUpper(*real) : want;
   for (std::size_t i = 0; i < files.size(); ++i) {
-    std::string f = upper(files[i]);
+    std::string f = asciiUpper(files[i]);
     if (f.rfind(want, 0) == 0 || f.rfind(wantReal, 0) == 0) {
       files.erase(files.begin() + std::ptrdiff_t(i));
       return RESTIND(files);
@@ -134,6 +135,7 @@ bool CRTINDEX(std::string_view fileText, std::string_view key, std::string_view 
               long next, bool rest, bool descending, bool unique) {
   int row = console::maxRow();
   std::string image = console::saveScreen(0, 0, row, console::maxCol());
+  os::ScopeGuard restoreScreen([&] { console::restScreen(0, 0, row, console::maxCol(), image); });
   status("");
   Workspace& ws = xbase::workspace();
   try {
@@ -149,7 +151,6 @@ bool CRTINDEX(std::string_view fileText, std::string_view key, std::string_view 
       alert("Skasowanie starego zbioru indeksowego;"_cp + trim(fileText) +
                 " nie jest możliwe;Prawdopodobnie zbiór w użyciu;z innego stanowiska."_cp + ";" + why,
             {"   Naciśnij ENTER lub ESC   "_cp});
-      console::restScreen(0, 0, row, console::maxCol(), image);
       return false;
     }
     xbase::IndexOptions io;
@@ -171,10 +172,8 @@ bool CRTINDEX(std::string_view fileText, std::string_view key, std::string_view 
     if (!trim(whileText).empty()) text += "Warunek while: " + std::string(whileText);
     if (!text.empty()) text += ";";
     alert(text + describe(e.error()), {"   Naciśnij ENTER lub ESC   "_cp});
-    console::restScreen(0, 0, row, console::maxCol(), image);
     return false;
   }
-  console::restScreen(0, 0, row, console::maxCol(), image);
   return true;
 }
 

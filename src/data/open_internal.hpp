@@ -17,6 +17,7 @@
 #include "data/catalogue.hpp"
 #include "data/open.hpp"
 #include "platform/eval/error.hpp"
+#include "platform/eval/text.hpp"
 #include "platform/xbase/area.hpp"
 
 namespace zux::data::opening {
@@ -24,7 +25,7 @@ namespace zux::data::opening {
 // The work area a rewrite writes its new table in.
 inline constexpr int kScratchArea = 8;
 
-std::string upper(std::string_view s);
+using text::asciiUpper;
 std::string trim(std::string_view s);
 // True when the mode holds the letter.
 bool has(std::string_view mode, char c);

@@ -14,6 +14,7 @@
 #include "data/open_internal.hpp"
 #include "platform/eval/text.hpp"
 #include "platform/os/paths.hpp"
+#include "platform/os/scope_guard.hpp"
 #include "platform/xbase/dbf.hpp"
 
 namespace zux::data {
@@ -27,9 +28,9 @@ using xbase::Structure;
 namespace {
 
 int scanStru(const Structure& s, std::string_view name) {
-  std::string n = upper(trim(name));
+  std::string n = asciiUpper(trim(name));
   for (std::size_t i = 0; i < s.size(); ++i)
-    if (upper(trim(s[i].name)) == n) return int(i);
+    if (asciiUpper(trim(s[i].name)) == n) return int(i);
   return -1;
 }
 
@@ -67,16 +68,16 @@ StructureCheck COMPARESTRU(const Structure& present, const FieldTemplate& tpl, b
       }
       d = r.structure[std::size_t(p)].decimals;
     }
-    char type = char(std::toupper(static_cast<unsigned char>(t.type)));
+    char type = asciiUpper(t.type);
     int pos = scanStru(r.structure, t.name);
     if (pos < 0) {
-      r.structure.push_back({upper(trim(t.name)), type, w, d});
+      r.structure.push_back({asciiUpper(trim(t.name)), type, w, d});
       r.changed = true;
       fillAt(r.structure.size() - 1, t.fill);
       continue;
     }
     auto& f = r.structure[std::size_t(pos)];
-    if (char(std::toupper(static_cast<unsigned char>(f.type))) != type) {
+    if (asciiUpper(f.type) != type) {
       r.ok = false;
       r.error = "Niezgodność typu pola "_cp + trim(t.name) + " z wzorcem";
       return r;
@@ -135,100 +136,93 @@ bool copyFile(const std::string& from, const std::string& to, int* err) {
   return ok;
 }
 
-}  // namespace
+using Fills = std::vector<std::pair<std::size_t, std::string>>;
 
-// Rewriting a table with a new structure. The table is held exclusively in its
-// area. The new table is written beside the old one and renamed over it: until
-// that rename the old table is whole under its name, after it the new one. The
-// new memo file starts as a copy of the old one and memo fields keep their block
-// numbers, so the old table is whole with either memo file.
-void regenerate(Opening& o, const Structure& newStru, const std::vector<std::pair<std::size_t, std::string>>& fills) {
-  const std::string fail = "Błąd aktualizacj zbioru "_cp + o.name + ";";
-  // The scratch table is nobody's lock: the registry stays out of the rewrite.
-  struct RegistryOff {
-    bool prev = SETONLOCK(false);
-    ~RegistryOff() { SETONLOCK(prev); }
-  } registryOff;
-  Area& old = areaOf(o);
-  old.commit();
-  xbase::Dbf* od = old.dbf();
-  int err = 0;
-  auto base = reserveTemp(o.folderReal, ".DBF", &err);
-  if (!base) failStep(fail, makeError(eval::EG_CREATE, "Nie można utworzyć zbioru w katalogu"_cp, o.folderReal, err));
-  const std::string newDbf = *base + ".DBF", newDbt = *base + ".DBT";
-  std::string oldDbt = od->memo() ? od->memo()->file().path() : std::string();
-  int prev = o.ws.current();
-  try {
-    xbase::Dbf::create(newDbf, newStru);
-    if (os::exists(newDbt) && !oldDbt.empty() && !copyFile(oldDbt, newDbt, &err))
-      eval::raise(makeError(eval::EG_WRITE, "Błąd kopiowania zbioru memo"_cp, oldDbt, err));
-    o.ws.close(kScratchArea);
-    o.ws.select(kScratchArea);
-    xbase::UseOptions u;
-    u.alias = "S_DBFOPEN";
-    u.share = Share::Exclusive;
-    Area& na = o.ws.use(newDbf, u);
-    xbase::Dbf* nd = na.dbf();
-    std::vector<xbase::Expression> fillExpr;
-    std::vector<int> fillPos;
-    for (const auto& [pos, text] : fills) {
-      fillExpr.push_back(xbase::compileExpression(text));
-      fillPos.push_back(int(pos) + 1);
-    }
-    // Which old field feeds each new one, and whether its bytes can be copied.
-    struct Map {
-      const xbase::Field* from = nullptr;
-      const xbase::Field* to = nullptr;
-      bool raw = false;
-    };
-    std::vector<Map> map;
-    for (const auto& f : nd->fields()) {
-      int p = od->fieldPos(f.name);
-      if (!p) continue;
-      const auto& of = od->fields()[std::size_t(p - 1)];
-      map.push_back({&of, &f, of.type == f.type && of.width == f.width && (of.decimals == f.decimals || f.type == 'C')});
-    }
-    uint32_t count = od->recCount();
-    long every = std::max<long>(1, long(count) / 40);
-    std::vector<char> ob(std::size_t(od->recordLength())), nb(std::size_t(nd->recordLength()));
-    std::string why;
-    for (uint32_t r = 1; r <= count; ++r) {
-      od->readRecord(r, ob.data());
-      if (ob[0] != '*') {
-        std::fill(nb.begin(), nb.end(), ' ');
-        for (const auto& m : map) {
-          char* dst = nb.data() + m.to->offset;
-          const char* src = ob.data() + m.from->offset;
-          if (m.raw || m.to->type == 'M') {
-            std::memcpy(dst, src, std::size_t(std::min(m.from->width, m.to->width)));
-          } else if (!xbase::encodeField(*m.to, xbase::decodeField(*m.from, src), dst, &why)) {
-            eval::raise(makeError(eval::EG_DATAWIDTH, why, o.name, 0));
-          }
-        }
-        uint32_t nr = nd->appendRecord(nb.data());
-        if (!fillExpr.empty()) {
-          na.goTo(nr);
-          for (std::size_t i = 0; i < fillExpr.size(); ++i) na.put(fillPos[i], na.evalHere(fillExpr[i]));
-        }
-      }
-      if (r % every == 0 || r == count) progress("Reorganizacja zbioru. "_cp + o.name, long(r), long(count));
-    }
-    na.commit();
-    o.ws.close(kScratchArea);
-    o.ws.select(prev);
-  } catch (const eval::RuntimeError& e) {
-    try {
-      o.ws.close(kScratchArea);
-    } catch (...) {
-    }
-    o.ws.select(prev);
-    removeTempFiles(*base);
-    failStep(fail, e.error());
+// Which old field feeds a new one, and whether its bytes can be copied as they are.
+struct FieldFeed {
+  const xbase::Field* from = nullptr;
+  const xbase::Field* to = nullptr;
+  bool raw = false;
+};
+
+std::vector<FieldFeed> fieldFeeds(const xbase::Dbf& od, const xbase::Dbf& nd) {
+  std::vector<FieldFeed> feeds;
+  for (const auto& f : nd.fields()) {
+    int p = od.fieldPos(f.name);
+    if (!p) continue;
+    const auto& of = od.fields()[std::size_t(p - 1)];
+    feeds.push_back({&of, &f, of.type == f.type && of.width == f.width && (of.decimals == f.decimals || f.type == 'C')});
   }
-  // Swap.
+  return feeds;
+}
+
+// The new record of an old one: memo fields keep their block numbers, other
+// fields are converted where their type or width changed.
+void convertRecord(const std::vector<FieldFeed>& feeds, const char* ob, char* nb, const std::string& table) {
+  std::string why;
+  for (const auto& m : feeds) {
+    char* dst = nb + m.to->offset;
+    const char* src = ob + m.from->offset;
+    if (m.raw || m.to->type == 'M') {
+      std::memcpy(dst, src, std::size_t(std::min(m.from->width, m.to->width)));
+    } else if (!xbase::encodeField(*m.to, xbase::decodeField(*m.from, src), dst, &why)) {
+      eval::raise(makeError(eval::EG_DATAWIDTH, why, table, 0));
+    }
+  }
+}
+
+// Appends the live records of the old table to the new one, in record order;
+// the fill expressions compute the new fields of each.
+void copyRecords(const Opening& o, xbase::Dbf& od, Area& na, const Fills& fills) {
+  xbase::Dbf* nd = na.dbf();
+  std::vector<xbase::Expression> fillExpr;
+  std::vector<int> fillPos;
+  for (const auto& [pos, text] : fills) {
+    fillExpr.push_back(xbase::compileExpression(text));
+    fillPos.push_back(int(pos) + 1);
+  }
+  const std::vector<FieldFeed> feeds = fieldFeeds(od, *nd);
+  uint32_t count = od.recCount();
+  long every = std::max<long>(1, long(count) / 40);
+  std::vector<char> ob(std::size_t(od.recordLength())), nb(std::size_t(nd->recordLength()));
+  for (uint32_t r = 1; r <= count; ++r) {
+    od.readRecord(r, ob.data());
+    if (ob[0] != '*') {
+      std::fill(nb.begin(), nb.end(), ' ');
+      convertRecord(feeds, ob.data(), nb.data(), o.name);
+      uint32_t nr = nd->appendRecord(nb.data());
+      if (!fillExpr.empty()) {
+        na.goTo(nr);
+        for (std::size_t i = 0; i < fillExpr.size(); ++i) na.put(fillPos[i], na.evalHere(fillExpr[i]));
+      }
+    }
+    if (r % every == 0 || r == count) progress("Reorganizacja zbioru. "_cp + o.name, long(r), long(count));
+  }
+  na.commit();
+}
+
+// The new table under the temporary names beside the old one, written in the
+// scratch area: the new memo file starts as a copy of the old one.
+void writeNewTable(Opening& o, xbase::Dbf& od, const Structure& newStru, const Fills& fills, const std::string& newDbf,
+                   const std::string& newDbt, const std::string& oldDbt) {
+  int err = 0;
+  xbase::Dbf::create(newDbf, newStru);
+  if (os::exists(newDbt) && !oldDbt.empty() && !copyFile(oldDbt, newDbt, &err))
+    eval::raise(makeError(eval::EG_WRITE, "Błąd kopiowania zbioru memo"_cp, oldDbt, err));
+  o.ws.close(kScratchArea);
+  o.ws.select(kScratchArea);
+  xbase::UseOptions u;
+  u.alias = "S_DBFOPEN";
+  u.share = Share::Exclusive;
+  copyRecords(o, od, o.ws.use(newDbf, u), fills);
+  o.ws.close(kScratchArea);
+}
+
+// The new memo file and table renamed over the old ones, the memo file first.
+void swapIn(Opening& o, const std::string& fail, const std::string& newDbf, const std::string& newDbt,
+            const std::string& oldDbt) {
   if (!os::syncFile(newDbf)) {
-    err = errno;
-    removeTempFiles(*base);
+    int err = errno;
     failStep(fail, makeError(eval::EG_WRITE, "Błąd zarządzania zbiorami roboczymi"_cp, newDbf, err));
   }
   bool newMemo = os::exists(newDbt);
@@ -236,21 +230,54 @@ void regenerate(Opening& o, const Structure& newStru, const std::vector<std::pai
   if (newMemo) {
     os::syncFile(newDbt);
     if (::rename(newDbt.c_str(), memoTarget.c_str()) != 0) {
-      err = errno;
-      removeTempFiles(*base);
+      int err = errno;
       failStep(fail, makeError(eval::EG_WRITE, "Błąd zarządzania zbiorami roboczymi"_cp, memoTarget, err));
     }
   }
   if (::rename(newDbf.c_str(), o.real.c_str()) != 0) {
-    err = errno;
+    int err = errno;
     // The old table is whole with the new memo file too; a memo file the old
     // table did not have goes away.
     if (newMemo && oldDbt.empty()) ::unlink(memoTarget.c_str());
-    removeTempFiles(*base);
     failStep(fail, makeError(eval::EG_WRITE, "Błąd zarządzania zbiorami roboczymi"_cp, o.real, err));
   }
   os::syncFolder(o.folderReal);
-  removeTempFiles(*base);
+}
+
+}  // namespace
+
+// Rewriting a table with a new structure. The table is held exclusively in its
+// area. The new table is written beside the old one and renamed over it: until
+// that rename the old table is whole under its name, after it the new one. The
+// new memo file starts as a copy of the old one and memo fields keep their block
+// numbers, so the old table is whole with either memo file.
+void regenerate(Opening& o, const Structure& newStru, const Fills& fills) {
+  const std::string fail = "Błąd aktualizacj zbioru "_cp + o.name + ";";
+  // The scratch table is nobody's lock: the registry stays out of the rewrite.
+  os::ScopeGuard registryBack([wasOn = SETONLOCK(false)] { SETONLOCK(wasOn); });
+  Area& old = areaOf(o);
+  old.commit();
+  xbase::Dbf* od = old.dbf();
+  int err = 0;
+  auto base = reserveTemp(o.folderReal, ".DBF", &err);
+  if (!base) failStep(fail, makeError(eval::EG_CREATE, "Nie można utworzyć zbioru w katalogu"_cp, o.folderReal, err));
+  // What is left under the temporary names goes on every way out.
+  os::ScopeGuard dropTemporaries([&] { removeTempFiles(*base); });
+  const std::string newDbf = *base + ".DBF", newDbt = *base + ".DBT";
+  std::string oldDbt = od->memo() ? od->memo()->file().path() : std::string();
+  int prev = o.ws.current();
+  try {
+    writeNewTable(o, *od, newStru, fills, newDbf, newDbt, oldDbt);
+  } catch (const eval::RuntimeError& e) {
+    try {
+      o.ws.close(kScratchArea);
+    } catch (...) {
+    }
+    o.ws.select(prev);
+    failStep(fail, e.error());
+  }
+  o.ws.select(prev);
+  swapIn(o, fail, newDbf, newDbt, oldDbt);
 }
 
 }  // namespace opening

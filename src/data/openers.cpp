@@ -13,6 +13,7 @@
 #include "platform/eval/eval.hpp"
 #include "platform/eval/format.hpp"
 #include "platform/eval/text.hpp"
+#include "platform/os/scope_guard.hpp"
 #include "platform/xbase/area.hpp"
 
 namespace zux::data {
@@ -40,12 +41,6 @@ std::string upperMode(const std::string& own, const std::string& mode) { return 
 xbase::Area* areaNamed(const std::string& alias) { return xbase::workspace().find(alias); }
 
 bool emptyDate(const Value& v) { return !v.isDate() || v.date().empty(); }
-
-// Keeps the selected work area across a back-fill.
-struct KeepArea {
-  int area = xbase::workspace().current();
-  ~KeepArea() { xbase::workspace().select(area); }
-};
 
 // Fills the empty values of a column in record order; `fill` gives the new value
 // of the record (nothing: left as it is). The table must be locked whole.
@@ -217,20 +212,22 @@ bool OPENROZL(bool reindex, bool second, const std::string& mode) {
 }
 
 bool OPENOM(std::optional<std::string> alias, const std::string& mode, std::optional<std::string> folder) {
-  KeepArea keep;
+  int selected = xbase::workspace().current();  // selected again when the opener ends
+  os::ScopeGuard keep([&selected] { xbase::workspace().select(selected); });
   std::string a = alias && !alias->empty() ? *alias : std::string("OBRMC");
   if (!TAVOOPEN(133, a, mode, nullptr, folder ? *folder : yearFolder())) return false;
   if (xbase::Area* area = areaNamed(eval::upper(a))) fillPostingDates(*area);
-  keep.area = xbase::workspace().current();
+  selected = xbase::workspace().current();
   return true;
 }
 
 bool OPENOR(std::optional<std::string> alias, const std::string& mode) {
-  KeepArea keep;
+  int selected = xbase::workspace().current();  // selected again when the opener ends
+  os::ScopeGuard keep([&selected] { xbase::workspace().select(selected); });
   std::string a = alias && !alias->empty() ? *alias : std::string("OBRROCZ");
   if (!TAVOOPEN(134, a, mode, nullptr, yearFolder())) return false;
   if (xbase::Area* area = areaNamed(eval::upper(a))) fillPostingDates(*area);
-  keep.area = xbase::workspace().current();
+  selected = xbase::workspace().current();
   return true;
 }
 
@@ -241,11 +238,12 @@ bool OPENKORBO(bool reindex) {
     return false;
   }
   if (reindex && !deleteIndexes(folder, {"KORBO.NTX"})) return false;
-  KeepArea keep;
+  int selected = xbase::workspace().current();  // selected again when the opener ends
+  os::ScopeGuard keep([&selected] { xbase::workspace().select(selected); });
   if (!TAVOOPEN(129, {}, {}, nullptr, folder)) return false;
   int area = xbase::workspace().current();
   fillBookingDate(xbase::workspace().area(area));
-  keep.area = area;
+  selected = area;
   return true;
 }
 
@@ -265,7 +263,8 @@ bool OPENPACZ(bool reindex, std::optional<std::string> alias, const std::string&
   }
   std::string a = alias && !alias->empty() ? *alias : std::string("PACZKA");
   auto open = [&] { return TAVOOPEN(135, a, upperMode("O", mode), nullptr, folder); };
-  KeepArea keep;
+  int selected = xbase::workspace().current();  // selected again when the opener ends
+  os::ScopeGuard keep([&selected] { xbase::workspace().select(selected); });
   if (!open()) return false;
   int number = xbase::workspace().current();
   {
@@ -307,7 +306,7 @@ bool OPENPACZ(bool reindex, std::optional<std::string> alias, const std::string&
     p.setOrder(1);
     p.goTop();
   }
-  keep.area = number;
+  selected = number;
   return true;
 }
 
@@ -400,70 +399,74 @@ std::string textArg(const Args& a, std::size_t i) { return a[i].isText() ? a[i].
 // The reindex flag: any value that is not empty.
 bool flag(const Args& a, std::size_t i) { return !a[i].empty(); }
 
-void reg(const char* name, eval::NativeFn fn) { eval::registerFunction(name, std::move(fn)); }
-
 }  // namespace
 
-void registerOpenerFunctions() {
-  reg("OPENKSO", [](Args& a) { return Value(OPENKSO(flag(a, 0), optText(a, 1), textArg(a, 2), a[3].logical())); });
-  reg("OPENDEFP", [](Args& a) { return Value(OPENDEFP(flag(a, 0), textArg(a, 1))); });
-  reg("OPENSLOW", [](Args& a) { return Value(OPENSLOW(flag(a, 0), textArg(a, 1))); });
-  reg("OPENSDEF", [](Args& a) { return Value(OPENSDEF(flag(a, 0), textArg(a, 1))); });
-  reg("OPENSSPE", [](Args& a) { return Value(OPENSSPE(flag(a, 0), textArg(a, 1))); });
-  reg("OPENKOSZ", [](Args& a) { return Value(OPENKOSZ(flag(a, 0), textArg(a, 1))); });
-  reg("OPENPLANB", [](Args& a) { return Value(OPENPLANB(flag(a, 0), textArg(a, 1))); });
-  reg("OPENKONTAP", [](Args& a) { return Value(OPENKONTAP(flag(a, 0), textArg(a, 1))); });
-  reg("OPENNOWEKONT", [](Args& a) { return Value(OPENNOWEKONT(flag(a, 0))); });
-  reg("OPENRDZN", [](Args& a) { return Value(OPENRDZN(textArg(a, 0), optText(a, 1))); });
-  reg("OPENROZL", [](Args& a) { return Value(OPENROZL(flag(a, 0), a[1].isLogical(), textArg(a, 2))); });
-  reg("OPENOM", [](Args& a) { return Value(OPENOM(optText(a, 0), textArg(a, 1), optText(a, 2))); });
-  reg("OPENOR", [](Args& a) { return Value(OPENOR(optText(a, 0), textArg(a, 1))); });
-  reg("OPENKORBO", [](Args& a) { return Value(OPENKORBO(flag(a, 0))); });
-  reg("OPENDOW_KB", [](Args& a) { return Value(OPENDOW_KB(flag(a, 0))); });
-  reg("OPENPACZ", [](Args& a) { return Value(OPENPACZ(flag(a, 0), optText(a, 1), textArg(a, 2), optText(a, 3))); });
-  reg("OPENDOW_PK", [](Args& a) { return Value(OPENDOW_PK(flag(a, 0), textArg(a, 1), optText(a, 2))); });
-  reg("OPENBLPOL", [](Args& a) { return Value(OPENBLPOL(flag(a, 0), optText(a, 1), optText(a, 2))); });
-  reg("OPENRMC", [](Args&) { return Value(OPENRMC()); });
-  reg("OPENFROB", [](Args& a) { return Value(OPENFROB(flag(a, 0))); });
-  reg("OPENRRR", [](Args&) { return Value(OPENRRR()); });
-  reg("OPENROBFK", [](Args&) { return Value(OPENROBFK()); });
-  reg("OPENORR", [](Args& a) { return Value(OPENORR(textArg(a, 0))); });
-  reg("OPENGKSO", [](Args&) { return Value(OPENGKSO()); });
-  reg("OPENGROZ", [](Args&) { return Value(OPENGROZ()); });
-  reg("ARCHOPEN", [](Args& a) {
-    PrepareFiles files;
-    bool withFiles = false;
-    if (auto f = a[3].array()) {
-      withFiles = true;
-      if (!f->items.empty() && f->items[0].isText()) files.dbf = f->items[0].text();
-      if (f->items.size() > 1)
-        if (auto list = f->items[1].array())
-          for (const auto& n : list->items) files.ntx.push_back(n.text());
-    }
-    return Value(ARCHOPEN(int(a[0].number()), textArg(a, 1), textArg(a, 2), withFiles ? &files : nullptr, optText(a, 4)));
-  });
-  reg("ARCHOPENALL", [](Args& a) {
-    std::vector<int> numbers;
-    if (auto arr = a[0].array())
-      for (const auto& v : arr->items)
-        if (v.isNumber()) numbers.push_back(int(v.number()));
-    return Value(ARCHOPENALL(numbers, textArg(a, 1)));
-  });
-  reg("OTWZB", [](Args& a) {
-    xbase::Structure s;
-    if (auto arr = a[5].array())
-      for (const auto& item : arr->items)
-        if (auto f = item.array(); f && f->items.size() >= 3) {
-          xbase::FieldDef d;
-          d.name = f->items[0].text();
-          d.type = f->items[1].text().empty() ? 'C' : f->items[1].text()[0];
-          d.width = int(f->items[2].number());
-          if (f->items.size() > 3) d.decimals = int(f->items[3].number());
-          s.push_back(d);
-        }
-    std::optional<int> number = a[2].isNumber() ? std::optional<int>(int(a[2].number())) : std::nullopt;
-    return Value(OTWZB(textArg(a, 0), textArg(a, 1), number, textArg(a, 3), textArg(a, 4), s, a[6].logical()));
-  });
-}
+constexpr eval::FnRow kOpenerFunctions[] = {
+    {"OPENKSO", [](Args& a) { return Value(OPENKSO(flag(a, 0), optText(a, 1), textArg(a, 2), a[3].logical())); }},
+    {"OPENDEFP", [](Args& a) { return Value(OPENDEFP(flag(a, 0), textArg(a, 1))); }},
+    {"OPENSLOW", [](Args& a) { return Value(OPENSLOW(flag(a, 0), textArg(a, 1))); }},
+    {"OPENSDEF", [](Args& a) { return Value(OPENSDEF(flag(a, 0), textArg(a, 1))); }},
+    {"OPENSSPE", [](Args& a) { return Value(OPENSSPE(flag(a, 0), textArg(a, 1))); }},
+    {"OPENKOSZ", [](Args& a) { return Value(OPENKOSZ(flag(a, 0), textArg(a, 1))); }},
+    {"OPENPLANB", [](Args& a) { return Value(OPENPLANB(flag(a, 0), textArg(a, 1))); }},
+    {"OPENKONTAP", [](Args& a) { return Value(OPENKONTAP(flag(a, 0), textArg(a, 1))); }},
+    {"OPENNOWEKONT", [](Args& a) { return Value(OPENNOWEKONT(flag(a, 0))); }},
+    {"OPENRDZN", [](Args& a) { return Value(OPENRDZN(textArg(a, 0), optText(a, 1))); }},
+    {"OPENROZL", [](Args& a) { return Value(OPENROZL(flag(a, 0), a[1].isLogical(), textArg(a, 2))); }},
+    {"OPENOM", [](Args& a) { return Value(OPENOM(optText(a, 0), textArg(a, 1), optText(a, 2))); }},
+    {"OPENOR", [](Args& a) { return Value(OPENOR(optText(a, 0), textArg(a, 1))); }},
+    {"OPENKORBO", [](Args& a) { return Value(OPENKORBO(flag(a, 0))); }},
+    {"OPENDOW_KB", [](Args& a) { return Value(OPENDOW_KB(flag(a, 0))); }},
+    {"OPENPACZ", [](Args& a) { return Value(OPENPACZ(flag(a, 0), optText(a, 1), textArg(a, 2), optText(a, 3))); }},
+    {"OPENDOW_PK", [](Args& a) { return Value(OPENDOW_PK(flag(a, 0), textArg(a, 1), optText(a, 2))); }},
+    {"OPENBLPOL", [](Args& a) { return Value(OPENBLPOL(flag(a, 0), optText(a, 1), optText(a, 2))); }},
+    {"OPENRMC", [](Args&) { return Value(OPENRMC()); }},
+    {"OPENFROB", [](Args& a) { return Value(OPENFROB(flag(a, 0))); }},
+    {"OPENRRR", [](Args&) { return Value(OPENRRR()); }},
+    {"OPENROBFK", [](Args&) { return Value(OPENROBFK()); }},
+    {"OPENORR", [](Args& a) { return Value(OPENORR(textArg(a, 0))); }},
+    {"OPENGKSO", [](Args&) { return Value(OPENGKSO()); }},
+    {"OPENGROZ", [](Args&) { return Value(OPENGROZ()); }},
+    {"ARCHOPEN",
+     [](Args& a) {
+       PrepareFiles files;
+       bool withFiles = false;
+       if (auto f = a[3].array()) {
+         withFiles = true;
+         if (!f->items.empty() && f->items[0].isText()) files.dbf = f->items[0].text();
+         if (f->items.size() > 1)
+           if (auto list = f->items[1].array())
+             for (const auto& n : list->items) files.ntx.push_back(n.text());
+       }
+       return Value(
+           ARCHOPEN(int(a[0].number()), textArg(a, 1), textArg(a, 2), withFiles ? &files : nullptr, optText(a, 4)));
+     }},
+    {"ARCHOPENALL",
+     [](Args& a) {
+       std::vector<int> numbers;
+       if (auto arr = a[0].array())
+         for (const auto& v : arr->items)
+           if (v.isNumber()) numbers.push_back(int(v.number()));
+       return Value(ARCHOPENALL(numbers, textArg(a, 1)));
+     }},
+    {"OTWZB",
+     [](Args& a) {
+       xbase::Structure s;
+       if (auto arr = a[5].array())
+         for (const auto& item : arr->items)
+           if (auto f = item.array(); f && f->items.size() >= 3) {
+             xbase::FieldDef d;
+             d.name = f->items[0].text();
+             d.type = f->items[1].text().empty() ? 'C' : f->items[1].text()[0];
+             d.width = int(f->items[2].number());
+             if (f->items.size() > 3) d.decimals = int(f->items[3].number());
+             s.push_back(d);
+           }
+       std::optional<int> number = a[2].isNumber() ? std::optional<int>(int(a[2].number())) : std::nullopt;
+       return Value(OTWZB(textArg(a, 0), textArg(a, 1), number, textArg(a, 3), textArg(a, 4), s, a[6].logical()));
+     }},
+};
+
+void registerOpenerFunctions() { eval::registerFunctions(kOpenerFunctions); }
 
 }  // namespace zux::data

@@ -62,18 +62,22 @@ void TR35CLEAR(const std::string& key) {
   gTr35.erase(key);
 }
 
+constexpr eval::FnRow kTraceFunctions[] = {
+    {"TRACESET",
+     [](eval::Args& a) {
+       TRACESET(a[0].isNumber() ? std::optional<int>(int(a[0].number())) : std::nullopt, a[1]);
+       return Value();
+     }},
+    {"TRACEGET", eval::typed<&TRACEGET>},
+    {"TRACEEXIST", eval::typed<&TRACEEXIST>},
+    {"TR35SET", eval::typed<&TR35SET>},
+    {"TR35GET", eval::typed<&TR35GET>},
+    {"TR35EXIST", eval::typed<&TR35EXIST>},
+    {"TR35CLEAR", eval::typed<&TR35CLEAR>},
+};
+
 void registerTraceFunctions() {
-  using eval::registerTyped;
-  eval::registerFunction("TRACESET", [](eval::Args& a) {
-    TRACESET(a[0].isNumber() ? std::optional<int>(int(a[0].number())) : std::nullopt, a[1]);
-    return Value();
-  });
-  registerTyped("TRACEGET", &TRACEGET);
-  registerTyped("TRACEEXIST", &TRACEEXIST);
-  registerTyped("TR35SET", &TR35SET);
-  registerTyped("TR35GET", &TR35GET);
-  registerTyped("TR35EXIST", &TR35EXIST);
-  registerTyped("TR35CLEAR", &TR35CLEAR);
+  eval::registerFunctions(kTraceFunctions);
 }
 
 }  // namespace zux::data

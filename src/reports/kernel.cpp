@@ -140,10 +140,19 @@ void UST_DRUK(const std::string& call) {
   eval::evaluate(call);
 }
 
-void registerKernelFunctions() {
-  eval::registerTyped("FKW_KER", +[](bool trial, std::string code) { return FKW_KER(trial, code); });
-  eval::registerTyped("BRAKWYDR", &BRAKWYDR);
-  eval::registerTyped("UST_DRUK", +[](std::string call) { UST_DRUK(call); });
-}
+namespace {
+
+bool fkwKerFn(bool trial, const std::string& code) { return FKW_KER(trial, code); }
+void ustDrukFn(const std::string& call) { UST_DRUK(call); }
+
+constexpr eval::FnRow kKernelFunctions[] = {
+    {"FKW_KER", eval::typed<&fkwKerFn>},
+    {"BRAKWYDR", eval::typed<&BRAKWYDR>},
+    {"UST_DRUK", eval::typed<&ustDrukFn>},
+};
+
+}  // namespace
+
+void registerKernelFunctions() { eval::registerFunctions(kKernelFunctions); }
 
 }  // namespace zux::reports

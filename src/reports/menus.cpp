@@ -306,15 +306,18 @@ MenuDef rozObrpop() {
                   });
 }
 
+// A menu function of the tree: its name, the entries it builds and the loop that
+// runs them, and the same loop as the evaluator calls it.
 struct MenuRow {
-  std::string_view name;
+  const char* name;
   MenuDef (*build)();
   ui::MenuFn run;
+  eval::FnRow::Named call;
 };
 
 template <MenuDef (*Build)()>
-constexpr MenuRow row(std::string_view name) {
-  return MenuRow{name, Build, &loop<Build>};
+constexpr MenuRow row(const char* name) {
+  return MenuRow{name, Build, &loop<Build>, &eval::typed<&ui::menuCall<&loop<Build>>>};
 }
 
 constexpr std::array kMenus = {
@@ -375,12 +378,9 @@ int runReportMenu(std::string_view name, bool showInfo, int level, int row, int 
 }
 
 void registerMenuFunctions() {
-  for (const MenuRow& r : kMenus) {
-    eval::registerFunction(std::string(r.name), [fn = r.run](eval::Args& a) {
-      auto number = [&a](std::size_t i) { return a[i].isNumber() ? static_cast<int>(a[i].number()) : 0; };
-      return Value(fn(a[0].isLogical() && a[0].logical(), number(1), number(2), number(3)));
-    });
-  }
+  std::vector<eval::FnRow> rows;
+  for (const MenuRow& r : kMenus) rows.emplace_back(r.name, r.call);
+  eval::registerFunctions(rows);
 }
 
 }  // namespace zux::reports

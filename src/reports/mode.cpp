@@ -60,8 +60,16 @@ int FKWYDR(const Value& standalone, const Value&, const Value& level, const Valu
   return MENUWY(false, number(level), number(row), number(col));
 }
 
+namespace {
+
+constexpr eval::FnRow kModeFunctions[] = {
+    {"FKWYDR", [](eval::Args& a) { return Value(FKWYDR(a[0], a[1], a[2], a[3], a[4], a[5])); }},
+};
+
+}  // namespace
+
 void registerReportFunctions() {
-  eval::registerFunction("FKWYDR", [](eval::Args& a) { return Value(FKWYDR(a[0], a[1], a[2], a[3], a[4], a[5])); });
+  eval::registerFunctions(kModeFunctions);
   registerMenuFunctions();
   registerKernelFunctions();
   registerPickerFunctions();

@@ -271,30 +271,36 @@ UserList userListFrom(const Value& v) {
   return users;
 }
 
+Value tworzTuzytFn() { return userListValue(TWORZ_TUZYT()); }
+std::string wybNruzytFn(const Value& users) { return WYB_NRUZYT(userListFrom(users)); }
+bool sprZnFn(const eval::ObjectPtr& field, const Value& users) {
+  auto get = std::dynamic_pointer_cast<console::Get>(field);
+  return get ? SPR_ZN(*get, userListFrom(users)) : false;
+}
+// L_2_T by name leaves its lists in TAB and TAB2.
+bool l2tFn(const Value& users) {
+  std::optional<UserChoice> c = L_2_T(userListFrom(users));
+  if (!c) return false;
+  std::vector<Value> numbers(c->numbers.begin(), c->numbers.end());
+  eval::varSet("TAB", userListValue(c->users));
+  eval::varSet("TAB2", Value::array(std::move(numbers)));
+  return true;
+}
+Value listaMcFn(int n) {
+  std::vector<Value> rows;
+  for (const PeriodItem& p : LISTA_MC(n)) rows.push_back(Value::array({Value(p.name), Value(p.number)}));
+  return Value::array(std::move(rows));
+}
+
+constexpr eval::FnRow kPickerFunctions[] = {
+    {"TWORZ_TUZYT", eval::typed<&tworzTuzytFn>}, {"WYB_NRUZYT", eval::typed<&wybNruzytFn>},
+    {"SPR_ZN", eval::typed<&sprZnFn>},           {"L_2_T", eval::typed<&l2tFn>},
+    {"LISTA_MC", eval::typed<&listaMcFn>},       {"WYB_MC", eval::typed<&WYB_MC>},
+    {"WYB_MC_MULTI", eval::typed<&WYB_MC_MULTI>},
+};
+
 }  // namespace
 
-void registerPickerFunctions() {
-  eval::registerTyped("TWORZ_TUZYT", +[] { return userListValue(TWORZ_TUZYT()); });
-  eval::registerTyped("WYB_NRUZYT", +[](Value users) { return WYB_NRUZYT(userListFrom(users)); });
-  eval::registerTyped("SPR_ZN", +[](eval::ObjectPtr field, Value users) {
-    auto get = std::dynamic_pointer_cast<console::Get>(field);
-    return get ? SPR_ZN(*get, userListFrom(users)) : false;
-  });
-  eval::registerTyped("L_2_T", +[](Value users) {
-    std::optional<UserChoice> c = L_2_T(userListFrom(users));
-    if (!c) return false;
-    std::vector<Value> numbers(c->numbers.begin(), c->numbers.end());
-    eval::varSet("TAB", userListValue(c->users));
-    eval::varSet("TAB2", Value::array(std::move(numbers)));
-    return true;
-  });
-  eval::registerTyped("LISTA_MC", +[](int n) {
-    std::vector<Value> rows;
-    for (const PeriodItem& p : LISTA_MC(n)) rows.push_back(Value::array({Value(p.name), Value(p.number)}));
-    return Value::array(std::move(rows));
-  });
-  eval::registerTyped("WYB_MC", &WYB_MC);
-  eval::registerTyped("WYB_MC_MULTI", &WYB_MC_MULTI);
-}
+void registerPickerFunctions() { eval::registerFunctions(kPickerFunctions); }
 
 }  // namespace zux::reports

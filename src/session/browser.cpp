@@ -15,8 +15,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-char upper(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
-
 bool matchFrom(std::string_view m, std::string_view n) {
   if (m.empty()) return n.empty();
   if (m[0] == '*') {
@@ -25,7 +23,7 @@ bool matchFrom(std::string_view m, std::string_view n) {
     return false;
   }
   if (n.empty()) return false;
-  if (m[0] != '?' && upper(m[0]) != upper(n[0])) return false;
+  if (m[0] != '?' && text::asciiUpper(m[0]) != text::asciiUpper(n[0])) return false;
   return matchFrom(m.substr(1), n.substr(1));
 }
 

@@ -19,6 +19,7 @@
 #include "platform/eval/eval.hpp"
 #include "platform/eval/format.hpp"
 #include "platform/eval/text.hpp"
+#include "platform/os/scope_guard.hpp"
 #include "platform/xbase/area.hpp"
 #include "session/files.hpp"
 #include "session/globals.hpp"
@@ -95,10 +96,9 @@ class Tables {
 };
 
 // Keeps the selected work area across the reading of the tables.
-struct KeepArea {
-  int area = xbase::workspace().current();
-  ~KeepArea() { xbase::workspace().select(area); }
-};
+auto keepArea() {
+  return os::ScopeGuard([area = xbase::workspace().current()] { xbase::workspace().select(area); });
+}
 
 bool seekNumber(xbase::Area& a, int order, int number) {
   a.setOrder(order);
@@ -188,7 +188,7 @@ bool readConfig(const std::string& cls, const Descriptor& d) {
 
 bool readSet(Descriptor& out, Departments& depts, int branch, int set, const std::string& cls,
              const BranchFilter& branchOk, const SetFilter& setOk) {
-  KeepArea keep;
+  auto keep = keepArea();
   Tables t;
   if (!t.open({{20, "HEAD"}, {21, "ITEM"}, {22, "CLASS"}, {23, "GROUP"}})) return false;
   xbase::Area* g = areaOf("GROUP");
@@ -266,7 +266,7 @@ void makeCurrent(const Descriptor& d, const Departments& depts) {
 }
 
 bool takeChoice(const std::string& cls, bool autoReuse, bool extra, BranchFilter branchOk, SetFilter setOk) {
-  KeepArea keep;
+  auto keep = keepArea();
   if (!data::canOpen(20)) {
     data::alert("Wybór zestawu danych nie jest możliwy;z powodu zbyt dużej liczby otwartych zbiorów."_cp);
     return false;
@@ -448,7 +448,7 @@ bool WCZYTAJZESTAW(const Descriptor& d) {
 }
 
 std::optional<std::string> DEPTPATH(const std::string& dept, const std::string& type) {
-  KeepArea keep;
+  auto keep = keepArea();
   Tables t;
   if (!t.open({{22, "CLASS"}, {24, "DEPTS"}})) return std::nullopt;
   xbase::Area* dep = areaOf("DEPTS");
@@ -464,7 +464,7 @@ std::optional<std::string> DEPTPATH(const std::string& dept, const std::string& 
 
 std::vector<SetChoice> GETSETS(const SetFilter& setOk, const std::function<bool(const SetChoice&)>& userOk) {
   std::vector<SetChoice> out;
-  KeepArea keep;
+  auto keep = keepArea();
   Tables t;
   if (!t.open({{20, "HEAD"}, {23, "GROUP"}})) return out;
   std::vector<BranchRec> branches = readBranches();
@@ -480,7 +480,7 @@ std::vector<SetChoice> GETSETS(const SetFilter& setOk, const std::function<bool(
 }
 
 std::vector<SetChoice> CHOOSESETS(int system, bool preselect) {
-  KeepArea keep;
+  auto keep = keepArea();
   Tables t;
   if (!t.open({{3, "UZ"}, {20, "HEAD"}, {21, "ITEM"}, {22, "CLASS"}, {23, "GROUP"}})) return {};
   auto user = readUser();

@@ -9,6 +9,7 @@
 #include "data/open.hpp"
 #include "platform/eval/eval.hpp"
 #include "platform/eval/text.hpp"
+#include "platform/os/scope_guard.hpp"
 #include "platform/xbase/area.hpp"
 #include "session/datasets.hpp"
 
@@ -54,10 +55,7 @@ std::vector<std::pair<std::string, std::string>> financeClasses(const std::strin
 
 int createDataSet(const DataSetSpec& spec) {
   int keep = xbase::workspace().current();
-  struct Restore {
-    int area;
-    ~Restore() { xbase::workspace().select(area); }
-  } restore{keep};
+  os::ScopeGuard restore([keep] { xbase::workspace().select(keep); });
   // The data-set tables live in the install folder, made here on a new installation.
   std::string install = "\\RV\\INSTAL\\";
   if (eval::varExists("DIRINST") && eval::varGet("DIRINST").isText() && !eval::varGet("DIRINST").text().empty())

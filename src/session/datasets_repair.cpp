@@ -7,6 +7,7 @@
 #include "data/ui.hpp"
 #include "platform/eval/format.hpp"
 #include "platform/eval/text.hpp"
+#include "platform/os/scope_guard.hpp"
 #include "platform/xbase/area.hpp"
 #include "session/datasets.hpp"
 #include "session/files.hpp"
@@ -40,7 +41,8 @@ bool hasMemo(const xbase::Structure& s) {
 
 int CHKDUPLSTR(const std::string& table, bool open) {
   auto& ws = xbase::workspace();
-  int keepArea = ws.current();
+  const int keepArea = ws.current();
+  os::ScopeGuard selectBack([&ws, keepArea] { ws.select(keepArea); });
   std::string path, alias;
   int area = 0;
   try {
@@ -59,7 +61,6 @@ int CHKDUPLSTR(const std::string& table, bool open) {
       if (!ws.used(area)) return -1;
     }
   } catch (const std::exception&) {
-    ws.select(keepArea);
     return -1;
   }
   xbase::Area& src = ws.area(area);
@@ -78,7 +79,6 @@ int CHKDUPLSTR(const std::string& table, bool open) {
                           {fivePlaces(int(i) + 1), fivePlaces(int(j) + 1), "Rezygnacja"});
       if (k != 1 && k != 2) {
         if (open) ws.close(area);
-        ws.select(keepArea);
         return 1;
       }
       removed[k == 1 ? i : j] = true;
@@ -96,11 +96,9 @@ int CHKDUPLSTR(const std::string& table, bool open) {
       }
     } catch (const std::exception&) {
     }
-    ws.select(keepArea);
   };
   if (!any) {
     if (open) ws.close(area);
-    ws.select(keepArea);
     return 0;
   }
 
@@ -180,7 +178,6 @@ int CHKDUPLSTR(const std::string& table, bool open) {
     fs::remove(base + ".DBK", ec);
   }
   if (!open) reopen();
-  ws.select(keepArea);
   return 0;
 }
 

@@ -14,6 +14,7 @@
 #include "data/widths.hpp"
 #include "platform/eval/eval.hpp"
 #include "platform/eval/text.hpp"
+#include "platform/os/scope_guard.hpp"
 #include "session/datasets.hpp"
 #include "session/files.hpp"
 #include "session/globals.hpp"
@@ -140,6 +141,9 @@ bool WYBROK() {
   std::string before = data::archrok();
   bool beforeArchive = data::fkarchiwum();
   setText("ARCHROK", choice->start);
+  // The width template (table 125), which loading the widths opens, is closed
+  // on the way out.
+  os::ScopeGuard closeTemplate([] { data::TAVOCLOSE(125); });
   if (choice->start != data::memmc()) {
     bool archive = choice->start < current;
     setLogical("FKARCHIWUM", archive);
@@ -151,6 +155,7 @@ bool WYBROK() {
         data::alert(missing);
         setText("ARCHROK", before);
         setLogical("FKARCHIWUM", beforeArchive);
+        closeTemplate.dismiss();  // the widths were not loaded
         return false;
       }
       setText("ARCHROK", data::memmc());
@@ -162,13 +167,11 @@ bool WYBROK() {
         data::alert("Brak zbioru "_cp + control + " ! ; Brak archiwum !");
         restoreCurrentYear();
         data::LOAD_DL_X(false);
-        data::TAVOCLOSE(125);
         return false;
       }
       if (!yearGuard()) {
         restoreCurrentYear();
         data::LOAD_DL_X(false);
-        data::TAVOCLOSE(125);
         return false;
       }
     } else {
@@ -176,7 +179,6 @@ bool WYBROK() {
       restoreCurrentYear();
       if (!yearGuard()) {
         restoreCurrentYear();
-        data::TAVOCLOSE(125);
         return false;
       }
     }
@@ -186,14 +188,15 @@ bool WYBROK() {
     eval::guarded([&] { return eval::callFunction("FK_KONW", none); });
   }
   redrawFrame();
-  data::TAVOCLOSE(125);
   return true;
 }
 
-void registerYearFunctions() {
-  eval::registerFunction("WYB_MEM", [](eval::Args&) { return Value(WYB_MEM()); });
-  eval::registerFunction("WEZ_MEM", [](eval::Args&) { return Value(WEZ_MEM()); });
-  eval::registerFunction("WYBROK", [](eval::Args&) { return Value(WYBROK()); });
-}
+constexpr eval::FnRow kYearFunctions[] = {
+    {"WYB_MEM", [](eval::Args&) { return Value(WYB_MEM()); }},
+    {"WEZ_MEM", [](eval::Args&) { return Value(WEZ_MEM()); }},
+    {"WYBROK", [](eval::Args&) { return Value(WYBROK()); }},
+};
+
+void registerYearFunctions() { eval::registerFunctions(kYearFunctions); }
 
 }  // namespace zux::session

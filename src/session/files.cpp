@@ -14,6 +14,7 @@
 #include "platform/eval/text.hpp"
 #include "platform/os/errors.hpp"
 #include "platform/os/paths.hpp"
+#include "platform/os/scope_guard.hpp"
 #include "session/errdos.hpp"
 
 namespace zux::session {
@@ -127,6 +128,8 @@ bool READTEXTFILE(const std::string& file, const TextFileCallback& callback, boo
     if (showError) data::uiAlert("Brak dostępu do zbioru "_cp + file + ";" + ERRDOSDESC(code));
     return false;
   }
+  // A callback may end the reading with a runtime error.
+  os::ScopeGuard closeFile([fd] { ::close(fd); });
   int number = 0;
   for (;;) {
     std::optional<std::string> raw;
@@ -145,7 +148,6 @@ bool READTEXTFILE(const std::string& file, const TextFileCallback& callback, boo
     }
     if (stop) break;
   }
-  ::close(fd);
   return true;
 }
 

@@ -14,6 +14,7 @@
 #include "platform/eval/format.hpp"
 #include "platform/eval/text.hpp"
 #include "platform/os/files.hpp"
+#include "platform/os/scope_guard.hpp"
 #include "session/files.hpp"
 
 namespace zux::session {
@@ -353,13 +354,14 @@ bool INI_FILE::OPENFILE() {
     ERROR = errno;
     return false;
   }
+  // The file stays open (and locked) as the object's handle once it is read.
+  os::ScopeGuard closeOnFailure([fd] { ::close(fd); });
   if (writable) {
     struct flock fl{};
     fl.l_type = F_WRLCK;
     fl.l_whence = SEEK_SET;
     if (::fcntl(fd, F_SETLK, &fl) != 0) {
       ERROR = errno;
-      ::close(fd);
       return false;
     }
   }
@@ -370,12 +372,12 @@ bool INI_FILE::OPENFILE() {
     if (n < 0) {
       if (errno == EINTR) continue;
       ERROR = errno;
-      ::close(fd);
       return false;
     }
     if (n == 0) break;
     data.append(buf, std::size_t(n));
   }
+  closeOnFailure.dismiss();
   HANDLE = fd;
   ERROR = 0;
   std::vector<std::string> errors;

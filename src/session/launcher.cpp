@@ -454,127 +454,148 @@ std::string GETEXENAMEBYPID(int pid) { return eval::upper(os::exeOfPid(pid)); }
 int GETPARENTPID(int pid) { return os::parentOfPid(pid).value_or(-1); }
 
 // ---------------------------------------------------------------------------
-void registerLauncherFunctions() {
-  using eval::registerTyped;
-  auto reg = [](const char* name, eval::NativeFn fn) { eval::registerFunction(name, std::move(fn)); };
-  registerTyped("IS_SHELL", &IS_SHELL);
-  registerTyped("IAMSHELL", &IAMSHELL);
-  registerTyped("SETSHELL", &SETSHELL);
-  registerTyped("CLEARSHELL", &CLEARSHELL);
-  registerTyped("KEYWINTAVO", &KEYWINTAVO);
-  registerTyped("GETINSTANCEFLAG", &GETINSTANCEFLAG);
-  reg("PARENTCALL", [](Args& a) {
-    int code = 0;
-    bool ok = PARENTCALL(code);
-    a.set(0, Value(code));
-    return Value(ok);
-  });
-  registerTyped("READMSGFROMPRNT", &READMSGFROMPRNT);
-  registerTyped("WRITEMSGTOCHLD", &WRITEMSGTOCHLD);
-  registerTyped("SETIDENTPROG", &SETIDENTPROG);
-  registerTyped("GETIDENTPROG", &GETIDENTPROG);
-  reg("SETRUNTIME", [](Args& a) {
-    if (a[0].isText()) SETRUNTIME(a[0].text());
-    return Value();
-  });
-  registerTyped("GETRUNTIME", &GETRUNTIME);
-  reg("SETLOGGEDTIME", [](Args& a) {
-    if (a[0].isText()) SETLOGGEDTIME(a[0].text());
-    return Value();
-  });
-  registerTyped("GETLOGGEDTIME", &GETLOGGEDTIME);
+namespace {
 
-  registerTyped("WIN_REGDELETEKEY", &WIN_REGDELETEKEY);
-  registerTyped("WIN_REGCLEARKEY", &WIN_REGCLEARKEY);
-  registerTyped("WIN_REGDELVALUE", &WIN_REGDELVALUE);
-  registerTyped("WIN_REGKEYEMPTY", &WIN_REGKEYEMPTY);
-  registerTyped("WIN_REGKEYEXIST", &WIN_REGKEYEXIST);
-  registerTyped("WIN_REGCOUNTKEYS", &WIN_REGCOUNTKEYS);
-  registerTyped("WIN_REGCOUNTVALUES", &WIN_REGCOUNTVALUES);
-  registerTyped("WIN_REGENUMKEY", &WIN_REGENUMKEY);
-  registerTyped("WIN_REGENUMVALUE", &WIN_REGENUMVALUE);
-  // The native operations beneath them, as the runtime's store gives them.
-  reg("SDREGDELETEVALUE", [](Args& a) {
-    std::string key, value;
-    split(a[0].text(), key, value);
-    return Value(reg::removeValue(key, value));
-  });
-  reg("SDREGDELETEKEY", [](Args& a) {
-    std::string key = withoutSlash(a[0].text());
-    return Value(reg::keyExists(key) && reg::subKeys(key).empty() && reg::removeKey(key));
-  });
-  reg("SDREGCLEARKEY", [](Args& a) { return Value(reg::removeKey(withoutSlash(a[0].text()))); });
-  reg("SDREGCOUNTKEYS", [](Args& a) {
-    std::string key = withoutSlash(a[0].text());
-    return Value(reg::keyExists(key) ? int(reg::subKeys(key).size()) : -1);
-  });
-  reg("SDREGCOUNTVALUES", [](Args& a) {
-    std::string key = withoutSlash(a[0].text());
-    return Value(reg::keyExists(key) ? int(reg::valueNames(key).size()) : -1);
-  });
-  reg("REGADDKEY", [](Args& a) { return Value(REGADDKEY(a[0].text(), a[1])); });
-  registerTyped("REGREADKEY", &REGREADKEY);
-  registerTyped("REGCLEARKEY", &REGCLEARKEY);
-  reg("CHKREGRESULT", [](Args& a) {
-    CHKREGRESULT(a[0].logical());
-    return Value();
-  });
-  reg("SETENVIR", [](Args& a) {
-    return Value(SETENVIR(a[0].isNumber() ? std::optional<int>(int(a[0].number())) : std::nullopt));
-  });
+// What the console's and the launcher's Windows-only calls answer here.
+Value answerFalse(Args&) { return Value(false); }
+Value answerNothing(Args&) { return Value(); }
 
-  reg("SETWINPROPERTY", [](Args& a) { return Value(SETWINPROPERTY(a[0].isText() ? a[0].text() : "")); });
-  reg("GETWINPROPERTY", [](Args& a) { return GETWINPROPERTY(a[0].isText() ? a[0].text() : ""); });
-  registerTyped("CHECKREG", &CHECKREG);
-  registerTyped("GETARCHOS", &GETARCHOS);
-  reg("KBDSLEEP", [](Args& a) {
-    KBDSLEEP(a[0]);
-    return Value();
-  });
-  registerTyped("GETKEYSTATE", &GETKEYSTATE);
-  registerTyped("INITPLSET", &INITPLSET);
-  registerTyped("GETPROCESSESNT", &GETPROCESSESNT);
-  registerTyped("GETPID", &GETPID);
-  registerTyped("GETPIDS", &GETPIDS);
-  registerTyped("GETEXENAMEBYPID", &GETEXENAMEBYPID);
-  registerTyped("GETPARENTPID", &GETPARENTPID);
+constexpr eval::FnRow kLauncherFunctions[] = {
+    {"IS_SHELL", eval::typed<&IS_SHELL>},
+    {"IAMSHELL", eval::typed<&IAMSHELL>},
+    {"SETSHELL", eval::typed<&SETSHELL>},
+    {"CLEARSHELL", eval::typed<&CLEARSHELL>},
+    {"KEYWINTAVO", eval::typed<&KEYWINTAVO>},
+    {"GETINSTANCEFLAG", eval::typed<&GETINSTANCEFLAG>},
+    {"PARENTCALL",
+     [](Args& a) {
+       int code = 0;
+       bool ok = PARENTCALL(code);
+       a.set(0, Value(code));
+       return Value(ok);
+     }},
+    {"READMSGFROMPRNT", eval::typed<&READMSGFROMPRNT>},
+    {"WRITEMSGTOCHLD", eval::typed<&WRITEMSGTOCHLD>},
+    {"SETIDENTPROG", eval::typed<&SETIDENTPROG>},
+    {"GETIDENTPROG", eval::typed<&GETIDENTPROG>},
+    {"SETRUNTIME",
+     [](Args& a) {
+       if (a[0].isText()) SETRUNTIME(a[0].text());
+       return Value();
+     }},
+    {"GETRUNTIME", eval::typed<&GETRUNTIME>},
+    {"SETLOGGEDTIME",
+     [](Args& a) {
+       if (a[0].isText()) SETLOGGEDTIME(a[0].text());
+       return Value();
+     }},
+    {"GETLOGGEDTIME", eval::typed<&GETLOGGEDTIME>},
+    {"WIN_REGDELETEKEY", eval::typed<&WIN_REGDELETEKEY>},
+    {"WIN_REGCLEARKEY", eval::typed<&WIN_REGCLEARKEY>},
+    {"WIN_REGDELVALUE", eval::typed<&WIN_REGDELVALUE>},
+    {"WIN_REGKEYEMPTY", eval::typed<&WIN_REGKEYEMPTY>},
+    {"WIN_REGKEYEXIST", eval::typed<&WIN_REGKEYEXIST>},
+    {"WIN_REGCOUNTKEYS", eval::typed<&WIN_REGCOUNTKEYS>},
+    {"WIN_REGCOUNTVALUES", eval::typed<&WIN_REGCOUNTVALUES>},
+    {"WIN_REGENUMKEY", eval::typed<&WIN_REGENUMKEY>},
+    {"WIN_REGENUMVALUE", eval::typed<&WIN_REGENUMVALUE>},
+    // The native operations beneath them, as the runtime's store gives them.
+    {"SDREGDELETEVALUE",
+     [](Args& a) {
+       std::string key, value;
+       split(a[0].text(), key, value);
+       return Value(reg::removeValue(key, value));
+     }},
+    {"SDREGDELETEKEY",
+     [](Args& a) {
+       std::string key = withoutSlash(a[0].text());
+       return Value(reg::keyExists(key) && reg::subKeys(key).empty() && reg::removeKey(key));
+     }},
+    {"SDREGCLEARKEY", [](Args& a) { return Value(reg::removeKey(withoutSlash(a[0].text()))); }},
+    {"SDREGCOUNTKEYS",
+     [](Args& a) {
+       std::string key = withoutSlash(a[0].text());
+       return Value(reg::keyExists(key) ? int(reg::subKeys(key).size()) : -1);
+     }},
+    {"SDREGCOUNTVALUES",
+     [](Args& a) {
+       std::string key = withoutSlash(a[0].text());
+       return Value(reg::keyExists(key) ? int(reg::valueNames(key).size()) : -1);
+     }},
+    {"REGADDKEY", [](Args& a) { return Value(REGADDKEY(a[0].text(), a[1])); }},
+    {"REGREADKEY", eval::typed<&REGREADKEY>},
+    {"REGCLEARKEY", eval::typed<&REGCLEARKEY>},
+    {"CHKREGRESULT",
+     [](Args& a) {
+       CHKREGRESULT(a[0].logical());
+       return Value();
+     }},
+    {"SETENVIR",
+     [](Args& a) { return Value(SETENVIR(a[0].isNumber() ? std::optional<int>(int(a[0].number())) : std::nullopt)); }},
+    {"SETWINPROPERTY", [](Args& a) { return Value(SETWINPROPERTY(a[0].isText() ? a[0].text() : "")); }},
+    {"GETWINPROPERTY", [](Args& a) { return GETWINPROPERTY(a[0].isText() ? a[0].text() : ""); }},
+    {"CHECKREG", eval::typed<&CHECKREG>},
+    {"GETARCHOS", eval::typed<&GETARCHOS>},
+    {"KBDSLEEP",
+     [](Args& a) {
+       KBDSLEEP(a[0]);
+       return Value();
+     }},
+    {"GETKEYSTATE", eval::typed<&GETKEYSTATE>},
+    {"INITPLSET", eval::typed<&INITPLSET>},
+    {"GETPROCESSESNT", eval::typed<&GETPROCESSESNT>},
+    {"GETPID", eval::typed<&GETPID>},
+    {"GETPIDS", eval::typed<&GETPIDS>},
+    {"GETEXENAMEBYPID", eval::typed<&GETEXENAMEBYPID>},
+    {"GETPARENTPID", eval::typed<&GETPARENTPID>},
+    // The console utility library is never loaded in this program; its wrappers answer
+    // as an absent library does.
+    {"LOADDLLUTILS", answerFalse},
+    {"FREEDLLUTILS", answerNothing},
+    {"SECDLLCALL",
+     [](Args&) {
+       data::alert("Biblioteka dynamiczna ConsoleUtils.dll nie jest załadowana."_cp);
+       return Value();
+     }},
+    {"SETCONSSIZE", answerFalse},
+    {"SETCONSTITTLE", answerFalse},
+    {"SETCONSFULLSCREEN", answerFalse},
+    {"SHELLEXEC", answerNothing},
+    {"SETCONSATTR", answerNothing},
+    {"SETCONT", answerNothing},
+    {"SETKEYB", answerNothing},
+    {"SETALT", answerNothing},
+    {"SETDISPLAY", answerNothing},
+    {"SETCLOCK", answerNothing},
+    {"SETSAVER", answerNothing},
+    {"NEWPROGRAM", answerFalse},
+    // The window-event handler that nothing installs: the close event asks the
+    // launcher's or the module's end question.
+    {"TAVONOTIFIER",
+     [](Args& a) {
+       if (a[0].number() != 4) return Value(0);
+       Args none;
+       bool mayEnd;
+       if (!a.has(1)) {
+         mayEnd = !eval::functionExists("PYT_KONIEC") || eval::callFunction("PYT_KONIEC", none).logical();
+         data::alert("Zdarzenie - shell");
+       } else {
+         data::alert("Zdarzenie - moduł"_cp);
+         mayEnd = !eval::functionExists("KONIECPRACY") || eval::callFunction("KONIECPRACY", none).logical();
+       }
+       return Value(mayEnd ? 0 : 1);
+     }},
+    {"TESTNOTIF",
+     [](Args& a) {
+       if (a[0].number() == 5) data::alert("RS");
+       return Value();
+     }},
+    // A Linux program carries no version resource.
+    {"FILEVERSINFO", [](Args&) { return Value::newArray(0); }},
+};
 
-  // The console utility library is never loaded in this program; its wrappers answer
-  // as an absent library does.
-  reg("LOADDLLUTILS", [](Args&) { return Value(false); });
-  reg("FREEDLLUTILS", [](Args&) { return Value(); });
-  reg("SECDLLCALL", [](Args&) {
-    data::alert("Biblioteka dynamiczna ConsoleUtils.dll nie jest załadowana."_cp);
-    return Value();
-  });
-  for (const char* name : {"SETCONSSIZE", "SETCONSTITTLE", "SETCONSFULLSCREEN"})
-    reg(name, [](Args&) { return Value(false); });
-  reg("SHELLEXEC", [](Args&) { return Value(); });
-  reg("SETCONSATTR", [](Args&) { return Value(); });
-  for (const char* name : {"SETCONT", "SETKEYB", "SETALT", "SETDISPLAY", "SETCLOCK", "SETSAVER"})
-    reg(name, [](Args&) { return Value(); });
-  reg("NEWPROGRAM", [](Args&) { return Value(false); });
-  // The window-event handler that nothing installs: the close event asks the
-  // launcher's or the module's end question.
-  reg("TAVONOTIFIER", [](Args& a) {
-    if (a[0].number() != 4) return Value(0);
-    Args none;
-    bool mayEnd;
-    if (!a.has(1)) {
-      mayEnd = !eval::functionExists("PYT_KONIEC") || eval::callFunction("PYT_KONIEC", none).logical();
-      data::alert("Zdarzenie - shell");
-    } else {
-      data::alert("Zdarzenie - moduł"_cp);
-      mayEnd = !eval::functionExists("KONIECPRACY") || eval::callFunction("KONIECPRACY", none).logical();
-    }
-    return Value(mayEnd ? 0 : 1);
-  });
-  reg("TESTNOTIF", [](Args& a) {
-    if (a[0].number() == 5) data::alert("RS");
-    return Value();
-  });
-  // A Linux program carries no version resource.
-  reg("FILEVERSINFO", [](Args&) { return Value::newArray(0); });
-}
+}  // namespace
+
+void registerLauncherFunctions() { eval::registerFunctions(kLauncherFunctions); }
 
 }  // namespace zux::session

@@ -22,6 +22,7 @@
 #include "platform/eval/text.hpp"
 #include "platform/os/files.hpp"
 #include "platform/os/paths.hpp"
+#include "platform/os/scope_guard.hpp"
 #include "session/login_internal.hpp"
 #include "session/screen.hpp"
 #include "session/settings.hpp"
@@ -203,8 +204,7 @@ bool lockUserRecord(xbase::Area& a, uint32_t recno, bool keepOthers) {
 
 std::string padNumber(const std::string& number) {
   std::string t = trim(number);
-  if (t.size() < 2) t.insert(0, 2 - t.size(), ' ');
-  return t;
+  return t.size() < 2 ? text::padLeft(t, 2) : t;
 }
 
 double checkValue(const std::string& password, const std::string& number) {
@@ -451,10 +451,7 @@ bool storeUser(const UserSpec& spec, std::string* error) {
   bool opened = false;
   xbase::Area* a = usersArea(&opened, true);
   if (!a) return fail("Nie można otworzyć zbioru użytkowników."_cp);
-  struct Close {
-    bool o;
-    ~Close() { closeUsersIfOpened(o); }
-  } closer{opened};
+  os::ScopeGuard closer([opened] { closeUsersIfOpened(opened); });
   xbase::AreaScope scope(a->number());
   const double value = checkValue(spec.password, nr);
   if (value < 0) return fail("Nie można utworzyć pliku UZSALT.CFG obok zbioru użytkowników."_cp);

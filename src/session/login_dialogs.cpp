@@ -14,6 +14,7 @@
 #include "platform/eval/text.hpp"
 #include "platform/eval/typed.hpp"
 #include "platform/os/paths.hpp"
+#include "platform/os/scope_guard.hpp"
 #include "session/login_internal.hpp"
 #include "session/settings.hpp"
 #include "ui/alert.hpp"
@@ -207,15 +208,11 @@ Value H_GETBOXED(const std::string& title, const Value&, const std::string& help
   std::string oldColour = con::getColor();
   int oldCursor = con::cursorShape();
   con::openChild(top, left, 5, width, "H_GETBOXED");
-  struct Close {
-    std::string c;
-    int cur;
-    ~Close() {
-      con::closeChild();
-      con::setColor(c);
-      con::setCursor(cur);
-    }
-  } closer{oldColour, oldCursor};
+  os::ScopeGuard closer([oldColour, oldCursor] {
+    con::closeChild();
+    con::setColor(oldColour);
+    con::setCursor(oldCursor);
+  });
   con::setColor(colour("C_K", "W/B"));
   con::clearScreen();
   con::say(0, std::max(0, (width - static_cast<int>(title.size())) / 2), title);
@@ -368,6 +365,116 @@ void TAVOPARSPW() {
 }
 
 // ---------------------------------------------------------------------------
+namespace {
+
+// The sixth attempt: the tables are closed and the program ends with a warning.
+[[noreturn]] void refuseIntruder() {
+  xbase::workspace().commitAll();
+  xbase::workspace().closeAll();
+  con::clearScreen();
+  con::setPos(0, 0);
+  con::devOut("U W A G A !!! - Próba uruchomienia programu przez osobę nieupoważnioną"_cp);
+  con::tone(3000, 2);
+  endProgram();
+}
+
+// The identifier box with today's date, upper-cased and trimmed; nullopt on
+// Escape. `prefill` keeps what was typed for the next attempt.
+std::optional<std::string> askIdent(std::string& prefill) {
+  auto value = std::make_shared<Value>(Value(prefill));
+  auto blk = eval::makeBlock([value](eval::Args& args) {
+    if (args.size() > 0) *value = args[0];
+    return *value;
+  });
+  auto g = ui::GETNEW(0, 0, blk, "id", "@!K");
+  ui::GETCARGOPREPARE(g, "_PASSIDENT");
+  ui::AlertRequest q;
+  q.text = "Podaj identyfikator użytkownika;"_cp + std::string(25, '\xC4') + ";Aktualna data: " + eval::dtoc(now().date);
+  if (eval::functionExists("DATALL")) {
+    eval::Args da{Value(now().date), Value("yyyy.mm.dd")};
+    Value d = eval::callFunction("DATALL", da);
+    if (d.isText()) q.text = "Podaj identyfikator użytkownika;"_cp + std::string(25, '\xC4') + ";Aktualna data: " + d.text();
+  }
+  q.options = Value::array({Value(std::static_pointer_cast<eval::Object>(g))});
+  if (ui::alertBox(q) == 0) return std::nullopt;
+  prefill = value->text();
+  return eval::upper(trim(value->text()));
+}
+
+// The password of the user's record checked: the given one, or one typed into
+// the password box (nullopt when that is left by Escape). An empty password
+// needs none.
+struct PasswordCheck {
+  bool correct = false;
+  double value = 0;  // the check value of the password
+};
+
+std::optional<PasswordCheck> checkPassword(xbase::Area& a, const std::string& id, const std::string* given) {
+  std::string nr = a.get("NR_UZYTK").text();
+  double stored = a.get("HASLO").number();
+  PasswordCheck c;
+  if (isEmptyPassword(stored, nr)) {
+    c.correct = true;
+    c.value = stored;
+    return c;
+  }
+  Secret typed;
+  if (!given) {
+    auto t = boxed(id + " podaj hasło"_cp, "_PASSCHECK");
+    if (!t) return std::nullopt;
+    typed.text = *t;
+  }
+  c.value = H_CHKSUM(given ? *given : typed.text, nr);
+  c.correct = c.value == stored;
+  return c;
+}
+
+enum class Login { taken, refused, again };
+
+// The user of the record whose password was right becomes the current user: a
+// password past its validity is changed first, the right to the module is
+// checked, and the user's record is locked as the sign that he works.
+Login takeUser(xbase::Area& a, uint32_t rec, double passwordValue, const UserRecord& previous, bool skipRights,
+               bool givenIdent, int sys) {
+  a.goTo(rec);
+  UserRecord user = readUser(a);
+  setCurrentUser(user);
+  if (!checkValidity(passwordValue, user.number)) {
+    data::alert("Uwaga !;Hasło straciło ważność. Bez zmiany hasła dalsza praca będzie niemożliwa."_cp);
+    if (!USTHASLO()) {
+      restoreUser(previous);
+      return Login::refused;
+    }
+    user = currentUser();
+  }
+  if (!skipRights && !USER_RIGHT(5)) {
+    ui::BELL();
+    data::alert("Użytkownik nr:"_cp + user.number + ", " + user.name + " (" + user.ident + ");BRAK UPRAWNIEŃ"_cp);
+    restoreUser(previous);
+    return Login::again;
+  }
+  a.goTo(user.recno);
+  if (a.lockRecord(user.recno, true)) {
+    // The previous user's lock (a change of user) goes only once the new user holds his.
+    if (previous.kind == 6 && previous.recno && previous.recno != user.recno) a.unlock(previous.recno);
+    a.goTo(user.recno);
+    a.put("NRMOD", Value(static_cast<double>(sys), 2, 0));
+    a.commit();
+    writeLastId(user.ident);
+    return Login::taken;
+  }
+  if (ISUSERLOGGED(user.ident)) return Login::taken;
+  restoreUser(previous);
+  if (givenIdent) {
+    data::alert("Błąd logowania;Prawdopodobnie użytkownik już pracuje."_cp);
+    return Login::refused;
+  }
+  data::alert("Błąd podczas logowania. Prawdopodobnie użytkownik już pracuje."_cp);
+  return Login::again;
+}
+
+}  // namespace
+
 bool H_CHECK(bool skipRights, std::optional<bool> count, std::optional<int> system, std::optional<std::string> ident,
              std::optional<std::string> password) {
   bool opened = false;
@@ -384,100 +491,29 @@ bool H_CHECK(bool skipRights, std::optional<bool> count, std::optional<int> syst
   for (;;) {
     if (++attempts >= 6) {
       if (!count.value_or(true)) return false;
-      xbase::workspace().commitAll();
-      xbase::workspace().closeAll();
-      con::clearScreen();
-      con::setPos(0, 0);
-      con::devOut("U W A G A !!! - Próba uruchomienia programu przez osobę nieupoważnioną"_cp);
-      con::tone(3000, 2);
-      endProgram();
+      refuseIntruder();
     }
     std::string id;
     if (givenIdent) {
       id = eval::upper(trim(*ident));
     } else {
-      auto value = std::make_shared<Value>(Value(prefill));
-      auto blk = eval::makeBlock([value](eval::Args& args) {
-        if (args.size() > 0) *value = args[0];
-        return *value;
-      });
-      auto g = ui::GETNEW(0, 0, blk, "id", "@!K");
-      ui::GETCARGOPREPARE(g, "_PASSIDENT");
-      ui::AlertRequest q;
-      q.text = "Podaj identyfikator użytkownika;"_cp + std::string(25, '\xC4') + ";Aktualna data: " +
-               eval::dtoc(now().date);
-      if (eval::functionExists("DATALL")) {
-        eval::Args da{Value(now().date), Value("yyyy.mm.dd")};
-        Value d = eval::callFunction("DATALL", da);
-        if (d.isText()) q.text = "Podaj identyfikator użytkownika;"_cp + std::string(25, '\xC4') + ";Aktualna data: " + d.text();
-      }
-      q.options = Value::array({Value(std::static_pointer_cast<eval::Object>(g))});
-      if (ui::alertBox(q) == 0) return false;
-      id = eval::upper(trim(value->text()));
-      prefill = value->text();
+      auto typedId = askIdent(prefill);
+      if (!typedId) return false;
+      id = *typedId;
     }
     callIf("INITVALPRMS", {Value(id)});
     INITPASSWDPARAMS(id == "ADMIN");
-
-    // The previous user's lock (a change of user) goes only once the new user holds his.
     const UserRecord previous = currentUser();
-
     uint32_t rec = findIdent(*a, id);
-    bool correct = false;
-    double typedValue = 0;
-    Secret typed;
+    std::optional<PasswordCheck> check;
     if (rec) {
-      std::string nr = a->get("NR_UZYTK").text();
-      double stored = a->get("HASLO").number();
-      if (isEmptyPassword(stored, nr)) {
-        correct = true;
-        typedValue = stored;
-      } else if (givenPassword) {
-        typedValue = H_CHKSUM(given.text, nr);
-        correct = typedValue == stored;
-      } else {
-        auto t = boxed(id + " podaj hasło"_cp, "_PASSCHECK");
-        if (!t) continue;
-        typed.text = *t;
-        typedValue = H_CHKSUM(typed.text, nr);
-        correct = typedValue == stored;
-      }
+      check = checkPassword(*a, id, givenPassword ? &given.text : nullptr);
+      if (!check) continue;
     }
-    if (correct) {
-      a->goTo(rec);
-      UserRecord user = readUser(*a);
-      setCurrentUser(user);
-      if (!checkValidity(typedValue, user.number)) {
-        data::alert("Uwaga !;Hasło straciło ważność. Bez zmiany hasła dalsza praca będzie niemożliwa."_cp);
-        if (!USTHASLO()) {
-          restoreUser(previous);
-          return false;
-        }
-        user = currentUser();
-      }
-      if (!skipRights && !USER_RIGHT(5)) {
-        ui::BELL();
-        data::alert("Użytkownik nr:"_cp + user.number + ", " + user.name + " (" + user.ident + ");BRAK UPRAWNIEŃ"_cp);
-        restoreUser(previous);
-        continue;
-      }
-      a->goTo(user.recno);
-      if (a->lockRecord(user.recno, true)) {
-        if (previous.kind == 6 && previous.recno && previous.recno != user.recno) a->unlock(previous.recno);
-        a->goTo(user.recno);
-        a->put("NRMOD", Value(static_cast<double>(sys), 2, 0));
-        a->commit();
-        writeLastId(user.ident);
-        return true;
-      }
-      if (ISUSERLOGGED(user.ident)) return true;
-      restoreUser(previous);
-      if (givenIdent) {
-        data::alert("Błąd logowania;Prawdopodobnie użytkownik już pracuje."_cp);
-        return false;
-      }
-      data::alert("Błąd podczas logowania. Prawdopodobnie użytkownik już pracuje."_cp);
-      continue;
+    if (check && check->correct) {
+      Login l = takeUser(*a, rec, check->value, previous, skipRights, givenIdent, sys);
+      if (l == Login::again) continue;
+      return l == Login::taken;
     }
     if (givenIdent && givenPassword) return false;
     ui::BELL();
@@ -499,10 +535,7 @@ bool USTHASLO() {
     if (a) closeUsersIfOpened(opened);
     return false;
   }
-  struct Close {
-    bool o;
-    ~Close() { closeUsersIfOpened(o); }
-  } closer{opened};
+  os::ScopeGuard closer([opened] { closeUsersIfOpened(opened); });
   std::string nr = a->get("NR_UZYTK").text();
   double stored = a->get("HASLO").number();
   if (!isEmptyPassword(stored, nr)) {
@@ -578,15 +611,11 @@ Value AKTUZ(bool quiet) {
     if (con::hasKey(k)) savedKeys.emplace_back(k, con::setKey(k, Value()));
   Value oldRetry = eval::varExists("PRNTR") ? eval::varGet("PRNTR") : Value();
   eval::varSet("PRNTR", Value(0));
-  struct Restore {
-    std::vector<std::pair<int, Value>>& keys;
-    Value retry;
-    ~Restore() {
-      for (auto& [k, v] : keys) con::setKey(k, v);
-      if (retry.isNil()) eval::releaseVar("PRNTR");
-      else eval::varSet("PRNTR", retry);
-    }
-  } restore{savedKeys, oldRetry};
+  os::ScopeGuard restore([&savedKeys, oldRetry] {
+    for (auto& [k, v] : savedKeys) con::setKey(k, v);
+    if (oldRetry.isNil()) eval::releaseVar("PRNTR");
+    else eval::varSet("PRNTR", oldRetry);
+  });
 
   std::vector<Value> list;
   std::vector<std::string> lines;
@@ -676,55 +705,58 @@ bool regaddloggeduser(std::string id, std::optional<int> sys) { return REGADDLOG
 
 }  // namespace
 
+constexpr eval::FnRow kLoginFunctions[] = {
+    {"H_SETGET", eval::typed<&hsetget>},
+    {"USER_SYSTEM", eval::typed<&userSystem>},
+    {"USER_LEVEL", eval::typed<&userLevel>},
+    {"USER_RIGHT", eval::typed<&userRight>},
+    {"USER_RMOD", eval::typed<&userRmod>},
+    {"USER_USER", eval::typed<&userStr>},
+    {"USER_STR", eval::typed<&userStr>},
+    {"USER_NAME", eval::typed<&userName>},
+    {"USER_IDENT", eval::typed<&userIdent>},
+    {"USER_WYDR", eval::typed<&USER_WYDR>},
+    {"USER_EMI", eval::typed<&USER_EMI>},
+    {"WEZ_UZYT", eval::typed<&wezUzyt>},
+    {"WEZ_UZYTN", eval::typed<&wezUzytn>},
+    {"SYSLIST", eval::typed<&SYSLIST>},
+    {"SYSNAME", eval::typed<&sysname>},
+    {"SYSCHOOSE", eval::typed<&syschoose>},
+    {"H_CHECK", eval::typed<&hcheck>},
+    {"H_CHKSUM", eval::typed<&hchksum>},
+    {"CHKPASSWD", eval::typed<&CHKPASSWD>},
+    {"SPRHASLO", eval::typed<&SPRHASLO>},
+    {"H_SETPASSWD", eval::typed<&H_SETPASSWD>},
+    {"H_GETBOXED", eval::typed<&hgetboxed>},
+    {"USTHASLO", eval::typed<&USTHASLO>},
+    {"HASLO0", eval::typed<&HASLO0>},
+    {"AKTUZ", eval::typed<&aktuz>},
+    {"TAVOPARSPW", eval::typed<&TAVOPARSPW>},
+    {"INITPASSWDPARAMS", eval::typed<&initpasswdparams>},
+    {"GETPASSWDTIME", eval::typed<&getpasswdtime>},
+    {"GETPASSWDMINLEN", eval::typed<&getpasswdminlen>},
+    {"GETPASSWDDIGIT", eval::typed<&GETPASSWDDIGIT>},
+    {"GETPASSWDUPPER", eval::typed<&GETPASSWDUPPER>},
+    {"GETPASSWDDUPL", eval::typed<&getpasswddupl>},
+    {"CHECKPASSWD", eval::typed<&checkpasswd>},
+    {"CHECKOUTDATE", eval::typed<&checkoutdate>},
+    {"WRITEPASSWD", eval::typed<&writepasswd>},
+    {"STARTER", eval::typed<&starter>},
+    {"UZYTKOWNIK", eval::typed<&uzytkownik>},
+    {"GETSTARTERMODE", eval::typed<&GETSTARTERMODE>},
+    {"STARTREJMOD", eval::typed<&STARTREJMOD>},
+    {"ENDREJMOD", eval::typed<&ENDREJMOD>},
+    {"REGADDUSER", eval::typed<&REGADDUSER>},
+    {"REGREADUSER", eval::typed<&REGREADUSER>},
+    {"REGADDLOGGEDUSER", eval::typed<&regaddloggeduser>},
+    {"ISUSERLOGGED", eval::typed<&ISUSERLOGGED>},
+    {"REGCLEARLOGGEDUSER", eval::typed<&REGCLEARLOGGEDUSER>},
+    {"CHNGUSER", eval::typed<&CHNGUSER>},
+    {"REJLOG2CSV", eval::typed<&REJLOG2CSV>},
+};
+
 void registerLoginFunctions() {
-  using eval::registerTyped;
-  registerTyped("H_SETGET", &hsetget);
-  registerTyped("USER_SYSTEM", &userSystem);
-  registerTyped("USER_LEVEL", &userLevel);
-  registerTyped("USER_RIGHT", &userRight);
-  registerTyped("USER_RMOD", &userRmod);
-  registerTyped("USER_USER", &userStr);
-  registerTyped("USER_STR", &userStr);
-  registerTyped("USER_NAME", &userName);
-  registerTyped("USER_IDENT", &userIdent);
-  registerTyped("USER_WYDR", &USER_WYDR);
-  registerTyped("USER_EMI", &USER_EMI);
-  registerTyped("WEZ_UZYT", &wezUzyt);
-  registerTyped("WEZ_UZYTN", &wezUzytn);
-  registerTyped("SYSLIST", &SYSLIST);
-  registerTyped("SYSNAME", &sysname);
-  registerTyped("SYSCHOOSE", &syschoose);
-  registerTyped("H_CHECK", &hcheck);
-  registerTyped("H_CHKSUM", &hchksum);
-  registerTyped("CHKPASSWD", &CHKPASSWD);
-  registerTyped("SPRHASLO", &SPRHASLO);
-  registerTyped("H_SETPASSWD", &H_SETPASSWD);
-  registerTyped("H_GETBOXED", &hgetboxed);
-  registerTyped("USTHASLO", &USTHASLO);
-  registerTyped("HASLO0", &HASLO0);
-  registerTyped("AKTUZ", &aktuz);
-  registerTyped("TAVOPARSPW", &TAVOPARSPW);
-  registerTyped("INITPASSWDPARAMS", &initpasswdparams);
-  registerTyped("GETPASSWDTIME", &getpasswdtime);
-  registerTyped("GETPASSWDMINLEN", &getpasswdminlen);
-  registerTyped("GETPASSWDDIGIT", &GETPASSWDDIGIT);
-  registerTyped("GETPASSWDUPPER", &GETPASSWDUPPER);
-  registerTyped("GETPASSWDDUPL", &getpasswddupl);
-  registerTyped("CHECKPASSWD", &checkpasswd);
-  registerTyped("CHECKOUTDATE", &checkoutdate);
-  registerTyped("WRITEPASSWD", &writepasswd);
-  registerTyped("STARTER", &starter);
-  registerTyped("UZYTKOWNIK", &uzytkownik);
-  registerTyped("GETSTARTERMODE", &GETSTARTERMODE);
-  registerTyped("STARTREJMOD", &STARTREJMOD);
-  registerTyped("ENDREJMOD", &ENDREJMOD);
-  registerTyped("REGADDUSER", &REGADDUSER);
-  registerTyped("REGREADUSER", &REGREADUSER);
-  registerTyped("REGADDLOGGEDUSER", &regaddloggeduser);
-  registerTyped("ISUSERLOGGED", &ISUSERLOGGED);
-  registerTyped("REGCLEARLOGGEDUSER", &REGCLEARLOGGEDUSER);
-  registerTyped("CHNGUSER", &CHNGUSER);
-  registerTyped("REJLOG2CSV", &REJLOG2CSV);
+  eval::registerFunctions(kLoginFunctions);
 }
 
 }  // namespace zux::session

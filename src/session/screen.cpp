@@ -20,13 +20,6 @@ namespace {
 
 constexpr int kScreenWidth = 80;
 
-std::string padCentre(const std::string& s, int width) {
-  std::size_t w = std::size_t(width);
-  if (s.size() >= w) return s.substr(0, w);
-  std::size_t pad = w - s.size();
-  return std::string(pad / 2, ' ') + s + std::string(pad - pad / 2, ' ');
-}
-
 std::string frameOf(const Value& frame) {
   if (frame.isText()) return frame.text();
   if (frame.isNumber() && frame.number() == 2) return con::B_DOUBLE;
@@ -48,7 +41,7 @@ std::vector<std::string> warningLines(const std::string& text, int width) {
   for (;;) {
     std::size_t at = text.find(';', pos);
     std::string piece = text.substr(pos, at == std::string::npos ? std::string::npos : at - pos);
-    if (!piece.empty()) lines.push_back(padCentre(piece.substr(0, std::size_t(width)), width));
+    if (!piece.empty()) lines.push_back(text::padCentre(piece, width));
     if (at == std::string::npos) break;
     pos = at + 1;
   }

@@ -22,6 +22,7 @@
 #include "platform/eval/text.hpp"
 #include "platform/eval/typed.hpp"
 #include "platform/os/paths.hpp"
+#include "platform/os/scope_guard.hpp"
 #include "platform/xbase/area.hpp"
 #include "session/finish.hpp"
 #include "session/launcher.hpp"
@@ -115,12 +116,9 @@ void printFileManager() {
   std::vector<std::pair<int, Value>> saved;
   for (int code = -100; code <= 430; ++code)
     if (con::hasKey(code)) saved.push_back({code, con::setKey(code, Value())});
-  struct Restore {
-    std::vector<std::pair<int, Value>>& saved;
-    ~Restore() {
-      for (auto& [code, binding] : saved) con::setKey(code, binding);
-    }
-  } restore{saved};
+  os::ScopeGuard restore([&saved] {
+    for (auto& [code, binding] : saved) con::setKey(code, binding);
+  });
   callIfThere("PRNVIEWPRN");
 }
 
@@ -203,10 +201,8 @@ void resetIdentity() {
 }
 
 std::vector<std::string> moduleInfoLines() {
-  auto pad = [](std::string s) {
-    if (s.size() < 50) s.append(50 - s.size(), ' ');
-    return s;
-  };
+  // Padded to 50 columns, never cut.
+  auto pad = [](const std::string& s) { return text::padRight(s, std::max(50, static_cast<int>(s.size()))); };
   return {pad("Moduł: "_cp + current(&Identity::nsss)),
           pad("   Wersja modułu:    "_cp + current(&Identity::internal) + " " + current(&Identity::datetime)),
           pad("Wersja bibliotek: " + GCFGLIBINTERNAL() + " " + GCFGLIBDATETIME())};
@@ -390,13 +386,9 @@ bool UST3_ZEST() {
   bool generator = code.rfind("PK", 0) == 0;
   if (generator) GCFGNS("FK");
   {
-    struct Back {
-      bool on;
-      std::string code;
-      ~Back() {
-        if (on) GCFGNS(code);
-      }
-    } back{generator, code};
+    os::ScopeGuard back([generator, &code] {
+      if (generator) GCFGNS(code);
+    });
     Args none;
     eval::callFunction("WYB_MEM", none);
   }
@@ -543,7 +535,7 @@ std::vector<std::string> diagnosticLines() {
     std::snprintf(num, sizeof num, "%3d", n);
     std::string where = a.alias() + " " + std::to_string(a.recno()) + "/" + std::to_string(a.recCount()) + "[" +
                         std::to_string(a.order()) + "]";
-    if (where.size() < 25) where.append(25 - where.size(), ' ');
+    if (where.size() < 25) where = text::padRight(where, 25);
     lines.push_back(std::string(n == ws.current() ? "-->" : "   ") + num + ". " + where + a.path());
   }
   return lines;
@@ -586,34 +578,43 @@ std::string F_ZEWN(const std::string& program, const std::string& output) {
 }
 
 // ---------------------------------------------------------------------------
+namespace {
+
+// The identity accessors replace their value only when given one of text type.
+template <std::string (*F)(std::optional<std::string>)>
+Value accessor(Args& a) {
+  return Value(F(a[0].isText() ? std::optional<std::string>(a[0].text()) : std::nullopt));
+}
+
+constexpr eval::FnRow kSessionFunctions[] = {
+    {"GCFGNS", accessor<GCFGNS>},
+    {"GCFGNSS", accessor<GCFGNSS>},
+    {"GCFGNSSS", accessor<GCFGNSSS>},
+    {"GCFGNSSSS", accessor<GCFGNSSSS>},
+    {"GCFGVER", accessor<GCFGVER>},
+    {"GCFGINTERNAL", accessor<GCFGINTERNAL>},
+    {"GCFGDATETIME", accessor<GCFGDATETIME>},
+    {"GCFGLIBINTERNAL", eval::typed<&GCFGLIBINTERNAL>},
+    {"GCFGLIBDATETIME", eval::typed<&GCFGLIBDATETIME>},
+    {"GCFGINFO", eval::typed<&GCFGINFO>},
+    {"UST_ZEST", eval::typed<&UST_ZEST>},
+    {"UST3_ZEST", eval::typed<&UST3_ZEST>},
+    {"MENSTART", eval::typed<&MENSTART>},
+    {"FKSTART", eval::typed<&FKSTART>},
+    {"SPRMEM", eval::typed<&SPRMEM>},
+    {"SAMBA",
+     [](Args& a) {
+       SAMBA(a[0].isText() ? a[0].text() : "");
+       return Value();
+     }},
+    {"F_ZEWN",
+     [](Args& a) { return Value(F_ZEWN(a[0].isText() ? a[0].text() : "", a[1].isText() ? a[1].text() : "")); }},
+};
+
+}  // namespace
+
 void registerSessionFunctions() {
-  auto reg = [](const char* name, eval::NativeFn fn) { eval::registerFunction(name, std::move(fn)); };
-  // The identity accessors replace their value only when given one of text type.
-  auto accessor = [&](const char* name, std::string (*fn)(std::optional<std::string>)) {
-    reg(name, [fn](Args& a) {
-      return Value(fn(a[0].isText() ? std::optional<std::string>(a[0].text()) : std::nullopt));
-    });
-  };
-  accessor("GCFGNS", GCFGNS);
-  accessor("GCFGNSS", GCFGNSS);
-  accessor("GCFGNSSS", GCFGNSSS);
-  accessor("GCFGNSSSS", GCFGNSSSS);
-  accessor("GCFGVER", GCFGVER);
-  accessor("GCFGINTERNAL", GCFGINTERNAL);
-  accessor("GCFGDATETIME", GCFGDATETIME);
-  eval::registerTyped("GCFGLIBINTERNAL", &GCFGLIBINTERNAL);
-  eval::registerTyped("GCFGLIBDATETIME", &GCFGLIBDATETIME);
-  eval::registerTyped("GCFGINFO", &GCFGINFO);
-  eval::registerTyped("UST_ZEST", &UST_ZEST);
-  eval::registerTyped("UST3_ZEST", &UST3_ZEST);
-  eval::registerTyped("MENSTART", &MENSTART);
-  eval::registerTyped("FKSTART", &FKSTART);
-  eval::registerTyped("SPRMEM", &SPRMEM);
-  reg("SAMBA", [](Args& a) {
-    SAMBA(a[0].isText() ? a[0].text() : "");
-    return Value();
-  });
-  reg("F_ZEWN", [](Args& a) { return Value(F_ZEWN(a[0].isText() ? a[0].text() : "", a[1].isText() ? a[1].text() : "")); });
+  eval::registerFunctions(kSessionFunctions);
   registerLauncherFunctions();
 }
 

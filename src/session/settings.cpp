@@ -410,26 +410,30 @@ bool CLEARPRNTORAP(const std::string& report) {
 }
 
 // ---------------------------------------------------------------------------
+constexpr eval::FnRow kSettingsFunctions[] = {
+    {"VARSAVE", eval::typed<&VARSAVE>},
+    {"FKVARSAVE", eval::typed<&FKVARSAVE>},
+    {"FKVARLOAD", eval::typed<&FKVARLOAD>},
+    {"INITDEFPRMS", eval::typed<&INITDEFPRMS>},
+    {"INITVALPRMS", eval::typed<&INITVALPRMS>},
+    {"READVALPRMS",
+     [](eval::Args& a) {
+       READVALPRMS(a[0].text(), a[1].isNumber() ? std::optional<int>(int(a[1].number())) : std::nullopt);
+       return Value();
+     }},
+    {"WRITEVALPRMS", eval::typed<&WRITEVALPRMS>},
+    {"GETPARVAL", eval::typed<&GETPARVAL>},
+    {"GETPARRIGHT", eval::typed<&GETPARRIGHT>},
+    {"GETPARLEVEL", eval::typed<&GETPARLEVEL>},
+    {"SETPARVAL", eval::typed<&SETPARVAL>},
+    {"UPDATEVALPRM", eval::typed<&UPDATEVALPRM>},
+    {"WRITEPRNTORAP", eval::typed<&WRITEPRNTORAP>},
+    {"READPRNTORAP", eval::typed<&READPRNTORAP>},
+    {"CLEARPRNTORAP", eval::typed<&CLEARPRNTORAP>},
+};
+
 void registerSettingsFunctions() {
-  using eval::registerTyped;
-  registerTyped("VARSAVE", &VARSAVE);
-  registerTyped("FKVARSAVE", &FKVARSAVE);
-  registerTyped("FKVARLOAD", &FKVARLOAD);
-  registerTyped("INITDEFPRMS", &INITDEFPRMS);
-  registerTyped("INITVALPRMS", &INITVALPRMS);
-  eval::registerFunction("READVALPRMS", [](eval::Args& a) {
-    READVALPRMS(a[0].text(), a[1].isNumber() ? std::optional<int>(int(a[1].number())) : std::nullopt);
-    return Value();
-  });
-  registerTyped("WRITEVALPRMS", &WRITEVALPRMS);
-  registerTyped("GETPARVAL", &GETPARVAL);
-  registerTyped("GETPARRIGHT", &GETPARRIGHT);
-  registerTyped("GETPARLEVEL", &GETPARLEVEL);
-  registerTyped("SETPARVAL", &SETPARVAL);
-  registerTyped("UPDATEVALPRM", &UPDATEVALPRM);
-  registerTyped("WRITEPRNTORAP", &WRITEPRNTORAP);
-  registerTyped("READPRNTORAP", &READPRNTORAP);
-  registerTyped("CLEARPRNTORAP", &CLEARPRNTORAP);
+  eval::registerFunctions(kSettingsFunctions);
 }
 
 }  // namespace zux::session

@@ -41,13 +41,11 @@ using zux::text::trim;
 
 std::string align(const std::string& line, int width, int alignment) {
   std::string t = trim(line);
-  std::size_t w = static_cast<std::size_t>(width);
-  if (t.size() >= w || alignment < 1 || alignment > 3) return t;
-  std::size_t pad = w - t.size();
+  if (static_cast<int>(t.size()) >= width || alignment < 1 || alignment > 3) return t;
   switch (alignment) {
-    case 1: return std::string(pad / 2, ' ') + t + std::string(pad - pad / 2, ' ');
-    case 2: return t + std::string(pad, ' ');
-    default: return std::string(pad, ' ') + t;
+    case 1: return text::padCentre(t, width);
+    case 2: return text::padRight(t, width);
+    default: return text::padLeft(t, width);
   }
 }
 

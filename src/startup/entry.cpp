@@ -43,16 +43,11 @@ FinishHandler& finishHandler() {
   return h;
 }
 
-std::string upper(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-  return s;
-}
-
 using zux::text::trim;
 
 std::string textOf(const Value& v) { return v.isText() ? v.text() : std::string(); }
 
-// A function of another part of the system by name; NIL while it is not there.
+// A function called by its registered name; NIL when none of that name is registered.
 Value callIf(std::string_view name, Args args = {}) {
   if (!eval::functionExists(name)) return Value();
   return eval::callFunction(name, args);
@@ -77,7 +72,8 @@ void badParameter() {
   con::inkeyWait(0);
 }
 
-// A mode of the entry that lives in a part not yet in this version.
+// A mode of the entry, called by its registered name: the not-available notice
+// (and 1) when none of that name is registered.
 int runMode(std::string_view name, std::vector<Value> args) {
   if (!eval::functionExists(name)) {
     ui::notAvailable();
@@ -121,7 +117,7 @@ int FK(const Value& first, const Value& second) {
     keyWord = first;
     mode = Value();
   }
-  std::string m = upper(trim(textOf(mode)));
+  std::string m = text::asciiUpper(trim(textOf(mode)));
   if (mode.isNil() || (mode.isText() && m.empty())) return runMode("FKADM", {Value(), Value(), keyWord});
   if (m == "WY") return reports::FKWYDR(Value(true), Value(), Value(), Value(), Value(), keyWord);
   if (m == "PK") return runMode("PK", {Value(true), Value(), Value(), Value(), keyWord});
@@ -147,8 +143,8 @@ void declareEntryGlobals(bool install) {
 }
 
 void FKADM(const Value& install, const Value&, const Value& keyWord) {
-  std::string inst = upper(textOf(install));
-  std::string key = upper(textOf(keyWord));
+  std::string inst = text::asciiUpper(textOf(install));
+  std::string key = text::asciiUpper(textOf(keyWord));
   bool installMode = inst == "/I";
   if (installMode) key.clear();
   declareEntryGlobals(installMode);
@@ -224,7 +220,7 @@ bool WYD_ZB() {
   std::error_code ec;
   for (const auto& e : std::filesystem::directory_iterator(".", ec)) {
     std::string name = e.path().filename().string();
-    if (name.size() > 4 && upper(name.substr(name.size() - 4)) == ".PRN") args.push_back(name);
+    if (name.size() > 4 && text::asciiUpper(name.substr(name.size() - 4)) == ".PRN") args.push_back(name);
   }
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
@@ -319,17 +315,21 @@ void fkadmFn(Value a, Value b, Value c) { FKADM(a, b, c); }
 bool modyarchFn(Value& e) { return MODYARCH(e); }
 }  // namespace
 
+constexpr eval::FnRow kEntryFunctions[] = {
+    {"FK", eval::typed<&fkFn>},
+    {"MAIN", eval::typed<&mainFn>},
+    {"FKADM", eval::typed<&fkadmFn>},
+    {"KONIECPRACY", eval::typed<&KONIECPRACY>},
+    {"WYB_ZEST", eval::typed<&WYB_ZEST>},
+    {"WYD_ZB", eval::typed<&WYD_ZB>},
+    {"POPRAW_WZOR", eval::typed<&POPRAW_WZOR>},
+    {"MODYARCH", eval::typed<&modyarchFn>},
+    {"INFOPROGRAMU", eval::typed<&INFOPROGRAMU>},
+    {"UZYT", eval::typed<&INFOPROGRAMU>},
+};
+
 void registerEntryFunctions() {
-  eval::registerTyped("FK", &fkFn);
-  eval::registerTyped("MAIN", &mainFn);
-  eval::registerTyped("FKADM", &fkadmFn);
-  eval::registerTyped("KONIECPRACY", &KONIECPRACY);
-  eval::registerTyped("WYB_ZEST", &WYB_ZEST);
-  eval::registerTyped("WYD_ZB", &WYD_ZB);
-  eval::registerTyped("POPRAW_WZOR", &POPRAW_WZOR);
-  eval::registerTyped("MODYARCH", &modyarchFn);
-  eval::registerTyped("INFOPROGRAMU", &INFOPROGRAMU);
-  eval::registerTyped("UZYT", &INFOPROGRAMU);
+  eval::registerFunctions(kEntryFunctions);
   registerMainMenuFunctions();
   // Every menu of the program, the reports' too, shows its gated entries by the
   // user's rights and draws this information box.

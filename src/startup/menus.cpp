@@ -26,7 +26,6 @@ using eval::Value;
 using ui::byName;
 using ui::entry;
 using ui::menuByName;
-using ui::MenuFn;
 using ui::onlyIf;
 using ui::sub;
 using ui::withBack;
@@ -53,8 +52,9 @@ MenuAction unavailable() {
   return [](bool&, std::string&, int) { ui::notAvailable(); };
 }
 
-// The password entry: the module's own change, or, until it is there, the
-// login service's, which asks for the present password first as well.
+// The password entry: the module's own change (ZMIEN_HASLO) when it is
+// registered, otherwise the login service's, which asks for the present
+// password first as well.
 MenuAction passwordChange() {
   return [](bool& exit, std::string& text, int pos) {
     byName(eval::functionExists("ZMIEN_HASLO") ? "ZMIEN_HASLO" : "USTHASLO")(exit, text, pos);
@@ -401,35 +401,30 @@ int PRWY(bool i, int p, int r, int c) {
   return ui::runMenu(i, p, r, c, &prwyMenu);
 }
 
-namespace {
-template <MenuFn F>
-int menuFn(std::optional<bool> info, std::optional<int> pos, std::optional<int> row, std::optional<int> col) {
-  return F(info.value_or(false), pos.value_or(0), row.value_or(0), col.value_or(0));
-}
-}  // namespace
+constexpr eval::FnRow kMainMenuFunctions[] = {
+    {"MENUAD", eval::typed<&ui::menuCall<&MENUAD>>},
+    {"DOWODY", eval::typed<&ui::menuCall<&DOWODY>>},
+    {"MPRZEKS", eval::typed<&ui::menuCall<&MPRZEKS>>},
+    {"PROBKSIE", eval::typed<&ui::menuCall<&PROBKSIE>>},
+    {"ADMIN", eval::typed<&ui::menuCall<&ADMIN>>},
+    {"AD_OBSKOD", eval::typed<&ui::menuCall<&AD_OBSKOD>>},
+    {"AD_OPERZB", eval::typed<&ui::menuCall<&AD_OPERZB>>},
+    {"ADM_PS", eval::typed<&ui::menuCall<&ADM_PS>>},
+    {"PRWY", eval::typed<&ui::menuCall<&PRWY>>},
+    {"PR_ZBMIES", eval::typed<&ui::menuCall<&PR_ZBMIES>>},
+    {"PR_ZBROK", eval::typed<&ui::menuCall<&PR_ZBROK>>},
+    {"PR_KSO", eval::typed<&ui::menuCall<&PR_KSO>>},
+    {"PR_DOWODY", eval::typed<&ui::menuCall<&PR_DOWODY>>},
+    {"PR_DZIEN", eval::typed<&ui::menuCall<&PR_DZIEN>>},
+    {"PRR_DOWODY", eval::typed<&ui::menuCall<&PRR_DOWODY>>},
+    {"PRR_DZIEN", eval::typed<&ui::menuCall<&PRR_DZIEN>>},
+    {"PR_ROZOBR", eval::typed<&ui::menuCall<&PR_ROZOBR>>},
+    {"PR_SYNT", eval::typed<&ui::menuCall<&PR_SYNT>>},
+    {"PR_REJDP", eval::typed<&ui::menuCall<&PR_REJDP>>},
+    {"PR_REJDR", eval::typed<&ui::menuCall<&PR_REJDR>>},
+    {"PR_KOSZT", eval::typed<&ui::menuCall<&PR_KOSZT>>},
+};
 
-void registerMainMenuFunctions() {
-  eval::registerTyped("MENUAD", &menuFn<&MENUAD>);
-  eval::registerTyped("DOWODY", &menuFn<&DOWODY>);
-  eval::registerTyped("MPRZEKS", &menuFn<&MPRZEKS>);
-  eval::registerTyped("PROBKSIE", &menuFn<&PROBKSIE>);
-  eval::registerTyped("ADMIN", &menuFn<&ADMIN>);
-  eval::registerTyped("AD_OBSKOD", &menuFn<&AD_OBSKOD>);
-  eval::registerTyped("AD_OPERZB", &menuFn<&AD_OPERZB>);
-  eval::registerTyped("ADM_PS", &menuFn<&ADM_PS>);
-  eval::registerTyped("PRWY", &menuFn<&PRWY>);
-  eval::registerTyped("PR_ZBMIES", &menuFn<&PR_ZBMIES>);
-  eval::registerTyped("PR_ZBROK", &menuFn<&PR_ZBROK>);
-  eval::registerTyped("PR_KSO", &menuFn<&PR_KSO>);
-  eval::registerTyped("PR_DOWODY", &menuFn<&PR_DOWODY>);
-  eval::registerTyped("PR_DZIEN", &menuFn<&PR_DZIEN>);
-  eval::registerTyped("PRR_DOWODY", &menuFn<&PRR_DOWODY>);
-  eval::registerTyped("PRR_DZIEN", &menuFn<&PRR_DZIEN>);
-  eval::registerTyped("PR_ROZOBR", &menuFn<&PR_ROZOBR>);
-  eval::registerTyped("PR_SYNT", &menuFn<&PR_SYNT>);
-  eval::registerTyped("PR_REJDP", &menuFn<&PR_REJDP>);
-  eval::registerTyped("PR_REJDR", &menuFn<&PR_REJDR>);
-  eval::registerTyped("PR_KOSZT", &menuFn<&PR_KOSZT>);
-}
+void registerMainMenuFunctions() { eval::registerFunctions(kMainMenuFunctions); }
 
 }  // namespace zux::startup

@@ -9,6 +9,7 @@
 #include "platform/eval/format.hpp"
 #include "platform/eval/text.hpp"
 #include "platform/eval/typed.hpp"
+#include "platform/os/scope_guard.hpp"
 #include "ui/globals.hpp"
 #include "ui/later.hpp"
 
@@ -24,12 +25,6 @@ const char* const ALL_MARKER = "\x01\xF6\x02";
 namespace {
 
 
-
-std::string padTo(std::string s, int w) {
-  if (w < 0) w = 0;
-  s.resize(static_cast<std::size_t>(w), ' ');
-  return s;
-}
 
 int len(const std::string& s) { return static_cast<int>(s.size()); }
 
@@ -261,7 +256,7 @@ void drawMessage(const Layout& L, int align) {
 
 void drawCaption(const Layout& L, const std::string& caption) {
   if (caption.empty() || L.itemRow < 2) return;
-  con::dispOutAt(L.itemRow - 1, L.itemCol, padTo(caption, L.itemW), con::colorAttr(con::CLR_STANDARD));
+  con::dispOutAt(L.itemRow - 1, L.itemCol, text::padRight(caption, L.itemW), con::colorAttr(con::CLR_STANDARD));
 }
 
 int placeRow(const AlertRequest& q) { return q.row; }
@@ -482,7 +477,7 @@ int listForm(const AlertRequest& q, std::vector<Item> items) {
                  : i == v.cur ? con::CLR_ENHANCED
                  : selectable(i) ? con::CLR_STANDARD
                                  : con::CLR_UNSELECTED;
-      con::dispOutAt(L.itemRow + r, L.itemCol, padTo(t, L.itemW), con::colorAttr(slot));
+      con::dispOutAt(L.itemRow + r, L.itemCol, text::padRight(t, L.itemW), con::colorAttr(slot));
     }
     v.drawScrollBar();
     con::setPos(L.itemRow + v.cur - v.top, L.itemCol);
@@ -546,39 +541,86 @@ std::vector<std::string> words(const std::string& s) {
   return out;
 }
 
+// With a default text, an item that marks everything leads a multiple choice
+// (only when every item carries a key).
+void addAllItem(const AlertRequest& q, std::vector<Item>& items) {
+  // Only array items carry a key; an item written as plain text has none.
+  bool anyNil = std::any_of(items.begin(), items.end(), [](const Item& i) { return i.key.isNil(); });
+  if (!q.deflt.isText() || text::trim(q.deflt.text()).empty() || anyNil) return;
+  Item all;
+  all.text = "»"_cp + text::trim(q.deflt.text());
+  all.key = Value(std::string(ALL_MARKER));
+  all.all = true;
+  items.insert(items.begin(), std::move(all));
+}
+
+// The marks of a multiple choice and the selection string they make: the marked
+// items' words, blank-separated.
+struct Marks {
+  const std::vector<Item>& items;
+  std::vector<bool> marked;
+
+  Marks(const std::vector<Item>& list, const std::string& selection) : items(list), marked(list.size(), false) {
+    auto have = words(selection);
+    for (std::size_t i = 0; i < items.size(); ++i)
+      if (!items[i].key.isNil()) marked[i] = std::find(have.begin(), have.end(), word(i)) != have.end();
+  }
+  std::string word(std::size_t i) const { return items[i].all ? std::string(ALL_MARKER) : selectionWord(items[i].key); }
+  std::string selection() const {
+    std::string s;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      if (!marked[i]) continue;
+      if (!s.empty()) s += ' ';
+      s += word(i);
+    }
+    return s;
+  }
+  // Space: the item's mark turned over, unless the selection string has no room
+  // for one more; an item without a key refuses with a tone.
+  void toggle(std::size_t i, int room) {
+    if (items[i].key.isNil()) {
+      con::tone(100, 1);
+      return;
+    }
+    marked[i] = !marked[i];
+    if (marked[i] && len(selection()) > room) {
+      alert("Zbyt dużo wybranych!"_cp);
+      marked[i] = false;
+    }
+  }
+};
+
+// The keys that move the cursor of a multiple choice; false for any other key
+// (letters do not move in a multiple choice).
+bool moveMultiCursor(ListView& v, int k, int count) {
+  switch (k) {
+    case con::K_UP: v.cur = std::max(0, v.cur - 1); return true;
+    case con::K_DOWN: v.cur = std::min(count - 1, v.cur + 1); return true;
+    case con::K_PGUP: v.cur = std::max(0, v.cur - v.rows()); return true;
+    case con::K_PGDN: v.cur = std::min(count - 1, v.cur + v.rows()); return true;
+    case con::K_HOME:
+    case con::K_CTRL_PGUP: v.cur = 0; return true;
+    case con::K_END:
+    case con::K_CTRL_PGDN: v.cur = count - 1; return true;
+    case con::K_LBUTTONDOWN: {
+      int h = v.hit(con::mouseRow(), con::mouseCol());
+      if (h == -2 && globals::DODMOUSEBTN()) v.cur = std::max(0, v.cur - 1);
+      else if (h == -3 && globals::DODMOUSEBTN()) v.cur = std::min(count - 1, v.cur + 1);
+      else if (h >= 0) v.cur = h;
+      return true;
+    }
+    default: return false;
+  }
+}
+
 int multiForm(const AlertRequest& q, std::vector<Item> items) {
   Value* sel = q.selection;
   const std::string original = sel->text();
   const int maxLen = len(original);
-  // Only array items carry a key; an item written as plain text has none.
-  bool anyNil = std::any_of(items.begin(), items.end(), [](const Item& i) { return i.key.isNil(); });
-  if (q.deflt.isText() && !text::trim(q.deflt.text()).empty() && !anyNil) {
-    Item all;
-    all.text = "»"_cp + text::trim(q.deflt.text());
-    all.key = Value(std::string(ALL_MARKER));
-    all.all = true;
-    items.insert(items.begin(), std::move(all));
-  }
+  addAllItem(q, items);
   if (items.empty()) return 0;
   int count = static_cast<int>(items.size());
-  std::vector<bool> marked(static_cast<std::size_t>(count), false);
-  auto have = words(original);
-  for (int i = 0; i < count; ++i) {
-    const Item& it = items[static_cast<std::size_t>(i)];
-    if (it.key.isNil()) continue;
-    std::string w = it.all ? std::string(ALL_MARKER) : selectionWord(it.key);
-    marked[static_cast<std::size_t>(i)] = std::find(have.begin(), have.end(), w) != have.end();
-  }
-  auto build = [&] {
-    std::string s;
-    for (int i = 0; i < count; ++i) {
-      if (!marked[static_cast<std::size_t>(i)]) continue;
-      const Item& it = items[static_cast<std::size_t>(i)];
-      if (!s.empty()) s += ' ';
-      s += it.all ? std::string(ALL_MARKER) : selectionWord(it.key);
-    }
-    return s;
-  };
+  Marks marks(items, original);
   int itemW = 0;
   for (auto& it : items) itemW = std::max(itemW, len(it.text) + 2);
   std::string caption = q.captionLine.isText() ? q.captionLine.text() : std::string();
@@ -596,8 +638,9 @@ int multiForm(const AlertRequest& q, std::vector<Item> items) {
       int i = v.top + r;
       std::string t;
       if (i < count)
-        t = std::string(marked[static_cast<std::size_t>(i)] ? ">" : " ") + " " + items[static_cast<std::size_t>(i)].text;
-      con::dispOutAt(L.itemRow + r, L.itemCol, padTo(t, L.itemW),
+        t = std::string(marks.marked[static_cast<std::size_t>(i)] ? ">" : " ") + " " +
+            items[static_cast<std::size_t>(i)].text;
+      con::dispOutAt(L.itemRow + r, L.itemCol, text::padRight(t, L.itemW),
                      con::colorAttr(i == v.cur ? con::CLR_ENHANCED : con::CLR_STANDARD));
     }
     v.drawScrollBar();
@@ -610,45 +653,18 @@ int multiForm(const AlertRequest& q, std::vector<Item> items) {
     switch (k) {
       case con::K_ESC: return 0;
       case con::K_ENTER: {
-        std::string s = build();
-        if (len(s) < maxLen) s = padTo(s, maxLen);
+        std::string s = marks.selection();
+        if (len(s) < maxLen) s = text::padRight(s, maxLen);
         *sel = Value(s);
         return v.cur + 1;
       }
-      case con::K_SPACE: {
-        std::size_t c = static_cast<std::size_t>(v.cur);
-        if (items[c].key.isNil()) {
-          con::tone(100, 1);
-          break;
-        }
-        marked[c] = !marked[c];
-        if (marked[c] && len(build()) > maxLen) {
-          alert("Zbyt dużo wybranych!"_cp);
-          marked[c] = false;
-        }
-        break;
-      }
-      case con::K_UP: v.cur = std::max(0, v.cur - 1); break;
-      case con::K_DOWN: v.cur = std::min(count - 1, v.cur + 1); break;
-      case con::K_PGUP: v.cur = std::max(0, v.cur - v.rows()); break;
-      case con::K_PGDN: v.cur = std::min(count - 1, v.cur + v.rows()); break;
-      case con::K_HOME:
-      case con::K_CTRL_PGUP: v.cur = 0; break;
-      case con::K_END:
-      case con::K_CTRL_PGDN: v.cur = count - 1; break;
+      case con::K_SPACE: marks.toggle(static_cast<std::size_t>(v.cur), maxLen); break;
       case con::K_F1: showHelpText(help); break;
       case con::K_SH_F1: editHelp(help); break;
       case con::K_RDBLCLK:
         if (globals::DODMOUSEDBLREV()) return 0;
         break;
-      case con::K_LBUTTONDOWN: {
-        int h = v.hit(con::mouseRow(), con::mouseCol());
-        if (h == -2 && globals::DODMOUSEBTN()) v.cur = std::max(0, v.cur - 1);
-        else if (h == -3 && globals::DODMOUSEBTN()) v.cur = std::min(count - 1, v.cur + 1);
-        else if (h >= 0) v.cur = h;
-        break;
-      }
-      default: break;  // letters do not move in a multiple choice
+      default: moveMultiCursor(v, k, count); break;
     }
     v.keepVisible();
   }
@@ -688,16 +704,12 @@ void plainRead(std::vector<std::shared_ptr<con::Get>>& fields, int offR, int off
     g->display();
     con::dispOutAt(g->row, g->col + fieldWidth(*g), descriptOf(*g), a);
   }
-  struct Restore {
-    std::vector<std::shared_ptr<con::Get>>& f;
-    std::vector<Place>& s;
-    ~Restore() {
-      for (std::size_t i = 0; i < f.size(); ++i) {
-        f[i]->row = s[i].row;
-        f[i]->col = s[i].col;
-      }
+  os::ScopeGuard restore([&] {
+    for (std::size_t k = 0; k < fields.size(); ++k) {
+      fields[k]->row = saved[k].row;
+      fields[k]->col = saved[k].col;
     }
-  } restore{fields, saved};
+  });
   int n = static_cast<int>(fields.size());
   int i = 0, dir = 1;
   while (i >= 0 && i < n) {
@@ -927,16 +939,18 @@ int dialogDepth() { return static_cast<int>(dialogStack().size()); }
 
 // ---------------------------------------------------------------------------
 
-void registerAlertFunctions() {
-  eval::registerTyped("MYALERT", &MYALERT);
-  eval::registerTyped("MYALCHADD", &MYALCHADD);
-  eval::registerTyped("CHOOSER", &CHOOSER);
-  eval::registerTyped("CHOOSED", &CHOOSED);
-  eval::registerTyped("MYALCHSED", &MYALCHSED);
-  eval::registerTyped("PURECHOOSED", &PURECHOOSED);
-  eval::registerTyped("PREPLABELS", &PREPLABELS);
-  eval::registerTyped("DLGALERTPROLOG", &DLGALERTPROLOG);
-  eval::registerTyped("DLGALERTEPILOG", &DLGALERTEPILOG);
-}
+constexpr eval::FnRow kAlertFunctions[] = {
+    {"MYALERT", eval::typed<&MYALERT>},
+    {"MYALCHADD", eval::typed<&MYALCHADD>},
+    {"CHOOSER", eval::typed<&CHOOSER>},
+    {"CHOOSED", eval::typed<&CHOOSED>},
+    {"MYALCHSED", eval::typed<&MYALCHSED>},
+    {"PURECHOOSED", eval::typed<&PURECHOOSED>},
+    {"PREPLABELS", eval::typed<&PREPLABELS>},
+    {"DLGALERTPROLOG", eval::typed<&DLGALERTPROLOG>},
+    {"DLGALERTEPILOG", eval::typed<&DLGALERTEPILOG>},
+};
+
+void registerAlertFunctions() { eval::registerFunctions(kAlertFunctions); }
 
 }  // namespace zux::ui

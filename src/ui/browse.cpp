@@ -14,6 +14,7 @@
 #include "platform/eval/eval.hpp"
 #include "platform/eval/text.hpp"
 #include "platform/eval/typed.hpp"
+#include "platform/os/scope_guard.hpp"
 #include "platform/xbase/area.hpp"
 #include "ui/alert.hpp"
 #include "ui/browse_sources.hpp"
@@ -24,13 +25,6 @@ namespace zux::ui {
 using namespace zux::literals;
 
 namespace {
-
-struct Finally {
-  std::function<void()> fn;
-  ~Finally() {
-    if (fn) fn();
-  }
-};
 
 using detail::at;
 using detail::ArraySource;
@@ -88,11 +82,9 @@ Layout layoutOf(const eval::Value& nTop, const eval::Value& nLeft, const eval::V
 }
 
 std::string aligned(const std::string& s, int width, int align) {
-  std::string t = s.substr(0, static_cast<std::size_t>(std::max(0, width)));
-  int pad = width - static_cast<int>(t.size());
-  if (align == 1) return std::string(static_cast<std::size_t>(pad), ' ') + t;
-  if (align == 2) return padRight(t, width);
-  return std::string(static_cast<std::size_t>(pad / 2), ' ') + padRight(t, width - pad / 2);
+  if (align == 1) return padLeft(s, width);
+  if (align == 2) return padRight(s, width);
+  return padCentre(s, width);
 }
 
 // The open browse windows, innermost last, with the colour before each; kept
@@ -292,6 +284,18 @@ class BrowseWindow {
     tb_.refreshAll();
   }
 
+  // A key typed into the search text (Backspace takes the last character back),
+  // then the text sought; `upper` upper-cases typed letters.
+  void typeSearch(int k, const std::string& notFound, bool upper = false) {
+    if (k == console::K_BS) {
+      if (!typed_.empty()) typed_.pop_back();
+    } else {
+      unsigned char ch = static_cast<unsigned char>(k);
+      typed_ += static_cast<char>(upper ? console::upper852(ch) : ch);
+    }
+    lookFor(notFound);
+  }
+
  private:
   Source& src_;
   Layout l_;
@@ -316,6 +320,17 @@ ColDef columnOf(const eval::Value& def, const eval::Value& sample) {
   c.width = at(def, 5).isNumber() ? static_cast<int>(at(def, 5).number()) : BROW_DLUGOSC(c.heading, sample, c.picture);
   c.width = std::max(1, c.width);
   return c;
+}
+
+// The columns of a browse: column i shows the source's cell first + i.
+std::vector<ColDef> columnsOf(const eval::Value& aCols, Source& src, std::size_t first = 0) {
+  std::vector<ColDef> cols;
+  for (std::size_t i = 0; i < aCols.array()->items.size(); ++i) {
+    const std::size_t cell = first + i;
+    cols.push_back(columnOf(aCols.array()->items[i], src.valid() ? src.cell(cell) : eval::Value()));
+    cols.back().block = [&src, cell] { return src.cell(cell); };
+  }
+  return cols;
 }
 
 int contentOf(const std::vector<ColDef>& cols) {
@@ -408,7 +423,7 @@ long TAVOBROWSE(const eval::Value& nTop, const eval::Value& nLeft, const eval::V
                 const eval::Value& aCols, const eval::Value& aSeek, const eval::Value& aTitles, int nAlign,
                 const eval::Value&, const eval::Value& bCondition) {
   STARTLOG();
-  Finally log{[] { ENDLOG(); }};
+  os::ScopeGuard log([] { ENDLOG(); });
   xbase::Area& a = xbase::workspace().area();
   if (!a.used() || !aCols.isArray()) return 0;
   std::string prefix = at(aSeek, 0).isText() ? at(aSeek, 0).text() : std::string();
@@ -440,11 +455,7 @@ long TAVOBROWSE(const eval::Value& nTop, const eval::Value& nLeft, const eval::V
     startFound = src.seek(start.text());
   }
   if (!startFound) src.top();
-  std::vector<ColDef> cols;
-  for (std::size_t i = 0; i < aCols.array()->items.size(); ++i) {
-    cols.push_back(columnOf(aCols.array()->items[i], src.valid() ? src.cell(i) : eval::Value()));
-    cols.back().block = [&src, i] { return src.cell(i); };
-  }
+  std::vector<ColDef> cols = columnsOf(aCols, src);
   Layout l = layoutOf(nTop, nLeft, nBottom, nRight, aTitles, contentOf(cols), static_cast<long>(a.recCount()));
   long result = -1;
   {
@@ -462,13 +473,7 @@ long TAVOBROWSE(const eval::Value& nTop, const eval::Value& nLeft, const eval::V
       } else if (k == console::K_ENTER) {
         result = b.current();
       } else if (typedKey && b.searchCol()) {
-        if (k == console::K_BS) {
-          if (!b.typed().empty()) b.typed().pop_back();
-        } else {
-          unsigned char ch = static_cast<unsigned char>(k);
-          b.typed() += static_cast<char>(upper ? console::upper852(ch) : ch);
-        }
-        b.lookFor("Brak szukanej wartości."_cp);
+        b.typeSearch(k, "Brak szukanej wartości."_cp, upper);
       }
     }
   }
@@ -509,11 +514,7 @@ long TAVOABROWSE(const eval::Value& nTop, const eval::Value& nLeft, const eval::
   };
   ArraySource src(copy, getters, key);
   src.top();
-  std::vector<ColDef> cols;
-  for (std::size_t i = 0; i < aCols.array()->items.size(); ++i) {
-    cols.push_back(columnOf(aCols.array()->items[i], src.valid() ? src.cell(i) : eval::Value()));
-    cols.back().block = [&src, i] { return src.cell(i); };
-  }
+  std::vector<ColDef> cols = columnsOf(aCols, src);
   Layout l = layoutOf(nTop, nLeft, nBottom, nRight, aTitles, contentOf(cols), src.count());
   long startRow = at(aSeek, 3).isNumber() ? static_cast<long>(at(aSeek, 3).number()) : 1;
   const eval::Value& startText = at(aSeek, 1);
@@ -558,12 +559,7 @@ long TAVOABROWSE(const eval::Value& nTop, const eval::Value& nLeft, const eval::
       } else if (k == console::K_CTRL_ENTER) {
         result = -1;
       } else if (typedKey) {
-        if (k == console::K_BS) {
-          if (!b.typed().empty()) b.typed().pop_back();
-        } else {
-          b.typed() += static_cast<char>(k);
-        }
-        b.lookFor("Brak szukanej wartosci.");
+        b.typeSearch(k, "Brak szukanej wartosci.");
       }
     }
     listRow = b.listRow();
@@ -606,6 +602,84 @@ void SETCHECK(const eval::Value& aRecNos) {
       if (v.isNumber() && gPresetMarks.size() < kMaxMarks) gPresetMarks.push_back(static_cast<long>(v.number()));
 }
 
+namespace {
+
+// The marking list's titles: the caller's (copied), with the keys' help as the
+// footer when it has none.
+eval::Value markTitles(const eval::Value& aTitles) {
+  eval::Value titles = aTitles;
+  if (!titles.isArray())
+    titles = eval::Value::array({aTitles.isText() ? aTitles : eval::Value(""), eval::Value(""), eval::Value()});
+  else
+    titles = eval::Value::array(titles.array()->items);  // the caller's array stays as it was
+  while (titles.array()->items.size() < 3) titles.array()->items.emplace_back();
+  if (!titles.array()->items[2].isText() || titles.array()->items[2].text().empty())
+    titles.array()->items[2] = eval::Value(
+        "Spacja zaznacz/ odwołaj;+      zaznacz wszystko;-      odwołaj wszystko;Enter  zatwierdź  wybór;Esc    przerwij   wybór"_cp);
+  return titles;
+}
+
+const std::string& tooManyMarks() {
+  static const std::string text = "Została przekroczona maksymalna liczba rekordów do zaznaczenia."_cp;
+  return text;
+}
+
+// Space: the current row marked or unmarked.
+void toggleMark(BrowseWindow& b, MarkSource& src, std::set<long>& marks) {
+  if (!src.valid()) return;
+  long id = b.current();
+  if (marks.count(id)) marks.erase(id);
+  else if (marks.size() >= kMaxMarks) alertBox(tooManyMarks());
+  else marks.insert(id);
+  b.tb().refreshCurrent();
+}
+
+// "+": every row of the list marked, up to the most marks a list holds.
+void markAll(BrowseWindow& b, MarkSource& src, std::set<long>& marks) {
+  if (!src.valid()) return;
+  long keep = b.current();
+  src.top();
+  while (src.valid()) {
+    if (marks.size() >= kMaxMarks && !marks.count(src.id())) {
+      alertBox(tooManyMarks());
+      break;
+    }
+    marks.insert(src.id());
+    if (src.skip(1) != 1) break;
+  }
+  src.go(keep);
+  b.tb().refreshAll();
+}
+
+// The key loop of the marking list; Esc takes every mark back.
+void chooseMarks(BrowseWindow& b, MarkSource& src, std::set<long>& marks) {
+  for (;;) {
+    b.paint();
+    int k = console::inkeyWait(0);
+    bool typedKey = ((typedChar(k, 33, 175) && k != '+' && k != '-') || k == console::K_BS);
+    if (!typedKey && k != console::K_MOUSEMOVE) b.typed().clear();
+    if (b.tb().applyKey(k)) continue;
+    if (b.mouse(k)) k = console::K_ENTER;
+    if (k == console::K_ESC) {
+      marks.clear();
+      return;
+    }
+    if (k == console::K_ENTER) return;
+    if (k == console::K_SPACE) {
+      toggleMark(b, src, marks);
+    } else if (k == '+') {
+      markAll(b, src, marks);
+    } else if (k == '-') {
+      marks.clear();
+      b.tb().refreshAll();
+    } else if (typedKey && b.searchCol()) {
+      b.typeSearch(k, "Brak szukanej wartości."_cp);
+    }
+  }
+}
+
+}  // namespace
+
 eval::Value MYLISTCHOOSE(const eval::Value& nTop, const eval::Value& nLeft, const eval::Value& nBottom,
                          const eval::Value& nRight, const eval::Value& aCols, const eval::Value& aSeek,
                          const eval::Value& aTitles, int nAlign) {
@@ -617,11 +691,11 @@ eval::Value MYLISTCHOOSE(const eval::Value& nTop, const eval::Value& nLeft, cons
   int orderBefore = a.order();
   uint32_t recBefore = a.recno();
   std::string colourBefore = console::getColor();
-  Finally restoreOrder{[&] {
+  os::ScopeGuard restoreOrder([&] {
     a.setOrder(orderBefore);
     a.goTo(recBefore);
     console::setColor(colourBefore);
-  }};
+  });
   if (at(aSeek, 3).isNumber()) a.setOrder(static_cast<int>(at(aSeek, 3).number()));
   std::string prefix = at(aSeek, 0).isText() ? at(aSeek, 0).text() : std::string();
   const eval::Value& start = at(aSeek, 1);
@@ -633,77 +707,17 @@ eval::Value MYLISTCHOOSE(const eval::Value& nTop, const eval::Value& nLeft, cons
   for (const eval::Value& c : aCols.array()->items) exprs.push_back(at(c, 1).isText() ? at(c, 1).text() : "''");
   MarkSource src(a, exprs, scope, marks);
   if (!(start.isText() && !trim(start.text()).empty() && src.seek(start.text()))) src.top();
-  std::vector<ColDef> cols;
+  // The first column shows the mark.
   ColDef mark;
   mark.picture = "!";
   mark.width = 1;
   mark.block = [&src] { return src.cell(0); };
-  cols.push_back(mark);
-  for (std::size_t i = 0; i < aCols.array()->items.size(); ++i) {
-    cols.push_back(columnOf(aCols.array()->items[i], src.valid() ? src.cell(i + 1) : eval::Value()));
-    cols.back().block = [&src, i] { return src.cell(i + 1); };
-  }
-  eval::Value titles = aTitles;
-  if (!titles.isArray())
-    titles = eval::Value::array({aTitles.isText() ? aTitles : eval::Value(""), eval::Value(""), eval::Value()});
-  else
-    titles = eval::Value::array(titles.array()->items);  // the caller's array stays as it was
-  while (titles.array()->items.size() < 3) titles.array()->items.emplace_back();
-  if (!titles.array()->items[2].isText() || titles.array()->items[2].text().empty())
-    titles.array()->items[2] = eval::Value(
-        "Spacja zaznacz/ odwołaj;+      zaznacz wszystko;-      odwołaj wszystko;Enter  zatwierdź  wybór;Esc    przerwij   wybór"_cp);
-  Layout l = layoutOf(nTop, nLeft, nBottom, nRight, titles, contentOf(cols), static_cast<long>(a.recCount()));
-  const std::string tooMany = "Została przekroczona maksymalna liczba rekordów do zaznaczenia."_cp;
+  std::vector<ColDef> cols{mark};
+  for (ColDef& c : columnsOf(aCols, src, 1)) cols.push_back(std::move(c));
+  Layout l = layoutOf(nTop, nLeft, nBottom, nRight, markTitles(aTitles), contentOf(cols), static_cast<long>(a.recCount()));
   {
     BrowseWindow b(src, cols, l, nAlign, searchCol, !scope.empty() ? scope : prefix, prefix, true);
-    bool done = false;
-    while (!done) {
-      b.paint();
-      int k = console::inkeyWait(0);
-      bool typedKey = ((typedChar(k, 33, 175) && k != '+' && k != '-') || k == console::K_BS);
-      if (!typedKey && k != console::K_MOUSEMOVE) b.typed().clear();
-      if (b.tb().applyKey(k)) continue;
-      if (b.mouse(k)) k = console::K_ENTER;
-      if (k == console::K_ESC) {
-        marks.clear();
-        done = true;
-      } else if (k == console::K_ENTER) {
-        done = true;
-      } else if (k == console::K_SPACE) {
-        if (src.valid()) {
-          long id = b.current();
-          if (marks.count(id)) marks.erase(id);
-          else if (marks.size() >= kMaxMarks) alertBox(tooMany);
-          else marks.insert(id);
-          b.tb().refreshCurrent();
-        }
-      } else if (k == '+') {
-        if (src.valid()) {
-          long keep = b.current();
-          src.top();
-          while (src.valid()) {
-            if (marks.size() >= kMaxMarks && !marks.count(src.id())) {
-              alertBox(tooMany);
-              break;
-            }
-            marks.insert(src.id());
-            if (src.skip(1) != 1) break;
-          }
-          src.go(keep);
-          b.tb().refreshAll();
-        }
-      } else if (k == '-') {
-        marks.clear();
-        b.tb().refreshAll();
-      } else if (typedKey && b.searchCol()) {
-        if (k == console::K_BS) {
-          if (!b.typed().empty()) b.typed().pop_back();
-        } else {
-          b.typed() += static_cast<char>(k);
-        }
-        b.lookFor("Brak szukanej wartości."_cp);
-      }
-    }
+    chooseMarks(b, src, marks);
   }
   std::vector<eval::Value> out;
   for (long id : marks) out.emplace_back(static_cast<double>(id));
@@ -728,7 +742,7 @@ bool MYLISTBOX(console::Get& field, const eval::Value& nTop, const eval::Value& 
     xbase::Area& a = xbase::workspace().area();
     if (!a.used()) return false;
     int orderBefore = a.order();
-    Finally order{[&] { a.setOrder(orderBefore); }};
+    os::ScopeGuard order([&] { a.setOrder(orderBefore); });
     if (at(aSeek, 4).isNumber()) a.setOrder(static_cast<int>(at(aSeek, 4).number()));
     eval::Value seek = eval::Value::array({at(aSeek, 0), eval::Value(start), at(aSeek, 2), at(aSeek, 3)});
     r = TAVOBROWSE(nTop, nLeft, nBottom, nRight, aCols, seek, at(aSeek, 6), 0, {}, {});
@@ -842,27 +856,29 @@ eval::Value mylistchooseFn(eval::Value t, eval::Value l, eval::Value b, eval::Va
 }
 }  // namespace
 
-void registerBrowseFunctions() {
-  eval::registerTyped("SETCHECK", &setcheckFn);
-  eval::registerTyped("MYLISTCHOOSE", &mylistchooseFn);
-  eval::registerTyped("CHOSEBROWSE", &mylistchooseFn);
-  eval::registerTyped("TAVOBROWSE", &tavobrowseFn);
-  eval::registerTyped("TAVOABROWSE", &tavoabrowseFn);
-  eval::registerTyped("BROW_DLUGOSC", &browdlugoscFn);
-  eval::registerTyped("CONDSKIP", &condskipFn);
-  eval::registerTyped("INTREPEAT", &condskipFn);
-  eval::registerTyped("DDSKIP", &ddskipFn);
-  eval::registerTyped("MYBLOCKTOP", &myblocktopFn);
-  eval::registerTyped("MYBLOCKBOTTOM", &myblockbottomFn);
-  eval::registerTyped("STARTLOG", &startlogFn);
-  eval::registerTyped("MYLISTBOX", &mylistboxFn);
-  eval::registerTyped("FRMHEAD", &frmheadFn);
-  eval::registerTyped("UST_WSP", &ustwspFn);
-  eval::registerTyped("PREPRED", &PREPRED);
-  eval::registerTyped("BROWSEPROLOG", &browseprologFn);
-  eval::registerTyped("BROWSEEPILOG", &BROWSEEPILOG);
-  eval::registerTyped("ENDLOG", &endlogFn);
-  eval::registerTyped("WRITELOG", &writelogFn);
-}
+constexpr eval::FnRow kBrowseFunctions[] = {
+    {"SETCHECK", eval::typed<&setcheckFn>},
+    {"MYLISTCHOOSE", eval::typed<&mylistchooseFn>},
+    {"CHOSEBROWSE", eval::typed<&mylistchooseFn>},
+    {"TAVOBROWSE", eval::typed<&tavobrowseFn>},
+    {"TAVOABROWSE", eval::typed<&tavoabrowseFn>},
+    {"BROW_DLUGOSC", eval::typed<&browdlugoscFn>},
+    {"CONDSKIP", eval::typed<&condskipFn>},
+    {"INTREPEAT", eval::typed<&condskipFn>},
+    {"DDSKIP", eval::typed<&ddskipFn>},
+    {"MYBLOCKTOP", eval::typed<&myblocktopFn>},
+    {"MYBLOCKBOTTOM", eval::typed<&myblockbottomFn>},
+    {"STARTLOG", eval::typed<&startlogFn>},
+    {"MYLISTBOX", eval::typed<&mylistboxFn>},
+    {"FRMHEAD", eval::typed<&frmheadFn>},
+    {"UST_WSP", eval::typed<&ustwspFn>},
+    {"PREPRED", eval::typed<&PREPRED>},
+    {"BROWSEPROLOG", eval::typed<&browseprologFn>},
+    {"BROWSEEPILOG", eval::typed<&BROWSEEPILOG>},
+    {"ENDLOG", eval::typed<&endlogFn>},
+    {"WRITELOG", eval::typed<&writelogFn>},
+};
+
+void registerBrowseFunctions() { eval::registerFunctions(kBrowseFunctions); }
 
 }  // namespace zux::ui

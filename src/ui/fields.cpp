@@ -402,47 +402,51 @@ void GETSYSPREPARE() {
   });
 }
 
+constexpr eval::FnRow kFormFunctions[] = {
+    {"GETSYSPREPARE", eval::typed<&GETSYSPREPARE>},
+    {"NRREPL", eval::typed<&nrreplFn>},
+    {"NKONTRD", eval::typed<&nkontrdFn>},
+    {"NKONTRR", eval::typed<&nkontrrFn>},
+    {"NORMALGET", eval::typed<&normalgetFn>},
+    {"GETNEW", eval::typed<&getnewFn>},
+    {"GETCARGOPREPARE", eval::typed<&cargoprepFn>},
+    {"ALERTGET", eval::typed<&alertgetFn>},
+    {"BUTTONNEW", eval::typed<&buttonnewFn>},
+    {"BUTTONOK", eval::typed<&buttonokFn>},
+    {"BUTTONCANCEL", eval::typed<&buttoncancelFn>},
+    {"READMODAL", eval::typed<&readmodalFn>},
+    {"READKILL", eval::typed<&readkillFn>},
+    {"__KILLREAD", eval::typed<&readkillFn>},
+    {"UPDATED", eval::typed<&updatedFn>},
+    {"GETACTIVE", eval::typed<&getactiveFn>},
+    {"READEXIT", eval::typed<&readexitFn>},
+    {"READINSERT", eval::typed<&readinsertFn>},
+    {"SETNEXTPOS", eval::typed<&setnextposFn>},
+    {"GETFROMLIST", eval::typed<&getfromlistFn>},
+    {"__SETFORMAT", eval::typed<&setformatFn>},
+    {"GETAPPLYKEY", eval::typed<&applykeyFn>},
+    {"GETPREVALIDATE", eval::typed<&prevalidFn>},
+    {"GETPOSTVALIDATE", eval::typed<&postvalidFn>},
+    {"GETDOSETKEY", eval::typed<&dosetkeyFn>},
+    {"RANGECHECK", eval::typed<&rangecheckFn>},
+    {"CMT", eval::typed<&cmtFn>},
+    {"GPASTE", eval::typed<&gpasteFn>},
+    {"DDARNEW", eval::typed<&ddarnewFn>},
+    {"DDARADD", eval::typed<&ddaraddFn>},
+    {"DDARDEFAULT", eval::typed<&ddardefaultFn>},
+    {"DDARPOSITION", eval::typed<&ddarpositionFn>},
+    {"DDARDISPLAY", eval::typed<&ddardisplayFn>},
+    {"DDARDESC", eval::typed<&ddardescFn>},
+    {"DDAREDIT", eval::typed<&ddareditFn>},
+    {"WRITEDISPLAY", eval::typed<&writedisplayFn>},
+    {"NOTINLIST", eval::typed<&notinlistFn>},
+    {"NKONTRW", eval::typed<&nkontrwFn>},
+    {"NKONTRS", eval::typed<&nkontrsFn>},
+};
+
 void registerFormFunctions() {
   GETSYSPREPARE();
-  eval::registerTyped("GETSYSPREPARE", &GETSYSPREPARE);
-  eval::registerTyped("NRREPL", &nrreplFn);
-  eval::registerTyped("NKONTRD", &nkontrdFn);
-  eval::registerTyped("NKONTRR", &nkontrrFn);
-  eval::registerTyped("NORMALGET", &normalgetFn);
-  eval::registerTyped("GETNEW", &getnewFn);
-  eval::registerTyped("GETCARGOPREPARE", &cargoprepFn);
-  eval::registerTyped("ALERTGET", &alertgetFn);
-  eval::registerTyped("BUTTONNEW", &buttonnewFn);
-  eval::registerTyped("BUTTONOK", &buttonokFn);
-  eval::registerTyped("BUTTONCANCEL", &buttoncancelFn);
-  eval::registerTyped("READMODAL", &readmodalFn);
-  eval::registerTyped("READKILL", &readkillFn);
-  eval::registerTyped("__KILLREAD", &readkillFn);
-  eval::registerTyped("UPDATED", &updatedFn);
-  eval::registerTyped("GETACTIVE", &getactiveFn);
-  eval::registerTyped("READEXIT", &readexitFn);
-  eval::registerTyped("READINSERT", &readinsertFn);
-  eval::registerTyped("SETNEXTPOS", &setnextposFn);
-  eval::registerTyped("GETFROMLIST", &getfromlistFn);
-  eval::registerTyped("__SETFORMAT", &setformatFn);
-  eval::registerTyped("GETAPPLYKEY", &applykeyFn);
-  eval::registerTyped("GETPREVALIDATE", &prevalidFn);
-  eval::registerTyped("GETPOSTVALIDATE", &postvalidFn);
-  eval::registerTyped("GETDOSETKEY", &dosetkeyFn);
-  eval::registerTyped("RANGECHECK", &rangecheckFn);
-  eval::registerTyped("CMT", &cmtFn);
-  eval::registerTyped("GPASTE", &gpasteFn);
-  eval::registerTyped("DDARNEW", &ddarnewFn);
-  eval::registerTyped("DDARADD", &ddaraddFn);
-  eval::registerTyped("DDARDEFAULT", &ddardefaultFn);
-  eval::registerTyped("DDARPOSITION", &ddarpositionFn);
-  eval::registerTyped("DDARDISPLAY", &ddardisplayFn);
-  eval::registerTyped("DDARDESC", &ddardescFn);
-  eval::registerTyped("DDAREDIT", &ddareditFn);
-  eval::registerTyped("WRITEDISPLAY", &writedisplayFn);
-  eval::registerTyped("NOTINLIST", &notinlistFn);
-  eval::registerTyped("NKONTRW", &nkontrwFn);
-  eval::registerTyped("NKONTRS", &nkontrsFn);
+  eval::registerFunctions(kFormFunctions);
 }
 
 }  // namespace zux::ui

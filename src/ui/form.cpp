@@ -10,6 +10,7 @@
 #include "platform/console/picture.hpp"
 #include "platform/eval/eval.hpp"
 #include "platform/eval/text.hpp"
+#include "platform/os/scope_guard.hpp"
 #include "ui/lookups.hpp"
 #include "ui/support.hpp"
 
@@ -374,14 +375,6 @@ BGetPtr BUTTONCANCEL(eval::BlockPtr bAction, const std::string& cHelpName, int n
 
 namespace {
 
-// Runs its function when the scope ends, however it ends.
-struct Finally {
-  std::function<void()> fn;
-  ~Finally() {
-    if (fn) fn();
-  }
-};
-
 struct ReadState {
   bool updated = false;
   bool killed = false;
@@ -698,11 +691,11 @@ void textReader(Get& g) {
   std::string edit = editPicture(g);
   if (edit != pictureBefore) g.setPicture(edit);
   int mask = console::setEventMask(console::INKEY_ALL);
-  Finally restore{[&] {
+  os::ScopeGuard restore([&] {
     console::setEventMask(mask);
     if (g.hasFocus()) g.killFocus();
     if (g.picture() != pictureBefore) g.setPicture(pictureBefore);
-  }};
+  });
   g.setFocus();
   showHelpLine(g);
   for (;;) {
@@ -758,15 +751,146 @@ void callValid(Get& g, bool arg) {
   g.postBlock->call(a);
 }
 
-void buttonReader(Get& g) {
-  if (!GETPREVALIDATE(g)) return;
-  int kind = buttonKind(g);
+// The keys a button reads as any field does: set keys (PgDn and Ins only with
+// Ctrl), help, Escape and the context double click. True when k was one.
+bool readerKey(Get& g, int k) {
+  if (k != 0 && console::hasKey(k) && !((k == console::K_PGDN || k == console::K_INS) && !console::ctrlHeld())) {
+    GETDOSETKEY(console::getKey(k), g);
+    return true;
+  }
+  if (k == console::K_F1) {
+    HELPDISPTXT(g);
+    return true;
+  }
+  if (k == console::K_SH_F1) {
+    HELPEDIT(g);
+    return true;
+  }
+  if (k == console::K_ESC || isContextDouble(k)) {
+    if (gEscape || isContextDouble(k)) {
+      g.exitState = console::GE_ESCAPE;
+      if (isContextDouble(k)) {
+        console::clearKeys();
+        console::setLastKey(console::K_ESC);
+      }
+    }
+    return true;
+  }
+  return false;
+}
+
+// A press of the button: `byAction` (Space, a click, Tab or the context list)
+// runs the action of a check box, drop-down, radio button or combo; Enter and
+// PgUp/PgDn (`enter` false) end the field or, on OK and Cancel, the read.
+void pressButton(Get& g, int kind, bool byAction, bool enter) {
   bool combo = kind == BT_COMBO;
-  g.setFocus();
-  showHelpLine(g);
-  bool validCalled = false;
-  bool comboRefused = false;
+  switch (kind) {
+    case BT_CHECK:
+    case BT_DROPDOWN:
+    case BT_RADIO:
+    case BT_COMBO:
+      if (byAction) {
+        g.exitState = console::GE_NOEXIT;
+        runAction(g);
+        if (g.exitState != console::GE_ESCAPE && !combo) callValid(g, false);
+      } else if (combo) {
+        int want = enter ? console::GE_ENTER : console::GE_WRITE;
+        g.exitState = want;
+        if (runAction(g)) g.exitState = want;
+        else g.exitState = console::GE_NOEXIT;
+      } else {
+        g.exitState = enter ? console::GE_ENTER : console::GE_WRITE;
+      }
+      break;
+    case BT_CANCEL:
+      g.exitState = console::GE_ESCAPE;
+      console::clearKeys();
+      console::setLastKey(console::K_ESC);
+      break;
+    case BT_OK:
+      g.exitState = console::GE_WRITE;
+      console::clearKeys();
+      console::setLastKey(console::K_PGDN);
+      break;
+    default:
+      g.exitState = console::GE_NOEXIT;
+      runAction(g);
+      break;
+  }
+}
+
+// The arrows (left and right not in a combo), Tab, Shift+Tab and Ctrl+Home/End
+// move the focus; false for any other key.
+bool moveFocus(Get& g, int k, bool combo) {
+  if (!(k == console::K_UP || k == console::K_SH_TAB || (k == console::K_LEFT && !combo) || k == console::K_DOWN ||
+        k == console::K_TAB || (k == console::K_RIGHT && !combo) || k == console::K_CTRL_HOME ||
+        k == console::K_CTRL_END))
+    return false;
+  int want = k == console::K_CTRL_HOME ? console::GE_TOP
+             : k == console::K_CTRL_END ? console::GE_BOTTOM
+             : (k == console::K_UP || k == console::K_SH_TAB || k == console::K_LEFT) ? console::GE_UP
+                                                                                      : console::GE_DOWN;
+  g.exitState = want;
+  // A combo field checks its code before the focus moves on.
+  if (combo && (k == console::K_UP || k == console::K_SH_TAB || k == console::K_DOWN))
+    g.exitState = runAction(g) ? want : console::GE_NOEXIT;
+  return true;
+}
+
+// One key or click on the focused button.
+void buttonKey(Get& g, int kind, int k, bool onMe) {
+  bool combo = kind == BT_COMBO;
+  bool space = k == console::K_SPACE && !combo;
+  bool click = (isSelectClick(k) || isContextClick(k)) && onMe && !combo;
+  bool tab = k == console::K_TAB && (kind == BT_DROPDOWN || combo);
+  bool ctxList = isContextClick(k) && onMe && (kind == BT_DROPDOWN || combo);
+  bool enter = k == console::K_ENTER;
+  bool write = k == console::K_PGUP || k == console::K_PGDN;
+  if (space || click || tab || ctxList || enter || write) {
+    pressButton(g, kind, space || click || tab || ctxList, enter);
+  } else if (isSelectDouble(k)) {
+    g.exitState = console::GE_WRITE;
+    console::setLastKey(console::K_PGDN);
+  } else if (moveFocus(g, k, combo) || console::isMouseEvent(k)) {
+    return;
+  } else if (combo) {
+    // A key typed into the combo's code.
+    CBDBAPPLYKEY(g, k);
+    if (g.exitState != console::GE_NOEXIT && g.exitState != console::GE_ESCAPE) {
+      int want = g.exitState;
+      if (!runAction(g)) g.exitState = console::GE_NOEXIT;
+      else g.exitState = want;
+    }
+  } else {
+    refuse();
+  }
+}
+
+// A combo field's valid block runs once, when the field is left other than by
+// Escape; its first refusal keeps the focus on the field.
+struct ComboValid {
+  bool called = false;
+  bool refused = false;
+};
+
+void checkCombo(Get& g, ComboValid& valid) {
+  if (g.exitState == console::GE_NOEXIT || g.exitState == console::GE_ESCAPE || valid.called) return;
+  valid.called = true;
+  if (!g.postBlock) return;
+  eval::Args a{g.self(), eval::Value(g.exitState == console::GE_WRITE)};
+  bool ok = g.postBlock->call(a).logical();
+  if (!ok && !valid.refused) {
+    valid.refused = true;
+    valid.called = false;
+    g.exitState = console::GE_NOEXIT;
+  }
+}
+
+// The key loop of a button, with the mouse on until the field is left.
+void readButtonKeys(Get& g, int kind, ComboValid& valid) {
+  bool combo = kind == BT_COMBO;
   int mask = console::setEventMask(console::INKEY_ALL);
+  os::ScopeGuard restoreMask([mask] { console::setEventMask(mask); });
   while (g.exitState == console::GE_NOEXIT) {
     if (!combo) g.reset();
     g.display();
@@ -783,109 +907,20 @@ void buttonReader(Get& g) {
         continue;
       }
     }
-    if (k != 0 && console::hasKey(k) && !((k == console::K_PGDN || k == console::K_INS) && !console::ctrlHeld())) {
-      GETDOSETKEY(console::getKey(k), g);
-      continue;
-    }
-    if (k == console::K_F1) {
-      HELPDISPTXT(g);
-      continue;
-    }
-    if (k == console::K_SH_F1) {
-      HELPEDIT(g);
-      continue;
-    }
-    if (k == console::K_ESC || isContextDouble(k)) {
-      if (gEscape || isContextDouble(k)) {
-        g.exitState = console::GE_ESCAPE;
-        if (isContextDouble(k)) {
-          console::clearKeys();
-          console::setLastKey(console::K_ESC);
-        }
-      }
-      continue;
-    }
-    bool space = k == console::K_SPACE && !combo;
-    bool click = (isSelectClick(k) || isContextClick(k)) && onMe && !combo;
-    bool tab = k == console::K_TAB && (kind == BT_DROPDOWN || combo);
-    bool ctxList = isContextClick(k) && onMe && (kind == BT_DROPDOWN || combo);
-    bool enter = k == console::K_ENTER;
-    bool write = k == console::K_PGUP || k == console::K_PGDN;
-    if (space || click || tab || ctxList || enter || write) {
-      switch (kind) {
-        case BT_CHECK:
-        case BT_DROPDOWN:
-        case BT_RADIO:
-        case BT_COMBO:
-          if (space || click || tab || ctxList) {
-            g.exitState = console::GE_NOEXIT;
-            runAction(g);
-            if (g.exitState != console::GE_ESCAPE && !combo) callValid(g, false);
-            if (g.exitState != console::GE_ESCAPE && g.exitState != console::GE_NOEXIT) {
-            }
-          } else if (combo) {
-            int want = enter ? console::GE_ENTER : console::GE_WRITE;
-            g.exitState = want;
-            if (runAction(g)) g.exitState = want;
-            else g.exitState = console::GE_NOEXIT;
-          } else {
-            g.exitState = enter ? console::GE_ENTER : console::GE_WRITE;
-          }
-          break;
-        case BT_CANCEL:
-          g.exitState = console::GE_ESCAPE;
-          console::clearKeys();
-          console::setLastKey(console::K_ESC);
-          break;
-        case BT_OK:
-          g.exitState = console::GE_WRITE;
-          console::clearKeys();
-          console::setLastKey(console::K_PGDN);
-          break;
-        default:
-          g.exitState = console::GE_NOEXIT;
-          runAction(g);
-          break;
-      }
-    } else if (isSelectDouble(k)) {
-      g.exitState = console::GE_WRITE;
-      console::setLastKey(console::K_PGDN);
-    } else if (k == console::K_UP || k == console::K_SH_TAB || (k == console::K_LEFT && !combo) ||
-               k == console::K_DOWN || k == console::K_TAB || (k == console::K_RIGHT && !combo) ||
-               k == console::K_CTRL_HOME || k == console::K_CTRL_END) {
-      int want = k == console::K_CTRL_HOME ? console::GE_TOP
-                 : k == console::K_CTRL_END ? console::GE_BOTTOM
-                 : (k == console::K_UP || k == console::K_SH_TAB || k == console::K_LEFT) ? console::GE_UP
-                                                                                          : console::GE_DOWN;
-      g.exitState = want;
-      // A combo field checks its code before the focus moves on.
-      if (combo && (k == console::K_UP || k == console::K_SH_TAB || k == console::K_DOWN))
-        g.exitState = runAction(g) ? want : console::GE_NOEXIT;
-    } else if (combo && !console::isMouseEvent(k)) {
-      CBDBAPPLYKEY(g, k);
-      if (g.exitState != console::GE_NOEXIT && g.exitState != console::GE_ESCAPE) {
-        int want = g.exitState;
-        if (!runAction(g)) g.exitState = console::GE_NOEXIT;
-        else g.exitState = want;
-      }
-    } else if (!console::isMouseEvent(k)) {
-      refuse();
-    }
-    if (combo && g.exitState != console::GE_NOEXIT && g.exitState != console::GE_ESCAPE && !validCalled) {
-      validCalled = true;
-      if (g.postBlock) {
-        eval::Args a{g.self(), eval::Value(g.exitState == console::GE_WRITE)};
-        bool ok = g.postBlock->call(a).logical();
-        if (!ok && !comboRefused) {
-          comboRefused = true;
-          validCalled = false;
-          g.exitState = console::GE_NOEXIT;
-        }
-      }
-    }
+    if (readerKey(g, k)) continue;
+    buttonKey(g, kind, k, onMe);
+    if (combo) checkCombo(g, valid);
   }
-  console::setEventMask(mask);
-  if (g.exitState != console::GE_ESCAPE && !validCalled && !combo) callValid(g, true);
+}
+
+void buttonReader(Get& g) {
+  if (!GETPREVALIDATE(g)) return;
+  int kind = buttonKind(g);
+  g.setFocus();
+  showHelpLine(g);
+  ComboValid valid;
+  readButtonKeys(g, kind, valid);
+  if (g.exitState != console::GE_ESCAPE && !valid.called && kind != BT_COMBO) callValid(g, true);
   helpLine(eval::Value());
   g.killFocus();
 }
@@ -1008,6 +1043,89 @@ void putKeyHelpTexts() {
 
 }  // namespace
 
+namespace {
+
+// The fields moved by the offsets and drawn with their prompts (a prompt moves
+// its field right by its length) and descriptions. `placed` and `shift` keep
+// what was moved, for the way back.
+void placeFields(int nRowOffset, int nColOffset, std::vector<GetPtr>& placed, std::vector<int>& shift) {
+  std::string current = console::getColor();
+  for (std::size_t i = 0; i < gRead.list.size(); ++i) {
+    Get& g = *gRead.list[i];
+    placed.push_back(gRead.list[i]);
+    g.row += nRowOffset;
+    g.col += nColOffset;
+    std::string prompt = promptOf(g);
+    if (!prompt.empty()) {
+      put(g.row, g.col, prompt, current);
+      shift[i] = static_cast<int>(prompt.size());
+      g.col += shift[i];
+    }
+    if (g.colorSpec == "N/N") g.colorSpec = current;
+    g.display();
+    eval::Value d = ext(g, EXT_DESCRIPT);
+    if (d.isText() && !d.text().empty()) put(g.row, g.col + fieldWidth(g), d.text(), current);
+  }
+}
+
+// The procedure that called the read, as the help screens name it.
+void noteCaller() {
+  for (const eval::ProcEntry& e : eval::procStack())
+    if (e.name != "READMODAL") {
+      gRead.procName = e.name;
+      gRead.procLine = e.line;
+      break;
+    }
+}
+
+// One field read by its kind: a button, a field with a reader of its own, an
+// entry field when its when-block lets it.
+void readField(Get& g) {
+  if (buttonKind(g) >= 0) {
+    buttonReader(g);
+  } else if (g.reader) {
+    eval::Args a{g.self()};
+    g.reader->call(a);
+  } else if (GETPREVALIDATE(g)) {
+    textReader(g);
+  }
+}
+
+// The position after the field at pos (0: the read ends): a jump by the mouse or
+// the field's exit; with checkAll, the first field on the way that fails its
+// check. When the read ends, the OK or Cancel button's action runs and may keep
+// it going.
+int nextPosition(int pos, Get& g) {
+  int next;
+  bool jump = gRead.nextPos > 0;
+  if (jump) {
+    next = std::clamp(gRead.nextPos, 1, static_cast<int>(gRead.list.size()));
+    gRead.nextPos = 0;
+    gRead.lastPos = pos;
+  } else {
+    next = settle(pos);
+  }
+  if (gRead.checkAll && g.exitState != console::GE_ESCAPE && (jump || next == 0)) {
+    int bad = next == 0 ? checkRange(1, static_cast<int>(gRead.list.size())) : checkRange(pos, next);
+    if (bad) {
+      next = bad;
+      gRead.list[static_cast<std::size_t>(bad - 1)]->exitState = console::GE_NOEXIT;
+    }
+  }
+  if (next != 0) return next;
+  int exit = g.exitState == console::GE_WHEN ? gRead.lastExit : g.exitState;
+  int button = 0;
+  if (exit == console::GE_ENTER || exit == console::GE_WRITE) button = firstButton(BT_OK);
+  else if (exit == console::GE_ESCAPE) button = firstButton(BT_CANCEL);
+  if (!button) return 0;
+  eval::Value action = ext(*gRead.list[static_cast<std::size_t>(button - 1)], EXT_ACTION);
+  if (!action.isBlock()) return 0;
+  eval::evalValue(action, eval::Args{g.self()});
+  return g.exitState != exit ? settle(pos) : 0;
+}
+
+}  // namespace
+
 bool READMODAL(const std::vector<GetPtr>& aFields, int nRowOffset, int nColOffset, eval::BlockPtr bMouseClick,
                bool lCheckAll) {
   ReadState saved = std::move(gRead);
@@ -1031,7 +1149,7 @@ bool READMODAL(const std::vector<GetPtr>& aFields, int nRowOffset, int nColOffse
   std::vector<GetPtr> placed;
   // Rows, columns, the bottom row, the paste key and the caller's read state
   // come back on every way out, a runtime error in a block included.
-  Finally restore{[&, saved = std::move(saved)]() mutable {
+  os::ScopeGuard restore([&, saved = std::move(saved)]() mutable {
     for (std::size_t i = 0; i < placed.size(); ++i) {
       placed[i]->row -= nRowOffset;
       placed[i]->col -= nColOffset + shift[i];
@@ -1041,74 +1159,17 @@ bool READMODAL(const std::vector<GetPtr>& aFields, int nRowOffset, int nColOffse
     bool updated = gRead.updated;
     gRead = std::move(saved);
     gRead.updated = updated;
-  }};
-  std::string current = console::getColor();
-  for (std::size_t i = 0; i < gRead.list.size(); ++i) {
-    Get& g = *gRead.list[i];
-    placed.push_back(gRead.list[i]);
-    g.row += nRowOffset;
-    g.col += nColOffset;
-    std::string prompt = promptOf(g);
-    if (!prompt.empty()) {
-      put(g.row, g.col, prompt, current);
-      shift[i] = static_cast<int>(prompt.size());
-      g.col += shift[i];
-    }
-    if (g.colorSpec == "N/N") g.colorSpec = current;
-    g.display();
-    eval::Value d = ext(g, EXT_DESCRIPT);
-    if (d.isText() && !d.text().empty()) put(g.row, g.col + fieldWidth(g), d.text(), current);
-  }
-  for (const eval::ProcEntry& e : eval::procStack())
-    if (e.name != "READMODAL") {
-      gRead.procName = e.name;
-      gRead.procLine = e.line;
-      break;
-    }
+  });
+  placeFields(nRowOffset, nColOffset, placed, shift);
+  noteCaller();
   int pos = gRead.list.empty() ? 0 : settle(0);
   while (pos != 0) {
     GetPtr g = gRead.list[static_cast<std::size_t>(pos - 1)];
     gRead.active = g;
     gRead.activePos = pos;
     gRead.readVar = g->name;
-    if (buttonKind(*g) >= 0) {
-      buttonReader(*g);
-    } else if (g->reader) {
-      eval::Args a{g->self()};
-      g->reader->call(a);
-    } else if (GETPREVALIDATE(*g)) {
-      textReader(*g);
-    }
-    int next;
-    bool jump = gRead.nextPos > 0;
-    if (jump) {
-      next = std::clamp(gRead.nextPos, 1, static_cast<int>(gRead.list.size()));
-      gRead.nextPos = 0;
-      gRead.lastPos = pos;
-    } else {
-      next = settle(pos);
-    }
-    if (gRead.checkAll && g->exitState != console::GE_ESCAPE && (jump || next == 0)) {
-      int bad = next == 0 ? checkRange(1, static_cast<int>(gRead.list.size())) : checkRange(pos, next);
-      if (bad) {
-        next = bad;
-        gRead.list[static_cast<std::size_t>(bad - 1)]->exitState = console::GE_NOEXIT;
-      }
-    }
-    if (next == 0) {
-      int exit = g->exitState == console::GE_WHEN ? gRead.lastExit : g->exitState;
-      int button = 0;
-      if (exit == console::GE_ENTER || exit == console::GE_WRITE) button = firstButton(BT_OK);
-      else if (exit == console::GE_ESCAPE) button = firstButton(BT_CANCEL);
-      if (button) {
-        eval::Value action = ext(*gRead.list[static_cast<std::size_t>(button - 1)], EXT_ACTION);
-        if (action.isBlock()) {
-          eval::evalValue(action, eval::Args{g->self()});
-          if (g->exitState != exit) next = settle(pos);
-        }
-      }
-    }
-    pos = next;
+    readField(*g);
+    pos = nextPosition(pos, *g);
   }
   return gRead.updated;
 }

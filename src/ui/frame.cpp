@@ -32,18 +32,6 @@ int len(const std::string& s) { return static_cast<int>(s.size()); }
 
 using zux::text::trim;
 
-std::string padTo(std::string s, int w) {
-  s.resize(static_cast<std::size_t>(std::max(w, 0)), ' ');
-  return s;
-}
-
-std::string centred(const std::string& s, int w) {
-  if (w <= 0) return {};
-  if (len(s) >= w) return s.substr(0, static_cast<std::size_t>(w));
-  int pad = w - len(s);
-  return std::string(static_cast<std::size_t>(pad / 2), ' ') + s + std::string(static_cast<std::size_t>(pad - pad / 2), ' ');
-}
-
 // The standard attribute of a colour text, or of a fallback when it is missing.
 con::Attr attrOf(const std::optional<std::string>& spec, const char* fallback) {
   return con::ColorSpec::parse(spec ? *spec : std::string(fallback), con::ColorSpec{})[con::CLR_STANDARD];
@@ -108,7 +96,7 @@ std::string cornerIndicator() {
   long pages = sysconf(_SC_AVPHYS_PAGES), size = sysconf(_SC_PAGESIZE);
   long long kb = pages > 0 && size > 0 ? static_cast<long long>(pages) * size / 1024 : 0;
   std::string m = std::to_string(kb) + "k";
-  return len(m) < len(s) ? std::string(static_cast<std::size_t>(len(s) - len(m)), ' ') + m : m;
+  return len(m) < len(s) ? text::padLeft(m, len(s)) : m;
 }
 
 void DISPMEMO() {
@@ -127,7 +115,7 @@ int RAMA0(const Value& cTitle, const Value& cName2) {
   std::string ind = cornerIndicator();
   std::string title = cTitle.isText() ? cTitle.text() : std::string();
   con::Attr a = messageAttr();
-  std::string row0 = name + " " + centred(title, kHeaderWidth - 2 - len(name) - len(ind)) + " " + ind;
+  std::string row0 = name + " " + text::padCentre(title, kHeaderWidth - 2 - len(name) - len(ind)) + " " + ind;
   writeRow(0, row0, a);
 
   std::string branch, set;
@@ -137,7 +125,7 @@ int RAMA0(const Value& cTitle, const Value& cName2) {
     Value b = callIfThere("SETDRVRPAR", Args{Value(3)});
     if (b.isText() && !trim(b.text()).empty()) branch = " Oddział:"_cp + trim(b.text());
   }
-  writeRow(1, padTo(set, kHeaderWidth - len(branch)) + branch, a);
+  writeRow(1, text::padRight(set, kHeaderWidth - len(branch)) + branch, a);
   return setBarRow(2);
 }
 
@@ -153,7 +141,7 @@ int RAMA1(const Value& cTitle) {
   std::string ind = cornerIndicator();
   std::string title = cTitle.isText() ? cTitle.text() : std::string();
   con::Attr a = messageAttr();
-  writeRow(0, " " + centred(title, kHeaderWidth - 2 - len(ind)) + " " + ind, a);
+  writeRow(0, " " + text::padCentre(title, kHeaderWidth - 2 - len(ind)) + " " + ind, a);
   writeRow(1, std::string(kHeaderWidth, ' '), a);
   return setBarRow(2);
 }
@@ -161,7 +149,7 @@ int RAMA1(const Value& cTitle) {
 void SUKS() {
   std::string maker = globals::S() + kMakerLegalForm;
   std::string contact = kMakerContact;
-  writeRow(1, padTo(maker, kHeaderWidth - len(contact)) + contact, messageAttr());
+  writeRow(1, text::padRight(maker, kHeaderWidth - len(contact)) + contact, messageAttr());
 }
 
 // ---------------------------------------------------------------------------
@@ -393,13 +381,13 @@ void drawOdometer(const Odometer& o) {
   con::boxDouble(top + 1, left + 2, top + height - 1, left + 58);
   con::Attr a = con::colorAttr(con::CLR_STANDARD);
   std::string first = o.text + (o.spin ? " " + nextSpinner() : std::string());
-  con::dispOutAt(top + 2, left + 4, centred(first, 53), a);
+  con::dispOutAt(top + 2, left + 4, text::padCentre(first, 53), a);
   if (o.bars >= 1) {
-    con::dispOutAt(top + 4, left + 4, padTo(o.line2, 53), a);
+    con::dispOutAt(top + 4, left + 4, text::padRight(o.line2, 53), a);
     drawBar(top + 5, left + 4, 53, o.total1, o.done1);
   }
   if (o.bars >= 2) {
-    con::dispOutAt(top + 6, left + 4, padTo(o.line3, 53), a);
+    con::dispOutAt(top + 6, left + 4, text::padRight(o.line3, 53), a);
     drawBar(top + 7, left + 4, 53, o.total2, o.done2);
   }
   con::dispEnd();
@@ -444,7 +432,7 @@ void ODOMETER2(const std::string& cText, const std::string& cLine2, double nTota
 
 void ODOMETERYY(int nRow, double nTotal, double nDone, const std::optional<std::string>& cText) {
   int width = static_cast<int>(con::maxCol() / 2.0 - 30) + 4;
-  con::dispOutAt(nRow, 0, padTo(cText.value_or("Przetwarzanie"), width), messageAttr());
+  con::dispOutAt(nRow, 0, text::padRight(cText.value_or("Przetwarzanie"), width), messageAttr());
   drawBar(nRow, width, 53, nTotal, nDone);
 }
 
@@ -468,34 +456,41 @@ void cZEKAJ(const std::string& t, std::optional<bool> b) { CZEKAJ(t, b.value_or(
 int rAMA1(const Value& t) { return RAMA1(t); }
 }  // namespace
 
+constexpr eval::FnRow kFrameFunctions[] = {
+    {"RAMA", eval::typed<&RAMA>},
+    {"RAMA0", eval::typed<&RAMA0>},
+    {"RAMA1", eval::typed<&rAMA1>},
+    {"SUKS", eval::typed<&SUKS>},
+    {"DISPMEMO", eval::typed<&DISPMEMO>},
+    {"KOMENT", eval::typed<&kOMENT>},
+    {"CZEKAJ", eval::typed<&cZEKAJ>},
+    {"NCENTER", eval::typed<&NCENTER>},
+    {"UWAGA", eval::typed<&UWAGA>},
+    {"KOMUWAGA", eval::typed<&KOMUWAGA>},
+    {"BELL", eval::typed<&BELL>},
+    {"PRZERWA", eval::typed<&PRZERWA>},
+    {"BLAD", eval::typed<&BLAD>},
+    {"SSCREEN", eval::typed<&SSCREEN>},
+    {"RSCREEN", eval::typed<&RSCREEN>},
+    {"WINDOW", eval::typed<&WINDOW>},
+    {"SHADOW", eval::typed<&SHADOW>},
+    {"CURSOR", eval::typed<&CURSOR>},
+    {"SAVESETKEY", eval::typed<&SAVESETKEY>},
+    {"RESTSETKEY", eval::typed<&RESTSETKEY>},
+    {"ODOMETER0", eval::typed<&ODOMETER0>},
+    {"ODOMETER1", eval::typed<&ODOMETER1>},
+    {"ODOMETER2", eval::typed<&ODOMETER2>},
+    {"ODOMETERYY", eval::typed<&ODOMETERYY>},
+    {"SMIGLO", eval::typed<&SMIGLO>},
+    {"MSGEXCLAMATION", &nothing},
+    {"MSGSTOP", &nothing},
+    {"MSGOKCANCEL", &nothing},
+    {"MSGYESNO", &nothing},
+    {"HMGALERT", &nothing},
+};
+
 void registerFrameFunctions() {
-  eval::registerTyped("RAMA", &RAMA);
-  eval::registerTyped("RAMA0", &RAMA0);
-  eval::registerTyped("RAMA1", &rAMA1);
-  eval::registerTyped("SUKS", &SUKS);
-  eval::registerTyped("DISPMEMO", &DISPMEMO);
-  eval::registerTyped("KOMENT", &kOMENT);
-  eval::registerTyped("CZEKAJ", &cZEKAJ);
-  eval::registerTyped("NCENTER", &NCENTER);
-  eval::registerTyped("UWAGA", &UWAGA);
-  eval::registerTyped("KOMUWAGA", &KOMUWAGA);
-  eval::registerTyped("BELL", &BELL);
-  eval::registerTyped("PRZERWA", &PRZERWA);
-  eval::registerTyped("BLAD", &BLAD);
-  eval::registerTyped("SSCREEN", &SSCREEN);
-  eval::registerTyped("RSCREEN", &RSCREEN);
-  eval::registerTyped("WINDOW", &WINDOW);
-  eval::registerTyped("SHADOW", &SHADOW);
-  eval::registerTyped("CURSOR", &CURSOR);
-  eval::registerTyped("SAVESETKEY", &SAVESETKEY);
-  eval::registerTyped("RESTSETKEY", &RESTSETKEY);
-  eval::registerTyped("ODOMETER0", &ODOMETER0);
-  eval::registerTyped("ODOMETER1", &ODOMETER1);
-  eval::registerTyped("ODOMETER2", &ODOMETER2);
-  eval::registerTyped("ODOMETERYY", &ODOMETERYY);
-  eval::registerTyped("SMIGLO", &SMIGLO);
-  for (const char* name : {"MSGEXCLAMATION", "MSGSTOP", "MSGOKCANCEL", "MSGYESNO", "HMGALERT"})
-    eval::registerFunction(name, &nothing);
+  eval::registerFunctions(kFrameFunctions);
 }
 
 }  // namespace zux::ui

@@ -9,7 +9,7 @@
 namespace zux::ui::globals {
 
 // Declares the screen colours with their start-up values, keeping any that
-// already exist (the colour configuration replaces them later).
+// already exist (the colour configuration, read afterwards, replaces them).
 void declareColors();
 
 // Screen colours; nullopt when the variable is not defined (or not text).

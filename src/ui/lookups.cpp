@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "platform/console/browse.hpp"
 #include "platform/console/console.hpp"
@@ -11,6 +12,7 @@
 #include "platform/eval/eval.hpp"
 #include "platform/eval/text.hpp"
 #include "platform/eval/typed.hpp"
+#include "platform/os/scope_guard.hpp"
 #include "platform/xbase/area.hpp"
 #include "ui/alert.hpp"
 #include "ui/browse.hpp"
@@ -26,13 +28,6 @@ using detail::at;
 using eval::Value;
 
 namespace {
-
-struct Finally {
-  std::function<void()> fn;
-  ~Finally() {
-    if (fn) fn();
-  }
-};
 
 xbase::Area& area() { return xbase::workspace().area(); }
 
@@ -590,6 +585,127 @@ std::string promptOf(const Get& g) {
 
 }  // namespace
 
+namespace {
+
+// The rows of a record list: counted whole (and summed) when there is a sum
+// row, otherwise only as far as the window's height needs.
+struct ListRows {
+  long count = 0;
+  double sum = 0;
+};
+
+ListRows countRows(const DbList& l, detail::TableSource& src, bool summing) {
+  ListRows r;
+  long first = src.id();
+  do {
+    ++r.count;
+    if (summing) r.sum += call(l.bSum).number();
+    if (!summing && r.count >= 19) break;
+  } while (src.skip(1) == 1);
+  src.go(first);
+  return r;
+}
+
+// The record list's window: up to 17 rows under the title, the header line
+// above them, the sum row and the search row below.
+struct ListWindow {
+  int width = 0, height = 0, rows = 0;
+  int listTop = 0, sumRow = 0, searchRow = 0;  // sumRow 0: none
+};
+
+ListWindow listWindow(const DbList& l, long count, const std::optional<std::string>& sumText) {
+  ListWindow w;
+  bool search = l.searchLen > 0;
+  int below = (sumText ? 1 : 0) + (search ? 1 : 0);
+  int rows = static_cast<int>(std::min<long>(count, 17));
+  w.width = std::max({static_cast<int>(l.header.size()), static_cast<int>(l.title.size()),
+                      static_cast<int>(textOf(call(l.bLine)).size()), static_cast<int>(sumText.value_or("").size()), 10});
+  w.width = std::min(w.width, console::desktopCols() - 4);
+  w.height = std::min(2 + (l.header.empty() ? 0 : 1) + rows + below, console::desktopRows());
+  w.rows = std::max(1, w.height - 2 - (l.header.empty() ? 0 : 1) - below);
+  w.listTop = 1 + (l.header.empty() ? 0 : 1);
+  if (sumText) w.sumRow = w.listTop + w.rows;
+  w.searchRow = w.listTop + w.rows + (sumText ? 1 : 0);
+  return w;
+}
+
+// The frame, the title in its top border, the header and the sum row.
+void drawListFrame(const DbList& l, const ListWindow& w, const std::optional<std::string>& sumText) {
+  console::boxSingle(0, 0, w.height - 1, w.width + 3);
+  // The title stands in the top border, where a character screen shows it.
+  std::string title = trim(l.title).substr(0, static_cast<std::size_t>(w.width));
+  if (!title.empty()) put(0, (w.width + 4 - static_cast<int>(title.size()) - 2) / 2, " " + title + " ", C_K());
+  if (!l.header.empty()) put(1, 2, padRight(l.header, w.width), C_K());
+  if (sumText) put(w.sumRow, 2, padRight(*sumText, w.width), C_K());
+}
+
+// A character typed into the search text: the first record whose key begins
+// with the prefix and the text, or a refusal (the text and the place as they were).
+void typeInList(const DbList& l, detail::TableSource& src, console::Browse& tb, std::string& typed, int k, bool upper) {
+  if (k == console::K_BS) {
+    if (!typed.empty()) typed.pop_back();
+    return;
+  }
+  if (static_cast<int>(typed.size()) >= l.searchLen) {
+    refuse();
+    return;
+  }
+  unsigned char ch = static_cast<unsigned char>(k);
+  typed += static_cast<char>(upper ? console::upper852(ch) : ch);
+  long here = src.id();
+  if (src.seek(l.prefix + typed)) {
+    tb.refreshAll();
+  } else {
+    refuse();
+    typed.pop_back();
+    src.go(here);
+  }
+}
+
+// The key loop of the record list: 1 when a record is taken, 0 on Escape.
+int chooseInList(const DbList& l, detail::TableSource& src, console::Browse& tb, const ListWindow& w) {
+  const bool search = l.searchLen > 0;
+  const bool upper = !(eval::varExists("UPPER") && eval::varGet("UPPER").isLogical());
+  std::string typed;
+  int mask = console::setEventMask(console::INKEY_ALL);
+  os::ScopeGuard restoreMask([mask] { console::setEventMask(mask); });
+  for (;;) {
+    tb.stabilize();
+    if (search) {
+      put(w.searchRow, 2, padRight(std::string(), w.width), C_K());
+      put(w.searchRow, 2 + std::max(0, l.searchCol - 1), typed, C_I());
+    }
+    int k = console::inkeyWait(0);
+    if (runBinding(k)) continue;
+    bool typedKey = search && ((k >= 32 && k <= 228) || k == console::K_BS);
+    if (!typedKey && k != console::K_MOUSEMOVE) typed.clear();
+    switch (k) {
+      case console::K_DOWN:
+      case console::K_MWBACKWARD: tb.down(); continue;
+      case console::K_UP:
+      case console::K_MWFORWARD: tb.up(); continue;
+      case console::K_PGDN: tb.pageDown(); continue;
+      case console::K_PGUP: tb.pageUp(); continue;
+      case console::K_HOME: tb.goTop(); continue;
+      case console::K_END: tb.goBottom(); continue;
+      case console::K_ENTER: return src.valid() ? 1 : 0;
+      case console::K_ESC: return 0;
+      default: break;
+    }
+    if (isSelectClick(k) || isSelectDouble(k)) {
+      int r = 0, c = 0;
+      if (tb.hitTest(console::mouseRow(), console::mouseCol(), r, c)) {
+        tb.moveToRow(r);
+        if (isSelectDouble(k)) return 1;
+      }
+      continue;
+    }
+    if (typedKey) typeInList(l, src, tb, typed, k, upper);
+  }
+}
+
+}  // namespace
+
 int MYDBLIST(const DbList& l) {
   xbase::Area& a = area();
   if (!a.used()) return 3;
@@ -606,119 +722,29 @@ int MYDBLIST(const DbList& l) {
     a.goTo(rec);
     return 3;
   }
-  long first = src.id();
   bool summing = !l.bSum.isNil() && !l.bSumText.isNil();
-  long count = 0;
-  double sum = 0;
-  do {
-    ++count;
-    if (summing) sum += call(l.bSum).number();
-    if (!summing && count >= 19) break;
-  } while (src.skip(1) == 1);
-  src.go(first);
-  if (count == 1 && !l.alwaysAsk) return 2;
-  std::string sumText;
-  bool sumRow = false;
+  ListRows counted = countRows(l, src, summing);
+  if (counted.count == 1 && !l.alwaysAsk) return 2;
+  std::optional<std::string> sumText;
   if (summing) {
-    Value t = call(l.bSumText, eval::Args{Value(sum)});
-    if (t.isText()) {
-      sumText = t.text();
-      sumRow = true;
-    }
+    Value t = call(l.bSumText, eval::Args{Value(counted.sum)});
+    if (t.isText()) sumText = t.text();
   }
-  int rows = static_cast<int>(std::min<long>(count, 17));
-  bool search = l.searchLen > 0;
-  int width = std::max({static_cast<int>(l.header.size()), static_cast<int>(l.title.size()),
-                        static_cast<int>(textOf(call(l.bLine)).size()), static_cast<int>(sumText.size()), 10});
-  width = std::min(width, console::desktopCols() - 4);
-  int height = 2 + (l.header.empty() ? 0 : 1) + rows + (sumRow ? 1 : 0) + (search ? 1 : 0);
-  height = std::min(height, console::desktopRows());
-  rows = std::max(1, height - 2 - (l.header.empty() ? 0 : 1) - (sumRow ? 1 : 0) - (search ? 1 : 0));
-  int listTop = 1 + (l.header.empty() ? 0 : 1);
-  int result = 0;
+  const ListWindow w = listWindow(l, counted.count, sumText);
   ColourVars colours;
-  DLGALERTPROLOG(-1, -1, height, width + 4, std::nullopt, true, l.title, false, true, false, false);
-  struct Epilog {
-    ~Epilog() { DLGALERTEPILOG(); }
-  } epilog;
-  lists().push_back({l.bLine, 2, width});
-  Finally popList{[] { lists().pop_back(); }};
-  console::boxSingle(0, 0, height - 1, width + 3);
-  // The title stands in the top border, where a character screen shows it.
-  std::string title = trim(l.title).substr(0, static_cast<std::size_t>(width));
-  if (!title.empty()) put(0, (width + 4 - static_cast<int>(title.size()) - 2) / 2, " " + title + " ", C_K());
-  if (!l.header.empty()) put(1, 2, padRight(l.header, width), C_K());
-  if (sumRow) put(listTop + rows, 2, padRight(sumText, width), C_K());
-  int searchRow = listTop + rows + (sumRow ? 1 : 0);
-  console::Browse tb(listTop, 2, listTop + rows - 1, width + 1);
+  DLGALERTPROLOG(-1, -1, w.height, w.width + 4, std::nullopt, true, l.title, false, true, false, false);
+  os::ScopeGuard epilog([] { DLGALERTEPILOG(); });
+  lists().push_back({l.bLine, 2, w.width});
+  os::ScopeGuard popList([] { lists().pop_back(); });
+  drawListFrame(l, w, sumText);
+  console::Browse tb(w.listTop, 2, w.listTop + w.rows - 1, w.width + 1);
   tb.colorSpec = C_K();
-  tb.addColumn(console::Column("", "", [&] { return Value(textOf(call(l.bLine))); }, width, "@X"));
+  tb.addColumn(console::Column("", "", [&] { return Value(textOf(call(l.bLine))); }, w.width, "@X"));
   tb.skipBlock = [&](long n) { return src.skip(n); };
   tb.goTopBlock = [&] { src.top(); };
   tb.goBottomBlock = [&] { src.bottom(); };
   tb.emptyBlock = [&] { return !src.valid(); };
-  bool upper = !(eval::varExists("UPPER") && eval::varGet("UPPER").isLogical());
-  std::string typed;
-  int mask = console::setEventMask(console::INKEY_ALL);
-  Finally restoreMask{[mask] { console::setEventMask(mask); }};
-  for (bool done = false; !done;) {
-    tb.stabilize();
-    if (search) {
-      put(searchRow, 2, padRight(std::string(), width), C_K());
-      put(searchRow, 2 + std::max(0, l.searchCol - 1), typed, C_I());
-    }
-    int k = console::inkeyWait(0);
-    if (runBinding(k)) continue;
-    bool typedKey = search && ((k >= 32 && k <= 228) || k == console::K_BS);
-    if (!typedKey && k != console::K_MOUSEMOVE) typed.clear();
-    switch (k) {
-      case console::K_DOWN:
-      case console::K_MWBACKWARD: tb.down(); continue;
-      case console::K_UP:
-      case console::K_MWFORWARD: tb.up(); continue;
-      case console::K_PGDN: tb.pageDown(); continue;
-      case console::K_PGUP: tb.pageUp(); continue;
-      case console::K_HOME: tb.goTop(); continue;
-      case console::K_END: tb.goBottom(); continue;
-      case console::K_ENTER:
-        result = src.valid() ? 1 : 0;
-        done = true;
-        continue;
-      case console::K_ESC: done = true; continue;
-      default: break;
-    }
-    if (isSelectClick(k) || isSelectDouble(k)) {
-      int r = 0, c = 0;
-      if (tb.hitTest(console::mouseRow(), console::mouseCol(), r, c)) {
-        tb.moveToRow(r);
-        if (isSelectDouble(k)) {
-          result = 1;
-          done = true;
-        }
-      }
-      continue;
-    }
-    if (typedKey) {
-      if (k == console::K_BS) {
-        if (!typed.empty()) typed.pop_back();
-        continue;
-      }
-      if (static_cast<int>(typed.size()) >= l.searchLen) {
-        refuse();
-        continue;
-      }
-      unsigned char ch = static_cast<unsigned char>(k);
-      typed += static_cast<char>(upper ? console::upper852(ch) : ch);
-      long here = src.id();
-      if (src.seek(l.prefix + typed)) {
-        tb.refreshAll();
-      } else {
-        refuse();
-        typed.pop_back();
-        src.go(here);
-      }
-    }
-  }
+  int result = chooseInList(l, src, tb, w);
   if (result == 0) a.goTo(rec);
   return result;
 }
@@ -838,19 +864,21 @@ void dssearchFn(int r, Value mode, bool high) { DS_SEARCH_(r, mode, high); }
 
 }  // namespace
 
-void registerLookupFunctions() {
-  eval::registerTyped("DDDBDISPLAY", &dddbdisplayFn);
-  eval::registerTyped("DDDBEDIT", &dddbeditFn);
-  eval::registerTyped("CBDBDISPLAY", &cbdbdisplayFn);
-  eval::registerTyped("CBDBEDIT", &cbdbeditFn);
-  eval::registerTyped("CBARDISPLAY", &cbardisplayFn);
-  eval::registerTyped("CBAREDIT", &cbareditFn);
-  eval::registerTyped("CBDBAPPLYKEY", &cbdbapplykeyFn);
-  eval::registerFunction("MYDBLIST", &mydblistFn);
-  eval::registerFunction("MYDBDEFAULT", &mydbdefaultFn);
-  eval::registerFunction("MYDBSEARCH", &mydbsearchFn);
-  eval::registerFunction("MYDBCHOOSE", &mydbchooseFn);
-  eval::registerTyped("DS_SEARCH_", &dssearchFn);
-}
+constexpr eval::FnRow kLookupFunctions[] = {
+    {"DDDBDISPLAY", eval::typed<&dddbdisplayFn>},
+    {"DDDBEDIT", eval::typed<&dddbeditFn>},
+    {"CBDBDISPLAY", eval::typed<&cbdbdisplayFn>},
+    {"CBDBEDIT", eval::typed<&cbdbeditFn>},
+    {"CBARDISPLAY", eval::typed<&cbardisplayFn>},
+    {"CBAREDIT", eval::typed<&cbareditFn>},
+    {"CBDBAPPLYKEY", eval::typed<&cbdbapplykeyFn>},
+    {"MYDBLIST", &mydblistFn},
+    {"MYDBDEFAULT", &mydbdefaultFn},
+    {"MYDBSEARCH", &mydbsearchFn},
+    {"MYDBCHOOSE", &mydbchooseFn},
+    {"DS_SEARCH_", eval::typed<&dssearchFn>},
+};
+
+void registerLookupFunctions() { eval::registerFunctions(kLookupFunctions); }
 
 }  // namespace zux::ui

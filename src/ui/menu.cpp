@@ -656,23 +656,17 @@ void checkmenuposFn(int& row, int& col, eval::Value items) {
 
 }  // namespace
 
-void registerMenuFunctions() {
-  eval::registerTyped("VACHOICE", &vachoiceFn);
-  eval::registerTyped("HACHOICE", &hachoiceFn);
-  eval::registerTyped("SETKBUFFER", &setkbufferFn);
-  eval::registerTyped("MENUPION", &menupionFn);
-  eval::registerTyped("MENUPOZ", &menupozFn);
-  eval::registerTyped("MEN_START", &menstartFn);
-  eval::registerTyped("VSCROLLBAR", &vscrollFn);
-  eval::registerTyped("MENUKER", &MENUKER);
-  eval::registerTyped("BROWSER", &browserFn);
-  eval::registerTyped("ADDCONTEXTMENU", &addctxFn);
-  eval::registerTyped("CLEARCONTEXT", &clearctxFn);
-  eval::registerTyped("SETCONTEXT", &setctxFn);
-  eval::registerTyped("SCANCONTEXT", &scanctxFn);
-  eval::registerTyped("SCANCOORD", &scancoordFn);
-  eval::registerTyped("MENUDATA", &menudataFn);
-  eval::registerTyped("CHECKMENUPOS", &checkmenuposFn);
-}
+constexpr eval::FnRow kMenuFunctions[] = {
+    {"VACHOICE", eval::typed<&vachoiceFn>},     {"HACHOICE", eval::typed<&hachoiceFn>},
+    {"SETKBUFFER", eval::typed<&setkbufferFn>}, {"MENUPION", eval::typed<&menupionFn>},
+    {"MENUPOZ", eval::typed<&menupozFn>},       {"MEN_START", eval::typed<&menstartFn>},
+    {"VSCROLLBAR", eval::typed<&vscrollFn>},    {"MENUKER", eval::typed<&MENUKER>},
+    {"BROWSER", eval::typed<&browserFn>},       {"ADDCONTEXTMENU", eval::typed<&addctxFn>},
+    {"CLEARCONTEXT", eval::typed<&clearctxFn>}, {"SETCONTEXT", eval::typed<&setctxFn>},
+    {"SCANCONTEXT", eval::typed<&scanctxFn>},   {"SCANCOORD", eval::typed<&scancoordFn>},
+    {"MENUDATA", eval::typed<&menudataFn>},     {"CHECKMENUPOS", eval::typed<&checkmenuposFn>},
+};
+
+void registerMenuFunctions() { eval::registerFunctions(kMenuFunctions); }
 
 }  // namespace zux::ui

@@ -5,6 +5,7 @@
 // user's rights, placed below and to the right of its parent, shown with the
 // pop-up menu service and run until an entry sets the exit flag.
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,12 @@ MenuAction run(std::function<void()> fn);
 // column): opened below the chosen entry with the information flag false.
 using MenuFn = int (*)(bool, int, int, int);
 MenuAction sub(MenuFn fn);
+// A menu function as a stored text calls it: each argument may be left out (the
+// flag false, the numbers 0). Registered as eval::typed<&menuCall<&F>>.
+template <MenuFn F>
+int menuCall(std::optional<bool> info, std::optional<int> pos, std::optional<int> row, std::optional<int> col) {
+  return F(info.value_or(false), pos.value_or(0), row.value_or(0), col.value_or(0));
+}
 // A function of a part of the system not yet in this version, called by name with
 // these arguments; the not-available notice while it is not there.
 MenuAction byName(std::string name, std::vector<eval::Value> args = {});

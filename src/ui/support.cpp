@@ -95,12 +95,6 @@ bool isContextDouble(int key) { return key == console::K_RDBLCLK; }
 
 
 
-std::string padRight(std::string_view s, int width) {
-  std::string r(s.substr(0, static_cast<std::size_t>(std::max(0, width))));
-  r.resize(static_cast<std::size_t>(std::max(0, width)), ' ');
-  return r;
-}
-
 std::string upperText(std::string_view s) {
   std::string r(s);
   for (char& c : r) c = static_cast<char>(console::upper852(static_cast<unsigned char>(c)));

@@ -66,7 +66,9 @@ bool isContextDouble(int key);
 // Text helpers (code page 852).
 using zux::text::rtrim;
 using zux::text::trim;
-std::string padRight(std::string_view s, int width);
+using zux::text::padCentre;
+using zux::text::padLeft;
+using zux::text::padRight;
 std::string upperText(std::string_view s);
 // Splits at ';' (message and header texts).
 std::vector<std::string> splitLines(std::string_view s, char sep = ';');

@@ -217,6 +217,27 @@ TEST_F(Open, MissingTableByModeLetters) {
   EXPECT_EQ(alerts[0].buttons, (std::vector<std::string>{"   Naciśnij ENTER lub ESC   "_cp}));
 }
 
+TEST_F(Open, AMemoFileThatCannotJoinItsNewTableFailsTheCreation) {
+  // A folder under the memo file's name: the new memo file cannot be renamed there.
+  fs::create_directories(root / "DANE" / "T.DBT" / "X");
+  CatalogueEntry e = entry({{"KONTO", 'C', 5, 0}, {"OPIS", 'M', 10, 0}});
+  EXPECT_FALSE(DBFOPEN(&e, "AP"));
+  ASSERT_EQ(alerts.size(), 1u);
+  EXPECT_EQ(alerts[0].text.rfind("Błąd tworzenia zbioru \\DANE\\T.DBF;"_cp, 0), 0u) << alerts[0].text;
+  EXPECT_NE(alerts[0].text.find("T.DBT"), std::string::npos) << alerts[0].text;
+  EXPECT_EQ(blad(), 1);
+  EXPECT_FALSE(xbase::workspace().used(kArea));
+  // No table without its memo, and no temporary file.
+  EXPECT_FALSE(fs::exists(file("T.DBF")));
+  for (const auto& f : fs::directory_iterator(root / "DANE")) EXPECT_NE(f.path().filename().string()[0], '$');
+  // With the way clear the same open creates the table with its memo file.
+  fs::remove_all(root / "DANE" / "T.DBT");
+  alerts.clear();
+  ASSERT_TRUE(DBFOPEN(&e, "AP")) << (alerts.empty() ? "" : alerts[0].text);
+  EXPECT_TRUE(fs::is_regular_file(file("T.DBT")));
+  EXPECT_EQ(test::render(area().structure()), "KONTO C5|OPIS M10");
+}
+
 TEST_F(Open, UnknownEntry) {
   EXPECT_FALSE(DBFOPEN(nullptr, ""));
   ASSERT_EQ(alerts.size(), 1u);

@@ -5,6 +5,7 @@
 #include "platform/console/console.hpp"
 #include "platform/console/keys.hpp"
 #include "platform/console/picture.hpp"
+#include "platform/eval/text.hpp"
 
 namespace zux::console {
 namespace {
@@ -20,12 +21,6 @@ std::vector<std::string> splitLines(const std::string& s) {
     start = semi + 1;
   }
   return out;
-}
-
-std::string fit(std::string s, int width) {
-  if (width <= 0) return {};
-  s.resize(static_cast<std::size_t>(width), ' ');
-  return s;
 }
 
 }  // namespace
@@ -107,7 +102,7 @@ std::vector<std::string> Browse::readRow() {
   for (std::size_t i = 0; i < cols_.size(); ++i) {
     const Column& c = cols_[i];
     eval::Value v = c.block ? c.block() : eval::Value();
-    cells.push_back(fit(transform(v, c.picture), widthOf(static_cast<int>(i) + 1)));
+    cells.push_back(text::padRight(transform(v, c.picture), widthOf(static_cast<int>(i) + 1)));
   }
   return cells;
 }
@@ -197,7 +192,7 @@ void Browse::drawFrame() {
     for (const Span& s : spans_) {
       auto lines = splitLines(cols_[static_cast<std::size_t>(s.column - 1)].heading);
       std::string t = k < static_cast<int>(lines.size()) ? lines[static_cast<std::size_t>(k)] : "";
-      dispOutAt(y, s.x, fit(t, s.width), a);
+      dispOutAt(y, s.x, text::padRight(t, s.width), a);
     }
   }
   auto sepLine = [&](int y, const std::string& pattern) {
@@ -219,7 +214,7 @@ void Browse::drawFrame() {
     for (const Span& s : spans_) {
       auto lines = splitLines(cols_[static_cast<std::size_t>(s.column - 1)].footing);
       std::string t = k < static_cast<int>(lines.size()) ? lines[static_cast<std::size_t>(k)] : "";
-      dispOutAt(y, s.x, fit(t, s.width), a);
+      dispOutAt(y, s.x, text::padRight(t, s.width), a);
     }
   }
   frameDirty_ = false;
@@ -239,7 +234,7 @@ void Browse::drawRow(int r) {
         if (px >= 0 && px < static_cast<int>(line.size())) line[static_cast<std::size_t>(px)] = colSep[static_cast<std::size_t>(k)];
       }
     std::string t = row ? (*row)[static_cast<std::size_t>(s.column - 1)] : std::string();
-    t = fit(t, s.width);
+    t = text::padRight(t, s.width);
     for (int k = 0; k < s.width; ++k) {
       int px = s.x + k - nLeft;
       if (px >= 0 && px < static_cast<int>(line.size())) line[static_cast<std::size_t>(px)] = t[static_cast<std::size_t>(k)];
@@ -253,7 +248,8 @@ void Browse::drawCell(int r, int column, bool lit) {
   for (const Span& s : spans_) {
     if (s.column != column) continue;
     int y = nTop + headRows_ + headSepRows_ + r - 1;
-    dispOutAt(y, s.x, fit(rows_[static_cast<std::size_t>(r - 1)][static_cast<std::size_t>(column - 1)], s.width), attr(lit ? 1 : 0));
+    const std::string& cell = rows_[static_cast<std::size_t>(r - 1)][static_cast<std::size_t>(column - 1)];
+    dispOutAt(y, s.x, text::padRight(cell, s.width), attr(lit ? 1 : 0));
     if (lit) console::setPos(y, s.x);
     return;
   }

@@ -10,7 +10,7 @@
 namespace zux::console {
 
 unsigned char upper852(unsigned char c) {
-  if (c < 0x80) return static_cast<unsigned char>(std::toupper(c));
+  if (c < 0x80) return static_cast<unsigned char>(text::asciiUpper(static_cast<char>(c)));
   char32_t u = text::toUnicode(c);
   char32_t up = u;
   if (u >= 0xE0 && u <= 0xFE && u != 0xF7) up = u - 0x20;
@@ -32,7 +32,7 @@ Picture parsePicture(std::string_view pic) {
   if (!pic.empty() && pic[0] == '@') {
     std::size_t i = 1;
     while (i < pic.size() && pic[i] != ' ') {
-      char f = static_cast<char>(std::toupper(static_cast<unsigned char>(pic[i])));
+      char f = text::asciiUpper(pic[i]);
       if (f == 'S') {
         int n = 0;
         std::size_t j = i + 1;
@@ -53,14 +53,14 @@ Picture parsePicture(std::string_view pic) {
 }
 
 bool isEditMask(char m, char type) {
-  switch (std::toupper(static_cast<unsigned char>(m))) {
+  switch (text::asciiUpper(m)) {
     case '9': case '#': case 'A': case 'N': case 'X': case 'L': case 'Y': case '!': return true;
     default: return false;
   }
 }
 
 bool acceptsChar(char m, char type, unsigned char& ch) {
-  switch (std::toupper(static_cast<unsigned char>(m))) {
+  switch (text::asciiUpper(m)) {
     case '9':
       if (std::isdigit(ch)) return true;
       return type == 'N' && (ch == '-' || ch == '+');

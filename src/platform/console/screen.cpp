@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/eval/text.hpp"
+
 namespace zux::console {
 
 const char* const B_SINGLE = "\xDA\xC4\xBF\xB3\xD9\xC4\xC0\xB3";
@@ -22,7 +24,7 @@ int parseColour(std::string_view s, bool& bright, bool& blink) {
     else if (ch == '*') blink = true;
     else if (ch == ' ') continue;
     else if (std::isdigit(c)) number = (number < 0 ? 0 : number * 10) + (ch - '0');
-    else if (std::isalpha(c)) letters += static_cast<char>(std::toupper(c));
+    else if (std::isalpha(c)) letters += text::asciiUpper(ch);
     else return -1;
   }
   if (number >= 0) {
@@ -54,7 +56,7 @@ Attr parseColorPair(std::string_view pair, Attr fallback, bool* ok) {
   if (ok) *ok = true;
   std::string up;
   for (char c : pair)
-    if (c != ' ') up += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (c != ' ') up += text::asciiUpper(c);
   if (up.empty()) return fail();
   if (up == "I") return 0x70;
   if (up == "X") return 0x00;

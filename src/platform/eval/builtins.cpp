@@ -1,4 +1,4 @@
-// The built-in function table of the language. Later layers add their own functions
+// The built-in function table of the language. The layers above add their own functions
 // through registerFunction(); these are the ones index keys, filters and report
 // formulas of the stored texts rely on, with results exactly as xBase gives them.
 #include <algorithm>
@@ -72,14 +72,11 @@ std::string padSource(const Value& v) {
 
 Value pad(Args& a, const char* fn, int side) {
   std::string s = padSource(a[0]);
-  std::size_t n = count(numOr(a, 1, fn, 0), kMaxText);
+  int n = static_cast<int>(count(numOr(a, 1, fn, 0), kMaxText));
   char fill = a[2].isText() && !a[2].text().empty() ? a[2].text()[0] : ' ';
-  if (s.size() >= n) return Value(s.substr(0, n));
-  std::size_t extra = n - s.size();
-  if (side < 0) return Value(std::string(extra, fill) + s);
-  if (side > 0) return Value(s + std::string(extra, fill));
-  std::size_t left = extra / 2;
-  return Value(std::string(left, fill) + s + std::string(extra - left, fill));
+  if (side < 0) return Value(text::padLeft(s, n, fill));
+  if (side > 0) return Value(text::padRight(s, n, fill));
+  return Value(text::padCentre(s, n, fill));
 }
 
 // EQ, GT, GE compare after rounding by the formatting of 20 integer places.

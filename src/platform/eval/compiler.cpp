@@ -8,6 +8,7 @@
 #include "platform/eval/format.hpp"
 #include "platform/eval/internal.hpp"
 #include "platform/eval/text.hpp"
+#include "platform/os/scope_guard.hpp"
 
 namespace zux::eval {
 
@@ -226,11 +227,7 @@ struct AliasExpr : Node {
     if (a <= 0) raise(EG_NOALIAS, "Nieznany alias"_cp, alias);
     int old = dp->currentArea();
     dp->selectArea(a);
-    struct Restore {
-      DataProvider* dp;
-      int old;
-      ~Restore() { dp->selectArea(old); }
-    } restore{dp, old};
+    os::ScopeGuard restore([dp, old] { dp->selectArea(old); });
     return inner->eval(c);
   }
 };
@@ -527,13 +524,10 @@ struct Call : Node {
     thread_local std::size_t level = 0;
     if (pool.size() <= level) pool.push_back(std::make_unique<Args>());
     Args& a = *pool[level];
-    struct Release {
-      Args& a;
-      ~Release() {
-        a.clear();
-        --level;
-      }
-    } release{a};
+    os::ScopeGuard release([&a] {
+      a.clear();
+      --level;
+    });
     ++level;
     std::vector<ArrayPtr> keep;  // arrays whose elements are passed by reference
     for (const Arg& arg : args) {
@@ -665,7 +659,7 @@ class Parser {
     // s_[p_] is '.', compare case-insensitively the word and the closing '.'
     if (p_ + len + 2 > s_.size()) return false;
     for (std::size_t i = 0; i < len; ++i)
-      if (std::toupper(static_cast<unsigned char>(s_[p_ + 1 + i])) != w[i]) return false;
+      if (text::asciiUpper(s_[p_ + 1 + i]) != w[i]) return false;
     return s_[p_ + 1 + len] == '.';
   }
 

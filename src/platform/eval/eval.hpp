@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -120,6 +121,29 @@ enum FnFlags : unsigned {
 };
 // An empty fn removes the name (tests put their fakes away this way).
 void registerFunction(std::string_view name, NativeFn fn, unsigned flags = FnNone);
+
+// One row of a registration table: a library lists its functions as rows and
+// registers them with one call.
+//
+//   constexpr FnRow kRows[] = {
+//       {"SSS", [](Args& a) { return Value(SSS(a[0].number())); }, FnPure},
+//       {"LOCKREC", typed<&LOCKREC>},  // platform/eval/typed.hpp
+//   };
+//   registerFunctions(kRows);
+//
+// The name is a literal (it is kept, not copied). A typed adapter receives the
+// name it is called by, for the procedure stack and the argument errors.
+struct FnRow {
+  using Plain = Value (*)(Args&);
+  using Named = Value (*)(Args&, const char* name);
+  constexpr FnRow(const char* n, Plain f, unsigned fl = FnNone) : name(n), plain(f), flags(fl) {}
+  constexpr FnRow(const char* n, Named f, unsigned fl = FnNone) : name(n), named(f), flags(fl) {}
+  const char* name;
+  Plain plain = nullptr;
+  Named named = nullptr;
+  unsigned flags = FnNone;
+};
+void registerFunctions(std::span<const FnRow> rows);
 bool functionExists(std::string_view name);
 // Unknown name: RuntimeError EG_NOFUNC.
 Value callFunction(std::string_view name, Args& args);

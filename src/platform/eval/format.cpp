@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "platform/eval/eval.hpp"
+#include "platform/eval/text.hpp"
 
 namespace zux::eval {
 
@@ -350,7 +351,7 @@ std::string transform(const Value& v, std::string_view picture) {
     std::size_t end = p.find(' ');
     std::string_view fns = p.substr(1, end == std::string_view::npos ? std::string_view::npos : end - 1);
     for (std::size_t i = 0; i < fns.size(); ++i) {
-      switch (std::toupper(static_cast<unsigned char>(fns[i]))) {
+      switch (text::asciiUpper(fns[i])) {
         case 'B': pf.left = true; break;
         case 'C': pf.credit = true; break;
         case 'X': pf.debit = true; break;
@@ -408,7 +409,7 @@ std::string transform(const Value& v, std::string_view picture) {
       } else {
         std::size_t k = 0;
         for (char c : tmpl) {
-          char u = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+          char u = text::asciiUpper(c);
           if (u == 'A' || u == 'N' || u == 'X' || u == '9' || u == '#' || u == '!' || u == 'L' || u == 'Y') {
             char x = k < s.size() ? s[k] : ' ';
             ++k;

@@ -7,6 +7,7 @@
 
 #include "platform/eval/internal.hpp"
 #include "platform/eval/text.hpp"
+#include "platform/os/scope_guard.hpp"
 
 namespace zux::eval {
 
@@ -115,6 +116,17 @@ void registerFunction(std::string_view name, NativeFn fn, unsigned flags) {
   registerRaw(name, std::move(fn), flags);
 }
 
+void registerFunctions(std::span<const FnRow> rows) {
+  detail::ensureBuiltins();
+  for (const FnRow& row : rows) {
+    if (row.named) {
+      registerRaw(row.name, [fn = row.named, name = row.name](Args& a) { return fn(a, name); }, row.flags);
+    } else {
+      registerRaw(row.name, row.plain, row.flags);
+    }
+  }
+}
+
 namespace detail {
 // Used while the built-in table is being filled (ensureBuiltins holds its once-flag).
 void registerBuiltin(std::string_view name, NativeFn fn, unsigned flags) { registerRaw(name, std::move(fn), flags); }
@@ -132,9 +144,7 @@ Value callFunction(std::string_view name, Args& args) {
 Value guarded(const std::function<Value()>& fn, bool* failed) {
   if (failed) *failed = false;
   ++t_guarded;
-  struct Leave {
-    ~Leave() { --t_guarded; }
-  } leave;
+  os::ScopeGuard leave([] { --t_guarded; });
   try {
     return fn();
   } catch (const RuntimeError& e) {

@@ -1,6 +1,7 @@
 #include "platform/eval/text.hpp"
 
 #include <array>
+#include <utility>
 
 namespace zux::text {
 namespace {
@@ -129,6 +130,47 @@ std::string trim(std::string_view s) {
   std::size_t b = s.find_first_not_of(' ');
   if (b == std::string_view::npos) return {};
   return std::string(s.substr(b, s.find_last_not_of(' ') - b + 1));
+}
+
+char asciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+std::string asciiUpper(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = asciiUpper(c);
+  return out;
+}
+
+namespace {
+
+// The text cut to the width and the number of fill bytes it lacks.
+std::pair<std::string_view, std::size_t> fitted(std::string_view s, int width) {
+  std::size_t w = width > 0 ? static_cast<std::size_t>(width) : 0;
+  s = s.substr(0, w);
+  return {s, w - s.size()};
+}
+
+}  // namespace
+
+std::string padRight(std::string_view s, int width, char fill) {
+  auto [t, extra] = fitted(s, width);
+  std::string out(t);
+  out.append(extra, fill);
+  return out;
+}
+
+std::string padLeft(std::string_view s, int width, char fill) {
+  auto [t, extra] = fitted(s, width);
+  std::string out(extra, fill);
+  out += t;
+  return out;
+}
+
+std::string padCentre(std::string_view s, int width, char fill) {
+  auto [t, extra] = fitted(s, width);
+  std::string out(extra / 2, fill);
+  out += t;
+  out.append(extra - extra / 2, fill);
+  return out;
 }
 
 }  // namespace zux::text

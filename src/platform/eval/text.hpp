@@ -34,6 +34,18 @@ std::string ltrim(std::string_view s);
 std::string rtrim(std::string_view s);
 std::string trim(std::string_view s);
 
+// ASCII upper case: a to z become A to Z, every other byte stays. For names the
+// system and the file system compare (aliases, file names, command words, modes);
+// text in a table's letters goes through the code page 852 mapping (eval::upper).
+char asciiUpper(char c);
+std::string asciiUpper(std::string_view s);
+
+// Text cut or padded with `fill` to exactly `width` bytes (none when width <= 0),
+// as screens and reports lay texts into columns. A cut keeps the start of the text.
+std::string padRight(std::string_view s, int width, char fill = ' ');  // text, then fill
+std::string padLeft(std::string_view s, int width, char fill = ' ');   // fill, then text
+std::string padCentre(std::string_view s, int width, char fill = ' ');  // the odd fill byte right
+
 }  // namespace zux::text
 
 namespace zux::literals {

@@ -3,7 +3,7 @@
 // evaluator's dynamic arguments into them.
 //
 //   bool LOCKREC(int area, std::optional<double> wait);
-//   registerTyped("LOCKREC", &LOCKREC);
+//   registerTyped("LOCKREC", &LOCKREC);        // or, as a row: {"LOCKREC", typed<&LOCKREC>}
 //
 // Parameters may be Value, std::string, std::string_view, double, int, long, bool, Date,
 // ArrayPtr, BlockPtr, ObjectPtr or std::optional of one of them (absent or NIL: nullopt),
@@ -161,17 +161,27 @@ Value invoke(R (*fn)(A...), Args& args, [[maybe_unused]] const char* name, std::
   }
 }
 
+template <class R, class... A>
+Value call(R (*fn)(A...), Args& args, const char* name) {
+  ProcFrame frame(name);
+  return invoke(fn, args, name, std::index_sequence_for<A...>{});
+}
+
 }  // namespace typed_detail
+
+// The typed adapter of a function as a row of a registration table:
+//   {"LOCKREC", typed<&LOCKREC>}
+template <auto F>
+Value typed(Args& args, const char* name) {
+  return typed_detail::call(F, args, name);
+}
 
 template <class R, class... A>
 void registerTyped(std::string_view name, R (*fn)(A...), unsigned flags = FnNone) {
   auto stored = std::make_shared<const std::string>(name);
   registerFunction(
       name,
-      [fn, stored](Args& args) {
-        ProcFrame frame(stored->c_str());
-        return typed_detail::invoke(fn, args, stored->c_str(), std::index_sequence_for<A...>{});
-      },
+      [fn, stored](Args& args) { return typed_detail::call(fn, args, stored->c_str()); },
       flags);
 }
 

@@ -30,7 +30,7 @@ struct Block : RefBase {
 };
 using BlockPtr = std::shared_ptr<Block>;
 
-// Objects of the classes later parts define (INI readers, printer objects, errors ...).
+// Objects of the classes the layers above define (INI readers, printer objects, errors ...).
 struct Object : RefBase {
   virtual std::string className() const = 0;
 };

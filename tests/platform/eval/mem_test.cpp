@@ -201,4 +201,36 @@ TEST(TypedAdapter, ConvertsArgumentsAndWritesBackReferences) {
   clearVariables();
 }
 
+// Rows of a registration table: each keeps its flags; a typed row is called by
+// the name of its row (two rows may share a function), a plain one as it is.
+constexpr FnRow kTestRows[] = {
+    {"TST_ROWTYPED", typed<&tstTyped>},
+    {"TST_ROWSTACK", typed<&tstStack>, FnPure},
+    {"TST_ROWALIAS", typed<&tstTyped>},
+    {"TST_ROWPLAIN", [](Args& a) { return Value(static_cast<double>(procStack().size() + a.size())); }, FnPure},
+};
+
+TEST(TypedAdapter, RegistrationTableRows) {
+  registerFunctions(kTestRows);
+  varSet("OUT", Value(""));
+  EXPECT_TRUE(evaluate("TST_ROWTYPED('c', 2, 1, @OUT)").logical());
+  EXPECT_EQ(varGet("OUT").text(), "c2+e");
+  for (const char* call : {"TST_ROWTYPED(1)", "TST_ROWALIAS(2)"}) {
+    try {
+      evaluate(call);
+      ADD_FAILURE() << call;
+    } catch (const RuntimeError& e) {
+      EXPECT_EQ(e.error()->genCode, EG_ARG);
+      EXPECT_EQ(e.error()->operation, std::string(call).substr(0, 12)) << call;
+    }
+  }
+  EXPECT_EQ(evaluate("TST_ROWSTACK(1, 2)").number(), 3);
+  EXPECT_EQ(evaluate("TST_ROWPLAIN(1, 2)").number(), 2);  // no frame of its own
+  CompileOptions restricted;
+  restricted.mode = Mode::Restricted;
+  EXPECT_EQ(evaluate("TST_ROWSTACK() + TST_ROWPLAIN()", restricted).number(), 1);
+  EXPECT_THROW(compile("TST_ROWALIAS()", restricted), RuntimeError);
+  clearVariables();
+}
+
 }  // namespace

@@ -40,3 +40,36 @@ TEST(Text, BrokenUtf8AndUnmappedCharactersBecomeReplacement) {
   EXPECT_EQ(text::fromUtf8("\xC0\x80"), "??");         // overlong NUL
   EXPECT_EQ(text::fromUtf8("\xED\xA0\x80x"), "???x");  // surrogate
 }
+
+TEST(Text, AsciiUpperLeavesPolishLettersToTheCodePageMapping) {
+  // Names compared by the system and the file system: only a to z change.
+  EXPECT_EQ(text::asciiUpper("tavoopen.dbf ~az{"), "TAVOOPEN.DBF ~AZ{");
+  const std::string polish = "zażółć"_cp;
+  EXPECT_EQ(text::asciiUpper(polish), "ZA" + polish.substr(2));
+  for (int i = 0x80; i < 0x100; ++i) EXPECT_EQ(text::asciiUpper(static_cast<char>(i)), static_cast<char>(i)) << i;
+}
+
+TEST(Text, PaddingCutsOrFillsToExactlyTheWidth) {
+  struct Case {
+    const char* s;
+    int width;
+    char fill;
+    const char* right;
+    const char* left;
+    const char* centre;
+  };
+  const Case cases[] = {
+      {"ab", 5, ' ', "ab   ", "   ab", " ab  "},   // the odd fill byte goes right
+      {"ab", 6, '*', "ab****", "****ab", "**ab**"},
+      {"abcdef", 3, ' ', "abc", "abc", "abc"},    // a cut keeps the start
+      {"abc", 3, ' ', "abc", "abc", "abc"},
+      {"", 2, ' ', "  ", "  ", "  "},
+      {"abc", 0, ' ', "", "", ""},
+      {"abc", -4, ' ', "", "", ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(text::padRight(c.s, c.width, c.fill), c.right) << c.s << " " << c.width;
+    EXPECT_EQ(text::padLeft(c.s, c.width, c.fill), c.left) << c.s << " " << c.width;
+    EXPECT_EQ(text::padCentre(c.s, c.width, c.fill), c.centre) << c.s << " " << c.width;
+  }
+}
