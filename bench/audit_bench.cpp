@@ -9,6 +9,7 @@
 #include <string>
 
 #include "data/audit.hpp"
+#include "data/frontend.hpp"
 #include "data/functions.hpp"
 #include "data/open.hpp"
 #include "platform/console/console.hpp"
@@ -25,7 +26,13 @@ using eval::Value;
 
 namespace {
 
+// The user of the trail's records.
+struct BenchFrontend : ui::DataDialogs {
+  std::string userNumber() override { return " 1"; }
+};
+
 struct Fixture {
+  BenchFrontend frontend;
   fs::path root;
   std::string table;
   Fixture() {
@@ -41,11 +48,12 @@ struct Fixture {
     ui::setupUi();
     ui::registerMenuFormBrowseFunctions();
     eval::varSet("PRNTR", Value(0));
-    data::setAuditUser([] { return std::string(" 1"); });
+    data::setFrontend(&frontend);
     table = (root / "RV" / "INSTAL" / "REJZMIA.dbf").string();
     console::setInputEndedHandler([] { return int(console::K_ESC); });
   }
   ~Fixture() {
+    data::setFrontend(nullptr);
     xbase::workspace().closeAll();
     console::closeConsole();
     fs::remove_all(root);

@@ -1,9 +1,9 @@
 // zux: the finance and general-ledger module.
 //
-// Opens the console the environment asks for, registers every part of the
-// system with the evaluator and hands the command words to the entry. The
-// terminal is given back in a usable state however the program ends: normally,
-// on a runtime error nobody handled (message, status 3), and on a signal.
+// Opens the console the environment asks for, sets the system up
+// (startup/setup.hpp) and hands the command words to the entry. The terminal is
+// given back in a usable state however the program ends: normally, on a runtime
+// error nobody handled (message, status 3), and on a signal.
 #include <signal.h>
 #include <termios.h>
 #include <unistd.h>
@@ -13,23 +13,12 @@
 #include <exception>
 #include <string>
 
-#include "data/functions.hpp"
-#include "data/hotkeys.hpp"
-#include "data/open.hpp"
 #include "platform/console/console.hpp"
 #include "platform/eval/error.hpp"
-#include "output/setup.hpp"
 #include "platform/eval/text.hpp"
-#include "reports/mode.hpp"
-#include "session/datasets.hpp"
-#include "session/functions.hpp"
-#include "session/login.hpp"
-#include "session/session.hpp"
-#include "session/settings.hpp"
-#include "startup/entry.hpp"
 #include "session/errorsys.hpp"
-#include "ui/register.hpp"
-#include "ui/setup.hpp"
+#include "startup/entry.hpp"
+#include "startup/setup.hpp"
 
 using namespace zux;
 using namespace zux::literals;
@@ -72,23 +61,6 @@ void installSignalHandlers() {
   });
 }
 
-void setUp() {
-  session::registerUtilityFunctions();
-  data::registerDataFunctions();
-  data::installOpenService();
-  ui::setupUi();
-  ui::registerMenuFormBrowseFunctions();
-  data::INST_BAJERY();
-  session::registerSettingsFunctions();
-  session::registerLoginFunctions();
-  session::registerSessionFunctions();
-  session::registerDataSetFunctions();
-  startup::registerEntryFunctions();
-  session::ERRORSYS();
-  output::setupOutput();
-  reports::registerReportFunctions();
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -100,7 +72,7 @@ int main(int argc, char** argv) {
   }
   gTerminalInUse = console::headless() == nullptr;
   try {
-    setUp();
+    startup::setUp();
     eval::Value first = argc > 1 ? eval::Value(text::fromUtf8(argv[1])) : eval::Value();
     eval::Value second = argc > 2 ? eval::Value(text::fromUtf8(argv[2])) : eval::Value();
     int status = startup::FK(first, second);

@@ -20,6 +20,7 @@
 #include "platform/xbase/area.hpp"
 #include "session/datasets.hpp"
 #include "session/functions.hpp"
+#include "session/install.hpp"
 #include "session/login.hpp"
 #include "session/session.hpp"
 #include "ui/alert.hpp"
@@ -124,6 +125,7 @@ void setUpForDemo() {
   session::registerLoginFunctions();
   session::registerDataSetFunctions();
   session::registerSessionFunctions();
+  session::install();
 }
 
 DemoResult createDemoInstallation(int year) {

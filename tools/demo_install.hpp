@@ -27,8 +27,9 @@ DemoResult createDemoInstallation(int year);
 bool storeDemoUser(const std::string& number, const std::string& ident, const std::string& name,
                    const std::string& rights, std::string* error = nullptr);
 
-// Registers what the table code needs with the evaluator and opens a headless
-// console for the messages nobody reads.
+// Registers what the table code needs with the evaluator, installs the session
+// as the data layer's frontend and opens a headless console for the messages
+// nobody reads.
 void setUpForDemo();
 
 }  // namespace zux::tools

@@ -143,13 +143,12 @@ std::optional<CatalogueEntry> prepareEntry(std::optional<CatalogueEntry> entry,
                                            std::optional<std::string> path,
                                            const FolderSource& src);
 
-// The data set's folder of a class, installed by the data-set layer at start-up
-// (nullopt: the data set has no folder of that class, or no data set chosen).
-using ClassFolderFn = std::function<std::optional<std::string>(std::string_view cls)>;
-void setClassFolderResolver(ClassFolderFn fn);
+// The data set's folder of a class, as the session answers it through the
+// frontend (data/frontend.hpp): nullopt when the data set has no folder of that
+// class, or no data set is chosen.
 std::optional<std::string> classFolder(std::string_view cls);
 
-// TAVOPREPARE with the global variables and the installed class resolver.
+// TAVOPREPARE with the global variables and the data set's class folders (classFolder).
 std::optional<CatalogueEntry> TAVOPREPARE(std::optional<CatalogueEntry> entry,
                                           std::string_view alias = {},
                                           const PrepareFiles* files = nullptr,

@@ -9,12 +9,13 @@
 #include <cmath>
 #include <vector>
 
+#include "data/by_name.hpp"
 #include "data/catalogue.hpp"
+#include "data/frontend.hpp"
 #include "data/globals.hpp"
+#include "data/open.hpp"
 #include "data/periods.hpp"
 #include "data/structures.hpp"
-#include "data/table_hooks.hpp"
-#include "data/ui.hpp"
 #include "platform/eval/eval.hpp"
 #include "platform/eval/text.hpp"
 
@@ -24,20 +25,13 @@ using namespace zux::literals;
 
 namespace {
 
-TableHooks& hooks() {
-  // Per process: installed at start-up (tests: in their set-up) before any other
-  // thread runs; only read afterwards.
-  static TableHooks h;
-  return h;
-}
-
-bool exists(const std::string& file) { return hooks().fileExists && hooks().fileExists(file); }
-bool removeFile(const std::string& file) { return hooks().deleteFile && hooks().deleteFile(file); }
+bool exists(const std::string& file) { return dataFileExists(file); }
+bool removeFile(const std::string& file) { return deleteDataFile(file); }
 
 // The common steps: enough handles, a structure, then the table; true when it exists.
 bool create(const std::string& file, const Structure& s) {
   if (!canOpen(2) || s.empty()) return false;
-  if (!hooks().createTable || !hooks().createTable(file, s)) return false;
+  if (!createDataTable(file, s)) return false;
   return exists(file);
 }
 
@@ -67,9 +61,6 @@ std::string picture(double value, std::string_view pic) {
 
 }  // namespace
 
-void setTableHooks(TableHooks h) { hooks() = std::move(h); }
-const TableHooks& tableHooks() { return hooks(); }
-
 bool canOpen(int n) {
   if (n <= 0) return true;
   std::vector<int> fds;
@@ -92,9 +83,8 @@ std::string SETARCH(std::string_view cls) {
 }
 
 std::string packageFolder() {
-  if (!eval::functionExists("GETDIRPACZ")) return "";
-  eval::Args none;
-  return eval::callFunction("GETDIRPACZ", none).text();
+  std::optional<eval::Value> folder = callByName("GETDIRPACZ");
+  return folder ? folder->text() : std::string();
 }
 
 bool CREATE_RMC(bool withName) { return create("ROBMC.DBF", STRUC_RMC(withName)); }
@@ -153,7 +143,7 @@ bool CREATE_PACZ(std::optional<std::string> folder) {
   if (dir.size() >= 2 && dir[1] == ':') {
     char drive = text::asciiUpper(dir[0]);
     if (drive == 'A' || drive == 'B') {
-      double free = hooks().diskFree ? hooks().diskFree(dir) : 0;
+      double free = DISKFREE(dir);
       alert("Na dysku " + std::string(1, drive) + " jest " + picture(free, "9,999,999") + " bajtów wolnych. "_cp);
     }
   }
@@ -184,7 +174,7 @@ bool PROBAOK() {
     }
   }
   std::string mem = folder + "PRO.MEM";
-  if (hooks().realPath) mem = hooks().realPath(mem);
+  mem = dataFilePath(mem);
   eval::restoreMem(mem);
   if (globals::text("PROMM").value_or("") != memmm()) {
     return alert("Miesiąc księgowania w folderze próbnego księgowania jest;"_cp +
@@ -200,7 +190,7 @@ std::vector<std::string> archiveFolders() {
   std::vector<std::string> out;
   auto folder = classFolder("09_FIN");
   if (!folder || folder->empty()) return out;
-  std::string real = hooks().realPath ? hooks().realPath(*folder) : *folder;
+  std::string real = dataFilePath(*folder);
   std::error_code ec;
   for (const auto& d : std::filesystem::directory_iterator(real, ec)) {
     std::string name = d.path().filename().string();

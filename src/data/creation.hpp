@@ -41,4 +41,7 @@ bool DEL_BLPOL(std::optional<std::string> folder = std::nullopt, std::optional<s
 // The current package folder (GETDIRPACZ of the package tools).
 std::string packageFolder();
 
+// True when n more files can be opened at once.
+bool canOpen(int n);
+
 }  // namespace zux::data

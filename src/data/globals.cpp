@@ -5,13 +5,14 @@
 #include <mutex>
 
 #include "data/catalogue.hpp"
+#include "data/frontend.hpp"
+#include "data/open.hpp"
 #include "data/periods.hpp"
-#include "data/table_hooks.hpp"
-#include "data/ui.hpp"
 #include "data/widths.hpp"
 #include "platform/console/console.hpp"
 #include "platform/eval/eval.hpp"
 #include "platform/eval/text.hpp"
+#include "platform/xbase/area.hpp"
 
 namespace zux::data {
 
@@ -71,11 +72,10 @@ void setWidthVariables(const Widths& w) {
 
 bool LOAD_DL_X(bool declare, std::optional<std::string> folder) {
   if (declare) declareWidthVariables();
-  const TableHooks& h = tableHooks();
-  if (!h.open || !h.open(125, "", "", folder)) return false;
-  auto s = h.structureOf ? h.structureOf("WZOR") : std::nullopt;
-  if (!s) return false;
-  setWidthVariables(widthsFromStructure(*s));
+  if (!TAVOOPEN(125, "", "", nullptr, std::move(folder))) return false;
+  xbase::Area* wzor = xbase::workspace().find("WZOR");
+  if (!wzor) return false;
+  setWidthVariables(widthsFromStructure(wzor->structure()));
   return true;
 }
 
@@ -111,24 +111,13 @@ LookupNames currentNames() {
   return n;
 }
 
-ClassFolderFn& classResolver() {
-  // Per process: installed at start-up (tests: in their set-up) before any other
-  // thread runs; only read afterwards.
-  static ClassFolderFn fn;
-  return fn;
-}
-
 }  // namespace
 
 std::optional<CatalogueEntry> TAVOFILE(int number, const AdHoc* adhoc) {
   return lookupEntry(number, currentNames(), adhoc);
 }
 
-void setClassFolderResolver(ClassFolderFn fn) { classResolver() = std::move(fn); }
-
-std::optional<std::string> classFolder(std::string_view cls) {
-  return classResolver() ? classResolver()(cls) : std::nullopt;
-}
+std::optional<std::string> classFolder(std::string_view cls) { return frontend().classFolder(cls); }
 
 std::optional<CatalogueEntry> TAVOPREPARE(std::optional<CatalogueEntry> entry, std::string_view alias,
                                           const PrepareFiles* files, std::optional<std::string> path) {
@@ -234,11 +223,7 @@ std::string framePeriodText() {
   return text + " " + (memm14() ? "*" : "") + "(bieżący)"_cp;
 }
 
-void RAMKA(const std::string& title) {
-  if (!eval::functionExists("RAMA")) return;
-  eval::Args args{eval::Value(title), eval::Value(framePeriodText())};
-  eval::callFunction("RAMA", args);
-}
+void RAMKA(const std::string& title) { frontend().frame(title, framePeriodText()); }
 
 bool ROK(bool show) {
   bool archive = SPRARCH();

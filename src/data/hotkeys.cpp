@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "data/ui_hooks.hpp"
+#include "data/frontend.hpp"
 #include "data/utils.hpp"
 #include "platform/console/console.hpp"
 #include "platform/eval/eval.hpp"
@@ -110,7 +110,7 @@ void DISP_LAY_S() {
 
 void DISP_LAY_C() {
   eval::ProcFrame frame("DISP_LAY_C");
-  uiAlert(filesMessage(probeFileHandles(255)), {"     Naciśnij ENTER      "_cp});
+  alert(filesMessage(probeFileHandles(255)), {"     Naciśnij ENTER      "_cp});
 }
 
 void INST_BAJERY() {

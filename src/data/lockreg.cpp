@@ -17,11 +17,11 @@
 
 #include "data/areas.hpp"
 #include "data/catalogue.hpp"
+#include "data/frontend.hpp"
 #include "data/globals.hpp"
 #include "data/locks.hpp"
 #include "data/utils.hpp"
 #include "data/open.hpp"
-#include "data/ui.hpp"
 #include "platform/eval/eval.hpp"
 #include "platform/eval/text.hpp"
 #include "platform/os/paths.hpp"
@@ -80,13 +80,6 @@ using Guard = std::lock_guard<std::recursive_mutex>;
 // Per thread: the structure upgrade suspends the bookkeeping around its own scratch
 // table; the locks of the other windows stay registered meanwhile.
 thread_local bool tBookkeeping = true;
-
-LockDialogFn& dialogHook() {
-  // Per process: installed by tests in their set-up before any other thread runs;
-  // only read afterwards.
-  static LockDialogFn fn;
-  return fn;
-}
 
 // Runs a step of the registry whose failure must not stop the user's work: the
 // registry only names holders. A runtime error ends the step and goes no further
@@ -372,23 +365,6 @@ void ensureDriver() {
   if (!xbase::findDriver("LOGRDD")) xbase::registerDriver(std::make_shared<LogDriver>());
 }
 
-std::optional<bool> defaultDialog(bool current) {
-  if (!eval::functionExists("MYALERT") || !eval::functionExists("BUTTONNEW")) return std::nullopt;
-  auto state = std::make_shared<bool>(current);
-  const std::string label = "            Śledzenie blokowań tabel i rekordów "_cp;
-  eval::BlockPtr caption = eval::makeBlock([state, label](eval::Args&) { return Value(label + (*state ? "[X]" : "[ ]")); });
-  eval::BlockPtr action = eval::makeBlock([state](eval::Args&) {
-    *state = !*state;
-    return Value(true);
-  });
-  eval::Args b{Value(caption), Value(action), Value(""), Value(0), Value(0), Value(3)};
-  Value box = eval::callFunction("BUTTONNEW", b);
-  eval::Args m{Value("Śledzenie blokad"_cp), Value::array({box})};
-  Value r = eval::callFunction("MYALERT", m);
-  if (!r.isNumber() || r.number() == 0) return std::nullopt;
-  return *state;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -409,13 +385,9 @@ std::string lockUserId() {
   }
   if (named) {
     id = *named;
-  } else if (eval::functionExists("USER_IDENT")) {
+  } else {
     // Without the login layer's answer the operating system's user stands in.
-    registryStep([&] {
-      eval::Args none;
-      Value v = eval::callFunction("USER_IDENT", none);
-      if (v.isText()) id = trim(v.text());
-    });
+    registryStep([&] { id = trim(frontend().userIdent()); });
   }
   if (id.empty()) id = osUserName();
   return text::padRight(id, kUserWidth);
@@ -441,18 +413,13 @@ void setFlagLocks(bool on) { globals::set("FLAGLOCKS", Value(on)); }
 
 void initFlagLocks() {
   bool on = false;
-  if (eval::functionExists("GETPARVAL")) {
-    // A parameter that cannot be read leaves tracking off, as when it is not set.
-    registryStep([&] {
-      eval::Args a{Value("LOGLOCKS")};
-      Value v = eval::callFunction("GETPARVAL", a);
-      on = v.isText() && (trim(v.text()) == "T" || trim(v.text()) == "t");
-    });
-  }
+  // A parameter that cannot be read leaves tracking off, as when it is not set.
+  registryStep([&] {
+    std::optional<std::string> v = frontend().parameter("LOGLOCKS");
+    on = v && (trim(*v) == "T" || trim(*v) == "t");
+  });
   setFlagLocks(on);
 }
-
-void setLockDialogHook(LockDialogFn fn) { dialogHook() = std::move(fn); }
 
 // ---------------------------------------------------------------------------
 bool INITLOCKSDBF() {
@@ -668,19 +635,14 @@ void BUNSETLOCKS(int area, const std::string& table, std::optional<uint32_t> rec
 
 // ---------------------------------------------------------------------------
 void TAVOPARSFL() {
-  std::optional<bool> chosen = dialogHook() ? dialogHook()(flagLocks()) : defaultDialog(flagLocks());
+  std::optional<bool> chosen = frontend().lockTracking(flagLocks());
   if (!chosen) {
     alert("Rezygnacja");
     return;
   }
   setFlagLocks(*chosen);
-  if (eval::functionExists("UPDATEVALPRM")) {
-    // The choice holds for this run even when the parameter cannot be stored.
-    registryStep([&] {
-      eval::Args a{Value("LOGLOCKS"), Value(trim(lockUserId())), Value(*chosen ? "T" : "F")};
-      eval::callFunction("UPDATEVALPRM", a);
-    });
-  }
+  // The choice holds for this run even when the parameter cannot be stored.
+  registryStep([&] { frontend().storeParameter("LOGLOCKS", trim(lockUserId()), *chosen ? "T" : "F"); });
   if (*chosen) OPENLOCKS();
   else CLOSELOCKS();
 }

@@ -15,7 +15,6 @@
 // are registered and any thread's conflict names the holder. A conflict's text is
 // shown after that lock is let go.
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -56,21 +55,15 @@ bool BDBDELE();
 void QRDBENDREC();
 
 // FLAGLOCKS, the registry wanted: read and set the global, and set it from the
-// named parameter "LOGLOCKS" (true for "T" or "t"), which the settings layer
-// answers through GETPARVAL when that is registered.
+// named parameter "LOGLOCKS" (true for "T" or "t"), which the session answers
+// through the frontend (data/frontend.hpp).
 bool flagLocks();
 void setFlagLocks(bool on);
 void initFlagLocks();
 
-// The check box dialog of TAVOPARSFL: given the current state, the new one, or
-// nullopt when cancelled. By default the alert box of the screen layer, reached
-// by name; tests install their own.
-using LockDialogFn = std::function<std::optional<bool>(bool current)>;
-void setLockDialogHook(LockDialogFn fn);
-
-// The holder of this process's rows: the current user's login identifier
-// (USER_IDENT of the login layer; the operating system's user name until it is
-// there), and the process id. Tests may name the user.
+// The holder of this process's rows: the current user's login identifier (the
+// frontend's; the operating system's user name before the login), and the
+// process id. Tests may name the user.
 std::string lockUserId();
 void setLockUserOverride(std::optional<std::string> ident);
 

@@ -1,12 +1,11 @@
 #include "data/locks.hpp"
 
-#include <chrono>
 #include <cstdio>
-#include <thread>
+#include <functional>
 
+#include "data/frontend.hpp"
 #include "data/globals.hpp"
 #include "data/lockreg.hpp"
-#include "data/ui.hpp"
 #include "platform/console/console.hpp"
 #include "platform/eval/eval.hpp"
 #include "platform/eval/text.hpp"
@@ -32,21 +31,9 @@ std::string& lastConflict() {
 // Per thread: a capture covers the waits of the thread that opened it.
 thread_local int tCapture = 0;
 
-std::function<void()>& pauseHook() {
-  // Per process: installed by tests in their set-up before any other thread runs;
-  // only read afterwards.
-  static std::function<void()> fn;
-  return fn;
-}
-
 void pauseBetweenAttempts() {
   console::tone(kToneHz, kToneTicks);
-  if (pauseHook()) {
-    pauseHook()();
-    return;
-  }
-  // The tone does not wait on every device: the pause is kept here.
-  std::this_thread::sleep_for(std::chrono::milliseconds(static_cast<int>(kToneTicks / 18.2 * 1000)));
+  frontend().lockPause();
 }
 
 double budgetOf(std::string_view var) {
@@ -98,7 +85,6 @@ xbase::Area& current() { return xbase::workspace().area(); }
 std::string GETLOCKMESSAGE() { return lastConflict(); }
 void CLEARLOCKMESSAGE() { lastConflict().clear(); }
 void setLockMessage(const std::string& text) { lastConflict() = text; }
-void setLockPause(std::function<void()> pause) { pauseHook() = std::move(pause); }
 
 ConflictCapture::ConflictCapture() { ++tCapture; }
 ConflictCapture::~ConflictCapture() { --tCapture; }

@@ -3,7 +3,6 @@
 // retry for the configured time with a countdown on the bottom row, let the user
 // give up with Esc and ask whether to try again. Deleted records are blanked so
 // that later appends can reuse them.
-#include <functional>
 #include <string>
 
 namespace zux::xbase {
@@ -53,10 +52,6 @@ class ConflictCapture {
   ConflictCapture& operator=(const ConflictCapture&) = delete;
 };
 bool conflictCaptured();
-
-// The pause between two attempts (a tone of about 0.28 s). Tests install a
-// pause that does not wait; an empty function restores the default.
-void setLockPause(std::function<void()> pause);
 
 // Registers these and the lock registry's functions with the evaluator (part of
 // registerDataFunctions).

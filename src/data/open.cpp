@@ -13,10 +13,10 @@
 #include <ctime>
 #include <map>
 
+#include "data/creation.hpp"
+#include "data/frontend.hpp"
 #include "data/globals.hpp"
 #include "data/open_internal.hpp"
-#include "data/table_hooks.hpp"
-#include "data/ui.hpp"
 #include "platform/console/console.hpp"
 #include "platform/console/keys.hpp"
 #include "platform/eval/eval.hpp"

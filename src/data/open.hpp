@@ -69,6 +69,17 @@ bool ISPATHFREE(std::string_view folder);
 // Free bytes of the drive holding the path.
 double DISKFREE(std::string_view path);
 
+// Files named as the data set names them ("\RV\FK\KSO.DBF"; a name without a
+// folder is in the current folder).
+// The real path; empty when the text names nothing under the root.
+std::string dataFilePath(std::string_view file);
+bool dataFileExists(std::string_view file);
+// True when the file is gone afterwards (also when it was not there): a table or
+// index that is in use stays.
+bool deleteDataFile(std::string_view file);
+// Creates the table (a file of that name is overwritten); false when it cannot.
+bool createDataTable(std::string_view file, const xbase::Structure& s);
+
 // Names used everywhere: folder + file, trimmed and upper-cased; the memo file
 // is the table file with "DBT" as the last three characters.
 std::string DBFNAME(std::string_view folder, std::string_view file);
@@ -118,8 +129,8 @@ void setProgressHook(ProgressFn fn);
 // The reason of a failed file operation in words, for a system error code (errno).
 std::string osText(int code);
 
-// Registers the service's functions with the evaluator, binds the table engine
-// and installs the hooks the creation routines use. Call once at start-up.
+// Registers the service's functions with the evaluator and binds the table
+// engine. Call once at start-up.
 void installOpenService();
 
 }  // namespace zux::data

@@ -1,8 +1,7 @@
 // The open service as stored texts and the creation routines reach it: the
-// evaluator's functions and the table hooks.
+// evaluator's functions and the files named as the data set names them.
 #include "data/open.hpp"
 
-#include "data/table_hooks.hpp"
 #include "platform/eval/eval.hpp"
 #include "platform/os/paths.hpp"
 #include "platform/xbase/area.hpp"
@@ -108,40 +107,33 @@ constexpr eval::FnRow kOpenFunctions[] = {
 
 }  // namespace
 
+std::string dataFilePath(std::string_view file) { return os::resolve(file).value_or(std::string()); }
+
+bool dataFileExists(std::string_view file) {
+  auto p = os::resolve(file);
+  return p && os::exists(*p);
+}
+
+bool deleteDataFile(std::string_view file) {
+  auto p = os::resolve(file);
+  if (!p) return false;
+  return !os::exists(*p) || xbase::removeFile(*p);
+}
+
+bool createDataTable(std::string_view file, const xbase::Structure& s) {
+  auto p = os::resolve(file);
+  if (!p) return false;
+  try {
+    xbase::Workspace::create(*p, s);
+    return true;
+  } catch (const eval::RuntimeError&) {
+    return false;
+  }
+}
+
 void installOpenService() {
   xbase::bindEvaluator();
   eval::registerFunctions(kOpenFunctions);
-  TableHooks h;
-  h.createTable = [](const std::string& file, const xbase::Structure& s) {
-    auto p = os::resolve(file);
-    if (!p) return false;
-    try {
-      xbase::Workspace::create(*p, s);
-      return true;
-    } catch (const eval::RuntimeError&) {
-      return false;
-    }
-  };
-  h.fileExists = [](const std::string& file) {
-    auto p = os::resolve(file);
-    return p && os::exists(*p);
-  };
-  h.deleteFile = [](const std::string& file) {
-    auto p = os::resolve(file);
-    if (!p) return false;
-    return !os::exists(*p) || xbase::removeFile(*p);
-  };
-  h.diskFree = [](const std::string& path) { return DISKFREE(path); };
-  h.open = [](int number, std::string_view alias, std::string_view mode, std::optional<std::string> path) {
-    return TAVOOPEN(number, alias, mode, nullptr, std::move(path));
-  };
-  h.realPath = [](const std::string& file) { return os::resolve(file).value_or(std::string()); };
-  h.structureOf = [](std::string_view alias) -> std::optional<xbase::Structure> {
-    xbase::Area* a = xbase::workspace().find(alias);
-    if (!a) return std::nullopt;
-    return a->structure();
-  };
-  setTableHooks(std::move(h));
 }
 
 }  // namespace zux::data

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
+#include "data/frontend.hpp"
 #include "data/open_internal.hpp"
-#include "data/ui.hpp"
 #include "platform/console/console.hpp"
 #include "platform/eval/text.hpp"
 #include "platform/os/paths.hpp"

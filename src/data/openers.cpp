@@ -2,14 +2,12 @@
 
 #include "data/areas.hpp"
 #include "data/creation.hpp"
+#include "data/frontend.hpp"
 #include "data/globals.hpp"
 #include "data/locks.hpp"
 #include "data/open.hpp"
 #include "data/periods.hpp"
 #include "data/structures.hpp"
-#include "data/table_hooks.hpp"
-#include "data/ui.hpp"
-#include "data/ui_hooks.hpp"
 #include "platform/eval/eval.hpp"
 #include "platform/eval/format.hpp"
 #include "platform/eval/text.hpp"
@@ -28,13 +26,12 @@ std::string yearFolder() { return SETARCH("01_BA1"); }
 // Deletes index files of a folder before an opening that rebuilds them; false when
 // one stays.
 bool deleteIndexes(const std::string& folder, std::initializer_list<std::string> files) {
-  const TableHooks& h = tableHooks();
   for (const std::string& f : files)
-    if (!h.deleteFile || !h.deleteFile(folder + f)) return false;
+    if (!deleteDataFile(folder + f)) return false;
   return true;
 }
 
-bool exists(const std::string& file) { return tableHooks().fileExists && tableHooks().fileExists(file); }
+bool exists(const std::string& file) { return dataFileExists(file); }
 
 std::string upperMode(const std::string& own, const std::string& mode) { return own + mode; }
 

@@ -62,7 +62,7 @@ std::string yearKindText(bool archive);
 // period, then "(archiw.)" or "(bieżący)" ("*" before it once the year is finally
 // closed), the kind left out while a logical variable PAR is visible.
 std::string framePeriodText();
-// RAMKA: the module's screen frame (RAMA of the toolkit, reached by name) with the
+// RAMKA: the module's screen frame (through the frontend, data/frontend.hpp) with the
 // title and the period text.
 void RAMKA(const std::string& title);
 

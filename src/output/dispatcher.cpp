@@ -5,6 +5,7 @@
 #include <atomic>
 #include <filesystem>
 
+#include "data/by_name.hpp"
 #include "output/files.hpp"
 #include "output/preview.hpp"
 #include "output/printers.hpp"
@@ -78,10 +79,10 @@ Value SETCARGODR(const Value* value) {
   return old;
 }
 
-Value callback(const std::string& name, Args& args) {
-  if (!eval::functionExists(name)) return Value();
-  return eval::callFunction(name, args);
-}
+// A function of the report named from its code or its variables (WNAG + the
+// code, a body given as text) or a hook a report part may define: nothing while
+// it is not there.
+Value callback(const std::string& name, Args& args) { return data::callByText(name, args).value_or(Value()); }
 
 void callHook(const char* name) {
   Args none;
@@ -389,7 +390,7 @@ void WYDRUKUJ(const std::string& scope, const std::string& document) {
     Value* lp = eval::varRef("LP");
     Value* lw = eval::varRef("LW");
     std::string lineFn = "WLIN" + code;
-    bool hasLine = eval::functionExists(lineFn);
+    bool hasLine = data::canCallByText(lineFn);
     while (area && !area->eof() && inScope()) {
       if (console && con::nextKey() == con::K_ESC) {
         con::inkey();
@@ -407,7 +408,7 @@ void WYDRUKUJ(const std::string& scope, const std::string& document) {
       if (hasLine) {
         Args a;
         a.pushRef(&t_printCargo);
-        eval::callFunction(lineFn, a);
+        data::callByText(lineFn, a);
       }
       if (skipper.isText()) {
         Args none;
@@ -630,7 +631,7 @@ bool WYDRUK(const Value& exportBlock, const std::string& exportLabel, const Valu
     } else if (code == DEST_FILE) {
       PrinterDef def = currentDefinition();
       bool openIt = ISPRNDEVICE(currentPrinterName()) > 0 &&
-                    (def.type != PRN_PAGE || eval::functionExists("WIN_STDPRN")) && def.type != PRN_PDF;
+                    (def.type != PRN_PAGE || data::canCallByName("WIN_STDPRN")) && def.type != PRN_PDF;
       if (openIt) WININITPRN(id);
       if (PRNSETOUTFILE()) {
         WINENDPRN();
@@ -657,7 +658,10 @@ bool WYDRUK(const Value& exportBlock, const std::string& exportLabel, const Valu
     } else if (code == DEST_EXPORT) {
       eval::evalValue(exportBlock);
     } else if (code == DEST_EXCEL || code == DEST_XML || code == DEST_CSV || code == DEST_PDF) {
-      const char* fn = code == DEST_EXCEL ? "PRNTOEXCEL" : code == DEST_XML ? "PRNTOXML" : code == DEST_CSV ? "PRNTOCSV" : "PRNTOPDF";
+      data::PendingName fn = code == DEST_EXCEL ? data::PendingName("PRNTOEXCEL")
+                             : code == DEST_XML ? data::PendingName("PRNTOXML")
+                             : code == DEST_CSV ? data::PendingName("PRNTOCSV")
+                                                : data::PendingName("PRNTOPDF");
       Args a{ident};
       callLater(fn, a);
     } else if (code == DEST_ADJUST) {

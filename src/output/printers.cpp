@@ -6,6 +6,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "data/by_name.hpp"
+#include "output/dodpar.hpp"
 #include "output/dotprn.hpp"
 #include "output/services.hpp"
 #include "output/sink.hpp"
@@ -475,10 +477,7 @@ bool PRNGETCONFIG() {
     }
     if (choice == 2) {
       eval::varSet("FLAGPRNDFLT", Value(false));
-      if (eval::functionExists("SAVEDODPAR")) {
-        Args none;
-        eval::callFunction("SAVEDODPAR", none);
-      }
+      SAVEDODPAR();
     } else if (choice == 3) {
       Args none;
       callLater("SETUP", none);
@@ -675,10 +674,7 @@ bool FRMWININITPRN(const std::string& document) {
 void WINENDPRN() {
   OutputLock lock(outputMutex());
   State& s = st();
-  if (s.current.type == PRN_PDF && eval::functionExists("ENDTOPDF")) {
-    Args none;
-    eval::callFunction("ENDTOPDF", none);
-  }
+  if (s.current.type == PRN_PDF) data::callByName("ENDTOPDF");
   if (s.object) s.object->Destroy();
   s.object.reset();
 }
@@ -722,12 +718,12 @@ int PRNSLIST(bool markDefault, bool editParams, bool offerClear) {
   PrinterDef before = s.current;
   if (!(editParams && chosen.device == s.currentName && s.haveCurrent)) setCurrentDefinition(chosen);
   s.currentName = chosen.device;
-  if (editParams && eval::functionExists("WINPRNSETPARAM")) {
+  if (editParams && data::canCallByName("WINPRNSETPARAM")) {
     Value changed(false);
     Args a{Value(pos), Value(chosen.device), Value(), Value(false)};
     a.set(3, changed);
     lock.unlock();
-    Value ok = eval::callFunction("WINPRNSETPARAM", a);
+    Value ok = data::callByName("WINPRNSETPARAM", a).value_or(Value());
     lock.lock();
     if (ok.isLogical() && !ok.logical()) {
       setCurrentDefinition(before);

@@ -68,13 +68,13 @@ namespace zux::output {
 
 void notAvailable() { ui::notAvailable(); }
 
-bool callLater(const std::string& name, eval::Args& args, eval::Value* result) {
-  if (!eval::functionExists(name)) {
+bool callLater(data::PendingName name, eval::Args& args, eval::Value* result) {
+  std::optional<Value> r = data::callByName(name, args);
+  if (!r) {
     notAvailable();
     return false;
   }
-  Value r = eval::callFunction(name, args);
-  if (result) *result = r;
+  if (result) *result = *r;
   return true;
 }
 

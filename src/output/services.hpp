@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "data/by_name.hpp"
 #include "platform/eval/value.hpp"
 
 namespace zux::output {
@@ -44,5 +45,5 @@ namespace zux::output {
 void notAvailable();
 // Calls a function of a later part by its name; false (after the notice) while it
 // is not there.
-bool callLater(const std::string& name, eval::Args& args, eval::Value* result = nullptr);
+bool callLater(data::PendingName name, eval::Args& args, eval::Value* result = nullptr);
 }  // namespace zux::output

@@ -1,5 +1,6 @@
 #include "output/setup.hpp"
 
+#include "data/by_name.hpp"
 #include "output/codepage.hpp"
 #include "output/dispatcher.hpp"
 #include "output/dodpar.hpp"
@@ -9,7 +10,6 @@
 #include "output/textout.hpp"
 #include "platform/eval/eval.hpp"
 #include "platform/eval/typed.hpp"
-#include "session/printing.hpp"
 
 namespace zux::output {
 
@@ -61,6 +61,8 @@ constexpr eval::FnRow kPrinterFunctions[] = {
     {"PRNREADY", eval::typed<&PRNREADY>},
     {"USTAW_SETPRN", [](Args& a) { return Value(USTAW_SETPRN(text(a[0]), a.has(1))); }},
     {"PRNSETOUTFILE", eval::typed<&PRNSETOUTFILE>},
+    // The module's print-file question is the print-file manager's.
+    {"PYT_O_NAZ", eval::typed<&PRNSETOUTFILE>},
 };
 
 constexpr eval::FnRow kOutputFunctions[] = {
@@ -191,15 +193,10 @@ constexpr eval::FnRow kReportHooks[] = {
 void registerPrinterFunctions() { eval::registerFunctions(kPrinterFunctions); }
 
 void setupOutput() {
-  // The session services read the printers and the additional parameters through
-  // this; they sit below and cannot call the output layer themselves.
-  session::printing().loadPrinters = [] { return PRNGETCONFIG(); };
-  session::printing().loadAdditionalParameters = [] { return CZYT_DOD_PAR(); };
-  session::printing().printToFile = [](const std::string& file) { restorePrintTarget(PrintTarget{file, ""}); };
   registerPrinterFunctions();
   eval::registerFunctions(kOutputFunctions);
   for (const eval::FnRow& hook : kReportHooks)
-    if (!eval::functionExists(hook.name)) eval::registerFunctions({&hook, 1});
+    if (!data::canCallByText(hook.name)) eval::registerFunctions({&hook, 1});
 }
 
 }  // namespace zux::output

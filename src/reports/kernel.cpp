@@ -12,6 +12,7 @@
 #include "platform/eval/format.hpp"
 #include "platform/eval/text.hpp"
 #include "platform/eval/typed.hpp"
+#include "platform/os/scope_guard.hpp"
 #include "ui/alert.hpp"
 
 namespace zux::reports {
@@ -67,16 +68,9 @@ Value bodyBlock(const ReportCode& r, const std::string& code, bool trial, bool p
   if (r.args == BodyArgs::CodeFirst) args.emplace_back(code);
   if (r.args != BodyArgs::PreviewOnly) args.emplace_back(trial);
   args.emplace_back(preview);
-  std::string name(r.body);
-  return Value(eval::makeBlock([name, args](Args&) {
-    Args a(args);
-    return eval::callFunction(name, a);
-  }));
+  return Value(eval::makeBlock(
+      [name = r.body, args](Args&) { return data::callByName(name, Args(args)).value_or(Value()); }));
 }
-
-struct CloseAll {
-  ~CloseAll() { data::DBCLOSEANY(); }
-};
 
 }  // namespace
 
@@ -92,17 +86,17 @@ std::string dataFolder(bool trial) { return trial ? yearFolder() + "PROBA\\" : y
 
 bool FKW_KER(bool trial, const std::string& codeText) {
   eval::ProcFrame frame("FKW_KER");
-  CloseAll closeAll;
+  os::ScopeGuard closeAll([] { data::DBCLOSEANY(); });
   std::string code = eval::upper(text::trim(codeText));
   if (trial) {
     // The trial posting's copies: its own check of the folder says whether they are there.
     std::string folder = dataFolder(true);
-    if (!eval::functionExists("PROBAEXIST")) {
+    std::optional<Value> there = data::callByName("PROBAEXIST", Args{Value(folder)});
+    if (!there) {
       ui::notAvailable();
       return false;
     }
-    Args a{Value(folder)};
-    if (!eval::callFunction("PROBAEXIST", a).logical()) {
+    if (!there->logical()) {
       ui::alert("Brak katalogu  "_cp + folder + " !!!");
       return false;
     }
@@ -113,7 +107,7 @@ bool FKW_KER(bool trial, const std::string& codeText) {
   }
   const ReportCode* r = reportCode(code);
   if (!r) return false;
-  if (!eval::functionExists(r->body)) {
+  if (!data::canCallByName(r->body)) {
     ui::notAvailable();
     return false;
   }
@@ -130,13 +124,10 @@ bool FKW_KER(bool trial, const std::string& codeText) {
 void BRAKWYDR() { ui::alert("Wydruk jeszcze nie gotowy"); }
 
 void UST_DRUK(const std::string& call) {
-  struct Restore {
-    output::PrinterDef saved = output::currentDefinition();
-    ~Restore() {
-      output::setCurrentDefinition(saved);
-      output::targetPrinter(output::currentDefinition());
-    }
-  } restore;
+  os::ScopeGuard restore([saved = output::currentDefinition()] {
+    output::setCurrentDefinition(saved);
+    output::targetPrinter(output::currentDefinition());
+  });
   eval::evaluate(call);
 }
 

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "data/by_name.hpp"
+
 namespace zux::reports {
 
 // Where a report's table is read: the year's folder ("01_BA1" of the chosen
@@ -25,7 +27,7 @@ enum class BodyArgs { TrialPreview, PreviewOnly, CodeFirst };
 struct ReportCode {
   std::string_view code;
   std::span<const ReportTable> tables;
-  std::string_view body;  // the print and preview body, called by its name
+  data::PendingName body;  // the print and preview body, called by its name
   BodyArgs args;
 };
 // The row of a code (upper case, trimmed); null for a code without one.

@@ -34,10 +34,10 @@ MenuAction sub() {
   return ui::sub(&loop<Build>);
 }
 
-// A report of a part not yet in this version, with the trial flag off first.
-MenuAction report(std::string name, std::vector<Value> args = {}) {
+// A report of another part, called by its name with the trial flag off first.
+MenuAction report(data::PendingName name, std::vector<Value> args = {}) {
   args.insert(args.begin(), Value(false));
-  return byName(std::move(name), std::move(args));
+  return byName(name, std::move(args));
 }
 // A report of the dispatcher by its code, on the year's own data.
 MenuAction coded(std::string code) {
@@ -45,15 +45,6 @@ MenuAction coded(std::string code) {
 }
 
 std::string moduleTitle() { return session::GCFGNSSS(); }
-
-// The user's own password change, or, until the module has it, the login
-// service's, which asks for the present password first as well.
-MenuAction passwordChange() {
-  return [](bool& exit, std::string& text, int pos) {
-    if (eval::functionExists("ZMIEN_HASLO")) byName("ZMIEN_HASLO")(exit, text, pos);
-    else session::USTHASLO();
-  };
-}
 
 MenuDef wyZbmies();
 MenuDef mwyDowody();
@@ -260,11 +251,12 @@ MenuDef eSprfk() {
 }
 
 MenuDef adminM() {
-  MenuDef d = withBack(moduleTitle(), {
-                                          entry("1 Parametry drukarki", "_A_DRUKAR", byName("SETUP")),
-                                          entry("2 Ustawianie kolorów"_cp, "_A_KOLORY", byName("KOLOR")),
-                                          entry("3 Ustawianie hasła"_cp, "AD_ZMHAS", passwordChange()),
-                                      });
+  MenuDef d = withBack(moduleTitle(),
+                       {
+                           entry("1 Parametry drukarki", "_A_DRUKAR", byName("SETUP")),
+                           entry("2 Ustawianie kolorów"_cp, "_A_KOLORY", byName("KOLOR")),
+                           entry("3 Ustawianie hasła"_cp, "AD_ZMHAS", ui::run(&session::changeOwnPassword)),
+                       });
   d.entries.push_back(entry("I Informacja o module"_cp, "__INFO", ui::run([] { session::GCFGINFO(); }), false));
   return d;
 }

@@ -1,6 +1,7 @@
 #include "session/auditview.hpp"
 
 #include "data/audit.hpp"
+#include "data/by_name.hpp"
 #include "data/open.hpp"
 #include "platform/eval/eval.hpp"
 #include "platform/eval/text.hpp"
@@ -20,12 +21,8 @@ namespace {
 
 const char* const kOrderKeys[] = {"nazwazb", "UZYTKC", "dtos(data_zm)", "POLE", "symbol"};
 
-// A function of a part that may not be there yet (the register hot keys).
-void callIfThere(const char* name) {
-  if (!eval::functionExists(name)) return;
-  eval::Args none;
-  eval::callFunction(name, none);
-}
+// The register hot keys: unbound while the browse runs, bound again after it.
+void callIfThere(data::PendingName name) { data::callByName(name); }
 
 Value column(const char* heading, const std::string& expr, int width) {
   return Value::array({Value(heading), Value(expr), Value(""), Value(false), Value(), Value(width)});

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "data/ui_hooks.hpp"
+#include "data/frontend.hpp"
 #include "platform/eval/text.hpp"
 #include "session/files.hpp"
 

@@ -10,12 +10,11 @@
 #include <mutex>
 
 #include "data/areas.hpp"
+#include "data/by_name.hpp"
 #include "data/catalogue.hpp"
 #include "data/creation.hpp"
+#include "data/frontend.hpp"
 #include "data/open.hpp"
-#include "data/table_hooks.hpp"
-#include "data/ui.hpp"
-#include "data/ui_hooks.hpp"
 #include "platform/eval/eval.hpp"
 #include "platform/eval/format.hpp"
 #include "platform/eval/text.hpp"
@@ -23,8 +22,8 @@
 #include "platform/xbase/area.hpp"
 #include "session/files.hpp"
 #include "session/globals.hpp"
+#include "session/login.hpp"
 #include "session/module.hpp"
-#include "session/printing.hpp"
 #include "session/settings.hpp"
 #include "ui/alert.hpp"
 
@@ -234,25 +233,13 @@ std::optional<eval::Date> fileDate(const std::string& name) {
   return eval::makeDate(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
 }
 
-// The current user's number and record, and the current system, from the login service.
-std::string callText(const char* fn) {
-  if (!eval::functionExists(fn)) return {};
-  eval::Args none;
-  return eval::callFunction(fn, none).text();
-}
-int currentSystem() {
-  if (!eval::functionExists("USER_SYSTEM")) return 0;
-  eval::Args none;
-  return int(eval::callFunction("USER_SYSTEM", none).number());
-}
-
 struct UserRec {
   std::string groups, sets;
 };
 std::optional<UserRec> readUser() {
   xbase::Area* u = areaOf("UZ");
   if (!u) return std::nullopt;
-  std::string number = callText("USER_USER");
+  std::string number = USER_USER();
   u->setOrder(1);
   if (!u->seek(Value(number))) return std::nullopt;
   return UserRec{fText(*u, "GROUPS"), fText(*u, "SETS")};
@@ -276,7 +263,7 @@ bool takeChoice(const std::string& cls, bool autoReuse, bool extra, BranchFilter
   auto user = readUser();
   if (!user) return false;
   if (!t.open({{20, "HEAD"}, {21, "ITEM"}, {22, "CLASS"}, {23, "GROUP"}})) return false;
-  int system = currentSystem();
+  int system = USER_SYSTEM();
   if (!branchOk) branchOk = userBranchFilter(user->groups);
   if (!setOk) setOk = systemSetFilter(system);
 
@@ -309,9 +296,8 @@ bool takeChoice(const std::string& cls, bool autoReuse, bool extra, BranchFilter
     makeCurrent(d, depts);
   }
   // The user's parameter values of this set, and the printers again.
-  std::string ident = callText("USER_IDENT");
-  READVALPRMS(trim(ident), dataSet().d.set);
-  if (printing().loadPrinters) eval::guarded([] { return Value(printing().loadPrinters()); });
+  READVALPRMS(trim(USER_IDENT()), dataSet().d.set);
+  eval::guarded([] { return Value(program().loadPrinters()); });
   return true;
 }
 

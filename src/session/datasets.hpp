@@ -193,8 +193,9 @@ std::vector<std::pair<std::string, std::string>> financeClasses(const std::strin
 // Tables are opened through the catalogue (the open service must be installed).
 int createDataSet(const DataSetSpec& spec);
 
-// Installs the class resolver of the catalogue and registers every function of
-// this service with the evaluator by name.
+// Registers every function of this service with the evaluator by name (the
+// catalogue reaches the chosen set's folders through the data layer's frontend,
+// session/install.hpp).
 void registerDataSetFunctions();
 
 }  // namespace zux::session

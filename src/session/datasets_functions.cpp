@@ -136,12 +136,6 @@ constexpr eval::FnRow kDataSetFunctions[] = {
 };
 
 void registerDataSetFunctions() {
-  data::setClassFolderResolver([](std::string_view cls) -> std::optional<std::string> {
-    const Descriptor d = currentDescriptor();
-    const ClassInfo* c = d.find(cls);
-    if (!c) return std::nullopt;
-    return c->path;
-  });
   eval::registerFunctions(kDataSetFunctions);
   registerYearFunctions();
 }

@@ -7,8 +7,7 @@
 #include <ctime>
 #include <filesystem>
 
-#include "data/ui.hpp"
-#include "data/ui_hooks.hpp"
+#include "data/frontend.hpp"
 #include "platform/eval/format.hpp"
 #include "platform/eval/text.hpp"
 #include "session/datasets.hpp"

@@ -6,11 +6,11 @@
 #include <filesystem>
 
 #include "data/areas.hpp"
+#include "data/by_name.hpp"
 #include "data/catalogue.hpp"
 #include "data/creation.hpp"
+#include "data/frontend.hpp"
 #include "data/periods.hpp"
-#include "data/ui.hpp"
-#include "data/ui_hooks.hpp"
 #include "data/widths.hpp"
 #include "platform/eval/eval.hpp"
 #include "platform/eval/text.hpp"
@@ -50,9 +50,7 @@ void setLogical(const char* name, bool v) { eval::varSet(name, Value(v)); }
 std::string currentFinFolder() { return PATHSLASH(SETDRVRPATH("00_FIN")); }
 
 void redrawFrame() {
-  if (!eval::functionExists("RAMKA")) return;
-  eval::Args args{Value(globals::text("GCFGNSSS", "RV - F I N A N S E"))};
-  eval::guarded([&] { return eval::callFunction("RAMKA", args); });
+  data::RAMKA(globals::text("GCFGNSSS", "RV - F I N A N S E"));
 }
 
 bool restoreCurrentYear() {
@@ -70,11 +68,9 @@ std::string settingsFileIn(const std::string& folder) { return PATHSLASH(folder)
 std::string controlFileIn(const std::string& folder) { return PATHSLASH(folder) + moduleCode() + "mem2.mem"; }
 
 bool yearGuard() {
-  if (eval::functionExists("SPR_ROKF")) {
-    eval::Args args{Value(data::memmc()), Value(globals::text("CHK_MC")), Value(data::memmm()),
-                    Value(globals::text("CHK_MM"))};
-    return eval::callFunction("SPR_ROKF", args).logical();
-  }
+  if (std::optional<Value> ok = data::callByName("SPR_ROKF", eval::Args{Value(data::memmc()), Value(globals::text("CHK_MC")),
+                                                                        Value(data::memmm()), Value(globals::text("CHK_MM"))}))
+    return ok->logical();
   std::string chkMc = globals::text("CHK_MC"), chkMm = globals::text("CHK_MM");
   return !trim(chkMc).empty() && chkMc == data::memmc().substr(0, 6) && !trim(chkMm).empty() &&
          chkMm == data::memmm();
@@ -183,10 +179,8 @@ bool WYBROK() {
       }
     }
   }
-  if (data::fkarchiwum() && eval::functionExists("FK_KONW")) {
-    eval::Args none;
-    eval::guarded([&] { return eval::callFunction("FK_KONW", none); });
-  }
+  if (data::fkarchiwum() && data::canCallByName("FK_KONW"))
+    eval::guarded([] { return data::callByName("FK_KONW").value_or(Value()); });
   redrawFrame();
   return true;
 }

@@ -25,7 +25,7 @@ bool WYBROK();
 // folders, newest first.
 std::vector<std::string> yearsOffered(const std::string& current, const std::string& archiveRoot);
 // The guard of the year's start and booking month against their control copies:
-// SPR_ROKF when registered, else their plain comparison.
+// SPR_ROKF of the posting once it is in the program, else their plain comparison.
 bool yearGuard();
 
 void registerYearFunctions();

@@ -9,13 +9,14 @@
 #include <filesystem>
 #include <vector>
 
-#include "data/ui_hooks.hpp"
+#include "data/frontend.hpp"
 #include "data/utils.hpp"
 #include "platform/eval/text.hpp"
 #include "platform/os/errors.hpp"
 #include "platform/os/paths.hpp"
 #include "platform/os/scope_guard.hpp"
 #include "session/errdos.hpp"
+#include "session/program.hpp"
 
 namespace zux::session {
 
@@ -125,7 +126,7 @@ bool READTEXTFILE(const std::string& file, const TextFileCallback& callback, boo
   int fd = ::open(hostPath(file).c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     int code = os::dosCodeOfErrno(errno);
-    if (showError) data::uiAlert("Brak dostępu do zbioru "_cp + file + ";" + ERRDOSDESC(code));
+    if (showError) data::alert("Brak dostępu do zbioru "_cp + file + ";" + ERRDOSDESC(code));
     return false;
   }
   // A callback may end the reading with a runtime error.
@@ -180,7 +181,7 @@ bool CAN_CREATE(const std::string& name, bool show) {
     if (!(createEmpty(name) && removeFile(name))) message = "Utworzenie zbioru;" + trimmed + ";nie jest możliwe!!!"_cp;
   }
   if (message.empty()) return true;
-  if (show) data::uiAlert(message);
+  if (show) data::alert(message);
   return false;
 }
 
@@ -253,13 +254,6 @@ bool CAN_OPEN(int n) { return n <= 0 || data::probeFileHandles(n) == n; }
 
 int FILES() { return data::probeFileHandles(255); }
 
-std::function<void()>& printFileCloser() {
-  // Per process: installed at start-up (tests: in their set-up) before any other
-  // thread runs; only read afterwards.
-  static std::function<void()> closer;
-  return closer;
-}
-
 int& usbCounter() {
   // Per thread: only where a window starts looking for a free name; the look
   // itself skips every name taken.
@@ -268,7 +262,7 @@ int& usbCounter() {
 }
 
 bool DOUSB(const std::string& folder) {
-  if (auto& close = printFileCloser(); close) close();
+  program().closePrintFile();
   std::error_code ec;
   fs::path dir = hostPath(folder);
   fs::path prn = dir / "usb.prn";

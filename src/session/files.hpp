@@ -57,9 +57,7 @@ bool CAN_OPEN(int n);
 // The number of files that can still be opened (at most 255 are probed).
 int FILES();
 
-// The print file is closed through this hook, set by the output layer.
-std::function<void()>& printFileCloser();
-// Closes the print file and moves a non-empty "usb.prn" of `folder` to
+// Closes the print file (session::Program::closePrintFile) and moves a non-empty "usb.prn" of `folder` to
 // "usb/NNNusb.prn" under it. True when a file was moved.
 bool DOUSB(const std::string& folder = ".");
 // The last usb number used by this thread (0 at start).

@@ -178,12 +178,6 @@ constexpr eval::FnRow kScreenFunctions[] = {
     {"CLEAR24", [](Args& a) { return Value(CLEAR24(optText(a, 0), optInt(a, 1))); }},
     {"LINIA24", [](Args& a) { return Value(LINIA24(optText(a, 0), optInt(a, 1))); }},
     {"GET_TN", [](Args&) { return Value(GET_TN()); }},
-    // The print-file question belongs to the print-file manager.
-    {"PYT_O_NAZ",
-     [](Args&) {
-       Args none;
-       return eval::functionExists("PRNSETOUTFILE") ? eval::callFunction("PRNSETOUTFILE", none) : Value(false);
-     }},
     {"INVER",
      [](Args& a) {
        INVER(intArg(a, 0), intArg(a, 1), textArg(a, 2));

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "data/ui.hpp"
+#include "data/frontend.hpp"
 #include "platform/eval/eval.hpp"
 #include "platform/eval/format.hpp"
 #include "platform/eval/text.hpp"

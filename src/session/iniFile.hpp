@@ -98,8 +98,8 @@ class INI_FILE {
   INI_FILE(const INI_FILE&) = delete;
   INI_FILE& operator=(const INI_FILE&) = delete;
 
-  // Opens and reads the file; structure errors are reported through the alert hook
-  // and their lines skipped. False (with ERROR set) when it cannot be opened.
+  // Opens and reads the file; structure errors are reported in the alert box and
+  // their lines skipped. False (with ERROR set) when it cannot be opened.
   bool OPENFILE();
   bool ISOPEN() const { return HANDLE >= 0; }
   std::string GETVALUE(std::string_view section, std::string_view key, std::string_view deflt = "") const;

@@ -10,7 +10,8 @@
 #include <mutex>
 #include <thread>
 
-#include "data/ui.hpp"
+#include "data/by_name.hpp"
+#include "data/frontend.hpp"
 #include "platform/console/console.hpp"
 #include "platform/eval/eval.hpp"
 #include "platform/eval/format.hpp"
@@ -18,6 +19,7 @@
 #include "platform/eval/typed.hpp"
 #include "platform/os/process.hpp"
 #include "platform/os/registry.hpp"
+#include "session/program.hpp"
 #include "session/session.hpp"
 
 namespace zux::session {
@@ -574,14 +576,14 @@ constexpr eval::FnRow kLauncherFunctions[] = {
     {"TAVONOTIFIER",
      [](Args& a) {
        if (a[0].number() != 4) return Value(0);
-       Args none;
        bool mayEnd;
        if (!a.has(1)) {
-         mayEnd = !eval::functionExists("PYT_KONIEC") || eval::callFunction("PYT_KONIEC", none).logical();
+         std::optional<Value> answer = data::callByName("PYT_KONIEC");
+         mayEnd = !answer || answer->logical();
          data::alert("Zdarzenie - shell");
        } else {
          data::alert("Zdarzenie - moduł"_cp);
-         mayEnd = !eval::functionExists("KONIECPRACY") || eval::callFunction("KONIECPRACY", none).logical();
+         mayEnd = program().endOfWork();
        }
        return Value(mayEnd ? 0 : 1);
      }},

@@ -14,15 +14,15 @@
 #include <sstream>
 
 #include "data/areas.hpp"
+#include "data/frontend.hpp"
 #include "data/open.hpp"
-#include "data/ui.hpp"
-#include "data/utils.hpp"
 #include "platform/eval/eval.hpp"
 #include "platform/eval/format.hpp"
 #include "platform/eval/text.hpp"
 #include "platform/os/files.hpp"
 #include "platform/os/paths.hpp"
 #include "platform/os/scope_guard.hpp"
+#include "session/launcher.hpp"
 #include "session/login_internal.hpp"
 #include "session/screen.hpp"
 #include "session/settings.hpp"
@@ -45,11 +45,6 @@ UserRecord gUser;
 int gSystem = 0;
 Policy gPolicy;
 bool gLauncherLive = false;
-
-// Per process: installed by tests in their set-up before any other thread runs;
-// only read afterwards.
-std::function<LoginClock()> gClock;
-std::function<void()> gExit;
 
 struct Salt {
   int iterations = 0;
@@ -136,21 +131,11 @@ Salt saltOf(const std::string& folder) {
 
 }  // namespace
 
-LoginClock now() {
-  if (gClock) return gClock();
-  data::ClockStamp c = data::clockNow();
-  return {c.date, c.time};
-}
+LoginClock now() { return program().loginClock(); }
 
 void endProgram() {
-  if (gExit) gExit();
+  program().endProgram(0);
   QUITPROGRAM();
-}
-
-std::optional<Value> callIf(const char* name, std::vector<Value> args) {
-  if (!eval::functionExists(name)) return std::nullopt;
-  eval::Args a(std::move(args));
-  return eval::callFunction(name, a);
 }
 
 xbase::Area* usersArea(bool* openedHere, bool create) {
@@ -347,8 +332,7 @@ bool writeHistory(double value, const std::string& number, eval::Date date) {
 }
 
 std::string launcherKey() {
-  if (auto v = callIf("KEYWINTAVO"); v && v->isText() && !v->text().empty()) return v->text();
-  return "HKCU\\Software\\WINTAVO\\SHELL\\";
+  return KEYWINTAVO();
 }
 bool launcherLive() {
   std::lock_guard lock(gUserMutex);
@@ -387,8 +371,6 @@ void setHashIterations(int iterations) {
   std::lock_guard lock(gSaltMutex);
   gIterations = std::max(1, iterations);
 }
-void setLoginClock(std::function<LoginClock()> clock) { login_detail::gClock = std::move(clock); }
-void setLoginExit(std::function<void()> exit) { login_detail::gExit = std::move(exit); }
 
 Value userRecordValue(const UserRecord& u) {
   return Value::array({Value(u.number), Value(u.ident), Value(u.name), Value(u.check, 9, 0), Value(u.rights),

@@ -17,12 +17,12 @@
 // A user counts as logged in while his record in the users table is locked by his
 // process; the logged-in mark in the key-value store only lets modules of the same
 // user on this machine run side by side.
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/eval/value.hpp"
+#include "session/program.hpp"
 
 namespace zux::session {
 
@@ -87,19 +87,6 @@ bool storeUser(const UserSpec& spec, std::string* error = nullptr);
 // (default 60000, some tens of milliseconds). Tests lower it.
 void setHashIterations(int iterations);
 
-// The clock of the login service: today's date and the time "hh:mm:ss". Tests
-// install a fixed one; an empty function goes back to the system clock.
-struct LoginClock {
-  eval::Date date;
-  std::string time;
-};
-void setLoginClock(std::function<LoginClock()> clock);
-
-// How the program ends (sixth login attempt, the lock screen's "Tak", a failed
-// login from the launcher): the default resets the screen and ends the process;
-// tests install a hook that throws. It must not return.
-void setLoginExit(std::function<void()> exit);
-
 // --- the Part's functions -----------------------------------------------------
 // Current user record and system.
 eval::Value H_SETGET(const eval::Value& record);
@@ -124,6 +111,10 @@ bool CHKPASSWD(const std::string& password);
 bool SPRHASLO();
 bool H_SETPASSWD(const std::string& password);
 bool USTHASLO();
+// The menus' "Ustawianie hasła": the user's own password change of the module
+// (ZMIEN_HASLO) when it is registered, otherwise USTHASLO, which asks for the
+// present password first as well.
+void changeOwnPassword();
 void HASLO0();
 eval::Value AKTUZ(bool quiet);
 

@@ -7,7 +7,8 @@
 #include <sstream>
 
 #include "data/areas.hpp"
-#include "data/ui.hpp"
+#include "data/by_name.hpp"
+#include "data/frontend.hpp"
 #include "platform/console/console.hpp"
 #include "platform/eval/eval.hpp"
 #include "platform/eval/format.hpp"
@@ -20,7 +21,7 @@
 #include "ui/alert.hpp"
 #include "ui/form.hpp"
 #include "ui/frame.hpp"
-#include "ui/later.hpp"
+#include "ui/support.hpp"
 
 namespace zux::session {
 
@@ -230,7 +231,7 @@ Value H_GETBOXED(const std::string& title, const Value&, const std::string& help
     if (k == con::K_BS) {
       if (!typed.text.empty()) typed.text.pop_back();
     } else if (k == con::K_F1) {
-      ui::showHelpText(help);
+      ui::helpText(ui::helpItem(help));
     } else if (k >= 32 && k <= 254 && k != 127) {
       if (static_cast<int>(typed.text.size()) < maxLen) typed.text += static_cast<char>(k);
     }
@@ -390,11 +391,9 @@ std::optional<std::string> askIdent(std::string& prefill) {
   ui::GETCARGOPREPARE(g, "_PASSIDENT");
   ui::AlertRequest q;
   q.text = "Podaj identyfikator użytkownika;"_cp + std::string(25, '\xC4') + ";Aktualna data: " + eval::dtoc(now().date);
-  if (eval::functionExists("DATALL")) {
-    eval::Args da{Value(now().date), Value("yyyy.mm.dd")};
-    Value d = eval::callFunction("DATALL", da);
-    if (d.isText()) q.text = "Podaj identyfikator użytkownika;"_cp + std::string(25, '\xC4') + ";Aktualna data: " + d.text();
-  }
+  if (std::optional<Value> d = data::callByName("DATALL", eval::Args{Value(now().date), Value("yyyy.mm.dd")});
+      d && d->isText())
+    q.text = "Podaj identyfikator użytkownika;"_cp + std::string(25, '\xC4') + ";Aktualna data: " + d->text();
   q.options = Value::array({Value(std::static_pointer_cast<eval::Object>(g))});
   if (ui::alertBox(q) == 0) return std::nullopt;
   prefill = value->text();
@@ -501,7 +500,7 @@ bool H_CHECK(bool skipRights, std::optional<bool> count, std::optional<int> syst
       if (!typedId) return false;
       id = *typedId;
     }
-    callIf("INITVALPRMS", {Value(id)});
+    INITVALPRMS(id);
     INITPASSWDPARAMS(id == "ADMIN");
     const UserRecord previous = currentUser();
     uint32_t rec = findIdent(*a, id);
@@ -523,6 +522,10 @@ bool H_CHECK(bool skipRights, std::optional<bool> count, std::optional<int> syst
       return false;
     }
   }
+}
+
+void changeOwnPassword() {
+  if (!data::callByName("ZMIEN_HASLO")) USTHASLO();
 }
 
 bool USTHASLO() {

@@ -13,9 +13,6 @@ namespace zux::session::login_detail {
 LoginClock now();
 [[noreturn]] void endProgram();
 
-// Calls a function of another part of the program by name when it is registered.
-std::optional<eval::Value> callIf(const char* name, std::vector<eval::Value> args = {});
-
 // The users table, opened when needed (the program ends when it cannot be).
 // Returns null when it cannot be opened; *openedHere tells whether this call opened it.
 xbase::Area* usersArea(bool* openedHere = nullptr, bool create = false);

@@ -9,8 +9,9 @@
 #include <filesystem>
 
 #include "data/areas.hpp"
+#include "data/frontend.hpp"
+#include "data/lockreg.hpp"
 #include "data/locks.hpp"
-#include "data/ui.hpp"
 #include "platform/console/console.hpp"
 #include "platform/eval/eval.hpp"
 #include "platform/eval/format.hpp"
@@ -18,7 +19,9 @@
 #include "platform/os/paths.hpp"
 #include "platform/os/registry.hpp"
 #include "session/iniFile.hpp"
+#include "session/launcher.hpp"
 #include "session/login_internal.hpp"
+#include "session/session.hpp"
 #include "session/settings.hpp"
 #include "ui/alert.hpp"
 #include "ui/menu.hpp"
@@ -84,7 +87,8 @@ std::string monthLog(eval::Date d) {
 }  // namespace
 
 std::string loggedTimeText() {
-  if (auto v = callIf("GETLOGGEDTIME"); v && v->isText() && !v->text().empty()) return v->text();
+  std::string t = GETLOGGEDTIME();
+  if (!t.empty()) return t;
   std::lock_guard lock(gStartMutex);
   return gLoginTime;
 }
@@ -131,7 +135,7 @@ bool REGCLEARLOGGEDUSER(const eval::Value& ident, const eval::Value& system) {
       break;
     }
   }
-  callIf("CLOSELOCKS");
+  data::CLOSELOCKS();
   return ok;
 }
 
@@ -344,9 +348,9 @@ bool UZYTKOWNIK(bool forced, int system, const std::string& mode) {
     shared.check = 0;  // the check value stays in this process
     REGADDUSER(eval::A2S(userRecordValue(shared)));
   }
-  callIf("INITVALPRMS", {Value(user.ident)});
+  INITVALPRMS(user.ident);
   if (!REGADDLOGGEDUSER(user.ident, system)) {
-    callIf("CHKREGRESULT", {Value(false)});
+    CHKREGRESULT(false);
     if (user.recno) a->unlock(user.recno);
     resetLogin();
     return false;
@@ -376,8 +380,8 @@ bool STARTER(int system, const std::string& modeIn, const std::string& keyword) 
     gStarted = true;
     gMode = mode;
   }
-  if (mode.find('W') == std::string::npos) callIf("GETWINPROPERTY");
-  callIf("CHECKREG");
+  if (mode.find('W') == std::string::npos) GETWINPROPERTY();
+  CHECKREG();
   {
     std::string dir = "\\RV\\INSTAL\\";
     if (eval::varExists("DIRINST") && eval::varGet("DIRINST").isText() && !trim(eval::varGet("DIRINST").text()).empty())
@@ -387,21 +391,17 @@ bool STARTER(int system, const std::string& modeIn, const std::string& keyword) 
       fs::create_directories(*p, ec);
     }
   }
-  callIf("SAMBA", {Value(mode)});
+  SAMBA(mode);
   console::setTitle(mode.find('M') != std::string::npos ? "Win TAVO Zintegrowany System Zarządzania Firmą"_cp
                                                           : moduleName());
 
-  bool shell = false;
-  if (auto v = callIf("IAMSHELL")) shell = v->logical();
+  bool shell = IAMSHELL();
   bool forced = false;
   setLauncherLive(false);
   if (!shell) {
-    int code = -1;
-    if (auto v = callIf("READMSGFROMPRNT"); v && v->isNumber()) code = static_cast<int>(v->number());
-    bool launcher = false;
-    if (auto v = callIf("IS_SHELL")) launcher = v->logical();
-    std::string flag;
-    if (auto v = callIf("GETINSTANCEFLAG"); v && v->isText()) flag = v->text();
+    int code = READMSGFROMPRNT();
+    bool launcher = IS_SHELL();
+    std::string flag = GETINSTANCEFLAG();
     if (launcher && code != 0) forced = true;
     setLauncherLive(launcher && code == 0 && !flag.empty());
   }
@@ -410,15 +410,15 @@ bool STARTER(int system, const std::string& modeIn, const std::string& keyword) 
     std::lock_guard lock(gStartMutex);
     gLoginTime = c.time;
   }
-  callIf("SETLOGGEDTIME", {Value(c.time)});
-  callIf("SETRUNTIME", {Value(c.time)});
+  SETLOGGEDTIME(c.time);
+  SETRUNTIME(c.time);
   bool ok = true;
   if (mode.find('H') == std::string::npos) ok = UZYTKOWNIK(forced, system, mode);
   if (!ok) return false;
   std::string kw = keyword;
   if (eval::upper(kw.substr(0, std::min<std::size_t>(5, kw.size()))) == "KEYB=") ui::SETKBUFFER(kw.substr(5));
   STARTREJMOD();
-  if (eval::varExists("FLAGLOCKS") && eval::varGet("FLAGLOCKS").logical()) callIf("OPENLOCKS");
+  if (eval::varExists("FLAGLOCKS") && eval::varGet("FLAGLOCKS").logical()) data::OPENLOCKS();
   return true;
 }
 

@@ -2,10 +2,10 @@
 
 #include <chrono>
 
+#include "data/frontend.hpp"
 #include "data/periods.hpp"
-#include "data/ui.hpp"
-#include "data/ui_hooks.hpp"
 #include "platform/eval/eval.hpp"
+#include "session/datasets.hpp"
 #include "session/globals.hpp"
 #include "session/months.hpp"
 
@@ -28,12 +28,7 @@ std::string MCNUMPRAWD(const Value& period) { return data::MCNUMPRAWD(period); }
 
 void MC13(const std::string& yearMonth) { data::MC13(std::string_view(yearMonth)); }
 
-// The data set's folders come from the data-set service, registered by name.
-std::string archiveRoot() {
-  if (!eval::functionExists("SETDRVRPATH")) return {};
-  eval::Args args{Value("09_FIN")};
-  return eval::callFunction("SETDRVRPATH", args).text();
-}
+std::string archiveRoot() { return SETDRVRPATH("09_FIN"); }
 
 }  // namespace periods
 

@@ -3,11 +3,12 @@
 #include <cmath>
 #include <filesystem>
 
+#include "data/by_name.hpp"
 #include "data/creation.hpp"
+#include "data/frontend.hpp"
 #include "data/locks.hpp"
 #include "data/open.hpp"
-#include "data/ui.hpp"
-#include "data/ui_hooks.hpp"
+#include "data/openers.hpp"
 #include "platform/console/console.hpp"
 #include "platform/eval/eval.hpp"
 #include "platform/eval/format.hpp"
@@ -48,11 +49,6 @@ bool ROZRACH(const std::string& account) {
 
 namespace {
 
-eval::Value callOr(std::string_view name, eval::Args args, eval::Value fallback) {
-  if (!eval::functionExists(name)) return fallback;
-  return eval::callFunction(name, args);
-}
-
 bool yearFolderHolds(const std::string& file) {
   auto path = os::resolve(data::SETARCH("01_BA1") + file);
   std::error_code ec;
@@ -73,8 +69,7 @@ std::string copiedShortName(const std::string& planName) {
 bool PRZEP_KSO(bool rebuildStructures) {
   eval::ProcFrame frame("PRZEP_KSO");
   xbase::Workspace& ws = xbase::workspace();
-  eval::Args none;
-  bool opened = eval::functionExists("OPENKSO") ? eval::callFunction("OPENKSO", none).logical() : data::TAVOOPEN(131);
+  bool opened = data::OPENKSO();
   xbase::Area* chart = ws.find("KSO");
   if (!opened || !chart) return false;
   chart->goTop();
@@ -114,9 +109,9 @@ bool PRZEP_KSO(bool rebuildStructures) {
         if (allZeros(rest)) plan->put("NAZWA", chart->get("NAZWA"));
         plan->put("SKROT", eval::Value(shortName));
         eval::Value strukt;
-        if (rebuild) strukt = callOr("ROB_STRUKT", eval::Args{eval::Value(s)}, eval::Value());
+        if (rebuild) strukt = data::callByName("ROB_STRUKT", eval::Args{eval::Value(s)}).value_or(eval::Value());
         if (!strukt.isText() || strukt.text().empty()) {
-          std::string uni = callOr("UNI_STRU", eval::Args{}, eval::Value("")).text();
+          std::string uni = data::callByName("UNI_STRU").value_or(eval::Value("")).text();
           strukt = eval::Value(uni.size() > 3 ? uni.substr(3) : std::string());
         }
         plan->put("STRUKT", strukt);

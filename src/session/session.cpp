@@ -11,8 +11,10 @@
 #include <mutex>
 
 #include "data/audit.hpp"
+#include "data/by_name.hpp"
 #include "data/creation.hpp"
-#include "data/ui.hpp"
+#include "data/frontend.hpp"
+#include "data/hotkeys.hpp"
 #include "data/widths.hpp"
 #include "platform/console/console.hpp"
 #include "platform/console/get.hpp"
@@ -24,10 +26,11 @@
 #include "platform/os/paths.hpp"
 #include "platform/os/scope_guard.hpp"
 #include "platform/xbase/area.hpp"
+#include "session/datasets_year.hpp"
 #include "session/finish.hpp"
 #include "session/launcher.hpp"
+#include "session/login.hpp"
 #include "session/module.hpp"
-#include "session/printing.hpp"
 #include "session/settings.hpp"
 #include "ui/frame.hpp"
 #include "ui/globals.hpp"
@@ -62,11 +65,6 @@ std::string access(std::string Identity::*field, std::optional<std::string> valu
 std::string current(std::string Identity::*field) { return access(field, std::nullopt); }
 
 // ---------------------------------------------------------------------------
-std::optional<Value> callIfThere(std::string_view name, Args args = {}) {
-  if (!eval::functionExists(name)) return std::nullopt;
-  return eval::callFunction(name, args);
-}
-
 using zux::text::trim;
 
 std::string varText(std::string_view name) {
@@ -82,12 +80,6 @@ std::string two(int n) {
 
 Value blanks(int n) { return Value(std::string(std::size_t(n), ' ')); }
 
-std::function<void(int)>& programEnd() {
-  // Per process: installed at start-up (tests: in their set-up) before any other
-  // thread runs; only read afterwards.
-  static std::function<void(int)> end;
-  return end;
-}
 
 // Runs a block of C++ as a hot key.
 Value hotKey(std::function<void()> fn) {
@@ -112,23 +104,23 @@ void toggleMemo() {
 
 // Ctrl+P: the print-file manager with every other hot key suspended while it runs.
 void printFileManager() {
-  if (!eval::functionExists("PRNVIEWPRN")) return;
+  if (!data::canCallByName("PRNVIEWPRN")) return;
   std::vector<std::pair<int, Value>> saved;
   for (int code = -100; code <= 430; ++code)
     if (con::hasKey(code)) saved.push_back({code, con::setKey(code, Value())});
   os::ScopeGuard restore([&saved] {
     for (auto& [code, binding] : saved) con::setKey(code, binding);
   });
-  callIfThere("PRNVIEWPRN");
+  data::callByName("PRNVIEWPRN");
 }
 
 void bindHotKeys() {
-  con::setKey(con::K_SH_F10, hotKey([] { callIfThere("HASLO0"); }));
+  con::setKey(con::K_SH_F10, hotKey([] { HASLO0(); }));
   con::setKey(con::K_CTRL_F10, hotKey(toggleMemo));
   con::setKey(con::K_CTRL_P, hotKey(printFileManager));
   con::setKey(con::K_CTRL_Q, hotKey([] { writeDiagnostic(); }));
-  con::setKey(con::K_CTRL_O, hotKey([] { callIfThere("AKTUZ", Args{Value(false)}); }));
-  con::setKey(con::K_ALT_S, hotKey([] { callIfThere("TAVOSENDMAIL"); }));
+  con::setKey(con::K_CTRL_O, hotKey([] { AKTUZ(false); }));
+  con::setKey(con::K_ALT_S, hotKey([] { data::callByName("TAVOSENDMAIL"); }));
   con::setKey(con::K_F1, Value());
 }
 
@@ -228,7 +220,7 @@ bool UST_ZEST() {
     GCFGINTERNAL("850.001");
     GCFGDATETIME("22.11.03 10:13");
   }
-  callIfThere("INST_BAJERY");
+  data::INST_BAJERY();
   return true;
 }
 
@@ -354,15 +346,16 @@ void SAMBA(const std::string& modes) {
 
   INITDEFPRMS();
   INITVALPRMS("");
-  callIfThere("INITPASSWDPARAMS", Args{Value(false)});
+  INITPASSWDPARAMS(false);
   eval::varSet("FLAGLOCKS", Value(flagFromParameter(GETPARVAL("LOGLOCKS"))));
-  if (printing().loadAdditionalParameters) printing().loadAdditionalParameters();
+  program().loadAdditionalParameters();
 
   std::string upperModes = eval::upper(modes);
   xbase::setExclusiveDefault(false);
-  callIfThere("UST_KOLORC");
+  data::callByName("UST_KOLORC");
 
-  callIfThere(GCFGNS() + "START");
+  // The module's own start routine, named by the module code (FKSTART).
+  data::callByText(GCFGNS() + "START");
 
   con::clearScreen();
   ui::RAMA(Value(GCFGNSSS()), Value());
@@ -370,12 +363,12 @@ void SAMBA(const std::string& modes) {
 
   if (upperModes.find('P') == std::string::npos) {
     // The printer configuration points the print target at the default printer.
-    if (printing().loadPrinters) printing().loadPrinters();
+    program().loadPrinters();
   }
 
-  callIfThere("READTKLAW");
-  callIfThere("CZYT_DEF_KLAW");
-  callIfThere("ABANKINIT");
+  data::callByName("READTKLAW");
+  data::callByName("CZYT_DEF_KLAW");
+  data::callByName("ABANKINIT");
   data::ZMIAINI();
 }
 
@@ -389,8 +382,7 @@ bool UST3_ZEST() {
     os::ScopeGuard back([generator, &code] {
       if (generator) GCFGNS(code);
     });
-    Args none;
-    eval::callFunction("WYB_MEM", none);
+    WYB_MEM();
   }
   if (con::lastKey() == con::K_ESC) {
     xbase::workspace().closeAll();
@@ -411,7 +403,7 @@ void MENSTART() {
   if (mode == "PK") {
     std::string nsyst = varText("NSYST");
     if (!nsyst.empty() && nsyst[0] == '2') {
-      callIfThere("PKTWORZ", Args{Value(nsyst.substr(1))});
+      data::callByName("PKTWORZ", Args{Value(nsyst.substr(1))});
       xbase::workspace().closeAll();
       endProgram(0);
     }
@@ -434,7 +426,7 @@ void MENSTART() {
     eval::varSet("FL_WZOR", Value(true));
     eval::varSet("FL_MEMMC2", flag("MEMMC2"));
   } else if (mode == "W") {
-    if (auto picture = callIfThere("UST_PICT", Args{Value(13)})) eval::varSet("FORMWAR", *picture);
+    if (auto picture = data::callByName("UST_PICT", Args{Value(13)})) eval::varSet("FORMWAR", *picture);
   }
 }
 
@@ -507,11 +499,9 @@ bool SPRMEM() {
 }
 
 // ---------------------------------------------------------------------------
-void setProgramEnd(std::function<void(int)> end) { programEnd() = std::move(end); }
-
 void endProgram(int status) {
-  if (programEnd()) programEnd()(status);
-  session::finishProgram(status);
+  program().endProgram(status);
+  finishProgram(status);
 }
 
 // ---------------------------------------------------------------------------

@@ -4,7 +4,6 @@
 // keys, the suite-wide variables, the finance module's settings with their defaults
 // (`FKSTART`), the settings step of the start-up loop (`UST3_ZEST`, `MENSTART`,
 // `SPRMEM`) and the diagnostic dump. (The print target belongs to the output layer.)
-#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -64,9 +63,7 @@ void MENSTART();
 bool SPRMEM();
 
 // How the program ends when a step cannot go on (field widths not loadable, the
-// generator mode's one-off run): the default clears the screen, restores the terminal
-// and ends the process with the status. Tests install their own.
-void setProgramEnd(std::function<void(int status)> end);
+// generator mode's one-off run): through the program (session/program.hpp).
 [[noreturn]] void endProgram(int status);
 
 // ---------------------------------------------------------------------------

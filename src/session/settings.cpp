@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "data/audit.hpp"
-#include "data/ui.hpp"
+#include "data/frontend.hpp"
 #include "platform/eval/eval.hpp"
 #include "platform/eval/format.hpp"
 #include "platform/eval/text.hpp"

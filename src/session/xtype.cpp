@@ -1,6 +1,6 @@
 #include "session/utils.hpp"
 
-#include "data/ui_hooks.hpp"
+#include "data/frontend.hpp"
 #include "platform/eval/eval.hpp"
 #include "platform/eval/text.hpp"
 
@@ -10,11 +10,11 @@ using namespace zux::literals;
 
 std::string XTYPE(const Value& expression, bool showErrors) {
   if (!expression.isText()) {
-    if (showErrors) data::uiAlert("Błąd typu wyrażenia !"_cp);
+    if (showErrors) data::alert("Błąd typu wyrażenia !"_cp);
     return "U";
   }
   if (expression.empty()) {
-    if (showErrors) data::uiAlert("Wyrażenie puste !"_cp);
+    if (showErrors) data::alert("Wyrażenie puste !"_cp);
     return "U";
   }
   bool failed = false;
@@ -22,7 +22,7 @@ std::string XTYPE(const Value& expression, bool showErrors) {
   if (failed) {
     if (showErrors) {
       auto err = result.as<eval::ErrorObject>();
-      data::uiAlert(err ? err->description : std::string());
+      data::alert(err ? err->description : std::string());
     }
     return "U";
   }

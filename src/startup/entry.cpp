@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "data/areas.hpp"
+#include "data/by_name.hpp"
 #include "data/creation.hpp"
 #include "data/open.hpp"
 #include "data/periods.hpp"
@@ -19,11 +20,15 @@
 #include "platform/os/paths.hpp"
 #include "platform/xbase/area.hpp"
 #include "reports/mode.hpp"
+#include "session/datasets.hpp"
+#include "session/datasets_year.hpp"
 #include "session/finish.hpp"
+#include "session/launcher.hpp"
+#include "session/login.hpp"
+#include "session/session.hpp"
 #include "startup/menus.hpp"
 #include "ui/alert.hpp"
 #include "ui/globals.hpp"
-#include "ui/later.hpp"
 
 extern char** environ;
 
@@ -47,22 +52,9 @@ using zux::text::trim;
 
 std::string textOf(const Value& v) { return v.isText() ? v.text() : std::string(); }
 
-// A function called by its registered name; NIL when none of that name is registered.
-Value callIf(std::string_view name, Args args = {}) {
-  if (!eval::functionExists(name)) return Value();
-  return eval::callFunction(name, args);
-}
-
-Value call(std::string_view name, Args args = {}) { return eval::callFunction(name, args); }
-
-std::string numberText(const Value& v) {
-  if (v.isNumber()) return std::to_string(static_cast<long long>(v.number()));
-  return textOf(v);
-}
-
 // The name the user sees in questions ("VOREVOR").
 std::string shortName() {
-  std::string s = textOf(callIf("GCFGNSS"));
+  std::string s = session::GCFGNSS();
   return s.empty() ? std::string("VOREVOR") : s;
 }
 
@@ -74,13 +66,11 @@ void badParameter() {
 
 // A mode of the entry, called by its registered name: the not-available notice
 // (and 1) when none of that name is registered.
-int runMode(std::string_view name, std::vector<Value> args) {
-  if (!eval::functionExists(name)) {
+int runMode(data::PendingName name, std::vector<Value> args) {
+  if (!data::callByName(name, Args(std::move(args)))) {
     ui::notAvailable();
     return 1;
   }
-  Args a(std::move(args));
-  eval::callFunction(name, a);
   return 0;
 }
 
@@ -100,27 +90,31 @@ void finishProgram(int status) {
   session::finishProgram(status);
 }
 
-bool userRight(int n) {
-  if (!eval::functionExists("USER_RIGHT")) return false;
-  Args a{Value(n)};
-  return eval::callFunction("USER_RIGHT", a).logical();
-}
+bool userRight(int n) { return session::USER_RIGHT(n); }
 
-bool isAdministrator() { return textOf(callIf("USER_STR")) == " 0"; }
+bool isAdministrator() { return session::USER_STR() == " 0"; }
 
 // ---------------------------------------------------------------------------
 // Entry.
 
-int FK(const Value& first, const Value& second) {
+EntryMode entryMode(const Value& first, const Value& second) {
   Value mode = first, keyWord = second;
   if (first.isText() && first.text().rfind("KEYB=", 0) == 0) {
     keyWord = first;
     mode = Value();
   }
   std::string m = text::asciiUpper(trim(textOf(mode)));
-  if (mode.isNil() || (mode.isText() && m.empty())) return runMode("FKADM", {Value(), Value(), keyWord});
-  if (m == "WY") return reports::FKWYDR(Value(true), Value(), Value(), Value(), Value(), keyWord);
-  if (m == "PK") return runMode("PK", {Value(true), Value(), Value(), Value(), keyWord});
+  if (mode.isNil() || (mode.isText() && m.empty())) return {"FKADM", keyWord};
+  if (m == "WY") return {"FKWYDR", keyWord};
+  if (m == "PK") return {"PK", keyWord};
+  return {};
+}
+
+int FK(const Value& first, const Value& second) {
+  EntryMode e = entryMode(first, second);
+  if (e.mode == "FKADM") FKADM(Value(), Value(), e.keyWord);
+  if (e.mode == "FKWYDR") return reports::FKWYDR(Value(true), Value(), Value(), Value(), Value(), e.keyWord);
+  if (e.mode == "PK") return runMode("PK", {Value(true), Value(), Value(), Value(), e.keyWord});
   badParameter();
   return kBadParameterStatus;
 }
@@ -150,15 +144,15 @@ void FKADM(const Value& install, const Value&, const Value& keyWord) {
   declareEntryGlobals(installMode);
   eval::varSet("NS_R", Value("A"));
 
-  callIf("UST_ZEST");
-  callIf("GCFGNSSS", {Value("RV - F I N A N S E")});
-  callIf("GCFGNSS", {Value("VOREVOR")});
+  session::UST_ZEST();
+  session::GCFGNSSS("RV - F I N A N S E");
+  session::GCFGNSS("VOREVOR");
 
   for (;;) {
     // The login happens on the first pass only; coming back here ends the program.
-    if (!call("STARTER", {Value(4), Value(""), Value(key)}).logical()) break;
-    if (!call("SETDRVRGET", {Value("00_FIN"), Value(true)}).logical()) continue;
-    if (!call("UST3_ZEST").logical()) break;
+    if (!session::STARTER(4, "", key)) break;
+    if (!session::SETDRVRGET("00_FIN", true)) continue;
+    if (!session::UST3_ZEST()) break;
     data::TAVOOPEN(125, {}, "A");
     eval::varSet("FKMC", Value(data::memmc()));
     eval::varSet("FKMM", Value(data::memmm()));
@@ -172,7 +166,7 @@ void FKADM(const Value& install, const Value&, const Value& keyWord) {
 // End of work and the entries of the menus.
 
 bool KONIECPRACY() {
-  Value open = callIf("CHECKMTEWID");
+  Value open = data::callByName("CHECKMTEWID").value_or(Value());
   if (open.isArray() && !open.array()->items.empty()) {
     std::vector<std::string> titles;
     for (const Value& t : open.array()->items) titles.push_back(textOf(t));
@@ -183,26 +177,21 @@ bool KONIECPRACY() {
         if (con::topWindowTitle(id) == titles[static_cast<std::size_t>(pick - 1)]) con::showTopWindow(id);
     return false;
   }
-  callIf("SETWINPROPERTY");
-  bool launched = callIf("IS_SHELL").logical();
-  if (!launched) {
+  session::SETWINPROPERTY();
+  if (!session::IS_SHELL()) {
     int answer = ui::alert("Koniec pracy modułu "_cp + shortName() + " ?", {"Tak", "Nie"});
     if (answer != 1) return false;
   }
-  std::string ident = textOf(callIf("USER_IDENT"));
-  if (eval::functionExists("CHNGUSER"))
-    callIf("CHNGUSER", {Value(ident)});
-  else
-    callIf("REGCLEARLOGGEDUSER", {Value(ident), Value(4)});
-  callIf("ENDREJMOD");
+  session::CHNGUSER(session::USER_IDENT());
+  session::ENDREJMOD();
   return true;
 }
 
 bool WYB_ZEST() {
-  if (!call("SETDRVRGET", {Value("00_FIN")}).logical()) return false;
+  if (!session::SETDRVRGET("00_FIN")) return false;
   if (!data::LOAD_DL_X()) return false;
   data::PODZ_K();
-  callIf("WYB_MEM");
+  session::WYB_MEM();
   data::TAVOCLOSE(125);
   return true;
 }
@@ -282,10 +271,10 @@ bool MODYARCH(Value& entry) {
 
 std::vector<std::string> infoLines() {
   std::vector<std::string> lines;
-  for (int n = 7; n <= 9; ++n) lines.push_back(trim(textOf(callIf("SETDRVRPAR", {Value(n)}))));
-  lines.push_back("Moduł: "_cp + textOf(callIf("GCFGNS")));
-  lines.push_back(trim(textOf(callIf("USER_NAME"))) + " (" + textOf(callIf("USER_STR")) + ")");
-  lines.push_back("Poziom uprawnień: "_cp + numberText(callIf("USER_LEVEL")));
+  for (int n = 7; n <= 9; ++n) lines.push_back(trim(textOf(session::SETDRVRPAR(n))));
+  lines.push_back("Moduł: "_cp + session::GCFGNS());
+  lines.push_back(trim(session::USER_NAME()) + " (" + session::USER_STR() + ")");
+  lines.push_back("Poziom uprawnień: "_cp + std::to_string(session::USER_LEVEL()));
   return lines;
 }
 
@@ -331,10 +320,6 @@ constexpr eval::FnRow kEntryFunctions[] = {
 void registerEntryFunctions() {
   eval::registerFunctions(kEntryFunctions);
   registerMainMenuFunctions();
-  // Every menu of the program, the reports' too, shows its gated entries by the
-  // user's rights and draws this information box.
-  ui::later().menuAccess = [] { return userRight(5) || isAdministrator(); };
-  ui::later().infoBox = &INFOPROGRAMU;
 }
 
 }  // namespace zux::startup

@@ -14,6 +14,15 @@ namespace zux::startup {
 // Exit status of the program after the error box of an unknown command word.
 inline constexpr int kBadParameterStatus = 2;
 
+// What the command words ask for: the mode ("FKADM" the full module, "FKWYDR"
+// the reports mode, "PK" the booking generator; empty for an unknown word) and
+// the KEYB= word handed to it.
+struct EntryMode {
+  std::string mode;
+  eval::Value keyWord;
+};
+EntryMode entryMode(const eval::Value& first, const eval::Value& second);
+
 // The entry: dispatches by the first command word. Returns the exit status when
 // the chosen mode returns (the full module never does).
 int FK(const eval::Value& first, const eval::Value& second);
@@ -49,9 +58,8 @@ using FinishHandler = std::function<void(int status)>;
 void setFinishHandler(FinishHandler handler);
 [[noreturn]] void finishProgram(int status);
 
-// Rights as the menus read them, through the login service by name: the
-// current user's level is at most n (USER_RIGHT), the user is the
-// administrator (USER_STR " 0").
+// Rights as the menus read them from the login service: the current user's
+// level is at most n (USER_RIGHT), the user is the administrator (USER_STR " 0").
 bool userRight(int n);
 bool isAdministrator();
 

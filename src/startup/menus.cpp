@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "data/by_name.hpp"
 #include "data/creation.hpp"
 #include "data/periods.hpp"
 #include "output/dodpar.hpp"
@@ -11,7 +12,10 @@
 #include "platform/eval/typed.hpp"
 #include "reports/kernel.hpp"
 #include "reports/mode.hpp"
+#include "session/datasets_year.hpp"
+#include "session/login.hpp"
 #include "session/screen.hpp"
+#include "session/session.hpp"
 #include "session/utils.hpp"
 #include "startup/entry.hpp"
 #include "ui/alert.hpp"
@@ -27,6 +31,7 @@ using ui::byName;
 using ui::entry;
 using ui::menuByName;
 using ui::onlyIf;
+using ui::run;
 using ui::sub;
 using ui::withBack;
 
@@ -35,12 +40,8 @@ namespace {
 const char* const kLongTitle = "RV - F I N A N S E";
 
 std::string longTitle() {
-  if (eval::functionExists("GCFGNSSS")) {
-    Args a;
-    Value v = eval::callFunction("GCFGNSSS", a);
-    if (v.isText() && !v.text().empty()) return v.text();
-  }
-  return kLongTitle;
+  std::string title = session::GCFGNSSS();
+  return title.empty() ? kLongTitle : title;
 }
 
 // "Parametry dodatkowe": the output layer's dialog.
@@ -52,19 +53,10 @@ MenuAction unavailable() {
   return [](bool&, std::string&, int) { ui::notAvailable(); };
 }
 
-// The password entry: the module's own change (ZMIEN_HASLO) when it is
-// registered, otherwise the login service's, which asks for the present
-// password first as well.
-MenuAction passwordChange() {
-  return [](bool& exit, std::string& text, int pos) {
-    byName(eval::functionExists("ZMIEN_HASLO") ? "ZMIEN_HASLO" : "USTHASLO")(exit, text, pos);
-  };
-}
-
 // A report of the printout menus: the function with the trial flag first.
-MenuAction report(std::string name, bool trial, std::vector<Value> args = {}) {
+MenuAction report(data::PendingName name, bool trial, std::vector<Value> args = {}) {
   args.insert(args.begin(), Value(trial));
-  return byName(std::move(name), std::move(args));
+  return byName(name, std::move(args));
 }
 // A coded report of the report dispatcher, with the trial flag.
 MenuAction coded(std::string code, bool trial = true) {
@@ -163,9 +155,9 @@ MenuDef adminMenu() {
                      entry("2 Parametry drukarki", "_A_DRUKAR", byName("SETUP")),
                      entry("3 Ustawianie kolorów"_cp, "_A_KOLORY", byName("KOLOR")),
                      entry("4 Definiowanie klawiszy", "_A_KLAWISZ", byName("DEFF")),
-                     entry("5 Ustawianie hasła"_cp, "AD_ZMHAS", passwordChange()),
+                     entry("5 Ustawianie hasła"_cp, "AD_ZMHAS", run(&session::changeOwnPassword)),
                      entry("6 Parametry dodatkowe", "_A_DOSTĘP"_cp, additionalParameters()),
-                     entry("7 Wybór roku-bieżący/archiwalny"_cp, "PC_WYB_ROK", byName("WYBROK")),
+                     entry("7 Wybór roku-bieżący/archiwalny"_cp, "PC_WYB_ROK", run(&session::WYBROK)),
                      entry("8 Operacje na zbiorach", "AD_OP_NAZB", sub(&AD_OPERZB)),
                      entry("9 Obsługa kodów"_cp, "AD_OBS_KOD", sub(&AD_OBSKOD)),
                      onlyIf(current, entry("0 Czyszczenie kont rozrachunkowych", "_A_DELK", byName("DELKR"))),
@@ -177,15 +169,15 @@ MenuDef adminMenu() {
                      entry("1 Parametry drukarki", "_A_DRUKAR", byName("SETUP")),
                      entry("2 Ustawianie kolorów"_cp, "_A_KOLORY", byName("KOLOR")),
                      entry("3 Definiowanie klawiszy", "_A_KLAWISZ", byName("DEFF")),
-                     entry("4 Ustawianie hasła"_cp, "AD_ZMHAS", passwordChange()),
+                     entry("4 Ustawianie hasła"_cp, "AD_ZMHAS", run(&session::changeOwnPassword)),
                      entry("5 Parametry dodatkowe", "_A_DOSTĘP"_cp, additionalParameters()),
-                     entry("6 Wybór roku-bieżący/archiwalny"_cp, "PC_WYB_ROK", byName("WYBROK")),
+                     entry("6 Wybór roku-bieżący/archiwalny"_cp, "PC_WYB_ROK", run(&session::WYBROK)),
                      entry("7 Obsługa kodów"_cp, "AD_OBS_KOD", sub(&AD_OBSKOD)),
                  });
   }
   d.entries.push_back(entry("S Obsługa poczty"_cp, "", byName("TAVOPARSMAIL"), false));
   d.entries.push_back(entry("E Współpraca z Excelem"_cp, "", byName("TAVOPARSEXC"), false));
-  d.entries.push_back(entry("I Informacja o module"_cp, "__INFO", byName("GCFGINFO"), false));
+  d.entries.push_back(entry("I Informacja o module"_cp, "__INFO", run(&session::GCFGINFO), false));
   return d;
 }
 
@@ -203,14 +195,11 @@ namespace {
 // the register environment of the ledger registers is prepared.
 MenuAction adminRegister(int code) {
   return [code](bool& exit, std::string& text, int pos) {
-    if (!eval::functionExists("MTEWGRDO")) {
+    if (!data::canCallByName("MTEWGRDO")) {
       ui::notAvailable();
       return;
     }
-    if (eval::functionExists("UST_EWK")) {
-      Args a;
-      eval::callFunction("UST_EWK", a);
-    }
+    data::callByName("UST_EWK");
     byName("MTEWGRDO", {Value(code)})(exit, text, pos);
   };
 }
@@ -392,12 +381,12 @@ int PR_KOSZT(bool i, int p, int r, int c) { return ui::runMenu(i, p, r, c, &prKo
 
 int PRWY(bool i, int p, int r, int c) {
   // The printouts of trial posting need the trial folder; its check reports why not.
-  if (!eval::functionExists("PROBAEXIST")) {
+  std::optional<Value> ready = data::callByName("PROBAEXIST", Args{Value(data::SETARCH("01_BA1") + "PROBA\\")});
+  if (!ready) {
     ui::notAvailable();
     return 0;
   }
-  Args a{Value(data::SETARCH("01_BA1") + "PROBA\\")};
-  if (!eval::callFunction("PROBAEXIST", a).logical()) return 0;
+  if (!ready->logical()) return 0;
   return ui::runMenu(i, p, r, c, &prwyMenu);
 }
 

@@ -9,9 +9,10 @@
 #include "platform/eval/format.hpp"
 #include "platform/eval/text.hpp"
 #include "platform/eval/typed.hpp"
-#include "platform/os/scope_guard.hpp"
+#include "ui/form.hpp"
 #include "ui/globals.hpp"
-#include "ui/later.hpp"
+#include "ui/menu.hpp"
+#include "ui/support.hpp"
 
 namespace zux::ui {
 
@@ -318,11 +319,11 @@ int buttonsForm(const AlertRequest& q, std::vector<Item> items) {
   std::string help = helpName(q.help, 1);
   KeyOverride keys;
   keys.bind(con::K_F1, Value(eval::makeBlock([help](Args&) {
-              showHelpText(help);
+              helpText(helpItem(help));
               return Value();
             })));
   keys.bind(con::K_SH_F1, Value(eval::makeBlock([help](Args&) {
-              editHelp(help);
+              helpEdit(help);
               return Value();
             })));
   auto draw = [&](int i, bool current) {
@@ -407,10 +408,7 @@ class ListView {
   void drawScrollBar() {
     if (!scrolls()) return;
     int r0 = L_.itemRow, r1 = L_.itemRow + rows_ - 1, c = scrollCol();
-    if (eval::functionExists("VSCROLLBAR")) {
-      Args a{Value(r0), Value(c), Value(r1), Value(count_), Value(cur + 1), Value(cur - top)};
-      eval::callFunction("VSCROLLBAR", a);
-    }
+    VSCROLLBAR(r0, c, r1, count_, cur + 1, cur - top);
     con::Attr at = con::colorAttr(con::CLR_STANDARD);
     con::dispOutAt(r0, c, "«"_cp, at);
     con::dispOutAt(r1, c, "»"_cp, at);
@@ -498,8 +496,8 @@ int listForm(const AlertRequest& q, std::vector<Item> items) {
       case con::K_CTRL_PGUP: next = first; break;
       case con::K_END:
       case con::K_CTRL_PGDN: next = last; break;
-      case con::K_F1: showHelpText(helpName(q.help, items[static_cast<std::size_t>(v.cur)].pos)); break;
-      case con::K_SH_F1: editHelp(helpName(q.help, items[static_cast<std::size_t>(v.cur)].pos)); break;
+      case con::K_F1: helpText(helpItem(helpName(q.help, items[static_cast<std::size_t>(v.cur)].pos))); break;
+      case con::K_SH_F1: helpEdit(helpName(q.help, items[static_cast<std::size_t>(v.cur)].pos)); break;
       case con::K_RDBLCLK:
         if (globals::DODMOUSEDBLREV()) return 0;
         break;
@@ -659,8 +657,8 @@ int multiForm(const AlertRequest& q, std::vector<Item> items) {
         return v.cur + 1;
       }
       case con::K_SPACE: marks.toggle(static_cast<std::size_t>(v.cur), maxLen); break;
-      case con::K_F1: showHelpText(help); break;
-      case con::K_SH_F1: editHelp(help); break;
+      case con::K_F1: helpText(helpItem(help)); break;
+      case con::K_SH_F1: helpEdit(help); break;
       case con::K_RDBLCLK:
         if (globals::DODMOUSEDBLREV()) return 0;
         break;
@@ -685,52 +683,6 @@ std::string descriptOf(const con::Get& g) { return cargoText(g, 4); }
 int fieldWidth(const con::Get& g) {
   Value v = g.varGet();
   return v.isNil() ? 0 : len(eval::transform(v, g.picture()));
-}
-
-// A plain read of the fields, for when the toolkit's read loop is not there:
-// Up and Down move, Enter goes on, leaving the last field or Esc ends.
-void plainRead(std::vector<std::shared_ptr<con::Get>>& fields, int offR, int offC) {
-  struct Place {
-    int row, col;
-  };
-  std::vector<Place> saved;
-  con::Attr a = con::colorAttr(con::CLR_STANDARD);
-  for (auto& g : fields) {
-    saved.push_back({g->row, g->col});
-    std::string p = promptOf(*g);
-    con::dispOutAt(g->row + offR, g->col + offC, p, a);
-    g->row += offR;
-    g->col += offC + len(p);
-    g->display();
-    con::dispOutAt(g->row, g->col + fieldWidth(*g), descriptOf(*g), a);
-  }
-  os::ScopeGuard restore([&] {
-    for (std::size_t k = 0; k < fields.size(); ++k) {
-      fields[k]->row = saved[k].row;
-      fields[k]->col = saved[k].col;
-    }
-  });
-  int n = static_cast<int>(fields.size());
-  int i = 0, dir = 1;
-  while (i >= 0 && i < n) {
-    con::Get& g = *fields[static_cast<std::size_t>(i)];
-    int exit = con::readGet(g);
-    if (exit == con::GE_ESCAPE || exit == con::GE_WRITE) return;
-    if (exit == con::GE_UP) dir = -1;
-    else if (exit == con::GE_DOWN || exit == con::GE_ENTER) dir = 1;
-    else if (exit == con::GE_TOP) {
-      i = 0;
-      dir = 1;
-      continue;
-    } else if (exit == con::GE_BOTTOM) {
-      i = n - 1;
-      dir = -1;
-      continue;
-    }
-    if (exit == con::GE_WHEN && dir < 0 && i == 0) dir = 1;
-    if (dir < 0 && i == 0) continue;  // Up on the first field stays there
-    i += dir;
-  }
 }
 
 int entryForm(const AlertRequest& q) {
@@ -764,14 +716,7 @@ int entryForm(const AlertRequest& q) {
   DialogWindow window(placeRow(q), placeCol(q), L.height, L.width, q.titleBar, q.onTop);
   drawMessage(L, q.align);
   drawCaption(L, caption);
-  if (eval::functionExists("READMODAL")) {
-    std::vector<Value> list;
-    for (auto& g : shown) list.push_back(Value(std::static_pointer_cast<eval::Object>(g)));
-    Args a{Value::array(std::move(list)), Value(L.itemRow), Value(L.itemCol), Value(), Value(true)};
-    eval::callFunction("READMODAL", a);
-  } else {
-    plainRead(shown, L.itemRow, L.itemCol);
-  }
+  READMODAL(std::vector<con::GetPtr>(shown.begin(), shown.end()), L.itemRow, L.itemCol, nullptr, true);
   return con::lastKey() == con::K_ESC ? 0 : 1;
 }
 

@@ -147,19 +147,8 @@ void BGet::contextMenu() {
   if (!sel && clip.empty()) return;
   // Items that cannot be chosen are shown as {text, .F.}.
   auto item = [](const std::string& t, bool on) { return eval::Value::array({eval::Value(t), eval::Value(on)}); };
-  eval::Args args{eval::Value(""),
-                  eval::Value::array({item("Wytnij", sel), item("Kopiuj", sel), item("Wklej", !clip.empty())}),
-                  eval::Value(""),
-                  eval::Value(),
-                  eval::Value(1),
-                  eval::Value(),
-                  eval::Value(console::mouseRow() + 1),
-                  eval::Value(console::mouseCol()),
-                  eval::Value(),
-                  eval::Value(),
-                  eval::Value(),
-                  eval::Value(false)};
-  int r = eval::functionExists("MYALERT") ? static_cast<int>(eval::callFunction("MYALERT", args).number()) : 0;
+  int r = choiceBox(eval::Value::array({item("Wytnij", sel), item("Kopiuj", sel), item("Wklej", !clip.empty())}),
+                    console::mouseRow() + 1, console::mouseCol());
   if (r == 1) clipboardCut();
   else if (r == 2) clipboardCopy();
   else if (r == 3) GPASTE();

@@ -11,8 +11,8 @@
 #include "platform/eval/text.hpp"
 #include "platform/eval/typed.hpp"
 #include "ui/alert.hpp"
+#include "ui/application.hpp"
 #include "ui/globals.hpp"
-#include "ui/later.hpp"
 
 namespace zux::ui {
 
@@ -58,13 +58,6 @@ class ColorScope {
   bool set_ = false;
 };
 
-// A function of a part that owns the value (module identity, data sets), when
-// it is registered; NIL otherwise.
-Value callIfThere(const char* name, Args args = {}) {
-  if (!eval::functionExists(name)) return Value();
-  return eval::callFunction(name, args);
-}
-std::string textOf(const Value& v) { return v.isText() ? v.text() : std::string(); }
 
 std::string singleBlanks(std::string s) {
   std::string out;
@@ -105,11 +98,11 @@ void DISPMEMO() {
 }
 
 int RAMA0(const Value& cTitle, const Value& cName2) {
-  std::string name = textOf(callIfThere("GCFGNSS"));
+  std::string name = application().moduleName();
   if (cName2.isText()) {
     name += " " + cName2.text();
   } else {
-    std::string fourth = textOf(callIfThere("GCFGNSSSS"));
+    std::string fourth = application().moduleFourthName();
     if (!fourth.empty()) name += " " + fourth;
   }
   std::string ind = cornerIndicator();
@@ -119,14 +112,10 @@ int RAMA0(const Value& cTitle, const Value& cName2) {
   writeRow(0, row0, a);
 
   std::string branch, set;
-  if (eval::functionExists("SETDRVRPAR")) {
-    Value s = callIfThere("SETDRVRPAR", Args{Value(2)});
-    if (s.isText() && !trim(s.text()).empty()) set = "Zestaw danych:" + singleBlanks(trim(s.text()));
-    Value b = callIfThere("SETDRVRPAR", Args{Value(3)});
-    if (b.isText() && !trim(b.text()).empty()) branch = " Oddział:"_cp + trim(b.text());
-  }
+  if (std::string s = trim(application().dataSetName()); !s.empty()) set = "Zestaw danych:" + singleBlanks(s);
+  if (std::string b = trim(application().branchName()); !b.empty()) branch = " Oddział:"_cp + b;
   writeRow(1, text::padRight(set, kHeaderWidth - len(branch)) + branch, a);
-  return setBarRow(2);
+  return application().setBarRow(2);
 }
 
 int RAMA(const Value& cTitle, const Value& cName2) {
@@ -143,7 +132,7 @@ int RAMA1(const Value& cTitle) {
   con::Attr a = messageAttr();
   writeRow(0, " " + text::padCentre(title, kHeaderWidth - 2 - len(ind)) + " " + ind, a);
   writeRow(1, std::string(kHeaderWidth, ' '), a);
-  return setBarRow(2);
+  return application().setBarRow(2);
 }
 
 void SUKS() {

@@ -4,6 +4,7 @@
 #include <functional>
 #include <mutex>
 
+#include "data/by_name.hpp"
 #include "platform/console/console.hpp"
 #include "platform/console/keys.hpp"
 #include "platform/console/picture.hpp"
@@ -11,7 +12,8 @@
 #include "platform/eval/text.hpp"
 #include "platform/eval/typed.hpp"
 #include "platform/xbase/area.hpp"
-#include "ui/later.hpp"
+#include "ui/application.hpp"
+#include "ui/frame.hpp"
 #include "ui/support.hpp"
 
 namespace zux::ui {
@@ -72,13 +74,6 @@ int startIndex(const std::vector<MenuItem>& items, std::optional<int> nStart) {
   return 0;
 }
 
-void callIfExists(const char* name) {
-  if (eval::functionExists(name)) {
-    eval::Args a;
-    eval::callFunction(name, a);
-  }
-}
-
 unsigned char firstLetter(const std::string& s) {
   std::size_t p = s.find_first_not_of(' ');
   return p == std::string::npos ? 0 : console::upper852(static_cast<unsigned char>(s[p]));
@@ -109,8 +104,8 @@ int menuLoop(std::vector<MenuItem>& items, int& cur, int baseRow, int baseCol, c
       helpLine(it.help);
     }
     draw(cur, current);
-    callIfExists("DISPMEMO");
-    int k = menuKeyWait();
+    DISPMEMO();
+    int k = application().menuKeyWait();
     if (k != console::K_MOUSEMOVE) draw(cur, active);
     if (k == console::K_ESC) {
       chosen = -1;
@@ -143,7 +138,7 @@ int menuLoop(std::vector<MenuItem>& items, int& cur, int baseRow, int baseCol, c
     } else if (isContextClick(k)) {
       SCANCONTEXT(console::mouseRow(), console::mouseCol());
     } else if (isSelectClick(k)) {
-      if (area && registerListClick(area, console::mouseRow(), console::mouseCol())) continue;
+      if (area && application().registerListClick(area, console::mouseRow(), console::mouseCol())) continue;
       int i = hit(console::mouseRow(), console::mouseCol());
       if (i >= 0) cur = i;
     } else if (isSelectDouble(k)) {
@@ -349,10 +344,7 @@ void MEN_START(const eval::ArrayPtr& aTable, int nPos) {
     if (idx >= aTable->items.size()) break;
     char c = p >= 1 && p <= static_cast<int>(rights.size()) ? rights[static_cast<std::size_t>(p - 1)] : ' ';
     bool allowed = c != ' ';
-    if (allowed && c >= '0' && c <= '9' && eval::functionExists("USER_RIGHT")) {
-      eval::Args a{eval::Value(c - '0')};
-      allowed = eval::callFunction("USER_RIGHT", a).logical();
-    }
+    if (allowed && c >= '0' && c <= '9') allowed = application().userRight(c - '0');
     if (!allowed) aTable->items[idx] = eval::Value(0);
   }
 }
@@ -363,23 +355,17 @@ void MENUKER() {
   std::string pos = "0", built;
   for (;;) {
     if (pos != built) {
-      eval::Args none;
-      eval::callFunction("C" + pos, none);
+      data::callRequiredByText("C" + pos);
       built = pos;
     }
     eval::Value next(pos);
     eval::Args args;
     args.pushRef(&next);
-    eval::Value r = eval::callFunction("P" + pos, args);
+    eval::Value r = data::callRequiredByText("P" + pos, std::move(args));
     if (r.isText()) next = r;
     pos = next.isText() ? trim(next.text()) : std::string();
     if (!pos.empty()) continue;
-    bool end = true;
-    if (eval::functionExists("KONIECPRACY")) {
-      eval::Args none;
-      end = eval::callFunction("KONIECPRACY", none).logical();
-    }
-    if (end) break;
+    if (application().endOfWork()) break;
     pos = "0";
   }
   xbase::workspace().closeAll();

@@ -49,8 +49,8 @@ void MEN_START(const eval::ArrayPtr& aTable, int nPos);
 // The legacy menu loop: for the position text (from "0") runs the builder
 // "C" + position (again only when the position changed) and the handler
 // "P" + position, which gets the position by reference (or returns the next
-// one as text); a blank position asks the end-of-work question (KONIECPRACY)
-// and goes back to "0" when it is refused. At the end the tables are closed
+// one as text); a blank position asks the application's end-of-work question
+// (ui/application.hpp) and goes back to "0" when it is refused. At the end the tables are closed
 // and the screen cleared.
 void MENUKER();
 

@@ -4,8 +4,8 @@
 #include "platform/eval/eval.hpp"
 #include "platform/eval/text.hpp"
 #include "ui/alert.hpp"
+#include "ui/application.hpp"
 #include "ui/frame.hpp"
-#include "ui/later.hpp"
 #include "ui/menu.hpp"
 
 namespace zux::ui {
@@ -38,7 +38,7 @@ bool wskKon() {
 }  // namespace
 
 void applyGating(MenuDef& def) {
-  if (!later().menuAccess || later().menuAccess()) return;
+  if (application().userRight(5) || application().administrator()) return;
   for (MenuEntry& e : def.entries)
     if (e.gated) e.text.clear();
 }
@@ -66,7 +66,7 @@ int runMenu(bool showInfo, int parentPos, int row, int col, const std::function<
       helps.emplace_back(e.help);
     }
     con::restScreen(0, 0, lastRow, lastCol, saved);
-    if (showInfo && later().infoBox) later().infoBox();
+    if (showInfo) application().infoBox();
     RAMA0(Value(def.title), Value());
     int choice = VACHOICE(r, c, Value::array(items), start, def.title, Value::array(helps));
     if (choice < 1 || choice > static_cast<int>(def.entries.size())) choice = 1;
@@ -125,29 +125,19 @@ MenuAction sub(MenuFn fn) {
   return [fn](bool&, std::string&, int pos) { fn(false, pos, t_place.row, t_place.col); };
 }
 
-MenuAction byName(std::string name, std::vector<Value> args) {
-  return [name = std::move(name), args = std::move(args)](bool&, std::string&, int) {
-    if (!eval::functionExists(name)) {
-      notAvailable();
-      return;
-    }
-    Args a(args);
-    eval::callFunction(name, a);
+MenuAction byName(data::PendingName name, std::vector<Value> args) {
+  return [name, args = std::move(args)](bool&, std::string&, int) {
+    if (!data::callByName(name, Args(args))) notAvailable();
   };
 }
 
-MenuAction menuByName(std::string name, std::vector<Value> first) {
-  return [name = std::move(name), first = std::move(first)](bool&, std::string&, int pos) {
-    if (!eval::functionExists(name)) {
-      notAvailable();
-      return;
-    }
+MenuAction menuByName(data::PendingName name, std::vector<Value> first) {
+  return [name, first = std::move(first)](bool&, std::string&, int pos) {
     std::vector<Value> v = first;
     v.emplace_back(pos);
     v.emplace_back(t_place.row);
     v.emplace_back(t_place.col);
-    Args a(std::move(v));
-    eval::callFunction(name, a);
+    if (!data::callByName(name, Args(std::move(v)))) notAvailable();
   };
 }
 

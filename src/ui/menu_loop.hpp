@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "data/by_name.hpp"
 #include "platform/eval/value.hpp"
 
 namespace zux::ui {
@@ -30,7 +31,8 @@ struct MenuDef {
 };
 
 // Removes the texts of gated entries when the user may not use them (the
-// session's answer, later().menuAccess); the entries keep their positions.
+// application's answer: rights of level 5 or the administrator); the entries
+// keep their positions.
 void applyGating(MenuDef& def);
 // The texts the menu shows, in order.
 std::vector<std::string> shownRows(const MenuDef& def);
@@ -38,7 +40,7 @@ std::vector<std::string> shownRows(const MenuDef& def);
 // The menu loop: shows the menu built by `build` until an entry sets the exit
 // flag and returns that entry's position. The parent position -1 places the menu
 // at row 3, column 2, any other one row lower and ten columns right of row and
-// col; with showInfo the program information box (later().infoBox) is drawn.
+// col; with showInfo the application's information box is drawn.
 // Esc counts as the first entry; a cleared WSK_KON shows the menu again without
 // running the chosen entry.
 int runMenu(bool showInfo, int parentPos, int row, int col, const std::function<MenuDef()>& build);
@@ -74,11 +76,12 @@ template <MenuFn F>
 int menuCall(std::optional<bool> info, std::optional<int> pos, std::optional<int> row, std::optional<int> col) {
   return F(info.value_or(false), pos.value_or(0), row.value_or(0), col.value_or(0));
 }
-// A function of a part of the system not yet in this version, called by name with
-// these arguments; the not-available notice while it is not there.
-MenuAction byName(std::string name, std::vector<eval::Value> args = {});
+// A function called by its registered name with these arguments (one of the
+// list in data/by_name.hpp); the not-available notice when none of that name is
+// registered.
+MenuAction byName(data::PendingName name, std::vector<eval::Value> args = {});
 // A menu of such a part that takes the menu-place arguments after its own:
 // (..., parent position, row, column).
-MenuAction menuByName(std::string name, std::vector<eval::Value> first = {});
+MenuAction menuByName(data::PendingName name, std::vector<eval::Value> first = {});
 
 }  // namespace zux::ui

@@ -1,27 +1,67 @@
 #include "ui/setup.hpp"
 
-#include "data/ui.hpp"
-#include "data/ui_hooks.hpp"
+#include <memory>
+
+#include "platform/eval/eval.hpp"
+#include "platform/eval/text.hpp"
 #include "ui/alert.hpp"
+#include "ui/form.hpp"
 #include "ui/frame.hpp"
 #include "ui/globals.hpp"
 #include "ui/register.hpp"
 
 namespace zux::ui {
 
+using namespace zux::literals;
+using eval::Value;
+
 void setupUi() {
   globals::declareColors();
   registerAlertFunctions();
   registerFrameFunctions();
   registerMenuFormBrowseFunctions();
-  data::setAlertHook([](const std::string& text, const std::vector<std::string>& buttons) {
-    return alert(text, buttons);
+}
+
+int DataDialogs::alert(const std::string& text, const std::vector<std::string>& buttons) {
+  return ui::alert(text, buttons);
+}
+
+int DataDialogs::choose(const std::string& title, const std::vector<std::string>& items, int highlighted) {
+  return alertChoice(title, items, highlighted);
+}
+
+void DataDialogs::comment(const std::string& text) { KOMENT(text, std::nullopt, true); }
+
+void DataDialogs::bottomRow(const std::string& text) { CMT(text); }
+
+bool DataDialogs::activeField(data::FieldAccess& out) {
+  console::GetPtr g = GETACTIVE();
+  if (!g) return false;
+  out.get = [g] { return g->varGet(); };
+  out.set = [g](const Value& v) { g->varPut(v); };
+  Value v = g->varGet();
+  out.width = v.isText() ? static_cast<int>(v.text().size()) : 0;
+  out.display = [g] { g->display(); };
+  return true;
+}
+
+void DataDialogs::frame(const std::string& title, const std::string& period) { RAMA(Value(title), Value(period)); }
+
+std::optional<bool> DataDialogs::lockTracking(bool current) {
+  auto state = std::make_shared<bool>(current);
+  const std::string label = "            Śledzenie blokowań tabel i rekordów "_cp;
+  ButtonSpec box;
+  box.caption = Value(eval::makeBlock([state, label](eval::Args&) { return Value(label + (*state ? "[X]" : "[ ]")); }));
+  box.action = eval::makeBlock([state](eval::Args&) {
+    *state = !*state;
+    return Value(true);
   });
-  auto& hooks = data::uiHooks();
-  hooks.choose = [](const std::string& title, const std::vector<std::string>& items, int highlighted) {
-    return alertChoice(title, items, highlighted);
-  };
-  hooks.comment = [](const std::string& text) { KOMENT(text, std::nullopt, true); };
+  box.kind = BT_CHECK;
+  Value boxes = Value::array({BUTTONNEW(box)->self()});
+  Value none;
+  int r = MYALERT(Value("Śledzenie blokad"_cp), boxes, {}, {}, none, {}, {}, {}, {}, {}, {}, {}, {});
+  if (r == 0) return std::nullopt;
+  return *state;
 }
 
 }  // namespace zux::ui

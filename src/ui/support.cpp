@@ -2,11 +2,13 @@
 
 #include <algorithm>
 
+#include "data/by_name.hpp"
 #include "platform/console/console.hpp"
 #include "platform/console/keys.hpp"
 #include "platform/console/picture.hpp"
 #include "platform/eval/eval.hpp"
 #include "platform/eval/text.hpp"
+#include "ui/alert.hpp"
 
 namespace zux::ui {
 namespace {
@@ -27,12 +29,8 @@ const ColourVar kColours[] = {
 
 const ColourVar& var(Colour c) { return kColours[static_cast<int>(c)]; }
 
-eval::Value callIf(const char* name, eval::Args args, bool* called = nullptr) {
-  if (called) *called = false;
-  if (!eval::functionExists(name)) return {};
-  if (called) *called = true;
-  return eval::callFunction(name, args);
-}
+// A function of the help service by name; NIL while the service is not there.
+eval::Value help(data::PendingName name, eval::Args args) { return data::callByName(name, std::move(args)).value_or(eval::Value()); }
 
 }  // namespace
 
@@ -57,33 +55,46 @@ void putSlot(int row, int col, std::string_view text, std::string_view spec, int
 
 void put(int row, int col, std::string_view text, std::string_view spec) { putSlot(row, col, text, spec, 0); }
 
-eval::Value helpItem(const std::string& name) { return callIf("GETHELPITEM", eval::Args{eval::Value(name)}); }
+eval::Value helpItem(const std::string& name) { return help("GETHELPITEM", eval::Args{eval::Value(name)}); }
 
-void helpLine(const eval::Value& item) { callIf("DISPHELPLINE", eval::Args{item}); }
+void helpLine(const eval::Value& item) { help("DISPHELPLINE", eval::Args{item}); }
 
-bool helpText(const eval::Value& item) { return callIf("DISPHELPTEXT", eval::Args{item}).logical(); }
+bool helpText(const eval::Value& item) { return help("DISPHELPTEXT", eval::Args{item}).logical(); }
 
-void helpEdit(const std::string& name) { callIf("EDITHELP", eval::Args{eval::Value(name)}); }
+void helpEdit(const std::string& name) { help("EDITHELP", eval::Args{eval::Value(name)}); }
 
 void helpPut(const std::string& key, const std::string& text) {
-  callIf("HLPPUT", eval::Args{eval::Value(key), eval::Value(text)});
+  help("HLPPUT", eval::Args{eval::Value(key), eval::Value(text)});
+}
+
+std::vector<HelpEntry>& helpStack() {
+  // Per thread: each window stacks its own help.
+  thread_local std::vector<HelpEntry> stack;
+  return stack;
 }
 
 int alertBox(const std::string& text, const std::vector<std::string>& buttons) {
-  eval::Args args{eval::Value(text)};
-  if (!buttons.empty()) args.push(eval::Value::array(std::vector<eval::Value>(buttons.begin(), buttons.end())));
-  return static_cast<int>(callIf("MYALERT", args).number());
+  AlertRequest q;
+  q.text = text;
+  if (!buttons.empty()) q.options = eval::Value::array(std::vector<eval::Value>(buttons.begin(), buttons.end()));
+  return alertBox(q);
+}
+
+int choiceBox(const eval::Value& items, int row, int col) {
+  if (!items.isArray() || items.array()->items.empty()) return 0;
+  AlertRequest q;
+  q.options = items;
+  q.captionLine = eval::Value("");
+  eval::Value selection(1);
+  q.selection = &selection;
+  q.row = row;
+  q.col = col;
+  q.titleBar = false;
+  return alertBox(q);
 }
 
 int choiceBox(const std::vector<std::string>& items, int row, int col) {
-  if (items.empty()) return 0;
-  eval::Args args{eval::Value(""), eval::Value::array(std::vector<eval::Value>(items.begin(), items.end())),
-                  eval::Value(""),  eval::Value(),
-                  eval::Value(1),   eval::Value(),
-                  eval::Value(row), eval::Value(col),
-                  eval::Value(),    eval::Value(),
-                  eval::Value(),    eval::Value(false)};
-  return static_cast<int>(callIf("MYALERT", args).number());
+  return choiceBox(eval::Value::array(std::vector<eval::Value>(items.begin(), items.end())), row, col);
 }
 
 void refuse() { console::tone(100, 1); }

@@ -35,21 +35,29 @@ void put(int row, int col, std::string_view text, std::string_view colourSpec);
 void putSlot(int row, int col, std::string_view text, std::string_view colourSpec, int slot);
 
 // ---------------------------------------------------------------------------
-// Context help: reached through GETHELPITEM, GETHELPLINE, DISPHELPLINE,
-// DISPHELPTEXT, EDITHELP and HLPPUT when the help service has registered them;
-// without it there is no help (items are NIL, nothing is shown).
+// Context help: reached by name (data/by_name.hpp) through GETHELPITEM,
+// DISPHELPLINE, DISPHELPTEXT, EDITHELP and HLPPUT while the help service is not
+// in the program; without it there is no help (items are NIL, nothing is shown).
 eval::Value helpItem(const std::string& name);
 void helpLine(const eval::Value& item);
 bool helpText(const eval::Value& item);
 void helpEdit(const std::string& name);
 void helpPut(const std::string& key, const std::string& text);
+// The help stack of the open dialog: help names with the help item found for
+// each (the item is the help layer's business; it is kept as text here).
+struct HelpEntry {
+  std::string name;
+  std::string item;
+};
+std::vector<HelpEntry>& helpStack();
 
 // ---------------------------------------------------------------------------
-// The alert box (MYALERT) when it is registered. Buttons dialog: the chosen
-// button, 0 on Esc or without an alert box.
+// The alert box (MYALERT) as the toolkit's own screens use it. Buttons dialog:
+// the chosen button, 0 on Esc.
 int alertBox(const std::string& text, const std::vector<std::string>& buttons = {});
 // A single choice among items at a screen cell (no title bar): the chosen
-// position, 0 on Esc or without an alert box.
+// position, 0 on Esc. An item is a caption or {caption, can be chosen}.
+int choiceBox(const eval::Value& items, int row, int col);
 int choiceBox(const std::vector<std::string>& items, int row, int col);
 
 // The refusal tone: 100 Hz for one tick.

@@ -11,7 +11,6 @@
 #include "data/catalogue.hpp"
 #include "data/functions.hpp"
 #include "data/open.hpp"
-#include "data/ui.hpp"
 #include "platform/console/console.hpp"
 #include "platform/eval/eval.hpp"
 #include "platform/eval/format.hpp"
@@ -19,6 +18,7 @@
 #include "platform/os/paths.hpp"
 #include "platform/xbase/area.hpp"
 #include "support/capture.hpp"
+#include "support/frontend.hpp"
 #include "support/temp_dir.hpp"
 
 namespace zux::data {
@@ -39,21 +39,21 @@ class Audit : public ::testing::Test {
     console::openHeadless(25, 80);
     installOpenService();
     registerDataFunctions();
-    setAlertHook([this](const std::string& text, const std::vector<std::string>&) {
+    frontend.onAlert = [this](const std::string& text, const std::vector<std::string>&) {
       alerts.push_back(text);
       return 0;
-    });
+    };
+    frontend.onUserNumber = [] { return std::string(" 7"); };
+    setFrontend(&frontend);
     eval::varSet("PRNTR", Value(0));
     eval::varSet("BLAD", Value(0));
-    setAuditUser([] { return std::string(" 7"); });
     xbase::Workspace::create(root.str() + "/RV/INSTAL/REJZMIA.dbf", auditTableStructure());
     list("listaZbA.txt", "kso\r\n");
     ZMIAINI();
   }
   void TearDown() override {
     xbase::workspace().closeAll();
-    setAlertHook(nullptr);
-    setAuditUser(nullptr);
+    setFrontend(nullptr);
     resetAudit();
     console::closeConsole();
   }
@@ -103,6 +103,7 @@ class Audit : public ::testing::Test {
 
   zux::testing::TempDir root;
   std::vector<std::string> alerts;
+  zux::testing::TestFrontend<> frontend;
 };
 
 TEST_F(Audit, TwoChangedFieldsWriteTwoRecordsOfOneRecordNumber) {

@@ -11,13 +11,12 @@
 #include "data/catalogue.hpp"
 #include "data/creation.hpp"
 #include "data/functions.hpp"
-#include "data/table_hooks.hpp"
-#include "data/ui.hpp"
 #include "data/widths.hpp"
 #include "finance_cases.hpp"
 #include "platform/eval/eval.hpp"
 #include "platform/xbase/area.hpp"
 #include "render.hpp"
+#include "support/frontend.hpp"
 
 namespace zux::data {
 namespace {
@@ -35,47 +34,33 @@ class CreateTables : public ::testing::Test {
     for (const char* d : {"BA1", "DO1", "PACZ"}) fs::create_directories(root / d);
     registerDataFunctions();
     xbase::bindEvaluator();
-    setAlertHook([this](const std::string& text, const std::vector<std::string>&) {
+    frontend.onAlert = [this](const std::string& text, const std::vector<std::string>&) {
       alerts.push_back(text);
       return 0;
-    });
-    // The data set's folders of the test live in the temporary folder; a name
-    // without a folder is in the current folder, which is that folder too.
-    TableHooks h;
-    h.realPath = [this](const std::string& file) {
-      std::string p = file;
-      std::replace(p.begin(), p.end(), '\\', '/');
-      return (root / p).string();
     };
-    h.createTable = [h](const std::string& file, const xbase::Structure& s) {
-      xbase::Workspace::create(h.realPath(file), s);
-      return true;
-    };
-    h.fileExists = [h](const std::string& file) { return fs::exists(h.realPath(file)); };
-    h.deleteFile = [h](const std::string& file) {
-      std::error_code ec;
-      fs::remove(h.realPath(file), ec);
-      return !fs::exists(h.realPath(file));
-    };
-    setTableHooks(h);
-    setClassFolderResolver([](std::string_view cls) -> std::optional<std::string> {
+    // The data set's folders of the test live in the temporary folder, named
+    // from the current folder, which is that folder too.
+    frontend.onClassFolder = [](std::string_view cls) -> std::optional<std::string> {
       if (cls == "01_BA1") return "BA1\\";
       if (cls == "01_DO1") return "DO1\\";
       return std::nullopt;
-    });
+    };
+    setFrontend(&frontend);
+    oldCwd = fs::current_path();
+    fs::current_path(root);
     eval::varSet("FKARCHIWUM", eval::Value(false));
     setWidthVariables(test::sampleWidths());
   }
   void TearDown() override {
     xbase::workspace().closeAll();
-    setAlertHook(nullptr);
-    setTableHooks({});
-    setClassFolderResolver(nullptr);
+    setFrontend(nullptr);
+    fs::current_path(oldCwd);
     std::error_code ec;
     fs::remove_all(root, ec);
   }
 
-  fs::path root;
+  fs::path root, oldCwd;
+  zux::testing::TestFrontend<> frontend;
   std::vector<std::string> alerts;
 };
 

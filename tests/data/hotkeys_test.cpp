@@ -3,10 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include "data/ui.hpp"
 #include "platform/console/console.hpp"
 #include "platform/eval/eval.hpp"
 #include "platform/eval/text.hpp"
+#include "support/frontend.hpp"
 
 using namespace zux::data;
 using namespace zux::literals;
@@ -110,13 +110,16 @@ TEST_F(HotKeys, VersionBox) {
 TEST_F(HotKeys, FilesAlert) {
   std::string text;
   std::vector<std::string> buttons;
-  setAlertHook([&](const std::string& t, const std::vector<std::string>& b) {
+  zux::testing::TestFrontend<> frontend;
+  frontend.onAlert = [&](const std::string& t, const std::vector<std::string>& b) {
     text = t;
     buttons = b;
     return 1;
-  });
-  DISP_LAY_C();
-  setAlertHook(nullptr);
+  };
+  {
+    zux::testing::FrontendScope installed(frontend);
+    DISP_LAY_C();
+  }
   const std::string head = "   W systemie można otworzyć "_cp;
   ASSERT_EQ(text.substr(0, head.size()), head);
   EXPECT_EQ(text.substr(head.size() + 3), " zbiorow.");

@@ -19,7 +19,6 @@
 #include "platform/eval/text.hpp"
 #include "platform/os/paths.hpp"
 #include "platform/xbase/area.hpp"
-#include "ui/register.hpp"
 #include "ui/setup.hpp"
 
 namespace zux::data {
@@ -43,7 +42,7 @@ class LockDialog : public ::testing::Test {
     installOpenService();
     registerDataFunctions();
     ui::setupUi();
-    ui::registerMenuFormBrowseFunctions();
+    setFrontend(&dialogs);
     snaps.install();
     GETOPENMODE(false);
     ASSERT_TRUE(TAVOOPEN(500, {}, "AP"));
@@ -56,6 +55,7 @@ class LockDialog : public ::testing::Test {
     xbase::workspace().closeAll();
     xbase::setDefaultDriver("DBFNTX");
     setLockUserOverride(std::nullopt);
+    setFrontend(nullptr);
     console::closeConsole();
     os::setRoot("");
     std::error_code ec;
@@ -70,6 +70,7 @@ class LockDialog : public ::testing::Test {
   }
 
   fs::path root;
+  ui::DataDialogs dialogs;
   console::HeadlessBackend* dev = nullptr;
   Snapshots snaps;
 };

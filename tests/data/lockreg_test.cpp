@@ -18,13 +18,13 @@
 #include "data/lockreg.hpp"
 #include "data/locks.hpp"
 #include "data/open.hpp"
-#include "data/ui.hpp"
-#include "support/fork_child.hpp"
 #include "platform/console/console.hpp"
 #include "platform/eval/eval.hpp"
 #include "platform/eval/text.hpp"
 #include "platform/os/paths.hpp"
 #include "platform/xbase/area.hpp"
+#include "support/fork_child.hpp"
+#include "support/frontend.hpp"
 
 namespace zux::data {
 namespace {
@@ -68,16 +68,17 @@ class Registry : public ::testing::Test {
     eval::releaseVar("DIRINST");
     eval::varSet("PRNTR", Value(0));
     eval::varSet("PRNTF", Value(0));
-    setLockPause([] {});
     setKeyWait([](double) { return 0; });
-    setAlertHook([this](const std::string& t, const std::vector<std::string>& b) {
+    frontend.onLockPause = [] {};
+    frontend.onAlert = [this](const std::string& t, const std::vector<std::string>& b) {
       asked.push_back(t);
       buttons = b;
       if (answers.empty()) return 0;
       int r = answers.front();
       answers.pop_front();
       return r;
-    });
+    };
+    setFrontend(&frontend);
     table = (root / "DANE" / "T.DBF").string();
     path = registryPath(table);
     xbase::Workspace::create(table, {{"K", 'C', 6, 0}, {"N", 'N', 5, 0}});
@@ -103,10 +104,8 @@ class Registry : public ::testing::Test {
     xbase::workspace().closeAll();
     xbase::setDefaultDriver("DBFNTX");
     setLockUserOverride(std::nullopt);
-    setLockDialogHook(nullptr);
-    setLockPause(nullptr);
     setKeyWait(nullptr);
-    setAlertHook(nullptr);
+    setFrontend(nullptr);
     os::setRoot("");
     std::error_code ec;
     fs::remove_all(root, ec);
@@ -158,6 +157,7 @@ class Registry : public ::testing::Test {
 
   fs::path root;
   std::string table, path, locks;
+  zux::testing::TestFrontend<> frontend;
   std::vector<std::string> asked;
   std::vector<std::string> buttons;
   std::deque<int> answers;
@@ -456,17 +456,16 @@ TEST_F(Registry, MaintenanceEmptiesAndReorganisesUnlessSomeoneUsesTheRegistry) {
 
 TEST_F(Registry, SettingsDialogSwitchesTrackingAndStoresTheParameter) {
   std::vector<std::string> stored;
-  eval::registerFunction("UPDATEVALPRM", [&](eval::Args& a) {
-    stored.push_back(a[0].text() + "=" + a[2].text());
-    return Value(true);
-  });
+  frontend.onStoreParameter = [&](const std::string& name, const std::string&, const std::string& value) {
+    stored.push_back(name + "=" + value);
+  };
   setLockUserOverride("JAN");
   setFlagLocks(false);
   std::optional<bool> answer = true;
-  setLockDialogHook([&](bool current) {
+  frontend.onLockTracking = [&](bool current) {
     EXPECT_EQ(current, flagLocks());
     return answer;
-  });
+  };
   TAVOPARSFL();
   EXPECT_TRUE(flagLocks());
   EXPECT_TRUE(ISOPENLOCKS());
@@ -483,28 +482,26 @@ TEST_F(Registry, SettingsDialogSwitchesTrackingAndStoresTheParameter) {
   TAVOPARSFL();
   EXPECT_EQ(asked, (std::vector<std::string>{"Rezygnacja"}));
   EXPECT_EQ(stored.size(), 2u);
-  eval::registerFunction("UPDATEVALPRM", [](eval::Args&) { return Value(false); });
 }
 
-TEST_F(Registry, TheSwitchAndTheHolderComeFromTheOtherLayersByName) {
+TEST_F(Registry, TheSwitchAndTheHolderComeFromTheSession) {
   struct Case {
-    Value param;
+    std::optional<std::string> param;
     bool on;
   };
-  for (const Case& c : {Case{Value("T"), true}, Case{Value("t"), true}, Case{Value("F"), false},
-                        Case{Value(""), false}, Case{Value(), false}}) {
-    eval::registerFunction("GETPARVAL", [&](eval::Args& a) {
-      EXPECT_EQ(a[0].text(), "LOGLOCKS");
+  for (const Case& c : {Case{"T", true}, Case{"t", true}, Case{"F", false}, Case{"", false},
+                        Case{std::nullopt, false}}) {
+    frontend.onParameter = [&](const std::string& name) {
+      EXPECT_EQ(name, "LOGLOCKS");
       return c.param;
-    });
+    };
     setFlagLocks(!c.on);
     initFlagLocks();
-    EXPECT_EQ(flagLocks(), c.on) << c.param.text();
+    EXPECT_EQ(flagLocks(), c.on) << c.param.value_or("(none)");
   }
-  eval::registerFunction("GETPARVAL", [](eval::Args&) { return Value(); });
-  eval::registerFunction("USER_IDENT", [](eval::Args&) { return Value("MAREK"); });
+  frontend.onUserIdent = [] { return std::string("MAREK"); };
   EXPECT_EQ(lockUserId(), "MAREK   ");
-  eval::registerFunction("USER_IDENT", [](eval::Args&) { return Value(""); });
+  frontend.onUserIdent = [] { return std::string(); };
   EXPECT_EQ(lockUserId().size(), 8u);  // the system's user name stands in
   EXPECT_NE(lockUserId(), "        ");
 }

@@ -13,12 +13,12 @@
 
 #include "data/functions.hpp"
 #include "data/locks.hpp"
-#include "data/ui.hpp"
 #include "platform/console/console.hpp"
 #include "platform/eval/eval.hpp"
 #include "platform/eval/text.hpp"
 #include "platform/xbase/area.hpp"
 #include "support/fork_child.hpp"
+#include "support/frontend.hpp"
 
 namespace zux::data {
 namespace {
@@ -55,20 +55,20 @@ class Locks : public ::testing::Test {
     }
     eval::varSet("PRNTR", Value(0));
     eval::varSet("PRNTF", Value(0));
-    setLockPause([this] { statuses.push_back(console::screenRow(console::maxRow())); });
-    setAlertHook([this](const std::string& t, const std::vector<std::string>& b) {
+    frontend.onLockPause = [this] { statuses.push_back(console::screenRow(console::maxRow())); };
+    frontend.onAlert = [this](const std::string& t, const std::vector<std::string>& b) {
       asked.push_back(t);
       buttons = b;
       if (answers.empty()) return 0;
       int r = answers.front();
       answers.erase(answers.begin());
       return r;
-    });
+    };
+    setFrontend(&frontend);
   }
   void TearDown() override {
     xbase::workspace().closeAll();
-    setLockPause(nullptr);
-    setAlertHook(nullptr);
+    setFrontend(nullptr);
     console::clearKeys();
     std::error_code ec;
     fs::remove_all(root, ec);
@@ -90,6 +90,7 @@ class Locks : public ::testing::Test {
 
   fs::path root;
   std::string table;
+  zux::testing::TestFrontend<> frontend;
   std::vector<std::string> statuses;
   std::vector<std::string> asked;
   std::vector<std::string> buttons;

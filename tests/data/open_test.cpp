@@ -15,7 +15,6 @@
 #include "data/catalogue.hpp"
 #include "data/functions.hpp"
 #include "data/open.hpp"
-#include "data/ui.hpp"
 #include "platform/console/console.hpp"
 #include "platform/console/keys.hpp"
 #include "platform/eval/eval.hpp"
@@ -23,6 +22,7 @@
 #include "platform/os/paths.hpp"
 #include "platform/xbase/area.hpp"
 #include "render.hpp"
+#include "support/frontend.hpp"
 
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 
@@ -52,14 +52,15 @@ class Open : public ::testing::Test {
     console::openHeadless(25, 80);
     installOpenService();
     registerDataFunctions();
-    setAlertHook([this](const std::string& text, const std::vector<std::string>& buttons) {
+    frontend.onAlert = [this](const std::string& text, const std::vector<std::string>& buttons) {
       alerts.push_back({text, buttons});
       if (onAlert) onAlert(text);
       if (answers.empty()) return 0;
       int a = answers.front();
       answers.pop_front();
       return a;
-    });
+    };
+    setFrontend(&frontend);
     setKeyWait([this](double) {
       statuses.push_back(console::screenRow(console::maxRow()));
       if (keys.empty()) return 0;
@@ -77,7 +78,7 @@ class Open : public ::testing::Test {
   void TearDown() override {
     xbase::workspace().closeAll();
     xbase::setExclusiveDefault(false);
-    setAlertHook(nullptr);
+    setFrontend(nullptr);
     setKeyWait(nullptr);
     setProgressHook(nullptr);
     os::setRoot("");
@@ -152,6 +153,7 @@ class Open : public ::testing::Test {
   }
 
   fs::path root;
+  zux::testing::TestFrontend<> frontend;
   std::vector<Alert> alerts;
   std::deque<int> answers;
   std::deque<int> keys;
@@ -640,10 +642,10 @@ TEST_F(Open, TwoProcessesCreateAndUpgradeTheSameTable) {
         return 0;
       });
       // What a workstation was told goes to the test's output.
-      setAlertHook([](const std::string& text, const std::vector<std::string>&) {
+      frontend.onAlert = [](const std::string& text, const std::vector<std::string>&) {
         std::fprintf(stderr, "%s\n", zux::text::toUtf8(text).c_str());
         return 0;
-      });
+      };
       for (int round = 0; round < 3; ++round) {
         CatalogueEntry e = entry(basic());
         if (!DBFOPEN(&e, "AP")) return false;

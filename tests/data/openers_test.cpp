@@ -14,7 +14,6 @@
 #include "data/locks.hpp"
 #include "data/open.hpp"
 #include "data/periods.hpp"
-#include "data/ui.hpp"
 #include "data/widths.hpp"
 #include "finance_cases.hpp"
 #include "platform/console/console.hpp"
@@ -23,6 +22,7 @@
 #include "platform/eval/text.hpp"
 #include "platform/os/paths.hpp"
 #include "platform/xbase/area.hpp"
+#include "support/frontend.hpp"
 #include "support/temp_dir.hpp"
 
 namespace zux::data {
@@ -44,18 +44,19 @@ class Openers : public ::testing::Test {
     eval::clearVariables();
     installOpenService();
     registerDataFunctions();
-    setLockPause([] {});
     ERASECHECKED();
-    setAlertHook([this](const std::string& text, const std::vector<std::string>&) {
+    frontend.onLockPause = [] {};
+    frontend.onAlert = [this](const std::string& text, const std::vector<std::string>&) {
       alerts.push_back(text);
       return 1;
-    });
-    setClassFolderResolver([](std::string_view cls) -> std::optional<std::string> {
+    };
+    frontend.onClassFolder = [](std::string_view cls) -> std::optional<std::string> {
       if (cls == "01_BA1" || cls == "00_FIN") return "\\DANE\\FK\\2025\\";
       if (cls == "01_DO1") return "\\DANE\\FK\\2025\\KBO\\";
       if (cls == "09_FIN") return "\\DANE\\FK\\ARCH\\";
       return std::nullopt;
-    });
+    };
+    setFrontend(&frontend);
     eval::registerFunction("GETDIRPACZ", [](eval::Args&) { return Value("\\DANE\\PACZ\\"); });
     declareWidthVariables();
     setWidthVariables(test::sampleWidths());
@@ -66,8 +67,7 @@ class Openers : public ::testing::Test {
   }
   void TearDown() override {
     xbase::workspace().closeAll();
-    setAlertHook(nullptr);
-    setClassFolderResolver(nullptr);
+    setFrontend(nullptr);
     console::closeConsole();
     fs::current_path(oldCwd);
     os::setRoot("");
@@ -88,6 +88,7 @@ class Openers : public ::testing::Test {
 
   zux::testing::TempDir dir;
   fs::path oldCwd;
+  zux::testing::TestFrontend<> frontend;
   std::vector<std::string> alerts;
 };
 

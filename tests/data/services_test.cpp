@@ -1,65 +1,62 @@
 // The layer's functions as the rest of the system reaches them: through the
-// global variables and the evaluator, with the open service's hooks and the
+// global variables and the evaluator, on files under a temporary root, with the
 // alert box answered by the test.
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
 #include <unistd.h>
 
-#include <cstdio>
-#include <map>
-#include <set>
+#include <filesystem>
+#include <fstream>
+#include <optional>
 
 #include "data/catalogue.hpp"
 #include "data/creation.hpp"
+#include "data/open.hpp"
 #include "data/functions.hpp"
 #include "data/periods.hpp"
 #include "data/structures.hpp"
-#include "data/table_hooks.hpp"
-#include "data/ui.hpp"
 #include "data/widths.hpp"
 #include "platform/console/console.hpp"
 #include "platform/eval/eval.hpp"
 #include "platform/eval/text.hpp"
+#include "platform/os/paths.hpp"
+#include "platform/xbase/area.hpp"
 #include "render.hpp"
+#include "support/frontend.hpp"
+#include "support/temp_dir.hpp"
 
 namespace zux::data {
 namespace {
 
 using eval::Args;
 using eval::Value;
+namespace fs = std::filesystem;
 using namespace zux::literals;
 
-// Sets up the variables, records alerts and answers them, and fakes the files
-// of the open service; everything is undone afterwards.
+// Sets up the variables, records alerts and answers them, and keeps the files
+// under a temporary root; everything is undone afterwards.
 class Services : public ::testing::Test {
  protected:
   void SetUp() override {
+    os::setRoot(dir.str());
+    oldCwd = fs::current_path();
+    fs::create_directories(dir.path() / "work");
+    fs::current_path(dir.path() / "work");
     registerDataFunctions();
-    setAlertHook([this](const std::string& text, const std::vector<std::string>& buttons) {
+    installOpenService();
+    frontend.onAlert = [this](const std::string& text, const std::vector<std::string>& buttons) {
       alerts.push_back(text);
       return answer;
-    });
-    TableHooks h;
-    h.createTable = [this](const std::string& file, const xbase::Structure& s) {
-      created[file] = s;
-      files.insert(file);
-      return true;
     };
-    h.fileExists = [this](const std::string& file) { return files.count(file) > 0; };
-    h.deleteFile = [this](const std::string& file) {
-      if (locked.count(file)) return false;
-      files.erase(file);
-      deleted.push_back(file);
-      return true;
-    };
-    setTableHooks(h);
-    setClassFolderResolver([](std::string_view cls) -> std::optional<std::string> {
+    frontend.onClassFolder = [](std::string_view cls) -> std::optional<std::string> {
       if (cls == "01_BA1") return "\\DANE\\BA1\\";
       if (cls == "01_DO1") return "\\DANE\\DO1\\";
       if (cls == "09_FIN") return "\\DANE\\ARCH\\";
       return std::nullopt;
-    });
+    };
+    setFrontend(&frontend);
+    for (const char* d : {"DANE/BA1", "DANE/DO1", "DANE/ARCH", "P", "Q"}) fs::create_directories(dir.path() / d);
     for (const char* v : {"MEMMC", "MEMMM", "ARCHROK", "FKMC", "FKARCHIWUM", "ARCHIWUM", "NAZWADBF", "AZB",
                           "FL_ZMIANY", "DIR_KSO", "FORMKON", "MEMK1", "MEMK2", "MEMK3", "MEMK4", "MEMK5"}) {
       eval::releaseVar(v);
@@ -84,9 +81,10 @@ class Services : public ::testing::Test {
     setWidthVariables(w);
   }
   void TearDown() override {
-    setAlertHook(nullptr);
-    setTableHooks({});
-    setClassFolderResolver(nullptr);
+    xbase::workspace().closeAll();
+    setFrontend(nullptr);
+    fs::current_path(oldCwd);
+    os::setRoot("");
   }
 
   Value call(const char* name, std::vector<Value> args = {}) {
@@ -94,12 +92,42 @@ class Services : public ::testing::Test {
     return eval::callFunction(name, a);
   }
 
+  // A file as the data set names it ("\\P\\PACZKA.DBF"; a bare name is in the
+  // current folder).
+  fs::path real(const std::string& file) const { return dataFilePath(file); }
+  // A file that is there, but is no table.
+  void place(const std::string& file) const { std::ofstream(real(file)) << "x"; }
+  // A name that cannot be deleted: a folder holding a file.
+  void undeletable(const std::string& file) const {
+    fs::create_directories(real(file));
+    std::ofstream(real(file) / "x") << "x";
+  }
+  void deletable(const std::string& file) const { fs::remove_all(real(file)); }
+  // The structure of a table the routines created.
+  std::optional<Structure> tableAt(const std::string& file) const {
+    std::error_code ec;
+    if (!fs::is_regular_file(real(file), ec) || fs::file_size(real(file), ec) <= 1) return std::nullopt;
+    xbase::Workspace ws;
+    return ws.use(real(file).string(), {.share = xbase::Share::Shared}).structure();
+  }
+  // The tables created anywhere under the root.
+  std::vector<std::string> tables() const {
+    std::vector<std::string> out;
+    for (const auto& e : fs::recursive_directory_iterator(dir.path())) {
+      std::string name = e.path().filename().string();
+      std::error_code ec;
+      if (e.is_regular_file() && fs::file_size(e.path(), ec) > 1 && name.size() > 4 &&
+          (name.substr(name.size() - 4) == ".DBF" || name.substr(name.size() - 4) == ".dbf"))
+        out.push_back(fs::relative(e.path(), dir.path()).string());
+    }
+    return out;
+  }
+
+  zux::testing::TempDir dir;
+  fs::path oldCwd;
+  zux::testing::TestFrontend<> frontend;
   std::vector<std::string> alerts;
   int answer = 0;
-  std::map<std::string, xbase::Structure> created;
-  std::set<std::string> files;
-  std::set<std::string> locked;
-  std::vector<std::string> deleted;
 };
 
 TEST_F(Services, PeriodFunctionsReadTheFiscalStart) {
@@ -206,23 +234,33 @@ TEST_F(Services, DynamicWorkAreaDictionary) {
 }
 
 TEST_F(Services, WidthsAndTheAccountSplit) {
-  TableHooks h = tableHooks();
-  h.open = [](int number, std::string_view, std::string_view mode, std::optional<std::string> path) {
-    return number == 125 && mode.empty() && path == "\\DANE\\FIN\\";
-  };
-  h.structureOf = [](std::string_view alias) -> std::optional<xbase::Structure> {
-    if (alias != "WZOR") return std::nullopt;
-    return xbase::Structure{{"KONTO", 'C', 6, 0}, {"WARTOSC", 'N', 15, 3}, {"DOSTAWA", 'C', 12, 0}};
-  };
-  setTableHooks(h);
+  // The template as installed: built from widths and completed by the open
+  // service (which gives the amounts and the delivery number the catalogue's widths).
+  Widths w = currentWidths();
+  for (int i = 0; i < kWidthCount; ++i)
+    if (w[static_cast<Width>(i)] == 0) w[static_cast<Width>(i)] = 5;
+  w[Width::K] = 6;
+  setWidthVariables(w);
+  fs::create_directories(dir.path() / "DANE" / "FIN");
+  xbase::Workspace::create((dir.path() / "DANE" / "FIN" / "FKWZOR.DBF").string(), fkwzorStructure(w));
+  ASSERT_TRUE(TAVOOPEN(125, {}, "P", nullptr, std::string("\\DANE\\FIN\\")));
+  TAVOCLOSE(125);
+  setWidthVariables(Widths{});
   EXPECT_FALSE(LOAD_DL_X(true, "\\ELSEWHERE\\"));
+  ASSERT_EQ(alerts.size(), 1u);
+  EXPECT_EQ(alerts[0].substr(0, 12), "Brak zbioru:");
+  alerts.clear();
   EXPECT_TRUE(LOAD_DL_X(true, "\\DANE\\FIN\\"));
+  TAVOCLOSE(125);
   EXPECT_EQ(dlK(), 6);
-  EXPECT_EQ(dlW(), 15);
-  EXPECT_EQ(dlGr(), 3);
-  EXPECT_EQ(dlDost(), 12);
-  EXPECT_EQ(dlD(), 0);
+  EXPECT_EQ(dlW(), 17);
+  EXPECT_EQ(dlGr(), 2);
+  EXPECT_EQ(dlDost(), 14);
+  EXPECT_EQ(dlD(), 10);
   // The builders refuse what needs a missing width.
+  w = currentWidths();
+  w[Width::N] = 0;
+  setWidthVariables(w);
   EXPECT_TRUE(STRUC_KSO().empty());
   EXPECT_FALSE(STRUC_NOWEKONT().empty());
 
@@ -277,8 +315,9 @@ TEST_F(Services, CreationRoutines) {
     SCOPED_TRACE(r.routine);
     ASSERT_FALSE(r.structure.empty());
     EXPECT_TRUE(call(r.routine, r.args).logical());
-    ASSERT_TRUE(created.count(r.file));
-    EXPECT_EQ(test::render(created[r.file]), test::render(r.structure));
+    std::optional<Structure> made = tableAt(r.file);
+    ASSERT_TRUE(made);
+    EXPECT_EQ(test::render(*made), test::render(r.structure));
   }
   EXPECT_TRUE(alerts.empty());
 }
@@ -294,52 +333,57 @@ TEST_F(Services, NoTableWithAZeroWidth) {
   EXPECT_TRUE(CREATE_FROB());
   EXPECT_TRUE(CREATE_RRR());
   EXPECT_TRUE(CREATE_ROBFK());
-  EXPECT_EQ(created.size(), 5u);
+  EXPECT_EQ(tables().size(), 5u);
 }
 
 TEST_F(Services, AnExistingPackageIsNeverOverwritten) {
-  files.insert("\\P\\PACZKA.DBF");
+  place("\\P\\PACZKA.DBF");
   EXPECT_FALSE(CREATE_PACZ("\\P\\"));
-  EXPECT_TRUE(created.empty());
+  EXPECT_TRUE(tables().empty());
   ASSERT_EQ(alerts.size(), 1u);
   EXPECT_EQ(alerts[0], "Paczka \\P\\PACZKA.DBF istnieje.;Prawdopodobnie ktoś pracuje na tej paczce"_cp);
 
   alerts.clear();
-  files.clear();
-  locked.insert("\\Q\\PACZKA2.NTX");
+  const std::vector<std::string> old{"\\Q\\PACZKA.NTX", "\\Q\\PACZKA1.NTX", "\\Q\\PACZKA2.NTX", "\\Q\\PACZKA3.NTX",
+                                     "\\Q\\PACZKA.MEM"};
+  for (const std::string& f : old) place(f);
+  deletable("\\Q\\PACZKA2.NTX");
+  undeletable("\\Q\\PACZKA2.NTX");
   EXPECT_FALSE(CREATE_PACZ("\\Q\\"));
-  EXPECT_TRUE(created.empty());
+  EXPECT_TRUE(tables().empty());
   ASSERT_EQ(alerts.size(), 1u);
   EXPECT_EQ(alerts[0],
             "Próba skasowania starych zbiorów indeksowych; dla zbioru \\Q\\PACZKA.DBF nie powiodła się!; Paczka nie została utworzona."_cp);
 
-  locked.clear();
+  deletable("\\Q\\PACZKA2.NTX");
+  place("\\Q\\PACZKA2.NTX");
   alerts.clear();
-  deleted.clear();
   EXPECT_TRUE(CREATE_PACZ("\\Q\\"));
-  EXPECT_EQ(deleted, (std::vector<std::string>{"\\Q\\PACZKA.NTX", "\\Q\\PACZKA1.NTX", "\\Q\\PACZKA2.NTX",
-                                               "\\Q\\PACZKA3.NTX", "\\Q\\PACZKA.MEM"}));
+  for (const std::string& f : old) EXPECT_FALSE(fs::exists(real(f))) << f;
+  EXPECT_TRUE(tableAt("\\Q\\PACZKA.DBF"));
 }
 
 TEST_F(Services, PackageDocumentHeadersAskBeforeReplacing) {
-  files.insert("\\P\\DOW_PK.DBF");
+  place("\\P\\DOW_PK.DBF");
   answer = 2;  // "Nie"
   EXPECT_FALSE(CREATE_PKDOW("\\P\\"));
   EXPECT_TRUE(eval::varGet("FL_ZMIANY").logical());
   ASSERT_EQ(alerts.size(), 1u);
   EXPECT_EQ(alerts[0], "Zbiór roboczy \\P\\DOW_PK.DBF istnieje.;Skasować go ?"_cp);
-  EXPECT_TRUE(created.empty());
+  EXPECT_TRUE(tables().empty());
 
   eval::varSet("FL_ZMIANY", Value(false));
   answer = 1;  // "Tak"
-  locked.insert("\\P\\DOW_PK.DBF");
+  deletable("\\P\\DOW_PK.DBF");
+  undeletable("\\P\\DOW_PK.DBF");
   EXPECT_FALSE(CREATE_PKDOW("\\P\\"));
   EXPECT_EQ(alerts.back(), "Zbioru roboczego \\P\\DOW_PK.DBF nie można usunąć."_cp);
   EXPECT_TRUE(eval::varGet("FL_ZMIANY").logical());
 
-  locked.clear();
+  deletable("\\P\\DOW_PK.DBF");
+  place("\\P\\DOW_PK.DBF");
   EXPECT_TRUE(CREATE_PKDOW("\\P\\"));
-  EXPECT_TRUE(created.count("\\P\\DOW_PK.DBF"));
+  EXPECT_TRUE(tableAt("\\P\\DOW_PK.DBF"));
 }
 
 // Every fill rule of the catalogue is a text the evaluator compiles and whose
@@ -369,21 +413,16 @@ TEST_F(Services, SettlementDateFill) {
 TEST_F(Services, TrialPostingFolderCheck) {
   eval::varSet("FKARCHIWUM", Value(false));
   eval::varSet("MEMMM", Value("05"));
-  const std::string dir = "\\DANE\\BA1\\PROBA\\";
-  for (const char* f : {"KSO.DBF", "OBRMC.DBF", "KOSZTY.DBF", "RDZIENN.DBF"}) files.insert(dir + f);
+  const std::string folder = "\\DANE\\BA1\\PROBA\\";
+  fs::create_directories(real(folder));
+  for (const char* f : {"KSO.DBF", "OBRMC.DBF", "KOSZTY.DBF", "RDZIENN.DBF"}) place(folder + f);
   EXPECT_FALSE(PROBAOK());
   ASSERT_EQ(alerts.size(), 1u);
   EXPECT_EQ(alerts[0], "Brak zbiorów wymaganych podczas obsługi próbnego księgowania.;"_cp +
                        "Proszę wykonać funkcję \"Rozpoczęcie próbnego księgowania\"."_cp);
 
-  // PRO.MEM written by the trial posting, in a fresh folder.
-  std::string tmpl = ::testing::TempDir() + "zux_probaok_XXXXXX";
-  ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-  std::string mem = tmpl + "/PRO.MEM";
-  files.insert(dir + "PRO.MEM");
-  TableHooks h = tableHooks();
-  h.realPath = [mem](const std::string&) { return mem; };
-  setTableHooks(h);
+  // PRO.MEM written by the trial posting.
+  std::string mem = real(folder + "PRO.MEM").string();
   for (const char* period : {"05", "04"}) {
     eval::varSet("PROMM", Value(period));
     ASSERT_TRUE(eval::saveMem(mem, "PROMM"));
@@ -395,8 +434,6 @@ TEST_F(Services, TrialPostingFolderCheck) {
   }
   answer = 1;  // "Rezygnacja"
   EXPECT_FALSE(PROBAOK());
-  std::remove(mem.c_str());
-  ::rmdir(tmpl.c_str());
 }
 
 }  // namespace

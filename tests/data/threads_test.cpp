@@ -19,12 +19,12 @@
 #include "data/lockreg.hpp"
 #include "data/locks.hpp"
 #include "data/open.hpp"
-#include "data/ui.hpp"
 #include "platform/console/console.hpp"
 #include "platform/console/keys.hpp"
 #include "platform/eval/eval.hpp"
 #include "platform/os/paths.hpp"
 #include "platform/xbase/area.hpp"
+#include "support/frontend.hpp"
 #include "support/temp_dir.hpp"
 #include "ui/browse.hpp"
 #include "ui/setup.hpp"
@@ -87,13 +87,14 @@ class Threads : public ::testing::Test {
     ERASECHECKED();
     eval::varSet("PRNTR", Value(5));
     eval::varSet("PRNTF", Value(5));
-    setLockPause([] {});
     setKeyWait([](double) { return 0; });
-    setAlertHook([this](const std::string& text, const std::vector<std::string>&) {
+    frontend.onLockPause = [] {};
+    frontend.onAlert = [this](const std::string& text, const std::vector<std::string>&) {
       std::lock_guard lock(alertMutex);
       alerts.push_back(text);
       return 0;
-    });
+    };
+    setFrontend(&frontend);
     // The registry and the shared table exist, as after the installation; the
     // main thread checked the shared table in its own work area.
     ASSERT_TRUE(TAVOOPEN(500, {}, "AP"));
@@ -109,9 +110,8 @@ class Threads : public ::testing::Test {
     xbase::workspace().closeAll();
     xbase::setDefaultDriver("DBFNTX");
     setLockUserOverride(std::nullopt);
-    setLockPause(nullptr);
     setKeyWait(nullptr);
-    setAlertHook(nullptr);
+    setFrontend(nullptr);
     console::closeConsole();
     os::setRoot("");
   }
@@ -219,6 +219,7 @@ class Threads : public ::testing::Test {
   }
 
   testing::TempDir dir;
+  zux::testing::TestFrontend<> frontend;
   std::mutex alertMutex;
   std::vector<std::string> alerts;
   Signal appended[2], held, tried, released, taken, lockedAll[2], counted[2];

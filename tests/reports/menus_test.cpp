@@ -11,7 +11,7 @@
 #include "reports/menus.hpp"
 #include "reports_fixture.hpp"
 #include "session/session.hpp"
-#include "ui/later.hpp"
+#include "ui/application.hpp"
 #include "ui/menu.hpp"
 #include "ui/screen_rows.hpp"
 
@@ -24,22 +24,28 @@ namespace {
 
 using Rows = std::vector<std::pair<std::string, std::string>>;
 
+// The application of the menus: the user's access to the module and the
+// information boxes drawn.
+struct MenuApplication : ui::Application {
+  bool access = true;
+  int infoBoxes = 0;
+  bool userRight(int) override { return access; }
+  void infoBox() override { ++infoBoxes; }
+};
+
 class Menus : public ReportsTest {
  protected:
   void SetUp() override {
     ReportsTest::SetUp();
     zux::session::GCFGNSSS("RV-VOREVOR");
-    ui::later().menuAccess = [this] { return access; };
-    ui::later().infoBox = [this] { ++infoBoxes; };
+    ui::setApplication(&app);
     snaps.install();
   }
   void TearDown() override {
-    ui::later().menuAccess = nullptr;
-    ui::later().infoBox = nullptr;
+    ui::setApplication(nullptr);
     ReportsTest::TearDown();
   }
-  bool access = true;
-  int infoBoxes = 0;
+  MenuApplication app;
   ui::test::Snapshots snaps;
 };
 
@@ -260,7 +266,7 @@ TEST_F(Menus, EveryMenuWithItsTitleEntriesAndHelpKeys) {
 }
 
 TEST_F(Menus, AUserWithoutAccessSeesOnlyTheReturnAndTheModuleInformation) {
-  access = false;
+  app.access = false;
   for (std::string_view name : reports::reportMenuNames()) {
     ui::MenuDef d = *reports::reportMenu(name);
     std::size_t count = d.entries.size();
@@ -441,11 +447,11 @@ TEST_F(Menus, TheTopMenuOfTheStandaloneModeAndItsHiddenEntries) {
   EXPECT_NE(shot[3].find("RV-VOREVOR"), std::string::npos) << shot[3];
   EXPECT_EQ(shot[4].substr(2, 10), "\xba 0 Powr\xa2t");  // the double frame of the open menu at column 2
   EXPECT_EQ(shot[15].substr(2, 17), "\xba A Administracja");
-  EXPECT_GE(infoBoxes, 1);
+  EXPECT_GE(app.infoBoxes, 1);
 
   // Without access: "0 Powrót" only; the key of a hidden entry does nothing and
   // Esc leaves with the first entry.
-  access = false;
+  app.access = false;
   snaps.shots.clear();
   keys(std::string("A") + ui::test::kSnap + "{Esc}");
   EXPECT_EQ(reports::XMWY_M(true, -1, 3, 2), 1);
@@ -495,7 +501,7 @@ TEST_F(Menus, FromTheMainMenuTheReportsMenuOpensBelowItsEntryWithoutAdministrati
   const std::vector<std::string>& shot = snaps.shots[0];
   EXPECT_EQ(shot[9].substr(12, 10), "\xba 0 Powr\xa2t");  // one row lower, ten columns right
   for (const std::string& row : shot) EXPECT_EQ(row.find("A Administracja"), std::string::npos);
-  EXPECT_EQ(infoBoxes, 0);
+  EXPECT_EQ(app.infoBoxes, 0);
 }
 
 TEST_F(Menus, EveryMenuIsReachedByItsName) {

@@ -192,7 +192,6 @@ TEST_F(Pickers, ThePeriodsOfTheYearAndTheClosingPeriodWhenALaterYearExists) {
   EXPECT_EQ(reports::LISTA_MC(13), closed);
 
   // Archive folders are found through the data set's "09_FIN" folder.
-  fake("SETDRVRPATH", [](Args& a) { return Value(a[0].text() == "09_FIN" ? "\\DANE\\FK\\ARCH\\" : ""); });
   fs::remove_all(dir.path() / "DANE" / "FK" / "ARCH" / "202401");
   zux::eval::varSet("FKMC", Value("202601"));
   // A year that ran from April to June before the next one began in July; a

@@ -43,11 +43,14 @@ class ReportsTest : public outtest::OutputTest {
     zux::data::installOpenService();
     zux::data::registerDataFunctions();
     zux::data::ERASECHECKED();
-    zux::data::setClassFolderResolver([](std::string_view cls) -> std::optional<std::string> {
-      if (cls == "01_BA1" || cls == "00_FIN") return std::string("\\DANE\\FK\\2025\\");
-      if (cls == "09_FIN") return std::string("\\DANE\\FK\\ARCH\\");
-      return std::nullopt;
-    });
+    // The data set's folders: the year's finance data and settings, and the
+    // archive root of the closed years.
+    zux::session::Descriptor d;
+    d.nazwa = {"Firma Testowa", "ul. Polna 1", "00-001 Warszawa"};
+    d.classes = {{"01_BA1", {"\\DANE\\FK\\2025\\", 1, "", "01_BA1"}},
+                 {"00_FIN", {"\\DANE\\FK\\2025\\", 2, "", "00_FIN"}},
+                 {"09_FIN", {"\\DANE\\FK\\ARCH\\", 3, "", "09_FIN"}}};
+    zux::session::SETDRVRNEW(d);
     zux::data::declareWidthVariables();
     zux::data::setWidthVariables(zux::data::test::sampleWidths());
     zux::eval::varSet("MEMMC", Value("202501"));
@@ -63,7 +66,6 @@ class ReportsTest : public outtest::OutputTest {
   }
   void TearDown() override {
     for (const std::string& n : faked) zux::eval::registerFunction(n, nullptr);
-    zux::data::setClassFolderResolver(nullptr);
     OutputTest::TearDown();
   }
 

@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "data/ui_hooks.hpp"
+#include "support/frontend.hpp"
 #include "support/temp_dir.hpp"
 
 using namespace zux::session;
@@ -17,15 +17,17 @@ namespace {
 struct Picker {
   std::vector<std::string> answers, titles;
   std::size_t next = 0;
+  zux::testing::TestFrontend<> frontend;
   Picker() {
-    zux::data::uiHooks().choose = [this](const std::string& title, const std::vector<std::string>& items, int) {
+    frontend.onChoose = [this](const std::string& title, const std::vector<std::string>& items, int) {
       titles.push_back(title);
       if (next >= answers.size()) return 0;
       auto it = std::find(items.begin(), items.end(), answers[next++]);
       return it == items.end() ? 0 : int(it - items.begin()) + 1;
     };
+    zux::data::setFrontend(&frontend);
   }
-  ~Picker() { zux::data::uiHooks() = {}; }
+  ~Picker() { zux::data::setFrontend(nullptr); }
 };
 
 }  // namespace

@@ -17,8 +17,6 @@
 #include "data/functions.hpp"
 #include "data/locks.hpp"
 #include "data/open.hpp"
-#include "data/ui.hpp"
-#include "data/ui_hooks.hpp"
 #include "platform/console/backend.hpp"
 #include "platform/console/console.hpp"
 #include "platform/eval/eval.hpp"
@@ -28,6 +26,9 @@
 #include "session/datasets_year.hpp"
 #include "session/files.hpp"
 #include "session/module.hpp"
+#include "session/install.hpp"
+#include "session/login.hpp"
+#include "support/frontend.hpp"
 #include "support/temp_dir.hpp"
 #include "ui/alert.hpp"
 #include "ui/screen_rows.hpp"
@@ -46,8 +47,8 @@ struct Pick {
   int highlighted;
 };
 
-// A data root with the users table (user " 1" allowed in branches 1 and 2) and the
-// login's answers registered under their names.
+// A data root with the users table (user " 1" allowed in branches 1 and 2) and
+// that user logged in to the finance system.
 class DataSets : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -58,30 +59,35 @@ class DataSets : public ::testing::Test {
     eval::clearVariables();
     data::installOpenService();
     data::registerDataFunctions();
-    data::setLockPause([] {});
     registerDataSetFunctions();
     SETDRVRNEW(Descriptor{});
-    data::setAlertHook([this](const std::string& text, const std::vector<std::string>&) {
+    frontend.onLockPause = [] {};
+    frontend.onAlert = [this](const std::string& text, const std::vector<std::string>&) {
       alerts.push_back(text);
       return 1;
-    });
-    data::uiHooks().choose = [this](const std::string& title, const std::vector<std::string>& labels, int hi) {
+    };
+    frontend.onChoose = [this](const std::string& title, const std::vector<std::string>& labels, int hi) {
       picks.push_back({title, labels, hi});
       if (answers.empty()) return 0;
       int a = answers.front();
       answers.pop_front();
       return a;
     };
-    eval::registerFunction("USER_USER", [](eval::Args&) { return Value(" 1"); });
-    eval::registerFunction("USER_SYSTEM", [](eval::Args&) { return Value(4); });
-    eval::registerFunction("USER_IDENT", [](eval::Args&) { return Value("JAN"); });
+    // The catalogue finds the chosen set's folders as in the program.
+    frontend.onClassFolder = [](std::string_view cls) { return DataFrontend().classFolder(cls); };
+    data::setFrontend(&frontend);
+    UserRecord jan;
+    jan.number = " 1";
+    jan.ident = "JAN";
+    setCurrentUser(jan);
+    USER_SYSTEM(4);
     fs::create_directories(dir.path() / "RV" / "INSTAL");
     addUser(" 1", "1 2", "");
   }
   void TearDown() override {
     xbase::workspace().closeAll();
-    data::setAlertHook(nullptr);
-    data::uiHooks().choose = nullptr;
+    data::setFrontend(nullptr);
+    resetLogin();
     SETDRVRNEW(Descriptor{});
     fs::current_path(oldCwd);
     os::setRoot("");
@@ -120,6 +126,7 @@ class DataSets : public ::testing::Test {
 
   zux::testing::TempDir dir;
   fs::path oldCwd;
+  zux::testing::TestFrontend<> frontend;
   std::vector<std::string> alerts;
   std::vector<Pick> picks;
   std::deque<int> answers;
@@ -253,7 +260,9 @@ TEST_F(DataSets, BadSetsAreRefusedAndTheChosenSetStays) {
 
 TEST_F(DataSets, UserWithoutAllowedBranchGetsTheMessage) {
   install("FIRMA", 2025, "Finanse");
-  eval::registerFunction("USER_USER", [](eval::Args&) { return Value(" 2"); });
+  UserRecord other = currentUser();
+  other.number = " 2";
+  setCurrentUser(other);
   addUser(" 2", "7", "");
   EXPECT_FALSE(SETDRVRGET("00_FIN"));
   ASSERT_EQ(alerts.size(), 1u);
@@ -342,6 +351,13 @@ class DataSetDialogs : public DataSets {
     console::openHeadless(25, 80);
     console::setInputEndedHandler([]() -> int { throw std::runtime_error("the key script ran out"); });
     ui::setupUi();
+    // The toolkit's boxes answer.
+    frontend.onAlert = [this](const std::string& text, const std::vector<std::string>& buttons) {
+      return screen.alert(text, buttons);
+    };
+    frontend.onChoose = [this](const std::string& title, const std::vector<std::string>& labels, int hi) {
+      return screen.choose(title, labels, hi);
+    };
     snaps.install();
   }
   void TearDown() override {
@@ -356,6 +372,7 @@ class DataSetDialogs : public DataSets {
       if (row.find(text) != std::string::npos) return true;
     return false;
   }
+  ui::DataDialogs screen;
   ui::test::Snapshots snaps;
 };
 
@@ -505,11 +522,13 @@ TEST(DataSetPaths, FoldersOnTheDataDrive) {
   // A folder entry field gets its backslash, and with the check must be writable.
   std::string field = "\\DANE\\NOWY";
   std::vector<std::string> shown;
-  data::setAlertHook([&](const std::string& t, const std::vector<std::string>&) {
+  zux::testing::TestFrontend<> frontend;
+  frontend.onAlert = [&](const std::string& t, const std::vector<std::string>&) {
     shown.push_back(t);
     return 1;
-  });
-  data::uiHooks().activeField = [&](data::FieldAccess& f) {
+  };
+  zux::testing::FrontendScope installed(frontend);
+  frontend.onActiveField = [&](data::FieldAccess& f) {
     f.get = [&] { return Value(field); };
     f.set = [&](const Value& v) { field = v.text(); };
     f.width = 14;
@@ -522,8 +541,6 @@ TEST(DataSetPaths, FoldersOnTheDataDrive) {
   EXPECT_FALSE(SPR_SC(true));
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0], "Brak dostępu do katalogu: \\DANE\\BRAK\\"_cp);
-  data::uiHooks().activeField = nullptr;
-  data::setAlertHook(nullptr);
   os::setRoot("");
 }
 
@@ -557,12 +574,14 @@ TEST(DuplicateColumns, TheChosenColumnGoesAndTheRecordsStay) {
   }
   std::deque<int> answers = {0};
   std::vector<std::string> asked;
-  data::setAlertHook([&](const std::string& t, const std::vector<std::string>& b) {
+  zux::testing::TestFrontend<> frontend;
+  frontend.onAlert = [&](const std::string& t, const std::vector<std::string>& b) {
     asked.push_back(t + "|" + (b.size() > 1 ? b[0] + "," + b[1] : std::string()));
     int k = answers.empty() ? 0 : answers.front();
     if (!answers.empty()) answers.pop_front();
     return k;
-  });
+  };
+  zux::testing::FrontendScope installed(frontend);
   // Cancelled: nothing changes.
   EXPECT_EQ(CHKDUPLSTR(path, true), 1);
   ASSERT_EQ(asked.size(), 1u);
@@ -592,7 +611,6 @@ TEST(DuplicateColumns, TheChosenColumnGoesAndTheRecordsStay) {
   answers = {};
   EXPECT_EQ(CHKDUPLSTR(path, true), 0);
   EXPECT_TRUE(asked.empty());  // nothing doubled any more
-  data::setAlertHook(nullptr);
 }
 
 }  // namespace

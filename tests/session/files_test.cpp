@@ -6,10 +6,10 @@
 
 #include <filesystem>
 
-#include "data/ui.hpp"
-#include "data/ui_hooks.hpp"
 #include "platform/eval/text.hpp"
 #include "session/errdos.hpp"
+#include "session/program.hpp"
+#include "support/frontend.hpp"
 #include "support/temp_dir.hpp"
 
 using namespace zux::session;
@@ -23,16 +23,14 @@ namespace {
 // Records what the dialogs would show.
 struct DialogRecorder {
   std::vector<std::string> alerts, comments, cmts;
+  zux::testing::TestFrontend<> frontend;
   DialogRecorder() {
-    auto& h = zux::data::uiHooks();
-    zux::data::setAlertHook([this](const std::string& t, const std::vector<std::string>&) { alerts.push_back(t); return 1; });
-    h.comment = [this](const std::string& t) { comments.push_back(t); };
-    h.cmt = [this](const std::string& t) { cmts.push_back(t); };
+    frontend.onAlert = [this](const std::string& t, const std::vector<std::string>&) { alerts.push_back(t); return 1; };
+    frontend.onComment = [this](const std::string& t) { comments.push_back(t); };
+    frontend.onBottomRow = [this](const std::string& t) { cmts.push_back(t); };
+    zux::data::setFrontend(&frontend);
   }
-  ~DialogRecorder() {
-    zux::data::uiHooks() = {};
-    zux::data::setAlertHook(nullptr);
-  }
+  ~DialogRecorder() { zux::data::setFrontend(nullptr); }
 };
 
 std::vector<std::string> texts(const Value& v) {
@@ -247,7 +245,7 @@ TEST(ValidFile, WorksOnTheActiveFieldWithBottomRowMessages) {
   DialogRecorder rec;
   Value field(dir.file("OUT"));
   int displays = 0;
-  zux::data::uiHooks().activeField = [&](zux::data::FieldAccess& f) {
+  rec.frontend.onActiveField = [&](zux::data::FieldAccess& f) {
     f.get = [&] { return field; };
     f.set = [&](const Value& v) { field = v; };
     f.width = int(field.text().size()) + 10;
@@ -290,10 +288,14 @@ TEST(DoUsb, MovesTheNonEmptyPrintFileToTheNextNumber) {
   TempDir dir;
   usbCounter() = 0;
   fs::create_directory(dir.path() / "usb");
-  bool closed = false;
-  printFileCloser() = [&] { closed = true; };
+  // The output layer's print file is closed before it is looked at.
+  struct ClosingProgram : Program {
+    bool closed = false;
+    void closePrintFile() override { closed = true; }
+  } program;
+  setProgram(&program);
   EXPECT_FALSE(DOUSB(dir.str()));  // no usb.prn
-  EXPECT_TRUE(closed);
+  EXPECT_TRUE(program.closed);
   dir.write("usb.prn", "");
   EXPECT_FALSE(DOUSB(dir.str()));  // empty
   dir.write("usb.prn", "page 1");
@@ -305,7 +307,7 @@ TEST(DoUsb, MovesTheNonEmptyPrintFileToTheNextNumber) {
   EXPECT_TRUE(fs::exists(dir.path() / "usb" / "003usb.prn"));  // 002 was taken
   EXPECT_EQ(usbCounter(), 3);
   EXPECT_FALSE(fs::exists(dir.path() / "usb.prn"));
-  printFileCloser() = nullptr;
+  setProgram(nullptr);
 }
 
 TEST(ErrDosDesc, Table) {

@@ -6,11 +6,11 @@
 #include <fstream>
 #include <sstream>
 
-#include "data/ui.hpp"
 #include "platform/eval/eval.hpp"
 #include "platform/eval/format.hpp"
 #include "platform/eval/text.hpp"
 #include "support/temp_dir.hpp"
+#include "support/frontend.hpp"
 
 using namespace zux::session;
 using namespace zux::literals;
@@ -129,13 +129,16 @@ TEST(INI_FILE, ReadsExactNamesReportsKeysWithoutSectionAndWritesTabbedKeys) {
   TempDir dir;
   std::string path = dir.write("log.ini", "stray=1\r\n[Sec]\r\nKey = v1\r\njunk line\r\n; note\r\nlost=2\r\n");
   std::vector<std::string> shown;
-  zux::data::setAlertHook([&](const std::string& t, const std::vector<std::string>&) {
+  zux::testing::TestFrontend<> frontend;
+  frontend.onAlert = [&](const std::string& t, const std::vector<std::string>&) {
     shown.push_back(t);
     return 1;
-  });
+  };
   auto ini = INIFILE(path, 1);
-  ASSERT_TRUE(ini->OPENFILE());
-  zux::data::setAlertHook(nullptr);
+  {
+    zux::testing::FrontendScope installed(frontend);
+    ASSERT_TRUE(ini->OPENFILE());
+  }
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0], "Błędna struktura pliku ini "_cp + path + ".;Brak elementu \"sekcja\";linia 1 :stray=1");
   EXPECT_EQ(ini->GETVALUE("Sec", "Key"), "v1");

@@ -7,13 +7,13 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "data/ui.hpp"
 #include "platform/eval/eval.hpp"
 #include "platform/eval/format.hpp"
 #include "platform/os/process.hpp"
 #include "platform/os/registry.hpp"
 #include "session/session.hpp"
 #include "support/temp_dir.hpp"
+#include "support/frontend.hpp"
 
 using namespace zux::session;
 using zux::eval::Value;
@@ -25,17 +25,19 @@ namespace {
 struct Env {
   TempDir dir;
   std::vector<std::string> shown;
+  zux::testing::TestFrontend<> frontend;
   Env() {
     ::setenv("XDG_RUNTIME_DIR", dir.str().c_str(), 1);
     reg::setRoot(dir.file("registry"));
     setInstanceFlag("");
-    zux::data::setAlertHook([this](const std::string& t, const std::vector<std::string>&) {
+    frontend.onAlert = [this](const std::string& t, const std::vector<std::string>&) {
       shown.push_back(t);
       return 1;
-    });
+    };
+    zux::data::setFrontend(&frontend);
   }
   ~Env() {
-    zux::data::setAlertHook(nullptr);
+    zux::data::setFrontend(nullptr);
     zux::os::releaseLauncher();
     reg::setRoot("");
     setInstanceFlag("");

@@ -18,18 +18,20 @@
 
 #include "data/functions.hpp"
 #include "data/open.hpp"
-#include "data/ui.hpp"
 #include "platform/console/console.hpp"
 #include "platform/eval/eval.hpp"
 #include "platform/eval/format.hpp"
 #include "platform/eval/text.hpp"
 #include "platform/os/paths.hpp"
+#include "platform/os/process.hpp"
 #include "platform/os/registry.hpp"
 #include "platform/xbase/area.hpp"
+#include "session/launcher.hpp"
 #include "session/login.hpp"
 #include "session/login_internal.hpp"
 #include "session/settings.hpp"
 #include "support/fork_child.hpp"
+#include "support/frontend.hpp"
 #include "support/temp_dir.hpp"
 #include "ui/register.hpp"
 #include "ui/setup.hpp"
@@ -51,6 +53,13 @@ struct ProgramEnded : std::runtime_error {
 
 const eval::Date kToday = eval::makeDate(2026, 12, 14);
 eval::Date daysAgo(int n) { return eval::Date{kToday.jd - n}; }
+
+// The program around the login: a fixed clock, and an end that throws.
+struct TestProgram : Program {
+  LoginClock clock{kToday, "10:00:00"};
+  LoginClock loginClock() override { return clock; }
+  void endProgram(int) override { throw ProgramEnded(); }
+};
 
 class Login : public ::testing::Test {
  protected:
@@ -78,35 +87,36 @@ class Login : public ::testing::Test {
     clearParams();
     INITDEFPRMS();
     registerLoginFunctions();
-    // A module started alone: no launcher answers.
-    eval::registerFunction("IS_SHELL", [](eval::Args&) { return Value(false); });
-    eval::registerFunction("READMSGFROMPRNT", [](eval::Args&) { return Value(-4); });
-    eval::registerFunction("GETINSTANCEFLAG", [](eval::Args&) { return Value(""); });
-    eval::registerFunction("KEYWINTAVO", [](eval::Args&) { return Value("HKCU\\Software\\WINTAVO\\SHELL\\"); });
+    // A module started alone: no launcher runs for the user of the test.
+    ::setenv("XDG_RUNTIME_DIR", dir().str().c_str(), 1);
+    setInstanceFlag("");
     resetLogin();
     resetStarter();
     setHashIterations(20);
-    setLoginClock([] { return LoginClock{kToday, "10:00:00"}; });
-    setLoginExit([] { throw ProgramEnded(); });
+    program.clock = LoginClock{kToday, "10:00:00"};
+    setProgram(&program);
     eval::varSet("PRNTR", Value(0));
     eval::varSet("PRNTF", Value(0));
     eval::varSet("BLAD", Value(0));
-    data::setAlertHook([this](const std::string& text, const std::vector<std::string>& buttons) {
+    frontend.onAlert = [this](const std::string& text, const std::vector<std::string>& buttons) {
       asked.push_back(text);
       if (answers.empty()) return 0;
       int a = answers.front();
       answers.pop_front();
       return a;
-    });
+    };
+    data::setFrontend(&frontend);
     addUser(" 0", "ADMIN", "Administrator", std::string(20, '0'), "");
     addUser(" 1", "JAN", "Jan Kowalski", "4444444444", "Tajne1", janSet);
     addUser(" 2", "NOWY", "Bez Praw", "6666666666", "Haslo2");
   }
   void TearDown() override {
     xbase::workspace().closeAll();
-    data::setAlertHook(nullptr);
-    setLoginExit(nullptr);
-    setLoginClock(nullptr);
+    data::setFrontend(nullptr);
+    setProgram(nullptr);
+    os::releaseLauncher();
+    setInstanceFlag("");
+    ::unsetenv("XDG_RUNTIME_DIR");
     resetLogin();
     resetStarter();
     console::closeConsole();
@@ -166,6 +176,8 @@ class Login : public ::testing::Test {
   eval::Date janSet = kToday;
   std::unique_ptr<zux::testing::TempDir> temp;
   fs::path oldCwd;
+  TestProgram program;
+  zux::testing::TestFrontend<> frontend;
   std::vector<std::string> asked;
   std::deque<int> answers;
   std::string lastScreen;
@@ -571,7 +583,7 @@ TEST_F(Login, StarterLogsInOnceAndWritesTheMarkAndLogs) {
   EXPECT_NE(month.find("[JAN]"), std::string::npos) << month;
   EXPECT_NE(month.find("*VOREVOR*" + pid + "=Login-26.12.14 10:00:00"), std::string::npos) << month;
   // The logout a month later: the new month's log gets only the logout.
-  setLoginClock([] { return LoginClock{eval::makeDate(2027, 1, 2), "08:30:00"}; });
+  program.clock = LoginClock{eval::makeDate(2027, 1, 2), "08:30:00"};
   EXPECT_TRUE(ENDREJMOD());
   EXPECT_EQ(readFile(dir().file("RV/INSTAL/RejStart.ini")).find(pid + "-"), std::string::npos);
   std::string next = readFile(dir().file("RV/INSTAL/LOGS/RejLog202701.ini"));
@@ -587,7 +599,7 @@ TEST_F(Login, LogoutInTheSameMonthExtendsTheLoginEntry) {
   eval::varSet("GCFGNSS", Value("VOREVOR"));
   ASSERT_TRUE(H_CHECK(false, true, 4, std::string("JAN"), std::string("Tajne1")));
   ASSERT_TRUE(STARTREJMOD());
-  setLoginClock([] { return LoginClock{kToday, "16:45:10"}; });
+  program.clock = LoginClock{kToday, "16:45:10"};
   ASSERT_TRUE(ENDREJMOD());
   std::string month = readFile(dir().file("RV/INSTAL/LOGS/RejLog202612.ini"));
   EXPECT_NE(month.find("=Login-26.12.14 10:00:00-Logout-26.12.14 16:45:10"), std::string::npos) << month;
@@ -617,30 +629,47 @@ TEST_F(Login, UserWithoutRightsLogsInAtStartUpWithNoRights) {
   EXPECT_TRUE(asked.empty());
 }
 
-// A launcher stand-in: the handshake answered, its key, and the shared record.
-void fakeLauncher(bool answered) {
-  eval::registerFunction("IS_SHELL", [](eval::Args&) { return Value(true); });
-  eval::registerFunction("READMSGFROMPRNT", [answered](eval::Args&) { return Value(answered ? 0 : -4); });
-  eval::registerFunction("GETINSTANCEFLAG",
-                         [answered](eval::Args&) { return Value(answered ? "2026121409:00:00" : ""); });
-  eval::registerFunction("KEYWINTAVO", [answered](eval::Args&) {
-    return Value(answered ? "HKCU\\Software\\WINTAVO\\SHELL2026121409:00:00\\" : "HKCU\\Software\\WINTAVO\\SHELL\\");
-  });
+// The launcher's instance, as its handshake names it.
+const std::string kLauncherFlag = "2026121409:00:00";
+
+// The module started by a launcher: this process is the launcher (it holds the
+// launcher's lock) and `module` runs in a child whose standard input carries the
+// launcher's handshake; true when the child's module answers true.
+bool startedByTheLauncher(const std::function<bool()>& module) {
+  setInstanceFlag(kLauncherFlag);
+  if (!os::holdLauncher()) return false;
+  int in[2];
+  if (::pipe(in) != 0) return false;
+  bool written = WRITEMSGTOCHLD(in[1]) == 0;
+  ::close(in[1]);
+  bool ok = false;
+  {
+    zux::testing::Child child({[&] {
+      setInstanceFlag("");  // the child learns the flag from the handshake
+      if (::dup2(in[0], STDIN_FILENO) < 0) return false;
+      return module();
+    }});
+    ok = written && child.step();
+  }
+  ::close(in[0]);
+  os::releaseLauncher();
+  return ok;
 }
 
 TEST_F(Login, LauncherRecordOnlyNamesTheUser) {
-  fakeLauncher(true);
+  setInstanceFlag(kLauncherFlag);
   // A shared record that claims every right: only its identifier counts.
   UserRecord forged;
   forged.number = " 1";
   forged.ident = "JAN";
   forged.rights = std::string(20, '0');
   ASSERT_TRUE(REGADDUSER(eval::A2S(userRecordValue(forged))));
-  ASSERT_TRUE(STARTER(4, "", ""));  // no dialog: no keys were given
-  EXPECT_EQ(USER_IDENT(), "JAN");
-  EXPECT_EQ(USER_LEVEL(), 4);
-  EXPECT_EQ(currentUser().rights.substr(0, 10), "4444444444");
-  EXPECT_EQ(users().lockedRecords().count(currentUser().recno), 1u);
+  EXPECT_TRUE(startedByTheLauncher([&] {
+    // No dialog: no keys were given.
+    return STARTER(4, "", "") && USER_IDENT() == "JAN" && USER_LEVEL() == 4 &&
+           currentUser().rights.substr(0, 10) == "4444444444" &&
+           users().lockedRecords().count(currentUser().recno) == 1;
+  }));
   // The record written back keeps the check value out.
   UserRecord back = userRecordFrom(eval::S2A(REGREADUSER()));
   EXPECT_EQ(back.ident, "JAN");
@@ -648,7 +677,9 @@ TEST_F(Login, LauncherRecordOnlyNamesTheUser) {
 }
 
 TEST_F(Login, FailedHandshakeForcesTheDialog) {
-  fakeLauncher(false);
+  // A launcher runs, but this module was not started by it.
+  zux::testing::Holder launcher([] { return os::holdLauncher(); });
+  ASSERT_TRUE(launcher.took());
   UserRecord shared;
   shared.number = " 1";
   shared.ident = "JAN";
@@ -656,17 +687,17 @@ TEST_F(Login, FailedHandshakeForcesTheDialog) {
   keys("ADMIN{Enter}");
   ASSERT_TRUE(STARTER(4, "", ""));
   EXPECT_EQ(USER_IDENT(), "ADMIN");
+  launcher.release();
 }
 
 TEST_F(Login, LauncherUserWithoutRightsLogsInThroughTheDialog) {
-  fakeLauncher(true);
+  setInstanceFlag(kLauncherFlag);
   UserRecord shared;
   shared.number = " 2";
   shared.ident = "NOWY";
   ASSERT_TRUE(REGADDUSER(eval::A2S(userRecordValue(shared))));
   keys("JAN{Enter}Tajne1{Enter}");
-  ASSERT_TRUE(STARTER(4, "", ""));
-  EXPECT_EQ(USER_IDENT(), "JAN");
+  EXPECT_TRUE(startedByTheLauncher([] { return STARTER(4, "", "") && USER_IDENT() == "JAN"; }));
 }
 
 }  // namespace

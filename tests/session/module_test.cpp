@@ -6,13 +6,13 @@
 #include <filesystem>
 
 #include "data/periods.hpp"
-#include "data/ui.hpp"
-#include "data/ui_hooks.hpp"
 #include "platform/eval/eval.hpp"
 #include "platform/eval/text.hpp"
 #include "session/globals.hpp"
 #include "session/utils.hpp"
 #include "support/temp_dir.hpp"
+#include "support/frontend.hpp"
+#include "session/datasets.hpp"
 
 using namespace zux::session;
 using namespace zux::literals;
@@ -31,6 +31,7 @@ class ModuleTest : public ::testing::Test {
   std::vector<std::string> warnings;
   std::vector<std::vector<std::string>> lists;
   int answer = 0;
+  zux::testing::TestFrontend<> frontend;
 
   void SetUp() override {
     ev::clearVariables();
@@ -38,21 +39,23 @@ class ModuleTest : public ::testing::Test {
     ev::varSet("FKMC", Value("202404"));
     ev::varSet("MEMMM", Value("07"));
     ev::varSet("MEMM14", Value(false));
-    std::string root = dir.str() + "/";
-    ev::registerFunction("SETDRVRPATH", [root](Args&) { return Value(root); });
-    auto& h = zux::data::uiHooks();
-    zux::data::setAlertHook([this](const std::string& t, const std::vector<std::string>&) {
+    // The data set's archive root.
+    zux::session::Descriptor set;
+    set.classes.push_back({"09_FIN", zux::session::ClassInfo{dir.str() + "/", 9, "Archiwum", "09_FIN"}});
+    zux::session::SETDRVRNEW(set);
+    frontend.onAlert = [this](const std::string& t, const std::vector<std::string>&) {
       warnings.push_back(t);
       return 1;
-    });
-    h.choose = [this](const std::string&, const std::vector<std::string>& items, int) {
+    };
+    frontend.onChoose = [this](const std::string&, const std::vector<std::string>& items, int) {
       lists.push_back(items);
       return answer;
     };
+    zux::data::setFrontend(&frontend);
   }
   void TearDown() override {
-    zux::data::uiHooks() = {};
-    zux::data::setAlertHook(nullptr);
+    zux::data::setFrontend(nullptr);
+    zux::session::SETDRVRNEW({});
     ev::clearVariables();
   }
   void archive(const char* name) { fs::create_directory(dir.path() / name); }
@@ -135,10 +138,12 @@ TEST_F(ModuleTest, FinalCloseGuard) {
 
 TEST(XType, TypeLettersAndErrors) {
   std::vector<std::string> alerts;
-  zux::data::setAlertHook([&](const std::string& t, const std::vector<std::string>&) {
+  zux::testing::TestFrontend<> frontend;
+  frontend.onAlert = [&](const std::string& t, const std::vector<std::string>&) {
     alerts.push_back(t);
     return 1;
-  });
+  };
+  zux::testing::FrontendScope installed(frontend);
   EXPECT_EQ(XTYPE(Value("1+1"), true), "N");
   EXPECT_EQ(XTYPE(Value("'a'+'b'"), true), "C");
   EXPECT_EQ(XTYPE(Value(".T."), true), "L");
@@ -152,5 +157,4 @@ TEST(XType, TypeLettersAndErrors) {
   EXPECT_FALSE(alerts[0].empty());
   EXPECT_EQ(alerts[1], "Błąd typu wyrażenia !"_cp);
   EXPECT_EQ(alerts[2], "Wyrażenie puste !"_cp);
-  zux::data::setAlertHook(nullptr);
 }

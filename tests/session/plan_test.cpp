@@ -2,8 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include "data/creation.hpp"
+#include "data/functions.hpp"
+#include "data/open.hpp"
+#include "data/openers.hpp"
+#include "data/widths.hpp"
 #include "platform/eval/eval.hpp"
+#include "platform/os/paths.hpp"
 #include "platform/xbase/area.hpp"
+#include "support/frontend.hpp"
 #include "support/temp_dir.hpp"
 
 using namespace zux::session;
@@ -82,17 +89,35 @@ TEST(PlanNotOpen, IsNoSettlementAccount) { EXPECT_FALSE(ROZRACH("2010001")); }
 
 namespace {
 
-// The chart of accounts beside the plan of the fixture, opened by name as the openers do.
+// The chart of accounts beside the plan of the fixture, in the data set's year
+// folder, created and opened by its opener.
 class CopyTest : public PlanTest {
  protected:
+  zux::testing::TestFrontend<> frontend;
   void SetUp() override {
     PlanTest::SetUp();
-    const std::string path = dir.file("KSO.DBF");
-    xb::Workspace::create(path, {{"KONTO", 'C', 13, 0}, {"NAZWA", 'C', 40, 0}});
+    zux::os::setRoot(dir.str());
+    frontend.onClassFolder = [](std::string_view cls) -> std::optional<std::string> {
+      if (cls == "01_BA1") return std::string("\\");
+      return std::nullopt;
+    };
+    zux::data::setFrontend(&frontend);
+    zux::data::registerDataFunctions();
+    zux::data::installOpenService();
+    zux::data::declareWidthVariables();
+    zux::data::Widths w;
+    for (int i = 0; i < zux::data::kWidthCount; ++i) w[static_cast<zux::data::Width>(i)] = 10;
+    w[zux::data::Width::K] = 13;
+    w[zux::data::Width::N] = 40;
+    w[zux::data::Width::W] = 17;
+    w[zux::data::Width::GR] = 2;
+    zux::data::setWidthVariables(w);
+    ev::varSet("FKARCHIWUM", Value(false));
     auto& ws = xb::workspace();
     int planArea = ws.current();
-    ws.select(131);
-    xb::Area& a = ws.use(path, {.alias = "KSO", .share = xb::Share::Exclusive});
+    ASSERT_TRUE(zux::data::CREATE_KSO());
+    ASSERT_TRUE(zux::data::OPENKSO(false, std::nullopt, "PX"));
+    xb::Area& a = *ws.find("KSO");
     for (auto [konto, nazwa] : std::vector<std::pair<const char*, const char*>>{{"201-01", "Odbiorcy A"},
                                                                                  {"2020", "Dostawcy"},
                                                                                  {"201-02", "Odbiorcy B"},
@@ -105,11 +130,13 @@ class CopyTest : public PlanTest {
       a.put("KONTO", Value(konto));
       a.put("NAZWA", Value(nazwa));
     }
-    xb::IndexOptions o;
-    o.key = xb::compileExpression("FIELD->KONTO");
-    a.createIndex(dir.file("KSO1.NTX"), o);
+    a.commit();
     ws.select(planArea);
-    ev::registerFunction("OPENKSO", [](ev::Args&) { return Value(true); });
+  }
+  void TearDown() override {
+    PlanTest::TearDown();
+    zux::data::setFrontend(nullptr);
+    zux::os::setRoot("");
   }
   std::vector<std::string> planRows() {
     std::vector<std::string> out;

@@ -1,13 +1,13 @@
 // The module's screen routines on the headless console.
-#include "session/screen.hpp"
 #include "session/functions.hpp"
+#include "session/screen.hpp"
 
 #include <gtest/gtest.h>
 
-#include "data/ui_hooks.hpp"
 #include "platform/console/console.hpp"
 #include "platform/eval/eval.hpp"
 #include "platform/eval/text.hpp"
+#include "support/frontend.hpp"
 
 using namespace zux::session;
 using namespace zux::literals;
@@ -184,9 +184,12 @@ TEST_F(ScreenTest, InformBoxGoesAwayAndTheBottomRowComesBack) {
 
 TEST_F(ScreenTest, MenuHintOnTheBottomRow) {
   std::vector<std::string> cmts;
-  zux::data::uiHooks().cmt = [&](const std::string& t) { cmts.push_back(t); };
-  KOMWYB();
+  zux::testing::TestFrontend<> frontend;
+  frontend.onBottomRow = [&](const std::string& t) { cmts.push_back(t); };
+  {
+    zux::testing::FrontendScope installed(frontend);
+    KOMWYB();
+  }
   EXPECT_EQ(cmts, std::vector<std::string>{"Wybierz funkcję przy pomocy pierwszego znaku lub strzałek i klawisza Enter"_cp});
-  zux::data::uiHooks() = {};
 }
 

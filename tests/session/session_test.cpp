@@ -11,7 +11,6 @@
 #include "data/catalogue.hpp"
 #include "data/functions.hpp"
 #include "data/open.hpp"
-#include "data/ui.hpp"
 #include "data/widths.hpp"
 #include "platform/console/console.hpp"
 #include "platform/eval/eval.hpp"
@@ -20,8 +19,12 @@
 #include "platform/os/paths.hpp"
 #include "platform/os/registry.hpp"
 #include "platform/xbase/area.hpp"
+#include "session/login.hpp"
+#include "session/program.hpp"
 #include "session/settings.hpp"
+#include "support/frontend.hpp"
 #include "support/temp_dir.hpp"
+#include "ui/screen_rows.hpp"
 
 using namespace zux::session;
 using namespace zux::literals;
@@ -39,11 +42,18 @@ struct Ended : std::runtime_error {
 
 // A fresh process state: variables, identity, a headless screen, the installation,
 // the data drive and the registry in a temporary folder, which is also the current one.
+// The program's end throws.
+struct Ending : Program {
+  void endProgram(int status) override { throw Ended(status); }
+};
+
 struct Env {
   TempDir dir;
   fs::path oldCwd = fs::current_path();
   std::vector<std::string> shown;
   std::vector<int> answers;
+  zux::testing::TestFrontend<> frontend;
+  Ending program;
   Env() {
     zux::eval::clearVariables();
     resetIdentity();
@@ -56,19 +66,19 @@ struct Env {
     fs::create_directories(dir.path() / "RV" / "INSTAL");
     clearParams();
     fs::current_path(dir.path());
-    zux::data::setAlertHook([this](const std::string& t, const std::vector<std::string>&) {
+    frontend.onAlert = [this](const std::string& t, const std::vector<std::string>&) {
       shown.push_back(t);
       if (answers.empty()) return 0;
       int a = answers.front();
       answers.erase(answers.begin());
       return a;
-    });
-    setProgramEnd([](int status) { throw Ended(status); });
+    };
+    zux::data::setFrontend(&frontend);
+    setProgram(&program);
   }
   ~Env() {
-    setProgramEnd(nullptr);
-    zux::data::setAlertHook(nullptr);
-    zux::data::setClassFolderResolver(nullptr);
+    setProgram(nullptr);
+    zux::data::setFrontend(nullptr);
     zux::xbase::workspace().closeAll();
     fs::current_path(oldCwd);
     con::closeConsole();
@@ -288,34 +298,64 @@ TEST(Session, SetsTheEnvironmentOnceAndBindsTheHotKeys) {
   EXPECT_EQ(zux::eval::varGet("PRNTF").number(), 9);
 }
 
-TEST(Session, HotKeysReachTheirServicesByName) {
+TEST(Session, HotKeysReachTheirServices) {
   Env env;
   SAMBA("P");
+  // Logged in without a password.
+  UserRecord jan;
+  jan.number = " 1";
+  jan.ident = "JAN";
+  jan.name = "Jan";
+  jan.kind = 6;
+  jan.check = H_CHKSUM("", " 1");
+  setCurrentUser(jan);
+  zux::eval::Args none;
+  // Shift+F10, the lock screen, which needs a password.
+  ASSERT_TRUE(con::callKey(con::K_SH_F10, none));
+  ASSERT_FALSE(env.shown.empty());
+  EXPECT_EQ(env.shown.back(), "Nie możesz zablokować programu;ponieważ nie masz ustawionego hasła"_cp);
+  // Ctrl+O, the list of the logged-in users (read while it waits for a key,
+  // then left with Esc).
+  std::vector<std::string> shot;
+  con::setInputEndedHandler([&]() -> int {
+    shot = zux::ui::test::shownRows(0, con::desktopRows() - 1);
+    con::setInputEndedHandler([]() -> int { throw std::runtime_error("the key script ran out"); });
+    return con::K_ESC;
+  });
+  ASSERT_TRUE(con::callKey(con::K_CTRL_O, none));
+  bool titled = false, listed = false;
+  for (const auto& r : shot) {
+    titled |= r.find("Lista zalogowanych użytkowników"_cp) != std::string::npos;
+    listed |= r.find(" 1 JAN Jan") != std::string::npos;
+  }
+  EXPECT_TRUE(titled);
+  EXPECT_TRUE(listed);
+  resetLogin();
+
+  // The mail and the print-file manager, parts that come later, by their names.
   std::vector<std::string> called;
   bool otherKeysOff = false;
   auto fake = [&](const char* name) {
-    zux::eval::registerFunction(name, [&, name](zux::eval::Args& a) {
-      called.push_back(std::string(name) + (a.size() > 0 && a[0].isLogical() ? (a[0].logical() ? "(T)" : "(F)") : ""));
+    zux::eval::registerFunction(name, [&, name](zux::eval::Args&) {
+      called.push_back(name);
       if (std::string(name) == "PRNVIEWPRN") otherKeysOff = !con::hasKey(con::K_CTRL_Q) && !con::hasKey(con::K_ALT_S);
       return Value();
     });
   };
-  for (const char* name : {"HASLO0", "AKTUZ", "TAVOSENDMAIL", "PRNVIEWPRN"}) fake(name);
+  for (const char* name : {"TAVOSENDMAIL", "PRNVIEWPRN"}) fake(name);
   struct Case {
     int key;
     const char* call;
   } cases[] = {
-      {con::K_SH_F10, "HASLO0"},
-      {con::K_CTRL_O, "AKTUZ(F)"},
       {con::K_ALT_S, "TAVOSENDMAIL"},
       {con::K_CTRL_P, "PRNVIEWPRN"},
   };
   for (const Case& c : cases) {
     called.clear();
-    zux::eval::Args none;
     ASSERT_TRUE(con::callKey(c.key, none)) << c.call;
     EXPECT_EQ(called, std::vector<std::string>{c.call});
   }
+  for (const char* name : {"TAVOSENDMAIL", "PRNVIEWPRN"}) zux::eval::registerFunction(name, nullptr);
   // The print-file manager runs with the other hot keys suspended, and they come back.
   EXPECT_TRUE(otherKeysOff);
   EXPECT_TRUE(con::hasKey(con::K_CTRL_Q));
@@ -338,12 +378,10 @@ TEST(Session, MacroSlotPushesItsTextIntoTheKeyboard) {
 TEST(SettingsStep, EscapeInTheDataSetSettingsEndsTheStep) {
   Env env;
   GCFGNS("PK");
+  // The module code while the data set's settings are taken (they redraw the frame).
   std::string seenCode;
-  zux::eval::registerFunction("WYB_MEM", [&](zux::eval::Args&) {
-    seenCode = GCFGNS();
-    con::setLastKey(con::K_ESC);
-    return Value(false);
-  });
+  env.frontend.onFrame = [&](const std::string&, const std::string&) { seenCode = GCFGNS(); };
+  con::setLastKey(con::K_ESC);
   EXPECT_FALSE(UST3_ZEST());
   EXPECT_EQ(seenCode, "FK");  // the generator's code counts as the finance module's
   EXPECT_EQ(GCFGNS(), "PK");
@@ -353,10 +391,7 @@ TEST(SettingsStep, FieldWidthsThatCannotBeLoadedEndTheProgram) {
   Env env;
   GCFGNS("FK");
   zux::eval::varSet("NS_R", Value("A"));
-  zux::eval::registerFunction("WYB_MEM", [](zux::eval::Args&) {
-    con::setLastKey(con::K_ENTER);
-    return Value(true);
-  });
+  con::setLastKey(con::K_ENTER);
   try {
     UST3_ZEST();
     FAIL() << "the program should have ended";
@@ -380,16 +415,14 @@ TEST(SettingsStep, LoadsTheDataSetSettingsAndTheFieldWidths) {
   w[zux::data::Width::W] = 17;
   w[zux::data::Width::GR] = 2;
   zux::xbase::Workspace::create(fin + "/FKWZOR.DBF", zux::data::fkwzorStructure(w));
-  zux::data::setClassFolderResolver([&](std::string_view cls) -> std::optional<std::string> {
+  env.frontend.onClassFolder = [&](std::string_view cls) -> std::optional<std::string> {
     if (cls == "00_FIN") return std::string("\\FIN\\");  // on the data drive, as data sets name it
     return std::nullopt;
-  });
-  // The data-set service restores the settings file of the chosen set.
-  zux::eval::registerFunction("WYB_MEM", [&](zux::eval::Args&) {
-    con::setLastKey(con::K_ENTER);
-    return Value(FKVARLOAD("\\FIN\\FKmem.mem"));
-  });
+  };
   FKSTART();
+  // The data-set choice has restored the settings file of the chosen set.
+  ASSERT_TRUE(FKVARLOAD("\\FIN\\FKmem.mem"));
+  con::setLastKey(con::K_ENTER);
   // The rebuilt template lacks columns of the catalogue's template: the open service
   // asks once whether to update it.
   env.answers = {1};
@@ -405,10 +438,10 @@ TEST(SettingsStep, PackageModeCompletesAndSortsTheSettingsFile) {
   Env env;
   GCFGNS("FK");
   fs::create_directories(env.dir.path() / "FIN");
-  zux::data::setClassFolderResolver([&](std::string_view cls) -> std::optional<std::string> {
+  env.frontend.onClassFolder = [&](std::string_view cls) -> std::optional<std::string> {
     if (cls == "00_FIN") return env.dir.file("FIN") + "/";
     return std::nullopt;
-  });
+  };
   {
     zux::eval::PrivateScope scope;
     scope.declare("MEMSK1", Value(2));

@@ -8,13 +8,13 @@
 #include "data/audit.hpp"
 #include "data/functions.hpp"
 #include "data/open.hpp"
-#include "data/ui.hpp"
 #include "platform/eval/eval.hpp"
 #include "platform/eval/text.hpp"
 #include "platform/os/registry.hpp"
 #include "platform/xbase/area.hpp"
 #include "session/iniFile.hpp"
 #include "support/temp_dir.hpp"
+#include "support/frontend.hpp"
 
 using namespace zux::session;
 using namespace zux::literals;
@@ -28,18 +28,20 @@ namespace {
 struct Env {
   TempDir dir;
   std::vector<std::string> shown;
+  zux::testing::TestFrontend<> frontend;
   Env() {
     setSettingsRoot(dir.str());
     reg::setRoot(dir.file("registry"));
     fs::create_directories(dir.path() / "RV" / "INSTAL");
     clearParams();
-    zux::data::setAlertHook([this](const std::string& t, const std::vector<std::string>&) {
+    frontend.onAlert = [this](const std::string& t, const std::vector<std::string>&) {
       shown.push_back(t);
       return 2;
-    });
+    };
+    zux::data::setFrontend(&frontend);
   }
   ~Env() {
-    zux::data::setAlertHook(nullptr);
+    zux::data::setFrontend(nullptr);
     reg::setRoot("");
     clearParams();
   }

@@ -1,8 +1,12 @@
-// The program entry and the menus with the login, data-set and session services
-// faked by name: which mode a command line reaches, the error box of an unknown
-// word, the menu rows a user sees for his rights, a walk through the menus with
-// keys and the KEYB= word, and the end of work.
+// The program entry and the menus on the program's own set-up, with the session
+// as a login leaves it (the user and his rights, the module's names, the chosen
+// firm): which mode a command line reaches, the error box of an unknown word,
+// the menu rows a user sees for his rights, a walk through the menus with keys
+// and the KEYB= word, and the end of work; and the start-up loop on a demo
+// installation.
 #include <gtest/gtest.h>
+
+#include <stdlib.h>
 
 #include <map>
 #include <stdexcept>
@@ -10,19 +14,28 @@
 #include "data/areas.hpp"
 #include "data/catalogue.hpp"
 #include "data/open.hpp"
+#include "data/periods.hpp"
 #include "data/widths.hpp"
+#include "demo_install.hpp"
 #include "platform/console/console.hpp"
 #include "platform/console/keys.hpp"
 #include "platform/eval/eval.hpp"
 #include "platform/eval/text.hpp"
 #include "platform/os/paths.hpp"
+#include "platform/os/process.hpp"
+#include "platform/os/registry.hpp"
 #include "platform/xbase/area.hpp"
+#include "session/datasets.hpp"
+#include "session/launcher.hpp"
+#include "session/login.hpp"
+#include "session/session.hpp"
 #include "startup/entry.hpp"
 #include "startup/menus.hpp"
+#include "startup/setup.hpp"
+#include "support/fork_child.hpp"
 #include "support/temp_dir.hpp"
 #include "ui/menu.hpp"
 #include "ui/screen_rows.hpp"
-#include "ui/setup.hpp"
 
 using namespace zux;
 using namespace zux::literals;
@@ -38,77 +51,65 @@ struct KeysRanOut : std::runtime_error {
 struct Quit {
   int status;
 };
-
-// The services of the login, data-set and session parts, faked by name; every
-// call is counted and its arguments kept.
-struct Fakes {
-  std::string rights = "0000000000";  // digit 4 is the finance system
-  std::string userNumber = " 0";
-  bool shell = false;
-  std::vector<bool> starter{true};  // answers of STARTER, call by call; false after
-  bool dataSet = true;
-  bool settings = true;
-  Value openWindows;
-  std::map<std::string, std::vector<Args>> calls;
-
-  int level() const {
-    char c = rights.size() >= 4 ? rights[3] : '6';
-    return c == ' ' ? 0 : c - '0';
-  }
-  void fake(const std::string& name, std::function<Value(Args&)> fn) {
-    eval::registerFunction(name, [this, name, fn](Args& a) {
-      calls[name].push_back(a);
-      return fn(a);
-    });
-  }
-  void install() {
-    fake("USER_RIGHT", [this](Args& a) { return Value(level() < 6 && level() <= int(a[0].number())); });
-    fake("USER_STR", [this](Args&) { return Value(userNumber); });
-    fake("USER_LEVEL", [this](Args&) { return Value(level()); });
-    fake("USER_NAME", [](Args&) { return Value("Administrator"); });
-    fake("USER_IDENT", [](Args&) { return Value("ADMIN"); });
-    fake("GCFGNS", [](Args&) { return Value("FK"); });
-    fake("GCFGNSS", [](Args&) { return Value("VOREVOR"); });
-    fake("GCFGNSSS", [](Args&) { return Value("RV - F I N A N S E"); });
-    fake("SETDRVRPAR", [](Args& a) {
-      static const char* const names[] = {"Firma Demo", "ul. Prosta 1", "00-001 Warszawa"};
-      int n = int(a[0].number());
-      return n >= 7 && n <= 9 ? Value(names[n - 7]) : Value("");
-    });
-    fake("IS_SHELL", [this](Args&) { return Value(shell); });
-    fake("CHECKMTEWID", [this](Args&) { return openWindows; });
-    fake("ENDREJMOD", [](Args&) { return Value(true); });
-    fake("CHNGUSER", [](Args&) { return Value(true); });
-    fake("SETWINPROPERTY", [](Args&) { return Value(true); });
-    fake("STARTER", [this](Args&) {
-      std::size_t n = calls["STARTER"].size();
-      return Value(n <= starter.size() && starter[n - 1]);
-    });
-    fake("SETDRVRGET", [this](Args&) { return Value(dataSet); });
-    fake("UST3_ZEST", [this](Args&) { return Value(settings); });
-    fake("UST_ZEST", [](Args&) { return Value(true); });
-  }
-  int count(const std::string& name) { return static_cast<int>(calls[name].size()); }
+// The session's end of the program (a step that cannot go on) throws here.
+struct Ended {
+  int status;
 };
+struct EndingProgram : session::Program {
+  void endProgram(int status) override { throw Ended{status}; }
+};
+
+// The session as a login leaves it: the user with his rights (digit 4 is the
+// finance system) and his logged-in mark, the module's names and the firm of
+// the chosen data set.
+void logIn(const std::string& rights = "0000000000", const std::string& number = " 0") {
+  session::UserRecord u;
+  u.number = number;
+  u.ident = "ADMIN";
+  u.name = "Administrator";
+  u.rights = rights;
+  session::setCurrentUser(u);
+  session::USER_SYSTEM(4);
+  session::REGADDLOGGEDUSER("ADMIN", 4);
+}
+bool loggedIn() { return session::ISUSERLOGGED("ADMIN"); }
 
 class Entry : public ::testing::Test {
  protected:
   void SetUp() override {
     eval::clearVariables();
+    os::setRoot(dir.str());
+    os::registry::setRoot(dir.file("registry"));
+    ::setenv("XDG_RUNTIME_DIR", dir.str().c_str(), 1);
     console::openHeadless(25, 80);
     console::setInputEndedHandler([]() -> int { throw KeysRanOut(); });
-    ui::setupUi();
-    fakes.install();
-    startup::registerEntryFunctions();
+    startup::setUp();
+    session::setProgram(&program);
     startup::declareEntryGlobals(false);
     startup::setFinishHandler([](int status) { throw Quit{status}; });
+    session::GCFGNS("FK");
+    session::GCFGNSS("VOREVOR");
+    session::GCFGNSSS("RV - F I N A N S E");
+    session::Descriptor firm;
+    firm.nazwa = {"Firma Demo", "ul. Prosta 1", "00-001 Warszawa"};
+    session::SETDRVRNEW(firm);
+    logIn();
     ui::SETKBUFFER("");
     snaps.install();
   }
   void TearDown() override {
     startup::setFinishHandler(nullptr);
     ui::SETKBUFFER("");
+    xbase::workspace().closeAll();
+    session::SETDRVRNEW({});
+    session::resetLogin();
+    session::resetStarter();
+    session::resetIdentity();
+    session::setProgram(nullptr);
     console::closeConsole();
+    ::unsetenv("XDG_RUNTIME_DIR");
+    os::registry::setRoot("");
+    os::setRoot("");
   }
   static void keys(const std::string& script) {
     console::headless()->script(console::parseKeyScript(script));
@@ -129,7 +130,8 @@ class Entry : public ::testing::Test {
     }
     return out;
   }
-  Fakes fakes;
+  zux::testing::TempDir dir;
+  EndingProgram program;
   ui::test::Snapshots snaps;
 };
 
@@ -143,13 +145,6 @@ Rows rowsOf(startup::MenuDef (*build)()) {
 // The entry.
 
 TEST_F(Entry, CommandWordsChooseTheMode) {
-  std::vector<Args> seen;
-  // (The reports mode "WY" is the reports' own start-up: the end-to-end tests run it.)
-  for (const char* mode : {"FKADM", "PK"})
-    eval::registerFunction(mode, [&seen, mode](Args& a) {
-      seen.push_back(Args{Value(mode), a.size() ? a[a.size() - 1] : Value()});
-      return Value();
-    });
   struct Case {
     Value first, second;
     const char* mode;
@@ -158,16 +153,45 @@ TEST_F(Entry, CommandWordsChooseTheMode) {
       {Value(), Value(), "FKADM", Value()},
       {Value("KEYB=12"), Value(), "FKADM", Value("KEYB=12")},
       {Value("KEYB=12"), Value("KEYB=3"), "FKADM", Value("KEYB=12")},
+      {Value("wy"), Value("keyb=1"), "FKWYDR", Value("keyb=1")},
+      {Value("Wy"), Value(), "FKWYDR", Value()},
       {Value("pK"), Value("KEYB=2"), "PK", Value("KEYB=2")},
+      {Value("XX"), Value(), "", Value()},
   };
   for (const Case& c : cases) {
-    seen.clear();
-    EXPECT_EQ(startup::FK(c.first, c.second), 0);
-    ASSERT_EQ(seen.size(), 1u);
-    EXPECT_EQ(seen[0][0].text(), c.mode);
-    EXPECT_EQ(seen[0][1].isNil(), c.keyWord.isNil());
-    if (!c.keyWord.isNil()) { EXPECT_EQ(seen[0][1].text(), c.keyWord.text()); }
+    startup::EntryMode e = startup::entryMode(c.first, c.second);
+    EXPECT_EQ(e.mode, c.mode);
+    EXPECT_EQ(e.keyWord.isNil(), c.keyWord.isNil());
+    if (!c.keyWord.isNil()) { EXPECT_EQ(e.keyWord.text(), c.keyWord.text()); }
   }
+  // The booking generator is reached by name with the key word last; without it
+  // the notice says so. (The reports mode "WY" is the reports' own start-up: the
+  // end-to-end tests run it.)
+  std::vector<Args> seen;
+  eval::registerFunction("PK", [&seen](Args& a) {
+    seen.push_back(Args{Value("PK"), a.size() ? a[a.size() - 1] : Value()});
+    return Value();
+  });
+  EXPECT_EQ(startup::FK(Value("pK"), Value("KEYB=2")), 0);
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0][1].text(), "KEYB=2");
+  eval::registerFunction("PK", nullptr);
+  keys(std::string(ui::test::kSnap) + "{Enter}");
+  EXPECT_EQ(startup::FK(Value("PK"), Value()), 1);
+  EXPECT_NE(ui::test::shownRow(0).size() + snaps.shots.size(), 0u);
+  bool told = false;
+  for (const auto& r : snaps.shots.at(0)) told |= r.find("Funkcja niedostępna w tej wersji programu."_cp) != std::string::npos;
+  EXPECT_TRUE(told);
+  // The full module: its start-up loop runs (here the login refuses at once: this
+  // process has started already) and the program ends.
+  ASSERT_TRUE(session::STARTER(4, "H", ""));
+  try {
+    startup::FK(Value(), Value());
+    ADD_FAILURE() << "the full module returned";
+  } catch (const Quit& q) {
+    EXPECT_EQ(q.status, 0);
+  }
+  EXPECT_EQ(eval::varGet("NS_R").text(), "A");
 }
 
 TEST_F(Entry, UnknownWordShowsTheErrorBoxAndWaitsForAKey) {
@@ -204,15 +228,13 @@ TEST_F(Entry, MainMenuRowsFollowTheRights) {
         "4 Raporty finansowe", "5 Wybór oddziału/zestawu danych"_cp, "A Administracja"}},
   };
   for (const Case& c : cases) {
-    fakes.rights = c.rights;
-    fakes.userNumber = c.user;
+    logIn(c.rights, c.user);
     EXPECT_EQ(rowsOf(&startup::mainMenu), c.rows) << c.rights << "/" << c.user;
   }
 }
 
 TEST_F(Entry, DocumentsAndAdministrationMenusFollowTheRights) {
-  fakes.userNumber = " 7";
-  fakes.rights = "0005";
+  logIn("0005", " 7");
   EXPECT_EQ(rowsOf(&startup::dowodyMenu),
             (Rows{"0 Powrót"_cp, "1 Wprowadzanie dowodów"_cp, "2 Generator dowodów z modułów"_cp,
                   "3 Generator PK z zaksięgowanych dowodów"_cp, "4 Próbne księgowanie"_cp}));
@@ -223,7 +245,7 @@ TEST_F(Entry, DocumentsAndAdministrationMenusFollowTheRights) {
                   "7 Obsługa kodów"_cp, "S Obsługa poczty"_cp, "E Współpraca z Excelem"_cp,
                   "I Informacja o module"_cp}));
 
-  fakes.rights = "0004";
+  logIn("0004", " 7");
   EXPECT_EQ(rowsOf(&startup::dowodyMenu).size(), 9u);
   EXPECT_EQ(rowsOf(&startup::dowodyMenu)[7], "7 Próbne księgowanie"_cp);
   Rows admin = rowsOf(&startup::adminMenu);
@@ -238,7 +260,7 @@ TEST_F(Entry, DocumentsAndAdministrationMenusFollowTheRights) {
   EXPECT_EQ(admin[10], "S Obsługa poczty"_cp);
 
   // No access at all: the administration keeps its three ungated entries.
-  fakes.rights = "0006";
+  logIn("0006", " 7");
   EXPECT_EQ(rowsOf(&startup::adminMenu), (Rows{"0 Powrót"_cp, "S Obsługa poczty"_cp, "E Współpraca z Excelem"_cp,
                                                 "I Informacja o module"_cp}));
   EXPECT_EQ(rowsOf(&startup::prKsoMenu), (Rows{"0 Powrót"_cp}));
@@ -284,9 +306,9 @@ TEST_F(Entry, WalkThroughTheMenusWithTheKeyWordAndEndTheWork) {
   bool asked = false;
   for (const auto& r : snaps.shots[2]) asked |= r.find("Koniec pracy modułu VOREVOR ?"_cp) != std::string::npos;
   EXPECT_TRUE(asked);
-  EXPECT_EQ(fakes.count("ENDREJMOD"), 1);
-  EXPECT_EQ(fakes.count("CHNGUSER"), 1);
-  EXPECT_EQ(fakes.count("SETWINPROPERTY"), 1);
+  // The end of work: the window's geometry kept, the logged-in mark cleared.
+  EXPECT_FALSE(session::GETWINPROPERTY().isNil());
+  EXPECT_FALSE(loggedIn());
 }
 
 TEST_F(Entry, AnsweringNoKeepsTheMenuAndTheLaterPartsSayTheyAreMissing) {
@@ -297,7 +319,7 @@ TEST_F(Entry, AnsweringNoKeepsTheMenuAndTheLaterPartsSayTheyAreMissing) {
   bool said = false;
   for (const auto& r : snaps.shots.at(0)) said |= r.find("Funkcja niedostępna w tej wersji programu."_cp) != std::string::npos;
   EXPECT_TRUE(said);
-  EXPECT_EQ(fakes.count("ENDREJMOD"), 1);
+  EXPECT_FALSE(loggedIn());
 }
 
 TEST_F(Entry, KeysThatLeadNowhereLeaveTheMenuWaiting) {
@@ -305,7 +327,7 @@ TEST_F(Entry, KeysThatLeadNowhereLeaveTheMenuWaiting) {
   keys("");
   EXPECT_THROW(startup::MENUAD(false, -1, 0, 0), KeysRanOut);
   EXPECT_EQ(ui::menuKeys(), "Q9");  // one key per menu shown
-  EXPECT_EQ(fakes.count("ENDREJMOD"), 0);
+  EXPECT_TRUE(loggedIn());
 }
 
 TEST_F(Entry, AClearedRunFlagShowsTheMenuAgainWithoutRunningTheEntry) {
@@ -317,49 +339,149 @@ TEST_F(Entry, AClearedRunFlagShowsTheMenuAgainWithoutRunningTheEntry) {
                   })));
   keys("{Ctrl+F10}{Esc}{Enter}");
   EXPECT_EQ(startup::MENUAD(false, -1, 0, 0), 1);
-  EXPECT_EQ(fakes.count("ENDREJMOD"), 1);  // asked once, not twice
+  EXPECT_FALSE(loggedIn());  // asked once: a second question would find no key
   EXPECT_TRUE(eval::varGet("WSK_KON").logical());
 }
 
 TEST_F(Entry, EndOfWork) {
-  // Started by the launcher: no question.
-  fakes.shell = true;
-  keys("");
-  EXPECT_TRUE(startup::KONIECPRACY());
-  EXPECT_EQ(fakes.count("ENDREJMOD"), 1);
+  // Started by the launcher (a launcher runs for the user): no question.
+  {
+    zux::testing::Holder launcher([] { return os::holdLauncher(); });
+    ASSERT_TRUE(launcher.took());
+    keys("");
+    EXPECT_TRUE(startup::KONIECPRACY());
+    EXPECT_FALSE(loggedIn());
+    launcher.release();
+  }
+  logIn();
 
-  // Register windows still open: refused, with their list.
-  fakes.openWindows = Value::array({Value("PLAN KONT")});
+  // Register windows still open (the register service tells their titles):
+  // refused, with their list.
+  Value openWindows = Value::array({Value("PLAN KONT")});
+  eval::registerFunction("CHECKMTEWID", [&](Args&) { return openWindows; });
   keys(std::string(ui::test::kSnap) + "{Esc}");
   EXPECT_FALSE(startup::KONIECPRACY());
   bool listed = false;
   for (const auto& r : snaps.shots.at(0)) listed |= r.find("PLAN KONT") != std::string::npos;
   EXPECT_TRUE(listed);
-  EXPECT_EQ(fakes.count("ENDREJMOD"), 1);
+  EXPECT_TRUE(loggedIn());
+  eval::registerFunction("CHECKMTEWID", nullptr);
 
   // "Nie" and Esc keep the module running.
-  fakes.openWindows = Value();
-  fakes.shell = false;
   for (const char* k : {"{Right}{Enter}", "{Esc}"}) {
     keys(k);
     EXPECT_FALSE(startup::KONIECPRACY()) << k;
   }
-  EXPECT_EQ(fakes.count("ENDREJMOD"), 1);
+  EXPECT_TRUE(loggedIn());
 }
 
 // ---------------------------------------------------------------------------
 // The start-up loop.
 
+// The start-up loop on a demo installation: the administrator without a
+// password, one firm with one data set for 2026.
 class StartUp : public Entry {
  protected:
   void SetUp() override {
     Entry::SetUp();
-    os::setRoot(dir.str());
-    data::installOpenService();
-    data::setClassFolderResolver([](std::string_view cls) -> std::optional<std::string> {
-      if (cls == "00_FIN") return std::string("\\RV\\FK\\");
-      return std::nullopt;
-    });
+    oldCwd = std::filesystem::current_path();
+    session::setHashIterations(10);
+    freshInstallation();
+  }
+  void TearDown() override {
+    std::filesystem::current_path(oldCwd);
+    Entry::TearDown();
+  }
+  // Nobody logged in, nothing chosen, and the installation built anew; the
+  // program works in a folder of its own.
+  void freshInstallation() {
+    xbase::workspace().closeAll();
+    session::REGCLEARLOGGEDUSER(Value("ADMIN"), Value(4));
+    session::resetLogin();
+    session::resetStarter();
+    session::SETDRVRNEW({});
+    std::filesystem::current_path(oldCwd);
+    for (const auto& e : std::filesystem::directory_iterator(dir.path())) std::filesystem::remove_all(e.path());
+    tools::DemoResult r = tools::createDemoInstallation(2026);
+    ASSERT_TRUE(r.ok) << text::toUtf8(r.message);
+    xbase::workspace().closeAll();
+    std::filesystem::create_directories(dir.path() / "praca");
+    std::filesystem::current_path(dir.path() / "praca");
+  }
+  // The exit status: the program's end (0 after the loop), or the session's end
+  // of a step that cannot go on.
+  int run(const std::string& key = {}) {
+    try {
+      startup::FKADM(Value(), Value(), key.empty() ? Value() : Value(key));
+    } catch (const Quit& q) {
+      return q.status;
+    } catch (const Ended& e) {
+      return 100 + e.status;
+    } catch (const KeysRanOut&) {
+      for (const auto& r : ui::test::shownRows(0, 24)) std::fprintf(stderr, "%s\n", text::toUtf8(r).c_str());
+      throw;
+    }
+    return -1;
+  }
+  bool shot(std::size_t i, const std::string& text) const {
+    if (i >= snaps.shots.size()) return false;
+    for (const auto& r : snaps.shots[i])
+      if (r.find(text) != std::string::npos) return true;
+    return false;
+  }
+  std::filesystem::path oldCwd;
+};
+
+TEST_F(StartUp, LogsInChoosesTheDataSetShowsTheMenuAndEndsAfterIt) {
+  // The login; "1" of the key word opens the documents menu; Esc goes back to
+  // the main menu, where "0" and "Tak" end the work; the loop then ends the
+  // program (the login happens once).
+  keys(std::string("ADMIN{Enter}") + ui::test::kSnap + "{Esc}0{Enter}");
+  EXPECT_EQ(run("keyb=1"), 0);
+  EXPECT_TRUE(shot(0, "DOWODY KSIĘGOWE"_cp));
+  EXPECT_TRUE(shot(0, "Zestaw danych:Finanse"));
+  EXPECT_EQ(session::USER_IDENT(), "ADMIN");
+  EXPECT_EQ(eval::varGet("FKMC").text(), "202601");
+  EXPECT_EQ(eval::varGet("FKMM").text(), data::memmm());
+  EXPECT_EQ(eval::varGet("NS_R").text(), "A");
+  EXPECT_FALSE(loggedIn());  // the end of work cleared the mark
+}
+
+TEST_F(StartUp, AFailedStepEndsTheProgramWithoutTheMenu) {
+  namespace fs = std::filesystem;
+  struct Case {
+    const char* step;
+    std::function<void(const fs::path& root)> breakIt;
+    std::string keys;
+    int status;
+  } cases[] = {
+      {"login", [](const fs::path&) {}, "{Esc}", 0},
+      {"data set", [](const fs::path& root) { fs::remove(root / "RV" / "INSTAL" / "SETHEADS.DBF"); },
+       "ADMIN{Enter}{Enter}", 0},
+      {"settings", [](const fs::path& root) {
+         for (const auto& e : fs::recursive_directory_iterator(root))
+           if (e.path().filename() == "FKWZOR.DBF") fs::remove(e.path());
+       }, "ADMIN{Enter}{Enter}", 101},
+  };
+  for (const Case& c : cases) {
+    freshInstallation();
+    c.breakIt(dir.path());
+    keys(c.keys);
+    // The message of the step that fails is answered; had the main menu come, it
+    // would wait for a key the script does not have.
+    EXPECT_EQ(run(), c.status) << c.step;
+  }
+}
+
+// The width template in the data set's "00_FIN" folder, as installed: built
+// from widths and completed by the open service with the module's other columns.
+class WidthTemplate : public Entry {
+ protected:
+  void SetUp() override {
+    Entry::SetUp();
+    session::Descriptor set;
+    set.classes.push_back({"00_FIN", session::ClassInfo{"\\RV\\FK\\", 0, "", "00_FIN"}});
+    session::SETDRVRNEW(set);
     data::Widths w;
     for (int i = 0; i < data::kWidthCount; ++i) w[static_cast<data::Width>(i)] = 8;
     w[data::Width::K] = 13;
@@ -367,62 +489,12 @@ class StartUp : public Entry {
     w[data::Width::GR] = 2;
     std::filesystem::create_directories(dir.path() / "RV" / "FK");
     xbase::Workspace::create((dir.path() / "RV" / "FK" / "FKWZOR.DBF").string(), data::fkwzorStructure(w));
-    // As installed: the template completed by the open service with the module's other columns.
     ASSERT_TRUE(data::TAVOOPEN(125, {}, "P"));
     data::TAVOCLOSE(125);
   }
-  void TearDown() override {
-    data::setClassFolderResolver(nullptr);
-    os::setRoot("");
-    Entry::TearDown();
-  }
-  int run(const std::string& key = {}) {
-    try {
-      startup::FKADM(Value(), Value(), key.empty() ? Value() : Value(key));
-    } catch (const Quit& q) {
-      return q.status;
-    } catch (const KeysRanOut&) {
-      for (const auto& r : ui::test::shownRows(0, 24)) std::fprintf(stderr, "%s\n", text::toUtf8(r).c_str());
-      throw;
-    }
-    return -1;
-  }
-  zux::testing::TempDir dir;
 };
 
-TEST_F(StartUp, LogsInChoosesTheDataSetShowsTheMenuAndEndsAfterIt) {
-  eval::varSet("MEMMC", Value("202601"));
-  eval::varSet("MEMMM", Value("04"));
-  keys("0{Enter}");
-  EXPECT_EQ(run("keyb=1"), 0);
-  EXPECT_EQ(fakes.count("STARTER"), 2);  // the second call refuses, which ends the program
-  EXPECT_EQ(fakes.calls["STARTER"][0][0].number(), 4);
-  EXPECT_EQ(fakes.calls["STARTER"][0][2].text(), "KEYB=1");
-  EXPECT_TRUE(fakes.calls["SETDRVRGET"][0][1].logical());
-  EXPECT_EQ(fakes.count("ENDREJMOD"), 1);
-  EXPECT_EQ(eval::varGet("FKMC").text(), "202601");
-  EXPECT_EQ(eval::varGet("FKMM").text(), "04");
-  EXPECT_EQ(eval::varGet("NS_R").text(), "A");
-}
-
-TEST_F(StartUp, AFailedStepEndsTheProgramWithoutTheMenu) {
-  struct Case {
-    bool login, dataSet, settings;
-    int starterCalls;
-  } cases[] = {{false, true, true, 1}, {true, false, true, 2}, {true, true, false, 1}};
-  for (const Case& c : cases) {
-    fakes.calls.clear();
-    fakes.starter = {c.login};
-    fakes.dataSet = c.dataSet;
-    fakes.settings = c.settings;
-    keys("");
-    EXPECT_EQ(run(), 0);
-    EXPECT_EQ(fakes.count("STARTER"), c.starterCalls);
-    EXPECT_EQ(fakes.count("ENDREJMOD"), 0);
-  }
-}
-
-TEST_F(StartUp, WidthTemplateRepairKeepsTheOldTableAndRefusesZeroWidths) {
+TEST_F(WidthTemplate, RepairKeepsTheOldTableAndRefusesZeroWidths) {
   data::Widths w;
   for (int i = 0; i < data::kWidthCount; ++i) w[static_cast<data::Width>(i)] = 5;
   w[data::Width::K] = 15;

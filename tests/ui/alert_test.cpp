@@ -5,17 +5,15 @@
 
 #include <stdexcept>
 
-#include "data/ui.hpp"
-#include "data/ui_hooks.hpp"
 #include "platform/console/console.hpp"
 #include "platform/console/get.hpp"
 #include "platform/eval/eval.hpp"
 #include "platform/eval/text.hpp"
 #include "ui/alert.hpp"
 #include "ui/globals.hpp"
-#include "ui/later.hpp"
-#include "ui/setup.hpp"
 #include "ui/screen_rows.hpp"
+#include "ui/setup.hpp"
+#include "support/frontend.hpp"
 
 using namespace zux;
 using namespace zux::literals;
@@ -381,6 +379,9 @@ TEST_F(Alert, ReachedByNameAndThroughTheDataLayer) {
   EXPECT_EQ(eval::callFunction("MYALERT", args).number(), 2);
   EXPECT_EQ(sel.text(), "2 ");
 
+  // The data layer's dialogs, once the toolkit answers them.
+  ui::DataDialogs dialogs;
+  zux::testing::FrontendScope installed(dialogs);
   keys("{Right}{Enter}");
   EXPECT_EQ(data::alert("Usunąć zapis?"_cp, {"Tak", "Nie"}), 2);
   expectScreenRestored();
@@ -401,10 +402,18 @@ TEST_F(Alert, ReachedByNameAndThroughTheDataLayer) {
   EXPECT_EQ(eval::evaluate("CHOOSER('1 ', , , , {MYALCHADD('A','1'), MYALCHADD('B','2')}, 'x', .T.)").text(), "1 ");
 }
 
-TEST_F(Alert, HelpKeysReachTheHelpHooksAndTheCallersBindingsComeBack) {
+TEST_F(Alert, HelpKeysReachTheHelpServiceAndTheCallersBindingsComeBack) {
+  // The help service by its names: the item of a help name is the name here.
   std::vector<std::string> calls;
-  ui::later().helpText = [&](const std::string& n) { calls.push_back("text " + n); };
-  ui::later().helpEdit = [&](const std::string& n) { calls.push_back("edit " + n); };
+  eval::registerFunction("GETHELPITEM", [](eval::Args& a) { return a[0]; });
+  eval::registerFunction("DISPHELPTEXT", [&](eval::Args& a) {
+    calls.push_back("text " + a[0].text());
+    return Value(true);
+  });
+  eval::registerFunction("EDITHELP", [&](eval::Args& a) {
+    calls.push_back("edit " + a[0].text());
+    return Value();
+  });
   Value mine = Value(eval::makeBlock([](eval::Args&) { return Value(7); }));
   console::setKey(console::K_F1, mine);
   eval::Value none;
@@ -422,7 +431,7 @@ TEST_F(Alert, HelpKeysReachTheHelpHooksAndTheCallersBindingsComeBack) {
   EXPECT_EQ(calls, (std::vector<std::string>{"text ZAPIS", "edit ZAPIS", "text H_B", "text ___CHOOSER"}));
   EXPECT_EQ(eval::evalValue(console::getKey(console::K_F1)).number(), 7);
   EXPECT_FALSE(console::hasKey(console::K_SH_F1));
-  ui::later() = ui::Later{};
+  for (const char* name : {"GETHELPITEM", "DISPHELPTEXT", "EDITHELP"}) eval::registerFunction(name, nullptr);
 }
 
 TEST_F(Alert, ColourVariablesStartFromTheBaseColours) {

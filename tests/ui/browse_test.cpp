@@ -33,14 +33,10 @@ class TableBrowse : public uitest::TableScreen {
 
 TEST_F(TableBrowse, WindowAsTheUserSeesIt) {
   table(3000);
-  // The screen as it is while the browse is open: read when the search that
-  // finds nothing tells so.
+  // The screen as it is while the browse is open and waits for a key.
   std::string shown;
-  eval::registerFunction("MYALERT", [&](eval::Args&) {
-    shown = rows(2, 14, 5, 60);
-    return Value(1);
-  });
-  EXPECT_EQ(browse("{Down*2}x{Esc}"), 0);
+  readAtTheEnd(shown, 2, 14, 5, 60);
+  EXPECT_EQ(browse("{Down*2}"), 0);
   EXPECT_EQ(shown, R"(                      Kontrahenci
  ┌────────────────────────────────────────────────────┐
  │Kod   Nazwa                                         │
@@ -87,7 +83,7 @@ TEST_F(TableBrowse, EveryMovementKeyOverThreeThousandRecords) {
   };
   for (const Case& c : cases) EXPECT_EQ(browse(c.keys), c.recno) << c.keys;
   // The browse leaves the record pointer where it was on Esc, on the choice on Enter.
-  EXPECT_TRUE(told.empty());
+  EXPECT_EQ(told.count(), 0u);
   EXPECT_EQ(row(5, 5, 60), "");  // the window is gone
 }
 
@@ -96,9 +92,9 @@ TEST_F(TableBrowse, TypedTextSearchesUpperCasedAndTellsWhenMissing) {
   EXPECT_EQ(browse("k2500{Enter}"), 2500);
   EXPECT_EQ(browse("k0003{Enter}"), 3);  // found among the rows shown
   EXPECT_EQ(browse("k25{BS}7{Enter}"), 2700);
-  EXPECT_EQ(browse("{Down}x{Enter}"), 2);  // not found: back where the search started
-  ASSERT_EQ(told.size(), 1u);
-  EXPECT_EQ(told[0], "Brak szukanej wartości."_cp);
+  EXPECT_EQ(browse("{Down}x" + std::string(uitest::kTold) + "{Enter}"), 2);  // not found: back where the search started
+  ASSERT_EQ(told.count(), 1u);
+  EXPECT_TRUE(told.shows(0, "Brak szukanej wartości."_cp));
 }
 
 TEST_F(TableBrowse, ScopeAndConditionNarrowTheRecords) {
@@ -114,9 +110,9 @@ TEST_F(TableBrowse, ScopeAndConditionNarrowTheRecords) {
   EXPECT_EQ(browse("{Down}{Enter}", {}, even), 4);
   EXPECT_EQ(browse("{Ctrl+PgDn}{Enter}", {}, even), 3000);
   // A scope that matches nothing says so and gives 0 without a list.
-  EXPECT_EQ(browse("", arr({Value(""), Value(""), Value(1), Value("Z")})), 0);
-  ASSERT_EQ(told.size(), 1u);
-  EXPECT_EQ(told[0], "Brak rekordów spełniających warunki."_cp);
+  EXPECT_EQ(browse(uitest::kTold, arr({Value(""), Value(""), Value(1), Value("Z")})), 0);
+  ASSERT_EQ(told.count(), 1u);
+  EXPECT_TRUE(told.shows(0, "Brak rekordów spełniających warunki."_cp));
   // The start value is sought; .T. starts at the end.
   EXPECT_EQ(browse("{Enter}", arr({Value(""), Value("K0042"), Value(1)})), 42);
   EXPECT_EQ(browse("{Enter}", arr({Value(""), Value(true), Value(1)})), 3000);
@@ -158,11 +154,8 @@ TEST_F(TableBrowse, MarkingListReturnsTheMarkedRecords) {
   // The footer names the keys; the mark column shows ">".
   ui::SETCHECK(arr({Value(1)}));
   std::string shown;
-  eval::registerFunction("MYALERT", [&](eval::Args&) {
-    shown = rows(2, 19, 5, 60);
-    return Value(1);
-  });
-  choose("xx{Esc}");
+  readAtTheEnd(shown, 2, 19, 5, 60);
+  choose("");
   EXPECT_NE(shown.find("│> K0001 nazwa 1"_cp), std::string::npos);
   EXPECT_NE(shown.find("Spacja zaznacz/ odwołaj"_cp), std::string::npos);
   EXPECT_NE(shown.find("Esc    przerwij   wybór"_cp), std::string::npos);
@@ -173,6 +166,7 @@ TEST_F(TableBrowse, NumberWrittenIntoAFieldIsClampedToItsWidth) {
   xbase::Workspace::create(path, {{"ILE", 'N', 5, 0}, {"KWOTA", 'N', 8, 2}});
   xbase::Area& a = xbase::workspace().use(path, {.share = xbase::Share::Exclusive});
   a.append();
+  keys(std::string(uitest::kTold) + uitest::kTold);
   EXPECT_FALSE(ui::NRREPL("ile", 123456));
   EXPECT_EQ(a.get("ILE").number(), 99999);
   EXPECT_FALSE(ui::NRREPL("ILE", -123456, false));
@@ -180,13 +174,15 @@ TEST_F(TableBrowse, NumberWrittenIntoAFieldIsClampedToItsWidth) {
   EXPECT_TRUE(ui::NRREPL("KWOTA", 12345.67));
   EXPECT_DOUBLE_EQ(a.get("KWOTA").number(), 12345.67);
   EXPECT_FALSE(ui::NRREPL("BRAK", 1));
-  std::vector<std::string> want{"UWAGA!;Przekroczenie zakresu pola: ILE w: N", "UWAGA!;Brak pola: BRAK w: N"};
-  EXPECT_EQ(told, want);
+  ASSERT_EQ(told.count(), 2u);
+  EXPECT_TRUE(told.shows(0, "UWAGA!") && told.shows(0, "Przekroczenie zakresu pola: ILE w: N"));
+  EXPECT_TRUE(told.shows(1, "UWAGA!") && told.shows(1, "Brak pola: BRAK w: N"));
 }
 
 TEST_F(TableBrowse, ValidatorsOverTheTable) {
   xbase::Area& a = table(50);
   a.goTo(10);
+  keys(std::string(uitest::kTold) + uitest::kTold + uitest::kTold);
   auto v = std::make_shared<Value>(Value("K0020"));
   auto g = ui::GETNEW(2, 0, eval::makeBlock([v](eval::Args& x) {
                         if (x.size() > 0) *v = x[0];
@@ -206,20 +202,18 @@ TEST_F(TableBrowse, ValidatorsOverTheTable) {
   EXPECT_TRUE(ui::NKONTRR(*g, byName));
   EXPECT_EQ(a.recno(), 10u);
   std::vector<std::string> want{"Powtórzenie wartości pola!"_cp, "Powtórzenie wartości pola!"_cp, "Brak K0099"};
-  EXPECT_EQ(told, want);
+  ASSERT_EQ(told.count(), want.size());
+  for (std::size_t i = 0; i < want.size(); ++i) EXPECT_TRUE(told.shows(i, want[i])) << want[i];
 }
 
 TEST_F(TableBrowse, WindowFromItsColumnsPansWithTheKeyColumnFrozen) {
   table(3000);
   std::string shown;
-  eval::registerFunction("MYALERT", [&](eval::Args&) {
-    shown = rows(0, 25);
-    return Value(1);
-  });
+  readAtTheEnd(shown, 0, 25);
   std::vector<Value> cols{arr({Value("Kod"), Value("KOD"), Value("@!"), Value(true)})};
   for (int i = 1; i <= 5; ++i)
     cols.push_back(arr({Value("Kolumna " + std::to_string(i)), Value("NAZWA")}));
-  keys("{Ctrl+End}x{Esc}");
+  keys("{Ctrl+End}");
   EXPECT_EQ(ui::TAVOBROWSE({}, {}, {}, {}, arr(cols), arr({Value(""), Value(""), Value(1)}), Value("Szeroka")), 0);
   // No corners given: the window takes the screen's width and is centred down.
   std::vector<std::string> lines;

@@ -27,14 +27,7 @@ class Form : public uitest::Screen {
     Screen::SetUp();
     console::Get::setInsertMode(false);
     ui::READEXIT(false);
-    eval::registerFunction("MYALERT", [this](eval::Args& a) {
-      told.push_back(a[0].text());
-      return Value(1);
-    });
-  }
-  void TearDown() override {
-    eval::registerFunction("MYALERT", nullptr);
-    Screen::TearDown();
+    told.install();
   }
   // A text field at a cell with a prompt.
   GetPtr text(int r, int c, std::shared_ptr<Var> v, const std::string& prompt, const std::string& picture = {}) {
@@ -42,7 +35,7 @@ class Form : public uitest::Screen {
     ui::GETCARGOPREPARE(g, "", prompt);
     return g;
   }
-  std::vector<std::string> told;
+  uitest::Told told;
 };
 
 TEST_F(Form, EveryFieldKindTypedInValuesOut) {
@@ -104,6 +97,7 @@ TEST_F(Form, EveryFieldKindTypedInValuesOut) {
   keys("Kowalski{Enter}"
        "1234.5{Enter}"
        "{Enter}"       // the city is empty: VALID refuses, the field keeps the focus
+       + std::string(uitest::kTold) +
        "Lodz{Enter}"
        "{Space}{Down}"  // check box on
        "{Down}{Space}{Down}"
@@ -118,8 +112,8 @@ TEST_F(Form, EveryFieldKindTypedInValuesOut) {
   EXPECT_EQ(pay->v.number(), 2);
   EXPECT_EQ(currency->v.text(), "EUR");
   EXPECT_EQ(okRuns, 1);
-  ASSERT_EQ(told.size(), 1u);
-  EXPECT_EQ(told[0], "Pole musi być wypełnione!"_cp);
+  ASSERT_EQ(told.count(), 1u);
+  EXPECT_TRUE(told.shows(0, "Pole musi być wypełnione!"_cp));
   EXPECT_EQ(rows(2, 11), R"(Nazwa: Kowalski
 Kwota:   1,234.50
 Kod  : ABC
@@ -291,6 +285,7 @@ TEST_F(Form, LabelNeverGetsTheFocusAndFieldNamesAreCut) {
 }
 
 TEST_F(Form, ValidatorsTellWhatIsWrong) {
+  keys(std::string(uitest::kTold) + uitest::kTold + uitest::kTold + uitest::kTold);
   auto a = var(Value("ab@c"));
   auto g = ui::GETNEW(2, 0, a, "X");
   EXPECT_FALSE(ui::NKONTRS(*g));
@@ -302,7 +297,8 @@ TEST_F(Form, ValidatorsTellWhatIsWrong) {
   EXPECT_FALSE(ui::NKONTRW(*g, fn([](eval::Args& x) { return x[0]; })));
   std::vector<std::string> want{"Niedozwolony znak: \"@\"", "Niedozwolony znak: \"b\"", "Podaj nazwę"_cp,
                                 "Wprowadzono błędne/niepełne dane!"_cp};
-  EXPECT_EQ(told, want);
+  ASSERT_EQ(told.count(), want.size());
+  for (std::size_t i = 0; i < want.size(); ++i) EXPECT_TRUE(told.shows(i, want[i])) << want[i];
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "platform/console/console.hpp"
 #include "platform/eval/eval.hpp"
 #include "platform/eval/text.hpp"
+#include "ui/application.hpp"
 #include "ui/frame.hpp"
 #include "ui/setup.hpp"
 #include "ui/screen_rows.hpp"
@@ -214,11 +215,14 @@ TEST_F(Frame, SpinnersCycle) {
 
 TEST_F(Frame, HeaderRowsAreEightyColumns) {
   eval::varSet("S", Value("Kelmiron"));
-  eval::registerFunction("GCFGNSS", [](eval::Args&) { return Value("VOREVOR"); });
-  eval::registerFunction("GCFGNSSSS", [](eval::Args&) { return Value(""); });
-  eval::registerFunction("SETDRVRPAR", [](eval::Args& a) {
-    return a[0].number() == 2 ? Value("Firma  Test  ") : Value("ODD1 ");
-  });
+  // The module's names and the data set as the application tells them.
+  struct Names : ui::Application {
+    std::string moduleName() override { return "VOREVOR"; }
+    std::string dataSetName() override { return "Firma  Test  "; }
+    std::string branchName() override { return "ODD1 "; }
+    Names() { ui::setApplication(this); }
+    ~Names() override { ui::setApplication(nullptr); }
+  } names;
   ui::RAMA(Value("PLAN KONT"), Value());
   EXPECT_EQ(ui::RAMA0(Value("PLAN KONT"), Value()), 2);
   EXPECT_EQ(shownRow(0), "VOREVOR " + std::string(27, ' ') + "PLAN KONT" + std::string(27, ' ') + " Kelmiron");

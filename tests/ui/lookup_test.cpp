@@ -35,13 +35,11 @@ class Lookup : public uitest::TableScreen {
     TableScreen::SetUp();
     console::Get::setInsertMode(false);
     ui::READEXIT(false);
-    snaps.install();
   }
   void TearDown() override {
     console::setKey(ui::test::kSnapKey, Value());
     TableScreen::TearDown();
   }
-  ui::test::Snapshots snaps;
 };
 
 TEST_F(Lookup, TableDropDownShowsTheRecordAndListsItsScope) {
@@ -64,7 +62,7 @@ TEST_F(Lookup, TableDropDownShowsTheRecordAndListsItsScope) {
   EXPECT_TRUE(ui::DDDBEDIT(*g, v, digit, name, Value(1), Value(1), "K001"));
   EXPECT_EQ(v->v.text(), "6");
   EXPECT_EQ(ui::ext(*g, ui::EXT_CURRENT).text(), "6");
-  EXPECT_EQ(snaps.rows(4, 15, 10, 19), (std::vector<std::string>{
+  EXPECT_EQ(told.snaps.rows(4, 15, 10, 19), (std::vector<std::string>{
                                            "┌────────────────┐"_cp,
                                            "│nazwa 10        │"_cp,
                                            "│nazwa 11        │"_cp,
@@ -122,10 +120,10 @@ TEST_F(Lookup, ComboOverTheTableInAForm) {
   EXPECT_EQ(kod->v.text(), "K0007");
   EXPECT_EQ(row(2), "K0007» nazwa 7"_cp);
   // A code outside the table is refused while it must exist; Esc leaves.
-  keys("K9999{Enter}{Esc}");
+  keys("K9999{Enter}" + std::string(uitest::kTold) + "{Esc}");
   ui::READMODAL({make(true)});
-  ASSERT_EQ(told.size(), 1u);
-  EXPECT_EQ(told[0], "Wartość spoza listy"_cp);
+  ASSERT_EQ(told.count(), 1u);
+  EXPECT_TRUE(told.shows(0, "Wartość spoza listy"_cp));
   EXPECT_EQ(kod->v.text(), "K0007");
   // Tab opens the table browse at the typed code; the choice fills the field.
   kod->v = Value("     ");
@@ -187,7 +185,7 @@ TEST_F(Lookup, RecordListForAField) {
   keys(std::string(ui::test::kSnap) + "{Down}{Down}{Enter}");
   EXPECT_EQ(ui::MYDBLIST(l), 1);
   EXPECT_EQ(a.recno(), 3u);
-  auto shot = snaps.rows(0, 24);
+  auto shot = told.snaps.rows(0, 24);
   std::string all;
   for (auto& r : shot) all += r + "\n";
   EXPECT_NE(all.find("Kod   Nazwa"), std::string::npos);
@@ -229,16 +227,17 @@ TEST_F(Lookup, ValueBlockAndSearchOfAField) {
   EXPECT_TRUE(ui::MYDBDEFAULT(*g, blockOf("KOD"), l, Value("")));
   EXPECT_EQ(kod->v.text(), "K0021");
   std::string all;
-  for (auto& r : snaps.rows(0, 24)) all += r + "\n";
+  for (auto& r : told.snaps.rows(0, 24)) all += r + "\n";
   EXPECT_NE(all.find("Podpowiedź dla Konto K002"_cp), std::string::npos) << all;
   // The search acts on Enter only; nothing in range is told.
   console::setLastKey(console::K_DOWN);
+  std::size_t before = told.count();
   EXPECT_TRUE(ui::MYDBSEARCH(*g, l, Value("X")));
-  EXPECT_TRUE(told.empty());
   console::setLastKey(console::K_ENTER);
+  keys(uitest::kTold);
   EXPECT_TRUE(ui::MYDBSEARCH(*g, l, Value("X")));
-  ASSERT_EQ(told.size(), 1u);
-  EXPECT_EQ(told[0], "Brak danych dla podanego zakresu Konto K0021");
+  ASSERT_EQ(told.count(), before + 1);
+  EXPECT_TRUE(told.shows(before, "Brak danych dla podanego zakresu Konto K0021"));
   // A record taken leaves the form.
   console::setLastKey(console::K_ENTER);
   kod->v = Value("K003 ");

@@ -3,10 +3,14 @@
 // the scroll bar, the array mark list and the context menus.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/console/keys.hpp"
 #include "platform/eval/typed.hpp"
+#include "ui/application.hpp"
 #include "ui/frame.hpp"
 #include "ui/menu.hpp"
+#include "ui/screen_rows.hpp"
 #include "ui_fixture.hpp"
 
 using namespace zux;
@@ -190,17 +194,19 @@ TEST_F(Menu, MarkListReturnsMarksOrTheCurrentPosition) {
 }
 
 TEST_F(Menu, ContextMenus) {
-  std::vector<std::string> told;
-  eval::registerFunction("MYALERT", [&](eval::Args& a) {
-    told.push_back(a[0].text());
-    if (a[1].isArray() && a[4].isNumber()) return Value(2);  // the single choice: the second caption
-    return Value(1);
-  });
+  // The alert box tells what is wrong; a snapshot is taken while it is shown.
+  ui::test::Snapshots snaps;
+  snaps.install();
+  auto told = [&](std::size_t shot, const std::string& text) {
+    const auto& rows = snaps.shots.at(shot);
+    return std::any_of(rows.begin(), rows.end(), [&](const std::string& r) { return r.find(text) != std::string::npos; });
+  };
+  keys(std::string(ui::test::kSnap) + "{Enter}" + ui::test::kSnap + "{Enter}");
   EXPECT_FALSE(ui::ADDCONTEXTMENU(Value::array({Value(1), Value(2)}), Value::newArray()));
   EXPECT_FALSE(ui::ADDCONTEXTMENU(Value::array({Value(1), Value(2), Value(3), Value(4)}), Value(5)));
-  ASSERT_EQ(told.size(), 2u);
-  EXPECT_EQ(told[0], "Błędny pierwszy parametr."_cp);
-  EXPECT_EQ(told[1], "Błędny drugi parametr."_cp);
+  ASSERT_EQ(snaps.shots.size(), 2u);
+  EXPECT_TRUE(told(0, "Błędny pierwszy parametr."_cp));
+  EXPECT_TRUE(told(1, "Błędny drugi parametr."_cp));
   int ran = 0;
   Value area = Value::array({Value(5), Value(5), Value(10), Value(30)});
   auto block = [&](int n) { return Value(eval::makeBlock([&ran, n](eval::Args&) { ran = n; return Value(); })); };
@@ -208,11 +214,13 @@ TEST_F(Menu, ContextMenus) {
   ASSERT_TRUE(ui::ADDCONTEXTMENU(area, Value::array({texts({"Dwa"}), Value::array({block(2)})})));
   EXPECT_EQ(ui::SCANCOORD(area), 1);
   EXPECT_FALSE(ui::SCANCONTEXT(4, 5));
+  // The single choice among the captions: the second.
+  keys(std::string(ui::test::kSnap) + "{Down}{Enter}");
   EXPECT_TRUE(ui::SCANCONTEXT(7, 20));
+  EXPECT_TRUE(told(2, "Jeden") && told(2, "Dwa"));
   EXPECT_EQ(ran, 2);
   ui::CLEARCONTEXT();
   EXPECT_EQ(ui::SCANCOORD(area), 0);
-  eval::registerFunction("MYALERT", nullptr);
 }
 
 TEST_F(Menu, BarOverARegisterListMovesTheRegisterByClicks) {
@@ -236,17 +244,19 @@ TEST_F(Menu, BarOverARegisterListMovesTheRegisterByClicks) {
   eval::registerFunction("LUP", nullptr);
 }
 
-TEST_F(Menu, LauncherReadsTheMenuKeysThroughItsOwnWait) {
-  std::vector<int> script{console::K_DOWN, console::K_DOWN, console::K_ENTER};
-  std::size_t next = 0;
-  eval::registerFunction("SHELLINKEY", [&](eval::Args&) { return Value(script[next++]); });
-  eval::varSet("IAMSHELL", Value(true));
+TEST_F(Menu, ReadsItsKeysThroughTheApplicationsWait) {
+  // The application's wait (the launcher's own, in the program) gives the keys.
+  struct Waiting : ui::Application {
+    std::vector<int> script{console::K_DOWN, console::K_DOWN, console::K_ENTER};
+    std::size_t next = 0;
+    int menuKeyWait() override { return script[next++]; }
+  } app;
+  ui::setApplication(&app);
   EXPECT_EQ(ui::VACHOICE(3, 10, mainItems), 4);
-  EXPECT_EQ(next, 3u);
-  eval::varSet("IAMSHELL", Value(false));
+  EXPECT_EQ(app.next, 3u);
+  ui::setApplication(nullptr);
   keys("{Enter}");
   EXPECT_EQ(ui::VACHOICE(3, 10, mainItems), 1);
-  eval::registerFunction("SHELLINKEY", nullptr);
 }
 
 TEST_F(Menu, LegacyMenuLoopRunsBuildersAndHandlersByPosition) {
@@ -269,14 +279,23 @@ TEST_F(Menu, LegacyMenuLoopRunsBuildersAndHandlersByPosition) {
   });
   fn("C1", nothing);
   fn("P1", [](eval::Args&) { return Value("0"); });
-  int asked = 0;
-  fn("KONIECPRACY", [&](eval::Args&) { return Value(++asked == 2); });
+  // The application's end-of-work question: refused once, then answered.
+  struct EndOfWork : ui::Application {
+    std::vector<std::string>& log;
+    int asked = 0;
+    explicit EndOfWork(std::vector<std::string>& l) : log(l) { ui::setApplication(this); }
+    ~EndOfWork() override { ui::setApplication(nullptr); }
+    bool endOfWork() override {
+      log.push_back("KONIECPRACY");
+      return ++asked == 2;
+    }
+  } app(log);
   ui::registerMenuFunctions();
   keys("122");
   eval::evaluate("MENUKER()");
   EXPECT_EQ(log, (std::vector<std::string>{"C0", "P0", "C1", "P1", "C0", "P0", "KONIECPRACY", "P0", "KONIECPRACY"}));
   EXPECT_EQ(row(3), "");  // the screen is cleared at the end
-  for (const char* n : {"C0", "P0", "C1", "P1", "KONIECPRACY"}) eval::registerFunction(n, nullptr);
+  for (const char* n : {"C0", "P0", "C1", "P1"}) eval::registerFunction(n, nullptr);
 }
 
 TEST(MenuPlacement, OpensBelowRightOfTheParentAndFits) {

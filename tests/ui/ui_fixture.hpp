@@ -4,6 +4,7 @@
 // waiting for ever.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -14,6 +15,7 @@
 #include "platform/console/console.hpp"
 #include "platform/eval/eval.hpp"
 #include "platform/eval/text.hpp"
+#include "ui/screen_rows.hpp"
 
 namespace uitest {
 
@@ -34,6 +36,21 @@ inline std::shared_ptr<Var> var(zux::eval::Value v) {
 inline zux::eval::BlockPtr fn(std::function<zux::eval::Value(zux::eval::Args&)> f) {
   return zux::eval::makeBlock(std::move(f));
 }
+
+// The message boxes shown while keys are typed: kTold in a key script takes a
+// snapshot of the screen while the box waits and closes it with Enter.
+inline constexpr const char* kTold = "{Alt+F12}{Enter}";
+struct Told {
+  zux::ui::test::Snapshots snaps;
+  void install() { snaps.install(); }
+  std::size_t count() const { return snaps.shots.size(); }
+  // Whether the i-th snapshot shows the text.
+  bool shows(std::size_t i, const std::string& text) const {
+    if (i >= snaps.shots.size()) return false;
+    const auto& rows = snaps.shots[i];
+    return std::any_of(rows.begin(), rows.end(), [&](const std::string& r) { return r.find(text) != std::string::npos; });
+  }
+};
 
 struct KeysRanOut : std::runtime_error {
   KeysRanOut() : std::runtime_error("the key script ran out") {}

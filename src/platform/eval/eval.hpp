@@ -119,7 +119,7 @@ enum FnFlags : unsigned {
   FnNone = 0,
   FnPure = 1,  // no side effects: callable from restricted texts
 };
-// An empty fn removes the name (tests put their fakes away this way).
+// An empty function unregisters the name.
 void registerFunction(std::string_view name, NativeFn fn, unsigned flags = FnNone);
 
 // One row of a registration table: a library lists its functions as rows and

@@ -38,8 +38,7 @@ thread_local int t_depth = 0;
 void registerRaw(std::string_view name, NativeFn fn, unsigned flags) {
   auto& r = registry();
   std::string key = detail::upperName(name);
-  // An empty function takes the name away again: the name is then unknown.
-  auto holder = fn ? std::make_unique<const NativeFn>(std::move(fn)) : nullptr;
+  auto holder = std::make_unique<const NativeFn>(std::move(fn));
   std::unique_lock lock(r.mu);
   auto& slot = r.entries[key];
   if (!slot) {
@@ -47,7 +46,8 @@ void registerRaw(std::string_view name, NativeFn fn, unsigned flags) {
     slot->name = key;
   }
   slot->flags.store(flags, std::memory_order_relaxed);
-  const NativeFn* old = slot->fn.exchange(holder.get(), std::memory_order_acq_rel);
+  // An empty function takes the name away again.
+  const NativeFn* old = slot->fn.exchange(*holder ? holder.get() : nullptr, std::memory_order_acq_rel);
   r.retired.push_back(std::move(holder));
   (void)old;
 }

@@ -1,0 +1,152 @@
+#pragma once
+// Calls by evaluator name. C++ calls C++ directly; a function is called by its
+// name only while the part of the system that brings it is not in this program,
+// or when its name comes from text (a menu script's positions, the module code,
+// stored data). Such calls go through the functions below, and a name the code
+// spells must be on the list of functions whose part is not in this program: the
+// compiler refuses any other. Once a part comes in, its functions leave the list
+// and their callers call them directly (a test over the program's set-up finds
+// a listed function that is registered).
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include "platform/eval/eval.hpp"
+
+namespace zux::data {
+
+// A function of a part that is not in this program, with the name of that part.
+struct PendingFunction {
+  std::string_view name;
+  std::string_view part;
+};
+
+// The functions the code calls by name, by the part of the system that brings
+// them.
+inline constexpr PendingFunction kPendingFunctions[] = {
+    {"PYT_KONIEC", "Menu-script interpreter"},
+    {"SHELLINKEY", "Launcher link, process and registry services"},
+    {"DELKR", "Module parameter dialogs"},
+    {"FKA_SET_INNE", "Module parameter dialogs"},
+    {"FKA_SET_PK", "Module parameter dialogs"},
+    {"FKASETDR", "Module parameter dialogs"},
+    {"FKA_DR_PAR", "Module parameter dialogs"},
+    {"FK_KONW", "Conversion of old code settings"},
+    {"GETDIRPACZ", "Finance tools for package folders, periods, formatting, file names, folder checks and party data"},
+    {"ADDKTR", "Finance tools for package folders, periods, formatting, file names, folder checks and party data"},
+    {"OBSL_ZB", "Table maintenance with reindexing, reorganising and strict structure checks"},
+    {"DATALL", "Calendar functions and working days"},
+    {"GETHELPITEM", "Context help"},
+    {"DISPHELPLINE", "Context help"},
+    {"DISPHELPTEXT", "Context help"},
+    {"EDITHELP", "Context help"},
+    {"HLPPUT", "Context help"},
+    {"KOLOR", "Colours and the colour picker"},
+    {"UST_KOLORC", "Colours and the colour picker"},
+    {"DEFF", "User function-key macros"},
+    {"READTKLAW", "User function-key macros"},
+    {"CZYT_DEF_KLAW", "User function-key macros"},
+    {"MW_LINIA", "Callback register"},
+    {"LUP", "Callback register"},
+    {"LDOWN", "Callback register"},
+    {"SET_T", "Register stack, hot keys and actions"},
+    {"UNSET_T", "Register stack, hot keys and actions"},
+    {"MTEWGRDO", "Register windows and threads"},
+    {"CHECKMTEWID", "Register windows and threads"},
+    {"FKEWID", "Ledger registers menu and register groups"},
+    {"UST_EWK", "Ledger registers menu and register groups"},
+    {"ZMIEN_HASLO", "Journal kinds register"},
+    {"OPENPRZEKS", "Re-booking of turnover"},
+    {"GENFKS", "Document entry"},
+    {"SPR_ROKF", "Posting"},
+    {"POCZ_PR_KS", "Trial posting"},
+    {"KAS_PR_KS", "Trial posting"},
+    {"PROBAEXIST", "Trial posting"},
+    {"FKPRZE", "Posting and closing menus"},
+    {"SETUP", "Printer configuration and printer objects"},
+    {"WINPRNSETPARAM", "Printer setup dialogs and test page"},
+    {"WIN_STDPRN", "Windows printer objects"},
+    {"STARTTOPDF", "PDF writer"},
+    {"ENDTOPDF", "PDF writer"},
+    {"PRNTOPDF", "PDF writer"},
+    {"PRNTOXML", "Spreadsheet-XML and CSV exporters"},
+    {"PRNTOCSV", "Spreadsheet-XML and CSV exporters"},
+    {"PRNTOEXCEL", "Spreadsheet-application exporter"},
+    {"TAVOPARSEXC", "Spreadsheet-XML and CSV exporters"},
+    {"PRNVIEWPRN", "Print files and the print-file manager"},
+    {"FKW_WOD", "Reports menu and reports mode"},
+    {"FKW_SDZ", "Reports menu and reports mode"},
+    {"DRUKBO", "Register printouts"},
+    {"DRUKPB", "Register printouts"},
+    {"DRUKKS", "Register printouts"},
+    {"DRUK_WYDSPL", "Register printouts"},
+    {"UST_PICT", "Report selection dialogs, account masks and number formats"},
+    {"WYDR_DOW", "Document registers"},
+    {"DOWODY_WYD", "Document registers"},
+    {"FKW_SLOW", "Account, settlement-file and dictionary printouts"},
+    {"DRUKKSO1", "Account, settlement-file and dictionary printouts"},
+    {"DRUKKSO2", "Account, settlement-file and dictionary printouts"},
+    {"DRUKROZL", "Account, settlement-file and dictionary printouts"},
+    {"FKW_WYDPLK", "Account, settlement-file and dictionary printouts"},
+    {"DRUKOBR", "Account turnover ledger"},
+    {"DRUKANAL", "Trial balances"},
+    {"DRUKSYNT", "Trial balances"},
+    {"WYD_PGK", "Trial balances"},
+    {"FKW_OBSZ", "Turnover reconciliation"},
+    {"FKW_KOST", "Cost sheets"},
+    {"FKW_POTR", "Balance-confirmation letters"},
+    {"FKW_WNRO", "Unsettled settlements and their age"},
+    {"FKW_WIEK", "Unsettled settlements and their age"},
+    {"DRUKDOW", "Document listings by date or number"},
+    {"FKW_DSZ", "Journal printout"},
+    {"ANALOBR", "Turnovers and balances for account groups"},
+    {"SYNTOBR", "Turnovers and balances for account groups"},
+    {"JPKFK", "JPK_KR audit file"},
+    {"SFJPK", "E-financial statement XML"},
+    {"FKE_SPR", "E-financial statement data and printouts"},
+    {"PRINTESPR", "E-financial statement data and printouts"},
+    {"FKGRA", "Generator menu, definition list and backups"},
+    {"PK", "Booking generator algorithms"},
+    {"PKTWORZ", "Booking generator algorithms"},
+    {"ROB_STRUKT", "Plan of accounts and account structure"},
+    {"UNI_STRU", "Plan of accounts and account structure"},
+    {"ABANKINIT", "Bank standards dictionary and export files"},
+    {"TAVOPARSMAIL", "E-mail settings and sending files"},
+    {"TAVOSENDMAIL", "E-mail settings and sending files"},
+};
+
+constexpr bool isPendingFunction(std::string_view name) {
+  for (const PendingFunction& f : kPendingFunctions)
+    if (f.name == name) return true;
+  return false;
+}
+
+std::span<const PendingFunction> pendingFunctions();
+
+// The name of a listed function, checked when the program is compiled.
+class PendingName {
+ public:
+  consteval PendingName(const char* name) : name_(name) {
+    if (!isPendingFunction(name_)) throw "not a function of a part that is not built: call it directly";
+  }
+  constexpr std::string_view text() const { return name_; }
+
+ private:
+  std::string_view name_;
+};
+
+// True when the evaluator has the function.
+bool canCallByName(PendingName name);
+// The same for a name that comes from text.
+bool canCallByText(std::string_view name);
+// Calls the function with the arguments (references included); nothing when the
+// evaluator does not have it.
+std::optional<eval::Value> callByName(PendingName name, eval::Args args = {});
+
+// The same for a name that comes from text.
+std::optional<eval::Value> callByText(std::string_view name, eval::Args args = {});
+// A name from text that must be there: an unknown one raises the evaluator's
+// error (EG_NOFUNC).
+eval::Value callRequiredByText(std::string_view name, eval::Args args = {});
+
+}  // namespace zux::data

@@ -1,0 +1,86 @@
+#include "startup/setup.hpp"
+
+#include <string>
+
+#include "data/by_name.hpp"
+#include "data/functions.hpp"
+#include "data/hotkeys.hpp"
+#include "data/open.hpp"
+#include "output/dodpar.hpp"
+#include "output/printers.hpp"
+#include "output/setup.hpp"
+#include "output/sink.hpp"
+#include "reports/mode.hpp"
+#include "session/datasets.hpp"
+#include "session/errorsys.hpp"
+#include "session/functions.hpp"
+#include "session/install.hpp"
+#include "session/launcher.hpp"
+#include "session/login.hpp"
+#include "session/program.hpp"
+#include "session/session.hpp"
+#include "startup/entry.hpp"
+#include "ui/application.hpp"
+#include "ui/setup.hpp"
+
+namespace zux::startup {
+
+namespace {
+
+std::string textOf(const eval::Value& v) { return v.isText() ? v.text() : std::string(); }
+
+class ToolkitApplication : public ui::Application {
+ public:
+  bool userRight(int level) override { return session::USER_RIGHT(level); }
+  bool administrator() override { return isAdministrator(); }
+  void infoBox() override { INFOPROGRAMU(); }
+  bool endOfWork() override { return KONIECPRACY(); }
+  std::string moduleName() override { return session::GCFGNSS(); }
+  std::string moduleFourthName() override { return session::GCFGNSSSS(); }
+  std::string dataSetName() override { return textOf(session::SETDRVRPAR(2)); }
+  std::string branchName() override { return textOf(session::SETDRVRPAR(3)); }
+  int menuKeyWait() override {
+    // The launcher's wait also reaps its children and reads its messages.
+    if (session::IAMSHELL())
+      if (std::optional<eval::Value> key = data::callByName("SHELLINKEY")) return static_cast<int>(key->number());
+    return ui::Application::menuKeyWait();
+  }
+};
+
+class SessionProgram : public session::Program {
+ public:
+  bool endOfWork() override { return KONIECPRACY(); }
+  bool loadPrinters() override { return output::PRNGETCONFIG(); }
+  bool loadAdditionalParameters() override { return output::CZYT_DOD_PAR(); }
+  void printToFile(const std::string& file) override { output::restorePrintTarget(output::PrintTarget{file, ""}); }
+  void closePrintFile() override { output::setPrintFile(""); }
+};
+
+}  // namespace
+
+void install() {
+  // Per process, for the program's life.
+  static ToolkitApplication application;
+  static SessionProgram program;
+  ui::setApplication(&application);
+  session::setProgram(&program);
+}
+
+void setUp() {
+  session::registerUtilityFunctions();  // the settings' functions with them
+  data::registerDataFunctions();
+  data::installOpenService();
+  ui::setupUi();
+  data::INST_BAJERY();
+  session::registerLoginFunctions();
+  session::registerSessionFunctions();
+  session::registerDataSetFunctions();
+  registerEntryFunctions();
+  session::ERRORSYS();
+  output::setupOutput();
+  reports::registerReportFunctions();
+  session::install();
+  install();
+}
+
+}  // namespace zux::startup
