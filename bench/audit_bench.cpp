@@ -9,7 +9,6 @@
 #include <string>
 
 #include "data/audit.hpp"
-#include "data/frontend.hpp"
 #include "data/functions.hpp"
 #include "data/open.hpp"
 #include "platform/console/console.hpp"
@@ -26,13 +25,7 @@ using eval::Value;
 
 namespace {
 
-// The user of the trail's records.
-struct BenchFrontend : ui::DataDialogs {
-  std::string userNumber() override { return " 1"; }
-};
-
 struct Fixture {
-  BenchFrontend frontend;
   fs::path root;
   std::string table;
   Fixture() {
@@ -48,12 +41,11 @@ struct Fixture {
     ui::setupUi();
     ui::registerMenuFormBrowseFunctions();
     eval::varSet("PRNTR", Value(0));
-    data::setFrontend(&frontend);
+    data::setAuditUser([] { return std::string(" 1"); });
     table = (root / "RV" / "INSTAL" / "REJZMIA.dbf").string();
     console::setInputEndedHandler([] { return int(console::K_ESC); });
   }
   ~Fixture() {
-    data::setFrontend(nullptr);
     xbase::workspace().closeAll();
     console::closeConsole();
     fs::remove_all(root);

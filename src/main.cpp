@@ -16,9 +16,9 @@
 #include "platform/console/console.hpp"
 #include "platform/eval/error.hpp"
 #include "platform/eval/text.hpp"
-#include "session/errorsys.hpp"
 #include "startup/entry.hpp"
 #include "startup/setup.hpp"
+#include "session/errorsys.hpp"
 
 using namespace zux;
 using namespace zux::literals;
@@ -60,6 +60,7 @@ void installSignalHandlers() {
     std::abort();
   });
 }
+
 
 }  // namespace
 

@@ -5,7 +5,6 @@
 
 #include "data/areas.hpp"
 #include "data/catalogue.hpp"
-#include "data/frontend.hpp"
 #include "data/globals.hpp"
 #include "data/locks.hpp"
 #include "data/open.hpp"
@@ -30,6 +29,7 @@ struct AuditState {
   std::mutex mu;
   bool active = false;
   std::string added, changed, deleted;  // lower case
+  AuditUserFn user;
 };
 AuditState& state() {
   static AuditState s;
@@ -396,7 +396,12 @@ bool ZAPRZ(const std::vector<AuditChange>& changes, const std::string& table, co
       ws.select(previous);
     }
   } back{ws, area, previous};
-  const std::string user = frontend().userNumber();
+  std::string user;
+  {
+    AuditState& s = state();
+    std::lock_guard lock(s.mu);
+    if (s.user) user = s.user();
+  }
   const ClockStamp now = clockNow();
   xbase::Area& rz = ws.area(area);
   bool all = true;
@@ -421,6 +426,11 @@ bool ZAPRZ(const std::vector<AuditChange>& changes, const std::string& table, co
     rz.unlock();
   }
   return all;
+}
+
+void setAuditUser(AuditUserFn fn) {
+  std::lock_guard lock(state().mu);
+  state().user = std::move(fn);
 }
 
 std::vector<AuditChange> auditChangesFrom(const Value& v) {

@@ -5,6 +5,7 @@
 // program never creates the table; the lists of watched tables are the text files
 // "listaZbA.txt" (changes), "listaZbD.txt" (additions) and "listaZbK.txt"
 // (deletions) beside it, read once at start-up.
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -81,6 +82,11 @@ int openAuditTable();
 // without a word. True when every change was written.
 bool ZAPRZ(const std::vector<AuditChange>& changes, const std::string& table, const std::string& symbol,
            const std::string& kind2, const std::string& position, const std::string& info, double record);
+
+// What the trail needs from the login layer above: the current user's number.
+// Installed at start-up; without it the user number is left empty.
+using AuditUserFn = std::function<std::string()>;
+void setAuditUser(AuditUserFn fn);
 
 // The changes as the evaluator hands them: {{field, before, after}, ...}.
 std::vector<AuditChange> auditChangesFrom(const eval::Value& v);

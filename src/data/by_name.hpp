@@ -41,17 +41,24 @@ inline constexpr PendingFunction kPendingFunctions[] = {
     {"DISPHELPTEXT", "Context help"},
     {"EDITHELP", "Context help"},
     {"HLPPUT", "Context help"},
+    {"HLPGET", "Context help"},
     {"KOLOR", "Colours and the colour picker"},
     {"UST_KOLORC", "Colours and the colour picker"},
     {"DEFF", "User function-key macros"},
     {"READTKLAW", "User function-key macros"},
     {"CZYT_DEF_KLAW", "User function-key macros"},
-    {"MW_LINIA", "Callback register"},
+    {"ZER_DEF_KLAW", "User function-key macros"},
     {"LUP", "Callback register"},
-    {"LDOWN", "Callback register"},
+    {"PFWYDRUK", "Callback register"},
     {"SET_T", "Register stack, hot keys and actions"},
     {"UNSET_T", "Register stack, hot keys and actions"},
+    {"EWGRMACTIONS", "Register stack, hot keys and actions"},
+    {"ENDEWID", "Register stack, hot keys and actions"},
+    {"F_PGETIMAGE", "Register stack, hot keys and actions"},
+    {"F_NGETIMAGE", "Register stack, hot keys and actions"},
+    {"LDOWN", "Callback register"},
     {"MTEWGRDO", "Register windows and threads"},
+    {"MTNFORM", "Register windows and threads"},
     {"CHECKMTEWID", "Register windows and threads"},
     {"FKEWID", "Ledger registers menu and register groups"},
     {"UST_EWK", "Ledger registers menu and register groups"},
@@ -64,15 +71,16 @@ inline constexpr PendingFunction kPendingFunctions[] = {
     {"PROBAEXIST", "Trial posting"},
     {"FKPRZE", "Posting and closing menus"},
     {"SETUP", "Printer configuration and printer objects"},
-    {"WINPRNSETPARAM", "Printer setup dialogs and test page"},
-    {"WIN_STDPRN", "Windows printer objects"},
-    {"STARTTOPDF", "PDF writer"},
-    {"ENDTOPDF", "PDF writer"},
-    {"PRNTOPDF", "PDF writer"},
+    {"SPRINTSUM", "Page-sum report writer"},
+    {"TAVOPARSEXC", "Spreadsheet-XML and CSV exporters"},
     {"PRNTOXML", "Spreadsheet-XML and CSV exporters"},
     {"PRNTOCSV", "Spreadsheet-XML and CSV exporters"},
     {"PRNTOEXCEL", "Spreadsheet-application exporter"},
-    {"TAVOPARSEXC", "Spreadsheet-XML and CSV exporters"},
+    {"PRNTOPDF", "PDF writer"},
+    {"STARTTOPDF", "PDF writer"},
+    {"ENDTOPDF", "PDF writer"},
+    {"WIN_STDPRN", "Windows printer objects"},
+    {"WINPRNSETPARAM", "Printer setup dialogs and test page"},
     {"PRNVIEWPRN", "Print files and the print-file manager"},
     {"FKW_WOD", "Reports menu and reports mode"},
     {"FKW_SDZ", "Reports menu and reports mode"},
@@ -137,13 +145,12 @@ class PendingName {
 
 // True when the evaluator has the function.
 bool canCallByName(PendingName name);
-// The same for a name that comes from text.
-bool canCallByText(std::string_view name);
 // Calls the function with the arguments (references included); nothing when the
 // evaluator does not have it.
 std::optional<eval::Value> callByName(PendingName name, eval::Args args = {});
 
 // The same for a name that comes from text.
+bool canCallByText(std::string_view name);
 std::optional<eval::Value> callByText(std::string_view name, eval::Args args = {});
 // A name from text that must be there: an unknown one raises the evaluator's
 // error (EG_NOFUNC).

@@ -16,7 +16,6 @@ void Frontend::warning(const std::string& text) { alert(text, {}); }
 void Frontend::frame(const std::string&, const std::string&) {}
 std::optional<bool> Frontend::lockTracking(bool) { return std::nullopt; }
 std::string Frontend::userIdent() { return {}; }
-std::string Frontend::userNumber() { return {}; }
 std::optional<std::string> Frontend::parameter(const std::string&) { return std::nullopt; }
 void Frontend::storeParameter(const std::string&, const std::string&, const std::string&) {}
 std::optional<std::string> Frontend::classFolder(std::string_view) { return std::nullopt; }

@@ -50,9 +50,8 @@ class Frontend {
   virtual std::optional<bool> lockTracking(bool current);
 
   // --- The session.
-  // The logged-in user's identifier and number (" 7"); empty before the login.
+  // The logged-in user's identifier; empty before the login.
   virtual std::string userIdent();
-  virtual std::string userNumber();
   // A named parameter's value (`GETPARVAL`); nothing when it has none.
   virtual std::optional<std::string> parameter(const std::string& name);
   // Stores a user's value of a named parameter (`UPDATEVALPRM`).

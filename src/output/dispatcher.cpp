@@ -79,9 +79,7 @@ Value SETCARGODR(const Value* value) {
   return old;
 }
 
-// A function of the report named from its code or its variables (WNAG + the
-// code, a body given as text) or a hook a report part may define: nothing while
-// it is not there.
+// A function the report names (its hooks, its line and heading callbacks).
 Value callback(const std::string& name, Args& args) { return data::callByText(name, args).value_or(Value()); }
 
 void callHook(const char* name) {
@@ -658,12 +656,11 @@ bool WYDRUK(const Value& exportBlock, const std::string& exportLabel, const Valu
     } else if (code == DEST_EXPORT) {
       eval::evalValue(exportBlock);
     } else if (code == DEST_EXCEL || code == DEST_XML || code == DEST_CSV || code == DEST_PDF) {
-      data::PendingName fn = code == DEST_EXCEL ? data::PendingName("PRNTOEXCEL")
-                             : code == DEST_XML ? data::PendingName("PRNTOXML")
-                             : code == DEST_CSV ? data::PendingName("PRNTOCSV")
-                                                : data::PendingName("PRNTOPDF");
       Args a{ident};
-      callLater(fn, a);
+      if (code == DEST_EXCEL) callLater("PRNTOEXCEL", a);
+      else if (code == DEST_XML) callLater("PRNTOXML", a);
+      else if (code == DEST_CSV) callLater("PRNTOCSV", a);
+      else callLater("PRNTOPDF", a);
     } else if (code == DEST_ADJUST) {
       int pos = PRNSLIST(true, true, true);
       if (pos == 999) {

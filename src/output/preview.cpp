@@ -442,10 +442,33 @@ thread_local SearchState t_search;
 
 }  // namespace
 
+namespace {
+void viewText(const std::string& file, const std::optional<std::string>& path, int top, int left, int bottom,
+              int right);
+void viewFrame(const std::string& file, const std::optional<std::string>& path) {
+  int maxR = con::maxRow(), maxC = con::maxCol();
+  std::string saved = con::saveScreen(0, 0, maxR, maxC);
+  con::boxSingle(0, 0, maxR - 1, maxC);
+  std::string title = " Przeglądanie zbioru: "_cp + file + " ";
+  con::say(0, std::max(1, (maxC + 1 - static_cast<int>(title.size())) / 2), title);
+  viewText(file, path, 1, 1, maxR - 2, maxC - 1);
+  con::restScreen(0, 0, maxR, maxC, saved);
+}
+}  // namespace
+
 void VIEWTXT(const std::string& file, int top, int left, int bottom, int right) {
+  viewText(file, os::resolve(file), top, left, bottom, right);
+}
+
+void VIEWFILE(const std::string& file) { viewFrame(file, os::resolve(file)); }
+
+void viewLocalFile(const std::string& path) { viewFrame(path, path); }
+
+namespace {
+void viewText(const std::string& file, const std::optional<std::string>& path, int top, int left, int bottom,
+              int right) {
   TextFile f;
   std::string why;
-  auto path = os::resolve(file);
   if (!path || !f.open(*path, &why)) {
     ui::alert("Brak dostępu do zbioru: "_cp + file + ";" + (path ? why : std::string("niedozwolona nazwa")));
     return;
@@ -566,14 +589,6 @@ void VIEWTXT(const std::string& file, int top, int left, int bottom, int right) 
   }
 }
 
-void VIEWFILE(const std::string& file) {
-  int maxR = con::maxRow(), maxC = con::maxCol();
-  std::string saved = con::saveScreen(0, 0, maxR, maxC);
-  con::boxSingle(0, 0, maxR - 1, maxC);
-  std::string title = " Przeglądanie zbioru: "_cp + file + " ";
-  con::say(0, std::max(1, (maxC + 1 - static_cast<int>(title.size())) / 2), title);
-  VIEWTXT(file, 1, 1, maxR - 2, maxC - 1);
-  con::restScreen(0, 0, maxR, maxC, saved);
-}
+}  // namespace
 
 }  // namespace zux::output

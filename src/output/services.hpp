@@ -3,10 +3,10 @@
 // the data set's firm lines, the module's identity, the named parameters, the
 // printer remembered per report, and the clock of the page stamps. One place, so
 // that the rest of the folder reads as the output layer's own code.
+#include "data/by_name.hpp"
 #include <functional>
 #include <string>
 
-#include "data/by_name.hpp"
 #include "platform/eval/value.hpp"
 
 namespace zux::output {

@@ -10,6 +10,7 @@
 #include "output/textout.hpp"
 #include "platform/eval/eval.hpp"
 #include "platform/eval/typed.hpp"
+#include "session/printing.hpp"
 
 namespace zux::output {
 
@@ -193,6 +194,11 @@ constexpr eval::FnRow kReportHooks[] = {
 void registerPrinterFunctions() { eval::registerFunctions(kPrinterFunctions); }
 
 void setupOutput() {
+  // The session services read the printers and the additional parameters through
+  // this; they sit below and cannot call the output layer themselves.
+  session::printing().loadPrinters = [] { return PRNGETCONFIG(); };
+  session::printing().loadAdditionalParameters = [] { return CZYT_DOD_PAR(); };
+  session::printing().printToFile = [](const std::string& file) { restorePrintTarget(PrintTarget{file, ""}); };
   registerPrinterFunctions();
   eval::registerFunctions(kOutputFunctions);
   for (const eval::FnRow& hook : kReportHooks)

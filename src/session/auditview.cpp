@@ -21,9 +21,6 @@ namespace {
 
 const char* const kOrderKeys[] = {"nazwazb", "UZYTKC", "dtos(data_zm)", "POLE", "symbol"};
 
-// The register hot keys: unbound while the browse runs, bound again after it.
-void callIfThere(data::PendingName name) { data::callByName(name); }
-
 Value column(const char* heading, const std::string& expr, int width) {
   return Value::array({Value(heading), Value(expr), Value(""), Value(false), Value(), Value(width)});
 }
@@ -83,9 +80,9 @@ AuditBrowse::~AuditBrowse() {
 }
 
 void POKAZZMIA() {
-  callIfThere("UNSET_T");
+  data::callByName("UNSET_T");
   struct Back {
-    ~Back() { callIfThere("SET_T"); }
+    ~Back() { data::callByName("SET_T"); }
   } back;
   if (!data::auditTableExists()) return;
   int order = ui::alertChoice("", {"wg kartoteki", "wg użytkownika"_cp, "wg daty", "wg pola", "wg symbolu"});

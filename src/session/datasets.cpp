@@ -24,6 +24,7 @@
 #include "session/globals.hpp"
 #include "session/login.hpp"
 #include "session/module.hpp"
+#include "session/printing.hpp"
 #include "session/settings.hpp"
 #include "ui/alert.hpp"
 
@@ -297,7 +298,7 @@ bool takeChoice(const std::string& cls, bool autoReuse, bool extra, BranchFilter
   }
   // The user's parameter values of this set, and the printers again.
   READVALPRMS(trim(USER_IDENT()), dataSet().d.set);
-  eval::guarded([] { return Value(program().loadPrinters()); });
+  if (printing().loadPrinters) eval::guarded([] { return Value(printing().loadPrinters()); });
   return true;
 }
 

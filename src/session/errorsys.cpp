@@ -17,7 +17,7 @@
 #include "session/errdos.hpp"
 #include "session/finish.hpp"
 #include "session/login.hpp"
-#include "session/program.hpp"
+#include "session/printing.hpp"
 #include "session/session.hpp"
 #include "session/settings.hpp"
 #include "ui/alert.hpp"
@@ -76,7 +76,7 @@ eval::Answer printerError() {
         std::error_code ec;
         file = std::filesystem::absolute(*p, ec).string();
       }
-      if (!file.empty()) program().printToFile(file);
+      if (!file.empty() && printing().printToFile) printing().printToFile(file);
     }
   }
   return {eval::Verdict::Retry, Value()};
@@ -303,6 +303,7 @@ constexpr eval::FnRow kErrorFunctions[] = {
 
 void registerErrorFunctions() {
   eval::registerFunctions(kErrorFunctions);
+  data::setAuditUser([] { return USER_STR(); });
   registerAuditViewFunctions();
 }
 

@@ -7,7 +7,6 @@
 namespace zux::session {
 
 std::string DataFrontend::userIdent() { return USER_IDENT(); }
-std::string DataFrontend::userNumber() { return USER_STR(); }
 
 std::optional<std::string> DataFrontend::parameter(const std::string& name) {
   eval::Value v = GETPARVAL(name);

@@ -12,7 +12,6 @@ namespace zux::session {
 class DataFrontend : public ui::DataDialogs {
  public:
   std::string userIdent() override;
-  std::string userNumber() override;
   std::optional<std::string> parameter(const std::string& name) override;
   void storeParameter(const std::string& name, const std::string& user, const std::string& value) override;
   std::optional<std::string> classFolder(std::string_view cls) override;

@@ -16,6 +16,7 @@
 #include "data/areas.hpp"
 #include "data/frontend.hpp"
 #include "data/open.hpp"
+#include "data/utils.hpp"
 #include "platform/eval/eval.hpp"
 #include "platform/eval/format.hpp"
 #include "platform/eval/text.hpp"

@@ -2,22 +2,31 @@
 
 #include "data/installed.hpp"
 #include "data/utils.hpp"
+#include "platform/console/console.hpp"
 #include "session/finish.hpp"
 
 namespace zux::session {
 
+namespace con = zux::console;
+
 bool Program::endOfWork() { return true; }
 
-void Program::endProgram(int status) { finishProgram(status); }
+void Program::endProgram(int status) {
+  if (con::isOpen()) {
+    con::setColor("W/N");
+    con::clearScreen();
+    con::setPos(0, 0);
+  }
+  // The one end of the program: tables closed, files for the end removed, the
+  // terminal given back.
+  finishProgram(status);
+}
 
 LoginClock Program::loginClock() {
   data::ClockStamp c = data::clockNow();
   return {c.date, c.time};
 }
 
-bool Program::loadPrinters() { return false; }
-bool Program::loadAdditionalParameters() { return false; }
-void Program::printToFile(const std::string&) {}
 void Program::closePrintFile() {}
 
 Program& program() { return data::slotOf<Program>().get(); }

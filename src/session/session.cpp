@@ -31,6 +31,7 @@
 #include "session/launcher.hpp"
 #include "session/login.hpp"
 #include "session/module.hpp"
+#include "session/printing.hpp"
 #include "session/settings.hpp"
 #include "ui/frame.hpp"
 #include "ui/globals.hpp"
@@ -348,7 +349,7 @@ void SAMBA(const std::string& modes) {
   INITVALPRMS("");
   INITPASSWDPARAMS(false);
   eval::varSet("FLAGLOCKS", Value(flagFromParameter(GETPARVAL("LOGLOCKS"))));
-  program().loadAdditionalParameters();
+  if (printing().loadAdditionalParameters) printing().loadAdditionalParameters();
 
   std::string upperModes = eval::upper(modes);
   xbase::setExclusiveDefault(false);
@@ -363,7 +364,7 @@ void SAMBA(const std::string& modes) {
 
   if (upperModes.find('P') == std::string::npos) {
     // The printer configuration points the print target at the default printer.
-    program().loadPrinters();
+    if (printing().loadPrinters) printing().loadPrinters();
   }
 
   data::callByName("READTKLAW");
@@ -501,7 +502,7 @@ bool SPRMEM() {
 // ---------------------------------------------------------------------------
 void endProgram(int status) {
   program().endProgram(status);
-  finishProgram(status);
+  session::finishProgram(status);
 }
 
 // ---------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "data/audit.hpp"
+#include "data/by_name.hpp"
 #include "data/frontend.hpp"
 #include "platform/eval/eval.hpp"
 #include "platform/eval/format.hpp"

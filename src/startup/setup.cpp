@@ -6,10 +6,9 @@
 #include "data/functions.hpp"
 #include "data/hotkeys.hpp"
 #include "data/open.hpp"
-#include "output/dodpar.hpp"
-#include "output/printers.hpp"
 #include "output/setup.hpp"
 #include "output/sink.hpp"
+#include "registers/form.hpp"
 #include "reports/mode.hpp"
 #include "session/datasets.hpp"
 #include "session/errorsys.hpp"
@@ -39,6 +38,7 @@ class ToolkitApplication : public ui::Application {
   std::string moduleFourthName() override { return session::GCFGNSSSS(); }
   std::string dataSetName() override { return textOf(session::SETDRVRPAR(2)); }
   std::string branchName() override { return textOf(session::SETDRVRPAR(3)); }
+  int setBarRow(int row) override { return registers::MW_LINIA(row); }
   int menuKeyWait() override {
     // The launcher's wait also reaps its children and reads its messages.
     if (session::IAMSHELL())
@@ -50,9 +50,6 @@ class ToolkitApplication : public ui::Application {
 class SessionProgram : public session::Program {
  public:
   bool endOfWork() override { return KONIECPRACY(); }
-  bool loadPrinters() override { return output::PRNGETCONFIG(); }
-  bool loadAdditionalParameters() override { return output::CZYT_DOD_PAR(); }
-  void printToFile(const std::string& file) override { output::restorePrintTarget(output::PrintTarget{file, ""}); }
   void closePrintFile() override { output::setPrintFile(""); }
 };
 
@@ -76,11 +73,12 @@ void setUp() {
   session::registerSessionFunctions();
   session::registerDataSetFunctions();
   registerEntryFunctions();
-  session::ERRORSYS();
-  output::setupOutput();
-  reports::registerReportFunctions();
   session::install();
   install();
+  session::ERRORSYS();
+  output::setupOutput();
+  registers::setupRegisters();
+  reports::registerReportFunctions();
 }
 
 }  // namespace zux::startup

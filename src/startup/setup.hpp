@@ -9,9 +9,8 @@ namespace zux::startup {
 void setUp();
 
 // Installs the program's answers to the toolkit (ui::Application: the session's
-// rights, names and data set, the information box, the end of work) and to the
-// session (session::Program: the end of work, the output layer's printers,
-// additional parameters and print file).
+// rights, names and data set, the end of work) and to the session
+// (session::Program: the end of work).
 void install();
 
 }  // namespace zux::startup

@@ -20,8 +20,6 @@ std::string Application::dataSetName() { return {}; }
 std::string Application::branchName() { return {}; }
 
 int Application::setBarRow(int row) {
-  if (std::optional<eval::Value> prev = data::callByName("MW_LINIA", eval::Args{eval::Value(row)}))
-    return prev->isNumber() ? static_cast<int>(prev->number()) : 0;
   // Without the register engine the row lives here. Per thread: each window has
   // its own bar row.
   thread_local int current = 2;

@@ -3,15 +3,15 @@
 // rights and the program information box of the menus, the end-of-work
 // question, the module's names and the data set the frame shows (the
 // session's), and what the register engine and the launcher lend the menus and
-// the frame: the row of the register action bar, a click on
-// an older register's record list, the launcher's key wait. The program's set-up
+// the frame: the row of the register action bar, a click on an older register's
+// record list, the launcher's key wait. The program's set-up
 // installs the application's implementation (startup::install); tests install
 // their own.
 //
 // Without one the toolkit runs on its own: every right is granted, no one is
 // the administrator, no information box is drawn, the work may end, the frame
-// shows no names, the register entries reach the register engine's functions by
-// name and a menu waits for any input event.
+// shows no names, the bar row is kept here, the register list's clicks reach the
+// callback register's functions by name and a menu waits for any input event.
 #include <string>
 
 namespace zux::ui {

@@ -32,6 +32,7 @@ constexpr int kArea = 10;
 
 class Audit : public ::testing::Test {
  protected:
+  zux::testing::TestFrontend<> frontend;
   void SetUp() override {
     fs::create_directories(root.path() / "RV" / "INSTAL");
     fs::create_directories(root.path() / "DANE");
@@ -43,10 +44,10 @@ class Audit : public ::testing::Test {
       alerts.push_back(text);
       return 0;
     };
-    frontend.onUserNumber = [] { return std::string(" 7"); };
     setFrontend(&frontend);
     eval::varSet("PRNTR", Value(0));
     eval::varSet("BLAD", Value(0));
+    setAuditUser([] { return std::string(" 7"); });
     xbase::Workspace::create(root.str() + "/RV/INSTAL/REJZMIA.dbf", auditTableStructure());
     list("listaZbA.txt", "kso\r\n");
     ZMIAINI();
@@ -54,6 +55,7 @@ class Audit : public ::testing::Test {
   void TearDown() override {
     xbase::workspace().closeAll();
     setFrontend(nullptr);
+    setAuditUser(nullptr);
     resetAudit();
     console::closeConsole();
   }
@@ -103,7 +105,6 @@ class Audit : public ::testing::Test {
 
   zux::testing::TempDir root;
   std::vector<std::string> alerts;
-  zux::testing::TestFrontend<> frontend;
 };
 
 TEST_F(Audit, TwoChangedFieldsWriteTwoRecordsOfOneRecordNumber) {

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include "output/dodpar.hpp"
+#include "session/printing.hpp"
 #include "output_fixture.hpp"
 
 using namespace zux::literals;
@@ -60,6 +61,17 @@ TEST_F(Dodpar, TheServiceKeyLeavesTheFileForTheUsersOwn) {
   suiteGlobals();
   CZYT_DOD_PAR();
   EXPECT_EQ(zux::eval::varGet("GUSLOG").text(), "TAJNY-KLUCZ-123");
+}
+
+TEST_F(Dodpar, TheOutputLayerInstallsWhatTheSessionReads) {
+  // The fixture ran the real set-up of the output layer.
+  ASSERT_TRUE(zux::session::printing().loadAdditionalParameters);
+  ASSERT_TRUE(zux::session::printing().loadPrinters);
+  suiteGlobals();
+  zux::eval::varSet("DODBELL", Value(4));
+  ASSERT_TRUE(zux::eval::saveMem(dir.file("DODPAR.MEM"), "DOD*"));
+  EXPECT_TRUE(zux::session::printing().loadAdditionalParameters());
+  EXPECT_EQ(zux::eval::varGet("PRNBELL").number(), 4);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #pragma once
 // A headless screen over a fresh current folder, with the toolkit and the output
-// layer registered, the data layer's dialogs on the screen, the user's key-value store and the data drive in the folder,
+// layer registered, the user's key-value store and the data drive in the folder,
 // a fixed clock, a logged-in user and a data set with the firm's lines.
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -22,12 +22,10 @@
 #include "platform/os/registry.hpp"
 #include "platform/xbase/area.hpp"
 #include "session/datasets.hpp"
-#include "session/install.hpp"
 #include "session/login.hpp"
 #include "session/session.hpp"
 #include "session/settings.hpp"
 #include "support/code_table.hpp"
-#include "support/frontend.hpp"
 #include "support/temp_dir.hpp"
 #include "ui/register.hpp"
 #include "ui/setup.hpp"
@@ -55,7 +53,6 @@ class OutputTest : public ::testing::Test {
     }();
     (void)once;
     zux::xbase::bindEvaluator();
-    zux::data::setFrontend(&frontend);
     old_ = std::filesystem::current_path();
     std::filesystem::current_path(dir.path());
     zux::os::setRoot(dir.str());
@@ -80,7 +77,6 @@ class OutputTest : public ::testing::Test {
     zux::output::setDevice(zux::output::Device::Screen);
     zux::xbase::workspace().closeAll();
     zux::output::setClock(nullptr);
-    zux::data::setFrontend(nullptr);
     std::filesystem::current_path(old_);
     zux::os::setRoot("");
     zux::os::registry::setRoot("");
@@ -118,9 +114,6 @@ class OutputTest : public ::testing::Test {
   }
   std::vector<std::string> seen;
 
-  // The data layer's dialogs on the screen, the session's user, parameters and
-  // folders; a test may answer any of them itself.
-  zux::testing::TestFrontend<zux::session::DataFrontend> frontend;
   zux::testing::TempDir dir;
   std::filesystem::path old_;
 };

@@ -1,8 +1,9 @@
 #pragma once
 // The reports over a small data set built by code: the year's folder
 // \DANE\FK\2025\ with the finance tables the report codes read (created empty
-// by the data layer), the output layer and the reports registered, and report
-// bodies faked by name that note how they were called and what was open.
+// by the data layer) and the archive root, the session as the data layer's
+// frontend, the output layer and the reports registered, and report bodies
+// faked by name that note how they were called and what was open.
 #include <filesystem>
 #include <map>
 #include <string>
@@ -18,6 +19,8 @@
 #include "platform/eval/eval.hpp"
 #include "platform/xbase/area.hpp"
 #include "reports/mode.hpp"
+#include "session/datasets.hpp"
+#include "session/install.hpp"
 
 namespace reptest {
 
@@ -51,6 +54,7 @@ class ReportsTest : public outtest::OutputTest {
                  {"00_FIN", {"\\DANE\\FK\\2025\\", 2, "", "00_FIN"}},
                  {"09_FIN", {"\\DANE\\FK\\ARCH\\", 3, "", "09_FIN"}}};
     zux::session::SETDRVRNEW(d);
+    zux::data::setFrontend(&frontend);
     zux::data::declareWidthVariables();
     zux::data::setWidthVariables(zux::data::test::sampleWidths());
     zux::eval::varSet("MEMMC", Value("202501"));
@@ -66,6 +70,7 @@ class ReportsTest : public outtest::OutputTest {
   }
   void TearDown() override {
     for (const std::string& n : faked) zux::eval::registerFunction(n, nullptr);
+    zux::data::setFrontend(nullptr);
     OutputTest::TearDown();
   }
 
@@ -111,6 +116,9 @@ class ReportsTest : public outtest::OutputTest {
 
   std::vector<std::string> faked;
   std::vector<Call> calls;
+  // The data layer's dialogs on the screen; the user, parameters and folders
+  // of the session (the data set above).
+  zux::session::DataFrontend frontend;
 };
 
 // Arguments as text for comparisons: texts quoted, numbers, .T./.F., NIL.

@@ -19,8 +19,8 @@
 #include "data/areas.hpp"
 #include "data/locks.hpp"
 #include "data/open.hpp"
+#include "data/frontend.hpp"
 #include "demo_install.hpp"
-#include "support/frontend.hpp"
 #include "platform/console/console.hpp"
 #include "platform/eval/eval.hpp"
 #include "platform/eval/text.hpp"
@@ -31,12 +31,12 @@
 #include "session/errorsys.hpp"
 #include "session/finish.hpp"
 #include "session/login.hpp"
-#include "session/install.hpp"
-#include "session/program.hpp"
+#include "session/printing.hpp"
 #include "session/session.hpp"
 #include "session/settings.hpp"
 #include "support/capture.hpp"
 #include "support/fork_child.hpp"
+#include "support/frontend.hpp"
 #include "support/temp_dir.hpp"
 
 namespace zux::session {
@@ -110,7 +110,6 @@ class Handler : public ::testing::Test {
     eval::varSet("PRNTF", Value(0));
     session::GCFGNS("FK");
     ERRORSYS();
-    data::setFrontend(&frontend);
     setFinishHook([this](int status, const std::string& message) {
       tablesOpenAtEnd = 0;
       for (int a = 1; a < xbase::Workspace::kMaxAreas; ++a) tablesOpenAtEnd += xbase::workspace().used(a);
@@ -124,8 +123,6 @@ class Handler : public ::testing::Test {
   }
   void TearDown() override {
     setFinishHook(nullptr);
-    data::setFrontend(nullptr);
-    session::setProgram(nullptr);
     eval::setErrorHandler(nullptr);
     eval::setSceneTaker(nullptr);
     xbase::workspace().closeAll();
@@ -173,7 +170,6 @@ class Handler : public ::testing::Test {
   zux::testing::TempDir root;
   fs::path oldCwd;
   std::string screen;
-  zux::testing::TestFrontend<session::DataFrontend> frontend;  // the data layer's dialogs on the screen
   int tablesOpenAtEnd = -1;
 };
 
@@ -259,12 +255,13 @@ TEST_F(Handler, GuardedEvaluationAndCompiledTexts) {
 
 TEST_F(Handler, DivisionByZeroGivesZeroWithoutAWord) {
   int alerts = 0;
-  frontend.onAlert = [&](const std::string&, const std::vector<std::string>&) { return ++alerts, 0; };
+  zux::testing::TestFrontend<> counting;
+  counting.onAlert = [&](const std::string&, const std::vector<std::string>&) { return ++alerts, 0; };
+  zux::testing::FrontendScope installed(counting);
   EXPECT_EQ(eval::evaluate("7 + 5/0").number(), 7);
   EXPECT_EQ(eval::evaluate("MOD(5, 0)").number(), 0);
   EXPECT_EQ(alerts, 0);
   EXPECT_TRUE(eval::evaluate("DEFERROR(ERREXECUTE(@r, {|| 1/0})) == 0").logical());
-  frontend.onAlert = nullptr;
 }
 
 // ---------------------------------------------------------------------------
@@ -330,12 +327,8 @@ eval::ErrorPtr printerError() {
 
 // The print file the printer dialog named, as the output layer would keep it.
 std::string gPrintFile;
-struct PrintFileProgram : session::Program {
-  void printToFile(const std::string& file) override { gPrintFile = file; }
-};
 void usePrintFileOfTheTests() {
-  static PrintFileProgram program;
-  session::setProgram(&program);
+  session::printing().printToFile = [](const std::string& file) { gPrintFile = file; };
 }
 
 // A printer object of the tests: it writes to the print file, and asks the
@@ -446,7 +439,9 @@ TEST_F(Handler, TheLastStepLogsReportsAndEndsNonZero) {
 
 TEST_F(Handler, WithoutAWritableErrorLogTheAlertAndTheTextFileStillReport) {
   int alerts = 0;
-  frontend.onAlert = [&](const std::string&, const std::vector<std::string>&) { return ++alerts, 0; };
+  zux::testing::TestFrontend<> counting;
+  counting.onAlert = [&](const std::string&, const std::vector<std::string>&) { return ++alerts, 0; };
+  zux::testing::FrontendScope installed(counting);
   {
     // Held by another process for itself: passed over without a word.
     std::string log = errorLog();
@@ -471,7 +466,6 @@ TEST_F(Handler, WithoutAWritableErrorLogTheAlertAndTheTextFileStillReport) {
   std::string report = readFile("ERRORS.TXT");
   EXPECT_EQ(std::count(report.begin(), report.end(), '\f'), 2);
   EXPECT_NE(report.find("CallStack:"), std::string::npos);
-  frontend.onAlert = nullptr;
 }
 
 TEST_F(Handler, TheAlertShowsTheErrorAndAtMostTenStackLines) {

@@ -28,6 +28,7 @@
 #include "session/datasets.hpp"
 #include "session/launcher.hpp"
 #include "session/login.hpp"
+#include "session/printing.hpp"
 #include "session/session.hpp"
 #include "startup/entry.hpp"
 #include "startup/menus.hpp"
@@ -84,6 +85,9 @@ class Entry : public ::testing::Test {
     console::openHeadless(25, 80);
     console::setInputEndedHandler([]() -> int { throw KeysRanOut(); });
     startup::setUp();
+    // The test machine has no printers: the printer configuration (tested with the
+    // output layer) would stop each start at its notice.
+    session::printing().loadPrinters = nullptr;
     session::setProgram(&program);
     startup::declareEntryGlobals(false);
     startup::setFinishHandler([](int status) { throw Quit{status}; });

@@ -16,8 +16,6 @@
 
 #include "data/by_name.hpp"
 #include "data/frontend.hpp"
-#include "output/printers.hpp"
-#include "output/sink.hpp"
 #include "platform/console/console.hpp"
 #include "platform/console/get.hpp"
 #include "platform/eval/eval.hpp"
@@ -25,10 +23,11 @@
 #include "platform/os/paths.hpp"
 #include "platform/os/process.hpp"
 #include "platform/os/registry.hpp"
+#include "registers/form.hpp"
 #include "session/install.hpp"
 #include "session/launcher.hpp"
+#include "session/printing.hpp"
 #include "session/program.hpp"
-#include "session/session.hpp"
 #include "support/temp_dir.hpp"
 #include "ui/application.hpp"
 #include "ui/form.hpp"
@@ -105,26 +104,14 @@ TEST_F(RealSetUp, InstallsTheSeamOfEveryLibrary) {
   EXPECT_NE(dynamic_cast<session::DataFrontend*>(&data::frontend()), nullptr);
   EXPECT_TRUE(ui::applicationInstalled());
   EXPECT_TRUE(session::programInstalled());
-}
-
-// The session reads the printers, the additional parameters and the print file
-// of the output layer above it through the program the set-up installs.
-TEST_F(RealSetUp, TheSessionReachesTheOutputLayerThroughTheProgram) {
-  fs::path old = fs::current_path();
-  fs::current_path(dir.path());
-  for (auto& [name, v] : session::suiteDefaults()) eval::varSet(name, v);
-  eval::varSet("DODBELL", Value(4));
-  ASSERT_TRUE(eval::saveMem(dir.file("DODPAR.MEM"), "DOD*"));
-  eval::varSet("PRNBELL", Value(1));
-  EXPECT_TRUE(session::program().loadAdditionalParameters());
-  EXPECT_EQ(eval::varGet("PRNBELL").number(), 4);
-
-  session::program().printToFile(dir.file("WYNIK.PRN"));
-  EXPECT_EQ(output::printTarget().file, dir.file("WYNIK.PRN"));
-  EXPECT_EQ(output::printFile(), dir.file("WYNIK.PRN"));
-  session::program().closePrintFile();
-  EXPECT_EQ(output::printFile(), "");
-  fs::current_path(old);
+  // The toolkit's screens set the register engine's bar row.
+  registers::MW_LINIA(2);
+  EXPECT_EQ(ui::application().setBarRow(7), 2);
+  EXPECT_EQ(registers::MW_LINIA(), 7);
+  // The output layer's print seams are the session's.
+  EXPECT_TRUE(session::printing().loadPrinters);
+  EXPECT_TRUE(session::printing().loadAdditionalParameters);
+  EXPECT_TRUE(session::printing().printToFile);
 }
 
 // Every function the code calls by name is one of a part that is not built:

@@ -24,7 +24,6 @@ struct TestFrontend : Base {
   std::function<void(const std::string& title, const std::string& period)> onFrame;
   std::function<std::optional<bool>(bool current)> onLockTracking;
   std::function<std::string()> onUserIdent;
-  std::function<std::string()> onUserNumber;
   std::function<std::optional<std::string>(const std::string& name)> onParameter;
   std::function<void(const std::string& name, const std::string& user, const std::string& value)> onStoreParameter;
   std::function<std::optional<std::string>(std::string_view cls)> onClassFolder;
@@ -49,7 +48,6 @@ struct TestFrontend : Base {
     return onLockTracking ? onLockTracking(current) : Base::lockTracking(current);
   }
   std::string userIdent() override { return onUserIdent ? onUserIdent() : Base::userIdent(); }
-  std::string userNumber() override { return onUserNumber ? onUserNumber() : Base::userNumber(); }
   std::optional<std::string> parameter(const std::string& name) override {
     return onParameter ? onParameter(name) : Base::parameter(name);
   }
