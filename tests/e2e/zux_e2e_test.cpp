@@ -47,16 +47,8 @@ TEST_F(Zux, LogsInWalksIntoASubMenuWithTheKeyWordAndEndsTheWork) {
 
 TEST_F(Zux, AUserOfTheLowestLevelSeesTheReducedMenus) {
   ASSERT_FALSE(startUpMissing()) << errors();
-  // Users added to the installation with the table code, as the administration
-  // module would: level 5 and no access (6) for the finance module.
-  zux::os::setRoot(root_.str());
-  zux::tools::setUpForDemo();
-  std::string error;
-  EXPECT_TRUE(zux::tools::storeDemoUser("5", "JAN", "Jan Kowalski", "0005", &error)) << error;
-  EXPECT_TRUE(zux::tools::storeDemoUser("6", "EWA", "Ewa Nowak", "0006", &error)) << error;
-  zux::xbase::workspace().closeAll();
-  zux::console::closeConsole();
-  zux::os::setRoot("");
+  // Level 5 and no access (6) for the finance module.
+  addUsers({{"5", "JAN", "Jan Kowalski", "0005"}, {"6", "EWA", "Ewa Nowak", "0006"}});
 
   EXPECT_EQ(run("JAN{Enter}{Esc}{Esc}"), 0) << errors();
   EXPECT_TRUE(shows("5 Wybór oddziału/zestawu danych"_cp)) << dump();

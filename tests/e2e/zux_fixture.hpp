@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -87,6 +88,24 @@ class Zux : public ::testing::Test {
   std::string dump() { return readFile(work_ / "dump.txt"); }
   std::string errors() { return readFile(work_ / "stderr.txt"); }
   bool shows(const std::string& cp852) { return dump().find(utf8(cp852)) != std::string::npos; }
+
+  // Users added to the installation with the table code, as the administration
+  // module would: {number, login, name, rights (one digit per system, the fourth
+  // the finance module's)}, without a password.
+  struct NewUser {
+    const char *number, *ident, *name, *rights;
+  };
+  void addUsers(std::initializer_list<NewUser> users) {
+    zux::os::setRoot(root_.str());
+    zux::tools::setUpForDemo();
+    for (const NewUser& u : users) {
+      std::string error;
+      EXPECT_TRUE(zux::tools::storeDemoUser(u.number, u.ident, u.name, u.rights, &error)) << u.ident << ": " << error;
+    }
+    zux::xbase::workspace().closeAll();
+    zux::console::closeConsole();
+    zux::os::setRoot("");
+  }
 
   // Empties the root and builds the demo installation again.
   void freshInstallation() {

@@ -57,13 +57,7 @@ TEST_F(Zux, LeavingTheTopReportsMenuEndsTheProgramWithoutASecondLogin) {
 
 TEST_F(Zux, AUserWithoutAccessSeesOnlyTheReturn) {
   ASSERT_FALSE(startUpMissing()) << errors();
-  zux::os::setRoot(root_.str());
-  zux::tools::setUpForDemo();
-  std::string error;
-  EXPECT_TRUE(zux::tools::storeDemoUser("6", "EWA", "Ewa Nowak", "0006", &error)) << error;
-  zux::xbase::workspace().closeAll();
-  zux::console::closeConsole();
-  zux::os::setRoot("");
+  addUsers({{"6", "EWA", "Ewa Nowak", "0006"}});
 
   // "A" is hidden, so the key does nothing: the top menu stays with "0 Powrót" alone.
   EXPECT_EQ(run("EWA{Enter}A", "WY"), 0) << errors();
