@@ -5,29 +5,18 @@
 // scope of 50,000 records (one account group) and once over a sparse condition
 // (one record in a hundred, spread through the order).
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <functional>
 #include <memory>
 
 #include "data/catalogue.hpp"
 #include "data/frontend.hpp"
-#include "data/functions.hpp"
-#include "data/open.hpp"
 #include "data/structures.hpp"
 #include "data/widths.hpp"
-#include "platform/console/console.hpp"
-#include "platform/eval/eval.hpp"
-#include "platform/os/paths.hpp"
-#include "platform/xbase/area.hpp"
-#include "registers/form.hpp"
-#include "ui/register.hpp"
-#include "ui/setup.hpp"
+#include "register_harness.hpp"
 
-namespace fs = std::filesystem;
 using namespace zux;
 using eval::Value;
 
@@ -55,20 +44,9 @@ struct DataFolder : data::Frontend {
 
 // The root with OBRROCZ and its indexes, built once per run of the program.
 struct Postings {
-  fs::path root;
+  bench::RegisterBench bench{"registers"};
   DataFolder frontend;
   Postings() {
-    root = fs::temp_directory_path() / ("zux-bench-registers-" + std::to_string(::getpid()));
-    fs::remove_all(root);
-    fs::create_directories(root / "DANE");
-    os::setRoot(root.string());
-    console::openHeadless(25, 80);
-    console::setInputEndedHandler([] { return int(console::K_ESC); });
-    data::installOpenService();
-    data::registerDataFunctions();
-    ui::setupUi();
-    ui::registerMenuFormBrowseFunctions();
-    registers::setupRegisters();
     data::declareWidthVariables();
     data::setWidthVariables(widths());
     data::setFrontend(&frontend);
@@ -78,11 +56,9 @@ struct Postings {
   ~Postings() {
     xbase::workspace().closeAll();
     data::setFrontend(nullptr);
-    console::closeConsole();
-    fs::remove_all(root);
   }
   void build() {
-    std::string dir = (root / "DANE").string() + "/";
+    const std::string& dir = bench.dir;
     // The catalogue's postings keep the date of their last change too.
     xbase::Structure structure = data::STRUC_OR(widths());
     structure.push_back({"DAT_ZMIANA", 'D', 8, 0});
@@ -137,8 +113,8 @@ Value columns() {
                        column("TRESC", 29, nullptr), column("WARTOSC", 60, "99999999999.99")});
 }
 
-// Runs the form with the scope; inside it (a hot key) `prepare` and `timed` run
-// for every iteration, only `timed` counted.
+// Runs the form with the scope; inside it `prepare` and `timed` run for every
+// iteration, only `timed` counted.
 void inForm(benchmark::State& state, const char* scope, const std::function<void()>& prepare,
             const std::function<void()>& timed) {
   postings();
@@ -148,18 +124,7 @@ void inForm(benchmark::State& state, const char* scope, const std::function<void
   d.scope = Value(scope);
   d.rows = 1;
   registers::SETPCARGO(columns());
-  console::setKey(console::K_F6, Value(eval::makeBlock([&](eval::Args&) {
-                    for (auto _ : state) {
-                      state.PauseTiming();
-                      prepare();
-                      state.ResumeTiming();
-                      timed();
-                    }
-                    return Value();
-                  })));
-  console::headless()->script(console::parseKeyScript("{F6}{Esc}"));
-  registers::NFORM(d);
-  console::setKey(console::K_F6, Value());
+  bench::inRegister(state, prepare, timed, [&] { registers::NFORM(d); });
 }
 
 const char* const kGroup = "'105'";              // 50,000 records
@@ -205,10 +170,5 @@ BENCHMARK(BM_SparseScope_PgUp)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SparseScope_Up)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  gPostings.reset();
-  return 0;
+  return bench::runBenchmarks(argc, argv, [] { gPostings.reset(); });
 }

@@ -44,6 +44,14 @@ bool TRACEWRITE() {
   }
   return eval::WRITEARRAY("LAST_TRC.CFG", slots);
 }
+void TRACEINIT() {
+  std::lock_guard lock(gTraceMutex);
+  gTrace.assign(50, Value());
+}
+void TR35INIT() {
+  std::lock_guard lock(gTraceMutex);
+  gTr35.clear();
+}
 void TR35SET(const std::string& key, const Value& value) {
   std::lock_guard lock(gTraceMutex);
   gTr35[key] = value;
@@ -70,6 +78,8 @@ constexpr eval::FnRow kTraceFunctions[] = {
      }},
     {"TRACEGET", eval::typed<&TRACEGET>},
     {"TRACEEXIST", eval::typed<&TRACEEXIST>},
+    {"TRACEINIT", eval::typed<&TRACEINIT>},
+    {"TR35INIT", eval::typed<&TR35INIT>},
     {"TR35SET", eval::typed<&TR35SET>},
     {"TR35GET", eval::typed<&TR35GET>},
     {"TR35EXIST", eval::typed<&TR35EXIST>},

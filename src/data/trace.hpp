@@ -17,6 +17,10 @@ bool TRACEEXIST(int slot);
 // Writes the slots to LAST_TRC.CFG in the current folder (end of the process).
 bool TRACEWRITE();
 
+// Empties the slots (50 empty ones again) / the keyed store.
+void TRACEINIT();
+void TR35INIT();
+
 void TR35SET(const std::string& key, const eval::Value& value);
 eval::Value TR35GET(const std::string& key);
 bool TR35EXIST(const std::string& key);

@@ -21,33 +21,24 @@ namespace con = zux::console;
 
 namespace detail {
 
+RowsKept::RowsKept() : last_(lastRow()), bar_(barRow()), width_(con::maxCol()) {
+  bottomImage_ = con::saveScreen(last_, 0, last_, width_);
+  barImage_ = con::saveScreen(bar_, 0, bar_, width_);
+}
+
+RowsKept::~RowsKept() {
+  con::restScreen(bar_, 0, bar_, width_, barImage_);
+  con::restScreen(last_, 0, last_, width_, bottomImage_);
+}
+
+void RowsKept::hint(const std::string& text) {
+  con::scroll(last_, 0, last_, width_);
+  con::scroll(bar_, 0, bar_, width_);
+  ui::put(bar_, 1, "Esc", ui::C_I());
+  con::say(bar_, 4, text);
+}
+
 namespace {
-
-// The bar row and the bottom row, saved and put back on every way out.
-class RowsKept {
- public:
-  RowsKept() : last_(lastRow()), bar_(barRow()), width_(con::maxCol()) {
-    bottomImage_ = con::saveScreen(last_, 0, last_, width_);
-    barImage_ = con::saveScreen(bar_, 0, bar_, width_);
-  }
-  ~RowsKept() {
-    con::restScreen(bar_, 0, bar_, width_, barImage_);
-    con::restScreen(last_, 0, last_, width_, bottomImage_);
-  }
-  RowsKept(const RowsKept&) = delete;
-  RowsKept& operator=(const RowsKept&) = delete;
-  // Row 24 and the bar row cleared, the bar row telling how to give up.
-  void hint(const std::string& text) {
-    con::scroll(last_, 0, last_, width_);
-    con::scroll(bar_, 0, bar_, width_);
-    ui::put(bar_, 1, "Esc", ui::C_I());
-    con::say(bar_, 4, text);
-  }
-
- private:
-  int last_, bar_, width_;
-  std::string bottomImage_, barImage_;
-};
 
 // A get/set block over cell 1 of a column.
 eval::BlockPtr valueOf(const eval::ArrayPtr& column) {
@@ -226,6 +217,15 @@ bool updateDefault(const Value&) {
   return written;
 }
 
+void removeWithTrail(xbase::Area& a, uint32_t recno) {
+  std::optional<data::AuditSnapshot> snapshot;
+  data::REJZMIA_START(snapshot, 'K');
+  if (snapshot) data::REJZMIA_ZAP({}, 'K');
+  // REMOVEREC blanks every field and deletes the record.
+  data::REMOVEREC(false);
+  a.unlock(recno);
+}
+
 bool deleteDefault(const Value& columns) {
   Part& part = partOfCurrentArea();
   xbase::Area& a = xbase::workspace().area();
@@ -236,12 +236,8 @@ bool deleteDefault(const Value& columns) {
   Scope scope(part.scope);
   uint32_t next = scope.skip(1) == 1 ? a.recno() : 0;
   a.goTo(here);
-  std::optional<data::AuditSnapshot> snapshot;
-  data::REJZMIA_START(snapshot, 'K');
-  if (snapshot) data::REJZMIA_ZAP({}, 'K');
-  data::REMOVEREC(false);
   unlock.dismiss();
-  unlockRecord(here);
+  removeWithTrail(a, here);
   if (next) {
     a.goTo(next);
     if (!scope.contains()) next = 0;

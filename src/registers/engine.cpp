@@ -10,7 +10,10 @@
 #include "platform/console/console.hpp"
 #include "platform/eval/text.hpp"
 #include "platform/xbase/area.hpp"
+#include "registers/callback.hpp"
 #include "registers/pending.hpp"
+#include "registers/stack.hpp"
+#include "registers/windows.hpp"
 #include "registers/state.hpp"
 #include "session/login.hpp"
 #include "ui/menu.hpp"
@@ -29,21 +32,11 @@ const std::array<std::string, 10>& barLabels() {
                                                   "F-spec",     "Zakończ"_cp};
   return labels;
 }
-const std::array<std::string, 10>& barHelp() {
-  static const std::array<std::string, 10> names{"_L_SZUKAJ", "_L_NASTĘPN"_cp, "_L_POPRZED", "_L_DOPISZ",
-                                                 "_L_AKTUALI", "_L_KASUJ",     "_L_GRUPA",   "_L_WYDRUKU",
-                                                 "_L_F-SPEC",  "_L_ZAKOŃCZ"_cp};
-  return names;
-}
 
 // The bar items as the evaluator sees them: DELMENU and the others change this
 // array in place, so that a bar that is up sees the change.
 thread_local Value t_barItems;
 
-int areaOfTable(int table) {
-  if (data::GETOPENMODE()) return data::SELDICTSCAN(table).value_or(table);
-  return table;
-}
 
 void setUpPart(Part& part, bool defined, int table, int order, int top, int left, int bottom, int right, int rows,
                const Value& scope, bool reuse, bool repeat) {
@@ -81,7 +74,7 @@ Value helpNames(const FormDefinition& d) {
   for (int i = 0; i < 10; ++i) {
     Value given;
     if (d.help.isArray() && std::size_t(i) < d.help.array()->items.size()) given = d.help.array()->items[std::size_t(i)];
-    names.push_back(given.isText() ? given : Value(barHelp()[std::size_t(i)]));
+    names.push_back(given.isText() ? given : Value(barHelpNames()[std::size_t(i)]));
   }
   return Value::array(std::move(names));
 }
@@ -219,56 +212,17 @@ void mainLoop() {
     F_FRMZAPL();
     int code = 0;
     {
-      pending::setKeys();
+      SET_T();
       pending::macrosOff();
       ScopeGuard keysBack([] {
-        pending::unsetKeys();
+        UNSET_T();
         pending::macrosOn();
       });
       code = EWCHOICE(barRow(), 0, 1, t_barItems, current, std::nullopt, help);
     }
     if (s.leave) return;
     F_FRMZGAS();
-    Part& part = activePart();
-    switch (code) {
-      case 0: s.exit = 1; return;
-      case 1: F_FIND(); break;
-      case 2: nextOrPrevious(true); break;
-      case 3: nextOrPrevious(false); break;
-      case 4: F_APPE(); break;
-      case 5:
-        if (!part.empty) F_UPDATE();
-        break;
-      case 6:
-        if (!part.empty) F_DELE();
-        break;
-      case 7: F_MISCELL(); break;
-      case 8:
-        if (s.stdPrint) F_PRINT();
-        else pending::registerPrint();
-        break;
-      case 9: pending::actionMenu(); break;
-      case 10: s.exit = 0; return;
-      case 11: F_LUP(); afterMove(); break;
-      case 12: F_LDOWN(); afterMove(); break;
-      case 13: F_DPHOME(); afterMove(); break;
-      case 14: F_DPEND(); afterMove(); break;
-      case 17: F_DPDN(); afterMove(); break;
-      case 18: F_DPUP(); afterMove(); break;
-      case 19:
-        if (s.n.defined) F_SWITCH();
-        break;
-      case 20: FRM_NUP(s.clickDistance); afterMove(); break;
-      case 21: FRM_NDOWN(s.clickDistance); afterMove(); break;
-      case 23: F_TOEWID(); return;
-      case 99: break;
-      default:
-        if (code < 1 || code > 21) {
-          s.exit = 1;
-          return;
-        }
-        break;
-    }
+    if (!runCode(code)) return;
   }
 }
 
@@ -350,6 +304,63 @@ class Enclosing {
 
 namespace detail {
 
+int areaOfTable(int table) {
+  if (data::GETOPENMODE()) return data::SELDICTSCAN(table).value_or(table);
+  return table;
+}
+
+bool runCode(int code) {
+  FormState& s = state();
+  Part& part = activePart();
+  switch (code) {
+    case 0: s.exit = 1; return false;
+    case 1: F_FIND(); break;
+    case 2: nextOrPrevious(true); break;
+    case 3: nextOrPrevious(false); break;
+    case 4: F_APPE(); break;
+    case 5:
+      if (!part.empty) F_UPDATE();
+      break;
+    case 6:
+      if (!part.empty) F_DELE();
+      break;
+    case 7: F_MISCELL(); break;
+    case 8:
+      if (s.stdPrint) F_PRINT();
+      else PFWYDRUK();
+      break;
+    case 9: EWGRMACTIONS(); break;
+    case 10: s.exit = 0; return false;
+    case 11: F_LUP(); afterMove(); break;
+    case 12: F_LDOWN(); afterMove(); break;
+    case 13: F_DPHOME(); afterMove(); break;
+    case 14: F_DPEND(); afterMove(); break;
+    case 17: F_DPDN(); afterMove(); break;
+    case 18: F_DPUP(); afterMove(); break;
+    case 19:
+      if (s.n.defined) F_SWITCH();
+      break;
+    case 20: FRM_NUP(s.clickDistance); afterMove(); break;
+    case 21: FRM_NDOWN(s.clickDistance); afterMove(); break;
+    case 23: F_TOEWID(); return false;
+    case 99: break;
+    default:
+      if (code < 1 || code > 21) {
+        s.exit = 1;
+        return false;
+      }
+      break;
+  }
+  return !s.leave;
+}
+
+const std::array<std::string, 10>& barHelpNames() {
+  static const std::array<std::string, 10> names{"_L_SZUKAJ", "_L_NASTĘPN"_cp, "_L_POPRZED", "_L_DOPISZ",
+                                                 "_L_AKTUALI", "_L_KASUJ",     "_L_GRUPA",   "_L_WYDRUKU",
+                                                 "_L_F-SPEC",  "_L_ZAKOŃCZ"_cp};
+  return names;
+}
+
 bool openDefault(int table, int order) {
   if (!data::TAVOOPEN(table)) return false;
   xbase::Workspace& ws = xbase::workspace();
@@ -386,8 +397,8 @@ bool closeDefault(int area) {
 }
 
 void imageDefault(Value& startMode) {
-  if (isP(partOfCurrentArea())) pending::restorePlaceP(startMode);
-  else pending::restorePlaceN();
+  if (isP(partOfCurrentArea())) F_PGETIMAGE(startMode);
+  else F_NGETIMAGE();
 }
 
 bool getTraceDefault(int area, const Value& scope) {
@@ -495,8 +506,10 @@ FormDefinition definitionFrom(const eval::Args& a) {
   return d;
 }
 
-int NFORM(const FormDefinition& d) {
-  eval::ProcFrame frame("NFORM");
+int NFORM(const FormDefinition& d) { return runForm(d, mainLoop, false); }
+
+int detail::runForm(const FormDefinition& d, const std::function<void()>& loop, bool windowed) {
+  eval::ProcFrame frame(windowed ? "MTNFORM" : "NFORM");
   FormState& s = state();
   // One form per thread: a form opened from within another gives the other its
   // working columns back, and its whole state with them (see Enclosing).
@@ -556,10 +569,18 @@ int NFORM(const FormDefinition& d) {
     }
     Value startMode(d.startMode);
     positionParts(found, startMode);
+    if (windowed) {
+      // A register window always starts at the remembered records too.
+      for (Part* part : {&s.n, &s.p}) {
+        if (!part->defined) continue;
+        xbase::AreaScope in(part->area);
+        F_GETTRACE();
+      }
+    }
     rememberMarks(s.p);
     if (s.n.defined) rememberMarks(s.n);
     showAtStart(startMode.isNumber() ? static_cast<int>(startMode.number()) : d.startMode);
-    mainLoop();
+    loop();
   } catch (const FormAborted&) {
     aborted = true;
     s.exit = 1;
@@ -571,22 +592,7 @@ int NFORM(const FormDefinition& d) {
   return s.exit.value_or(1);
 }
 
-int MTANFORM(const FormDefinition& d) {
-  bool threads = eval::varExists("FLAGMTEWID") && eval::varGet("FLAGMTEWID").logical();
-  if (!threads || !pending::windowedFormThere()) return NFORM(d);
-  std::vector<Value> args{Value(d.top), Value(d.left), Value(d.bottom), Value(d.right), Value(d.table),
-                          Value(d.order), d.scope, Value(d.reuse), Value(d.rows), d.help, Value(d.repeat),
-                          Value(d.nTop), Value(d.nLeft), Value(d.nBottom), Value(d.nRight),
-                          d.nTable ? Value(*d.nTable) : Value(), Value(d.nOrder), d.nScope, Value(d.nReuse),
-                          Value(d.nRows), Value(d.nRepeat), Value(d.startMode),
-                          d.box ? Value::array({Value((*d.box)[0]), Value((*d.box)[1]), Value((*d.box)[2]),
-                                                Value((*d.box)[3])})
-                                : Value(),
-                          d.stored24, Value(d.hotActions)};
-  eval::Args a(std::move(args));
-  pending::windowedForm(a);
-  return state().exit.value_or(1);
-}
+int MTANFORM(const FormDefinition& d) { return multiThreaded() ? MTNFORM(d) : NFORM(d); }
 
 // ---------------------------------------------------------------------------
 // Changes of the running bar.

@@ -3,6 +3,7 @@
 // CLEARBLOCK puts the starting blocks back.
 #include "platform/xbase/area.hpp"
 #include "registers/pending.hpp"
+#include "registers/stack.hpp"
 #include "registers/state.hpp"
 
 namespace zux::registers {
@@ -257,7 +258,7 @@ bool F_DELE() { return simple(15); }
 bool F_HOME() { return simple(16); }
 bool F_END() { return simple(17); }
 bool F_IMAGE(Value& startMode) { return fire(18, {partFlag(), EvArg(&startMode)}, {partFlag(), EvArg(&startMode)}); }
-bool F_SETIMAGE() { return pending::savePlace(); }
+bool F_SETIMAGE() { return ENDEWID(9, Value(true)); }
 bool F_CLOSE() {
   Value area(xbase::workspace().current());
   return fire(19, {}, {area});

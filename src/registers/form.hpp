@@ -44,7 +44,7 @@ FormDefinition definitionFrom(const eval::Args& a);
 
 // Runs the register until it is left; returns the exit code (GETEXIT).
 int NFORM(const FormDefinition& def);
-// The windowed variant when FLAGMTEWID is on and it is there, else NFORM.
+// The form in a register window (MTNFORM) when FLAGMTEWID is on, else NFORM.
 int MTANFORM(const FormDefinition& def);
 
 // ---------------------------------------------------------------------------
@@ -207,8 +207,10 @@ PrintLayout standardPrintLayout();
 // For tests: the folder preview files are made in ("" the process's own).
 void setPreviewFolder(const std::string& folder);
 
-// Registers every function above with the evaluator and fills the UI toolkit's
-// bar-row hook with MW_LINIA. Call once at start-up.
+// Registers the register engine (the form engine, the callback register, the
+// register stack and the register windows) with the evaluator. Call once at
+// start-up; the toolkit's answers are RegisterApplication's
+// (registers/application.hpp).
 void setupRegisters();
 
 }  // namespace zux::registers

@@ -1,7 +1,11 @@
-// The form engine's functions by name.
+// The register engine's functions by name and its answers to the toolkit.
 #include "platform/eval/eval.hpp"
 #include "platform/eval/typed.hpp"
+#include "registers/application.hpp"
+#include "registers/callback.hpp"
 #include "registers/form.hpp"
+#include "registers/stack.hpp"
+#include "registers/windows.hpp"
 
 namespace zux::registers {
 
@@ -122,14 +126,18 @@ constexpr eval::FnRow kRegisterFunctions[] = {
     {"MW_LINIA", typed<&MW_LINIA>},
     {"CALLPRINT", typed<&CALLPRINT>},
     {"F_FRMSTDPRINT", typed<&F_FRMSTDPRINT>},
-    {"EWCHOICE", typed<&ewchoice>},
-    {"MW_LINIA", typed<&MW_LINIA>},
-    {"CALLPRINT", typed<&CALLPRINT>},
-    {"F_FRMSTDPRINT", typed<&F_FRMSTDPRINT>},
 };
 
 }  // namespace
 
-void setupRegisters() { eval::registerFunctions(kRegisterFunctions); }
+void setupRegisters() {
+  eval::registerFunctions(kRegisterFunctions);
+  setupCallbackRegister();
+  setupRegisterStack();
+  setupRegisterWindows();
+}
+
+// The toolkit's screens (RAMA0 ...) set the bar row through this.
+int RegisterApplication::setBarRow(int row) { return MW_LINIA(row); }
 
 }  // namespace zux::registers

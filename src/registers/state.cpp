@@ -152,7 +152,6 @@ void toPhantom() {
   if (!a.eof()) a.skip(1);
 }
 
-namespace {
 std::string keyText(const Value& key) {
   if (key.isText()) return key.text();
   if (key.isDate()) return eval::dtos(key.date());
@@ -160,7 +159,6 @@ std::string keyText(const Value& key) {
   if (key.isLogical()) return key.logical() ? "T" : "F";
   return {};
 }
-}  // namespace
 
 Scope::Scope(const Value& scope) {
   xbase::Workspace& ws = xbase::workspace();

@@ -152,6 +152,8 @@ class Scope {
 };
 // The key of the current record in the controlling order (NIL without one).
 Value currentKey();
+// A key value as the index compares it (text, "YYYYMMDD", STR(), "T"/"F").
+std::string keyText(const Value& key);
 // A scope value as the form keeps it: a text is compiled into a block.
 Value scopeValue(const Value& given);
 // The phantom record past the end of the current area.
@@ -231,6 +233,33 @@ int lastRow();
 int barRow();
 // "Koniec zbioru." / "Początek zbioru."
 void endNotice(bool end);
+// The bar row and the bottom row, saved and put back on every way out.
+class RowsKept {
+ public:
+  RowsKept();
+  ~RowsKept();
+  RowsKept(const RowsKept&) = delete;
+  RowsKept& operator=(const RowsKept&) = delete;
+  // Row 24 and the bar row cleared, the bar row telling how to give up.
+  void hint(const std::string& text);
+
+ private:
+  int last_, bar_, width_;
+  std::string bottomImage_, barImage_;
+};
+// The work area the open service puts a catalogue table in.
+int areaOfTable(int table);
+// Acts on a bar code of the form (its items 1..10, the navigation codes);
+// false when the form is to be left.
+bool runCode(int code);
+// The form from its start to its end around a main loop (the bar's, or the
+// menu bar's of a register window, which also starts at the remembered records).
+int runForm(const FormDefinition& d, const std::function<void()>& loop, bool windowed);
+// Deletes the current record (locked, at recno) with its deletion in the change
+// trail and releases its lock.
+void removeWithTrail(xbase::Area& a, uint32_t recno);
+// The help names of the ten bar items.
+const std::array<std::string, 10>& barHelpNames();
 // The standard colour, and a colour for the time of a scope.
 class Colour {
  public:

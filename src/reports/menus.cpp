@@ -349,9 +349,18 @@ const MenuRow* find(std::string_view name) {
 
 }  // namespace
 
-int MENUWY(bool i, int p, int r, int c) { return loop<&menuwy>(i, p, r, c); }
-int XMWY_M(bool i, int p, int r, int c) { return loop<&xmwyM>(i, p, r, c); }
-int ADMIN_M(bool i, int p, int r, int c) { return loop<&adminM>(i, p, r, c); }
+int MENUWY(bool i, int p, int r, int c) {
+  ZUX_PROCEDURE("MENUWY");
+  return loop<&menuwy>(i, p, r, c);
+}
+int XMWY_M(bool i, int p, int r, int c) {
+  ZUX_PROCEDURE("XMWY_M");
+  return loop<&xmwyM>(i, p, r, c);
+}
+int ADMIN_M(bool i, int p, int r, int c) {
+  ZUX_PROCEDURE("ADMIN_M");
+  return loop<&adminM>(i, p, r, c);
+}
 
 std::optional<MenuDef> reportMenu(std::string_view name) {
   if (const MenuRow* r = find(name)) return r->build();

@@ -1,6 +1,7 @@
 #include "reports/mode.hpp"
 
 #include "data/widths.hpp"
+#include "platform/eval/eval.hpp"
 #include "platform/eval/typed.hpp"
 #include "platform/xbase/area.hpp"
 #include "reports/kernel.hpp"
@@ -56,6 +57,7 @@ void reportsMode(const std::string& keys) {
 
 int FKWYDR(const Value& standalone, const Value&, const Value& level, const Value& row, const Value& col,
            const Value& keys) {
+  ZUX_PROCEDURE("FKWYDR");
   if (!standalone.isNil()) reportsMode(keys.isText() ? keys.text() : std::string());
   return MENUWY(false, number(level), number(row), number(col));
 }

@@ -1,14 +1,15 @@
 #include "session/auditview.hpp"
 
 #include "data/audit.hpp"
-#include "data/by_name.hpp"
 #include "data/open.hpp"
 #include "platform/eval/eval.hpp"
 #include "platform/eval/text.hpp"
 #include "platform/eval/typed.hpp"
 #include "platform/os/process.hpp"
+#include "platform/os/scope_guard.hpp"
 #include "platform/xbase/area.hpp"
 #include "session/finish.hpp"
+#include "session/program.hpp"
 #include "ui/alert.hpp"
 #include "ui/browse.hpp"
 
@@ -80,10 +81,8 @@ AuditBrowse::~AuditBrowse() {
 }
 
 void POKAZZMIA() {
-  data::callByName("UNSET_T");
-  struct Back {
-    ~Back() { data::callByName("SET_T"); }
-  } back;
+  program().registerKeysOff();
+  os::ScopeGuard keysBack([] { program().registerKeysOn(); });
   if (!data::auditTableExists()) return;
   int order = ui::alertChoice("", {"wg kartoteki", "wg użytkownika"_cp, "wg daty", "wg pola", "wg symbolu"});
   if (order < 1) return;

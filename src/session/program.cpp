@@ -12,7 +12,7 @@ namespace con = zux::console;
 bool Program::endOfWork() { return true; }
 
 void Program::endProgram(int status) {
-  if (con::isOpen()) {
+  if (con::isOpen() && !messageLeft()) {
     con::setColor("W/N");
     con::clearScreen();
     con::setPos(0, 0);
@@ -28,6 +28,9 @@ LoginClock Program::loginClock() {
 }
 
 void Program::closePrintFile() {}
+std::vector<std::string> Program::openRegisterWindows() { return {}; }
+void Program::registerKeysOff() {}
+void Program::registerKeysOn() {}
 
 Program& program() { return data::slotOf<Program>().get(); }
 void setProgram(Program* p) { data::slotOf<Program>().install(p); }

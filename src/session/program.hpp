@@ -1,13 +1,17 @@
 #pragma once
 // What the session layer needs from the program above it: the module's
 // end-of-work question, how the program ends when a step cannot go on, the
-// clock of the login service, and the closing of the output's print file. The program's set-up installs the program's
-// implementation (startup::install); tests install their own.
+// clock of the login service, the closing of the output's print file, and of
+// the register engine its open windows and its register keys. The program's
+// set-up installs the program's implementation (startup::install); tests
+// install their own.
 #include <string>
+#include <vector>
 
 #include "platform/eval/value.hpp"
 
 namespace zux::session {
+
 
 // Today's date and the time "hh:mm:ss".
 struct LoginClock {
@@ -31,6 +35,14 @@ class Program {
   // Closes the print file of the output layer, so that it can be moved (DOUSB).
   // Without an output layer no print file is open: nothing to do.
   virtual void closePrintFile();
+  // The titles of the register windows still open (the data-set change waits
+  // for them to close). Without the register engine: none.
+  virtual std::vector<std::string> openRegisterWindows();
+  // Takes the running register's navigation and hot keys off while a screen of
+  // its own runs, and puts them back (UNSET_T, SET_T). Without the register
+  // engine: nothing to do.
+  virtual void registerKeysOff();
+  virtual void registerKeysOn();
 };
 
 // The installed program, or the session's own answers.

@@ -12,6 +12,7 @@
 #include "platform/eval/typed.hpp"
 #include "reports/kernel.hpp"
 #include "reports/mode.hpp"
+#include "registers/windows.hpp"
 #include "session/datasets_year.hpp"
 #include "session/login.hpp"
 #include "session/screen.hpp"
@@ -21,6 +22,7 @@
 #include "ui/alert.hpp"
 #include "ui/frame.hpp"
 #include "ui/menu.hpp"
+#include "ui/support.hpp"
 
 namespace zux::startup {
 
@@ -32,25 +34,25 @@ using ui::entry;
 using ui::menuByName;
 using ui::onlyIf;
 using ui::run;
+using ui::runMenu;
 using ui::sub;
 using ui::withBack;
 
 namespace {
 
-const char* const kLongTitle = "RV - F I N A N S E";
-
-std::string longTitle() {
-  std::string title = session::GCFGNSSS();
-  return title.empty() ? kLongTitle : title;
-}
+using session::longTitle;
 
 // "Parametry dodatkowe": the output layer's dialog.
 MenuAction additionalParameters() {
   return [](bool&, std::string&, int) { output::SETUPN(); };
 }
 
-MenuAction unavailable() {
-  return [](bool&, std::string&, int) { ui::notAvailable(); };
+// An operation on the current package handed to the runs over packages: the
+// function of its part called by name (its result code; NIL while the part is
+// not in the program).
+Value operation(data::PendingName name, std::vector<Value> args) {
+  return Value(eval::makeBlock(
+      [name, args = std::move(args)](Args&) { return data::callByName(name, Args(args)).value_or(Value()); }));
 }
 
 // A report of the printout menus: the function with the trial flag first.
@@ -99,18 +101,37 @@ MenuDef mainMenu() {
   return d;
 }
 
+namespace {
+// A member of a register group, opened in the register window service after its
+// group is loaded (the group describes its members); without the group's part
+// the notice says the function is not there.
+MenuAction groupRegister(data::PendingName loadGroup, int code) {
+  return [loadGroup, code](bool&, std::string&, int) {
+    if (!data::callByName(loadGroup)) {
+      ui::notAvailable();
+      return;
+    }
+    registers::MTEWGRDO(code);
+  };
+}
+// A register of the administration group.
+MenuAction adminRegister(int code) { return groupRegister("UST_EWD", code); }
+}  // namespace
+
 MenuDef dowodyMenu() {
   bool r4 = userRight(4);
   return withBack("DOWODY KSIĘGOWE"_cp,
                   {
-                      entry("1 Wprowadzanie dowodów"_cp, "FK_DOWODY", byName("MTEWGRDO", {Value(-11)})),
+                      entry("1 Wprowadzanie dowodów"_cp, "FK_DOWODY", groupRegister("UST_EWP", -11)),
                       entry("2 Generator dowodów z modułów"_cp, "FK_KSIEGI", menuByName("PK", {Value(false)})),
                       entry("3 Generator PK z zaksięgowanych dowodów"_cp, "FK_GENKS", byName("GENFKS")),
                       onlyIf(r4, entry("4 Przeksięgowania"_cp, "PC_PRZEKS", sub(&MPRZEKS))),
                       onlyIf(r4, entry("5 Księgowanie dowodów"_cp, "PC_ZAMK_PK", menuByName("FKPRZE", {Value(1)}))),
-                      onlyIf(r4, entry("6 Księgowanie dowodu z katalogu"_cp, "PC_ZAMK_PK", unavailable())),
+                      onlyIf(r4, entry("6 Księgowanie dowodu z katalogu"_cp, "PC_ZAMK_PK",
+                                       byName("KSPACZDIR", {operation("FKPR_DOP", {Value("pk")})}))),
                       entry(r4 ? "7 Próbne księgowanie"_cp : "4 Próbne księgowanie"_cp, "PC_PROB_KS", sub(&PROBKSIE)),
-                      onlyIf(r4, entry("8 Kasowanie dowodów PK"_cp, "PC_KASOW", unavailable())),
+                      onlyIf(r4, entry("8 Kasowanie dowodów PK"_cp, "PC_KASOW",
+                                       byName("JAKAPACZKA", {operation("FKPR_KAS", {Value("pk")}), Value(true)}))),
                   });
 }
 
@@ -128,18 +149,23 @@ MenuDef mprzeksMenu() {
 }
 
 MenuDef probksieMenu() {
+  // The trial posting of the current package (the fault list kept), and the
+  // report generator on the trial data.
+  auto trial = [] { return operation("PROBNE_KS", {Value(), Value(false)}); };
+  auto reports = [] { return menuByName("FKGRA", {Value(false)}, {Value(true)}); };
   if (userRight(4))
     return withBack("PRÓBNE KSIĘGOWANIE"_cp,
                     {
                         entry("1 Rozpoczęcie próbnego księgowania"_cp, "FK_ROZPRKS", byName("POCZ_PR_KS")),
-                        entry("2 Próbne księgowanie dowodów"_cp, "FK_PRKSIEG", unavailable()),
-                        entry("3 Próbne księgowanie dowodu z katalogu"_cp, "FK_PRKSIEG", unavailable()),
+                        entry("2 Próbne księgowanie dowodów"_cp, "FK_PRKSIEG",
+                              byName("JAKAPACZKA", {trial(), Value(false)})),
+                        entry("3 Próbne księgowanie dowodu z katalogu"_cp, "FK_PRKSIEG", byName("KSPACZDIR", {trial()})),
                         entry("4 Kasowanie zbiorów próbnego księgowania"_cp, "PC_KASPRKS", byName("KAS_PR_KS")),
-                        entry("5 Raporty finansowe", "FK_RAPORT", unavailable()),
+                        entry("5 Raporty finansowe", "FK_RAPORT", reports()),
                         entry("6 Wydruki", "PC_PRKSWYD", sub(&PRWY)),
                     });
   return withBack("PRÓBNE KSIĘGOWANIE"_cp, {
-                                              entry("1 Raporty finansowe", "FK_RAPORT", unavailable()),
+                                              entry("1 Raporty finansowe", "FK_RAPORT", reports()),
                                               entry("2 Wydruki", "PC_PRKSWYD", sub(&PRWY)),
                                           });
 }
@@ -189,21 +215,6 @@ MenuDef admPsMenu() {
                                            entry("4 Wydruk parametrów"_cp, "AD_WYDP", byName("FKA_DR_PAR")),
                                        });
 }
-
-namespace {
-// A register of the administration, opened in the register window service after
-// the register environment of the ledger registers is prepared.
-MenuAction adminRegister(int code) {
-  return [code](bool& exit, std::string& text, int pos) {
-    if (!data::canCallByName("MTEWGRDO")) {
-      ui::notAvailable();
-      return;
-    }
-    data::callByName("UST_EWK");
-    byName("MTEWGRDO", {Value(code)})(exit, text, pos);
-  };
-}
-}  // namespace
 
 MenuDef adObskodMenu() {
   return withBack("OBSŁUGA KODÓW"_cp, {
@@ -358,28 +369,89 @@ MenuDef prKosztMenu() {
 // ---------------------------------------------------------------------------
 // The menu functions.
 
-int MENUAD(bool i, int p, int r, int c) { return ui::runMenu(i, p, r, c, &mainMenu); }
-int DOWODY(bool i, int p, int r, int c) { return ui::runMenu(i, p, r, c, &dowodyMenu); }
-int MPRZEKS(bool i, int p, int r, int c) { return ui::runMenu(i, p, r, c, &mprzeksMenu); }
-int PROBKSIE(bool i, int p, int r, int c) { return ui::runMenu(i, p, r, c, &probksieMenu); }
-int ADMIN(bool i, int p, int r, int c) { return ui::runMenu(i, p, r, c, &adminMenu); }
-int AD_OBSKOD(bool i, int p, int r, int c) { return ui::runMenu(i, p, r, c, &adObskodMenu); }
-int AD_OPERZB(bool i, int p, int r, int c) { return ui::runMenu(i, p, r, c, &adOperzbMenu); }
-int ADM_PS(bool i, int p, int r, int c) { return ui::runMenu(i, p, r, c, &admPsMenu); }
-int PR_ZBMIES(bool i, int p, int r, int c) { return ui::runMenu(i, p, r, c, &prZbmiesMenu); }
-int PR_ZBROK(bool i, int p, int r, int c) { return ui::runMenu(i, p, r, c, &prZbrokMenu); }
-int PR_KSO(bool i, int p, int r, int c) { return ui::runMenu(i, p, r, c, &prKsoMenu); }
-int PR_DOWODY(bool i, int p, int r, int c) { return ui::runMenu(i, p, r, c, &prDowodyMenu); }
-int PR_DZIEN(bool i, int p, int r, int c) { return ui::runMenu(i, p, r, c, &prDzienMenu); }
-int PRR_DOWODY(bool i, int p, int r, int c) { return ui::runMenu(i, p, r, c, &prrDowodyMenu); }
-int PRR_DZIEN(bool i, int p, int r, int c) { return ui::runMenu(i, p, r, c, &prrDzienMenu); }
-int PR_ROZOBR(bool i, int p, int r, int c) { return ui::runMenu(i, p, r, c, &prRozobrMenu); }
-int PR_SYNT(bool i, int p, int r, int c) { return ui::runMenu(i, p, r, c, &prSyntMenu); }
-int PR_REJDP(bool i, int p, int r, int c) { return ui::runMenu(i, p, r, c, &prRejdpMenu); }
-int PR_REJDR(bool i, int p, int r, int c) { return ui::runMenu(i, p, r, c, &prRejdrMenu); }
-int PR_KOSZT(bool i, int p, int r, int c) { return ui::runMenu(i, p, r, c, &prKosztMenu); }
+int MENUAD(bool i, int p, int r, int c) {
+  ZUX_PROCEDURE("MENUAD");
+  return runMenu(i, p, r, c, &mainMenu);
+}
+int DOWODY(bool i, int p, int r, int c) {
+  ZUX_PROCEDURE("DOWODY");
+  return runMenu(i, p, r, c, &dowodyMenu);
+}
+int MPRZEKS(bool i, int p, int r, int c) {
+  ZUX_PROCEDURE("MPRZEKS");
+  return runMenu(i, p, r, c, &mprzeksMenu);
+}
+int PROBKSIE(bool i, int p, int r, int c) {
+  ZUX_PROCEDURE("PROBKSIE");
+  return runMenu(i, p, r, c, &probksieMenu);
+}
+int ADMIN(bool i, int p, int r, int c) {
+  ZUX_PROCEDURE("ADMIN");
+  return runMenu(i, p, r, c, &adminMenu);
+}
+int AD_OBSKOD(bool i, int p, int r, int c) {
+  ZUX_PROCEDURE("AD_OBSKOD");
+  return runMenu(i, p, r, c, &adObskodMenu);
+}
+int AD_OPERZB(bool i, int p, int r, int c) {
+  ZUX_PROCEDURE("AD_OPERZB");
+  return runMenu(i, p, r, c, &adOperzbMenu);
+}
+int ADM_PS(bool i, int p, int r, int c) {
+  ZUX_PROCEDURE("ADM_PS");
+  return runMenu(i, p, r, c, &admPsMenu);
+}
+int PR_ZBMIES(bool i, int p, int r, int c) {
+  ZUX_PROCEDURE("PR_ZBMIES");
+  return runMenu(i, p, r, c, &prZbmiesMenu);
+}
+int PR_ZBROK(bool i, int p, int r, int c) {
+  ZUX_PROCEDURE("PR_ZBROK");
+  return runMenu(i, p, r, c, &prZbrokMenu);
+}
+int PR_KSO(bool i, int p, int r, int c) {
+  ZUX_PROCEDURE("PR_KSO");
+  return runMenu(i, p, r, c, &prKsoMenu);
+}
+int PR_DOWODY(bool i, int p, int r, int c) {
+  ZUX_PROCEDURE("PR_DOWODY");
+  return runMenu(i, p, r, c, &prDowodyMenu);
+}
+int PR_DZIEN(bool i, int p, int r, int c) {
+  ZUX_PROCEDURE("PR_DZIEN");
+  return runMenu(i, p, r, c, &prDzienMenu);
+}
+int PRR_DOWODY(bool i, int p, int r, int c) {
+  ZUX_PROCEDURE("PRR_DOWODY");
+  return runMenu(i, p, r, c, &prrDowodyMenu);
+}
+int PRR_DZIEN(bool i, int p, int r, int c) {
+  ZUX_PROCEDURE("PRR_DZIEN");
+  return runMenu(i, p, r, c, &prrDzienMenu);
+}
+int PR_ROZOBR(bool i, int p, int r, int c) {
+  ZUX_PROCEDURE("PR_ROZOBR");
+  return runMenu(i, p, r, c, &prRozobrMenu);
+}
+int PR_SYNT(bool i, int p, int r, int c) {
+  ZUX_PROCEDURE("PR_SYNT");
+  return runMenu(i, p, r, c, &prSyntMenu);
+}
+int PR_REJDP(bool i, int p, int r, int c) {
+  ZUX_PROCEDURE("PR_REJDP");
+  return runMenu(i, p, r, c, &prRejdpMenu);
+}
+int PR_REJDR(bool i, int p, int r, int c) {
+  ZUX_PROCEDURE("PR_REJDR");
+  return runMenu(i, p, r, c, &prRejdrMenu);
+}
+int PR_KOSZT(bool i, int p, int r, int c) {
+  ZUX_PROCEDURE("PR_KOSZT");
+  return runMenu(i, p, r, c, &prKosztMenu);
+}
 
 int PRWY(bool i, int p, int r, int c) {
+  ZUX_PROCEDURE("PRWY");
   // The printouts of trial posting need the trial folder; its check reports why not.
   std::optional<Value> ready = data::callByName("PROBAEXIST", Args{Value(data::SETARCH("01_BA1") + "PROBA\\")});
   if (!ready) {

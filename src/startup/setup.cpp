@@ -1,6 +1,7 @@
 #include "startup/setup.hpp"
 
 #include <string>
+#include <vector>
 
 #include "data/by_name.hpp"
 #include "data/functions.hpp"
@@ -8,7 +9,10 @@
 #include "data/open.hpp"
 #include "output/setup.hpp"
 #include "output/sink.hpp"
+#include "registers/application.hpp"
 #include "registers/form.hpp"
+#include "registers/stack.hpp"
+#include "registers/windows.hpp"
 #include "reports/mode.hpp"
 #include "session/datasets.hpp"
 #include "session/errorsys.hpp"
@@ -19,6 +23,7 @@
 #include "session/program.hpp"
 #include "session/session.hpp"
 #include "startup/entry.hpp"
+#include "startup/menus.hpp"
 #include "ui/application.hpp"
 #include "ui/setup.hpp"
 
@@ -28,7 +33,9 @@ namespace {
 
 std::string textOf(const eval::Value& v) { return v.isText() ? v.text() : std::string(); }
 
-class ToolkitApplication : public ui::Application {
+// The register engine gives the toolkit its bar row and the clicks on its lists
+// and hints.
+class ToolkitApplication : public registers::RegisterApplication {
  public:
   bool userRight(int level) override { return session::USER_RIGHT(level); }
   bool administrator() override { return isAdministrator(); }
@@ -38,7 +45,7 @@ class ToolkitApplication : public ui::Application {
   std::string moduleFourthName() override { return session::GCFGNSSSS(); }
   std::string dataSetName() override { return textOf(session::SETDRVRPAR(2)); }
   std::string branchName() override { return textOf(session::SETDRVRPAR(3)); }
-  int setBarRow(int row) override { return registers::MW_LINIA(row); }
+  void screenResized() override { ui::redrawMenus(session::longTitle()); }
   int menuKeyWait() override {
     // The launcher's wait also reaps its children and reads its messages.
     if (session::IAMSHELL())
@@ -51,6 +58,9 @@ class SessionProgram : public session::Program {
  public:
   bool endOfWork() override { return KONIECPRACY(); }
   void closePrintFile() override { output::setPrintFile(""); }
+  std::vector<std::string> openRegisterWindows() override { return registers::CHECKMTEWID(); }
+  void registerKeysOff() override { registers::UNSET_T(); }
+  void registerKeysOn() override { registers::SET_T(); }
 };
 
 }  // namespace

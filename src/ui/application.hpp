@@ -2,16 +2,17 @@
 // What the toolkit needs from the application above it: the current user's
 // rights and the program information box of the menus, the end-of-work
 // question, the module's names and the data set the frame shows (the
-// session's), and what the register engine and the launcher lend the menus and
-// the frame: the row of the register action bar, a click on an older register's
-// record list, the launcher's key wait. The program's set-up
+// session's), and what the register engine and the launcher lend the menus,
+// the frame and the entry fields: the row of the register action bar, a click
+// on an older register's record list or on the "Esc" hint of a register's
+// edit, the launcher's key wait. The program's set-up
 // installs the application's implementation (startup::install); tests install
 // their own.
 //
 // Without one the toolkit runs on its own: every right is granted, no one is
 // the administrator, no information box is drawn, the work may end, the frame
-// shows no names, the bar row is kept here, the register list's clicks reach the
-// callback register's functions by name and a menu waits for any input event.
+// shows no names, the bar row is kept here, there is no register list or hint
+// to click and a menu waits for any input event.
 #include <string>
 
 namespace zux::ui {
@@ -38,6 +39,12 @@ class Application {
   virtual std::string dataSetName();
   virtual std::string branchName();
 
+  // --- The screen.
+  // The screen changed its size while a menu was open: draws again what lies
+  // under the menu (the frame, the header, the menus it was opened from); the
+  // menu then draws itself. By default nothing.
+  virtual void screenResized();
+
   // --- The register engine.
   // The row of the register action bar: sets it and returns the previous one.
   virtual int setBarRow(int row);
@@ -45,6 +52,9 @@ class Application {
   // list (area {top, left, bottom, right}): moves the register and returns
   // true when the click fell on the list or its scroll marks.
   virtual bool registerListClick(const int area[4], int row, int col);
+  // Whether a select click fell on the "Esc" hint a register's edit shows on
+  // its bar row (the entry field then acts as on Esc).
+  virtual bool registerEscArea(int row, int col);
 
   // --- The launcher.
   // The key wait of a menu: the launcher's own when this process is the

@@ -3,10 +3,12 @@
 #include "platform/console/console.hpp"
 #include "platform/eval/eval.hpp"
 #include "platform/eval/text.hpp"
+#include "platform/os/scope_guard.hpp"
 #include "ui/alert.hpp"
 #include "ui/application.hpp"
 #include "ui/frame.hpp"
 #include "ui/menu.hpp"
+#include "ui/support.hpp"
 
 namespace zux::ui {
 
@@ -29,6 +31,19 @@ int shownIndex(const MenuDef& def, int pos) {
   return n;
 }
 
+// A menu that is open on the screen, as the screen is drawn again for a new
+// size: its place, items and current entry, and the screen under it, taken
+// again then.
+struct OpenMenu {
+  bool showInfo = false;
+  std::string title;
+  Value items;
+  int row = 0, col = 0, current = 1;
+  std::string* under = nullptr;
+};
+// Per thread: each window's menus, outermost first.
+thread_local std::vector<OpenMenu*> t_openMenus;
+
 bool wskKon() {
   if (!eval::varExists("WSK_KON")) return true;
   Value v = eval::varGet("WSK_KON");
@@ -50,9 +65,26 @@ std::vector<std::string> shownRows(const MenuDef& def) {
   return out;
 }
 
+void redrawMenus(const std::string& frameTitle) {
+  std::string colour = con::setColor(C_S());
+  con::clearScreen();
+  RAMA(Value(frameTitle), Value());
+  for (std::size_t i = 0; i < t_openMenus.size(); ++i) {
+    OpenMenu& m = *t_openMenus[i];
+    *m.under = con::saveScreen(0, 0, con::maxRow(), con::maxCol());
+    if (m.showInfo) application().infoBox();
+    RAMA0(Value(m.title), Value());
+    // The innermost menu draws itself.
+    if (i + 1 < t_openMenus.size()) drawVachoice(m.row, m.col, m.items, m.current, m.title);
+  }
+  con::setColor(colour);
+}
+
 int runMenu(bool showInfo, int parentPos, int row, int col, const std::function<MenuDef()>& build) {
-  int lastRow = con::maxRow(), lastCol = con::maxCol();
-  std::string saved = con::saveScreen(0, 0, lastRow, lastCol);
+  std::string saved = con::saveScreen(0, 0, con::maxRow(), con::maxCol());
+  OpenMenu open{showInfo, {}, Value(), 0, 0, 1, &saved};
+  t_openMenus.push_back(&open);
+  os::ScopeGuard closed([] { t_openMenus.pop_back(); });
   MENUDATA(row, col, parentPos);
   int start = 1;
   for (;;) {
@@ -65,12 +97,18 @@ int runMenu(bool showInfo, int parentPos, int row, int col, const std::function<
       items.emplace_back(e.text);
       helps.emplace_back(e.help);
     }
-    con::restScreen(0, 0, lastRow, lastCol, saved);
+    open.title = def.title;
+    open.items = Value::array(items);
+    open.row = r;
+    open.col = c;
+    open.current = start;
+    con::restScreen(0, 0, con::maxRow(), con::maxCol(), saved);
     if (showInfo) application().infoBox();
     RAMA0(Value(def.title), Value());
-    int choice = VACHOICE(r, c, Value::array(items), start, def.title, Value::array(helps));
+    int choice = VACHOICE(r, c, open.items, start, def.title, Value::array(helps));
     if (choice < 1 || choice > static_cast<int>(def.entries.size())) choice = 1;
     start = choice;
+    open.current = choice;
     if (!wskKon()) {
       eval::varSet("WSK_KON", Value(true));
       continue;
@@ -86,7 +124,7 @@ int runMenu(bool showInfo, int parentPos, int row, int col, const std::function<
     } back{outer};
     if (e.action) e.action(exit, text, choice);
     if (exit) {
-      con::restScreen(0, 0, lastRow, lastCol, saved);
+      con::restScreen(0, 0, con::maxRow(), con::maxCol(), saved);
       return choice;
     }
   }
@@ -131,12 +169,13 @@ MenuAction byName(data::PendingName name, std::vector<Value> args) {
   };
 }
 
-MenuAction menuByName(data::PendingName name, std::vector<Value> first) {
-  return [name, first = std::move(first)](bool&, std::string&, int pos) {
+MenuAction menuByName(data::PendingName name, std::vector<Value> first, std::vector<Value> after) {
+  return [name, first = std::move(first), after = std::move(after)](bool&, std::string&, int pos) {
     std::vector<Value> v = first;
     v.emplace_back(pos);
     v.emplace_back(t_place.row);
     v.emplace_back(t_place.col);
+    v.insert(v.end(), after.begin(), after.end());
     if (!data::callByName(name, Args(std::move(v)))) notAvailable();
   };
 }

@@ -44,6 +44,11 @@ std::vector<std::string> shownRows(const MenuDef& def);
 // Esc counts as the first entry; a cleared WSK_KON shows the menu again without
 // running the chosen entry.
 int runMenu(bool showInfo, int parentPos, int row, int col, const std::function<MenuDef()>& build);
+// Draws the screen under the innermost open menu of this thread again (after a
+// change of the screen's size): the frame with this title, then every open menu
+// from the outermost, each with what it showed beside it; the screen under each
+// is taken again. The innermost menu then draws itself.
+void redrawMenus(const std::string& frameTitle);
 
 // Where the running menu shows its chosen entry: a sub-menu opened by an entry
 // is placed from here.
@@ -80,8 +85,8 @@ int menuCall(std::optional<bool> info, std::optional<int> pos, std::optional<int
 // list in data/by_name.hpp); the not-available notice when none of that name is
 // registered.
 MenuAction byName(data::PendingName name, std::vector<eval::Value> args = {});
-// A menu of such a part that takes the menu-place arguments after its own:
-// (..., parent position, row, column).
-MenuAction menuByName(data::PendingName name, std::vector<eval::Value> first = {});
+// A menu of such a part that takes the menu-place arguments after its own and
+// before any further ones: (..., parent position, row, column, ...).
+MenuAction menuByName(data::PendingName name, std::vector<eval::Value> first = {}, std::vector<eval::Value> after = {});
 
 }  // namespace zux::ui

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <condition_variable>
 #include <cstdio>
 #include <deque>
 #include <mutex>
@@ -25,6 +24,7 @@
 #include "platform/os/paths.hpp"
 #include "platform/xbase/area.hpp"
 #include "support/frontend.hpp"
+#include "support/signal.hpp"
 #include "support/temp_dir.hpp"
 #include "ui/browse.hpp"
 #include "ui/setup.hpp"
@@ -33,29 +33,11 @@ namespace zux::data {
 namespace {
 
 using eval::Value;
+using zux::testing::Signal;
 
 constexpr int kShared = 30;  // the shared table's work area in every thread
 constexpr int kOwn = 31;     // each thread's own table, in the same area number
 constexpr int kAppends = 40;
-
-// One event one thread waits for and another one sets.
-class Signal {
- public:
-  void set() {
-    std::lock_guard lock(m_);
-    on_ = true;
-    cv_.notify_all();
-  }
-  void wait() {
-    std::unique_lock lock(m_);
-    cv_.wait(lock, [&] { return on_; });
-  }
-
- private:
-  std::mutex m_;
-  std::condition_variable cv_;
-  bool on_ = false;
-};
 
 // What one window saw.
 struct Window {

@@ -77,11 +77,14 @@ class Zux : public ::testing::Test {
 
   // Runs zux headless with the key script (UTF-8 with key names in braces) and
   // the command words; at most 60 seconds. The last screen is in dump().
-  int run(const std::string& keys, const std::string& words = "") {
+  int run(const std::string& keys, const std::string& words = "") { return runIn(root_.str(), keys, words); }
+  // The same on another root of the data drive.
+  int runIn(const std::string& root, const std::string& keys, const std::string& words = "") {
     std::ofstream(work_ / "keys.txt", std::ios::binary) << keys;
     fs::remove(work_ / "dump.txt");
-    std::string cmd = "cd '" + work_.string() + "' && env -u ZUX_CONSOLE ZUX_ROOT='" + root_.str() +
-                      "' ZUX_REGISTRY='" + (root_.path() / "registry").string() + "' ZUX_KEYS=keys.txt ZUX_SCREEN_DUMP=dump.txt timeout -s KILL 60 '" + zux_ + "' " + words +
+    std::string cmd = "cd '" + work_.string() + "' && env -u ZUX_CONSOLE ZUX_ROOT='" + root +
+                      "' ZUX_REGISTRY='" + (root_.path() / "registry").string() +
+                      "' ZUX_KEYS=keys.txt ZUX_SCREEN_DUMP=dump.txt timeout -s KILL 60 '" + zux_ + "' " + words +
                       " </dev/null >stdout.txt 2>stderr.txt";
     return statusOf(std::system(cmd.c_str()));
   }
@@ -105,6 +108,16 @@ class Zux : public ::testing::Test {
     zux::xbase::workspace().closeAll();
     zux::console::closeConsole();
     zux::os::setRoot("");
+  }
+
+  // The first of the installation's files with this name (upper case), or "".
+  std::string findNoCase(const std::string& upperName) {
+    for (const auto& e : fs::recursive_directory_iterator(root_.path())) {
+      std::string n = e.path().filename().string();
+      for (char& ch : n) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+      if (n == upperName) return e.path().string();
+    }
+    return "";
   }
 
   // Empties the root and builds the demo installation again.

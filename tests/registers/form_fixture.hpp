@@ -22,6 +22,7 @@
 #include "platform/eval/text.hpp"
 #include "platform/os/paths.hpp"
 #include "platform/xbase/area.hpp"
+#include "registers/application.hpp"
 #include "registers/form.hpp"
 #include "session/install.hpp"
 #include "session/login.hpp"
@@ -67,6 +68,8 @@ class FormTest : public ::testing::Test {
     // The toolkit's dialogs without the pause between two attempts at a lock.
     frontend.onLockPause = [] {};
     data::setFrontend(&frontend);
+    // The toolkit's bar row and clicks on a register's list and hint are the engine's.
+    ui::setApplication(&application);
     eval::varSet("PRNTR", Value(0));
     eval::varSet("PRNTF", Value(0));
     eval::varSet("PRNPRZER", Value(0));
@@ -95,6 +98,7 @@ class FormTest : public ::testing::Test {
     xbase::workspace().closeAll();
     data::registerProvider("TA_ST", nullptr);
     data::setFrontend(nullptr);
+    ui::setApplication(nullptr);
     CLEARBLOCK();
     console::closeConsole();
   }
@@ -208,6 +212,7 @@ class FormTest : public ::testing::Test {
 
   zux::testing::TempDir root;
   zux::testing::TestFrontend<session::DataFrontend> frontend;
+  RegisterApplication application;
 };
 
 // The screen at the moments a key is typed: {Alt+F12} takes a snapshot (rows

@@ -405,12 +405,13 @@ TEST_F(Form, PrintingUsesTheStandardPrintoutOnlyWhenTheRegisterAsksForIt) {
       if (r.find(text) != std::string::npos) return true;
     return false;
   };
-  // Without the standard print the register's own print action is not there yet.
+  // Without the standard print the register's own print action: the report
+  // dialog over the register's print bodies.
   SETPCARGO(lineColumns(false));
-  keys("W" + std::string(kSnap) + "{Enter}{Esc}");
+  keys("W" + std::string(kSnap) + "{Esc}{Esc}");
   NFORM(oneList());
   ASSERT_EQ(snaps.shots.size(), 1u);
-  EXPECT_TRUE(told(0, "Funkcja niedostępna w tej wersji programu."_cp));
+  EXPECT_TRUE(told(0, "Ekran"));
   // With it, the report dialog; the screen preview runs the standard printout,
   // whose page-sum writer is not there yet either.
   snaps.shots.clear();
@@ -423,29 +424,24 @@ TEST_F(Form, PrintingUsesTheStandardPrintoutOnlyWhenTheRegisterAsksForIt) {
   EXPECT_TRUE(told(1, "Funkcja niedostępna w tej wersji programu."_cp));
 }
 
-TEST_F(Form, TheWindowedVariantIsTakenOnlyWhenItIsThereAndAsked) {
-  std::vector<Value> passed;
-  eval::registerFunction("MTNFORM", [&](eval::Args& a) {
-    for (std::size_t i = 0; i < a.size(); ++i) passed.push_back(a[i]);
-    return Value();
-  });
+// With FLAGMTEWID the form runs under the menu bar on the first row; without
+// it under the text bar.
+TEST_F(Form, TheWindowedVariantIsTakenWhenAsked) {
   eval::varSet("FLAGMTEWID", Value(true));
-  FormDefinition d = twoParts();
-  d.box = std::array<int, 4>{1, 2, 3, 4};
-  MTANFORM(d);
-  ASSERT_EQ(passed.size(), 25u);
-  EXPECT_EQ(passed[4].number(), kLines);
-  EXPECT_EQ(passed[15].number(), kHeaders);
-  EXPECT_EQ(passed[22].array()->items[3].number(), 4);
-  // Without the setting the text-screen form runs.
-  passed.clear();
+  SETPCARGO(lineColumns());
+  SETNCARGO(headerColumns());
+  keys(std::string(kSnap) + "{Esc}");
+  EXPECT_EQ(MTANFORM(twoParts()), 1);
+  ASSERT_EQ(snaps.shots.size(), 1u);
+  EXPECT_EQ(snaps.at(0, 0).substr(0, 19), " Szukaj  Następny  "_cp);
+  EXPECT_EQ(snaps.at(0, 2).find("Szukaj"), std::string::npos);
   eval::varSet("FLAGMTEWID", Value(false));
   SETPCARGO(lineColumns());
   SETNCARGO(headerColumns());
-  keys("{Esc}");
+  keys(std::string(kSnap) + "{Esc}");
   EXPECT_EQ(MTANFORM(twoParts()), 1);
-  EXPECT_TRUE(passed.empty());
-  eval::registerFunction("MTNFORM", [](eval::Args&) { return Value(); });
+  ASSERT_EQ(snaps.shots.size(), 2u);
+  EXPECT_EQ(snaps.at(1, 2).substr(0, 6), "Szukaj");
 }
 
 }  // namespace

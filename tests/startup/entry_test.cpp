@@ -8,6 +8,8 @@
 
 #include <stdlib.h>
 
+#include <filesystem>
+#include <future>
 #include <map>
 #include <stdexcept>
 
@@ -24,7 +26,10 @@
 #include "platform/os/paths.hpp"
 #include "platform/os/process.hpp"
 #include "platform/os/registry.hpp"
+#include "platform/os/scope_guard.hpp"
 #include "platform/xbase/area.hpp"
+#include "registers/stack.hpp"
+#include "registers/windows.hpp"
 #include "session/datasets.hpp"
 #include "session/launcher.hpp"
 #include "session/login.hpp"
@@ -187,13 +192,15 @@ TEST_F(Entry, CommandWordsChooseTheMode) {
   for (const auto& r : snaps.shots.at(0)) told |= r.find("Funkcja niedostępna w tej wersji programu."_cp) != std::string::npos;
   EXPECT_TRUE(told);
   // The full module: its start-up loop runs (here the login refuses at once: this
-  // process has started already) and the program ends.
+  // process has started already) and the program ends with the status of a
+  // start-up that did not reach the work.
+  std::filesystem::create_directories(dir.path() / "RV" / "INSTAL");
   ASSERT_TRUE(session::STARTER(4, "H", ""));
   try {
     startup::FK(Value(), Value());
     ADD_FAILURE() << "the full module returned";
   } catch (const Quit& q) {
-    EXPECT_EQ(q.status, 0);
+    EXPECT_EQ(q.status, session::kExitStartFailed);
   }
   EXPECT_EQ(eval::varGet("NS_R").text(), "A");
 }
@@ -315,6 +322,46 @@ TEST_F(Entry, WalkThroughTheMenusWithTheKeyWordAndEndTheWork) {
   EXPECT_FALSE(loggedIn());
 }
 
+// A register of a menu opens from its group: the group is loaded (it describes
+// its members: the administration's -2 is the plan of synthetic accounts, the
+// documents' -11 the document entry), then the member opens in the register
+// service. Without the group's part the notice says the function is missing.
+TEST_F(Entry, MenuRegistersOpenFromTheirGroups) {
+  keys(std::string("1") + ui::test::kSnap + "{Enter}{Esc}");
+  startup::AD_OBSKOD(false, -1, 0, 0);
+  bool said = false;
+  for (const auto& r : snaps.shots.at(0)) said |= r.find("Funkcja niedostępna w tej wersji programu."_cp) != std::string::npos;
+  EXPECT_TRUE(said);
+
+  std::vector<std::string> opened;
+  auto member = [&opened](int id, const std::string& title) {
+    registers::EWGRADD(id, Value(eval::makeBlock([&opened, title](Args&) {
+                         opened.push_back(title);
+                         return Value();
+                       })),
+                       Value(title), std::nullopt, Value(), std::nullopt);
+  };
+  auto group = [&member](std::vector<std::pair<int, std::string>> members) {
+    return [&member, members](Args&) {
+      registers::EWGRCLEAR();
+      for (const auto& [id, title] : members) member(id, title);
+      return Value();
+    };
+  };
+  eval::registerFunction("UST_EWK", group({{-2, "Bilans otwarcia"}, {-6, "Podsumowanie konta"}}));
+  eval::registerFunction("UST_EWD", group({{-2, "Definicja planu kont"}, {-6, "Rodzaje dziennikow"}}));
+  eval::registerFunction("UST_EWP", group({{-11, "Dowody"}, {-22, "Konta przeciwstawne"}}));
+  keys("1{Esc}");
+  startup::AD_OBSKOD(false, -1, 0, 0);
+  keys("4{Esc}");
+  startup::AD_OBSKOD(false, -1, 0, 0);
+  keys("1{Esc}");
+  startup::DOWODY(false, -1, 0, 0);
+  EXPECT_EQ(opened, (std::vector<std::string>{"Definicja planu kont", "Rodzaje dziennikow", "Dowody"}));
+  for (const char* name : {"UST_EWK", "UST_EWD", "UST_EWP"}) eval::registerFunction(name, nullptr);
+  registers::EWGRCLEAR();
+}
+
 TEST_F(Entry, AnsweringNoKeepsTheMenuAndTheLaterPartsSayTheyAreMissing) {
   // "0", then "Nie"; "2" reaches the ledger registers, which are not there yet;
   // "0" and "Tak" end the work.
@@ -324,6 +371,37 @@ TEST_F(Entry, AnsweringNoKeepsTheMenuAndTheLaterPartsSayTheyAreMissing) {
   for (const auto& r : snaps.shots.at(0)) said |= r.find("Funkcja niedostępna w tej wersji programu."_cp) != std::string::npos;
   EXPECT_TRUE(said);
   EXPECT_FALSE(loggedIn());
+}
+
+// The entries of parts that come later call them by name, so that each works the
+// day its part is in: the run over packages with the operation of its part, the
+// report generator on the trial data.
+TEST_F(Entry, EntriesOfLaterPartsCallThemByName) {
+  std::vector<std::string> calls;
+  auto record = [&](const char* name) {
+    eval::registerFunction(name, [&calls, name](Args& a) {
+      std::string c = name;
+      for (std::size_t i = 0; i < a.size(); ++i) {
+        const Value& v = a[i];
+        c += " " + (v.isText() ? v.text() : v.isLogical() ? std::string(v.logical() ? ".T." : ".F.")
+                    : v.isNumber() ? std::to_string(int(v.number())) : v.isNil() ? std::string("NIL")
+                                                                            : std::string("?"));
+        // The operation handed over is run once, as the run over packages would.
+        if (v.isBlock()) eval::evalValue(v, Args{});
+      }
+      calls.push_back(c);
+      return Value(0);
+    });
+  };
+  const char* names[] = {"KSPACZDIR", "JAKAPACZKA", "FKPR_DOP", "FKPR_KAS", "PROBNE_KS", "FKGRA"};
+  for (const char* n : names) record(n);
+  // Documents: 6 and 8; trial posting (7): 2, 3 and 5; then back and the end of work.
+  keys("16" "8" "72" "3" "5" "00" "0{Enter}");
+  EXPECT_EQ(startup::MENUAD(false, -1, 0, 0), 1);
+  for (const char* n : names) eval::registerFunction(n, nullptr);
+  EXPECT_EQ(calls, (std::vector<std::string>{"FKPR_DOP pk", "KSPACZDIR ?", "FKPR_KAS pk", "JAKAPACZKA ? .T.",
+                                             "PROBNE_KS NIL .F.", "JAKAPACZKA ? .F.", "PROBNE_KS NIL .F.",
+                                             "KSPACZDIR ?", "FKGRA .F. 6 20 22 .T."}));
 }
 
 TEST_F(Entry, KeysThatLeadNowhereLeaveTheMenuWaiting) {
@@ -359,17 +437,31 @@ TEST_F(Entry, EndOfWork) {
   }
   logIn();
 
-  // Register windows still open (the register service tells their titles):
-  // refused, with their list.
-  Value openWindows = Value::array({Value("PLAN KONT")});
-  eval::registerFunction("CHECKMTEWID", [&](Args&) { return openWindows; });
-  keys(std::string(ui::test::kSnap) + "{Esc}");
-  EXPECT_FALSE(startup::KONIECPRACY());
-  bool listed = false;
-  for (const auto& r : snaps.shots.at(0)) listed |= r.find("PLAN KONT") != std::string::npos;
-  EXPECT_TRUE(listed);
-  EXPECT_TRUE(loggedIn());
-  eval::registerFunction("CHECKMTEWID", nullptr);
+  // A register window still open: refused, with the list of the open ones.
+  {
+    eval::varSet("FLAGMTEWID", Value(true));
+    std::promise<void> close;
+    std::shared_future<void> closed = close.get_future().share();
+    registers::EWGRADD(-3, Value(eval::makeBlock([closed](Args&) {
+                         closed.wait();
+                         return Value();
+                       })),
+                       Value("PLAN KONT"), std::nullopt, Value(), std::nullopt);
+    os::ScopeGuard gone([&] {
+      close.set_value();
+      registers::joinRegisterWindows();
+      registers::EWGRCLEAR();
+      eval::varSet("FLAGMTEWID", Value(false));
+    });
+    registers::MTEWGRDO(-3);
+    console::showTopWindow(0);
+    keys(std::string(ui::test::kSnap) + "{Esc}");
+    EXPECT_FALSE(startup::KONIECPRACY());
+    bool listed = false;
+    for (const auto& r : snaps.shots.at(0)) listed |= r.find("PLAN KONT") != std::string::npos;
+    EXPECT_TRUE(listed);
+    EXPECT_TRUE(loggedIn());
+  }
 
   // "Nie" and Esc keep the module running.
   for (const char* k : {"{Right}{Enter}", "{Esc}"}) {
@@ -459,13 +551,13 @@ TEST_F(StartUp, AFailedStepEndsTheProgramWithoutTheMenu) {
     std::string keys;
     int status;
   } cases[] = {
-      {"login", [](const fs::path&) {}, "{Esc}", 0},
+      {"login", [](const fs::path&) {}, "{Esc}", session::kExitStartFailed},
       {"data set", [](const fs::path& root) { fs::remove(root / "RV" / "INSTAL" / "SETHEADS.DBF"); },
-       "ADMIN{Enter}{Enter}", 0},
+       "ADMIN{Enter}{Enter}", session::kExitStartFailed},
       {"settings", [](const fs::path& root) {
          for (const auto& e : fs::recursive_directory_iterator(root))
            if (e.path().filename() == "FKWZOR.DBF") fs::remove(e.path());
-       }, "ADMIN{Enter}{Enter}", 101},
+       }, "ADMIN{Enter}{Enter}", 100 + session::kExitStartFailed},
   };
   for (const Case& c : cases) {
     freshInstallation();

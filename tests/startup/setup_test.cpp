@@ -16,6 +16,7 @@
 
 #include "data/by_name.hpp"
 #include "data/frontend.hpp"
+#include "platform/console/backend.hpp"
 #include "platform/console/console.hpp"
 #include "platform/console/get.hpp"
 #include "platform/eval/eval.hpp"
@@ -23,6 +24,7 @@
 #include "platform/os/paths.hpp"
 #include "platform/os/process.hpp"
 #include "platform/os/registry.hpp"
+#include "registers/application.hpp"
 #include "registers/form.hpp"
 #include "session/install.hpp"
 #include "session/launcher.hpp"
@@ -104,10 +106,22 @@ TEST_F(RealSetUp, InstallsTheSeamOfEveryLibrary) {
   EXPECT_NE(dynamic_cast<session::DataFrontend*>(&data::frontend()), nullptr);
   EXPECT_TRUE(ui::applicationInstalled());
   EXPECT_TRUE(session::programInstalled());
-  // The toolkit's screens set the register engine's bar row.
+  // The toolkit's screens set the register engine's bar row; the clicks on a
+  // register's list and hint are the engine's.
   registers::MW_LINIA(2);
   EXPECT_EQ(ui::application().setBarRow(7), 2);
   EXPECT_EQ(registers::MW_LINIA(), 7);
+  EXPECT_NE(dynamic_cast<registers::RegisterApplication*>(&ui::application()), nullptr);
+  // The session's screens take the register keys off and put them back through
+  // the register stack (outside a register: its LOCALUNSET and LOCALSET hooks).
+  std::vector<std::string> hooks;
+  eval::registerFunction("LOCALUNSET", [&](eval::Args&) { hooks.push_back("off"); return Value(true); });
+  eval::registerFunction("LOCALSET", [&](eval::Args&) { hooks.push_back("on"); return Value(true); });
+  session::program().registerKeysOff();
+  session::program().registerKeysOn();
+  EXPECT_EQ(hooks, (std::vector<std::string>{"off", "on"}));
+  eval::registerFunction("LOCALUNSET", nullptr);
+  eval::registerFunction("LOCALSET", nullptr);
   // The output layer's print seams are the session's.
   EXPECT_TRUE(session::printing().loadPrinters);
   EXPECT_TRUE(session::printing().loadAdditionalParameters);
@@ -207,6 +221,21 @@ TEST(CallsByName, EveryListedFunctionIsCalled) {
   for (const data::PendingFunction& f : data::pendingFunctions())
     EXPECT_NE(all.find("\"" + std::string(f.name) + "\""), std::string::npos)
         << f.name << " is listed but never called: take it off the list";
+}
+
+// The data layer's warnings ("Bledny podzial konta ...", a package that cannot be
+// made) are shown for a moment in the module's warning box over the bottom rows,
+// not in an alert box that waits for Enter (which would wait for a key the
+// script does not have).
+TEST_F(RealSetUp, DataLayerWarningsGoToTheModulesWarningBox) {
+  const std::string text = "Nie można utworzyć zbioru - PACZKA."_cp;
+  data::warning(text);
+  const console::Frame& f = console::headless()->frame();
+  std::string shown;
+  for (int r = f.rows - 2; r < f.rows; ++r)
+    for (int c = 0; c < f.cols; ++c) shown += static_cast<char>(f.at(r, c).ch);
+  EXPECT_NE(shown.find(text), std::string::npos) << text::toUtf8(shown);
+  EXPECT_EQ(shown.find("Naciśnij ENTER lub ESC"_cp), std::string::npos);
 }
 
 // ---------------------------------------------------------------------------

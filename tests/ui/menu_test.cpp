@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "platform/console/keys.hpp"
 #include "platform/eval/typed.hpp"
@@ -11,6 +13,7 @@
 #include "ui/frame.hpp"
 #include "ui/menu.hpp"
 #include "ui/screen_rows.hpp"
+#include "ui/support.hpp"
 #include "ui_fixture.hpp"
 
 using namespace zux;
@@ -47,6 +50,20 @@ TEST_F(Menu, WhileOpenTheFrameIsDoubleAndTheCurrentItemHighlighted) {
 )"_cp);
   // Started on position 4 ("3 Koniec"), Down wrapped to the first item.
   EXPECT_NE(console::shownCell(4, 12).attr, console::shownCell(6, 12).attr);
+}
+
+// F1 shows the current item in the colour of list items while its help text is
+// up; the item is the current one again afterwards.
+TEST_F(Menu, F1ShowsTheItemInTheListColourUnderItsHelp) {
+  console::Attr underHelp = 0;
+  eval::registerFunction("DISPHELPTEXT", [&](eval::Args&) {
+    underHelp = console::shownCell(4, 12).attr;
+    return Value(true);
+  });
+  keys("{F1}{Enter}");
+  EXPECT_EQ(ui::VACHOICE(3, 10, mainItems, std::nullopt, "MENU"), 1);
+  eval::registerFunction("DISPHELPTEXT", nullptr);
+  EXPECT_EQ(underHelp, console::ColorSpec::parse(ui::C_I(), {})[console::CLR_STANDARD]);
 }
 
 TEST_F(Menu, KeysOfThePopUpMenu) {
@@ -223,25 +240,29 @@ TEST_F(Menu, ContextMenus) {
   EXPECT_EQ(ui::SCANCOORD(area), 0);
 }
 
-TEST_F(Menu, BarOverARegisterListMovesTheRegisterByClicks) {
-  // The older register's list on rows 5..9, columns 10..40, one row per record,
-  // the current record on the list's first row.
-  int down = 0, up = 0;
-  eval::registerFunction("LDOWN", [&](eval::Args&) { ++down; return Value(); });
-  eval::registerFunction("LUP", [&](eval::Args&) { ++up; return Value(); });
-  eval::varSet("PR", Value(0));
-  eval::varSet("X_LIN", Value(1));
+TEST_F(Menu, BarOverARegisterListHandsItsClicksToTheRegister) {
+  // The older register's list on rows 5..9, columns 10..40 with its scroll marks
+  // beside it: the application (the register engine, in the program) takes the
+  // clicks it claims and the menu goes on; the others choose in the menu.
+  struct Lists : ui::Application {
+    std::vector<std::pair<int, int>> clicks;
+    bool registerListClick(const int area[4], int row, int col) override {
+      EXPECT_EQ(std::vector<int>(area, area + 4), (std::vector<int>{5, 10, 9, 40}));
+      clicks.emplace_back(row, col);
+      return row >= area[0] && row <= area[2] && col >= area[1] && col <= area[3] + 1;
+    }
+  } app;
+  ui::setApplication(&app);
   Value area = Value::array({Value(5), Value(10), Value(9), Value(40)});
-  keys("{Click 9 41}{Click 5 41}{Click 8 20}{Click 2 8}{Enter}");
+  keys("{Click 9 41}{Click 8 20}{Click 2 8}{Enter}");
   EXPECT_EQ(ui::HACHOICE(2, 0, 1, texts({"Szukaj", "Dopisz", "Kasuj"}), {}, std::nullopt, {}, area), 2);
-  EXPECT_EQ(down, 1 + 3);  // the scroll-down mark, then the row three records below
-  EXPECT_EQ(up, 1);
-  // Without the area a click in the list does nothing to the register.
+  EXPECT_EQ(app.clicks, (std::vector<std::pair<int, int>>{{9, 41}, {8, 20}, {2, 8}}));
+  // Without the area the register is not asked.
+  app.clicks.clear();
   keys("{Click 8 20}{Enter}");
   EXPECT_EQ(ui::HACHOICE(2, 0, 1, texts({"Szukaj", "Dopisz"})), 1);
-  EXPECT_EQ(down, 4);
-  eval::registerFunction("LDOWN", nullptr);
-  eval::registerFunction("LUP", nullptr);
+  EXPECT_TRUE(app.clicks.empty());
+  ui::setApplication(nullptr);
 }
 
 TEST_F(Menu, ReadsItsKeysThroughTheApplicationsWait) {

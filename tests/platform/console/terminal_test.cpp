@@ -11,40 +11,26 @@
 #include <thread>
 
 #include "platform/eval/text.hpp"
-#include "support/capture.hpp"
+#include "support/tmux.hpp"
 
 using namespace zux::literals;
 
 namespace {
 
-using zux::testing::capture;
 
 class Tmux : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed: terminal test skipped";
-    demo = std::string(ZUX_BINARY_DIR) + "/tools/zux_console_demo";
+    if (!zux::testing::TmuxSession::available()) GTEST_SKIP() << "tmux is not installed: terminal test skipped";
+    const std::string demo = std::string(ZUX_BINARY_DIR) + "/tools/zux_console_demo";
     ASSERT_TRUE(std::filesystem::exists(demo)) << demo;
-    sock = "zuxconsole" + std::to_string(getpid());
-    std::string cmd = tmux() + " -f /dev/null new-session -d -x 100 -y 30 'env TERM=screen ZUX_CONSOLE=terminal " + demo + "'";
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    ASSERT_TRUE(tmux.start("env TERM=screen ZUX_CONSOLE=terminal " + demo));
   }
-  void TearDown() override {
-    if (!sock.empty()) std::system((tmux() + " kill-server >/dev/null 2>&1").c_str());
-  }
-  std::string tmux() const { return "tmux -u -L " + sock; }
-  std::string pane(bool escapes = false) { return capture(tmux() + " capture-pane -p " + (escapes ? "-e " : "") + "-t 0"); }
-  // Waits (up to a few seconds) until the pane shows the text.
-  bool waitFor(const std::string& text) {
-    for (int i = 0; i < 100; ++i) {
-      if (pane().find(text) != std::string::npos) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
-  }
-  void keys(const std::string& args) { std::system((tmux() + " send-keys -t 0 " + args).c_str()); }
+  std::string pane(bool escapes = false) { return tmux.pane(escapes); }
+  bool waitFor(const std::string& text) { return tmux.waitFor(text); }
+  void keys(const std::string& args) { tmux.keys(args); }
 
-  std::string demo, sock;
+  zux::testing::TmuxSession tmux{"zuxconsole"};
 };
 
 TEST_F(Tmux, ShowsPolishLettersColoursAndBoxesAndReadsKeys) {
@@ -78,16 +64,16 @@ TEST_F(Tmux, ShowsPolishLettersColoursAndBoxesAndReadsKeys) {
   keys("-l q");
   EXPECT_TRUE(waitFor("Klawisz: 113")) << pane();
   // A tiny window and back: the program keeps running and redraws.
-  std::system((tmux() + " resize-window -t 0 -x 20 -y 5 >/dev/null 2>&1").c_str());
+  tmux.run("resize-window -t 0 -x 20 -y 5 >/dev/null 2>&1");
   keys("-l r");
   EXPECT_TRUE(waitFor(zux::text::toUtf8("Za\xBE"))) << pane();
-  std::system((tmux() + " resize-window -t 0 -x 100 -y 30 >/dev/null 2>&1").c_str());
+  tmux.run("resize-window -t 0 -x 100 -y 30 >/dev/null 2>&1");
   keys("-l s");
   EXPECT_TRUE(waitFor("Klawisz: 115")) << pane();
   EXPECT_TRUE(waitFor("GOTOWE")) << pane();
   keys("Escape");
-  for (int i = 0; i < 100 && capture(tmux() + " has-session 2>&1").find("no server") == std::string::npos &&
-                  capture(tmux() + " list-panes -F '#{pane_dead}' 2>/dev/null").find('0') != std::string::npos;
+  for (int i = 0; i < 100 && tmux.output("has-session 2>&1").find("no server") == std::string::npos &&
+                  tmux.output("list-panes -F '#{pane_dead}' 2>/dev/null").find('0') != std::string::npos;
        ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
 }

@@ -1,0 +1,97 @@
+#pragma once
+// What the register benchmarks share: a fresh root with the register engine set
+// up over a headless screen as the program sets it up, and the key loop that
+// times a movement inside a running register.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "data/functions.hpp"
+#include "data/open.hpp"
+#include "platform/console/console.hpp"
+#include "platform/console/keys.hpp"
+#include "platform/eval/eval.hpp"
+#include "platform/os/paths.hpp"
+#include "platform/xbase/area.hpp"
+#include "registers/application.hpp"
+#include "registers/form.hpp"
+#include "registers/windows.hpp"
+#include "ui/application.hpp"
+#include "ui/register.hpp"
+#include "ui/setup.hpp"
+
+namespace zux::bench {
+
+// The root "zux-bench-<name>-<pid>" under the temporary folder with its data
+// folder DANE; the headless screen, on which a key script that has run out
+// answers Esc; the open service, the toolkit and the register engine with its
+// answers to the toolkit. Its going waits for the register windows, closes the
+// tables and the screen and removes the root.
+class RegisterBench {
+ public:
+  explicit RegisterBench(const std::string& name) {
+    root = std::filesystem::temp_directory_path() / ("zux-bench-" + name + "-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(root);
+    std::filesystem::create_directories(root / "DANE");
+    dir = (root / "DANE").string() + "/";
+    os::setRoot(root.string());
+    console::openHeadless(25, 80);
+    console::setInputEndedHandler([] { return int(console::K_ESC); });
+    data::installOpenService();
+    data::registerDataFunctions();
+    ui::setupUi();
+    ui::registerMenuFormBrowseFunctions();
+    registers::setupRegisters();
+    ui::setApplication(&application_);
+  }
+  ~RegisterBench() {
+    registers::joinRegisterWindows();
+    xbase::workspace().closeAll();
+    ui::setApplication(nullptr);
+    console::closeConsole();
+    std::filesystem::remove_all(root);
+  }
+  RegisterBench(const RegisterBench&) = delete;
+  RegisterBench& operator=(const RegisterBench&) = delete;
+
+  std::filesystem::path root;
+  std::string dir;  // DANE, with the separator at its end
+
+ private:
+  registers::RegisterApplication application_;
+};
+
+// Runs a register (`run`, which reads the keys: F6, then Esc) and inside it,
+// from the hot key F6, the benchmark's iterations: `prepare` untimed, then
+// `timed`.
+inline void inRegister(benchmark::State& state, const std::function<void()>& prepare,
+                       const std::function<void()>& timed, const std::function<void()>& run) {
+  console::setKey(console::K_F6, eval::Value(eval::makeBlock([&](eval::Args&) {
+                    for (auto _ : state) {
+                      state.PauseTiming();
+                      prepare();
+                      state.ResumeTiming();
+                      timed();
+                    }
+                    return eval::Value();
+                  })));
+  console::headless()->script(console::parseKeyScript("{F6}{Esc}"));
+  run();
+  console::setKey(console::K_F6, eval::Value());
+}
+
+// The program's main: the benchmarks asked for, then `done` (a fixture made on
+// first use goes before the program's statics do).
+inline int runBenchmarks(int argc, char** argv, const std::function<void()>& done) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  done();
+  return 0;
+}
+
+}  // namespace zux::bench
