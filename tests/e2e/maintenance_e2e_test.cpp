@@ -26,7 +26,7 @@
 #include "platform/xbase/ntx_walker.hpp"
 #include "support/fork_child.hpp"
 #include "support/frontend.hpp"
-#include "zux_fixture.hpp"
+#include "e2e/zux_fixture.hpp"
 
 namespace {
 
@@ -34,8 +34,8 @@ using namespace zux;
 using namespace zux::literals;
 using eval::Value;
 namespace fs = std::filesystem;
-using zuxe2e::capture;
-using zuxe2e::utf8;
+using e2e::capture;
+using e2e::utf8;
 
 std::string upperName(const fs::path& p) {
   std::string n = p.filename().string();
@@ -50,7 +50,7 @@ struct RawTable {
   std::vector<std::string> values;
 };
 RawTable rawField(const fs::path& dbf, const std::string& field) {
-  std::string b = zuxe2e::readFile(dbf);
+  std::string b = e2e::readFile(dbf);
   auto u16 = [&](std::size_t at) { return uint32_t(uint8_t(b[at])) | uint32_t(uint8_t(b[at + 1])) << 8; };
   RawTable t;
   t.count = u16(4) | u16(6) << 16;
@@ -68,7 +68,7 @@ RawTable rawField(const fs::path& dbf, const std::string& field) {
   return t;
 }
 
-class Maintenance : public zuxe2e::Zux {
+class Maintenance : public e2e::Zux {
  protected:
   void SetUp() override {
     Zux::SetUp();

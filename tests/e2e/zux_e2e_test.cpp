@@ -2,45 +2,18 @@
 // with key scripts (login as ADMIN, the main menu, a sub-menu through the KEYB=
 // word, the end of work), the command-line and installation faults, and the same
 // walk once in tmux as a real terminal.
-#include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <array>
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <functional>
 #include <regex>
-#include <sstream>
-#include <string>
-#include <thread>
-#include <vector>
 
-#include "demo_install.hpp"
-#include "output/printers.hpp"
-#include "platform/eval/eval.hpp"
-#include "platform/console/console.hpp"
-#include "platform/eval/text.hpp"
-#include "platform/os/paths.hpp"
-#include "platform/os/registry.hpp"
-#include "platform/xbase/area.hpp"
+#include "e2e/zux_fixture.hpp"
 #include "session/finish.hpp"
-#include "support/temp_dir.hpp"
+#include "platform/xbase/ntx.hpp"
 #include "support/tmux.hpp"
-#include "zux_fixture.hpp"
 
 using namespace zux::literals;
 namespace fs = std::filesystem;
+using namespace e2e;
 
 namespace {
-
-using zuxe2e::Zux;
-using zuxe2e::utf8;
-using zuxe2e::statusOf;
-using zux::testing::readFile;
 
 std::vector<std::string> mainRows() {
   return {"0 Zakończenie pracy modułu"_cp, "1 Dowody księgowe"_cp, "2 Księgi rachunkowe"_cp, "3 Wydruki",
@@ -180,7 +153,7 @@ TEST_F(Zux, DamagedFilesOfTheWorkingFolderAreReadAsWellAsTheyCanBe) {
 
 TEST_F(Zux, AUserOfTheLowestLevelSeesTheReducedMenus) {
   ASSERT_FALSE(startUpMissing()) << errors();
-  // Users of level 5 and without access (6) to the finance module.
+  // Level 5 and no access (6) for the finance module.
   addUsers({{"5", "JAN", "Jan Kowalski", "0005"}, {"6", "EWA", "Ewa Nowak", "0006"}});
 
   EXPECT_EQ(run("JAN{Enter}{Esc}{Esc}"), 0) << errors();

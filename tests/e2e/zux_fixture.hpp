@@ -1,39 +1,44 @@
 #pragma once
 // The real zux binary on a fresh demo installation in a temporary root, run
-// headless with a key script: the screen left at the end is in dump().
+// headless with a key script (the last screen comes back as text), for the
+// end-to-end tests of every mode.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <initializer_list>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "demo_install.hpp"
 #include "output/printers.hpp"
-#include "platform/console/console.hpp"
 #include "platform/eval/eval.hpp"
+#include "platform/console/console.hpp"
 #include "platform/eval/text.hpp"
 #include "platform/os/paths.hpp"
 #include "platform/os/registry.hpp"
 #include "platform/xbase/area.hpp"
-#include "support/capture.hpp"
 #include "support/temp_dir.hpp"
+#include "support/capture.hpp"
 
-namespace zuxe2e {
+namespace e2e {
 
 using namespace zux::literals;
 namespace fs = std::filesystem;
 
 inline std::string utf8(const std::string& cp852) { return zux::text::toUtf8(cp852); }
 
-using zux::testing::readFile;
-
 using zux::testing::capture;
+using zux::testing::readFile;
 
 // The exit status of a shell command: its code, or 128 + the signal.
 inline int statusOf(int raw) {
@@ -87,6 +92,34 @@ class Zux : public ::testing::Test {
   std::string errors() { return readFile(work_ / "stderr.txt"); }
   bool shows(const std::string& cp852) { return dump().find(utf8(cp852)) != std::string::npos; }
 
+  // Users added to the installation with the table code, as the administration
+  // module would: {number, login, name, rights (one digit per system, the fourth
+  // the finance module's)}, without a password.
+  struct NewUser {
+    const char *number, *ident, *name, *rights;
+  };
+  void addUsers(std::initializer_list<NewUser> users) {
+    zux::os::setRoot(root_.str());
+    zux::tools::setUpForDemo();
+    for (const NewUser& u : users) {
+      std::string error;
+      EXPECT_TRUE(zux::tools::storeDemoUser(u.number, u.ident, u.name, u.rights, &error)) << u.ident << ": " << error;
+    }
+    zux::xbase::workspace().closeAll();
+    zux::console::closeConsole();
+    zux::os::setRoot("");
+  }
+
+  // The first of the installation's files with this name (upper case), or "".
+  std::string findNoCase(const std::string& upperName) {
+    for (const auto& e : fs::recursive_directory_iterator(root_.path())) {
+      std::string n = e.path().filename().string();
+      for (char& ch : n) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+      if (n == upperName) return e.path().string();
+    }
+    return "";
+  }
+
   // Empties the root and builds the demo installation again.
   void freshInstallation() {
     for (const auto& e : fs::directory_iterator(root_.path()))
@@ -106,27 +139,6 @@ class Zux : public ::testing::Test {
     }
   }
 
-  // Users added to the installation with the table code, as the administration
-  // module would: {number, identifier, name, rights}.
-  void addUsers(const std::vector<std::array<std::string, 4>>& users) {
-    zux::os::setRoot(root_.str());
-    zux::tools::setUpForDemo();
-    std::string error;
-    for (const auto& u : users) EXPECT_TRUE(zux::tools::storeDemoUser(u[0], u[1], u[2], u[3], &error)) << error;
-    zux::xbase::workspace().closeAll();
-    zux::console::closeConsole();
-    zux::os::setRoot("");
-  }
-  // The first of the installation's files with this name (upper case), or "".
-  std::string findNoCase(const std::string& upperName) {
-    for (const auto& e : fs::recursive_directory_iterator(root_.path())) {
-      std::string n = e.path().filename().string();
-      for (char& ch : n) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-      if (n == upperName) return e.path().string();
-    }
-    return "";
-  }
-
   // The login service, data-set choice and settings step are parts of the
   // program that come with their own developers; until all are in, the walk
   // cannot start.
@@ -142,4 +154,4 @@ class Zux : public ::testing::Test {
   std::string zux_, demo_;
 };
 
-}  // namespace zuxe2e
+}  // namespace e2e
