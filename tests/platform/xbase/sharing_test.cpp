@@ -422,16 +422,7 @@ TEST(Sharing, AScanWaitsForTheIndexSemaphoreAnotherProgramHolds) {
   try {
     Area::Scan scan(a);
     a.goTop();
-    Holder h([&] {
-      int fd = ::open(ntx.c_str(), O_RDWR);
-      struct flock fl;
-      std::memset(&fl, 0, sizeof fl);
-      fl.l_type = F_WRLCK;
-      fl.l_whence = SEEK_SET;
-      fl.l_start = 1000000000;
-      fl.l_len = 1;
-      return ::fcntl(fd, F_OFD_SETLK, &fl) == 0;
-    });
+    Holder h([&] { return zux::testing::lockByte(ntx, 1000000000); });
     ASSERT_TRUE(h.took());
     for (; !a.eof(); a.skip()) ++seen;
     ADD_FAILURE() << "the scan read the whole index under another program's semaphore";
