@@ -1,12 +1,14 @@
 // The table engine side by side with SQLite (one transaction, synchronous off) on
 // 1,000,000 posting-like records: appends with three indexes open, building one
-// index, random seeks, and full scans in index and in record order.
+// index, random seeks, and full scans in index and in record order (the table held
+// exclusively, shared step by step, and shared in one scan).
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -141,13 +143,17 @@ void BM_XbaseSeek(benchmark::State& state) {
   state.SetItemsProcessed(int64_t(state.iterations()) * kRecords);
 }
 
+// state.range(1): 0 the table held exclusively; 1 shared, step by step; 2 shared,
+// the steps in one scan.
 void BM_XbaseScan(benchmark::State& state) {
   bool indexOrder = state.range(0) != 0;
-  Area& a = workspace().use(dir() + "/P.DBF", {.share = Share::Exclusive});
+  Area& a = workspace().use(dir() + "/P.DBF", {.share = state.range(1) ? Share::Shared : Share::Exclusive});
   if (indexOrder) a.addIndex(dir() + "/K1.NTX");
   double sum = 0;
   long n = 0;
   for (auto _ : state) {
+    std::optional<Area::Scan> scan;
+    if (state.range(1) == 2) scan.emplace(a);
     for (a.goTop(); !a.eof(); a.skip()) {
       sum += a.get(5).number();
       ++n;
@@ -262,7 +268,10 @@ BENCHMARK(BM_XbaseBuildIndex)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SqliteCreateIndex)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_XbaseSeek)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SqliteSeek)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_XbaseScan)->Arg(1)->Arg(0)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_XbaseScan)
+    ->ArgsProduct({{1, 0}, {0, 1, 2}})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SqliteScan)->Arg(1)->Arg(0)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {

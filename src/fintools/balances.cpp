@@ -101,6 +101,7 @@ double DODAJ(const std::string& to, const BlockPtr& block) {
   xbase::Area& a = ksoArea();
   int konto = a.fieldPos("KONTO");
   double sum = 0;
+  xbase::Area::Scan scan(a);
   for (; !a.eof(); a.skip()) {
     std::string account = a.get(konto).text();
     account.resize(to.size(), ' ');

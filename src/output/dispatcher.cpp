@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <optional>
 
 #include "data/by_name.hpp"
 #include "output/files.hpp"
@@ -389,6 +390,10 @@ void WYDRUKUJ(const std::string& scope, const std::string& document) {
     Value* lw = eval::varRef("LW");
     std::string lineFn = "WLIN" + code;
     bool hasLine = data::canCallByText(lineFn);
+    // One scan of the records: a shared table's header and index are read once
+    // per buffer of records, not once per record.
+    std::optional<xbase::Area::Scan> scan;
+    if (area) scan.emplace(*area);
     while (area && !area->eof() && inScope()) {
       if (console && con::nextKey() == con::K_ESC) {
         con::inkey();
@@ -415,6 +420,7 @@ void WYDRUKUJ(const std::string& scope, const std::string& document) {
         area->skip(1);
       }
     }
+    scan.reset();
     if (!interrupted) {
       if (SPR_STRONY(0)) {
         if (!t_printCargo.empty()) {

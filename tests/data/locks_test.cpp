@@ -228,15 +228,7 @@ TEST_F(Locks, AnIndexSemaphoreHeldElsewhereIsWaitedForWithTheCountdownAndTheQues
     xbase::workspace().closeAll();
   }
   auto& a = useAt(2);
-  Holder h([&] {
-    int fd = ::open(ntx.c_str(), O_RDWR);
-    struct flock fl {};
-    fl.l_type = F_WRLCK;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = 1000000000;
-    fl.l_len = 1;
-    return ::fcntl(fd, F_OFD_SETLK, &fl) == 0;
-  });
+  Holder h([&] { return zux::testing::lockByte(ntx, 1000000000); });
   ASSERT_TRUE(h.took());
   eval::varSet("PRNTR", Value(1));
   ASSERT_TRUE(LOCKREC(false));

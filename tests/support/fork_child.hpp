@@ -2,6 +2,7 @@
 // A second real process for lock tests: a forked child that runs its steps one at
 // a time when the parent asks, reports each result, and ends (its locks go with
 // it) when told to or killed.
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <cstdlib>
 #include <exception>
 #include <functional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -83,6 +85,18 @@ class Holder {
   Child child_;
   bool took_;
 };
+
+// For a Holder's child: a write lock on the one byte at `at` of the file, taken as
+// another program takes it (a semaphore, a record); it lasts until the child ends.
+inline bool lockByte(const std::string& path, off_t at) {
+  int fd = ::open(path.c_str(), O_RDWR);
+  struct flock fl {};
+  fl.l_type = F_WRLCK;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = at;
+  fl.l_len = 1;
+  return fd >= 0 && ::fcntl(fd, F_OFD_SETLK, &fl) == 0;
+}
 
 // Runs body(i) for i = 0 .. n-1 in n forked processes at once and waits for them
 // all; true when each ended normally (an error the body throws is printed and

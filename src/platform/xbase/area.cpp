@@ -253,6 +253,13 @@ void Area::load(uint32_t recno) {
   eof_ = false;
 }
 
+void Area::loadStep(uint32_t recno) {
+  if (!scanning()) return load(recno);
+  dbf_->readAhead(recno, rec_.data());
+  recno_ = recno;
+  eof_ = false;
+}
+
 void Area::loadBlank() {
   std::fill(rec_.begin(), rec_.end(), ' ');
   recno_ = dbf_->recCount() + 1;
@@ -514,8 +521,13 @@ bool Area::orderStep(int dir) {
   if (order_ == 0) {
     uint32_t n = dbf_->recCount();
     if (dir > 0) {
-      if (eof_ || recno_ >= n) return false;
-      load(recno_ + 1);
+      if (eof_) return false;
+      if (recno_ >= n && scanning()) {  // the count as it is now, at the end of a scan
+        refreshShared();
+        n = dbf_->recCount();
+      }
+      if (recno_ >= n) return false;
+      loadStep(recno_ + 1);
     } else {
       if (eof_) {
         if (n == 0) return false;
@@ -538,7 +550,7 @@ bool Area::orderStep(int dir) {
       syncCursor();
       exact = cursor_.valid && cursor_.recno == recno_;
     }
-    if (dir > 0) ok = exact ? ntx.next(cursor_) : cursor_.valid;
+    if (dir > 0) ok = exact ? ntx.next(cursor_, scanning()) : cursor_.valid;
     else ok = cursor_.valid ? ntx.prev(cursor_) : ntx.last(cursor_);
   }
   if (!ok) return false;
@@ -547,7 +559,8 @@ bool Area::orderStep(int dir) {
     if (cursor_.recno < 1 || cursor_.recno > dbf_->recCount())
       fail(eval::EG_CORRUPTION, ntx.path(), "Indeks wskazuje rekord spoza zbioru: "_cp + std::to_string(cursor_.recno));
   }
-  load(cursor_.recno);
+  if (dir > 0) loadStep(cursor_.recno);
+  else load(cursor_.recno);
   return true;
 }
 
@@ -616,7 +629,8 @@ void Area::goTo(uint32_t recno) {
 void Area::skip(long n) {
   need();
   flushRecord();
-  refreshShared();
+  // A scan reads the count with each buffer of records.
+  if (!(scanning() && n > 0)) refreshShared();
   bof_ = false;
   if (n == 0) {
     if (!eof_) load(recno_);

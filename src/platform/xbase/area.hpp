@@ -149,6 +149,28 @@ class Area {
   uint32_t recCount();
   bool deleted();
 
+  // A scan: a run of steps forward through the table (a report's loop, a sum
+  // over a range of keys), open while the object lives. On a shared table each
+  // step otherwise reads the header's count and takes the index semaphore; in a
+  // scan both are done once per buffer: the records of a buffer are read
+  // together, at one moment, and the index goes by the pages read under the
+  // semaphore taken last, for at most a few milliseconds and a thousand steps.
+  // Another program's change or append is seen by the next buffer and the next
+  // scan; a record locked is read afresh, and changes through this area drop
+  // the buffer. Other moves (goTo, seek, the top, steps back) read as always.
+  class Scan {
+   public:
+    explicit Scan(Area& a) : a_(a) { ++a_.scans_; }
+    ~Scan() {
+      if (--a_.scans_ == 0 && a_.dbf_) a_.dbf_->dropAhead();
+    }
+    Scan(const Scan&) = delete;
+    Scan& operator=(const Scan&) = delete;
+
+   private:
+    Area& a_;
+  };
+
   // Changes.
   bool append(bool releaseLocks = true);  // through the driver
   void deleteRecord();
@@ -232,6 +254,9 @@ class Area {
   void needWritable() const;
   void load(uint32_t recno);
   void loadBlank();
+  // A step forward of a scan on a shared table reads through the buffer.
+  bool scanning() const { return scans_ > 0 && shared_; }
+  void loadStep(uint32_t recno);
   void flushRecord();
   void touch();
   void needRecordLock();
@@ -287,6 +312,7 @@ class Area {
   std::set<uint32_t> locks_;
   bool fileLocked_ = false;
   bool appendLock_ = false;
+  int scans_ = 0;
 };
 
 class Workspace {

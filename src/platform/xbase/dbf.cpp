@@ -431,7 +431,28 @@ void Dbf::readRecords(uint32_t first, uint32_t n, char* buf) {
                    kTruncated);
 }
 
+void Dbf::readAhead(uint32_t recno, char* buf) {
+  const auto now = std::chrono::steady_clock::now();
+  if (recno < aheadFirst_ || recno - aheadFirst_ >= aheadCount_ || now >= aheadUntil_) {
+    if (recno < 1 || recno > count_) fail(eval::EG_BOUND, path(), "Numer rekordu poza zakresem: "_cp + std::to_string(recno));
+    // One record, or, while the steps go on from the last buffer's end (the
+    // table's own order, an index in the order of the records), twice as many
+    // as the last time up to the buffer's size.
+    const uint32_t most = uint32_t(std::max<std::size_t>(1, kAheadBytes / std::size_t(recLen_)));
+    const bool follows = aheadCount_ > 0 && recno == aheadFirst_ + aheadCount_;
+    uint32_t n = follows ? std::min(most, aheadCount_ * 2) : 1;
+    n = uint32_t(std::min<uint64_t>(n, uint64_t(count_ - recno) + 1));
+    ahead_.resize(std::size_t(n) * std::size_t(recLen_));
+    readRecords(recno, n, ahead_.data());
+    aheadFirst_ = recno;
+    aheadCount_ = n;
+    aheadUntil_ = now + kAheadTime;
+  }
+  std::memcpy(buf, ahead_.data() + std::size_t(recno - aheadFirst_) * std::size_t(recLen_), std::size_t(recLen_));
+}
+
 void Dbf::writeRecord(uint32_t recno, const char* buf) {
+  aheadCount_ = 0;
   if (recno < 1 || recno > count_)
     fail(eval::EG_BOUND, path(), "Numer rekordu poza zakresem: "_cp + std::to_string(recno));
   file_.write(uint64_t(hdrLen_) + uint64_t(recno - 1) * uint64_t(recLen_), buf, std::size_t(recLen_));
@@ -439,6 +460,7 @@ void Dbf::writeRecord(uint32_t recno, const char* buf) {
 }
 
 uint32_t Dbf::appendRecord(const char* buf) {
+  aheadCount_ = 0;
   if (count_ == 0xFFFFFFFEu) fail(eval::EG_WRITE, path(), "Zbyt wiele rekordów"_cp);
   uint64_t off = uint64_t(hdrLen_) + uint64_t(count_) * uint64_t(recLen_);
   // Record and end marker in one write.
@@ -466,6 +488,7 @@ Dbf::AppendUndo Dbf::beforeAppend() {
 }
 
 void Dbf::undoAppend(const AppendUndo& u) {
+  aheadCount_ = 0;
   // The header first: a kill in between leaves a record past the count, unseen.
   file_.write(0, u.head, sizeof u.head);
   file_.truncate(u.size);
@@ -493,6 +516,7 @@ void Dbf::writeHeader() {
 }
 
 void Dbf::setCount(uint32_t n) {
+  aheadCount_ = 0;
   // The smaller count first, then the records go.
   count_ = n;
   writeHeader();

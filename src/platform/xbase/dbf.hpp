@@ -1,5 +1,6 @@
 #pragma once
 // DBF tables and their DBT memo files in the classic dBase III layout.
+#include <chrono>
 #include <cstdint>
 #include <ctime>
 #include <memory>
@@ -55,6 +56,10 @@ class Memo {
   File file_;
 };
 
+// A scan's buffer of records of a shared table: this many bytes, kept this long.
+inline constexpr std::size_t kAheadBytes = 65536;
+inline constexpr std::chrono::milliseconds kAheadTime{20};
+
 class Dbf {
  public:
   Dbf(const std::string& path, bool readOnly);
@@ -79,6 +84,13 @@ class Dbf {
   // Reads n records from `first` on in one go, past the cache (whose changes are
   // written first): for scans of the whole table.
   void readRecords(uint32_t first, uint32_t n, char* buf);
+  // A record for a scan of a shared table: from the records read together a
+  // moment ago (at most kAheadTime, and not since a write through this table);
+  // else a buffer of records from this one on is read (as many as the scan's
+  // steps have lately taken in a row, up to kAheadBytes). The count is the
+  // caller's to read again.
+  void readAhead(uint32_t recno, char* buf);
+  void dropAhead() { aheadCount_ = 0; }
   void writeRecord(uint32_t recno, const char* buf);
   // Appends a record (count + 1), writes the end marker and the header.
   uint32_t appendRecord(const char* buf);
@@ -123,6 +135,9 @@ class Dbf {
   int recLen_ = 0;
   unsigned char version_ = 3;
   std::vector<char> appendBuf_;
+  std::vector<char> ahead_;  // records aheadFirst_ ... aheadFirst_ + aheadCount_ - 1
+  uint32_t aheadFirst_ = 0, aheadCount_ = 0;
+  std::chrono::steady_clock::time_point aheadUntil_;
   std::time_t stampTime_ = 0;
   unsigned char stampDate_[3] = {};
 };

@@ -73,6 +73,8 @@ class Ntx::Op {
       n_.file_.unlock(kIndexLock, 1);
       throw;
     }
+    n_.batchSteps_ = kBatchSteps;
+    n_.batchUntil_ = std::chrono::steady_clock::now() + kBatchTime;
   }
   void done() {
     if (locked_ && write_ && n_.dirtyHeader_) n_.flush();
@@ -561,7 +563,26 @@ bool Ntx::last(Cursor& c) {
   return true;
 }
 
-bool Ntx::next(Cursor& c) {
+bool Ntx::stepCached(const Cursor& c) const {
+  if (!c.valid || c.stamp != stamp_ || c.path.empty()) return false;
+  // The pages of the path are cached while the stamp holds (the cache is only
+  // ever dropped whole, with a new stamp); the children below the next item may not be.
+  const Page* p = cached(c.path.back().first);
+  int i = c.path.back().second + 1;
+  if (!p || i > le16(p->raw)) return false;
+  uint32_t ch = le32(p->raw + le16(p->raw + 2 + 2 * i));
+  for (std::size_t depth = c.path.size(); ch; ++depth) {
+    if (depth > kMaxDepth || !(p = cached(ch))) return false;
+    ch = le32(p->raw + le16(p->raw + 2));
+  }
+  return true;
+}
+
+bool Ntx::next(Cursor& c, bool batch) {
+  if (batch && shared_ && batchSteps_ > 0 && stepCached(c) && std::chrono::steady_clock::now() < batchUntil_) {
+    --batchSteps_;
+    return advance(c);
+  }
   Op op(*this, false);
   if (!c.valid) return false;
   if (c.stamp != stamp_ && !revalidate(c)) return c.valid;  // already on the following entry

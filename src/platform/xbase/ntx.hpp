@@ -2,6 +2,7 @@
 // NTX index files: a B-tree of 1024-byte pages in the classic layout, shared with
 // the suite's other programs. Keys are raw bytes compared in the Polish collation;
 // equal keys are ordered by record number.
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -32,6 +33,11 @@ struct NtxHeader {
   bool descending = false;
   uint32_t busy = 0;  // changes under way (this program's marker in reserved bytes)
 };
+
+// How long a scan may step through a shared index by the pages it read under the
+// semaphore taken last: at most this many steps, and this long.
+inline constexpr int kBatchSteps = 1024;
+inline constexpr std::chrono::milliseconds kBatchTime{20};
 
 // Keys per page for a key size, as the classic layout derives them.
 int ntxMaxKeys(int keySize);
@@ -96,7 +102,11 @@ class Ntx {
 
   bool first(Cursor& c);
   bool last(Cursor& c);
-  bool next(Cursor& c);
+  // With `batch` (a scan of a shared index), the step may read the tree as it was
+  // when the semaphore was last taken, if that was a moment ago (at most
+  // kBatchSteps steps and kBatchTime) and the pages it needs were read then; else
+  // it takes the semaphore as every operation does.
+  bool next(Cursor& c, bool batch = false);
   bool prev(Cursor& c);
   // Positions on the first entry whose key starts with at least `key` (or, with
   // `last`, the last entry whose leading bytes equal `key`); false when past the end.
@@ -143,6 +153,8 @@ class Ntx {
   bool revalidate(Cursor& c);
   void fixUnderflow(std::vector<std::pair<uint32_t, int>>& path);
   void changed() { ++stamp_; dirtyHeader_ = true; }
+  // Whether a step forward from `c` needs only pages in the cache.
+  bool stepCached(const Cursor& c) const;
   // The page cache: pages by page number, taken from and returned to a pool.
   Page* cached(uint32_t off) const {
     std::size_t no = off / kNtxPage;
@@ -164,6 +176,10 @@ class Ntx {
   bool shared_ = false;
   bool dirtyHeader_ = false;
   uint64_t stamp_ = 1;
+  // Of a shared index: steps that may still go by the pages read under the
+  // semaphore taken last, and until when.
+  int batchSteps_ = 0;
+  std::chrono::steady_clock::time_point batchUntil_;
   uint32_t end_ = 0;  // offset after the last page
   std::vector<Page*> slot_;        // by page number; null when not cached
   std::vector<uint32_t> cachedNo_; // page numbers in the cache

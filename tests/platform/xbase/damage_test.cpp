@@ -288,16 +288,7 @@ TEST(Damage, IndexAndMemoSemaphoresOfAnotherProcessAreWaitedForWithinBounds) {
     std::string path = d / c.file;
     Area& a = workspace().use(d / "T.DBF", {.share = Share::Shared});
     a.addIndex(d / "T.NTX");
-    Holder h([&] {
-      int fd = ::open(path.c_str(), O_RDWR);
-      struct flock fl;
-      std::memset(&fl, 0, sizeof fl);
-      fl.l_type = F_WRLCK;
-      fl.l_whence = SEEK_SET;
-      fl.l_start = c.offset;
-      fl.l_len = 1;
-      return ::fcntl(fd, F_OFD_SETLK, &fl) == 0;
-    });
+    Holder h([&] { return zux::testing::lockByte(path, c.offset); });
     ASSERT_TRUE(h.took());
     std::string before[3] = {xbtest::readFile(d / "T.DBF"), xbtest::readFile(d / "T.DBT"), xbtest::readFile(d / "T.NTX")};
     int waits = 0;

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <map>
@@ -166,7 +167,11 @@ struct Book {
         Values v;
         l >> r >> v.k >> v.n;
         committed[r] = v;
-        maybe.erase(r);
+        // A batch may change one record twice: its later value is still a maybe.
+        auto& m = maybe[r];
+        auto at = std::find(m.begin(), m.end(), v);
+        m.erase(m.begin(), at == m.end() ? m.end() : at + 1);
+        if (m.empty()) maybe.erase(r);
         appending.erase(v.k);
       }
     }

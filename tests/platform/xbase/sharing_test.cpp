@@ -7,7 +7,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <functional>
 #include <set>
 #include <thread>
 
@@ -279,6 +281,166 @@ TEST(Sharing, TwoProcessesAppendingMemosAtOnceKeepEveryMemo) {
   }
   EXPECT_EQ(checked, 2 * kEach);
   EXPECT_TRUE(a.checkIndex().ok) << a.checkIndex().problem;
+}
+
+// A table of `n` records for the scans below: K "R<i>" (the key of T.NTX), N = i.
+void makeNumbered(const std::string& dbf, const std::string& ntx, int n) {
+  Workspace::create(dbf, {{"K", 'C', 8, 0}, {"N", 'N', 8, 0}});
+  Workspace ws;
+  Area& a = ws.use(dbf, {.share = Share::Exclusive});
+  for (int i = 1; i <= n; ++i) {
+    a.append();
+    char k[16];
+    std::snprintf(k, sizeof k, "R%06d", i);
+    a.put("K", Value(std::string(k)));
+    a.put("N", Value(double(i)));
+  }
+  a.createIndex(ntx, {.key = compileExpression("FIELD->K")});
+}
+
+// Another program's step: open the table shared with its index and do `fn`.
+std::function<bool()> otherProgram(const std::string& dbf, const std::string& ntx, std::function<bool(Area&)> fn) {
+  return [=] {
+    Area& b = workspace().use(dbf, {.share = Share::Shared});
+    b.addIndex(ntx);
+    bool ok = fn(b);
+    b.unlock();
+    workspace().closeAll();
+    return ok;
+  };
+}
+
+bool setN(Area& b, uint32_t recno, double n) {
+  b.goTo(recno);
+  if (!b.lockRecord()) return false;
+  b.put("N", Value(n));
+  return true;
+}
+
+// A scan reads the header and the index under its semaphore once per buffer of
+// records, not per record; what another program changes or appends while it runs
+// is still there when the scan gets to it (in the table's order and in an index),
+// and the next scan sees everything.
+TEST(Sharing, AScanSeesWhatAnotherProgramChangedAheadOfItAndAppended) {
+  xbtest::TempDir d;
+  const uint32_t kRecords = 20000;
+  for (int order : {0, 1}) {
+    SCOPED_TRACE(order ? "in the index" : "in the table's order");
+    std::string dbf = d / ("T" + std::to_string(order) + ".DBF"), ntx = d / ("T" + std::to_string(order) + ".NTX");
+    makeNumbered(dbf, ntx, int(kRecords));
+    zux::testing::Child other({
+        otherProgram(dbf, ntx, [&](Area& b) { return setN(b, 15000, -1); }),
+        otherProgram(dbf, ntx, [&](Area& b) {
+          if (!b.append()) return false;
+          b.put("K", Value(std::string("R999999")));
+          b.put("N", Value(-2.0));
+          return true;
+        }),
+    });
+    Area& a = workspace().use(dbf, {.share = Share::Shared});
+    a.addIndex(ntx);
+    a.setOrder(order);
+    std::vector<std::pair<uint32_t, double>> odd;
+    uint32_t seen = 0;
+    {
+      Area::Scan scan(a);
+      for (a.goTop(); !a.eof(); a.skip()) {
+        if (++seen == 20) {
+          ASSERT_TRUE(other.step());
+          ASSERT_TRUE(other.step());
+        }
+        double n = a.get("N").number();
+        if (n != double(a.recno())) odd.emplace_back(a.recno(), n);
+      }
+    }
+    EXPECT_EQ(seen, kRecords + 1);
+    EXPECT_EQ(odd, (std::vector<std::pair<uint32_t, double>>{{15000, -1.0}, {kRecords + 1, -2.0}}));
+    workspace().closeAll();
+  }
+}
+
+// In a scan: a record locked is read afresh (another program may have changed it
+// since its buffer was read), and what this program writes drops the buffer.
+TEST(Sharing, InAScanALockedRecordIsReadAfreshAndOwnChangesAreSeen) {
+  xbtest::TempDir d;
+  std::string dbf = d / "T.DBF", ntx = d / "T.NTX";
+  makeNumbered(dbf, ntx, 100);
+  // The other program's change is ready to be written at once when asked.
+  Area* b = nullptr;
+  zux::testing::Child other({
+      [&] {
+        b = &workspace().use(dbf, {.share = Share::Shared});
+        b->addIndex(ntx);
+        return setN(*b, 40, -40);
+      },
+      [&] {
+        b->unlock();
+        return true;
+      },
+  });
+  ASSERT_TRUE(other.step());
+  Area& a = workspace().use(dbf, {.share = Share::Shared});
+  a.addIndex(ntx);
+  Area::Scan scan(a);
+  a.goTop();
+  a.skip(32);  // the records as far as 64 read by now
+  ASSERT_EQ(a.recno(), 33u);
+  ASSERT_TRUE(other.step());
+  a.skip(7);
+  ASSERT_EQ(a.recno(), 40u);
+  ASSERT_TRUE(a.lockRecord());
+  EXPECT_EQ(a.get("N").number(), -40.0);
+  a.unlock();
+  // A change of this program's own, ahead of the scan, then back to the scan's place.
+  ASSERT_TRUE(setN(a, 45, -45));
+  a.unlock();
+  a.goTo(40);
+  a.skip(5);
+  ASSERT_EQ(a.recno(), 45u);
+  EXPECT_EQ(a.get("N").number(), -45.0);
+  workspace().closeAll();
+}
+
+// A scan goes by the index pages it read under the semaphore for a moment only:
+// while another program holds the semaphore (in the middle of changing the index)
+// the scan cannot get to the end of a large index.
+TEST(Sharing, AScanWaitsForTheIndexSemaphoreAnotherProgramHolds) {
+  xbtest::TempDir d;
+  std::string dbf = d / "T.DBF", ntx = d / "T.NTX";
+  makeNumbered(dbf, ntx, 5000);
+  Area& a = workspace().use(dbf, {.share = Share::Shared});
+  a.addIndex(ntx);
+  int waits = 0;
+  setLockWait([&](const std::function<bool()>& attempt, const std::string&) {
+    ++waits;
+    return attempt();  // one more try, then give up
+  });
+  // Every page read once, so that none has to be read again.
+  for (a.goTop(); !a.eof(); a.skip()) {
+  }
+  uint32_t seen = 0;
+  try {
+    Area::Scan scan(a);
+    a.goTop();
+    Holder h([&] { return zux::testing::lockByte(ntx, 1000000000); });
+    ASSERT_TRUE(h.took());
+    for (; !a.eof(); a.skip()) ++seen;
+    ADD_FAILURE() << "the scan read the whole index under another program's semaphore";
+  } catch (const zux::eval::RuntimeError& e) {
+    EXPECT_EQ(e.error()->filename, ntx);
+    EXPECT_EQ(e.error()->genCode, zux::eval::EG_LOCK);
+  }
+  EXPECT_EQ(waits, 1);
+  EXPECT_LT(seen, 5000u);
+  setLockWait(nullptr);
+  // Let go, the scan reads to the end.
+  uint32_t all = 0;
+  {
+    Area::Scan scan(a);
+    for (a.goTop(); !a.eof(); a.skip()) ++all;
+  }
+  EXPECT_EQ(all, 5000u);
+  workspace().closeAll();
 }
 
 }  // namespace
