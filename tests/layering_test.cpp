@@ -41,6 +41,7 @@ const std::vector<Rule> kRules = {
     {"", Kind::Program},
     {"startup", Kind::Subsystem},
     {"registers", Kind::Subsystem},
+    {"booking", Kind::Subsystem},
     {"output", Kind::Subsystem},
     {"session", Kind::Subsystem},
     {"ui", Kind::Subsystem},

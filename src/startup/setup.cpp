@@ -7,6 +7,7 @@
 #include "data/functions.hpp"
 #include "data/hotkeys.hpp"
 #include "data/open.hpp"
+#include "booking/functions.hpp"
 #include "output/setup.hpp"
 #include "output/sink.hpp"
 #include "registers/application.hpp"
@@ -83,6 +84,7 @@ void setUp() {
   session::ERRORSYS();
   output::setupOutput();
   registers::setupRegisters();
+  booking::registerBookingFunctions();
 }
 
 }  // namespace zux::startup
