@@ -172,7 +172,7 @@ bool LICZ_DOW(std::optional<std::string> folderArg) {
   // another run is still building is in use and stays.
   if (!removePackageFile(folder, kHeadersBeingBuilt) ||
       !data::createDataTable(folder + kHeadersBeingBuilt, data::STRUC_PKDOW())) {
-    data::alert("Nie można utworzyć zbioru "_cp + folder + kHeadersBeingBuilt + ";Ktoś tam pracuje.");
+    data::alert("Nie można utworzyć zbioru "_cp + folder + kHeadersBeingBuilt + ";Ktoś tam pracuje."_cp);
     return false;
   }
   data::CatalogueEntry e;

@@ -1,7 +1,9 @@
 #include "booking/functions.hpp"
 
 #include "booking/choose.hpp"
+#include "booking/deletion.hpp"
 #include "booking/entry.hpp"
+#include "booking/register.hpp"
 #include "platform/eval/typed.hpp"
 
 namespace zux::booking {
@@ -29,6 +31,8 @@ constexpr eval::FnRow kBookingFunctions[] = {
     {"ZMPC_CHECK", eval::typed<&ZMPC_CHECK>},
     {"CONTROLPPK", eval::typed<&CONTROLPPK>},
     {"CHOSEMPPK", [](Args&) { return recordNumbers(CHOSEMPPK()); }},
+    {"MODIPPK", eval::typed<&MODIPPK>},
+    {"FKPR_KAS", eval::typed<&FKPR_KAS>},
 };
 
 }  // namespace

@@ -104,8 +104,12 @@ void declarePackageVariables() {
 bool ensureCatalogue() {
   std::string file = catalogueFolder() + kCatalogue;
   if (data::dataFileExists(file)) return true;
-  return data::createDataTable(file, {{"TYPE", 'C', 5, 0}, {"NAME", 'C', 40, 0}, {"PATH", 'C', 40, 0},
-                                      {"MUST", 'C', 1, 0}});
+  if (!data::createDataTable(file, {{"TYPE", 'C', 5, 0}, {"NAME", 'C', 40, 0}, {"PATH", 'C', 40, 0},
+                                    {"MUST", 'C', 1, 0}}))
+    return false;
+  // The open service adds the fifth field from the catalogue entry at once.
+  return xbase::workspace().used(kCatalogueNumber) ||
+         data::TAVOOPEN(kCatalogueNumber, {}, "PC", nullptr, catalogueFolder());
 }
 
 std::vector<FolderEntry> catalogueFolders() {

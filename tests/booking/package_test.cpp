@@ -131,9 +131,10 @@ TEST_F(Package, TheCatalogueIsCreatedWithItsFourFieldsAndListsPackageFoldersByNa
   {
     xbase::Workspace ws;
     xbase::Area& a = ws.use(testing::LedgerYear::file(ledger.dataFolder(), "PPK.DBF"));
-    ASSERT_EQ(a.fieldCount(), 4);
-    EXPECT_EQ(a.fieldName(1), "TYPE");
-    EXPECT_EQ(a.fieldName(4), "MUST");
+    // Created with four fields, the fifth added by the open service's upgrade.
+    std::vector<std::string> names;
+    for (int i = 1; i <= a.fieldCount(); ++i) names.push_back(a.fieldName(i));
+    EXPECT_EQ(names, (std::vector<std::string>{"TYPE", "NAME", "PATH", "MUST", "DEFAULT"}));
     ws.closeAll();
   }
   catalogue({{"PACZ ", "Zakupy", "\\PACZKI\\ZAK\\", "*", ""},
@@ -152,11 +153,14 @@ TEST_F(Package, TheCatalogueIsCreatedWithItsFourFieldsAndListsPackageFoldersByNa
   EXPECT_EQ(xbase::workspace().find("PP"), nullptr);
 }
 
-TEST_F(Package, ADamagedCatalogueGivesNoFolders) {
+TEST_F(Package, ADamagedCatalogueGivesNoFoldersAfterTheOpenServicesMessage) {
   ASSERT_TRUE(ensureCatalogue());
   std::string file = testing::LedgerYear::file(ledger.dataFolder(), "PPK.DBF");
   std::ofstream(file, std::ios::binary | std::ios::trunc) << "this is no table";
+  alerts.clear();
   EXPECT_TRUE(catalogueFolders().empty());
+  ASSERT_EQ(alerts.size(), 1u);
+  EXPECT_NE(alerts[0].find("PPK.DBF"), std::string::npos) << text::toUtf8(alerts[0]);
 }
 
 }  // namespace
