@@ -7,6 +7,7 @@
 #include "platform/eval/eval.hpp"
 #include "session/browser.hpp"
 #include "session/files.hpp"
+#include "session/iniFile.hpp"
 #include "session/module.hpp"
 #include "session/months.hpp"
 #include "session/plan.hpp"
@@ -222,6 +223,7 @@ void registerUtilityFunctions() {
   eval::registerFunctions(kMonthFunctions);
   eval::registerFunctions(kScreenFunctions);
   registerSettingsFunctions();
+  registerIniFunctions();
 }
 
 }  // namespace zux::session

@@ -9,6 +9,8 @@
 #include "platform/eval/text.hpp"
 #include "session/finish.hpp"
 #include "session/globals.hpp"
+#include "session/program.hpp"
+#include "session/session.hpp"
 
 namespace zux::session {
 
@@ -49,6 +51,7 @@ std::vector<std::string> warningLines(const std::string& text, int width) {
 }
 
 void TB_UWAGA(const std::string& text, bool wait, const Value& frame) {
+  ZUX_PROCEDURE("TB_UWAGA");
   const bool framed = hasFrame(frame);
   const int width = framed ? kScreenWidth - 2 : kScreenWidth;
   std::vector<std::string> lines = warningLines(text, width);

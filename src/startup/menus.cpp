@@ -12,6 +12,7 @@
 #include "platform/eval/eval.hpp"
 #include "platform/eval/text.hpp"
 #include "platform/eval/typed.hpp"
+#include "platform/os/scope_guard.hpp"
 #include "registers/windows.hpp"
 #include "session/datasets_year.hpp"
 #include "session/login.hpp"
@@ -22,6 +23,7 @@
 #include "ui/alert.hpp"
 #include "ui/frame.hpp"
 #include "ui/menu.hpp"
+#include "ui/support.hpp"
 
 namespace zux::startup {
 
@@ -41,12 +43,7 @@ struct Place {
 // Per thread: each window's menus are placed from its own.
 thread_local Place gPlace;
 
-const char* const kLongTitle = "RV - F I N A N S E";
-
-std::string longTitle() {
-  std::string title = session::GCFGNSSS();
-  return title.empty() ? kLongTitle : title;
-}
+using session::longTitle;
 
 std::string powrot() { return "0 Powrót"_cp; }
 std::string powrotHelp() { return "__POWRÓT"_cp; }
@@ -60,10 +57,6 @@ MenuAction additionalParameters() {
   return [](bool&, std::string&, int) { output::SETUPN(); };
 }
 
-MenuAction unavailable() {
-  return [](bool&, std::string&, int) { ui::notAvailable(); };
-}
-
 // A function called by its registered name with these arguments; the
 // not-available notice when none of that name is registered.
 MenuAction byName(data::PendingName name, std::vector<Value> args = {}) {
@@ -72,16 +65,25 @@ MenuAction byName(data::PendingName name, std::vector<Value> args = {}) {
   };
 }
 
-// A menu of such a part that takes the menu-place arguments after its own:
-// (..., parent position, row, column).
-MenuAction menuByName(data::PendingName name, std::vector<Value> first = {}) {
-  return [name, first = std::move(first)](bool&, std::string&, int pos) {
+// A menu of such a part that takes the menu-place arguments after its own and
+// before any further ones: (..., parent position, row, column, ...).
+MenuAction menuByName(data::PendingName name, std::vector<Value> first = {}, std::vector<Value> after = {}) {
+  return [name, first = std::move(first), after = std::move(after)](bool&, std::string&, int pos) {
     std::vector<Value> v = first;
     v.emplace_back(pos);
     v.emplace_back(gPlace.row);
     v.emplace_back(gPlace.col);
+    v.insert(v.end(), after.begin(), after.end());
     if (!data::callByName(name, Args(std::move(v)))) ui::notAvailable();
   };
+}
+
+// An operation on the current package handed to the runs over packages: the
+// function of its part called by name (its result code; NIL while the part is
+// not in the program).
+Value operation(data::PendingName name, std::vector<Value> args) {
+  return Value(eval::makeBlock(
+      [name, args = std::move(args)](Args&) { return data::callByName(name, Args(args)).value_or(Value()); }));
 }
 
 // A function of this program.
@@ -173,9 +175,43 @@ std::vector<std::string> shownRows(const MenuDef& def) {
   return out;
 }
 
+namespace {
+
+// A menu of the start-up loop that is open on the screen, as the screen is drawn
+// again for a new size: its place, items and current entry, and the screen
+// under it, taken again then.
+struct OpenMenu {
+  bool showInfo = false;
+  std::string title;
+  Value items;
+  int row = 0, col = 0, current = 1;
+  std::string* under = nullptr;
+};
+// Per thread: each window's menus, outermost first.
+thread_local std::vector<OpenMenu*> tOpenMenus;
+
+}  // namespace
+
+void redrawMenus() {
+  std::string colour = con::setColor(ui::C_S());
+  con::clearScreen();
+  ui::RAMA(Value(longTitle()), Value());
+  for (std::size_t i = 0; i < tOpenMenus.size(); ++i) {
+    OpenMenu& m = *tOpenMenus[i];
+    *m.under = con::saveScreen(0, 0, con::maxRow(), con::maxCol());
+    if (m.showInfo) INFOPROGRAMU();
+    ui::RAMA0(Value(m.title), Value());
+    // The innermost menu draws itself.
+    if (i + 1 < tOpenMenus.size()) ui::drawVachoice(m.row, m.col, m.items, m.current, m.title);
+  }
+  con::setColor(colour);
+}
+
 int runMenu(bool showInfo, int parentPos, int row, int col, const std::function<MenuDef()>& build) {
-  int lastRow = con::maxRow(), lastCol = con::maxCol();
-  std::string saved = con::saveScreen(0, 0, lastRow, lastCol);
+  std::string saved = con::saveScreen(0, 0, con::maxRow(), con::maxCol());
+  OpenMenu open{showInfo, {}, Value(), 0, 0, 1, &saved};
+  tOpenMenus.push_back(&open);
+  os::ScopeGuard closed([] { tOpenMenus.pop_back(); });
   session::MENUDATA(row, col, parentPos);
   int start = 1;
   for (;;) {
@@ -188,12 +224,18 @@ int runMenu(bool showInfo, int parentPos, int row, int col, const std::function<
       items.emplace_back(e.text);
       helps.emplace_back(e.help);
     }
-    con::restScreen(0, 0, lastRow, lastCol, saved);
+    open.title = def.title;
+    open.items = Value::array(items);
+    open.row = r;
+    open.col = c;
+    open.current = start;
+    con::restScreen(0, 0, con::maxRow(), con::maxCol(), saved);
     if (showInfo) INFOPROGRAMU();
     ui::RAMA0(Value(def.title), Value());
-    int choice = ui::VACHOICE(r, c, Value::array(items), start, def.title, Value::array(helps));
+    int choice = ui::VACHOICE(r, c, open.items, start, def.title, Value::array(helps));
     if (choice < 1 || choice > static_cast<int>(def.entries.size())) choice = 1;
     start = choice;
+    open.current = choice;
     if (!wskKon()) {
       eval::varSet("WSK_KON", Value(true));
       continue;
@@ -206,7 +248,7 @@ int runMenu(bool showInfo, int parentPos, int row, int col, const std::function<
     if (e.action) e.action(exit, text, choice);
     gPlace = outer;
     if (exit) {
-      con::restScreen(0, 0, lastRow, lastCol, saved);
+      con::restScreen(0, 0, con::maxRow(), con::maxCol(), saved);
       return choice;
     }
   }
@@ -270,9 +312,11 @@ MenuDef dowodyMenu() {
                       entry("3 Generator PK z zaksięgowanych dowodów"_cp, "FK_GENKS", byName("GENFKS")),
                       onlyIf(r4, entry("4 Przeksięgowania"_cp, "PC_PRZEKS", sub(&MPRZEKS))),
                       onlyIf(r4, entry("5 Księgowanie dowodów"_cp, "PC_ZAMK_PK", menuByName("FKPRZE", {Value(1)}))),
-                      onlyIf(r4, entry("6 Księgowanie dowodu z katalogu"_cp, "PC_ZAMK_PK", unavailable())),
+                      onlyIf(r4, entry("6 Księgowanie dowodu z katalogu"_cp, "PC_ZAMK_PK",
+                                       byName("KSPACZDIR", {operation("FKPR_DOP", {Value("pk")})}))),
                       entry(r4 ? "7 Próbne księgowanie"_cp : "4 Próbne księgowanie"_cp, "PC_PROB_KS", sub(&PROBKSIE)),
-                      onlyIf(r4, entry("8 Kasowanie dowodów PK"_cp, "PC_KASOW", unavailable())),
+                      onlyIf(r4, entry("8 Kasowanie dowodów PK"_cp, "PC_KASOW",
+                                       byName("JAKAPACZKA", {operation("FKPR_KAS", {Value("pk")}), Value(true)}))),
                   });
 }
 
@@ -290,18 +334,23 @@ MenuDef mprzeksMenu() {
 }
 
 MenuDef probksieMenu() {
+  // The trial posting of the current package (the fault list kept), and the
+  // report generator on the trial data.
+  auto trial = [] { return operation("PROBNE_KS", {Value(), Value(false)}); };
+  auto reports = [] { return menuByName("FKGRA", {Value(false)}, {Value(true)}); };
   if (userRight(4))
     return withBack("PRÓBNE KSIĘGOWANIE"_cp,
                     {
                         entry("1 Rozpoczęcie próbnego księgowania"_cp, "FK_ROZPRKS", byName("POCZ_PR_KS")),
-                        entry("2 Próbne księgowanie dowodów"_cp, "FK_PRKSIEG", unavailable()),
-                        entry("3 Próbne księgowanie dowodu z katalogu"_cp, "FK_PRKSIEG", unavailable()),
+                        entry("2 Próbne księgowanie dowodów"_cp, "FK_PRKSIEG",
+                              byName("JAKAPACZKA", {trial(), Value(false)})),
+                        entry("3 Próbne księgowanie dowodu z katalogu"_cp, "FK_PRKSIEG", byName("KSPACZDIR", {trial()})),
                         entry("4 Kasowanie zbiorów próbnego księgowania"_cp, "PC_KASPRKS", byName("KAS_PR_KS")),
-                        entry("5 Raporty finansowe", "FK_RAPORT", unavailable()),
+                        entry("5 Raporty finansowe", "FK_RAPORT", reports()),
                         entry("6 Wydruki", "PC_PRKSWYD", sub(&PRWY)),
                     });
   return withBack("PRÓBNE KSIĘGOWANIE"_cp, {
-                                              entry("1 Raporty finansowe", "FK_RAPORT", unavailable()),
+                                              entry("1 Raporty finansowe", "FK_RAPORT", reports()),
                                               entry("2 Wydruki", "PC_PRKSWYD", sub(&PRWY)),
                                           });
 }
@@ -506,28 +555,89 @@ MenuDef prKosztMenu() {
 // ---------------------------------------------------------------------------
 // The menu functions.
 
-int MENUAD(bool i, int p, int r, int c) { return runMenu(i, p, r, c, &mainMenu); }
-int DOWODY(bool i, int p, int r, int c) { return runMenu(i, p, r, c, &dowodyMenu); }
-int MPRZEKS(bool i, int p, int r, int c) { return runMenu(i, p, r, c, &mprzeksMenu); }
-int PROBKSIE(bool i, int p, int r, int c) { return runMenu(i, p, r, c, &probksieMenu); }
-int ADMIN(bool i, int p, int r, int c) { return runMenu(i, p, r, c, &adminMenu); }
-int AD_OBSKOD(bool i, int p, int r, int c) { return runMenu(i, p, r, c, &adObskodMenu); }
-int AD_OPERZB(bool i, int p, int r, int c) { return runMenu(i, p, r, c, &adOperzbMenu); }
-int ADM_PS(bool i, int p, int r, int c) { return runMenu(i, p, r, c, &admPsMenu); }
-int PR_ZBMIES(bool i, int p, int r, int c) { return runMenu(i, p, r, c, &prZbmiesMenu); }
-int PR_ZBROK(bool i, int p, int r, int c) { return runMenu(i, p, r, c, &prZbrokMenu); }
-int PR_KSO(bool i, int p, int r, int c) { return runMenu(i, p, r, c, &prKsoMenu); }
-int PR_DOWODY(bool i, int p, int r, int c) { return runMenu(i, p, r, c, &prDowodyMenu); }
-int PR_DZIEN(bool i, int p, int r, int c) { return runMenu(i, p, r, c, &prDzienMenu); }
-int PRR_DOWODY(bool i, int p, int r, int c) { return runMenu(i, p, r, c, &prrDowodyMenu); }
-int PRR_DZIEN(bool i, int p, int r, int c) { return runMenu(i, p, r, c, &prrDzienMenu); }
-int PR_ROZOBR(bool i, int p, int r, int c) { return runMenu(i, p, r, c, &prRozobrMenu); }
-int PR_SYNT(bool i, int p, int r, int c) { return runMenu(i, p, r, c, &prSyntMenu); }
-int PR_REJDP(bool i, int p, int r, int c) { return runMenu(i, p, r, c, &prRejdpMenu); }
-int PR_REJDR(bool i, int p, int r, int c) { return runMenu(i, p, r, c, &prRejdrMenu); }
-int PR_KOSZT(bool i, int p, int r, int c) { return runMenu(i, p, r, c, &prKosztMenu); }
+int MENUAD(bool i, int p, int r, int c) {
+  ZUX_PROCEDURE("MENUAD");
+  return runMenu(i, p, r, c, &mainMenu);
+}
+int DOWODY(bool i, int p, int r, int c) {
+  ZUX_PROCEDURE("DOWODY");
+  return runMenu(i, p, r, c, &dowodyMenu);
+}
+int MPRZEKS(bool i, int p, int r, int c) {
+  ZUX_PROCEDURE("MPRZEKS");
+  return runMenu(i, p, r, c, &mprzeksMenu);
+}
+int PROBKSIE(bool i, int p, int r, int c) {
+  ZUX_PROCEDURE("PROBKSIE");
+  return runMenu(i, p, r, c, &probksieMenu);
+}
+int ADMIN(bool i, int p, int r, int c) {
+  ZUX_PROCEDURE("ADMIN");
+  return runMenu(i, p, r, c, &adminMenu);
+}
+int AD_OBSKOD(bool i, int p, int r, int c) {
+  ZUX_PROCEDURE("AD_OBSKOD");
+  return runMenu(i, p, r, c, &adObskodMenu);
+}
+int AD_OPERZB(bool i, int p, int r, int c) {
+  ZUX_PROCEDURE("AD_OPERZB");
+  return runMenu(i, p, r, c, &adOperzbMenu);
+}
+int ADM_PS(bool i, int p, int r, int c) {
+  ZUX_PROCEDURE("ADM_PS");
+  return runMenu(i, p, r, c, &admPsMenu);
+}
+int PR_ZBMIES(bool i, int p, int r, int c) {
+  ZUX_PROCEDURE("PR_ZBMIES");
+  return runMenu(i, p, r, c, &prZbmiesMenu);
+}
+int PR_ZBROK(bool i, int p, int r, int c) {
+  ZUX_PROCEDURE("PR_ZBROK");
+  return runMenu(i, p, r, c, &prZbrokMenu);
+}
+int PR_KSO(bool i, int p, int r, int c) {
+  ZUX_PROCEDURE("PR_KSO");
+  return runMenu(i, p, r, c, &prKsoMenu);
+}
+int PR_DOWODY(bool i, int p, int r, int c) {
+  ZUX_PROCEDURE("PR_DOWODY");
+  return runMenu(i, p, r, c, &prDowodyMenu);
+}
+int PR_DZIEN(bool i, int p, int r, int c) {
+  ZUX_PROCEDURE("PR_DZIEN");
+  return runMenu(i, p, r, c, &prDzienMenu);
+}
+int PRR_DOWODY(bool i, int p, int r, int c) {
+  ZUX_PROCEDURE("PRR_DOWODY");
+  return runMenu(i, p, r, c, &prrDowodyMenu);
+}
+int PRR_DZIEN(bool i, int p, int r, int c) {
+  ZUX_PROCEDURE("PRR_DZIEN");
+  return runMenu(i, p, r, c, &prrDzienMenu);
+}
+int PR_ROZOBR(bool i, int p, int r, int c) {
+  ZUX_PROCEDURE("PR_ROZOBR");
+  return runMenu(i, p, r, c, &prRozobrMenu);
+}
+int PR_SYNT(bool i, int p, int r, int c) {
+  ZUX_PROCEDURE("PR_SYNT");
+  return runMenu(i, p, r, c, &prSyntMenu);
+}
+int PR_REJDP(bool i, int p, int r, int c) {
+  ZUX_PROCEDURE("PR_REJDP");
+  return runMenu(i, p, r, c, &prRejdpMenu);
+}
+int PR_REJDR(bool i, int p, int r, int c) {
+  ZUX_PROCEDURE("PR_REJDR");
+  return runMenu(i, p, r, c, &prRejdrMenu);
+}
+int PR_KOSZT(bool i, int p, int r, int c) {
+  ZUX_PROCEDURE("PR_KOSZT");
+  return runMenu(i, p, r, c, &prKosztMenu);
+}
 
 int PRWY(bool i, int p, int r, int c) {
+  ZUX_PROCEDURE("PRWY");
   // The printouts of trial posting need the trial folder; its check reports why not.
   std::optional<Value> ready = data::callByName("PROBAEXIST", Args{Value(data::SETARCH("01_BA1") + "PROBA\\")});
   if (!ready) {

@@ -57,6 +57,10 @@ std::vector<std::string> shownRows(const MenuDef& def);
 // The menu loop: shows the menu built by `build` until an entry sets the exit
 // flag; returns that entry's position.
 int runMenu(bool showInfo, int parentPos, int row, int col, const std::function<MenuDef()>& build);
+// Draws the screen under the innermost open menu again (after a change of the
+// screen's size): the frame and header, then every open menu from the outermost,
+// each with what it showed beside it; the screen under each is taken again.
+void redrawMenus();
 
 int MENUAD(bool showInfo, int parentPos, int row, int col);
 int DOWODY(bool showInfo, int parentPos, int row, int col);

@@ -23,6 +23,7 @@
 #include "session/program.hpp"
 #include "session/session.hpp"
 #include "startup/entry.hpp"
+#include "startup/menus.hpp"
 #include "ui/application.hpp"
 #include "ui/setup.hpp"
 
@@ -42,6 +43,7 @@ class ToolkitApplication : public registers::RegisterApplication {
   std::string moduleFourthName() override { return session::GCFGNSSSS(); }
   std::string dataSetName() override { return textOf(session::SETDRVRPAR(2)); }
   std::string branchName() override { return textOf(session::SETDRVRPAR(3)); }
+  void screenResized() override { redrawMenus(); }
   int menuKeyWait() override {
     // The launcher's wait also reaps its children and reads its messages.
     if (session::IAMSHELL())

@@ -24,7 +24,9 @@ int Application::setBarRow(int row) {
 bool Application::registerListClick(const int*, int, int) { return false; }
 bool Application::registerEscArea(int, int) { return false; }
 
-int Application::menuKeyWait() { return console::inkeyWait(0, console::INKEY_ALL); }
+int Application::menuKeyWait() { return console::inkeyWait(0, console::INKEY_ALL | console::INKEY_RESIZE); }
+
+void Application::screenResized() {}
 
 Application& application() { return data::slotOf<Application>().get(); }
 void setApplication(Application* app) { data::slotOf<Application>().install(app); }

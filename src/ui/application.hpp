@@ -32,6 +32,12 @@ class Application {
   virtual std::string dataSetName();
   virtual std::string branchName();
 
+  // --- The screen.
+  // The screen changed its size while a menu was open: draws again what lies
+  // under the menu (the frame, the header, the menus it was opened from); the
+  // menu then draws itself. By default nothing.
+  virtual void screenResized();
+
   // --- The register engine.
   // The row of the register action bar: sets it and returns the previous one.
   virtual int setBarRow(int row);

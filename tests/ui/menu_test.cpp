@@ -13,6 +13,7 @@
 #include "ui/frame.hpp"
 #include "ui/menu.hpp"
 #include "ui/screen_rows.hpp"
+#include "ui/support.hpp"
 #include "ui_fixture.hpp"
 
 using namespace zux;
@@ -49,6 +50,20 @@ TEST_F(Menu, WhileOpenTheFrameIsDoubleAndTheCurrentItemHighlighted) {
 )"_cp);
   // Started on position 4 ("3 Koniec"), Down wrapped to the first item.
   EXPECT_NE(console::shownCell(4, 12).attr, console::shownCell(6, 12).attr);
+}
+
+// F1 shows the current item in the colour of list items while its help text is
+// up; the item is the current one again afterwards.
+TEST_F(Menu, F1ShowsTheItemInTheListColourUnderItsHelp) {
+  console::Attr underHelp = 0;
+  eval::registerFunction("DISPHELPTEXT", [&](eval::Args&) {
+    underHelp = console::shownCell(4, 12).attr;
+    return Value(true);
+  });
+  keys("{F1}{Enter}");
+  EXPECT_EQ(ui::VACHOICE(3, 10, mainItems, std::nullopt, "MENU"), 1);
+  eval::registerFunction("DISPHELPTEXT", nullptr);
+  EXPECT_EQ(underHelp, console::ColorSpec::parse(ui::C_I(), {})[console::CLR_STANDARD]);
 }
 
 TEST_F(Menu, KeysOfThePopUpMenu) {
