@@ -45,7 +45,8 @@ std::string catalogueFolder() { return data::SETARCH("01_BA1"); }
 
 std::string folderText(const std::string& folder) {
   std::string f = text::trim(folder);
-  if (f.empty() || (f.back() != '\\' && f.back() != ':' && f.back() != '/')) f += "\\";
+  // No folder is the current one, not the root.
+  if (!f.empty() && f.back() != '\\' && f.back() != ':' && f.back() != '/') f += "\\";
   return f;
 }
 

@@ -24,7 +24,8 @@ inline constexpr const char* kHeaderIndex = "DOW_PK.NTX";
 inline constexpr const char* kSettings = "PACZKA.MEM";
 
 // A folder text with exactly one trailing separator: trimmed, "\" appended
-// unless it ends with one or with a drive's colon.
+// unless it ends with one or with a drive's colon; no folder (the current
+// one) stays empty.
 std::string folderText(const std::string& folder);
 // Whether the folder holds the file (found without regard to case).
 bool folderHas(const std::string& folder, const std::string& file);

@@ -97,7 +97,7 @@ TEST_F(Package, FolderTextsEndWithExactlyOneSeparator) {
                {"\\PACZKI\\P1\\", "\\PACZKI\\P1\\"},
                {"  \\PACZKI\\P1\\  ", "\\PACZKI\\P1\\"},
                {"A:", "A:"},
-               {"", "\\"}};
+               {"", ""}};
   for (const Case& c : cases) EXPECT_EQ(folderText(c.typed), c.folder) << c.typed;
 }
 
