@@ -2,7 +2,6 @@
 // dynamic arguments into the typed C++ call.
 #include "session/functions.hpp"
 
-#include "data/by_name.hpp"
 #include "data/utility_functions.hpp"
 #include "platform/eval/eval.hpp"
 #include "session/browser.hpp"
@@ -188,25 +187,6 @@ constexpr eval::FnRow kScreenFunctions[] = {
     {"KOMWYB",
      [](Args&) {
        KOMWYB();
-       return Value();
-     }},
-    {"MENUDATA",
-     [](Args& a) {
-       int row = intArg(a, 0), col = intArg(a, 1);
-       MENUDATA(row, col, intArg(a, 2));
-       a.set(0, Value(row));
-       a.set(1, Value(col));
-       return Value();
-     }},
-    {"CHECKMENUPOS",
-     [](Args& a) {
-       int row = intArg(a, 0), col = intArg(a, 1);
-       std::vector<std::string> items;
-       if (a[2].isArray())
-         for (const auto& v : a[2].array()->items) items.push_back(v.text());
-       CHECKMENUPOS(row, col, items);
-       a.set(0, Value(row));
-       a.set(1, Value(col));
        return Value();
      }},
     {"QUITPROGRAM", [](Args&) -> Value { QUITPROGRAM(); }},

@@ -551,6 +551,10 @@ bool H_CHECK(bool skipRights, std::optional<bool> count, std::optional<int> syst
   }
 }
 
+void changeOwnPassword() {
+  if (!data::callByName("ZMIEN_HASLO")) USTHASLO();
+}
+
 bool USTHASLO() {
   ZUX_PROCEDURE("USTHASLO");
   UserRecord u = currentUser();

@@ -144,27 +144,6 @@ void INVER(int row, int col, const std::string& text) { con::say(row, col, text,
 
 void KOMWYB() { data::uiCmt("Wybierz funkcję przy pomocy pierwszego znaku lub strzałek i klawisza Enter"_cp); }
 
-void MENUDATA(int& row, int& col, int parentPosition) {
-  if (parentPosition == -1) {
-    row = 3;
-    col = 2;
-  } else {
-    row += 1;
-    col += 10;
-  }
-}
-
-void fitMenu(int& row, int& col, const std::vector<std::string>& items, int lastRow, int lastCol) {
-  std::size_t longest = 0;
-  for (const auto& item : items) longest = std::max(longest, item.size());
-  row = std::min(row, lastRow - (int(items.size()) + 3));
-  col = std::min(col, lastCol - (int(longest) + 3));
-}
-
-void CHECKMENUPOS(int& row, int& col, const std::vector<std::string>& items) {
-  fitMenu(row, col, items, con::maxRow(), con::maxCol());
-}
-
 void QUITPROGRAM() { session::finishProgram(0); }
 
 }  // namespace zux::session

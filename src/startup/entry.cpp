@@ -20,6 +20,7 @@
 #include "platform/os/paths.hpp"
 #include "platform/xbase/area.hpp"
 #include "registers/windows.hpp"
+#include "reports/mode.hpp"
 #include "session/datasets.hpp"
 #include "session/datasets_year.hpp"
 #include "session/finish.hpp"
@@ -108,7 +109,7 @@ int FK(const Value& first, const Value& second) {
   ZUX_PROCEDURE("FK");
   EntryMode e = entryMode(first, second);
   if (e.mode == "FKADM") FKADM(Value(), Value(), e.keyWord);
-  if (e.mode == "FKWYDR") return runMode("FKWYDR", {Value(true), Value(), Value(), Value(), Value(), e.keyWord});
+  if (e.mode == "FKWYDR") return reports::FKWYDR(Value(true), Value(), Value(), Value(), Value(), e.keyWord);
   if (e.mode == "PK") return runMode("PK", {Value(true), Value(), Value(), Value(), e.keyWord});
   badParameter();
   return kBadParameterStatus;

@@ -12,7 +12,8 @@
 #include "platform/eval/eval.hpp"
 #include "platform/eval/text.hpp"
 #include "platform/eval/typed.hpp"
-#include "platform/os/scope_guard.hpp"
+#include "reports/kernel.hpp"
+#include "reports/mode.hpp"
 #include "registers/windows.hpp"
 #include "session/datasets_year.hpp"
 #include "session/login.hpp"
@@ -30,52 +31,22 @@ namespace zux::startup {
 using namespace zux::literals;
 using eval::Args;
 using eval::Value;
-namespace con = zux::console;
+using ui::byName;
+using ui::entry;
+using ui::menuByName;
+using ui::onlyIf;
+using ui::run;
+using ui::runMenu;
+using ui::sub;
+using ui::withBack;
 
 namespace {
 
-// Where the running menu stands and where its chosen entry is shown: a sub-menu
-// opened by an entry is placed from here.
-struct Place {
-  int row = 0;
-  int col = 0;
-};
-// Per thread: each window's menus are placed from its own.
-thread_local Place gPlace;
-
 using session::longTitle;
-
-std::string powrot() { return "0 Powrót"_cp; }
-std::string powrotHelp() { return "__POWRÓT"_cp; }
-
-MenuAction back() {
-  return [](bool& exit, std::string&, int) { exit = true; };
-}
 
 // "Parametry dodatkowe": the output layer's dialog.
 MenuAction additionalParameters() {
   return [](bool&, std::string&, int) { output::SETUPN(); };
-}
-
-// A function called by its registered name with these arguments; the
-// not-available notice when none of that name is registered.
-MenuAction byName(data::PendingName name, std::vector<Value> args = {}) {
-  return [name, args = std::move(args)](bool&, std::string&, int) {
-    if (!data::callByName(name, Args(args))) ui::notAvailable();
-  };
-}
-
-// A menu of such a part that takes the menu-place arguments after its own and
-// before any further ones: (..., parent position, row, column, ...).
-MenuAction menuByName(data::PendingName name, std::vector<Value> first = {}, std::vector<Value> after = {}) {
-  return [name, first = std::move(first), after = std::move(after)](bool&, std::string&, int pos) {
-    std::vector<Value> v = first;
-    v.emplace_back(pos);
-    v.emplace_back(gPlace.row);
-    v.emplace_back(gPlace.col);
-    v.insert(v.end(), after.begin(), after.end());
-    if (!data::callByName(name, Args(std::move(v)))) ui::notAvailable();
-  };
 }
 
 // An operation on the current package handed to the runs over packages: the
@@ -86,67 +57,14 @@ Value operation(data::PendingName name, std::vector<Value> args) {
       [name, args = std::move(args)](Args&) { return data::callByName(name, Args(args)).value_or(Value()); }));
 }
 
-// A function of this program.
-MenuAction run(void (*fn)()) {
-  return [fn](bool&, std::string&, int) { fn(); };
-}
-MenuAction run(bool (*fn)()) {
-  return [fn](bool&, std::string&, int) { fn(); };
-}
-
-// The password entry: the module's own change (ZMIEN_HASLO) when it is
-// registered, otherwise the login service's, which asks for the present
-// password first as well.
-MenuAction passwordChange() {
-  return [](bool&, std::string&, int) {
-    if (!data::callByName("ZMIEN_HASLO")) session::USTHASLO();
-  };
-}
-
-using MenuFn = int (*)(bool, int, int, int);
-MenuAction sub(MenuFn fn) {
-  return [fn](bool&, std::string&, int pos) { fn(false, pos, gPlace.row, gPlace.col); };
-}
-
 // A report of the printout menus: the function with the trial flag first.
 MenuAction report(data::PendingName name, bool trial, std::vector<Value> args = {}) {
   args.insert(args.begin(), Value(trial));
   return byName(name, std::move(args));
 }
-// A coded report (FKW_KER with the trial flag and the report code).
-MenuAction coded(const std::string& code, bool trial = true) { return report("FKW_KER", trial, {Value(code)}); }
-
-MenuEntry entry(std::string text, std::string help, MenuAction action, bool gated = true) {
-  return MenuEntry{std::move(text), std::move(help), std::move(action), gated};
-}
-
-// A menu whose first entry is "0 Powrót" and whose other entries are gated.
-MenuDef withBack(std::string title, std::vector<MenuEntry> entries) {
-  MenuDef d;
-  d.title = std::move(title);
-  d.entries.push_back(entry(powrot(), powrotHelp(), back(), false));
-  for (auto& e : entries) d.entries.push_back(std::move(e));
-  return d;
-}
-
-// Nothing when the condition does not hold: the entry stays in its place, unseen.
-MenuEntry onlyIf(bool condition, MenuEntry e) {
-  if (!condition) e.text.clear();
-  return e;
-}
-
-// The number of shown entries before and including position pos.
-int shownIndex(const MenuDef& def, int pos) {
-  int n = 0;
-  for (int i = 0; i < pos && i < static_cast<int>(def.entries.size()); ++i)
-    if (!def.entries[static_cast<std::size_t>(i)].text.empty()) ++n;
-  return n;
-}
-
-bool wskKon() {
-  if (!eval::varExists("WSK_KON")) return true;
-  Value v = eval::varGet("WSK_KON");
-  return !v.isLogical() || v.logical();
+// A coded report of the report dispatcher, with the trial flag.
+MenuAction coded(std::string code, bool trial = true) {
+  return ui::run([code = std::move(code), trial] { reports::FKW_KER(trial, code); });
 }
 
 std::string bookingMonthName() {
@@ -160,101 +78,6 @@ std::string bookingMonthName() {
 }  // namespace
 
 // ---------------------------------------------------------------------------
-// Gating and the loop.
-
-void applyGating(MenuDef& def) {
-  if (userRight(5) || isAdministrator()) return;
-  for (MenuEntry& e : def.entries)
-    if (e.gated) e.text.clear();
-}
-
-std::vector<std::string> shownRows(const MenuDef& def) {
-  std::vector<std::string> out;
-  for (const MenuEntry& e : def.entries)
-    if (!e.text.empty()) out.push_back(e.text);
-  return out;
-}
-
-namespace {
-
-// A menu of the start-up loop that is open on the screen, as the screen is drawn
-// again for a new size: its place, items and current entry, and the screen
-// under it, taken again then.
-struct OpenMenu {
-  bool showInfo = false;
-  std::string title;
-  Value items;
-  int row = 0, col = 0, current = 1;
-  std::string* under = nullptr;
-};
-// Per thread: each window's menus, outermost first.
-thread_local std::vector<OpenMenu*> tOpenMenus;
-
-}  // namespace
-
-void redrawMenus() {
-  std::string colour = con::setColor(ui::C_S());
-  con::clearScreen();
-  ui::RAMA(Value(longTitle()), Value());
-  for (std::size_t i = 0; i < tOpenMenus.size(); ++i) {
-    OpenMenu& m = *tOpenMenus[i];
-    *m.under = con::saveScreen(0, 0, con::maxRow(), con::maxCol());
-    if (m.showInfo) INFOPROGRAMU();
-    ui::RAMA0(Value(m.title), Value());
-    // The innermost menu draws itself.
-    if (i + 1 < tOpenMenus.size()) ui::drawVachoice(m.row, m.col, m.items, m.current, m.title);
-  }
-  con::setColor(colour);
-}
-
-int runMenu(bool showInfo, int parentPos, int row, int col, const std::function<MenuDef()>& build) {
-  std::string saved = con::saveScreen(0, 0, con::maxRow(), con::maxCol());
-  OpenMenu open{showInfo, {}, Value(), 0, 0, 1, &saved};
-  tOpenMenus.push_back(&open);
-  os::ScopeGuard closed([] { tOpenMenus.pop_back(); });
-  session::MENUDATA(row, col, parentPos);
-  int start = 1;
-  for (;;) {
-    MenuDef def = build();
-    applyGating(def);
-    int r = row, c = col;
-    session::CHECKMENUPOS(r, c, shownRows(def));
-    std::vector<Value> items, helps;
-    for (const MenuEntry& e : def.entries) {
-      items.emplace_back(e.text);
-      helps.emplace_back(e.help);
-    }
-    open.title = def.title;
-    open.items = Value::array(items);
-    open.row = r;
-    open.col = c;
-    open.current = start;
-    con::restScreen(0, 0, con::maxRow(), con::maxCol(), saved);
-    if (showInfo) INFOPROGRAMU();
-    ui::RAMA0(Value(def.title), Value());
-    int choice = ui::VACHOICE(r, c, open.items, start, def.title, Value::array(helps));
-    if (choice < 1 || choice > static_cast<int>(def.entries.size())) choice = 1;
-    start = choice;
-    open.current = choice;
-    if (!wskKon()) {
-      eval::varSet("WSK_KON", Value(true));
-      continue;
-    }
-    MenuEntry& e = def.entries[static_cast<std::size_t>(choice - 1)];
-    bool exit = false;
-    std::string text = e.text;
-    Place outer = gPlace;
-    gPlace = Place{r + shownIndex(def, choice), c};
-    if (e.action) e.action(exit, text, choice);
-    gPlace = outer;
-    if (exit) {
-      con::restScreen(0, 0, con::maxRow(), con::maxCol(), saved);
-      return choice;
-    }
-  }
-}
-
-// ---------------------------------------------------------------------------
 // The menus.
 
 MenuDef mainMenu() {
@@ -266,7 +89,11 @@ MenuDef mainMenu() {
             false),
       entry("1 Dowody księgowe"_cp, "FK_DOWODY", sub(&DOWODY)),
       entry("2 Księgi rachunkowe"_cp, "FK_KSIEGI", menuByName("FKEWID", {Value(false)})),
-      entry("3 Wydruki", "FK_WYDRUK", menuByName("FKWYDR", {Value(), Value()})),
+      entry("3 Wydruki", "FK_WYDRUK",
+            [](bool&, std::string&, int pos) {
+              ui::MenuPlace at = ui::menuPlace();
+              reports::FKWYDR(Value(), Value(), Value(pos), Value(at.row), Value(at.col), Value());
+            }),
       entry("4 Raporty finansowe", "FK_RAPORT", menuByName("FKGRA", {Value(false)})),
       onlyIf(r4, entry("5 Operacje okresowe", "FK_PRZETW", menuByName("FKPRZE", {Value(0)}))),
       entry(r4 ? "6 Wybór oddziału/zestawu danych"_cp : "5 Wybór oddziału/zestawu danych"_cp, "AD_WYB_ZDA",
@@ -366,7 +193,7 @@ MenuDef adminMenu() {
                      entry("2 Parametry drukarki", "_A_DRUKAR", byName("SETUP")),
                      entry("3 Ustawianie kolorów"_cp, "_A_KOLORY", byName("KOLOR")),
                      entry("4 Definiowanie klawiszy", "_A_KLAWISZ", byName("DEFF")),
-                     entry("5 Ustawianie hasła"_cp, "AD_ZMHAS", passwordChange()),
+                     entry("5 Ustawianie hasła"_cp, "AD_ZMHAS", run(&session::changeOwnPassword)),
                      entry("6 Parametry dodatkowe", "_A_DOSTĘP"_cp, additionalParameters()),
                      entry("7 Wybór roku-bieżący/archiwalny"_cp, "PC_WYB_ROK", run(&session::WYBROK)),
                      entry("8 Operacje na zbiorach", "AD_OP_NAZB", sub(&AD_OPERZB)),
@@ -380,7 +207,7 @@ MenuDef adminMenu() {
                      entry("1 Parametry drukarki", "_A_DRUKAR", byName("SETUP")),
                      entry("2 Ustawianie kolorów"_cp, "_A_KOLORY", byName("KOLOR")),
                      entry("3 Definiowanie klawiszy", "_A_KLAWISZ", byName("DEFF")),
-                     entry("4 Ustawianie hasła"_cp, "AD_ZMHAS", passwordChange()),
+                     entry("4 Ustawianie hasła"_cp, "AD_ZMHAS", run(&session::changeOwnPassword)),
                      entry("5 Parametry dodatkowe", "_A_DOSTĘP"_cp, additionalParameters()),
                      entry("6 Wybór roku-bieżący/archiwalny"_cp, "PC_WYB_ROK", run(&session::WYBROK)),
                      entry("7 Obsługa kodów"_cp, "AD_OBS_KOD", sub(&AD_OBSKOD)),
@@ -645,38 +472,31 @@ int PRWY(bool i, int p, int r, int c) {
     return 0;
   }
   if (!ready->logical()) return 0;
-  return runMenu(i, p, r, c, &prwyMenu);
+  return ui::runMenu(i, p, r, c, &prwyMenu);
 }
-
-namespace {
-template <MenuFn F>
-int menuFn(std::optional<bool> info, std::optional<int> pos, std::optional<int> row, std::optional<int> col) {
-  return F(info.value_or(false), pos.value_or(0), row.value_or(0), col.value_or(0));
-}
-}  // namespace
 
 constexpr eval::FnRow kMainMenuFunctions[] = {
-    {"MENUAD", eval::typed<&menuFn<&MENUAD>>},
-    {"DOWODY", eval::typed<&menuFn<&DOWODY>>},
-    {"MPRZEKS", eval::typed<&menuFn<&MPRZEKS>>},
-    {"PROBKSIE", eval::typed<&menuFn<&PROBKSIE>>},
-    {"ADMIN", eval::typed<&menuFn<&ADMIN>>},
-    {"AD_OBSKOD", eval::typed<&menuFn<&AD_OBSKOD>>},
-    {"AD_OPERZB", eval::typed<&menuFn<&AD_OPERZB>>},
-    {"ADM_PS", eval::typed<&menuFn<&ADM_PS>>},
-    {"PRWY", eval::typed<&menuFn<&PRWY>>},
-    {"PR_ZBMIES", eval::typed<&menuFn<&PR_ZBMIES>>},
-    {"PR_ZBROK", eval::typed<&menuFn<&PR_ZBROK>>},
-    {"PR_KSO", eval::typed<&menuFn<&PR_KSO>>},
-    {"PR_DOWODY", eval::typed<&menuFn<&PR_DOWODY>>},
-    {"PR_DZIEN", eval::typed<&menuFn<&PR_DZIEN>>},
-    {"PRR_DOWODY", eval::typed<&menuFn<&PRR_DOWODY>>},
-    {"PRR_DZIEN", eval::typed<&menuFn<&PRR_DZIEN>>},
-    {"PR_ROZOBR", eval::typed<&menuFn<&PR_ROZOBR>>},
-    {"PR_SYNT", eval::typed<&menuFn<&PR_SYNT>>},
-    {"PR_REJDP", eval::typed<&menuFn<&PR_REJDP>>},
-    {"PR_REJDR", eval::typed<&menuFn<&PR_REJDR>>},
-    {"PR_KOSZT", eval::typed<&menuFn<&PR_KOSZT>>},
+    {"MENUAD", eval::typed<&ui::menuCall<&MENUAD>>},
+    {"DOWODY", eval::typed<&ui::menuCall<&DOWODY>>},
+    {"MPRZEKS", eval::typed<&ui::menuCall<&MPRZEKS>>},
+    {"PROBKSIE", eval::typed<&ui::menuCall<&PROBKSIE>>},
+    {"ADMIN", eval::typed<&ui::menuCall<&ADMIN>>},
+    {"AD_OBSKOD", eval::typed<&ui::menuCall<&AD_OBSKOD>>},
+    {"AD_OPERZB", eval::typed<&ui::menuCall<&AD_OPERZB>>},
+    {"ADM_PS", eval::typed<&ui::menuCall<&ADM_PS>>},
+    {"PRWY", eval::typed<&ui::menuCall<&PRWY>>},
+    {"PR_ZBMIES", eval::typed<&ui::menuCall<&PR_ZBMIES>>},
+    {"PR_ZBROK", eval::typed<&ui::menuCall<&PR_ZBROK>>},
+    {"PR_KSO", eval::typed<&ui::menuCall<&PR_KSO>>},
+    {"PR_DOWODY", eval::typed<&ui::menuCall<&PR_DOWODY>>},
+    {"PR_DZIEN", eval::typed<&ui::menuCall<&PR_DZIEN>>},
+    {"PRR_DOWODY", eval::typed<&ui::menuCall<&PRR_DOWODY>>},
+    {"PRR_DZIEN", eval::typed<&ui::menuCall<&PRR_DZIEN>>},
+    {"PR_ROZOBR", eval::typed<&ui::menuCall<&PR_ROZOBR>>},
+    {"PR_SYNT", eval::typed<&ui::menuCall<&PR_SYNT>>},
+    {"PR_REJDP", eval::typed<&ui::menuCall<&PR_REJDP>>},
+    {"PR_REJDR", eval::typed<&ui::menuCall<&PR_REJDR>>},
+    {"PR_KOSZT", eval::typed<&ui::menuCall<&PR_KOSZT>>},
 };
 
 void registerMainMenuFunctions() { eval::registerFunctions(kMainMenuFunctions); }

@@ -3,17 +3,18 @@
 #include <string>
 #include <vector>
 
+#include "booking/functions.hpp"
 #include "data/by_name.hpp"
 #include "data/functions.hpp"
 #include "data/hotkeys.hpp"
 #include "data/open.hpp"
-#include "booking/functions.hpp"
 #include "output/setup.hpp"
 #include "output/sink.hpp"
 #include "registers/application.hpp"
 #include "registers/form.hpp"
 #include "registers/stack.hpp"
 #include "registers/windows.hpp"
+#include "reports/mode.hpp"
 #include "session/datasets.hpp"
 #include "session/errorsys.hpp"
 #include "session/functions.hpp"
@@ -38,12 +39,14 @@ std::string textOf(const eval::Value& v) { return v.isText() ? v.text() : std::s
 class ToolkitApplication : public registers::RegisterApplication {
  public:
   bool userRight(int level) override { return session::USER_RIGHT(level); }
+  bool administrator() override { return isAdministrator(); }
+  void infoBox() override { INFOPROGRAMU(); }
   bool endOfWork() override { return KONIECPRACY(); }
   std::string moduleName() override { return session::GCFGNSS(); }
   std::string moduleFourthName() override { return session::GCFGNSSSS(); }
   std::string dataSetName() override { return textOf(session::SETDRVRPAR(2)); }
   std::string branchName() override { return textOf(session::SETDRVRPAR(3)); }
-  void screenResized() override { redrawMenus(); }
+  void screenResized() override { ui::redrawMenus(session::longTitle()); }
   int menuKeyWait() override {
     // The launcher's wait also reaps its children and reads its messages.
     if (session::IAMSHELL())
@@ -86,6 +89,7 @@ void setUp() {
   session::ERRORSYS();
   output::setupOutput();
   registers::setupRegisters();
+  reports::registerReportFunctions();
   booking::registerBookingFunctions();
 }
 

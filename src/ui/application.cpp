@@ -6,6 +6,8 @@
 namespace zux::ui {
 
 bool Application::userRight(int) { return true; }
+bool Application::administrator() { return false; }
+void Application::infoBox() {}
 bool Application::endOfWork() { return true; }
 std::string Application::moduleName() { return {}; }
 std::string Application::moduleFourthName() { return {}; }

@@ -647,6 +647,30 @@ bool SCANCONTEXT(int nRow, int nCol) {
 }
 
 // ---------------------------------------------------------------------------
+// Placing a menu.
+
+void MENUDATA(int& row, int& col, int parentPosition) {
+  if (parentPosition == -1) {
+    row = 3;
+    col = 2;
+  } else {
+    row += 1;
+    col += 10;
+  }
+}
+
+void fitMenu(int& row, int& col, const std::vector<std::string>& items, int lastRow, int lastCol) {
+  std::size_t longest = 0;
+  for (const auto& item : items) longest = std::max(longest, item.size());
+  row = std::min(row, lastRow - (int(items.size()) + 3));
+  col = std::min(col, lastCol - (int(longest) + 3));
+}
+
+void CHECKMENUPOS(int& row, int& col, const std::vector<std::string>& items) {
+  fitMenu(row, col, items, console::maxRow(), console::maxCol());
+}
+
+// ---------------------------------------------------------------------------
 
 namespace {
 
@@ -670,6 +694,13 @@ void clearctxFn(bool s) { CLEARCONTEXT(s); }
 void setctxFn() { SETCONTEXT(); }
 bool scanctxFn(int r, int c) { return SCANCONTEXT(r, c); }
 int scancoordFn(eval::Value a) { return SCANCOORD(a); }
+void menudataFn(int& row, int& col, int parent) { MENUDATA(row, col, parent); }
+void checkmenuposFn(int& row, int& col, eval::Value items) {
+  std::vector<std::string> texts;
+  if (items.isArray())
+    for (const auto& v : items.array()->items) texts.push_back(v.isText() ? v.text() : std::string());
+  CHECKMENUPOS(row, col, texts);
+}
 
 }  // namespace
 
@@ -681,6 +712,7 @@ constexpr eval::FnRow kMenuFunctions[] = {
     {"BROWSER", eval::typed<&browserFn>},       {"ADDCONTEXTMENU", eval::typed<&addctxFn>},
     {"CLEARCONTEXT", eval::typed<&clearctxFn>}, {"SETCONTEXT", eval::typed<&setctxFn>},
     {"SCANCONTEXT", eval::typed<&scanctxFn>},   {"SCANCOORD", eval::typed<&scancoordFn>},
+    {"MENUDATA", eval::typed<&menudataFn>},     {"CHECKMENUPOS", eval::typed<&checkmenuposFn>},
 };
 
 void registerMenuFunctions() { eval::registerFunctions(kMenuFunctions); }

@@ -165,6 +165,7 @@ TEST_F(Entry, CommandWordsChooseTheMode) {
       {Value("wy"), Value("keyb=1"), "FKWYDR", Value("keyb=1")},
       {Value("Wy"), Value(), "FKWYDR", Value()},
       {Value("pK"), Value("KEYB=2"), "PK", Value("KEYB=2")},
+      {Value("XX"), Value(), "", Value()},
   };
   for (const Case& c : cases) {
     startup::EntryMode e = startup::entryMode(c.first, c.second);
@@ -172,24 +173,20 @@ TEST_F(Entry, CommandWordsChooseTheMode) {
     EXPECT_EQ(e.keyWord.isNil(), c.keyWord.isNil());
     if (!c.keyWord.isNil()) { EXPECT_EQ(e.keyWord.text(), c.keyWord.text()); }
   }
-  // The reports mode and the booking generator are reached by name with the key
-  // word last; without them the notice says so.
+  // The booking generator is reached by name with the key word last; without it
+  // the notice says so. (The reports mode "WY" is the reports' own start-up: the
+  // end-to-end tests run it.)
   std::vector<Args> seen;
-  for (const char* mode : {"FKWYDR", "PK"})
-    eval::registerFunction(mode, [&seen, mode](Args& a) {
-      seen.push_back(Args{Value(mode), a.size() ? a[a.size() - 1] : Value()});
-      return Value();
-    });
-  EXPECT_EQ(startup::FK(Value("wy"), Value("keyb=1")), 0);
+  eval::registerFunction("PK", [&seen](Args& a) {
+    seen.push_back(Args{Value("PK"), a.size() ? a[a.size() - 1] : Value()});
+    return Value();
+  });
   EXPECT_EQ(startup::FK(Value("pK"), Value("KEYB=2")), 0);
-  ASSERT_EQ(seen.size(), 2u);
-  EXPECT_EQ(seen[0][0].text(), "FKWYDR");
-  EXPECT_EQ(seen[0][1].text(), "keyb=1");
-  EXPECT_EQ(seen[1][0].text(), "PK");
-  EXPECT_EQ(seen[1][1].text(), "KEYB=2");
-  for (const char* mode : {"FKWYDR", "PK"}) eval::registerFunction(mode, nullptr);
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0][1].text(), "KEYB=2");
+  eval::registerFunction("PK", nullptr);
   keys(std::string(ui::test::kSnap) + "{Enter}");
-  EXPECT_EQ(startup::FK(Value("WY"), Value()), 1);
+  EXPECT_EQ(startup::FK(Value("PK"), Value()), 1);
   EXPECT_NE(ui::test::shownRow(0).size() + snaps.shots.size(), 0u);
   bool told = false;
   for (const auto& r : snaps.shots.at(0)) told |= r.find("Funkcja niedostępna w tej wersji programu."_cp) != std::string::npos;

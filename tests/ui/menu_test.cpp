@@ -319,4 +319,38 @@ TEST_F(Menu, LegacyMenuLoopRunsBuildersAndHandlersByPosition) {
   for (const char* n : {"C0", "P0", "C1", "P1"}) eval::registerFunction(n, nullptr);
 }
 
+TEST(MenuPlacement, OpensBelowRightOfTheParentAndFits) {
+  int row = 7, col = 30;
+  ui::MENUDATA(row, col, -1);
+  EXPECT_EQ(row, 3);
+  EXPECT_EQ(col, 2);
+  row = 7, col = 30;
+  ui::MENUDATA(row, col, 4);
+  EXPECT_EQ(row, 8);
+  EXPECT_EQ(col, 40);
+
+  const std::vector<std::string> items = {"1 Jeden", "2 Bardzo długa pozycja"_cp, "3 Trzy"};
+  row = 30, col = 70;
+  ui::fitMenu(row, col, items, 24, 79);
+  EXPECT_EQ(row, 24 - (3 + 3));
+  EXPECT_EQ(col, 79 - (int(items[1].size()) + 3));
+  row = 2, col = 5;
+  ui::fitMenu(row, col, items, 24, 79);
+  EXPECT_EQ(row, 2);
+  EXPECT_EQ(col, 5);
+}
+
+TEST_F(Menu, MenuPositionByName) {
+  eval::varSet("NROW", Value(30));
+  eval::varSet("NCOL", Value(70));
+  eval::Args args;
+  args.pushRef(eval::varRef("NROW"));
+  args.pushRef(eval::varRef("NCOL"));
+  args.push(Value::array({Value("1 Jeden"), Value("2 Dwa")}));
+  ui::registerMenuFunctions();
+  eval::callFunction("CHECKMENUPOS", args);
+  EXPECT_EQ(eval::varGet("NROW").number(), 19);
+  EXPECT_EQ(eval::varGet("NCOL").number(), 79 - (7 + 3));
+}
+
 }  // namespace
