@@ -69,7 +69,10 @@ int FKPR_KAS(const std::string& kind) {
     return kRefused;
   }
   if (!session::SPRHASLO() || !session::USER_RIGHT(4)) return kRefused;
+  // Without a chosen package there is nothing to delete (never the files of
+  // the program's own folder).
   std::string folder = folderText(currentFolder());
+  if (folder.empty()) return kRefused;
   int selected = xbase::workspace().current();
   os::ScopeGuard back([selected] {
     closeRunTables();

@@ -66,7 +66,6 @@ inline constexpr PendingFunction kPendingFunctions[] = {
     {"KSPACZDIR", "Posting and closing menus"},
     {"JAKAPACZKA", "Posting and closing menus"},
     {"FKPR_DOP", "Posting"},
-    {"FKPR_KAS", "Booking package"},
     {"SETUP", "Printer configuration and printer objects"},
     {"SPRINTSUM", "Page-sum report writer"},
     {"TAVOPARSEXC", "Spreadsheet-XML and CSV exporters"},

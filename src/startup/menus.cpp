@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "booking/deletion.hpp"
 #include "booking/entry.hpp"
 #include "booking/register.hpp"
 #include "data/by_name.hpp"
@@ -55,6 +56,11 @@ MenuAction additionalParameters() {
 Value operation(data::PendingName name, std::vector<Value> args) {
   return Value(eval::makeBlock(
       [name, args = std::move(args)](Args&) { return data::callByName(name, Args(args)).value_or(Value()); }));
+}
+
+// The deletion of the chosen package, handed to the package choice.
+Value packageDeletion() {
+  return Value(eval::makeBlock([](Args&) { return Value(booking::FKPR_KAS("pk")); }));
 }
 
 // A report of the printout menus: the function with the trial flag first.
@@ -143,7 +149,7 @@ MenuDef dowodyMenu() {
                                        byName("KSPACZDIR", {operation("FKPR_DOP", {Value("pk")})}))),
                       entry(r4 ? "7 Próbne księgowanie"_cp : "4 Próbne księgowanie"_cp, "PC_PROB_KS", sub(&PROBKSIE)),
                       onlyIf(r4, entry("8 Kasowanie dowodów PK"_cp, "PC_KASOW",
-                                       byName("JAKAPACZKA", {operation("FKPR_KAS", {Value("pk")}), Value(true)}))),
+                                       byName("JAKAPACZKA", {packageDeletion(), Value(true)}))),
                   });
 }
 

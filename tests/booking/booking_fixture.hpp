@@ -4,13 +4,18 @@
 // package files.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <deque>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "booking/package.hpp"
 #include "data/areas.hpp"
+#include "data/creation.hpp"
+#include "data/locks.hpp"
+#include "data/open.hpp"
 #include "data/frontend.hpp"
 #include "platform/console/console.hpp"
 #include "platform/eval/eval.hpp"
@@ -85,6 +90,25 @@ class BookingTest : public ::testing::Test {
     }
     ws.closeAll();
     return out;
+  }
+
+  // Catalogue entries {type, name, path, must, default}, added through the open service.
+  static void catalogue(const std::vector<std::array<std::string, 5>>& entries) {
+    ASSERT_TRUE(ensureCatalogue());
+    ASSERT_TRUE(data::TAVOOPEN(136, {}, "P", nullptr, data::SETARCH("01_BA1")));
+    xbase::workspace().select(136);
+    xbase::Area& a = xbase::workspace().area(136);
+    for (const auto& e : entries) {
+      ASSERT_TRUE(data::ADDREC(false));
+      a.put("TYPE", Value(e[0]));
+      a.put("NAME", Value(e[1]));
+      a.put("PATH", Value(e[2]));
+      a.put("MUST", Value(e[3]));
+      a.put("DEFAULT", Value(e[4]));
+      a.commit();
+      a.unlock();
+    }
+    data::TAVOCLOSE(136);
   }
 
   zux::testing::TempDir root;

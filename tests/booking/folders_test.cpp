@@ -25,24 +25,6 @@ class Folders : public BookingTest {
     snaps.install();
   }
   static void keys(const std::string& script) { console::headless()->script(console::parseKeyScript(script)); }
-  // Catalogue entries {type, name, path, must, default}.
-  void catalogue(const std::vector<std::array<std::string, 5>>& entries) {
-    ASSERT_TRUE(ensureCatalogue());
-    ASSERT_TRUE(data::TAVOOPEN(136, {}, "P", nullptr, data::SETARCH("01_BA1")));
-    xbase::workspace().select(136);
-    xbase::Area& a = xbase::workspace().area(136);
-    for (const auto& e : entries) {
-      ASSERT_TRUE(data::ADDREC(false));
-      a.put("TYPE", Value(e[0]));
-      a.put("NAME", Value(e[1]));
-      a.put("PATH", Value(e[2]));
-      a.put("MUST", Value(e[3]));
-      a.put("DEFAULT", Value(e[4]));
-      a.commit();
-      a.unlock();
-    }
-    data::TAVOCLOSE(136);
-  }
   ui::test::Snapshots snaps;
 };
 

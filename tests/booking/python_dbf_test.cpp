@@ -3,7 +3,6 @@
 // a message when python3 or the module is missing.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <fstream>
 
 #include "booking/entry.hpp"
@@ -11,31 +10,18 @@
 #include "booking_fixture.hpp"
 #include "data/locks.hpp"
 #include "data/open.hpp"
+#include "support/run_command.hpp"
 
 namespace zux::booking::test {
 namespace {
 
 const char* kPython = "/usr/bin/python3";
 
-std::string run(const std::string& cmd, int* rc) {
-  std::string out;
-  FILE* p = ::popen(cmd.c_str(), "r");
-  if (!p) {
-    *rc = -1;
-    return out;
-  }
-  char buf[4096];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  *rc = ::pclose(p);
-  return out;
-}
-
 using PythonDbf = BookingTest;
 
 TEST_F(PythonDbf, ReadsTheCatalogueAndTheRebuiltHeaders) {
   int rc = 0;
-  run(std::string(kPython) + " -c 'import dbf' 2>/dev/null", &rc);
+  zux::testing::runCommand(std::string(kPython) + " -c 'import dbf' 2>/dev/null", &rc);
   if (rc != 0) GTEST_SKIP() << "python3 with the dbf module (Debian python3-dbf) is not installed";
 
   ASSERT_TRUE(ensureCatalogue());
@@ -77,7 +63,7 @@ TEST_F(PythonDbf, ReadsTheCatalogueAndTheRebuiltHeaders) {
                                   "    for r in t:\n"
                                   "        print('|'.join(str(v).rstrip() for v in r))\n"
                                   "    t.close()\n");
-  std::string out = run(std::string(kPython) + " " + script + " " +
+  std::string out = zux::testing::runCommand(std::string(kPython) + " " + script + " " +
                             testing::LedgerYear::file(ledger.dataFolder(), "PPK.DBF") + " " +
                             testing::LedgerYear::file(folder, "DOW_PK.DBF") + " 2>&1",
                         &rc);
