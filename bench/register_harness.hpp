@@ -5,11 +5,14 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
 
+#include "data/frontend.hpp"
 #include "data/functions.hpp"
+#include "data/widths.hpp"
 #include "data/open.hpp"
 #include "platform/console/console.hpp"
 #include "platform/console/keys.hpp"
@@ -24,6 +27,24 @@
 #include "ui/setup.hpp"
 
 namespace zux::bench {
+
+// The widths a new installation of the module starts with.
+inline data::Widths moduleWidths() {
+  using W = data::Width;
+  data::Widths w;
+  w[W::D] = 10, w[W::F] = 14, w[W::DOST] = 14, w[W::K] = 13, w[W::K4] = 13, w[W::K5] = 13, w[W::KD] = 6;
+  w[W::N] = 40, w[W::T] = 30, w[W::WBO] = 17, w[W::DA] = 30, w[W::W] = 17, w[W::GR] = 2, w[W::NR] = 6;
+  w[W::ST] = 1, w[W::RM] = 6, w[W::MM] = 2, w[W::TS] = 1, w[W::ZB] = 12, w[W::RO] = 1;
+  return w;
+}
+
+// Every file class in the one data folder. The open service asks nothing of a
+// table built as the catalogue describes it: a question means the figures
+// would not be of the work itself.
+struct DataFolder : data::Frontend {
+  std::optional<std::string> classFolder(std::string_view) override { return "\\DANE\\"; }
+  int alert(const std::string&, const std::vector<std::string>&) override { std::abort(); }
+};
 
 // The root "zux-bench-<name>-<pid>" under the temporary folder with its data
 // folder DANE; the headless screen, on which a key script that has run out

@@ -25,30 +25,14 @@ namespace {
 constexpr long kRecords = 1000000;
 constexpr int kPostings = 134;
 
-data::Widths widths() {
-  using W = data::Width;
-  data::Widths w;
-  w[W::D] = 10, w[W::F] = 14, w[W::DOST] = 14, w[W::K] = 13, w[W::K4] = 13, w[W::K5] = 13, w[W::KD] = 6;
-  w[W::N] = 40, w[W::T] = 30, w[W::WBO] = 17, w[W::DA] = 30, w[W::W] = 17, w[W::GR] = 2, w[W::NR] = 6;
-  w[W::ST] = 1, w[W::RM] = 6, w[W::MM] = 2, w[W::TS] = 1, w[W::ZB] = 12, w[W::RO] = 1;
-  return w;
-}
-
-// Every file class in the one data folder. The open service asks nothing of a
-// table built as the catalogue describes it: a question means the figures
-// would not be of the table itself.
-struct DataFolder : data::Frontend {
-  std::optional<std::string> classFolder(std::string_view) override { return "\\DANE\\"; }
-  int alert(const std::string&, const std::vector<std::string>&) override { std::abort(); }
-};
 
 // The root with OBRROCZ and its indexes, built once per run of the program.
 struct Postings {
   bench::RegisterBench bench{"registers"};
-  DataFolder frontend;
+  bench::DataFolder frontend;
   Postings() {
     data::declareWidthVariables();
-    data::setWidthVariables(widths());
+    data::setWidthVariables(bench::moduleWidths());
     data::setFrontend(&frontend);
     eval::varSet("PRNPRZER", Value(0));
     build();
@@ -60,7 +44,7 @@ struct Postings {
   void build() {
     const std::string& dir = bench.dir;
     // The catalogue's postings keep the date of their last change too.
-    xbase::Structure structure = data::STRUC_OR(widths());
+    xbase::Structure structure = data::STRUC_OR(bench::moduleWidths());
     structure.push_back({"DAT_ZMIANA", 'D', 8, 0});
     xbase::Workspace::create(dir + "OBRROCZ.DBF", structure);
     xbase::Workspace ws;

@@ -42,6 +42,7 @@ const std::vector<Rule> kRules = {
     {"startup", Kind::Subsystem},
     {"reports", Kind::Subsystem},
     {"registers", Kind::Subsystem},
+    {"booking", Kind::Subsystem},
     {"output", Kind::Subsystem},
     {"fintools", Kind::Subsystem},
     {"session", Kind::Subsystem},

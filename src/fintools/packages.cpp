@@ -100,19 +100,24 @@ std::string PUTDIRPACZ(const std::string& folder) {
   return folder;
 }
 
+namespace {
+// Per process: installed once at set-up, before any thread runs.
+PackageChooser g_chooser;
+}  // namespace
+
+void setPackageChooser(PackageChooser chooser) { g_chooser = std::move(chooser); }
+bool packageChooserInstalled() { return g_chooser.choose && g_chooser.check; }
+
 std::optional<std::string> SETDIRPACZ() {
-  // The package-folder register chooses and tests the folder.
-  if (!canCallByName("CHOSEPPK") || !canCallByName("ZMPC_CHECK")) {
+  if (!packageChooserInstalled()) {
     ui::notAvailable();
     return std::nullopt;
   }
   for (;;) {
-    eval::Args choose{Value(packageFolder())};
-    Value chosen = callByName("CHOSEPPK", choose).value_or(Value());
+    Value chosen = g_chooser.choose(packageFolder());
     if (!chosen.isText()) return std::nullopt;
     std::string folder = withSlash(chosen.text());
-    eval::Args test{Value(folder)};
-    if (callByName("ZMPC_CHECK", test).value_or(Value(false)).logical()) return PUTDIRPACZ(folder);
+    if (g_chooser.check(folder)) return PUTDIRPACZ(folder);
   }
 }
 

@@ -19,6 +19,16 @@ std::string PUTDIRPACZ(const std::string& folder);
 // chosen folder becomes current. nullopt on Esc.
 std::optional<std::string> SETDIRPACZ();
 
+// What the package-folder register above lends SETDIRPACZ: its choice list (the
+// chosen folder, or NIL on Esc) and the test of a chosen folder. The booking
+// package installs it; without it SETDIRPACZ says the function is not there.
+struct PackageChooser {
+  std::function<eval::Value(const std::string& current)> choose;
+  std::function<bool(const std::string& folder)> check;
+};
+void setPackageChooser(PackageChooser chooser);
+bool packageChooserInstalled();
+
 void WEZMMNRP(std::string& period, std::string& packageId);
 // The package's booking period from PACZKA.MEM of the folder (default the current
 // package folder), read without touching any variable; the booking period when the

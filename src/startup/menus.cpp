@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "booking/deletion.hpp"
+#include "booking/entry.hpp"
+#include "booking/register.hpp"
 #include "data/by_name.hpp"
 #include "data/creation.hpp"
 #include "data/periods.hpp"
@@ -60,6 +63,11 @@ Value operation(data::PendingName name, std::vector<Value> args) {
 // The table maintenance of the finance tools: "I" indexing, "R" reorganising.
 MenuAction maintenance(const char* operation) {
   return [operation](bool&, std::string&, int) { data::OBSL_ZB(operation); };
+}
+
+// The deletion of the chosen package, handed to the package choice.
+Value packageDeletion() {
+  return Value(eval::makeBlock([](Args&) { return Value(booking::FKPR_KAS("pk")); }));
 }
 
 // A report of the printout menus: the function with the trial flag first.
@@ -123,13 +131,23 @@ MenuAction groupRegister(data::PendingName loadGroup, int code) {
 }
 // A register of the administration group.
 MenuAction adminRegister(int code) { return groupRegister("UST_EWD", code); }
+// A member of a register group that runs by itself while its group is not in
+// the program.
+MenuAction groupRegisterOr(data::PendingName loadGroup, int code, void (*fn)()) {
+  return [loadGroup, code, fn](bool& exit, std::string& text, int pos) {
+    if (data::canCallByName(loadGroup))
+      groupRegister(loadGroup, code)(exit, text, pos);
+    else
+      fn();
+  };
+}
 }  // namespace
 
 MenuDef dowodyMenu() {
   bool r4 = userRight(4);
   return withBack("DOWODY KSIĘGOWE"_cp,
                   {
-                      entry("1 Wprowadzanie dowodów"_cp, "FK_DOWODY", groupRegister("UST_EWP", -11)),
+                      entry("1 Wprowadzanie dowodów"_cp, "FK_DOWODY", groupRegisterOr("UST_EWP", -11, &booking::FKPACZ)),
                       entry("2 Generator dowodów z modułów"_cp, "FK_KSIEGI", menuByName("PK", {Value(false)})),
                       entry("3 Generator PK z zaksięgowanych dowodów"_cp, "FK_GENKS", byName("GENFKS")),
                       onlyIf(r4, entry("4 Przeksięgowania"_cp, "PC_PRZEKS", sub(&MPRZEKS))),
@@ -138,7 +156,7 @@ MenuDef dowodyMenu() {
                                        byName("KSPACZDIR", {operation("FKPR_DOP", {Value("pk")})}))),
                       entry(r4 ? "7 Próbne księgowanie"_cp : "4 Próbne księgowanie"_cp, "PC_PROB_KS", sub(&PROBKSIE)),
                       onlyIf(r4, entry("8 Kasowanie dowodów PK"_cp, "PC_KASOW",
-                                       byName("JAKAPACZKA", {operation("FKPR_KAS", {Value("pk")}), Value(true)}))),
+                                       byName("JAKAPACZKA", {packageDeletion(), Value(true)}))),
                   });
 }
 
@@ -229,7 +247,8 @@ MenuDef adObskodMenu() {
                                          entry("2 Słowniki-ewidencja "_cp, "SL_EWID", adminRegister(-5)),
                                          entry("3 Definicje słowników"_cp, "SL_DEFIN", adminRegister(-4)),
                                          entry("4 Rodzaje dzienników"_cp, "AD_R_DZIEN", adminRegister(-6)),
-                                         entry("5 Ustaw katalogi dla paczek PK", "AD_KATPACZ", adminRegister(-7)),
+                                         entry("5 Ustaw katalogi dla paczek PK", "AD_KATPACZ",
+                                               groupRegisterOr("UST_EWD", -7, &booking::MODIPPK)),
                                      });
 }
 

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "booking/functions.hpp"
 #include "data/by_name.hpp"
 #include "data/functions.hpp"
 #include "data/hotkeys.hpp"
@@ -89,6 +90,7 @@ void setUp() {
   output::setupOutput();
   registers::setupRegisters();
   reports::registerReportFunctions();
+  booking::registerBookingFunctions();
 }
 
 }  // namespace zux::startup

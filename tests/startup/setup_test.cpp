@@ -16,6 +16,7 @@
 
 #include "data/by_name.hpp"
 #include "data/frontend.hpp"
+#include "fintools/packages.hpp"
 #include "platform/console/backend.hpp"
 #include "platform/console/console.hpp"
 #include "platform/console/get.hpp"
@@ -124,6 +125,8 @@ TEST_F(RealSetUp, InstallsTheSeamOfEveryLibrary) {
   EXPECT_EQ(hooks, (std::vector<std::string>{"off", "on"}));
   eval::registerFunction("LOCALUNSET", nullptr);
   eval::registerFunction("LOCALSET", nullptr);
+  // The finance tools choose package folders with the booking package's list.
+  EXPECT_TRUE(data::packageChooserInstalled());
   // The output layer's print seams are the session's.
   EXPECT_TRUE(session::printing().loadPrinters);
   EXPECT_TRUE(session::printing().loadAdditionalParameters);

@@ -2,12 +2,12 @@
 // memos included. Skipped with a message when python3 or the module is missing.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <fstream>
 
 #include "helpers.hpp"
 #include "platform/eval/text.hpp"
 #include "platform/xbase/area.hpp"
+#include "support/run_command.hpp"
 
 using namespace zux::literals;
 using namespace zux::xbase;
@@ -16,25 +16,12 @@ using zux::eval::Value;
 
 namespace {
 
-std::string run(const std::string& cmd, int* rc) {
-  std::string out;
-  FILE* p = ::popen(cmd.c_str(), "r");
-  if (!p) {
-    *rc = -1;
-    return out;
-  }
-  char buf[4096];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  *rc = ::pclose(p);
-  return out;
-}
 
 const char* kPython = "/usr/bin/python3";
 
 TEST(PythonDbf, ReadsBackWhatTheEngineWrote) {
   int rc = 0;
-  run(std::string(kPython) + " -c 'import dbf' 2>/dev/null", &rc);
+  zux::testing::runCommand(std::string(kPython) + " -c 'import dbf' 2>/dev/null", &rc);
   if (rc != 0) GTEST_SKIP() << "python3 with the dbf module (Debian python3-dbf) is not installed";
   xbtest::TempDir d;
   Workspace::create(d / "P.DBF", {{"NAZWA", 'C', 12, 0},
@@ -76,7 +63,7 @@ TEST(PythonDbf, ReadsBackWhatTheEngineWrote) {
                            "    print(repr(r.nazwa.rstrip()), '%.2f' % r.kwota, r.data, r.znak, len(r.opis), "
                            "repr(r.opis[:12]), dbf.is_deleted(r))\n"
                            "t.close()\n";
-  std::string out = run(std::string(kPython) + " " + script + " " + (d / "P.DBF") + " 2>&1", &rc);
+  std::string out = zux::testing::runCommand(std::string(kPython) + " " + script + " " + (d / "P.DBF") + " 2>&1", &rc);
   ASSERT_EQ(rc, 0) << out;
   std::string want =
       "3 nazwa,kwota,data,znak,opis\n"

@@ -1,0 +1,190 @@
+// Choosing a package folder: the test of a chosen folder (with or without its
+// separator, a finally closed year, "TAK" and "NIE", a folder another process
+// holds), the choice list creating a package by a typed path, the deletion of a
+// package behind the password, and the entry run reached from the menu.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+
+#include "booking/choose.hpp"
+#include "booking/deletion.hpp"
+#include "booking/entry.hpp"
+#include "booking/package.hpp"
+#include "booking_fixture.hpp"
+#include "data/open.hpp"
+#include "data/openers.hpp"
+#include "data/trace.hpp"
+#include "fintools/packages.hpp"
+#include "platform/console/console.hpp"
+#include "platform/console/keys.hpp"
+#include "startup/menus.hpp"
+#include "support/fork_child.hpp"
+#include "ui/screen_rows.hpp"
+
+namespace zux::booking::test {
+namespace {
+
+class Choice : public BookingTest {
+ protected:
+  static void keys(const std::string& script) { console::headless()->script(console::parseKeyScript(script)); }
+  bool alerted(const std::string& text) const {
+    for (const auto& a : alerts)
+      if (a.find(text) != std::string::npos) return true;
+    return false;
+  }
+};
+
+TEST_F(Choice, AChosenFolderIsTestedBeforeItIsUsed) {
+  std::string full = ledger.packageFolder("FULL");
+  ledger.package(full, {});
+  std::string bare = full.substr(0, full.size() - 1);
+  struct Case {
+    const char* what;
+    std::string folder;
+    bool closedYear;
+    std::deque<int> answers;
+    bool accepted;
+    bool created;           // a package is in the folder afterwards
+    std::string message;    // an alert holding this text ("" none)
+  } cases[] = {
+      {"package, no separator", bare, false, {}, true, true, ""},
+      {"package, with separator", full, false, {}, true, true, ""},
+      {"no package in a finally closed year", ledger.packageFolder("N1"), true, {}, false, false, ""},
+      {"no package, TAK", ledger.packageFolder("N2"), false, {1}, true, true,
+       "Brak zbioru PACZKA.DBF w tym katalogu.; Czy chcesz utworzyć PACZKĘ ?"_cp},
+      {"no package, NIE", ledger.packageFolder("N3"), false, {2}, false, false,
+       "Brak zbioru PACZKA.DBF w tym katalogu.; Czy chcesz utworzyć PACZKĘ ?"_cp},
+      {"unreachable", "\\NIE\\MA\\TAKIEGO\\", false, {0}, false, false, "Ścieżka dostępu do zbioru nie jest poprawna."_cp},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    alerts.clear();
+    warnings.clear();
+    comments.clear();
+    eval::varSet("MEMM14", Value(c.closedYear));
+    answers = c.answers;
+    EXPECT_EQ(ZMPC_CHECK(c.folder), c.accepted);
+    EXPECT_EQ(has(folderText(c.folder), "PACZKA.DBF"), c.created);
+    if (c.closedYear) {
+      EXPECT_TRUE(alerts.empty());  // nothing offered
+      EXPECT_EQ(warnings.size(), 1u);
+    }
+    if (!c.message.empty()) {
+      EXPECT_TRUE(alerted(c.message));
+    }
+  }
+  eval::varSet("MEMM14", Value(false));
+  EXPECT_NE(std::find(comments.begin(), comments.end(), "W podanym katalogu została utworzona nowa paczka."_cp),
+            comments.end());
+}
+
+TEST_F(Choice, AFolderWhoseLinesAnotherProcessHoldsIsRefused) {
+  std::string folder = ledger.packageFolder("HELD");
+  ledger.package(folder, {});
+  xbase::workspace().closeAll();
+  struct Case {
+    const char* what;
+    std::function<bool()> hold;
+  } cases[] = {
+      {"the lines held exclusively", [&] { return data::OPENPACZ(false, std::nullopt, "X", folder); }},
+      {"the folder locked", [&] {
+         static data::PathLock lock;
+         return data::LOCKPATH(folder, lock);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    {
+      zux::testing::Holder other(c.hold);
+      ASSERT_TRUE(other.took());
+      alerts.clear();
+      EXPECT_FALSE(ZMPC_CHECK(folder));
+      EXPECT_TRUE(alerted("Nie możesz wybrać tego katalogu. Ktoś tam pracuje."_cp));
+    }
+    EXPECT_TRUE(ZMPC_CHECK(folder));  // free again once the other process has gone
+  }
+}
+
+TEST_F(Choice, TheListMarksPackagesAndATypedPathGetsANewPackage) {
+  std::string zak = ledger.packageFolder("ZAK");
+  ledger.package(zak, {});
+  std::string nowa = ledger.packageFolder("NOWA");
+  catalogue({{"PACZ ", "Zakupy", zak, "", ""}});
+  // The list as it first waits: "Paczka z katalogu ..." is chosen (End,
+  // Enter) and the new folder typed without its separator; "TAK" creates the
+  // package there.
+  std::vector<std::string> list;
+  console::setInputEndedHandler([&]() -> int {
+    if (list.empty()) {
+      list = ui::test::shownRows(0, console::desktopRows() - 1);
+      keys("{End}{Enter}" + nowa.substr(0, nowa.size() - 1) + "{Enter}");
+      return console::K_HOME;
+    }
+    throw KeysRanOut();
+  });
+  answers = {1};
+  std::optional<std::string> chosen = data::SETDIRPACZ();
+  ASSERT_TRUE(chosen.has_value());
+  EXPECT_EQ(*chosen, nowa);
+  EXPECT_EQ(data::GETDIRPACZ(), nowa);
+  EXPECT_EQ(eval::varGet("IN").text(), nowa);
+  EXPECT_TRUE(has(nowa, "PACZKA.DBF"));
+  std::string screen;
+  for (const auto& r : list) screen += r + "\n";
+  EXPECT_NE(screen.find("Wybierz rodzaj paczki PK"), std::string::npos) << text::toUtf8(screen);
+  EXPECT_NE(screen.find("Zakupy >"), std::string::npos);
+  EXPECT_NE(screen.find("Paczka z katalogu ..."), std::string::npos);
+  EXPECT_EQ(screen.find("Paczka z dyskietki"), std::string::npos);
+}
+
+TEST_F(Choice, APackageIsDeletedOnlyAfterTheRightPassword) {
+  struct Case {
+    const char* what;
+    const char* typed;
+    int result;
+    bool gone;
+  } cases[] = {{"right password", "TAJNE", 14, true}, {"wrong password", "ZLE", 15, false}};
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    session::UserRecord u = session::currentUser();
+    u.check = session::H_CHKSUM("TAJNE", u.number);
+    session::setCurrentUser(u);
+    std::string folder = ledger.packageFolder("DEL" + std::to_string(++n));
+    ledger.package(folder, {});
+    eval::varSet("PACZ_NR", Value("pk7"));
+    ASSERT_TRUE(savePackageSettings(folder));
+    data::PUTDIRPACZ(folder);
+    alerts.clear();
+    answers = {1, 1, 1};
+    keys(std::string(c.typed) + "{Enter}");
+    EXPECT_EQ(FKPR_KAS("pk"), c.result);
+    for (const char* f : {"PACZKA.DBF", "PACZKA.NTX", "PACZKA.MEM"}) EXPECT_EQ(has(folder, f), !c.gone) << f;
+    if (c.gone) {
+      EXPECT_TRUE(alerted("Brak transakcji w paczce POLECEŃ KSIĘGOWANIA."_cp));
+      EXPECT_TRUE(alerted("Kasowany zbiór PACZKA z katalogu : "_cp + folder + ";Identyfikator paczki: PK7     " +
+                          "   liczba pozycji : 0"));
+      EXPECT_TRUE(alerted("Zbiór PACZKA.DBF został usunięty."_cp));
+    } else {
+      EXPECT_TRUE(alerts.empty());
+    }
+  }
+}
+
+TEST_F(Choice, TheMenuReachesTheEntryRunWhichRemembersItsFolder) {
+  std::string zak = ledger.packageFolder("ZAK");
+  ledger.package(zak, {});
+  catalogue({{"PACZ ", "Zakupy", zak, "", ""}});
+  data::TR35CLEAR(kRememberedFolderKey);
+  // Documents, the entry: the package chosen from the list; the entry form is
+  // not in this version (its notice), then back and out of the menu.
+  console::setInputEndedHandler([]() -> int { return console::K_ESC; });
+  keys("11{Enter}");
+  startup::MENUAD(false, -1, 0, 0);
+  EXPECT_EQ(data::TR35GET(kRememberedFolderKey).text(), zak);
+  EXPECT_EQ(data::GETDIRPACZ(), "");  // the current folder cleared after the run
+}
+
+}  // namespace
+}  // namespace zux::booking::test
