@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "accounts/setup.hpp"
+#include "accounts/structure.hpp"
 #include "data/by_name.hpp"
 #include "data/functions.hpp"
 #include "data/hotkeys.hpp"
@@ -56,6 +58,8 @@ class SessionProgram : public session::Program {
   std::vector<std::string> openRegisterWindows() override { return registers::CHECKMTEWID(); }
   void registerKeysOff() override { registers::UNSET_T(); }
   void registerKeysOn() override { registers::SET_T(); }
+  std::string planStructure(const std::string& synthetic) override { return accounts::ROB_STRUKT(synthetic); }
+  std::string defaultStructure() override { return accounts::defaultPicture(); }
 };
 
 }  // namespace
@@ -83,6 +87,7 @@ void setUp() {
   session::ERRORSYS();
   output::setupOutput();
   registers::setupRegisters();
+  accounts::registerAccountFunctions();
 }
 
 }  // namespace zux::startup
