@@ -32,7 +32,7 @@ bool lockHere(xbase::Area& a, bool ask, bool keepOthers) {
 
 std::string twoDigits(int n) { return (n >= 0 && n < 10 ? "0" : "") + std::to_string(n); }
 
-PlanFileLock::PlanFileLock(xbase::Area& a, bool ask) : area_(a) {
+TableFileLock::TableFileLock(xbase::Area& a, bool ask) : area_(a) {
   if (a.fileLocked()) {
     held_ = true;
     return;
@@ -42,7 +42,7 @@ PlanFileLock::PlanFileLock(xbase::Area& a, bool ask) : area_(a) {
   held_ = took_ = data::LOCKFILE(ask);
 }
 
-PlanFileLock::~PlanFileLock() {
+TableFileLock::~TableFileLock() {
   if (!took_) return;
   const uint32_t at = area_.recno();
   const bool eof = area_.eof();
@@ -107,9 +107,9 @@ bool propagateFlags(const std::string& editedCode, const PlanFlags& before, cons
   } closeAfter{ws, chart, chartOpened};
 
   // Every lock first: a refused one changes nothing.
-  PlanFileLock planLock(*plan);
+  TableFileLock planLock(*plan);
   if (!planLock.held()) return refuse();
-  std::optional<PlanFileLock> chartLock;
+  std::optional<TableFileLock> chartLock;
   if (chart) {
     chartLock.emplace(*chart);
     if (!chartLock->held()) return refuse();
@@ -174,7 +174,7 @@ bool rebuildStructure(const std::string& synthetic) {
   xbase::Area* plan = planTable();
   if (!plan) return false;
   const std::string picture = ROB_PICT(false, segmentsOf(synthetic));
-  PlanFileLock lock(*plan);
+  TableFileLock lock(*plan);
   if (!lock.held()) return false;
   setOnCodesBeginning(*plan, trim(synthetic), "STRUKT", picture);
   return true;

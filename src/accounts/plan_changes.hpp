@@ -15,12 +15,12 @@ namespace zux::accounts {
 
 // The plan (or chart) locked as a whole file for a scope, unless it is already;
 // the record lock the area held is taken again when the scope ends.
-class PlanFileLock {
+class TableFileLock {
  public:
-  explicit PlanFileLock(xbase::Area& a, bool ask = true);
-  ~PlanFileLock();
-  PlanFileLock(const PlanFileLock&) = delete;
-  PlanFileLock& operator=(const PlanFileLock&) = delete;
+  explicit TableFileLock(xbase::Area& a, bool ask = true);
+  ~TableFileLock();
+  TableFileLock(const TableFileLock&) = delete;
+  TableFileLock& operator=(const TableFileLock&) = delete;
   bool held() const { return held_; }
 
  private:

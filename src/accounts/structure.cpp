@@ -176,7 +176,7 @@ void ZMIEN_STRUKT(const PlanValues& v, bool kindToAll) {
 bool RP_PL(const PlanValues& v) {
   xbase::Area* plan = openTable("DEFPLK");
   if (!plan || plan->eof()) return false;
-  PlanFileLock lock(*plan);
+  TableFileLock lock(*plan);
   if (!lock.held()) return false;
   plan->put("KONTO", Value(v.code));
   plan->put("NAZWA", Value(v.name));
