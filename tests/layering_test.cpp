@@ -41,6 +41,7 @@ const std::vector<Rule> kRules = {
     {"", Kind::Program},
     {"startup", Kind::Subsystem},
     {"accounts", Kind::Subsystem},
+    {"reports", Kind::Subsystem},
     {"registers", Kind::Subsystem},
     {"output", Kind::Subsystem},
     {"session", Kind::Subsystem},
