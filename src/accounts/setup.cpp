@@ -4,6 +4,7 @@
 
 #include "accounts/checks.hpp"
 #include "accounts/plan_changes.hpp"
+#include "accounts/plan_register.hpp"
 #include "accounts/structure.hpp"
 #include "data/globals.hpp"
 #include "platform/eval/eval.hpp"
@@ -138,6 +139,11 @@ const eval::FnRow kAccountFunctions[] = {
     {"ZM_ROK", [](Args& a) { return Value(ZM_ROK(textArg(a, 0))); }},
     {"INFO_KONTA", [](Args& a) { return segmentRows(segmentsOf(textArg(a, 0))); }},
     {"KONTR_KONT", kontrKont},
+    {"DEFSUBSYNT", [](Args&) { return Value(DEFSUBSYNT()); }},
+    {"SPEC_SLOW", [](Args&) {
+       SPEC_SLOW();
+       return Value();
+     }},
 };
 
 }  // namespace

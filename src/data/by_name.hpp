@@ -35,6 +35,8 @@ inline constexpr PendingFunction kPendingFunctions[] = {
     {"GETDIRPACZ", "Finance tools for package folders, periods, formatting, file names, folder checks and party data"},
     {"ADDKTR", "Finance tools for package folders, periods, formatting, file names, folder checks and party data"},
     {"POZABILANS", "Chart-of-accounts balance and attribute accessors"},
+    {"SZUKAJ_OG", "Query-by-form search and report ranges"},
+    {"POCZ_DEFKWYD", "Register printouts"},
     {"OBSL_ZB", "Table maintenance with reindexing, reorganising and strict structure checks"},
     {"GETHELPITEM", "Context help"},
     {"DISPHELPLINE", "Context help"},

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -90,7 +91,22 @@ class ChartFixture : public ::testing::Test {
   static void split(const std::vector<int>& ends) {
     for (std::size_t i = 0; i < ends.size(); ++i) eval::varSet("MEMK" + std::to_string(i + 1), Value(ends[i]));
   }
-  static xbase::Area& table(const char* alias) { return *xbase::workspace().find(alias); }
+  // The table under its alias, opened again by its opener when a screen closed it.
+  static xbase::Area& table(const std::string& alias) {
+    xbase::Area* a = xbase::workspace().find(alias);
+    if (!a || !a->used()) {
+      const int selected = xbase::workspace().current();
+      if (alias == "DEFPLK") data::OPENDEFP();
+      if (alias == "KSO") data::OPENKSO();
+      if (alias == "SLOWSPEC") data::OPENSSPE();
+      if (alias == "SLOWDEF") data::OPENSDEF();
+      if (alias == "SLOWNIKI") data::OPENSLOW();
+      xbase::workspace().select(selected);
+      a = xbase::workspace().find(alias);
+    }
+    if (!a) throw std::runtime_error("no table " + alias);
+    return *a;
+  }
   // The path of a table file in the year's folder.
   std::string path(const std::string& file) const { return root.file(file); }
 
