@@ -285,6 +285,7 @@ void setSlots(bool closedYear) {
   // The headings over the list.
   BLCHANGE(6, Value(), Value(), block([](Args&) {
              const int k = settings::DL_K();
+             console::scroll(3, 0, 4, console::maxCol());
              twoLineHeading(3, 1, "Konto", "");
              twoLineHeading(3, k + 7, "Nazwa", "");
              twoLineHeading(3, k + 41, "Rozra", "chunk");

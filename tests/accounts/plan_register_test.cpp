@@ -92,6 +92,14 @@ TEST_F(PlanRegister, OffBalanceSetOnACodeReachesItsChartAndPlanCodes) {
   EXPECT_EQ(column("DEFPLK", "POZABILANS"), (std::vector<std::string>{"201|T", "2011|T", "202|"}));
 }
 
+TEST_F(PlanRegister, AnAppendedOffBalanceCode) {
+  chart("2010100000");
+  run("D201{Enter}Rozrachunki{Enter}{Enter}X{Enter}{Enter}{Esc}{Esc}");
+  EXPECT_EQ(column("DEFPLK", "POZABILANS"), std::vector<std::string>{"201|T"});
+  EXPECT_EQ(column("KSO", "POZABILANS"), std::vector<std::string>{"2010100000|T"});
+  EXPECT_TRUE(alerts.empty()) << alerts.front();
+}
+
 TEST_F(PlanRegister, CodeRules) {
   plan("201", "###-##-###");
   plan("2011", "###-##-###");
