@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "accounts/entry.hpp"
 #include "accounts/places.hpp"
 #include "accounts/settings.hpp"
 #include "data/by_name.hpp"
@@ -19,18 +20,6 @@ using text::padRight;
 using text::rtrim;
 using text::trim;
 
-namespace {
-
-std::string field(xbase::Area& a, const char* name) { return a.get(name).text(); }
-
-// Blanks in a typed code count as "0".
-std::string blanksAsZeros(std::string s) {
-  std::replace(s.begin(), s.end(), ' ', '0');
-  return s;
-}
-
-}  // namespace
-
 const std::vector<Segment>& DictionaryCheck::segments(const std::string& synthetic) {
   auto it = segments_.find(synthetic);
   if (it == segments_.end()) it = segments_.emplace(synthetic, segmentsOf(synthetic)).first;
@@ -46,7 +35,7 @@ bool DictionaryCheck::check(const std::string& given, const std::string& voucher
   PlaceGuard guard;
   guard.keep(*defs).setOrder(2);
   guard.keep(*dict).setOrder(1);
-  const std::string account = blanksAsZeros(rtrim(given));
+  const std::string account = segmentCode(rtrim(given));
   const int synt = settings::MEMSYNT();
   bool pass = true;
   for (const Segment& s : segments(account.substr(0, std::size_t(std::max(synt, 0))))) {
@@ -112,7 +101,7 @@ bool SPR_KSO(const std::string& account, const std::string& proposal, const Name
   {
     PlaceGuard guard;
     guard.keep(*chart).setOrder(1);
-    if (chart->seek(Value(code)) && field(*chart, "KONTO").substr(0, code.size()) == code) return true;
+    if (chart->seek(Value(code)) && fieldText(*chart, "KONTO").substr(0, code.size()) == code) return true;
   }
   if (!KONTR_KONT(false, account)) return false;
 
@@ -145,7 +134,7 @@ bool SPR_KSO(const std::string& account, const std::string& proposal, const Name
     {
       PlaceGuard guard;
       guard.keep(*plan).setOrder(1);
-      held = plan->seek(Value(synthetic)) && trim(field(*plan, "KONTO")) == synthetic;
+      held = plan->seek(Value(synthetic)) && trim(fieldText(*plan, "KONTO")) == synthetic;
     }
     if (!held) DOP_SYNT(synthetic);
   }

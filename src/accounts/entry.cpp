@@ -21,8 +21,6 @@ using text::trim;
 
 namespace {
 
-std::string field(xbase::Area& a, const std::string& name) { return a.get(name).text(); }
-
 std::string dictionaryKey(const std::string& ident, const std::string& code) {
   return padRight(eval::upper(trim(ident)), 10) + code;
 }
@@ -50,12 +48,12 @@ DictionaryColumns dictionaryColumns(const std::string& ident) {
   if (!defs) return out;
   PlaceGuard guard;
   guard.keep(*defs).setOrder(1);
-  if (!defs->seek(Value(padRight(eval::upper(trim(ident)), 10))) || trim(field(*defs, "IDENT")) != trim(ident))
+  if (!defs->seek(Value(padRight(eval::upper(trim(ident)), 10))) || trim(fieldText(*defs, "IDENT")) != trim(ident))
     return out;
   for (int i = 1; i <= 5; ++i) {
-    if (trim(field(*defs, "POLE" + std::to_string(i))).empty()) continue;
+    if (trim(fieldText(*defs, "POLE" + std::to_string(i))).empty()) continue;
     out.used.push_back(i);
-    out.headings.push_back(trim(field(*defs, "NAGL" + std::to_string(i))));
+    out.headings.push_back(trim(fieldText(*defs, "NAGL" + std::to_string(i))));
   }
   return out;
 }
@@ -76,7 +74,7 @@ std::string describe(xbase::Area& dict, const DictionaryColumns& cols, int width
   std::string out;
   for (int i : cols.used) {
     if (!out.empty()) out += ' ';
-    out += padRight(field(dict, "OPIS" + std::to_string(i)), width);
+    out += padRight(fieldText(dict, "OPIS" + std::to_string(i)), width);
   }
   return out;
 }
@@ -112,8 +110,8 @@ DictionaryList TWORZ_SUB(const std::string& ident, int length) {
   PlaceGuard guard;
   guard.keep(*dict).setOrder(1);
   const std::string key = padRight(eval::upper(trim(ident)), 10);
-  for (dict->seek(Value(key)); !dict->eof() && eval::upper(field(*dict, "IDENT")) == key; dict->skip()) {
-    const std::string code = trim(field(*dict, "SUBKONTO"));
+  for (dict->seek(Value(key)); !dict->eof() && eval::upper(fieldText(*dict, "IDENT")) == key; dict->skip()) {
+    const std::string code = trim(fieldText(*dict, "SUBKONTO"));
     if (int(code.size()) != length) continue;
     out.entries.push_back({code, describe(*dict, cols, width)});
   }
@@ -126,8 +124,8 @@ std::string planName(const std::string& synthetic) {
   PlaceGuard guard;
   guard.keep(*plan).setOrder(1);
   const std::string code = trim(synthetic);
-  if (code.empty() || !plan->seek(Value(code)) || trim(field(*plan, "KONTO")) != code) return {};
-  return rtrim(field(*plan, "NAZWA"));
+  if (code.empty() || !plan->seek(Value(code)) || trim(fieldText(*plan, "KONTO")) != code) return {};
+  return rtrim(fieldText(*plan, "NAZWA"));
 }
 
 std::string DOD_NAZWA(const std::string& account, bool append) {

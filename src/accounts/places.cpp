@@ -40,6 +40,12 @@ xbase::Area* dictionaryTable() {
   return opened("SLOWNIKI", [] { return data::OPENSLOW(); });
 }
 
+std::string fieldText(xbase::Area& a, const std::string& name) { return a.get(name).text(); }
+
+bool beginsWith(const std::string& s, const std::string& prefix) {
+  return s.size() >= prefix.size() && s.compare(0, prefix.size(), prefix) == 0;
+}
+
 PlaceGuard::PlaceGuard() : ws_(xbase::workspace()), selected_(ws_.current()) {}
 
 PlaceGuard::~PlaceGuard() {

@@ -16,12 +16,6 @@ using text::trim;
 
 namespace {
 
-std::string field(xbase::Area& a, const char* name) { return a.get(name).text(); }
-
-bool beginsWith(const std::string& s, const std::string& prefix) {
-  return s.size() >= prefix.size() && s.compare(0, prefix.size(), prefix) == 0;
-}
-
 // Locks the current record of the area through the lock functions.
 bool lockHere(xbase::Area& a, bool ask, bool keepOthers) {
   xbase::AreaScope scope(a.number());
@@ -63,7 +57,7 @@ void setOnCodesBeginning(xbase::Area& a, const std::string& prefix, const char* 
   if (prefix.empty()) return;
   PlaceGuard guard;
   guard.keep(a).setOrder(1);
-  for (a.seek(Value(prefix)); !a.eof() && beginsWith(field(a, "KONTO"), prefix); a.skip())
+  for (a.seek(Value(prefix)); !a.eof() && beginsWith(fieldText(a, "KONTO"), prefix); a.skip())
     a.put(fieldName, Value(value));
   a.commit();
 }
@@ -130,7 +124,7 @@ bool deleteSegment(uint32_t recno) {
   guard.keep(*spec);
   spec->goTo(recno);
   if (spec->eof()) return false;
-  const std::string synt = field(*spec, "SYNT");
+  const std::string synt = fieldText(*spec, "SYNT");
   const int start = int(spec->get("POZPOCZ").number());
   const int length = int(spec->get("DLUG").number());
 
@@ -139,7 +133,7 @@ bool deleteSegment(uint32_t recno) {
   {
     PlaceGuard inner;
     inner.keep(*spec).setOrder(1);
-    for (spec->seek(Value(synt)); !spec->eof() && field(*spec, "SYNT") == synt; spec->skip())
+    for (spec->seek(Value(synt)); !spec->eof() && fieldText(*spec, "SYNT") == synt; spec->skip())
       if (spec->recno() != recno && int(spec->get("POZPOCZ").number()) > start) rows.push_back(spec->recno());
   }
   auto releaseAll = [&] {
@@ -190,8 +184,8 @@ bool checkAgainstChart(const std::string& synthetic, const std::vector<Segment>&
   guard.keep(*chart).setOrder(1);
   const std::string prefix = trim(synthetic);
   int longest = 0;
-  for (chart->seek(Value(prefix)); !chart->eof() && beginsWith(field(*chart, "KONTO"), prefix); chart->skip()) {
-    const std::string code = field(*chart, "KONTO");
+  for (chart->seek(Value(prefix)); !chart->eof() && beginsWith(fieldText(*chart, "KONTO"), prefix); chart->skip()) {
+    const std::string code = fieldText(*chart, "KONTO");
     if (std::size_t(p - 1) >= code.size()) continue;
     const std::size_t last = code.find_last_not_of("0 ");
     if (last != std::string::npos && last >= std::size_t(p - 1)) longest = std::max(longest, int(last) - (p - 1) + 1);

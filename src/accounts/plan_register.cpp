@@ -34,12 +34,6 @@ using text::trim;
 
 namespace {
 
-std::string field(xbase::Area& a, const char* name) { return a.get(name).text(); }
-
-bool beginsWith(const std::string& s, const std::string& prefix) {
-  return s.size() >= prefix.size() && s.compare(0, prefix.size(), prefix) == 0;
-}
-
 // Cells of a column array (see the form engine).
 enum Cell { kValue = 0, kShow, kStore, kLabel, kPicture, kRow, kCol, kField, kValid, kWhen, kCells };
 // Columns of the register.
@@ -82,8 +76,8 @@ void twoLineHeading(int row, int col, const std::string& top, const std::string&
 
 // The current record's code shown with dots up to its structure's length, through the structure.
 Value shownCode(xbase::Area& plan) {
-  const std::string strukt = trim(field(plan, "STRUKT"));
-  const std::string code = trim(field(plan, "KONTO"));
+  const std::string strukt = trim(fieldText(plan, "STRUKT"));
+  const std::string code = trim(fieldText(plan, "KONTO"));
   const int n = codeLength(strukt);
   std::string padded = padRight(code, std::max(n, int(code.size())), '.');
   return Value(strukt.empty() ? padded : eval::transform(Value(padded), "@R " + strukt));
@@ -97,8 +91,8 @@ int longestPlanCode(const std::string& synthetic) {
   PlaceGuard guard;
   guard.keep(*plan).setOrder(1);
   int longest = 0;
-  for (plan->seek(Value(synthetic)); !plan->eof() && beginsWith(field(*plan, "KONTO"), synthetic); plan->skip())
-    longest = std::max(longest, int(trim(field(*plan, "KONTO")).size()));
+  for (plan->seek(Value(synthetic)); !plan->eof() && beginsWith(fieldText(*plan, "KONTO"), synthetic); plan->skip())
+    longest = std::max(longest, int(trim(fieldText(*plan, "KONTO")).size()));
   return longest;
 }
 
@@ -112,14 +106,14 @@ bool planCodeAccepted(const std::string& typed, bool append) {
   guard.keep(*plan).setOrder(1);
   const int synt = settings::MEMSYNT();
   const std::string synthetic = code.substr(0, std::size_t(std::min<int>(synt, int(code.size()))));
-  if (plan->seek(Value(synthetic)) && trim(field(*plan, "KONTO")) == synthetic) {
-    const int defined = codeLength(trim(field(*plan, "STRUKT")));
+  if (plan->seek(Value(synthetic)) && trim(fieldText(*plan, "KONTO")) == synthetic) {
+    const int defined = codeLength(trim(fieldText(*plan, "STRUKT")));
     if (int(code.size()) > defined) {
       data::alert("To konto ma już zdefiniowaną długość - "_cp + twoDigits(defined) + " znaków !"_cp);
       return false;
     }
   }
-  if (append && plan->seek(Value(padRight(code, settings::DL_K()))) && trim(field(*plan, "KONTO")) == code) {
+  if (append && plan->seek(Value(padRight(code, settings::DL_K()))) && trim(fieldText(*plan, "KONTO")) == code) {
     data::alert("Duplikat!!!  " + code);
     return false;
   }
@@ -143,7 +137,7 @@ void SPEC_SLOW() {
   xbase::Area* plan = openTable("DEFPLK");
   if (!plan || plan->eof()) return;
   const int synt = settings::MEMSYNT();
-  if (int(trim(field(*plan, "KONTO")).size()) != synt) {
+  if (int(trim(fieldText(*plan, "KONTO")).size()) != synt) {
     data::alert("UWAGA. Słowniki można przyporządkować tylko do konta syntetycznego- ;o długości "_cp +
                 twoDigits(synt) + " !");
     return;
@@ -190,8 +184,8 @@ Value planColumns() {
     PlaceGuard guard;
     guard.keep(*plan).setOrder(1);
     for (std::size_t n = 1; n < code.size(); ++n)
-      if (plan->seek(Value(code.substr(0, n))) && trim(field(*plan, "KONTO")) == code.substr(0, n)) {
-        cellOf(cols, kKind, kValue) = Value(field(*plan, "TYP_K").substr(0, 1) == "R" ? "X" : " ");
+      if (plan->seek(Value(code.substr(0, n))) && trim(fieldText(*plan, "KONTO")) == code.substr(0, n)) {
+        cellOf(cols, kKind, kValue) = Value(fieldText(*plan, "TYP_K").substr(0, 1) == "R" ? "X" : " ");
         return Value(false);
       }
     return Value(true);
@@ -327,8 +321,8 @@ void setSlots(bool closedYear) {
              TableFileLock lock(*plan);
              if (!lock.held()) return Value();
              PlanValues v;
-             v.code = field(*plan, "KONTO");
-             v.picture = field(*plan, "STRUKT");
+             v.code = fieldText(*plan, "KONTO");
+             v.picture = fieldText(*plan, "STRUKT");
              v.length = int(cellOf(cols, kLength, kValue).number());
              ZMIEN_STRUKT(v);
              plan->commit();
@@ -344,7 +338,7 @@ void setSlots(bool closedYear) {
                a.set(2, Value(false));
                return Value();
              }
-             const std::string code = trim(field(*plan, "KONTO"));
+             const std::string code = trim(fieldText(*plan, "KONTO"));
              const std::string synthetic = code.substr(0, std::size_t(std::min<int>(settings::MEMSYNT(), int(code.size()))));
              PlaceGuard guard;
              guard.keep(*chart).setOrder(1);

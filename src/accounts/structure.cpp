@@ -18,12 +18,6 @@ using text::padRight;
 using text::rtrim;
 using text::trim;
 
-namespace {
-
-std::string field(xbase::Area& a, const char* name) { return a.get(name).text(); }
-
-}  // namespace
-
 // ---------------------------------------------------------------------------
 // Pictures.
 
@@ -89,7 +83,7 @@ AccountMask PIS_PICT(const std::string& account) {
   guard.keep(*plan).setOrder(1);
   const std::string synthetic = account.substr(0, std::size_t(std::max(def.syntheticLength, 0)));
   if (synthetic.empty() || !plan->seek(Value(synthetic))) return fallback;
-  const std::string strukt = trim(field(*plan, "STRUKT"));
+  const std::string strukt = trim(fieldText(*plan, "STRUKT"));
   const int length = codeLength(strukt);
   const int k = settings::DL_K();
   // A code longer than its structure stays visible.
@@ -110,8 +104,8 @@ bool SPR_KR(int start, const std::string& account) {
   const int synt = settings::MEMSYNT();
   for (int n = std::max(start, 1);; ++n) {
     if (!plan->seek(Value(account.substr(0, std::size_t(n))))) return false;
-    const bool settlement = field(*plan, "TYP_K").substr(0, 1) == "R";
-    if (n == synt || int(trim(field(*plan, "KONTO")).size()) <= n) return settlement;
+    const bool settlement = fieldText(*plan, "TYP_K").substr(0, 1) == "R";
+    if (n == synt || int(trim(fieldText(*plan, "KONTO")).size()) <= n) return settlement;
   }
 }
 
@@ -122,7 +116,7 @@ bool KZ_KRES(std::string& account) {
   guard.keep(*plan).setOrder(1);
   const std::string synthetic = account.substr(0, std::size_t(std::max(settings::MEMSYNT(), 0)));
   if (synthetic.empty() || !plan->seek(Value(synthetic))) return false;
-  const std::string strukt = trim(field(*plan, "STRUKT"));
+  const std::string strukt = trim(fieldText(*plan, "STRUKT"));
   std::string result, rest = account;
   std::size_t count = 0;
   auto append = [&result](const std::string& part) { result += (result.empty() ? "" : "-") + part; };
@@ -166,8 +160,8 @@ void ZMIEN_STRUKT(const PlanValues& v, bool kindToAll) {
   const int order = plan->order();
   plan->setOrder(1);
   if (plan->seek(Value(code.substr(0, std::size_t(std::max(synt, 0))))) &&
-      trim(field(*plan, "KONTO")) == code.substr(0, std::size_t(synt)) && !trim(field(*plan, "STRUKT")).empty())
-    picture = field(*plan, "STRUKT");
+      trim(fieldText(*plan, "KONTO")) == code.substr(0, std::size_t(synt)) && !trim(fieldText(*plan, "STRUKT")).empty())
+    picture = fieldText(*plan, "STRUKT");
   plan->setOrder(order);
   plan->goTo(current);
   plan->put("STRUKT", Value(picture));
@@ -220,16 +214,16 @@ std::vector<Segment> segmentsOf(const std::string& synthetic) {
   guard.keep(*spec).setOrder(1);
   if (defs) guard.keep(*defs).setOrder(2);
   const std::string key = padRight(trim(synthetic).substr(0, 4), 4);
-  for (spec->seek(Value(key)); !spec->eof() && field(*spec, "SYNT") == key; spec->skip()) {
+  for (spec->seek(Value(key)); !spec->eof() && fieldText(*spec, "SYNT") == key; spec->skip()) {
     Segment s;
     s.attached = spec->get("JESTS").logical();
-    s.dictionary = s.attached ? trim(field(*spec, "SLOWNIK")) : std::string();
+    s.dictionary = s.attached ? trim(fieldText(*spec, "SLOWNIK")) : std::string();
     s.start = int(spec->get("POZPOCZ").number());
     s.length = int(spec->get("DLUG").number());
     s.check = s.attached && spec->get("KONTROLA").logical();
     s.ident = s.dictionary;
     if (s.attached && defs && !s.dictionary.empty() && defs->seek(Value(eval::upper(s.dictionary)))) {
-      s.ident = trim(field(*defs, "IDENT"));
+      s.ident = trim(fieldText(*defs, "IDENT"));
       s.length = int(defs->get("DLUG").number());
     }
     s.width = s.length;
