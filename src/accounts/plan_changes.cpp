@@ -117,7 +117,12 @@ bool propagateFlags(const std::string& editedCode, const PlanFlags& before, cons
   return true;
 }
 
-bool deleteSegment(uint32_t recno) {
+namespace {
+
+// Locks the row and the later rows of its synthetic account (asking again for a
+// row held elsewhere) and moves the later ones back by its length; with
+// `remove` the row itself is deleted. "Nie" leaves every row as it was.
+bool shiftSegments(uint32_t recno, bool remove) {
   xbase::Area* spec = segmentTable();
   if (!spec) return false;
   PlaceGuard guard;
@@ -127,8 +132,8 @@ bool deleteSegment(uint32_t recno) {
   const std::string synt = fieldText(*spec, "SYNT");
   const int start = int(spec->get("POZPOCZ").number());
   const int length = int(spec->get("DLUG").number());
+  const bool heldBefore = spec->lockedRecords().count(recno) > 0;
 
-  // The deleted row and the later rows of its synthetic account.
   std::vector<uint32_t> rows{recno};
   {
     PlaceGuard inner;
@@ -137,10 +142,12 @@ bool deleteSegment(uint32_t recno) {
       if (spec->recno() != recno && int(spec->get("POZPOCZ").number()) > start) rows.push_back(spec->recno());
   }
   auto releaseAll = [&] {
-    for (uint32_t r : rows) spec->unlock(r);
+    for (uint32_t r : rows)
+      if (r != recno || !heldBefore) spec->unlock(r);
   };
   for (uint32_t r : rows) {
     spec->goTo(r);
+    if (r == recno && heldBefore) continue;
     while (!lockHere(*spec, false, true)) {
       int answer = data::alert("Pozycja w definicji struktury konta jest niedostępna;Czy ponowić próbę aktualizacji?"_cp,
                                {"Tak", "Nie"});
@@ -154,8 +161,8 @@ bool deleteSegment(uint32_t recno) {
     spec->goTo(rows[i]);
     spec->put("POZPOCZ", Value(spec->get("POZPOCZ").number() - length));
   }
-  spec->goTo(recno);
-  {
+  if (remove) {
+    spec->goTo(recno);
     xbase::AreaScope scope(spec->number());
     data::REMOVEREC(false, false, true);
   }
@@ -164,14 +171,22 @@ bool deleteSegment(uint32_t recno) {
   return true;
 }
 
-bool rebuildStructure(const std::string& synthetic) {
+}  // namespace
+
+bool deleteSegment(uint32_t recno) { return shiftSegments(recno, true); }
+bool shiftSegmentsAfter(uint32_t recno) { return shiftSegments(recno, false); }
+
+bool writeStructure(const std::string& synthetic, const std::string& picture) {
   xbase::Area* plan = planTable();
   if (!plan) return false;
-  const std::string picture = ROB_PICT(false, segmentsOf(synthetic));
   TableFileLock lock(*plan);
   if (!lock.held()) return false;
   setOnCodesBeginning(*plan, trim(synthetic), "STRUKT", picture);
   return true;
+}
+
+bool rebuildStructure(const std::string& synthetic) {
+  return writeStructure(synthetic, ROB_PICT(false, segmentsOf(synthetic)));
 }
 
 bool checkAgainstChart(const std::string& synthetic, const std::vector<Segment>& segments) {

@@ -52,10 +52,16 @@ bool propagateFlags(const std::string& code, const PlanFlags& before, const Plan
 // locked first (a row held elsewhere asks whether to try again); "Nie" leaves
 // them all as they were and answers false.
 bool deleteSegment(uint32_t recno);
+// The same shift alone, for a register that deletes the row itself: the later
+// rows locked first (with the question), then moved back by the row's length.
+bool shiftSegmentsAfter(uint32_t recno);
 
 // Writes the picture built from the synthetic account's segments to every plan
 // record of that account, under the plan's file lock.
 bool rebuildStructure(const std::string& synthetic);
+// Writes a picture to every plan record of the synthetic account, under the
+// plan's file lock.
+bool writeStructure(const std::string& synthetic, const std::string& picture);
 
 // Checks a segment layout against the chart when the segment editor is left:
 // true when the layout may stand (no longer chart accounts, or the user lets it).

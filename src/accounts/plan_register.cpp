@@ -133,18 +133,6 @@ bool hasPostings(const std::string& code) {
   return false;
 }
 
-void SPEC_SLOW() {
-  xbase::Area* plan = openTable("DEFPLK");
-  if (!plan || plan->eof()) return;
-  const int synt = settings::MEMSYNT();
-  if (int(trim(fieldText(*plan, "KONTO")).size()) != synt) {
-    data::alert("UWAGA. Słowniki można przyporządkować tylko do konta syntetycznego- ;o długości "_cp +
-                twoDigits(synt) + " !");
-    return;
-  }
-  ui::notAvailable();
-}
-
 namespace {
 
 Value planColumns() {

@@ -3,6 +3,8 @@
 // engine, with the rules of its edit form.
 #include <string>
 
+#include "accounts/spec_slow.hpp"
+
 namespace zux::accounts {
 
 // Runs the register until it is left; false when its tables cannot be opened.
@@ -21,8 +23,5 @@ int longestPlanCode(const std::string& synthetic);
 // with the code.
 bool hasPostings(const std::string& code);
 
-// The segment editor of the synthetic account under the cursor; the refusal for
-// a code that is not a synthetic account of MEMSYNT characters.
-void SPEC_SLOW();
 
 }  // namespace zux::accounts

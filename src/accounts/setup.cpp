@@ -148,6 +148,9 @@ const eval::FnRow kAccountFunctions[] = {
 
 }  // namespace
 
-void registerAccountFunctions() { eval::registerFunctions(kAccountFunctions); }
+void registerAccountFunctions() {
+  eval::registerFunctions(kAccountFunctions);
+  registerSegmentEditorCallbacks();
+}
 
 }  // namespace zux::accounts

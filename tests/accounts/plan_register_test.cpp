@@ -1,5 +1,8 @@
 #include "accounts/plan_register.hpp"
 
+#include "accounts/segments.hpp"
+#include "accounts/setup.hpp"
+
 #include <cstdio>
 #include <stdexcept>
 
@@ -41,6 +44,7 @@ class PlanRegister : public ChartFixture {
     session::setCurrentUser(u);
     session::USER_SYSTEM(4);
     registers::MW_LINIA(2);
+    registerAccountFunctions();
     ASSERT_TRUE(data::CREATE_OM() && data::CREATE_OR());
     answers.assign(4, 1);
     ASSERT_TRUE(data::OPENOM() && data::OPENOR());
@@ -131,6 +135,27 @@ TEST_F(PlanRegister, SegmentEditorRefusesACodeOfAnotherLength) {
   run("{Ctrl+F2}{Esc}");
   EXPECT_EQ(alerts, std::vector<std::string>{
                         "UWAGA. Słowniki można przyporządkować tylko do konta syntetycznego- ;o długości 03 !"_cp});
+}
+
+TEST_F(PlanRegister, TheSegmentEditorAddsADictionarySegmentAndAsksUntilTheLayoutIsAccepted) {
+  plan("201", "###-##-###-##", "", "", "", "Rozrachunki");
+  dictionary("KL", "KLI", 3);
+  chart("2010010120");  // longer than the new structure ###-###
+  answers = {1, 2};     // "NIE": back to the editor; then "TAK"
+  // Ctrl+F2, "Dopisz": a dictionary ("T"), its symbol, checked ("T"); Esc ends
+  // the adding, the editor is left twice, then the register.
+  run("{Ctrl+F2}DTKLI{Enter}T{Esc}{Esc}{Esc}{Esc}");
+  const std::vector<SegmentRow> rows = segmentRows("201");
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_TRUE(rows[0].attached);
+  EXPECT_EQ(rows[0].dictionary, "KLI");
+  EXPECT_EQ(rows[0].start, 4);
+  EXPECT_EQ(rows[0].length, 3);
+  EXPECT_TRUE(rows[0].check);
+  EXPECT_EQ(column("DEFPLK", "STRUKT"), std::vector<std::string>{"201|###-###"});
+  const std::string question = "UWAGA. Istnieją w KSO konta analityczne dłuższe ; od zdefiniowanej struktury konta "_cp +
+                               "201 !; Struktura powinna mieć conajmniej 09 cyfr! Dopuścić błędną strukturę ?"_cp;
+  EXPECT_EQ(alerts, std::vector<std::string>(2, question));
 }
 
 TEST_F(PlanRegister, ADeleteIsRefusedWhileTheChartHoldsTheAccount) {
