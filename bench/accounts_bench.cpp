@@ -111,9 +111,11 @@ struct Fixture {
   }
 };
 
+Fixture* gFixture = nullptr;
+
 Fixture& fixture() {
-  static Fixture f;
-  return f;
+  if (!gFixture) gFixture = new Fixture;
+  return *gFixture;
 }
 
 void BM_OffBalanceOverTheChart(benchmark::State& state) {
@@ -149,4 +151,11 @@ BENCHMARK(BM_CollectCheckOfAPackage)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// The fixture goes before the program ends, while its work areas still can.
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  delete gFixture;
+  return 0;
+}

@@ -50,7 +50,12 @@ bool DictionaryCheck::check(const std::string& given, const std::string& voucher
     const std::size_t from = std::size_t(std::max(s.start - 1, 0));
     const std::string part = from < account.size() ? account.substr(from, std::size_t(s.length)) : std::string();
     const std::string padded = padRight(part, s.length, '0');
-    if (dict->seek(Value(padRight(eval::upper(s.ident), 10) + padded))) continue;
+    const std::string key = padRight(eval::upper(s.ident), 10) + padded;
+    if (found_.count(key)) continue;
+    if (dict->seek(Value(key))) {
+      found_.insert(key);
+      continue;
+    }
     if (!collect_) {
       data::alert("Nieprawidłowe konto ! - Brak subkonta "_cp + padded + " w słowniku "_cp + s.ident + " !");
       return false;

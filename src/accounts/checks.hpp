@@ -13,8 +13,8 @@
 namespace zux::accounts {
 
 // The dictionary check of codes for the time of one operation: the segment lists
-// of the synthetic accounts met are kept until it ends (others' changes show at
-// the next operation).
+// of the synthetic accounts met and the dictionary codes found are kept until it
+// ends (others' changes show at the next operation).
 class DictionaryCheck {
  public:
   // With `collect` a missing code is added to the collection list instead of
@@ -31,6 +31,7 @@ class DictionaryCheck {
   bool collect_;
   std::map<std::string, std::vector<Segment>> segments_;
   std::set<std::string> definitions_;  // dictionaries found defined
+  std::set<std::string> found_;        // dictionary keys found in this run
   std::vector<std::string> collected_;
   std::set<std::string> seen_;
 };
