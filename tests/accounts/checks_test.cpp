@@ -49,6 +49,18 @@ TEST_F(Checks, CollectModeListsEachMissingCodeOnce) {
   EXPECT_EQ(check.collected(), (std::vector<std::string>{"PK/1 201-002 002     KLI", "PK/1 201-003 003     KLI"}));
 }
 
+TEST_F(Checks, EachCheckSeesTheDictionaryAsItIsNow) {
+  EXPECT_FALSE(KONTR_KONT(false, "2010020000"));
+  entry("KL", "002", {"Dopisana"});  // by another user meanwhile
+  EXPECT_TRUE(KONTR_KONT(false, "2010020000"));
+  // Within one run the codes found are kept; a code missing is looked for again.
+  DictionaryCheck run(true);
+  EXPECT_TRUE(run.check("2010030000"));
+  entry("KL", "003");
+  EXPECT_TRUE(run.check("2010030000"));
+  EXPECT_EQ(run.collected().size(), 1u);
+}
+
 TEST_F(Checks, ChartCheckIsOffWithoutItsSetting) {
   EXPECT_TRUE(SPR_KSO("2010020000", "", nullptr));
   EXPECT_TRUE(alerts.empty());
