@@ -3,7 +3,6 @@
 #include <cmath>
 #include <filesystem>
 
-#include "data/by_name.hpp"
 #include "data/creation.hpp"
 #include "data/frontend.hpp"
 #include "data/locks.hpp"
@@ -16,6 +15,7 @@
 #include "platform/os/paths.hpp"
 #include "platform/xbase/area.hpp"
 #include "session/globals.hpp"
+#include "session/program.hpp"
 
 namespace zux::session {
 
@@ -108,13 +108,10 @@ bool PRZEP_KSO(bool rebuildStructures) {
         std::string rest = trim(account.size() > s.size() ? account.substr(s.size()) : std::string());
         if (allZeros(rest)) plan->put("NAZWA", chart->get("NAZWA"));
         plan->put("SKROT", eval::Value(shortName));
-        eval::Value strukt;
-        if (rebuild) strukt = data::callByName("ROB_STRUKT", eval::Args{eval::Value(s)}).value_or(eval::Value());
-        if (!strukt.isText() || strukt.text().empty()) {
-          std::string uni = data::callByName("UNI_STRU").value_or(eval::Value("")).text();
-          strukt = eval::Value(uni.size() > 3 ? uni.substr(3) : std::string());
-        }
-        plan->put("STRUKT", strukt);
+        std::string strukt;
+        if (rebuild) strukt = program().planStructure(s);
+        if (strukt.empty()) strukt = program().defaultStructure();
+        plan->put("STRUKT", eval::Value(strukt));
         plan->commit();
         plan->unlock();
       }

@@ -30,6 +30,8 @@ LoginClock Program::loginClock() {
 std::vector<std::string> Program::openRegisterWindows() { return {}; }
 void Program::registerKeysOff() {}
 void Program::registerKeysOn() {}
+std::string Program::planStructure(const std::string&) { return {}; }
+std::string Program::defaultStructure() { return {}; }
 
 Program& program() { return data::slotOf<Program>().get(); }
 void setProgram(Program* p) { data::slotOf<Program>().install(p); }

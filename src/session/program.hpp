@@ -1,8 +1,8 @@
 #pragma once
 // What the session layer needs from the program above it: the module's
 // end-of-work question, how the program ends when a step cannot go on, the
-// clock of the login service, and of the register engine its open windows and
-// its register keys. The program's
+// clock of the login service, of the register engine its open windows and its
+// register keys, and of the plan of accounts its pictures. The program's
 // set-up installs the program's implementation (startup::install); tests
 // install their own.
 #include <string>
@@ -40,6 +40,11 @@ class Program {
   // engine: nothing to do.
   virtual void registerKeysOff();
   virtual void registerKeysOn();
+  // The plan of accounts' pictures (without "@R "): a synthetic account's,
+  // built from its dictionary segments, and the default one of the settings.
+  // Without the plan of accounts: none (empty).
+  virtual std::string planStructure(const std::string& synthetic);
+  virtual std::string defaultStructure();
 };
 
 // The installed program, or the session's own answers.

@@ -5,6 +5,7 @@
 #include "booking/deletion.hpp"
 #include "booking/entry.hpp"
 #include "booking/register.hpp"
+#include "accounts/plan_register.hpp"
 #include "data/by_name.hpp"
 #include "data/creation.hpp"
 #include "data/periods.hpp"
@@ -17,6 +18,7 @@
 #include "platform/eval/typed.hpp"
 #include "reports/kernel.hpp"
 #include "reports/mode.hpp"
+#include "registers/stack.hpp"
 #include "registers/windows.hpp"
 #include "session/datasets_year.hpp"
 #include "session/login.hpp"
@@ -141,6 +143,16 @@ MenuAction groupRegisterOr(data::PendingName loadGroup, int code, void (*fn)()) 
       fn();
   };
 }
+// The plan register of the administration group: until the group is loaded by
+// its part, the register is put under its key and opened on the stack alone.
+MenuAction planRegister() {
+  return [](bool& exit, std::string& text, int pos) {
+    if (data::canCallByName("UST_EWD")) return adminRegister(-2)(exit, text, pos);
+    registers::EWGRADD(-2, Value(eval::makeBlock([](eval::Args&) { return Value(accounts::DEFSUBSYNT()); })),
+                       Value("Definicja planu kont"), std::nullopt, Value(), std::nullopt);
+    registers::MTEWGRDO(-2);
+  };
+}
 }  // namespace
 
 MenuDef dowodyMenu() {
@@ -243,7 +255,7 @@ MenuDef admPsMenu() {
 
 MenuDef adObskodMenu() {
   return withBack("OBSŁUGA KODÓW"_cp, {
-                                         entry("1 Definicja planu kont", "EW_DEFPLK", adminRegister(-2)),
+                                         entry("1 Definicja planu kont", "EW_DEFPLK", planRegister()),
                                          entry("2 Słowniki-ewidencja "_cp, "SL_EWID", adminRegister(-5)),
                                          entry("3 Definicje słowników"_cp, "SL_DEFIN", adminRegister(-4)),
                                          entry("4 Rodzaje dzienników"_cp, "AD_R_DZIEN", adminRegister(-6)),

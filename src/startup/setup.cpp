@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "booking/functions.hpp"
+#include "accounts/setup.hpp"
+#include "accounts/structure.hpp"
 #include "data/by_name.hpp"
 #include "data/functions.hpp"
 #include "data/hotkeys.hpp"
@@ -61,6 +63,8 @@ class SessionProgram : public session::Program {
   std::vector<std::string> openRegisterWindows() override { return registers::CHECKMTEWID(); }
   void registerKeysOff() override { registers::UNSET_T(); }
   void registerKeysOn() override { registers::SET_T(); }
+  std::string planStructure(const std::string& synthetic) override { return accounts::ROB_STRUKT(synthetic); }
+  std::string defaultStructure() override { return accounts::defaultPicture(); }
 };
 
 }  // namespace
@@ -91,6 +95,7 @@ void setUp() {
   registers::setupRegisters();
   reports::registerReportFunctions();
   booking::registerBookingFunctions();
+  accounts::registerAccountFunctions();
 }
 
 }  // namespace zux::startup

@@ -337,7 +337,9 @@ TEST_F(Entry, WalkThroughTheMenusWithTheKeyWordAndEndTheWork) {
 // documents' -11 the document entry), then the member opens in the register
 // service. Without the group's part the notice says the function is missing.
 TEST_F(Entry, MenuRegistersOpenFromTheirGroups) {
-  keys(std::string("1") + ui::test::kSnap + "{Enter}{Esc}");
+  // "2 Słowniki-ewidencja" without its group says it is missing ("1 Definicja
+  // planu kont" opens the plan register even without its group).
+  keys(std::string("2") + ui::test::kSnap + "{Enter}{Esc}");
   startup::AD_OBSKOD(false, -1, 0, 0);
   bool said = false;
   for (const auto& r : snaps.shots.at(0)) said |= r.find("Funkcja niedostępna w tej wersji programu."_cp) != std::string::npos;

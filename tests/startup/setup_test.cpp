@@ -127,6 +127,11 @@ TEST_F(RealSetUp, InstallsTheSeamOfEveryLibrary) {
   eval::registerFunction("LOCALSET", nullptr);
   // The finance tools choose package folders with the booking package's list.
   EXPECT_TRUE(data::packageChooserInstalled());
+  // The session's copy of chart accounts into the plan takes its pictures from
+  // the plan of accounts.
+  eval::varSet("DL_K", Value(10));
+  for (int i = 1; i <= 5; ++i) eval::varSet("MEMK" + std::to_string(i), Value(i < 3 ? 2 * i + 1 : i == 3 ? 8 : 10));
+  EXPECT_EQ(session::program().defaultStructure(), "###-##-###-##");
   // The output layer's print seams are the session's.
   EXPECT_TRUE(session::printing().loadPrinters);
   EXPECT_TRUE(session::printing().loadAdditionalParameters);
