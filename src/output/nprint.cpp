@@ -183,6 +183,7 @@ bool NPRINT::PROLOGUE() {
   run_->target = printTarget();
   setDevice(Device::Screen);
   running_ = true;
+  resetRun();
   if (!exportPresent() && !throughObject_ && !openPageFile()) {
     CONTINUE = false;
     return false;
@@ -275,7 +276,7 @@ std::string NPRINT::endLine() const {
          text::trim(userName());
 }
 
-std::vector<Value> NPRINT::pageTail() const {
+std::vector<Value> NPRINT::pageTail() {
   std::vector<Value> tail;
   if (lastPage_) tail = reportFooter_;
   tail.insert(tail.end(), currentFooter_.begin(), currentFooter_.end());

@@ -109,10 +109,10 @@ class NPRINT : public eval::Object {
   virtual void resetRun() {}
   virtual void collectItem(const eval::Value& item, bool withItem);
   // The three titles of the header box.
-  virtual std::vector<std::string> titles() const { return titles_; }
+  virtual std::vector<std::string> titles() { return titles_; }
   virtual std::vector<eval::Value> pageHeader() const;
   // Everything below the padded body.
-  virtual std::vector<eval::Value> pageTail() const;
+  virtual std::vector<eval::Value> pageTail();
   virtual void afterPage() {}
 
   // The standard header (lines) of the current page.
