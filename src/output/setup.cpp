@@ -5,6 +5,7 @@
 #include "output/dispatcher.hpp"
 #include "output/dodpar.hpp"
 #include "output/files.hpp"
+#include "output/myprint.hpp"
 #include "output/preview.hpp"
 #include "output/printers.hpp"
 #include "output/textout.hpp"
@@ -115,6 +116,7 @@ void setupOutput() {
     if (a.byRef(3)) a.set(3, memory);
     return Value(r);
   });
+  reg("MYPRINT", [](Args& a) { return MYPRINT(a); });
   reg("WYDRUK0", [](Args& a) { WYDRUK0(a[0]); return none(); });
   reg("WYDRUKUJ", [](Args& a) { WYDRUKUJ(text(a[0]), text(a[1])); return none(); });
   reg("SPR_STRONY", [](Args& a) {
