@@ -188,6 +188,12 @@ std::vector<std::string> varNames(std::string_view mask = "*");
 // and replaces. Both return false (with the error in *err when given) on failure.
 bool saveMem(const std::string& path, std::string_view mask, std::string* err = nullptr);
 bool restoreMem(const std::string& path, std::string* err = nullptr);
+// A .mem file of the given variables, written whole (the old file stays when the
+// write fails); and the variables a .mem file holds (names as stored), read
+// without touching any variable, false (nothing read) when missing or damaged.
+bool writeMem(const std::string& path, const std::vector<std::pair<std::string, Value>>& vars,
+              std::string* err = nullptr);
+bool readMem(const std::string& path, std::vector<std::pair<std::string, Value>>& vars, std::string* err = nullptr);
 
 // ---------------------------------------------------------------------------
 // The typed text form of values: "A3 N1 5C2 ABLT" is {5, "AB", .T.}. The block, when

@@ -222,10 +222,16 @@ bool fail(std::string* err, std::string msg) {
 
 bool saveMem(const std::string& path, std::string_view mask, std::string* err) {
   if (mask.empty()) mask = "*";
+  std::vector<std::pair<std::string, Value>> vars;
+  for (const std::string& key : varNames(mask))
+    if (Value* v = detail::findVar(key)) vars.emplace_back(key, *v);
+  return writeMem(path, vars, err);
+}
+
+bool writeMem(const std::string& path, const std::vector<std::pair<std::string, Value>>& vars, std::string* err) {
   std::string out;
-  for (const std::string& key : varNames(mask)) {
-    Value* v = detail::findVar(key);
-    if (!v) continue;
+  for (const auto& [key, value] : vars) {
+    const Value* v = &value;
     unsigned char hdr[32] = {};
     std::memcpy(hdr, key.data(), std::min<std::size_t>(key.size(), 10));
     std::string body;
@@ -277,12 +283,19 @@ bool saveMem(const std::string& path, std::string_view mask, std::string* err) {
 }
 
 bool restoreMem(const std::string& path, std::string* err) {
+  std::vector<std::pair<std::string, Value>> read;
+  if (!readMem(path, read, err)) return false;
+  for (auto& [k, v] : read) detail::setVar(detail::varKey(k), std::move(v));
+  return true;
+}
+
+bool readMem(const std::string& path, std::vector<std::pair<std::string, Value>>& read, std::string* err) {
+  read.clear();
   std::ifstream f(path, std::ios::binary);
   if (!f) return fail(err, "Brak zbioru "_cp + path);
   std::string data((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
   auto bad = [&] { return fail(err, "Uszkodzony zbiór zmiennych "_cp + path); };
   // Read everything first: a damaged file changes no variable.
-  std::vector<std::pair<std::string, Value>> read;
   std::size_t pos = 0;
   while (pos < data.size() && data[pos] != '\x1A') {
     if (data.size() - pos < 32) return bad();
@@ -323,9 +336,8 @@ bool restoreMem(const std::string& path, std::string* err) {
         break;
       default: return bad();
     }
-    read.emplace_back(detail::varKey(name), std::move(v));
+    read.emplace_back(std::move(name), std::move(v));
   }
-  for (auto& [k, v] : read) detail::setVar(k, std::move(v));
   return true;
 }
 
