@@ -16,14 +16,19 @@
 #include "platform/console/console.hpp"
 #include "platform/eval/error.hpp"
 #include "platform/eval/text.hpp"
+#include "session/errorsys.hpp"
+#include "session/finish.hpp"
 #include "startup/entry.hpp"
 #include "startup/setup.hpp"
-#include "session/errorsys.hpp"
 
 using namespace zux;
 using namespace zux::literals;
 
 namespace {
+
+// The smallest screen the program's screens are laid out for.
+constexpr int kMinCols = 80;
+constexpr int kMinRows = 24;
 
 // The terminal as it was before the console took it, and whether it did.
 struct termios gSavedTermios;
@@ -68,17 +73,30 @@ int main(int argc, char** argv) {
   installSignalHandlers();
   std::string error;
   if (!console::openFromEnvironment(&error)) {
-    std::fprintf(stderr, "zux: %s\n", error.c_str());
-    return 1;
+    std::fprintf(stderr, "%s\n",
+                 text::toUtf8("zux: nie można otworzyć ekranu w tym terminalu ("_cp + error +
+                              ");\nzux: potrzebny jest terminal z adresowaniem kursora (np. TERM=xterm)."_cp)
+                     .c_str());
+    return session::kExitStartFailed;
   }
   gTerminalInUse = console::headless() == nullptr;
+  // The screens are laid out for 80 columns and 24 rows at least: a smaller
+  // terminal is told so before the login, not given a screen cut at its edges.
+  if (gTerminalInUse && (console::desktopCols() < kMinCols || console::desktopRows() < kMinRows)) {
+    const std::string size = std::to_string(console::desktopCols()) + "x" + std::to_string(console::desktopRows());
+    console::closeConsole();
+    gTerminalInUse = 0;
+    std::fprintf(stderr, "%s\n",
+                 text::toUtf8("zux: terminal ma "_cp + size + " znaków; program potrzebuje co najmniej "_cp +
+                              std::to_string(kMinCols) + "x" + std::to_string(kMinRows) + " (kolumny x wiersze)."_cp)
+                     .c_str());
+    return session::kExitStartFailed;
+  }
   try {
     startup::setUp();
     eval::Value first = argc > 1 ? eval::Value(text::fromUtf8(argv[1])) : eval::Value();
     eval::Value second = argc > 2 ? eval::Value(text::fromUtf8(argv[2])) : eval::Value();
-    int status = startup::FK(first, second);
-    console::closeConsole();
-    return status;
+    session::finishProgram(startup::FK(first, second));
   } catch (const eval::RuntimeError& e) {
     session::fatalError(e.error());
   } catch (const std::exception& e) {

@@ -40,6 +40,7 @@ struct Rule {
 const std::vector<Rule> kRules = {
     {"", Kind::Program},
     {"startup", Kind::Subsystem},
+    {"reports", Kind::Subsystem},
     {"registers", Kind::Subsystem},
     {"output", Kind::Subsystem},
     {"session", Kind::Subsystem},

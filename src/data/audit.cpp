@@ -500,18 +500,20 @@ Value nothing(eval::Args&) { return Value(); }
 
 }  // namespace
 
-void registerAuditFunctions() {
-  eval::registerTyped("ZMIAINI", &ZMIAINI);
-  eval::registerTyped("REJZMIA_START", &startFn);
-  eval::registerTyped("REJZMIA_END", &endFn);
-  eval::registerTyped("REJZMIA_ZAP", &zapFn);
-  eval::registerTyped("REJZMIA_NOWY", &REJZMIA_NOWY);
-  eval::registerTyped("REJMEMO", &memoFn);
-  eval::registerTyped("ZAPRZ", &zaprzFn);
-  eval::registerTyped("WSTAWRZ", &wstawrzFn);
-  // Hooks a module may fill in; empty here.
-  eval::registerFunction("REJZMIA", &nothing);
-  eval::registerFunction("REJKAS", &nothing);
-}
+constexpr eval::FnRow kAuditFunctions[] = {
+    {"ZMIAINI", eval::typed<&ZMIAINI>},
+    {"REJZMIA_START", eval::typed<&startFn>},
+    {"REJZMIA_END", eval::typed<&endFn>},
+    {"REJZMIA_ZAP", eval::typed<&zapFn>},
+    {"REJZMIA_NOWY", eval::typed<&REJZMIA_NOWY>},
+    {"REJMEMO", eval::typed<&memoFn>},
+    {"ZAPRZ", eval::typed<&zaprzFn>},
+    {"WSTAWRZ", eval::typed<&wstawrzFn>},
+    // Hooks a module may fill in; empty here.
+    {"REJZMIA", &nothing},
+    {"REJKAS", &nothing},
+};
+
+void registerAuditFunctions() { eval::registerFunctions(kAuditFunctions); }
 
 }  // namespace zux::data

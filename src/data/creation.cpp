@@ -105,6 +105,22 @@ bool CREATE_SLOW() { return create(SETARCH("01_BA1") + "SLOWNIKI.DBF", STRUC_SLO
 bool CREATE_FS() { return create(SETARCH("01_BA1") + "SLOWDEF.DBF", STRUC_SDEF()); }
 bool CREATE_SS() { return create(SETARCH("01_BA1") + "SLOWSPEC.DBF", STRUC_SSPE()); }
 
+bool CREATGRAP(const std::string& name) {
+  std::string file = text::trim(name);
+  if (file.empty()) return false;
+  if (file.find('.') == std::string::npos) file += ".DBF";
+  if (file.find('\\') == std::string::npos && file.find(':') == std::string::npos)
+    file = withSlash(classFolder("01_RA1").value_or("")) + file;
+  if (exists(file)) return false;
+  return create(file, STRUC_GRAP(static_cast<int>(globals::number("LENWYR").value_or(128))));
+}
+
+bool CREATRAP() {
+  std::string file = text::trim(globals::text("NEDY").value_or(""));
+  if (file.empty()) return false;
+  return create(file, STRUC_RAP(static_cast<int>(globals::number("KMAX").value_or(140))));
+}
+
 bool CREATE_KORBO() { return create(SETARCH("01_DO1") + "KORBO.DBF", STRUC_KORBO(false)); }
 bool CREATE_KBODOW() { return create(SETARCH("01_DO1") + "DOW_KBO.DBF", STRUC_KBODOW()); }
 
@@ -223,14 +239,28 @@ bool RRMM_OK(std::string_view entry) {
   return true;
 }
 
-bool RROK_OK(std::string_view entry) {
+bool RROK_OK(std::string_view entryIn) {
+  std::string entry(entryIn);
   std::string booking = fkmc();
-  int code = rrokCode(entry, booking, archiveFolders());
+  std::vector<std::string> folders = archiveFolders();
+  int code = rrokCode(entry, booking, folders);
   if (code >= 0) {
     RROK_OPR(code);
-    return false;
+    // Past the format checks the archive folders are offered: the one picked
+    // with Enter becomes the entry ("RRmm" of its start "yyyymm").
+    if (code <= 1 || folders.empty()) return false;
+    int pick = uiChoose("", folders);
+    if (pick < 1 || pick > static_cast<int>(folders.size())) return false;
+    const std::string& start = folders[static_cast<std::size_t>(pick - 1)];
+    if (start.size() < 6) return false;
+    entry = start.substr(2, 4);
+    FieldAccess field;
+    if (uiActiveField(field)) {
+      field.set(eval::Value(entry));
+      if (field.display) field.display();
+    }
   }
-  if (booking.size() >= 4 && entry.substr(0, 2) < std::string_view(booking).substr(2, 2)) {
+  if (booking.size() >= 4 && entry.substr(0, 2) < booking.substr(2, 2)) {
     alert("UWAGA. Został wybrany rok archiwalny do przetwarzania !"_cp);
   }
   return true;

@@ -35,6 +35,12 @@ bool CREATE_KBODOW();
 bool CREATE_PKDOW(std::optional<std::string> folder = std::nullopt);
 bool CREATE_BLPOL(std::optional<std::string> folder = std::nullopt, std::optional<std::string> name = std::nullopt);
 bool CREATE_PACZ(std::optional<std::string> folder = std::nullopt);
+// The report generator's files: a definition table of the name (".DBF" added
+// when it has no extension) in the report-definition folder ("01_RA1"), refused
+// when it exists, its formula LENWYR wide; and the page image named by NEDY, its
+// lines KMAX wide. True when the file exists afterwards.
+bool CREATGRAP(const std::string& name);
+bool CREATRAP();
 // Deletes the fault list's table and both its index files (default folder DIR_PACZ).
 bool DEL_BLPOL(std::optional<std::string> folder = std::nullopt, std::optional<std::string> name = std::nullopt);
 

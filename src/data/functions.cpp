@@ -228,6 +228,10 @@ constexpr eval::FnRow kDataFunctions[] = {
     {"CREATE_BLPOL", [](Args& a) { return Value(CREATE_BLPOL(optText(a, 0), optText(a, 1))); }},
     {"CREATE_PACZ", [](Args& a) { return Value(CREATE_PACZ(optText(a, 0))); }},
     {"DEL_BLPOL", [](Args& a) { return Value(DEL_BLPOL(optText(a, 0), optText(a, 1))); }},
+    {"CREATGRAP", [](Args& a) { return Value(CREATGRAP(optText(a, 0).value_or(""))); }},
+    {"CREATRAP", boolFn<CREATRAP>},
+    {"STRUC_GRAP", [](Args& a) { return structureValue(STRUC_GRAP(a.has(0) ? intArg(a, 0) : 128)); }},
+    {"STRUC_RAP", [](Args& a) { return structureValue(STRUC_RAP(a.has(0) ? intArg(a, 0) : 140)); }},
     // Fiscal periods.
     {"MCFIN", [](Args& a) { return Value(MCFIN(a[0].text())); }},
     {"STRMCFIN", [](Args& a) { return Value(STRMCFIN(intArg(a, 0))); }, eval::FnPure},

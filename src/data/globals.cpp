@@ -135,7 +135,7 @@ std::optional<std::string> TAVOCLASS(int number) {
 
 std::optional<std::string> TAVODBT(int number) {
   auto e = TAVOFILE(number);
-  if (!e) return std::nullopt;
+  if (!e || e->dbt.empty()) return std::nullopt;  // no entry, or a table without memos: NIL
   return e->dbt;
 }
 

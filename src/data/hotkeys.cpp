@@ -1,8 +1,9 @@
 #include "data/hotkeys.hpp"
 
-#include <sys/sysinfo.h>
+#include <sys/resource.h>
 
 #include <cstdio>
+#include <fstream>
 
 #include "data/frontend.hpp"
 #include "data/utils.hpp"
@@ -42,20 +43,30 @@ void showBox(int top, int left, int bottom, int right, Draw draw) {
   con::restScreen(top, left, bottom, right, saved);
 }
 
-// Free memory figures in KB: in all, the largest block, and the old conventional
-// memory, which a Linux process does not have.
-void memoryFigures(long long& total, long long& largest, long long& conventional) {
-  struct sysinfo si {};
-  total = largest = conventional = 0;
-  if (::sysinfo(&si) == 0) total = largest = (long long)si.freeram * si.mem_unit / 1024;
-}
-
 }  // namespace
 
-std::string pictureNumber(long long value, int digits) {
-  std::string s = std::to_string(value);
-  if (int(s.size()) > digits) return std::string(std::size_t(digits), '*');
-  return std::string(std::size_t(digits) - s.size(), ' ') + s;
+MemoryFigures processMemory() {
+  MemoryFigures m;
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    long long kb = 0;
+    if (std::sscanf(line.c_str(), "VmRSS: %lld kB", &kb) == 1) m.resident = kb;
+    else if (std::sscanf(line.c_str(), "VmSize: %lld kB", &kb) == 1) m.virtualSize = kb;
+  }
+  struct rlimit lim {};
+  if (::getrlimit(RLIMIT_AS, &lim) == 0 && lim.rlim_cur != RLIM_INFINITY) m.limit = (long long)(lim.rlim_cur / 1024);
+  return m;
+}
+
+std::string memoryFigure(long long kb) {
+  const char* units[] = {" KB", " MB", " GB", " TB"};
+  int u = 0;
+  while (kb > 9999999 && u < 3) {
+    kb /= 1024;
+    ++u;
+  }
+  return std::to_string(kb) + units[u];
 }
 
 std::vector<std::string> callStackRows(const std::vector<std::pair<std::string, int>>& frames) {
@@ -78,7 +89,7 @@ std::string filesMessage(int files) {
 int switchedRows(int rows) { return rows > 25 ? 25 : 50; }
 
 void DISP_LAY_W() {
-  eval::ProcFrame frame("DISP_LAY_W");
+  ZUX_PROCEDURE("DISP_LAY_W");
   showBox(2, 2, 9, 77, [](const std::string& colour) {
     if (const auto v = textVar("WERSJA_TB")) con::say(3, 4, "Szczegółowa wersja modułu : "_cp + v->text(), colour);
     if (const auto u1 = textVar("UWAGI1_TB")) {
@@ -88,17 +99,18 @@ void DISP_LAY_W() {
     } else {
       con::say(5, 5, "Brak specjalnych informacji.", colour);
     }
-    long long total, largest, conventional;
-    memoryFigures(total, largest, conventional);
+    // The process's own figures: its resident size, its virtual size and the
+    // limit of its address space ("brak": none).
+    MemoryFigures m = processMemory();
     con::say(8, 4,
-             "Pamięć :  Ogólnie "_cp + pictureNumber(total, 5) + " KB   Najw. blok " + pictureNumber(largest, 3) +
-                 " KB   DOS=" + pictureNumber(conventional, 3) + " KB",
+             "Pamięć :  Ogólnie "_cp + memoryFigure(m.resident) + "   Najw. blok " + memoryFigure(m.virtualSize) +
+                 "   DOS=" + (m.limit > 0 ? memoryFigure(m.limit) : std::string("brak")),
              colour);
   });
 }
 
 void DISP_LAY_S() {
-  eval::ProcFrame frame("DISP_LAY_S");
+  ZUX_PROCEDURE("DISP_LAY_S");
   std::vector<std::pair<std::string, int>> frames;
   auto stack = eval::procStack();
   for (std::size_t i = 1; i < stack.size(); ++i) frames.push_back({stack[i].name, stack[i].line});
@@ -109,7 +121,7 @@ void DISP_LAY_S() {
 }
 
 void DISP_LAY_C() {
-  eval::ProcFrame frame("DISP_LAY_C");
+  ZUX_PROCEDURE("DISP_LAY_C");
   alert(filesMessage(probeFileHandles(255)), {"     Naciśnij ENTER      "_cp});
 }
 

@@ -24,6 +24,7 @@
 #include "data/open.hpp"
 #include "platform/eval/eval.hpp"
 #include "platform/eval/text.hpp"
+#include "platform/os/alive.hpp"
 #include "platform/os/paths.hpp"
 #include "platform/xbase/area.hpp"
 #include "platform/xbase/file.hpp"
@@ -64,7 +65,7 @@ struct State {
   std::string user;     // 8 characters
   std::string prevDriver;
   std::string mode;
-  int aliveFd = -1;
+  os::AliveSign alive;  // the byte this process holds in LOCKS.DBF
   std::optional<std::string> userOverride;  // tests name the user
 };
 
@@ -124,16 +125,7 @@ bool registryOpen() {
 bool processAlive(long pid) {
   State& s = st();
   if (pid == s.pid) return true;
-  if (pid <= 0) return false;
-  if (s.aliveFd < 0) return true;  // cannot tell: keep the row
-  struct flock fl;
-  std::memset(&fl, 0, sizeof fl);
-  fl.l_type = F_WRLCK;
-  fl.l_whence = SEEK_SET;
-  fl.l_start = off_t(kAliveBase + uint64_t(pid));
-  fl.l_len = 1;
-  if (::fcntl(s.aliveFd, F_OFD_GETLK, &fl) != 0) return true;
-  return fl.l_type != F_UNLCK;
+  return s.alive.alive(pid);
 }
 
 // The row functions on an area of any workspace.
@@ -225,29 +217,10 @@ bool locksFileExists() {
 }
 
 void takeAliveLock() {
-  State& s = st();
-  auto p = locksFile();
-  if (!p) return;
-  int fd = ::open(p->c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return;
-  struct flock fl;
-  std::memset(&fl, 0, sizeof fl);
-  fl.l_type = F_RDLCK;
-  fl.l_whence = SEEK_SET;
-  fl.l_start = off_t(kAliveBase + uint64_t(s.pid));
-  fl.l_len = 1;
-  if (::fcntl(fd, F_OFD_SETLK, &fl) != 0) {
-    ::close(fd);
-    return;
-  }
-  s.aliveFd = fd;
+  if (auto p = locksFile()) st().alive.take(*p, kAliveBase);
 }
 
-void dropAliveLock() {
-  State& s = st();
-  if (s.aliveFd >= 0) ::close(s.aliveFd);
-  s.aliveFd = -1;
-}
+void dropAliveLock() { st().alive.drop(); }
 
 std::string osUserName() {
   struct passwd pw;

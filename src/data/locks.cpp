@@ -91,12 +91,14 @@ ConflictCapture::~ConflictCapture() { --tCapture; }
 bool conflictCaptured() { return tCapture > 0; }
 
 bool LOCKFILE(bool ask) {
+  ZUX_PROCEDURE("LOCKFILE");
   xbase::Area& a = current();
   return timedRetry([&] { return a.lockFile(); }, "Proszę czekać na dostęp do zbioru"_cp, budgetOf("PRNTF"),
                     "Zbiór chwilowo niedostępny"_cp, ask);
 }
 
 bool LOCKREC(bool ask, bool failIfDeleted, bool keepOthers) {
+  ZUX_PROCEDURE("LOCKREC");
   xbase::Area& a = current();
   if (failIfDeleted && a.deleted()) {
     if (ask) alert("UWAGA !;Rekord skasowany.");
@@ -109,6 +111,7 @@ bool LOCKREC(bool ask, bool failIfDeleted, bool keepOthers) {
 }
 
 bool ADDREC(bool ask, bool keepOthers) {
+  ZUX_PROCEDURE("ADDREC");
   xbase::Area& a = current();
   const uint32_t was = a.recno();
   bool ok = timedRetry([&] { return a.append(!keepOthers); }, "Proszę czekać na dostęp do rekordu"_cp,
@@ -134,6 +137,7 @@ bool takeDeletedRecord(xbase::Workspace& ws, xbase::Area& a, bool keepOthers) {
 }
 
 bool ADDRECALL(bool ask, bool keepOthers) {
+  ZUX_PROCEDURE("ADDRECALL");
   xbase::Area& a = current();
   const uint32_t was = a.recno();
   const std::string filter = a.filterText();

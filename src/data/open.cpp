@@ -474,6 +474,7 @@ double DISKFREE(std::string_view path) {
 }
 
 bool DBFOPEN(CatalogueEntry* entry, std::string_view modeIn) {
+  ZUX_PROCEDURE("DBFOPEN");
   if (entry && GETOPENMODE()) {
     auto a = SELDICTSCAN(entry->number);
     if (!a) {
@@ -538,17 +539,19 @@ bool DBFOPENALL(std::vector<CatalogueEntry>& entries, std::string_view mode) {
 
 bool TAVOOPEN(int number, std::string_view alias, std::string_view mode, const PrepareFiles* files,
               std::optional<std::string> path) {
+  ZUX_PROCEDURE("TAVOOPEN");
   auto e = TAVOPREPARE(TAVOFILE(number), alias, files, std::move(path));
   BottomRow row;
   return DBFOPEN(e ? &*e : nullptr, mode);
 }
 
-bool TAVOOPENALL(const std::vector<int>& numbers, std::string_view modeIn) {
+bool TAVOOPENALL(const std::vector<int>& numbers, std::string_view modeIn, const std::optional<std::string>& path) {
+  ZUX_PROCEDURE("TAVOOPENALL");
   std::string mode = std::string(modeIn) + "O";
   std::vector<CatalogueEntry> entries;
   int handles = 0;
   for (int n : numbers) {
-    auto e = TAVOPREPARE(TAVOFILE(n));
+    auto e = TAVOPREPARE(TAVOFILE(n), {}, nullptr, path);
     if (!e) continue;
     handles += 2 + int(e->indexes.size());
     entries.push_back(std::move(*e));

@@ -44,9 +44,12 @@ bool DBFOPENALL(std::vector<CatalogueEntry>& entries, std::string_view mode = {}
 // Looks the number up, completes the entry for the data set and opens it.
 bool TAVOOPEN(int number, std::string_view alias = {}, std::string_view mode = {},
               const PrepareFiles* files = nullptr, std::optional<std::string> path = std::nullopt);
-// Opens several tables as one step (reusing those open and checked); asks
-// whether to try again when one fails.
-bool TAVOOPENALL(const std::vector<int>& numbers, std::string_view mode = {});
+// Opens several tables as one step (reusing those open and checked), every one
+// in `path` when given (ARCHOPENALL: the year's folder); when the file handles
+// they need are not free, first closes the work areas 4 to 501 not in the list;
+// asks whether to try again when one fails.
+bool TAVOOPENALL(const std::vector<int>& numbers, std::string_view mode = {},
+                 const std::optional<std::string>& path = std::nullopt);
 // TAVOCLOSE, TAVOCLOSEALL and FIRSTWORKAREA: data/areas.hpp.
 
 // The memory of checked tables, kept by each workspace: per work area, the table

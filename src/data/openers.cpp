@@ -373,14 +373,7 @@ bool ARCHOPEN(int number, const std::string& alias, const std::string& mode, con
 }
 
 bool ARCHOPENALL(const std::vector<int>& numbers, const std::string& mode) {
-  std::vector<CatalogueEntry> entries;
-  for (int n : numbers)
-    if (auto e = TAVOPREPARE(TAVOFILE(n), {}, nullptr, yearFolder())) entries.push_back(std::move(*e));
-  for (;;) {
-    std::vector<CatalogueEntry> copy = entries;
-    if (DBFOPENALL(copy, mode + "O")) return true;
-    if (alert("Niepoprawne otwarcie zbiorów danych!;;Ponowić próbę?"_cp, {"Tak", "Nie"}) != 1) return false;
-  }
+  return TAVOOPENALL(numbers, mode, yearFolder());
 }
 
 // ---------------------------------------------------------------------------

@@ -166,4 +166,17 @@ Structure STRUC_GROZ(const Widths& w) {
       .c("TRESC", W::T).n("STWARTOSC", w[W::W], 2).n("WARTOSC", w[W::W], 2).done();
 }
 
+Structure STRUC_GRAP(int formulaWidth) {
+  const Widths none{};
+  Builder b(none);
+  b.n("LP", 4).c("MNEMONIK", 8).c("WYRAZENIE", formulaWidth).c("KWOTA", 18).c("TYP", 2).n("STRONA", 3)
+      .n("WIERSZ", 3).n("KOLUMNA", 3).c("ATRYBUTY", 20).c("KOMENT", 60).l("POPR");
+  return b.done();
+}
+
+Structure STRUC_RAP(int lineWidth) {
+  const Widths none{};
+  return Builder(none).l("ZPS").n("NR", 3).c("LINIA", lineWidth).done();
+}
+
 }  // namespace zux::data

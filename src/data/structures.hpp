@@ -33,5 +33,9 @@ Structure STRUC_SDEF(const Widths& w = currentWidths());
 Structure STRUC_SSPE(const Widths& w = currentWidths());
 Structure STRUC_GKSO(const Widths& w = currentWidths());
 Structure STRUC_GROZ(const Widths& w = currentWidths());
+// The report generator's definition rows, the formula `formulaWidth` wide
+// (LENWYR), and its page image, the line `lineWidth` wide (KMAX).
+Structure STRUC_GRAP(int formulaWidth = 128);
+Structure STRUC_RAP(int lineWidth = 140);
 
 }  // namespace zux::data

@@ -572,7 +572,14 @@ bool WYDRUK(const Value& exportBlock, const std::string& exportLabel, const Valu
 
   std::string key = reportKey(id, where);
   std::optional<PrinterDef> reportPrinter;
-  bool chosen = false;
+  // The printer this run has chosen. The process has one current printer and
+  // other windows print too, so it is put back under the lock before each output.
+  struct Chosen {
+    PrinterDef def;
+    std::string name;
+  };
+  std::optional<Chosen> chosen;
+  auto keepChosen = [&chosen] { chosen = Chosen{currentDefinition(), currentPrinterName()}; };
   {
     Value remembered;
     if (readReportPrinter(key, remembered) && remembered.isArray() && !remembered.array()->items.empty()) {
@@ -580,7 +587,7 @@ bool WYDRUK(const Value& exportBlock, const std::string& exportLabel, const Valu
       setCurrentDefinition(*reportPrinter);
       setCurrentPrinterName(reportPrinter->device);
       targetPrinter(*reportPrinter);
-      chosen = true;
+      chosen = Chosen{*reportPrinter, reportPrinter->device};
     }
   }
   bool result = true, firstPass = true;
@@ -591,6 +598,7 @@ bool WYDRUK(const Value& exportBlock, const std::string& exportLabel, const Valu
     std::vector<MenuEntry> menu = destinationMenu(exportBlock.isBlock(), exportLabel);
     int code = 0;
     bool preset = false;
+    OutputLock lock(outputMutex(), std::defer_lock);
     if (memory && memory->isArray() && memory->array()->items.size() == 2) {
       const Value& c = memory->array()->items[0];
       int want = c.isNumber() ? static_cast<int>(c.number()) : 0;
@@ -598,7 +606,8 @@ bool WYDRUK(const Value& exportBlock, const std::string& exportLabel, const Valu
           std::any_of(menu.begin(), menu.end(), [&](const MenuEntry& e) { return e.code == want; })) {
         code = want;
         preset = true;
-        if (code == DEST_PRINTER && PRNSSETPRN(memory->array()->items[1])) chosen = true;
+        lock.lock();
+        if (code == DEST_PRINTER && PRNSSETPRN(memory->array()->items[1])) keepChosen();
       }
     }
     if (!preset) {
@@ -621,13 +630,18 @@ bool WYDRUK(const Value& exportBlock, const std::string& exportLabel, const Valu
     }
     firstPass = false;
 
-    OutputLock lock(outputMutex());
+    if (!lock.owns_lock()) lock.lock();
+    if (chosen) {
+      setCurrentDefinition(chosen->def);
+      setCurrentPrinterName(chosen->name);
+      targetPrinter(chosen->def);
+    }
     if (code == DEST_PRINTER && !chosen) {
-      if (PRNSCHOICE() > 0) chosen = true;
+      if (PRNSCHOICE() > 0) keepChosen();
     }
     if (code == DEST_PRINTERS) {
       int k = ui::alert(currentPrinterName(), {"Wybór drukarki"_cp, "Zmiana właściwości"_cp});
-      if (k == 1 && PRNSLIST(true, false, false) > 0) chosen = true;
+      if (k == 1 && PRNSLIST(true, false, false) > 0) keepChosen();
       if (k == 2) {
         Args a{Value(0), Value(currentPrinterName()), Value(), Value(false)};
         callLater("WINPRNSETPARAM", a);
@@ -673,12 +687,12 @@ bool WYDRUK(const Value& exportBlock, const std::string& exportLabel, const Valu
         clearReportPrinter(key);
         reportPrinter.reset();
         PRNSGETDEFAULT();
-        chosen = false;
+        chosen.reset();
       } else if (pos > 0) {
         PrinterDef def = currentDefinition();
         writeReportPrinter(key, definitionValue(def));
         reportPrinter = def;
-        chosen = true;
+        keepChosen();
       }
     }
     if (memory && (code == 2 || code == 10 || code == 12 || code == 13)) {
@@ -695,9 +709,10 @@ bool WYDRUK(const Value& exportBlock, const std::string& exportLabel, const Valu
         setCurrentDefinition(*reportPrinter);
         setCurrentPrinterName(reportPrinter->device);
         targetPrinter(*reportPrinter);
+        keepChosen();
       } else {
         PRNSGETDEFAULT();
-        chosen = false;
+        chosen.reset();
       }
     }
   }

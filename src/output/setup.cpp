@@ -17,7 +17,6 @@ namespace zux::output {
 
 using eval::Args;
 using eval::Value;
-using eval::registerTyped;
 
 namespace {
 
@@ -25,52 +24,176 @@ std::string text(const Value& v) { return v.isText() ? v.text() : std::string();
 int number(const Value& v, int fallback = 0) { return v.isNumber() ? static_cast<int>(v.number()) : fallback; }
 Value none() { return Value(); }
 
-void reg(const char* name, eval::NativeFn fn) { eval::registerFunction(name, std::move(fn)); }
+constexpr eval::FnRow kPrinterFunctions[] = {
+    {"PRNGETCONFIG", eval::typed<&PRNGETCONFIG>},
+    {"CZYT_PAR_DRUK", eval::typed<&PRNGETCONFIG>},
+    {"PRNCONFGET", [](Args& a) { return PRNCONFGET(number(a[0]), a[1], a.size() > 1); }},
+    {"PRNCONFSG", [](Args& a) { return PRNCONFSG(a[0]); }},
+    {"PRNPARGET",
+     [](Args& a) {
+       return Value(PRNPARGET(number(a[0]),
+                              a.size() > 1 && a[1].isText() ? std::optional<std::string>(a[1].text()) : std::nullopt));
+     }},
+    {"PRNPARINTER", eval::typed<&PRNPARINTER>},
+    {"PRNGETCODE", eval::typed<&PRNGETCODE>},
+    {"PRNWIDTH", eval::typed<&PRNWIDTH>},
+    {"PRNWIDMAX", eval::typed<&PRNWIDMAX>},
+    {"PRNLENGTHPRN", eval::typed<&PRNLENGTHPRN>},
+    {"PRNWIDTHPRN", eval::typed<&PRNWIDTHPRN>},
+    {"GETDEFPRINTER", [](Args&) { return Value(std::static_pointer_cast<eval::Object>(GETDEFPRINTER())); }},
+    {"GETDEFPRINTERNAME", eval::typed<&GETDEFPRINTERNAME>},
+    {"GETLENPAGEINCH", eval::typed<&GETLENPAGEINCH>},
+    {"SETOBJPRINTER",
+     [](Args& a) { return Value(std::static_pointer_cast<eval::Object>(SETOBJPRINTER(a[0].as<Printer>()))); }},
+    {"WININITPRN", [](Args& a) { return Value(WININITPRN(text(a[0]))); }},
+    {"FRMWININITPRN", [](Args& a) { return Value(FRMWININITPRN(text(a[0]))); }},
+    {"WINENDPRN", eval::typed<&WINENDPRN>},
+    {"STARTPRINTDOC", eval::typed<&STARTPRINTDOC>},
+    {"ENDPRINTDOC", eval::typed<&ENDPRINTDOC>},
+    {"PRNSLIST", [](Args& a) { return Value(PRNSLIST(a[0].logical(), a[1].logical(), a[2].logical())); }},
+    {"PRNSCHOICE", eval::typed<&PRNSCHOICE>},
+    {"PRNSGETDEFAULT", eval::typed<&PRNSGETDEFAULT>},
+    {"PRNSSETPRN", [](Args& a) { return Value(PRNSSETPRN(a[0])); }},
+    {"PRNSSETDEFAULT", eval::typed<&PRNSSETDEFAULT>},
+    {"WINPRNSSCAN", eval::typed<&WINPRNSSCAN>},
+    {"ISPRNDEVICE", eval::typed<&ISPRNDEVICE>},
+    {"WINCHKPRINTER", eval::typed<&WINCHKPRINTER>},
+    {"SETDEFPRINTER", eval::typed<&SETDEFPRINTER>},
+    {"SETONEDOCUMENT", eval::typed<&SETONEDOCUMENT>},
+    {"PRNREADY", eval::typed<&PRNREADY>},
+    {"USTAW_SETPRN", [](Args& a) { return Value(USTAW_SETPRN(text(a[0]), a.has(1))); }},
+    {"PRNSETOUTFILE", eval::typed<&PRNSETOUTFILE>},
+    // The module's print-file question is the print-file manager's.
+    {"PYT_O_NAZ", eval::typed<&PRNSETOUTFILE>},
+};
+
+constexpr eval::FnRow kOutputFunctions[] = {
+    {"CPXCHANGE",
+     [](Args& a) {
+       int count = 0;
+       Value r(CPXCHANGE(text(a[0]), number(a[1]), number(a[2]), &count));
+       if (a.byRef(3)) a.set(3, Value(count));
+       return r;
+     }},
+
+    // Text output.
+    {"WINDEVOUT",
+     [](Args& a) {
+       WINDEVOUT(a[0], text(a[1]));
+       return none();
+     }},
+    {"WINDEVOUTPICT",
+     [](Args& a) {
+       WINDEVOUTPICT(a[0], text(a[1]), text(a[2]));
+       return none();
+     }},
+    {"FORMDEVOUT",
+     [](Args& a) {
+       FORMDEVOUT(text(a[0]), text(a[1]));
+       return none();
+     }},
+    {"WINDEVPOS",
+     [](Args& a) {
+       WINDEVPOS(number(a[0]), number(a[1]));
+       return none();
+     }},
+    {"WINSETPRC",
+     [](Args& a) {
+       WINSETPRC(number(a[0]), number(a[1]));
+       return none();
+     }},
+    {"WINPROW", [](Args&) { return WINPROW(); }},
+    {"WINPCOL", [](Args&) { return WINPCOL(); }},
+    {"WINEJECT", eval::typed<&WINEJECT>},
+    {"PRNDEVOUT", eval::typed<&PRNDEVOUT>},
+    {"EXCELDEVOUT",
+     [](Args& a) {
+       EXCELDEVOUT(a[0]);
+       return none();
+     }},
+    {"OUTLINE", [](Args& a) { return OUTLINE(a[0], a[1], a[2], a[3]); }},
+    {"YOUTLINE", [](Args& a) { return YOUTLINE(layoutFrom(a[0]), a[1], text(a[2])); }},
+    {"XOUTLINE", [](Args& a) { return Value(XOUTLINE(a[0], a[1], a[2].isText() ? a[2].text() : " ")); }},
+    {"PRNOUTCODE", eval::typed<&PRNOUTCODE>},
+    {"NORMAL", eval::typed<&NORMAL>},
+    {"ELITE", eval::typed<&ELITE>},
+    {"KONDENS", eval::typed<&KONDENS>},
+    {"PLCONVERT", eval::typed<&PLCONVERT>},
+    {"FILEDEVOUT", eval::typed<&FILEDEVOUT>},
+
+    // The dispatcher.
+    {"WYDRUK",
+     [](Args& a) {
+       eval::ProcFrame frame("WYDRUK");
+       if (a.size() <= 3) return Value(WYDRUK(a[0], text(a[1]), a[2]));
+       Value memory = a[3];
+       bool r = WYDRUK(a[0], text(a[1]), a[2], &memory);
+       if (a.byRef(3)) a.set(3, memory);
+       return Value(r);
+     }},
+    {"MYPRINT", [](Args& a) { return MYPRINT(a); }},
+    {"WYDRUK0",
+     [](Args& a) {
+       WYDRUK0(a[0]);
+       return none();
+     }},
+    {"WYDRUKUJ",
+     [](Args& a) {
+       WYDRUKUJ(text(a[0]), text(a[1]));
+       return none();
+     }},
+    {"SPR_STRONY",
+     [](Args& a) {
+       return Value(SPR_STRONY(number(a[0]), a[1].isNumber() ? std::optional<int>(number(a[1])) : std::nullopt));
+     }},
+    {"N_POCZ",
+     [](Args& a) {
+       N_POCZ(number(a[0]), text(a[1]), text(a[2]), text(a[3]));
+       return none();
+     }},
+    {"KONDR",
+     [](Args& a) {
+       KONDR(a[2]);
+       return none();
+     }},
+    {"POCZDR", eval::typed<&POCZDR>},
+    {"PAPIER", eval::typed<&PAPIER>},
+    {"KOMESC", eval::typed<&KOMESC>},
+    {"SETCARGODR", [](Args& a) { return SETCARGODR(a.size() > 0 ? &a[0] : nullptr); }},
+    {"KTOREIND",
+     [](Args& a) {
+       KTOREIND(a[0].logical());
+       return none();
+     }},
+    {"JAKIFILTR", [](Args& a) { return JAKIFILTR(a[0]); }},
+
+    // Screen outputs.
+    {"EKRAN0", eval::typed<&EKRAN0>},
+    {"VIEWFILE", eval::typed<&VIEWFILE>},
+    {"VIEWTXT",
+     [](Args& a) {
+       VIEWTXT(text(a[0]), number(a[1]), number(a[2]), number(a[3], 23), number(a[4], 79));
+       return none();
+     }},
+
+    // Additional parameters.
+    {"CZYT_DOD_PAR", eval::typed<&CZYT_DOD_PAR>},
+    {"SAVEDODPAR", eval::typed<&SAVEDODPAR>},
+    {"SETUPN", eval::typed<&SETUPN>},
+    {"SETMOUSEPAR", eval::typed<&SETMOUSEPAR>},
+};
+
+// What a report may call around its run; a report part that brings its own
+// keeps it.
+constexpr eval::FnRow kReportHooks[] = {
+    {"STARTWYDR", [](Args&) { return none(); }}, {"ENDWYDR", [](Args&) { return none(); }},
+    {"KONWYDR", [](Args&) { return none(); }},   {"WYDSZUK", [](Args&) { return none(); }},
+    {"STARTGR", [](Args&) { return none(); }},
+};
 
 }  // namespace
 
-void registerPrinterFunctions() {
-  registerTyped("PRNGETCONFIG", &PRNGETCONFIG);
-  registerTyped("CZYT_PAR_DRUK", &PRNGETCONFIG);
-  reg("PRNCONFGET", [](Args& a) { return PRNCONFGET(number(a[0]), a[1], a.size() > 1); });
-  reg("PRNCONFSG", [](Args& a) { return PRNCONFSG(a[0]); });
-  reg("PRNPARGET", [](Args& a) {
-    return Value(PRNPARGET(number(a[0]), a.size() > 1 && a[1].isText() ? std::optional<std::string>(a[1].text())
-                                                                          : std::nullopt));
-  });
-  registerTyped("PRNPARINTER", &PRNPARINTER);
-  registerTyped("PRNGETCODE", &PRNGETCODE);
-  registerTyped("PRNWIDTH", &PRNWIDTH);
-  registerTyped("PRNWIDMAX", &PRNWIDMAX);
-  registerTyped("PRNLENGTHPRN", &PRNLENGTHPRN);
-  registerTyped("PRNWIDTHPRN", &PRNWIDTHPRN);
-  reg("GETDEFPRINTER", [](Args&) { return Value(std::static_pointer_cast<eval::Object>(GETDEFPRINTER())); });
-  registerTyped("GETDEFPRINTERNAME", &GETDEFPRINTERNAME);
-  registerTyped("GETLENPAGEINCH", &GETLENPAGEINCH);
-  reg("SETOBJPRINTER", [](Args& a) {
-    return Value(std::static_pointer_cast<eval::Object>(SETOBJPRINTER(a[0].as<Printer>())));
-  });
-  reg("WININITPRN", [](Args& a) { return Value(WININITPRN(text(a[0]))); });
-  reg("FRMWININITPRN", [](Args& a) { return Value(FRMWININITPRN(text(a[0]))); });
-  registerTyped("WINENDPRN", &WINENDPRN);
-  registerTyped("STARTPRINTDOC", &STARTPRINTDOC);
-  registerTyped("ENDPRINTDOC", &ENDPRINTDOC);
-  reg("PRNSLIST", [](Args& a) { return Value(PRNSLIST(a[0].logical(), a[1].logical(), a[2].logical())); });
-  registerTyped("PRNSCHOICE", &PRNSCHOICE);
-  registerTyped("PRNSGETDEFAULT", &PRNSGETDEFAULT);
-  reg("PRNSSETPRN", [](Args& a) { return Value(PRNSSETPRN(a[0])); });
-  registerTyped("PRNSSETDEFAULT", &PRNSSETDEFAULT);
-  registerTyped("WINPRNSSCAN", &WINPRNSSCAN);
-  registerTyped("ISPRNDEVICE", &ISPRNDEVICE);
-  registerTyped("WINCHKPRINTER", &WINCHKPRINTER);
-  registerTyped("SETDEFPRINTER", &SETDEFPRINTER);
-  registerTyped("SETONEDOCUMENT", &SETONEDOCUMENT);
-  registerTyped("PRNREADY", &PRNREADY);
-  reg("USTAW_SETPRN", [](Args& a) { return Value(USTAW_SETPRN(text(a[0]), a.has(1))); });
-  registerTyped("PRNSETOUTFILE", &PRNSETOUTFILE);
-  // The print-file question is the print-file manager's.
-  registerTyped("PYT_O_NAZ", &PRNSETOUTFILE);
-}
+void registerPrinterFunctions() { eval::registerFunctions(kPrinterFunctions); }
 
 void setupOutput() {
   // The session services read the printers and the additional parameters through
@@ -79,73 +202,9 @@ void setupOutput() {
   session::printing().loadAdditionalParameters = [] { return CZYT_DOD_PAR(); };
   session::printing().printToFile = [](const std::string& file) { restorePrintTarget(PrintTarget{file, ""}); };
   registerPrinterFunctions();
-  reg("CPXCHANGE", [](Args& a) {
-    int count = 0;
-    Value r(CPXCHANGE(text(a[0]), number(a[1]), number(a[2]), &count));
-    if (a.byRef(3)) a.set(3, Value(count));
-    return r;
-  });
-
-  // Text output.
-  reg("WINDEVOUT", [](Args& a) { WINDEVOUT(a[0], text(a[1])); return none(); });
-  reg("WINDEVOUTPICT", [](Args& a) { WINDEVOUTPICT(a[0], text(a[1]), text(a[2])); return none(); });
-  reg("FORMDEVOUT", [](Args& a) { FORMDEVOUT(text(a[0]), text(a[1])); return none(); });
-  reg("WINDEVPOS", [](Args& a) { WINDEVPOS(number(a[0]), number(a[1])); return none(); });
-  reg("WINSETPRC", [](Args& a) { WINSETPRC(number(a[0]), number(a[1])); return none(); });
-  reg("WINPROW", [](Args&) { return WINPROW(); });
-  reg("WINPCOL", [](Args&) { return WINPCOL(); });
-  registerTyped("WINEJECT", &WINEJECT);
-  registerTyped("PRNDEVOUT", &PRNDEVOUT);
-  reg("EXCELDEVOUT", [](Args& a) { EXCELDEVOUT(a[0]); return none(); });
-  reg("OUTLINE", [](Args& a) { return OUTLINE(a[0], a[1], a[2], a[3]); });
-  reg("YOUTLINE", [](Args& a) { return YOUTLINE(layoutFrom(a[0]), a[1], text(a[2])); });
-  reg("XOUTLINE", [](Args& a) { return Value(XOUTLINE(a[0], a[1], a[2].isText() ? a[2].text() : " ")); });
-  registerTyped("PRNOUTCODE", &PRNOUTCODE);
-  registerTyped("NORMAL", &NORMAL);
-  registerTyped("ELITE", &ELITE);
-  registerTyped("KONDENS", &KONDENS);
-  registerTyped("PLCONVERT", &PLCONVERT);
-  registerTyped("FILEDEVOUT", &FILEDEVOUT);
-
-  // The dispatcher.
-  reg("WYDRUK", [](Args& a) {
-    eval::ProcFrame frame("WYDRUK");
-    if (a.size() <= 3) return Value(WYDRUK(a[0], text(a[1]), a[2]));
-    Value memory = a[3];
-    bool r = WYDRUK(a[0], text(a[1]), a[2], &memory);
-    if (a.byRef(3)) a.set(3, memory);
-    return Value(r);
-  });
-  reg("MYPRINT", [](Args& a) { return MYPRINT(a); });
-  reg("WYDRUK0", [](Args& a) { WYDRUK0(a[0]); return none(); });
-  reg("WYDRUKUJ", [](Args& a) { WYDRUKUJ(text(a[0]), text(a[1])); return none(); });
-  reg("SPR_STRONY", [](Args& a) {
-    return Value(SPR_STRONY(number(a[0]), a[1].isNumber() ? std::optional<int>(number(a[1])) : std::nullopt));
-  });
-  reg("N_POCZ", [](Args& a) { N_POCZ(number(a[0]), text(a[1]), text(a[2]), text(a[3])); return none(); });
-  reg("KONDR", [](Args& a) { KONDR(a[2]); return none(); });
-  registerTyped("POCZDR", &POCZDR);
-  registerTyped("PAPIER", &PAPIER);
-  registerTyped("KOMESC", &KOMESC);
-  reg("SETCARGODR", [](Args& a) { return SETCARGODR(a.size() > 0 ? &a[0] : nullptr); });
-  reg("KTOREIND", [](Args& a) { KTOREIND(a[0].logical()); return none(); });
-  reg("JAKIFILTR", [](Args& a) { return JAKIFILTR(a[0]); });
-  for (const char* hook : {"STARTWYDR", "ENDWYDR", "KONWYDR", "WYDSZUK", "STARTGR"})
-    if (!data::canCallByText(hook)) reg(hook, [](Args&) { return none(); });
-
-  // Screen outputs.
-  registerTyped("EKRAN0", &EKRAN0);
-  registerTyped("VIEWFILE", &VIEWFILE);
-  reg("VIEWTXT", [](Args& a) {
-    VIEWTXT(text(a[0]), number(a[1]), number(a[2]), number(a[3], 23), number(a[4], 79));
-    return none();
-  });
-
-  // Additional parameters.
-  registerTyped("CZYT_DOD_PAR", &CZYT_DOD_PAR);
-  registerTyped("SAVEDODPAR", &SAVEDODPAR);
-  registerTyped("SETUPN", &SETUPN);
-  registerTyped("SETMOUSEPAR", &SETMOUSEPAR);
+  eval::registerFunctions(kOutputFunctions);
+  for (const eval::FnRow& hook : kReportHooks)
+    if (!data::canCallByText(hook.name)) eval::registerFunctions({&hook, 1});
 }
 
 }  // namespace zux::output

@@ -123,11 +123,13 @@ void LZBA() { ui::alert(watchedListText('A')); }
 void LZBD() { ui::alert(watchedListText('D')); }
 void LZBK() { ui::alert(watchedListText('K')); }
 
-void registerAuditViewFunctions() {
-  eval::registerTyped("POKAZZMIA", &POKAZZMIA);
-  eval::registerTyped("LZBA", &LZBA);
-  eval::registerTyped("LZBD", &LZBD);
-  eval::registerTyped("LZBK", &LZBK);
-}
+constexpr eval::FnRow kAuditViewFunctions[] = {
+    {"POKAZZMIA", eval::typed<&POKAZZMIA>},
+    {"LZBA", eval::typed<&LZBA>},
+    {"LZBD", eval::typed<&LZBD>},
+    {"LZBK", eval::typed<&LZBK>},
+};
+
+void registerAuditViewFunctions() { eval::registerFunctions(kAuditViewFunctions); }
 
 }  // namespace zux::session

@@ -26,6 +26,7 @@
 #include "session/module.hpp"
 #include "session/printing.hpp"
 #include "session/program.hpp"
+#include "session/session.hpp"
 #include "session/settings.hpp"
 #include "ui/alert.hpp"
 
@@ -151,12 +152,6 @@ void resolveClasses(int set, Descriptor& d, Departments& depts) {
   }
 }
 
-std::string moduleCode() {
-  std::string code = trim(globals::text("GCFGNS", "FK"));
-  if (code.rfind("PK", 0) == 0) code = "FK" + code.substr(2);
-  return code.empty() ? std::string("FK") : code;
-}
-std::string shortModuleName() { return trim(globals::text("GCFGNSS", "VOREVOR")); }
 
 bool fileExists(const std::string& name) {
   std::string p = hostPath(name);
@@ -171,7 +166,7 @@ bool readConfig(const std::string& cls, const Descriptor& d) {
   const ClassInfo* c = d.find(cls);
   std::string file = PATHSLASH(c ? c->path : std::string()) + moduleSettingsFile();
   if (!fileExists(file)) {
-    data::alert("Brak zbioru parametrów modułu: "_cp + shortModuleName());
+    data::alert("Brak zbioru parametrów modułu: "_cp + shortName());
     const Descriptor current = dataSet().d;
     if (const ClassInfo* prev = current.find(cls)) {
       std::string old = PATHSLASH(prev->path) + moduleSettingsFile();
@@ -291,7 +286,7 @@ bool takeChoice(const std::string& cls, bool autoReuse, bool extra, BranchFilter
     withDataSet([&](State& s) { s.single = c.single; });
     bool taken = readSet(d, depts, c.branch, c.set, cls, nullptr, nullptr);
     if (taken && c.single && !autoReuse && !extra)
-      data::alert("W module: "_cp + shortModuleName() + ";masz dostęp do jednego zestawu danych:;"_cp + trim(d.setName) +
+      data::alert("W module: "_cp + shortName() + ";masz dostęp do jednego zestawu danych:;"_cp + trim(d.setName) +
                   " (" + trim(d.groupName) + ")");
     eval::WRITEARRAY(hostPath(lastFile), Value::array({Value(c.branch), Value(c.set)}));
     if (!taken) return false;
@@ -370,10 +365,11 @@ Descriptor descriptorFrom(const Value& v) {
   return d;
 }
 
-std::string moduleSettingsFile() { return (moduleCode() + "MEM").substr(0, 8) + ".MEM"; }
+std::string moduleSettingsFile() { return (settingsCode() + "MEM").substr(0, 8) + ".MEM"; }
 
 bool SETDRVRGET(const std::string& cls, bool autoReuse, bool extra, const BranchFilter& branchOk,
                 const SetFilter& setOk) {
+  ZUX_PROCEDURE("SETDRVRGET");
   // The register windows work on the data set's tables until they are closed.
   if (!program().openRegisterWindows().empty()) {
     data::alert("Przed zmianą zestawu należy zamknąć wszystkie ewidencje"_cp);

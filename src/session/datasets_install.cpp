@@ -12,6 +12,7 @@
 #include "platform/os/scope_guard.hpp"
 #include "platform/xbase/area.hpp"
 #include "session/datasets.hpp"
+#include "session/globals.hpp"
 
 namespace zux::session {
 
@@ -57,9 +58,7 @@ int createDataSet(const DataSetSpec& spec) {
   int keep = xbase::workspace().current();
   os::ScopeGuard restore([keep] { xbase::workspace().select(keep); });
   // The data-set tables live in the install folder, made here on a new installation.
-  std::string install = "\\RV\\INSTAL\\";
-  if (eval::varExists("DIRINST") && eval::varGet("DIRINST").isText() && !eval::varGet("DIRINST").text().empty())
-    install = eval::varGet("DIRINST").text();
+  std::string install = globals::DIRINST();
   if (!PATHPREPARE(install)) return 0;
   Opened opened;
   for (int n : {20, 21, 22, 23, 24}) {

@@ -13,6 +13,7 @@
 #include "session/datasets.hpp"
 #include "session/files.hpp"
 #include "session/globals.hpp"
+#include "session/session.hpp"
 
 namespace zux::session {
 
@@ -23,11 +24,6 @@ namespace {
 
 using zux::text::trim;
 bool isSep(char c) { return c == '\\' || c == '/'; }
-
-std::string moduleCode() {
-  std::string code = trim(globals::text("GCFGNS", "FK"));
-  return code.empty() ? std::string("FK") : code;
-}
 
 bool isDir(const std::string& folderText) {
   std::string p = hostPath(folderText);

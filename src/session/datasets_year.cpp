@@ -19,6 +19,7 @@
 #include "session/files.hpp"
 #include "session/globals.hpp"
 #include "session/months.hpp"
+#include "session/session.hpp"
 #include "session/settings.hpp"
 
 namespace zux::session {
@@ -30,12 +31,6 @@ namespace fs = std::filesystem;
 namespace {
 
 using zux::text::trim;
-
-std::string moduleCode() {
-  std::string code = trim(globals::text("GCFGNS", "FK"));
-  if (code.rfind("PK", 0) == 0) code = "FK" + code.substr(2);
-  return code.empty() ? std::string("FK") : code;
-}
 
 bool exists(const std::string& file) {
   std::string p = hostPath(file);
@@ -50,7 +45,7 @@ void setLogical(const char* name, bool v) { eval::varSet(name, Value(v)); }
 std::string currentFinFolder() { return PATHSLASH(SETDRVRPATH("00_FIN")); }
 
 void redrawFrame() {
-  data::RAMKA(globals::text("GCFGNSSS", "RV - F I N A N S E"));
+  data::RAMKA(longTitle());
 }
 
 bool restoreCurrentYear() {
@@ -64,8 +59,8 @@ bool restoreCurrentYear() {
 
 }  // namespace
 
-std::string settingsFileIn(const std::string& folder) { return PATHSLASH(folder) + moduleCode() + "mem.mem"; }
-std::string controlFileIn(const std::string& folder) { return PATHSLASH(folder) + moduleCode() + "mem2.mem"; }
+std::string settingsFileIn(const std::string& folder) { return PATHSLASH(folder) + settingsCode() + "mem.mem"; }
+std::string controlFileIn(const std::string& folder) { return PATHSLASH(folder) + settingsCode() + "mem2.mem"; }
 
 bool yearGuard() {
   if (std::optional<Value> ok = data::callByName("SPR_ROKF", eval::Args{Value(data::memmc()), Value(globals::text("CHK_MC")),
@@ -90,6 +85,7 @@ bool WEZ_MEM() {
 }
 
 bool WYB_MEM() {
+  ZUX_PROCEDURE("WYB_MEM");
   std::string file = settingsFileIn(SETDRVRPATH("00_FIN"));
   std::string mm = data::memmm();
   if (mm.size() == 4) {
@@ -122,6 +118,7 @@ std::vector<std::string> yearsOffered(const std::string& current, const std::str
 }
 
 bool WYBROK() {
+  ZUX_PROCEDURE("WYBROK");
   std::string current = data::fkmc();
   std::vector<std::string> tt = yearsOffered(current, SETDRVRPATH("09_FIN"));
   std::vector<std::string> labels = yearLabels(tt);

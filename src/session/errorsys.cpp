@@ -290,15 +290,19 @@ Value s2bFn(const std::string& text, const std::string& params) { return S2B(tex
 
 }  // namespace
 
+constexpr eval::FnRow kErrorFunctions[] = {
+    {"ERRORSYS", eval::typed<&ERRORSYS>},
+    {"DEFERROR", eval::typed<&deferrorFn>},
+    {"ERREXECUTE", &errexecuteFn},
+    {"S2B", eval::typed<&s2bFn>},
+    {"ERRTYPE", eval::typed<&errtypeFn>},
+    {"ERRDESC", eval::typed<&errdescFn>},
+    {"ERRDOS", eval::typed<&errdosFn>},
+    {"ERRDOSDESC", eval::typed<&errdosdescFn>},
+};
+
 void registerErrorFunctions() {
-  eval::registerTyped("ERRORSYS", &ERRORSYS);
-  eval::registerTyped("DEFERROR", &deferrorFn);
-  eval::registerFunction("ERREXECUTE", &errexecuteFn);
-  eval::registerTyped("S2B", &s2bFn);
-  eval::registerTyped("ERRTYPE", &errtypeFn);
-  eval::registerTyped("ERRDESC", &errdescFn);
-  eval::registerTyped("ERRDOS", &errdosFn);
-  eval::registerTyped("ERRDOSDESC", &errdosdescFn);
+  eval::registerFunctions(kErrorFunctions);
   data::setAuditUser([] { return USER_STR(); });
   registerAuditViewFunctions();
 }

@@ -9,6 +9,7 @@
 #include <set>
 #include <thread>
 
+#include "data/trace.hpp"
 #include "platform/console/console.hpp"
 #include "platform/eval/eval.hpp"
 #include "platform/eval/text.hpp"
@@ -82,6 +83,22 @@ void forgetOnFinish(const std::string& path) {
   state().files.erase(path);
 }
 
+namespace {
+// Per process: set once, just before the program ends.
+std::mutex gLeftMu;
+std::string gLeft;
+std::string leftMessage() {
+  std::lock_guard lock(gLeftMu);
+  return gLeft;
+}
+}  // namespace
+
+void leaveMessage(const std::string& cp852) {
+  std::lock_guard lock(gLeftMu);
+  gLeft = cp852;
+}
+bool messageLeft() { return !leftMessage().empty(); }
+
 std::optional<int> endRequested() {
   int r = gRequested.load();
   return r < 0 ? std::nullopt : std::optional<int>(r);
@@ -104,14 +121,17 @@ void finishProgram(int status, const std::string& message) {
     files.swap(s.files);
   }
   for (const std::string& f : files) ::unlink(f.c_str());
-  if (console::isOpen()) {
+  data::TRACEWRITE();
+  const std::string left = leftMessage();
+  const std::string shown = message.empty() ? left : message;
+  if (console::isOpen() && left.empty()) {
     console::setColor("W/N");
     console::clearScreen();
     console::setPos(0, 0);
   }
-  if (hook) hook(status, message);
+  if (hook) hook(status, shown);
   console::closeConsole();
-  if (!message.empty()) std::fprintf(stderr, "zux: %s\n", text::toUtf8(message).c_str());
+  if (!shown.empty()) std::fprintf(stderr, "zux: %s\n", text::toUtf8(shown).c_str());
   std::fflush(nullptr);
   std::exit(status);
 }

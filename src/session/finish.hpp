@@ -12,12 +12,27 @@
 
 namespace zux::session {
 
+// The exit statuses of the program: 0 only for the end of work.
+enum ExitStatus : int {
+  kExitEndOfWork = 0,     // the end of work (also a headless key script that ran out)
+  kExitStartFailed = 1,   // the start-up could not go on or was left before the work began
+  kExitBadParameter = 2,  // an unknown command word
+  kExitRuntimeError = 3,  // a runtime error (also when the handler itself failed)
+  kExitIntruder = 4,      // the sixth failed login
+};
 // Status of an end after a runtime error (also when the handler itself failed).
-inline constexpr int kRuntimeErrorStatus = 3;
+inline constexpr int kRuntimeErrorStatus = kExitRuntimeError;
 
-// Ends the program. `message` (code page 852), when given, is written on the
-// standard error after the terminal is given back.
+// Ends the program: the trace slots written (LAST_TRC.CFG), the tables closed,
+// the screen cleared, the terminal given back. `message` (code page 852), when
+// given, is written on the standard error after the terminal is given back.
 [[noreturn]] void finishProgram(int status, const std::string& message = {});
+
+// A message that must stay readable after the end (the warning of the sixth
+// failed login): the end then leaves the screen as it is and writes the message
+// on the standard error once the terminal is given back.
+void leaveMessage(const std::string& cp852);
+bool messageLeft();
 
 // Tests replace how the process ends (the hook must not return); it is called
 // after the tables are closed and before the console is, with the status and the

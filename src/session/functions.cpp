@@ -2,12 +2,12 @@
 // dynamic arguments into the typed C++ call.
 #include "session/functions.hpp"
 
-#include "data/by_name.hpp"
 #include "data/utility_functions.hpp"
 #include "platform/eval/eval.hpp"
 #include "session/binaryfile.hpp"
 #include "session/browser.hpp"
 #include "session/files.hpp"
+#include "session/iniFile.hpp"
 #include "session/module.hpp"
 #include "session/months.hpp"
 #include "session/plan.hpp"
@@ -191,25 +191,6 @@ constexpr eval::FnRow kScreenFunctions[] = {
        KOMWYB();
        return Value();
      }},
-    {"MENUDATA",
-     [](Args& a) {
-       int row = intArg(a, 0), col = intArg(a, 1);
-       MENUDATA(row, col, intArg(a, 2));
-       a.set(0, Value(row));
-       a.set(1, Value(col));
-       return Value();
-     }},
-    {"CHECKMENUPOS",
-     [](Args& a) {
-       int row = intArg(a, 0), col = intArg(a, 1);
-       std::vector<std::string> items;
-       if (a[2].isArray())
-         for (const auto& v : a[2].array()->items) items.push_back(v.text());
-       CHECKMENUPOS(row, col, items);
-       a.set(0, Value(row));
-       a.set(1, Value(col));
-       return Value();
-     }},
     {"QUITPROGRAM", [](Args&) -> Value { QUITPROGRAM(); }},
     {"SZPERACZ", [](Args& a) { return Value(SZPERACZ(textArg(a, 0), textArg(a, 1), logArg(a, 2))); }},
 };
@@ -224,6 +205,7 @@ void registerUtilityFunctions() {
   eval::registerFunctions(kMonthFunctions);
   eval::registerFunctions(kScreenFunctions);
   registerSettingsFunctions();
+  registerIniFunctions();
 }
 
 }  // namespace zux::session

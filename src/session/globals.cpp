@@ -1,6 +1,7 @@
 #include "session/globals.hpp"
 
 #include "platform/eval/eval.hpp"
+#include "platform/eval/text.hpp"
 
 namespace zux::session::globals {
 
@@ -30,6 +31,12 @@ bool logical(std::string_view name, bool fallback) {
 bool isText(std::string_view name) {
   const auto v = find(name);
   return v && v->isText();
+}
+
+std::string DIRINST() {
+  std::string dir = text::trim(text("DIRINST"));
+  if (dir.empty()) return "\\RV\\INSTAL\\";
+  return dir.back() == '\\' ? dir : dir + "\\";
 }
 
 std::vector<std::string> TT() {

@@ -19,6 +19,9 @@ bool isText(std::string_view name);
 inline int MEMSYNT() { return int(number("MEMSYNT", 3)); }
 // Seconds that timed messages stay on screen.
 inline double PRNPRZER() { return number("PRNPRZER", 2); }
+// The suite's install folder, with its closing backslash ("\\RV\\INSTAL\\" unless
+// DIRINST names another).
+std::string DIRINST();
 // Colours.
 inline std::string C_I() { return text("C_I", "W/N"); }
 inline std::string C_1() { return text("C_1", "W/N"); }

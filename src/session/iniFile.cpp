@@ -1,6 +1,7 @@
 #include "session/iniFile.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,16 +11,20 @@
 #include <sstream>
 
 #include "data/frontend.hpp"
+#include "platform/console/console.hpp"
 #include "platform/eval/eval.hpp"
 #include "platform/eval/format.hpp"
 #include "platform/eval/text.hpp"
+#include "platform/eval/typed.hpp"
 #include "platform/os/files.hpp"
 #include "platform/os/scope_guard.hpp"
 #include "session/files.hpp"
+#include "ui/frame.hpp"
 
 namespace zux::session {
 
 using namespace zux::literals;
+namespace con = zux::console;
 namespace fs = std::filesystem;
 
 namespace {
@@ -365,17 +370,29 @@ bool INI_FILE::OPENFILE() {
       return false;
     }
   }
+  // Read in blocks under the progress window "Odczyt pliku"; the screen under
+  // it comes back afterwards.
+  struct stat st {};
+  const double size = ::fstat(fd, &st) == 0 ? double(st.st_size) : 0;
+  const bool shown = con::isOpen();
   std::string data;
-  char buf[64000];
-  for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      ERROR = errno;
-      return false;
+  {
+    const std::string under = shown ? con::saveScreen(0, 0, con::maxRow(), con::maxCol()) : std::string();
+    os::ScopeGuard restore([&] {
+      if (shown) con::restScreen(0, 0, con::maxRow(), con::maxCol(), under);
+    });
+    std::vector<char> buf(64000);
+    for (;;) {
+      if (shown) ui::ODOMETER1("Odczyt pliku", NAME, size, double(data.size()), eval::Value());
+      ssize_t n = ::read(fd, buf.data(), buf.size());
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        ERROR = errno;
+        return false;
+      }
+      if (n == 0) break;
+      data.append(buf.data(), std::size_t(n));
     }
-    if (n == 0) break;
-    data.append(buf, std::size_t(n));
   }
   closeOnFailure.dismiss();
   HANDLE = fd;
@@ -463,5 +480,124 @@ std::string INI_FILE::value(int s, int n) const {
 }
 
 std::shared_ptr<INI_FILE> INIFILE(const std::string& name, int mode) { return std::make_shared<INI_FILE>(name, mode); }
+
+}  // namespace zux::session
+
+// ---------------------------------------------------------------------------
+// The readers as objects of the evaluator: stored texts reach them by name
+// (TINIFILE():NEW(file), TEXTINIFILE():NEW(file), INIFILE(name, mode)) and send
+// them the messages of their members.
+
+namespace zux::session {
+
+namespace {
+
+using eval::Args;
+using eval::Value;
+
+std::string textArg(const Args& a, std::size_t i) { return a[i].isText() ? a[i].text() : std::string(); }
+Value textList(const std::vector<std::string>& items) { return Value::array(std::vector<Value>(items.begin(), items.end())); }
+
+// TIniFile and TExtIniFile: empty until NEW names the file.
+class IniObject : public eval::Object, public std::enable_shared_from_this<IniObject> {
+ public:
+  explicit IniObject(bool extended) : extended_(extended) {}
+  std::string className() const override { return extended_ ? "TEXTINIFILE" : "TINIFILE"; }
+
+  bool send(std::string_view m, Args& a, Value& r) override {
+    if (m == "NEW") {
+      if (extended_) ini_ = TExtIniFile::New(textArg(a, 0));
+      else ini_ = TIniFile::New(textArg(a, 0));
+      r = ini_ ? Value(eval::ObjectPtr(shared_from_this())) : Value();
+      return true;
+    }
+    if (!ini_) return false;
+    TIniFile& f = *ini_;
+    if (m == "FILENAME") r = Value(f.FileName);
+    else if (m == "CONTENTS") r = contents();
+    else if (m == "READSTRING") r = Value(f.ReadString(textArg(a, 0), textArg(a, 1), textArg(a, 2)));
+    else if (m == "WRITESTRING") f.WriteString(textArg(a, 0), textArg(a, 1), textArg(a, 2));
+    else if (m == "READNUMBER") r = Value(f.ReadNumber(textArg(a, 0), textArg(a, 1), a[2].isNumber() ? a[2].number() : 0));
+    else if (m == "WRITENUMBER") f.WriteNumber(textArg(a, 0), textArg(a, 1), a[2].isNumber() ? a[2].number() : 0);
+    else if (m == "READDATE") r = Value(f.ReadDate(textArg(a, 0), textArg(a, 1), a[2].isDate() ? a[2].date() : eval::Date{}));
+    else if (m == "WRITEDATE") f.WriteDate(textArg(a, 0), textArg(a, 1), a[2].isDate() ? a[2].date() : eval::Date{});
+    else if (m == "READBOOL") r = Value(f.ReadBool(textArg(a, 0), textArg(a, 1), a[2].isLogical() && a[2].logical()));
+    else if (m == "WRITEBOOL") f.WriteBool(textArg(a, 0), textArg(a, 1), a[2].isLogical() && a[2].logical());
+    else if (m == "READSECTION") r = textList(f.ReadSection(textArg(a, 0)));
+    else if (m == "READSECTIONS") r = textList(f.ReadSections());
+    else if (m == "DELETEKEY") f.DeleteKey(textArg(a, 0), textArg(a, 1));
+    else if (m == "ERASESECTION") f.EraseSection(textArg(a, 0));
+    else if (m == "UPDATEFILE") r = Value(f.UpdateFile());
+    else if (extended_ && m == "READARRAY")
+      r = static_cast<TExtIniFile&>(f).ReadArray(textArg(a, 0), textArg(a, 1), a[2]);
+    else if (extended_ && m == "WRITEARRAY") static_cast<TExtIniFile&>(f).WriteArray(textArg(a, 0), textArg(a, 1), a[2]);
+    else return false;
+    return true;
+  }
+
+ private:
+  // {section, {{key, value} ...}}, {key, value} before the first section, {"", comment}.
+  Value contents() const {
+    std::vector<Value> items;
+    for (const TIniFile::Item& it : ini_->Contents) {
+      if (!it.section) {
+        items.push_back(Value::array({Value(it.comment ? std::string() : it.name), Value(it.value)}));
+        continue;
+      }
+      std::vector<Value> keys;
+      for (const TIniFile::Pair& p : it.keys)
+        keys.push_back(Value::array({Value(p.comment ? std::string() : p.key), Value(p.value)}));
+      items.push_back(Value::array({Value(it.name), Value::array(std::move(keys))}));
+    }
+    return Value::array(std::move(items));
+  }
+
+  bool extended_;
+  std::shared_ptr<TIniFile> ini_;
+};
+
+// INI_FILE, made by INIFILE(name, mode).
+class IniFileObject : public eval::Object {
+ public:
+  explicit IniFileObject(std::shared_ptr<INI_FILE> f) : f_(std::move(f)) {}
+  std::string className() const override { return "INI_FILE"; }
+
+  bool send(std::string_view m, Args& a, Value& r) override {
+    INI_FILE& f = *f_;
+    auto n = [&](std::size_t i) { return a[i].isNumber() ? int(a[i].number()) : 0; };
+    if (m == "NAME") r = Value(f.NAME);
+    else if (m == "HANDLE") r = Value(f.HANDLE);
+    else if (m == "WRITE") r = Value(f.WRITE);
+    else if (m == "ERROR") r = Value(f.ERROR);
+    else if (m == "OPENFILE") r = Value(f.OPENFILE());
+    else if (m == "ISOPEN") r = Value(f.ISOPEN());
+    else if (m == "GETVALUE") r = Value(f.GETVALUE(textArg(a, 0), textArg(a, 1), textArg(a, 2)));
+    else if (m == "SETVALUE") r = Value(f.SETVALUE(textArg(a, 0), textArg(a, 1), textArg(a, 2)));
+    else if (m == "CLOSE") r = Value(f.CLOSE());
+    else if (m == "SECTIONS") r = Value(f.SECTIONS());
+    else if (m == "SECNAME") r = Value(f.SECNAME(n(0)));
+    else if (m == "PARAMS") r = Value(f.PARAMS(n(0)));
+    else if (m == "PARNAM") r = Value(f.PARNAM(n(0), n(1)));
+    else return false;
+    return true;
+  }
+
+ private:
+  std::shared_ptr<INI_FILE> f_;
+};
+
+constexpr eval::FnRow kIniFunctions[] = {
+    {"TINIFILE", [](Args&) { return Value(eval::ObjectPtr(std::make_shared<IniObject>(false))); }},
+    {"TEXTINIFILE", [](Args&) { return Value(eval::ObjectPtr(std::make_shared<IniObject>(true))); }},
+    {"INIFILE",
+     [](Args& a) {
+       return Value(eval::ObjectPtr(
+           std::make_shared<IniFileObject>(INIFILE(textArg(a, 0), a[1].isNumber() ? int(a[1].number()) : 0))));
+     }},
+};
+
+}  // namespace
+
+void registerIniFunctions() { eval::registerFunctions(kIniFunctions); }
 
 }  // namespace zux::session

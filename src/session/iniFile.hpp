@@ -122,4 +122,9 @@ class INI_FILE {
 
 std::shared_ptr<INI_FILE> INIFILE(const std::string& name, int mode);
 
+// Registers the readers with the evaluator: TINIFILE() and TEXTINIFILE() give an
+// object that NEW(file) fills, INIFILE(name, mode) the older reader; stored texts
+// send them their members as messages (obj:READSTRING(section, key, default)).
+void registerIniFunctions();
+
 }  // namespace zux::session

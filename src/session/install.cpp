@@ -2,6 +2,7 @@
 
 #include "session/datasets.hpp"
 #include "session/login.hpp"
+#include "session/screen.hpp"
 #include "session/settings.hpp"
 
 namespace zux::session {
@@ -24,6 +25,8 @@ std::optional<std::string> DataFrontend::classFolder(std::string_view cls) {
   if (!c) return std::nullopt;
   return c->path;
 }
+
+void DataFrontend::warning(const std::string& text) { TB_UWAGA(text, false); }
 
 void install() {
   // Per process, for the program's life.

@@ -15,6 +15,8 @@ class DataFrontend : public ui::DataDialogs {
   std::optional<std::string> parameter(const std::string& name) override;
   void storeParameter(const std::string& name, const std::string& user, const std::string& value) override;
   std::optional<std::string> classFolder(std::string_view cls) override;
+  // The data layer's warnings go to the module's warning box (TB_UWAGA).
+  void warning(const std::string& text) override;
 };
 
 // Installs the session's DataFrontend as the data layer's frontend. Called once

@@ -43,6 +43,7 @@ Value gIdentProg;
 std::string gRunTime, gLoggedTime;
 
 constexpr int kNoMoreItems = 259;  // what Windows answers past the last item
+constexpr int kKeyNotFound = 2;  // and for a key that cannot be opened
 
 // "HKCU\A\B\C" -> key "HKCU\A\B", value "C".
 void split(const std::string& path, std::string& key, std::string& value) {
@@ -293,19 +294,33 @@ int WIN_REGCOUNTVALUES(const std::string& path) {
 
 namespace {
 
-Value enumerate(const std::string& path, int index, std::string& name, bool keys) {
+// The native enumeration (SDREGENUMKEYEX, SDREGENUMVALUE): 0 and the name (at
+// most 256 characters) of the sub-key or value at the index, kNoMoreItems past
+// the last, kKeyNotFound when the key cannot be opened.
+int nativeEnumerate(const std::string& path, int index, std::string& name, bool keys) {
   std::string key = withoutSlash(path);
-  if (!reg::keyExists(key)) {
-    CHKREGRESULT(false);
-    return Value();
-  }
+  if (!reg::keyExists(key)) return kKeyNotFound;
   auto names = keys ? reg::subKeys(key) : reg::valueNames(key);
-  if (index < 0 || index >= int(names.size())) {
-    CHKREGRESULT(false);
-    return Value(kNoMoreItems);
-  }
+  if (index < 0 || index >= int(names.size())) return kNoMoreItems;
   name = names[std::size_t(index)].substr(0, 256);
-  return Value(0);
+  return 0;
+}
+
+// The same with the registry message whenever the result is not 0; nothing when
+// the key cannot be opened.
+Value enumerate(const std::string& path, int index, std::string& name, bool keys) {
+  int code = nativeEnumerate(path, index, name, keys);
+  if (code != 0) CHKREGRESULT(false);
+  return code == kKeyNotFound ? Value() : Value(code);
+}
+
+template <bool Keys>
+Value sdEnum(Args& a) {
+  std::string name = a[2].isText() ? a[2].text() : std::string();
+  int code = nativeEnumerate(a[0].isText() ? a[0].text() : std::string(), a[1].isNumber() ? int(a[1].number()) : -1,
+                             name, Keys);
+  a.set(2, Value(name));
+  return Value(code);
 }
 
 }  // namespace
@@ -514,6 +529,8 @@ constexpr eval::FnRow kLauncherFunctions[] = {
        return Value(reg::keyExists(key) && reg::subKeys(key).empty() && reg::removeKey(key));
      }},
     {"SDREGCLEARKEY", [](Args& a) { return Value(reg::removeKey(withoutSlash(a[0].text()))); }},
+    {"SDREGENUMKEYEX", sdEnum<true>},
+    {"SDREGENUMVALUE", sdEnum<false>},
     {"SDREGCOUNTKEYS",
      [](Args& a) {
        std::string key = withoutSlash(a[0].text());

@@ -23,6 +23,7 @@
 #include "platform/os/files.hpp"
 #include "platform/os/paths.hpp"
 #include "platform/os/scope_guard.hpp"
+#include "session/globals.hpp"
 #include "session/launcher.hpp"
 #include "session/login_internal.hpp"
 #include "session/screen.hpp"
@@ -79,12 +80,7 @@ std::string bytesOf(const std::string& hex) {
 // The folder of the users table: where it is open, else DIRINST.
 std::string usersFolder() {
   if (xbase::Area* a = xbase::workspace().find("UZ"); a && a->used()) return os::folderOf(a->path());
-  std::string dir = "\\RV\\INSTAL\\";
-  if (eval::varExists("DIRINST")) {
-    Value v = eval::varGet("DIRINST");
-    if (v.isText() && !trim(v.text()).empty()) dir = trim(v.text());
-  }
-  auto p = os::resolve(dir);
+  auto p = os::resolve(globals::DIRINST());
   std::string f = p ? *p : std::string(".");
   if (!f.empty() && f.back() != '/') f += '/';
   return f;
@@ -98,6 +94,25 @@ bool parseSalt(const std::string& content, Salt& s) {
   s.iterations = it;
   s.bytes = bytesOf(hex);
   return true;
+}
+
+// True when a record of the users table holds a check value.
+bool storedValuesExist() {
+  bool opened = false;
+  xbase::Area* a = usersArea(&opened);
+  if (!a) return false;
+  bool found = false;
+  uint32_t rec = a->recno();
+  int order = a->order();
+  a->setOrder(0);
+  for (a->goTop(); !a->eof() && !found; a->skip(1)) found = a->get("HASLO").number() != 0;
+  if (opened) {
+    closeUsersIfOpened(true);
+  } else {
+    a->setOrder(order);
+    a->goTo(rec);
+  }
+  return found;
 }
 
 // The installation's salt, created once beside the users table. Two programs
@@ -115,6 +130,10 @@ Salt saltOf(const std::string& folder) {
     return parseSalt(ss.str(), s);
   };
   if (!readFile(path)) {
+    // A missing or damaged salt beside stored check values is never replaced:
+    // a new salt would make every stored password fail without a word. The
+    // login says so instead (saltUsable).
+    if (storedValuesExist()) return {};
     unsigned char raw[16];
     if (RAND_bytes(raw, sizeof raw) != 1) return {};
     std::string content = "PBKDF2-SHA256 " + std::to_string(gIterations) + " " +
@@ -134,9 +153,11 @@ Salt saltOf(const std::string& folder) {
 
 LoginClock now() { return program().loginClock(); }
 
-void endProgram() {
-  program().endProgram(0);
-  QUITPROGRAM();
+bool saltUsable() { return saltOf(usersFolder()).iterations > 0; }
+
+std::string saltMissingMessage() {
+  return "Plik haseł instalacji UZSALT.CFG jest niedostępny lub uszkodzony;(leży obok zbioru użytkowników UZYTK.DBF).;"_cp
+         "Żadne hasło nie może być sprawdzone.;Administrator instalacji musi odtworzyć ten plik z kopii zapasowej."_cp;
 }
 
 xbase::Area* usersArea(bool* openedHere, bool create) {
@@ -437,7 +458,7 @@ bool storeUser(const UserSpec& spec, std::string* error) {
   os::ScopeGuard closer([opened] { closeUsersIfOpened(opened); });
   xbase::AreaScope scope(a->number());
   const double value = checkValue(spec.password, nr);
-  if (value < 0) return fail("Nie można utworzyć pliku UZSALT.CFG obok zbioru użytkowników."_cp);
+  if (value < 0) return fail(saltMissingMessage());
   int order = a->order();
   a->setOrder(0);
   uint32_t rec = 0;

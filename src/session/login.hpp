@@ -111,6 +111,10 @@ bool CHKPASSWD(const std::string& password);
 bool SPRHASLO();
 bool H_SETPASSWD(const std::string& password);
 bool USTHASLO();
+// The menus' "Ustawianie hasła": the user's own password change of the module
+// (ZMIEN_HASLO) when it is registered, otherwise USTHASLO, which asks for the
+// present password first as well.
+void changeOwnPassword();
 void HASLO0();
 eval::Value AKTUZ(bool quiet);
 

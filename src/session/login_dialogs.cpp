@@ -17,6 +17,8 @@
 #include "platform/os/paths.hpp"
 #include "platform/os/scope_guard.hpp"
 #include "session/login_internal.hpp"
+#include "session/finish.hpp"
+#include "session/session.hpp"
 #include "session/settings.hpp"
 #include "ui/alert.hpp"
 #include "ui/form.hpp"
@@ -66,13 +68,21 @@ std::string lastIdFile() {
   return p ? *p : std::string("LAST_ID.CFG");
 }
 
+// The identifier of the last login: only its printable characters (a damaged
+// file, or a folder of that name, gives nothing to type over).
 std::string readLastId() {
-  std::ifstream in(lastIdFile(), std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  std::string s = ss.str();
-  while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
-  return trim(s);
+  std::string s;
+  std::error_code ec;
+  if (std::filesystem::is_regular_file(lastIdFile(), ec)) {
+    std::ifstream in(lastIdFile(), std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    s = ss.str();
+  }
+  std::string shown;
+  for (char c : s)
+    if (static_cast<unsigned char>(c) >= 32 && c != 127) shown += c;
+  return trim(shown);
 }
 
 void writeLastId(const std::string& ident) {
@@ -201,6 +211,7 @@ int SYSCHOOSE(std::optional<int> current, bool withAll) {
 
 // ---------------------------------------------------------------------------
 Value H_GETBOXED(const std::string& title, const Value&, const std::string& help, std::optional<int> maxLength) {
+  ZUX_PROCEDURE("H_GETBOXED");
   int maxLen = maxLength && *maxLength > 0 ? *maxLength : 11;
   int width = std::max(maxLen, static_cast<int>(title.size())) + 2;
   width = std::min(width, con::desktopCols());
@@ -216,6 +227,8 @@ Value H_GETBOXED(const std::string& title, const Value&, const std::string& help
   });
   con::setColor(colour("C_K", "W/B"));
   con::clearScreen();
+  // The window's frame, its title on the top edge.
+  con::boxSingle(0, 0, 4, width - 1);
   con::say(0, std::max(0, (width - static_cast<int>(title.size())) / 2), title);
   const std::string starColour = colour("C_I1", "N/W");
   Secret typed;
@@ -310,6 +323,7 @@ bool WRITEPASSWD(const std::string& password, std::optional<std::string> number)
 }
 
 void TAVOPARSPW() {
+  ZUX_PROCEDURE("TAVOPARSPW");
   bool admin = currentUser().ident == "ADMIN";
   if (admin) {
     int r = data::alert("Rodzaj ustawień do zmiany"_cp, {"Hasła użytkowników"_cp, "Hasło Admina"_cp});
@@ -368,15 +382,24 @@ void TAVOPARSPW() {
 // ---------------------------------------------------------------------------
 namespace {
 
-// The sixth attempt: the tables are closed and the program ends with a warning.
+// Seconds the warning of the sixth attempt stays on the screen unless a key is
+// pressed.
+constexpr double kIntruderWarningSeconds = 10;
+
+// The sixth attempt: the tables are closed and the program ends with a warning,
+// which stays on the screen until a key or its time, and after the end on the
+// terminal.
 [[noreturn]] void refuseIntruder() {
   xbase::workspace().commitAll();
   xbase::workspace().closeAll();
+  const std::string warning = "U W A G A !!! - Próba uruchomienia programu przez osobę nieupoważnioną"_cp;
   con::clearScreen();
   con::setPos(0, 0);
-  con::devOut("U W A G A !!! - Próba uruchomienia programu przez osobę nieupoważnioną"_cp);
+  con::devOut(warning);
   con::tone(3000, 2);
-  endProgram();
+  con::inkeyWait(kIntruderWarningSeconds);
+  leaveMessage(warning);
+  endProgram(kExitIntruder);
 }
 
 // The identifier box with today's date, upper-cased and trimmed; nullopt on
@@ -390,10 +413,9 @@ std::optional<std::string> askIdent(std::string& prefill) {
   auto g = ui::GETNEW(0, 0, blk, "id", "@!K");
   ui::GETCARGOPREPARE(g, "_PASSIDENT");
   ui::AlertRequest q;
-  q.text = "Podaj identyfikator użytkownika;"_cp + std::string(25, '\xC4') + ";Aktualna data: " + eval::dtoc(now().date);
-  if (std::optional<Value> d = data::callByName("DATALL", eval::Args{Value(now().date), Value("yyyy.mm.dd")});
-      d && d->isText())
-    q.text = "Podaj identyfikator użytkownika;"_cp + std::string(25, '\xC4') + ";Aktualna data: " + d->text();
+  // Today's date in its long form, with the four digits of the year.
+  q.text = "Podaj identyfikator użytkownika;"_cp + std::string(25, '\xC4') +
+           ";Aktualna data: " + eval::dtoc(now().date, "yyyy.mm.dd");
   q.options = Value::array({Value(std::static_pointer_cast<eval::Object>(g))});
   if (ui::alertBox(q) == 0) return std::nullopt;
   prefill = value->text();
@@ -476,9 +498,14 @@ Login takeUser(xbase::Area& a, uint32_t rec, double passwordValue, const UserRec
 
 bool H_CHECK(bool skipRights, std::optional<bool> count, std::optional<int> system, std::optional<std::string> ident,
              std::optional<std::string> password) {
+  ZUX_PROCEDURE("H_CHECK");
   bool opened = false;
   xbase::Area* a = usersArea(&opened);
-  if (!a) endProgram();
+  if (!a) endProgram(kExitStartFailed);
+  if (!saltUsable()) {
+    data::alert(saltMissingMessage());
+    return false;
+  }
   if (system) USER_SYSTEM(*system);
   const int sys = USER_SYSTEM();
   std::string prefill = readLastId();
@@ -524,7 +551,12 @@ bool H_CHECK(bool skipRights, std::optional<bool> count, std::optional<int> syst
   }
 }
 
+void changeOwnPassword() {
+  if (!data::callByName("ZMIEN_HASLO")) USTHASLO();
+}
+
 bool USTHASLO() {
+  ZUX_PROCEDURE("USTHASLO");
   UserRecord u = currentUser();
   bool opened = false;
   xbase::Area* a = usersArea(&opened);
@@ -585,6 +617,7 @@ bool USTHASLO() {
 }
 
 void HASLO0() {
+  ZUX_PROCEDURE("HASLO0");
   const UserRecord u = currentUser();
   if (u.kind != 6 || u.ident.empty()) return;
   if (isEmptyPassword(u.check, u.number)) {
@@ -599,12 +632,13 @@ void HASLO0() {
     if (!t) continue;
     Secret s{*t};
     if (H_CHKSUM(s.text, u.number) == u.check) break;
-    if (data::alert(wrongData(), {"Nie", "Tak"}) == 2) endProgram();
+    if (data::alert(wrongData(), {"Nie", "Tak"}) == 2) endProgram(kExitEndOfWork);
   }
   con::restScreen(0, 0, rows, cols, image);
 }
 
 Value AKTUZ(bool quiet) {
+  ZUX_PROCEDURE("AKTUZ");
   std::vector<std::pair<int, Value>> savedKeys;
   for (int k = -100; k <= 430; ++k)
     if (con::hasKey(k)) savedKeys.emplace_back(k, con::setKey(k, Value()));

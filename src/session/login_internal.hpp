@@ -11,7 +11,6 @@
 namespace zux::session::login_detail {
 
 LoginClock now();
-[[noreturn]] void endProgram();
 
 // The users table, opened when needed (the program ends when it cannot be).
 // Returns null when it cannot be opened; *openedHere tells whether this call opened it.
@@ -24,6 +23,12 @@ uint32_t findIdent(xbase::Area& a, const std::string& ident);
 UserRecord readUser(xbase::Area& a);
 // Locks a record of the users table without touching the table's other locks.
 bool lockUserRecord(xbase::Area& a, uint32_t recno, bool keepOthers);
+
+// Whether check values can be computed: the installation's salt file beside
+// the users table is there and whole, or can still be made (no stored values
+// yet). The message that says what to do when it cannot.
+bool saltUsable();
+std::string saltMissingMessage();
 
 // The check value of a typed password for the user, and the comparison.
 double checkValue(const std::string& password, const std::string& number);
@@ -44,7 +49,11 @@ bool checkPolicy(const std::string& password, const std::string& number);
 bool checkValidity(double value, const std::string& number);
 bool writeHistory(double value, const std::string& number, eval::Date date);
 
-// Registry mark and logs.
+// Registry mark and logs. The running module's sign of life in the users table
+// (taken once, at the login), and the logged-in marks of modules whose process
+// has ended, forgotten.
+void takeAliveSign(const std::string& usersTable);
+void forgetEndedMarks();
 std::string launcherKey();
 bool launcherLive();
 void setLauncherLive(bool live);

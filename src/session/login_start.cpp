@@ -9,6 +9,8 @@
 #include <filesystem>
 
 #include "data/areas.hpp"
+#include "data/by_name.hpp"
+#include "data/catalogue.hpp"
 #include "data/frontend.hpp"
 #include "data/lockreg.hpp"
 #include "data/locks.hpp"
@@ -16,8 +18,11 @@
 #include "platform/eval/eval.hpp"
 #include "platform/eval/format.hpp"
 #include "platform/eval/text.hpp"
+#include "platform/os/alive.hpp"
 #include "platform/os/paths.hpp"
 #include "platform/os/registry.hpp"
+#include "session/finish.hpp"
+#include "session/globals.hpp"
 #include "session/iniFile.hpp"
 #include "session/launcher.hpp"
 #include "session/login_internal.hpp"
@@ -58,13 +63,7 @@ std::string exeName() {
   fs::path p = fs::read_symlink("/proc/self/exe", ec);
   return eval::upper(ec ? std::string("ZUX") : p.filename().string());
 }
-std::string moduleName() {
-  if (eval::varExists("GCFGNSS")) {
-    Value v = eval::varGet("GCFGNSS");
-    if (v.isText()) return trim(v.text());
-  }
-  return "";
-}
+std::string moduleName() { return trim(GCFGNSS()); }
 std::string stampNow() {
   LoginClock c = now();
   return eval::dtoc(c.date) + " " + c.time;
@@ -100,9 +99,47 @@ bool REGADDUSER(const std::string& text) { return os::registry::write(usersKey()
 
 std::string REGREADUSER() { return os::registry::read(usersKey(), "DATA").value_or(""); }
 
+namespace {
+
+// The byte a running module holds in the users table (beyond the table engine's
+// record, file and open locks): what it left behind (its logged-in mark, its
+// entry of the running modules) is forgotten once its process has ended.
+constexpr uint64_t kAliveBase = 3000000000ULL;
+// Per process: taken once, at the login.
+os::AliveSign gAlive;
+
+// The value beside a mark that names its process.
+std::string pidName(const std::string& mark) { return mark + "-PID"; }
+
+bool keyEmpty(const std::string& key) {
+  return os::registry::valueNames(key).empty() && os::registry::subKeys(key).empty();
+}
+
+}  // namespace
+
+void login_detail::takeAliveSign(const std::string& usersTable) {
+  if (!gAlive.held()) gAlive.take(usersTable, kAliveBase);
+}
+
+void login_detail::forgetEndedMarks() {
+  if (!gAlive.held()) return;  // cannot tell who runs
+  for (const std::string& ident : os::registry::subKeys(usersKey())) {
+    std::string key = usersKey() + "\\" + ident;
+    for (const std::string& name : os::registry::valueNames(key)) {
+      if (name.size() <= 4 || name.compare(name.size() - 4, 4, "-PID") != 0) continue;
+      long pid = std::atol(os::registry::read(key, name).value_or("0").c_str());
+      if (gAlive.alive(pid)) continue;
+      os::registry::removeValue(key, name.substr(0, name.size() - 4));
+      os::registry::removeValue(key, name);
+    }
+    if (keyEmpty(key)) os::registry::removeKey(key);
+  }
+}
+
 bool REGADDLOGGEDUSER(const std::string& ident, int system) {
   std::string t = loggedTimeText();
-  return os::registry::write(usersKey() + "\\" + trim(ident), std::to_string(system) + "-" + t, t);
+  std::string key = usersKey() + "\\" + trim(ident), mark = std::to_string(system) + "-" + t;
+  return os::registry::write(key, mark, t) && os::registry::write(key, pidName(mark), std::to_string(::getpid()));
 }
 
 bool ISUSERLOGGED(const std::string& ident) {
@@ -110,17 +147,12 @@ bool ISUSERLOGGED(const std::string& ident) {
   return !os::registry::valueNames(usersKey() + "\\" + trim(ident)).empty();
 }
 
-namespace {
-bool keyEmpty(const std::string& key) {
-  return os::registry::valueNames(key).empty() && os::registry::subKeys(key).empty();
-}
-}  // namespace
-
 bool REGCLEARLOGGEDUSER(const eval::Value& ident, const eval::Value& system) {
   if (!system.isNumber() || !ident.isText() || trim(ident.text()).empty()) return false;
   std::string userKey = usersKey() + "\\" + trim(ident.text());
   std::string name = std::to_string(static_cast<int>(system.number())) + "-" + loggedTimeText();
   bool ok = true;
+  os::registry::removeValue(userKey, pidName(name));
   if (os::registry::read(userKey, name)) {
     if (!os::registry::removeValue(userKey, name)) {
       data::alert("Wystąpił błąd podczas usuwania informacji o zalogowanym użytkowniku;Nie udało się usunąć zapisu o użytkowniku."_cp);
@@ -155,6 +187,13 @@ bool STARTREJMOD() {
   std::string pid = std::to_string(::getpid());
   bool ok = true;
   if (auto ini = TExtIniFile::New(installPath("\\RV\\INSTAL\\RejStart.ini"))) {
+    // The entries of modules whose process has ended (killed, crashed) go.
+    if (gAlive.held())
+      for (const std::string& section : ini->ReadSections()) {
+        for (const std::string& key : ini->ReadSection(section))
+          if (!gAlive.alive(std::atol(key.c_str()))) ini->DeleteKey(section, key);
+        if (ini->ReadSection(section).empty()) ini->EraseSection(section);
+      }
     ini->WriteString(exeName() + "*" + moduleName(), pid + "-" + stamp, ident);
     ok = ini->UpdateFile() && ok;
   } else {
@@ -306,9 +345,12 @@ bool userFromLauncher(xbase::Area& a, int system) {
 }  // namespace
 
 bool UZYTKOWNIK(bool forced, int system, const std::string& mode) {
+  ZUX_PROCEDURE("UZYTKOWNIK");
   bool opened = false;
   xbase::Area* a = usersArea(&opened);
-  if (!a) endProgram();
+  if (!a) endProgram(kExitStartFailed);
+  takeAliveSign(a->path());
+  forgetEndedMarks();
   USER_SYSTEM(system);
   bool ok = false;
   if (!forced && launcherLive() && !REGREADUSER().empty()) {
@@ -316,7 +358,7 @@ bool UZYTKOWNIK(bool forced, int system, const std::string& mode) {
       if (!H_CHECK(false, true, system, std::nullopt, std::nullopt)) {
         console::setColor("W/N");
         console::clearScreen();
-        endProgram();
+        endProgram(kExitStartFailed);
       }
     }
     ok = true;
@@ -372,6 +414,7 @@ bool UZYTKOWNIK(bool forced, int system, const std::string& mode) {
 }
 
 bool STARTER(int system, const std::string& modeIn, const std::string& keyword) {
+  ZUX_PROCEDURE("STARTER");
   std::string mode = modeIn;
   upper(mode);
   {
@@ -380,16 +423,20 @@ bool STARTER(int system, const std::string& modeIn, const std::string& keyword) 
     gStarted = true;
     gMode = mode;
   }
+  // Nothing is written under the data drive's root before it is known to hold
+  // an installation: a mistyped root would get the files of a new, empty one.
+  const std::string install = globals::DIRINST();
+  std::optional<std::string> installPath = os::resolve(install);
+  if (!installPath || !os::isDirectory(*installPath)) {
+    data::alert("Brak katalogu instalacji "_cp + install + " w katalogu głównym danych;"_cp + os::root() +
+                ";Sprawdź zmienną środowiskową ZUX_ROOT."_cp);
+    return false;
+  }
   if (mode.find('W') == std::string::npos) GETWINPROPERTY();
   CHECKREG();
-  {
-    std::string dir = "\\RV\\INSTAL\\";
-    if (eval::varExists("DIRINST") && eval::varGet("DIRINST").isText() && !trim(eval::varGet("DIRINST").text()).empty())
-      dir = trim(eval::varGet("DIRINST").text());
-    if (auto p = os::resolve(dir + (dir.back() == '\\' ? "" : "\\") + "MSGS\\")) {
-      std::error_code ec;
-      fs::create_directories(*p, ec);
-    }
+  if (auto p = os::resolve(install + "MSGS\\")) {
+    std::error_code ec;
+    fs::create_directories(*p, ec);
   }
   SAMBA(mode);
   console::setTitle(mode.find('M') != std::string::npos ? "Win TAVO Zintegrowany System Zarządzania Firmą"_cp
@@ -414,6 +461,10 @@ bool STARTER(int system, const std::string& modeIn, const std::string& keyword) 
   SETRUNTIME(c.time);
   bool ok = true;
   if (mode.find('H') == std::string::npos) ok = UZYTKOWNIK(forced, system, mode);
+  // The user's mail settings, and a fresh dictionary of the work areas given
+  // to catalogue numbers.
+  data::callByName("READMAILPARAMS");
+  data::SELDICTINIT();
   if (!ok) return false;
   std::string kw = keyword;
   if (eval::upper(kw.substr(0, std::min<std::size_t>(5, kw.size()))) == "KEYB=") ui::SETKBUFFER(kw.substr(5));

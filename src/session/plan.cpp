@@ -67,7 +67,7 @@ std::string copiedShortName(const std::string& planName) {
 }
 
 bool PRZEP_KSO(bool rebuildStructures) {
-  eval::ProcFrame frame("PRZEP_KSO");
+  ZUX_PROCEDURE("PRZEP_KSO");
   xbase::Workspace& ws = xbase::workspace();
   bool opened = data::OPENKSO();
   xbase::Area* chart = ws.find("KSO");

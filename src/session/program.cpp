@@ -12,7 +12,7 @@ namespace con = zux::console;
 bool Program::endOfWork() { return true; }
 
 void Program::endProgram(int status) {
-  if (con::isOpen()) {
+  if (con::isOpen() && !messageLeft()) {
     con::setColor("W/N");
     con::clearScreen();
     con::setPos(0, 0);

@@ -12,6 +12,7 @@
 
 namespace zux::session {
 
+
 // Today's date and the time "hh:mm:ss".
 struct LoginClock {
   eval::Date date;

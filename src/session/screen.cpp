@@ -9,6 +9,8 @@
 #include "platform/eval/text.hpp"
 #include "session/finish.hpp"
 #include "session/globals.hpp"
+#include "session/program.hpp"
+#include "session/session.hpp"
 
 namespace zux::session {
 
@@ -49,6 +51,7 @@ std::vector<std::string> warningLines(const std::string& text, int width) {
 }
 
 void TB_UWAGA(const std::string& text, bool wait, const Value& frame) {
+  ZUX_PROCEDURE("TB_UWAGA");
   const bool framed = hasFrame(frame);
   const int width = framed ? kScreenWidth - 2 : kScreenWidth;
   std::vector<std::string> lines = warningLines(text, width);
@@ -140,27 +143,6 @@ bool GET_TN() {
 void INVER(int row, int col, const std::string& text) { con::say(row, col, text, globals::C_I()); }
 
 void KOMWYB() { data::uiCmt("Wybierz funkcję przy pomocy pierwszego znaku lub strzałek i klawisza Enter"_cp); }
-
-void MENUDATA(int& row, int& col, int parentPosition) {
-  if (parentPosition == -1) {
-    row = 3;
-    col = 2;
-  } else {
-    row += 1;
-    col += 10;
-  }
-}
-
-void fitMenu(int& row, int& col, const std::vector<std::string>& items, int lastRow, int lastCol) {
-  std::size_t longest = 0;
-  for (const auto& item : items) longest = std::max(longest, item.size());
-  row = std::min(row, lastRow - (int(items.size()) + 3));
-  col = std::min(col, lastCol - (int(longest) + 3));
-}
-
-void CHECKMENUPOS(int& row, int& col, const std::vector<std::string>& items) {
-  fitMenu(row, col, items, con::maxRow(), con::maxCol());
-}
 
 void QUITPROGRAM() { session::finishProgram(0); }
 

@@ -35,13 +35,6 @@ void INVER(int row, int col, const std::string& text);
 // The hint for choosing a menu function, on the bottom row.
 void KOMWYB();
 
-// Where a menu opens: the main menu (parent position -1) at row 3, column 2; any other
-// one row lower and ten columns right of what its parent gave.
-void MENUDATA(int& row, int& col, int parentPosition);
-// Moves a menu of these entries so that its box fits a screen with this last row and
-// column; CHECKMENUPOS uses the current screen.
-void fitMenu(int& row, int& col, const std::vector<std::string>& items, int lastRow, int lastCol);
-void CHECKMENUPOS(int& row, int& col, const std::vector<std::string>& items);
 // Resets the colour, clears the screen, puts the cursor at (0, 0) and ends the process.
 [[noreturn]] void QUITPROGRAM();
 

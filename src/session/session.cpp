@@ -33,8 +33,11 @@
 #include "session/module.hpp"
 #include "session/printing.hpp"
 #include "session/settings.hpp"
+#include "ui/colours.hpp"
+#include "ui/form.hpp"
 #include "ui/frame.hpp"
 #include "ui/globals.hpp"
+#include "ui/menu.hpp"
 
 namespace fs = std::filesystem;
 
@@ -90,13 +93,15 @@ Value hotKey(std::function<void()> fn) {
   }));
 }
 
-// Ctrl+F10: the corner shows the free memory or the maker's name; inside a menu the
-// menu shows itself again without running the highlighted entry.
+// Ctrl+F10: the corner shows the free memory or the maker's name; pressed in a
+// menu of the start-up loop, the menu shows itself again without running the
+// highlighted entry. Anywhere else (a question, a form) it only toggles the
+// corner: an Enter pushed there would answer the question.
 void toggleMemo() {
   const auto memo = eval::varValue("MEMMEMO");
   eval::varSet("MEMMEMO", Value(!(memo && memo->logical())));
   ui::DISPMEMO();
-  if (eval::varExists("WSK_KON")) {
+  if (ui::hotKeyInPopupMenu() && eval::varExists("WSK_KON")) {
     eval::varSet("WSK_KON", Value(false));
     con::pushKey(con::K_ENTER);
   }
@@ -125,12 +130,16 @@ void bindHotKeys() {
   con::setKey(con::K_F1, Value());
 }
 
-// The session switches: the table engine, the console and the date form.
+// The session switches: the table engine, the console and the date form (with
+// four-digit years when the process shows them, else two-digit years counted from
+// 1940), and entry confirmation: a field typed full waits for Enter, so that an
+// identifier of eight letters is not sent off by its last letter.
 void setSwitches() {
   auto& s = eval::settings();
-  s.dateFormat = "yy.mm.dd";
+  s.dateFormat = s.dateFormat.find("yyyy") != std::string::npos ? "yyyy.mm.dd" : "yy.mm.dd";
   s.epoch = 1940;
   s.exact = false;
+  ui::setConfirm(true);
   con::Get::setInsertMode(false);
   con::setCursor(0);
   xbase::setExclusiveDefault(false);
@@ -187,6 +196,21 @@ std::string GCFGINTERNAL(std::optional<std::string> v) { return access(&Identity
 std::string GCFGDATETIME(std::optional<std::string> v) { return access(&Identity::datetime, std::move(v)); }
 std::string GCFGLIBINTERNAL() { return "850.016"; }
 std::string GCFGLIBDATETIME() { return "24.12.10 08:07"; }
+
+namespace {
+std::string orDefault(std::string value, const char* fallback) {
+  value = trim(value);
+  return value.empty() ? std::string(fallback) : value;
+}
+}  // namespace
+
+std::string moduleCode() { return orDefault(GCFGNS(), "FK"); }
+std::string settingsCode() {
+  std::string code = moduleCode();
+  return code.rfind("PK", 0) == 0 ? "FK" + code.substr(2) : code;
+}
+std::string shortName() { return orDefault(GCFGNSS(), "VOREVOR"); }
+std::string longTitle() { return orDefault(GCFGNSSS(), "RV - F I N A N S E"); }
 
 void resetIdentity() {
   std::lock_guard lock(gIdMutex);
@@ -335,7 +359,7 @@ bool writeDefaultSettings(const std::string& folder, int year, int startMonth, s
 
 // ---------------------------------------------------------------------------
 void SAMBA(const std::string& modes) {
-  eval::ProcFrame frame("SAMBA");
+  ZUX_PROCEDURE("SAMBA");
   if (eval::varExists("S")) {
     ui::RAMA(Value(GCFGNSSS()), Value());
     return;
@@ -353,7 +377,7 @@ void SAMBA(const std::string& modes) {
 
   std::string upperModes = eval::upper(modes);
   xbase::setExclusiveDefault(false);
-  data::callByName("UST_KOLORC");
+  ui::UST_KOLORC();
 
   // The module's own start routine, named by the module code (FKSTART).
   data::callByText(GCFGNS() + "START");
@@ -374,7 +398,7 @@ void SAMBA(const std::string& modes) {
 }
 
 bool UST3_ZEST() {
-  eval::ProcFrame frame("UST3_ZEST");
+  ZUX_PROCEDURE("UST3_ZEST");
   con::setKey(con::K_F1, Value());
   std::string code = GCFGNS();
   bool generator = code.rfind("PK", 0) == 0;
@@ -391,9 +415,7 @@ bool UST3_ZEST() {
   }
   normaliseSettings();
   MENSTART();
-  if (!data::LOAD_DL_X(true)) {
-    endProgram(1);
-  }
+  if (!data::LOAD_DL_X(true)) endProgram(kExitStartFailed);
   data::PODZ_K();
   if (xbase::workspace().used(125)) xbase::workspace().close(125);
   return true;
@@ -406,7 +428,7 @@ void MENSTART() {
     if (!nsyst.empty() && nsyst[0] == '2') {
       data::callByName("PKTWORZ", Args{Value(nsyst.substr(1))});
       xbase::workspace().closeAll();
-      endProgram(0);
+      endProgram(kExitEndOfWork);
     }
   } else if (mode == "O") {
     eval::publicVar("ZDB");
@@ -432,7 +454,7 @@ void MENSTART() {
 }
 
 bool SPRMEM() {
-  eval::ProcFrame frame("SPRMEM");
+  ZUX_PROCEDURE("SPRMEM");
   std::string file = data::SETARCH("00_FIN") + GCFGNS() + "MEM.mem";
   FKVARLOAD(file);
   normaliseSettings();

@@ -33,6 +33,15 @@ void resetIdentity();
 // The identity for the mode code `NS_R`. True.
 bool UST_ZEST();
 
+// The identity as the module's files and texts use it, the finance module's
+// values standing in while none is set: the module code ("FK"), the code of its
+// settings files (the generator's "PK..." keeps the finance module's "FK..."),
+// the short name ("VOREVOR") and the long title ("RV - F I N A N S E"), trimmed.
+std::string moduleCode();
+std::string settingsCode();
+std::string shortName();
+std::string longTitle();
+
 // ---------------------------------------------------------------------------
 // Defaults. The values are those a fresh process starts with; `year` stands for the
 // current year where a default holds it.

@@ -265,7 +265,14 @@ void migrateMachineValues() {
         reg::write(kPrintersKey, "", *value);
         continue;
       }
-      ini->WriteString(valueName.empty() ? std::string("SYSTEM") : "UZYTK_" + valueName, name, *value);
+      // The mail settings pass through the mail password's scrambling unread
+      // (left as they are while the mail service is not in the program).
+      std::string text = *value;
+      if (name == "MAIL")
+        if (std::optional<Value> scrambled = data::callByName("CODEPASSWD", eval::Args{Value(text)});
+            scrambled && scrambled->isText())
+          text = scrambled->text();
+      ini->WriteString(valueName.empty() ? std::string("SYSTEM") : "UZYTK_" + valueName, name, text);
       any = true;
     }
   }

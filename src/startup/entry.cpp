@@ -20,6 +20,7 @@
 #include "platform/os/paths.hpp"
 #include "platform/xbase/area.hpp"
 #include "registers/windows.hpp"
+#include "reports/mode.hpp"
 #include "session/datasets.hpp"
 #include "session/datasets_year.hpp"
 #include "session/finish.hpp"
@@ -51,12 +52,6 @@ FinishHandler& finishHandler() {
 using zux::text::trim;
 
 std::string textOf(const Value& v) { return v.isText() ? v.text() : std::string(); }
-
-// The name the user sees in questions ("VOREVOR").
-std::string shortName() {
-  std::string s = session::GCFGNSS();
-  return s.empty() ? std::string("VOREVOR") : s;
-}
 
 void badParameter() {
   con::boxSingle(8, 4, 13, 75);
@@ -111,9 +106,10 @@ EntryMode entryMode(const Value& first, const Value& second) {
 }
 
 int FK(const Value& first, const Value& second) {
+  ZUX_PROCEDURE("FK");
   EntryMode e = entryMode(first, second);
   if (e.mode == "FKADM") FKADM(Value(), Value(), e.keyWord);
-  if (e.mode == "FKWYDR") return runMode("FKWYDR", {Value(true), Value(), Value(), Value(), Value(), e.keyWord});
+  if (e.mode == "FKWYDR") return reports::FKWYDR(Value(true), Value(), Value(), Value(), Value(), e.keyWord);
   if (e.mode == "PK") return runMode("PK", {Value(true), Value(), Value(), Value(), e.keyWord});
   badParameter();
   return kBadParameterStatus;
@@ -137,6 +133,7 @@ void declareEntryGlobals(bool install) {
 }
 
 void FKADM(const Value& install, const Value&, const Value& keyWord) {
+  ZUX_PROCEDURE("FKADM");
   std::string inst = text::asciiUpper(textOf(install));
   std::string key = text::asciiUpper(textOf(keyWord));
   bool installMode = inst == "/I";
@@ -148,6 +145,10 @@ void FKADM(const Value& install, const Value&, const Value& keyWord) {
   session::GCFGNSSS("RV - F I N A N S E");
   session::GCFGNSS("VOREVOR");
 
+  // The status is that of the end of work once the main menu has been left;
+  // a start-up that fails or is left earlier ends the program with the start-up
+  // failure's.
+  int status = session::kExitStartFailed;
   for (;;) {
     // The login happens on the first pass only; coming back here ends the program.
     if (!session::STARTER(4, "", key)) break;
@@ -158,14 +159,16 @@ void FKADM(const Value& install, const Value&, const Value& keyWord) {
     eval::varSet("FKMM", Value(data::memmm()));
     eval::varSet("FKPREVIOUS", Value(false));
     MENUAD(true, -1, 0, 0);
+    status = session::kExitEndOfWork;
   }
-  finishProgram(0);
+  finishProgram(status);
 }
 
 // ---------------------------------------------------------------------------
 // End of work and the entries of the menus.
 
 bool KONIECPRACY() {
+  ZUX_PROCEDURE("KONIECPRACY");
   std::vector<std::string> titles = registers::CHECKMTEWID();
   if (!titles.empty()) {
     int pick = ui::alertChoice("Przed wyjściem z programu należy zamknąć nastepujące ewidencje:"_cp,
@@ -177,7 +180,7 @@ bool KONIECPRACY() {
   }
   session::SETWINPROPERTY();
   if (!session::IS_SHELL()) {
-    int answer = ui::alert("Koniec pracy modułu "_cp + shortName() + " ?", {"Tak", "Nie"});
+    int answer = ui::alert("Koniec pracy modułu "_cp + session::shortName() + " ?", {"Tak", "Nie"});
     if (answer != 1) return false;
   }
   session::CHNGUSER(session::USER_IDENT());
@@ -186,6 +189,7 @@ bool KONIECPRACY() {
 }
 
 bool WYB_ZEST() {
+  ZUX_PROCEDURE("WYB_ZEST");
   if (!session::SETDRVRGET("00_FIN")) return false;
   if (!data::LOAD_DL_X()) return false;
   data::PODZ_K();
@@ -195,6 +199,7 @@ bool WYB_ZEST() {
 }
 
 bool WYD_ZB() {
+  ZUX_PROCEDURE("WYD_ZB");
   const std::string tool = "\\RV\\BIN\\str.exe";
   std::optional<std::string> path = os::resolve(tool);
   if (!path || !os::exists(*path)) {
@@ -220,6 +225,7 @@ bool WYD_ZB() {
 }
 
 bool POPRAW_WZOR() {
+  ZUX_PROCEDURE("POPRAW_WZOR");
   data::Widths w = data::currentWidths();
   xbase::Structure s = data::fkwzorStructure(w);
   std::vector<Value> fields;
@@ -277,6 +283,7 @@ std::vector<std::string> infoLines() {
 }
 
 void INFOPROGRAMU() {
+  ZUX_PROCEDURE("INFOPROGRAMU");
   constexpr int kWidth = 35;
   std::vector<std::string> lines = infoLines();
   int bottom = con::maxRow() - 2;
@@ -284,13 +291,12 @@ void INFOPROGRAMU() {
   int right = con::maxCol() - 4;
   int left = right - kWidth + 1;
   std::string colour = ui::globals::C_I().value_or("W/N");
-  con::boxSingle(top, left, bottom, right, colour);
+  // A single frame filled with blanks, the lines centred across the inside.
+  con::box(top, left, bottom, right, std::string(con::B_SINGLE) + " ", colour);
   int inner = kWidth - 2;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    std::string t = lines[i].substr(0, static_cast<std::size_t>(inner));
-    int pad = (inner - static_cast<int>(t.size())) / 2;
-    con::say(top + 1 + static_cast<int>(i), left + 1 + pad, t, colour);
-  }
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    con::say(top + 1 + static_cast<int>(i), left + 1,
+             text::padCentre(lines[i].substr(0, static_cast<std::size_t>(inner)), inner), colour);
 }
 
 // ---------------------------------------------------------------------------

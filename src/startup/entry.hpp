@@ -8,11 +8,12 @@
 #include <vector>
 
 #include "platform/eval/value.hpp"
+#include "session/finish.hpp"
 
 namespace zux::startup {
 
 // Exit status of the program after the error box of an unknown command word.
-inline constexpr int kBadParameterStatus = 2;
+inline constexpr int kBadParameterStatus = session::kExitBadParameter;
 
 // What the command words ask for: the mode ("FKADM" the full module, "FKWYDR"
 // the reports mode, "PK" the booking generator; empty for an unknown word) and
@@ -50,10 +51,10 @@ bool MODYARCH(eval::Value& entry);
 std::vector<std::string> infoLines();
 void INFOPROGRAMU();
 
-// The end of the program: clears the screen, puts the cursor at 0,0 and hands the
-// status to the quit handler. The default handler closes the console (restoring
-// the terminal) and ends the process; tests install their own, which must not
-// return.
+// The end of the program with the status: the quit handler when one is
+// installed (tests; it must not return), otherwise the one end of the program
+// (session::finishProgram: the trace slots written, the tables closed, the
+// screen cleared, the terminal restored, the process ended).
 using FinishHandler = std::function<void(int status)>;
 void setFinishHandler(FinishHandler handler);
 [[noreturn]] void finishProgram(int status);

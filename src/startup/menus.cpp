@@ -10,6 +10,8 @@
 #include "platform/eval/eval.hpp"
 #include "platform/eval/text.hpp"
 #include "platform/eval/typed.hpp"
+#include "reports/kernel.hpp"
+#include "reports/mode.hpp"
 #include "registers/windows.hpp"
 #include "session/datasets_year.hpp"
 #include "session/login.hpp"
@@ -20,88 +22,37 @@
 #include "ui/alert.hpp"
 #include "ui/frame.hpp"
 #include "ui/menu.hpp"
+#include "ui/support.hpp"
 
 namespace zux::startup {
 
 using namespace zux::literals;
 using eval::Args;
 using eval::Value;
-namespace con = zux::console;
+using ui::byName;
+using ui::entry;
+using ui::menuByName;
+using ui::onlyIf;
+using ui::run;
+using ui::runMenu;
+using ui::sub;
+using ui::withBack;
 
 namespace {
 
-// Where the running menu stands and where its chosen entry is shown: a sub-menu
-// opened by an entry is placed from here.
-struct Place {
-  int row = 0;
-  int col = 0;
-};
-// Per thread: each window's menus are placed from its own.
-thread_local Place gPlace;
-
-const char* const kLongTitle = "RV - F I N A N S E";
-
-std::string longTitle() {
-  std::string title = session::GCFGNSSS();
-  return title.empty() ? kLongTitle : title;
-}
-
-std::string powrot() { return "0 Powrót"_cp; }
-std::string powrotHelp() { return "__POWRÓT"_cp; }
-
-MenuAction back() {
-  return [](bool& exit, std::string&, int) { exit = true; };
-}
+using session::longTitle;
 
 // "Parametry dodatkowe": the output layer's dialog.
 MenuAction additionalParameters() {
   return [](bool&, std::string&, int) { output::SETUPN(); };
 }
 
-MenuAction unavailable() {
-  return [](bool&, std::string&, int) { ui::notAvailable(); };
-}
-
-// A function called by its registered name with these arguments; the
-// not-available notice when none of that name is registered.
-MenuAction byName(data::PendingName name, std::vector<Value> args = {}) {
-  return [name, args = std::move(args)](bool&, std::string&, int) {
-    if (!data::callByName(name, Args(args))) ui::notAvailable();
-  };
-}
-
-// A menu of such a part that takes the menu-place arguments after its own:
-// (..., parent position, row, column).
-MenuAction menuByName(data::PendingName name, std::vector<Value> first = {}) {
-  return [name, first = std::move(first)](bool&, std::string&, int pos) {
-    std::vector<Value> v = first;
-    v.emplace_back(pos);
-    v.emplace_back(gPlace.row);
-    v.emplace_back(gPlace.col);
-    if (!data::callByName(name, Args(std::move(v)))) ui::notAvailable();
-  };
-}
-
-// A function of this program.
-MenuAction run(void (*fn)()) {
-  return [fn](bool&, std::string&, int) { fn(); };
-}
-MenuAction run(bool (*fn)()) {
-  return [fn](bool&, std::string&, int) { fn(); };
-}
-
-// The password entry: the module's own change (ZMIEN_HASLO) when it is
-// registered, otherwise the login service's, which asks for the present
-// password first as well.
-MenuAction passwordChange() {
-  return [](bool&, std::string&, int) {
-    if (!data::callByName("ZMIEN_HASLO")) session::USTHASLO();
-  };
-}
-
-using MenuFn = int (*)(bool, int, int, int);
-MenuAction sub(MenuFn fn) {
-  return [fn](bool&, std::string&, int pos) { fn(false, pos, gPlace.row, gPlace.col); };
+// An operation on the current package handed to the runs over packages: the
+// function of its part called by name (its result code; NIL while the part is
+// not in the program).
+Value operation(data::PendingName name, std::vector<Value> args) {
+  return Value(eval::makeBlock(
+      [name, args = std::move(args)](Args&) { return data::callByName(name, Args(args)).value_or(Value()); }));
 }
 
 // A report of the printout menus: the function with the trial flag first.
@@ -109,40 +60,9 @@ MenuAction report(data::PendingName name, bool trial, std::vector<Value> args = 
   args.insert(args.begin(), Value(trial));
   return byName(name, std::move(args));
 }
-// A coded report (FKW_KER with the trial flag and the report code).
-MenuAction coded(const std::string& code, bool trial = true) { return report("FKW_KER", trial, {Value(code)}); }
-
-MenuEntry entry(std::string text, std::string help, MenuAction action, bool gated = true) {
-  return MenuEntry{std::move(text), std::move(help), std::move(action), gated};
-}
-
-// A menu whose first entry is "0 Powrót" and whose other entries are gated.
-MenuDef withBack(std::string title, std::vector<MenuEntry> entries) {
-  MenuDef d;
-  d.title = std::move(title);
-  d.entries.push_back(entry(powrot(), powrotHelp(), back(), false));
-  for (auto& e : entries) d.entries.push_back(std::move(e));
-  return d;
-}
-
-// Nothing when the condition does not hold: the entry stays in its place, unseen.
-MenuEntry onlyIf(bool condition, MenuEntry e) {
-  if (!condition) e.text.clear();
-  return e;
-}
-
-// The number of shown entries before and including position pos.
-int shownIndex(const MenuDef& def, int pos) {
-  int n = 0;
-  for (int i = 0; i < pos && i < static_cast<int>(def.entries.size()); ++i)
-    if (!def.entries[static_cast<std::size_t>(i)].text.empty()) ++n;
-  return n;
-}
-
-bool wskKon() {
-  if (!eval::varExists("WSK_KON")) return true;
-  Value v = eval::varGet("WSK_KON");
-  return !v.isLogical() || v.logical();
+// A coded report of the report dispatcher, with the trial flag.
+MenuAction coded(std::string code, bool trial = true) {
+  return ui::run([code = std::move(code), trial] { reports::FKW_KER(trial, code); });
 }
 
 std::string bookingMonthName() {
@@ -156,61 +76,6 @@ std::string bookingMonthName() {
 }  // namespace
 
 // ---------------------------------------------------------------------------
-// Gating and the loop.
-
-void applyGating(MenuDef& def) {
-  if (userRight(5) || isAdministrator()) return;
-  for (MenuEntry& e : def.entries)
-    if (e.gated) e.text.clear();
-}
-
-std::vector<std::string> shownRows(const MenuDef& def) {
-  std::vector<std::string> out;
-  for (const MenuEntry& e : def.entries)
-    if (!e.text.empty()) out.push_back(e.text);
-  return out;
-}
-
-int runMenu(bool showInfo, int parentPos, int row, int col, const std::function<MenuDef()>& build) {
-  int lastRow = con::maxRow(), lastCol = con::maxCol();
-  std::string saved = con::saveScreen(0, 0, lastRow, lastCol);
-  session::MENUDATA(row, col, parentPos);
-  int start = 1;
-  for (;;) {
-    MenuDef def = build();
-    applyGating(def);
-    int r = row, c = col;
-    session::CHECKMENUPOS(r, c, shownRows(def));
-    std::vector<Value> items, helps;
-    for (const MenuEntry& e : def.entries) {
-      items.emplace_back(e.text);
-      helps.emplace_back(e.help);
-    }
-    con::restScreen(0, 0, lastRow, lastCol, saved);
-    if (showInfo) INFOPROGRAMU();
-    ui::RAMA0(Value(def.title), Value());
-    int choice = ui::VACHOICE(r, c, Value::array(items), start, def.title, Value::array(helps));
-    if (choice < 1 || choice > static_cast<int>(def.entries.size())) choice = 1;
-    start = choice;
-    if (!wskKon()) {
-      eval::varSet("WSK_KON", Value(true));
-      continue;
-    }
-    MenuEntry& e = def.entries[static_cast<std::size_t>(choice - 1)];
-    bool exit = false;
-    std::string text = e.text;
-    Place outer = gPlace;
-    gPlace = Place{r + shownIndex(def, choice), c};
-    if (e.action) e.action(exit, text, choice);
-    gPlace = outer;
-    if (exit) {
-      con::restScreen(0, 0, lastRow, lastCol, saved);
-      return choice;
-    }
-  }
-}
-
-// ---------------------------------------------------------------------------
 // The menus.
 
 MenuDef mainMenu() {
@@ -222,7 +87,11 @@ MenuDef mainMenu() {
             false),
       entry("1 Dowody księgowe"_cp, "FK_DOWODY", sub(&DOWODY)),
       entry("2 Księgi rachunkowe"_cp, "FK_KSIEGI", menuByName("FKEWID", {Value(false)})),
-      entry("3 Wydruki", "FK_WYDRUK", menuByName("FKWYDR", {Value(), Value()})),
+      entry("3 Wydruki", "FK_WYDRUK",
+            [](bool&, std::string&, int pos) {
+              ui::MenuPlace at = ui::menuPlace();
+              reports::FKWYDR(Value(), Value(), Value(pos), Value(at.row), Value(at.col), Value());
+            }),
       entry("4 Raporty finansowe", "FK_RAPORT", menuByName("FKGRA", {Value(false)})),
       onlyIf(r4, entry("5 Operacje okresowe", "FK_PRZETW", menuByName("FKPRZE", {Value(0)}))),
       entry(r4 ? "6 Wybór oddziału/zestawu danych"_cp : "5 Wybór oddziału/zestawu danych"_cp, "AD_WYB_ZDA",
@@ -258,9 +127,11 @@ MenuDef dowodyMenu() {
                       entry("3 Generator PK z zaksięgowanych dowodów"_cp, "FK_GENKS", byName("GENFKS")),
                       onlyIf(r4, entry("4 Przeksięgowania"_cp, "PC_PRZEKS", sub(&MPRZEKS))),
                       onlyIf(r4, entry("5 Księgowanie dowodów"_cp, "PC_ZAMK_PK", menuByName("FKPRZE", {Value(1)}))),
-                      onlyIf(r4, entry("6 Księgowanie dowodu z katalogu"_cp, "PC_ZAMK_PK", unavailable())),
+                      onlyIf(r4, entry("6 Księgowanie dowodu z katalogu"_cp, "PC_ZAMK_PK",
+                                       byName("KSPACZDIR", {operation("FKPR_DOP", {Value("pk")})}))),
                       entry(r4 ? "7 Próbne księgowanie"_cp : "4 Próbne księgowanie"_cp, "PC_PROB_KS", sub(&PROBKSIE)),
-                      onlyIf(r4, entry("8 Kasowanie dowodów PK"_cp, "PC_KASOW", unavailable())),
+                      onlyIf(r4, entry("8 Kasowanie dowodów PK"_cp, "PC_KASOW",
+                                       byName("JAKAPACZKA", {operation("FKPR_KAS", {Value("pk")}), Value(true)}))),
                   });
 }
 
@@ -278,18 +149,23 @@ MenuDef mprzeksMenu() {
 }
 
 MenuDef probksieMenu() {
+  // The trial posting of the current package (the fault list kept), and the
+  // report generator on the trial data.
+  auto trial = [] { return operation("PROBNE_KS", {Value(), Value(false)}); };
+  auto reports = [] { return menuByName("FKGRA", {Value(false)}, {Value(true)}); };
   if (userRight(4))
     return withBack("PRÓBNE KSIĘGOWANIE"_cp,
                     {
                         entry("1 Rozpoczęcie próbnego księgowania"_cp, "FK_ROZPRKS", byName("POCZ_PR_KS")),
-                        entry("2 Próbne księgowanie dowodów"_cp, "FK_PRKSIEG", unavailable()),
-                        entry("3 Próbne księgowanie dowodu z katalogu"_cp, "FK_PRKSIEG", unavailable()),
+                        entry("2 Próbne księgowanie dowodów"_cp, "FK_PRKSIEG",
+                              byName("JAKAPACZKA", {trial(), Value(false)})),
+                        entry("3 Próbne księgowanie dowodu z katalogu"_cp, "FK_PRKSIEG", byName("KSPACZDIR", {trial()})),
                         entry("4 Kasowanie zbiorów próbnego księgowania"_cp, "PC_KASPRKS", byName("KAS_PR_KS")),
-                        entry("5 Raporty finansowe", "FK_RAPORT", unavailable()),
+                        entry("5 Raporty finansowe", "FK_RAPORT", reports()),
                         entry("6 Wydruki", "PC_PRKSWYD", sub(&PRWY)),
                     });
   return withBack("PRÓBNE KSIĘGOWANIE"_cp, {
-                                              entry("1 Raporty finansowe", "FK_RAPORT", unavailable()),
+                                              entry("1 Raporty finansowe", "FK_RAPORT", reports()),
                                               entry("2 Wydruki", "PC_PRKSWYD", sub(&PRWY)),
                                           });
 }
@@ -305,7 +181,7 @@ MenuDef adminMenu() {
                      entry("2 Parametry drukarki", "_A_DRUKAR", byName("SETUP")),
                      entry("3 Ustawianie kolorów"_cp, "_A_KOLORY", byName("KOLOR")),
                      entry("4 Definiowanie klawiszy", "_A_KLAWISZ", byName("DEFF")),
-                     entry("5 Ustawianie hasła"_cp, "AD_ZMHAS", passwordChange()),
+                     entry("5 Ustawianie hasła"_cp, "AD_ZMHAS", run(&session::changeOwnPassword)),
                      entry("6 Parametry dodatkowe", "_A_DOSTĘP"_cp, additionalParameters()),
                      entry("7 Wybór roku-bieżący/archiwalny"_cp, "PC_WYB_ROK", run(&session::WYBROK)),
                      entry("8 Operacje na zbiorach", "AD_OP_NAZB", sub(&AD_OPERZB)),
@@ -319,7 +195,7 @@ MenuDef adminMenu() {
                      entry("1 Parametry drukarki", "_A_DRUKAR", byName("SETUP")),
                      entry("2 Ustawianie kolorów"_cp, "_A_KOLORY", byName("KOLOR")),
                      entry("3 Definiowanie klawiszy", "_A_KLAWISZ", byName("DEFF")),
-                     entry("4 Ustawianie hasła"_cp, "AD_ZMHAS", passwordChange()),
+                     entry("4 Ustawianie hasła"_cp, "AD_ZMHAS", run(&session::changeOwnPassword)),
                      entry("5 Parametry dodatkowe", "_A_DOSTĘP"_cp, additionalParameters()),
                      entry("6 Wybór roku-bieżący/archiwalny"_cp, "PC_WYB_ROK", run(&session::WYBROK)),
                      entry("7 Obsługa kodów"_cp, "AD_OBS_KOD", sub(&AD_OBSKOD)),
@@ -493,28 +369,89 @@ MenuDef prKosztMenu() {
 // ---------------------------------------------------------------------------
 // The menu functions.
 
-int MENUAD(bool i, int p, int r, int c) { return runMenu(i, p, r, c, &mainMenu); }
-int DOWODY(bool i, int p, int r, int c) { return runMenu(i, p, r, c, &dowodyMenu); }
-int MPRZEKS(bool i, int p, int r, int c) { return runMenu(i, p, r, c, &mprzeksMenu); }
-int PROBKSIE(bool i, int p, int r, int c) { return runMenu(i, p, r, c, &probksieMenu); }
-int ADMIN(bool i, int p, int r, int c) { return runMenu(i, p, r, c, &adminMenu); }
-int AD_OBSKOD(bool i, int p, int r, int c) { return runMenu(i, p, r, c, &adObskodMenu); }
-int AD_OPERZB(bool i, int p, int r, int c) { return runMenu(i, p, r, c, &adOperzbMenu); }
-int ADM_PS(bool i, int p, int r, int c) { return runMenu(i, p, r, c, &admPsMenu); }
-int PR_ZBMIES(bool i, int p, int r, int c) { return runMenu(i, p, r, c, &prZbmiesMenu); }
-int PR_ZBROK(bool i, int p, int r, int c) { return runMenu(i, p, r, c, &prZbrokMenu); }
-int PR_KSO(bool i, int p, int r, int c) { return runMenu(i, p, r, c, &prKsoMenu); }
-int PR_DOWODY(bool i, int p, int r, int c) { return runMenu(i, p, r, c, &prDowodyMenu); }
-int PR_DZIEN(bool i, int p, int r, int c) { return runMenu(i, p, r, c, &prDzienMenu); }
-int PRR_DOWODY(bool i, int p, int r, int c) { return runMenu(i, p, r, c, &prrDowodyMenu); }
-int PRR_DZIEN(bool i, int p, int r, int c) { return runMenu(i, p, r, c, &prrDzienMenu); }
-int PR_ROZOBR(bool i, int p, int r, int c) { return runMenu(i, p, r, c, &prRozobrMenu); }
-int PR_SYNT(bool i, int p, int r, int c) { return runMenu(i, p, r, c, &prSyntMenu); }
-int PR_REJDP(bool i, int p, int r, int c) { return runMenu(i, p, r, c, &prRejdpMenu); }
-int PR_REJDR(bool i, int p, int r, int c) { return runMenu(i, p, r, c, &prRejdrMenu); }
-int PR_KOSZT(bool i, int p, int r, int c) { return runMenu(i, p, r, c, &prKosztMenu); }
+int MENUAD(bool i, int p, int r, int c) {
+  ZUX_PROCEDURE("MENUAD");
+  return runMenu(i, p, r, c, &mainMenu);
+}
+int DOWODY(bool i, int p, int r, int c) {
+  ZUX_PROCEDURE("DOWODY");
+  return runMenu(i, p, r, c, &dowodyMenu);
+}
+int MPRZEKS(bool i, int p, int r, int c) {
+  ZUX_PROCEDURE("MPRZEKS");
+  return runMenu(i, p, r, c, &mprzeksMenu);
+}
+int PROBKSIE(bool i, int p, int r, int c) {
+  ZUX_PROCEDURE("PROBKSIE");
+  return runMenu(i, p, r, c, &probksieMenu);
+}
+int ADMIN(bool i, int p, int r, int c) {
+  ZUX_PROCEDURE("ADMIN");
+  return runMenu(i, p, r, c, &adminMenu);
+}
+int AD_OBSKOD(bool i, int p, int r, int c) {
+  ZUX_PROCEDURE("AD_OBSKOD");
+  return runMenu(i, p, r, c, &adObskodMenu);
+}
+int AD_OPERZB(bool i, int p, int r, int c) {
+  ZUX_PROCEDURE("AD_OPERZB");
+  return runMenu(i, p, r, c, &adOperzbMenu);
+}
+int ADM_PS(bool i, int p, int r, int c) {
+  ZUX_PROCEDURE("ADM_PS");
+  return runMenu(i, p, r, c, &admPsMenu);
+}
+int PR_ZBMIES(bool i, int p, int r, int c) {
+  ZUX_PROCEDURE("PR_ZBMIES");
+  return runMenu(i, p, r, c, &prZbmiesMenu);
+}
+int PR_ZBROK(bool i, int p, int r, int c) {
+  ZUX_PROCEDURE("PR_ZBROK");
+  return runMenu(i, p, r, c, &prZbrokMenu);
+}
+int PR_KSO(bool i, int p, int r, int c) {
+  ZUX_PROCEDURE("PR_KSO");
+  return runMenu(i, p, r, c, &prKsoMenu);
+}
+int PR_DOWODY(bool i, int p, int r, int c) {
+  ZUX_PROCEDURE("PR_DOWODY");
+  return runMenu(i, p, r, c, &prDowodyMenu);
+}
+int PR_DZIEN(bool i, int p, int r, int c) {
+  ZUX_PROCEDURE("PR_DZIEN");
+  return runMenu(i, p, r, c, &prDzienMenu);
+}
+int PRR_DOWODY(bool i, int p, int r, int c) {
+  ZUX_PROCEDURE("PRR_DOWODY");
+  return runMenu(i, p, r, c, &prrDowodyMenu);
+}
+int PRR_DZIEN(bool i, int p, int r, int c) {
+  ZUX_PROCEDURE("PRR_DZIEN");
+  return runMenu(i, p, r, c, &prrDzienMenu);
+}
+int PR_ROZOBR(bool i, int p, int r, int c) {
+  ZUX_PROCEDURE("PR_ROZOBR");
+  return runMenu(i, p, r, c, &prRozobrMenu);
+}
+int PR_SYNT(bool i, int p, int r, int c) {
+  ZUX_PROCEDURE("PR_SYNT");
+  return runMenu(i, p, r, c, &prSyntMenu);
+}
+int PR_REJDP(bool i, int p, int r, int c) {
+  ZUX_PROCEDURE("PR_REJDP");
+  return runMenu(i, p, r, c, &prRejdpMenu);
+}
+int PR_REJDR(bool i, int p, int r, int c) {
+  ZUX_PROCEDURE("PR_REJDR");
+  return runMenu(i, p, r, c, &prRejdrMenu);
+}
+int PR_KOSZT(bool i, int p, int r, int c) {
+  ZUX_PROCEDURE("PR_KOSZT");
+  return runMenu(i, p, r, c, &prKosztMenu);
+}
 
 int PRWY(bool i, int p, int r, int c) {
+  ZUX_PROCEDURE("PRWY");
   // The printouts of trial posting need the trial folder; its check reports why not.
   std::optional<Value> ready = data::callByName("PROBAEXIST", Args{Value(data::SETARCH("01_BA1") + "PROBA\\")});
   if (!ready) {
@@ -522,38 +459,31 @@ int PRWY(bool i, int p, int r, int c) {
     return 0;
   }
   if (!ready->logical()) return 0;
-  return runMenu(i, p, r, c, &prwyMenu);
+  return ui::runMenu(i, p, r, c, &prwyMenu);
 }
-
-namespace {
-template <MenuFn F>
-int menuFn(std::optional<bool> info, std::optional<int> pos, std::optional<int> row, std::optional<int> col) {
-  return F(info.value_or(false), pos.value_or(0), row.value_or(0), col.value_or(0));
-}
-}  // namespace
 
 constexpr eval::FnRow kMainMenuFunctions[] = {
-    {"MENUAD", eval::typed<&menuFn<&MENUAD>>},
-    {"DOWODY", eval::typed<&menuFn<&DOWODY>>},
-    {"MPRZEKS", eval::typed<&menuFn<&MPRZEKS>>},
-    {"PROBKSIE", eval::typed<&menuFn<&PROBKSIE>>},
-    {"ADMIN", eval::typed<&menuFn<&ADMIN>>},
-    {"AD_OBSKOD", eval::typed<&menuFn<&AD_OBSKOD>>},
-    {"AD_OPERZB", eval::typed<&menuFn<&AD_OPERZB>>},
-    {"ADM_PS", eval::typed<&menuFn<&ADM_PS>>},
-    {"PRWY", eval::typed<&menuFn<&PRWY>>},
-    {"PR_ZBMIES", eval::typed<&menuFn<&PR_ZBMIES>>},
-    {"PR_ZBROK", eval::typed<&menuFn<&PR_ZBROK>>},
-    {"PR_KSO", eval::typed<&menuFn<&PR_KSO>>},
-    {"PR_DOWODY", eval::typed<&menuFn<&PR_DOWODY>>},
-    {"PR_DZIEN", eval::typed<&menuFn<&PR_DZIEN>>},
-    {"PRR_DOWODY", eval::typed<&menuFn<&PRR_DOWODY>>},
-    {"PRR_DZIEN", eval::typed<&menuFn<&PRR_DZIEN>>},
-    {"PR_ROZOBR", eval::typed<&menuFn<&PR_ROZOBR>>},
-    {"PR_SYNT", eval::typed<&menuFn<&PR_SYNT>>},
-    {"PR_REJDP", eval::typed<&menuFn<&PR_REJDP>>},
-    {"PR_REJDR", eval::typed<&menuFn<&PR_REJDR>>},
-    {"PR_KOSZT", eval::typed<&menuFn<&PR_KOSZT>>},
+    {"MENUAD", eval::typed<&ui::menuCall<&MENUAD>>},
+    {"DOWODY", eval::typed<&ui::menuCall<&DOWODY>>},
+    {"MPRZEKS", eval::typed<&ui::menuCall<&MPRZEKS>>},
+    {"PROBKSIE", eval::typed<&ui::menuCall<&PROBKSIE>>},
+    {"ADMIN", eval::typed<&ui::menuCall<&ADMIN>>},
+    {"AD_OBSKOD", eval::typed<&ui::menuCall<&AD_OBSKOD>>},
+    {"AD_OPERZB", eval::typed<&ui::menuCall<&AD_OPERZB>>},
+    {"ADM_PS", eval::typed<&ui::menuCall<&ADM_PS>>},
+    {"PRWY", eval::typed<&ui::menuCall<&PRWY>>},
+    {"PR_ZBMIES", eval::typed<&ui::menuCall<&PR_ZBMIES>>},
+    {"PR_ZBROK", eval::typed<&ui::menuCall<&PR_ZBROK>>},
+    {"PR_KSO", eval::typed<&ui::menuCall<&PR_KSO>>},
+    {"PR_DOWODY", eval::typed<&ui::menuCall<&PR_DOWODY>>},
+    {"PR_DZIEN", eval::typed<&ui::menuCall<&PR_DZIEN>>},
+    {"PRR_DOWODY", eval::typed<&ui::menuCall<&PRR_DOWODY>>},
+    {"PRR_DZIEN", eval::typed<&ui::menuCall<&PRR_DZIEN>>},
+    {"PR_ROZOBR", eval::typed<&ui::menuCall<&PR_ROZOBR>>},
+    {"PR_SYNT", eval::typed<&ui::menuCall<&PR_SYNT>>},
+    {"PR_REJDP", eval::typed<&ui::menuCall<&PR_REJDP>>},
+    {"PR_REJDR", eval::typed<&ui::menuCall<&PR_REJDR>>},
+    {"PR_KOSZT", eval::typed<&ui::menuCall<&PR_KOSZT>>},
 };
 
 void registerMainMenuFunctions() { eval::registerFunctions(kMainMenuFunctions); }

@@ -6,23 +6,16 @@
 #include <string>
 #include <vector>
 
+#include "ui/menu_loop.hpp"
+
 namespace zux::startup {
 
-// What an entry does: it may set the exit flag (leave the menu) and change its
-// own text; pos is its position in the menu's list.
-using MenuAction = std::function<void(bool& exit, std::string& text, int pos)>;
-
-struct MenuEntry {
-  std::string text;  // first character: the selection key; empty: not shown
-  std::string help;  // help-topic key
-  MenuAction action;
-  bool gated = true;  // removed for a user without access to the finance system
-};
-
-struct MenuDef {
-  std::string title;
-  std::vector<MenuEntry> entries;
-};
+// The menus are built and run by the toolkit's menu loop.
+using ui::MenuAction;
+using ui::MenuDef;
+using ui::MenuEntry;
+using ui::applyGating;
+using ui::shownRows;
 
 // The menus as they are built for the current user (gating applied). `row` and
 // `col` of the menu functions are where the parent placed them.
@@ -47,16 +40,6 @@ MenuDef prSyntMenu();
 MenuDef prRejdpMenu();
 MenuDef prRejdrMenu();
 MenuDef prKosztMenu();
-
-// Removes the texts of gated entries when the user has no access to the finance
-// system and is not the administrator.
-void applyGating(MenuDef& def);
-// The texts the menu shows, in order.
-std::vector<std::string> shownRows(const MenuDef& def);
-
-// The menu loop: shows the menu built by `build` until an entry sets the exit
-// flag; returns that entry's position.
-int runMenu(bool showInfo, int parentPos, int row, int col, const std::function<MenuDef()>& build);
 
 int MENUAD(bool showInfo, int parentPos, int row, int col);
 int DOWODY(bool showInfo, int parentPos, int row, int col);

@@ -13,6 +13,7 @@
 #include "registers/form.hpp"
 #include "registers/stack.hpp"
 #include "registers/windows.hpp"
+#include "reports/mode.hpp"
 #include "session/datasets.hpp"
 #include "session/errorsys.hpp"
 #include "session/functions.hpp"
@@ -22,6 +23,7 @@
 #include "session/program.hpp"
 #include "session/session.hpp"
 #include "startup/entry.hpp"
+#include "startup/menus.hpp"
 #include "ui/application.hpp"
 #include "ui/setup.hpp"
 
@@ -36,11 +38,14 @@ std::string textOf(const eval::Value& v) { return v.isText() ? v.text() : std::s
 class ToolkitApplication : public registers::RegisterApplication {
  public:
   bool userRight(int level) override { return session::USER_RIGHT(level); }
+  bool administrator() override { return isAdministrator(); }
+  void infoBox() override { INFOPROGRAMU(); }
   bool endOfWork() override { return KONIECPRACY(); }
   std::string moduleName() override { return session::GCFGNSS(); }
   std::string moduleFourthName() override { return session::GCFGNSSSS(); }
   std::string dataSetName() override { return textOf(session::SETDRVRPAR(2)); }
   std::string branchName() override { return textOf(session::SETDRVRPAR(3)); }
+  void screenResized() override { ui::redrawMenus(session::longTitle()); }
   int menuKeyWait() override {
     // The launcher's wait also reaps its children and reads its messages.
     if (session::IAMSHELL())
@@ -83,6 +88,7 @@ void setUp() {
   session::ERRORSYS();
   output::setupOutput();
   registers::setupRegisters();
+  reports::registerReportFunctions();
 }
 
 }  // namespace zux::startup

@@ -654,7 +654,10 @@ int multiForm(const AlertRequest& q, std::vector<Item> items) {
         std::string s = marks.selection();
         if (len(s) < maxLen) s = text::padRight(s, maxLen);
         *sel = Value(s);
-        return v.cur + 1;
+        // The position in the caller's items, hidden ones counted; the "all"
+        // entry, when there, is position 1 and moves the others by one.
+        const Item& at = items[static_cast<std::size_t>(v.cur)];
+        return at.all ? 1 : at.pos + (items.front().all ? 1 : 0);
       }
       case con::K_SPACE: marks.toggle(static_cast<std::size_t>(v.cur), maxLen); break;
       case con::K_F1: helpText(helpItem(help)); break;
@@ -748,6 +751,7 @@ int alertBox(const AlertRequest& q) {
 int MYALERT(const Value& cText, const Value& xOptions, const Value& cCaptionLine, const Value& xDefault,
             Value& xSelection, const Value& xHelp, const Value& nRow, const Value& nCol, const Value& lKeep,
             const Value& lTrim, const Value& nAlign, const Value& lTitleBar, const Value& lOnTop) {
+  ZUX_PROCEDURE("MYALERT");
   AlertRequest q;
   q.text = cText.isText() ? cText.text() : std::string();
   q.options = xOptions;

@@ -6,6 +6,8 @@
 namespace zux::ui {
 
 bool Application::userRight(int) { return true; }
+bool Application::administrator() { return false; }
+void Application::infoBox() {}
 bool Application::endOfWork() { return true; }
 std::string Application::moduleName() { return {}; }
 std::string Application::moduleFourthName() { return {}; }
@@ -24,7 +26,9 @@ int Application::setBarRow(int row) {
 bool Application::registerListClick(const int*, int, int) { return false; }
 bool Application::registerEscArea(int, int) { return false; }
 
-int Application::menuKeyWait() { return console::inkeyWait(0, console::INKEY_ALL); }
+int Application::menuKeyWait() { return console::inkeyWait(0, console::INKEY_ALL | console::INKEY_RESIZE); }
+
+void Application::screenResized() {}
 
 Application& application() { return data::slotOf<Application>().get(); }
 void setApplication(Application* app) { data::slotOf<Application>().install(app); }

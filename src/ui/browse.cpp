@@ -422,6 +422,7 @@ int BROW_DLUGOSC(const std::string& heading, const eval::Value& value, const std
 long TAVOBROWSE(const eval::Value& nTop, const eval::Value& nLeft, const eval::Value& nBottom, const eval::Value& nRight,
                 const eval::Value& aCols, const eval::Value& aSeek, const eval::Value& aTitles, int nAlign,
                 const eval::Value&, const eval::Value& bCondition) {
+  ZUX_PROCEDURE("TAVOBROWSE");
   STARTLOG();
   os::ScopeGuard log([] { ENDLOG(); });
   xbase::Area& a = xbase::workspace().area();
@@ -486,6 +487,7 @@ long TAVOABROWSE(const eval::Value& nTop, const eval::Value& nLeft, const eval::
                  const eval::Value& nRight, const eval::Value& aCols, const eval::Value& aSeek,
                  const eval::Value& aTitles, eval::Value& aRows, int nAlign, const eval::Value&,
                  const eval::Value& aKeys, bool) {
+  ZUX_PROCEDURE("TAVOABROWSE");
   if (!aCols.isArray()) return 0;
   auto copy = std::make_shared<eval::Array>();
   if (aRows.isArray()) copy->items = aRows.array()->items;

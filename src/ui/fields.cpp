@@ -8,6 +8,7 @@
 #include "platform/console/keys.hpp"
 #include "platform/console/picture.hpp"
 #include "platform/eval/eval.hpp"
+#include "platform/eval/format.hpp"
 #include "platform/eval/text.hpp"
 #include "platform/eval/typed.hpp"
 #include "platform/xbase/area.hpp"
@@ -262,8 +263,12 @@ bool NRREPL(const std::string& cField, double nValue, bool lShowMessage) {
   int w = f.width - f.decimals - (f.decimals > 0 ? 1 : 0);
   double top = std::pow(10.0, w) - 1;
   double bottom = -(std::pow(10.0, w - 1) - 1);
-  bool fits = nValue <= top && nValue >= bottom;
-  double v = std::clamp(nValue, bottom, top);
+  // The integer digits decide, of the value as the field's decimals keep it:
+  // 99.5 fits a field of 5 with 2 decimals, 99.996 (100.00) does not.
+  double v = eval::xround(nValue, f.decimals);
+  double whole = std::trunc(v);
+  bool fits = whole <= top && whole >= bottom;
+  if (!fits) v = whole > top ? top : bottom;
   a.put(pos, eval::Value(v, f.width, f.decimals));
   if (!fits && lShowMessage) alertBox("UWAGA!;Przekroczenie zakresu pola: " + name + " w: " + a.alias());
   return fits;

@@ -1,6 +1,7 @@
 #include "ui/form.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -392,9 +393,11 @@ thread_local ReadState gRead;
 std::mutex gOptMu;
 bool gReadExit = false;
 bool gHelpTextsPut = false;
-// Per process and constant: confirm, bell and escape keep the program's settings;
-// nothing switches them.
-constexpr bool gConfirm = false;
+// Per process: entry confirmation is switched once by the session's set-up
+// (SAMBA), before any window reads.
+std::atomic<bool> gConfirm{false};
+// Per process and constant: bell and escape keep the program's settings; nothing
+// switches them.
 constexpr bool gBell = false;
 constexpr bool gEscape = true;
 
@@ -421,6 +424,9 @@ void READKILL() { gRead.killed = true; }
 bool UPDATED() { return gRead.updated; }
 GetPtr GETACTIVE() { return gRead.active; }
 void setGetActive(GetPtr g) { gRead.active = std::move(g); }
+bool setConfirm(bool on) { return gConfirm.exchange(on); }
+bool confirm() { return gConfirm.load(); }
+
 bool READEXIT(std::optional<bool> l) {
   std::lock_guard lk(gOptMu);
   bool prev = gReadExit;
@@ -620,7 +626,7 @@ void GETAPPLYKEY(Get& g, int key, eval::BlockPtr bMouseClick) {
         typed = true;
         if (b && b->isSelected()) b->clipboardDel();
         g.applyKey(key);
-        if (g.typeOut && !gConfirm) {
+        if (g.typeOut && !gConfirm.load()) {
           if (gBell) console::tone(700, 1);
           g.exitState = console::GE_ENTER;
         }
@@ -691,11 +697,10 @@ void textReader(Get& g) {
   g.setFocus();
   showHelpLine(g);
   for (;;) {
+    // A field without a position to type in is left at once; one typed full
+    // waits for Enter while entry confirmation is on.
+    if (g.typeOut && g.exitState == console::GE_NOEXIT) g.exitState = console::GE_ENTER;
     while (g.exitState == console::GE_NOEXIT) {
-      if (g.typeOut) {
-        g.exitState = console::GE_ENTER;
-        break;
-      }
       console::setCursor(insertOn() ? console::SC_INSERT : console::SC_NORMAL);
       int k = console::inkeyWait(0);
       console::setCursor(console::SC_NONE);
@@ -1120,6 +1125,7 @@ int nextPosition(int pos, Get& g) {
 
 bool READMODAL(const std::vector<GetPtr>& aFields, int nRowOffset, int nColOffset, eval::BlockPtr bMouseClick,
                bool lCheckAll) {
+  ZUX_PROCEDURE("READMODAL");
   ReadState saved = std::move(gRead);
   gRead = ReadState{};
   for (const GetPtr& g : aFields)

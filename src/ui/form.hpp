@@ -135,6 +135,11 @@ bool UPDATED();
 console::GetPtr GETACTIVE();
 void setGetActive(console::GetPtr g);
 bool READEXIT(std::optional<bool> l = std::nullopt);
+// Entry confirmation for the whole process: on, a field typed full waits for
+// Enter; off (the toolkit's default), it is left as its last position is typed.
+// Returns the previous state.
+bool setConfirm(bool on);
+bool confirm();
 bool READINSERT(std::optional<bool> l = std::nullopt);
 void SETNEXTPOS(int n);
 console::GetPtr GETFROMLIST(int n);

@@ -25,8 +25,8 @@ namespace {
 
 constexpr int kHeaderWidth = 80;
 // The maker's legal form and contact text on the maker's line.
-const char* const kMakerLegalForm = "";
-const char* const kMakerContact = "";
+const char* const kMakerLegalForm = " Sp. z o.o.";
+const char* const kMakerContact = "www.kelmiron.pl";
 
 int len(const std::string& s) { return static_cast<int>(s.size()); }
 
@@ -93,8 +93,10 @@ std::string cornerIndicator() {
 }
 
 void DISPMEMO() {
+  // The corner of the header's 80 columns (once, whatever the screen's width),
+  // also while a dialog window is open over it.
   std::string ind = cornerIndicator();
-  con::dispOutAt(0, con::maxCol() + 1 - len(ind), ind, messageAttr());
+  con::dispOutAtMain(0, kHeaderWidth - len(ind), ind, messageAttr());
 }
 
 int RAMA0(const Value& cTitle, const Value& cName2) {

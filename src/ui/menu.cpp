@@ -11,6 +11,7 @@
 #include "platform/eval/eval.hpp"
 #include "platform/eval/text.hpp"
 #include "platform/eval/typed.hpp"
+#include "platform/os/scope_guard.hpp"
 #include "platform/xbase/area.hpp"
 #include "ui/application.hpp"
 #include "ui/frame.hpp"
@@ -37,6 +38,9 @@ struct MenuItem {
 // the menus of the start, whichever shows them.
 std::mutex gKeysMu;
 std::string gMenuKeys;
+
+// Per thread: set while a pop-up menu runs a hot key pressed in it.
+thread_local bool tPopupHotKey = false;
 
 std::string itemText(const eval::Value& v) { return v.isText() ? v.text() : std::string(); }
 
@@ -81,12 +85,16 @@ unsigned char firstLetter(const std::string& s) {
 
 // The loop both menus share. Returns the chosen index, or -1 when left with Esc
 // (or the context double click).
+// `redraw` draws the menu again after the screen under it was redrawn for a new
+// size.
 int menuLoop(std::vector<MenuItem>& items, int& cur, int baseRow, int baseCol, const char* proc,
-             const std::function<int(int, int)>& hit, const int* area = nullptr) {
+             const std::function<int(int, int)>& hit, const std::function<void()>& redraw,
+             const int* area = nullptr) {
   int last = console::maxRow();
   std::string bottom = console::saveScreen(last, 0, last, console::maxCol());
   int shape = console::setCursor(console::SC_NONE);
-  int mask = console::setEventMask(console::INKEY_ALL);
+  int mask = console::setEventMask(console::INKEY_ALL | console::INKEY_RESIZE);
+  int sizeSeen = console::sizeChanges();
   auto draw = [&](int i, const std::string& c) {
     const MenuItem& m = items[static_cast<std::size_t>(i)];
     put(baseRow + m.row, baseCol + m.col, m.text, c);
@@ -95,6 +103,17 @@ int menuLoop(std::vector<MenuItem>& items, int& cur, int baseRow, int baseCol, c
   int chosen = -2;
   int n = static_cast<int>(items.size());
   while (chosen == -2) {
+    if (console::sizeChanges() != sizeSeen) {
+      // A new size (while this menu waited or a dialog it opened was up): the
+      // screen under the menu is drawn again, then the menu.
+      sizeSeen = console::sizeChanges();
+      application().screenResized();
+      last = console::maxRow();
+      bottom = console::saveScreen(last, 0, last, console::maxCol());
+      console::dispBegin();
+      redraw();
+      console::dispEnd();
+    }
     MenuItem& it = items[static_cast<std::size_t>(cur)];
     if (console::nextKey() == 0) {
       if (!it.looked) {
@@ -112,7 +131,7 @@ int menuLoop(std::vector<MenuItem>& items, int& cur, int baseRow, int baseCol, c
     } else if (k == console::K_ENTER) {
       chosen = cur;
     } else if (k == console::K_F1) {
-      draw(cur, inactive);
+      draw(cur, C_I());
       if (!it.looked) {
         it.looked = true;
         if (!it.helpName.empty()) it.help = helpItem(it.helpName);
@@ -125,6 +144,9 @@ int menuLoop(std::vector<MenuItem>& items, int& cur, int baseRow, int baseCol, c
       helpLine(it.help);
     } else if (k != 0 && console::hasKey(k)) {
       eval::Value b = console::getKey(k);
+      bool was = tPopupHotKey;
+      tPopupHotKey = std::string_view(proc) == "VACHOICE";
+      os::ScopeGuard back([was] { tPopupHotKey = was; });
       eval::evalValue(b, eval::Args{eval::Value(proc), eval::Value(0), eval::Value(it.pos)});
     } else if (k == console::K_LEFT || k == console::K_UP || k == console::K_MWFORWARD) {
       cur = cur == 0 ? n - 1 : cur - 1;
@@ -183,36 +205,65 @@ const std::string& singleFrame() {
 
 }  // namespace
 
+bool hotKeyInPopupMenu() { return tPopupHotKey; }
+
+namespace {
+
+// A pop-up menu laid out at its place: the non-empty items padded to the widest,
+// one per row inside a frame.
+struct Popup {
+  std::vector<MenuItem> items;
+  int top = 0, left = 0, bottom = 0, right = 0, width = 0;
+  std::string title;
+};
+
+Popup layOut(int nTop, int nLeft, const eval::Value& aItems, const std::string& cTitle, const eval::Value& aHelp) {
+  Popup p;
+  p.items = collect(aItems, aHelp);
+  std::size_t width = 0;
+  for (const MenuItem& m : p.items) width = std::max(width, m.text.size());
+  for (std::size_t i = 0; i < p.items.size(); ++i) {
+    p.items[i].text = padRight(p.items[i].text, static_cast<int>(width));
+    p.items[i].row = static_cast<int>(i) + 1;
+    p.items[i].col = 2;
+  }
+  p.width = static_cast<int>(width);
+  p.top = nTop;
+  p.left = nLeft;
+  p.bottom = nTop + static_cast<int>(p.items.size()) + 1;
+  p.right = nLeft + p.width + 3;
+  p.title = cTitle;
+  return p;
+}
+
+// The menu open (double frame, the current item marked) or left behind a menu
+// it opened (single frame).
+void draw(const Popup& p, int cur, bool open) {
+  const std::string& border = open ? doubleFrame() : singleFrame();
+  const std::string itemColour = open ? C_R1() : C_R(), curColour = open ? C_I1() : C_I();
+  console::dispBegin();
+  console::box(p.top, p.left, p.bottom, p.right, border, itemColour);
+  std::string t = trim(p.title);
+  if (static_cast<int>(t.size()) > p.width - 2) t.resize(static_cast<std::size_t>(std::max(0, p.width - 2)));
+  if (!t.empty()) {
+    std::string shown = " " + t + " ";
+    put(p.top, p.left + (p.width + 4 - static_cast<int>(shown.size())) / 2, shown, itemColour);
+  }
+  for (int i = 0; i < static_cast<int>(p.items.size()); ++i)
+    put(p.top + p.items[static_cast<std::size_t>(i)].row, p.left + 2, p.items[static_cast<std::size_t>(i)].text,
+        i == cur ? curColour : itemColour);
+  console::dispEnd();
+}
+
+}  // namespace
+
 int VACHOICE(int nTop, int nLeft, const eval::Value& aItems, std::optional<int> nStart, const std::string& cTitle,
              const eval::Value& aHelp) {
-  std::vector<MenuItem> items = collect(aItems, aHelp);
-  if (items.empty()) return 0;
-  std::size_t width = 0;
-  for (const MenuItem& m : items) width = std::max(width, m.text.size());
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    items[i].text = padRight(items[i].text, static_cast<int>(width));
-    items[i].row = static_cast<int>(i) + 1;
-    items[i].col = 2;
-  }
-  int w = static_cast<int>(width);
-  int bottom = nTop + static_cast<int>(items.size()) + 1;
-  int right = nLeft + w + 3;
-  int cur = startIndex(items, nStart);
-  auto frame = [&](const std::string& border, const std::string& itemColour, const std::string& curColour, int mark) {
-    console::box(nTop, nLeft, bottom, right, border, itemColour);
-    std::string t = trim(cTitle);
-    if (static_cast<int>(t.size()) > w - 2) t.resize(static_cast<std::size_t>(std::max(0, w - 2)));
-    if (!t.empty()) {
-      std::string shown = " " + t + " ";
-      put(nTop, nLeft + (w + 4 - static_cast<int>(shown.size())) / 2, shown, itemColour);
-    }
-    for (int i = 0; i < static_cast<int>(items.size()); ++i)
-      put(nTop + items[static_cast<std::size_t>(i)].row, nLeft + 2, items[static_cast<std::size_t>(i)].text,
-          i == mark ? curColour : itemColour);
-  };
-  console::dispBegin();
-  frame(doubleFrame(), C_R1(), C_I1(), cur);
-  console::dispEnd();
+  ZUX_PROCEDURE("VACHOICE");
+  Popup p = layOut(nTop, nLeft, aItems, cTitle, aHelp);
+  if (p.items.empty()) return 0;
+  int cur = startIndex(p.items, nStart);
+  draw(p, cur, true);
   {
     std::lock_guard lk(gKeysMu);
     if (!gMenuKeys.empty()) {
@@ -220,20 +271,28 @@ int VACHOICE(int nTop, int nLeft, const eval::Value& aItems, std::optional<int> 
       gMenuKeys.erase(0, 1);
     }
   }
-  int n = static_cast<int>(items.size());
-  int chosen = menuLoop(items, cur, nTop, nLeft, "VACHOICE", [&](int r, int c) {
-    if (r < nTop || r > nTop + n || c < nLeft || c > nLeft + 2 + w - 1) return -1;
-    int i = r - nTop - 1;
-    return i >= 0 && i < n ? i : -1;
-  });
-  console::dispBegin();
-  frame(singleFrame(), C_R(), C_I(), cur);
-  console::dispEnd();
-  return resultOf(items, chosen);
+  int n = static_cast<int>(p.items.size());
+  int chosen = menuLoop(
+      p.items, cur, nTop, nLeft, "VACHOICE",
+      [&](int r, int c) {
+        if (r < nTop || r > nTop + n || c < nLeft || c > nLeft + 2 + p.width - 1) return -1;
+        int i = r - nTop - 1;
+        return i >= 0 && i < n ? i : -1;
+      },
+      [&] { draw(p, cur, true); });
+  draw(p, cur, false);
+  return resultOf(p.items, chosen);
+}
+
+void drawVachoice(int nTop, int nLeft, const eval::Value& aItems, std::optional<int> nStart,
+                  const std::string& cTitle) {
+  Popup p = layOut(nTop, nLeft, aItems, cTitle, eval::Value());
+  if (!p.items.empty()) draw(p, startIndex(p.items, nStart), false);
 }
 
 int HACHOICE(int nRow, int nCol, std::optional<int> nGap, const eval::Value& aItems, const eval::Value&,
              std::optional<int> nStart, const eval::Value& aHelp, const eval::Value& aArea) {
+  ZUX_PROCEDURE("HACHOICE");
   int area[4] = {0, 0, 0, 0};
   bool withArea = aArea.isArray() && aArea.array()->items.size() >= 4;
   if (withArea)
@@ -264,14 +323,17 @@ int HACHOICE(int nRow, int nCol, std::optional<int> nGap, const eval::Value& aIt
   bar(C_R1(), C_I1(), cur);
   console::dispEnd();
   int n = static_cast<int>(items.size());
-  int chosen = menuLoop(items, cur, nRow, nCol, "HACHOICE", [&](int r, int c) {
-    if (r != nRow) return -1;
-    for (int i = 0; i < n; ++i) {
-      int from = nCol + items[static_cast<std::size_t>(i)].col;
-      if (c >= from && c < from + static_cast<int>(items[static_cast<std::size_t>(i)].text.size())) return i;
-    }
-    return -1;
-  }, withArea ? area : nullptr);
+  int chosen = menuLoop(
+      items, cur, nRow, nCol, "HACHOICE",
+      [&](int r, int c) {
+        if (r != nRow) return -1;
+        for (int i = 0; i < n; ++i) {
+          int from = nCol + items[static_cast<std::size_t>(i)].col;
+          if (c >= from && c < from + static_cast<int>(items[static_cast<std::size_t>(i)].text.size())) return i;
+        }
+        return -1;
+      },
+      [&] { bar(C_R1(), C_I1(), cur); }, withArea ? area : nullptr);
   console::dispBegin();
   bar(C_R(), C_I(), cur);
   console::dispEnd();
@@ -585,6 +647,30 @@ bool SCANCONTEXT(int nRow, int nCol) {
 }
 
 // ---------------------------------------------------------------------------
+// Placing a menu.
+
+void MENUDATA(int& row, int& col, int parentPosition) {
+  if (parentPosition == -1) {
+    row = 3;
+    col = 2;
+  } else {
+    row += 1;
+    col += 10;
+  }
+}
+
+void fitMenu(int& row, int& col, const std::vector<std::string>& items, int lastRow, int lastCol) {
+  std::size_t longest = 0;
+  for (const auto& item : items) longest = std::max(longest, item.size());
+  row = std::min(row, lastRow - (int(items.size()) + 3));
+  col = std::min(col, lastCol - (int(longest) + 3));
+}
+
+void CHECKMENUPOS(int& row, int& col, const std::vector<std::string>& items) {
+  fitMenu(row, col, items, console::maxRow(), console::maxCol());
+}
+
+// ---------------------------------------------------------------------------
 
 namespace {
 
@@ -608,6 +694,13 @@ void clearctxFn(bool s) { CLEARCONTEXT(s); }
 void setctxFn() { SETCONTEXT(); }
 bool scanctxFn(int r, int c) { return SCANCONTEXT(r, c); }
 int scancoordFn(eval::Value a) { return SCANCOORD(a); }
+void menudataFn(int& row, int& col, int parent) { MENUDATA(row, col, parent); }
+void checkmenuposFn(int& row, int& col, eval::Value items) {
+  std::vector<std::string> texts;
+  if (items.isArray())
+    for (const auto& v : items.array()->items) texts.push_back(v.isText() ? v.text() : std::string());
+  CHECKMENUPOS(row, col, texts);
+}
 
 }  // namespace
 
@@ -619,6 +712,7 @@ constexpr eval::FnRow kMenuFunctions[] = {
     {"BROWSER", eval::typed<&browserFn>},       {"ADDCONTEXTMENU", eval::typed<&addctxFn>},
     {"CLEARCONTEXT", eval::typed<&clearctxFn>}, {"SETCONTEXT", eval::typed<&setctxFn>},
     {"SCANCONTEXT", eval::typed<&scanctxFn>},   {"SCANCOORD", eval::typed<&scancoordFn>},
+    {"MENUDATA", eval::typed<&menudataFn>},     {"CHECKMENUPOS", eval::typed<&checkmenuposFn>},
 };
 
 void registerMenuFunctions() { eval::registerFunctions(kMenuFunctions); }

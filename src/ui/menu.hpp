@@ -16,10 +16,26 @@ namespace zux::ui {
 // name per position (array) or one for all (text).
 int VACHOICE(int nTop, int nLeft, const eval::Value& aItems, std::optional<int> nStart = std::nullopt,
              const std::string& cTitle = {}, const eval::Value& aHelp = {});
+// The pop-up menu as it stays on the screen behind a menu it opened (single
+// frame, the item at nStart marked), drawn when the screen is drawn anew.
+void drawVachoice(int nTop, int nLeft, const eval::Value& aItems, std::optional<int> nStart = std::nullopt,
+                  const std::string& cTitle = {});
 // Bar menu on one row from nCol, nGap blanks (default 1) between the items.
 // aArea (the record list of an older register) is accepted and not used.
 int HACHOICE(int nRow, int nCol, std::optional<int> nGap, const eval::Value& aItems, const eval::Value& unused = {},
              std::optional<int> nStart = std::nullopt, const eval::Value& aHelp = {}, const eval::Value& aArea = {});
+
+// Where a menu opens: the main menu (parent position -1) at row 3, column 2; any other
+// one row lower and ten columns right of what its parent gave.
+void MENUDATA(int& row, int& col, int parentPosition);
+// Moves a menu of these entries so that its box fits a screen with this last row and
+// column; CHECKMENUPOS uses the current screen.
+void fitMenu(int& row, int& col, const std::vector<std::string>& items, int lastRow, int lastCol);
+void CHECKMENUPOS(int& row, int& col, const std::vector<std::string>& items);
+
+// True while a hot key pressed in a pop-up menu runs (not in the dialogs the
+// menu's entries open): such a hot key may make the menu show itself again.
+bool hotKeyInPopupMenu();
 
 // Typed-ahead menu keys: each pop-up menu that opens takes the first of them
 // as its first key. A text given as the whole command-line word ("KEYB=12")

@@ -5,6 +5,7 @@
 #include "platform/eval/eval.hpp"
 #include "platform/eval/text.hpp"
 #include "ui/alert.hpp"
+#include "ui/colours.hpp"
 #include "ui/form.hpp"
 #include "ui/frame.hpp"
 #include "ui/globals.hpp"
@@ -18,6 +19,7 @@ using eval::Value;
 void setupUi() {
   globals::declareColors();
   registerAlertFunctions();
+  registerColourFunctions();
   registerFrameFunctions();
   registerMenuFormBrowseFunctions();
 }

@@ -9,25 +9,17 @@
 #include "platform/eval/eval.hpp"
 #include "platform/eval/text.hpp"
 #include "ui/alert.hpp"
+#include "ui/colours.hpp"
 
 namespace zux::ui {
 namespace {
 
-struct ColourVar {
-  const char* name;
-  const char* fallback;
-};
-
-// The defaults the screens start with: the eight roles combined as the
-// variables combine them (standard, enhanced, border, background, unselected).
-const ColourVar kColours[] = {
-    {"C_S", "N+/W*, W+/N, N/N, N/N, N/BG*"},  {"C_1", "B+/W*, W+/N, N/N, N/N, N/BG*"},
-    {"C_I", "N/BG*, N+/W*, N/N, N/N, N+/W*"}, {"C_I1", "W+/N, N+/W*, N/N, N/N, N+/W*"},
-    {"C_R", "B+/W, W+/N, N/N, N/N, N/BG*"},   {"C_R1", "N/W, W+/N, N/N, N/N, N/BG*"},
-    {"C_K", "B+/W, W+/N, N/N, N/N, N/BG*"},   {"C_H", "B/GR*, W+/N, N/N, N/N, N/BG*"},
-};
-
-const ColourVar& var(Colour c) { return kColours[static_cast<int>(c)]; }
+// The variable of a colour and its value when the variable is not defined: the
+// default roles combined as start-up combines them.
+const std::pair<std::string, std::string>& var(Colour c) {
+  static const std::vector<std::pair<std::string, std::string>> vars = colourVariables(defaultColourRoles());
+  return vars[static_cast<std::size_t>(c)];
+}
 
 // A function of the help service by name; NIL while the service is not there.
 eval::Value help(data::PendingName name, eval::Args args) { return data::callByName(name, std::move(args)).value_or(eval::Value()); }
@@ -35,15 +27,15 @@ eval::Value help(data::PendingName name, eval::Args args) { return data::callByN
 }  // namespace
 
 std::string colour(Colour c) {
-  const ColourVar& v = var(c);
-  if (eval::varExists(v.name)) {
-    eval::Value x = eval::varGet(v.name);
+  const auto& [name, fallback] = var(c);
+  if (eval::varExists(name)) {
+    eval::Value x = eval::varGet(name);
     if (x.isText() && !x.text().empty()) return x.text();
   }
-  return v.fallback;
+  return fallback;
 }
 
-bool colourDefined(Colour c) { return eval::varExists(var(c).name); }
+bool colourDefined(Colour c) { return eval::varExists(var(c).first); }
 
 void putSlot(int row, int col, std::string_view text, std::string_view spec, int slot) {
   console::ColorSpec base;

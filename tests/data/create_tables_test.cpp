@@ -11,9 +11,11 @@
 #include "data/catalogue.hpp"
 #include "data/creation.hpp"
 #include "data/functions.hpp"
+#include "data/periods.hpp"
 #include "data/widths.hpp"
 #include "finance_cases.hpp"
 #include "platform/eval/eval.hpp"
+#include "platform/eval/text.hpp"
 #include "platform/xbase/area.hpp"
 #include "render.hpp"
 #include "support/frontend.hpp"
@@ -22,6 +24,7 @@ namespace zux::data {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace zux::literals;
 
 std::string baseName(const std::string& path) { return fs::path(path).filename().string(); }
 
@@ -126,6 +129,88 @@ TEST_F(CreateTables, EveryCreationRoutine) {
   }
   EXPECT_EQ(routines, 20);
   EXPECT_TRUE(alerts.empty());
+}
+
+// The report generator's files: the definition table of a name in the report
+// folder (refused when it is there already), the page image named by NEDY, the
+// formula and the line as wide as the generator's variables say.
+TEST_F(CreateTables, TheReportGeneratorsFiles) {
+  fs::create_directories(root / "RAP");
+  frontend.onClassFolder = [](std::string_view cls) -> std::optional<std::string> {
+    if (cls == "01_RA1") return "RAP\\";
+    return std::nullopt;
+  };
+  auto structureOf = [](const fs::path& file) {
+    auto& ws = xbase::workspace();
+    ws.select(0);
+    std::string s = test::render(ws.use(file.string(), {.share = xbase::Share::Exclusive}).structure());
+    ws.close();
+    return s;
+  };
+  eval::varSet("LENWYR", eval::Value(256));
+  ASSERT_TRUE(CREATGRAP("BILANS"));
+  EXPECT_EQ(structureOf(root / "RAP" / "BILANS.DBF"),
+            "LP N4|MNEMONIK C8|WYRAZENIE C256|KWOTA C18|TYP C2|STRONA N3|WIERSZ N3|KOLUMNA N3|ATRYBUTY C20|"
+            "KOMENT C60|POPR L1");
+  EXPECT_FALSE(CREATGRAP("BILANS"));  // an existing definition is never overwritten
+  EXPECT_TRUE(CREATGRAP("WYNIK.RIF"));
+  EXPECT_TRUE(fs::exists(root / "RAP" / "WYNIK.RIF"));
+  eval::varSet("NEDY", eval::Value("RAP\\BILANS.EDY"));
+  eval::varSet("KMAX", eval::Value(160));
+  ASSERT_TRUE(CREATRAP());
+  EXPECT_EQ(structureOf(root / "RAP" / "BILANS.EDY"), "ZPS L1|NR N3|LINIA C160");
+  EXPECT_TRUE(alerts.empty());
+}
+
+// An archive year that is not valid: past the format checks the archive
+// folders are offered, and the one picked becomes the entry.
+TEST_F(CreateTables, ArchiveYearPickedFromTheArchiveFolders) {
+  for (const char* y : {"202301", "202201"}) fs::create_directories(root / "ARCH" / y);
+  frontend.onClassFolder = [](std::string_view cls) -> std::optional<std::string> {
+    if (cls == "09_FIN") return "ARCH\\";
+    return std::nullopt;
+  };
+  eval::varSet("FKMC", eval::Value("202401"));
+  std::vector<std::string> offered;
+  int pick = 2;
+  frontend.onChoose = [&](const std::string&, const std::vector<std::string>& items, int) {
+    offered = items;
+    return pick;
+  };
+  eval::Value field("2101");
+  frontend.onActiveField = [&](FieldAccess& out) {
+    out.get = [&] { return field; };
+    out.set = [&](const eval::Value& v) { field = v; };
+    out.width = 4;
+    return true;
+  };
+  struct Case {
+    const char* entry;
+    int pick;
+    bool valid;
+    const char* becomes;
+  } cases[] = {
+      {"2101", 2, true, "2201"},   // no folder of that year
+      {"2501", 1, true, "2301"},   // later than the booking year
+      {"2101", 0, false, "2101"},  // Esc on the list
+      {"2114", 1, false, "2114"},  // a month out of range: no list
+  };
+  for (const Case& c : cases) {
+    field = eval::Value(c.entry);
+    offered.clear();
+    alerts.clear();
+    pick = c.pick;
+    EXPECT_EQ(RROK_OK(c.entry), c.valid) << c.entry;
+    EXPECT_EQ(field.text(), c.becomes) << c.entry;
+    if (std::string(c.entry) != "2114") {
+      EXPECT_EQ(offered, (std::vector<std::string>{"202301", "202201"})) << c.entry;
+    } else {
+      EXPECT_TRUE(offered.empty());
+    }
+    if (c.valid) {
+      EXPECT_EQ(alerts.back(), "UWAGA. Został wybrany rok archiwalny do przetwarzania !"_cp) << c.entry;
+    }
+  }
 }
 
 }  // namespace

@@ -62,10 +62,17 @@ TEST(CallStackRows, TenAtMostAndStopAtAnEmptyName) {
   EXPECT_EQ(callStackRows({{"AVERYLONGPROCEDURENAME", 12345}})[0], "AVERYLONGPRO:12345");
 }
 
-TEST(PictureNumber, OverflowShowsAsterisks) {
-  EXPECT_EQ(pictureNumber(42, 5), "   42");
-  EXPECT_EQ(pictureNumber(123456, 5), "*****");
-  EXPECT_EQ(pictureNumber(0, 3), "  0");
+TEST(MemoryFigure, FitsTheRowInItsUnit) {
+  struct Case {
+    long long kb;
+    const char* shown;
+  } cases[] = {{0, "0 KB"}, {42, "42 KB"}, {9999999, "9999999 KB"}, {10000000, "9765 MB"},
+               {21474836480LL, "20480 GB"}};
+  for (const Case& c : cases) EXPECT_EQ(memoryFigure(c.kb), c.shown) << c.kb;
+  // This process has a resident size below its virtual size.
+  MemoryFigures m = processMemory();
+  EXPECT_GT(m.resident, 0);
+  EXPECT_GE(m.virtualSize, m.resident);
 }
 
 TEST(SwitchedRows, TwentyFiveAndFifty) {
@@ -93,8 +100,9 @@ TEST_F(HotKeys, VersionBox) {
   EXPECT_EQ(seen[3].substr(4, 35), "Szczegółowa wersja modułu : 850.001"_cp);
   EXPECT_EQ(seen[5].substr(5, 28), "Brak specjalnych informacji.");
   EXPECT_EQ(seen[8].substr(4, 18), "Pamięć :  Ogólnie "_cp);
-  EXPECT_NE(seen[8].find(" KB   Najw. blok "), std::string::npos);
-  EXPECT_NE(seen[8].find(" KB   DOS="), std::string::npos);
+  EXPECT_NE(seen[8].find("B   Najw. blok "), std::string::npos) << seen[8];
+  EXPECT_NE(seen[8].find("B   DOS="), std::string::npos) << seen[8];
+  EXPECT_EQ(seen[8].find('*'), std::string::npos) << seen[8];
 
   ev::clearVariables();
   ev::varSet("UWAGI1_TB", Value("uwaga 1"));

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <deque>
 #include <filesystem>
 
@@ -22,6 +24,7 @@
 #include "platform/eval/text.hpp"
 #include "platform/os/paths.hpp"
 #include "platform/xbase/area.hpp"
+#include "support/fork_child.hpp"
 #include "support/frontend.hpp"
 #include "support/temp_dir.hpp"
 
@@ -164,6 +167,26 @@ TEST_F(Openers, EachOpensItsTableInTheFolderOfTheYear) {
   for (const std::string& a : alerts)
     EXPECT_TRUE(a.rfind("Nieaktualna struktura zbioru", 0) == 0 || a.rfind("Stworzyć brakujący zbiór"_cp, 0) == 0)
         << a;
+}
+
+// When the file handles the year's tables need are not free, the tables open
+// in other work areas are closed first (here in a child whose handle limit
+// leaves no room beside the open chart of accounts).
+TEST_F(Openers, ArchiveTablesMakeRoomForTheirHandles) {
+  ASSERT_TRUE(run("CREATE_KSO()") && run("CREATE_OM()"));
+  ASSERT_TRUE(run("ARCHOPEN(131)"));
+  zux::testing::Child child({[] {
+    std::size_t open = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator("/proc/self/fd")) ++open;
+    struct rlimit lim {};
+    ::getrlimit(RLIMIT_NOFILE, &lim);
+    lim.rlim_cur = open + 2;
+    if (::setrlimit(RLIMIT_NOFILE, &lim) != 0) return false;
+    return ARCHOPENALL({133}, "") && xbase::workspace().used(133) && !xbase::workspace().used(131);
+  }});
+  EXPECT_TRUE(child.step());
+  child.end();
+  EXPECT_TRUE(xbase::workspace().used(131));
 }
 
 TEST_F(Openers, ReindexDeletesTheIndexFilesAndTheyAreBuiltAgain) {

@@ -195,7 +195,8 @@ TEST_F(Services, CatalogueThroughTheVariables) {
   EXPECT_EQ(TAVONTX(118), std::vector<std::string>{"GROSZKSO.NTX"});
   EXPECT_EQ(TAVOCLASS(131), "01_BA1");
   EXPECT_FALSE(TAVOCLASS(8));
-  EXPECT_EQ(TAVODBT(131), "");
+  EXPECT_FALSE(TAVODBT(131));  // a table without memos: NIL
+  EXPECT_TRUE(eval::evaluate("TAVODBT(131) == NIL").logical());
 
   eval::varSet("DIR_KSO", Value("\\X\\"));
   EXPECT_EQ(TAVOPREPARE(TAVOFILE(131))->folder, "\\DANE\\BA1\\");

@@ -2,124 +2,17 @@
 // with key scripts (login as ADMIN, the main menu, a sub-menu through the KEYB=
 // word, the end of work), the command-line and installation faults, and the same
 // walk once in tmux as a real terminal.
-#include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <regex>
 
-#include <array>
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <functional>
-#include <sstream>
-#include <string>
-#include <thread>
-#include <vector>
-
-#include "demo_install.hpp"
-#include "output/printers.hpp"
-#include "platform/eval/eval.hpp"
-#include "platform/console/console.hpp"
-#include "platform/eval/text.hpp"
-#include "platform/os/paths.hpp"
-#include "platform/os/registry.hpp"
-#include "platform/xbase/area.hpp"
-#include "support/temp_dir.hpp"
+#include "e2e/zux_fixture.hpp"
+#include "session/finish.hpp"
 #include "support/tmux.hpp"
 
 using namespace zux::literals;
 namespace fs = std::filesystem;
+using namespace e2e;
 
 namespace {
-
-std::string utf8(const std::string& cp852) { return zux::text::toUtf8(cp852); }
-
-using zux::testing::readFile;
-
-// The exit status of a shell command: its code, or 128 + the signal.
-int statusOf(int raw) {
-  if (raw == -1) return -1;
-  if (WIFEXITED(raw)) return WEXITSTATUS(raw);
-  return 128 + WTERMSIG(raw);
-}
-
-class Zux : public ::testing::Test {
- protected:
-  void SetUp() override {
-    zux_ = std::string(ZUX_BINARY_DIR) + "/src/zux";
-    demo_ = std::string(ZUX_BINARY_DIR) + "/tools/zux-demo";
-    ASSERT_TRUE(fs::exists(zux_)) << zux_;
-    ASSERT_TRUE(fs::exists(demo_)) << demo_;
-    work_ = root_.path() / "praca";
-    fs::create_directories(work_);
-    ASSERT_EQ(statusOf(std::system(("cd '" + work_.string() + "' && ZUX_ROOT='" + root_.str() + "' '" + demo_ +
-                                    "' >/dev/null 2>&1")
-                                       .c_str())),
-              0);
-    definePrinter();
-  }
-
-  // The user's printer definitions: one virtual printer, the default, so that the
-  // start-up finds its printer without asking.
-  void definePrinter() {
-    zux::output::PrinterDef d;
-    d.name = d.device = "Drukarka wirtualna";
-    d.type = zux::output::PRN_DOT;
-    zux::os::registry::setRoot((root_.path() / "registry").string());
-    zux::os::registry::write("HKCU\\Software\\WINTAVO\\PRINTERS", "",
-                             zux::eval::A2S(zux::eval::Value::array({zux::output::definitionValue(d)})));
-    zux::os::registry::setRoot("");
-  }
-
-  // Runs zux headless with the key script (UTF-8 with key names in braces) and
-  // the command words; at most 60 seconds. The last screen is in dump().
-  int run(const std::string& keys, const std::string& words = "") {
-    std::ofstream(work_ / "keys.txt", std::ios::binary) << keys;
-    fs::remove(work_ / "dump.txt");
-    std::string cmd = "cd '" + work_.string() + "' && env -u ZUX_CONSOLE ZUX_ROOT='" + root_.str() +
-                      "' ZUX_REGISTRY='" + (root_.path() / "registry").string() + "' ZUX_KEYS=keys.txt ZUX_SCREEN_DUMP=dump.txt timeout -s KILL 60 '" + zux_ + "' " + words +
-                      " </dev/null >stdout.txt 2>stderr.txt";
-    return statusOf(std::system(cmd.c_str()));
-  }
-  std::string dump() { return readFile(work_ / "dump.txt"); }
-  std::string errors() { return readFile(work_ / "stderr.txt"); }
-  bool shows(const std::string& cp852) { return dump().find(utf8(cp852)) != std::string::npos; }
-
-  // Empties the root and builds the demo installation again.
-  void freshInstallation() {
-    for (const auto& e : fs::directory_iterator(root_.path()))
-      if (e.path() != work_) fs::remove_all(e.path());
-    for (const auto& e : fs::directory_iterator(work_)) fs::remove_all(e.path());
-    ASSERT_EQ(statusOf(std::system(("cd '" + work_.string() + "' && ZUX_ROOT='" + root_.str() + "' '" + demo_ +
-                                    "' >/dev/null 2>&1")
-                                       .c_str())),
-              0);
-    definePrinter();
-  }
-  static void removeNoCase(const fs::path& under, const std::string& upperName) {
-    for (const auto& e : fs::recursive_directory_iterator(under)) {
-      std::string n = e.path().filename().string();
-      for (char& ch : n) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-      if (n == upperName) fs::remove(e.path());
-    }
-  }
-
-  // The login service, data-set choice and settings step are parts of the
-  // program that come with their own developers; until all are in, the walk
-  // cannot start.
-  // Every start-up service must be in the program: a missing one would end the
-  // walk early and leave the checks below looking at the wrong screen.
-  bool startUpMissing() {
-    run("ADMIN{Enter}");
-    return errors().find("Nieznana funkcja") != std::string::npos;
-  }
-
-  zux::testing::TempDir root_;
-  fs::path work_;
-  std::string zux_, demo_;
-};
 
 std::vector<std::string> mainRows() {
   return {"0 Zakończenie pracy modułu"_cp, "1 Dowody księgowe"_cp, "2 Księgi rachunkowe"_cp, "3 Wydruki",
@@ -150,24 +43,117 @@ TEST_F(Zux, LogsInWalksIntoASubMenuWithTheKeyWordAndEndsTheWork) {
   // logout written to the login log.
   EXPECT_EQ(run("ADMIN{Enter}0{Enter}"), 0) << errors();
   EXPECT_FALSE(shows("Zakończenie"_cp)) << dump();
+  // The trace slots of the process, written at its end in the current folder.
+  EXPECT_EQ(readFile(work_ / "LAST_TRC.CFG").rfind("A50 ", 0), 0u);
   bool logout = false;
   for (const auto& e : fs::recursive_directory_iterator(root_.path()))
     if (e.path().filename().string().rfind("RejLog", 0) == 0) logout |= readFile(e.path()).find("Logout-") != std::string::npos;
   EXPECT_TRUE(logout);
 }
 
+// The identifier box shows today's date with the four digits of the year, and
+// an identifier of eight letters waits for the user's Enter: the Enter is not
+// left over for the next screen.
+TEST_F(Zux, AnEightLetterIdentifierWaitsForEnter) {
+  ASSERT_FALSE(startUpMissing()) << errors();
+  EXPECT_EQ(run(""), 0);
+  EXPECT_TRUE(std::regex_search(dump(), std::regex("Aktualna data: 2[0-9]{3}\\.[01][0-9]\\.[0-3][0-9]"))) << dump();
+  addUsers({{"7", "KSIEGOWA", "Anna Nowak", "0000"}});
+  EXPECT_EQ(run("KSIEGOWA{Enter}"), 0) << errors();
+  for (const std::string& row : mainRows()) EXPECT_TRUE(shows(row)) << utf8(row) << "\n" << dump();
+  EXPECT_FALSE(shows("Koniec pracy modułu"_cp)) << dump();
+  EXPECT_TRUE(shows("Anna Nowak ( 7)")) << dump();
+}
+
+// Ctrl+F10 toggles the corner between the maker's name and the free memory: in
+// the main menu the menu stays; in the end-of-work question the question stays
+// and no answer is given.
+TEST_F(Zux, CtrlF10OnlyTogglesTheCorner) {
+  ASSERT_FALSE(startUpMissing()) << errors();
+  const std::regex memory("[0-9]+k\n");
+  EXPECT_EQ(run("ADMIN{Enter}{Ctrl+F10}"), 0) << errors();
+  EXPECT_TRUE(std::regex_search(dump(), memory)) << dump();
+  for (const std::string& row : mainRows()) EXPECT_TRUE(shows(row)) << utf8(row) << "\n" << dump();
+  EXPECT_EQ(run("ADMIN{Enter}{Esc}{Ctrl+F10}"), 0) << errors();
+  EXPECT_TRUE(shows("Koniec pracy modułu VOREVOR ?"_cp)) << dump();
+  EXPECT_TRUE(std::regex_search(dump(), memory)) << dump();
+  EXPECT_EQ(run("ADMIN{Enter}{Esc}{Ctrl+F10}{Ctrl+F10}{Right}{Enter}"), 0) << errors();
+  EXPECT_TRUE(shows("0 Zakończenie pracy modułu"_cp)) << dump();
+  EXPECT_TRUE(shows("Kelmiron\n")) << dump();
+}
+
+// The sixth attempt ends the program with the warning, which stays on the
+// screen and is left on the terminal, and with the intruder's status.
+TEST_F(Zux, TheSixthFailedLoginEndsWithTheWarning) {
+  ASSERT_FALSE(startUpMissing()) << errors();
+  std::string attempt = "NIKT{Enter}{Enter}";  // an unknown identifier, then "Nie"
+  EXPECT_EQ(run(attempt + attempt + attempt + attempt + attempt), zux::session::kExitIntruder) << errors();
+  const std::string warning = "U W A G A !!! - Próba uruchomienia programu przez osobę nieupoważnioną"_cp;
+  EXPECT_TRUE(shows(warning)) << dump();
+  EXPECT_NE(errors().find(utf8(warning)), std::string::npos) << errors();
+}
+
+// The login logs name the program, the module and the process.
+TEST_F(Zux, TheLoginLogsNameTheModuleAndTheProcess) {
+  ASSERT_FALSE(startUpMissing()) << errors();
+  EXPECT_EQ(run("ADMIN{Enter}"), 0) << errors();  // left in the main menu: the process is gone
+  std::string logs;
+  for (const auto& e : fs::directory_iterator(root_.path() / "RV" / "INSTAL" / "LOGS")) logs += readFile(e.path());
+  EXPECT_TRUE(std::regex_search(logs, std::regex("\\[ADMIN\\]\r?\nZUX\\*VOREVOR\\*[0-9]+=Login-[0-9]{2}\\.[0-9]{2}\\.[0-9]{2} "
+                                                 "[0-9]{2}:[0-9]{2}:[0-9]{2}")))
+      << logs;
+  std::string started = readFile(root_.path() / "RV" / "INSTAL" / "RejStart.ini");
+  EXPECT_TRUE(std::regex_search(started, std::regex("\\[ZUX\\*VOREVOR\\]\r?\n[0-9]+-[0-9.]+ [0-9:]+=ADMIN"))) << started;
+
+  // Processes that ended without the end of work (here: twice, left in the main
+  // menu) leave their entry of the running modules and their logged-in mark
+  // behind; the next login forgets them, so that only the running one stays.
+  auto count = [](const std::string& text, const std::string& what) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(run("ADMIN{Enter}"), 0) << errors();
+  EXPECT_EQ(run("ADMIN{Enter}"), 0) << errors();
+  started = readFile(root_.path() / "RV" / "INSTAL" / "RejStart.ini");
+  EXPECT_EQ(count(started, "=ADMIN"), 1u) << started;
+  zux::os::registry::setRoot((root_.path() / "registry").string());
+  std::vector<std::string> marks = zux::os::registry::valueNames("HKCU\\Software\\WINTAVO\\SHELL\\USERS\\ADMIN");
+  zux::os::registry::setRoot("");
+  EXPECT_EQ(marks.size(), 2u);  // the mark of the last process and its process number
+}
+
+// Alt+F6 in the main menu shows the real callers of the key, innermost first;
+// Alt+F5 the process's memory in figures that fit the row.
+TEST_F(Zux, TheDiagnosticBoxesShowThisProcess) {
+  ASSERT_FALSE(startUpMissing()) << errors();
+  EXPECT_EQ(run("ADMIN{Enter}{Alt+F6}"), 0) << errors();
+  EXPECT_TRUE(std::regex_search(dump(), std::regex("VACHOICE +: +[0-9]+[^\n]*\n[^\n]*MENUAD +: +[0-9]+[^\n]*\n"
+                                                   "[^\n]*FKADM +: +[0-9]+[^\n]*\n[^\n]*FK +: +[0-9]+")))
+      << dump();
+  EXPECT_EQ(run("ADMIN{Enter}{Alt+F5}"), 0) << errors();
+  EXPECT_TRUE(std::regex_search(dump(), std::regex(utf8("Ogólnie"_cp) + " [0-9]+ [KMG]B   Najw. blok [0-9]+ [KMGT]B   DOS=")))
+      << dump();
+}
+
+// The small files of the current folder, damaged: a folder where the last
+// data-set choice should be is unreadable like a corrupt file; the identifier
+// of the last login gives only its printable characters.
+TEST_F(Zux, DamagedFilesOfTheWorkingFolderAreReadAsWellAsTheyCanBe) {
+  ASSERT_FALSE(startUpMissing()) << errors();
+  fs::remove(work_ / "LAST_004.CFG");
+  fs::create_directory(work_ / "LAST_004.CFG");
+  std::ofstream(work_ / "LAST_ID.CFG", std::ios::binary | std::ios::trunc) << "\x01" "AD\x1b" "MIN\x07\r\n";
+  EXPECT_EQ(run("{Enter}"), 0) << errors();
+  EXPECT_EQ(errors(), "");
+  EXPECT_TRUE(shows("Administrator ( 0)")) << dump();
+  for (const std::string& row : mainRows()) EXPECT_TRUE(shows(row)) << utf8(row) << "\n" << dump();
+}
+
 TEST_F(Zux, AUserOfTheLowestLevelSeesTheReducedMenus) {
   ASSERT_FALSE(startUpMissing()) << errors();
-  // Users added to the installation with the table code, as the administration
-  // module would: level 5 and no access (6) for the finance module.
-  zux::os::setRoot(root_.str());
-  zux::tools::setUpForDemo();
-  std::string error;
-  EXPECT_TRUE(zux::tools::storeDemoUser("5", "JAN", "Jan Kowalski", "0005", &error)) << error;
-  EXPECT_TRUE(zux::tools::storeDemoUser("6", "EWA", "Ewa Nowak", "0006", &error)) << error;
-  zux::xbase::workspace().closeAll();
-  zux::console::closeConsole();
-  zux::os::setRoot("");
+  // Level 5 and no access (6) for the finance module.
+  addUsers({{"5", "JAN", "Jan Kowalski", "0005"}, {"6", "EWA", "Ewa Nowak", "0006"}});
 
   EXPECT_EQ(run("JAN{Enter}{Esc}{Esc}"), 0) << errors();
   EXPECT_TRUE(shows("5 Wybór oddziału/zestawu danych"_cp)) << dump();
@@ -190,40 +176,79 @@ TEST_F(Zux, AUserOfTheLowestLevelSeesTheReducedMenus) {
 }
 
 TEST_F(Zux, UnknownCommandWordShowsTheErrorBoxAndEndsWithAnErrorStatus) {
-  EXPECT_EQ(run("{Enter}", "XX"), 2);
+  // The box waits for a key (the script runs out there and leaves the screen) ...
+  EXPECT_EQ(run("", "XX"), 0);
   EXPECT_TRUE(shows("Błędny parametr! Dozwolone parametry : bez parametru, \"wy\", \"pk\" ."_cp)) << dump();
-  EXPECT_EQ(run("{Enter}", "keyb=1"), 2);
+  // ... after which the program ends with the status of a bad word.
+  EXPECT_EQ(run("{Enter}", "XX"), zux::session::kExitBadParameter);
+  EXPECT_EQ(run("{Enter}", "keyb=1"), zux::session::kExitBadParameter);
 }
 
-TEST_F(Zux, AMissingPieceOfTheInstallationEndsCleanly) {
+// Every start-up failure shows the message of the part that finds it, waits for
+// a key and ends the program by itself (the screen cleared) with the status of a
+// failed start-up; only the end of work ends with 0.
+TEST_F(Zux, StartUpFailuresEndWithTheirStatus) {
   ASSERT_FALSE(startUpMissing()) << errors();
   fs::path install = root_.path() / "RV" / "INSTAL";
+  const std::string elsewhere = (root_.path() / "praca" / "pusty").string();
   struct Case {
     const char* what;
     std::function<void()> breakIt;
     std::string keys;     // up to the message
     std::string message;  // code page 852
+    std::string root;     // the root the program is given ("" the installation's)
+    std::function<bool()> untouched = [] { return true; };  // what the program must have left alone
   } cases[] = {
       {"settings file", [&] { removeNoCase(root_.path(), "FKMEM.MEM"); }, "ADMIN{Enter}",
-       "Brak zbioru parametrów modułu: VOREVOR"_cp},
+       "Brak zbioru parametrów modułu: VOREVOR"_cp, ""},
       {"data-set folder", [&] { fs::remove_all(root_.path() / "RV" / "FK"); }, "ADMIN{Enter}",
-       "Brak zbioru parametrów modułu: VOREVOR"_cp},
-      {"data-set table", [&] { fs::remove(install / "SETHEADS.DBF"); }, "ADMIN{Enter}", "SETHEADS.DBF"},
-      {"users table", [&] { fs::remove(install / "UZYTK.DBF"); }, "", "UZYTK.DBF"},
+       "Brak zbioru parametrów modułu: VOREVOR"_cp, ""},
+      {"data-set table", [&] { fs::remove(install / "SETHEADS.DBF"); }, "ADMIN{Enter}", "SETHEADS.DBF", ""},
+      {"users table", [&] { fs::remove(install / "UZYTK.DBF"); }, "", "UZYTK.DBF", ""},
+      {"damaged users table", [&] { fs::resize_file(install / "UZYTK.DBF", 20); }, "", "UZYTK.DBF", ""},
+      {"damaged index", [&] { std::ofstream(install / "UZYTKA.NTX", std::ios::trunc) << "garbage"; }, "",
+       "UZYTKA.NTX", ""},
+      // A new password file would turn every stored password into a wrong one.
+      {"password file", [&] { fs::remove(install / "UZSALT.CFG"); }, "",
+       "Plik haseł instalacji UZSALT.CFG jest niedostępny lub uszkodzony"_cp, "",
+       [&] { return findNoCase("UZSALT.CFG").empty(); }},
+      // Nothing is written under a root that holds no installation.
+      {"mistyped root", [&] { fs::create_directories(elsewhere); }, "",
+       "Brak katalogu instalacji \\RV\\INSTAL\\ w katalogu głównym danych"_cp, elsewhere,
+       [&] { return fs::is_empty(elsewhere); }},
   };
   for (const Case& c : cases) {
     freshInstallation();
     c.breakIt();
+    const std::string root = c.root.empty() ? root_.str() : c.root;
     // The message of the part that finds the fault, waiting for a key ...
-    EXPECT_EQ(run(c.keys), 0) << c.what << ": " << errors();
+    EXPECT_EQ(runIn(root, c.keys), 0) << c.what << ": " << errors();
     EXPECT_TRUE(shows(c.message)) << c.what << "\n" << dump();
     // ... after which the program ends by itself (the screen cleared); one that
     // hangs is killed by the time limit, one that crashes ends with a signal.
     // (A choice remembered from today is tried first, so a message may come twice.)
-    EXPECT_EQ(run(c.keys + "{Enter}{Enter}{Enter}"), 0) << c.what << ": " << errors();
+    EXPECT_EQ(runIn(root, c.keys + "{Enter}{Enter}{Enter}"), zux::session::kExitStartFailed) << c.what << ": "
+                                                                                              << errors();
     EXPECT_EQ(dump().find_first_not_of(" \n"), std::string::npos) << c.what << "\n" << dump();
     EXPECT_EQ(errors(), "") << c.what;
+    EXPECT_TRUE(c.untouched()) << c.what;
   }
+
+  // A root the user may not write to: the tables cannot be opened for writing.
+  // (The superuser writes anywhere: then this case cannot be shown.)
+  if (::geteuid() == 0) return;
+  freshInstallation();
+  auto writable = [&](bool on) {
+    const fs::perms w = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+    for (const auto& e : fs::recursive_directory_iterator(root_.path() / "RV"))
+      fs::permissions(e.path(), w, on ? fs::perm_options::add : fs::perm_options::remove);
+    fs::permissions(root_.path() / "RV", w, on ? fs::perm_options::add : fs::perm_options::remove);
+  };
+  writable(false);
+  EXPECT_EQ(run(""), 0) << errors();
+  EXPECT_TRUE(shows("UZYTK.DBF")) << dump();
+  EXPECT_EQ(run("{Enter}{Enter}{Enter}"), zux::session::kExitStartFailed) << errors();
+  writable(true);
 }
 
 TEST_F(Zux, AdditionalParametersAreSavedReadBackAndKeepTheServiceKeyOut) {
@@ -265,11 +290,12 @@ class ZuxInTmux : public Zux {
   std::string paneState() { return tmux.output("list-panes -t 0 -F '#{pane_dead} #{pane_dead_status} #{alternate_on}'"); }
   // Starts zux in a new tmux session: the pane's process is zux itself, or, with
   // `keepStatus`, a shell that writes zux's exit status to status.txt after it.
-  void start(const std::string& words, bool keepStatus = false) {
-    std::string run = "env TERM=screen ZUX_CONSOLE=terminal ZUX_ESC_DELAY=50 ZUX_ROOT='" + root_.str() + "' ZUX_REGISTRY='" +
-                      (root_.path() / "registry").string() + "' '" + zux_ + "' " + words;
+  void start(const std::string& words, bool keepStatus = false, const std::string& term = "screen",
+             int cols = 100, int rows = 30) {
+    std::string run = "env TERM=" + term + " ZUX_CONSOLE=terminal ZUX_ESC_DELAY=50 ZUX_ROOT='" + root_.str() +
+                      "' ZUX_REGISTRY='" + (root_.path() / "registry").string() + "' '" + zux_ + "' " + words;
     ASSERT_TRUE(tmux.start("cd '" + work_.string() + "' && " + (keepStatus ? run + "; echo $? >status.txt" : "exec " + run),
-                           true));
+                           true, cols, rows));
   }
   // Waits until the pane's process has ended; its state "dead status alternate".
   // With `withStatus` it also waits for the exit status (tmux records it a moment
@@ -290,6 +316,8 @@ TEST_F(ZuxInTmux, TheSameWalkInARealTerminal) {
   ASSERT_FALSE(startUpMissing()) << errors();
   start("KEYB=1", true);
   ASSERT_TRUE(waitFor("Podaj identyfikator"_cp)) << pane();
+  // The terminal's title is the module's short name.
+  EXPECT_EQ(tmux.output("list-panes -t 0 -F '#{pane_title}'"), "VOREVOR\n");
   keys("-l ADMIN");
   keys("Enter");
   ASSERT_TRUE(waitFor("DOWODY KSIĘGOWE"_cp)) << pane();
@@ -299,8 +327,9 @@ TEST_F(ZuxInTmux, TheSameWalkInARealTerminal) {
   keys("-l A");
   ASSERT_TRUE(waitFor("FK - ADMINISTRACJA")) << pane();
   EXPECT_TRUE(waitFor("I Informacja o module"_cp)) << pane();
-  keys("-l 0");
-  keys("-l 0");
+  // Two Escapes at once are two keys: out of the sub-menu, then the question of
+  // the main menu.
+  keys("Escape Escape");
   ASSERT_TRUE(waitFor("Koniec pracy modułu VOREVOR ?"_cp)) << pane();
   keys("Enter");
   // Ended by itself with status 0, the terminal back on its normal screen.
@@ -308,6 +337,163 @@ TEST_F(ZuxInTmux, TheSameWalkInARealTerminal) {
   EXPECT_EQ(state.substr(0, 2), "1 ") << state << pane();
   EXPECT_EQ(state.substr(state.size() - 2, 1), "0") << "still on the alternate screen: " << state;
   EXPECT_EQ(readFile(work_ / "status.txt"), "0\n");
+}
+
+// The colours of a cell of the pane, as tmux reports them: the SGR colour
+// numbers of the foreground and the background (30..37, 40..47, or 90.. and 100..
+// for the bright ones; 39 and 49 the defaults) and the bold (bright) flag.
+struct CellColour {
+  int fg = 39, bg = 49;
+  bool bold = false;
+  bool operator==(const CellColour&) const = default;
+};
+std::ostream& operator<<(std::ostream& o, const CellColour& c) {
+  return o << "{fg " << c.fg << ", bg " << c.bg << (c.bold ? ", bold}" : "}");
+}
+
+// The colours of every cell of a pane captured with its escape sequences
+// (capture-pane -e), row by row; the state runs on from row to row.
+std::vector<std::vector<CellColour>> cellColours(const std::string& pane) {
+  std::vector<std::vector<CellColour>> rows(1);
+  CellColour now;
+  for (std::size_t i = 0; i < pane.size();) {
+    unsigned char c = static_cast<unsigned char>(pane[i]);
+    if (c == '\n') {
+      rows.emplace_back();
+      ++i;
+    } else if (c == 0x1b && i + 1 < pane.size() && pane[i + 1] == '[') {
+      std::size_t end = pane.find_first_of("ABCDEFGHJKSTfmnsu", i + 2);
+      if (end == std::string::npos) break;
+      if (pane[end] == 'm') {
+        std::vector<int> p;
+        std::stringstream ps(pane.substr(i + 2, end - i - 2));
+        for (std::string n; std::getline(ps, n, ';');) p.push_back(n.empty() ? 0 : std::stoi(n));
+        if (p.empty()) p.push_back(0);
+        for (std::size_t k = 0; k < p.size(); ++k) {
+          int v = p[k];
+          if (v == 0) now = CellColour{};
+          else if (v == 1) now.bold = true;
+          else if (v == 22) now.bold = false;
+          else if ((v >= 30 && v <= 39) || (v >= 90 && v <= 97)) now.fg = v;
+          else if ((v >= 40 && v <= 49) || (v >= 100 && v <= 107)) now.bg = v;
+          else if ((v == 38 || v == 48) && k + 2 < p.size() && p[k + 1] == 5) {
+            int n = p[k + 2];
+            int sgr = n < 8 ? n : n < 16 ? n - 8 + 60 : -1;  // the 16 basic colours only
+            if (sgr >= 0) (v == 38 ? now.fg : now.bg) = (v == 38 ? 30 : 40) + sgr;
+            k += 2;
+          }
+        }
+      }
+      i = end + 1;
+    } else {
+      // One cell per character (UTF-8 continuation bytes belong to it).
+      rows.back().push_back(now);
+      ++i;
+      while (i < pane.size() && (static_cast<unsigned char>(pane[i]) & 0xC0) == 0x80) ++i;
+    }
+  }
+  return rows;
+}
+
+// The column of the first (or the last) cell of a text on a row of plain
+// (UTF-8) pane text; -1 when it is not there.
+int columnOf(const std::string& row, const std::string& utf8Text, bool last = false) {
+  std::size_t at = last ? row.rfind(utf8Text) : row.find(utf8Text);
+  if (at == std::string::npos) return -1;
+  int col = 0;
+  for (std::size_t i = 0; i < at; ++i)
+    if ((static_cast<unsigned char>(row[i]) & 0xC0) != 0x80) ++col;
+  return col;
+}
+
+std::vector<std::string> linesOf(const std::string& text) {
+  std::vector<std::string> out;
+  std::stringstream in(text);
+  for (std::string l; std::getline(in, l);) out.push_back(l);
+  return out;
+}
+
+// The login screen in the colours of a new installation: the header in the
+// colour of messages (bright blue on white), the frame in normal text (black on
+// white), the identifier box and its field, the field being typed in (bright
+// white on black).
+TEST_F(ZuxInTmux, TheLoginScreenInTheDefaultColours) {
+  ASSERT_FALSE(startUpMissing()) << errors();
+  start("");
+  ASSERT_TRUE(waitFor("Podaj identyfikator"_cp)) << pane();
+  keys("-l ADMIN");
+  ASSERT_TRUE(waitFor("ADMIN")) << pane();
+  std::vector<std::string> rows = linesOf(pane());
+  auto colours = cellColours(tmux.pane(true));
+  auto at = [&](const std::string& text, int plus = 0) {
+    for (std::size_t r = 0; r < rows.size() && r < colours.size(); ++r)
+      if (int c = columnOf(rows[r], utf8(text)); c >= 0 && c + plus < static_cast<int>(colours[r].size()))
+        return colours[r][static_cast<std::size_t>(c + plus)];
+    ADD_FAILURE() << "not on the screen: " << utf8(text) << "\n" << pane();
+    return CellColour{};
+  };
+  const CellColour message{34, 47, true}, normal{30, 47, true}, typed{37, 40, true};
+  EXPECT_EQ(at("VOREVOR"), message);
+  EXPECT_EQ(at("Podaj identyfikator"_cp), message);
+  EXPECT_EQ(at("ADMIN"), typed);
+  ASSERT_GT(rows.size(), 3u);
+  EXPECT_EQ(colours[3][0], normal) << rows[3];
+}
+
+// A new size of the terminal draws the whole screen again: the frame to the new
+// edges, no trace of the old one, the header's 80 columns once, the menus.
+TEST_F(ZuxInTmux, ANewSizeDrawsTheWholeScreenAgain) {
+  ASSERT_FALSE(startUpMissing()) << errors();
+  start("");
+  ASSERT_TRUE(waitFor("Podaj identyfikator"_cp)) << pane();
+  keys("-l ADMIN");
+  keys("Enter");
+  ASSERT_TRUE(waitFor("A Administracja")) << pane();
+  keys("-l A");
+  ASSERT_TRUE(waitFor("FK - ADMINISTRACJA")) << pane();
+  // The frame runs from row 3 to the row above the last (the message row).
+  for (auto [cols, rows] : {std::pair{90, 28}, std::pair{110, 34}}) {
+    tmux.run("resize-window -t 0 -x " + std::to_string(cols) + " -y " + std::to_string(rows));
+    std::vector<std::string> lines;
+    for (int i = 0; i < 200; ++i) {
+      lines = linesOf(pane());
+      if (static_cast<int>(lines.size()) >= rows - 1 && columnOf(lines[rows - 2], utf8("┘"_cp), true) == cols - 1) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_GE(static_cast<int>(lines.size()), rows - 1) << pane();
+    EXPECT_EQ(columnOf(lines[rows - 2], utf8("└"_cp)), 0) << pane();
+    EXPECT_EQ(columnOf(lines[rows - 2], utf8("┘"_cp), true), cols - 1) << pane();
+    EXPECT_EQ(columnOf(lines[3], utf8("┐"_cp), true), cols - 1) << pane();
+    for (int r = 4; r < rows - 2; ++r)
+      EXPECT_EQ(columnOf(lines[static_cast<std::size_t>(r)], utf8("│"_cp), true), cols - 1) << "row " << r << "\n" << pane();
+    EXPECT_EQ(lines[0].find("Kelmiron"), lines[0].rfind("Kelmiron")) << lines[0];
+    EXPECT_EQ(columnOf(lines[0], "Kelmiron"), 72) << lines[0];
+    EXPECT_NE(pane().find(utf8("0 Zakończenie pracy modułu"_cp)), std::string::npos) << pane();
+    EXPECT_NE(pane().find(utf8("I Informacja o module"_cp)), std::string::npos) << pane();
+    EXPECT_NE(pane().find(utf8("Poziom uprawnień: 0"_cp)), std::string::npos) << pane();
+  }
+}
+
+// A terminal the screens cannot use is told so before the login, and the program
+// ends with the status of a failed start-up: one without cursor addressing, one
+// smaller than 80 columns by 24 rows.
+TEST_F(ZuxInTmux, AnUnusableTerminalIsToldBeforeTheLogin) {
+  ASSERT_FALSE(startUpMissing()) << errors();
+  struct Case {
+    const char* term;
+    int cols, rows;
+    const char* message;
+  } cases[] = {{"dumb", 100, 30, "adresowaniem kursora"}, {"screen", 70, 20, "terminal ma 70x20"},
+               {"screen", 80, 23, "terminal ma 80x23"}};
+  for (const Case& c : cases) {
+    fs::remove(work_ / "status.txt");
+    start("", true, c.term, c.cols, c.rows);
+    EXPECT_TRUE(waitFor(c.message)) << c.term << "\n" << pane();
+    waitForEnd(true);
+    EXPECT_EQ(readFile(work_ / "status.txt"), "1\n") << c.term << " " << c.cols << "x" << c.rows;
+    EXPECT_EQ(pane().find("Podaj identyfikator"), std::string::npos) << pane();
+    tmux.kill();
+  }
 }
 
 TEST_F(ZuxInTmux, ASignalLeavesTheTerminalRestored) {

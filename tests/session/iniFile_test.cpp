@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/eval/error.hpp"
 #include "platform/eval/eval.hpp"
 #include "platform/eval/format.hpp"
 #include "platform/eval/text.hpp"
@@ -154,6 +155,45 @@ TEST(INI_FILE, ReadsExactNamesReportsKeysWithoutSectionAndWritesTabbedKeys) {
   EXPECT_FALSE(ro->SETVALUE("Sec", "Key", "x"));
   EXPECT_EQ(ro->value(2, 1), "b");
   EXPECT_FALSE(INIFILE(dir.file("missing.ini"), 0)->OPENFILE());
+}
+
+}  // namespace
+
+namespace {
+
+// The readers by name: stored texts make them and send them their members.
+TEST(IniReaders, ReachableByNameAndTheirMembersAsMessages) {
+  TempDir dir;
+  zux::eval::clearVariables();
+  registerIniFunctions();
+  auto run = [](const std::string& text) { return zux::eval::evaluate(text); };
+  zux::eval::publicVar("OINI", Value());
+  const std::string file = dir.write("a.ini", kSample);
+  run("OINI := TINIFILE():NEW('" + file + "')");
+  EXPECT_EQ(run("OINI:READSTRING('ALPHA', 'name', '?')").text(), "Jan Kowalski ");
+  EXPECT_EQ(run("OINI:FILENAME").text(), file);
+  EXPECT_EQ(run("LEN(OINI:READSECTIONS())").number(), 2);
+  run("OINI:WRITESTRING('Gamma', 'Klucz', 'wartosc')");
+  EXPECT_TRUE(run("OINI:UPDATEFILE()").logical());
+  EXPECT_NE(readFile(file).find("[Gamma]\r\nKlucz=wartosc\r\n"), std::string::npos);
+  EXPECT_TRUE(run("TINIFILE():NEW('') == NIL").logical());  // no name: no object
+
+  // The extended reader keeps arrays as typed text.
+  run("OINI := TEXTINIFILE():NEW('" + dir.file("b.ini") + "')");
+  run("OINI:WRITEARRAY('S', 'A', {1, 'x', .T.})");
+  EXPECT_EQ(run("OINI:READARRAY('S', 'A')[2]").text(), "x");
+
+  // The older reader: made with its mode, opened, read by exact names.
+  run("OINI := INIFILE('" + dir.write("c.ini", "[Sekcja]\r\nklucz=5\r\n") + "', 0)");
+  EXPECT_TRUE(run("OINI:OPENFILE()").logical());
+  EXPECT_EQ(run("OINI:GETVALUE('Sekcja', 'klucz', '')").text(), "5");
+  EXPECT_EQ(run("OINI:SECNAME(1)").text(), "Sekcja");
+  EXPECT_TRUE(run("OINI:CLOSE()").logical());
+
+  // A message the object does not know is a runtime error, as is a message to a
+  // value that is not an object.
+  EXPECT_THROW(run("OINI:NOSUCH()"), zux::eval::RuntimeError);
+  EXPECT_THROW(run("'text':READSTRING('a', 'b')"), zux::eval::RuntimeError);
 }
 
 }  // namespace

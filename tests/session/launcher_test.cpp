@@ -145,6 +145,16 @@ TEST(Registry, OperationsOnPaths) {
   std::string name;
   EXPECT_EQ(WIN_REGENUMKEY(root + "T\\A", 0, name).number(), 0);
   EXPECT_EQ(name, "B");
+  // The native enumerations beneath, by name: the code, the name by reference,
+  // and no message.
+  registerLauncherFunctions();
+  zux::eval::publicVar("CNAZWA", Value(""));
+  EXPECT_EQ(zux::eval::evaluate("SDREGENUMKEYEX('" + root + "T\\A', 0, @CNAZWA)").number(), 0);
+  EXPECT_EQ(zux::eval::varGet("CNAZWA").text(), "B");
+  EXPECT_EQ(zux::eval::evaluate("SDREGENUMVALUE('" + root + "T\\A', 0, @CNAZWA)").number(), 0);
+  EXPECT_EQ(zux::eval::varGet("CNAZWA").text(), "X");
+  EXPECT_EQ(zux::eval::evaluate("SDREGENUMVALUE('" + root + "T\\A', 1, @CNAZWA)").number(), 259);
+  EXPECT_EQ(zux::eval::evaluate("SDREGENUMKEYEX('" + root + "NOKEY', 0, @CNAZWA)").number(), 2);
   EXPECT_FALSE(WIN_REGKEYEMPTY(root + "T\\A"));
   EXPECT_TRUE(WIN_REGKEYEMPTY(root + "NOKEY"));
   EXPECT_TRUE(env.shown.empty());

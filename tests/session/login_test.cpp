@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "data/catalogue.hpp"
 #include "data/functions.hpp"
 #include "data/open.hpp"
 #include "platform/console/console.hpp"
@@ -29,6 +30,7 @@
 #include "session/launcher.hpp"
 #include "session/login.hpp"
 #include "session/login_internal.hpp"
+#include "session/session.hpp"
 #include "session/settings.hpp"
 #include "support/fork_child.hpp"
 #include "support/frontend.hpp"
@@ -119,9 +121,17 @@ class Login : public ::testing::Test {
     ::unsetenv("XDG_RUNTIME_DIR");
     resetLogin();
     resetStarter();
+    resetIdentity();
     console::closeConsole();
     os::registry::setRoot("");
     fs::current_path(oldCwd);
+  }
+  // The identity of the finance module as its start-up sets it (UST_ZEST for the
+  // mode code "A", then the names).
+  static void identityOfTheFinanceModule() {
+    eval::varSet("NS_R", Value("A"));
+    UST_ZEST();
+    GCFGNSSS("RV - F I N A N S E");
   }
 
   void addUser(const std::string& nr, const std::string& id, const std::string& name, const std::string& rights,
@@ -562,9 +572,19 @@ TEST_F(Login, PolicyDialog) {
 // Start-up, the mark and the logs.
 
 TEST_F(Login, StarterLogsInOnceAndWritesTheMarkAndLogs) {
-  eval::varSet("GCFGNSS", Value("VOREVOR"));
+  identityOfTheFinanceModule();
   keys("JAN{Enter}Tajne1{Enter}");
+  // The user's mail settings are read and the work-area dictionary starts empty.
+  int mailRead = 0;
+  eval::registerFunction("READMAILPARAMS", [&](eval::Args&) {
+    ++mailRead;
+    return Value();
+  });
+  data::SELDICTPUT(140, 7, std::nullopt);
   ASSERT_TRUE(STARTER(4, "", "KEYB=12"));
+  eval::registerFunction("READMAILPARAMS", nullptr);
+  EXPECT_EQ(mailRead, 1);
+  EXPECT_FALSE(data::SELDICTSCAN(140));
   EXPECT_FALSE(STARTER(4, "", ""));
   EXPECT_EQ(USER_IDENT(), "JAN");
   EXPECT_EQ(USER_SYSTEM(), 4);
@@ -596,7 +616,7 @@ TEST_F(Login, StarterLogsInOnceAndWritesTheMarkAndLogs) {
 }
 
 TEST_F(Login, LogoutInTheSameMonthExtendsTheLoginEntry) {
-  eval::varSet("GCFGNSS", Value("VOREVOR"));
+  identityOfTheFinanceModule();
   ASSERT_TRUE(H_CHECK(false, true, 4, std::string("JAN"), std::string("Tajne1")));
   ASSERT_TRUE(STARTREJMOD());
   program.clock = LoginClock{kToday, "16:45:10"};

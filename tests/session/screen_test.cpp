@@ -193,36 +193,3 @@ TEST_F(ScreenTest, MenuHintOnTheBottomRow) {
   EXPECT_EQ(cmts, std::vector<std::string>{"Wybierz funkcję przy pomocy pierwszego znaku lub strzałek i klawisza Enter"_cp});
 }
 
-TEST(MenuPlacement, OpensBelowRightOfTheParentAndFits) {
-  int row = 7, col = 30;
-  MENUDATA(row, col, -1);
-  EXPECT_EQ(row, 3);
-  EXPECT_EQ(col, 2);
-  row = 7, col = 30;
-  MENUDATA(row, col, 4);
-  EXPECT_EQ(row, 8);
-  EXPECT_EQ(col, 40);
-
-  const std::vector<std::string> items = {"1 Jeden", "2 Bardzo długa pozycja"_cp, "3 Trzy"};
-  row = 30, col = 70;
-  fitMenu(row, col, items, 24, 79);
-  EXPECT_EQ(row, 24 - (3 + 3));
-  EXPECT_EQ(col, 79 - (int(items[1].size()) + 3));
-  row = 2, col = 5;
-  fitMenu(row, col, items, 24, 79);
-  EXPECT_EQ(row, 2);
-  EXPECT_EQ(col, 5);
-}
-
-TEST_F(ScreenTest, MenuPositionByName) {
-  ev::varSet("NROW", Value(30));
-  ev::varSet("NCOL", Value(70));
-  ev::Args args;
-  args.pushRef(ev::varRef("NROW"));
-  args.pushRef(ev::varRef("NCOL"));
-  args.push(Value::array({Value("1 Jeden"), Value("2 Dwa")}));
-  zux::session::registerUtilityFunctions();
-  ev::callFunction("CHECKMENUPOS", args);
-  EXPECT_EQ(ev::varGet("NROW").number(), 19);
-  EXPECT_EQ(ev::varGet("NCOL").number(), 79 - (7 + 3));
-}

@@ -24,6 +24,7 @@
 #include "session/settings.hpp"
 #include "support/frontend.hpp"
 #include "support/temp_dir.hpp"
+#include "ui/menu.hpp"
 #include "ui/screen_rows.hpp"
 
 using namespace zux::session;
@@ -278,15 +279,22 @@ TEST(Session, SetsTheEnvironmentOnceAndBindsTheHotKeys) {
   EXPECT_TRUE(con::hasKey(con::K_CTRL_Q));
   EXPECT_TRUE(con::hasKey(con::K_SH_F10));
 
-  // Ctrl+F10 inside a menu: the corner toggles and the menu shows itself again.
+  // Ctrl+F10 outside a menu (a question, a form) only toggles the corner: an
+  // Enter pushed there would answer the question.
   zux::eval::varSet("WSK_KON", Value(true));
   zux::eval::varSet("POZS", Value("3"));
   zux::eval::Args none;
   ASSERT_TRUE(con::callKey(con::K_CTRL_F10, none));
   EXPECT_TRUE(zux::eval::varGet("MEMMEMO").logical());
+  EXPECT_TRUE(zux::eval::varGet("WSK_KON").logical());
+  EXPECT_EQ(con::inkey(), 0);
+  // Inside a menu the corner toggles and the menu shows itself again: the
+  // menu answers the pushed Enter, the start-up loop's menu sees WSK_KON false.
+  con::headless()->script(con::parseKeyScript("{Down}{Ctrl+F10}"));
+  EXPECT_EQ(zux::ui::VACHOICE(3, 10, Value::array({Value("1 Jeden"), Value("2 Dwa")})), 2);
+  EXPECT_FALSE(zux::eval::varGet("MEMMEMO").logical());
   EXPECT_FALSE(zux::eval::varGet("WSK_KON").logical());
   EXPECT_EQ(zux::eval::varGet("POZS").text(), " ");
-  EXPECT_EQ(con::inkey(), con::K_ENTER);
 
   // Ctrl+Q writes the dump into the current folder.
   ASSERT_TRUE(con::callKey(con::K_CTRL_Q, none));

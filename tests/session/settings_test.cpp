@@ -114,10 +114,20 @@ TEST(NamedParams, MachineValuesOfOlderVersionsMoveOnceIntoTheValuesFile) {
   ASSERT_TRUE(reg::write("HKLM\\SOFTWARE\\WINTAVO\\LOGLOCKS\\", "", "T"));
   ASSERT_TRUE(reg::write("HKLM\\SOFTWARE\\WINTAVO\\CARD\\", "JAN", "A1 C2 ab"));
   ASSERT_TRUE(reg::write("HKLM\\SOFTWARE\\WINTAVO\\PRINTERS\\", "", "A1 C2 HP"));
+  ASSERT_TRUE(reg::write("HKLM\\SOFTWARE\\WINTAVO\\MAIL\\", "JAN", "A1 C6 poczta"));
+  // The mail settings pass through the mail password's scrambling, unread.
+  std::vector<std::string> scrambled;
+  zux::eval::registerFunction("CODEPASSWD", [&](zux::eval::Args& a) {
+    scrambled.push_back(a[0].text());
+    return Value("#" + a[0].text());
+  });
   ASSERT_TRUE(INITVALPRMS(""));
+  zux::eval::registerFunction("CODEPASSWD", nullptr);
   auto val = TIniFile::New(installFile("WPARVAL.INI"));
   EXPECT_EQ(val->ReadString("SYSTEM", "LOGLOCKS"), "T");
   EXPECT_EQ(val->ReadString("UZYTK_JAN", "CARD"), "A1 C2 ab");
+  EXPECT_EQ(val->ReadString("UZYTK_JAN", "MAIL"), "#A1 C6 poczta");
+  EXPECT_EQ(scrambled, std::vector<std::string>{"A1 C6 poczta"});
   EXPECT_EQ(reg::read("HKCU\\Software\\WINTAVO\\PRINTERS", ""), "A1 C2 HP");
   EXPECT_EQ(GETPARVAL("LOGLOCKS").text(), "T");
   // Once the values file exists, the machine's values are never read again.

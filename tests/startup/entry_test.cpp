@@ -8,6 +8,7 @@
 
 #include <stdlib.h>
 
+#include <filesystem>
 #include <future>
 #include <map>
 #include <stdexcept>
@@ -164,6 +165,7 @@ TEST_F(Entry, CommandWordsChooseTheMode) {
       {Value("wy"), Value("keyb=1"), "FKWYDR", Value("keyb=1")},
       {Value("Wy"), Value(), "FKWYDR", Value()},
       {Value("pK"), Value("KEYB=2"), "PK", Value("KEYB=2")},
+      {Value("XX"), Value(), "", Value()},
   };
   for (const Case& c : cases) {
     startup::EntryMode e = startup::entryMode(c.first, c.second);
@@ -171,36 +173,34 @@ TEST_F(Entry, CommandWordsChooseTheMode) {
     EXPECT_EQ(e.keyWord.isNil(), c.keyWord.isNil());
     if (!c.keyWord.isNil()) { EXPECT_EQ(e.keyWord.text(), c.keyWord.text()); }
   }
-  // The reports mode and the booking generator are reached by name with the key
-  // word last; without them the notice says so.
+  // The booking generator is reached by name with the key word last; without it
+  // the notice says so. (The reports mode "WY" is the reports' own start-up: the
+  // end-to-end tests run it.)
   std::vector<Args> seen;
-  for (const char* mode : {"FKWYDR", "PK"})
-    eval::registerFunction(mode, [&seen, mode](Args& a) {
-      seen.push_back(Args{Value(mode), a.size() ? a[a.size() - 1] : Value()});
-      return Value();
-    });
-  EXPECT_EQ(startup::FK(Value("wy"), Value("keyb=1")), 0);
+  eval::registerFunction("PK", [&seen](Args& a) {
+    seen.push_back(Args{Value("PK"), a.size() ? a[a.size() - 1] : Value()});
+    return Value();
+  });
   EXPECT_EQ(startup::FK(Value("pK"), Value("KEYB=2")), 0);
-  ASSERT_EQ(seen.size(), 2u);
-  EXPECT_EQ(seen[0][0].text(), "FKWYDR");
-  EXPECT_EQ(seen[0][1].text(), "keyb=1");
-  EXPECT_EQ(seen[1][0].text(), "PK");
-  EXPECT_EQ(seen[1][1].text(), "KEYB=2");
-  for (const char* mode : {"FKWYDR", "PK"}) eval::registerFunction(mode, nullptr);
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0][1].text(), "KEYB=2");
+  eval::registerFunction("PK", nullptr);
   keys(std::string(ui::test::kSnap) + "{Enter}");
-  EXPECT_EQ(startup::FK(Value("WY"), Value()), 1);
+  EXPECT_EQ(startup::FK(Value("PK"), Value()), 1);
   EXPECT_NE(ui::test::shownRow(0).size() + snaps.shots.size(), 0u);
   bool told = false;
   for (const auto& r : snaps.shots.at(0)) told |= r.find("Funkcja niedostępna w tej wersji programu."_cp) != std::string::npos;
   EXPECT_TRUE(told);
   // The full module: its start-up loop runs (here the login refuses at once: this
-  // process has started already) and the program ends.
+  // process has started already) and the program ends with the status of a
+  // start-up that did not reach the work.
+  std::filesystem::create_directories(dir.path() / "RV" / "INSTAL");
   ASSERT_TRUE(session::STARTER(4, "H", ""));
   try {
     startup::FK(Value(), Value());
     ADD_FAILURE() << "the full module returned";
   } catch (const Quit& q) {
-    EXPECT_EQ(q.status, 0);
+    EXPECT_EQ(q.status, session::kExitStartFailed);
   }
   EXPECT_EQ(eval::varGet("NS_R").text(), "A");
 }
@@ -373,6 +373,37 @@ TEST_F(Entry, AnsweringNoKeepsTheMenuAndTheLaterPartsSayTheyAreMissing) {
   EXPECT_FALSE(loggedIn());
 }
 
+// The entries of parts that come later call them by name, so that each works the
+// day its part is in: the run over packages with the operation of its part, the
+// report generator on the trial data.
+TEST_F(Entry, EntriesOfLaterPartsCallThemByName) {
+  std::vector<std::string> calls;
+  auto record = [&](const char* name) {
+    eval::registerFunction(name, [&calls, name](Args& a) {
+      std::string c = name;
+      for (std::size_t i = 0; i < a.size(); ++i) {
+        const Value& v = a[i];
+        c += " " + (v.isText() ? v.text() : v.isLogical() ? std::string(v.logical() ? ".T." : ".F.")
+                    : v.isNumber() ? std::to_string(int(v.number())) : v.isNil() ? std::string("NIL")
+                                                                            : std::string("?"));
+        // The operation handed over is run once, as the run over packages would.
+        if (v.isBlock()) eval::evalValue(v, Args{});
+      }
+      calls.push_back(c);
+      return Value(0);
+    });
+  };
+  const char* names[] = {"KSPACZDIR", "JAKAPACZKA", "FKPR_DOP", "FKPR_KAS", "PROBNE_KS", "FKGRA"};
+  for (const char* n : names) record(n);
+  // Documents: 6 and 8; trial posting (7): 2, 3 and 5; then back and the end of work.
+  keys("16" "8" "72" "3" "5" "00" "0{Enter}");
+  EXPECT_EQ(startup::MENUAD(false, -1, 0, 0), 1);
+  for (const char* n : names) eval::registerFunction(n, nullptr);
+  EXPECT_EQ(calls, (std::vector<std::string>{"FKPR_DOP pk", "KSPACZDIR ?", "FKPR_KAS pk", "JAKAPACZKA ? .T.",
+                                             "PROBNE_KS NIL .F.", "JAKAPACZKA ? .F.", "PROBNE_KS NIL .F.",
+                                             "KSPACZDIR ?", "FKGRA .F. 6 20 22 .T."}));
+}
+
 TEST_F(Entry, KeysThatLeadNowhereLeaveTheMenuWaiting) {
   ui::SETKBUFFER("KEYB=ZQ9");
   keys("");
@@ -520,13 +551,13 @@ TEST_F(StartUp, AFailedStepEndsTheProgramWithoutTheMenu) {
     std::string keys;
     int status;
   } cases[] = {
-      {"login", [](const fs::path&) {}, "{Esc}", 0},
+      {"login", [](const fs::path&) {}, "{Esc}", session::kExitStartFailed},
       {"data set", [](const fs::path& root) { fs::remove(root / "RV" / "INSTAL" / "SETHEADS.DBF"); },
-       "ADMIN{Enter}{Enter}", 0},
+       "ADMIN{Enter}{Enter}", session::kExitStartFailed},
       {"settings", [](const fs::path& root) {
          for (const auto& e : fs::recursive_directory_iterator(root))
            if (e.path().filename() == "FKWZOR.DBF") fs::remove(e.path());
-       }, "ADMIN{Enter}{Enter}", 101},
+       }, "ADMIN{Enter}{Enter}", 100 + session::kExitStartFailed},
   };
   for (const Case& c : cases) {
     freshInstallation();

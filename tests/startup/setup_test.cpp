@@ -16,6 +16,7 @@
 
 #include "data/by_name.hpp"
 #include "data/frontend.hpp"
+#include "platform/console/backend.hpp"
 #include "platform/console/console.hpp"
 #include "platform/console/get.hpp"
 #include "platform/eval/eval.hpp"
@@ -220,6 +221,21 @@ TEST(CallsByName, EveryListedFunctionIsCalled) {
   for (const data::PendingFunction& f : data::pendingFunctions())
     EXPECT_NE(all.find("\"" + std::string(f.name) + "\""), std::string::npos)
         << f.name << " is listed but never called: take it off the list";
+}
+
+// The data layer's warnings ("Bledny podzial konta ...", a package that cannot be
+// made) are shown for a moment in the module's warning box over the bottom rows,
+// not in an alert box that waits for Enter (which would wait for a key the
+// script does not have).
+TEST_F(RealSetUp, DataLayerWarningsGoToTheModulesWarningBox) {
+  const std::string text = "Nie można utworzyć zbioru - PACZKA."_cp;
+  data::warning(text);
+  const console::Frame& f = console::headless()->frame();
+  std::string shown;
+  for (int r = f.rows - 2; r < f.rows; ++r)
+    for (int c = 0; c < f.cols; ++c) shown += static_cast<char>(f.at(r, c).ch);
+  EXPECT_NE(shown.find(text), std::string::npos) << text::toUtf8(shown);
+  EXPECT_EQ(shown.find("Naciśnij ENTER lub ESC"_cp), std::string::npos);
 }
 
 // ---------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 #pragma once
 // A detached tmux session on a socket of its own, for the tests that run a
-// program in a real terminal: the command runs in a 100x30 pane, keys are typed
+// program in a real terminal: the command runs in a pane (100x30 unless told),
+// keys are typed
 // with send-keys and the pane is read back. The server goes with the object.
 #include <unistd.h>
 
@@ -34,8 +35,10 @@ class TmuxSession {
   // Runs the shell command in a new session; with `keepPane` the pane stays
   // when its process has ended, so that its state can be read. True when the
   // session started.
-  bool start(const std::string& command, bool keepPane = false) {
-    if (std::system((tmux() + " -f /dev/null new-session -d -x 100 -y 30 " + shellQuoted(command)).c_str()) != 0)
+  bool start(const std::string& command, bool keepPane = false, int cols = 100, int rows = 30) {
+    if (std::system((tmux() + " -f /dev/null new-session -d -x " + std::to_string(cols) + " -y " +
+                     std::to_string(rows) + " " + shellQuoted(command))
+                        .c_str()) != 0)
       return false;
     if (keepPane) run("set-option -t 0 remain-on-exit on >/dev/null 2>&1");
     return true;

@@ -203,6 +203,22 @@ TEST_F(Alert, MultipleChoiceMarksAndWritesTheSelectionBack) {
   keys("{Down}{Enter}");
   EXPECT_EQ(myalert(Value("Konta"), items, {}, {}, &sel), 2);
   EXPECT_EQ(sel.text(), "K1 12 ");
+
+  // Positions count every item, the hidden ones (empty captions) too; the
+  // "all" entry, when shown, is position 1.
+  Value withHidden = list({ui::MYALCHADD(Value(""), Value("X"), {}), ui::MYALCHADD(Value("Kasa"), Value("K1"), {}),
+                           ui::MYALCHADD(Value("Bank"), Value("B2"), {})});
+  Value marks("      ");
+  struct Case {
+    const char* keys;
+    Value all;
+    int position;
+  } cases[] = {{"{Down}{Enter}", Value(), 3}, {"{Enter}", Value(), 2},
+               {"{Enter}", Value("Wszystkie"), 1}, {"{Down*2}{Enter}", Value("Wszystkie"), 4}};
+  for (const Case& c : cases) {
+    keys(c.keys);
+    EXPECT_EQ(myalert(Value("Konta"), withHidden, {}, c.all, &marks), c.position) << c.keys;
+  }
 }
 
 TEST_F(Alert, TooManyMarksAreRefusedWithAMessage) {

@@ -173,6 +173,23 @@ TEST_F(TableBrowse, NumberWrittenIntoAFieldIsClampedToItsWidth) {
   EXPECT_EQ(a.get("ILE").number(), -9999);
   EXPECT_TRUE(ui::NRREPL("KWOTA", 12345.67));
   EXPECT_DOUBLE_EQ(a.get("KWOTA").number(), 12345.67);
+  // The integer digits decide, not the value: a field of 5 with 2 decimals
+  // holds 99.5 and -9.5, but not 99.996 (100.00 with its decimals).
+  struct Case {
+    double value;
+    bool fits;
+    double written;
+  } cases[] = {{99.5, true, 99.5}, {-9.5, true, -9.5}, {99.996, false, 99}, {-10, false, -9}, {100, false, 99}};
+  xbase::Workspace::create((dir / "M.DBF").string(), {{"KW", 'N', 5, 2}});
+  const int first = xbase::workspace().current();
+  xbase::workspace().select(xbase::workspace().freeArea());
+  xbase::Area& m = xbase::workspace().use((dir / "M.DBF").string(), {.share = xbase::Share::Exclusive});
+  m.append();
+  for (const Case& c : cases) {
+    EXPECT_EQ(ui::NRREPL("KW", c.value, false), c.fits) << c.value;
+    EXPECT_DOUBLE_EQ(m.get("KW").number(), c.written) << c.value;
+  }
+  xbase::workspace().select(first);
   EXPECT_FALSE(ui::NRREPL("BRAK", 1));
   ASSERT_EQ(told.count(), 2u);
   EXPECT_TRUE(told.shows(0, "UWAGA!") && told.shows(0, "Przekroczenie zakresu pola: ILE w: N"));

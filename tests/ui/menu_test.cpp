@@ -13,6 +13,7 @@
 #include "ui/frame.hpp"
 #include "ui/menu.hpp"
 #include "ui/screen_rows.hpp"
+#include "ui/support.hpp"
 #include "ui_fixture.hpp"
 
 using namespace zux;
@@ -49,6 +50,20 @@ TEST_F(Menu, WhileOpenTheFrameIsDoubleAndTheCurrentItemHighlighted) {
 )"_cp);
   // Started on position 4 ("3 Koniec"), Down wrapped to the first item.
   EXPECT_NE(console::shownCell(4, 12).attr, console::shownCell(6, 12).attr);
+}
+
+// F1 shows the current item in the colour of list items while its help text is
+// up; the item is the current one again afterwards.
+TEST_F(Menu, F1ShowsTheItemInTheListColourUnderItsHelp) {
+  console::Attr underHelp = 0;
+  eval::registerFunction("DISPHELPTEXT", [&](eval::Args&) {
+    underHelp = console::shownCell(4, 12).attr;
+    return Value(true);
+  });
+  keys("{F1}{Enter}");
+  EXPECT_EQ(ui::VACHOICE(3, 10, mainItems, std::nullopt, "MENU"), 1);
+  eval::registerFunction("DISPHELPTEXT", nullptr);
+  EXPECT_EQ(underHelp, console::ColorSpec::parse(ui::C_I(), {})[console::CLR_STANDARD]);
 }
 
 TEST_F(Menu, KeysOfThePopUpMenu) {
@@ -302,6 +317,40 @@ TEST_F(Menu, LegacyMenuLoopRunsBuildersAndHandlersByPosition) {
   EXPECT_EQ(log, (std::vector<std::string>{"C0", "P0", "C1", "P1", "C0", "P0", "KONIECPRACY", "P0", "KONIECPRACY"}));
   EXPECT_EQ(row(3), "");  // the screen is cleared at the end
   for (const char* n : {"C0", "P0", "C1", "P1"}) eval::registerFunction(n, nullptr);
+}
+
+TEST(MenuPlacement, OpensBelowRightOfTheParentAndFits) {
+  int row = 7, col = 30;
+  ui::MENUDATA(row, col, -1);
+  EXPECT_EQ(row, 3);
+  EXPECT_EQ(col, 2);
+  row = 7, col = 30;
+  ui::MENUDATA(row, col, 4);
+  EXPECT_EQ(row, 8);
+  EXPECT_EQ(col, 40);
+
+  const std::vector<std::string> items = {"1 Jeden", "2 Bardzo długa pozycja"_cp, "3 Trzy"};
+  row = 30, col = 70;
+  ui::fitMenu(row, col, items, 24, 79);
+  EXPECT_EQ(row, 24 - (3 + 3));
+  EXPECT_EQ(col, 79 - (int(items[1].size()) + 3));
+  row = 2, col = 5;
+  ui::fitMenu(row, col, items, 24, 79);
+  EXPECT_EQ(row, 2);
+  EXPECT_EQ(col, 5);
+}
+
+TEST_F(Menu, MenuPositionByName) {
+  eval::varSet("NROW", Value(30));
+  eval::varSet("NCOL", Value(70));
+  eval::Args args;
+  args.pushRef(eval::varRef("NROW"));
+  args.pushRef(eval::varRef("NCOL"));
+  args.push(Value::array({Value("1 Jeden"), Value("2 Dwa")}));
+  ui::registerMenuFunctions();
+  eval::callFunction("CHECKMENUPOS", args);
+  EXPECT_EQ(eval::varGet("NROW").number(), 19);
+  EXPECT_EQ(eval::varGet("NCOL").number(), 79 - (7 + 3));
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "platform/console/console.hpp"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -19,7 +21,7 @@
 namespace zux::console {
 namespace {
 
-constexpr int kMinRows = 25;
+constexpr int kMinRows = 24;
 constexpr int kMinCols = 80;
 
 struct Window {
@@ -65,6 +67,7 @@ struct State {
   Frame prev;
   bool prevValid = false;
   bool dirty = true;
+  int sizeChanges = 0;  // how often the device changed its size
   std::atomic<bool> wakePending{false};
   std::atomic<bool> stop{false};
   std::thread pump;
@@ -180,6 +183,7 @@ void resizeAll(State& s) {
   int rows, cols;
   deviceSize(s, rows, cols);
   for (auto& [id, ss] : s.sessions) ss->main.grid.resize(std::max(rows, kMinRows), std::max(cols, kMinCols));
+  ++s.sizeChanges;
   s.prevValid = false;
   s.dirty = true;
 }
@@ -197,7 +201,12 @@ void showNext(State& s) {
 void deliver(State& s, const std::vector<KeyEvent>& evs) {
   for (const KeyEvent& e : evs) {
     if (e.code == K_RESIZE) {
+      // The grids take the new size; the shown session learns of it (a loop that
+      // redraws reads it with INKEY_RESIZE, any other drops it).
       resizeAll(s);
+      Session& shown = *s.sessions.at(s.shown);
+      shown.queue.push_back(e);
+      shown.cv.notify_all();
       continue;
     }
     if (s.switchKey != 0 && e.code == s.switchKey && s.sessions.size() > 1) {
@@ -412,7 +421,9 @@ bool openFromEnvironment(std::string* error) {
       gState->dumpPath = envOr("ZUX_SCREEN_DUMP", "");
       return true;
     }
-    if (kind == "terminal") {
+    // Asked for, or run in a terminal that cannot be used: an error, not a screen
+    // nobody sees.
+    if (kind == "terminal" || (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO))) {
       if (error) *error = err;
       return false;
     }
@@ -506,6 +517,12 @@ int maxRow() {
 int maxCol() {
   return readSession([](Session& ss) { return ss.current().grid.cols() - 1; });
 }
+int sizeChanges() {
+  State& s = st();
+  std::lock_guard lk(s.mu);
+  return s.sizeChanges;
+}
+
 int desktopRows() {
   State& s = st();
   std::lock_guard lk(s.mu);
@@ -568,6 +585,10 @@ void say(int r, int c, std::string_view t, std::string_view color) {
 
 void dispOutAt(int r, int c, std::string_view t, Attr a) {
   withWindow([&](Session&, Window& w) { w.grid.put(r, c, t, a); });
+}
+
+void dispOutAtMain(int r, int c, std::string_view t, Attr a) {
+  withWindow([&](Session& ss, Window&) { ss.main.grid.put(r, c, t, a); });
 }
 
 void box(int top, int left, int bottom, int right, std::string_view frame, std::string_view color) {

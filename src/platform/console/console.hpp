@@ -53,6 +53,9 @@ bool writeScreenDump(const std::string& path);
 
 int maxRow();  // last row of the current window
 int maxCol();
+// How often the device has changed its size since the console opened: a screen
+// drawn before a change must be drawn again.
+int sizeChanges();
 int desktopRows();  // the device's size in cells
 int desktopCols();
 
@@ -72,6 +75,9 @@ void devOut(std::string_view text, std::string_view color = {});
 void say(int row, int col, std::string_view text, std::string_view color = {});
 // Writes text at a cell with an attribute; the cursor is left where it was.
 void dispOutAt(int row, int col, std::string_view text, Attr a);
+// The same on the main window of the calling thread's session, under its child
+// windows (a status corner kept up to date while a dialog is open).
+void dispOutAtMain(int row, int col, std::string_view text, Attr a);
 // Box with a frame (B_SINGLE, B_DOUBLE or 8/9 characters of code page 852).
 void box(int top, int left, int bottom, int right, std::string_view frame, std::string_view color = {});
 void boxSingle(int top, int left, int bottom, int right, std::string_view color = {});

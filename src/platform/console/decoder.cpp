@@ -58,6 +58,7 @@ int eventClass(int key) {
     case K_RBUTTONUP: return INKEY_RUP;
     case K_MBUTTONDOWN: case K_MBUTTONUP: case K_MDBLCLK: return INKEY_MMIDDLE;
     case K_MWFORWARD: case K_MWBACKWARD: return INKEY_MWHEEL;
+    case K_RESIZE: return INKEY_RESIZE;
     default: return INKEY_KEYBOARD;
   }
 }
@@ -235,12 +236,14 @@ InputDecoder::Step InputDecoder::decodeEscape(std::size_t& pos, bool final, std:
     return Step::Done;
   }
   if (c == 0x1B) {
-    // Esc Esc: either Alt+Esc, or Alt with an escape sequence (some terminals send
-    // Alt+Up as Esc Esc [ A). Decode what follows and add Alt.
-    if (pos + 2 >= n) {
-      if (!final) return Step::NeedMore;
-      pos += 2;
-      out.push_back(ev(K_ALT_ESC, MOD_ALT, K_ESC));
+    // Esc Esc: Alt with an escape sequence (some terminals send Alt+Up as
+    // Esc Esc [ A), otherwise two keys: this Esc, then the second one as a key
+    // of its own (alone an Esc, or Alt with the key after it).
+    if (pos + 2 >= n && !final) return Step::NeedMore;
+    unsigned char next = pos + 2 < n ? static_cast<unsigned char>(pending_[pos + 2]) : 0;
+    if (next != '[' && next != 'O') {
+      ++pos;
+      out.push_back(ev(K_ESC, 0, K_ESC));
       return Step::Done;
     }
     std::vector<KeyEvent> inner;

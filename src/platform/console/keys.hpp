@@ -123,6 +123,8 @@ enum EventMask : int {
   INKEY_MWHEEL = 64,
   INKEY_KEYBOARD = 128,
   INKEY_ALL = 255,
+  // The screen changed its size (K_RESIZE): read only by a loop that redraws.
+  INKEY_RESIZE = 256,
 };
 
 // The mask bit an event belongs to.

@@ -27,6 +27,8 @@
 #define _XOPEN_SOURCE_EXTENDED 1
 #endif
 #include <ncursesw/curses.h>
+// From <term.h>, whose capability macros (tone, bell ...) would clash with our names.
+extern "C" char* tigetstr(const char* capname);
 
 
 namespace zux::console {
@@ -117,6 +119,15 @@ class TerminalBackend : public Backend {
       return false;
     }
     set_term(screen_);
+    // A terminal that cannot place the cursor (TERM=dumb) cannot show a screen.
+    const char* cup = tigetstr("cup");
+    if (cup == nullptr || cup == reinterpret_cast<const char*>(-1)) {
+      endwin();
+      delscreen(screen_);
+      screen_ = nullptr;
+      if (error) *error = std::string("terminal type ") + (term && *term ? term : "xterm") + " cannot place the cursor";
+      return false;
+    }
     raw();
     noecho();
     nonl();

@@ -508,6 +508,22 @@ struct Arg {
   bool byRef = false;
 };
 
+// The arguments of a call or a message evaluated into `a`: an empty one as NIL,
+// one given by reference as a reference (its array kept alive in `keep`).
+void pushArguments(const std::vector<Arg>& args, Ctx& c, Args& a, std::vector<ArrayPtr>& keep) {
+    for (const Arg& arg : args) {
+      if (!arg.node) {
+        a.push(Value());
+      } else if (arg.byRef) {
+        Value* p = arg.node->ref(c, keep);
+        if (p) a.pushRef(p);
+        else a.push(arg.node->eval(c));
+      } else {
+        a.push(arg.node->eval(c));
+      }
+    }
+}
+
 struct Call : Node {
   std::string name;
   mutable std::atomic<detail::FnEntry*> entry{nullptr};
@@ -530,18 +546,26 @@ struct Call : Node {
     });
     ++level;
     std::vector<ArrayPtr> keep;  // arrays whose elements are passed by reference
-    for (const Arg& arg : args) {
-      if (!arg.node) {
-        a.push(Value());
-      } else if (arg.byRef) {
-        Value* p = arg.node->ref(c, keep);
-        if (p) a.pushRef(p);
-        else a.push(arg.node->eval(c));
-      } else {
-        a.push(arg.node->eval(c));
-      }
-    }
+    pushArguments(args, c, a, keep);
     return (*e->fn.load(std::memory_order_acquire))(a);
+  }
+};
+
+// A message sent to an object: obj:NAME or obj:NAME(arguments).
+struct Send : Node {
+  NodeP target;
+  std::string message;
+  std::vector<Arg> args;
+  Value eval(Ctx& c) const override {
+    Value obj = target->eval(c);
+    if (!obj.isObject()) raise(EG_NOMETHOD, "Wiadomość do wartości, która nie jest obiektem"_cp, message);
+    Args a;
+    std::vector<ArrayPtr> keep;
+    pushArguments(args, c, a, keep);
+    Value result;
+    if (!obj.object()->send(message, a, result))
+      raise(EG_NOMETHOD, "Nieznana metoda"_cp, obj.object()->className() + ":" + message);
+    return result;
   }
 };
 
@@ -975,6 +999,17 @@ class Parser {
           next();
         }
         expect("]");
+      } else if (isPunct(":")) {
+        std::size_t at = tok_.pos;
+        if (restricted()) fail(at, "wysłanie wiadomości do obiektu jest tu niedozwolone"_cp);
+        next();
+        if (tok_.kind != T::Name) fail(tok_.pos, "oczekiwano nazwy wiadomości"_cp);
+        auto n = make<Send>(at);
+        n->target = x;
+        n->message = tok_.text;
+        next();
+        if (isPunct("(")) n->args = arguments();
+        x = n;
       } else if (isPunct("++") || isPunct("--")) {
         if (restricted()) fail(tok_.pos, "przypisanie jest tu niedozwolone"_cp);
         if (!x->assignable()) fail(tok_.pos, "tej wartości nie można przypisać"_cp);
@@ -1146,6 +1181,29 @@ class Parser {
   }
 
   NodeP call(const std::string& name, std::size_t pos) {
+    std::vector<Arg> args = arguments();
+    if (name == "IIF" || name == "IF") {
+      if (args.size() != 3 || !args[0].node) fail(pos, "IIF wymaga trzech argumentów"_cp);
+      auto n = make<Iif>(pos);
+      n->cond = args[0].node;
+      n->yes = args[1].node;
+      n->no = args[2].node;
+      return n;
+    }
+    auto c = make<Call>(pos);
+    c->name = name;
+    detail::FnEntry* e = detail::findFunction(name);
+    if (restricted()) {
+      if (!e || !(e->flags.load(std::memory_order_relaxed) & FnPure))
+        fail(pos, "funkcja "_cp + name + " jest tu niedozwolona");
+    }
+    c->entry.store(e, std::memory_order_relaxed);
+    c->args = std::move(args);
+    return c;
+  }
+
+  // The arguments of a call or a message, from its "(" to its ")".
+  std::vector<Arg> arguments() {
     next();  // '('
     std::vector<Arg> args;
     if (!isPunct(")")) {
@@ -1169,24 +1227,7 @@ class Parser {
       }
     }
     expect(")");
-    if (name == "IIF" || name == "IF") {
-      if (args.size() != 3 || !args[0].node) fail(pos, "IIF wymaga trzech argumentów"_cp);
-      auto n = make<Iif>(pos);
-      n->cond = args[0].node;
-      n->yes = args[1].node;
-      n->no = args[2].node;
-      return n;
-    }
-    auto c = make<Call>(pos);
-    c->name = name;
-    detail::FnEntry* e = detail::findFunction(name);
-    if (restricted()) {
-      if (!e || !(e->flags.load(std::memory_order_relaxed) & FnPure))
-        fail(pos, "funkcja "_cp + name + " jest tu niedozwolona");
-    }
-    c->entry.store(e, std::memory_order_relaxed);
-    c->args = std::move(args);
-    return c;
+    return args;
   }
 };
 

@@ -218,4 +218,8 @@ class ProcFrame {
 };
 std::vector<ProcEntry> procStack();
 
+// Enters the procedure stack for the rest of the scope, with the line where it
+// stands: ZUX_PROCEDURE("MENUAD"); at the top of a procedure of the module.
+#define ZUX_PROCEDURE(name) ::zux::eval::ProcFrame zuxProcedure_((name), __LINE__)
+
 }  // namespace zux::eval

@@ -158,8 +158,9 @@ Date stod(std::string_view s) {
   return makeDate(v[0] * 1000 + v[1] * 100 + v[2] * 10 + v[3], v[4] * 10 + v[5], v[6] * 10 + v[7]);
 }
 
-std::string dtoc(Date d) {
-  const std::string& f = settings().dateFormat;
+std::string dtoc(Date d) { return dtoc(d, settings().dateFormat); }
+
+std::string dtoc(Date d, std::string_view f) {
   int y = 0, m = 0, dd = 0;
   splitDate(d, y, m, dd);
   std::string out;

@@ -26,6 +26,8 @@ std::string dtos(Date d);
 Date stod(std::string_view s);
 // The date in the session's date format ("yy.mm.dd" by default).
 std::string dtoc(Date d);
+// The date in a date format of the same letters ("yyyy.mm.dd").
+std::string dtoc(Date d, std::string_view format);
 // Text in the session's date format -> date (two-digit years by the epoch); empty when invalid.
 Date ctod(std::string_view s);
 

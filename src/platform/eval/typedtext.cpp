@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 
@@ -231,9 +232,18 @@ bool WRITEARRAY(const std::string& path, const Value& v) {
 }
 
 bool READARRAY(const std::string& path, Value& v) {
+  // Only a regular file is read; anything else (a folder of that name, a file
+  // that cannot be read) is unreadable, as a damaged file is.
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) return false;
   std::ifstream f(path, std::ios::binary);
   if (!f) return false;
-  std::string s((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  std::string s;
+  try {
+    s.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+  } catch (const std::exception&) {
+    return false;
+  }
   TextReader r(s);
   Value got;
   if (!read(r, got, nullptr, 0)) return false;

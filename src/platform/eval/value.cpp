@@ -123,4 +123,6 @@ void Args::set(std::size_t i, Value v) {
   values_[i] = std::move(v);
 }
 
+bool Object::send(std::string_view, Args&, Value&) { return false; }
+
 }  // namespace zux::eval

@@ -33,6 +33,10 @@ using BlockPtr = std::shared_ptr<Block>;
 // Objects of the classes the layers above define (INI readers, printer objects, errors ...).
 struct Object : RefBase {
   virtual std::string className() const = 0;
+  // A message sent to the object from an expression (`obj:READSTRING(...)`,
+  // `obj:FILENAME`), its name in upper case: true with the result when the
+  // object understands it.
+  virtual bool send(std::string_view message, Args& args, Value& result);
 };
 using ObjectPtr = std::shared_ptr<Object>;
 

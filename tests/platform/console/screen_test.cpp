@@ -67,11 +67,11 @@ TEST_F(Headless, SizeIsReadFromTheDevice) {
   EXPECT_EQ(maxRow(), 49);
   EXPECT_EQ(maxCol(), 131);
   closeConsole();
-  openHeadless(10, 40);  // a small device still gives the screen the system needs
-  EXPECT_EQ(maxRow(), 24);
+  openHeadless(10, 40);  // a small device still gives the screen the system needs: 80x24
+  EXPECT_EQ(maxRow(), 23);
   EXPECT_EQ(maxCol(), 79);
-  say(24, 70, "corner");
-  EXPECT_EQ(trimRight(screenRow(24)).substr(70), "corner");
+  say(23, 70, "corner");
+  EXPECT_EQ(trimRight(screenRow(23)).substr(70), "corner");
   EXPECT_EQ(shownRowUtf8(9).size(), 40u);
 }
 
@@ -282,7 +282,7 @@ TEST_F(Headless, ResizeKeepsTheScreenSane) {
   pushKey('k');
   EXPECT_EQ(inkey(), 'k');
   EXPECT_EQ(inkey(), 0);  // the resize event itself is not a key
-  EXPECT_EQ(maxRow(), 24);
+  EXPECT_EQ(maxRow(), 23);  // the screen keeps 80 columns and 24 rows at least
   EXPECT_EQ(shownRowUtf8(0), "top line  ");
   dev->resize(60, 100);
   inkey();

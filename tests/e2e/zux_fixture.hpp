@@ -1,0 +1,157 @@
+#pragma once
+// The real zux binary on a fresh demo installation in a temporary root, run
+// headless with a key script (the last screen comes back as text), for the
+// end-to-end tests of every mode.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <initializer_list>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "demo_install.hpp"
+#include "output/printers.hpp"
+#include "platform/eval/eval.hpp"
+#include "platform/console/console.hpp"
+#include "platform/eval/text.hpp"
+#include "platform/os/paths.hpp"
+#include "platform/os/registry.hpp"
+#include "platform/xbase/area.hpp"
+#include "support/temp_dir.hpp"
+#include "support/capture.hpp"
+
+namespace e2e {
+
+using namespace zux::literals;
+namespace fs = std::filesystem;
+
+inline std::string utf8(const std::string& cp852) { return zux::text::toUtf8(cp852); }
+
+using zux::testing::capture;
+using zux::testing::readFile;
+
+// The exit status of a shell command: its code, or 128 + the signal.
+inline int statusOf(int raw) {
+  if (raw == -1) return -1;
+  if (WIFEXITED(raw)) return WEXITSTATUS(raw);
+  return 128 + WTERMSIG(raw);
+}
+
+class Zux : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    zux_ = std::string(ZUX_BINARY_DIR) + "/src/zux";
+    demo_ = std::string(ZUX_BINARY_DIR) + "/tools/zux-demo";
+    ASSERT_TRUE(fs::exists(zux_)) << zux_;
+    ASSERT_TRUE(fs::exists(demo_)) << demo_;
+    work_ = root_.path() / "praca";
+    fs::create_directories(work_);
+    ASSERT_EQ(statusOf(std::system(("cd '" + work_.string() + "' && ZUX_ROOT='" + root_.str() + "' '" + demo_ +
+                                    "' >/dev/null 2>&1")
+                                       .c_str())),
+              0);
+    definePrinter();
+  }
+
+  // The user's printer definitions: one virtual printer, the default, so that the
+  // start-up finds its printer without asking.
+  void definePrinter() {
+    zux::output::PrinterDef d;
+    d.name = d.device = "Drukarka wirtualna";
+    d.type = zux::output::PRN_DOT;
+    zux::os::registry::setRoot((root_.path() / "registry").string());
+    zux::os::registry::write("HKCU\\Software\\WINTAVO\\PRINTERS", "",
+                             zux::eval::A2S(zux::eval::Value::array({zux::output::definitionValue(d)})));
+    zux::os::registry::setRoot("");
+  }
+
+  // Runs zux headless with the key script (UTF-8 with key names in braces) and
+  // the command words; at most 60 seconds. The last screen is in dump().
+  int run(const std::string& keys, const std::string& words = "") { return runIn(root_.str(), keys, words); }
+  // The same on another root of the data drive.
+  int runIn(const std::string& root, const std::string& keys, const std::string& words = "") {
+    std::ofstream(work_ / "keys.txt", std::ios::binary) << keys;
+    fs::remove(work_ / "dump.txt");
+    std::string cmd = "cd '" + work_.string() + "' && env -u ZUX_CONSOLE ZUX_ROOT='" + root +
+                      "' ZUX_REGISTRY='" + (root_.path() / "registry").string() +
+                      "' ZUX_KEYS=keys.txt ZUX_SCREEN_DUMP=dump.txt timeout -s KILL 60 '" + zux_ + "' " + words +
+                      " </dev/null >stdout.txt 2>stderr.txt";
+    return statusOf(std::system(cmd.c_str()));
+  }
+  std::string dump() { return readFile(work_ / "dump.txt"); }
+  std::string errors() { return readFile(work_ / "stderr.txt"); }
+  bool shows(const std::string& cp852) { return dump().find(utf8(cp852)) != std::string::npos; }
+
+  // Users added to the installation with the table code, as the administration
+  // module would: {number, login, name, rights (one digit per system, the fourth
+  // the finance module's)}, without a password.
+  struct NewUser {
+    const char *number, *ident, *name, *rights;
+  };
+  void addUsers(std::initializer_list<NewUser> users) {
+    zux::os::setRoot(root_.str());
+    zux::tools::setUpForDemo();
+    for (const NewUser& u : users) {
+      std::string error;
+      EXPECT_TRUE(zux::tools::storeDemoUser(u.number, u.ident, u.name, u.rights, &error)) << u.ident << ": " << error;
+    }
+    zux::xbase::workspace().closeAll();
+    zux::console::closeConsole();
+    zux::os::setRoot("");
+  }
+
+  // The first of the installation's files with this name (upper case), or "".
+  std::string findNoCase(const std::string& upperName) {
+    for (const auto& e : fs::recursive_directory_iterator(root_.path())) {
+      std::string n = e.path().filename().string();
+      for (char& ch : n) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+      if (n == upperName) return e.path().string();
+    }
+    return "";
+  }
+
+  // Empties the root and builds the demo installation again.
+  void freshInstallation() {
+    for (const auto& e : fs::directory_iterator(root_.path()))
+      if (e.path() != work_) fs::remove_all(e.path());
+    for (const auto& e : fs::directory_iterator(work_)) fs::remove_all(e.path());
+    ASSERT_EQ(statusOf(std::system(("cd '" + work_.string() + "' && ZUX_ROOT='" + root_.str() + "' '" + demo_ +
+                                    "' >/dev/null 2>&1")
+                                       .c_str())),
+              0);
+    definePrinter();
+  }
+  static void removeNoCase(const fs::path& under, const std::string& upperName) {
+    for (const auto& e : fs::recursive_directory_iterator(under)) {
+      std::string n = e.path().filename().string();
+      for (char& ch : n) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+      if (n == upperName) fs::remove(e.path());
+    }
+  }
+
+  // The login service, data-set choice and settings step are parts of the
+  // program that come with their own developers; until all are in, the walk
+  // cannot start.
+  // Every start-up service must be in the program: a missing one would end the
+  // walk early and leave the checks below looking at the wrong screen.
+  bool startUpMissing() {
+    run("ADMIN{Enter}");
+    return errors().find("Nieznana funkcja") != std::string::npos;
+  }
+
+  zux::testing::TempDir root_;
+  fs::path work_;
+  std::string zux_, demo_;
+};
+
+}  // namespace e2e

@@ -1,0 +1,189 @@
+// The report dispatcher by code over a year's tables built by code: each code
+// opens its tables from the year's folder or the data folder (the trial copies
+// with the trial flag) and hands its bodies to the output dispatcher; nothing is
+// printed when a table does not open, the trial folder is missing or the body is
+// not in the program, and every table is closed afterwards whatever happened.
+// Also the printer configuration kept around a call given as text.
+#include <gtest/gtest.h>
+
+#include "output/printers.hpp"
+#include "platform/eval/error.hpp"
+#include "platform/eval/format.hpp"
+#include "platform/os/paths.hpp"
+#include "reports/kernel.hpp"
+#include "reports_fixture.hpp"
+
+using namespace zux::literals;
+using namespace reptest;
+namespace reports = zux::reports;
+namespace output = zux::output;
+
+namespace {
+
+const char* const kYear = "DANE/FK/2025/";
+const char* const kTrial = "DANE/FK/2025/PROBA/";
+
+class Kernel : public ReportsTest {
+ protected:
+  void SetUp() override {
+    ReportsTest::SetUp();
+    createYearTables();
+    for (const char* body : {"DRUKKSO1", "DRUKBO", "DRUKKSO2", "WYD_PGK", "DRUKPB", "DRUKKS", "DRUKROZL", "DRUKDOW"})
+      fake(body);
+  }
+  // Runs the report; every wait for a key after the script answers Esc, once
+  // the screen has been noted.
+  // One printer, the default: a dot-matrix definition that writes to files.
+  static output::PrinterDef virtualPrinter() {
+    output::PrinterDef d;
+    d.name = d.device = "Drukarka wirtualna";
+    d.type = output::PRN_DOT;
+    output::setDefinitions({d});
+    output::PRNSGETDEFAULT();
+    return d;
+  }
+  bool report(bool trial, const std::string& code, const std::string& script = "") {
+    keys(script);
+    answerWith(zux::console::K_ESC);
+    return reports::FKW_KER(trial, code);
+  }
+};
+
+TEST_F(Kernel, EachCodeOpensItsTablesAndShowsItsBodyOnTheScreen) {
+  using Open = std::map<std::string, std::string>;
+  const Open planAndChart{{"DEFPLK", kYear}, {"KSO", kYear}};
+  struct Case {
+    const char* code;
+    const char* body;
+    const char* args;  // of the preview
+    Open open;
+  } cases[] = {
+      {"KSO1", "DRUKKSO1", ".F., .T.", planAndChart},
+      {"KSO0", "DRUKBO", ".F., .T.", planAndChart},
+      {"KSO2", "DRUKKSO2", ".F., .T.", planAndChart},
+      {" pgk ", "WYD_PGK", ".F., .T.", planAndChart},
+      {"PB0", "DRUKPB", ".F., .T.", {{"KSO", kYear}, {"PLANB", kYear}}},
+      {"KOSZTY", "DRUKKS", ".F., .T.", {{"KSO", kYear}, {"KOSZTY", kYear}}},
+      {"ROZL", "DRUKROZL", ".T.", {{"KSO", kYear}, {"ROZLICZ", kYear}}},
+      {"DAM", "DRUKDOW", "\"DAM\", .F., .T.", {{"DEFPLK", kYear}, {"OBRMC", kYear}}},
+      {"NRM", "DRUKDOW", "\"NRM\", .F., .T.", {{"DEFPLK", kYear}, {"OBRMC", kYear}}},
+      {"DOM", "DRUKDOW", "\"DOM\", .F., .T.", {{"DEFPLK", kYear}, {"OBRMC", kYear}}},
+      {"DAR", "DRUKDOW", "\"DAR\", .F., .T.", {{"DEFPLK", kYear}, {"OBRROCZ", kYear}}},
+      {"NRR", "DRUKDOW", "\"NRR\", .F., .T.", {{"DEFPLK", kYear}, {"OBRROCZ", kYear}}},
+      {"DOR", "DRUKDOW", "\"DOR\", .F., .T.", {{"DEFPLK", kYear}, {"OBRROCZ", kYear}}},
+  };
+  for (const Case& c : cases) {
+    calls.clear();
+    seen.clear();
+    // "Ekran" is the first destination; the dispatcher asks again afterwards.
+    EXPECT_TRUE(report(false, c.code, "{Enter}")) << c.code;
+    ASSERT_EQ(calls.size(), 1u) << c.code << (seen.empty() ? "" : zux::text::toUtf8(seen.back()));
+    EXPECT_EQ(calls[0].name, c.body) << c.code;
+    EXPECT_EQ(argsText(calls[0].args), c.args) << c.code;
+    EXPECT_EQ(calls[0].nt, zux::eval::upper(zux::text::trim(c.code))) << c.code;
+    EXPECT_EQ(calls[0].open, c.open) << c.code;
+    EXPECT_TRUE(openTables().empty()) << c.code;
+    EXPECT_TRUE(saw("Drukarka")) << c.code;  // the menu of destinations came back after the screen
+  }
+}
+
+TEST_F(Kernel, ThePrintBodyWritesThePrintFile) {
+  virtualPrinter();
+  EXPECT_TRUE(report(false, "DAR", "{Right*2}{Enter}{Ctrl+Y}WYNIK{Enter}"));
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(argsText(calls[0].args), "\"DAR\", .F., .F.");
+  EXPECT_TRUE(fs::exists(dir.path() / "WYNIK.PRN"));
+  EXPECT_TRUE(openTables().empty());
+}
+
+TEST_F(Kernel, NothingIsPrintedWhenATableDoesNotOpen) {
+  fs::remove(dir.path() / "DANE" / "FK" / "2025" / "OBRROCZ.DBF");
+  EXPECT_FALSE(report(false, "DAR"));
+  EXPECT_TRUE(calls.empty());
+  EXPECT_TRUE(saw("OBRROCZ")) << (seen.empty() ? "" : seen.back());  // the open service's message
+  EXPECT_FALSE(saw("Drukarka"));
+  EXPECT_TRUE(openTables().empty());  // the plan of accounts, opened first, is closed again
+}
+
+TEST_F(Kernel, ABodyThatRaisesLeavesNoTableOpen) {
+  fake("DRUKKSO2", [](Args&) -> Value { zux::eval::raise(zux::eval::EG_ARG, "blad w raporcie"); });
+  EXPECT_THROW(report(false, "KSO2", "{Enter}"), zux::eval::RuntimeError);
+  EXPECT_TRUE(openTables().empty());
+}
+
+TEST_F(Kernel, TheTrialFlagReadsTheTrialCopies) {
+  // The trial posting's check of its folder is its own; until it is in the
+  // program the trial reports say they are not available.
+  EXPECT_FALSE(report(true, "KSO1"));
+  EXPECT_TRUE(saw("Funkcja niedostępna w tej wersji programu."_cp));
+  EXPECT_TRUE(calls.empty());
+
+  fake("PROBAEXIST", [this](Args& a) {
+    std::optional<std::string> p = zux::os::resolve(a[0].text());
+    return Value(p && fs::is_directory(*p));
+  });
+  seen.clear();
+  EXPECT_FALSE(report(true, "KSO1"));
+  EXPECT_TRUE(saw("Brak katalogu  \\DANE\\FK\\2025\\PROBA\\ !!!"));
+  ASSERT_EQ(calls.size(), 1u);  // the check alone
+  EXPECT_EQ(argsText(calls[0].args), "\"\\DANE\\FK\\2025\\PROBA\\\"");
+
+  fs::path trial = dir.path() / "DANE" / "FK" / "2025" / "PROBA";
+  fs::create_directories(trial);
+  fs::copy_file(dir.path() / "DANE" / "FK" / "2025" / "KSO.DBF", trial / "KSO.DBF");
+  calls.clear();
+  EXPECT_TRUE(report(true, "KSO1", "{Enter}"));
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[1].name, "DRUKKSO1");
+  EXPECT_EQ(argsText(calls[1].args), ".T., .T.");
+  EXPECT_EQ(calls[1].open, (std::map<std::string, std::string>{{"DEFPLK", kYear}, {"KSO", kTrial}}));
+  EXPECT_TRUE(openTables().empty());
+}
+
+TEST_F(Kernel, CodesWithoutAReportAndBodiesNotInTheProgram) {
+  EXPECT_FALSE(report(false, "KODY"));
+  EXPECT_TRUE(saw("Wydruk jeszcze nie gotowy"));
+
+  seen.clear();
+  EXPECT_FALSE(report(false, "XYZ"));  // no row: nothing at all
+  EXPECT_TRUE(seen.empty());
+
+  zux::eval::registerFunction("DRUKBO", nullptr);
+  EXPECT_FALSE(report(false, "KSO0"));
+  EXPECT_TRUE(saw("Funkcja niedostępna w tej wersji programu."_cp));
+  EXPECT_FALSE(saw("Drukarka"));
+  EXPECT_TRUE(calls.empty());
+  EXPECT_TRUE(openTables().empty());
+}
+
+TEST_F(Kernel, ACallGivenAsTextKeepsThePrinterConfiguration) {
+  output::PrinterDef d = virtualPrinter();
+  auto changePrinter = [](Args&) {
+    output::PrinterDef other = output::currentDefinition();
+    other.name = "Inna";
+    other.pageLength = 12;
+    output::setCurrentDefinition(other);
+    output::USTAW_SETPRN("WYNIK.PRN");
+    return Value();
+  };
+  fake("ZMIENDRUK", changePrinter);
+  reports::UST_DRUK("ZMIENDRUK(\"nar\")");
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(argsText(calls[0].args), "\"nar\"");
+  EXPECT_EQ(output::currentDefinition().name, "Drukarka wirtualna");
+  EXPECT_EQ(output::currentDefinition().pageLength, d.pageLength);
+  EXPECT_EQ(output::printTarget().file, "");
+
+  // A call that fails leaves the configuration as it was as well.
+  fake("ZMIENDRUK", [](Args&) -> Value {
+    output::PrinterDef other = output::currentDefinition();
+    other.name = "Inna";
+    output::setCurrentDefinition(other);
+    zux::eval::raise(zux::eval::EG_ARG, "blad");
+  });
+  EXPECT_THROW(reports::UST_DRUK("ZMIENDRUK()"), zux::eval::RuntimeError);
+  EXPECT_EQ(output::currentDefinition().name, "Drukarka wirtualna");
+  EXPECT_EQ(output::printTarget().file, "");
+}
+
+}  // namespace

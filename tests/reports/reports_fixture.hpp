@@ -1,0 +1,137 @@
+#pragma once
+// The reports over a small data set built by code: the year's folder
+// \DANE\FK\2025\ with the finance tables the report codes read (created empty
+// by the data layer) and the archive root, the session as the data layer's
+// frontend, the output layer and the reports registered, and report bodies
+// faked by name that note how they were called and what was open.
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "data/creation.hpp"
+#include "data/finance_cases.hpp"
+#include "data/functions.hpp"
+#include "data/open.hpp"
+#include "data/openers.hpp"
+#include "data/widths.hpp"
+#include "output/output_fixture.hpp"
+#include "platform/eval/eval.hpp"
+#include "platform/xbase/area.hpp"
+#include "reports/mode.hpp"
+#include "session/datasets.hpp"
+#include "session/install.hpp"
+
+namespace reptest {
+
+using zux::eval::Args;
+using zux::eval::Value;
+namespace fs = std::filesystem;
+
+// One call of a faked function: its name, its arguments, the report code NT and
+// the folder (relative to the data root) of every table open at that moment.
+struct Call {
+  std::string name;
+  std::vector<Value> args;
+  std::string nt;
+  std::map<std::string, std::string> open;
+};
+
+class ReportsTest : public outtest::OutputTest {
+ protected:
+  void SetUp() override {
+    OutputTest::SetUp();
+    fs::create_directories(dir.path() / "DANE" / "FK" / "2025");
+    fs::create_directories(dir.path() / "DANE" / "FK" / "ARCH");
+    zux::data::installOpenService();
+    zux::data::registerDataFunctions();
+    zux::data::ERASECHECKED();
+    // The data set's folders: the year's finance data and settings, and the
+    // archive root of the closed years.
+    zux::session::Descriptor d;
+    d.nazwa = {"Firma Testowa", "ul. Polna 1", "00-001 Warszawa"};
+    d.classes = {{"01_BA1", {"\\DANE\\FK\\2025\\", 1, "", "01_BA1"}},
+                 {"00_FIN", {"\\DANE\\FK\\2025\\", 2, "", "00_FIN"}},
+                 {"09_FIN", {"\\DANE\\FK\\ARCH\\", 3, "", "09_FIN"}}};
+    zux::session::SETDRVRNEW(d);
+    zux::data::setFrontend(&frontend);
+    zux::data::declareWidthVariables();
+    zux::data::setWidthVariables(zux::data::test::sampleWidths());
+    zux::eval::varSet("MEMMC", Value("202501"));
+    zux::eval::varSet("FKMC", Value("202501"));
+    zux::eval::varSet("ARCHROK", Value("202501"));
+    zux::eval::varSet("FKARCHIWUM", Value(false));
+    zux::eval::varSet("MEMMM", Value("03"));
+    static bool once = [] {
+      zux::reports::registerReportFunctions();
+      return true;
+    }();
+    (void)once;
+  }
+  void TearDown() override {
+    for (const std::string& n : faked) zux::eval::registerFunction(n, nullptr);
+    zux::data::setFrontend(nullptr);
+    OutputTest::TearDown();
+  }
+
+  // The tables of the year created empty and completed by the open service, as
+  // a new year has them.
+  static void createYearTables() {
+    for (auto create : {&zux::data::CREATE_DEFP, &zux::data::CREATE_KSO, &zux::data::CREATE_OM,
+                        &zux::data::CREATE_OR, &zux::data::CREATE_KOSZ, &zux::data::CREATE_ROZL})
+      ASSERT_TRUE(create());
+    for (int number : {122, 131, 133, 134, 130, 138})
+      ASSERT_TRUE(zux::data::TAVOOPEN(number, {}, "P", nullptr, std::string("\\DANE\\FK\\2025\\"))) << number;
+    ASSERT_TRUE(zux::data::OPENPLANB(false, "P"));
+    zux::xbase::workspace().closeAll();
+  }
+
+  // A function faked by name: each call is noted; `result` answers it.
+  void fake(const std::string& name, std::function<Value(Args&)> result = nullptr) {
+    faked.push_back(name);
+    zux::eval::registerFunction(name, [this, name, result](Args& a) {
+      Call c{name, {}, {}, {}};
+      for (std::size_t i = 0; i < a.size(); ++i) c.args.push_back(a[i]);
+      Value nt = zux::eval::varExists("NT") ? zux::eval::varGet("NT") : Value();
+      c.nt = nt.isText() ? nt.text() : "";
+      c.open = openTables();
+      calls.push_back(c);
+      return result ? result(a) : Value();
+    });
+  }
+
+  // Every open table by alias, with its folder relative to the data root
+  // ("DANE/FK/2025/").
+  std::map<std::string, std::string> openTables() const {
+    std::map<std::string, std::string> out;
+    zux::xbase::Workspace& ws = zux::xbase::workspace();
+    for (int n = 1; n < zux::xbase::Workspace::kMaxAreas; ++n) {
+      if (!ws.used(n)) continue;
+      zux::xbase::Area& a = ws.area(n);
+      fs::path p = fs::weakly_canonical(fs::path(a.path())).parent_path();
+      out[a.alias()] = fs::relative(p, fs::canonical(dir.path())).generic_string() + "/";
+    }
+    return out;
+  }
+
+  std::vector<std::string> faked;
+  std::vector<Call> calls;
+  // The data layer's dialogs on the screen; the user, parameters and folders
+  // of the session (the data set above).
+  zux::session::DataFrontend frontend;
+};
+
+// Arguments as text for comparisons: texts quoted, numbers, .T./.F., NIL.
+inline std::string argsText(const std::vector<Value>& args) {
+  std::string out;
+  for (const Value& v : args) {
+    if (!out.empty()) out += ", ";
+    if (v.isText()) out += "\"" + v.text() + "\"";
+    else if (v.isLogical()) out += v.logical() ? ".T." : ".F.";
+    else if (v.isNumber()) out += std::to_string(static_cast<long long>(v.number()));
+    else out += "NIL";
+  }
+  return out;
+}
+
+}  // namespace reptest
