@@ -113,8 +113,6 @@ Lines Engine::pageHeader() {
 
 void Engine::write(const Lines& lines) {
   if (lines.empty()) return;
-  Device back = setDevice(Device::Printer);
-  os::ScopeGuard screen([back] { setDevice(back); });
   if (exportActive()) {
     for (const Value& l : lines) WINDEVOUT(l);
     return;
@@ -149,8 +147,6 @@ void Engine::block(const Lines& lines, Answer answer) {
     if (ui::alert("Naciścięto klawisz ESCape w trakcie wydruku"_cp, {"Kontynuować"_cp, "Przerwać"_cp}) != 1) {
       interrupted_ = true;
       if (!exportPresent()) {
-        Device back = setDevice(Device::Printer);
-        os::ScopeGuard screen([back] { setDevice(back); });
         WINDEVOUT(Value(newLine_ + "PRZERWANO RAPORT   dnia " + eval::dtoc(now().date) + newLine_));
       }
       return;
@@ -225,11 +221,11 @@ long Engine::run() {
       for (const Value& l : linesOf(r_.columnHeader(0, values_))) width_ = std::max(width_, int(valueText(l).size()));
     if (width_ == 0) width_ = d.pageWidth;
   }
-  {
-    Device back = setDevice(Device::Printer);
-    widthCode_ = PRNWIDTH(width_);
-    setDevice(back);
-  }
+  // The device stays on the printer for the run (going back to the screen
+  // closes the print file); the dialogs draw on the console whatever it is.
+  Device back = setDevice(Device::Printer);
+  os::ScopeGuard screen([back] { setDevice(back); });
+  widthCode_ = PRNWIDTH(width_);
 
   struct Level {
     const GroupLevel* def;

@@ -111,14 +111,18 @@ bool BINARYFILE::CLOSE() {
   return true;
 }
 
-bool BINARYFILE::SEEK(long long offset, int origin) {
+bool BINARYFILE::ready() {
   count_ = 0;
   buffer_.clear();
   if (handle_ < 0) {
     fail(EBADF);
     return false;
   }
-  if (!flush()) return false;
+  return flush();
+}
+
+bool BINARYFILE::SEEK(long long offset, int origin) {
+  if (!ready()) return false;
   int whence = origin == 1 ? SEEK_CUR : origin == 2 ? SEEK_END : SEEK_SET;
   off_t r = ::lseek(handle_, static_cast<off_t>(offset), whence);
   if (r < 0) {
@@ -131,13 +135,7 @@ bool BINARYFILE::SEEK(long long offset, int origin) {
 }
 
 bool BINARYFILE::READ(long long n) {
-  count_ = 0;
-  buffer_.clear();
-  if (handle_ < 0) {
-    fail(EBADF);
-    return false;
-  }
-  if (!flush()) return false;
+  if (!ready()) return false;
   if (n <= 0) {
     error_ = 0;
     return n == 0;

@@ -49,6 +49,8 @@ class BINARYFILE : public eval::Object {
  private:
   bool begin(std::string_view name);
   bool openWith(int flags);
+  // The start of a transfer: no count, no data, an open file with nothing pending.
+  bool ready();
   // Writes the gathered bytes; false (ERROR set, POSITION the real one) on failure.
   bool flush();
   void fail(int err);

@@ -1,5 +1,8 @@
 #include "output/nprint.hpp"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <map>
 
@@ -254,6 +257,49 @@ TEST(WriterLines, ALineBeyondTheLimitIsAnErrorNotALoss) {
   for (int i = 0; i < 3; ++i) lines.add(Value(i));
   EXPECT_THROW(lines.add(Value(3)), zux::eval::RuntimeError);
   EXPECT_EQ(lines.LEN2ARRAY(), 3u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Writer, TwoProcessesWritingStripsInOneFolderKeepTheirOwn) {
+  (void)workFolder();  // made before the fork: both processes share it
+  pid_t children[2];
+  for (int c = 0; c < 2; ++c) {
+    children[c] = ::fork();
+    ASSERT_GE(children[c], 0);
+    if (children[c] == 0) {
+      std::string file = dir.file("WYDRUK" + std::to_string(c) + ".PRN");
+      restorePrintTarget(PrintTarget{file, ""});
+      std::string line(250, char('1' + c));
+      auto w = NPRINTNEW([&line](NPRINT& w, const Value& item) {
+        if (!item.isNil()) w.ADDLINE(Value(line));
+      });
+      w->ADDDIVIDER(120);
+      w->AREXECUTE(numbers(2000));
+      ::_exit(w->RECCOUNT() == 2000 ? 0 : 1);
+    }
+  }
+  for (pid_t pid : children) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  for (int c = 0; c < 2; ++c) {
+    std::string all = zux::testing::readFile(dir.file("WYDRUK" + std::to_string(c) + ".PRN"));
+    std::size_t first = all.find("\r\n" + std::string(119, char('1' + c)) + "\r\n");
+    std::size_t second = all.find("\r\n" + std::string(131, char('1' + c)) + "\r\n");
+    EXPECT_NE(first, std::string::npos) << c;
+    EXPECT_NE(second, std::string::npos) << c;
+    EXPECT_EQ(all.find(std::string(10, char('1' + (1 - c)))), std::string::npos) << "the other process's lines";
+    // 2000 items of 250 columns, each cut in two, one line each.
+    std::size_t lines = 0;
+    for (std::size_t p = 0; (p = all.find(std::string(10, char('1' + c)), p)) != std::string::npos; p = all.find("\r\n", p))
+      ++lines;
+    EXPECT_EQ(lines, 4000u) << c;
+  }
+  EXPECT_EQ(stripFilesLeft(), 0);
 }
 
 }  // namespace

@@ -90,20 +90,18 @@ std::optional<std::string> mapPath(std::string_view text) {
   return s;
 }
 
-namespace {
-bool maskMatches(std::string_view mask, std::string_view name) {
+bool matchesNoCase(std::string_view mask, std::string_view name) {
   if (mask.empty()) return name.empty();
   if (mask[0] == '*') {
     for (std::size_t i = 0; i <= name.size(); ++i)
-      if (maskMatches(mask.substr(1), name.substr(i))) return true;
+      if (matchesNoCase(mask.substr(1), name.substr(i))) return true;
     return false;
   }
   if (name.empty()) return false;
   auto up = [](char c) { return c >= 'a' && c <= 'z' ? char(c - 32) : c; };
   if (mask[0] != '?' && up(mask[0]) != up(name[0])) return false;
-  return maskMatches(mask.substr(1), name.substr(1));
+  return matchesNoCase(mask.substr(1), name.substr(1));
 }
-}  // namespace
 
 std::vector<std::string> listNoCase(const std::string& dir, std::string_view mask) {
   std::vector<std::string> out;
@@ -111,7 +109,7 @@ std::vector<std::string> listNoCase(const std::string& dir, std::string_view mas
     while (dirent* e = ::readdir(d)) {
       std::string_view name = e->d_name;
       if (name == "." || name == "..") continue;
-      if (maskMatches(mask, name)) out.emplace_back(name);
+      if (matchesNoCase(mask, name)) out.emplace_back(name);
     }
     ::closedir(d);
   }

@@ -29,6 +29,9 @@ std::optional<std::string> mapPath(std::string_view text);
 // about to be created). Exact matches win.
 std::string findNoCase(const std::string& path);
 
+// Whether the name matches the mask ("*" any run, "?" one character) without
+// regard to case.
+bool matchesNoCase(std::string_view mask, std::string_view name);
 // The names of the files in a folder ("" the current one) that match the mask
 // ("*" any run, "?" one character) without regard to case, sorted.
 std::vector<std::string> listNoCase(const std::string& dir, std::string_view mask);
