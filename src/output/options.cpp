@@ -308,7 +308,8 @@ void applyChoices(const ReportChoices& c, const std::vector<FilterField>& fields
   if (!printer && c.summary) {
     WYDLIBSUM(true);
     if (con::isOpen()) ui::KOMENT("Sumowanie...");
-    PROGSUMA();
+    // The listing's own summary when it has one.
+    callHook("PROGSUMA");
     a.goTop();
   } else {
     WYDLIBSUM(false);
@@ -334,6 +335,5 @@ std::string SETFONT(const Value& value) {
   return gFont;
 }
 
-void PROGSUMA() {}
 
 }  // namespace zux::output

@@ -81,6 +81,7 @@ void applyChoices(const ReportChoices& c, const std::vector<FilterField>& fields
 
 bool WYDLIBSUM(std::optional<bool> set = std::nullopt);
 std::string SETFONT(const eval::Value& value = eval::Value());
-void PROGSUMA();
+// PROGSUMA, the summary of a screen listing, is a report hook found by its name:
+// empty unless the listing registers its own.
 
 }  // namespace zux::output

@@ -6,6 +6,7 @@
 #include "output/dodpar.hpp"
 #include "output/files.hpp"
 #include "output/myprint.hpp"
+#include "output/options.hpp"
 #include "output/preview.hpp"
 #include "output/printers.hpp"
 #include "output/textout.hpp"
@@ -132,6 +133,8 @@ constexpr eval::FnRow kOutputFunctions[] = {
        return Value(r);
      }},
     {"MYPRINT", [](Args& a) { return MYPRINT(a); }},
+    {"WYDLIBSUM", [](Args& a) { return Value(WYDLIBSUM(a[0].isLogical() ? std::optional<bool>(a[0].logical()) : std::nullopt)); }},
+    {"SETFONT", [](Args& a) { return Value(SETFONT(a[0])); }},
     {"WYDRUK0",
      [](Args& a) {
        WYDRUK0(a[0]);
@@ -188,7 +191,7 @@ constexpr eval::FnRow kOutputFunctions[] = {
 constexpr eval::FnRow kReportHooks[] = {
     {"STARTWYDR", [](Args&) { return none(); }}, {"ENDWYDR", [](Args&) { return none(); }},
     {"KONWYDR", [](Args&) { return none(); }},   {"WYDSZUK", [](Args&) { return none(); }},
-    {"STARTGR", [](Args&) { return none(); }},
+    {"STARTGR", [](Args&) { return none(); }},   {"PROGSUMA", [](Args&) { return none(); }},
 };
 
 }  // namespace
