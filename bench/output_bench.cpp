@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "work_dir.hpp"
 #include "output/codepage.hpp"
 #include "output/dispatcher.hpp"
 #include "output/preview.hpp"
@@ -33,21 +34,7 @@ using eval::Value;
 
 namespace {
 
-fs::path workDir() {
-  static fs::path dir = [] {
-    fs::path d = fs::temp_directory_path() / ("zux-bench-output-" + std::to_string(getpid()));
-    fs::create_directories(d);
-    return d;
-  }();
-  static struct Cleanup {
-    fs::path dir;
-    ~Cleanup() {
-      std::error_code ec;
-      fs::remove_all(dir, ec);
-    }
-  } cleanup{dir};
-  return dir;
-}
+fs::path workDir() { return zux::bench::workDir("output"); }
 
 void setUp() {
   static bool once = [] {

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 
@@ -164,7 +165,9 @@ struct PendingIndex {
 thread_local PendingIndex t_pending;
 thread_local std::string t_tempIndex;
 
-std::string privateFolder() {
+}  // namespace
+
+std::string workFolder() {
   // Per process: made once (thread-safe static), removed with the process's files.
   static std::string dir = [] {
     std::string base = os::runtimeDir();
@@ -176,12 +179,21 @@ std::string privateFolder() {
   return dir;
 }
 
-}  // namespace
+std::string workFileName(const std::string& prefix, const std::string& extension) {
+  static std::atomic<long> counter{0};
+  Stamp stamp = now();
+  int seconds = 0;
+  if (stamp.time.size() >= 8)
+    seconds = std::atoi(stamp.time.substr(0, 2).c_str()) * 3600 + std::atoi(stamp.time.substr(3, 2).c_str()) * 60 +
+              std::atoi(stamp.time.substr(6, 2).c_str());
+  return workFolder() + "/" + prefix + std::to_string(seconds) + "_" + std::to_string(::getpid()) + "_" +
+         std::to_string(++counter) + extension;
+}
 
 std::string temporaryIndexFile() {
   if (t_tempIndex.empty()) {
     static std::atomic<int> counter{0};
-    t_tempIndex = privateFolder() + "/TMP" + std::to_string(::getpid()) + "_" + std::to_string(++counter) + ".NTX";
+    t_tempIndex = workFolder() + "/TMP" + std::to_string(::getpid()) + "_" + std::to_string(++counter) + ".NTX";
   }
   return t_tempIndex;
 }
@@ -263,8 +275,6 @@ bool SPR_STRONY(int extra, std::optional<int> next) {
   return true;
 }
 
-namespace {
-
 std::string centred(const std::string& s, int width) {
   if (width <= 0) return {};
   std::string t = s.size() > std::size_t(width) ? s.substr(0, std::size_t(width)) : s;
@@ -274,6 +284,20 @@ std::string centred(const std::string& s, int width) {
   out.resize(std::size_t(width), ' ');
   return out;
 }
+
+std::string stampLine(int width, int page) {
+  Stamp stamp = now();
+  std::string left = "DATA " + eval::dtoc(stamp.date) + " ";
+  std::string right = " Str. " + std::to_string(page);
+  int middle = width - static_cast<int>(left.size() + right.size());
+  return left + centred(moduleTitle(), middle) + right;
+}
+
+std::string titleBoxLine(const std::string& title, const std::string& firm, int width) {
+  return "|" + centred(title, width - 38) + "|" + centred(firm, 35) + "|";
+}
+
+namespace {
 
 void line(const std::string& text) {
   int lw = vars::LW();
@@ -286,11 +310,7 @@ void line(const std::string& text) {
 
 void N_POCZ(int width, const std::string& t1, const std::string& t2, const std::string& t3) {
   width = std::max(width, static_cast<int>(t1.size()) + 38);
-  Stamp stamp = now();
-  std::string left = "DATA " + eval::dtoc(stamp.date) + " ";
-  std::string right = " Str. " + std::to_string(vars::LS());
-  int middle = width - static_cast<int>(left.size() + right.size());
-  line(PRNWIDTH(width) + left + centred(moduleTitle(), middle) + right);
+  line(PRNWIDTH(width) + stampLine(width, vars::LS()));
   if (vars::LS() == 1) {
     line(std::string(std::size_t(width), '='));
     std::vector<std::string> titles;
@@ -305,7 +325,7 @@ void N_POCZ(int width, const std::string& t1, const std::string& t2, const std::
     }
     for (std::size_t i = 0; i < titles.size(); ++i) {
       std::string firm = i < 3 ? text::trim(firmLine(static_cast<int>(i) + 1)) : std::string();
-      line("|" + centred(titles[i], width - 38) + "|" + centred(firm, 35) + "|");
+      line(titleBoxLine(titles[i], firm, width));
     }
   }
   line(std::string(std::size_t(width), '-'));

@@ -66,6 +66,21 @@ void KTOREIND(bool restore);
 // The temporary index a report may build while a state is pending: a name of its
 // own in this process's private folder.
 std::string temporaryIndexFile();
+// The work folder of this process (private to the user, unique to the process):
+// temporary indexes, strip files and other work files live there.
+std::string workFolder();
+// A path in it that no other run of this or another process uses: the prefix,
+// the seconds since midnight, the process and a counter, then the extension.
+std::string workFileName(const std::string& prefix, const std::string& extension);
+
+// The page stamp of the report writers: "DATA " and the date, the module's title
+// centred, and " Str. " with the page number, in the width (a prefix before it).
+std::string stampLine(int width, int page);
+// A line of the title box: the title centred in the width less 38, the firm line
+// centred in 35, between bars.
+std::string titleBoxLine(const std::string& title, const std::string& firm, int width);
+// The text centred in the width (cut when longer); "" for a width not above 0.
+std::string centred(const std::string& text, int width);
 
 // The filter-description lines of the page header (JAKIFILTR): an array sets a
 // copy, a logical clears them; returns the previous lines (NIL when none).

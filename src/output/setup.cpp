@@ -5,6 +5,8 @@
 #include "output/dispatcher.hpp"
 #include "output/dodpar.hpp"
 #include "output/files.hpp"
+#include "output/myprint.hpp"
+#include "output/options.hpp"
 #include "output/preview.hpp"
 #include "output/sink.hpp"
 #include "output/printers.hpp"
@@ -131,6 +133,9 @@ constexpr eval::FnRow kOutputFunctions[] = {
        if (a.byRef(3)) a.set(3, memory);
        return Value(r);
      }},
+    {"MYPRINT", [](Args& a) { return MYPRINT(a); }},
+    {"WYDLIBSUM", [](Args& a) { return Value(WYDLIBSUM(a[0].isLogical() ? std::optional<bool>(a[0].logical()) : std::nullopt)); }},
+    {"SETFONT", [](Args& a) { return Value(SETFONT(a[0])); }},
     {"WYDRUK0",
      [](Args& a) {
        WYDRUK0(a[0]);
@@ -199,7 +204,7 @@ void setupOutput() {
   };
   registerPrinterFunctions();
   eval::registerFunctions(kOutputFunctions);
-  for (const char* hook : {"STARTWYDR", "ENDWYDR", "KONWYDR", "WYDSZUK", "STARTGR"})
+  for (const char* hook : {"STARTWYDR", "ENDWYDR", "KONWYDR", "WYDSZUK", "STARTGR", "PROGSUMA"})
     if (!data::canCallByText(hook)) eval::registerFunction(hook, [](Args&) { return Value(); });
 }
 

@@ -79,6 +79,19 @@ bool flushPrintFile() {
   return !s.failed;
 }
 
+std::string claimPrintFile(bool* ok) {
+  closeFile();
+  PrintFileState& s = pf();
+  bool emptied = true;
+  if (!s.path.empty() && !s.append) {
+    if (std::FILE* f = std::fopen(s.path.c_str(), "wb")) emptied = std::fclose(f) == 0;
+    else emptied = false;
+    s.append = true;
+  }
+  if (ok) *ok = emptied;
+  return s.path;
+}
+
 int prow() { return pf().row; }
 int pcol() { return pf().col; }
 

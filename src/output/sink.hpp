@@ -20,6 +20,11 @@ void setPrintFile(const std::string& path, bool append = false);
 const std::string& printFile();
 // Writes the pending bytes; false when the file cannot be written.
 bool flushPrintFile();
+// Hands the print file to a writer that appends to it with a handle of its own:
+// the runtime's handle is closed, a file the output was to write anew is emptied
+// now, and later output goes on after what the writer adds. Returns its path
+// ("" when there is no print file); false in *ok when it could not be emptied.
+std::string claimPrintFile(bool* ok = nullptr);
 
 int prow();
 int pcol();

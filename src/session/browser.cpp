@@ -7,6 +7,7 @@
 
 #include "data/frontend.hpp"
 #include "platform/eval/text.hpp"
+#include "platform/os/paths.hpp"
 #include "session/files.hpp"
 
 namespace zux::session {
@@ -14,18 +15,6 @@ namespace zux::session {
 namespace fs = std::filesystem;
 
 namespace {
-
-bool matchFrom(std::string_view m, std::string_view n) {
-  if (m.empty()) return n.empty();
-  if (m[0] == '*') {
-    for (std::size_t k = 0; k <= n.size(); ++k)
-      if (matchFrom(m.substr(1), n.substr(k))) return true;
-    return false;
-  }
-  if (n.empty()) return false;
-  if (m[0] != '?' && text::asciiUpper(m[0]) != text::asciiUpper(n[0])) return false;
-  return matchFrom(m.substr(1), n.substr(1));
-}
 
 bool isRoot(const std::string& folder) { return folder == "/" || folder.empty(); }
 
@@ -49,7 +38,7 @@ bool isFolder(const std::string& path) {
 
 bool maskMatches(std::string_view mask, std::string_view name) {
   if (mask.empty() || mask == "*.*") return true;
-  return matchFrom(mask, name);
+  return os::matchesNoCase(mask, name);
 }
 
 std::vector<std::string> browserEntries(const std::string& folder, std::string_view mask) {

@@ -4,6 +4,7 @@
 
 #include "data/utility_functions.hpp"
 #include "platform/eval/eval.hpp"
+#include "session/binaryfile.hpp"
 #include "session/browser.hpp"
 #include "session/files.hpp"
 #include "session/iniFile.hpp"
@@ -111,6 +112,7 @@ constexpr eval::FnRow kFileFunctions[] = {
     {"NEWVALIDFILE", [](Args& a) { return Value(NEWVALIDFILE(textArg(a, 0, "DBF"), logArg(a, 1), intArg(a, 2))); }},
     {"CAN_OPEN", [](Args& a) { return Value(CAN_OPEN(intArg(a, 0))); }},
     {"FILES", [](Args&) { return Value(FILES()); }},
+    {"FILENEW", [](Args&) { return Value(eval::ObjectPtr(FILENEW())); }},
     {"DOUSB",
      [](Args&) {
        DOUSB();

@@ -440,4 +440,33 @@ std::string transform(const Value& v, std::string_view picture) {
   }
 }
 
+namespace {
+// The delimiters (opening, closing) a piece can take, or 0 when it holds all.
+const char* delimiterFor(std::string_view piece) {
+  if (piece.find('"') == std::string_view::npos) return "\"\"";
+  if (piece.find('\'') == std::string_view::npos) return "''";
+  if (piece.find(']') == std::string_view::npos) return "[]";
+  return nullptr;
+}
+}  // namespace
+
+std::string literal(std::string_view text) {
+  if (const char* d = delimiterFor(text)) return d[0] + std::string(text) + d[1];
+  std::string out;
+  std::size_t start = 0;
+  // The longest run from `start` that one delimiter can hold, then the next.
+  while (start < text.size()) {
+    std::size_t end = start + 1;
+    while (end < text.size() && delimiterFor(text.substr(start, end + 1 - start))) ++end;
+    std::string_view piece = text.substr(start, end - start);
+    const char* d = delimiterFor(piece);
+    if (!out.empty()) out += "+";
+    out += d[0];
+    out += piece;
+    out += d[1];
+    start = end;
+  }
+  return out;
+}
+
 }  // namespace zux::eval

@@ -40,6 +40,12 @@ unsigned char lowerChar(unsigned char c);
 // TRANSFORM(value, picture).
 std::string transform(const Value& v, std::string_view picture);
 
+// The text as a literal of the expression language, for a value a user typed that
+// a condition text must hold: between delimiters it does not contain (" ' or
+// [ ]), or, when it holds all three, pieces so delimited joined by "+". Whatever
+// the text holds, the literal evaluates to exactly it and to nothing else.
+std::string literal(std::string_view text);
+
 // VAL(): the number at the start of the text (0 when none), with the decimals written.
 Value val(std::string_view s);
 

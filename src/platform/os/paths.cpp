@@ -6,6 +6,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
@@ -87,6 +88,33 @@ std::optional<std::string> mapPath(std::string_view text) {
   while (s.size() >= 2 && s[0] == '.' && s[1] == '/') s.erase(0, 2);
   if (s.empty() || s == ".") return std::string("./");
   return s;
+}
+
+bool matchesNoCase(std::string_view mask, std::string_view name) {
+  if (mask.empty()) return name.empty();
+  if (mask[0] == '*') {
+    for (std::size_t i = 0; i <= name.size(); ++i)
+      if (matchesNoCase(mask.substr(1), name.substr(i))) return true;
+    return false;
+  }
+  if (name.empty()) return false;
+  auto up = [](char c) { return c >= 'a' && c <= 'z' ? char(c - 32) : c; };
+  if (mask[0] != '?' && up(mask[0]) != up(name[0])) return false;
+  return matchesNoCase(mask.substr(1), name.substr(1));
+}
+
+std::vector<std::string> listNoCase(const std::string& dir, std::string_view mask) {
+  std::vector<std::string> out;
+  if (DIR* d = ::opendir(dir.empty() ? "." : dir.c_str())) {
+    while (dirent* e = ::readdir(d)) {
+      std::string_view name = e->d_name;
+      if (name == "." || name == "..") continue;
+      if (matchesNoCase(mask, name)) out.emplace_back(name);
+    }
+    ::closedir(d);
+  }
+  std::sort(out.begin(), out.end());
+  return out;
 }
 
 std::string findNoCase(const std::string& path) {

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zux::os {
 
@@ -27,6 +28,13 @@ std::optional<std::string> mapPath(std::string_view text);
 // regard to case; where a part matches nothing the rest is kept as given (a file
 // about to be created). Exact matches win.
 std::string findNoCase(const std::string& path);
+
+// Whether the name matches the mask ("*" any run, "?" one character) without
+// regard to case.
+bool matchesNoCase(std::string_view mask, std::string_view name);
+// The names of the files in a folder ("" the current one) that match the mask
+// ("*" any run, "?" one character) without regard to case, sorted.
+std::vector<std::string> listNoCase(const std::string& dir, std::string_view mask);
 
 // mapPath followed by findNoCase.
 std::optional<std::string> resolve(std::string_view text);

@@ -689,3 +689,23 @@ TEST(Format, NumbersDatesAndCase) {
 }
 
 }  // namespace
+
+TEST(Literal, AnyTypedTextComesBackExactlyAndRunsNothing) {
+  bool erased = false;
+  zux::eval::registerFunction("FERASE", [&erased](zux::eval::Args&) {
+    erased = true;
+    return zux::eval::Value(0);
+  });
+  const std::string cases[] = {"",        "abc",          "O'Brien",           "x\")+FERASE(\"a\")+(\"",
+                               "a\"b'c]d", "]'\"",         "[x]'y\"z]",         "x')+FERASE('a')+('",
+                               "a]+FERASE([a])+[", "\"'\"'\"]]]'''"};
+  for (const std::string& c : cases) {
+    std::string lit = zux::eval::literal(c);
+    zux::eval::CompileOptions restricted;
+    restricted.mode = zux::eval::Mode::Restricted;
+    EXPECT_EQ(zux::eval::evaluate(lit, restricted).text(), c) << lit;
+    EXPECT_EQ(zux::eval::evaluate(lit).text(), c) << lit;
+  }
+  EXPECT_FALSE(erased);
+  zux::eval::registerFunction("FERASE", nullptr);
+}
