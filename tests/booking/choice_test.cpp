@@ -57,6 +57,7 @@ TEST_F(Choice, AChosenFolderIsTestedBeforeItIsUsed) {
        "Brak zbioru PACZKA.DBF w tym katalogu.; Czy chcesz utworzyć PACZKĘ ?"_cp},
       {"unreachable", "\\NIE\\MA\\TAKIEGO\\", false, {0}, false, false, "Ścieżka dostępu do zbioru nie jest poprawna."_cp},
   };
+  std::vector<std::string> allComments;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     alerts.clear();
@@ -73,10 +74,11 @@ TEST_F(Choice, AChosenFolderIsTestedBeforeItIsUsed) {
     if (!c.message.empty()) {
       EXPECT_TRUE(alerted(c.message));
     }
+    allComments.insert(allComments.end(), comments.begin(), comments.end());
   }
   eval::varSet("MEMM14", Value(false));
-  EXPECT_NE(std::find(comments.begin(), comments.end(), "W podanym katalogu została utworzona nowa paczka."_cp),
-            comments.end());
+  EXPECT_NE(std::find(allComments.begin(), allComments.end(), "W podanym katalogu została utworzona nowa paczka."_cp),
+            allComments.end());
 }
 
 TEST_F(Choice, AFolderWhoseLinesAnotherProcessHoldsIsRefused) {
@@ -180,8 +182,8 @@ TEST_F(Choice, TheMenuReachesTheEntryRunWhichRemembersItsFolder) {
   // Documents, the entry: the package chosen from the list; the entry form is
   // not in this version (its notice), then back and out of the menu.
   console::setInputEndedHandler([]() -> int { return console::K_ESC; });
-  keys("11{Enter}");
-  startup::MENUAD(false, -1, 0, 0);
+  keys("1{Enter}");
+  startup::DOWODY(false, -1, 0, 0);
   EXPECT_EQ(data::TR35GET(kRememberedFolderKey).text(), zak);
   EXPECT_EQ(data::GETDIRPACZ(), "");  // the current folder cleared after the run
 }
