@@ -10,6 +10,7 @@
 
 #include "accounts/checks.hpp"
 #include "accounts/plan_changes.hpp"
+#include "register_harness.hpp"
 #include "data/creation.hpp"
 #include "data/frontend.hpp"
 #include "data/functions.hpp"
@@ -48,12 +49,7 @@ struct Fixture {
     data::registerDataFunctions();
     data::installOpenService();
     data::declareWidthVariables();
-    data::Widths w;
-    for (int i = 0; i < data::kWidthCount; ++i) w[static_cast<data::Width>(i)] = 10;
-    w[data::Width::K] = 10;
-    w[data::Width::N] = 40;
-    w[data::Width::W] = 17;
-    data::setWidthVariables(w);
+    data::setWidthVariables(bench::moduleWidths());
     for (int i = 1; i <= 5; ++i) eval::varSet("MEMK" + std::to_string(i), Value(i == 1 ? 3 : i == 2 ? 5 : i == 3 ? 8 : 10));
     eval::varSet("MEMSYNT", Value(3));
     eval::varSet("FKARCHIWUM", Value(false));

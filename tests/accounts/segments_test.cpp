@@ -43,8 +43,11 @@ TEST_F(SegmentEditor, AFifthSegmentOrOneBeyondTheCodeIsRefused) {
 }
 
 TEST_F(SegmentEditor, FittingADictionary) {
+  // The row as plain numbers: an attached segment at start, of length, new or stored.
   struct Case {
-    SegmentRow row;
+    int start;
+    int lengthBefore;
+    uint32_t recno;
     std::string symbol;
     bool last;
     bool accepted;
@@ -53,19 +56,23 @@ TEST_F(SegmentEditor, FittingADictionary) {
     std::string message;
   };
   const std::vector<Case> cases = {
-      {{.attached = true, .start = 4, .length = 7}, "KLI", true, true, 3, true, ""},
-      {{.attached = true, .start = 4, .length = 7}, "kli", true, true, 3, true, ""},
-      {{.attached = true, .start = 4, .length = 7}, "NIEMA", true, true, 7, false, ""},  // not defined: "N"
-      {{.attached = true, .start = 6, .length = 5}, "DLUGI", true, false, 5, true,
+      {4, 7, 0, "KLI", true, true, 3, true, ""},
+      {4, 7, 0, "kli", true, true, 3, true, ""},
+      {4, 7, 0, "NIEMA", true, true, 7, false, ""},  // not defined: "N"
+      {6, 5, 0, "DLUGI", true, false, 5, true,
        "Za długie subkonto !; To subkonto może mieć długość conajwyżej 5 !"_cp},
-      {{.attached = true, .start = 4, .length = 2, .recno = 1}, "KLI", false, false, 2, true,
+      {4, 2, 1, "KLI", false, false, 2, true,
        "Przy aktualizacji słownik musi mieć taką samą długość subkonta, tzn. 2 !"_cp},
-      {{.attached = true, .start = 4, .length = 2, .recno = 1}, "REG", false, true, 2, true, ""},
-      {{.attached = true, .start = 4, .length = 2, .recno = 1}, "KLI", true, true, 3, true, ""},  // the last may change
+      {4, 2, 1, "REG", false, true, 2, true, ""},
+      {4, 2, 1, "KLI", true, true, 3, true, ""},  // the last may change
   };
   for (const Case& c : cases) {
     alerts.clear();
-    SegmentRow row = c.row;
+    SegmentRow row;
+    row.attached = true;
+    row.start = c.start;
+    row.length = c.lengthBefore;
+    row.recno = c.recno;
     EXPECT_EQ(fitDictionary(row, c.symbol, c.last), c.accepted) << c.symbol;
     EXPECT_EQ(row.length, c.length) << c.symbol;
     EXPECT_EQ(row.attached, c.attached) << c.symbol;
