@@ -196,3 +196,49 @@ TEST_F(AccountWindowTest, TheInPlaceEditorKeys) {
 }
 
 }  // namespace zux::accounts::test
+
+namespace zux::accounts::test {
+
+TEST_F(AccountWindowTest, TheAccountListWithBalancesSwitchesOrderByTab) {
+  eval::varSet("MEMWAR", Value("99,999,999,999.99"));
+  eval::varSet("MEMMM", Value(1));
+  chart("2010010100", "Beta");
+  append("KSO", {{"KONTO", Value("2020000000")}, {"NAZWA", Value("Alfa")}, {"BOWN", Value(1234.5)}});
+  xbase::Area& kso = table("KSO");
+  kso.goTop();
+  bool taken = false;
+  std::string shown;
+  auto value = std::make_shared<Value>(Value(std::string(10, ' ')));
+  auto field = ui::GETNEW(1, 1, eval::makeBlock([value](eval::Args& a) {
+                            if (a.size() > 0) *value = a[0];
+                            return *value;
+                          }),
+                          "cKonto");
+  // Code order from the prefix; Tab to name order, where Alfa comes first.
+  withKeys("{Tab}", [&] {
+    console::headless()->script(console::parseKeyScript("{Tab}"));
+    console::setInputEndedHandler([&]() -> int {
+      shown = screen();
+      return console::K_ENTER;
+    });
+    taken = SZUKKONTO(field.get(), "20");
+  });
+  EXPECT_TRUE(taken);
+  EXPECT_EQ(value->text(), "2020000000");
+  EXPECT_EQ(text::trim(kso.get("KONTO").text()), "2010010100");  // the caller's record kept
+  EXPECT_NE(shown.find("»Nazwa«"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("2020000000 Alfa"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("1,234.50"), std::string::npos) << shown;
+  EXPECT_LT(shown.find("Alfa"), shown.find("Beta")) << shown;
+}
+
+TEST_F(AccountWindowTest, TheSyntheticListIsEmptyWithoutThePlan) {
+  withKeys("{Enter}", [&] { EXPECT_EQ(SZUKKSYNT(nullptr), "201"); });
+  withKeys("{Enter}", [&] { EXPECT_EQ(SZUKNSYNT(nullptr), "202"); });  // Dostawcy before Rozrachunki
+  xbase::workspace().closeAll();
+  { std::ofstream(path("DEFPLK.DBF"), std::ios::trunc) << "not a table"; }
+  answers.assign(5, 0);
+  EXPECT_EQ(SZUKKSYNT(nullptr), "");
+}
+
+}  // namespace zux::accounts::test
