@@ -14,6 +14,7 @@
 #include "platform/eval/eval.hpp"
 #include "platform/eval/format.hpp"
 #include "platform/eval/text.hpp"
+#include "platform/os/scope_guard.hpp"
 #include "registers/callback.hpp"
 #include "ui/browse.hpp"
 #include "ui/form.hpp"
@@ -181,8 +182,8 @@ Value edit(Args& a) {
   (void)e;
   // The editor's own Tab while its fields are read.
   const Value tabs = ui::SAVESETKEY(Value::array({Value(console::K_TAB)}), Value(eval::makeBlock(dictionaryList)));
+  os::ScopeGuard tabsBack([&tabs] { ui::RESTSETKEY(tabs); });
   ui::READMODAL(fields);
-  ui::RESTSETKEY(tabs);
   return Value(true);
 }
 

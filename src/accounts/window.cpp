@@ -59,6 +59,14 @@ std::string chartName(const std::string& account) {
   return rtrim(fieldText(*chart, "NAZWA"));
 }
 
+// A field's variable block over a value held by the window.
+eval::BlockPtr variable(std::shared_ptr<Value> v) {
+  return eval::makeBlock([v = std::move(v)](eval::Args& a) {
+    if (a.size() > 0) *v = a[0];
+    return *v;
+  });
+}
+
 // One running window: its layout, the typed codes and their descriptions.
 class AccountWindow {
  public:
@@ -100,10 +108,7 @@ class AccountWindow {
 
     std::vector<console::GetPtr> gets;
     const std::string syntheticPicture(synthetic_.size(), '9');
-    auto sg = ui::GETNEW(top_ + 2, left_ + 1, eval::makeBlock([s = syntheticSlot_](eval::Args& a) {
-                           if (a.size() > 0) *s = a[0];
-                           return *s;
-                         }),
+    auto sg = ui::GETNEW(top_ + 2, left_ + 1, variable(syntheticSlot_),
                          "cSynt", syntheticPicture);
     sg->postBlock = eval::makeBlock([this](eval::Args&) { return Value(syntheticValid()); });
     ui::GETCARGOPREPARE(sg, {}, {}, {}, nullptr, eval::makeBlock([this](eval::Args& a) {
@@ -113,10 +118,7 @@ class AccountWindow {
     for (int i = 0; i < n; ++i) {
       const LayoutRow& r = entries_[std::size_t(i)].row;
       std::string pic = n > 1 ? std::string(std::size_t(std::max(r.length, 1)), '9') : singleTailPicture();
-      auto g = ui::GETNEW(top_ + 3 + i, left_ + 1 + r.start - 1, eval::makeBlock([v = entries_[std::size_t(i)].code](eval::Args& a) {
-                            if (a.size() > 0) *v = a[0];
-                            return *v;
-                          }),
+      auto g = ui::GETNEW(top_ + 3 + i, left_ + 1 + r.start - 1, variable(entries_[std::size_t(i)].code),
                           "cSub" + std::to_string(i + 1), pic);
       g->postBlock = eval::makeBlock([this, i](eval::Args& a) { return Value(SP_SUBK(i, a[0].as<console::Get>())); });
       g->preBlock = eval::makeBlock([this, i](eval::Args&) { return Value(SKOK2(i)); });
@@ -129,10 +131,7 @@ class AccountWindow {
     if (editable_ && caller() != Caller::Cost) {
       if (!(entries_.front().description) && !planName_.empty() && trim(name).empty())
         *nameSlot = Value(padRight(planName_, settings::DL_N()));
-      auto ng = ui::GETNEW(bottom_ - 1, descCol(), eval::makeBlock([nameSlot](eval::Args& a) {
-                             if (a.size() > 0) *nameSlot = a[0];
-                             return *nameSlot;
-                           }),
+      auto ng = ui::GETNEW(bottom_ - 1, descCol(), variable(nameSlot),
                            "cNazwa", "@S" + std::to_string(std::max(1, left_ + width_ - descCol())));
       ng->preBlock = eval::makeBlock([this, nameSlot](eval::Args&) { return Value(PRZESKOK(*nameSlot)); });
       gets.push_back(ng);

@@ -226,7 +226,7 @@ TEST_F(AccountWindowTest, TheAccountListWithBalancesSwitchesOrderByTab) {
   EXPECT_TRUE(taken);
   EXPECT_EQ(value->text(), "2020000000");
   EXPECT_EQ(text::trim(kso.get("KONTO").text()), "2010010100");  // the caller's record kept
-  EXPECT_NE(shown.find("»Nazwa«"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("\xC2\xBBNazwa\xC2\xAB"), std::string::npos) << shown;  // »Nazwa« as the screen shows it
   EXPECT_NE(shown.find("2020000000 Alfa"), std::string::npos) << shown;
   EXPECT_NE(shown.find("1,234.50"), std::string::npos) << shown;
   EXPECT_LT(shown.find("Alfa"), shown.find("Beta")) << shown;
