@@ -106,8 +106,6 @@ inline constexpr PendingFunction kPendingFunctions[] = {
     {"FKGRA", "Generator menu, definition list and backups"},
     {"PK", "Booking generator algorithms"},
     {"PKTWORZ", "Booking generator algorithms"},
-    {"SZUKKONTO", "Plan of accounts and account structure"},
-    {"SZUKKSYNT", "Plan of accounts and account structure"},
     {"ABANKINIT", "Bank standards dictionary and export files"},
     {"TAVOPARSMAIL", "E-mail settings and sending files"},
     {"READMAILPARAMS", "E-mail settings and sending files"},
