@@ -1,0 +1,259 @@
+#include "booking/entry_documents.hpp"
+
+#include <map>
+#include <vector>
+
+#include "data/frontend.hpp"
+#include "data/globals.hpp"
+#include "data/locks.hpp"
+#include "fintools/balances.hpp"
+#include "fintools/packages.hpp"
+#include "platform/eval/format.hpp"
+#include "platform/eval/text.hpp"
+#include "platform/os/scope_guard.hpp"
+#include "platform/xbase/area.hpp"
+
+namespace zux::booking {
+
+using eval::Value;
+using namespace zux::literals;
+
+namespace {
+
+int fieldWidth(xbase::Area& a, const char* name) {
+  int pos = a.fieldPos(name);
+  return pos ? a.structure()[std::size_t(pos - 1)].width : 0;
+}
+
+// The area selected for the lock functions and the selection, order and record
+// given back afterwards.
+class Selected {
+ public:
+  explicit Selected(xbase::Area& a)
+      : a_(a), selected_(xbase::workspace().current()), order_(a.order()), recno_(a.recno()) {
+    xbase::workspace().select(a.number());
+  }
+  ~Selected() {
+    a_.setOrder(order_);
+    a_.goTo(recno_);
+    xbase::workspace().select(selected_);
+  }
+  Selected(const Selected&) = delete;
+  Selected& operator=(const Selected&) = delete;
+
+ private:
+  xbase::Area& a_;
+  int selected_, order_;
+  uint32_t recno_;
+};
+
+// The records of the document in order 1.
+std::vector<uint32_t> documentRecords(xbase::Area& lines, const std::string& nrdow) {
+  std::vector<uint32_t> out;
+  int order = lines.order();
+  lines.setOrder(1);
+  std::string doc = text::padRight(nrdow, fieldWidth(lines, "NRDOW"));
+  for (lines.seek(Value(doc), true); !lines.eof() && lines.get("NRDOW").text() == doc; lines.skip())
+    out.push_back(lines.recno());
+  lines.setOrder(order);
+  return out;
+}
+
+// The header record of the number (0 when none).
+uint32_t headerRecord(xbase::Area& headers, const std::string& nrdow) {
+  int order = headers.order();
+  headers.setOrder(1);
+  std::string key = text::padRight(nrdow, fieldWidth(headers, "NRDOW"));
+  uint32_t r = headers.seek(Value(key)) ? headers.recno() : 0;
+  headers.setOrder(order);
+  return r;
+}
+
+void putHeader(xbase::Area& a, const DocumentHeader& h) {
+  a.put("NRDOW", Value(h.nrdow));
+  a.put("DATA_K", Value(h.dataK));
+  a.put("DATA_DOW", Value(h.dataDow));
+  a.put("DZIENNIK", Value(h.journal));
+}
+
+}  // namespace
+
+std::string proposedNumber(int width) {
+  if (!data::globals::logical("MEMGENDOW").value_or(false)) return {};
+  std::optional<double> last = data::globals::number("MEMLASTNR");
+  if (!last) {
+    data::alert("Numer dowodu nie jest liczbą.;Proszę go poprawnie zainicjować w administracji systemu."_cp);
+    return {};
+  }
+  return text::padRight(text::ltrim(eval::strNumber(*last + 1, 20, 0)), width);
+}
+
+bool headerExists(xbase::Area& headers, const std::string& nrdow) { return headerRecord(headers, nrdow) != 0; }
+
+bool writeHeader(xbase::Area& headers, const DocumentHeader& h) {
+  Selected keep(headers);
+  if (!data::ADDRECALL(true)) return false;
+  putHeader(headers, h);
+  headers.put("NR_UZYTK", Value(h.user));
+  headers.commit();
+  headers.unlock(headers.recno());
+  data::SETLASTNR(text::trim(h.nrdow));
+  return true;
+}
+
+bool changeHeader(xbase::Area& lines, xbase::Area& headers, const std::string& oldNr, const DocumentHeader& h) {
+  const bool renamed = text::rtrim(oldNr) != text::rtrim(h.nrdow);
+  if (renamed && headerExists(headers, h.nrdow)) {
+    data::alert("Nr dowodu "_cp + text::trim(h.nrdow) + " już istnieje !"_cp);
+    return false;
+  }
+  std::vector<uint32_t> records;
+  {
+    Selected keep(lines);
+    records = documentRecords(lines, oldNr);
+    if (!data::LOCKFILE(true)) return false;
+    data::uiCmt("Proszę czekać. Zmiana nagłówka dowodu."_cp);
+    os::ScopeGuard clear([&lines] {
+      data::uiCmt("");
+      lines.commit();
+      lines.unlock(0);
+    });
+    for (uint32_t r : records) {
+      lines.goTo(r);
+      lines.put("DATA_K", Value(h.dataK));
+      lines.put("DATA_DOW", Value(h.dataDow));
+      lines.put("DZIENNIK", Value(h.journal));
+      if (renamed) lines.put("NRDOW", Value(h.nrdow));
+      lines.commit();
+    }
+  }
+  Selected keep(headers);
+  uint32_t r = headerRecord(headers, oldNr);
+  if (r) {
+    headers.goTo(r);
+    if (!data::LOCKREC(true)) return false;
+    putHeader(headers, h);
+    headers.commit();
+    headers.unlock(r);
+  }
+  data::SETLASTNR(text::trim(h.nrdow));
+  return true;
+}
+
+bool deleteDocument(xbase::Area& lines, xbase::Area& headers, const std::string& nrdow) {
+  {
+    Selected keep(lines);
+    std::vector<uint32_t> records = documentRecords(lines, nrdow);
+    if (!data::LOCKFILE(true)) return false;
+    os::ScopeGuard release([&lines] {
+      lines.commit();
+      lines.unlock(0);
+    });
+    for (uint32_t r : records) {
+      lines.goTo(r);
+      data::REMOVEREC(false, false, true);
+    }
+  }
+  Selected keep(headers);
+  if (uint32_t r = headerRecord(headers, nrdow)) {
+    headers.goTo(r);
+    if (!data::REMOVEREC(true)) return false;
+    headers.unlock(r);
+  }
+  return true;
+}
+
+DocumentSums documentSums(xbase::Area& lines, const std::string& nrdow) {
+  DocumentSums s;
+  xbase::Area* chart = xbase::workspace().find("KSO");
+  std::map<std::string, bool> offBalance;
+  auto isOff = [&](const std::string& account) {
+    auto it = offBalance.find(account);
+    if (it != offBalance.end()) return it->second;
+    bool off = false;
+    bool inChart = false;
+    if (chart) {
+      int order = chart->order();
+      uint32_t recno = chart->recno();
+      chart->setOrder(1);
+      if (chart->seek(Value(account))) {
+        inChart = true;
+        off = text::trim(chart->get("POZABILANS").text()) == "T";
+      }
+      chart->setOrder(order);
+      chart->goTo(recno);
+    }
+    if (!inChart) off = data::POZABILANS(account);
+    offBalance.emplace(account, off);
+    return off;
+  };
+  int order = lines.order();
+  uint32_t recno = lines.recno();
+  lines.setOrder(1);
+  std::string doc = text::padRight(nrdow, fieldWidth(lines, "NRDOW"));
+  for (lines.seek(Value(doc), true); !lines.eof() && lines.get("NRDOW").text() == doc; lines.skip()) {
+    double amount = lines.get("WARTOSC").number();
+    bool debit = lines.get("STR").text() == "W";
+    bool off = isOff(lines.get("KONTO").text());
+    (off ? (debit ? s.offDebit : s.offCredit) : (debit ? s.debit : s.credit)) += amount;
+  }
+  lines.setOrder(order);
+  lines.goTo(recno);
+  return s;
+}
+
+long copyPostedDocument(xbase::Area& postings, xbase::Area& lines, const std::string& mm, const std::string& postedNr,
+                        const DocumentHeader& target, long offset, eval::Date dataOp, eval::Date today) {
+  struct Posted {
+    long nrPoz;
+    int kolPoz;
+    Value str, faktura, tresc, konto, wartosc;
+  };
+  std::vector<Posted> posted;
+  {
+    int order = postings.order();
+    uint32_t recno = postings.recno();
+    // Order 2 is month + number + position + sub-position.
+    postings.setOrder(2);
+    std::string key = mm + text::padRight(postedNr, fieldWidth(postings, "NRDOW"));
+    for (postings.seek(Value(key), true);
+         !postings.eof() && postings.get("MM").text() + postings.get("NRDOW").text() == key; postings.skip())
+      posted.push_back({long(postings.get("NR_POZ").number()), int(postings.get("KOL_POZ").number()),
+                        postings.get("STR"), postings.get("FAKTURA"), postings.get("TRESC"), postings.get("KONTO"),
+                        postings.get("WARTOSC")});
+    postings.setOrder(order);
+    postings.goTo(recno);
+  }
+  Selected keep(lines);
+  if (!data::LOCKFILE(true)) return -1;
+  os::ScopeGuard release([&lines] {
+    lines.commit();
+    lines.unlock(0);
+  });
+  long n = 0;
+  for (const Posted& p : posted) {
+    if (!data::ADDREC(false, true)) break;
+    lines.put("NRDOW", Value(target.nrdow));
+    lines.put("DATA_K", Value(target.dataK));
+    lines.put("DATA_DOW", Value(target.dataDow));
+    lines.put("DZIENNIK", Value(target.journal));
+    lines.put("STR", p.str);
+    lines.put("FAKTURA", p.faktura);
+    lines.put("TRESC", p.tresc);
+    lines.put("KONTO", p.konto);
+    lines.put("WARTOSC", p.wartosc);
+    lines.put("NR_POZ", Value(std::min(p.nrPoz + offset, 999999L)));
+    lines.put("KOL_POZ", Value(p.kolPoz));
+    lines.put("KOL_POZP", Value(0));
+    lines.put("KONTO4", Value(""));
+    lines.put("RODZ_POZ", Value(" "));
+    lines.put("NR_UZYTK", Value(target.user));
+    lines.put("DAT_ZMIANA", Value(today));
+    lines.put("DATA_OP", Value(dataOp));
+    lines.commit();
+    ++n;
+  }
+  return n;
+}
+
+}  // namespace zux::booking
