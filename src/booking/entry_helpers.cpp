@@ -148,6 +148,33 @@ std::string konto4Refusal(const std::string& konto4, bool costChanged) {
   return {};
 }
 
+bool K_KPRZEC(const std::string& debit, const std::string& credit) {
+  auto stripped = [](const std::string& account) {
+    std::string t = text::rtrim(account);
+    while (!t.empty() && t.back() == '0') t.pop_back();
+    return t;
+  };
+  std::string d = stripped(debit), c = stripped(credit);
+  xbase::Area* pairs = xbase::workspace().find("KONTAP");
+  if (!pairs || c.empty()) return true;
+  int order = pairs->order();
+  uint32_t recno = pairs->recno();
+  os::ScopeGuard back([&] {
+    pairs->setOrder(order);
+    pairs->goTo(recno);
+  });
+  pairs->setOrder(1);
+  for (; !d.empty(); d.pop_back()) {
+    bool some = false;
+    for (pairs->seek(Value(d), true); !pairs->eof() && pairs->get("KONTO").text().rfind(d, 0) == 0; pairs->skip()) {
+      some = true;
+      if (pairs->get("KONTO1").text().rfind(c, 0) == 0) return true;
+    }
+    if (some) return false;
+  }
+  return true;
+}
+
 bool costPosition(const std::string& debit, const std::string& konto4) {
   if (text::trim(debit).empty() || text::trim(konto4).empty()) return false;
   return data::globals::logical("MEMAUTO").value_or(false) && data::KONTOKOSZT(debit);

@@ -40,6 +40,13 @@ std::optional<std::string> padAccount(const std::string& typed, int width);
 // `costChanged`: a cost position is being changed (the account must be there).
 std::string konto4Refusal(const std::string& konto4, bool costChanged);
 
+// K_KPRZEC: whether the contra-account pairs allow the debit with the credit
+// (both filled; the pairs table KONTAP open). Trailing "0"s dropped, the pairs
+// whose account begins with the debit text decide: allowed when the contra
+// account of one of them begins with the credit text; without such pairs the
+// debit text loses its last character and is tried again; an empty text allows.
+bool K_KPRZEC(const std::string& debit, const std::string& credit);
+
 // Whether a debit account with a class-4 account makes a cost position (RODZ_POZ
 // "K"): the automatic cost booking on and the debit a cost account of the plan.
 bool costPosition(const std::string& debit, const std::string& konto4);

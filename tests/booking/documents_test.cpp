@@ -76,10 +76,10 @@ TEST_F(Documents, AHeaderChangeReachesEveryLineAndRefusesAnotherDocumentsNumber)
   ASSERT_TRUE(changeHeader(lines(), headers(), "D1", h));
   EXPECT_TRUE(headerExists(headers(), "D \"3\""));
   EXPECT_FALSE(headerExists(headers(), "D1"));
-  EXPECT_EQ(lineRows(), (std::vector<std::vector<std::string>>{{"D \"3\"    ", "1", "KP ", "20260312"},
+  EXPECT_EQ(lineRows(), (std::vector<std::vector<std::string>>{{"D \"3\"     ", "1", "KP ", "20260312"},
                                                                {"D2        ", "1", "DZ ", "20260310"},
-                                                               {"D \"3\"    ", "1", "KP ", "20260312"},
-                                                               {"D \"3\"    ", "2", "KP ", "20260312"}}));
+                                                               {"D \"3\"     ", "1", "KP ", "20260312"},
+                                                               {"D \"3\"     ", "2", "KP ", "20260312"}}));
 }
 
 TEST_F(Documents, ADeletedDocumentLeavesNoLineAndNoHeader) {
@@ -115,7 +115,8 @@ TEST_F(Documents, FooterSumsKeepOffBalanceAccountsApart) {
 
 TEST_F(Documents, APostedDocumentCopiedWithAppendingFollowsThePositionsThere) {
   ASSERT_TRUE(data::CREATE_OR());
-  ASSERT_TRUE(data::OPENOR());
+  answers = {1};  // the postings' structure brought up to date
+  ASSERT_TRUE(data::OPENOR()) << ::testing::PrintToString(warnings) << ::testing::PrintToString(alerts);
   xbase::Area& posted = *xbase::workspace().find("OBRROCZ");
   xbase::workspace().select(posted.number());
   struct P {
@@ -147,8 +148,8 @@ TEST_F(Documents, APostedDocumentCopiedWithAppendingFollowsThePositionsThere) {
   xbase::workspace().closeAll();
   EXPECT_EQ(rows(folder, "PACZKA.DBF", {"NRDOW", "NR_POZ", "KOL_POZ", "STR", "KONTO", "KOL_POZP", "NR_UZYTK", "DATA_OP"}),
             (std::vector<std::vector<std::string>>{
-                {"D1        ", "1", "1", "W", text::padRight("100", data::dlK()), "0", " 0", ""},
-                {"D1        ", "3", "1", "M", text::padRight("700", data::dlK()), "0", " 0", ""},
+                {"D1        ", "1", "1", "W", text::padRight("100", data::dlK()), "0", " 0", "        "},
+                {"D1        ", "3", "1", "M", text::padRight("700", data::dlK()), "0", " 0", "        "},
                 {"D1        ", "4", "1", "W", text::padRight("201", data::dlK()), "0", " 5", "20260302"},
                 {"D1        ", "4", "2", "M", text::padRight("700", data::dlK()), "0", " 5", "20260302"},
                 {"D1        ", "5", "1", "W", text::padRight("201", data::dlK()), "0", " 5", "20260302"}}));
