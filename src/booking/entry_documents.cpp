@@ -6,6 +6,7 @@
 #include "data/frontend.hpp"
 #include "data/globals.hpp"
 #include "data/locks.hpp"
+#include "data/periods.hpp"
 #include "fintools/balances.hpp"
 #include "fintools/packages.hpp"
 #include "platform/eval/format.hpp"
@@ -90,15 +91,19 @@ std::string proposedNumber(int width) {
 
 bool headerExists(xbase::Area& headers, const std::string& nrdow) { return headerRecord(headers, nrdow) != 0; }
 
-bool writeHeader(xbase::Area& headers, const DocumentHeader& h) {
+std::optional<std::string> writeHeader(xbase::Area& headers, DocumentHeader h, bool offered) {
   Selected keep(headers);
-  if (!data::ADDRECALL(true)) return false;
+  if (!data::ADDRECALL(true)) return std::nullopt;
+  if (offered) {
+    double claimed = data::claimDocumentNumber(eval::val(text::trim(h.nrdow)).number());
+    h.nrdow = text::ltrim(eval::strNumber(claimed, 20, 0));
+  }
   putHeader(headers, h);
   headers.put("NR_UZYTK", Value(h.user));
   headers.commit();
   headers.unlock(headers.recno());
-  data::SETLASTNR(text::trim(h.nrdow));
-  return true;
+  if (!offered) data::SETLASTNR(text::trim(h.nrdow));
+  return h.nrdow;
 }
 
 bool changeHeader(xbase::Area& lines, xbase::Area& headers, const std::string& oldNr, const DocumentHeader& h) {
@@ -200,6 +205,37 @@ DocumentSums documentSums(xbase::Area& lines, const std::string& nrdow) {
   lines.setOrder(order);
   lines.goTo(recno);
   return s;
+}
+
+std::vector<std::string> postedDocuments(xbase::Area& postings, const std::string& mm) {
+  std::vector<std::string> out;
+  int order = postings.order();
+  uint32_t recno = postings.recno();
+  postings.setOrder(2);
+  for (postings.seek(Value(mm), true); !postings.eof() && postings.get("MM").text() == mm;) {
+    std::string nrdow = postings.get("NRDOW").text();
+    out.push_back(nrdow + " " + eval::dtoc(postings.get("DATA_DOW").date()));
+    // Past every position of this number at once.
+    postings.seek(Value(mm + nrdow + "\xff"), true);
+  }
+  postings.setOrder(order);
+  postings.goTo(recno);
+  return out;
+}
+
+std::string monthLabel(int period) {
+  data::FiscalStart start = data::fiscalStart();
+  if (period >= 13) return std::to_string(start.year) + "/13";
+  int year = 0, month = 0;
+  data::periodMonth(period, start, year, month);
+  return std::to_string(year) + "/" + (month < 10 ? "0" : "") + std::to_string(month);
+}
+
+std::vector<std::pair<int, std::string>> offeredMonths() {
+  int book = data::periodOf(Value(data::memmm()));
+  std::vector<std::pair<int, std::string>> out = {{book, monthLabel(book)}};
+  if (data::globals::logical("MEMMC2").value_or(false) && book < 12) out.emplace_back(book + 1, monthLabel(book + 1));
+  return out;
 }
 
 long copyPostedDocument(xbase::Area& postings, xbase::Area& lines, const std::string& mm, const std::string& postedNr,

@@ -6,6 +6,8 @@
 // table, with all new values computed before the first write.
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/eval/value.hpp"
 
@@ -27,8 +29,10 @@ struct DocumentHeader {
 std::string proposedNumber(int width);
 
 // Writes a new header record (reusing a deleted one when it can be locked) and
-// remembers its number as the numerator's last; false when no record was had.
-bool writeHeader(xbase::Area& headers, const DocumentHeader& h);
+// remembers its number as the numerator's last. A number the numerator
+// `offered` is claimed first: when another station took it meanwhile the next
+// free one is written instead. The number written; none when no record was had.
+std::optional<std::string> writeHeader(xbase::Area& headers, DocumentHeader h, bool offered = false);
 
 // Whether the headers hold the number (ignoring trailing blanks).
 bool headerExists(xbase::Area& headers, const std::string& nrdow);
@@ -48,6 +52,17 @@ struct DocumentSums {
 // The footer sums of a document: an account is off-balance by the chart's
 // POZABILANS "T" (when the chart is open and holds it), else by the plan's flag.
 DocumentSums documentSums(xbase::Area& lines, const std::string& nrdow);
+
+// The documents of month `mm` of a postings table, each number once in number
+// order as the number, a blank and the document date; found by seek (order 2 is
+// month + number + position), one seek per document.
+std::vector<std::string> postedDocuments(xbase::Area& postings, const std::string& mm);
+
+// The months a package may be booked into: the book month MEMMM, and the next
+// one too when two months are open (MEMMC2) and the book month is below 12;
+// each as its period and its label year/month (a closing period year/13).
+std::vector<std::pair<int, std::string>> offeredMonths();
+std::string monthLabel(int period);
 
 // Copies the records of posted document `postedNr` of month `mm` (postings
 // table in any order) into the lines as document `target`: NR_POZ + `offset`,

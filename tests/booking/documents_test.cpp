@@ -3,12 +3,16 @@
 // accounts, and a posted document copied back after the positions already there.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <set>
+
 #include "booking/entry.hpp"
 #include "booking/entry_documents.hpp"
 #include "booking/entry_helpers.hpp"
 #include "booking/entry_positions.hpp"
 #include "booking_fixture.hpp"
 #include "data/creation.hpp"
+#include "fintools/packages.hpp"
 #include "data/openers.hpp"
 #include "data/widths.hpp"
 #include "support/fork_child.hpp"
@@ -137,9 +141,14 @@ TEST_F(Documents, APostedDocumentCopiedWithAppendingFollowsThePositionsThere) {
     posted.put("KONTO", Value(p.konto));
     posted.put("WARTOSC", Value(10.0));
     posted.put("TRESC", Value("sprzedaz"));
+    posted.put("DATA_DOW", Value(day(5)));
     posted.commit();
     posted.unlock();
   }
+  // The month's documents for the choice: each number once.
+  EXPECT_EQ(postedDocuments(posted, "03"), (std::vector<std::string>{text::padRight("FV/7", 10) + " " + eval::dtoc(day(5)),
+                                                                    text::padRight("FV/8", 10) + " " + eval::dtoc(day(5))}));
+  EXPECT_TRUE(postedDocuments(posted, "05").empty());
   open({line("D1", 1, 1, 'W', "100"), line("D1", 3, 1, 'M', "700")});
   long offset = lastPositionNumber(lines(), "D1");
   EXPECT_EQ(offset, 3);
@@ -153,6 +162,50 @@ TEST_F(Documents, APostedDocumentCopiedWithAppendingFollowsThePositionsThere) {
                 {"D1        ", "4", "1", "W", text::padRight("201", data::dlK()), "0", " 5", "20260302"},
                 {"D1        ", "4", "2", "M", text::padRight("700", data::dlK()), "0", " 5", "20260302"},
                 {"D1        ", "5", "1", "W", text::padRight("201", data::dlK()), "0", " 5", "20260302"}}));
+}
+
+TEST_F(Documents, TheOfferedMonthsFollowTheBookMonthAndTheSecondOpenMonth) {
+  struct Case {
+    const char* memmm;
+    bool two;
+    std::vector<std::pair<int, std::string>> months;
+  } cases[] = {{"03", false, {{3, "2026/03"}}},
+               {"03", true, {{3, "2026/03"}, {4, "2026/04"}}},
+               {"12", true, {{12, "2026/12"}}},
+               {"13", true, {{13, "2026/13"}}}};
+  for (const Case& c : cases) {
+    eval::varSet("MEMMM", Value(c.memmm));
+    eval::varSet("MEMMC2", Value(c.two));
+    EXPECT_EQ(offeredMonths(), c.months) << c.memmm << c.two;
+  }
+}
+
+// Two stations offered the same next number by their stale settings: each
+// header gets a number of its own, and the settings file keeps the last.
+TEST_F(Documents, TwoProcessesAddingDocumentsGetDifferentNumbers) {
+  eval::varSet("MEMGENDOW", Value(true));
+  data::SETLASTNR("41");
+  std::string numbers[2] = {root.file("first"), root.file("second")};
+  ASSERT_TRUE(zux::testing::inProcesses(2, [&](int i) {
+    std::string own = ledger.packageFolder("NR" + std::to_string(i));
+    ledger.package(own, {});
+    if (!data::OPENPACZ(false, std::nullopt, "", own) || !OTW_DOW(own)) throw std::runtime_error("no package");
+    std::string offered = proposedNumber(10);
+    if (text::trim(offered) != "42") throw std::runtime_error("offered " + offered);
+    auto written = writeHeader(*xbase::workspace().find("DOWOD"), {offered, day(10), day(9), "DZ ", " 0"}, true);
+    if (!written || !headerExists(*xbase::workspace().find("DOWOD"), *written)) throw std::runtime_error("no header");
+    std::ofstream(numbers[i]) << text::trim(*written);
+    xbase::workspace().closeAll();
+  }));
+  std::set<std::string> got;
+  for (const std::string& f : numbers) {
+    std::ifstream in(f);
+    std::string n;
+    in >> n;
+    got.insert(n);
+  }
+  EXPECT_EQ(got, (std::set<std::string>{"42", "43"}));
+  EXPECT_EQ(data::claimDocumentNumber(42), 44);
 }
 
 }  // namespace
