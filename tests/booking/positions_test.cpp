@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <tuple>
 
+#include "booking/entry_dialogs.hpp"
 #include "booking/entry_positions.hpp"
 #include "booking_fixture.hpp"
 #include "data/openers.hpp"
@@ -306,6 +307,23 @@ TEST_F(Positions, APairIsLoadedFromItsCreditAsItsDebitAndDeletedWhole) {
   EXPECT_FALSE(deletePosition(a, p, true));
   ASSERT_EQ(alerts.size(), 1u);
   EXPECT_EQ(alerts[0], "Pozycja już została skasowana z innego stanowiska."_cp);
+}
+
+TEST_F(Positions, DeletingACostPositionAsksAndLeavesTheFirstRecordToTheForm) {
+  auto lines = costPosition(true);
+  lines.push_back(line(2, 1, 'W', "100"));
+  xbase::Area& a = open(lines);
+  Recs before = records(a);
+  answers = {1};
+  EXPECT_FALSE(KAS_PA(a, recordOf(a, 1, 4)));
+  EXPECT_EQ(records(a), before);
+  ASSERT_EQ(alerts.size(), 1u);
+  EXPECT_EQ(alerts[0], "CZY SKASOWAĆ POZYCJĘ KOSZTOWĄ ?"_cp);
+  EXPECT_EQ(buttonSets[0], (std::vector<std::string>{"Nie", "Tak"}));
+  answers = {2};
+  EXPECT_TRUE(KAS_PA(a, recordOf(a, 1, 4)));
+  EXPECT_EQ(a.recno(), recordOf(a, 1, 1));
+  EXPECT_EQ(records(a), (Recs{{1, 1, "W", "501", 4, "K", "401"}, {2, 1, "W", "100", 0, "", ""}}));
 }
 
 TEST_F(Positions, RenumberingKeepsSubPositionsAndRefusesNumbersBeyondTheLast) {
