@@ -1,5 +1,7 @@
 #include "booking/entry_helpers.hpp"
 
+#include "booking/entry_positions.hpp"
+
 #include <algorithm>
 #include <sstream>
 
@@ -178,6 +180,33 @@ bool K_KPRZEC(const std::string& debit, const std::string& credit) {
 bool costPosition(const std::string& debit, const std::string& konto4) {
   if (text::trim(debit).empty() || text::trim(konto4).empty()) return false;
   return data::globals::logical("MEMAUTO").value_or(false) && data::KONTOKOSZT(debit);
+}
+
+std::optional<std::pair<std::string, std::string>> positionRefusal(const PositionValues& v, bool costChanged) {
+  auto setting = [](const char* name) { return data::globals::logical(name).value_or(false); };
+  if (std::string m = konto4Refusal(v.konto4, costChanged); !m.empty())
+    return std::pair<std::string, std::string>{"r_konto4", m};
+  if (text::trim(v.debit).empty() && text::trim(v.credit).empty())
+    return std::pair<std::string, std::string>{"r_kontom", "Niewypełnione konto !"_cp};
+  if (setting("MEMKONTP") && !text::trim(v.credit).empty() && !text::trim(v.debit).empty() &&
+      !K_KPRZEC(v.debit, v.credit))
+    return std::pair<std::string, std::string>{"r_kontom", "Błędne konto przeciwstawne!"_cp};
+  if (v.amount == 0 && !setting("MEMDEKR0"))
+    return std::pair<std::string, std::string>{"r_wartosc", "Wartość musi być różna od zera."_cp};
+  if (v.dataOp.empty())
+    return std::pair<std::string, std::string>{"r_data_op",
+                                               "Data musi być wypeniona ! - Klawisz TAB - podpowiedź."_cp};
+  if (text::trim(v.tresc).empty() && !setting("MEMEMPTRE"))
+    return std::pair<std::string, std::string>{"r_tresc", "Pole musi być wypełnione!"_cp};
+  return std::nullopt;
+}
+
+void finishPosition(PositionValues& v, int width) {
+  int synt = int(data::globals::number("MEMSYNT").value_or(0));
+  std::string d = text::rtrim(v.debit);
+  if (synt > 0 && int(d.size()) >= synt && d.substr(0, std::size_t(synt)).find(' ') == std::string::npos)
+    v.debit = text::padRight(d, width, '0');
+  v.cost = costPosition(v.debit, v.konto4);
 }
 
 }  // namespace zux::booking

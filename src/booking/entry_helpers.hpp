@@ -5,6 +5,7 @@
 // a position's accounts.
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/eval/value.hpp"
@@ -50,5 +51,18 @@ bool K_KPRZEC(const std::string& debit, const std::string& credit);
 // Whether a debit account with a class-4 account makes a cost position (RODZ_POZ
 // "K"): the automatic cost booking on and the debit a cost account of the plan.
 bool costPosition(const std::string& debit, const std::string& konto4);
+
+struct PositionValues;
+// The first rule of an entered position that refuses it, in the order of the
+// entry's fields: {field name, message}; none when it passes. The class-4
+// account, "Niewypełnione konto !", the contra-account pairs (MEMKONTP), a zero
+// amount (unless MEMDEKR0), an empty operation date, an empty description
+// (unless MEMEMPTRE).
+std::optional<std::pair<std::string, std::string>> positionRefusal(const PositionValues& v, bool costChanged);
+
+// What the entry does to a position before saving it: a debit account whose
+// first MEMSYNT characters are not blank padded with "0" to `width`; the kind
+// decided (a cost position exactly when costPosition holds).
+void finishPosition(PositionValues& v, int width);
 
 }  // namespace zux::booking

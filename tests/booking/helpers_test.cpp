@@ -3,7 +3,10 @@
 // user may book into and their names, the account of a line by its place.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "booking/entry_helpers.hpp"
+#include "booking/entry_positions.hpp"
 #include "booking_fixture.hpp"
 #include "data/creation.hpp"
 #include "data/openers.hpp"
@@ -70,6 +73,80 @@ TEST_F(Helpers, ContraAccountPairsDecideFromTheLongestDebitPrefixThatHasAny) {
       {"2010000", "", true},          // no credit: nothing to check
   };
   for (const Case& c : cases) EXPECT_EQ(K_KPRZEC(c.debit, c.credit), c.allowed) << c.debit << "/" << c.credit;
+}
+
+TEST_F(Helpers, AnEnteredPositionIsRefusedByTheFirstRuleItBreaks) {
+  auto base = [] {
+    PositionValues v;
+    v.debit = "1000000";
+    v.credit = "7000000";
+    v.amount = 10;
+    v.dataOp = day(3);
+    v.tresc = "opis";
+    return v;
+  };
+  struct Case {
+    const char* what;
+    std::function<void(PositionValues&)> change;
+    bool costChanged, zeroAllowed, emptyTextAllowed;
+    std::optional<std::pair<std::string, std::string>> refusal;
+  } cases[] = {
+      {"sound", [](PositionValues&) {}, false, false, false, std::nullopt},
+      {"class-4 account of 5", [](PositionValues& v) { v.konto4 = "501"; }, false, false, false,
+       std::pair<std::string, std::string>{"r_konto4", "Nieprawidłowe konto 4-ki."_cp}},
+      {"cost position changed without it", [](PositionValues&) {}, true, false, false,
+       std::pair<std::string, std::string>{"r_konto4", "Jest to pozycja kosztowa ! Konto 4-ki musi być wypełnione."_cp}},
+      {"no account",
+       [](PositionValues& v) {
+         v.debit.clear();
+         v.credit = " ";
+       },
+       false, false, false, std::pair<std::string, std::string>{"r_kontom", "Niewypełnione konto !"_cp}},
+      {"zero amount", [](PositionValues& v) { v.amount = 0; }, false, false, false,
+       std::pair<std::string, std::string>{"r_wartosc", "Wartość musi być różna od zera."_cp}},
+      {"zero amount allowed", [](PositionValues& v) { v.amount = 0; }, false, true, false, std::nullopt},
+      {"no operation date", [](PositionValues& v) { v.dataOp = {}; }, false, false, false,
+       std::pair<std::string, std::string>{"r_data_op", "Data musi być wypeniona ! - Klawisz TAB - podpowiedź."_cp}},
+      {"no description", [](PositionValues& v) { v.tresc = "  "; }, false, false, false,
+       std::pair<std::string, std::string>{"r_tresc", "Pole musi być wypełnione!"_cp}},
+      {"no description allowed", [](PositionValues& v) { v.tresc.clear(); }, false, false, true, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    eval::varSet("MEMDEKR0", Value(c.zeroAllowed));
+    eval::varSet("MEMEMPTRE", Value(c.emptyTextAllowed));
+    PositionValues v = base();
+    c.change(v);
+    EXPECT_EQ(positionRefusal(v, c.costChanged), c.refusal) << c.what;
+  }
+}
+
+TEST_F(Helpers, ADebitWithAFullSyntheticPartIsPaddedAndTheKindDecided) {
+  eval::varSet("MEMSYNT", Value(3));
+  eval::varSet("MEMAUTO", Value(true));
+  struct Case {
+    const char* debit;
+    const char* konto4;
+    const char* padded;
+    bool cost;
+  } cases[] = {{"401", "", "4010000", false},
+               {"40", "", "40", false},
+               {"4 1", "", "4 1", false},
+               {"401", "402", "4010000", true},  // 401 is a cost account of the plan
+               {"100", "402", "1000000", false}};
+  for (const Case& c : cases) {
+    PositionValues v;
+    v.debit = c.debit;
+    v.konto4 = c.konto4;
+    finishPosition(v, 7);
+    EXPECT_EQ(v.debit, c.padded) << c.debit;
+    EXPECT_EQ(v.cost, c.cost) << c.debit;
+  }
+  eval::varSet("MEMAUTO", Value(false));
+  PositionValues v;
+  v.debit = "401";
+  v.konto4 = "402";
+  finishPosition(v, 7);
+  EXPECT_FALSE(v.cost);
 }
 
 TEST_F(Helpers, JournalsOfAUserAndTheirNames) {
