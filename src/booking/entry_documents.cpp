@@ -3,6 +3,7 @@
 #include <map>
 #include <vector>
 
+#include "booking/entry_internal.hpp"
 #include "data/frontend.hpp"
 #include "data/globals.hpp"
 #include "data/locks.hpp"
@@ -19,55 +20,30 @@ namespace zux::booking {
 using eval::Value;
 using namespace zux::literals;
 
+using entry::docText;
+using entry::fieldWidth;
+using entry::Place;
+using entry::Selection;
+using entry::TableLock;
+
 namespace {
-
-int fieldWidth(xbase::Area& a, const char* name) {
-  int pos = a.fieldPos(name);
-  return pos ? a.structure()[std::size_t(pos - 1)].width : 0;
-}
-
-// The area selected for the lock functions and the selection, order and record
-// given back afterwards.
-class Selected {
- public:
-  explicit Selected(xbase::Area& a)
-      : a_(a), selected_(xbase::workspace().current()), order_(a.order()), recno_(a.recno()) {
-    xbase::workspace().select(a.number());
-  }
-  ~Selected() {
-    a_.setOrder(order_);
-    a_.goTo(recno_);
-    xbase::workspace().select(selected_);
-  }
-  Selected(const Selected&) = delete;
-  Selected& operator=(const Selected&) = delete;
-
- private:
-  xbase::Area& a_;
-  int selected_, order_;
-  uint32_t recno_;
-};
 
 // The records of the document in order 1.
 std::vector<uint32_t> documentRecords(xbase::Area& lines, const std::string& nrdow) {
   std::vector<uint32_t> out;
-  int order = lines.order();
+  Place keep(lines);
   lines.setOrder(1);
-  std::string doc = text::padRight(nrdow, fieldWidth(lines, "NRDOW"));
+  std::string doc = docText(lines, nrdow);
   for (lines.seek(Value(doc), true); !lines.eof() && lines.get("NRDOW").text() == doc; lines.skip())
     out.push_back(lines.recno());
-  lines.setOrder(order);
   return out;
 }
 
 // The header record of the number (0 when none).
 uint32_t headerRecord(xbase::Area& headers, const std::string& nrdow) {
-  int order = headers.order();
+  Place keep(headers);
   headers.setOrder(1);
-  std::string key = text::padRight(nrdow, fieldWidth(headers, "NRDOW"));
-  uint32_t r = headers.seek(Value(key)) ? headers.recno() : 0;
-  headers.setOrder(order);
-  return r;
+  return headers.seek(Value(docText(headers, nrdow))) ? headers.recno() : 0;
 }
 
 void putHeader(xbase::Area& a, const DocumentHeader& h) {
@@ -92,7 +68,7 @@ std::string proposedNumber(int width) {
 bool headerExists(xbase::Area& headers, const std::string& nrdow) { return headerRecord(headers, nrdow) != 0; }
 
 std::optional<std::string> writeHeader(xbase::Area& headers, DocumentHeader h, bool offered) {
-  Selected keep(headers);
+  Selection keep(headers);
   if (!data::ADDRECALL(true)) return std::nullopt;
   if (offered) {
     double claimed = data::claimDocumentNumber(eval::val(text::trim(h.nrdow)).number());
@@ -112,17 +88,13 @@ bool changeHeader(xbase::Area& lines, xbase::Area& headers, const std::string& o
     data::alert("Nr dowodu "_cp + text::trim(h.nrdow) + " już istnieje !"_cp);
     return false;
   }
-  std::vector<uint32_t> records;
   {
-    Selected keep(lines);
-    records = documentRecords(lines, oldNr);
-    if (!data::LOCKFILE(true)) return false;
+    std::vector<uint32_t> records = documentRecords(lines, oldNr);
+    Place keep(lines);
+    TableLock lock(lines);
+    if (!lock.held()) return false;
     data::uiCmt("Proszę czekać. Zmiana nagłówka dowodu."_cp);
-    os::ScopeGuard clear([&lines] {
-      data::uiCmt("");
-      lines.commit();
-      lines.unlock(0);
-    });
+    os::ScopeGuard clear([] { data::uiCmt(""); });
     for (uint32_t r : records) {
       lines.goTo(r);
       lines.put("DATA_K", Value(h.dataK));
@@ -132,7 +104,8 @@ bool changeHeader(xbase::Area& lines, xbase::Area& headers, const std::string& o
       lines.commit();
     }
   }
-  Selected keep(headers);
+  Place place(headers);
+  Selection keep(headers);
   uint32_t r = headerRecord(headers, oldNr);
   if (r) {
     headers.goTo(r);
@@ -147,19 +120,17 @@ bool changeHeader(xbase::Area& lines, xbase::Area& headers, const std::string& o
 
 bool deleteDocument(xbase::Area& lines, xbase::Area& headers, const std::string& nrdow) {
   {
-    Selected keep(lines);
     std::vector<uint32_t> records = documentRecords(lines, nrdow);
-    if (!data::LOCKFILE(true)) return false;
-    os::ScopeGuard release([&lines] {
-      lines.commit();
-      lines.unlock(0);
-    });
+    Place keep(lines);
+    TableLock lock(lines);
+    if (!lock.held()) return false;
     for (uint32_t r : records) {
       lines.goTo(r);
       data::REMOVEREC(false, false, true);
     }
   }
-  Selected keep(headers);
+  Place place(headers);
+  Selection keep(headers);
   if (uint32_t r = headerRecord(headers, nrdow)) {
     headers.goTo(r);
     if (!data::REMOVEREC(true)) return false;
@@ -178,39 +149,32 @@ DocumentSums documentSums(xbase::Area& lines, const std::string& nrdow) {
     bool off = false;
     bool inChart = false;
     if (chart) {
-      int order = chart->order();
-      uint32_t recno = chart->recno();
+      Place keep(*chart);
       chart->setOrder(1);
       if (chart->seek(Value(account))) {
         inChart = true;
         off = text::trim(chart->get("POZABILANS").text()) == "T";
       }
-      chart->setOrder(order);
-      chart->goTo(recno);
     }
     if (!inChart) off = data::POZABILANS(account);
     offBalance.emplace(account, off);
     return off;
   };
-  int order = lines.order();
-  uint32_t recno = lines.recno();
+  Place keep(lines);
   lines.setOrder(1);
-  std::string doc = text::padRight(nrdow, fieldWidth(lines, "NRDOW"));
+  std::string doc = docText(lines, nrdow);
   for (lines.seek(Value(doc), true); !lines.eof() && lines.get("NRDOW").text() == doc; lines.skip()) {
     double amount = lines.get("WARTOSC").number();
     bool debit = lines.get("STR").text() == "W";
     bool off = isOff(lines.get("KONTO").text());
     (off ? (debit ? s.offDebit : s.offCredit) : (debit ? s.debit : s.credit)) += amount;
   }
-  lines.setOrder(order);
-  lines.goTo(recno);
   return s;
 }
 
 std::vector<std::string> postedDocuments(xbase::Area& postings, const std::string& mm) {
   std::vector<std::string> out;
-  int order = postings.order();
-  uint32_t recno = postings.recno();
+  Place keep(postings);
   postings.setOrder(2);
   for (postings.seek(Value(mm), true); !postings.eof() && postings.get("MM").text() == mm;) {
     std::string nrdow = postings.get("NRDOW").text();
@@ -218,8 +182,6 @@ std::vector<std::string> postedDocuments(xbase::Area& postings, const std::strin
     // Past every position of this number at once.
     postings.seek(Value(mm + nrdow + "\xff"), true);
   }
-  postings.setOrder(order);
-  postings.goTo(recno);
   return out;
 }
 
@@ -247,8 +209,7 @@ long copyPostedDocument(xbase::Area& postings, xbase::Area& lines, const std::st
   };
   std::vector<Posted> posted;
   {
-    int order = postings.order();
-    uint32_t recno = postings.recno();
+    Place keep(postings);
     // Order 2 is month + number + position + sub-position.
     postings.setOrder(2);
     std::string key = mm + text::padRight(postedNr, fieldWidth(postings, "NRDOW"));
@@ -257,15 +218,10 @@ long copyPostedDocument(xbase::Area& postings, xbase::Area& lines, const std::st
       posted.push_back({long(postings.get("NR_POZ").number()), int(postings.get("KOL_POZ").number()),
                         postings.get("STR"), postings.get("FAKTURA"), postings.get("TRESC"), postings.get("KONTO"),
                         postings.get("WARTOSC")});
-    postings.setOrder(order);
-    postings.goTo(recno);
   }
-  Selected keep(lines);
-  if (!data::LOCKFILE(true)) return -1;
-  os::ScopeGuard release([&lines] {
-    lines.commit();
-    lines.unlock(0);
-  });
+  Place keep(lines);
+  TableLock lock(lines);
+  if (!lock.held()) return -1;
   long n = 0;
   for (const Posted& p : posted) {
     if (!data::ADDREC(false, true)) break;

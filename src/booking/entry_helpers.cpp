@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <sstream>
 
+#include "booking/entry_internal.hpp"
 #include "data/areas.hpp"
 #include "data/frontend.hpp"
 #include "data/globals.hpp"
@@ -45,12 +46,9 @@ bool withJournals(Body body) {
   });
   xbase::Area* r = xbase::workspace().find("RDZN");
   if (!r) return false;
-  int order = r->order();
-  uint32_t recno = r->recno();
+  entry::Place keep(*r);
   r->setOrder(1);
   body(*r);
-  r->setOrder(order);
-  r->goTo(recno);
   return true;
 }
 
@@ -121,16 +119,10 @@ std::string WEZ_DZIENNIK(const std::string& code) {
 std::string GETKP(const std::string& nrdow, long nrPoz, long kolPoz) {
   xbase::Area* p = xbase::workspace().find("PACZKA");
   if (!p) return "";
-  int order = p->order();
-  uint32_t recno = p->recno();
-  os::ScopeGuard back([&] {
-    p->setOrder(order);
-    p->goTo(recno);
-  });
+  entry::Place keep(*p);
   p->setOrder(1);
-  int width = p->fieldPos("NRDOW") ? p->structure()[std::size_t(p->fieldPos("NRDOW") - 1)].width : 0;
   std::string key =
-      text::padRight(nrdow, width) + eval::strNumber(double(nrPoz), 6, 0) + eval::strNumber(double(kolPoz), 4, 0);
+      entry::docText(*p, nrdow) + eval::strNumber(double(nrPoz), 6, 0) + eval::strNumber(double(kolPoz), 4, 0);
   if (!p->seek(Value(key))) return "";
   return p->get("KONTO").text();
 }
@@ -159,12 +151,7 @@ bool K_KPRZEC(const std::string& debit, const std::string& credit) {
   std::string d = stripped(debit), c = stripped(credit);
   xbase::Area* pairs = xbase::workspace().find("KONTAP");
   if (!pairs || c.empty()) return true;
-  int order = pairs->order();
-  uint32_t recno = pairs->recno();
-  os::ScopeGuard back([&] {
-    pairs->setOrder(order);
-    pairs->goTo(recno);
-  });
+  entry::Place keep(*pairs);
   pairs->setOrder(1);
   for (; !d.empty(); d.pop_back()) {
     bool some = false;

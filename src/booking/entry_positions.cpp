@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 
+#include "booking/entry_internal.hpp"
 #include "data/frontend.hpp"
 #include "data/locks.hpp"
 #include "platform/eval/format.hpp"
@@ -14,6 +15,11 @@ namespace zux::booking {
 
 using eval::Value;
 using namespace zux::literals;
+
+using entry::docText;
+using entry::fieldWidth;
+using entry::Place;
+using entry::TableLock;
 
 namespace {
 
@@ -31,13 +37,6 @@ struct Line {
   bool k = false;
 };
 
-int fieldWidth(xbase::Area& a, const char* name) {
-  int pos = a.fieldPos(name);
-  return pos ? a.structure()[std::size_t(pos - 1)].width : 0;
-}
-
-std::string docText(xbase::Area& a, const std::string& nrdow) { return text::padRight(nrdow, fieldWidth(a, "NRDOW")); }
-
 Line readLine(xbase::Area& a) {
   Line l;
   l.recno = a.recno();
@@ -51,23 +50,6 @@ Line readLine(xbase::Area& a) {
   l.k = text::trim(a.get("RODZ_POZ").text()) == "K";
   return l;
 }
-
-// Restores the area's order and record when it goes.
-class Place {
- public:
-  explicit Place(xbase::Area& a) : a_(a), order_(a.order()), recno_(a.recno()) {}
-  ~Place() {
-    a_.setOrder(order_);
-    a_.goTo(recno_);
-  }
-  Place(const Place&) = delete;
-  Place& operator=(const Place&) = delete;
-
- private:
-  xbase::Area& a_;
-  int order_;
-  uint32_t recno_;
-};
 
 // The live records of a document in order 1 from the first with the key prefix;
 // `nrPoz` < 0: every position of the document.
@@ -90,31 +72,6 @@ std::vector<Line> positionLines(xbase::Area& a, const std::string& nrdow, long n
 }
 
 bool costFirst(const Line& l) { return l.str == 'W' && l.k && !l.konto4.empty(); }
-
-// Takes the whole lines table for a change of several records; selects the
-// area for the lock functions and gives the selection and the lock back.
-class TableLock {
- public:
-  explicit TableLock(xbase::Area& a) : a_(a), selected_(xbase::workspace().current()) {
-    xbase::workspace().select(a.number());
-    held_ = data::LOCKFILE(true);
-  }
-  ~TableLock() {
-    if (held_) {
-      a_.commit();
-      a_.unlock(0);
-    }
-    xbase::workspace().select(selected_);
-  }
-  TableLock(const TableLock&) = delete;
-  TableLock& operator=(const TableLock&) = delete;
-  bool held() const { return held_; }
-
- private:
-  xbase::Area& a_;
-  int selected_;
-  bool held_ = false;
-};
 
 void removeRecord(xbase::Area& a, uint32_t recno) {
   a.goTo(recno);
