@@ -4,16 +4,19 @@
 #include <vector>
 
 #include "booking/entry_internal.hpp"
+#include "booking/package.hpp"
 #include "data/frontend.hpp"
 #include "data/globals.hpp"
 #include "data/locks.hpp"
 #include "data/periods.hpp"
 #include "fintools/balances.hpp"
 #include "fintools/packages.hpp"
+#include "platform/eval/eval.hpp"
 #include "platform/eval/format.hpp"
 #include "platform/eval/text.hpp"
 #include "platform/os/scope_guard.hpp"
 #include "platform/xbase/area.hpp"
+#include "ui/alert.hpp"
 
 namespace zux::booking {
 
@@ -198,6 +201,24 @@ std::vector<std::pair<int, std::string>> offeredMonths() {
   std::vector<std::pair<int, std::string>> out = {{book, monthLabel(book)}};
   if (data::globals::logical("MEMMC2").value_or(false) && book < 12) out.emplace_back(book + 1, monthLabel(book + 1));
   return out;
+}
+
+bool setPackageMonth(const std::string& folder, int period, const std::optional<std::string>& id) {
+  restorePackageSettings(folder);
+  std::string chosen = data::strmcfin(period);
+  Value current = eval::varValue("PACZ_MCKS").value_or(Value());
+  if (!id && current.isText() && !text::trim(current.text()).empty() && current.text() != chosen) {
+    int inPackage = data::periodOf(current);
+    // "Rezygnacja" stands preset: Enter alone keeps the package out of the month.
+    int a = ui::alert("Miesiąc księgowania w paczce jest różny;od wybranego miesiąca księgowania.;Miesiąc w paczce: "_cp +
+                            monthLabel(inPackage) + ";Miesiąc wybrany : " + monthLabel(period) + ".",
+                        {"Księgowanie"_cp, "Rezygnacja"}, 2);
+    if (a != 1) return false;
+  }
+  eval::varSet("PACZ_MCKS", Value(chosen));
+  if (id) eval::varSet("PACZ_NR", Value(*id));
+  if (!eval::varValue("PACZ_SUM").value_or(Value()).isNumber()) eval::varSet("PACZ_SUM", Value(0));
+  return savePackageSettings(folder);
 }
 
 long copyPostedDocument(xbase::Area& postings, xbase::Area& lines, const std::string& mm, const std::string& postedNr,

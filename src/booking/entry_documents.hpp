@@ -64,6 +64,14 @@ std::vector<std::string> postedDocuments(xbase::Area& postings, const std::strin
 std::vector<std::pair<int, std::string>> offeredMonths();
 std::string monthLabel(int period);
 
+// The month chosen for a package (WEZ_NPACZ after its choice): the package's
+// settings restored when present; without identifier entry a package month that
+// differs from the chosen one is asked about ("Księgowanie" goes on, anything
+// else cancels, "Rezygnacja" preset); then PACZ_MCKS becomes the chosen month,
+// PACZ_NR the identifier when it was asked, PACZ_SUM 0 when it is not a number,
+// and the settings file is written. False when cancelled.
+bool setPackageMonth(const std::string& folder, int period, const std::optional<std::string>& id);
+
 // Copies the records of posted document `postedNr` of month `mm` (postings
 // table in any order) into the lines as document `target`: NR_POZ + `offset`,
 // KOL_POZ as posted, no links, no class-4 account, the current user and the

@@ -11,6 +11,7 @@
 #include "data/openers.hpp"
 #include "platform/console/keys.hpp"
 #include "session/datasets.hpp"
+#include "ui/screen_rows.hpp"
 
 namespace zux::booking::test {
 namespace {
@@ -34,6 +35,7 @@ class Dialogs : public BookingTest {
     ASSERT_TRUE(data::OPENPACZ(false, std::nullopt, "", folder));
     ASSERT_TRUE(OTW_DOW(folder));
     console::setInputEndedHandler([]() -> int { return console::K_ESC; });
+    snaps.install();
   }
   static void keys(const std::string& script) { console::headless()->script(console::parseKeyScript(script)); }
   xbase::Area& lines() { return *xbase::workspace().find("PACZKA"); }
@@ -46,6 +48,7 @@ class Dialogs : public BookingTest {
   }
 
   std::string folder;
+  ui::test::Snapshots snaps;
 };
 
 TEST_F(Dialogs, RenumberingAsksTheStartAndTheStep) {
@@ -80,6 +83,36 @@ TEST_F(Dialogs, TheControlSumIsWrittenIntoThePackageSettings) {
   for (const auto& e : *saved)
     if (e.name == "PACZ_SUM") sum = e.value.number();
   EXPECT_DOUBLE_EQ(sum, 1234.5);
+}
+
+TEST_F(Dialogs, AChosenMonthOtherThanThePackagesIsAskedAboutWithCancelPreset) {
+  declarePackageVariables();
+  eval::varSet("PACZ_MCKS", Value("03"));
+  eval::varSet("PACZ_SUM", Value("x"));
+  ASSERT_TRUE(savePackageSettings(folder));
+  auto month = [&] {
+    declarePackageVariables();
+    restorePackageSettings(folder);
+    return eval::varValue("PACZ_MCKS")->text();
+  };
+  // Enter on the preset "Rezygnacja": nothing changes.
+  keys(std::string(ui::test::kSnap) + "{Enter}");
+  EXPECT_FALSE(setPackageMonth(folder, 4, std::nullopt));
+  EXPECT_EQ(month(), "03");
+  ASSERT_EQ(snaps.shots.size(), 1u);
+  std::string shown;
+  for (const auto& r : snaps.shots[0]) shown += r + "\n";
+  EXPECT_NE(shown.find("Miesiąc w paczce: 2026/03"_cp), std::string::npos) << shown;
+  EXPECT_NE(shown.find("Miesiąc wybrany : 2026/04."_cp), std::string::npos) << shown;
+  // "Księgowanie": the package goes into the chosen month; its sum becomes 0.
+  keys("{Left}{Enter}");
+  EXPECT_TRUE(setPackageMonth(folder, 4, std::nullopt));
+  EXPECT_EQ(month(), "04");
+  EXPECT_EQ(eval::varValue("PACZ_SUM")->number(), 0);
+  // With the identifier asked, no question: the identifier is stored.
+  EXPECT_TRUE(setPackageMonth(folder, 3, std::string("NOWA    ")));
+  EXPECT_EQ(month(), "03");
+  EXPECT_EQ(eval::varValue("PACZ_NR")->text(), "NOWA    ");
 }
 
 TEST_F(Dialogs, TheDisplayVariantIsFlippedAndSaved) {
