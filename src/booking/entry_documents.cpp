@@ -211,7 +211,7 @@ bool setPackageMonth(const std::string& folder, int period, const std::optional<
     int inPackage = data::periodOf(current);
     // "Rezygnacja" stands preset: Enter alone keeps the package out of the month.
     int a = ui::alert("Miesiąc księgowania w paczce jest różny;od wybranego miesiąca księgowania.;Miesiąc w paczce: "_cp +
-                            monthLabel(inPackage) + ";Miesiąc wybrany : " + monthLabel(period) + ".",
+                            monthLabel(inPackage) + ";Miesiąc wybrany : "_cp + monthLabel(period) + ".",
                         {"Księgowanie"_cp, "Rezygnacja"}, 2);
     if (a != 1) return false;
   }

@@ -205,7 +205,7 @@ SaveResult PACZ_BREPLACE(xbase::Area& lines, const PositionValues& v, const std:
   }
   if (!keepsNumber && k > kLastFirstKolPoz) {
     data::alert(
-        "Za duży nr kolejny w ramach pozycji!- skasuj tą pozycję;(UWAGA-od 1 do 4 podpozycji!); i wprowadź z innym "
+        "Za duży nr kolejny w ramach pozycji!- skasuj tą pozycję;(UWAGA-od 1 do 4 podpozycji!); i wprowadź z innym "_cp
         "nr-em!;Zwróć uwagę, że nr podpozycji (za znakiem \"/\");nie może się powtarzać w ramach jednego nr-u pozycji."_cp);
     return result;
   }

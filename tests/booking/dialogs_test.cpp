@@ -30,6 +30,7 @@ class Dialogs : public BookingTest {
       lines.push_back(l);
     }
     l.nrdow = "D2";
+    l.nrPoz = 1;
     lines.push_back(l);
     ledger.package(folder, lines);
     ASSERT_TRUE(data::OPENPACZ(false, std::nullopt, "", folder));
@@ -119,8 +120,8 @@ TEST_F(Dialogs, TheDisplayVariantIsFlippedAndSaved) {
   eval::varSet("MEMTYPE", Value(false));
   toggleDisplayVariant();
   EXPECT_EQ(eval::varValue("MEMTYPE")->logical(), true);
-  auto saved = eval::readMemFile(session::PATHMEM("00_FIN"));
-  ASSERT_TRUE(saved);
+  auto saved = eval::readMemFile(os::findNoCase(testing::LedgerYear::host(session::PATHMEM("00_FIN"))));
+  ASSERT_TRUE(saved) << session::PATHMEM("00_FIN");
   bool found = false;
   for (const auto& e : *saved)
     if (e.name == "MEMTYPE") found = e.value.isLogical() && e.value.logical();
