@@ -407,19 +407,14 @@ TEST_F(Entry, EntriesOfLaterPartsCallThemByName) {
   };
   const char* names[] = {"KSPACZDIR", "JAKAPACZKA", "FKPR_DOP", "PROBNE_KS", "FKGRA"};
   for (const char* n : names) record(n);
-  // The package deletion asks the user's password before anything else.
-  session::UserRecord u = session::currentUser();
-  u.check = session::H_CHKSUM("TAJNE", u.number);
-  session::setCurrentUser(u);
-  // Documents: 6 and 8 (the package deletion behind the password, with no
-  // package chosen: refused; its files are the booking package's tests); trial
-  // posting (7): 2, 3 and 5; then back and the end of work.
-  keys("16" "8" "TAJNE{Enter}" "72" "3" "5" "00" "0{Enter}");
+  // Documents: 6 (8, the package deletion, is built and called directly: its
+  // tests are the booking package's); trial posting (7): 2, 3 and 5; then back
+  // and the end of work.
+  keys("16" "72" "3" "5" "00" "0{Enter}");
   EXPECT_EQ(startup::MENUAD(false, -1, 0, 0), 1);
   for (const char* n : names) eval::registerFunction(n, nullptr);
-  EXPECT_EQ(calls, (std::vector<std::string>{"FKPR_DOP pk", "KSPACZDIR ?", "JAKAPACZKA ? .T.", "PROBNE_KS NIL .F.",
-                                             "JAKAPACZKA ? .F.", "PROBNE_KS NIL .F.", "KSPACZDIR ?",
-                                             "FKGRA .F. 6 20 22 .T."}));
+  EXPECT_EQ(calls, (std::vector<std::string>{"FKPR_DOP pk", "KSPACZDIR ?", "PROBNE_KS NIL .F.", "JAKAPACZKA ? .F.",
+                                             "PROBNE_KS NIL .F.", "KSPACZDIR ?", "FKGRA .F. 6 20 22 .T."}));
 }
 
 TEST_F(Entry, KeysThatLeadNowhereLeaveTheMenuWaiting) {
