@@ -57,6 +57,7 @@ struct PackageLine {
   std::string user = " 0";
   std::string tresc;
   char kind = ' ';  // RODZ_POZ ("K" a cost position)
+  std::string konto4;
 };
 
 struct LedgerSpec {
@@ -134,6 +135,7 @@ class LedgerYear {
       p->put("NR_UZYTK", eval::Value(l.user));
       p->put("TRESC", eval::Value(l.tresc));
       p->put("RODZ_POZ", eval::Value(std::string(1, l.kind)));
+      p->put("KONTO4", eval::Value(l.konto4));
       p->commit();
       p->unlock();
     }
