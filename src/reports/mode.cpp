@@ -4,7 +4,9 @@
 #include "platform/eval/eval.hpp"
 #include "platform/eval/typed.hpp"
 #include "platform/xbase/area.hpp"
+#include "reports/journals.hpp"
 #include "reports/kernel.hpp"
+#include "reports/turnovers.hpp"
 #include "reports/menus.hpp"
 #include "reports/pickers.hpp"
 #include "session/datasets.hpp"
@@ -75,6 +77,8 @@ void registerReportFunctions() {
   registerMenuFunctions();
   registerKernelFunctions();
   registerPickerFunctions();
+  registerJournalFunctions();
+  registerTurnoverFunctions();
 }
 
 }  // namespace zux::reports

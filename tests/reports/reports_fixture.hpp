@@ -83,6 +83,8 @@ class ReportsTest : public outtest::OutputTest {
     for (int number : {122, 131, 133, 134, 130, 138})
       ASSERT_TRUE(zux::data::TAVOOPEN(number, {}, "P", nullptr, std::string("\\DANE\\FK\\2025\\"))) << number;
     ASSERT_TRUE(zux::data::OPENPLANB(false, "P"));
+    // The journals, made from the catalogue's fields.
+    ASSERT_TRUE(zux::data::TAVOOPEN(117, {}, "AP", nullptr, std::string("\\DANE\\FK\\2025\\")));
     zux::xbase::workspace().closeAll();
   }
 
