@@ -21,6 +21,7 @@
 #include "data/openers.hpp"
 #include "data/widths.hpp"
 #include "output/printers.hpp"
+#include "register_harness.hpp"
 #include "output/setup.hpp"
 #include "output/sink.hpp"
 #include "platform/console/console.hpp"
@@ -75,14 +76,7 @@ void setUp() {
     frontend.onClassFolder = [](std::string_view) -> std::optional<std::string> { return kYearOnly; };
     data::setFrontend(&frontend);
     data::declareWidthVariables();
-    data::Widths w{};
-    using W = data::Width;
-    for (auto [k, v] : std::initializer_list<std::pair<W, int>>{
-             {W::D, 10}, {W::F, 14}, {W::DOST, 14}, {W::K, 13}, {W::K4, 8}, {W::K5, 5}, {W::KD, 5}, {W::N, 40},
-             {W::T, 30}, {W::WBO, 17}, {W::DA, 50}, {W::W, 17}, {W::GR, 3}, {W::NR, 7}, {W::ST, 1}, {W::RM, 6},
-             {W::MM, 2}, {W::TS, 1}, {W::ZB, 8}, {W::RO, 1}})
-      w[k] = v;
-    data::setWidthVariables(w);
+    data::setWidthVariables(bench::moduleWidths());
     for (auto [n, v] : std::initializer_list<std::pair<const char*, Value>>{
              {"MEMMC", Value("202501")}, {"MEMMM", Value("11")}, {"ARCHROK", Value("202501")},
              {"FKARCHIWUM", Value(false)}, {"MEMMC2", Value(true)}})

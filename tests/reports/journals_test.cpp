@@ -27,6 +27,9 @@ namespace xbase = zux::xbase;
 
 namespace {
 
+// Code page 852 text in UTF-8, as the expected lines are written.
+std::string U(const std::string& cp852) { return zux::text::toUtf8(cp852); }
+
 std::string fmt(const char* f, auto v) {
   char buf[64];
   std::snprintf(buf, sizeof buf, f, v);
@@ -142,21 +145,21 @@ TEST_F(Journals, TurnoversOfAMonthWithTheirTotalsAndTheOpeningSums) {
   EXPECT_EQ(reports::FKW_WOD1(false, false, "03"), 3);
   std::vector<std::string> p = printed();
   std::string period = zux::text::toUtf8(zux::data::MCPRAWD(Value("03")));
-  EXPECT_NE(titleLine(p, "ZESTAWIENIE OBROTÓW DZIENNIKÓW ZA MIESIĄC " + period).rfind("(no title", 0), 0u);
+  EXPECT_NE(titleLine(p, U("ZESTAWIENIE OBROTÓW DZIENNIKÓW ZA MIESIĄC "_cp) + period).rfind("(no title", 0), 0u);
   EXPECT_EQ(lineStarting(p, "Dziennik "),
-            "Dziennik Nazwa dziennika                           Obroty Wn           Obroty Ma      Narastająco Wn      Narastająco Ma");
+            U("Dziennik Nazwa dziennika                           Obroty Wn           Obroty Ma      Narastająco Wn      Narastająco Ma"_cp));
   EXPECT_EQ(lineStarting(p, "DZ "),
-            "DZ       Dziennik główny                            1,000.00              999.99            1,300.50            1,049.99");
+            U("DZ       Dziennik główny                            1,000.00              999.99            1,300.50            1,049.99"_cp));
   EXPECT_EQ(lineStarting(p, "KP "),
-            "KP       Kasa przyjęcia                                 0.01                0.00               10.01               20.00");
+            U("KP       Kasa przyjęcia                                 0.01                0.00               10.01               20.00"_cp));
   EXPECT_EQ(lineStarting(p, "BAN"),
             "BAN      Bank                                           0.00                0.00                5.00                5.00");
-  EXPECT_EQ(lineStarting(p, "Razem miesiąc: " + period + " "),
-            "Razem miesiąc: " + period + std::string(40 - 15 - period.size(), ' ') +
+  EXPECT_EQ(lineStarting(p, U("Razem miesiąc: "_cp) + period + " "),
+            U("Razem miesiąc: "_cp) + period + std::string(40 - 15 - period.size(), ' ') +
                 "            1,000.01              999.99            1,315.51            1,074.99");
   EXPECT_EQ(amounts(lineStarting(p, "Bilans otwarcia:")), (std::vector<double>{1500.75, 1250.25}));
-  EXPECT_EQ(amounts(lineStarting(p, "Obroty narastające:")), (std::vector<double>{2816.26, 2325.24}));
-  EXPECT_FALSE(std::any_of(p.begin(), p.end(), [](const std::string& l) { return l.find("Próbne") != std::string::npos; }));
+  EXPECT_EQ(amounts(lineStarting(p, U("Obroty narastające:"_cp))), (std::vector<double>{2816.26, 2325.24}));
+  EXPECT_FALSE(std::any_of(p.begin(), p.end(), [](const std::string& l) { return l.find(U("Próbne"_cp)) != std::string::npos; }));
 }
 
 TEST_F(Journals, TheEndBlockAgreesWithPython3DbfReadingTheTables) {
@@ -195,8 +198,8 @@ TEST_F(Journals, TheEndBlockAgreesWithPython3DbfReadingTheTables) {
     usePrintFile();
     EXPECT_EQ(reports::FKW_WOD1(false, false, month), 3);
     std::vector<std::string> p = printed();
-    std::vector<double> all = amounts(lineStarting(p, "Razem miesiąc: "));
-    for (const char* l : {"Bilans otwarcia:", "Obroty narastające:"})
+    std::vector<double> all = amounts(lineStarting(p, U("Razem miesiąc: "_cp)));
+    for (const std::string& l : {std::string("Bilans otwarcia:"), U("Obroty narastające:"_cp)})
       for (double v : amounts(lineStarting(p, l))) all.push_back(v);
     std::string got;
     for (double v : all) got += (got.empty() ? "" : " ") + fmt("%.2f", v);
@@ -212,10 +215,10 @@ TEST_F(Journals, RefusalsPrintNothingAndCloseTheTables) {
     const char* what;
     const char* memmm;
     const char* script;  // keys for the month choice
-    const char* message;
+    std::string message;
   } cases[] = {
-      {"first month, nothing posted", "01", "", "Zestawienie działa dla miesięcy następnych"},
-      {"month choice cancelled", "03", "{Esc}", "Niewybrany żaden miesiąc."},
+      {"first month, nothing posted", "01", "", U("Zestawienie działa dla miesięcy następnych"_cp)},
+      {"month choice cancelled", "03", "{Esc}", U("Niewybrany żaden miesiąc."_cp)},
   };
   for (const Case& c : cases) {
     seen.clear();
@@ -265,7 +268,7 @@ TEST_F(Journals, MonthlySumsOfTheChosenJournalsInTheTablesOrderWhichComesBack) {
   EXPECT_EQ(reports::FKW_SDZ2(false, false, reports::journalSelection(answer)), 21);
   std::vector<std::string> p = printed();
   // The long list of codes goes on in the title box's next line, nothing cut.
-  EXPECT_NE(titleLine(p, "SUMY MIESIĘCZNE DZIENNIKÓW: J01,J02,").rfind("(no title", 0), 0u);
+  EXPECT_NE(titleLine(p, U("SUMY MIESIĘCZNE DZIENNIKÓW: J01,J02,"_cp)).rfind("(no title", 0), 0u);
   EXPECT_NE(titleLine(p, "J18,J19,J20...,J21").rfind("(no title", 0), 0u);
   EXPECT_EQ(lineStarting(p, "J22"), "(no line J22)");
   std::string m1 = zux::text::toUtf8(zux::data::MCNUMPRAWD(Value("01")));

@@ -32,6 +32,9 @@ namespace xbase = zux::xbase;
 
 namespace {
 
+// Code page 852 text in UTF-8, as the expected lines are written.
+std::string U(const std::string& cp852) { return zux::text::toUtf8(cp852); }
+
 struct Posting {
   const char* konto;
   int mm;
@@ -269,7 +272,7 @@ czerwiec/2025
   // The opening balance on the account's header line.
   EXPECT_EQ(amounts(matching(p, "Kasa")[0]), (std::vector<double>{1000, 0}));
   EXPECT_NE(matching(p, "(P) Pozabilansowe").size(), 0u);
-  EXPECT_EQ(matching(p, "Wydruk obrotów roku księgowego " + zux::text::toUtf8(zux::data::MCNUMPRAWD(Value("01")))).size(), 1u);
+  EXPECT_EQ(matching(p, U("Wydruk obrotów roku księgowego "_cp) + zux::text::toUtf8(zux::data::MCNUMPRAWD(Value("01")))).size(), 1u);
   EXPECT_EQ(matching(p, "Zakres kont: WSZYSTKIE").size(), 1u);
   EXPECT_EQ(matching(p, "Drukowane konta: WSZYSTKIE    Pomijanie kont z zerowym saldem, obrotami i BO").size(), 1u);
   EXPECT_EQ(matching(p, "300").size(), 0u);
