@@ -130,7 +130,7 @@ void defaultMonths(LedgerChoice& c, const std::optional<std::string>& xmc) {
   if (archive) c.toMonth = padded(periodText(current), 10);
   else if (c.table == kYearPostings) c.toMonth = periodText(std::max(current - 1, 1));
   else c.toMonth = periodText(twoOpenMonths() ? current + 1 : current);
-  if (xmc && !xmc->empty()) c.toMonth = periodText(current);
+  if (xmc) c.toMonth = periodText(current);
 }
 
 namespace {
@@ -562,7 +562,13 @@ double DRUKOBR1(bool trial, int table, bool preview) {
     Value x = eval::varGet("XMC");
     xmc = x.isText() ? x.text() : std::string();
   }
-  defaultMonths(c, xmc);
+  // A caller's preset month makes the booking month the to-month when the table holds it.
+  bool bookingMonthThere = false;
+  if (xmc) {
+    postings->setOrder(2);
+    bookingMonthThere = postings->seek(Value(data::memmm()));
+  }
+  defaultMonths(c, bookingMonthThere ? xmc : std::nullopt);
   kso->setOrder(kindOrder(eval::upper(settingText("MEMCZYBILA")) == "B" ? 'B' : ' '));
 
   // The form: the account range, the months and the empty accounts, then the query form.

@@ -54,7 +54,8 @@ class EmptyAccounts {
 int lastCheckedPeriod(const LedgerChoice& c);
 
 // The defaults of the month fields: from the fiscal-year start, to as the Part's
-// rules give for the table (`xmc`: the caller's preset month, when declared).
+// rules give for the table (`xmc`: the caller's preset month, given when it is
+// declared and the table holds the booking month).
 void defaultMonths(LedgerChoice& c, const std::optional<std::string>& xmc);
 
 // The postings walked: one area, or the year's and the open months' areas on

@@ -219,6 +219,32 @@ TEST_F(Turnovers, EmptyAccountsLeftOutEachLookedUpOnce) {
   EXPECT_EQ(reports::lastCheckedPeriod(c), 4);
 }
 
+TEST_F(Turnovers, DefaultMonthsByTableOpenMonthsArchiveAndPresetMonth) {
+  auto month = [](const char* mm) { return zux::data::MCNUMPRAWD(Value(mm)); };
+  struct Case {
+    int table;
+    bool twoOpen, archive;
+    std::optional<std::string> xmc;
+    std::string from, to;
+  } cases[] = {
+      {reports::kYearPostings, true, false, std::nullopt, month("01"), month("04")},
+      {reports::kMonthPostings, true, false, std::nullopt, month("01"), month("06")},
+      {reports::kMonthPostings, false, false, std::nullopt, month("01"), month("05")},
+      {reports::kBothPostings, true, false, std::nullopt, month("01"), month("06")},
+      {reports::kMonthPostings, true, false, std::string("05"), month("01"), month("05")},
+      {reports::kYearPostings, true, true, std::nullopt, month("01") + "   ", month("05") + "   "},
+  };
+  for (const Case& k : cases) {
+    zux::eval::varSet("MEMMC2", Value(k.twoOpen));
+    zux::eval::varSet("FKARCHIWUM", Value(k.archive));
+    reports::LedgerChoice c;
+    c.table = k.table;
+    reports::defaultMonths(c, k.xmc);
+    EXPECT_EQ(c.fromMonth, k.from) << k.table << k.twoOpen << k.archive;
+    EXPECT_EQ(c.toMonth, k.to) << k.table << k.twoOpen << k.archive;
+  }
+}
+
 TEST_F(Turnovers, BothTablesPrintTheYearsMonthsThenTheOpenOnesWithTheirTotals) {
   openBoth();
   xbase::Area* year = xbase::workspace().find("OBRROCZ");
