@@ -16,8 +16,10 @@
 #include <string>
 
 #include "data/areas.hpp"
+#include "data/creation.hpp"
 #include "data/functions.hpp"
 #include "data/open.hpp"
+#include "data/periods.hpp"
 #include "data/openers.hpp"
 #include "data/widths.hpp"
 #include "output/printers.hpp"
@@ -57,6 +59,8 @@ fs::path root() {
 }
 const char* const kYearOnly = "\\DANE\\FK\\ROK\\";
 const char* const kSplit = "\\DANE\\FK\\OBA\\";
+// The folder the data set gives for the year's classes while tables are made.
+const char* g_folder = kYearOnly;
 
 void setUp() {
   static bool done = [] {
@@ -73,7 +77,7 @@ void setUp() {
       std::fprintf(stderr, "alert: %s\n", t.c_str());
       return 1;
     };
-    frontend.onClassFolder = [](std::string_view) -> std::optional<std::string> { return kYearOnly; };
+    frontend.onClassFolder = [](std::string_view) -> std::optional<std::string> { return g_folder; };
     data::setFrontend(&frontend);
     data::declareWidthVariables();
     data::setWidthVariables(bench::moduleWidths());
@@ -130,7 +134,9 @@ void fill(int from, int to, Fill f) {
 }
 
 void postings(int number, const char* folder, std::function<bool(int)> take) {
-  data::TAVOOPEN(number, {}, "APXN", nullptr, std::string(folder));
+  g_folder = folder;
+  number == 133 ? data::CREATE_OM() : data::CREATE_OR();
+  data::TAVOOPEN(number, {}, "XN", nullptr, std::string(folder));
   fill(0, kPostings, take);
   data::DBCLOSEANY();
   data::TAVOOPEN(number, {}, "IX", nullptr, std::string(folder));
@@ -138,7 +144,9 @@ void postings(int number, const char* folder, std::function<bool(int)> take) {
 }
 
 void chart(const char* folder) {
-  data::TAVOOPEN(131, {}, "APXN", nullptr, std::string(folder));
+  g_folder = folder;
+  data::CREATE_KSO();
+  data::TAVOOPEN(131, {}, "XN", nullptr, std::string(folder));
   auto& a = xbase::workspace().area();
   std::vector<std::string> seen;
   for (int i = 0; i < kPostings && int(seen.size()) < kAccounts + 1; ++i) {
@@ -168,6 +176,7 @@ void data1M() {
     postings(133, kSplit, [](int i) { return monthOf(i) > 10; });
     chart(kYearOnly);
     chart(kSplit);
+    g_folder = kYearOnly;
     std::ofstream j(journal());
     char line[200];
     for (int i = 0; i < kPostings; ++i) {

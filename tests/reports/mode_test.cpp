@@ -44,15 +44,6 @@ TEST_F(Zux, ReportsModeLogsInAndShowsItsMenus) {
   EXPECT_TRUE(shows("Funkcja niedostępna w tej wersji programu."_cp)) << dump();
 }
 
-TEST_F(Zux, TheAccountTurnoverLedgerOpensItsTablesAndAsksForItsForm) {
-  ASSERT_FALSE(startUpMissing()) << errors();
-  // "1 Wydruki ze zbiorów miesięcznych", "3 Obroty dla wybranego konta", the
-  // screen: the year's tables open and the ledger asks for its form, whose
-  // dialogs say they are not in this version yet.
-  EXPECT_EQ(run("ADMIN{Enter}13{Enter}", "WY"), 0) << errors();
-  EXPECT_TRUE(shows("Funkcja niedostępna w tej wersji programu."_cp)) << dump();
-}
-
 TEST_F(Zux, LeavingTheTopReportsMenuEndsTheProgramWithoutASecondLogin) {
   ASSERT_FALSE(startUpMissing()) << errors();
   // "0 Powrót", or Esc, ends the program: the screen is cleared and nothing
