@@ -27,8 +27,6 @@ namespace xbase = zux::xbase;
 
 namespace {
 
-// Code page 852 text in UTF-8, as the expected lines are written.
-std::string U(const std::string& cp852) { return zux::text::toUtf8(cp852); }
 
 std::string fmt(const char* f, auto v) {
   char buf[64];
@@ -83,31 +81,9 @@ class Journals : public ReportsTest {
     }
   }
 
-  // The grouped writer prints to a print file of the test's folder.
-  void usePrintFile() {
-    output::PrinterDef d;
-    d.name = d.device = "Drukarka wirtualna";
-    d.type = output::PRN_DOT;
-    d.pageLength = 60;
-    d.pageWidth = 136;
-    output::setDefinitions({d});
-    output::PRNSGETDEFAULT();
-    output::restorePrintTarget(output::PrintTarget{printFile(), ""});
-    output::PRNCONFGET(1, Value(printFile()), true);
-  }
+  void usePrintFile() { ReportsTest::usePrintFile(printFile(), 60, 136); }
   std::string printFile() const { return dir.file("WYDRUK.PRN"); }
-  // The print file in UTF-8, lines ended by "\n", trailing blanks dropped.
-  std::vector<std::string> printed() const {
-    std::string all = zux::testing::readFile(printFile());
-    std::vector<std::string> out;
-    std::size_t p = 0;
-    for (std::size_t nl; (nl = all.find("\r\n", p)) != std::string::npos; p = nl + 2) {
-      std::string l = all.substr(p, nl - p);
-      l.erase(l.find_last_not_of(' ') + 1);
-      out.push_back(zux::text::toUtf8(l));
-    }
-    return out;
-  }
+  std::vector<std::string> printed() const { return printedLines(printFile()); }
   static std::string lineStarting(const std::vector<std::string>& lines, const std::string& start) {
     for (const std::string& l : lines)
       if (l.rfind(start, 0) == 0) return l;
@@ -118,17 +94,6 @@ class Journals : public ReportsTest {
     for (const std::string& l : lines)
       if (l.find(part) != std::string::npos) return l;
     return "(no title " + part + ")";
-  }
-  // The amounts of a line, as numbers.
-  static std::vector<double> amounts(const std::string& line) {
-    std::vector<double> out;
-    std::regex money("(-?[0-9][0-9,]*\\.[0-9]{2})");
-    for (std::sregex_iterator i(line.begin(), line.end(), money), e; i != e; ++i) {
-      std::string t = (*i)[1];
-      t.erase(std::remove(t.begin(), t.end(), ','), t.end());
-      out.push_back(std::stod(t));
-    }
-    return out;
   }
 
   const std::vector<JournalRow> kThree = {

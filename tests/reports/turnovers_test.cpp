@@ -32,8 +32,6 @@ namespace xbase = zux::xbase;
 
 namespace {
 
-// Code page 852 text in UTF-8, as the expected lines are written.
-std::string U(const std::string& cp852) { return zux::text::toUtf8(cp852); }
 
 struct Posting {
   const char* konto;
@@ -118,38 +116,6 @@ class Turnovers : public ReportsTest {
     ASSERT_TRUE(zux::data::TAVOOPEN(134, {}, {}, nullptr, std::string("\\DANE\\FK\\2025\\")));
   }
 
-  void usePrintFile(const std::string& file) {
-    output::PrinterDef d;
-    d.name = d.device = "Drukarka wirtualna";
-    d.type = output::PRN_DOT;
-    d.pageLength = 200;
-    d.pageWidth = 250;
-    output::setDefinitions({d});
-    output::PRNSGETDEFAULT();
-    output::restorePrintTarget(output::PrintTarget{file, ""});
-    output::PRNCONFGET(1, Value(file), true);
-  }
-  std::vector<std::string> printed(const std::string& file) const {
-    std::string all = zux::testing::readFile(file);
-    std::vector<std::string> out;
-    std::size_t p = 0;
-    for (std::size_t nl; (nl = all.find("\r\n", p)) != std::string::npos; p = nl + 2) {
-      std::string l = all.substr(p, nl - p);
-      l.erase(l.find_last_not_of(' ') + 1);
-      out.push_back(zux::text::toUtf8(l));
-    }
-    return out;
-  }
-  static std::vector<double> amounts(const std::string& line) {
-    std::vector<double> out;
-    std::regex money("(-?[0-9][0-9,]*\\.[0-9]{2})");
-    for (std::sregex_iterator i(line.begin(), line.end(), money), e; i != e; ++i) {
-      std::string t = (*i)[1];
-      t.erase(std::remove(t.begin(), t.end(), ','), t.end());
-      out.push_back(std::stod(t));
-    }
-    return out;
-  }
   static std::vector<std::string> matching(const std::vector<std::string>& lines, const std::string& part) {
     std::vector<std::string> out;
     for (const std::string& l : lines)
@@ -257,7 +223,7 @@ TEST_F(Turnovers, BothTablesPrintTheYearsMonthsThenTheOpenOnesWithTheirTotals) {
   usePrintFile(file);
   reports::LedgerChoice c = both();
   EXPECT_EQ(reports::turnoverLedger(c, {year, month, ""}, false), 8);
-  std::vector<std::string> p = printed(file);
+  std::vector<std::string> p = printedLines(file);
   // One account's block as printed.
   const std::string golden = R"(2.   201                  Odbiorcy                    BILANS OTWARCIA:                    0.00                 0.00
 luty/2025
@@ -342,7 +308,7 @@ TEST_F(Turnovers, TheTotalsAgreeWithPython3DbfOverBothTables) {
   std::string file = dir.file("WYDRUK.PRN");
   usePrintFile(file);
   reports::turnoverLedger(both(), {year, month, ""}, false);
-  std::vector<std::string> p = printed(file);
+  std::vector<std::string> p = printedLines(file);
   std::string got;
   for (const std::string& l : matching(p, "razem konto ")) {
     std::size_t at = l.find("razem konto ") + 12;
@@ -376,7 +342,7 @@ TEST_F(Turnovers, BothOpenMonthsNumberedMonthlyShowTheMonthNextToTheLine) {
     c.table = reports::kMonthPostings;
     c.nMc = k.nMc;
     reports::turnoverLedger(c, {month, nullptr, ""}, false);
-    std::vector<std::string> p = printed(file);
+    std::vector<std::string> p = printedLines(file);
     std::string june = zux::text::toUtf8(zux::data::MCNUMPRAWD(Value("06")));
     EXPECT_EQ(matching(p, "DZ /     2 " + june).size(), k.shown ? 1u : 0u) << k.nMc << k.numbering;
     EXPECT_EQ(matching(p, "Dziennik   RRRR/MM").size(), k.shown ? 1u : 0u) << k.nMc << k.numbering;
@@ -419,7 +385,7 @@ TEST_F(Turnovers, TheBodyRefusesTheFirstMonthAndPutsOrdersAndRecordsBack) {
   }
   EXPECT_TRUE(merged);
   EXPECT_TRUE(condition);
-  std::vector<std::string> p = printed(file);
+  std::vector<std::string> p = printedLines(file);
   EXPECT_EQ(amounts(matching(p, "RAZEM:")[0]), (std::vector<double>{38, 8.5}));
 }
 
@@ -433,7 +399,7 @@ TEST_F(Turnovers, TwoProcessesPrintingAtOnceBothRight) {
       usePrintFile(file);
       double n = reports::DRUKOBR1(false, reports::kBothPostings, false);
       xbase::workspace().closeAll();
-      std::vector<std::string> p = printed(file);
+      std::vector<std::string> p = printedLines(file);
       std::vector<std::string> total = matching(p, "RAZEM:");
       return n == 8 && total.size() == 1 && amounts(total[0]) == std::vector<double>{38, 8.5} &&
              matching(p, "razem konto ").size() == 3;
