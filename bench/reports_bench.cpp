@@ -103,11 +103,13 @@ void setUp() {
 std::string accountOf(int i) {
   if (i % 100 == 0) return kHot;
   char b[16];
-  std::snprintf(b, sizeof b, "%03d-%02d", 100 + (i * 7919) % (kAccounts - 1) / 10, (i * 7919) % 10);
+  // 64-bit products: a signed overflow here would be undefined behaviour.
+  const long long k = static_cast<long long>(i) * 7919 % (kAccounts - 1);
+  std::snprintf(b, sizeof b, "%03lld-%02lld", 100 + k / 10, k % 10);
   return b;
 }
 int monthOf(int i) { return i % 12 + 1; }
-double amountOf(int i) { return double((i * 104729) % 1000000) / 100.0; }
+double amountOf(int i) { return double(static_cast<long long>(i) * 104729 % 1000000) / 100.0; }
 
 // Fills the table open in the current area without its indexes.
 template <class Fill>
