@@ -84,23 +84,27 @@ std::string yearFolder() { return data::SETARCH("01_BA1"); }
 
 std::string dataFolder(bool trial) { return trial ? yearFolder() + "PROBA\\" : yearFolder(); }
 
+bool trialFolderReady(bool trial) {
+  if (!trial) return true;
+  // The trial posting's copies: its own check of the folder says whether they are there.
+  std::string folder = dataFolder(true);
+  std::optional<Value> there = data::callByName("PROBAEXIST", Args{Value(folder)});
+  if (!there) {
+    ui::notAvailable();
+    return false;
+  }
+  if (!there->logical()) {
+    ui::alert("Brak katalogu  "_cp + folder + " !!!");
+    return false;
+  }
+  return true;
+}
+
 bool FKW_KER(bool trial, const std::string& codeText) {
   eval::ProcFrame frame("FKW_KER");
   os::ScopeGuard closeAll([] { data::DBCLOSEANY(); });
   std::string code = eval::upper(text::trim(codeText));
-  if (trial) {
-    // The trial posting's copies: its own check of the folder says whether they are there.
-    std::string folder = dataFolder(true);
-    std::optional<Value> there = data::callByName("PROBAEXIST", Args{Value(folder)});
-    if (!there) {
-      ui::notAvailable();
-      return false;
-    }
-    if (!there->logical()) {
-      ui::alert("Brak katalogu  "_cp + folder + " !!!");
-      return false;
-    }
-  }
+  if (!trialFolderReady(trial)) return false;
   if (code == "KODY") {
     BRAKWYDR();
     return false;

@@ -37,6 +37,10 @@ const ReportCode* reportCode(std::string_view code);
 std::string yearFolder();
 std::string dataFolder(bool trial);
 
+// With the trial flag: whether the trial posting's folder holds its copies
+// (else "Brak katalogu  " + folder + " !!!"); true without it.
+bool trialFolderReady(bool trial);
+
 // FKW_KER (trial flag, report code): "KODY" says the printout is not ready; any
 // code without a row does nothing. True when the tables opened and the output
 // dispatcher ran.

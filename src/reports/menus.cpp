@@ -6,7 +6,9 @@
 #include "platform/eval/eval.hpp"
 #include "platform/eval/text.hpp"
 #include "platform/eval/typed.hpp"
+#include "reports/journals.hpp"
 #include "reports/kernel.hpp"
+#include "reports/turnovers.hpp"
 #include "session/login.hpp"
 #include "session/session.hpp"
 #include "ui/alert.hpp"
@@ -91,7 +93,7 @@ MenuDef wyZbmies() {
                   {
                       entry("1 Wydruki dowodów"_cp, "WY_DOWOD", sub<&mwyDowody>()),
                       entry("2 Wydruki z dzienników"_cp, "WY_DZIENM", sub<&mwyDzien>()),
-                      entry("3 Obroty dla wybranego konta", "WY_OB_KONT", report("DRUKOBR", {Value(133)})),
+                      entry("3 Obroty dla wybranego konta", "WY_OB_KONT", ui::run([] { DRUKOBR(false, kMonthPostings); })),
                       entry("4 Obroty i salda dla grup kont", "WY_OB_GR_K", report("ANALOBR", {Value(133)})),
                       entry("5 Zbiorcze obroty i salda dla grup kont", "WY_ZBIOR", report("SYNTOBR", {Value(133)})),
                       entry("6 Rozliczenie obrotów"_cp, "WY_ROZL_KO", sub<&wyRozobr>()),
@@ -119,7 +121,7 @@ MenuDef mwyDzien() {
   return withBack("WYDRUKI DZIENNIKÓW MIESIĘCZNE"_cp,
                   {
                       entry("1 Dziennik za miesiąc "_cp, "WY_DZ_NRD", report("FKW_DSZ", {Value(133)})),
-                      entry("2 Zestawienie obrotów dzienników"_cp, "WY_OBDZIE", report("FKW_WOD", {Value(false)})),
+                      entry("2 Zestawienie obrotów dzienników"_cp, "WY_OBDZIE", ui::run([] { FKW_WOD(false, false); })),
                   });
 }
 
@@ -138,7 +140,7 @@ MenuDef wyZbrok() {
                   {
                       entry("1 Wydruki dowodów"_cp, "WY_DOWOD_R", sub<&wyDowody>()),
                       entry("2 Wydruki z dzienników"_cp, "WY_DZIENR", sub<&wyDzien>()),
-                      entry("3 Obroty dla wybranego konta", "WY_R_KONTA", report("DRUKOBR", {Value(134)})),
+                      entry("3 Obroty dla wybranego konta", "WY_R_KONTA", ui::run([] { DRUKOBR(false, kYearPostings); })),
                       entry("4 Obroty i salda ", "WY_R_ODMIE", report("ANALOBR", {Value(134)})),
                       entry("5 Zbiorcze obroty i salda ", "WY_ZBI_ODM", report("SYNTOBR", {Value(134)})),
                   });
@@ -165,8 +167,8 @@ MenuDef wyDzien() {
   return withBack("WYDRUKI DZIENNIKÓW"_cp,
                   {
                       entry("1 Dziennik za miesiąc "_cp, "WY_DZ_NRD", report("FKW_DSZ", {Value(134)})),
-                      entry("2 Zestawienie obrotów dzienników"_cp, "WY_OBDZIE", report("FKW_WOD", {Value(true)})),
-                      entry("3 Sumy miesięczne dzienników"_cp, "WY_SUMDZ", report("FKW_SDZ")),
+                      entry("2 Zestawienie obrotów dzienników"_cp, "WY_OBDZIE", ui::run([] { FKW_WOD(false, true); })),
+                      entry("3 Sumy miesięczne dzienników"_cp, "WY_SUMDZ", ui::run([] { FKW_SDZ(false); })),
                   });
 }
 
@@ -174,7 +176,7 @@ MenuDef wyZbromie() {
   return withBack("WYDRUKI ZE ZBIORÓW ROCZNYCH I MIESIĘCZNYCH"_cp,
                   {
                       // Without a table: the year's postings and the open months' together.
-                      entry("1 Obroty dla wybranego konta", "WY_R_KONTA", report("DRUKOBR")),
+                      entry("1 Obroty dla wybranego konta", "WY_R_KONTA", ui::run([] { DRUKOBR(false); })),
                   });
 }
 

@@ -4,7 +4,9 @@
 #include "platform/eval/eval.hpp"
 #include "platform/eval/typed.hpp"
 #include "platform/xbase/area.hpp"
+#include "reports/journals.hpp"
 #include "reports/kernel.hpp"
+#include "reports/turnovers.hpp"
 #include "reports/menus.hpp"
 #include "reports/pickers.hpp"
 #include "reports/selection.hpp"
@@ -80,6 +82,8 @@ void registerReportFunctions() {
   registerSelectionFunctions();
   session::reporting().moneyPicture = [](int width) { return UST_PICT(width); };
   session::reporting().writeOpeningBalance = [](double balance) { return ROB_BO(balance).written; };
+  registerJournalFunctions();
+  registerTurnoverFunctions();
 }
 
 }  // namespace zux::reports

@@ -302,7 +302,7 @@ const std::vector<ActionCase>& actions() {
       {"XMWY_M", "A", ">ADMIN_M"},
       {"WY_ZBMIES", "1", ">MWY_DOWODY"},
       {"WY_ZBMIES", "2", ">MWY_DZIEN"},
-      {"WY_ZBMIES", "3", "DRUKOBR(.F., 133)"},
+      {"WY_ZBMIES", "3", "~WYBORMIES(NIL, NIL, 133, .F.)"},
       {"WY_ZBMIES", "4", "ANALOBR(.F., 133)"},
       {"WY_ZBMIES", "5", "SYNTOBR(.F., 133)"},
       {"WY_ZBMIES", "6", ">WY_ROZOBR"},
@@ -313,14 +313,14 @@ const std::vector<ActionCase>& actions() {
       {"WY_REJDM", "1", "WYDR_DOW(.F., 133)"},
       {"WY_REJDM", "2", "DOWODY_WYD(.F., 133)"},
       {"MWY_DZIEN", "1", "FKW_DSZ(.F., 133)"},
-      {"MWY_DZIEN", "2", "FKW_WOD(.F., .F.)"},
+      {"MWY_DZIEN", "2", "~Zestawienie obrotów dzienników"_cp},
       {"WY_ROZOBR", "1", "FKW_OBSZ(.F., \"nar\")"},
       {"WY_ROZOBR", "2", "FKW_OBSZ(.F., \"bo\")"},
       {"WY_ROZOBR", "3", "FKW_OBSZ(.F., \"narb\")"},
       {"WY_ROZOBR", "4", "FKW_OBSZ(.F., \"bob\")"},
       {"WY_ZBROK", "1", ">WY_DOWODY"},
       {"WY_ZBROK", "2", ">WY_DZIEN"},
-      {"WY_ZBROK", "3", "DRUKOBR(.F., 134)"},
+      {"WY_ZBROK", "3", "~WYBORMIES(NIL, NIL, 134, .F.)"},
       {"WY_ZBROK", "4", "ANALOBR(.F., 134)"},
       {"WY_ZBROK", "5", "SYNTOBR(.F., 134)"},
       {"WY_DOWODY", "1", ">WY_REJDR"},
@@ -330,9 +330,9 @@ const std::vector<ActionCase>& actions() {
       {"WY_REJDR", "1", "WYDR_DOW(.F., 134)"},
       {"WY_REJDR", "2", "DOWODY_WYD(.F., 134)"},
       {"WY_DZIEN", "1", "FKW_DSZ(.F., 134)"},
-      {"WY_DZIEN", "2", "FKW_WOD(.F., .T.)"},
-      {"WY_DZIEN", "3", "FKW_SDZ(.F.)"},
-      {"WY_ZBROMIE", "1", "DRUKOBR(.F.)"},
+      {"WY_DZIEN", "2", "~Zestawienie obrotów dzienników"_cp},
+      {"WY_DZIEN", "3", "~WEZ_RDZ(\"\", .T.)"},
+      {"WY_ZBROMIE", "1", "~WYBORMIES(NIL, NIL, 502, .F.)"},
       {"WY_KSO", "1", "=KSO1"},
       {"WY_KSO", "2", "=KSO0"},
       {"WY_KSO", "3", "=KSO2"},
@@ -388,7 +388,8 @@ const std::vector<ActionCase>& actions() {
 
 TEST_F(Menus, EveryEntryRunsItsReportOrMenu) {
   createYearTables();
-  for (const char* f : {"DRUKOBR", "ANALOBR", "SYNTOBR", "WYDR_DOW", "DOWODY_WYD", "FKW_DSZ", "FKW_WOD", "FKW_SDZ",
+  for (const char* f : {"ODDOKONTA", "WYBORMIES", "W_SALDA0", "SZUKAJ_OG", "WEZ_RDZ", "ANALOBR", "SYNTOBR",
+                        "WYDR_DOW", "DOWODY_WYD", "FKW_DSZ",
                         "FKW_OBSZ", "DRUKANAL", "DRUKSYNT", "FKW_WYDPLK", "DRUK_WYDSPL", "FKW_WNRO", "FKW_WIEK",
                         "FKW_POTR", "FKW_KOST", "FKW_SLOW", "JPKFK", "FKE_SPR", "SFJPK", "PRINTESPR", "SETUP", "KOLOR",
                         "ZMIEN_HASLO", "DRUKKSO1", "DRUKBO", "DRUKKSO2", "WYD_PGK", "DRUKPB", "DRUKKS", "DRUKROZL",
@@ -412,8 +413,11 @@ TEST_F(Menus, EveryEntryRunsItsReportOrMenu) {
     calls.clear();
     seen.clear();
     bool coded = c.runs[0] == '=';
+    // A report of this module runs itself: it shows its title on the screen or
+    // calls the dialogs of other parts.
+    bool own = c.runs[0] == '~';
     // A coded report is shown on the screen ("Ekran"); every later wait is Esc.
-    keys(std::string(c.key) + (coded ? "{Enter}" : ""));
+    keys(std::string(c.key) + (coded || own ? "{Enter}" : ""));
     answerWith(zux::console::K_ESC);
     EXPECT_EQ(reports::runReportMenu(c.menu, false, -1, 0, 0), 1) << where;
     if (c.runs[0] == '>') {
@@ -428,6 +432,10 @@ TEST_F(Menus, EveryEntryRunsItsReportOrMenu) {
       std::string args = argsText(calls[0].args);
       EXPECT_EQ(args.substr(args.size() - 3), ".T.") << where;
       EXPECT_EQ(args.find(".T.,"), std::string::npos) << where;
+    } else if (own) {
+      bool made = false;
+      for (const Call& call : calls) made |= call.name + "(" + argsText(call.args) + ")" == c.runs.substr(1);
+      EXPECT_TRUE(made || saw(c.runs.substr(1))) << where;
     } else if (c.runs[0] == '!') {
       EXPECT_TRUE(saw(c.runs.substr(1))) << where;
       EXPECT_TRUE(calls.empty()) << where;

@@ -4,8 +4,10 @@
 // by the data layer) and the archive root, the session as the data layer's
 // frontend, the output layer and the reports registered, and report bodies
 // faked by name that note how they were called and what was open.
+#include <algorithm>
 #include <filesystem>
 #include <map>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,9 @@
 #include "data/openers.hpp"
 #include "data/widths.hpp"
 #include "output/output_fixture.hpp"
+#include "output/printers.hpp"
+#include "output/sink.hpp"
+#include "platform/eval/text.hpp"
 #include "platform/eval/eval.hpp"
 #include "platform/xbase/area.hpp"
 #include "reports/mode.hpp"
@@ -83,6 +88,8 @@ class ReportsTest : public outtest::OutputTest {
     for (int number : {122, 131, 133, 134, 130, 138})
       ASSERT_TRUE(zux::data::TAVOOPEN(number, {}, "P", nullptr, std::string("\\DANE\\FK\\2025\\"))) << number;
     ASSERT_TRUE(zux::data::OPENPLANB(false, "P"));
+    // The journals, made from the catalogue's fields.
+    ASSERT_TRUE(zux::data::TAVOOPEN(117, {}, "AP", nullptr, std::string("\\DANE\\FK\\2025\\")));
     zux::xbase::workspace().closeAll();
   }
 
@@ -114,12 +121,51 @@ class ReportsTest : public outtest::OutputTest {
     return out;
   }
 
+  // The grouped writers print to a print file through a dot-matrix definition.
+  static void usePrintFile(const std::string& file, int pageLength = 200, int pageWidth = 250) {
+    zux::output::PrinterDef d;
+    d.name = d.device = "Drukarka wirtualna";
+    d.type = zux::output::PRN_DOT;
+    d.pageLength = pageLength;
+    d.pageWidth = pageWidth;
+    zux::output::setDefinitions({d});
+    zux::output::PRNSGETDEFAULT();
+    zux::output::restorePrintTarget(zux::output::PrintTarget{file, ""});
+    zux::output::PRNCONFGET(1, Value(file), true);
+  }
+  // The print file's lines in UTF-8, trailing blanks dropped.
+  static std::vector<std::string> printedLines(const std::string& file) {
+    std::string all = zux::testing::readFile(file);
+    std::vector<std::string> out;
+    std::size_t p = 0;
+    for (std::size_t nl; (nl = all.find("\r\n", p)) != std::string::npos; p = nl + 2) {
+      std::string l = all.substr(p, nl - p);
+      l.erase(l.find_last_not_of(' ') + 1);
+      out.push_back(zux::text::toUtf8(l));
+    }
+    return out;
+  }
+  // The amounts of a printed line, as numbers.
+  static std::vector<double> amounts(const std::string& line) {
+    std::vector<double> out;
+    std::regex money("(-?[0-9][0-9,]*\\.[0-9]{2})");
+    for (std::sregex_iterator i(line.begin(), line.end(), money), e; i != e; ++i) {
+      std::string t = (*i)[1];
+      t.erase(std::remove(t.begin(), t.end(), ','), t.end());
+      out.push_back(std::stod(t));
+    }
+    return out;
+  }
+
   std::vector<std::string> faked;
   std::vector<Call> calls;
   // The data layer's dialogs on the screen; the user, parameters and folders
   // of the session (the data set above).
   zux::session::DataFrontend frontend;
 };
+
+// Code page 852 text in UTF-8, as expected printed lines are written.
+inline std::string U(const std::string& cp852) { return zux::text::toUtf8(cp852); }
 
 // Arguments as text for comparisons: texts quoted, numbers, .T./.F., NIL.
 inline std::string argsText(const std::vector<Value>& args) {

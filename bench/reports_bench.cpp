@@ -1,0 +1,265 @@
+// The account turnover ledger on a year of 1,000,000 postings beside Debian's
+// `ledger reg` on the same postings written as a ledger journal (one balanced
+// transaction per posting): the whole year of all accounts to a print file, one
+// account of 10,000 postings, and the ledger of both tables (the same postings
+// split into the year's months 1 to 10 and the open months 11 and 12) beside the
+// yearly one. The comparisons are skipped, with a message, when /usr/bin/ledger
+// is not installed.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <algorithm>
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include "data/areas.hpp"
+#include "data/creation.hpp"
+#include "data/functions.hpp"
+#include "data/open.hpp"
+#include "data/periods.hpp"
+#include "data/openers.hpp"
+#include "data/widths.hpp"
+#include "output/printers.hpp"
+#include "register_harness.hpp"
+#include "output/setup.hpp"
+#include "output/sink.hpp"
+#include "platform/console/console.hpp"
+#include "platform/eval/eval.hpp"
+#include "platform/eval/format.hpp"
+#include "platform/os/paths.hpp"
+#include "platform/xbase/area.hpp"
+#include "reports/turnovers.hpp"
+#include "support/frontend.hpp"
+#include "ui/setup.hpp"
+
+namespace fs = std::filesystem;
+using namespace zux;
+using eval::Value;
+
+namespace {
+
+constexpr int kPostings = 1000000;
+constexpr int kAccounts = 1000;
+// Every hundredth posting goes to one account: 10,000 postings.
+const char* const kHot = "999";
+const char* const kLedger = "/usr/bin/ledger";
+
+fs::path root() {
+  static fs::path p = [] {
+    fs::path d = fs::temp_directory_path() / ("zux_bench_reports_" + std::to_string(::getpid()));
+    fs::remove_all(d);
+    fs::create_directories(d / "DANE/FK/ROK");
+    fs::create_directories(d / "DANE/FK/OBA");
+    return d;
+  }();
+  return p;
+}
+const char* const kYearOnly = "\\DANE\\FK\\ROK\\";
+const char* const kSplit = "\\DANE\\FK\\OBA\\";
+// The folder the data set gives for the year's classes while tables are made.
+const char* g_folder = kYearOnly;
+
+void setUp() {
+  static bool done = [] {
+    os::setRoot(root().string());
+    fs::current_path(root());
+    console::openHeadless(25, 80);
+    data::installOpenService();
+    data::registerDataFunctions();
+    ui::setupUi();
+    output::setupOutput();
+    static zux::testing::TestFrontend<> frontend;
+    frontend.onLockPause = [] {};
+    frontend.onAlert = [](const std::string& t, const std::vector<std::string>&) {
+      std::fprintf(stderr, "alert: %s\n", t.c_str());
+      return 1;
+    };
+    frontend.onClassFolder = [](std::string_view) -> std::optional<std::string> { return g_folder; };
+    data::setFrontend(&frontend);
+    data::declareWidthVariables();
+    data::setWidthVariables(bench::moduleWidths());
+    for (auto [n, v] : std::initializer_list<std::pair<const char*, Value>>{
+             {"MEMMC", Value("202501")}, {"MEMMM", Value("11")}, {"ARCHROK", Value("202501")},
+             {"FKARCHIWUM", Value(false)}, {"MEMMC2", Value(true)}})
+      eval::varSet(n, v);
+    // The module's money format.
+    eval::registerFunction("N2STR", [](eval::Args& a) { return Value(eval::transform(a[0], "999,999,999,999.99")); });
+    // The printer writes to a print file.
+    output::PrinterDef d;
+    d.name = d.device = "Drukarka wirtualna";
+    d.type = output::PRN_DOT;
+    d.pageLength = 72;
+    d.pageWidth = 250;
+    output::setDefinitions({d});
+    output::PRNSGETDEFAULT();
+    return true;
+  }();
+  (void)done;
+}
+
+std::string accountOf(int i) {
+  if (i % 100 == 0) return kHot;
+  char b[16];
+  // 64-bit products: a signed overflow here would be undefined behaviour.
+  const long long k = static_cast<long long>(i) * 7919 % (kAccounts - 1);
+  std::snprintf(b, sizeof b, "%03lld-%02lld", 100 + k / 10, k % 10);
+  return b;
+}
+int monthOf(int i) { return i % 12 + 1; }
+double amountOf(int i) { return double(static_cast<long long>(i) * 104729 % 1000000) / 100.0; }
+
+// Fills the table open in the current area without its indexes.
+template <class Fill>
+void fill(int from, int to, Fill f) {
+  auto& a = xbase::workspace().area();
+  for (int i = from; i < to; ++i) {
+    if (!f(i)) continue;
+    a.append(false);
+    a.put("KONTO", Value(accountOf(i)));
+    char mm[4];
+    std::snprintf(mm, sizeof mm, "%02d", monthOf(i));
+    a.put("MM", Value(mm));
+    a.put("STR", Value(i % 2 ? "M" : "W"));
+    a.put("WARTOSC", Value(amountOf(i)));
+    a.put("DZIENNIK", Value("DZ "));
+    a.put("LP", Value(std::to_string(i % 1000000)));
+    a.put("NRDOW", Value("D" + std::to_string(i)));
+    a.put("NR_UZYTK", Value(" 1"));
+    a.put("DATA_K", Value(eval::makeDate(2025, monthOf(i), 1 + i % 28)));
+    a.put("TRESC", Value("Opis operacji " + std::to_string(i % 1000)));
+  }
+  a.commit();
+  a.unlock();
+}
+
+void postings(int number, const char* folder, std::function<bool(int)> take) {
+  g_folder = folder;
+  number == 133 ? data::CREATE_OM() : data::CREATE_OR();
+  data::TAVOOPEN(number, {}, "XN", nullptr, std::string(folder));
+  fill(0, kPostings, take);
+  data::DBCLOSEANY();
+  data::TAVOOPEN(number, {}, "IX", nullptr, std::string(folder));
+  data::DBCLOSEANY();
+}
+
+void chart(const char* folder) {
+  g_folder = folder;
+  data::CREATE_KSO();
+  data::TAVOOPEN(131, {}, "XN", nullptr, std::string(folder));
+  auto& a = xbase::workspace().area();
+  std::vector<std::string> seen;
+  for (int i = 0; i < kPostings && int(seen.size()) < kAccounts + 1; ++i) {
+    std::string k = accountOf(i);
+    if (std::find(seen.begin(), seen.end(), k) != seen.end()) continue;
+    seen.push_back(k);
+    a.append(false);
+    a.put("KONTO", Value(k));
+    a.put("NAZWA", Value("Konto " + k));
+    a.put("BOWN", Value(1.0));
+  }
+  a.commit();
+  a.unlock();
+  data::DBCLOSEANY();
+  data::TAVOOPEN(131, {}, "IX", nullptr, std::string(folder));
+  data::DBCLOSEANY();
+}
+
+// The journal ledger reads: one balanced transaction per posting.
+fs::path journal() { return root() / "rok.ledger"; }
+
+void data1M() {
+  static bool done = [] {
+    setUp();
+    postings(134, kYearOnly, [](int) { return true; });
+    postings(134, kSplit, [](int i) { return monthOf(i) <= 10; });
+    postings(133, kSplit, [](int i) { return monthOf(i) > 10; });
+    chart(kYearOnly);
+    chart(kSplit);
+    g_folder = kYearOnly;
+    std::ofstream j(journal());
+    char line[200];
+    for (int i = 0; i < kPostings; ++i) {
+      double v = amountOf(i) * (i % 2 ? -1 : 1);
+      std::snprintf(line, sizeof line, "2025/%02d/%02d D%d\n    Konto:%s    %.2f PLN\n    Kontra\n\n", monthOf(i),
+                    1 + i % 28, i, accountOf(i).c_str(), v);
+      j << line;
+    }
+    return true;
+  }();
+  (void)done;
+}
+
+double run(const char* folder, bool both, const std::string& scope) {
+  data::OPENKSO(false, std::nullopt, {}, false);
+  data::TAVOOPEN(134, {}, {}, nullptr, std::string(folder));
+  xbase::Area* year = xbase::workspace().find("OBRROCZ");
+  xbase::Area* month = nullptr;
+  if (both) {
+    data::OPENOM(std::nullopt, {}, std::string(folder));
+    month = xbase::workspace().find("OBRMC");
+  }
+  for (xbase::Area* a : {year, month}) {
+    if (!a) continue;
+    a->setOrder(1);
+    if (scope.empty()) a->goTop();
+    else a->seek(Value(scope));
+  }
+  std::string file = (root() / "WYDRUK.PRN").string();
+  output::restorePrintTarget(output::PrintTarget{file, ""});
+  output::PRNCONFGET(1, Value(file), true);
+  reports::LedgerChoice c;
+  c.table = both ? reports::kBothPostings : reports::kYearPostings;
+  c.printEmpty = true;
+  reports::defaultMonths(c, std::nullopt);
+  c.toMonth = zux::data::MCNUMPRAWD(Value("12"));
+  double n = reports::turnoverLedger(c, {year, month, scope}, false);
+  data::DBCLOSEANY();
+  return n;
+}
+
+void BM_Ledger(benchmark::State& st) {
+  data1M();
+  const bool both = st.range(0) == 1;
+  const bool one = st.range(1) == 1;
+  double n = 0;
+  for (auto _ : st) n = run(both ? kSplit : kYearOnly, both, one ? std::string(kHot) + " " : std::string());
+  st.counters["lines"] = n;
+}
+BENCHMARK(BM_Ledger)
+    ->ArgNames({"both", "one"})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({0, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+void BM_LedgerReg(benchmark::State& st) {
+  if (!fs::exists(kLedger)) {
+    st.SkipWithError("/usr/bin/ledger (Debian's ledger) is not installed: no comparison");
+    return;
+  }
+  data1M();
+  std::string cmd = std::string(kLedger) + " -f " + journal().string() + " reg" +
+                    (st.range(0) == 1 ? std::string(" ^Konto:") + kHot : std::string()) + " > " +
+                    (root() / "ledger.txt").string();
+  for (auto _ : st)
+    if (std::system(cmd.c_str()) != 0) st.SkipWithError("ledger failed");
+}
+BENCHMARK(BM_LedgerReg)->ArgName("one")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  xbase::workspace().closeAll();
+  console::closeConsole();
+  std::error_code ec;
+  fs::current_path(fs::temp_directory_path());
+  fs::remove_all(root(), ec);
+  return 0;
+}

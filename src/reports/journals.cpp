@@ -1,0 +1,448 @@
+#include "reports/journals.hpp"
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+
+#include "data/areas.hpp"
+#include "data/by_name.hpp"
+#include "data/frontend.hpp"
+#include "data/open.hpp"
+#include "data/openers.hpp"
+#include "data/periods.hpp"
+#include "output/dispatcher.hpp"
+#include "output/myprint.hpp"
+#include "output/textout.hpp"
+#include "platform/eval/eval.hpp"
+#include "platform/eval/text.hpp"
+#include "platform/eval/typed.hpp"
+#include "platform/os/scope_guard.hpp"
+#include "platform/xbase/area.hpp"
+#include "registers/form.hpp"
+#include "reports/kernel.hpp"
+#include "reports/pickers.hpp"
+#include "reports/selection.hpp"
+#include "ui/alert.hpp"
+#include "ui/frame.hpp"
+
+namespace zux::reports {
+
+using namespace zux::literals;
+using eval::Args;
+using eval::Value;
+using output::RecordValues;
+
+namespace {
+
+constexpr int kMoneyWidth = 19;
+constexpr int kMaxJournals = 21;
+
+std::string two(int i) { return (i < 10 ? "0" : "") + std::to_string(i); }
+
+xbase::Area* areaOf(const char* alias) { return xbase::workspace().find(alias); }
+
+double number(xbase::Area& a, const std::string& field) {
+  Value v = a.get(field);
+  return v.isNumber() ? v.number() : 0;
+}
+double journalSum(xbase::Area& a, char side, int from, int to) {
+  double s = 0;
+  std::string prefix = side == 'W' ? "MIESWN" : "MIESMA";
+  for (int m = from; m <= to; ++m) s += number(a, prefix + two(m));
+  return s;
+}
+
+// A line of columns (negative widths right-aligned), or its cells while a
+// spreadsheet takes the report.
+Value columns(const std::vector<int>& widths, const std::vector<std::string>& cells) {
+  output::Layout l;
+  std::vector<Value> values;
+  for (std::size_t i = 0; i < widths.size(); ++i) {
+    std::string c = i < cells.size() ? cells[i] : std::string();
+    // A text wider than its column widens the column: nothing is cut.
+    int w = std::max(std::abs(widths[i]), static_cast<int>(c.size()));
+    l.push_back({w, widths[i] < 0});
+    values.emplace_back(c);
+  }
+  return output::YOUTLINE(l, Value::array(std::move(values)), " ");
+}
+int totalWidth(const std::vector<int>& widths) {
+  int w = -1;
+  for (int x : widths) w += std::abs(x) + 1;
+  return w;
+}
+// The widths of a label spanning the first n columns, then the rest.
+std::vector<int> spanned(const std::vector<int>& widths, std::size_t n) {
+  std::vector<int> out{totalWidth(std::vector<int>(widths.begin(), widths.begin() + long(n)))};
+  out.insert(out.end(), widths.begin() + long(n), widths.end());
+  return out;
+}
+
+Value lines(std::vector<Value> l) { return Value::array(std::move(l)); }
+
+// A title as lines of the title box of a report of that width: a title too long
+// for the box goes on in the next line after its last comma that fits.
+std::vector<Value> titleWrapped(std::string title, int reportWidth) {
+  const std::size_t room = std::size_t(std::max(reportWidth - 38, 20));
+  std::vector<Value> out;
+  while (title.size() > room) {
+    std::size_t cut = title.rfind(',', room - 1);
+    cut = cut == std::string::npos ? room : cut + 1;
+    out.emplace_back(title.substr(0, cut));
+    title.erase(0, cut);
+  }
+  out.emplace_back(title);
+  return out;
+}
+
+// The grouped report of a body: a preview goes to a temporary print file and is
+// shown; nothing printed gives the message.
+double runGrouped(const output::GroupedReport& r, bool preview) {
+  Value body(eval::makeBlock([&r](Args&) { return Value(static_cast<double>(output::MYPRINT(r))); }));
+  double n = registers::CALLPRINT(body, preview, Value());
+  if (n == 0) ui::alert("Brak danych do wydruku");
+  return n;
+}
+
+// The report contract around one body, called with the preview flag.
+void runContract(std::function<double(bool)> body) {
+  eval::PrivateScope contract;
+  contract.declare("CZYM_DRUK", Value(eval::makeBlock([body](Args&) { return Value(body(false)); })));
+  contract.declare("CZYM_PRZEG", Value(eval::makeBlock([body](Args&) { return Value(body(true)); })));
+  contract.declare("NT", Value(""));
+  output::WYDRUK(Value(), {}, Value());
+}
+
+// The journals table of the data folder, closed when the report ends.
+struct OpenedTables {
+  std::vector<const char*> aliases;
+  ~OpenedTables() {
+    for (const char* a : aliases)
+      if (xbase::Area* area = areaOf(a)) xbase::workspace().close(area->number());
+  }
+};
+bool openJournals(bool trial, OpenedTables& opened) {
+  if (!data::TAVOOPEN(117, {}, {}, nullptr, dataFolder(trial))) return false;
+  opened.aliases.push_back("RDZN");
+  return true;
+}
+
+int periodNumber(const std::string& mm) { return std::atoi(mm.c_str()); }
+
+// The records of the journals table in its order, one at a time.
+std::function<bool(bool, RecordValues&)> journalSource(xbase::Area& a, std::function<bool(xbase::Area&)> take = {}) {
+  return [&a, take](bool first, RecordValues&) {
+    if (first) a.goTop();
+    else a.skip();
+    while (!a.eof() && take && !take(a)) a.skip();
+    return !a.eof();
+  };
+}
+
+std::array<double, 4> sumsOf(const Value& acc) {
+  std::array<double, 4> s{};
+  if (acc.isArray())
+    for (std::size_t i = 0; i < 4 && i < acc.array()->items.size(); ++i) s[i] = acc.array()->items[i].number();
+  return s;
+}
+Value sumsValue(const std::array<double, 4>& s) {
+  return Value::array({Value(s[0]), Value(s[1]), Value(s[2]), Value(s[3])});
+}
+
+}  // namespace
+
+std::string moneyText(double amount) {
+  std::string t = N2STR(amount);
+  if (!t.empty() && t.find('*') == std::string::npos) return t;
+  // Wider than the format: plain digits keep the whole amount.
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.2f", std::round(amount * 100) / 100);
+  return buf;
+}
+
+// ---------------------------------------------------------------------------
+// The journal turnovers of a month.
+
+std::optional<std::string> journalTurnoverMonth(bool yearly) {
+  int mm = periodNumber(data::memmm());
+  if (!yearly) {
+    Value open2 = eval::varExists("MEMMC2") ? eval::varGet("MEMMC2") : Value(false);
+    if (!(open2.isLogical() && open2.logical()) || data::memmm() == "13") return data::memmm();
+    eval::PrivateScope choice;
+    choice.declare("NMC", Value(1));
+    Value form = Value::array({});
+    Value specs = Value::array({});
+    Args a;
+    a.pushRef(&form);
+    a.pushRef(&specs);
+    a.push(Value(133));
+    a.push(Value(true));
+    if (!data::callByName("WYBORMIES", std::move(a))) {
+      ui::notAvailable();
+      return std::nullopt;
+    }
+    ui::AlertRequest q;
+    q.text = "Określ zakres wydruku:"_cp;
+    q.options = form;
+    if (ui::alertBox(q) == 0) return std::nullopt;
+    Value nmc = eval::varGet("NMC");
+    return two(nmc.isNumber() && nmc.number() == 2 ? mm + 1 : mm);
+  }
+  // The yearly postings: the booking month counts once the first journal has turnover in it.
+  int last = mm - 1;
+  if (xbase::Area* j = areaOf("RDZN")) {
+    j->goTop();
+    if (!j->eof() && (number(*j, "MIESWN" + two(mm)) != 0 || number(*j, "MIESMA" + two(mm)) != 0)) last = mm;
+  }
+  if (last < 1) {
+    ui::alert("Zestawienie działa dla miesięcy następnych;po miesiącu początkowym danego roku finansowego"_cp);
+    return std::nullopt;
+  }
+  std::string chosen = WYB_MC(last);
+  if (chosen == "00") {
+    ui::alert("Niewybrany żaden miesiąc."_cp);
+    return std::nullopt;
+  }
+  return chosen;
+}
+
+double FKW_WOD1(bool trial, bool preview, const std::string& month) {
+  xbase::Area* j = areaOf("RDZN");
+  if (!j) return 0;
+  const int mm = periodNumber(month);
+  const std::string period = data::MCPRAWD(Value(month));
+  const std::vector<int> widths{8, 31, -kMoneyWidth, -kMoneyWidth, -kMoneyWidth, -kMoneyWidth};
+  const int width = totalWidth(widths);
+  output::GroupedReport r;
+  r.source = journalSource(*j);
+  r.detail = [j, mm, widths](const Value&, RecordValues&) {
+    return columns(widths, {j->get("DZIENNIK").text(), j->get("NAZWAD").text(),
+                            moneyText(journalSum(*j, 'W', mm, mm)), moneyText(journalSum(*j, 'M', mm, mm)),
+                            moneyText(journalSum(*j, 'W', 1, mm)), moneyText(journalSum(*j, 'M', 1, mm))});
+  };
+  r.accumulate = [j, mm](const Value& acc, RecordValues&) {
+    std::array<double, 4> s = sumsOf(acc);
+    s[0] += journalSum(*j, 'W', mm, mm);
+    s[1] += journalSum(*j, 'M', mm, mm);
+    s[2] += journalSum(*j, 'W', 1, mm);
+    s[3] += journalSum(*j, 'M', 1, mm);
+    return sumsValue(s);
+  };
+  output::GroupLevel whole;
+  whole.key = [](const Value&, RecordValues&) { return Value("*"); };
+  whole.footer = [period, widths, width](const Value&, const Value& acc, RecordValues&) {
+    std::array<double, 4> s = sumsOf(acc);
+    data::uiComment("Naliczanie obrotów z KSO. Proszę czekać."_cp);
+    double bown = 0, boma = 0;
+    if (xbase::Area* kso = areaOf("KSO")) {
+      xbase::Area::Scan scan(*kso);
+      for (kso->goTop(); !kso->eof(); kso->skip()) {
+        bown += number(*kso, "BOWN");
+        boma += number(*kso, "BOMA");
+      }
+    }
+    data::uiComment("");
+    std::vector<int> label = spanned(widths, 2);
+    std::vector<int> opening = spanned(widths, 4);
+    return lines({Value(std::string(std::size_t(width), '-')),
+                  columns(label, {"Razem miesiąc: "_cp + period, moneyText(s[0]), moneyText(s[1]), moneyText(s[2]),
+                                  moneyText(s[3])}),
+                  Value(""), Value(std::string(std::size_t(width), '-')),
+                  columns(opening, {"Bilans otwarcia:", moneyText(bown), moneyText(boma)}),
+                  columns(opening, {"Obroty narastające:"_cp, moneyText(s[2] + bown), moneyText(s[3] + boma)}),
+                  Value(std::string(std::size_t(width), '='))});
+  };
+  r.levels.push_back(std::move(whole));
+  r.titles = [period, trial](RecordValues&) {
+    std::vector<Value> t{Value("ZESTAWIENIE OBROTÓW DZIENNIKÓW ZA MIESIĄC "_cp + period)};
+    if (trial) t.emplace_back("Próbne księgowanie"_cp);
+    return lines(std::move(t));
+  };
+  r.columnHeader = [widths, width](int, RecordValues&) {
+    return lines({columns(widths, {"Dziennik", "Nazwa dziennika", "Obroty Wn", "Obroty Ma", "Narastająco Wn"_cp,
+                                   "Narastająco Ma"_cp}),
+                  Value(std::string(std::size_t(width), '-'))});
+  };
+  r.width = width;
+  return runGrouped(r, preview);
+}
+
+bool FKW_WOD(bool trial, bool yearly) {
+  eval::ProcFrame frame("FKW_WOD");
+  ui::RAMA0(Value("Zestawienie obrotów dzienników "_cp), Value());
+  if (!trialFolderReady(trial)) return false;
+  OpenedTables opened;
+  if (!openJournals(trial, opened)) return false;
+  if (!data::OPENKSO(false, std::nullopt, {}, trial)) return false;
+  opened.aliases.push_back("KSO");
+  std::optional<std::string> month = journalTurnoverMonth(yearly);
+  if (!month) return false;
+  runContract([trial, m = *month](bool preview) { return FKW_WOD1(trial, preview, m); });
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// The monthly sums of chosen journals.
+
+JournalSelection journalSelection(const std::string& answer) {
+  JournalSelection s;
+  for (std::size_t at = 0; at < answer.size() && int(s.codes.size()) < kMaxJournals; at += 3) {
+    std::string code = answer.substr(at, 3);
+    code.resize(3, ' ');
+    if (text::trim(code).empty()) continue;
+    if (s.codes.size() + 1 == kMaxJournals) s.title += "...";
+    if (!s.codes.empty()) s.title += ",";
+    s.title += code;
+    s.codes.push_back(code);
+  }
+  return s;
+}
+
+namespace {
+
+// The journals table on a work index of its own, holding only the chosen
+// journals in the table's current order; the previous indexes and order come
+// back afterwards and the work file goes.
+class ChosenJournalsIndex {
+ public:
+  ChosenJournalsIndex(xbase::Area& a, const std::vector<std::string>& codes) : a_(a), order_(a.order()) {
+    for (int n = 1; n <= a.orderCount(); ++n) files_.push_back(a.orderFile(n));
+    file_ = output::workFileName("szukrob", ".ntx");
+    std::string cond = "FIELD->DZIENNIK$\"";
+    for (const std::string& c : codes) cond += c + "|";
+    cond += "\"";
+    try {
+      xbase::IndexOptions io;
+      io.key = xbase::compileExpression(a.orderKey().empty() ? "RECNO()" : a.orderKey());
+      io.forCond = xbase::compileExpression(cond);
+      a.createIndex(file_, io);
+      built_ = true;
+    } catch (const eval::RuntimeError&) {
+      restore();
+    }
+  }
+  ~ChosenJournalsIndex() { restore(); }
+  bool built() const { return built_; }
+
+ private:
+  void restore() {
+    if (restored_) return;
+    restored_ = true;
+    try {
+      a_.clearIndexes();
+      for (const std::string& f : files_) a_.addIndex(f);
+      a_.setOrder(order_);
+    } catch (const eval::RuntimeError&) {
+    }
+    std::error_code ec;
+    std::filesystem::remove(file_, ec);
+  }
+  xbase::Area& a_;
+  int order_;
+  std::vector<std::string> files_;
+  std::string file_;
+  bool built_ = false;
+  bool restored_ = false;
+};
+
+}  // namespace
+
+double FKW_SDZ2(bool trial, bool preview, const JournalSelection& chosen) {
+  xbase::Area* j = areaOf("RDZN");
+  if (!j) return 0;
+  ChosenJournalsIndex index(*j, chosen.codes);
+  if (!index.built()) {
+    ui::alert("Nie można utworzyć indeksu roboczego wybranych dzienników."_cp);
+    return 0;
+  }
+  const int mm = periodNumber(data::memmm());
+  // The months listed: the booking month once the first chosen journal has turnover in it.
+  int listed = mm - 1;
+  j->goTop();
+  if (!j->eof() && (number(*j, "MIESWN" + two(mm)) != 0 || number(*j, "MIESMA" + two(mm)) != 0)) listed = mm;
+  const std::vector<int> widths{3, 25, 10, -kMoneyWidth, -kMoneyWidth, -kMoneyWidth, -kMoneyWidth};
+  const int width = totalWidth(widths);
+  output::GroupedReport r;
+  r.source = journalSource(*j);
+  r.detail = [j, listed, widths, width](const Value&, RecordValues&) {
+    std::vector<Value> out;
+    std::string code = j->get("DZIENNIK").text();
+    double wn = 0, ma = 0;
+    for (int p = 1; p <= listed; ++p) {
+      double mw = journalSum(*j, 'W', p, p), mma = journalSum(*j, 'M', p, p);
+      wn += mw;
+      ma += mma;
+      out.push_back(columns(widths, {p == 1 ? code : "", p == 1 ? j->get("NAZWAD").text() : "",
+                                     data::MCNUMPRAWD(Value(two(p))), moneyText(mw), moneyText(mma), moneyText(wn),
+                                     moneyText(ma)}));
+    }
+    out.emplace_back(std::string(std::size_t(width), '-'));
+    out.push_back(columns(spanned(widths, 3), {"Razem " + code + ": ", moneyText(wn), moneyText(ma)}));
+    out.emplace_back("");
+    return lines(std::move(out));
+  };
+  r.accumulate = [j, mm](const Value& acc, RecordValues&) {
+    std::array<double, 4> s = sumsOf(acc);
+    s[0] += journalSum(*j, 'W', 1, mm);
+    s[1] += journalSum(*j, 'M', 1, mm);
+    return sumsValue(s);
+  };
+  output::GroupLevel whole;
+  whole.key = [](const Value&, RecordValues&) { return Value("*"); };
+  whole.footer = [widths, width](const Value&, const Value& acc, RecordValues&) {
+    std::array<double, 4> s = sumsOf(acc);
+    return lines({Value(std::string(std::size_t(width), '=')),
+                  columns(spanned(widths, 3), {"Razem dzienniki: ", moneyText(s[0]), moneyText(s[1])}),
+                  Value(std::string(std::size_t(width), '='))});
+  };
+  r.levels.push_back(std::move(whole));
+  r.titles = [title = chosen.title, trial, width](RecordValues&) {
+    std::vector<Value> t = titleWrapped("SUMY MIESIĘCZNE DZIENNIKÓW: "_cp + title, width);
+    if (trial) t.emplace_back("Próbne księgowanie"_cp);
+    return lines(std::move(t));
+  };
+  r.columnHeader = [widths, width](int, RecordValues&) {
+    return lines({columns(widths, {"Dzn", "Nazwa dziennika", "Miesiąc"_cp, "Obr. miesięczne Wn"_cp,
+                                   "Obr. miesięczne Ma"_cp, "Obr. narastające Wn"_cp, "Obr. narastające Ma"_cp}),
+                  Value(std::string(std::size_t(width), '-'))});
+  };
+  r.width = width;
+  return runGrouped(r, preview);
+}
+
+bool FKW_SDZ(bool trial) {
+  eval::ProcFrame frame("FKW_SDZ");
+  ui::RAMA0(Value("Sumy miesięczne dzienników"_cp), Value());
+  if (!trialFolderReady(trial)) return false;
+  OpenedTables opened;
+  if (!openJournals(trial, opened)) return false;
+  std::optional<Value> answer = data::callByText("WEZ_RDZ", Args{Value(""), Value(true)});
+  if (!answer) {
+    ui::notAvailable();
+    return false;
+  }
+  JournalSelection chosen = journalSelection(answer->isText() ? answer->text() : std::string());
+  if (chosen.codes.empty()) {
+    ui::alert("Nie został wybrany żaden dziennik."_cp);
+    return false;
+  }
+  runContract([trial, chosen](bool preview) { return FKW_SDZ2(trial, preview, chosen); });
+  return true;
+}
+
+namespace {
+
+bool fkwWodFn(bool trial, bool yearly) { return FKW_WOD(trial, yearly); }
+bool fkwSdzFn(bool trial) { return FKW_SDZ(trial); }
+
+constexpr eval::FnRow kJournalFunctions[] = {
+    {"FKW_WOD", eval::typed<&fkwWodFn>},
+    {"FKW_SDZ", eval::typed<&fkwSdzFn>},
+};
+
+}  // namespace
+
+void registerJournalFunctions() { eval::registerFunctions(kJournalFunctions); }
+
+}  // namespace zux::reports

@@ -1,0 +1,682 @@
+#include "reports/turnovers.hpp"
+
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <vector>
+
+#include "data/areas.hpp"
+#include "data/by_name.hpp"
+#include "data/frontend.hpp"
+#include "data/open.hpp"
+#include "data/openers.hpp"
+#include "data/periods.hpp"
+#include "data/widths.hpp"
+#include "output/dispatcher.hpp"
+#include "output/myprint.hpp"
+#include "output/textout.hpp"
+#include "platform/console/get.hpp"
+#include "platform/eval/eval.hpp"
+#include "platform/eval/format.hpp"
+#include "platform/eval/text.hpp"
+#include "platform/eval/typed.hpp"
+#include "platform/os/scope_guard.hpp"
+#include "platform/xbase/area.hpp"
+#include "registers/form.hpp"
+#include "reports/journals.hpp"
+#include "reports/kernel.hpp"
+#include "reports/selection.hpp"
+#include "ui/alert.hpp"
+
+namespace zux::reports {
+
+using namespace zux::literals;
+using eval::Args;
+using eval::Value;
+using output::RecordValues;
+
+namespace {
+
+std::string two(int i) { return (i < 10 ? "0" : "") + std::to_string(i); }
+
+Value setting(const char* name) { return eval::varExists(name) ? eval::varGet(name) : Value(); }
+bool settingOn(const char* name) {
+  Value v = setting(name);
+  return (v.isLogical() && v.logical()) || (v.isText() && eval::upper(text::trim(v.text())) == "T");
+}
+std::string settingText(const char* name) {
+  Value v = setting(name);
+  return v.isText() ? v.text() : std::string();
+}
+bool twoOpenMonths() { return settingOn("MEMMC2") && data::memmm() != "13"; }
+int bookingPeriod() { return std::atoi(data::memmm().c_str()); }
+
+double number(xbase::Area& a, int field) {
+  Value v = a.get(field);
+  return v.isNumber() ? v.number() : 0;
+}
+
+// "RRRR/MM" of a period; the closing period as the fiscal-year start and "/13".
+std::string periodText(int period) { return data::MCNUMPRAWD(Value(two(period))); }
+// The period of a "RRRR/MM" text ("13" for the ten-character closing period).
+int periodOfText(const std::string& t) {
+  if (t.size() >= 10) return 13;
+  if (t.size() < 7) return 0;
+  return data::mcfin(t.substr(0, 4) + t.substr(5, 2), data::fiscalStart());
+}
+std::string padded(std::string s, std::size_t w) {
+  s.resize(std::max(s.size(), w), ' ');
+  return s;
+}
+
+// The account in the module's account format.
+std::string accountText(const std::string& account) { return K2S(account); }
+// The login of a user number; the number itself while the user register is not in.
+std::string userText(const std::string& number) {
+  std::optional<Value> id = data::callByName("USERID", Args{Value(number)});
+  if (id && id->isText()) return id->text();
+  return number;
+}
+
+// The chart's order of the accounts of the chosen kind: all 1, balance-sheet 3,
+// off-balance 5 (an account of another kind is missing from it).
+int kindOrder(char kind) { return kind == 'B' ? 3 : kind == 'P' ? 5 : 1; }
+
+// Finds the account in the chart's current order when it goes by account (the
+// order of the chosen kind), else in the account order.
+bool seekAccount(xbase::Area& kso, const std::string& account) {
+  if (kso.order() == 0 || eval::upper(kso.orderKey()).find("KONTO") == std::string::npos) kso.setOrder(1);
+  return kso.seek(Value(account)) && text::trim(kso.get("KONTO").text()) == text::trim(account);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Empty accounts.
+
+bool EmptyAccounts::printed(const std::string& account) {
+  auto hit = cache_.find(account);
+  if (hit != cache_.end()) return hit->second;
+  ++lookups_;
+  bool print = false;
+  if (xbase::Area* kso = xbase::workspace().find("KSO")) {
+    uint32_t recno = kso->recno();
+    if (seekAccount(*kso, account)) {
+      print = printEmpty_ || number(*kso, kso->fieldPos("BOWN")) != 0 || number(*kso, kso->fieldPos("BOMA")) != 0;
+      for (int m = 1; !print && m <= std::min(last_, 14); ++m)
+        print = number(*kso, kso->fieldPos("WN" + two(std::min(m, 13)))) != 0 ||
+                number(*kso, kso->fieldPos("MA" + two(std::min(m, 13)))) != 0;
+    }
+    kso->goTo(recno);
+  }
+  cache_.emplace(account, print);
+  return print;
+}
+
+int lastCheckedPeriod(const LedgerChoice& c) {
+  if (c.table == kMonthPostings) return bookingPeriod() + (c.nMc >= 2 ? 1 : 0);
+  int p = periodOfText(c.toMonth);
+  return p > 0 ? p : bookingPeriod();
+}
+
+void defaultMonths(LedgerChoice& c, const std::optional<std::string>& xmc) {
+  const bool archive = data::fkarchiwum();
+  const int current = bookingPeriod();
+  c.fromMonth = periodText(1);
+  if (archive) c.fromMonth = padded(c.fromMonth, 10);
+  if (archive) c.toMonth = padded(periodText(current), 10);
+  else if (c.table == kYearPostings) c.toMonth = periodText(std::max(current - 1, 1));
+  else c.toMonth = periodText(twoOpenMonths() ? current + 1 : current);
+  if (xmc) c.toMonth = periodText(current);
+}
+
+namespace {
+
+// The run's empty-account check, for the condition the query form evaluates.
+thread_local EmptyAccounts* t_empty = nullptr;
+thread_local const Value* t_form = nullptr;
+thread_local int t_table = kBothPostings;
+
+// The value of a field of the run's form by its name.
+std::optional<Value> formValue(const Value& form, const std::string& name) {
+  if (!form.isArray()) return std::nullopt;
+  for (const Value& v : form.array()->items)
+    if (auto g = v.as<console::Get>(); g && eval::upper(g->name) == eval::upper(name)) return g->varGet();
+  return std::nullopt;
+}
+
+bool bezZerowych(const std::string& account, const Value& nMc, bool printEmpty) {
+  if (t_empty) return t_empty->printed(account);
+  LedgerChoice c;
+  c.table = t_table;
+  c.nMc = nMc.isNumber() ? static_cast<int>(nMc.number()) : 1;
+  if (t_form)
+    if (auto to = formValue(*t_form, "DoRRRRMc"); to && to->isText()) c.toMonth = to->text();
+  return EmptyAccounts(lastCheckedPeriod(c), printEmpty).printed(account);
+}
+
+// ---------------------------------------------------------------------------
+// The walk: one area, or two on the same key merged (the first wins a tie).
+
+class PostingWalk {
+ public:
+  explicit PostingWalk(const LedgerSource& s) : scope_(s.scope) {
+    for (xbase::Area* a : {s.first, s.second})
+      if (a) sides_.push_back({a, xbase::compileExpression(a->orderKey().empty() ? "RECNO()" : a->orderKey())});
+  }
+  // Steps to the next posting (the first on the first call); false at the end.
+  bool next(bool first) {
+    if (!first && current_) current_->area->skip();
+    if (first)
+      for (Side& s : sides_) s.fresh = true;
+    current_ = nullptr;
+    std::string best;
+    for (Side& s : sides_) {
+      if (!live(s)) continue;
+      std::string k = key(s);
+      if (!current_ || k < best) {
+        current_ = &s;
+        best = k;
+      }
+    }
+    return current_ != nullptr;
+  }
+  xbase::Area& area() { return *current_->area; }
+
+ private:
+  struct Side {
+    xbase::Area* area;
+    xbase::Expression key;
+    bool fresh = true;
+    uint32_t keyRec = 0;
+    std::string keyText;
+  };
+  bool live(Side& s) {
+    if (s.area->eof()) return false;
+    if (scope_.empty()) return true;
+    return s.area->get("KONTO").text().compare(0, scope_.size(), scope_) == 0;
+  }
+  std::string key(Side& s) {
+    if (sides_.size() == 1) return {};
+    if (s.fresh || s.keyRec != s.area->recno()) {
+      s.keyText = s.area->evalHere(s.key).text();
+      s.keyRec = s.area->recno();
+      s.fresh = false;
+    }
+    return s.keyText;
+  }
+  std::vector<Side> sides_;
+  Side* current_ = nullptr;
+  std::string scope_;
+};
+
+// The columns of the ledger and the positions of the ones the totals use.
+struct Layout {
+  std::vector<int> widths;
+  std::size_t identifier = 0, description = 0, wn = 0;
+  bool monthInJournal = false;
+  bool contra = false;
+  int width = 0;
+};
+
+Layout layoutFor(const LedgerChoice& c, bool sheet) {
+  Layout l;
+  l.monthInJournal = c.table == kMonthPostings && c.nMc == 3 && eval::upper(settingText("MEMNUMDZ")) == "M";
+  l.contra = settingOn("MEMKONTOP");
+  const int money = static_cast<int>(moneyText(0).size());
+  l.widths = {5, 3 + 7 + (l.monthInJournal ? 11 : 0) + (sheet ? 10 : 0), data::dlD() + (sheet ? 25 : 0), -6, 8, 8, 8};
+  l.identifier = l.widths.size();
+  l.widths.push_back(data::dlF());
+  l.description = l.widths.size();
+  l.widths.push_back(data::dlT());
+  l.widths.push_back(10);
+  if (l.contra) l.widths.push_back(data::dlK() + 5);
+  l.wn = l.widths.size();
+  l.widths.push_back(-money);
+  l.widths.push_back(-money);
+  l.width = -1;
+  for (int w : l.widths) l.width += std::abs(w) + 1;
+  return l;
+}
+
+Value row(const Layout& l, std::vector<std::string> cells) {
+  output::Layout out;
+  std::vector<Value> values;
+  for (std::size_t i = 0; i < l.widths.size(); ++i) {
+    std::string c = i < cells.size() ? cells[i] : std::string();
+    out.push_back({std::max(std::abs(l.widths[i]), static_cast<int>(c.size())), l.widths[i] < 0});
+    values.emplace_back(std::move(c));
+  }
+  return output::YOUTLINE(out, Value::array(std::move(values)), " ");
+}
+// A label in column `at` with the Wn and Ma totals.
+Value totals(const Layout& l, std::size_t at, const std::string& label, double wn, double ma) {
+  std::vector<std::string> cells(l.widths.size());
+  cells[at] = label;
+  cells[l.wn] = moneyText(wn);
+  cells[l.wn + 1] = moneyText(ma);
+  return row(l, std::move(cells));
+}
+std::string rightRule(const Layout& l, int length) {
+  length = std::min(length, l.width);
+  return std::string(std::size_t(l.width - length), ' ') + std::string(std::size_t(length), '-');
+}
+Value lines(std::vector<Value> v) { return Value::array(std::move(v)); }
+
+std::vector<Value> titleLines(const LedgerChoice& c) {
+  std::vector<Value> t;
+  if (c.table == kMonthPostings) {
+    int current = bookingPeriod();
+    std::string title = "Wydruk obrotów miesięcznych - "_cp + data::MCPRAWD(Value(two(c.nMc == 2 ? current + 1 : current)));
+    if (c.nMc == 3) title += ", " + data::MCPRAWD(Value(two(current + 1)));
+    t.emplace_back(title);
+  } else {
+    t.emplace_back("Wydruk obrotów roku księgowego "_cp + periodText(1));
+    t.emplace_back("Od: " + c.fromMonth + "    Do: " + c.toMonth);
+  }
+  std::string range = "Zakres kont:";
+  if (c.fromAccount.empty() && c.toAccount.empty()) range += " WSZYSTKIE";
+  if (!c.fromAccount.empty()) range += " OD " + c.fromAccount;
+  if (!c.toAccount.empty()) range += " DO " + c.toAccount;
+  if (!c.group.empty()) range += "    Grupa kont: " + c.group;
+  t.emplace_back(range);
+  std::string kind = c.kind == 'B' ? "BILANSOWE" : c.kind == 'P' ? "POZABILANSOWE" : "WSZYSTKIE";
+  t.emplace_back("Drukowane konta: " + kind + (c.trial ? "     Próbne księgowanie"_cp : std::string()) + "    " +
+                 (c.printEmpty ? "Niep" : "P") + "omijanie kont z zerowym saldem, obrotami i BO");
+  return t;
+}
+
+}  // namespace
+
+double turnoverLedger(const LedgerChoice& c, const LedgerSource& src, bool preview) {
+  const bool sheet = output::exportPresent();
+  const Layout l = layoutFor(c, sheet);
+  const bool months = c.table != kMonthPostings;
+  EmptyAccounts empty(lastCheckedPeriod(c), c.printEmpty);
+  EmptyAccounts* outer = t_empty;
+  t_empty = &empty;
+  os::ScopeGuard back([outer] { t_empty = outer; });
+  xbase::Area* kso = xbase::workspace().find("KSO");
+  if (kso) kso->setOrder(kindOrder(c.kind));
+  auto walk = std::make_shared<PostingWalk>(src);
+  // The field positions of the postings (both tables have the same fields).
+  struct Fields {
+    int konto, mm, str, wartosc, dziennik, lp, nrdow, nrPoz, dataK, dataDow, dataOp, faktura, tresc, user, kontop;
+  };
+  auto fieldsOf = [](xbase::Area& a) {
+    return Fields{a.fieldPos("KONTO"),    a.fieldPos("MM"),     a.fieldPos("STR"),      a.fieldPos("WARTOSC"),
+                  a.fieldPos("DZIENNIK"), a.fieldPos("LP"),     a.fieldPos("NRDOW"),    a.fieldPos("NR_POZ"),
+                  a.fieldPos("DATA_K"),   a.fieldPos("DATA_DOW"), a.fieldPos("DATA_OP"), a.fieldPos("FAKTURA"),
+                  a.fieldPos("TRESC"),    a.fieldPos("NR_UZYTK"), a.fieldPos("KONTOP")};
+  };
+  auto fields = std::make_shared<std::map<int, Fields>>();
+  auto at = [walk, fields, fieldsOf]() -> std::pair<xbase::Area*, const Fields*> {
+    xbase::Area& a = walk->area();
+    auto it = fields->find(a.number());
+    if (it == fields->end()) it = fields->emplace(a.number(), fieldsOf(a)).first;
+    return {&a, &it->second};
+  };
+
+  output::GroupedReport r;
+  // Values: 0 account, 1 account + month, 2 Wn, 3 Ma.
+  r.source = [walk, at, &empty](bool first, RecordValues& v) {
+    for (bool step = first;; step = false) {
+      if (!walk->next(step)) return false;
+      auto [a, f] = at();
+      std::string konto = a->get(f->konto).text();
+      if (!empty.printed(konto)) continue;
+      bool debit = eval::upper(text::trim(a->get(f->str).text())).rfind('W', 0) == 0;
+      double amount = number(*a, f->wartosc);
+      v[0] = Value(konto);
+      v[1] = Value(konto + a->get(f->mm).text());
+      v[2] = Value(debit ? amount : 0.0);
+      v[3] = Value(debit ? 0.0 : amount);
+      return true;
+    }
+  };
+  r.detail = [at, l](const Value&, RecordValues& v) {
+    auto [a, f] = at();
+    std::string journal = a->get(f->dziennik).text() + "/" + padded(a->get(f->lp).text(), 6);
+    if (l.monthInJournal) journal += " " + periodText(std::atoi(a->get(f->mm).text().c_str()));
+    char poz[16];
+    std::snprintf(poz, sizeof poz, "%6d", static_cast<int>(number(*a, f->nrPoz)));
+    std::vector<std::string> cells = {"",
+                                      journal,
+                                      a->get(f->nrdow).text(),
+                                      poz,
+                                      eval::dtoc(a->get(f->dataK).date()),
+                                      eval::dtoc(a->get(f->dataDow).date()),
+                                      eval::dtoc(a->get(f->dataOp).date()),
+                                      a->get(f->faktura).text(),
+                                      a->get(f->tresc).text(),
+                                      userText(a->get(f->user).text())};
+    if (l.contra) cells.push_back(text::trim(a->get(f->kontop).text()).empty() ? "" : accountText(a->get(f->kontop).text()));
+    cells.push_back(v[2].number() != 0 ? moneyText(v[2].number()) : "");
+    cells.push_back(v[3].number() != 0 ? moneyText(v[3].number()) : "");
+    return row(l, std::move(cells));
+  };
+  auto add = [](const Value& acc, RecordValues& v) {
+    double wn = acc.isArray() ? acc.array()->items[0].number() : 0;
+    double ma = acc.isArray() ? acc.array()->items[1].number() : 0;
+    return Value::array({Value(wn + v[2].number()), Value(ma + v[3].number())});
+  };
+  auto sums = [](const Value& acc) {
+    return std::pair<double, double>{acc.isArray() ? acc.array()->items[0].number() : 0,
+                                     acc.isArray() ? acc.array()->items[1].number() : 0};
+  };
+  r.accumulate = add;
+
+  output::GroupLevel account;
+  auto running = std::make_shared<int>(0);
+  account.key = [](const Value&, RecordValues& v) { return v[0]; };
+  account.accumulate = add;
+  account.header = [running, kso, l, sheet](const Value& key, RecordValues&) {
+    ++*running;
+    std::string konto = key.text();
+    std::string name;
+    bool off = false;
+    double bown = 0, boma = 0;
+    if (kso) {
+      uint32_t recno = kso->recno();
+      if (seekAccount(*kso, konto)) {
+        name = text::trim(kso->get("NAZWA").text());
+        off = eval::upper(kso->get("POZABILANS").text()) == "T";
+        bown = number(*kso, kso->fieldPos("BOWN"));
+        boma = number(*kso, kso->fieldPos("BOMA"));
+      }
+      kso->goTo(recno);
+    }
+    std::string lp = padded(std::to_string(*running) + ".", 5);
+    if (sheet)
+      return Value::array({Value::array({Value(lp), Value(accountText(konto) + (off ? "(P)" : "   ")), Value(name),
+                                         Value(""), Value(""), Value(""), Value(""), Value(""),
+                                         Value("BILANS OTWARCIA:"), Value(""), Value(""), Value(moneyText(bown)),
+                                         Value(moneyText(boma))})});
+    return Value(lp + accountText(konto) + " " + (off ? "(P)" : "   ") + " " + name + std::string(20, ' ') +
+                 "BILANS OTWARCIA:      " + moneyText(bown) + "   " + moneyText(boma));
+  };
+  if (!sheet)
+    account.footer = [l, sums](const Value& key, const Value& acc, RecordValues&) {
+      auto [wn, ma] = sums(acc);
+      return lines({Value(rightRule(l, 90 + (l.contra ? data::dlK() + 6 : 0))),
+                    totals(l, l.identifier, "razem konto " + text::trim(key.text()) + ": ", wn, ma)});
+    };
+  r.levels.push_back(std::move(account));
+  if (months && !sheet) {
+    output::GroupLevel month;
+    month.key = [](const Value&, RecordValues& v) { return v[1]; };
+    month.accumulate = add;
+    month.header = [](const Value& key, RecordValues&) {
+      std::string k = key.text();
+      return Value(data::MCPRAWD(Value(k.substr(k.size() - 2))));
+    };
+    month.footer = [l, sums](const Value& key, const Value& acc, RecordValues&) {
+      auto [wn, ma] = sums(acc);
+      std::string k = key.text();
+      return lines({Value(rightRule(l, 75 + (l.contra ? data::dlK() + 6 : 0))),
+                    totals(l, l.description, "razem " + data::MCPRAWD(Value(k.substr(k.size() - 2))), wn, ma)});
+    };
+    r.levels.push_back(std::move(month));
+  }
+  if (!sheet) {
+    r.closing = [l, sums](const Value& acc, RecordValues&) {
+      auto [wn, ma] = sums(acc);
+      return lines({Value(std::string(std::size_t(l.width), '-')), totals(l, l.description, "RAZEM: ", wn, ma),
+                    Value(std::string(std::size_t(l.width), '='))});
+    };
+    r.titles = [c](RecordValues&) { return lines(titleLines(c)); };
+    r.columnHeader = [l](int, RecordValues&) {
+      std::vector<std::string> h = {"", "Dziennik" + std::string(l.monthInJournal ? "   RRRR/MM " : ""),
+                                    "Dowód"_cp, "Nr poz", "Data ks.", "Data dow", "Data op.", "Identyfikator",
+                                    "Treść"_cp, "Wprow."};
+      if (l.contra) h.push_back("Konto przeciwst.");
+      h.push_back("Wartość WN"_cp);
+      h.push_back("Wartość MA"_cp);
+      return lines({Value(" LP  Konto                Nazwa"), row(l, h), Value(std::string(std::size_t(l.width), '-'))});
+    };
+  }
+  r.width = l.width;
+  Value body(eval::makeBlock([&r](Args&) { return Value(static_cast<double>(output::MYPRINT(r))); }));
+  double n = registers::CALLPRINT(body, preview, Value());
+  if (n == 0) ui::alert("Brak danych do wydruku");
+  return n;
+}
+
+// ---------------------------------------------------------------------------
+// The body and the entry.
+
+namespace {
+
+const char* const kOrderKeys[] = {
+    "FIELD->Konto+FIELD->MM+dtos(FIELD->Data_k)+FIELD->Dziennik+FIELD->Lp",
+    "FIELD->Konto+FIELD->MM+FIELD->NRDOW+str(FIELD->NR_POZ,6)+str(FIELD->KOL_POZ,4)",
+};
+
+// The order chosen last, kept between runs.
+thread_local int t_order = 1;
+
+// An area's index list, order and record, put back when the run ends.
+class SavedOrders {
+ public:
+  explicit SavedOrders(xbase::Area* a) : a_(a) {
+    if (!a_) return;
+    order_ = a_->order();
+    recno_ = a_->recno();
+    for (int n = 1; n <= a_->orderCount(); ++n) files_.push_back(a_->orderFile(n));
+  }
+  ~SavedOrders() {
+    if (!a_) return;
+    try {
+      if (a_->orderCount() != int(files_.size()) ||
+          (a_->orderCount() > 0 && a_->orderFile(a_->orderCount()) != files_.back())) {
+        a_->clearIndexes();
+        for (const std::string& f : files_) a_->addIndex(f);
+      }
+      a_->setOrder(order_);
+      a_->goTo(recno_);
+    } catch (const eval::RuntimeError&) {
+    }
+  }
+  SavedOrders(const SavedOrders&) = delete;
+  SavedOrders& operator=(const SavedOrders&) = delete;
+
+ private:
+  xbase::Area* a_;
+  int order_ = 0;
+  uint32_t recno_ = 0;
+  std::vector<std::string> files_;
+};
+
+// The open months' postings on a work index of the same key and condition as
+// the year's table got from the query form, in this process's work folder.
+class MatchingIndex {
+ public:
+  MatchingIndex(xbase::Area& month, const xbase::Area& year) {
+    file_ = output::workFileName("obrtymc", ".ntx");
+    try {
+      xbase::IndexOptions io;
+      io.key = xbase::compileExpression(year.orderKey().empty() ? kOrderKeys[0] : year.orderKey());
+      if (!year.orderFor().empty()) io.forCond = xbase::compileExpression(year.orderFor());
+      month.createIndex(file_, io);
+      ok_ = true;
+    } catch (const eval::RuntimeError&) {
+    }
+  }
+  ~MatchingIndex() {
+    std::error_code ec;
+    std::filesystem::remove(file_, ec);
+  }
+  bool ok() const { return ok_; }
+
+ private:
+  std::string file_;
+  bool ok_ = false;
+};
+
+xbase::Area* postingsArea(int table) {
+  return xbase::workspace().find(table == kMonthPostings ? "OBRMC" : "OBRROCZ");
+}
+
+// Reads the form's answers into the choice.
+void readForm(const Value& form, LedgerChoice& c) {
+  auto text = [&](const char* name) {
+    std::optional<Value> v = formValue(form, name);
+    return v && v->isText() ? text::trim(v->text()) : std::string();
+  };
+  c.fromAccount = text("OdKonta");
+  c.toAccount = text("DoKonta");
+  c.group = text("GrKont");
+  std::string kind = text("CzyBilans");
+  c.kind = kind.empty() ? ' ' : kind[0];
+  if (std::string f = text("OdRRRRMc"); !f.empty()) c.fromMonth = f;
+  if (std::string t = text("DoRRRRMc"); !t.empty()) c.toMonth = t;
+  if (std::optional<Value> zero = formValue(form, "sMemZero"); zero && zero->isLogical()) c.printEmpty = zero->logical();
+  Value nmc = setting("NMC");
+  if (nmc.isNumber()) c.nMc = static_cast<int>(nmc.number());
+}
+
+}  // namespace
+
+double DRUKOBR1(bool trial, int table, bool preview) {
+  eval::ProcFrame frame("DRUKOBR1");
+  if (table == kYearPostings && bookingPeriod() < 2) {
+    ui::alert("Zestawienie działa dla miesięcy następnych;po miesiącu początkowym danego roku finansowego"_cp);
+    return 0;
+  }
+  xbase::Area* postings = postingsArea(table);
+  xbase::Area* kso = xbase::workspace().find("KSO");
+  if (!postings || !kso) return 0;
+  SavedOrders keepPostings(postings);
+  SavedOrders keepChart(kso);
+  xbase::Area* month = table == kBothPostings ? xbase::workspace().find("OBRMC") : nullptr;
+  SavedOrders keepMonth(month);
+
+  LedgerChoice c;
+  c.table = table;
+  c.trial = trial;
+  std::optional<std::string> xmc;
+  if (eval::varExists("XMC")) {
+    Value x = eval::varGet("XMC");
+    xmc = x.isText() ? x.text() : std::string();
+  }
+  // A caller's preset month makes the booking month the to-month when the table holds it.
+  bool bookingMonthThere = false;
+  if (xmc) {
+    postings->setOrder(2);
+    bookingMonthThere = postings->seek(Value(data::memmm()));
+  }
+  defaultMonths(c, bookingMonthThere ? xmc : std::nullopt);
+  kso->setOrder(kindOrder(eval::upper(settingText("MEMCZYBILA")) == "B" ? 'B' : ' '));
+
+  // The form: the account range, the months and the empty accounts, then the query form.
+  eval::PrivateScope vars;
+  vars.declare("NMC", Value(1));
+  vars.declare("NMEMZERO", Value(settingOn("MEMZERO")));
+  Value form = Value::array({});
+  Value specs = Value::array({});
+  Value zero = Value(settingOn("MEMZERO"));
+  auto dialog = [&](data::PendingName name, std::vector<Value> more, Value* byRef = nullptr) {
+    Args a;
+    a.pushRef(&form);
+    a.pushRef(&specs);
+    if (byRef) a.pushRef(byRef);
+    for (Value& v : more) a.push(std::move(v));
+    return data::callByName(name, std::move(a)).has_value();
+  };
+  if (!dialog("ODDOKONTA", {Value(131), Value(false)}) || !dialog("WYBORMIES", {Value(table == kBothPostings ? 502 : table), Value(false)}) ||
+      !dialog("W_SALDA0", {}, &zero)) {
+    ui::notAvailable();
+    return 0;
+  }
+  std::string extra = "BezZerowych(FIELD->Konto,nMc,nMemZero)";
+  if (table == kMonthPostings && xmc && !xmc->empty())
+    extra += *xmc == data::memmm() ? ".and.Memmm==FIELD->mm" : ".and.Memmm#FIELD->mm";
+  Value captions = Value::array({Value("Numer konta+Data księgowania"_cp), Value("Numer konta+Numer dowodu")});
+  Value keys = Value::array({Value(kOrderKeys[0]), Value(kOrderKeys[1])});
+  Value rangeText;
+  Value order(t_order);
+  const Value* outerForm = t_form;
+  int outerTable = t_table;
+  t_form = &form;
+  t_table = table;
+  os::ScopeGuard back([&] {
+    t_form = outerForm;
+    t_table = outerTable;
+  });
+  Args q;
+  q.pushRef(&form);
+  q.pushRef(&specs);
+  for (Value v : {captions, keys, Value(), Value(false), Value(true), Value(), Value(), Value(), Value(),
+                  Value(postings->number())})
+    q.push(v);
+  q.pushRef(&rangeText);
+  q.push(Value(extra));
+  q.push(Value());
+  q.pushRef(&order);
+  std::optional<Value> accepted = data::callByName("SZUKAJ_OG", std::move(q));
+  if (!accepted) {
+    ui::notAvailable();
+    return 0;
+  }
+  if (!accepted->isLogical() || !accepted->logical()) return 0;
+  if (order.isNumber()) t_order = static_cast<int>(order.number());
+  readForm(form, c);
+
+  LedgerSource src;
+  src.first = postings;
+  std::optional<MatchingIndex> monthIndex;
+  if (table == kBothPostings) {
+    if (!month) {
+      ui::alert("Nie można połączyć obrotów rocznych z obrotami miesięcy otwartych. Wydruk przerwany."_cp);
+      return 0;
+    }
+    monthIndex.emplace(*month, *postings);
+    if (!monthIndex->ok()) {
+      ui::alert("Nie można połączyć obrotów rocznych z obrotami miesięcy otwartych. Wydruk przerwany."_cp);
+      return 0;
+    }
+    src.second = month;
+  }
+  return turnoverLedger(c, src, preview);
+}
+
+bool DRUKOBR(bool trial, int table) {
+  eval::ProcFrame frame("DRUKOBR");
+  if (!trialFolderReady(trial)) return false;
+  os::ScopeGuard closeAll([] { data::DBCLOSEANY(); });
+  const std::string data = dataFolder(trial);
+  if (!data::OPENKSO(false, std::nullopt, {}, trial) || !data::OPENDEFP()) return false;
+  if (table == kMonthPostings || table == kBothPostings)
+    if (!data::OPENOM(std::nullopt, {}, data)) return false;
+  if (table == kYearPostings || table == kBothPostings)
+    if (!data::TAVOOPEN(134, {}, {}, nullptr, yearFolder())) return false;
+  eval::PrivateScope contract;
+  contract.declare("CZYM_DRUK", Value(eval::makeBlock([trial, table](Args&) { return Value(DRUKOBR1(trial, table, false)); })));
+  contract.declare("CZYM_PRZEG", Value(eval::makeBlock([trial, table](Args&) { return Value(DRUKOBR1(trial, table, true)); })));
+  contract.declare("NT", Value(""));
+  contract.declare("ZBS", Value(""));
+  output::WYDRUK(Value(), {}, Value());
+  return true;
+}
+
+namespace {
+
+bool drukobrFn(bool trial, std::optional<double> table) {
+  return DRUKOBR(trial, table ? static_cast<int>(*table) : kBothPostings);
+}
+double drukobr1Fn(bool trial, double table, bool preview) { return DRUKOBR1(trial, static_cast<int>(table), preview); }
+bool bezZerowychFn(const std::string& account, const Value& nMc, bool printEmpty) {
+  return bezZerowych(account, nMc, printEmpty);
+}
+
+constexpr eval::FnRow kTurnoverFunctions[] = {
+    {"DRUKOBR", eval::typed<&drukobrFn>},
+    {"DRUKOBR1", eval::typed<&drukobr1Fn>},
+    {"BEZZEROWYCH", eval::typed<&bezZerowychFn>},
+};
+
+}  // namespace
+
+void registerTurnoverFunctions() { eval::registerFunctions(kTurnoverFunctions); }
+
+}  // namespace zux::reports

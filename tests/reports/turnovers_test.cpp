@@ -1,0 +1,419 @@
+// The account turnover ledger over a small year built by code: months 1 to 4
+// closed in the year's postings, months 5 and 6 open. The ledger of both tables
+// walks them together (no copy), with month and account totals equal to what
+// python3-dbf sums over the two tables; the empty-account rule is checked once
+// per account; the month next to the line number with both open months; the
+// refusal of the first month; two processes printing at once; and the orders
+// and records of the tables put back.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <regex>
+#include <thread>
+
+#include "data/locks.hpp"
+#include "data/periods.hpp"
+#include "output/printers.hpp"
+#include "output/sink.hpp"
+#include "platform/eval/format.hpp"
+#include "platform/eval/text.hpp"
+#include "reports/turnovers.hpp"
+#include "reports_fixture.hpp"
+#include "support/fork_child.hpp"
+#include "support/run_command.hpp"
+
+using namespace zux::literals;
+using namespace reptest;
+namespace reports = zux::reports;
+namespace output = zux::output;
+namespace xbase = zux::xbase;
+
+namespace {
+
+
+struct Posting {
+  const char* konto;
+  int mm;
+  char side;
+  double amount;
+  const char* lp;
+};
+
+struct ChartRow {
+  std::string konto;
+  std::string nazwa;
+  double bown, boma;
+  std::vector<std::pair<int, double>> wn;  // month, Wn turnover
+  bool off = false;
+};
+
+class Turnovers : public ReportsTest {
+ protected:
+  void SetUp() override {
+    ReportsTest::SetUp();
+    createYearTables();
+    zux::eval::varSet("MEMGRDEN", Value("T"));  // amounts with grosze in the current year
+    zux::eval::varSet("MEMMM", Value("05"));
+    zux::eval::varSet("MEMMC2", Value(true));
+    chart({{"100", "Kasa", 1000, 0, {{1, 10}, {5, 1}}},
+           {"201", "Odbiorcy", 0, 0, {{2, 25}, {6, 1}}},
+           {"300", "Materiały"_cp, 0, 0, {}},
+           {"976", "Pozabilansowe", 0, 0, {{3, 1}}, true}});
+    // Months 1 to 4 in the year's postings, 5 and 6 open.
+    postings("OBRROCZ", {{"100", 1, 'W', 10, "     1"},
+                         {"201", 2, 'W', 25, "     2"},
+                         {"201", 2, 'M', 5.5, "     3"},
+                         {"100", 3, 'M', 2.25, "     4"},
+                         {"976", 3, 'W', 1, "     5"}});
+    postings("OBRMC", {{"100", 5, 'W', 1, "     1"}, {"201", 6, 'W', 1, "     1"}, {"100", 6, 'M', 0.75, "     2"}});
+  }
+
+  void chart(const std::vector<ChartRow>& rows) {
+    ASSERT_TRUE(zux::data::OPENKSO(false, std::nullopt, "P"));
+    xbase::Area* a = xbase::workspace().find("KSO");
+    xbase::workspace().select(a->number());
+    for (const ChartRow& r : rows) {
+      ASSERT_TRUE(zux::data::ADDREC(false));
+      a->put("KONTO", Value(r.konto));
+      a->put("NAZWA", Value(r.nazwa));
+      a->put("BOWN", Value(r.bown));
+      a->put("BOMA", Value(r.boma));
+      a->put("POZABILANS", Value(r.off ? "T" : " "));
+      for (auto [m, v] : r.wn) a->put(std::string("WN") + (m < 10 ? "0" : "") + std::to_string(m), Value(v));
+      a->commit();
+      a->unlock();
+    }
+    xbase::workspace().closeAll();
+  }
+  void postings(const char* alias, const std::vector<Posting>& rows) {
+    ASSERT_TRUE(zux::data::TAVOOPEN(std::string(alias) == "OBRMC" ? 133 : 134, {}, "P", nullptr,
+                                    std::string("\\DANE\\FK\\2025\\")));
+    xbase::Area* a = xbase::workspace().find(alias);
+    xbase::workspace().select(a->number());
+    for (const Posting& p : rows) {
+      ASSERT_TRUE(zux::data::ADDREC(false));
+      a->put("KONTO", Value(p.konto));
+      a->put("MM", Value(std::string(p.mm < 10 ? "0" : "") + std::to_string(p.mm)));
+      a->put("STR", Value(std::string(1, p.side)));
+      a->put("WARTOSC", Value(p.amount));
+      a->put("DZIENNIK", Value("DZ "));
+      a->put("LP", Value(p.lp));
+      a->put("NRDOW", Value("FV/" + std::to_string(p.mm)));
+      a->put("NR_UZYTK", Value(" 1"));
+      a->put("DATA_K", Value(zux::eval::makeDate(2025, p.mm, 10)));
+      a->put("TRESC", Value("Opis"));
+      a->commit();
+      a->unlock();
+    }
+    xbase::workspace().closeAll();
+  }
+  // The tables of the ledger of both tables, on the account order.
+  void openBoth() {
+    ASSERT_TRUE(zux::data::OPENKSO(false));
+    ASSERT_TRUE(zux::data::OPENOM(std::nullopt, {}, std::string("\\DANE\\FK\\2025\\")));
+    ASSERT_TRUE(zux::data::TAVOOPEN(134, {}, {}, nullptr, std::string("\\DANE\\FK\\2025\\")));
+  }
+
+  static std::vector<std::string> matching(const std::vector<std::string>& lines, const std::string& part) {
+    std::vector<std::string> out;
+    for (const std::string& l : lines)
+      if (l.find(part) != std::string::npos) out.push_back(l);
+    return out;
+  }
+
+  // The query form stands in for the dialogs: it puts the postings on a work
+  // index of the chosen order holding the records of the extra condition.
+  void fakeForm() {
+    for (const char* d : {"ODDOKONTA", "WYBORMIES", "W_SALDA0"}) fake(d);
+    fake("SZUKAJ_OG", [this](Args& a) {
+      xbase::Area& p = xbase::workspace().area(static_cast<int>(a[11].number()));
+      int order = a[15].isNumber() ? static_cast<int>(a[15].number()) : 1;
+      xbase::IndexOptions io;
+      io.key = xbase::compileExpression(a[3].array()->items[std::size_t(order - 1)].text());
+      io.forCond = xbase::compileExpression(a[13].text());
+      xbase::AreaScope in(p.number());
+      p.createIndex(dir.file("form" + std::to_string(::getpid()) + ".ntx"), io);
+      return Value(true);
+    });
+  }
+
+  reports::LedgerChoice both() {
+    reports::LedgerChoice c;
+    c.table = reports::kBothPostings;
+    reports::defaultMonths(c, std::nullopt);
+    return c;
+  }
+};
+
+TEST_F(Turnovers, EmptyAccountsLeftOutEachLookedUpOnce) {
+  ASSERT_TRUE(zux::data::OPENKSO(false));
+  struct Case {
+    const char* konto;
+    int last;
+    bool printEmpty;
+    bool printed;
+  } cases[] = {
+      {"100", 1, false, true},  // opening balance
+      {"201", 1, false, false}, // turnover only from month 2
+      {"201", 2, false, true},
+      {"300", 13, false, false},
+      {"300", 13, true, true},  // print-empty
+      {"999", 13, true, false}, // not in the chart
+  };
+  for (const Case& c : cases) {
+    reports::EmptyAccounts e(c.last, c.printEmpty);
+    EXPECT_EQ(e.printed(c.konto), c.printed) << c.konto << " " << c.last;
+  }
+  // Off-balance accounts are missing from the balance-sheet order of the chart.
+  xbase::workspace().find("KSO")->setOrder(3);
+  EXPECT_FALSE(reports::EmptyAccounts(13, true).printed("976"));
+  reports::EmptyAccounts once(13, false);
+  for (int i = 0; i < 5; ++i)
+    for (const char* k : {"100", "201", "300"}) once.printed(k);
+  EXPECT_EQ(once.lookups(), 3);
+  // The last month checked: the open months' booking month (and the next when
+  // printed), else the to-month.
+  reports::LedgerChoice c;
+  c.table = reports::kMonthPostings;
+  EXPECT_EQ(reports::lastCheckedPeriod(c), 5);
+  c.nMc = 3;
+  EXPECT_EQ(reports::lastCheckedPeriod(c), 6);
+  c.table = reports::kYearPostings;
+  c.toMonth = zux::data::MCNUMPRAWD(Value("04"));
+  EXPECT_EQ(reports::lastCheckedPeriod(c), 4);
+}
+
+TEST_F(Turnovers, DefaultMonthsByTableOpenMonthsArchiveAndPresetMonth) {
+  auto month = [](const char* mm) { return zux::data::MCNUMPRAWD(Value(mm)); };
+  struct Case {
+    int table;
+    bool twoOpen, archive;
+    std::optional<std::string> xmc;
+    std::string from, to;
+  } cases[] = {
+      {reports::kYearPostings, true, false, std::nullopt, month("01"), month("04")},
+      {reports::kMonthPostings, true, false, std::nullopt, month("01"), month("06")},
+      {reports::kMonthPostings, false, false, std::nullopt, month("01"), month("05")},
+      {reports::kBothPostings, true, false, std::nullopt, month("01"), month("06")},
+      {reports::kMonthPostings, true, false, std::string("05"), month("01"), month("05")},
+      {reports::kYearPostings, true, true, std::nullopt, month("01") + "   ", month("05") + "   "},
+  };
+  for (const Case& k : cases) {
+    zux::eval::varSet("MEMMC2", Value(k.twoOpen));
+    zux::eval::varSet("FKARCHIWUM", Value(k.archive));
+    reports::LedgerChoice c;
+    c.table = k.table;
+    reports::defaultMonths(c, k.xmc);
+    EXPECT_EQ(c.fromMonth, k.from) << k.table << k.twoOpen << k.archive;
+    EXPECT_EQ(c.toMonth, k.to) << k.table << k.twoOpen << k.archive;
+  }
+}
+
+TEST_F(Turnovers, BothTablesPrintTheYearsMonthsThenTheOpenOnesWithTheirTotals) {
+  openBoth();
+  xbase::Area* year = xbase::workspace().find("OBRROCZ");
+  xbase::Area* month = xbase::workspace().find("OBRMC");
+  year->setOrder(1);
+  month->setOrder(1);
+  year->goTop();
+  month->goTop();
+  std::string file = dir.file("WYDRUK.PRN");
+  usePrintFile(file);
+  reports::LedgerChoice c = both();
+  EXPECT_EQ(reports::turnoverLedger(c, {year, month, ""}, false), 8);
+  std::vector<std::string> p = printedLines(file);
+  // One account's block as printed (the account in the module's default
+  // structure picture, its empty segments kept).
+  const std::string golden = R"(2.   201-  -   -          Odbiorcy                    BILANS OTWARCIA:                    0.00                 0.00
+luty/2025
+      DZ /     2 FV/2             0 25.02.10   .  .     .  .                   Opis                             1                      25.00
+      DZ /     3 FV/2             0 25.02.10   .  .     .  .                   Opis                             1                                          5.50
+                                                                                    ---------------------------------------------------------------------------
+                                                                               razem luty/2025                                         25.00               5.50
+czerwiec/2025
+      DZ /     1 FV/6             0 25.06.10   .  .     .  .                   Opis                             1                       1.00
+                                                                                    ---------------------------------------------------------------------------
+                                                                               razem czerwiec/2025                                      1.00               0.00
+                                                                     ------------------------------------------------------------------------------------------
+                                                               razem konto 201:                                                          26.00               5.50
+)";
+  std::string block;
+  bool in = false;
+  for (const std::string& l : p) {
+    in = in || l.rfind("2.   201", 0) == 0;
+    if (in) block += l + "\n";
+    if (l.find("razem konto 201:") != std::string::npos) break;
+  }
+  EXPECT_EQ(block, golden);
+  // Accounts in order, each month's lines under its name, the year's first.
+  std::vector<std::string> order;
+  for (const std::string& l : p) {
+    if (l.find("BILANS OTWARCIA:") != std::string::npos) order.push_back(l.substr(0, 9));
+    else if (l.find("razem ") != std::string::npos && l.find("razem konto") == std::string::npos) {
+      std::vector<double> v = amounts(l);
+      order.push_back("  " + std::to_string(std::lround(v[0] * 100)) + "/" + std::to_string(std::lround(v[1] * 100)));
+    }
+  }
+  EXPECT_EQ(order, (std::vector<std::string>{"1.   100-", "  1000/0", "  0/225", "  100/0", "  0/75",  //
+                                             "2.   201-", "  2500/550", "  100/0",                    //
+                                             "3.   976-", "  100/0"}));
+  EXPECT_EQ(amounts(matching(p, "razem konto 100:")[0]), (std::vector<double>{11, 3}));
+  EXPECT_EQ(amounts(matching(p, "razem konto 201:")[0]), (std::vector<double>{26, 5.5}));
+  EXPECT_EQ(amounts(matching(p, "RAZEM:")[0]), (std::vector<double>{38, 8.5}));
+  // The opening balance on the account's header line.
+  EXPECT_EQ(amounts(matching(p, "Kasa")[0]), (std::vector<double>{1000, 0}));
+  EXPECT_NE(matching(p, "(P) Pozabilansowe").size(), 0u);
+  EXPECT_EQ(matching(p, U("Wydruk obrotów roku księgowego "_cp) + zux::text::toUtf8(zux::data::MCNUMPRAWD(Value("01")))).size(), 1u);
+  EXPECT_EQ(matching(p, "Zakres kont: WSZYSTKIE").size(), 1u);
+  EXPECT_EQ(matching(p, "Drukowane konta: WSZYSTKIE    Pomijanie kont z zerowym saldem, obrotami i BO").size(), 1u);
+  EXPECT_EQ(matching(p, "300").size(), 0u);
+  // A line: journal and number, document, entry, date, description, the user's number.
+  std::vector<std::string> line = matching(p, "DZ /     3");
+  ASSERT_EQ(line.size(), 1u);
+  EXPECT_NE(line[0].find("FV/2"), std::string::npos) << line[0];
+  EXPECT_NE(line[0].find(zux::eval::dtoc(zux::eval::makeDate(2025, 2, 10))), std::string::npos) << line[0];
+  EXPECT_NE(line[0].find(" 1 "), std::string::npos) << line[0];
+}
+
+TEST_F(Turnovers, TheTotalsAgreeWithPython3DbfOverBothTables) {
+  int rc = 0;
+  zux::testing::runCommand("/usr/bin/python3 -c 'import dbf' 2>/dev/null", &rc);
+  if (rc != 0) GTEST_SKIP() << "python3 with the dbf module (Debian python3-dbf) is not installed";
+  std::string script = dir.file("sums.py");
+  {
+    std::ofstream f(script);
+    f << "import dbf, sys, glob\n"
+         "sums = {}\n"
+         "for name in ('OBRROCZ.DBF', 'OBRMC.DBF'):\n"
+         "    t = dbf.Table([p for p in glob.glob(sys.argv[1] + '*') if p.upper().endswith('/' + name)][0])\n"
+         "    t.open(dbf.READ_ONLY)\n"
+         "    for r in t:\n"
+         "        s = sums.setdefault(r['konto'].strip(), [0, 0])\n"
+         "        s[0 if r['str'].strip() == 'W' else 1] += r['wartosc']\n"
+         "for k in sorted(sums):\n"
+         "    print('%s %.2f %.2f' % (k, sums[k][0], sums[k][1]))\n"
+         "print('RAZEM %.2f %.2f' % (sum(s[0] for s in sums.values()), sum(s[1] for s in sums.values())))\n";
+  }
+  std::string expected = zux::testing::runCommand(
+      "/usr/bin/python3 " + script + " " + (dir.path() / "DANE" / "FK" / "2025").string() + "/", &rc);
+  ASSERT_EQ(rc, 0) << expected;
+  openBoth();
+  xbase::Area* year = xbase::workspace().find("OBRROCZ");
+  xbase::Area* month = xbase::workspace().find("OBRMC");
+  for (xbase::Area* a : {year, month}) {
+    a->setOrder(1);
+    a->goTop();
+  }
+  std::string file = dir.file("WYDRUK.PRN");
+  usePrintFile(file);
+  reports::turnoverLedger(both(), {year, month, ""}, false);
+  std::vector<std::string> p = printedLines(file);
+  std::string got;
+  for (const std::string& l : matching(p, "razem konto ")) {
+    std::size_t at = l.find("razem konto ") + 12;
+    std::vector<double> v = amounts(l);
+    char buf[100];
+    std::snprintf(buf, sizeof buf, "%s %.2f %.2f\n", l.substr(at, l.find(':', at) - at).c_str(), v[0], v[1]);
+    got += buf;
+  }
+  std::vector<double> total = amounts(matching(p, "RAZEM:")[0]);
+  char buf[100];
+  std::snprintf(buf, sizeof buf, "RAZEM %.2f %.2f\n", total[0], total[1]);
+  EXPECT_EQ(got + buf, expected);
+}
+
+TEST_F(Turnovers, BothOpenMonthsNumberedMonthlyShowTheMonthNextToTheLine) {
+  zux::eval::varSet("MEMNUMDZ", Value("M"));
+  ASSERT_TRUE(zux::data::OPENKSO(false));
+  ASSERT_TRUE(zux::data::OPENOM(std::nullopt, {}, std::string("\\DANE\\FK\\2025\\")));
+  xbase::Area* month = xbase::workspace().find("OBRMC");
+  struct Case {
+    int nMc;
+    const char* numbering;
+    bool shown;
+  } cases[] = {{3, "M", true}, {1, "M", false}, {3, "R", false}};
+  for (const Case& k : cases) {
+    zux::eval::varSet("MEMNUMDZ", Value(k.numbering));
+    month->goTop();
+    std::string file = dir.file("M" + std::to_string(k.nMc) + k.numbering + ".PRN");
+    usePrintFile(file);
+    reports::LedgerChoice c;
+    c.table = reports::kMonthPostings;
+    c.nMc = k.nMc;
+    reports::turnoverLedger(c, {month, nullptr, ""}, false);
+    std::vector<std::string> p = printedLines(file);
+    std::string june = zux::text::toUtf8(zux::data::MCNUMPRAWD(Value("06")));
+    EXPECT_EQ(matching(p, "DZ /     2 " + june).size(), k.shown ? 1u : 0u) << k.nMc << k.numbering;
+    EXPECT_EQ(matching(p, "Dziennik   RRRR/MM").size(), k.shown ? 1u : 0u) << k.nMc << k.numbering;
+    // No month groups for the open months' table.
+    EXPECT_EQ(matching(p, "razem " + zux::text::toUtf8(zux::data::MCPRAWD(Value("05")))).size(), 0u);
+  }
+}
+
+TEST_F(Turnovers, TheBodyRefusesTheFirstMonthAndPutsOrdersAndRecordsBack) {
+  fakeForm();
+  openBoth();
+  zux::eval::varSet("MEMMM", Value("01"));
+  answerWith(zux::console::K_ESC);
+  EXPECT_EQ(reports::DRUKOBR1(false, reports::kYearPostings, false), 0);
+  EXPECT_TRUE(saw("Zestawienie działa dla miesięcy następnych"_cp));
+  EXPECT_TRUE(calls.empty());
+
+  zux::eval::varSet("MEMMM", Value("05"));
+  xbase::Area* year = xbase::workspace().find("OBRROCZ");
+  xbase::Area* kso = xbase::workspace().find("KSO");
+  year->setOrder(3);
+  year->goTo(2);
+  kso->setOrder(2);
+  kso->goTo(3);
+  int indexes = year->orderCount();
+  std::string file = dir.file("WYDRUK.PRN");
+  usePrintFile(file);
+  EXPECT_EQ(reports::DRUKOBR1(false, reports::kBothPostings, false), 8);
+  EXPECT_EQ(year->order(), 3);
+  EXPECT_EQ(year->recno(), 2u);
+  EXPECT_EQ(year->orderCount(), indexes);
+  EXPECT_EQ(kso->order(), 2);
+  EXPECT_EQ(kso->recno(), 3u);
+  EXPECT_EQ(xbase::workspace().find("OBRMC")->orderCount(), 3);
+  // The form got the merged table's number and the empty-account condition.
+  bool merged = false, condition = false;
+  for (const Call& c : calls) {
+    merged |= c.name == "WYBORMIES" && c.args[2].number() == 502;
+    condition |= c.name == "SZUKAJ_OG" && c.args[13].text() == "BezZerowych(FIELD->Konto,nMc,nMemZero)";
+  }
+  EXPECT_TRUE(merged);
+  EXPECT_TRUE(condition);
+  std::vector<std::string> p = printedLines(file);
+  EXPECT_EQ(amounts(matching(p, "RAZEM:")[0]), (std::vector<double>{38, 8.5}));
+}
+
+TEST_F(Turnovers, TwoProcessesPrintingAtOnceBothRight) {
+  fakeForm();
+  xbase::workspace().closeAll();
+  auto run = [this](const std::string& name) {
+    return [this, name] {
+      openBoth();
+      std::string file = dir.file(name);
+      usePrintFile(file);
+      double n = reports::DRUKOBR1(false, reports::kBothPostings, false);
+      xbase::workspace().closeAll();
+      std::vector<std::string> p = printedLines(file);
+      std::vector<std::string> total = matching(p, "RAZEM:");
+      return n == 8 && total.size() == 1 && amounts(total[0]) == std::vector<double>{38, 8.5} &&
+             matching(p, "razem konto ").size() == 3;
+    };
+  };
+  zux::testing::Child a({run("A.PRN")}), b({run("B.PRN")});
+  bool okA = false, okB = false;
+  std::thread ta([&] { okA = a.step(); });
+  std::thread tb([&] { okB = b.step(); });
+  ta.join();
+  tb.join();
+  EXPECT_TRUE(okA);
+  EXPECT_TRUE(okB);
+}
+
+}  // namespace
