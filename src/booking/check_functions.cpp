@@ -1,5 +1,6 @@
-// The evaluator names of the journal numbering.
+// The evaluator names of the package check and the journal numbering.
 #include "booking/functions.hpp"
+#include "booking/check.hpp"
 #include "booking/numbering.hpp"
 #include "platform/eval/typed.hpp"
 
@@ -34,6 +35,35 @@ Value wezLp(Args& a) {
 constexpr eval::FnRow kCheckFunctions[] = {
     {"WEZ_LP", wezLp},
     {"POB_OSTP", eval::typed<&POB_OSTP>},
+    {"FKKONTR", [](Args& a) {
+       bool result = false;
+       bool ok = FKKONTR(a.size() > 0 && a[0].isText() ? a[0].text() : std::string(), result,
+                         a.size() > 2 && a[2].isText() ? a[2].text() : std::string(),
+                         a.size() > 3 && a[3].isLogical() ? a[3].logical() : true,
+                         a.size() > 4 && a[4].isLogical() ? a[4].logical() : true);
+       if (a.size() > 1 && a.byRef(1)) a.set(1, Value(result));
+       return Value(ok);
+     }},
+    {"KTRKOSZ", eval::typed<&KTRKOSZ>},
+    {"KONTR_NRDOW", eval::typed<&KONTR_NRDOW>},
+    {"KONTR_PA", eval::typed<&KONTR_PA>},
+    {"PRZEN_DZ", [](Args& a) {
+       std::vector<TdzRow> rows;
+       int mode = a.size() > 2 && a[2].isNumber() ? int(a[2].number()) : 0;
+       bool ok = PRZEN_DZ(a.size() > 0 && a[0].isText() ? a[0].text() : std::string(),
+                          a.size() > 1 && a[1].logical(), mode, &rows);
+       // The check's rows go to the caller's list TDZ.
+       auto tdz = eval::varValue("TDZ");
+       if (mode == 5 && tdz && tdz->isArray())
+         for (const TdzRow& r : rows)
+           tdz->array()->items.push_back(Value::array({Value(r.line), Value(r.key), Value(r.difference)}));
+       return Value(ok);
+     }},
+    {"PRZ_INST", eval::typed<&PRZ_INST>},
+    {"PRZ_DZ_MIES", [](Args& a) { return Value(PRZ_DZ_MIES(!(a.size() > 0 && a[0].isLogical() && !a[0].logical()))); }},
+    {"UST_NUM", eval::typed<&UST_NUM>},
+    {"IND_OBRMC", eval::typed<&IND_OBRMC>},
+    {"IND_OBRROCZ", eval::typed<&IND_OBRROCZ>},
 };
 
 }  // namespace

@@ -42,3 +42,33 @@ std::string lpText(int n);
 int lpNumber(const std::string& text);
 
 }  // namespace zux::booking
+
+namespace zux::booking {
+
+// A row of the journals check (mode 5): the printed line, the key (journal +
+// period + "WN" or "_MA") and the difference (17 characters, two decimals).
+struct TdzRow {
+  std::string line, key, difference;
+};
+
+// The journal runs over the posting tables of a finance folder (empty: the
+// year's): 0 yearly renumbering of line numbers, 1 renumbering of document
+// positions, 2 monthly renumbering of line numbers, 3 the conversion that
+// introduces journals, 4 the recount of the journals' month totals, 5 their
+// check (rows into `tdz`). False when the run does not start.
+bool PRZEN_DZ(const std::string& folder = {}, bool automatic = false, int mode = 0,
+              std::vector<TdzRow>* tdz = nullptr);
+// The conversion of the current year's finance folder.
+bool PRZ_INST();
+// Renumbering of the book month's journals; the question unless `ask` is false.
+bool PRZ_DZ_MIES(bool ask = true);
+// The numbering-mode dialog; true when yearly numbering is set.
+bool UST_NUM();
+
+// The work orders of the runs over the month's and the year's postings (the
+// table under its alias): built in this process's work folder, the table left
+// at its first record.
+bool IND_OBRMC(bool automatic, int mode);
+bool IND_OBRROCZ(bool automatic, int mode);
+
+}  // namespace zux::booking
