@@ -6,6 +6,7 @@
 #include <set>
 
 #include "booking/check.hpp"
+#include "booking/values.hpp"
 #include "booking/package.hpp"
 #include "data/areas.hpp"
 #include "data/by_name.hpp"
@@ -30,15 +31,12 @@ using eval::Value;
 
 namespace {
 
+using values::amountPicture;
+using values::flag;
+using values::textOf;
+
 // A total above this many grosze (10^14 zloty) is an overflow of the document.
 constexpr int64_t kOverflow = int64_t(100000000000000) * 100;
-
-bool flag(const char* name) {
-  auto v = eval::varValue(name);
-  return v && v->logical();
-}
-
-std::string textOf(const Value& v) { return v.isText() ? v.text() : std::string(); }
 
 // One line of the package as the check reads it.
 struct Line {

@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "booking/check.hpp"
+#include "booking/values.hpp"
 #include "data/areas.hpp"
 #include "data/openers.hpp"
 #include "data/widths.hpp"
@@ -17,12 +18,9 @@ using eval::Value;
 
 namespace {
 
-std::string textOf(const Value& v) { return v.isText() ? v.text() : std::string(); }
-
-std::string amountPicture() {
-  auto v = eval::varValue("MEMWAR");
-  return v && v->isText() ? v->text() : std::string("@E 99,999,999,999.99");
-}
+using values::amountPicture;
+using values::flag;
+using values::textOf;
 
 // Padded to the column's width; a longer text is kept whole.
 std::string fit(const std::string& s, int width) {

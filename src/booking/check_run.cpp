@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "booking/check.hpp"
+#include "booking/values.hpp"
 #include "booking/package.hpp"
 #include "data/areas.hpp"
 #include "data/by_name.hpp"
@@ -28,17 +29,9 @@ using eval::Value;
 
 namespace {
 
-bool flag(const char* name) {
-  auto v = eval::varValue(name);
-  return v && v->logical();
-}
-
-std::string textOf(const Value& v) { return v.isText() ? v.text() : std::string(); }
-
-std::string amountPicture() {
-  auto v = eval::varValue("MEMWAR");
-  return v && v->isText() ? v->text() : std::string("@E 99,999,999,999.99");
-}
+using values::amountPicture;
+using values::flag;
+using values::textOf;
 
 std::string shown(Money m) { return eval::transform(Value(m.number(), 17, 2), amountPicture()); }
 

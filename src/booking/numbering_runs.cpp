@@ -13,6 +13,7 @@
 #include <cstdlib>
 
 #include "booking/numbering.hpp"
+#include "booking/values.hpp"
 #include "data/areas.hpp"
 #include "data/creation.hpp"
 #include "data/frontend.hpp"
@@ -41,6 +42,10 @@ using xbase::Money;
 
 namespace {
 
+using values::amountPicture;
+using values::flag;
+using values::textOf;
+
 constexpr int kMonthTable = 133;  // OBRMC
 constexpr int kYearTable = 134;   // OBRROCZ
 const char* const kMonthAlias = "OBRMC";
@@ -51,12 +56,6 @@ const char* const kConvertWork = "OBROTY.NTX";
 const char* const kMonthIndexes[] = {"OBRMC.NTX", "OBRMC1.NTX", "OBRMC2.NTX"};
 const char* const kYearIndexes[] = {"OBRROCZ.NTX", "OBRROCZ1.NTX", "OBRROCZ2.NTX", "OBRROCZ3.NTX"};
 
-bool flag(const char* name) {
-  auto v = eval::varValue(name);
-  return v && v->logical();
-}
-
-std::string textOf(const Value& v) { return v.isText() ? v.text() : std::string(); }
 std::string two(int n) { return n < 10 ? "0" + std::to_string(n) : std::to_string(n); }
 
 xbase::Area* area(const char* alias) { return xbase::workspace().find(alias); }
