@@ -52,7 +52,8 @@ struct Year {
     }
     j.commit();
     data::TAVOCLOSE("RDZN");
-    if (!data::CREATE_OM() || !data::CREATE_OR()) std::abort();
+    // The plan of accounts and the chart the check reads, empty.
+    if (!data::CREATE_DEFP() || !data::CREATE_KSO() || !data::CREATE_OM() || !data::CREATE_OR()) std::abort();
     fill(133, "OBRMC", kMonthPostings, 12);
     fill(134, "OBRROCZ", kYearPostings, 0);
     if (!data::CREATE_PACZ(kFolder) || !data::OPENPACZ(false, std::nullopt, "", kFolder)) std::abort();
@@ -122,7 +123,9 @@ void BM_CheckPackage(benchmark::State& state) {
     w.put("NR_POZ", Value(int(i % 4 / 2 + 1)));
   }
   w.commit();
-  if (!data::OPENPACZ(false, std::nullopt, "", kFolder) || !data::OPENOM()) std::abort();
+  if (!data::OPENPACZ(false, std::nullopt, "", kFolder) || !data::OPENOM() || !data::OPENDEFP(false, "P") ||
+      !data::OPENKSO(false, std::nullopt, "P"))
+    std::abort();
   for (auto _ : state) {
     bool passed = false;
     xbase::Money sum;
