@@ -56,7 +56,7 @@ struct Year {
     if (!data::CREATE_DEFP() || !data::CREATE_KSO() || !data::CREATE_OM() || !data::CREATE_OR()) std::abort();
     fill(133, "OBRMC", kMonthPostings, 12);
     fill(134, "OBRROCZ", kYearPostings, 0);
-    if (!data::CREATE_PACZ(kFolder) || !data::OPENPACZ(false, std::nullopt, "", kFolder)) std::abort();
+    if (!data::CREATE_PACZ(kFolder) || !data::OPENPACZ(false, std::nullopt, "XP", kFolder)) std::abort();
     xbase::Area& p = *xbase::workspace().find("PACZKA");
     xbase::workspace().select(p.number());
     for (long i = 0; i < kPackageLines; ++i) {
