@@ -4,5 +4,7 @@
 namespace zux::booking {
 
 void registerBookingFunctions();
+// The package check and the journal numbering (a part of the registration above).
+void registerCheckFunctions();
 
 }  // namespace zux::booking
