@@ -3,6 +3,7 @@
 
 #include "booking/entry_helpers.hpp"
 #include "platform/eval/eval.hpp"
+#include "session/reporting.hpp"
 
 namespace zux::booking {
 
@@ -31,6 +32,13 @@ constexpr eval::FnRow kEntryFunctions[] = {
 
 }  // namespace
 
-void registerEntryFunctions() { eval::registerFunctions(kEntryFunctions); }
+void registerEntryFunctions() {
+  eval::registerFunctions(kEntryFunctions);
+  session::journalChoice().chooseMany = [](const std::string& selection) -> std::optional<std::string> {
+    Value chosen = WEZ_RDZ(nullptr, selection);
+    if (!chosen.isText()) return std::nullopt;
+    return chosen.text();
+  };
+}
 
 }  // namespace zux::booking

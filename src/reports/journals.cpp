@@ -23,6 +23,7 @@
 #include "reports/kernel.hpp"
 #include "reports/pickers.hpp"
 #include "reports/selection.hpp"
+#include "session/reporting.hpp"
 #include "ui/alert.hpp"
 #include "ui/frame.hpp"
 
@@ -417,12 +418,12 @@ bool FKW_SDZ(bool trial) {
   if (!trialFolderReady(trial)) return false;
   OpenedTables opened;
   if (!openJournals(trial, opened)) return false;
-  std::optional<Value> answer = data::callByText("WEZ_RDZ", Args{Value(""), Value(true)});
-  if (!answer) {
+  const auto& choose = session::journalChoice().chooseMany;
+  if (!choose) {
     ui::notAvailable();
     return false;
   }
-  JournalSelection chosen = journalSelection(answer->isText() ? answer->text() : std::string());
+  JournalSelection chosen = journalSelection(choose("").value_or(std::string()));
   if (chosen.codes.empty()) {
     ui::alert("Nie został wybrany żaden dziennik."_cp);
     return false;

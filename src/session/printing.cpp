@@ -16,4 +16,10 @@ Reporting& reporting() {
   return r;
 }
 
+JournalChoice& journalChoice() {
+  // Per process, as the printing services.
+  static JournalChoice c;
+  return c;
+}
+
 }  // namespace zux::session

@@ -5,6 +5,7 @@
 // account written from a signed amount. The reports install it when they are
 // registered; until then the picture is left as it is and nothing is written.
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace zux::session {
@@ -18,5 +19,14 @@ struct Reporting {
   std::function<bool(double balance)> writeOpeningBalance;
 };
 Reporting& reporting();
+
+// What the ledger reports need of the booking package above them: the choice of
+// several journals (WEZ_RDZ with a selection), the chosen codes as one text, or
+// nothing when the choice was left. The booking package installs it when it is
+// registered; until then the reports say the function is not available.
+struct JournalChoice {
+  std::function<std::optional<std::string>(const std::string& selection)> chooseMany;
+};
+JournalChoice& journalChoice();
 
 }  // namespace zux::session

@@ -10,6 +10,7 @@
 #include "reports/kernel.hpp"
 #include "reports/menus.hpp"
 #include "reports_fixture.hpp"
+#include "session/reporting.hpp"
 #include "session/session.hpp"
 #include "ui/application.hpp"
 #include "ui/menu.hpp"
@@ -388,13 +389,22 @@ const std::vector<ActionCase>& actions() {
 
 TEST_F(Menus, EveryEntryRunsItsReportOrMenu) {
   createYearTables();
-  for (const char* f : {"ODDOKONTA", "WYBORMIES", "W_SALDA0", "SZUKAJ_OG", "WEZ_RDZ", "ANALOBR", "SYNTOBR",
+  for (const char* f : {"ODDOKONTA", "WYBORMIES", "W_SALDA0", "SZUKAJ_OG", "ANALOBR", "SYNTOBR",
                         "WYDR_DOW", "DOWODY_WYD", "FKW_DSZ",
                         "FKW_OBSZ", "DRUKANAL", "DRUKSYNT", "FKW_WYDPLK", "DRUK_WYDSPL", "FKW_WNRO", "FKW_WIEK",
                         "FKW_POTR", "FKW_KOST", "FKW_SLOW", "JPKFK", "FKE_SPR", "SFJPK", "PRINTESPR", "SETUP", "KOLOR",
                         "ZMIEN_HASLO", "DRUKKSO1", "DRUKBO", "DRUKKSO2", "WYD_PGK", "DRUKPB", "DRUKKS", "DRUKROZL",
                         "DRUKDOW"})
     fake(f);
+  // The journal choice of the booking package, above the reports, comes through
+  // its seam: recorded as the call it stands for.
+  zux::session::journalChoice().chooseMany = [this](const std::string& selection) -> std::optional<std::string> {
+    calls.push_back(Call{"WEZ_RDZ", {Value(selection), Value(true)}, "", openTables()});
+    return std::nullopt;
+  };
+  struct Unset {
+    ~Unset() { zux::session::journalChoice().chooseMany = nullptr; }
+  } unset;
   // Every entry but "0 Powrót" is in the table (the standalone top menu's other
   // entries are the reports menu's, the statements' "2 Definicje" are alike).
   std::vector<MenuCase> cases = tree();

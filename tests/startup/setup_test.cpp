@@ -143,6 +143,8 @@ TEST_F(RealSetUp, InstallsTheSeamOfEveryLibrary) {
   eval::varSet("MEMGRDEN", Value("T"));
   EXPECT_EQ(session::reporting().moneyPicture(13), "9999999999.99");
   EXPECT_TRUE(session::reporting().writeOpeningBalance);
+  // The reports choose journals with the booking package's list.
+  EXPECT_TRUE(session::journalChoice().chooseMany);
 }
 
 // The usb print file is closed before it is moved away, and the next output
