@@ -4,5 +4,7 @@
 namespace zux::booking {
 
 void registerBookingFunctions();
+// The posting's functions (posting_functions.cpp).
+void registerPostingFunctions();
 
 }  // namespace zux::booking

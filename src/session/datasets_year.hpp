@@ -24,8 +24,13 @@ bool WYBROK();
 // The years WYBROK offers: the current year start first, then the writable archive
 // folders, newest first.
 std::vector<std::string> yearsOffered(const std::string& current, const std::string& archiveRoot);
-// The guard of the year's start and booking month against their control copies:
-// SPR_ROKF of the posting once it is in the program, else their plain comparison.
+// SPR_ROKF: the fiscal-year guard. The year's start (its first six characters)
+// and the booking month against their control copies; when either differs, a user
+// without right level 4 is refused, one with it types the right values twice and
+// they are stored (the control copies, then the settings; only these entries of
+// the files change). True to go on.
+bool SPR_ROKF(const std::string& memmc, const std::string& chkMc, const std::string& memmm, const std::string& chkMm);
+// SPR_ROKF over the present settings and control copies.
 bool yearGuard();
 
 void registerYearFunctions();

@@ -4,6 +4,7 @@
 
 #include "booking/deletion.hpp"
 #include "booking/entry.hpp"
+#include "booking/posting_trial.hpp"
 #include "booking/register.hpp"
 #include "accounts/plan_register.hpp"
 #include "data/by_name.hpp"
@@ -193,11 +194,11 @@ MenuDef probksieMenu() {
   if (userRight(4))
     return withBack("PRÓBNE KSIĘGOWANIE"_cp,
                     {
-                        entry("1 Rozpoczęcie próbnego księgowania"_cp, "FK_ROZPRKS", byName("POCZ_PR_KS")),
+                        entry("1 Rozpoczęcie próbnego księgowania"_cp, "FK_ROZPRKS", run([] { booking::POCZ_PR_KS(); })),
                         entry("2 Próbne księgowanie dowodów"_cp, "FK_PRKSIEG",
                               byName("JAKAPACZKA", {trial(), Value(false)})),
                         entry("3 Próbne księgowanie dowodu z katalogu"_cp, "FK_PRKSIEG", byName("KSPACZDIR", {trial()})),
-                        entry("4 Kasowanie zbiorów próbnego księgowania"_cp, "PC_KASPRKS", byName("KAS_PR_KS")),
+                        entry("4 Kasowanie zbiorów próbnego księgowania"_cp, "PC_KASPRKS", run(&booking::KAS_PR_KS)),
                         entry("5 Raporty finansowe", "FK_RAPORT", reports()),
                         entry("6 Wydruki", "PC_PRKSWYD", sub(&PRWY)),
                     });
@@ -491,12 +492,7 @@ int PR_KOSZT(bool i, int p, int r, int c) {
 int PRWY(bool i, int p, int r, int c) {
   ZUX_PROCEDURE("PRWY");
   // The printouts of trial posting need the trial folder; its check reports why not.
-  std::optional<Value> ready = data::callByName("PROBAEXIST", Args{Value(data::SETARCH("01_BA1") + "PROBA\\")});
-  if (!ready) {
-    ui::notAvailable();
-    return 0;
-  }
-  if (!ready->logical()) return 0;
+  if (!data::PROBAEXIST(data::SETARCH("01_BA1") + "PROBA\\")) return 0;
   return ui::runMenu(i, p, r, c, &prwyMenu);
 }
 

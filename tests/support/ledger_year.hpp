@@ -219,7 +219,7 @@ class LedgerYear {
     });
   }
 
-  // The settlements and the three dictionary tables, empty.
+  // The settlements, the three dictionary tables and the posting tables, empty.
   void makeOthers() {
     ASSERT_TRUE(data::CREATE_ROZL());
     ASSERT_TRUE(data::OPENROZL(false, false, "P"));
@@ -229,6 +229,11 @@ class LedgerYear {
     ASSERT_TRUE(data::OPENSDEF(false, "P"));
     ASSERT_TRUE(data::CREATE_SS());
     ASSERT_TRUE(data::OPENSSPE(false, "P"));
+    // The month's and the year's postings, the costs and the new-accounts list, empty.
+    ASSERT_TRUE(data::CREATE_OM());
+    ASSERT_TRUE(data::CREATE_OR());
+    ASSERT_TRUE(data::CREATE_KOSZ());
+    ASSERT_TRUE(data::CREATE_NOWEKONT());
   }
 
   const TempDir& root_;
