@@ -178,8 +178,7 @@ bool OTWRZ_ZB(bool withNames, const std::optional<std::string>& trialFolder) {
     return failed();
   }
   std::string pkg = folderText(currentFolder());
-  for (const char* f : {"BLPOL.DBF", "BLPOL.NTX", "BLPOL1.NTX"}) data::deleteDataFile(pkg + f);
-  if (!data::OPENBLPOL(false, pkg)) return failed();
+  if (!data::DEL_BLPOL(pkg) || !data::CREATE_BLPOL(pkg) || !data::OPENBLPOL(false, pkg)) return failed();
   if (!data::dataFileExists(year + "NOWEKONT.DBF") && !data::CREATE_NOWEKONT()) return failed();
   return data::OPENNOWEKONT();
 }
