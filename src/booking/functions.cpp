@@ -41,6 +41,7 @@ constexpr eval::FnRow kBookingFunctions[] = {
 void registerBookingFunctions() {
   eval::registerFunctions(kBookingFunctions);
   registerPostingFunctions();
+  registerCheckFunctions();
   // The finance tools' folder choice runs this package's choice list and test.
   data::setPackageChooser({&CHOSEPPK, &ZMPC_CHECK});
 }

@@ -6,5 +6,7 @@ namespace zux::booking {
 void registerBookingFunctions();
 // The posting's functions (posting_functions.cpp).
 void registerPostingFunctions();
+// The package check and the journal numbering (a part of the registration above).
+void registerCheckFunctions();
 
 }  // namespace zux::booking

@@ -57,6 +57,7 @@ inline constexpr PendingFunction kPendingFunctions[] = {
     {"KSPACZDIR", "Posting and closing menus"},
     {"JAKAPACZKA", "Posting and closing menus"},
     {"FKPR_DOP", "Posting"},
+    {"SPR_KONSL", "Posting"},
     {"SETUP", "Printer configuration and printer objects"},
     {"SPRINTSUM", "Page-sum report writer"},
     {"TAVOPARSEXC", "Spreadsheet-XML and CSV exporters"},

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "data/by_name.hpp"
+#include "data/workdir.hpp"
 #include "output/files.hpp"
 #include "output/preview.hpp"
 #include "output/printers.hpp"
@@ -167,17 +168,7 @@ thread_local std::string t_tempIndex;
 
 }  // namespace
 
-std::string workFolder() {
-  // Per process: made once (thread-safe static), removed with the process's files.
-  static std::string dir = [] {
-    std::string base = os::runtimeDir();
-    if (base.empty()) base = fs::temp_directory_path().string();
-    std::string templ = base + "/zux-idx-XXXXXX";
-    if (!::mkdtemp(templ.data())) return base;
-    return templ;
-  }();
-  return dir;
-}
+std::string workFolder() { return data::workFolder(); }
 
 std::string workFileName(const std::string& prefix, const std::string& extension) {
   static std::atomic<long> counter{0};

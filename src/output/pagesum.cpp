@@ -89,10 +89,6 @@ PageSumWriter::PageSumWriter(Callback callback)
 
 PageSumPtr SPRINTSUM(PageSumWriter::Callback callback) { return std::make_shared<PageSumWriter>(std::move(callback)); }
 
-namespace {
-long long grosze(double zloty) { return std::llround(zloty * 100.0); }
-}  // namespace
-
 Value PageSumWriter::render(const LineTemplate& t, bool addSums) {
   std::vector<Value> texts;
   texts.reserve(t.columns.size());
@@ -108,8 +104,8 @@ Value PageSumWriter::render(const LineTemplate& t, bool addSums) {
         Value v = c.source ? c.source(*this) : c.value;
         if (addSums && c.slot > 0 && v.isNumber()) {
           auto& row = sums_[0];
-          if (row.size() < std::size_t(c.slot)) row.resize(std::size_t(c.slot), 0);
-          row[std::size_t(c.slot - 1)] += grosze(v.number());
+          if (row.size() < std::size_t(c.slot)) row.resize(std::size_t(c.slot));
+          row[std::size_t(c.slot - 1)] += xbase::Money::fromNumber(v.number());
         }
         if (c.picture) texts.emplace_back(eval::transform(v, *c.picture));
         else if (v.isText()) texts.push_back(v);
@@ -179,13 +175,13 @@ void PageSumWriter::buildSumTemplates(const LineTemplate& t) {
 double PageSumWriter::sum(int row, int slot) const {
   if (row < 1 || row > 3 || slot < 1) return 0;
   const auto& r = sums_[row - 1];
-  return std::size_t(slot) <= r.size() ? static_cast<double>(r[std::size_t(slot - 1)]) / 100.0 : 0;
+  return std::size_t(slot) <= r.size() ? r[std::size_t(slot - 1)].number() : 0;
 }
 
 PageSumWriter& PageSumWriter::ADDLINE(LineTemplate t) {
   buildSumTemplates(t);
   lines_.push_back(std::move(t));
-  for (auto& row : sums_) row.assign(row.size(), 0);
+  for (auto& row : sums_) row.assign(row.size(), {});
   return *this;
 }
 PageSumWriter& PageSumWriter::CLRLINE() {
@@ -238,7 +234,7 @@ void PageSumWriter::resetRun() {
   std::size_t slots = 0;
   for (const LineTemplate& t : lines_)
     for (const TemplateCell& c : t.columns) slots = std::max(slots, std::size_t(std::max(0, c.slot)));
-  for (auto& row : sums_) row.assign(slots, 0);
+  for (auto& row : sums_) row.assign(slots, {});
   carried_ = false;
 }
 
@@ -280,7 +276,7 @@ std::vector<Value> PageSumWriter::pageTail() {
   if (ISPAGESUM) {
     auto& page = sums_[0];
     auto& carried = sums_[2];
-    if (carried.size() < page.size()) carried.resize(page.size(), 0);
+    if (carried.size() < page.size()) carried.resize(page.size());
     for (std::size_t i = 0; i < page.size(); ++i) carried[i] += page[i];
     carried_ = true;
     for (int r = 0; r < 3; ++r)
@@ -302,12 +298,12 @@ void PageSumWriter::afterPage() {
   auto& page = sums_[0];
   auto& carried = sums_[2];
   if (!carried_) {
-    if (carried.size() < page.size()) carried.resize(page.size(), 0);
+    if (carried.size() < page.size()) carried.resize(page.size());
     for (std::size_t i = 0; i < page.size(); ++i) carried[i] += page[i];
   }
   carried_ = false;
   sums_[1] = carried;
-  page.assign(page.size(), 0);
+  page.assign(page.size(), {});
 }
 
 }  // namespace zux::output

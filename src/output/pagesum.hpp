@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "output/nprint.hpp"
+#include "platform/xbase/money.hpp"
 
 namespace zux::output {
 
@@ -94,8 +95,8 @@ class PageSumWriter : public NPRINT {
   std::vector<LineTemplate> headerT_, footerT_, reportFooterT_;
   std::vector<LineTemplate> titleT_{3};
   std::vector<eval::Value> renderedHeader_;
-  // Sums in grosze by slot: this page, brought forward, carried forward.
-  std::vector<long long> sums_[3];
+  // Sums by slot: this page, brought forward, carried forward.
+  std::vector<xbase::Money> sums_[3];
   bool carried_ = false;
 };
 using PageSumPtr = std::shared_ptr<PageSumWriter>;

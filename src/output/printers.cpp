@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 #include "data/by_name.hpp"
 #include "output/dodpar.hpp"
@@ -243,6 +244,9 @@ struct State {
   ControlCodes codes = builtInCodes();
   bool driverLoaded = false;
   PrintTarget target;
+  // The printers are loaded at start and again after the data-set choice: the
+  // user is told once per process that there are none.
+  bool toldNoPrinters = false;
 };
 // Per process, under outputMutex(): one printer object and one print target.
 State& st() {
@@ -455,7 +459,7 @@ bool PRNGETCONFIG() {
       saveDefinitions();
       ui::KOMENT("Koniec instalacji drukarkach systemowych."_cp);
     }
-    if (s.list.empty())
+    if (s.list.empty() && !std::exchange(s.toldNoPrinters, true))
       ui::alert("Brak drukarek zainstalowanych w systemie.;Wydruki z systemu nie będą możliwe do uzyskania."_cp);
   }
   if (flagVar("FLAGPRNSNCHR", false)) synchronise();

@@ -202,7 +202,10 @@ TEST_F(Cups, AnUnreachableSchedulerLeavesNoPrinters) {
     seen.clear();
     if (zux::os::spool::destinations()) return false;
     PRNGETCONFIG();
-    return saw("Brak drukarek zainstalowanych w systemie."_cp) && definitions().empty();
+    PRNGETCONFIG();  // loaded again after the data-set choice: told once
+    std::size_t told = 0;
+    for (const std::string& shot : seen) told += shot.find("Brak drukarek zainstalowanych w systemie."_cp) != std::string::npos;
+    return told == 1 && definitions().empty();
   }});
   EXPECT_TRUE(child.step());
 }

@@ -57,6 +57,21 @@ struct PackageLine {
   std::string user = " 0";
   std::string tresc;
   char kind = ' ';  // RODZ_POZ ("K" a cost position)
+  std::string konto4;
+};
+
+// One posted line of the month's (OBRMC) or the year's (OBRROCZ) postings.
+struct Posting {
+  std::string mm = "03";
+  std::string journal = "DZ ";
+  int lp = 0;  // stored right-aligned in six characters; 0: empty
+  std::string nrdow;
+  int nrPoz = 1, kolPoz = 1;
+  char side = 'W';
+  std::string konto = "100";
+  double amount = 0;
+  eval::Date dataK, dataDow;
+  std::string trans = "1";
 };
 
 struct LedgerSpec {
@@ -89,6 +104,7 @@ class LedgerYear {
     makeChart();
     makeJournals();
     makeOthers();
+    makePostings();
     xbase::workspace().closeAll();
   }
 
@@ -114,6 +130,27 @@ class LedgerYear {
     ASSERT_TRUE(data::CREATE_PACZ(folder));
     appendLines(folder, lines);
   }
+  // Appends lines to the month's postings (`year` false) or the year's through
+  // their openers; the table is closed afterwards.
+  void postings(bool year, const std::vector<Posting>& rows) {
+    ASSERT_TRUE(year ? data::OPENOR(std::nullopt, "P") : data::OPENOM(std::nullopt, "P"));
+    fill(year ? "OBRROCZ" : "OBRMC", rows, [](xbase::Area& a, const Posting& r) {
+      a.put("MM", eval::Value(r.mm));
+      a.put("DZIENNIK", eval::Value(r.journal));
+      a.put("LP", eval::Value(r.lp ? text::padLeft(std::to_string(r.lp), 6) : std::string(6, ' ')));
+      a.put("NRDOW", eval::Value(r.nrdow));
+      a.put("NR_POZ", eval::Value(r.nrPoz));
+      a.put("KOL_POZ", eval::Value(r.kolPoz));
+      a.put("STR", eval::Value(std::string(1, r.side)));
+      a.put("KONTO", eval::Value(r.konto));
+      a.put("WARTOSC", eval::Value(r.amount));
+      a.put("DATA_K", eval::Value(r.dataK));
+      a.put("DATA_DOW", eval::Value(r.dataDow));
+      a.put("TRANS", eval::Value(r.trans));
+    });
+    xbase::workspace().close(xbase::workspace().find(year ? "OBRROCZ" : "OBRMC")->number());
+  }
+
   void appendLines(const std::string& folder, const std::vector<PackageLine>& lines) {
     ASSERT_TRUE(data::OPENPACZ(false, std::string("PACZKA"), "", folder));
     xbase::Area* p = xbase::workspace().find("PACZKA");
@@ -134,6 +171,7 @@ class LedgerYear {
       p->put("NR_UZYTK", eval::Value(l.user));
       p->put("TRESC", eval::Value(l.tresc));
       p->put("RODZ_POZ", eval::Value(std::string(1, l.kind)));
+      p->put("KONTO4", eval::Value(l.konto4));
       p->commit();
       p->unlock();
     }
@@ -219,7 +257,7 @@ class LedgerYear {
     });
   }
 
-  // The settlements, the three dictionary tables and the posting tables, empty.
+  // The settlements, the three dictionary tables, the costs and the new accounts, empty.
   void makeOthers() {
     ASSERT_TRUE(data::CREATE_ROZL());
     ASSERT_TRUE(data::OPENROZL(false, false, "P"));
@@ -229,11 +267,15 @@ class LedgerYear {
     ASSERT_TRUE(data::OPENSDEF(false, "P"));
     ASSERT_TRUE(data::CREATE_SS());
     ASSERT_TRUE(data::OPENSSPE(false, "P"));
-    // The month's and the year's postings, the costs and the new-accounts list, empty.
-    ASSERT_TRUE(data::CREATE_OM());
-    ASSERT_TRUE(data::CREATE_OR());
+    // The costs and the new-accounts list, empty.
     ASSERT_TRUE(data::CREATE_KOSZ());
     ASSERT_TRUE(data::CREATE_NOWEKONT());
+  }
+
+  // The month's and the year's postings, empty.
+  void makePostings() {
+    ASSERT_TRUE(data::CREATE_OM());
+    ASSERT_TRUE(data::CREATE_OR());
   }
 
   const TempDir& root_;

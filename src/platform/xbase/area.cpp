@@ -207,6 +207,23 @@ Value Area::get(std::string_view name) {
   return get(pos);
 }
 
+Money Area::money(int pos) {
+  need();
+  if (pos < 1 || pos > fieldCount())
+    fail(eval::EG_BOUND, path(), "Numer pola poza zakresem: "_cp + std::to_string(pos));
+  const Field& f = dbf_->fields()[std::size_t(pos - 1)];
+  if (f.type == 'N') return Money::parse(std::string_view(rec_.data() + f.offset, std::size_t(f.width)));
+  Value v = get(pos);
+  return v.isNumber() ? Money::fromNumber(v.number()) : Money();
+}
+
+Money Area::money(std::string_view name) {
+  need();
+  int pos = fieldPos(name);
+  if (!pos) fail(eval::EG_NOVAR, path(), "Brak pola "_cp + std::string(name));
+  return money(pos);
+}
+
 void Area::touch() {
   if (dirty_) return;
   if (!pendingNew_) {

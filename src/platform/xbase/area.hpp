@@ -15,6 +15,7 @@
 
 #include "platform/eval/value.hpp"
 #include "platform/xbase/dbf.hpp"
+#include "platform/xbase/money.hpp"
 #include "platform/xbase/ntx.hpp"
 #include "platform/xbase/structure.hpp"
 
@@ -135,6 +136,9 @@ class Area {
   eval::Value get(std::string_view name);     // EG_NOVAR naming the table when absent
   void put(int pos, const eval::Value& v);
   void put(std::string_view name, const eval::Value& v);
+  // An amount read from the text of a numeric field (its value for other types).
+  Money money(int pos);
+  Money money(std::string_view name);
 
   // Navigation.
   void goTop();

@@ -1,0 +1,119 @@
+// The fault list's printout: its lines composed from the list's records.
+#include <algorithm>
+
+#include "booking/check.hpp"
+#include "data/areas.hpp"
+#include "data/openers.hpp"
+#include "data/widths.hpp"
+#include "platform/eval/eval.hpp"
+#include "platform/eval/format.hpp"
+#include "platform/eval/text.hpp"
+#include "platform/xbase/area.hpp"
+
+namespace zux::booking {
+
+using namespace zux::literals;
+using eval::Value;
+
+namespace {
+
+std::string textOf(const Value& v) { return v.isText() ? v.text() : std::string(); }
+
+std::string amountPicture() {
+  auto v = eval::varValue("MEMWAR");
+  return v && v->isText() ? v->text() : std::string("@E 99,999,999,999.99");
+}
+
+// Padded to the column's width; a longer text is kept whole.
+std::string fit(const std::string& s, int width) {
+  return int(s.size()) >= width ? s : s + std::string(std::size_t(width) - s.size(), ' ');
+}
+
+}  // namespace
+
+std::vector<FaultRow> faultRows(const std::string& folder) {
+  std::vector<FaultRow> rows;
+  data::SavedArea caller = data::SAREA();
+  xbase::Area* b = xbase::workspace().find("BLPOL");
+  bool opened = false;
+  if (!b && data::OPENBLPOL(false, folder)) {
+    opened = true;
+    b = xbase::workspace().find("BLPOL");
+  }
+  if (b) {
+    uint32_t rec = b->recno();
+    int order = b->order();
+    b->setOrder(b->orderCount() >= 2 ? 2 : 0);
+    for (b->goTop(); !b->eof(); b->skip()) {
+      FaultRow r;
+      r.path = textOf(b->get("PATH"));
+      r.id = textOf(b->get("ID_PACZ"));
+      r.nrdow = textOf(b->get("NRDOW"));
+      r.konto = textOf(b->get("KONTO"));
+      r.dziennik = textOf(b->get("DZIENNIK"));
+      r.dataDd = textOf(b->get("DATA_DD"));
+      r.pozos = textOf(b->get("POZOS"));
+      Value n = b->get("NR_POZ");
+      r.nrPoz = n.isNumber() ? int(n.number()) : 0;
+      r.wn = b->money("WARTOSCWN");
+      r.ma = b->money("WARTOSCMA");
+      rows.push_back(std::move(r));
+    }
+    if (opened) xbase::workspace().close(b->number());
+    else {
+      b->setOrder(order);
+      b->goTo(rec);
+    }
+  }
+  data::RAREA(caller);
+  return rows;
+}
+
+std::vector<std::string> faultListLines(const std::vector<FaultRow>& rows, bool multi, const std::string& month,
+                                        const std::string& id) {
+  const std::string picture = amountPicture();
+  const int wD = std::max(data::dlD(), 5);
+  const int wK = std::max(data::dlK() + 5, 12);
+  const int wW = int(eval::transform(Value(0.0, 17, 2), picture).size());
+  const int width = wD + 1 + wK + 3 * (1 + wW);
+  const std::string rule(std::size_t(width), '-');
+  auto amount = [&](Money m) { return eval::transform(Value(m.number(), 17, 2), picture); };
+  std::vector<std::string> out;
+  out.push_back("WYKAZ BŁĘDNYCH POLECEŃ KSIĘGOWANIA"_cp);
+  out.push_back("MIESIĄC: "_cp + month + (multi ? std::string() : " ID. PACZKI: " + id));
+  out.push_back(rule);
+  out.push_back(text::padRight("Dowód"_cp, wD) + " " + text::padRight("Nr poz/Konto", wK) + " " +
+                text::padLeft("Obroty Wn", wW) + " " + text::padLeft("Obroty Ma", wW) + " " +
+                text::padLeft("Różnica"_cp, wW));
+  out.push_back(rule);
+  if (rows.empty()) {
+    out.push_back("Brak danych do wydruku");
+    return out;
+  }
+  std::string group;
+  bool first = true;
+  for (const FaultRow& r : rows) {
+    if (multi && (first || r.path != group)) {
+      out.push_back(rule);
+      out.push_back("Paczka z folderu: " + text::trim(r.path) + " Ident.: " + text::trim(r.id));
+      group = r.path;
+    }
+    first = false;
+    std::string nr = fit(r.nrdow, wD);
+    if (r.konto == "***" || text::trim(r.konto) == "***") {
+      out.push_back(nr + " " + text::padRight("Niepr. dowód"_cp, wK) + " " + amount(r.wn) + " " + amount(r.ma) + " " +
+                    amount(r.wn - r.ma));
+      continue;
+    }
+    std::string pos = std::to_string(r.nrPoz);
+    // The account-symbol fault is the one with no kind of its own.
+    bool accountFault = text::trim(r.pozos).empty() && text::trim(r.dataDd).empty() && text::trim(r.dziennik).empty();
+    if (r.pozos == "1" || r.pozos == "7" || accountFault) pos += "/" + text::trim(r.konto);
+    else if (r.pozos == "2") pos += "   " + text::trim(r.konto);
+    out.push_back(nr + " " + fit(pos, wK) + " " + faultText(r.pozos, r.dataDd, r.dziennik));
+  }
+  out.push_back(rule);
+  return out;
+}
+
+}  // namespace zux::booking

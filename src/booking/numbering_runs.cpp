@@ -1,0 +1,679 @@
+// The journal runs: renumbering line numbers by month or through the year,
+// renumbering document positions, the conversion that introduces journals into
+// old postings, and the recount and check of the journals' month totals.
+//
+// A run opens both posting tables exclusively, builds its work order in this
+// process's work folder and reads the record numbers in that order before it
+// writes anything: the lines it changes (journal, position, line number) are
+// part of the work order's key, so a walk through a live order would skip
+// lines. The standard indexes of a table are deleted before its first write,
+// so that a run killed half-way leaves them missing, and the open service
+// builds them again, never stale.
+#include <algorithm>
+#include <cstdlib>
+
+#include "booking/numbering.hpp"
+#include "data/areas.hpp"
+#include "data/creation.hpp"
+#include "data/frontend.hpp"
+#include "data/locks.hpp"
+#include "data/open.hpp"
+#include "data/openers.hpp"
+#include "data/periods.hpp"
+#include "data/workdir.hpp"
+#include "fintools/forms.hpp"
+#include "platform/eval/eval.hpp"
+#include "platform/eval/format.hpp"
+#include "platform/eval/text.hpp"
+#include "platform/os/paths.hpp"
+#include "platform/xbase/area.hpp"
+#include "session/datasets.hpp"
+#include "session/module.hpp"
+#include "session/settings.hpp"
+#include "ui/alert.hpp"
+#include "ui/form.hpp"
+
+namespace zux::booking {
+
+using namespace zux::literals;
+using eval::Value;
+using xbase::Money;
+
+namespace {
+
+constexpr int kMonthTable = 133;  // OBRMC
+constexpr int kYearTable = 134;   // OBRROCZ
+const char* const kMonthAlias = "OBRMC";
+const char* const kYearAlias = "OBRROCZ";
+const char* const kMonthWork = "OBRM.NTX";
+const char* const kYearWork = "OBRR.NTX";
+const char* const kConvertWork = "OBROTY.NTX";
+const char* const kMonthIndexes[] = {"OBRMC.NTX", "OBRMC1.NTX", "OBRMC2.NTX"};
+const char* const kYearIndexes[] = {"OBRROCZ.NTX", "OBRROCZ1.NTX", "OBRROCZ2.NTX", "OBRROCZ3.NTX"};
+
+bool flag(const char* name) {
+  auto v = eval::varValue(name);
+  return v && v->logical();
+}
+
+std::string textOf(const Value& v) { return v.isText() ? v.text() : std::string(); }
+std::string two(int n) { return n < 10 ? "0" + std::to_string(n) : std::to_string(n); }
+
+xbase::Area* area(const char* alias) { return xbase::workspace().find(alias); }
+void close(const char* alias) {
+  if (xbase::Area* a = area(alias)) xbase::workspace().close(a->number());
+}
+
+// Deletes a file of this process's work folder; true when it is gone.
+bool removeWork(const char* name) {
+  std::string path = data::workFile(name);
+  return !os::exists(path) || xbase::removeFile(path);
+}
+
+// Deletes the standard indexes of a posting table in the folder; true when all are gone.
+template <std::size_t N>
+bool removeStandard(const std::string& folder, const char* const (&names)[N]) {
+  std::string dir = os::mapPath(folder).value_or(std::string());
+  bool ok = true;
+  for (const char* n : names) {
+    std::string path = os::findNoCase(dir + n);
+    if (os::exists(path) && !xbase::removeFile(path)) ok = false;
+  }
+  return ok;
+}
+
+// The key of a work order.
+std::string workKey(bool yearWalk, bool automatic, int mode) {
+  std::string d = flag("MEMDZDAT") ? "DTOS(DATA_K)" : "DTOS(DATA_DOW)";
+  std::string key = yearWalk ? "DZIENNIK+MM+" + d + "+NRDOW" : "MM+DZIENNIK+" + d + "+NRDOW";
+  if (!automatic && mode != 3) key += "+STR(NR_POZ,6)+STR(KOL_POZ,4)";
+  return key;
+}
+
+bool buildWork(const char* alias, const char* file, const char* table, bool automatic, int mode) {
+  xbase::Area* a = area(alias);
+  if (!a) return false;
+  data::uiCmt("Proszę czekać. Indeksowanie zbioru "_cp + table + ".");
+  data::SavedArea caller = data::SAREA();
+  xbase::workspace().select(a->number());
+  a->clearIndexes();
+  xbase::IndexOptions o;
+  o.key = xbase::compileExpression(workKey(mode == 0, automatic, mode));
+  a->createIndex(data::workFile(file), o);
+  a->setOrder(1);
+  a->goTop();
+  data::RAREA(caller);
+  data::uiCmt("");
+  return true;
+}
+
+// A table's lines in the walk order, read before anything is written: record
+// number, period and journal as they were.
+struct Rec {
+  uint32_t recno;
+  std::string mm, dz;
+};
+struct Walk {
+  xbase::Area* a = nullptr;
+  std::vector<Rec> recs;
+  std::size_t i = 0;
+  bool eof() const { return i >= recs.size(); }
+  const std::string& mm() const { return recs[i].mm; }
+  const std::string& dz() const { return recs[i].dz; }
+};
+
+Walk snapshot(xbase::Area& a) {
+  Walk w;
+  w.a = &a;
+  int mmPos = a.fieldPos("MM"), dzPos = a.fieldPos("DZIENNIK");
+  for (a.goTop(); !a.eof(); a.skip()) w.recs.push_back({a.recno(), textOf(a.get(mmPos)), textOf(a.get(dzPos))});
+  return w;
+}
+
+// The first line at or after the period (the walk's lines are in period order).
+void seekPeriod(Walk& w, const std::string& mm) {
+  w.i = std::size_t(std::lower_bound(w.recs.begin(), w.recs.end(), mm,
+                                     [](const Rec& r, const std::string& k) { return r.mm < k; }) -
+                    w.recs.begin());
+}
+
+// The journals table's month totals of a period: debit field, credit after it.
+int totalField(xbase::Area& j, const std::string& mm) {
+  int first = j.fieldPos("MIESWN01");
+  return first ? first + 2 * (std::atoi(mm.c_str()) - 1) : 0;
+}
+
+struct Run {
+  int mode = 0;
+  std::vector<TdzRow>* tdz = nullptr;
+  int pos[8] = {};  // field positions in the posting tables (same layout by name)
+};
+
+// One journal's lines of one period from the walk's current line; `n` is the
+// counter (the first line's number), left at the last number given.
+void numLp(Run& run, Walk& w, const std::string& p, const std::string& journal, int& n) {
+  xbase::Area& a = *w.a;
+  const int start = n;
+  const int mode = run.mode;
+  Money wn, ma;
+  std::string prevDoc;
+  int prevPoz = 0, prevFormer = 0;
+  bool firstLine = true;
+  // Mode 1: the document being renumbered and its next position.
+  std::string docOf1;
+  bool renumbering = false;
+  int nextPoz = 0;
+  // Mode 3: the place of the line within its document.
+  std::string docOf3;
+  int place = 0;
+  int nrdowPos = a.fieldPos("NRDOW"), pozPos = a.fieldPos("NR_POZ"), kolPos = a.fieldPos("KOL_POZ"),
+      lpPos = a.fieldPos("LP"), dzPos = a.fieldPos("DZIENNIK"), transPos = a.fieldPos("TRANS"),
+      strPos = a.fieldPos("STR"), valPos = a.fieldPos("WARTOSC");
+  for (; !w.eof() && w.mm() == p && w.dz() == journal; ++w.i) {
+    a.goTo(w.recs[w.i].recno);
+    if (textOf(a.get(transPos)) == "0") continue;
+    std::string nrdow = textOf(a.get(nrdowPos));
+    Value pv = a.get(pozPos);
+    int poz = pv.isNumber() ? int(pv.number()) : 0;
+    switch (mode) {
+      case 0:
+      case 2: {
+        if (text::trim(journal).empty()) a.put(dzPos, Value("DZ "));
+        if (!firstLine && (nrdow != prevDoc || poz != prevPoz)) ++n;
+        a.put(lpPos, Value(lpText(n)));
+        break;
+      }
+      case 1: {
+        if (firstLine || nrdow != docOf1) {
+          docOf1 = nrdow;
+          renumbering = poz > 1;
+          nextPoz = 1;
+        } else if (renumbering && poz == 1) {
+          renumbering = false;
+        }
+        if (renumbering) {
+          a.put(pozPos, Value(double(nextPoz++)));
+          a.put(kolPos, Value(1.0));
+        }
+        break;
+      }
+      case 3: {
+        if (firstLine || nrdow != docOf3) {
+          docOf3 = nrdow;
+          place = 0;
+        }
+        int former = poz;
+        int now = ++place;
+        // The first line of the call continues its own position and keeps n.
+        if (!firstLine && !(nrdow == prevDoc && (prevFormer == now || prevFormer == 0))) ++n;
+        a.put(pozPos, Value(double(now)));
+        a.put(lpPos, Value(lpText(n)));
+        prevFormer = former;
+        [[fallthrough]];
+      }
+      case 4:
+      case 5: {
+        Money v = a.money(valPos);
+        (textOf(a.get(strPos)) == "W" ? wn : ma) += v;
+        break;
+      }
+    }
+    if (mode != 3) prevFormer = poz;
+    prevDoc = nrdow;
+    prevPoz = poz;
+    firstLine = false;
+  }
+  a.commit();
+  if (mode < 3) return;
+  xbase::Area* j = area("RDZN");
+  if (!j) return;
+  data::SavedArea caller = data::SAREA();
+  xbase::workspace().select(j->number());
+  bool found = false;
+  int dzJ = j->fieldPos("DZIENNIK");
+  for (j->goTop(); !j->eof(); j->skip())
+    if (textOf(j->get(dzJ)) == journal) {
+      found = true;
+      break;
+    }
+  if (!found) {
+    if (mode == 5) {
+      data::alert("Brak dziennika "_cp + journal + " w zbiorze RDZIEN");
+      data::RAREA(caller);
+      return;
+    }
+    j->append(false);
+    j->put("DZIENNIK", Value(journal));
+    j->put("NAZWAD", Value("DZIENNIK NIEZNANY"));
+  }
+  int f = totalField(*j, p);
+  if (f > 0 && f + 1 <= j->fieldCount()) {
+    Money storedWn = j->money(f), storedMa = j->money(f + 1);
+    if (start > 1) {
+      wn += storedWn;
+      ma += storedMa;
+    }
+    if (mode == 5) {
+      if (run.tdz) {
+        auto row = [&](const char* side, Money sum, Money stored, const char* key) {
+          Money diff = sum - stored;
+          run.tdz->push_back({journal + " " + p + side + sum.text() + " " + stored.text() + " " + diff.text(),
+                              journal + p + key, diff.text()});
+        };
+        row(" WN ", wn, storedWn, "WN");
+        row(" MA ", ma, storedMa, "_MA");
+      }
+    } else {
+      j->put(f, Value(wn.number(), 17, 2));
+      j->put(f + 1, Value(ma.number(), 17, 2));
+      j->commit();
+    }
+  }
+  data::RAREA(caller);
+}
+
+void wgMies(Run& run, Walk& m, Walk& y, int from, int to) {
+  for (int pn = from; pn <= to && (!m.eof() || !y.eof()); ++pn) {
+    std::string p = two(pn);
+    for (;;) {
+      bool mp = !m.eof() && m.mm() == p, yp = !y.eof() && y.mm() == p;
+      if (!mp && !yp) break;
+      if (mp && yp) {
+        std::string lastY;
+        int lastN = 0;
+        while (!y.eof() && y.mm() == p && y.dz() <= m.dz()) {
+          std::string j = y.dz();
+          int n = 1;
+          numLp(run, y, p, j, n);
+          lastY = j;
+          lastN = n;
+        }
+        std::string j = m.dz();
+        int n = lastY == j ? lastN + 1 : 1;
+        numLp(run, m, p, j, n);
+      } else {
+        Walk& w = mp ? m : y;
+        std::string j = w.dz();
+        int n = 1;
+        numLp(run, w, p, j, n);
+      }
+    }
+  }
+}
+
+void wgRoku(Run& run, Walk& m, Walk& y) {
+  auto journalOf = [](const Walk& w) { return w.eof() ? std::string("ZZZ") : w.dz(); };
+  while (!m.eof() || !y.eof()) {
+    std::string j = std::min(journalOf(m), journalOf(y));
+    int n = 1;
+    auto period = [&](Walk& w) {
+      std::string p = w.mm();
+      numLp(run, w, p, j, n);
+      ++n;
+    };
+    while (!m.eof() && !y.eof() && m.dz() == j && y.dz() == j) {
+      while (!y.eof() && y.dz() == j && y.mm() <= m.mm()) period(y);
+      if (!m.eof() && m.dz() == j) period(m);
+    }
+    while (!y.eof() && y.dz() == j) period(y);
+    while (!m.eof() && m.dz() == j) period(m);
+  }
+}
+
+// The line-number conversion of step 9: every line without a journal becomes a
+// position of its own in the general journal. Record order: the change touches
+// no key the walk uses.
+bool convertEmptyJournals(xbase::Area& a) {
+  int dz = a.fieldPos("DZIENNIK"), poz = a.fieldPos("NR_POZ"), kol = a.fieldPos("KOL_POZ");
+  bool any = false;
+  uint32_t count = a.recCount();
+  for (uint32_t r = 1; r <= count; ++r) {
+    a.goTo(r);
+    if (!text::trim(textOf(a.get(dz))).empty()) continue;
+    a.put(dz, Value("DZ "));
+    a.put(poz, Value(999999.0));
+    a.put(kol, Value(1.0));
+    any = true;
+  }
+  a.commit();
+  return any;
+}
+
+bool firstHasNoJournal(xbase::Area& a) {
+  a.goTop();
+  return !a.eof() && text::trim(textOf(a.get("DZIENNIK"))).empty();
+}
+
+// The range dialog: periods from and to, or nothing on Esc.
+std::optional<std::pair<int, int>> askRange(int mode, int last) {
+  static const std::string kTexts[] = {"", "Przenumerowanie numerów dowodów.;UWAGA. Przenumerowane zostaną tylko dowody,; których nr-y pozycji zaczynają się; od liczby większej od 1.;"_cp,
+                                       "Przenumerowanie liczb porządkowych w dziennikach.;"_cp, "", "Przeliczenie obrotów dzienników.;"_cp};
+  data::FiscalStart start = data::fiscalStart();
+  auto ym = [&](int period) {
+    std::string t = data::mcnumprawd(period, true, start);
+    return t.substr(0, 4) + t.substr(5, 2);
+  };
+  data::forms::Slot from = data::forms::slot(Value(ym(1)));
+  data::forms::Slot to = data::forms::slot(Value(ym(last)));
+  if (data::fkarchiwum()) {
+    *from = Value(text::padRight(from->text(), 10));
+    *to = Value(text::padRight(to->text(), 10));
+  }
+  for (;;) {
+    int ok = data::forms::ask(kTexts[mode] + "Podaj zakres miesięcy :"_cp,
+                              {data::forms::entry(0, from, "cOd", "Od rok/miesiąc: "_cp, "@R 9999/99"),
+                               data::forms::entry(1, to, "cDo", "Do rok/miesiąc: "_cp, "@R 9999/99")});
+    if (ok == 0) return std::nullopt;
+    std::string f = text::trim(from->text()), t = text::trim(to->text());
+    if (!session::OK_MC(f, t, 0, two(last), true)) continue;
+    return std::pair{data::mcfin(f, start), data::mcfin(t, start)};
+  }
+}
+
+bool openJournals(const std::string& folder, bool automatic) {
+  if (area("RDZN")) return true;
+  return data::OPENRDZN(automatic ? "P" : "", folder);
+}
+
+}  // namespace
+
+bool IND_OBRMC(bool automatic, int mode) { return buildWork(kMonthAlias, kMonthWork, kMonthAlias, automatic, mode); }
+bool IND_OBRROCZ(bool automatic, int mode) { return buildWork(kYearAlias, kYearWork, kYearAlias, automatic, mode); }
+
+bool PRZEN_DZ(const std::string& folderArg, bool automatic, int mode, std::vector<TdzRow>* tdz) {
+  if (mode < 0 || mode > 5) return false;
+  const std::string folder = folderArg.empty() ? data::SETARCH("01_BA1") : folderArg;
+  const int last = std::max(1, std::atoi(data::memmm().c_str()));
+  int from = 1, to = last;
+  // 2. The work indexes of an earlier run must go.
+  if (mode <= 3 && (!removeWork(kYearWork) || !removeWork(kMonthWork))) return false;
+  // 3. The range.
+  if (!automatic && (mode == 1 || mode == 2 || mode == 4)) {
+    auto range = askRange(mode, last);
+    if (!range) return false;
+    std::tie(from, to) = *range;
+  }
+  data::SavedArea caller = data::SAREA();
+  // 4. The journals table, locked whole.
+  bool journalsOpened = false;
+  if (mode >= 3) {
+    journalsOpened = !area("RDZN");
+    if (!openJournals(folder, automatic)) {
+      data::RAREA(caller);
+      return false;
+    }
+    xbase::workspace().select(area("RDZN")->number());
+    if (!data::LOCKFILE(!automatic)) {
+      if (journalsOpened) close("RDZN");
+      data::RAREA(caller);
+      return false;
+    }
+  }
+  auto closeJournals = [&] {
+    if (xbase::Area* j = area("RDZN")) {
+      j->unlock();
+      if (journalsOpened || mode == 3 || mode == 5) close("RDZN");
+    }
+  };
+  // 5. Both posting tables, exclusively; the renumbering runs without indexes.
+  std::string openMode = std::string("X") + (mode <= 3 ? "N" : "") + (automatic ? "P" : "");
+  close(kMonthAlias);
+  close(kYearAlias);
+  if (!data::TAVOOPEN(kMonthTable, kMonthAlias, openMode, nullptr, folder) ||
+      !data::TAVOOPEN(kYearTable, kYearAlias, openMode, nullptr, folder)) {
+    close(kMonthAlias);
+    close(kYearAlias);
+    closeJournals();
+    data::RAREA(caller);
+    return false;
+  }
+  xbase::Area& m = *area(kMonthAlias);
+  xbase::Area& y = *area(kYearAlias);
+  auto finish = [&](bool removeWorkIndexes) {
+    close(kMonthAlias);
+    close(kYearAlias);
+    closeJournals();
+    removeWork(kConvertWork);
+    if (removeWorkIndexes) {
+      removeWork(kMonthWork);
+      removeWork(kYearWork);
+    }
+    data::RAREA(caller);
+  };
+  // 6. The orders.
+  if (mode >= 4) {
+    m.setOrder(3);
+    y.setOrder(3);
+  } else {
+    IND_OBRMC(automatic, mode);
+    IND_OBRROCZ(automatic, mode);
+  }
+  // 7. The box.
+  const std::string doing = mode == 4 ? "Przeliczany miesiąc:      "_cp : mode == 5 ? "Sprawdzany miesiąc:      "_cp
+                                                                          : "Przenumerowywany miesiąc: "_cp;
+  data::uiCmt(doing + " rekord: /" + std::to_string(y.recCount()));
+  // 8. Journals numbered before.
+  y.goTop();
+  if (!automatic && !y.eof() && !text::trim(textOf(y.get("LP"))).empty()) {
+    int a = data::alert("Dzienniki były już naliczane. Czy ponownie numerować i naliczać dzienniki ?"_cp,
+                        {"TAK", "NIE"});
+    if (a != 1) {
+      finish(true);
+      return true;
+    }
+  }
+  Walk mw = snapshot(m), yw = snapshot(y);
+  // 10. The start period.
+  if (mode != 0) {
+    seekPeriod(mw, two(from));
+    seekPeriod(yw, two(from));
+  }
+  std::string startMm = mw.eof() && yw.eof() ? two(to) : mw.eof() ? yw.mm() : yw.eof() ? mw.mm()
+                                                                                  : std::min(mw.mm(), yw.mm());
+  if (mode == 0) {
+    // In journal order the first lines are not the earliest: the lowest period of all.
+    startMm = two(to + 1);
+    for (const Walk* w : {&mw, &yw})
+      for (const Rec& r : w->recs) startMm = std::min(startMm, r.mm);
+  }
+  if (std::atoi(startMm.c_str()) > to && mode != 3) {
+    data::alert("Brak obrotów dla wybranych miesięcy."_cp);
+    finish(mode <= 3);
+    return true;
+  }
+  // From here on the tables change: their standard indexes go first.
+  if (mode <= 3) {
+    if (!removeStandard(folder, kMonthIndexes))
+      data::alert("UWAGA! Nie udało się skasować zbiorów indeksowych do OBRMC!"_cp);
+    if (!removeStandard(folder, kYearIndexes))
+      data::alert("UWAGA! Nie udało się skasować zbiorów indeksowych do OBRROCZ!"_cp);
+  }
+  if (mode == 3 || mode == 4) {
+    xbase::Area& j = *area("RDZN");
+    int dz = j.fieldPos("DZIENNIK");
+    bool hasGlobal = false;
+    for (j.goTop(); !j.eof(); j.skip())
+      if (textOf(j.get(dz)) == "DZ ") hasGlobal = true;
+    if (!hasGlobal) {
+      j.append(false);
+      j.put("DZIENNIK", Value("DZ "));
+      j.put("NAZWAD", Value("DZIENNIK GLOBALNY"));
+    }
+    for (j.goTop(); !j.eof(); j.skip())
+      for (int p = from; p <= to; ++p) {
+        int f = totalField(j, two(p));
+        if (f > 0 && f + 1 <= j.fieldCount()) {
+          j.put(f, Value(0.0));
+          j.put(f + 1, Value(0.0));
+        }
+      }
+    j.commit();
+  }
+  // 9. Lines without a journal.
+  if (mode <= 3) {
+    bool again = false;
+    for (xbase::Area* t : {&m, &y}) {
+      t->setOrder(1);
+      if (firstHasNoJournal(*t)) {
+        t->setOrder(0);
+        convertEmptyJournals(*t);
+        again = true;
+      }
+    }
+    if (again) {
+      IND_OBRMC(automatic, mode);
+      IND_OBRROCZ(automatic, mode);
+      mw = snapshot(m);
+      yw = snapshot(y);
+      if (mode != 0) {
+        seekPeriod(mw, two(from));
+        seekPeriod(yw, two(from));
+      }
+    }
+    // The work orders are read: nothing keeps them up to date while the lines change.
+    m.clearIndexes();
+    y.clearIndexes();
+  }
+  // 11. The walk.
+  Run run{mode, tdz};
+  if (mode == 0) wgRoku(run, mw, yw);
+  else wgMies(run, mw, yw, std::atoi(startMm.c_str()), to);
+  if (mode == 4) data::alert("Obroty dzienników zostały przeliczone."_cp);
+  // 12. The end.
+  m.commit();
+  y.commit();
+  close(kMonthAlias);
+  close(kYearAlias);
+  closeJournals();
+  removeWork(kConvertWork);
+  bool rebuild = mode == 3;
+  if (mode <= 2) {
+    rebuild = automatic || data::uiChoose("Wybierz:", {"Przeindeksować zbiory obrotów"_cp, "Skasować zbiory indeksowe"_cp}) == 1;
+  }
+  if (rebuild) {
+    std::string reopen = std::string("I") + (automatic ? "P" : "");
+    if (data::TAVOOPEN(kMonthTable, kMonthAlias, reopen, nullptr, folder)) close(kMonthAlias);
+    if (data::TAVOOPEN(kYearTable, kYearAlias, reopen, nullptr, folder)) close(kYearAlias);
+  }
+  if (mode <= 3) {
+    removeWork(kMonthWork);
+    removeWork(kYearWork);
+  }
+  data::RAREA(caller);
+  return true;
+}
+
+bool PRZ_INST() { return PRZEN_DZ(data::SETARCH("01_BA1"), true, 3); }
+
+bool PRZ_DZ_MIES(bool ask) {
+  if (ask && data::alert("Przenumerowanie dzienników działa na zbiorze; obrotów miesięcznych.; Funkcja powoduje indeksowanie zbiorów."_cp,
+                         {"Rezygnacja", "Przenumerowanie"}) != 2)
+    return false;
+  session::FKVARLOAD(session::PATHMEM("00_FIN"));
+  const std::string folder = data::SETARCH("01_BA1");
+  data::SavedArea caller = data::SAREA();
+  bool monthOpened = !area(kMonthAlias), yearOpened = !area(kYearAlias);
+  bool yearWasOpen = !yearOpened;
+  if (!monthOpened) close(kMonthAlias);  // reopened below without its indexes
+  monthOpened = true;
+  if (!removeWork(kYearWork) || !removeWork(kMonthWork) ||
+      !data::TAVOOPEN(kMonthTable, kMonthAlias, "XN", nullptr, folder) ||
+      (yearOpened && !data::TAVOOPEN(kYearTable, kYearAlias, "X", nullptr, folder))) {
+    close(kMonthAlias);
+    if (yearOpened) close(kYearAlias);
+    data::RAREA(caller);
+    return false;
+  }
+  const std::string book = two(std::atoi(data::memmm().c_str()));
+  const bool yearly = text::trim(textOf(eval::varValue("MEMNUMDZ").value_or(Value()))) == "R";
+  // 3. The journals' last numbers before the book month.
+  std::vector<std::pair<std::string, int>> lastNumbers;
+  {
+    xbase::Area& y = *area(kYearAlias);
+    y.setOrder(0);
+    int dz = y.fieldPos("DZIENNIK");
+    std::vector<std::string> journals;
+    for (y.goTop(); !y.eof(); y.skip()) {
+      std::string j = textOf(y.get(dz));
+      if (std::find(journals.begin(), journals.end(), j) == journals.end()) journals.push_back(j);
+    }
+    for (const std::string& j : journals) lastNumbers.push_back({j, POB_OSTP(j, book, yearly)});
+  }
+  data::frontend().frame("Przenumerowanie dzienników obr. miesięcznych"_cp, std::string());
+  IND_OBRMC(false, 2);
+  xbase::Area& m = *area(kMonthAlias);
+  Walk mw = snapshot(m);
+  m.clearIndexes();
+  seekPeriod(mw, book);
+  if (mw.eof() || mw.mm() != book) {
+    data::alert("Brak obrotów w zbiorze OBRMC dla bieżącego miesiąca."_cp);
+  } else {
+    removeStandard(folder, kMonthIndexes);
+    Run run{2, nullptr};
+    while (!mw.eof() && mw.mm() == book) {
+      std::string j = mw.dz();
+      auto it = std::find_if(lastNumbers.begin(), lastNumbers.end(), [&](const auto& e) { return e.first == j; });
+      int n = it == lastNumbers.end() ? 1 : it->second + 1;
+      numLp(run, mw, book, j, n);
+    }
+  }
+  close(kMonthAlias);
+  removeWork(kYearWork);
+  removeWork(kMonthWork);
+  if (data::TAVOOPEN(kMonthTable, kMonthAlias, "I", nullptr, folder)) {
+    close(kMonthAlias);
+  } else {
+    data::alert("UWAGA! Nie udało się skasować zbiorów indeksowych do OBRMC!"_cp);
+  }
+  if (yearOpened) close(kYearAlias);
+  if (yearWasOpen) {
+    close(kYearAlias);
+    data::OPENOR();
+  }
+  data::RAREA(caller);
+  return true;
+}
+
+bool UST_NUM() {
+  std::string file = session::PATHMEM("00_FIN");
+  if (!os::exists(file)) {
+    data::alert("Brak zbioru "_cp + file + " !; Prawdopodobnie błędnie ustawiony rok !"_cp);
+    return false;
+  }
+  session::FKVARLOAD(file);
+  bool yearly = text::trim(textOf(eval::varValue("MEMNUMDZ").value_or(Value()))) == "R";
+  // Two radio buttons over one choice.
+  auto choice = std::make_shared<bool>(yearly);
+  std::vector<Value> gets;
+  struct Option {
+    bool yearly;
+    std::string label;
+    const char* help;
+  } options[] = {{false, "Numeracja w ramach miesiąca"_cp, "FK_TYP_MIE"}, {true, "Numeracja w ramach roku", "FK_TYP_ROC"}};
+  int row = 0;
+  for (const Option& o : options) {
+    ui::ButtonSpec b;
+    std::string label = o.label;
+    bool mine = o.yearly;
+    b.caption = Value(eval::makeBlock([choice, label, mine](eval::Args&) { return Value((*choice == mine ? "(*) " : "( ) ") + label); }));
+    b.action = eval::makeBlock([choice, mine](eval::Args&) {
+      *choice = mine;
+      return Value();
+    });
+    b.kind = ui::BT_RADIO;
+    b.row = row++;
+    b.helpName = o.help;
+    gets.push_back(Value(std::static_pointer_cast<eval::Object>(ui::BUTTONNEW(b))));
+  }
+  ui::AlertRequest q;
+  q.text = "ZMIANA SPOSOBU NUMERACJI DZIENNIKÓW;   Sposób numeracji dzienników:"_cp;
+  q.options = Value::array(std::move(gets));
+  if (ui::alertBox(q) == 1) {
+    yearly = *choice;
+    eval::varSet("MEMNUMDZ", Value(yearly ? "R" : "M"));
+    session::FKVARSAVE(file, "mem*");
+  }
+  return yearly;
+}
+
+}  // namespace zux::booking

@@ -1,0 +1,73 @@
+#include "platform/xbase/money.hpp"
+
+#include <cmath>
+#include <limits>
+
+namespace zux::xbase {
+
+namespace {
+constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
+constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
+
+int64_t saturate(bool negative) { return negative ? kMin : kMax; }
+}  // namespace
+
+Money Money::parse(std::string_view t) {
+  std::size_t i = 0;
+  while (i < t.size() && t[i] == ' ') ++i;
+  bool negative = false;
+  if (i < t.size() && (t[i] == '-' || t[i] == '+')) negative = t[i++] == '-';
+  while (i < t.size() && t[i] == ' ') ++i;
+  int64_t g = 0;
+  bool big = false;
+  auto push = [&](int d) {
+    if (g > (kMax - d) / 10) big = true;
+    else g = g * 10 + d;
+  };
+  for (; i < t.size() && t[i] >= '0' && t[i] <= '9'; ++i) push(t[i] - '0');
+  int decimals = 0;
+  bool roundUp = false;
+  if (i < t.size() && t[i] == '.') {
+    for (++i; i < t.size() && t[i] >= '0' && t[i] <= '9'; ++i) {
+      if (decimals < 2) push(t[i] - '0');
+      else if (decimals == 2) roundUp = t[i] >= '5';
+      ++decimals;
+    }
+  }
+  for (; decimals < 2; ++decimals) push(0);
+  if (roundUp && !big) {
+    if (g == kMax) big = true;
+    else ++g;
+  }
+  if (big) return grosze(saturate(negative));
+  return grosze(negative ? -g : g);
+}
+
+Money Money::fromNumber(double zloty) {
+  double g = std::round(zloty * 100.0);
+  if (!std::isfinite(g)) return {};
+  if (g >= 9.2e18) return grosze(kMax);
+  if (g <= -9.2e18) return grosze(kMin);
+  return grosze(int64_t(g));
+}
+
+Money& Money::operator+=(Money o) {
+  int64_t r;
+  if (__builtin_add_overflow(g_, o.g_, &r)) r = saturate(o.g_ < 0);
+  g_ = r;
+  return *this;
+}
+
+std::string Money::text(int width) const {
+  uint64_t a = g_ < 0 ? uint64_t(0) - uint64_t(g_) : uint64_t(g_);
+  std::string s = std::to_string(a / 100);
+  unsigned cents = unsigned(a % 100);
+  s += '.';
+  s += char('0' + cents / 10);
+  s += char('0' + cents % 10);
+  if (g_ < 0) s.insert(s.begin(), '-');
+  if (int(s.size()) > width) return std::string(std::size_t(width < 0 ? 0 : width), '*');
+  return std::string(std::size_t(width) - s.size(), ' ') + s;
+}
+
+}  // namespace zux::xbase

@@ -1,0 +1,48 @@
+#pragma once
+// An amount of money in whole grosze, 64 bits. Amounts are read from the text of
+// their numeric fields, never through a binary fraction, so that sums and
+// two-decimal comparisons are exact however many lines they cover. Sums saturate
+// at the limits of the type instead of wrapping: an overflowing total stays
+// larger than any real amount, which is what the overflow tests look for.
+#include <compare>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace zux::xbase {
+
+class Money {
+ public:
+  constexpr Money() = default;
+  static constexpr Money grosze(int64_t g) {
+    Money m;
+    m.g_ = g;
+    return m;
+  }
+  // The text of a numeric field (leading blanks, optional sign, digits, point);
+  // digits past the second decimal round half away from zero; an empty or
+  // unreadable text is zero, as the field's value would be.
+  static Money parse(std::string_view text);
+  // A number of the evaluator, rounded to the grosz.
+  static Money fromNumber(double zloty);
+
+  constexpr int64_t grosze() const { return g_; }
+  double number() const { return double(g_) / 100.0; }
+  // Right-aligned with two decimals, as STR(value, width, 2) shows it: stars
+  // when the text does not fit.
+  std::string text(int width = 17) const;
+
+  constexpr bool zero() const { return g_ == 0; }
+  Money operator-() const { return grosze(g_ == INT64_MIN ? INT64_MAX : -g_); }
+  Money& operator+=(Money o);
+  Money& operator-=(Money o) { return *this += -o; }
+  friend Money operator+(Money a, Money b) { return a += b; }
+  friend Money operator-(Money a, Money b) { return a -= b; }
+  friend constexpr bool operator==(Money a, Money b) = default;
+  friend constexpr auto operator<=>(Money a, Money b) = default;
+
+ private:
+  int64_t g_ = 0;
+};
+
+}  // namespace zux::xbase

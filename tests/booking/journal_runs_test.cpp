@@ -1,0 +1,191 @@
+// The journal runs over small posting tables: what each mode leaves in the line
+// numbers, positions and the journals' month totals.
+#include <gtest/gtest.h>
+
+#include "booking/numbering.hpp"
+#include "booking_fixture.hpp"
+#include "data/openers.hpp"
+#include "session/datasets.hpp"
+#include "session/settings.hpp"
+#include "support/run_command.hpp"
+
+namespace zux::booking::test {
+namespace {
+
+using testing::Posting;
+
+class JournalRuns : public BookingTest {
+ protected:
+  void SetUp() override {
+    BookingTest::SetUp();
+    settings("03", "M");
+  }
+  // The book month and the numbering mode, in the settings file the runs read.
+  void settings(const std::string& book, const std::string& numbering) {
+    eval::varSet("MEMMM", Value(book));
+    eval::varSet("MEMNUMDZ", Value(numbering));
+    eval::varSet("MEMDZDAT", Value(false));
+    ASSERT_TRUE(session::FKVARSAVE(session::PATHMEM("00_FIN"), "mem*"));
+  }
+  // A posting of a document and position on the 5th of the period's month.
+  static Posting line(const std::string& mm, const std::string& dz, int lp, const std::string& nrdow, int poz,
+                      int kol = 1, char side = 'W', double amount = 10) {
+    Posting p{mm, dz, lp, nrdow, poz, kol, side};
+    p.amount = amount;
+    p.dataK = p.dataDow = day(5, std::atoi(mm.c_str()));
+    return p;
+  }
+  // Rows "MM|DZIENNIK|LP|NRDOW|NR_POZ|KOL_POZ" of a posting table in record order.
+  std::vector<std::string> lines(const char* table) {
+    std::vector<std::string> out;
+    for (const auto& r : rows(ledger.dataFolder(), table, {"MM", "DZIENNIK", "LP", "NRDOW", "NR_POZ", "KOL_POZ"})) {
+      std::string s;
+      for (std::size_t i = 0; i < r.size(); ++i) s += (i ? "|" : "") + text::trim(r[i]);
+      out.push_back(s);
+    }
+    return out;
+  }
+};
+
+TEST_F(JournalRuns, BookMonthRenumbering) {
+  ledger.postings(true, {line("01", "DZ ", 4, "A", 1), line("02", "DZ ", 7, "B", 1), line("01", "KP ", 9, "K", 1)});
+  std::vector<Posting> month = {line("03", "DZ ", 40, "D2", 1), line("03", "DZ ", 41, "D1", 1),
+                                line("03", "DZ ", 42, "D1", 1, 2), line("03", "DZ ", 77, "D3", 1),
+                                line("03", "KP ", 5, "K1", 1), line("04", "DZ ", 50, "E1", 1)};
+  month[3].trans = "0";  // never numbered, never counted
+  ledger.postings(false, month);
+  struct Case {
+    const char* numbering;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {"M", {"03|DZ|2|D2|1|1", "03|DZ|1|D1|1|1", "03|DZ|1|D1|1|2", "03|DZ|77|D3|1|1", "03|KP|1|K1|1|1",
+             "04|DZ|50|E1|1|1"}},
+      {"R", {"03|DZ|9|D2|1|1", "03|DZ|8|D1|1|1", "03|DZ|8|D1|1|2", "03|DZ|77|D3|1|1", "03|KP|10|K1|1|1",
+             "04|DZ|50|E1|1|1"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.numbering);
+    settings("03", c.numbering);
+    ASSERT_TRUE(PRZ_DZ_MIES(false));
+    EXPECT_EQ(lines("OBRMC.DBF"), c.expected);
+  }
+  // The month's postings are left with their standard indexes built again.
+  EXPECT_TRUE(has(ledger.dataFolder(), "OBRMC2.NTX"));
+  // Asked, "Rezygnacja" changes nothing.
+  answers = {1};
+  EXPECT_FALSE(PRZ_DZ_MIES(true));
+  ASSERT_FALSE(alerts.empty());
+  EXPECT_NE(alerts.back().find("Przenumerowanie dzienników działa na zbiorze"_cp), std::string::npos);
+}
+
+TEST_F(JournalRuns, EveryModeOverOneYear) {
+  struct Case {
+    const char* what;
+    int mode;
+    std::vector<Posting> year, month;
+    std::vector<std::string> yearAfter, monthAfter;
+  } cases[] = {
+      {"monthly: every journal of every period from 1",
+       2,
+       {line("01", "DZ ", 0, "A", 1), line("01", "DZ ", 0, "A", 1, 2), line("01", "DZ ", 0, "B", 1),
+        line("02", "DZ ", 0, "C", 1)},
+       {line("03", "DZ ", 0, "D", 1), line("03", "DZ ", 0, "D", 2)},
+       {"01|DZ|1|A|1|1", "01|DZ|1|A|1|2", "01|DZ|2|B|1|1", "02|DZ|1|C|1|1"},
+       {"03|DZ|1|D|1|1", "03|DZ|2|D|2|1"}},
+      {"yearly: a journal's numbers run through the year",
+       0,
+       {line("01", "DZ ", 0, "A", 1), line("01", "DZ ", 0, "B", 1), line("02", "DZ ", 0, "C", 1),
+        line("01", "KP ", 0, "K", 1)},
+       {line("03", "DZ ", 0, "D", 1), line("03", "KP ", 0, "L", 1)},
+       {"01|DZ|1|A|1|1", "01|DZ|2|B|1|1", "02|DZ|3|C|1|1", "01|KP|1|K|1|1"},
+       {"03|DZ|4|D|1|1", "03|KP|2|L|1|1"}},
+      {"positions 5, 5, 6, 6 become 1 to 4; a document from position 1 is kept",
+       1,
+       {},
+       {line("03", "DZ ", 1, "A", 5, 1), line("03", "DZ ", 1, "A", 5, 2), line("03", "DZ ", 2, "A", 6, 1),
+        line("03", "DZ ", 2, "A", 6, 2), line("03", "DZ ", 3, "B", 1, 1), line("03", "DZ ", 3, "B", 1, 2)},
+       {},
+       {"03|DZ|1|A|1|1", "03|DZ|1|A|2|1", "03|DZ|2|A|3|1", "03|DZ|2|A|4|1", "03|DZ|3|B|1|1", "03|DZ|3|B|1|2"}},
+      {"the conversion gives lines without a journal the general journal",
+       3,
+       {line("01", "   ", 0, "A", 0), line("01", "   ", 0, "A", 0)},
+       {},
+       {"01|DZ|1|A|1|1", "01|DZ|2|A|2|1"},
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // Fresh tables: the indexes of the last case go with them.
+    for (const char* f : {"OBRMC.NTX", "OBRMC1.NTX", "OBRMC2.NTX", "OBRROCZ.NTX", "OBRROCZ1.NTX", "OBRROCZ2.NTX",
+                          "OBRROCZ3.NTX"})
+      std::filesystem::remove(testing::LedgerYear::file(ledger.dataFolder(), f));
+    ASSERT_TRUE(data::CREATE_OM());
+    ASSERT_TRUE(data::CREATE_OR());
+    ledger.postings(true, c.year);
+    ledger.postings(false, c.month);
+    for (const auto& a : alerts) ADD_FAILURE() << text::toUtf8(a);
+    alerts.clear();
+    ASSERT_TRUE(PRZEN_DZ("", true, c.mode));
+    for (const auto& a : alerts) ADD_FAILURE() << text::toUtf8(a);
+    EXPECT_EQ(lines("OBRROCZ.DBF"), c.yearAfter);
+    EXPECT_EQ(lines("OBRMC.DBF"), c.monthAfter);
+    EXPECT_EQ(xbase::workspace().find("OBRMC"), nullptr);
+  }
+}
+
+TEST_F(JournalRuns, RecountThenCheckAgreesWithAnIndependentSum) {
+  ledger.postings(true, {line("01", "DZ ", 1, "A", 1, 1, 'W', 100.10), line("01", "DZ ", 1, "A", 1, 2, 'M', 100.10),
+                         line("02", "KP ", 1, "B", 1, 1, 'W', 0.20), line("02", "KP ", 1, "B", 1, 2, 'M', 0.20)});
+  std::vector<Posting> month = {line("03", "XX ", 1, "C", 1, 1, 'W', 5.55), line("03", "XX ", 1, "C", 1, 2, 'M', 5.55),
+                                line("03", "DZ ", 1, "D", 1, 1, 'W', 1)};
+  month.back().trans = "0";  // not summed
+  ledger.postings(false, month);
+  ASSERT_TRUE(PRZEN_DZ("", true, 4));
+  auto journals = rows(ledger.dataFolder(), "RDZIENN.DBF", {"DZIENNIK", "NAZWAD"});
+  EXPECT_EQ(journals.back(), (std::vector<std::string>{"XX ", text::padRight("DZIENNIK NIEZNANY", int(journals.back()[1].size()))}));
+  std::vector<TdzRow> tdz;
+  ASSERT_TRUE(PRZEN_DZ("", true, 5, &tdz));
+  // DZ 01, KP 02, DZ 03 (its only line not counted), XX 03: a debit and a credit row each.
+  ASSERT_EQ(tdz.size(), 8u);
+  for (const TdzRow& r : tdz) EXPECT_EQ(r.difference, "             0.00") << r.line;
+  EXPECT_EQ(tdz[0].key, "DZ 01WN");
+  EXPECT_EQ(tdz[1].key, "DZ 01_MA");
+  EXPECT_EQ(tdz[0].line, "DZ  01 WN            100.10            100.10              0.00");
+
+  int rc = 0;
+  zux::testing::runCommand("/usr/bin/python3 -c 'import dbf' 2>/dev/null", &rc);
+  if (rc != 0) GTEST_SKIP() << "python3 with the dbf module (Debian python3-dbf) is not installed";
+  std::string script = root.write("sums.py",
+      "import dbf, sys\n"
+      "from decimal import Decimal\n"
+      "sums = {}\n"
+      "for name in sys.argv[2:]:\n"
+      "    t = dbf.Table(name, codepage='cp852')\n"
+      "    t.open(dbf.READ_ONLY)\n"
+      "    for r in t:\n"
+      "        if r.trans.strip() == '0': continue\n"
+      "        k = (r.dziennik.strip(), int(r.mm), r.str.strip() == 'W')\n"
+      "        sums[k] = sums.get(k, Decimal(0)) + Decimal(str(r.wartosc))\n"
+      "    t.close()\n"
+      "t = dbf.Table(sys.argv[1], codepage='cp852')\n"
+      "t.open(dbf.READ_ONLY)\n"
+      "bad = 0\n"
+      "for r in t:\n"
+      "    for m in range(1, 15):\n"
+      "        for wn in (True, False):\n"
+      "            stored = Decimal(str(r['mies%s%02d' % ('wn' if wn else 'ma', m)] or 0)).quantize(Decimal('0.01'))\n"
+      "            want = sums.get((r.dziennik.strip(), m, wn), Decimal(0)).quantize(Decimal('0.01'))\n"
+      "            if stored != want:\n"
+      "                print(r.dziennik, m, wn, stored, want); bad += 1\n"
+      "print('bad', bad)\n");
+  std::string out = zux::testing::runCommand(
+      "/usr/bin/python3 " + script + " " + testing::LedgerYear::file(ledger.dataFolder(), "RDZIENN.DBF") + " " +
+          testing::LedgerYear::file(ledger.dataFolder(), "OBRROCZ.DBF") + " " +
+          testing::LedgerYear::file(ledger.dataFolder(), "OBRMC.DBF") + " 2>&1",
+      &rc);
+  EXPECT_EQ(rc, 0);
+  EXPECT_EQ(out, "bad 0\n");
+}
+
+}  // namespace
+}  // namespace zux::booking::test

@@ -1,0 +1,76 @@
+// Amounts in whole grosze: read from a numeric field's text, summed exactly,
+// shown with two decimals, saturating instead of wrapping.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+
+#include "helpers.hpp"
+#include "platform/xbase/area.hpp"
+#include "platform/xbase/money.hpp"
+
+using namespace zux::xbase;
+using zux::eval::Value;
+
+namespace {
+
+TEST(Money, ParsesFieldTexts) {
+  struct Case {
+    const char* text;
+    int64_t grosze;
+  } cases[] = {
+      {"", 0},
+      {"            ", 0},
+      {"         0.00", 0},
+      {"      1234.56", 123456},
+      {"     -1234.56", -123456},
+      {"  12", 1200},
+      {" 0.1", 10},
+      {" 0.005", 1},      // half a grosz rounds away from zero
+      {"-0.005", -1},
+      {" 0.0049", 0},
+      {"99999999999999.99", 9999999999999999},
+      {"abc", 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Money::parse(c.text).grosze(), c.grosze) << '"' << c.text << '"';
+}
+
+TEST(Money, SumsOfManyCentsAreExactWhereDoublesDrift) {
+  Money m;
+  double d = 0;
+  for (int i = 0; i < 100000; ++i) {
+    m += Money::parse("0.10");
+    d += 0.10;
+  }
+  EXPECT_EQ(m, Money::grosze(1000000));
+  EXPECT_NE(d, 10000.0);  // the reason for the type
+  EXPECT_EQ(m.text(), "         10000.00");
+}
+
+TEST(Money, TextAndLimits) {
+  EXPECT_EQ(Money::grosze(-5).text(8), "   -0.05");
+  EXPECT_EQ(Money::grosze(123456789).text(5), "*****");
+  EXPECT_EQ(Money::fromNumber(0.1 + 0.2), Money::grosze(30));
+  Money big = Money::grosze(std::numeric_limits<int64_t>::max() - 1);
+  big += Money::grosze(100);
+  EXPECT_EQ(big.grosze(), std::numeric_limits<int64_t>::max());
+  EXPECT_EQ((-big - Money::grosze(10)).grosze(), std::numeric_limits<int64_t>::min());
+  EXPECT_GT(Money::parse("999999999999999999999.99"), Money::grosze(int64_t(1e16)));
+}
+
+TEST(Money, AreaReadsTheFieldText) {
+  xbtest::TempDir d;
+  Workspace& ws = workspace();
+  Workspace::create(d / "M.DBF", {{"KWOTA", 'N', 17, 2}, {"ILE", 'N', 5, 0}, {"NAZWA", 'C', 4, 0}});
+  Area& a = ws.use(d / "M.DBF", {.share = Share::Exclusive});
+  ASSERT_TRUE(a.append());
+  a.put("KWOTA", Value(-1234.56));
+  a.put("ILE", Value(7));
+  a.commit();
+  EXPECT_EQ(a.money("KWOTA"), Money::grosze(-123456));
+  EXPECT_EQ(a.money(2), Money::grosze(700));
+  EXPECT_EQ(a.money("NAZWA"), Money());
+  ws.closeAll();
+}
+
+}  // namespace
