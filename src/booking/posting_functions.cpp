@@ -1,7 +1,10 @@
 // The posting's functions registered with the evaluator by name.
+#include "booking/posting_copy.hpp"
+#include "booking/posting_run.hpp"
 #include "booking/posting_steps.hpp"
 #include "booking/posting_trial.hpp"
 #include "platform/eval/eval.hpp"
+#include "platform/eval/text.hpp"
 #include "platform/eval/typed.hpp"
 
 namespace zux::booking {
@@ -25,6 +28,16 @@ constexpr eval::FnRow kPostingFunctions[] = {
     {"SPR_DISKSPACE", [](Args& a) { return Value(SPR_DISKSPACE(a.size() > 0 && a[0].isNumber() ? int(a[0].number()) : 3)); }},
     {"POCZ_PR_KS", eval::typed<&POCZ_PR_KS>},
     {"KAS_PR_KS", eval::typed<&KAS_PR_KS>},
+    {"SPR_KONSL", eval::typed<&SPR_KONSL>},
+    {"FKPR_DOP",
+     [](Args& a) {
+       std::optional<std::string> trial;
+       if (a.size() > 1 && a[1].isText() && !text::trim(a[1].text()).empty()) trial = a[1].text();
+       return Value(double(FKPR_DOP(textArg(a, 0), trial, a.size() > 2 && a[2].isLogical() && a[2].logical(),
+                                    a.size() > 3 && a[3].isLogical() && a[3].logical())));
+     }},
+    {"PROBNE_KS",
+     [](Args& a) { return Value(double(PROBNE_KS(std::nullopt, a.size() > 1 && a[1].isLogical() && a[1].logical()))); }},
 };
 
 }  // namespace

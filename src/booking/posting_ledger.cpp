@@ -12,6 +12,7 @@
 #include "booking/package.hpp"
 #include "booking/posting_dispose.hpp"
 #include "booking/posting_intent.hpp"
+#include "booking/posting_internal.hpp"
 #include "data/areas.hpp"
 #include "data/creation.hpp"
 #include "data/frontend.hpp"
@@ -42,34 +43,11 @@ namespace zux::booking {
 using namespace zux::literals;
 using eval::Value;
 
+using namespace posting;
+
 namespace {
 
 std::string yearFolder() { return data::SETARCH("01_BA1"); }
-
-xbase::Area* areaOf(const char* alias) { return xbase::workspace().find(alias); }
-
-void select(xbase::Area& a) { xbase::workspace().select(a.number()); }
-
-bool flag(const char* name) { return session::globals::logical(name); }
-
-// Appends a record to the area through the lock functions; false when refused.
-bool append(xbase::Area& a) {
-  select(a);
-  return data::ADDREC(false);
-}
-
-// Puts a value into a field the table has (the structures of older files lack some).
-void putIf(xbase::Area& a, const char* field, const Value& v) {
-  if (a.fieldPos(field) > 0) a.put(field, v);
-}
-
-// Every field of `to` that `from` has, from the current records.
-void copyByName(xbase::Area& from, xbase::Area& to) {
-  for (int i = 1; i <= to.fieldCount(); ++i) {
-    std::string name = to.fieldName(i);
-    if (from.fieldPos(name) > 0) to.put(i, from.get(name));
-  }
-}
 
 // A text of at most `width` characters asked on the bottom row; nullopt on Esc.
 std::optional<std::string> askText(const std::string& prompt, int width, const std::string& picture) {
@@ -86,8 +64,6 @@ std::optional<std::string> askText(const std::string& prompt, int width, const s
   if (console::lastKey() == console::K_ESC) return std::nullopt;
   return value->text();
 }
-
-std::string two(int n) { return n < 10 ? "0" + std::to_string(n) : std::to_string(n); }
 
 // YYYYMM of a fiscal month "mm".
 std::string yearMonthOf(const std::string& mm) {
@@ -178,7 +154,9 @@ bool OTWRZ_ZB(bool withNames, const std::optional<std::string>& trialFolder) {
     return failed();
   }
   std::string pkg = folderText(currentFolder());
-  if (!data::DEL_BLPOL(pkg) || !data::CREATE_BLPOL(pkg) || !data::OPENBLPOL(false, pkg)) return failed();
+  // "L": posting holds the package folder's lock itself.
+  if (!data::DEL_BLPOL(pkg) || !data::CREATE_BLPOL(pkg) || !data::TAVOOPEN(121, {}, "SL", nullptr, pkg))
+    return failed();
   if (!data::dataFileExists(year + "NOWEKONT.DBF") && !data::CREATE_NOWEKONT()) return failed();
   return data::OPENNOWEKONT();
 }

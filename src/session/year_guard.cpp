@@ -1,5 +1,9 @@
 // The fiscal-year guard: the year's start and booking month of the settings
 // against their control copies, corrected by a user with the right to post.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <memory>
 
 #include "data/creation.hpp"
@@ -9,6 +13,7 @@
 #include "platform/eval/eval.hpp"
 #include "platform/eval/format.hpp"
 #include "platform/eval/text.hpp"
+#include "platform/os/paths.hpp"
 #include "platform/os/scope_guard.hpp"
 #include "session/datasets.hpp"
 #include "session/datasets_year.hpp"
@@ -59,16 +64,28 @@ Field field(int row, int col, const std::string& start, const std::string& pictu
   return f;
 }
 
-// Writes the entries named into a .mem file, the file's other entries kept; false when it is missing.
-bool writeEntries(const std::string& file, const std::vector<eval::MemEntry>& values) {
+}  // namespace
+
+bool writeMemEntries(const std::string& file, const std::vector<eval::MemEntry>& values) {
   std::string path = hostPath(file);
-  if (path.empty()) return false;
+  if (path.empty() || !os::exists(path)) return false;
+  // Every station writes the shared file: the lock file beside it keeps two
+  // read-modify-write steps apart.
+  int fd = ::open((os::folderOf(path) + "FKMEM.LCK").c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  os::ScopeGuard closeLock([fd] { ::close(fd); });
+  struct flock fl {};
+  fl.l_type = F_WRLCK;
+  fl.l_whence = SEEK_SET;
+  fl.l_len = 1;
+  while (::fcntl(fd, F_OFD_SETLKW, &fl) != 0)
+    if (errno != EINTR) return false;
   auto entries = eval::readMemFile(path);
   if (!entries) return false;
   for (const eval::MemEntry& v : values) {
     bool found = false;
     for (auto& e : *entries)
-      if (eval::upper(e.name) == v.name) {
+      if (eval::upper(e.name) == eval::upper(v.name)) {
         e.value = v.value;
         found = true;
       }
@@ -76,8 +93,6 @@ bool writeEntries(const std::string& file, const std::vector<eval::MemEntry>& va
   }
   return eval::writeMemFile(path, *entries);
 }
-
-}  // namespace
 
 bool SPR_ROKF(const std::string& memmc, const std::string& chkMc, const std::string& memmm, const std::string& chkMm) {
   std::string start = memmc.substr(0, std::min<std::size_t>(6, memmc.size()));
@@ -145,14 +160,14 @@ bool SPR_ROKF(const std::string& memmc, const std::string& chkMc, const std::str
   std::string control = controlFileIn(data::SETARCH("00_FIN"));
   eval::varSet("CHK_MC", Value(newStart));
   eval::varSet("CHK_MM", Value(newMonth));
-  if (!writeEntries(control, {{"CHK_MC", Value(newStart)}, {"CHK_MM", Value(newMonth)}})) {
+  if (!writeMemEntries(control, {{"CHK_MC", Value(newStart)}, {"CHK_MM", Value(newMonth)}})) {
     data::alert("Brak zbioru "_cp + control);
     return false;
   }
   std::string settings = settingsFileIn(data::SETARCH("00_FIN"));
   eval::varSet("MEMMC", Value(newStart));
   eval::varSet("MEMMM", Value(newMonth));
-  if (!writeEntries(settings, {{"MEMMC", Value(newStart)}, {"MEMMM", Value(newMonth)}})) {
+  if (!writeMemEntries(settings, {{"MEMMC", Value(newStart)}, {"MEMMM", Value(newMonth)}})) {
     data::alert("Brak zbioru "_cp + settings + " !");
     return false;
   }

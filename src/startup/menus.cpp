@@ -4,6 +4,7 @@
 
 #include "booking/deletion.hpp"
 #include "booking/entry.hpp"
+#include "booking/posting_run.hpp"
 #include "booking/posting_trial.hpp"
 #include "booking/register.hpp"
 #include "accounts/plan_register.hpp"
@@ -55,12 +56,13 @@ MenuAction additionalParameters() {
   return [](bool&, std::string&, int) { output::SETUPN(); };
 }
 
-// An operation on the current package handed to the runs over packages: the
-// function of its part called by name (its result code; NIL while the part is
-// not in the program).
-Value operation(data::PendingName name, std::vector<Value> args) {
-  return Value(eval::makeBlock(
-      [name, args = std::move(args)](Args&) { return data::callByName(name, Args(args)).value_or(Value()); }));
+// The operations on the current package handed to the runs over packages: the
+// posting and the trial posting (the fault list kept), each giving its result code.
+Value postingOperation() {
+  return Value(eval::makeBlock([](Args&) { return Value(double(booking::FKPR_DOP("pk"))); }));
+}
+Value trialOperation() {
+  return Value(eval::makeBlock([](Args&) { return Value(double(booking::PROBNE_KS(std::nullopt, false))); }));
 }
 
 // The table maintenance of the finance tools: "I" indexing, "R" reorganising.
@@ -166,7 +168,7 @@ MenuDef dowodyMenu() {
                       onlyIf(r4, entry("4 Przeksięgowania"_cp, "PC_PRZEKS", sub(&MPRZEKS))),
                       onlyIf(r4, entry("5 Księgowanie dowodów"_cp, "PC_ZAMK_PK", menuByName("FKPRZE", {Value(1)}))),
                       onlyIf(r4, entry("6 Księgowanie dowodu z katalogu"_cp, "PC_ZAMK_PK",
-                                       byName("KSPACZDIR", {operation("FKPR_DOP", {Value("pk")})}))),
+                                       byName("KSPACZDIR", {postingOperation()}))),
                       entry(r4 ? "7 Próbne księgowanie"_cp : "4 Próbne księgowanie"_cp, "PC_PROB_KS", sub(&PROBKSIE)),
                       onlyIf(r4, entry("8 Kasowanie dowodów PK"_cp, "PC_KASOW",
                                        byName("JAKAPACZKA", {packageDeletion(), Value(true)}))),
@@ -189,7 +191,7 @@ MenuDef mprzeksMenu() {
 MenuDef probksieMenu() {
   // The trial posting of the current package (the fault list kept), and the
   // report generator on the trial data.
-  auto trial = [] { return operation("PROBNE_KS", {Value(), Value(false)}); };
+  auto trial = [] { return trialOperation(); };
   auto reports = [] { return menuByName("FKGRA", {Value(false)}, {Value(true)}); };
   if (userRight(4))
     return withBack("PRÓBNE KSIĘGOWANIE"_cp,
