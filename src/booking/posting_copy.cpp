@@ -143,13 +143,13 @@ bool ROB_ROBMC(const std::string& mm, bool yearly) {
   xbase::Area* p = areaOf("PACZKA");
   xbase::Area* rob = areaOf("ROBMC");
   if (!p || !rob) return false;
-  if (!areaOf("RDZN") && !data::OPENRDZN()) return false;
+  if (!areaOf("RDZN") && !data::OPENRDZN("P")) return false;
   bool openedYear = !areaOf("OBRROCZ");
-  if (openedYear && !data::OPENOR()) return false;
+  if (openedYear && !data::OPENOR(std::nullopt, "P")) return false;
   os::ScopeGuard closeYear([openedYear] {
     if (xbase::Area* y = openedYear ? areaOf("OBRROCZ") : nullptr) xbase::workspace().close(y->number());
   });
-  if (!areaOf("OBRMC") && !data::OPENOM()) return false;
+  if (!areaOf("OBRMC") && !data::OPENOM(std::nullopt, "P")) return false;
   xbase::Area* journals = areaOf("RDZN");
   // The caller's order and record of the lines come back (entry keeps them open).
   int order = p->order();
@@ -255,9 +255,7 @@ bool SPR_KONSL() {
     data::alert("Brak dostępu do zbiorów. Kontrola kont w  paczce niemożliwa."_cp);
     return false;
   }
-  std::optional<Value> mm = eval::varValue("PACZ_MCKS");
-  std::string month = mm && mm->isText() && !text::trim(mm->text()).empty() ? mm->text() : data::memmm();
-  if (!ROB_ROBMC(month, WEZ_SP_NUM())) return false;
+  if (!ROB_ROBMC(packageMonth(), WEZ_SP_NUM())) return false;
   bool kso = !areaOf("KSO");
   if (kso && !data::OPENKSO(false, std::nullopt, "H")) return false;
   os::ScopeGuard closeChart([kso] {

@@ -1,6 +1,11 @@
 #pragma once
 // Helpers of the posting's files over the work areas of the calling thread.
+#include <optional>
 #include <string>
+
+#include "data/periods.hpp"
+#include "platform/eval/eval.hpp"
+#include "platform/eval/text.hpp"
 
 #include "data/locks.hpp"
 #include "platform/eval/value.hpp"
@@ -30,6 +35,18 @@ inline void copyByName(xbase::Area& from, xbase::Area& to) {
     std::string name = to.fieldName(i);
     if (from.fieldPos(name) > 0) to.put(i, from.get(name));
   }
+}
+
+// A whole number typed as text ("04"); 0 for anything else.
+inline int number(const std::string& s) {
+  std::string t = text::trim(s);
+  return t.empty() || t.find_first_not_of("0123456789") != std::string::npos ? 0 : std::stoi(t);
+}
+
+// The package's month (PACZ_MCKS), else the booking month.
+inline std::string packageMonth() {
+  std::optional<eval::Value> v = eval::varValue("PACZ_MCKS");
+  return v && v->isText() && !text::trim(v->text()).empty() ? v->text() : data::memmm();
 }
 
 inline std::string two(int n) { return n < 10 ? "0" + std::to_string(n) : std::to_string(n); }

@@ -34,16 +34,6 @@ using eval::Value;
 
 namespace {
 
-int number(const std::string& s) {
-  std::string t = text::trim(s);
-  return t.empty() || t.find_first_not_of("0123456789") != std::string::npos ? 0 : std::stoi(t);
-}
-
-std::string packageMonth() {
-  std::optional<Value> v = eval::varValue("PACZ_MCKS");
-  return v && v->isText() && !text::trim(v->text()).empty() ? v->text() : data::memmm();
-}
-
 // The month a run's package is posted into (the run's first choice is kept).
 std::optional<std::string> postingMonth() {
   std::string remembered = SETCMCDOP();
@@ -125,6 +115,8 @@ int FKPR_DOP(const std::string& kind, const std::optional<std::string>& trialFol
   ui::KOMENT("DOPISYWANIE PACZKI POLECEŃ KSIĘGOWANIA  Proszę czekać. Kontrola paczki."_cp);
   bool yearly = WEZ_SP_NUM() && *mm == book;
   if (!ROB_ROBMC(*mm, yearly) || !NOWEK() || !areaOf("DEFPLK")) return kNoPlan;
+  // The fault list open again for the refusal of posted documents ("L": the folder's lock is ours).
+  if (!areaOf("BLPOL")) data::TAVOOPEN(121, {}, "SL", nullptr, folder);
   if (!KONTR_NRDOW(*mm, false)) return kDuplicate;
   if (!AKT_OBROTY(withNames, book, trial, *mm)) return kNoAccess;
   ZAMIKAS_ROB();

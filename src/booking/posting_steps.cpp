@@ -5,6 +5,7 @@
 #include "booking/deletion.hpp"
 #include "booking/folders.hpp"
 #include "booking/package.hpp"
+#include "booking/posting_internal.hpp"
 #include "data/creation.hpp"
 #include "data/frontend.hpp"
 #include "data/periods.hpp"
@@ -21,21 +22,9 @@ namespace zux::booking {
 
 using namespace zux::literals;
 using eval::Value;
+using namespace posting;
 
 namespace {
-
-bool flag(const char* name) { return session::globals::logical(name); }
-
-int number(const std::string& s) {
-  std::string t = text::trim(s);
-  if (t.empty() || t.find_first_not_of("0123456789") != std::string::npos) return 0;
-  return std::stoi(t);
-}
-
-std::string packageMonth() {
-  std::optional<Value> v = eval::varValue("PACZ_MCKS");
-  return v && v->isText() && !text::trim(v->text()).empty() ? v->text() : data::memmm();
-}
 
 std::string shownMonth(const std::string& mm) { return data::MCNUMPRAWD(Value(mm)); }
 

@@ -25,6 +25,14 @@ namespace {
 
 using testing::PackageLine;
 
+// Accounts of full length (DL_K 13 in the demo installation), new to the chart:
+// their synthetic accounts are in the plan but for the last one.
+const char* kCash = "1000000000001";
+const char* kSettle = "2010000000001";
+const char* kCost = "4010000000001";
+const char* kSale = "7000000000001";
+const char* kNew = "7020000000001";
+
 PackageLine line(const char* nrdow, int poz, int kol, int kolp, char side, const char* konto, double amount,
                  char kind = ' ', const char* konto4 = "") {
   PackageLine l;
@@ -46,9 +54,9 @@ PackageLine line(const char* nrdow, int poz, int kol, int kolp, char side, const
 // A pair on a settlement account, a cost position (its class-4 account on the
 // first line), and a line on an account new to the chart.
 std::vector<PackageLine> goodPackage() {
-  return {line("FV/1", 1, 1, 2, 'W', "201", 100), line("FV/1", 1, 2, 1, 'M', "700", 100),
-          line("FV/1", 2, 1, 2, 'W', "401", 30.5, 'K', "401"), line("FV/1", 2, 2, 1, 'M', "100", 30.5, 'K'),
-          line("FV/2", 1, 1, 2, 'W', "100", 12.25), line("FV/2", 1, 2, 1, 'M', "702", 12.25)};
+  return {line("FV/1", 1, 1, 2, 'W', kSettle, 100), line("FV/1", 1, 2, 1, 'M', kSale, 100),
+          line("FV/1", 2, 1, 2, 'W', kCost, 30.5, 'K', kCost), line("FV/1", 2, 2, 1, 'M', kCash, 30.5, 'K'),
+          line("FV/2", 1, 1, 2, 'W', kCash, 12.25), line("FV/2", 1, 2, 1, 'M', kNew, 12.25)};
 }
 
 class Posting : public BookingTest {
@@ -89,6 +97,7 @@ class Posting : public BookingTest {
     return folder;
   }
   std::string year() const { return data::SETARCH("01_BA1"); }
+  void answer(std::deque<int> a) { answers = std::move(a); }
   std::string reader() { return readLedger(root, testing::LedgerYear::host(year())); }
   std::string said() const {
     std::string out;
@@ -104,7 +113,7 @@ TEST_F(Posting, APackageIsPostedWholeAndKeptUnderItsIdentifier) {
   std::string folder = package("A", goodPackage());
   answers = {1, 2};  // the new-accounts list, then "Dopisanie"
   ASSERT_EQ(FKPR_DOP("pk"), kPosted) << said();
-  EXPECT_EQ(reader(), "counts OBRMC=6 KOSZTY=1 ROZLICZ=1 NOWEKONT=1 DEFPLK=6 KSO=6\n");
+  EXPECT_EQ(reader(), "counts OBRMC=6 KOSZTY=1 ROZLICZ=1 NOWEKONT=5 DEFPLK=6 KSO=10\n");
   auto posted = rows(year(), "OBRMC.DBF", {"NRDOW", "NR_POZ", "KONTO", "KONTOP", "LP", "TRANS", "MM"});
   ASSERT_EQ(posted.size(), 6u);
   std::map<std::string, std::string> lpOf, contraOf;
@@ -115,29 +124,32 @@ TEST_F(Posting, APackageIsPostedWholeAndKeptUnderItsIdentifier) {
     contraOf[text::trim(r[2])] = text::trim(r[3]);
   }
   // One number per position of the journal, the next position the next number.
-  EXPECT_EQ(lpOf["FV/1/1201"], lpOf["FV/1/1700"]);
-  EXPECT_NE(lpOf["FV/1/1201"], lpOf["FV/1/2401"]);
-  EXPECT_EQ(contraOf["201"], "700");
-  EXPECT_EQ(contraOf["702"], "100");
+  EXPECT_EQ(lpOf["FV/1/1" + std::string(kSettle)], lpOf["FV/1/1" + std::string(kSale)]);
+  EXPECT_NE(lpOf["FV/1/1" + std::string(kSettle)], lpOf["FV/1/2" + std::string(kCost)]);
+  EXPECT_EQ(contraOf[kSettle], kSale);
+  EXPECT_EQ(contraOf[kNew], kCash);
   EXPECT_FALSE(has(folder, kLines));
   EXPECT_TRUE(has(folder, "ABC.DBF"));
   EXPECT_FALSE(has(folder, "DOW_PK.DBF"));
   EXPECT_FALSE(has(year(), kIntentFile));
 
   // A second package of the identifier cannot take the name: the user is asked.
-  std::string second = package("A", {line("FV/3", 1, 1, 2, 'W', "100", 5), line("FV/3", 1, 2, 1, 'M', "700", 5)});
+  package("A", {line("FV/3", 1, 1, 2, 'W', kCash, 5), line("FV/3", 1, 2, 1, 'M', kSale, 5)});
   alerts.clear();
   answers = {2};  // "Skasować paczkę"
   ASSERT_EQ(FKPR_DOP("pk"), kPosted) << said();
   EXPECT_NE(said().find("Paczce nie można nadać nazwy ABC"), std::string::npos) << said();
-  EXPECT_EQ(zux::testing::readFile(testing::LedgerYear::file(folder, "ABC.DBF")).empty(), false);
-  EXPECT_EQ(reader(), "counts OBRMC=8 KOSZTY=1 ROZLICZ=1 NOWEKONT=1 DEFPLK=6 KSO=6\n");
+  EXPECT_TRUE(has(folder, "ABC.DBF"));  // the earlier one kept
+  EXPECT_FALSE(has(folder, kLines));
+  EXPECT_EQ(reader(), "counts OBRMC=8 KOSZTY=1 ROZLICZ=1 NOWEKONT=5 DEFPLK=6 KSO=10\n");
 }
 
 TEST_F(Posting, EachRefusalHasItsCodeAndLeavesTheLedger) {
   std::string before = reader();
   if (before.empty()) GTEST_SKIP() << "python3 with the dbf module (Debian python3-dbf) is not installed";
-  auto balanced = [] { return std::vector<PackageLine>{line("D/1", 1, 1, 2, 'W', "100", 7), line("D/1", 1, 2, 1, 'M', "700", 7)}; };
+  auto balanced = [] {
+    return std::vector<PackageLine>{line("D/1", 1, 1, 2, 'W', kCash, 7), line("D/1", 1, 2, 1, 'M', kSale, 7)};
+  };
   struct Case {
     const char* name;
     int code;
@@ -166,12 +178,11 @@ TEST_F(Posting, EachRefusalHasItsCodeAndLeavesTheLedger) {
       {"month before the book month", kBadMonth, [&](Posting& t) { t.package("C7", balanced(), "ABC", "02"); }},
       {"empty", kEmpty, [&](Posting& t) { t.package("C8", {}); }},
       {"faults", kFaults, [&](Posting& t) {
-         t.package("C11", {line("D/1", 1, 1, 2, 'W', "100", 7), line("D/1", 1, 2, 1, 'M', "700", 6)});
+         t.package("C11", {line("D/1", 1, 1, 2, 'W', kCash, 7), line("D/1", 1, 2, 1, 'M', kSale, 6)});
        }},
-      {"unknown journal", kNoPlan, [&](Posting& t) {
-         auto lines = balanced();
-         for (auto& l : lines) l.journal = "XX ";
-         t.package("C12", lines);
+      {"the new accounts refused", kNoPlan, [&](Posting& t) {
+         t.package("C12", balanced());
+         t.answer({1, 1});  // the list, then "Rezygnacja"
        }},
   };
   for (const Case& c : cases) {
@@ -180,6 +191,7 @@ TEST_F(Posting, EachRefusalHasItsCodeAndLeavesTheLedger) {
     c.arrange(*this);
     alerts.clear();
     EXPECT_EQ(FKPR_DOP("pk"), c.code) << said();
+    answers.clear();
     session::setCurrentUser(admin);
     settings({{"MEMMM", Value("03")}, {"MEMM14", Value(false)}});
     EXPECT_EQ(reader(), before);
@@ -195,6 +207,7 @@ TEST_F(Posting, EachRefusalHasItsCodeAndLeavesTheLedger) {
     EXPECT_EQ(FKPR_DOP("pk"), kNoAccess);
   }
   EXPECT_EQ(reader(), before);
+  answers = {1, 2};
   ASSERT_EQ(FKPR_DOP("pk"), kPosted) << said();
   std::string after = reader();
   package("C13", balanced());
