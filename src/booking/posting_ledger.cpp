@@ -346,7 +346,7 @@ void KAS_PACZ(const std::optional<std::string>& trialFolder, const std::string& 
       ui::KOMENT("PACZKA "_cp + name + " ZOSTAŁA SKASOWANA."_cp);
       data::alert("PACZKA "_cp + name + " ZOSTAŁA SKASOWANA."_cp);
     } else {
-      data::alert("NIE UDAŁO SIĘ SKASOWAĆ PACZKI "_cp + name + ".;skasuj zbiór " + folder + "PACZKA.DBF ręcznie !"_cp);
+      data::alert("NIE UDAŁO SIĘ SKASOWAĆ PACZKI "_cp + name + ".;skasuj zbiór "_cp + folder + "PACZKA.DBF ręcznie !"_cp);
     }
   };
   if (!flag("MEMRENAM")) return deleted();

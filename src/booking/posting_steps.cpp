@@ -35,7 +35,7 @@ std::string postingCodeText(int code) {
     case kPosted: return "Paczka dopisana.";
     case kNoRight: return "Brak wystarczających uprawnień do księgowania"_cp;
     case kFinallyClosed: return "Rok jest już ostatecznie zamknięty"_cp;
-    case kBadYearStart: return "Niepoprawny początek roku rachunkowego";
+    case kBadYearStart: return "Niepoprawny początek roku rachunkowego"_cp;
     case kNoAccess: return "Brak dostępu do zbiorów"_cp;
     case kPackageOpen: return "Błąd podczas otwarcia paczki"_cp;
     case kNoIdentifier: return "Błędny identyfikator paczki"_cp;
@@ -69,8 +69,8 @@ bool REST_IDP(const std::string& folder) {
   SettingsRead read = restorePackageSettings(folder);
   if (read != SettingsRead::Restored || text::trim(packageId()).empty()) {
     std::optional<std::string> id = askPackageId(read == SettingsRead::Restored
-                                                     ? "Nieprawidłowy identyfikator paczki. "
-                                                     : "Brak zbioru z identyfikatorem paczki. ");
+                                                     ? "Nieprawidłowy identyfikator paczki. "_cp
+                                                     : std::string("Brak zbioru z identyfikatorem paczki. "));
     if (!id) return false;
     eval::varSet("PACZ_NR", Value(*id));
   }

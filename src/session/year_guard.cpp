@@ -106,7 +106,7 @@ bool SPR_ROKF(const std::string& memmc, const std::string& chkMc, const std::str
   }
   std::string text = "Uwaga ! Prawdopodobnie zmieniono "_cp;
   if (startDiffers) text += "początek roku finansowego"_cp + std::string(monthDiffers ? " i " : ".;");
-  if (monthDiffers) text += "numer miesiąca rachunkowego.;";
+  if (monthDiffers) text += "numer miesiąca rachunkowego.;"_cp;
   if (startDiffers)
     text += "Początkowym miesiącem roku finansowwego jest:;wg parametrów modułu FK: "_cp + shownStart(memmc) +
             ";.....wg sumy kontrolnej: " + shownStart(chkMc) + (monthDiffers ? ";" : "");

@@ -68,8 +68,9 @@ class Posting : public BookingTest {
     settings({{"MEMMM", Value("03")}, {"MEMAUTO", Value(true)}, {"MEMRENAM", Value(true)}, {"MEMMC2", Value(false)},
               {"MEMNUMDZ", Value("M")}, {"MEMKTRSUM", Value(false)}, {"MEMKOSZ", Value(false)}});
     std::string control = session::controlFileIn(data::SETARCH("00_FIN"));
-    if (!session::writeMemEntries(control, {{"CHK_MC", Value(data::memmc())}, {"CHK_MM", Value("03")}}))
+    if (!session::writeMemEntries(control, {{"CHK_MC", Value(data::memmc())}, {"CHK_MM", Value("03")}})) {
       ASSERT_TRUE(session::WEZ_MEM());
+    }
     eval::varSet("CHK_MC", Value(data::memmc()));
     eval::varSet("CHK_MM", Value("03"));
     eval::varSet("MEMM14", Value(false));
@@ -138,7 +139,7 @@ TEST_F(Posting, APackageIsPostedWholeAndKeptUnderItsIdentifier) {
   alerts.clear();
   answers = {2};  // "Skasować paczkę"
   ASSERT_EQ(FKPR_DOP("pk"), kPosted) << said();
-  EXPECT_NE(said().find("Paczce nie można nadać nazwy ABC"), std::string::npos) << said();
+  EXPECT_NE(said().find(text::toUtf8("Paczce nie można nadać nazwy ABC"_cp)), std::string::npos) << said();
   EXPECT_TRUE(has(folder, "ABC.DBF"));  // the earlier one kept
   EXPECT_FALSE(has(folder, kLines));
   EXPECT_EQ(reader(), "counts OBRMC=8 KOSZTY=1 ROZLICZ=1 NOWEKONT=5 DEFPLK=6 KSO=10\n");

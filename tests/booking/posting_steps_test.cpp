@@ -39,17 +39,17 @@ TEST_F(PostingSteps, ThePackageMonthAgainstTheBookingMonth) {
     const char* package;
     int answer;
     bool goesOn;
-    const char* says;  // "" no message
+    std::string says;  // "" no message
   } cases[] = {
       {false, "03", 0, true, ""},
-      {false, "04", 1, true, "Miesiąc w paczce: 2026/04 ;Miesiąc bieżący : 2026/03."},
-      {false, "04", 2, false, "Miesiąc w paczce"},
+      {false, "04", 1, true, "Miesiąc w paczce: 2026/04 ;Miesiąc bieżący : 2026/03."_cp},
+      {false, "04", 2, false, "Miesiąc w paczce"_cp},
       // Postings of a closed month would be lost at the next close.
-      {false, "02", 1, false, "jest wcześniejszy;od bieżącego miesiąca księgowania 2026/03"},
+      {false, "02", 1, false, "jest wcześniejszy;od bieżącego miesiąca księgowania 2026/03"_cp},
       {true, "03", 0, true, ""},
       {true, "04", 0, true, ""},
-      {true, "05", 1, true, "Miesiąc księgowania paczki 2026/05 jest;niezgodny"},
-      {true, "02", 2, false, "niezgodny z obecnie przetwarzanymi miesiącami."},
+      {true, "05", 1, true, "Miesiąc księgowania paczki 2026/05 jest;niezgodny"_cp},
+      {true, "02", 2, false, "niezgodny z obecnie przetwarzanymi miesiącami."_cp},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.package) + (c.twoMonths ? " two months" : ""));
@@ -59,11 +59,11 @@ TEST_F(PostingSteps, ThePackageMonthAgainstTheBookingMonth) {
     alerts.clear();
     answers = {c.answer};
     EXPECT_EQ(KTR_MCPACZ(), c.goesOn);
-    if (*c.says == '\0') {
+    if (c.says.empty()) {
       EXPECT_TRUE(alerts.empty());
     } else {
       ASSERT_EQ(alerts.size(), 1u);
-      EXPECT_NE(alerts[0].find(text::fromUtf8(c.says)), std::string::npos) << text::toUtf8(alerts[0]);
+      EXPECT_NE(alerts[0].find(c.says), std::string::npos) << text::toUtf8(alerts[0]);
     }
   }
 }
