@@ -1,7 +1,8 @@
 // What the plan of accounts' bulk work costs: the off-balance flag carried to
 // 50,000 chart accounts of one synthetic account (and its plan codes), and the
 // dictionary check of a 100,000-line package in collect mode, the segment lists
-// kept for the one run.
+// kept for the one run; and the first screen of the account pick list with the
+// balances over those 50,000 accounts.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -10,6 +11,9 @@
 
 #include "accounts/checks.hpp"
 #include "accounts/plan_changes.hpp"
+#include "accounts/searches.hpp"
+#include "platform/console/console.hpp"
+#include "ui/setup.hpp"
 #include "register_harness.hpp"
 #include "data/creation.hpp"
 #include "data/frontend.hpp"
@@ -144,6 +148,23 @@ void BM_CollectCheckOfAPackage(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kPackageLines);
 }
 BENCHMARK(BM_CollectCheckOfAPackage)->Unit(benchmark::kMillisecond);
+
+void BM_FirstScreenOfTheAccountList(benchmark::State& state) {
+  fixture();
+  static bool screen = false;
+  if (!screen) {
+    console::openHeadless(25, 80);
+    ui::setupUi();
+    eval::varSet("MEMMM", Value(12));
+    screen = true;
+  }
+  for (auto _ : state) {
+    // The list is drawn with its balances, then left.
+    console::headless()->script(console::parseKeyScript("{Esc}"));
+    benchmark::DoNotOptimize(accounts::SZUKKONTO(nullptr, "201"));
+  }
+}
+BENCHMARK(BM_FirstScreenOfTheAccountList)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -349,6 +349,15 @@ void setSlots(bool closedYear) {
              return Value();
            }),
            Value());
+  // The orders by their names: the engine's order choice over "Symbol konta"
+  // and "Nazwa konta".
+  const Value engineOrder = BLCHANGE(31, Value(), Value(), Value()).array()->items[1];
+  BLCHANGE(31, Value(), block([engineOrder](Args& a) {
+             Args named = a;
+             named.set(1, Value::array({Value("Symbol konta"), Value("Nazwa konta")}));
+             return eval::evalValue(engineOrder, named);
+           }),
+           Value());
   // "Szukaj": the query form by "Konto" or "Nazwa".
   BLCHANGE(27, Value(), block([](Args&) {
              if (!data::callByName("SZUKAJ_OG")) ui::notAvailable();

@@ -6,6 +6,7 @@
 #include "accounts/plan_changes.hpp"
 #include "accounts/plan_register.hpp"
 #include "accounts/structure.hpp"
+#include "accounts/window.hpp"
 #include "data/globals.hpp"
 #include "platform/eval/eval.hpp"
 #include "platform/eval/typed.hpp"
@@ -151,6 +152,7 @@ const eval::FnRow kAccountFunctions[] = {
 void registerAccountFunctions() {
   eval::registerFunctions(kAccountFunctions);
   registerSegmentEditorCallbacks();
+  registerWindowFunctions();
 }
 
 }  // namespace zux::accounts

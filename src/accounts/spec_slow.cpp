@@ -10,11 +10,15 @@
 #include "accounts/structure.hpp"
 #include "data/frontend.hpp"
 #include "platform/console/console.hpp"
+#include "platform/console/keys.hpp"
 #include "platform/eval/eval.hpp"
 #include "platform/eval/format.hpp"
 #include "platform/eval/text.hpp"
+#include "platform/os/scope_guard.hpp"
 #include "registers/callback.hpp"
+#include "ui/browse.hpp"
 #include "ui/form.hpp"
+#include "ui/frame.hpp"
 
 namespace zux::accounts {
 
@@ -114,6 +118,26 @@ eval::BlockPtr check(std::function<bool()> fn) {
   return eval::makeBlock([fn = std::move(fn)](Args&) { return Value(fn()); });
 }
 
+// Tab on the symbol: the list of defined dictionaries; the chosen one's symbol is taken.
+Value dictionaryList(Args&) {
+  console::GetPtr field = ui::GETACTIVE();
+  const std::vector<DefinedDictionary> defined = definedDictionaries();
+  if (!field || field->name != "SLOWNIK" || defined.empty()) return Value(false);
+  std::vector<Value> rows;
+  for (const DefinedDictionary& d : defined)
+    rows.push_back(Value::array({Value(padRight(d.name, 30)), Value(d.length)}));
+  Value aRows = Value::array(std::move(rows));
+  const Value cols = Value::array({Value::array({Value(""), Value("1")}), Value::array({Value(""), Value("2"), Value("99")})});
+  const Value titles = Value::array({Value(""), Value("  NAZWA SŁOWNIKA               DŁUGOŚĆ SUBKONTA  "_cp),
+                                     Value("Enter-wybór  Esc-rezygnacja"_cp)});
+  const long r = ui::TAVOABROWSE(Value(), Value(), Value(), Value(), cols, Value(), titles, aRows);
+  if (r <= 0 || std::size_t(r) > defined.size()) return Value(false);
+  field->setBuffer(padRight(defined[std::size_t(r - 1)].symbol, int(field->buffer().size())));
+  field->assign();
+  field->display();
+  return Value(true);
+}
+
 Value edit(Args& a) {
   const int row = int(a[0].number());
   const bool append = a[1].text() == "D";
@@ -135,6 +159,7 @@ Value edit(Args& a) {
   fields.push_back(g);
   g = ui::GETNEW(row, 12, text(&Editor::symbol), "SLOWNIK", "@!XXXXXXXX");
   g->preBlock = check([] { return editor().flag == "T"; });
+
   g->postBlock = check([] {
     Editor& ed = editor();
     if (ed.flag != "T") return true;
@@ -155,6 +180,9 @@ Value edit(Args& a) {
   g->postBlock = check([] { return editor().check == "T" || editor().check == "N"; });
   fields.push_back(g);
   (void)e;
+  // The editor's own Tab while its fields are read.
+  const Value tabs = ui::SAVESETKEY(Value::array({Value(console::K_TAB)}), Value(eval::makeBlock(dictionaryList)));
+  os::ScopeGuard tabsBack([&tabs] { ui::RESTSETKEY(tabs); });
   ui::READMODAL(fields);
   return Value(true);
 }

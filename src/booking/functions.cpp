@@ -3,6 +3,7 @@
 #include "booking/choose.hpp"
 #include "booking/deletion.hpp"
 #include "booking/entry.hpp"
+#include "booking/entry_functions.hpp"
 #include "booking/register.hpp"
 #include "fintools/packages.hpp"
 #include "platform/eval/typed.hpp"
@@ -42,6 +43,7 @@ void registerBookingFunctions() {
   eval::registerFunctions(kBookingFunctions);
   registerPostingFunctions();
   registerCheckFunctions();
+  registerEntryFunctions();
   // The finance tools' folder choice runs this package's choice list and test.
   data::setPackageChooser({&CHOSEPPK, &ZMPC_CHECK});
 }

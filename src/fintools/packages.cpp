@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 
 #include "data/by_name.hpp"
@@ -217,36 +218,60 @@ std::string lastNumberFile() {
   return dir ? os::findNoCase(*dir + "fkmem.mem") : std::string();
 }
 
-void SETLASTNR(const std::string& number) {
-  if (!globals::logical("MEMGENDOW").value_or(false)) return;
-  double value = eval::val(number).number();
-  if (!(value > 0)) return;
-  globals::set("MEMLASTNR", Value(value));
+namespace {
+// Changes the settings file's MEMLASTNR under the lock file beside it: `next`
+// gets the file's number (0 when it has none) and gives the number to write;
+// false when the file is missing, damaged or cannot be locked.
+bool updateLastNumber(const std::function<double(double)>& next, double* written) {
   std::string file = lastNumberFile();
-  if (file.empty()) return;
+  if (file.empty()) return false;
   // Every station writes the shared file: the lock file beside it keeps two
   // read-modify-write steps apart, and only MEMLASTNR of the file changes.
   LockFile lock;
   lock.fd = ::open((os::folderOf(file) + "FKMEM.LCK").c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0666);
-  if (lock.fd < 0) return;
+  if (lock.fd < 0) return false;
   struct flock fl {};
   fl.l_type = F_WRLCK;
   fl.l_whence = SEEK_SET;
   fl.l_len = 1;
   while (::fcntl(lock.fd, F_OFD_SETLKW, &fl) != 0)
-    if (errno != EINTR) return;
+    if (errno != EINTR) return false;
   auto entries = eval::readMemFile(file);
-  if (!entries) return;  // a missing or damaged settings file is not made up here
+  if (!entries) return false;  // a missing or damaged settings file is not made up here
+  double inFile = 0;
+  for (const auto& e : *entries)
+    if (eval::upper(e.name) == "MEMLASTNR" && e.value.isNumber()) inFile = e.value.number();
+  double value = next(inFile);
   bool found = false;
   for (auto& e : *entries) {
     if (eval::upper(e.name) != "MEMLASTNR") continue;
     found = true;
-    value = std::max(value, e.value.number());
     e.value = Value(value);
   }
   if (!found) entries->push_back({"MEMLASTNR", Value(value)});
   globals::set("MEMLASTNR", Value(value));
   eval::writeMemFile(file, *entries);
+  *written = value;
+  return true;
+}
+}  // namespace
+
+void SETLASTNR(const std::string& number) {
+  if (!globals::logical("MEMGENDOW").value_or(false)) return;
+  double value = eval::val(number).number();
+  if (!(value > 0)) return;
+  globals::set("MEMLASTNR", Value(value));
+  double written = 0;
+  updateLastNumber([value](double inFile) { return std::max(value, inFile); }, &written);
+}
+
+double claimDocumentNumber(double offered) {
+  double written = offered;
+  if (!updateLastNumber([offered](double inFile) { return std::max(offered, inFile + 1); }, &written)) {
+    globals::set("MEMLASTNR", Value(offered));
+    return offered;
+  }
+  return written;
 }
 
 // ---------------------------------------------------------------------------

@@ -58,6 +58,10 @@ std::string N2SFKK(double n);
 // Remembers a generated document number: the larger of this and the settings
 // file's number is written into the file's MEMLASTNR, nothing else of it changes.
 void SETLASTNR(const std::string& number);
+// Takes a number the numerator offered for a new document: the offered number,
+// or the one after the settings file's when another station took it meanwhile;
+// that number is written into the file's MEMLASTNR and returned.
+double claimDocumentNumber(double offered);
 // The settings file SETLASTNR keeps the number in (local path).
 std::string lastNumberFile();
 

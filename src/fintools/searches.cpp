@@ -32,10 +32,11 @@ bool startsWith(const std::string& s, const std::string& prefix) { return s.comp
 
 int memsynt() { return int(globals::number("MEMSYNT").value_or(3)); }
 
-// A look-up of a part not in the program: the field is left as it is.
-eval::BlockPtr lookupByName(PendingName name) {
-  return eval::makeBlock([name = name.text()](eval::Args& a) {
-    return callByText(name, eval::Args{a[0], Value("")}).value_or(Value());
+// A look-up of the plan of accounts, which sits above the finance tools and
+// registers its pick lists with the evaluator.
+eval::BlockPtr lookupByName(const char* name) {
+  return eval::makeBlock([name](eval::Args& a) {
+    return callRequiredByText(name, eval::Args{a[0], Value("")});
   });
 }
 

@@ -1,7 +1,6 @@
 #include "registers/pending.hpp"
 
 #include "data/by_name.hpp"
-#include "ui/alert.hpp"
 
 namespace zux::registers::pending {
 
@@ -11,15 +10,6 @@ using data::callByName;
 
 void macrosOff() { callByName("ZER_DEF_KLAW"); }
 void macrosOn() { callByName("CZYT_DEF_KLAW"); }
-
-double pageSumReport(const Value& layout, const Value& report) {
-  std::optional<Value> r = callByName("SPRINTSUM", Args{layout, report});
-  if (!r) {
-    ui::notAvailable();
-    return 0;
-  }
-  return r->isNumber() ? r->number() : 0;
-}
 
 std::string helpText(const std::string& key) {
   std::optional<Value> v = callByName("HLPGET", Args{Value(key)});

@@ -4,7 +4,6 @@
 // them with their parts) and does nothing (or says "Funkcja niedostępna w tej
 // wersji programu.") until a function of that name is registered:
 //   ZER_DEF_KLAW, CZYT_DEF_KLAW  the user's function-key macros off and on
-//   SPRINTSUM                  the page-sum report writer of the standard printout
 //   HLPGET                     a text of the help dictionary
 #include <string>
 
@@ -14,8 +13,6 @@ namespace zux::registers::pending {
 
 void macrosOff();
 void macrosOn();
-// The standard printout through the page-sum writer; the lines printed.
-double pageSumReport(const eval::Value& layout, const eval::Value& report);
 // The help dictionary's text of a key ("" when none).
 std::string helpText(const std::string& key);
 

@@ -10,6 +10,7 @@
 #include <ctime>
 #include <mutex>
 
+#include "output/pagesum.hpp"
 #include "output/preview.hpp"
 #include "output/printers.hpp"
 #include "output/sink.hpp"
@@ -139,14 +140,37 @@ PrintLayout standardPrintLayout() {
   return layout;
 }
 
+double standardPrintout(const PrintLayout& layout) {
+  FormState& s = state();
+  xbase::Workspace& ws = xbase::workspace();
+  if (s.p.area <= 0 || !ws.used(s.p.area) || layout.columns.empty()) return 0;
+  xbase::AreaScope in(s.p.area);
+  const Value columns = s.p.columns;
+  output::LineTemplate line, headings;
+  for (const PrintColumn& c : layout.columns) {
+    eval::ArrayPtr column = c.column.isArray() ? c.column.array() : nullptr;
+    line.columns.push_back(output::TemplateCell::callback([column, columns](output::PageSumWriter&) {
+      return Value(column ? shownText(column, columns) : std::string());
+    }));
+    line.widths.push_back(c.width);
+    headings.columns.push_back(output::TemplateCell::constant(c.heading));
+    headings.widths.push_back(c.width);
+  }
+  output::PageSumPtr writer = output::SPRINTSUM();
+  writer->RHEADER(output::textTemplate(layout.title));
+  writer->ADDPHEADER(output::textTemplate(text::padCentre(layout.title, layout.width)));
+  writer->ADDPHEADER(headings);
+  writer->ADDLINE(line);
+  Scope scope(s.p.scope);
+  if (scope.logical()) writer->DBEXECUTE(std::nullopt, [&scope] { return scope.contains(); });
+  else if (!scope.prefix().empty()) writer->DBEXECUTE(scope.prefix());
+  else writer->DBEXECUTE();
+  return writer->RECCOUNT();
+}
+
 double F_FRMSTDPRINT(const Value& report, bool preview) {
   PrintLayout layout = standardPrintLayout();
-  std::vector<Value> columns;
-  for (const PrintColumn& c : layout.columns)
-    columns.push_back(Value::array({Value(c.heading), Value(c.width), c.show, Value(c.picture), c.column}));
-  Value shape = Value::array({Value(layout.title), Value(layout.width), Value::array(std::move(columns)),
-                              Value(state().p.area), state().p.scope});
-  Value body(eval::makeBlock([shape](eval::Args& a) { return Value(pending::pageSumReport(shape, a[0])); }));
+  Value body(eval::makeBlock([layout](eval::Args&) { return Value(standardPrintout(layout)); }));
   return CALLPRINT(body, preview, report);
 }
 

@@ -7,9 +7,11 @@
 #include "reports/kernel.hpp"
 #include "reports/menus.hpp"
 #include "reports/pickers.hpp"
+#include "reports/selection.hpp"
 #include "session/datasets.hpp"
 #include "session/finish.hpp"
 #include "session/login.hpp"
+#include "session/reporting.hpp"
 #include "session/session.hpp"
 
 namespace zux::reports {
@@ -75,6 +77,9 @@ void registerReportFunctions() {
   registerMenuFunctions();
   registerKernelFunctions();
   registerPickerFunctions();
+  registerSelectionFunctions();
+  session::reporting().moneyPicture = [](int width) { return UST_PICT(width); };
+  session::reporting().writeOpeningBalance = [](double balance) { return ROB_BO(balance).written; };
 }
 
 }  // namespace zux::reports

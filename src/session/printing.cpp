@@ -1,11 +1,19 @@
 #include "session/printing.hpp"
 
+#include "session/reporting.hpp"
+
 namespace zux::session {
 
 Printing& printing() {
   // Per process: installed at start-up before any other thread runs; only read afterwards.
   static Printing p;
   return p;
+}
+
+Reporting& reporting() {
+  // Per process, as the printing services.
+  static Reporting r;
+  return r;
 }
 
 }  // namespace zux::session

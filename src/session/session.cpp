@@ -32,6 +32,7 @@
 #include "session/login.hpp"
 #include "session/module.hpp"
 #include "session/printing.hpp"
+#include "session/reporting.hpp"
 #include "session/settings.hpp"
 #include "ui/colours.hpp"
 #include "ui/form.hpp"
@@ -449,7 +450,7 @@ void MENSTART() {
     eval::varSet("FL_WZOR", Value(true));
     eval::varSet("FL_MEMMC2", flag("MEMMC2"));
   } else if (mode == "W") {
-    if (auto picture = data::callByName("UST_PICT", Args{Value(13)})) eval::varSet("FORMWAR", *picture);
+    if (reporting().moneyPicture) eval::varSet("FORMWAR", Value(reporting().moneyPicture(13)));
   }
 }
 

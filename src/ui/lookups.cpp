@@ -690,6 +690,9 @@ int chooseInList(const DbList& l, detail::TableSource& src, console::Browse& tb,
       case console::K_END: tb.goBottom(); continue;
       case console::K_ENTER: return src.valid() ? 1 : 0;
       case console::K_ESC: return 0;
+      case console::K_TAB:
+        if (l.tabEnds) return 4;
+        break;
       default: break;
     }
     if (isSelectClick(k) || isSelectDouble(k)) {
@@ -745,7 +748,7 @@ int MYDBLIST(const DbList& l) {
   tb.goBottomBlock = [&] { src.bottom(); };
   tb.emptyBlock = [&] { return !src.valid(); };
   int result = chooseInList(l, src, tb, w);
-  if (result == 0) a.goTo(rec);
+  if (result == 0 || result == 4) a.goTo(rec);
   return result;
 }
 

@@ -64,7 +64,10 @@ struct DbList {
   int searchCol = 0;
   eval::Value bScope;      // a further condition on the records
   bool alwaysAsk = false;
+  bool tabEnds = false;    // Tab leaves the list with 4 (the caller switches its order)
 };
+// 1 a record taken, 2 the only record in range, 3 none in range, 0 Esc, 4 Tab
+// (with tabEnds).
 int MYDBLIST(const DbList& l);
 // A field's VALUE block: the list for xPrefix (a block's result, or the text
 // plus the trimmed value); a record taken puts bValue's result into the field.

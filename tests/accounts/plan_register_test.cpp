@@ -168,3 +168,52 @@ TEST_F(PlanRegister, ADeleteIsRefusedWhileTheChartHoldsTheAccount) {
 }
 
 }  // namespace zux::accounts::test
+
+namespace zux::accounts::test {
+
+TEST_F(PlanRegister, OrdersBySymbolAndByName) {
+  plan("201", "###-##-###", "", "", "", "Zeta");
+  plan("202", "###-##-###", "", "", "", "Alfa");
+  // "Różne", "Porządek": the choice is seen, then "Nazwa konta" taken.
+  std::vector<std::string> shots;
+  int calls = 0;
+  console::setInputEndedHandler([&]() -> int {
+    ++calls;
+    if (calls == 1 || calls == 3) {
+      std::string s;
+      for (int r = 0; r < 25; ++r) s += console::shownRowUtf8(r) + "\n";
+      shots.push_back(s);
+    }
+    return calls == 1 ? console::K_DOWN : calls == 2 ? console::K_ENTER : console::K_ESC;
+  });
+  console::headless()->script(console::parseKeyScript("R{Down}{Enter}"));
+  registers::EWGRADD(-2, Value(eval::makeBlock([](eval::Args&) { return Value(DEFSUBSYNT()); })),
+                     Value("Definicja planu kont"), std::nullopt, Value(), std::nullopt);
+  registers::EWGRDO(-2);
+  registers::EWGRCLEAR();
+  ASSERT_EQ(shots.size(), 2u);
+  EXPECT_NE(shots[0].find("Symbol konta"), std::string::npos) << shots[0];
+  EXPECT_NE(shots[0].find("Nazwa konta"), std::string::npos) << shots[0];
+  // In name order the current Zeta is last: Alfa (code 202) no longer follows it.
+  ASSERT_NE(shots[1].find("Zeta"), std::string::npos) << shots[1];
+  EXPECT_EQ(shots[1].find("Alfa", shots[1].find("Zeta")), std::string::npos) << shots[1];
+}
+
+}  // namespace zux::accounts::test
+
+namespace zux::accounts::test {
+
+TEST_F(PlanRegister, TheSegmentEditorTakesADictionaryFromItsList) {
+  plan("201", "###-##-###", "", "", "", "Rozrachunki");
+  dictionary("KL", "KLI", 3);
+  dictionary("RE", "REG", 2);
+  answers = {2};  // "TAK", should the layout question come
+  // Ctrl+F2, "Dopisz", "T", Tab: the list; the second dictionary taken.
+  run("{Ctrl+F2}DT{Tab}{Down}{Enter}{Enter}T{Esc}{Esc}{Esc}");
+  const std::vector<SegmentRow> rows = segmentRows("201");
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].dictionary, "REG");
+  EXPECT_EQ(rows[0].length, 2);
+}
+
+}  // namespace zux::accounts::test

@@ -18,6 +18,7 @@
 #include "fintools/packages.hpp"
 #include "platform/console/console.hpp"
 #include "platform/console/keys.hpp"
+#include "platform/os/scope_guard.hpp"
 #include "startup/menus.hpp"
 #include "support/fork_child.hpp"
 #include "ui/screen_rows.hpp"
@@ -186,6 +187,35 @@ TEST_F(Choice, TheMenuReachesTheEntryRunWhichRemembersItsFolder) {
   startup::DOWODY(false, -1, 0, 0);
   EXPECT_EQ(data::TR35GET(kRememberedFolderKey).text(), zak);
   EXPECT_EQ(data::GETDIRPACZ(), "");  // the current folder cleared after the run
+}
+
+// "8 Kasowanie dowodów PK" walked from the documents menu: the run over packages
+// (here one package, chosen) hands over the deletion, which asks the password
+// typed in the walk, and the package's files are gone afterwards.
+TEST_F(Choice, TheMenuWalksThePackageDeletionThroughThePassword) {
+  session::UserRecord u = session::currentUser();
+  u.check = session::H_CHKSUM("TAJNE", u.number);
+  session::setCurrentUser(u);
+  std::string folder = ledger.packageFolder("MENU8");
+  ledger.package(folder, {});
+  eval::varSet("PACZ_NR", Value("M8"));
+  ASSERT_TRUE(savePackageSettings(folder));
+  int runs = 0;
+  eval::registerFunction("JAKAPACZKA", [&](eval::Args& a) {
+    ++runs;
+    data::PUTDIRPACZ(folder);
+    Value r = eval::evalValue(a[0], eval::Args{});
+    data::PUTDIRPACZ("");
+    return r;
+  });
+  os::ScopeGuard unregister([] { eval::registerFunction("JAKAPACZKA", nullptr); });
+  answers = {1, 1, 1};
+  console::setInputEndedHandler([]() -> int { return console::K_ESC; });
+  keys("8TAJNE{Enter}");
+  startup::DOWODY(false, -1, 0, 0);
+  EXPECT_EQ(runs, 1);
+  EXPECT_TRUE(alerted("Zbiór PACZKA.DBF został usunięty."_cp));
+  for (const char* f : {"PACZKA.DBF", "PACZKA.NTX", "PACZKA.MEM", "DOW_PK.DBF"}) EXPECT_FALSE(has(folder, f)) << f;
 }
 
 }  // namespace

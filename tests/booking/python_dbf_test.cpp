@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "booking/entry.hpp"
+#include "booking/entry_positions.hpp"
 #include "booking/package.hpp"
 #include "booking_fixture.hpp"
 #include "data/locks.hpp"
@@ -74,6 +75,65 @@ TEST_F(PythonDbf, ReadsTheCatalogueAndTheRebuiltHeaders) {
             "2 nrdow,data_k,nr_uzytk,dziennik,data_dow\n"
             "FV/1|2026-03-10| 0|KP|2026-03-09\n"
             "FV/2|2026-03-11| 1|DZ|2026-03-11\n");
+}
+
+// Positions saved by the entry read back by python3-dbf: every link points at a
+// record of the same position whose link points back, and each document
+// balances.
+TEST_F(PythonDbf, SavedPositionsAreLinkedBothWaysAndDocumentsBalance) {
+  int rc = 0;
+  zux::testing::runCommand(std::string(kPython) + " -c 'import dbf' 2>/dev/null", &rc);
+  if (rc != 0) GTEST_SKIP() << "python3 with the dbf module (Debian python3-dbf) is not installed";
+
+  eval::varSet("MEMAUTO", Value(true));
+  std::string folder = ledger.packageFolder("PYL");
+  ledger.package(folder, {});
+  ASSERT_TRUE(data::OPENPACZ(false, std::nullopt, "", folder));
+  xbase::Area& a = *xbase::workspace().find("PACZKA");
+  a.setOrder(1);
+  auto v = [](const char* doc, long nr, const char* d, const char* c, const char* k4, double amount) {
+    PositionValues p;
+    p.nrdow = doc;
+    p.nrPoz = nr;
+    p.debit = d;
+    p.credit = c;
+    p.konto4 = k4;
+    p.cost = *k4 != 0;
+    p.amount = amount;
+    p.dataK = p.dataDow = p.dataOp = p.changed = day(10);
+    p.journal = "DZ ";
+    p.user = " 0";
+    return p;
+  };
+  ASSERT_TRUE(PACZ_BREPLACE(a, v("D1", 1, "100", "700", "", 100), std::nullopt).saved);
+  ASSERT_TRUE(PACZ_BREPLACE(a, v("D1", 2, "201", "", "", 30), std::nullopt).saved);
+  ASSERT_TRUE(PACZ_BREPLACE(a, v("D1", 3, "", "700", "", 30), std::nullopt).saved);
+  ASSERT_TRUE(PACZ_BREPLACE(a, v("D2", 1, "501", "201", "401", 12.5), std::nullopt).saved);
+  // A credit added to the debit-only position afterwards.
+  a.setOrder(1);
+  ASSERT_TRUE(a.seek(Value(text::padRight("D1", 10) + "     2")));
+  LoadedPosition p = WEZ_1POZ(a, a.recno());
+  ASSERT_TRUE(PACZ_BREPLACE(a, v("D1", 2, "201", "702", "", 30), p).saved);
+  xbase::workspace().closeAll();
+
+  std::string script = root.write("links.py",
+                                  "import dbf, sys, collections\n"
+                                  "t = dbf.Table(sys.argv[1], codepage='cp852')\n"
+                                  "t.open(dbf.READ_ONLY)\n"
+                                  "recs = [r for r in t if not dbf.is_deleted(r)]\n"
+                                  "at = {(r.nrdow.strip(), r.nr_poz, r.kol_poz): r for r in recs}\n"
+                                  "bal = collections.defaultdict(float)\n"
+                                  "for r in recs:\n"
+                                  "    bal[r.nrdow.strip()] += r.wartosc if r.str == 'W' else -r.wartosc\n"
+                                  "    if r.kol_pozp:\n"
+                                  "        o = at[(r.nrdow.strip(), r.nr_poz, r.kol_pozp)]\n"
+                                  "        assert o.kol_pozp == r.kol_poz and o.str != r.str, (r, o)\n"
+                                  "print(len(recs), ' '.join('%s=%.2f' % kv for kv in sorted(bal.items())))\n");
+  std::string out = zux::testing::runCommand(
+      std::string(kPython) + " " + script + " " + testing::LedgerYear::file(folder, "PACZKA.DBF") + " 2>&1", &rc);
+  ASSERT_EQ(rc, 0) << out;
+  // D1 is out by its credit-only position 3; D2, the cost position, balances.
+  EXPECT_EQ(out, "9 D1=-30.00 D2=0.00\n");
 }
 
 }  // namespace

@@ -412,16 +412,27 @@ TEST_F(Form, PrintingUsesTheStandardPrintoutOnlyWhenTheRegisterAsksForIt) {
   NFORM(oneList());
   ASSERT_EQ(snaps.shots.size(), 1u);
   EXPECT_TRUE(told(0, "Ekran"));
-  // With it, the report dialog; the screen preview runs the standard printout,
-  // whose page-sum writer is not there yet either.
+  // With it, the report dialog; the screen preview shows the standard
+  // printout of the page-sum writer.
   snaps.shots.clear();
   SETPCARGO(lineColumns(false));
   afterStart([] { SETSTDPRINT(true); });
-  keys("W" + std::string(kSnap) + "{Enter}" + kSnap + "{Enter}{Esc}{Esc}");
+  // Keys typed ahead would reach the writer's Esc check: the screen is taken
+  // when the script has run out, each later wait answered with Esc.
+  keys("W" + std::string(kSnap) + "{Enter}");
+  std::string shown;
+  int waits = 0;
+  console::setInputEndedHandler([&]() -> int {
+    if (++waits > 10) throw KeysRanOut();
+    if (shown.empty())
+      for (int r = 0; r < 25; ++r) shown += row(r) + "\n";
+    return console::K_ESC;
+  });
   NFORM(oneList());
-  ASSERT_EQ(snaps.shots.size(), 2u);
+  console::setInputEndedHandler([]() -> int { throw KeysRanOut(); });
+  ASSERT_EQ(snaps.shots.size(), 1u);
   EXPECT_TRUE(told(0, "Ekran"));
-  EXPECT_TRUE(told(1, "Funkcja niedostępna w tej wersji programu."_cp));
+  EXPECT_NE(shown.find("Wydruk ewidencji"), std::string::npos) << shown;
 }
 
 // With FLAGMTEWID the form runs under the menu bar on the first row; without

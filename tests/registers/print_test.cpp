@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "form_fixture.hpp"
+#include "output/printers.hpp"
 #include "output/sink.hpp"
 #include "platform/eval/error.hpp"
 
@@ -143,12 +144,29 @@ TEST_F(Print, TheStandardPrintoutHasOneColumnPerShownColumnWithALength) {
   SETPCARGO(columns);
   PrintLayout layout;
   BLCHANGE(4, Value(), Value(), Value(eval::makeBlock([&](Args&) { return Value(); })));
-  // The layout is taken while the form runs (a hot key here), on its first record.
+  // The layout is taken while the form runs (a hot key here), on its first
+  // record, and printed to a print file by the page-sum writer.
+  const std::string file = root.file("WYDRUK.PRN");
+  double printed = 0;
   console::setKey(console::K_F6, Value(eval::makeBlock([&](Args&) {
                     layout = standardPrintLayout();
+                    output::PrinterDef d;
+                    d.name = d.device = "Drukarka wirtualna";
+                    d.type = output::PRN_DOT;
+                    d.pageLength = 20;
+                    d.pageWidth = 80;
+                    d.autoFeed = true;
+                    output::setDefinitions({d});
+                    output::PRNSGETDEFAULT();
+                    output::restorePrintTarget(output::PrintTarget{file, ""});
+                    output::PRNCONFGET(1, Value(file), true);
+                    printed = F_FRMSTDPRINT(Value(), false);
+                    output::setPrintFile("");
+                    keys("{Esc}");
                     return Value();
                   })));
-  keys("{F6}{Esc}");
+  // The form is left after the printout: an Esc typed ahead would ask to stop it.
+  keys("{F6}");
   NFORM(oneList());
   console::setKey(console::K_F6, Value());
   EXPECT_EQ(layout.title, "Wydruk ewidencji ");
@@ -160,6 +178,15 @@ TEST_F(Print, TheStandardPrintoutHasOneColumnPerShownColumnWithALength) {
   EXPECT_EQ(layout.columns[2].heading, "KWOTA");
   EXPECT_EQ(layout.columns[2].picture, "999999.99");
   EXPECT_EQ(layout.width, 3 + 1 + 20 + 1 + 9);
+  // One record in scope: the title, the headings and its line under them.
+  EXPECT_EQ(printed, 1);
+  const std::string held = zux::testing::readFile(file);
+  std::size_t title = held.find("Wydruk ewidencji"), heading = held.find("LP  Opis"), line = held.find("Towar A");
+  ASSERT_NE(title, std::string::npos) << held;
+  ASSERT_NE(heading, std::string::npos) << held;
+  ASSERT_NE(line, std::string::npos) << held;
+  EXPECT_LT(title, heading);
+  EXPECT_LT(heading, line);
 }
 
 }  // namespace

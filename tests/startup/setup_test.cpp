@@ -32,6 +32,7 @@
 #include "session/install.hpp"
 #include "session/launcher.hpp"
 #include "session/printing.hpp"
+#include "session/reporting.hpp"
 #include "session/program.hpp"
 #include "support/temp_dir.hpp"
 #include "ui/application.hpp"
@@ -136,6 +137,12 @@ TEST_F(RealSetUp, InstallsTheSeamOfEveryLibrary) {
   EXPECT_TRUE(session::printing().loadPrinters);
   EXPECT_TRUE(session::printing().loadAdditionalParameters);
   EXPECT_TRUE(session::printing().printToFile);
+  // The reports' money picture and opening balance serve the layers below them.
+  ASSERT_TRUE(session::reporting().moneyPicture);
+  eval::varSet("MEMGR", Value("T"));
+  eval::varSet("MEMGRDEN", Value("T"));
+  EXPECT_EQ(session::reporting().moneyPicture(13), "9999999999.99");
+  EXPECT_TRUE(session::reporting().writeOpeningBalance);
 }
 
 // The usb print file is closed before it is moved away, and the next output

@@ -1,0 +1,28 @@
+#pragma once
+// The pick lists of accounts for any account field (the chart's accounts with
+// their balances, the plan's synthetic accounts) and the in-place editor of one
+// value.
+#include <memory>
+#include <string>
+
+#include "platform/console/get.hpp"
+#include "platform/eval/value.hpp"
+
+namespace zux::accounts {
+
+// The chart's accounts from the prefix, with their balances up to the book month;
+// Tab switches between code and name order. The chosen code goes into the field
+// (with the chart not open, the prefix does). True when a code was taken.
+bool SZUKKONTO(console::Get* field, const std::string& prefix, bool byName = false);
+bool SZUKNKONTO(console::Get* field, const std::string& prefix);
+// The plan's synthetic accounts in code (name) order; with `picture` each code is
+// padded with dots to `width` and shown through its structure. The chosen code, or
+// nothing (also when the plan is not open).
+std::string SZUKKSYNT(console::Get* field, int width = 0, bool picture = false, bool byName = false);
+std::string SZUKNSYNT(console::Get* field, int width = 0, bool picture = false);
+
+// Edits one value in place and returns it: Esc gives back the value it had.
+eval::Value VALEDIT(int row, int col, const eval::Value& value, const std::string& picture,
+                    const std::string& colour = {});
+
+}  // namespace zux::accounts

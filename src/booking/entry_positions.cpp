@@ -1,0 +1,394 @@
+#include "booking/entry_positions.hpp"
+
+#include <algorithm>
+#include <map>
+
+#include "booking/entry_internal.hpp"
+#include "data/frontend.hpp"
+#include "data/locks.hpp"
+#include "platform/eval/format.hpp"
+#include "platform/eval/text.hpp"
+#include "platform/os/scope_guard.hpp"
+#include "platform/xbase/area.hpp"
+
+namespace zux::booking {
+
+using eval::Value;
+using namespace zux::literals;
+
+using entry::docText;
+using entry::fieldWidth;
+using entry::Place;
+using entry::TableLock;
+
+namespace {
+
+constexpr double kAmountLimit = 1e14;
+constexpr int kLastFirstKolPoz = 9995;
+constexpr long kLastNrPoz = 999999;
+
+// One line record of a position as the layout rules read it.
+struct Line {
+  uint32_t recno = 0;
+  long nrPoz = 0;
+  int kol = 0, kolp = 0;
+  char str = ' ';
+  std::string konto, konto4;
+  bool k = false;
+};
+
+Line readLine(xbase::Area& a) {
+  Line l;
+  l.recno = a.recno();
+  l.nrPoz = long(a.get("NR_POZ").number());
+  l.kol = int(a.get("KOL_POZ").number());
+  l.kolp = int(a.get("KOL_POZP").number());
+  std::string s = a.get("STR").text();
+  l.str = s.empty() ? ' ' : s[0];
+  l.konto = text::rtrim(a.get("KONTO").text());
+  l.konto4 = text::rtrim(a.get("KONTO4").text());
+  l.k = text::trim(a.get("RODZ_POZ").text()) == "K";
+  return l;
+}
+
+// The live records of a document in order 1 from the first with the key prefix;
+// `nrPoz` < 0: every position of the document.
+std::vector<Line> documentLines(xbase::Area& a, const std::string& nrdow, long nrPoz = -1) {
+  Place keep(a);
+  a.setOrder(1);
+  std::string doc = docText(a, nrdow);
+  std::string key = nrPoz < 0 ? doc : doc + eval::strNumber(double(nrPoz), 6, 0);
+  std::vector<Line> out;
+  for (a.seek(Value(key), true); !a.eof(); a.skip()) {
+    if (a.get("NRDOW").text() != doc) break;
+    if (nrPoz >= 0 && long(a.get("NR_POZ").number()) != nrPoz) break;
+    out.push_back(readLine(a));
+  }
+  return out;
+}
+
+std::vector<Line> positionLines(xbase::Area& a, const std::string& nrdow, long nrPoz) {
+  return documentLines(a, nrdow, nrPoz);
+}
+
+bool costFirst(const Line& l) { return l.str == 'W' && l.k && !l.konto4.empty(); }
+
+void removeRecord(xbase::Area& a, uint32_t recno) {
+  a.goTo(recno);
+  data::REMOVEREC(false, false, true);
+}
+
+}  // namespace
+
+std::string account490(int width) { return text::padRight("490", std::max(width, 3), '0'); }
+
+LoadedPosition WEZ_1POZ(xbase::Area& lines, uint32_t recno) {
+  lines.goTo(recno);
+  LoadedPosition p;
+  p.nrdow = lines.get("NRDOW").text();
+  p.nrPoz = long(lines.get("NR_POZ").number());
+  Line at = readLine(lines);
+  std::vector<Line> all = positionLines(lines, p.nrdow, p.nrPoz);
+  std::size_t i = 0;
+  while (i < all.size() && all[i].recno != recno) ++i;
+  lines.goTo(recno);
+
+  if (at.k && i < all.size()) {
+    std::optional<std::size_t> first;
+    for (std::size_t back = 0; back <= 4 && back <= i; ++back)
+      if (costFirst(all[i - back])) {
+        first = i - back;
+        break;
+      }
+    if (!first) {
+      data::alert("Nieprawidłowe dane-brak konta kosztowego "_cp);
+    } else {
+      const Line& f = all[*first];
+      p.cost = true;
+      p.first = f.recno;
+      p.kolPoz = f.kol;
+      p.debit = f.konto;
+      p.konto4 = f.konto4;
+      auto broken = [&](const std::string& member) {
+        data::alert("UWAGA ! Nieprawidłowy zapis tej pozycji w zbiorze ("_cp + member + ") !; Należy ją wykasować !"_cp);
+        p.sound = false;
+        p.lrec = int(p.members.size());
+        lines.goTo(recno);
+        return p;
+      };
+      auto next = [&](std::size_t n) -> const Line* { return *first + n < all.size() ? &all[*first + n] : nullptr; };
+      const Line* second = next(1);
+      if (!second || second->str != 'W' || !second->k || second->konto != f.konto4 || second->kol != f.kol + 1)
+        return broken("2-gi człon"_cp);
+      p.members.push_back(second->recno);
+      const Line* third = next(2);
+      if (!third || third->konto.rfind("490", 0) != 0 || third->str != 'M' || !third->k || third->kol != f.kol + 2)
+        return broken("3-ci człon"_cp);
+      p.members.push_back(third->recno);
+      const Line* fourth = next(3);
+      if (fourth && fourth->k && !costFirst(*fourth)) {
+        if (fourth->str != 'M' || fourth->kol != f.kol + 3) return broken("4-ty człon"_cp);
+        p.members.push_back(fourth->recno);
+        p.partner = fourth->recno;
+        p.credit = fourth->konto;
+      }
+      p.lrec = int(p.members.size());
+      lines.goTo(p.first);
+      return p;
+    }
+  }
+
+  // One record and its partner; a credit with a partner loads the debit.
+  p.first = at.recno;
+  p.kolPoz = at.kol;
+  const Line* partner = nullptr;
+  if (at.kolp)
+    for (const Line& l : all)
+      if (l.kol == at.kolp && l.recno != at.recno) partner = &l;
+  if (at.str == 'M') {
+    p.credit = at.konto;
+    if (partner) {
+      p.debit = partner->konto;
+      p.partner = at.recno;
+      p.first = partner->recno;
+      p.kolPoz = partner->kol;
+    }
+  } else {
+    p.debit = at.konto;
+    if (partner) {
+      p.credit = partner->konto;
+      p.partner = partner->recno;
+    }
+  }
+  p.lrec = p.partner ? 1 : 0;
+  lines.goTo(p.first);
+  return p;
+}
+
+SaveResult PACZ_BREPLACE(xbase::Area& lines, const PositionValues& v, const std::optional<LoadedPosition>& changing,
+                         uint32_t blank) {
+  SaveResult result;
+  if (v.amount > kAmountLimit || v.amount < -kAmountLimit) {
+    data::alert("Wartość pozycji przekracza 100 000 000 000 000,00 !"_cp);
+    return result;
+  }
+  const bool hasD = !text::trim(v.debit).empty();
+  const bool hasC = !text::trim(v.credit).empty();
+  if (!hasD && !hasC) {
+    data::alert("Niewypełnione konto !"_cp);
+    return result;
+  }
+  const long nrPoz = std::min(v.nrPoz, kLastNrPoz);
+  const std::string doc = docText(lines, v.nrdow);
+
+  TableLock lock(lines);
+  if (!lock.held()) return result;
+
+  std::vector<uint32_t> memberRecs;
+  if (changing) {
+    memberRecs.push_back(changing->first);
+    if (changing->partner) memberRecs.push_back(changing->partner);
+    for (uint32_t r : changing->members) memberRecs.push_back(r);
+  }
+  auto isMember = [&](uint32_t r) { return std::find(memberRecs.begin(), memberRecs.end(), r) != memberRecs.end(); };
+
+  std::vector<Line> others;
+  for (const Line& l : positionLines(lines, doc, nrPoz))
+    if (!isMember(l.recno) && l.recno != blank) others.push_back(l);
+
+  const bool keepsNumber = changing && changing->nrdow == doc && changing->nrPoz == nrPoz;
+  int k = 1;
+  if (keepsNumber) {
+    k = changing->kolPoz;
+  } else {
+    for (const Line& l : others) k = std::max(k, l.kol + 1);
+  }
+  if (!keepsNumber && k > kLastFirstKolPoz) {
+    data::alert(
+        "Za duży nr kolejny w ramach pozycji!- skasuj tą pozycję;(UWAGA-od 1 do 4 podpozycji!); i wprowadź z innym "_cp
+        "nr-em!;Zwróć uwagę, że nr podpozycji (za znakiem \"/\");nie może się powtarzać w ramach jednego nr-u pozycji."_cp);
+    return result;
+  }
+
+  const bool former = changing && changing->cost && !v.cost;
+  // The records of the position after the save: role, record (0: appended), KOL_POZ.
+  enum class Role { Debit, Credit, Class4, Account490 };
+  struct Member {
+    Role role;
+    uint32_t recno;
+    int kol;
+  };
+  std::vector<Member> out;
+  std::vector<uint32_t> removed;
+  uint32_t primaryRec = changing ? changing->first : blank;
+  // A credit partner of the changed position: its fourth record or its pair.
+  uint32_t secondaryRec = changing ? changing->partner : 0;
+  out.push_back({hasD ? Role::Debit : Role::Credit, primaryRec, k});
+  if (hasD && hasC) {
+    out.push_back({Role::Credit, secondaryRec, k + ((v.cost || former) ? 3 : 1)});
+  } else if (secondaryRec) {
+    removed.push_back(secondaryRec);
+  }
+  bool missing490 = false;
+  if (v.cost) {
+    bool wasCost = changing && changing->cost;
+    uint32_t c4 = wasCost && changing->members.size() > 0 ? changing->members[0] : 0;
+    uint32_t c490 = wasCost && changing->members.size() > 1 ? changing->members[1] : 0;
+    out.push_back({Role::Class4, c4, k + 1});
+    if (wasCost && !c490) missing490 = true;
+    else out.push_back({Role::Account490, c490, k + 2});
+  }
+  // A former cost position keeps its class-4 and "490" records as they are.
+
+  // Places taken by other records of the position move up by one, from the
+  // lowest place a new record needs; links to moved records follow them.
+  std::vector<int> newPlaces;
+  for (const Member& m : out)
+    if (!m.recno) newPlaces.push_back(m.kol);
+  std::sort(newPlaces.begin(), newPlaces.end());
+  bool moved = false;
+  for (int place : newPlaces) {
+    bool taken = std::any_of(others.begin(), others.end(), [&](const Line& l) { return l.kol == place; });
+    if (!taken) continue;
+    moved = true;
+    for (Line& l : others) {
+      if (l.kol >= place) ++l.kol;
+      if (l.kolp >= place) ++l.kolp;
+    }
+  }
+  if (moved) {
+    // Every new value is known before the first write, and each record is
+    // written by its number.
+    std::vector<Line> before = positionLines(lines, doc, nrPoz);
+    std::map<uint32_t, Line> old;
+    for (const Line& l : before) old[l.recno] = l;
+    for (auto it = others.rbegin(); it != others.rend(); ++it) {
+      const Line& was = old[it->recno];
+      if (was.kol == it->kol && was.kolp == it->kolp) continue;
+      lines.goTo(it->recno);
+      lines.put("KOL_POZ", Value(std::min(it->kol, 9999)));
+      lines.put("KOL_POZP", Value(it->kolp));
+      lines.commit();
+    }
+  }
+  for (uint32_t r : removed) removeRecord(lines, r);
+
+  int creditKol = 0, debitKol = 0;
+  for (const Member& m : out) {
+    if (m.role == Role::Credit) creditKol = m.kol;
+    if (m.role == Role::Debit) debitKol = m.kol;
+  }
+  const std::string a490 = account490(fieldWidth(lines, "KONTO"));
+  for (Member& m : out) {
+    if (m.recno) {
+      lines.goTo(m.recno);
+    } else if (!data::ADDREC(false, true)) {
+      data::alert("Pozycja nie została zapisana w całości: brak miejsca na rekord."_cp);
+      return result;
+    }
+    m.recno = lines.recno();
+    lines.put("NRDOW", Value(doc));
+    lines.put("NR_POZ", Value(nrPoz));
+    lines.put("KOL_POZ", Value(std::min(m.kol, 9999)));
+    lines.put("WARTOSC", Value(v.amount));
+    lines.put("FAKTURA", Value(v.faktura));
+    lines.put("DOSTAWA", Value(v.dostawa));
+    lines.put("TRESC", Value(v.tresc));
+    lines.put("DATA_OP", Value(v.dataOp));
+    lines.put("DATA_K", Value(v.dataK));
+    lines.put("DATA_DOW", Value(v.dataDow));
+    lines.put("DZIENNIK", Value(v.journal));
+    lines.put("NR_UZYTK", Value(v.user));
+    lines.put("DAT_ZMIANA", Value(v.changed));
+    lines.put("RODZ_POZ", Value(v.cost ? "K" : " "));
+    switch (m.role) {
+      case Role::Debit:
+        lines.put("STR", Value("W"));
+        lines.put("KONTO", Value(v.debit));
+        lines.put("KONTO4", Value(v.cost ? v.konto4 : std::string()));
+        lines.put("KOL_POZP", Value(creditKol));
+        break;
+      case Role::Credit:
+        lines.put("STR", Value("M"));
+        lines.put("KONTO", Value(v.credit));
+        lines.put("KONTO4", Value(""));
+        lines.put("KOL_POZP", Value(debitKol));
+        break;
+      case Role::Class4:
+        lines.put("STR", Value("W"));
+        lines.put("KONTO", Value(v.konto4));
+        lines.put("KONTO4", Value(""));
+        lines.put("KOL_POZP", Value(0));
+        break;
+      case Role::Account490:
+        lines.put("STR", Value("M"));
+        lines.put("KONTO", Value(a490));
+        lines.put("KONTO4", Value(""));
+        lines.put("KOL_POZP", Value(0));
+        break;
+    }
+    lines.commit();
+  }
+  if (missing490) data::alert("Uwaga.Brak pozycji z kontem \"490\" !"_cp);
+  result.saved = true;
+  result.stand = (v.cost || changing) ? out.front().recno : out.back().recno;
+  lines.goTo(result.stand);
+  return result;
+}
+
+bool deletePosition(xbase::Area& lines, const LoadedPosition& p, bool withFirst) {
+  TableLock lock(lines);
+  if (!lock.held()) return false;
+  lines.goTo(p.first);
+  if (lines.eof() || lines.deleted() || lines.get("NRDOW").text() != p.nrdow ||
+      long(lines.get("NR_POZ").number()) != p.nrPoz) {
+    data::alert("Pozycja już została skasowana z innego stanowiska."_cp);
+    return false;
+  }
+  std::vector<uint32_t> gone = p.members;
+  if (!p.cost && p.partner) gone.push_back(p.partner);
+  for (uint32_t r : gone) removeRecord(lines, r);
+  if (withFirst) removeRecord(lines, p.first);
+  lines.goTo(p.first);
+  return true;
+}
+
+long lastPositionNumber(xbase::Area& lines, const std::string& nrdow) {
+  long last = 0;
+  for (const Line& l : documentLines(lines, nrdow)) last = std::max(last, l.nrPoz);
+  return last;
+}
+
+bool renumberPositions(xbase::Area& lines, const std::string& nrdow, long from, long step) {
+  // New numbers of every record first, in the document's order.
+  std::vector<std::pair<uint32_t, long>> renumbered;
+  {
+    Place keep(lines);
+    lines.setOrder(1);
+    std::string doc = docText(lines, nrdow);
+    long previousOld = -1, current = from - step;
+    for (lines.seek(Value(doc), true); !lines.eof() && lines.get("NRDOW").text() == doc; lines.skip()) {
+      long old = long(lines.get("NR_POZ").number());
+      if (old != previousOld) {
+        current += step;
+        previousOld = old;
+      }
+      renumbered.emplace_back(lines.recno(), current);
+    }
+    if (!renumbered.empty() && renumbered.back().second > kLastNrPoz) {
+      data::alert("Zbyt wiele pozycji do przenumerowania lub;zbyt wysoki numer początkowy."_cp);
+      return false;
+    }
+  }
+  TableLock lock(lines);
+  if (!lock.held()) return false;
+  Place keep(lines);
+  for (const auto& [recno, nr] : renumbered) {
+    lines.goTo(recno);
+    lines.put("NR_POZ", Value(nr));
+    lines.commit();
+  }
+  return true;
+}
+
+}  // namespace zux::booking

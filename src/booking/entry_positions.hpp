@@ -1,0 +1,86 @@
+#pragma once
+// The positions of a document in the package lines: loading a position from any
+// of its records, saving an entered position as its one, two or four records and
+// deleting it. A position's records (k = its first KOL_POZ):
+//   debit only   k "W" debit
+//   credit only  k "M" credit
+//   pair         k "W" debit (KOL_POZP k+1), k+1 "M" credit (KOL_POZP k)
+//   cost         k "W" debit with KONTO4 (KOL_POZP k+3), k+1 "W" KONTO4,
+//                k+2 "M" "490" padded with "0", k+3 "M" credit (KOL_POZP k);
+//                all "K"; without a credit only the first three.
+// Every change of a position is written under one lock of the whole lines
+// table taken before its first write; without the lock nothing is written.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/eval/value.hpp"
+
+namespace zux::xbase {
+class Area;
+}
+
+namespace zux::booking {
+
+// A position as entered.
+struct PositionValues {
+  std::string nrdow;
+  long nrPoz = 0;
+  std::string debit, credit, konto4;  // checked and padded accounts; empty: none
+  double amount = 0;
+  std::string faktura, dostawa, tresc;
+  eval::Date dataOp, dataK, dataDow, changed;
+  std::string journal, user;
+  bool cost = false;  // RODZ_POZ "K"
+};
+
+// A position loaded from one of its records (WEZ_1POZ).
+struct LoadedPosition {
+  uint32_t first = 0;               // the record standing for the position (the debit of a pair)
+  uint32_t partner = 0;             // its partner in a pair
+  std::vector<uint32_t> members;    // a cost position's records after the first
+  int lrec = 0;                     // LREC: members beyond the first record
+  bool cost = false;
+  bool sound = true;                // false after a "człon" message
+  std::string nrdow;
+  long nrPoz = 0;
+  int kolPoz = 0;
+  std::string debit, credit, konto4;
+};
+
+// The account "490" padded with "0" to the account width.
+std::string account490(int width);
+
+// Loads the position of the record `recno` of the lines (area in order 1).
+// A cost position whose records break the layout is reported with the "człon"
+// messages (sound false); nothing is repaired.
+LoadedPosition WEZ_1POZ(xbase::Area& lines, uint32_t recno);
+
+struct SaveResult {
+  bool saved = false;
+  uint32_t stand = 0;  // the record the browse stands on afterwards
+};
+// Saves a position (PACZ_BREPLACE). `changing` is the loaded position when an
+// existing one is changed, none when one is added; `blank` a blank record the
+// form engine appended for the new position (0: appended here). Refused with a
+// message and nothing written: an amount above 10^14, a first KOL_POZ beyond
+// 9995, the table lock not had.
+SaveResult PACZ_BREPLACE(xbase::Area& lines, const PositionValues& v, const std::optional<LoadedPosition>& changing,
+                         uint32_t blank = 0);
+
+// Deletes the records of the loaded position under the table lock (KAS_PA's
+// writing), its first record too `withFirst` (otherwise the form engine's
+// delete takes it): false with "Pozycja już została skasowana z innego
+// stanowiska." when that record no longer belongs to the document and position.
+bool deletePosition(xbase::Area& lines, const LoadedPosition& p, bool withFirst);
+
+// The document's highest NR_POZ (0 when it has no lines).
+long lastPositionNumber(xbase::Area& lines, const std::string& nrdow);
+
+// Renumbers the document's positions from `from` with `step` (PKPRZE's work);
+// false with the message when the last number would pass 999999, or without the
+// table lock, nothing written then.
+bool renumberPositions(xbase::Area& lines, const std::string& nrdow, long from, long step);
+
+}  // namespace zux::booking

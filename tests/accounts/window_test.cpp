@@ -1,0 +1,244 @@
+#include "accounts/window.hpp"
+
+#include <cstdio>
+#include <fstream>
+#include <stdexcept>
+
+#include "accounts/searches.hpp"
+#include "accounts/setup.hpp"
+#include "chart_fixture.hpp"
+#include "platform/console/console.hpp"
+#include "platform/console/keys.hpp"
+#include "ui/form.hpp"
+#include "ui/setup.hpp"
+
+namespace zux::accounts::test {
+
+namespace {
+
+struct KeysRanOut : std::runtime_error {
+  KeysRanOut() : std::runtime_error("the key script ran out") {}
+};
+
+}  // namespace
+
+// The account window on a headless screen: keys typed in, alerts answered by the
+// fixture, with the buttons each alert offered kept.
+class AccountWindowTest : public ChartFixture {
+ protected:
+  std::vector<std::vector<std::string>> buttons;
+
+  void SetUp() override {
+    ChartFixture::SetUp();
+    console::openHeadless(25, 80);
+    console::setInputEndedHandler([]() -> int { throw KeysRanOut(); });
+    ui::setupUi();
+    registerAccountFunctions();
+    frontend.onAlert = [this](const std::string& text, const std::vector<std::string>& b) {
+      alerts.push_back(text);
+      buttons.push_back(b);
+      if (answers.empty()) return 0;
+      int a = answers.front();
+      answers.erase(answers.begin());
+      return a;
+    };
+    plan("201", "###-###-###", "", "T", "", "Rozrachunki z odbiorcami");
+    dictionary("KL", "KLI", 3, {"Nazwa", "Miasto", "Ulica", "NIP"});
+    dictionary("RE", "REG", 3, {"Region"});
+    segment("201", 4, 3, "KLI", true);
+    segment("201", 7, 3, "REG");
+    entry("KL", "001", {"Przedsiebiorstwo", "Warszawa", "Marszalkowska", "5250000000"});
+    entry("RE", "010", {"Mazowsze"});
+    plan("202", "###-#####", "", "", "", "Dostawcy");
+  }
+  void TearDown() override {
+    console::closeConsole();
+    ChartFixture::TearDown();
+  }
+  // Runs the step with the keys; the screen is printed when the keys run out.
+  template <class F>
+  void withKeys(const std::string& keys, F step) {
+    console::headless()->script(console::parseKeyScript(keys));
+    try {
+      step();
+    } catch (const KeysRanOut&) {
+      for (int r = 0; r < 25; ++r) std::fprintf(stderr, "%02d|%s\n", r, console::shownRowUtf8(r).c_str());
+      throw;
+    }
+  }
+  static std::string screen() {
+    std::string s;
+    for (int r = 0; r < 25; ++r) s += console::shownRowUtf8(r) + "\n";
+    return s;
+  }
+};
+
+TEST_F(AccountWindowTest, ACodeOfBothDictionariesWithTheNameProposed) {
+  std::string account = "2010000000", name;
+  bool ok = false;
+  // A segment typed full is left by its last digit.
+  withKeys("{Enter}001010{Enter}", [&] { ok = XWPISZ_KON(10, 0, "", true, 9, 1, account, name); });
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(account, "2010010100");
+  // Nine characters of each of the four columns of the first dictionary.
+  EXPECT_EQ(name, DOD_NAZWA("201001010", true));
+  EXPECT_EQ(name, "Rozrachunki z odbiorcami-Przedsieb Warsz");
+  EXPECT_TRUE(alerts.empty()) << ::testing::PrintToString(alerts);
+}
+
+TEST_F(AccountWindowTest, AMissingCodeAddedToItsDictionary) {
+  std::string account = "2010000000", name;
+  answers = {1};  // "Dopisać subkonto do słownika"
+  std::string shown;
+  withKeys("{Enter}007{Enter}Nowa firma{Enter}Radom{Enter}{Enter}{Enter}010{Esc}", [&] {
+    XWPISZ_KON(10, 0, "", true, 9, 1, account, name);
+  });
+  ASSERT_EQ(alerts.size(), 1u) << ::testing::PrintToString(alerts);
+  EXPECT_EQ(alerts[0], "UWAGA. Brak subkonta w słowniku KL !;Wymagane jest subkonto ze słownika !"_cp);
+  // A checked segment cannot be left with the typed code.
+  EXPECT_EQ(buttons[0], (std::vector<std::string>{"Dopisać subkonto do słownika"_cp, "Wybrać subkonto z listy"_cp}));
+  std::optional<std::string> d = codeDescription("KL", "007");
+  ASSERT_TRUE(d);
+  EXPECT_EQ(d->substr(0, 20), "Nowa firma     Radom");
+}
+
+TEST_F(AccountWindowTest, AnUncheckedSegmentOffersToKeepTheCode) {
+  std::string account = "2010010000", name;
+  answers = {3};  // "Rezygnacja": the typed code stays
+  bool ok = false;
+  withKeys("{Enter}{Enter}099{Enter}", [&] { ok = XWPISZ_KON(10, 0, "", true, 9, 1, account, name); });
+  EXPECT_TRUE(ok);
+  ASSERT_EQ(buttons.size(), 1u);
+  EXPECT_EQ(buttons[0].back(), "Rezygnacja");
+  EXPECT_EQ(alerts[0], "UWAGA. Brak subkonta w słowniku RE !"_cp);
+  EXPECT_EQ(account, "2010010990");
+}
+
+TEST_F(AccountWindowTest, AnInnerBlankIsReadAsZero) {
+  std::string account = "2011 30100", name;
+  entry("KL", "103", {"Trzecia"});
+  bool ok = false;
+  withKeys("{Enter}{Enter}{Enter}{Enter}", [&] { ok = XWPISZ_KON(10, 0, "", true, 9, 1, account, name); });
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(account, "2011030100");
+  EXPECT_TRUE(alerts.empty()) << alerts.front();
+}
+
+TEST_F(AccountWindowTest, AnEmptyDictionaryCannotBePickedFrom) {
+  dictionary("PU", "PUS", 3, {"Nic"});
+  segment("202", 4, 3, "PUS", true);
+  std::string account = "2020000000", name;
+  answers = {2};  // "Wybrać subkonto z listy"
+  withKeys("{Enter}555{Enter}{Esc}", [&] { XWPISZ_KON(10, 0, "", true, 8, 1, account, name); });
+  EXPECT_EQ(alerts, (std::vector<std::string>{"UWAGA. Brak subkonta w słowniku PU !;Wymagane jest subkonto ze słownika !"_cp,
+                                              "Słownik jest pusty !"_cp}));
+  EXPECT_EQ(account, "2020000000");
+}
+
+TEST_F(AccountWindowTest, UnopenableDictionaryTablesKeepTheField) {
+  xbase::workspace().closeAll();
+  { std::ofstream(path("SLOWNIKI.DBF"), std::ios::trunc) << "not a table"; }
+  std::string account = "2010010100", name;
+  answers.assign(5, 0);
+  EXPECT_FALSE(XWPISZ_KON(10, 0, "", true, 9, 1, account, name));
+  EXPECT_EQ(account, "2010010100");
+  WindowRequest r;
+  r.test = [](const std::string&) { return true; };
+  EXPECT_FALSE(WPISZ_SYNT(account, name, r));
+  EXPECT_EQ(account, "201001010");
+}
+
+TEST_F(AccountWindowTest, AnAccountMissingFromTheChartIsAppended) {
+  eval::varSet("MEMKSO", Value(true));
+  answers = {1};  // "TAK"
+  bool passed = false;
+  withKeys("Odbiorca{Enter}", [&] { passed = SPR_KSO("201001010", "", accountNameQuestion()); });
+  EXPECT_TRUE(passed);
+  ASSERT_FALSE(alerts.empty());
+  EXPECT_EQ(alerts[0], "Brak konta \"201001010\" w KSO.  Czy dopisać do KSO ? "_cp);
+  EXPECT_EQ(column("KSO", "NAZWA"), std::vector<std::string>{"2010010100|Odbiorca"});
+  EXPECT_EQ(column("KSO", "POZABILANS"), std::vector<std::string>{"2010010100|T"});
+}
+
+TEST_F(AccountWindowTest, TheReadOnlyWindowShowsTheAccount) {
+  chart("2010010100", "Odbiorca z Warszawy");
+  xbase::Area& kso = table("KSO");
+  xbase::workspace().select(kso.number());
+  kso.goTop();
+  std::string shown;
+  withKeys("{Enter}", [&] {
+    console::headless()->script(console::parseKeyScript("{Enter}"));
+    WYS_KON();
+  });
+  // Shown before the screen came back: the window is restored after the key.
+  EXPECT_EQ(kso.recno(), 1u);
+}
+
+TEST_F(AccountWindowTest, TheInPlaceEditorKeys) {
+  struct Case {
+    std::string keys;
+    std::string value;
+  };
+  const std::vector<Case> cases = {
+      {"xy{Enter}", "xyc de"},       {"xy{Esc}", "abc de"},        {"xy{Up}", "xyc de"},
+      {"xy{Down}", "xyc de"},        {"xy{PgUp}", "xyc de"},       {"xy{PgDn}", "xyc de"},
+      {"xy{Ctrl+W}", "xyc de"},      {"xy{Ctrl+U}{Enter}", "abc de"}, {"{Ins}xy{Enter}", "xyabc "},
+      {"{End}z{Enter}", "abc dz"},   {"{Right}{Del}{Enter}", "ac de "}, {"{Right}{BS}{Enter}", "bc de "},
+      {"{Ctrl+T}{Enter}", "de    "}, {"{Right}{Ctrl+Y}{Enter}", "a     "}, {"{Ctrl+Right}Q{Enter}", "abc Qe"},
+      {"{End}{Ctrl+Left}Q{Enter}", "abc Qe"},
+  };
+  for (const Case& c : cases) {
+    Value v;
+    withKeys(c.keys, [&] { v = VALEDIT(5, 5, Value("abc de"), "XXXXXX"); });
+    EXPECT_EQ(v.text(), c.value) << c.keys;
+    ui::READINSERT(false);
+  }
+}
+
+}  // namespace zux::accounts::test
+
+namespace zux::accounts::test {
+
+TEST_F(AccountWindowTest, TheAccountListWithBalancesSwitchesOrderByTab) {
+  eval::varSet("MEMWAR", Value("99,999,999,999.99"));
+  eval::varSet("MEMMM", Value(1));
+  chart("2010010100", "Beta");
+  append("KSO", {{"KONTO", Value("2020000000")}, {"NAZWA", Value("Alfa")}, {"BOWN", Value(1234.5)}});
+  xbase::Area& kso = table("KSO");
+  kso.goTop();
+  bool taken = false;
+  std::string shown;
+  auto value = std::make_shared<Value>(Value(std::string(10, ' ')));
+  auto field = ui::GETNEW(1, 1, eval::makeBlock([value](eval::Args& a) {
+                            if (a.size() > 0) *value = a[0];
+                            return *value;
+                          }),
+                          "cKonto");
+  // Code order from the prefix; Tab to name order, where Alfa comes first.
+  withKeys("{Tab}", [&] {
+    console::headless()->script(console::parseKeyScript("{Tab}"));
+    console::setInputEndedHandler([&]() -> int {
+      shown = screen();
+      return console::K_ENTER;
+    });
+    taken = SZUKKONTO(field.get(), "20");
+  });
+  EXPECT_TRUE(taken);
+  EXPECT_EQ(value->text(), "2020000000");
+  EXPECT_EQ(text::trim(kso.get("KONTO").text()), "2010010100");  // the caller's record kept
+  EXPECT_NE(shown.find("\xC2\xBBNazwa\xC2\xAB"), std::string::npos) << shown;  // »Nazwa« as the screen shows it
+  EXPECT_NE(shown.find("2020000000 Alfa"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("1,234.50"), std::string::npos) << shown;
+  EXPECT_LT(shown.find("Alfa"), shown.find("Beta")) << shown;
+}
+
+TEST_F(AccountWindowTest, TheSyntheticListIsEmptyWithoutThePlan) {
+  withKeys("{Enter}", [&] { EXPECT_EQ(SZUKKSYNT(nullptr), "201"); });
+  withKeys("{Enter}", [&] { EXPECT_EQ(SZUKNSYNT(nullptr), "202"); });  // Dostawcy before Rozrachunki
+  xbase::workspace().closeAll();
+  { std::ofstream(path("DEFPLK.DBF"), std::ios::trunc) << "not a table"; }
+  answers.assign(5, 0);
+  EXPECT_EQ(SZUKKSYNT(nullptr), "");
+}
+
+}  // namespace zux::accounts::test

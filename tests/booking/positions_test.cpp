@@ -1,0 +1,347 @@
+// Positions of a document as line records: saving an entered position as one,
+// two or four records (added, changed, a credit added later, a cleared debit or
+// credit, a position joined by its number), loading a position from any of its
+// records with the checks of a cost position's layout, deleting, renumbering;
+// every multi-record change under one lock of the whole lines table.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <tuple>
+
+#include "booking/entry_dialogs.hpp"
+#include "booking/entry_positions.hpp"
+#include "booking_fixture.hpp"
+#include "data/openers.hpp"
+#include "data/widths.hpp"
+#include "support/fork_child.hpp"
+
+namespace zux::booking::test {
+namespace {
+
+// NR_POZ, KOL_POZ, STR, KONTO, KOL_POZP, RODZ_POZ, KONTO4.
+using Rec = std::tuple<long, int, std::string, std::string, int, std::string, std::string>;
+using Recs = std::vector<Rec>;
+
+class Positions : public BookingTest {
+ protected:
+  void SetUp() override {
+    BookingTest::SetUp();
+    folder = ledger.packageFolder("POZ");
+    eval::varSet("MEMAUTO", Value(true));
+  }
+  // A package of the lines, its lines table open in order 1.
+  xbase::Area& open(const std::vector<testing::PackageLine>& lines) {
+    ledger.package(folder, lines);
+    EXPECT_TRUE(data::OPENPACZ(false, std::nullopt, "", folder));
+    xbase::Area* p = xbase::workspace().find("PACZKA");
+    p->setOrder(1);
+    return *p;
+  }
+  // The live records of document D1 in key order.
+  Recs records(xbase::Area& a) {
+    Recs out;
+    a.commit();
+    int order = a.order();
+    a.setOrder(1);
+    for (a.goTop(); !a.eof(); a.skip()) {
+      if (text::trim(a.get("NRDOW").text()) != "D1") continue;
+      out.emplace_back(long(a.get("NR_POZ").number()), int(a.get("KOL_POZ").number()), a.get("STR").text(),
+                       text::rtrim(a.get("KONTO").text()), int(a.get("KOL_POZP").number()),
+                       text::trim(a.get("RODZ_POZ").text()), text::rtrim(a.get("KONTO4").text()));
+    }
+    a.setOrder(order);
+    return out;
+  }
+  uint32_t recordOf(xbase::Area& a, long nrPoz, int kolPoz) {
+    a.setOrder(1);
+    for (a.goTop(); !a.eof(); a.skip())
+      if (long(a.get("NR_POZ").number()) == nrPoz && int(a.get("KOL_POZ").number()) == kolPoz) return a.recno();
+    return 0;
+  }
+  static testing::PackageLine line(long nrPoz, int kol, char side, const std::string& konto, int kolp = 0,
+                                   char kind = ' ', const std::string& konto4 = "") {
+    testing::PackageLine l;
+    l.nrdow = "D1";
+    l.nrPoz = int(nrPoz);
+    l.kolPoz = kol;
+    l.side = side;
+    l.konto = konto;
+    l.kolPozp = kolp;
+    l.kind = kind;
+    l.konto4 = konto4;
+    l.amount = 50;
+    l.dataK = day(10);
+    l.dataDow = day(9);
+    return l;
+  }
+  static PositionValues values(long nrPoz, const std::string& d, const std::string& c, const std::string& k4 = "") {
+    PositionValues v;
+    v.nrdow = "D1";
+    v.nrPoz = nrPoz;
+    v.debit = d;
+    v.credit = c;
+    v.konto4 = k4;
+    v.cost = !k4.empty();
+    v.amount = 125.5;
+    v.tresc = "Faktura \"A\"";
+    v.dataOp = day(8);
+    v.dataK = day(10);
+    v.dataDow = day(9);
+    v.changed = day(11);
+    v.journal = "DZ ";
+    v.user = " 3";
+    return v;
+  }
+  static std::vector<testing::PackageLine> costPosition(bool withCredit) {
+    std::vector<testing::PackageLine> l = {line(1, 1, 'W', "501", withCredit ? 4 : 0, 'K', "401"),
+                                           line(1, 2, 'W', "401", 0, 'K'), line(1, 3, 'M', a490(), 0, 'K')};
+    if (withCredit) l.push_back(line(1, 4, 'M', "201", 1, 'K'));
+    return l;
+  }
+  static std::string a490() { return account490(data::dlK()); }
+
+  std::string folder;
+};
+
+TEST_F(Positions, SavingGivesTheRecordsOfTheLayout) {
+  const std::string n = a490();
+  struct Case {
+    const char* what;
+    std::vector<testing::PackageLine> before;
+    std::optional<std::pair<long, int>> changed;  // the record the change starts on; none: added
+    PositionValues v;
+    Recs after;
+  } cases[] = {
+      {"debit only", {}, std::nullopt, values(1, "100", ""), {{1, 1, "W", "100", 0, "", ""}}},
+      {"credit only", {}, std::nullopt, values(1, "", "700"), {{1, 1, "M", "700", 0, "", ""}}},
+      {"pair", {}, std::nullopt, values(1, "100", "700"), {{1, 1, "W", "100", 2, "", ""}, {1, 2, "M", "700", 1, "", ""}}},
+      {"cost position with a credit",
+       {},
+       std::nullopt,
+       values(1, "501", "201", "401"),
+       {{1, 1, "W", "501", 4, "K", "401"},
+        {1, 2, "W", "401", 0, "K", ""},
+        {1, 3, "M", n, 0, "K", ""},
+        {1, 4, "M", "201", 1, "K", ""}}},
+      {"cost position without a credit",
+       {},
+       std::nullopt,
+       values(1, "501", "", "401"),
+       {{1, 1, "W", "501", 0, "K", "401"}, {1, 2, "W", "401", 0, "K", ""}, {1, 3, "M", n, 0, "K", ""}}},
+      {"a new position typed with an existing number joins it",
+       {line(1, 1, 'W', "100", 2), line(1, 2, 'M', "700", 1)},
+       std::nullopt,
+       values(1, "101", ""),
+       {{1, 1, "W", "100", 2, "", ""}, {1, 2, "M", "700", 1, "", ""}, {1, 3, "W", "101", 0, "", ""}}},
+      {"a credit added later moves the later records up",
+       {line(1, 1, 'W', "100"), line(1, 2, 'W', "101", 3), line(1, 3, 'M', "700", 2)},
+       std::pair<long, int>{1, 1},
+       values(1, "100", "201"),
+       {{1, 1, "W", "100", 2, "", ""},
+        {1, 2, "M", "201", 1, "", ""},
+        {1, 3, "W", "101", 4, "", ""},
+        {1, 4, "M", "700", 3, "", ""}}},
+      {"the debit of a pair cleared",
+       {line(1, 1, 'W', "100", 2), line(1, 2, 'M', "700", 1)},
+       std::pair<long, int>{1, 2},
+       values(1, "", "700"),
+       {{1, 1, "M", "700", 0, "", ""}}},
+      {"the credit of a four-record cost position cleared",
+       costPosition(true),
+       std::pair<long, int>{1, 3},
+       values(1, "501", "", "401"),
+       {{1, 1, "W", "501", 0, "K", "401"}, {1, 2, "W", "401", 0, "K", ""}, {1, 3, "M", n, 0, "K", ""}}},
+      {"a credit added to a three-record cost position",
+       [&] {
+         auto l = costPosition(false);
+         l.push_back(line(1, 4, 'W', "100"));
+         return l;
+       }(),
+       std::pair<long, int>{1, 2},
+       values(1, "501", "201", "401"),
+       {{1, 1, "W", "501", 4, "K", "401"},
+        {1, 2, "W", "401", 0, "K", ""},
+        {1, 3, "M", n, 0, "K", ""},
+        {1, 4, "M", "201", 1, "K", ""},
+        {1, 5, "W", "100", 0, "", ""}}},
+      {"a changed number takes the position after the other one's records",
+       {line(1, 1, 'W', "100"), line(2, 1, 'W', "101", 2), line(2, 2, 'M', "700", 1)},
+       std::pair<long, int>{1, 1},
+       values(2, "100", ""),
+       {{2, 1, "W", "101", 2, "", ""}, {2, 2, "M", "700", 1, "", ""}, {2, 3, "W", "100", 0, "", ""}}},
+  };
+  int i = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    folder = ledger.packageFolder("POZ" + std::to_string(++i));
+    xbase::Area& a = open(c.before);
+    std::optional<LoadedPosition> loaded;
+    if (c.changed) loaded = WEZ_1POZ(a, recordOf(a, c.changed->first, c.changed->second));
+    SaveResult r = PACZ_BREPLACE(a, c.v, loaded);
+    EXPECT_TRUE(r.saved);
+    EXPECT_EQ(records(a), c.after);
+    EXPECT_TRUE(alerts.empty()) << alerts.front();
+    // Every record written carries the position's shared values.
+    for (a.goTop(); !a.eof(); a.skip()) {
+      if (a.get("NR_UZYTK").text() != " 3") continue;
+      EXPECT_EQ(a.get("WARTOSC").number(), 125.5);
+      EXPECT_EQ(text::rtrim(a.get("TRESC").text()), "Faktura \"A\"");
+      EXPECT_EQ(a.get("DAT_ZMIANA").date().jd, day(11).jd);
+      EXPECT_EQ(a.get("DATA_OP").date().jd, day(8).jd);
+    }
+    xbase::workspace().closeAll();
+    alerts.clear();
+  }
+}
+
+TEST_F(Positions, AFormerBlankRecordBecomesTheFirstRecordOfANewPosition) {
+  xbase::Area& a = open({});
+  xbase::workspace().select(a.number());
+  ASSERT_TRUE(data::ADDREC(false));
+  uint32_t blank = a.recno();
+  a.unlock(0);
+  SaveResult r = PACZ_BREPLACE(a, values(1, "100", "700"), std::nullopt, blank);
+  ASSERT_TRUE(r.saved);
+  a.goTo(blank);
+  EXPECT_EQ(text::rtrim(a.get("KONTO").text()), "100");
+  EXPECT_EQ(records(a).size(), 2u);
+}
+
+TEST_F(Positions, RefusalsWriteNothing) {
+  struct Case {
+    const char* what;
+    std::vector<testing::PackageLine> before;
+    PositionValues v;
+    std::string message;
+  } cases[] = {
+      {"amount above 10^14", {}, [] {
+         auto v = values(1, "100", "700");
+         v.amount = 2e14;
+         return v;
+       }(),
+       "Wartość pozycji przekracza"_cp},
+      {"sub-position beyond 9995", {line(1, 9995, 'W', "100")}, values(1, "101", "700"),
+       "Za duży nr kolejny w ramach pozycji!"_cp},
+      {"no account", {}, values(1, "", ""), "Niewypełnione konto !"_cp},
+  };
+  int i = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    folder = ledger.packageFolder("REF" + std::to_string(++i));
+    xbase::Area& a = open(c.before);
+    Recs before = records(a);
+    EXPECT_FALSE(PACZ_BREPLACE(a, c.v, std::nullopt).saved);
+    EXPECT_EQ(records(a), before);
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].rfind(c.message, 0), 0u) << alerts[0];
+    alerts.clear();
+    xbase::workspace().closeAll();
+  }
+}
+
+TEST_F(Positions, WithoutTheWholeTableNothingOfThePositionIsWritten) {
+  xbase::Area& a = open({line(1, 1, 'W', "100")});
+  std::string dbf = testing::LedgerYear::file(folder, "PACZKA.DBF");
+  // Another program holds a record of the lines.
+  zux::testing::Holder other([dbf] { return zux::testing::lockByte(dbf, 1000000000 + 1); });
+  ASSERT_TRUE(other.took());
+  Recs before = records(a);
+  LoadedPosition p = WEZ_1POZ(a, recordOf(a, 1, 1));
+  EXPECT_FALSE(PACZ_BREPLACE(a, values(1, "100", "700"), p).saved);
+  EXPECT_FALSE(renumberPositions(a, "D1", 10, 10));
+  EXPECT_FALSE(deletePosition(a, p, true));
+  other.release();
+  EXPECT_EQ(records(a), before);
+}
+
+TEST_F(Positions, ACostPositionIsLoadedFromAnyOfItsRecordsAndABrokenOneIsReported) {
+  xbase::Area& a = open(costPosition(true));
+  for (int kol = 1; kol <= 4; ++kol) {
+    LoadedPosition p = WEZ_1POZ(a, recordOf(a, 1, kol));
+    EXPECT_TRUE(p.cost && p.sound) << kol;
+    EXPECT_EQ(p.lrec, 3);
+    EXPECT_EQ(p.debit, "501");
+    EXPECT_EQ(p.credit, "201");
+    EXPECT_EQ(p.konto4, "401");
+    EXPECT_EQ(a.recno(), recordOf(a, 1, 1));
+  }
+  EXPECT_TRUE(alerts.empty());
+  xbase::workspace().closeAll();
+
+  struct Case {
+    const char* what;
+    int brokenKol;
+    char side;
+    std::string member;
+  } cases[] = {{"second", 2, 'M', "(2-gi człon)"_cp},
+               {"third", 3, 'W', "(3-ci człon)"_cp},
+               {"fourth", 4, 'W', "(4-ty człon)"_cp}};
+  int i = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    folder = ledger.packageFolder("BRK" + std::to_string(++i));
+    auto lines = costPosition(true);
+    lines[std::size_t(c.brokenKol - 1)].side = c.side;
+    xbase::Area& b = open(lines);
+    uint32_t at = recordOf(b, 1, c.brokenKol);
+    alerts.clear();
+    LoadedPosition p = WEZ_1POZ(b, at);
+    EXPECT_FALSE(p.sound);
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_NE(alerts[0].find(c.member), std::string::npos) << alerts[0];
+    EXPECT_EQ(b.recno(), at);  // the record at hand stays current
+    xbase::workspace().closeAll();
+  }
+}
+
+TEST_F(Positions, APairIsLoadedFromItsCreditAsItsDebitAndDeletedWhole) {
+  xbase::Area& a = open({line(1, 1, 'W', "100", 2), line(1, 2, 'M', "700", 1), line(2, 1, 'W', "101")});
+  LoadedPosition p = WEZ_1POZ(a, recordOf(a, 1, 2));
+  EXPECT_EQ(p.first, recordOf(a, 1, 1));
+  EXPECT_EQ(p.debit, "100");
+  EXPECT_EQ(p.credit, "700");
+  EXPECT_EQ(p.lrec, 1);
+  ASSERT_TRUE(deletePosition(a, p, true));
+  EXPECT_EQ(records(a), (Recs{{2, 1, "W", "101", 0, "", ""}}));
+  // A second station's attempt finds it gone.
+  EXPECT_FALSE(deletePosition(a, p, true));
+  ASSERT_EQ(alerts.size(), 1u);
+  EXPECT_EQ(alerts[0], "Pozycja już została skasowana z innego stanowiska."_cp);
+}
+
+TEST_F(Positions, DeletingACostPositionAsksAndLeavesTheFirstRecordToTheForm) {
+  auto lines = costPosition(true);
+  lines.push_back(line(2, 1, 'W', "100"));
+  xbase::Area& a = open(lines);
+  Recs before = records(a);
+  answers = {1};
+  EXPECT_FALSE(KAS_PA(a, recordOf(a, 1, 4)));
+  EXPECT_EQ(records(a), before);
+  ASSERT_EQ(alerts.size(), 1u);
+  EXPECT_EQ(alerts[0], "CZY SKASOWAĆ POZYCJĘ KOSZTOWĄ ?"_cp);
+  EXPECT_EQ(buttonSets[0], (std::vector<std::string>{"Nie", "Tak"}));
+  answers = {2};
+  EXPECT_TRUE(KAS_PA(a, recordOf(a, 1, 4)));
+  EXPECT_EQ(a.recno(), recordOf(a, 1, 1));
+  EXPECT_EQ(records(a), (Recs{{1, 1, "W", "501", 4, "K", "401"}, {2, 1, "W", "100", 0, "", ""}}));
+}
+
+TEST_F(Positions, RenumberingKeepsSubPositionsAndRefusesNumbersBeyondTheLast) {
+  xbase::Area& a = open({line(1, 1, 'W', "100", 2), line(1, 2, 'M', "700", 1), line(2, 1, 'W', "101"),
+                         line(5, 1, 'M', "700")});
+  Recs before = records(a);
+  EXPECT_FALSE(renumberPositions(a, "D1", 999990, 10));
+  ASSERT_EQ(alerts.size(), 1u);
+  EXPECT_EQ(alerts[0], "Zbyt wiele pozycji do przenumerowania lub;zbyt wysoki numer początkowy."_cp);
+  EXPECT_EQ(records(a), before);
+  ASSERT_TRUE(renumberPositions(a, "D1", 10, 10));
+  EXPECT_EQ(records(a), (Recs{{10, 1, "W", "100", 2, "", ""},
+                              {10, 2, "M", "700", 1, "", ""},
+                              {20, 1, "W", "101", 0, "", ""},
+                              {30, 1, "M", "700", 0, "", ""}}));
+  EXPECT_EQ(lastPositionNumber(a, "D1"), 30);
+  EXPECT_EQ(lastPositionNumber(a, "D2"), 0);
+}
+
+}  // namespace
+}  // namespace zux::booking::test
