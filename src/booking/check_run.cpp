@@ -6,6 +6,7 @@
 
 #include "booking/check.hpp"
 #include "booking/values.hpp"
+#include "booking/posting_copy.hpp"
 #include "booking/package.hpp"
 #include "data/areas.hpp"
 #include "data/by_name.hpp"
@@ -239,9 +240,7 @@ bool KONTR_PA() {
   fullCheck("", result, folder, true, true, formRan);
   bool ok = result;
   if (formRan) {
-    // Until posting's new-account check is in the program only the form check counts.
-    std::optional<Value> r = data::callByName("SPR_KONSL");
-    if (r) ok = ok && r->logical();
+    ok = ok && SPR_KONSL();
   }
   if (ok) data::alert("Paczka poprawna");
   if ((p = xbase::workspace().find("PACZKA"))) p->goTo(rec);

@@ -43,6 +43,7 @@ void registerBookingFunctions() {
   eval::registerFunctions(kBookingFunctions);
   registerEntryFunctions();
   registerCheckFunctions();
+  registerPostingFunctions();
   // The finance tools' folder choice runs this package's choice list and test.
   data::setPackageChooser({&CHOSEPPK, &ZMPC_CHECK});
 }

@@ -4,6 +4,8 @@
 namespace zux::booking {
 
 void registerBookingFunctions();
+// The posting's functions (posting_functions.cpp).
+void registerPostingFunctions();
 // The package check and the journal numbering (a part of the registration above).
 void registerCheckFunctions();
 

@@ -214,6 +214,13 @@ bool PROBAOK() {
   return true;
 }
 
+bool PROBAEXIST(const std::string& folder) {
+  std::string path = dataFilePath(folder);
+  std::error_code ec;
+  // A listing taken with folder entries holds the folder's own entry whenever it exists.
+  return !path.empty() && std::filesystem::is_directory(path, ec);
+}
+
 std::vector<std::string> archiveFolders() {
   std::vector<std::string> out;
   auto folder = classFolder("09_FIN");

@@ -261,6 +261,7 @@ constexpr eval::FnRow kDataFunctions[] = {
     {"WEZ_DATA", [](Args& a) { return Value(WEZ_DATA(a[0])); }},
     {"WST_DATA", [](Args& a) { return Value(wstData(a[0].text())); }, eval::FnPure},
     {"PROBAOK", boolFn<PROBAOK>},
+    {"PROBAEXIST", [](Args& a) { return Value(PROBAEXIST(optText(a, 0).value_or(""))); }},
     {"RRMM_OK", [](Args& a) { return Value(RRMM_OK(a[0].text())); }},
     {"RROK_OK", [](Args& a) { return Value(RROK_OK(a[0].text())); }},
     {"RRMM_OPR",

@@ -77,6 +77,8 @@ eval::Date WEZ_DATA(const eval::Value& period);
 // PROBAOK: the trial-posting folder holds what the trial posting needs and its
 // period agrees with the booking period (or the user goes on anyway).
 bool PROBAOK();
+// PROBAEXIST: the folder (the trial folder, or any folder text) exists.
+bool PROBAEXIST(const std::string& folder);
 
 // Older year-and-month validators of four-character entries "RRmm" (two-digit
 // year 90 to 99, two-digit period). The codes: -1 valid; 0 fewer than four

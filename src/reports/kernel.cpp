@@ -6,6 +6,7 @@
 #include "data/creation.hpp"
 #include "data/open.hpp"
 #include "data/openers.hpp"
+#include "data/periods.hpp"
 #include "output/dispatcher.hpp"
 #include "output/printers.hpp"
 #include "platform/eval/eval.hpp"
@@ -88,12 +89,7 @@ bool trialFolderReady(bool trial) {
   if (!trial) return true;
   // The trial posting's copies: its own check of the folder says whether they are there.
   std::string folder = dataFolder(true);
-  std::optional<Value> there = data::callByName("PROBAEXIST", Args{Value(folder)});
-  if (!there) {
-    ui::notAvailable();
-    return false;
-  }
-  if (!there->logical()) {
+  if (!data::PROBAEXIST(folder)) {
     ui::alert("Brak katalogu  "_cp + folder + " !!!");
     return false;
   }

@@ -63,12 +63,7 @@ std::string settingsFileIn(const std::string& folder) { return PATHSLASH(folder)
 std::string controlFileIn(const std::string& folder) { return PATHSLASH(folder) + settingsCode() + "mem2.mem"; }
 
 bool yearGuard() {
-  if (std::optional<Value> ok = data::callByName("SPR_ROKF", eval::Args{Value(data::memmc()), Value(globals::text("CHK_MC")),
-                                                                        Value(data::memmm()), Value(globals::text("CHK_MM"))}))
-    return ok->logical();
-  std::string chkMc = globals::text("CHK_MC"), chkMm = globals::text("CHK_MM");
-  return !trim(chkMc).empty() && chkMc == data::memmc().substr(0, 6) && !trim(chkMm).empty() &&
-         chkMm == data::memmm();
+  return SPR_ROKF(data::memmc(), globals::text("CHK_MC"), data::memmm(), globals::text("CHK_MM"));
 }
 
 bool WEZ_MEM() {
@@ -186,6 +181,11 @@ constexpr eval::FnRow kYearFunctions[] = {
     {"WYB_MEM", [](eval::Args&) { return Value(WYB_MEM()); }},
     {"WEZ_MEM", [](eval::Args&) { return Value(WEZ_MEM()); }},
     {"WYBROK", [](eval::Args&) { return Value(WYBROK()); }},
+    {"SPR_ROKF",
+     [](eval::Args& a) {
+       auto arg = [&a](std::size_t i) { return i < a.size() && a[i].isText() ? a[i].text() : std::string(); };
+       return Value(SPR_ROKF(arg(0), arg(1), arg(2), arg(3)));
+     }},
 };
 
 void registerYearFunctions() { eval::registerFunctions(kYearFunctions); }

@@ -3,6 +3,8 @@
 // control copy after a data-set choice, and the choice between the current and an
 // archived fiscal year.
 #include <string>
+
+#include "platform/eval/eval.hpp"
 #include <vector>
 
 namespace zux::session {
@@ -24,8 +26,17 @@ bool WYBROK();
 // The years WYBROK offers: the current year start first, then the writable archive
 // folders, newest first.
 std::vector<std::string> yearsOffered(const std::string& current, const std::string& archiveRoot);
-// The guard of the year's start and booking month against their control copies:
-// SPR_ROKF of the posting once it is in the program, else their plain comparison.
+// SPR_ROKF: the fiscal-year guard. The year's start (its first six characters)
+// and the booking month against their control copies; when either differs, a user
+// without right level 4 is refused, one with it types the right values twice and
+// they are stored (the control copies, then the settings; only these entries of
+// the files change). True to go on.
+bool SPR_ROKF(const std::string& memmc, const std::string& chkMc, const std::string& memmm, const std::string& chkMm);
+// Writes the entries into a settings (.mem) file, its other entries kept, under
+// the lock file beside it (FKMEM.LCK) so that two stations' read-modify-write
+// steps never cross; false when the file is missing or cannot be written.
+bool writeMemEntries(const std::string& file, const std::vector<eval::MemEntry>& values);
+// SPR_ROKF over the present settings and control copies.
 bool yearGuard();
 
 void registerYearFunctions();

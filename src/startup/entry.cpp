@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "booking/posting_intent.hpp"
 #include "data/areas.hpp"
 #include "data/by_name.hpp"
 #include "data/creation.hpp"
@@ -154,6 +155,8 @@ void FKADM(const Value& install, const Value&, const Value& keyWord) {
     if (!session::STARTER(4, "", key)) break;
     if (!session::SETDRVRGET("00_FIN", true)) continue;
     if (!session::UST3_ZEST()) break;
+    // A posting or close killed half way is dealt with before any other work.
+    booking::recoverLedger(true);
     data::TAVOOPEN(125, {}, "A");
     eval::varSet("FKMC", Value(data::memmc()));
     eval::varSet("FKMM", Value(data::memmm()));
@@ -195,6 +198,7 @@ bool WYB_ZEST() {
   data::PODZ_K();
   session::WYB_MEM();
   data::TAVOCLOSE(125);
+  booking::recoverLedger(true);
   return true;
 }
 

@@ -4,6 +4,8 @@
 
 #include "booking/deletion.hpp"
 #include "booking/entry.hpp"
+#include "booking/posting_run.hpp"
+#include "booking/posting_trial.hpp"
 #include "booking/register.hpp"
 #include "accounts/plan_register.hpp"
 #include "data/by_name.hpp"
@@ -56,12 +58,13 @@ MenuAction additionalParameters() {
   return [](bool&, std::string&, int) { output::SETUPN(); };
 }
 
-// An operation on the current package handed to the runs over packages: the
-// function of its part called by name (its result code; NIL while the part is
-// not in the program).
-Value operation(data::PendingName name, std::vector<Value> args) {
-  return Value(eval::makeBlock(
-      [name, args = std::move(args)](Args&) { return data::callByName(name, Args(args)).value_or(Value()); }));
+// The operations on the current package handed to the runs over packages: the
+// posting and the trial posting (the fault list kept), each giving its result code.
+Value postingOperation() {
+  return Value(eval::makeBlock([](Args&) { return Value(double(booking::FKPR_DOP("pk"))); }));
+}
+Value trialOperation() {
+  return Value(eval::makeBlock([](Args&) { return Value(double(booking::PROBNE_KS(std::nullopt, false))); }));
 }
 
 // The table maintenance of the finance tools: "I" indexing, "R" reorganising.
@@ -167,7 +170,7 @@ MenuDef dowodyMenu() {
                       onlyIf(r4, entry("4 Przeksięgowania"_cp, "PC_PRZEKS", sub(&MPRZEKS))),
                       onlyIf(r4, entry("5 Księgowanie dowodów"_cp, "PC_ZAMK_PK", menuByName("FKPRZE", {Value(1)}))),
                       onlyIf(r4, entry("6 Księgowanie dowodu z katalogu"_cp, "PC_ZAMK_PK",
-                                       byName("KSPACZDIR", {operation("FKPR_DOP", {Value("pk")})}))),
+                                       byName("KSPACZDIR", {postingOperation()}))),
                       entry(r4 ? "7 Próbne księgowanie"_cp : "4 Próbne księgowanie"_cp, "PC_PROB_KS", sub(&PROBKSIE)),
                       onlyIf(r4, entry("8 Kasowanie dowodów PK"_cp, "PC_KASOW",
                                        byName("JAKAPACZKA", {packageDeletion(), Value(true)}))),
@@ -190,16 +193,16 @@ MenuDef mprzeksMenu() {
 MenuDef probksieMenu() {
   // The trial posting of the current package (the fault list kept), and the
   // report generator on the trial data.
-  auto trial = [] { return operation("PROBNE_KS", {Value(), Value(false)}); };
+  auto trial = [] { return trialOperation(); };
   auto reports = [] { return menuByName("FKGRA", {Value(false)}, {Value(true)}); };
   if (userRight(4))
     return withBack("PRÓBNE KSIĘGOWANIE"_cp,
                     {
-                        entry("1 Rozpoczęcie próbnego księgowania"_cp, "FK_ROZPRKS", byName("POCZ_PR_KS")),
+                        entry("1 Rozpoczęcie próbnego księgowania"_cp, "FK_ROZPRKS", run([] { booking::POCZ_PR_KS(); })),
                         entry("2 Próbne księgowanie dowodów"_cp, "FK_PRKSIEG",
                               byName("JAKAPACZKA", {trial(), Value(false)})),
                         entry("3 Próbne księgowanie dowodu z katalogu"_cp, "FK_PRKSIEG", byName("KSPACZDIR", {trial()})),
-                        entry("4 Kasowanie zbiorów próbnego księgowania"_cp, "PC_KASPRKS", byName("KAS_PR_KS")),
+                        entry("4 Kasowanie zbiorów próbnego księgowania"_cp, "PC_KASPRKS", run(&booking::KAS_PR_KS)),
                         entry("5 Raporty finansowe", "FK_RAPORT", reports()),
                         entry("6 Wydruki", "PC_PRKSWYD", sub(&PRWY)),
                     });
@@ -493,12 +496,7 @@ int PR_KOSZT(bool i, int p, int r, int c) {
 int PRWY(bool i, int p, int r, int c) {
   ZUX_PROCEDURE("PRWY");
   // The printouts of trial posting need the trial folder; its check reports why not.
-  std::optional<Value> ready = data::callByName("PROBAEXIST", Args{Value(data::SETARCH("01_BA1") + "PROBA\\")});
-  if (!ready) {
-    ui::notAvailable();
-    return 0;
-  }
-  if (!ready->logical()) return 0;
+  if (!data::PROBAEXIST(data::SETARCH("01_BA1") + "PROBA\\")) return 0;
   return ui::runMenu(i, p, r, c, &prwyMenu);
 }
 

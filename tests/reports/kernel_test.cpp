@@ -112,31 +112,20 @@ TEST_F(Kernel, ABodyThatRaisesLeavesNoTableOpen) {
 }
 
 TEST_F(Kernel, TheTrialFlagReadsTheTrialCopies) {
-  // The trial posting's check of its folder is its own; until it is in the
-  // program the trial reports say they are not available.
-  EXPECT_FALSE(report(true, "KSO1"));
-  EXPECT_TRUE(saw("Funkcja niedostępna w tej wersji programu."_cp));
-  EXPECT_TRUE(calls.empty());
-
-  fake("PROBAEXIST", [this](Args& a) {
-    std::optional<std::string> p = zux::os::resolve(a[0].text());
-    return Value(p && fs::is_directory(*p));
-  });
-  seen.clear();
+  // Without the trial folder the trial reports refuse, naming it.
   EXPECT_FALSE(report(true, "KSO1"));
   EXPECT_TRUE(saw("Brak katalogu  \\DANE\\FK\\2025\\PROBA\\ !!!"));
-  ASSERT_EQ(calls.size(), 1u);  // the check alone
-  EXPECT_EQ(argsText(calls[0].args), "\"\\DANE\\FK\\2025\\PROBA\\\"");
+  EXPECT_TRUE(calls.empty());
 
   fs::path trial = dir.path() / "DANE" / "FK" / "2025" / "PROBA";
   fs::create_directories(trial);
   fs::copy_file(dir.path() / "DANE" / "FK" / "2025" / "KSO.DBF", trial / "KSO.DBF");
   calls.clear();
   EXPECT_TRUE(report(true, "KSO1", "{Enter}"));
-  ASSERT_EQ(calls.size(), 2u);
-  EXPECT_EQ(calls[1].name, "DRUKKSO1");
-  EXPECT_EQ(argsText(calls[1].args), ".T., .T.");
-  EXPECT_EQ(calls[1].open, (std::map<std::string, std::string>{{"DEFPLK", kYear}, {"KSO", kTrial}}));
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].name, "DRUKKSO1");
+  EXPECT_EQ(argsText(calls[0].args), ".T., .T.");
+  EXPECT_EQ(calls[0].open, (std::map<std::string, std::string>{{"DEFPLK", kYear}, {"KSO", kTrial}}));
   EXPECT_TRUE(openTables().empty());
 }
 

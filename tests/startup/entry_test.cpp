@@ -398,14 +398,14 @@ TEST_F(Entry, EntriesOfLaterPartsCallThemByName) {
         c += " " + (v.isText() ? v.text() : v.isLogical() ? std::string(v.logical() ? ".T." : ".F.")
                     : v.isNumber() ? std::to_string(int(v.number())) : v.isNil() ? std::string("NIL")
                                                                             : std::string("?"));
-        // The operation handed over is run once, as the run over packages would.
-        if (v.isBlock()) eval::evalValue(v, Args{});
+        // The operation handed over (posting, trial posting) is the booking
+        // package's, called directly; its own tests run it.
       }
       calls.push_back(c);
       return Value(0);
     });
   };
-  const char* names[] = {"KSPACZDIR", "JAKAPACZKA", "FKPR_DOP", "PROBNE_KS", "FKGRA"};
+  const char* names[] = {"KSPACZDIR", "JAKAPACZKA", "FKGRA"};
   for (const char* n : names) record(n);
   // Documents: 6 (8, the package deletion, is built and called directly: its
   // tests are the booking package's); trial posting (7): 2, 3 and 5; then back
@@ -413,8 +413,7 @@ TEST_F(Entry, EntriesOfLaterPartsCallThemByName) {
   keys("16" "72" "3" "5" "00" "0{Enter}");
   EXPECT_EQ(startup::MENUAD(false, -1, 0, 0), 1);
   for (const char* n : names) eval::registerFunction(n, nullptr);
-  EXPECT_EQ(calls, (std::vector<std::string>{"FKPR_DOP pk", "KSPACZDIR ?", "PROBNE_KS NIL .F.", "JAKAPACZKA ? .F.",
-                                             "PROBNE_KS NIL .F.", "KSPACZDIR ?", "FKGRA .F. 6 20 22 .T."}));
+  EXPECT_EQ(calls, (std::vector<std::string>{"KSPACZDIR ?", "JAKAPACZKA ? .F.", "KSPACZDIR ?", "FKGRA .F. 6 20 22 .T."}));
 }
 
 TEST_F(Entry, KeysThatLeadNowhereLeaveTheMenuWaiting) {

@@ -257,7 +257,7 @@ class LedgerYear {
     });
   }
 
-  // The settlements and the three dictionary tables, empty.
+  // The settlements, the three dictionary tables, the costs and the new accounts, empty.
   void makeOthers() {
     ASSERT_TRUE(data::CREATE_ROZL());
     ASSERT_TRUE(data::OPENROZL(false, false, "P"));
@@ -267,6 +267,9 @@ class LedgerYear {
     ASSERT_TRUE(data::OPENSDEF(false, "P"));
     ASSERT_TRUE(data::CREATE_SS());
     ASSERT_TRUE(data::OPENSSPE(false, "P"));
+    // The costs and the new-accounts list, empty.
+    ASSERT_TRUE(data::CREATE_KOSZ());
+    ASSERT_TRUE(data::CREATE_NOWEKONT());
   }
 
   // The month's and the year's postings, empty.

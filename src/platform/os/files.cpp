@@ -1,6 +1,7 @@
 #include "platform/os/files.hpp"
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -117,5 +118,53 @@ WriteResult writeFileAtomically(const std::string& path, std::string_view bytes,
 }
 
 void setWriteFault(WriteFault fault) { gFault.store(fault); }
+
+int copyFileAtomically(const std::string& from, const std::string& to) {
+  int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return errno;
+  std::string tmp;
+  int out = -1;
+  if (int e = createTemporary(to, tmp, out)) {
+    ::close(in);
+    return e;
+  }
+  int error = 0;
+  for (;;) {
+    ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, 1 << 30, 0);
+    if (n > 0) continue;
+    if (n == 0) break;
+    if (errno == EINTR) continue;
+    if (errno != EXDEV && errno != ENOSYS && errno != EINVAL) {
+      error = errno;
+      break;
+    }
+    // A file system without the call: read and write.
+    char buf[1 << 16];
+    ssize_t r;
+    while ((r = ::read(in, buf, sizeof buf)) > 0 || (r < 0 && errno == EINTR))
+      if (r > 0 && (error = writeAll(out, std::string_view(buf, std::size_t(r))))) break;
+    if (r < 0) error = errno;
+    break;
+  }
+  ::close(in);
+  if (error) {
+    ::close(out);
+    ::unlink(tmp.c_str());
+    return error;
+  }
+  if (int e = syncAndClose(out)) {
+    ::unlink(tmp.c_str());
+    return e;
+  }
+  if (int e = putInPlace(tmp, to, IfExists::replace)) {
+    ::unlink(tmp.c_str());
+    return e;
+  }
+  return syncFolderOf(to);
+}
+
+int renameNoReplace(const std::string& from, const std::string& to) {
+  return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0 ? 0 : errno;
+}
 
 }  // namespace zux::os

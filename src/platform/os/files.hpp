@@ -42,6 +42,14 @@ std::optional<std::string> readWholeFile(const std::string& path);
 // builds aside and renames over its target.
 int createBeside(const std::string& path, std::string& tmp, int& fd);
 
+// Copies a file whole the same way (the copy written beside the target, synced,
+// renamed over it); a failure leaves the old target. 0 or the errno.
+int copyFileAtomically(const std::string& from, const std::string& to);
+
+// Renames a file without replacing an existing target (renameat2 with
+// RENAME_NOREPLACE): 0 when renamed, else the errno (EEXIST for a target that is there).
+int renameNoReplace(const std::string& from, const std::string& to);
+
 // For tests: called before each step; a non-zero errno fails that step as if the
 // system had returned it. nullptr (the default) fails nothing.
 using WriteFault = int (*)(WriteStep step);

@@ -856,6 +856,26 @@ void Area::pack() {
   goTop();
 }
 
+void Area::truncate(uint32_t n) {
+  needWritable();
+  if (shared_ && !fileLocked_) fail(eval::EG_SHARED, path(), "Operacja wymaga wyłącznego dostępu do zbioru"_cp);
+  flushRecord();
+  refreshShared();
+  if (n >= dbf_->recCount()) return;
+  beginChange();
+  dbf_->setCount(n);
+  dbf_->flush();
+  rebuildOrders();
+  goTop();
+}
+
+void Area::sync() {
+  if (!dbf_) return;
+  commit();
+  if (dbf_->memo()) dbf_->memo()->file().sync();
+  dbf_->file().sync();
+}
+
 // Builds every open index again after the table changed under it. When one
 // fails, the indexes not yet built stay marked (built again at the next open) and
 // the area is left without orders.

@@ -181,7 +181,12 @@ class Area {
   void recall();
   void pack();
   void zap();
+  // Cuts an exclusive table back to its first n records (a longer table only)
+  // and builds its open indexes again: the undo of appends a killed change left.
+  void truncate(uint32_t n);
   void commit();
+  // Commits and has the table's files (records, memo) on the disk.
+  void sync();
 
   // Orders.
   void createIndex(const std::string& file, const IndexOptions& o);

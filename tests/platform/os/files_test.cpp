@@ -151,3 +151,30 @@ TEST(WriteFileAtomically, TwoProcessesLeaveOneWholeVersion) {
   EXPECT_TRUE(end == a || end == b);
   EXPECT_EQ(namesIn(dir), std::vector<std::string>{"A.INI"});
 }
+
+// A kept package must never be overwritten by the next one of the same name.
+TEST(RenameNoReplace, RenamesOnlyOntoAFreeName) {
+  TempDir dir;
+  std::string first = dir.write("PACZKA.DBF", "first");
+  std::string target = dir.file("ABC.DBF");
+  EXPECT_EQ(renameNoReplace(first, target), 0);
+  EXPECT_EQ(readFile(target), "first");
+  std::string second = dir.write("PACZKA.DBF", "second");
+  EXPECT_EQ(renameNoReplace(second, target), EEXIST);
+  EXPECT_EQ(readFile(target), "first");
+  EXPECT_EQ(readFile(second), "second");
+  EXPECT_EQ(renameNoReplace(dir.file("NONE.DBF"), dir.file("X.DBF")), ENOENT);
+}
+
+TEST(CopyFileAtomically, CopiesWholeOverTheTargetAndFailsWithoutTouchingIt) {
+  TempDir dir;
+  std::string big(300000, 'b');
+  big[12345] = 'x';
+  std::string from = dir.write("KSO.DBF", big);
+  std::string to = dir.write("COPY.DBF", "old");
+  EXPECT_EQ(copyFileAtomically(from, to), 0);
+  EXPECT_EQ(readFile(to), big);
+  EXPECT_EQ(copyFileAtomically(dir.file("NONE.DBF"), to), ENOENT);
+  EXPECT_EQ(readFile(to), big);
+  EXPECT_EQ(namesIn(dir), (std::vector<std::string>{"COPY.DBF", "KSO.DBF"}));  // no temporary left
+}

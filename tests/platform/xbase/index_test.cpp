@@ -271,6 +271,30 @@ TEST_F(Seeks, OrdersStayCurrentOnDeleteRecallAndPack) {
   EXPECT_TRUE(walked(d / "K.NTX").empty());
 }
 
+// The undo of appends a killed change left: the first n records stay, the
+// index holds exactly them, and a count at or above the table's changes nothing.
+TEST_F(Seeks, TruncateKeepsTheFirstRecordsAndTheirIndex) {
+  Area& a = area();
+  IndexOptions o;
+  o.key = fx("K", [] { return field("K"); });
+  a.createIndex(d / "K.NTX", o);
+  a.truncate(9);
+  EXPECT_EQ(a.recCount(), 6u);
+  a.truncate(3);
+  EXPECT_EQ(a.recCount(), 3u);
+  std::vector<std::string> ks;
+  for (a.goTop(); !a.eof(); a.skip()) ks.push_back(a.get("K").text());
+  EXPECT_EQ(ks, (std::vector<std::string>{"AB    ", "AC    ", "AC    "}));
+  EXPECT_TRUE(a.checkIndex().ok);
+  EXPECT_EQ(walked(d / "K.NTX").size(), 3u);
+  EXPECT_EQ(std::filesystem::file_size(d / "S.DBF"), uint64_t(a.dbf()->headerLength()) + 3u * uint64_t(a.dbf()->recordLength()) + 1u);
+  ASSERT_TRUE(a.append());  // appends go on after the cut
+  a.put("K", "C");
+  a.sync();
+  EXPECT_EQ(a.recCount(), 4u);
+  EXPECT_TRUE(a.checkIndex().ok);
+}
+
 TEST_F(Seeks, CheckFindsAnIndexThatDisagreesWithItsTable) {
   Area& a = area();
   IndexOptions o;

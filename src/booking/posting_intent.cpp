@@ -1,0 +1,311 @@
+#include "booking/posting_intent.hpp"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <set>
+#include <sstream>
+
+#include "booking/posting_dispose.hpp"
+#include "data/areas.hpp"
+#include "data/creation.hpp"
+#include "data/frontend.hpp"
+#include "data/locks.hpp"
+#include "data/open.hpp"
+#include "platform/eval/format.hpp"
+#include "platform/eval/text.hpp"
+#include "platform/os/files.hpp"
+#include "platform/os/scope_guard.hpp"
+#include "platform/xbase/area.hpp"
+
+namespace zux::booking {
+
+using namespace zux::literals;
+
+namespace {
+
+constexpr const char* kHeading = "ZUX-INTENT 1";
+
+uint64_t checksum(const std::string& s) {
+  uint64_t h = 1469598103934665603ull;  // FNV-1a
+  for (unsigned char c : s) {
+    h ^= c;
+    h *= 1099511628211ull;
+  }
+  return h;
+}
+
+std::string number(double v) {
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%.17g", v);
+  return buf;
+}
+
+std::vector<std::string> split(const std::string& s, char sep) {
+  std::vector<std::string> out;
+  std::size_t from = 0;
+  for (;;) {
+    std::size_t at = s.find(sep, from);
+    out.push_back(s.substr(from, at == std::string::npos ? std::string::npos : at - from));
+    if (at == std::string::npos) return out;
+    from = at + 1;
+  }
+}
+
+bool toNumber(const std::string& s, double& v) {
+  if (s.empty()) return false;
+  char* end = nullptr;
+  errno = 0;
+  v = std::strtod(s.c_str(), &end);
+  return errno == 0 && end && *end == '\0';
+}
+
+bool toCount(const std::string& s, uint32_t& n) {
+  if (s.empty() || s.size() > 10 || s.find_first_not_of("0123456789") != std::string::npos) return false;
+  unsigned long long v = std::strtoull(s.c_str(), nullptr, 10);
+  if (v > 0xFFFFFFFFull) return false;
+  n = uint32_t(v);
+  return true;
+}
+
+// A value of a line: no tab, no line break (folder texts and identifiers never hold them).
+bool plain(const std::string& s) { return s.find_first_of("\t\n\r") == std::string::npos; }
+
+std::string hostFile(const std::string& ledgerFolder) { return data::dataFilePath(intentFile(ledgerFolder)); }
+
+// Puts one table back as its mark says; false after a message when it cannot.
+bool restoreTable(const TableMark& m, bool& busy) {
+  int selected = xbase::workspace().current();
+  os::ScopeGuard back([&] {
+    data::TAVOCLOSE(m.number);
+    xbase::workspace().select(selected);
+  });
+  // Silent, and exclusive unless the change held the table shared: a table
+  // another program holds means a change is running.
+  bool shared = !m.added.empty();
+  if (!data::TAVOOPEN(m.number, m.alias, shared ? "E" : "XE", nullptr, m.folder)) {
+    busy = true;
+    return false;
+  }
+  xbase::Area* a = xbase::workspace().find(m.alias);
+  if (!a) return false;
+  xbase::workspace().select(a->number());
+  if (shared) {
+    std::set<std::string> codes;
+    for (const std::string& k : m.added) codes.insert(text::trim(k));
+    a->setOrder(0);
+    for (uint32_t r = m.count + 1; r <= a->recCount(); ++r) {
+      a->goTo(r);
+      if (a->deleted() || !codes.count(text::trim(a->get("KONTO").text()))) continue;
+      if (!data::LOCKREC(false)) return false;
+      a->deleteRecord();
+      a->commit();
+      a->unlock();
+    }
+    return true;
+  }
+  a->setOrder(0);
+  uint32_t rows = std::min<uint32_t>(m.count, uint32_t(m.values.size()));
+  for (uint32_t r = 1; r <= rows && !m.fields.empty(); ++r) {
+    a->goTo(r);
+    if (a->eof()) break;
+    for (std::size_t f = 0; f < m.fields.size(); ++f) a->put(m.fields[f], eval::Value(m.values[r - 1][f]));
+  }
+  a->commit();
+  a->truncate(m.count);
+  a->sync();
+  return true;
+}
+
+}  // namespace
+
+std::string intentText(const Intent& in) {
+  std::ostringstream o;
+  o << kHeading << '\n';
+  o << "operation\t" << in.operation << '\n';
+  o << "package\t" << in.packageFolder << '\t' << in.packageId << '\t' << (in.renamePackage ? "T" : "F") << '\n';
+  o << "month\t" << in.month << '\n';
+  o << "phase\t" << (in.ledgerDone ? "ledger done" : "ledger") << '\n';
+  for (const TableMark& m : in.tables) {
+    o << "table\t" << m.number << '\t' << m.alias << '\t' << m.folder << '\t' << m.count << '\t' << m.values.size();
+    for (const std::string& f : m.fields) o << '\t' << f;
+    o << '\n';
+    for (const auto& row : m.values) {
+      o << "row";
+      for (double v : row) o << '\t' << number(v);
+      o << '\n';
+    }
+    o << "added";
+    for (const std::string& k : m.added) o << '\t' << k;
+    o << '\n';
+  }
+  std::string body = o.str();
+  char sum[32];
+  std::snprintf(sum, sizeof sum, "%016llx", static_cast<unsigned long long>(checksum(body)));
+  return body + "sum\t" + sum + "\n";
+}
+
+std::optional<Intent> parseIntent(const std::string& text) {
+  std::size_t at = text.rfind("sum\t");
+  if (at == std::string::npos || (at > 0 && text[at - 1] != '\n')) return std::nullopt;
+  std::string body = text.substr(0, at);
+  char sum[32];
+  std::snprintf(sum, sizeof sum, "%016llx", static_cast<unsigned long long>(checksum(body)));
+  if (text.substr(at) != std::string("sum\t") + sum + "\n") return std::nullopt;
+  std::vector<std::string> lines = split(body, '\n');
+  if (lines.empty() || lines[0] != kHeading) return std::nullopt;
+  Intent in;
+  bool phase = false;
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    if (lines[i].empty()) continue;
+    std::vector<std::string> f = split(lines[i], '\t');
+    if (f[0] == "operation" && f.size() == 2) {
+      in.operation = f[1];
+    } else if (f[0] == "package" && f.size() == 4) {
+      in.packageFolder = f[1];
+      in.packageId = f[2];
+      in.renamePackage = f[3] == "T";
+    } else if (f[0] == "month" && f.size() == 2) {
+      in.month = f[1];
+    } else if (f[0] == "phase" && f.size() == 2 && (f[1] == "ledger" || f[1] == "ledger done")) {
+      in.ledgerDone = f[1] == "ledger done";
+      phase = true;
+    } else if (f[0] == "table" && f.size() >= 6) {
+      TableMark m;
+      uint32_t number = 0, rows = 0;
+      if (!toCount(f[1], number) || !toCount(f[4], m.count) || !toCount(f[5], rows) || f[2].empty()) return std::nullopt;
+      m.number = int(number);
+      m.alias = f[2];
+      m.folder = f[3];
+      m.fields.assign(f.begin() + 6, f.end());
+      for (uint32_t r = 0; r < rows; ++r) {
+        if (++i >= lines.size()) return std::nullopt;
+        std::vector<std::string> v = split(lines[i], '\t');
+        if (v[0] != "row" || v.size() != m.fields.size() + 1) return std::nullopt;
+        std::vector<double> row(m.fields.size());
+        for (std::size_t k = 0; k < row.size(); ++k)
+          if (!toNumber(v[k + 1], row[k])) return std::nullopt;
+        m.values.push_back(std::move(row));
+      }
+      if (++i >= lines.size()) return std::nullopt;
+      std::vector<std::string> added = split(lines[i], '\t');
+      if (added[0] != "added") return std::nullopt;
+      m.added.assign(added.begin() + 1, added.end());
+      in.tables.push_back(std::move(m));
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (!phase || in.operation.empty()) return std::nullopt;
+  return in;
+}
+
+std::string intentFile(const std::string& ledgerFolder) { return ledgerFolder + kIntentFile; }
+
+bool writeIntent(const std::string& ledgerFolder, const Intent& intent) {
+  for (const std::string* s : {&intent.operation, &intent.packageFolder, &intent.packageId, &intent.month})
+    if (!plain(*s)) return false;
+  std::string path = hostFile(ledgerFolder);
+  return !path.empty() && bool(os::writeFileAtomically(path, intentText(intent)));
+}
+
+bool removeIntent(const std::string& ledgerFolder) { return data::deleteDataFile(intentFile(ledgerFolder)); }
+
+IntentState readIntent(const std::string& ledgerFolder, Intent& out) {
+  if (!data::dataFileExists(intentFile(ledgerFolder))) return IntentState::None;
+  std::optional<std::string> text = os::readWholeFile(hostFile(ledgerFolder));
+  if (!text) return IntentState::Damaged;
+  std::optional<Intent> in = parseIntent(*text);
+  if (!in) return IntentState::Damaged;
+  out = std::move(*in);
+  return IntentState::Present;
+}
+
+TableMark markTable(xbase::Area& area, int number, const std::string& folder, std::vector<std::string> fields) {
+  TableMark m;
+  m.number = number;
+  m.alias = area.alias();
+  m.folder = folder;
+  m.fields = std::move(fields);
+  area.commit();
+  m.count = area.recCount();
+  if (!m.fields.empty()) {
+    uint32_t keep = area.recno();
+    int order = area.order();
+    area.setOrder(0);
+    m.values.reserve(m.count);
+    for (uint32_t r = 1; r <= m.count; ++r) {
+      area.goTo(r);
+      std::vector<double> row;
+      row.reserve(m.fields.size());
+      for (const std::string& f : m.fields) row.push_back(area.get(f).number());
+      m.values.push_back(std::move(row));
+    }
+    area.setOrder(order);
+    area.goTo(keep);
+  }
+  return m;
+}
+
+std::string damagedIntentMessage(const std::string& ledgerFolder) {
+  return "Uszkodzony zapis przerwanej operacji na zbiorach księgi:;"_cp + intentFile(ledgerFolder) +
+         ";Księgowanie i zamknięcia okresów są niemożliwe.;Skontaktuj się z administratorem systemu."_cp;
+}
+
+Recovery recoverIntent(const std::string& ledgerFolder, const std::function<bool(const Intent&)>& finish, bool quiet) {
+  Intent in;
+  switch (readIntent(ledgerFolder, in)) {
+    case IntentState::None:
+      return Recovery::None;
+    case IntentState::Damaged:
+      data::alert(damagedIntentMessage(ledgerFolder));
+      return Recovery::Damaged;
+    case IntentState::Present:
+      break;
+  }
+  std::string what = in.operation == "posting"
+                         ? "księgowanie paczki "_cp + text::trim(in.packageId) + " z katalogu " + in.packageFolder
+                     : in.operation == "month close" ? "zamknięcie miesiąca "_cp + in.month
+                                                     : "zamknięcie roku"_cp;
+  auto busyMessage = [&] {
+    if (!quiet)
+      data::alert("Przerwana operacja na zbiorach księgi ("_cp + what +
+                  ") nie może być teraz dokończona:;zbiory są używane na innym stanowisku."_cp);
+  };
+  if (!in.ledgerDone) {
+    for (const TableMark& m : in.tables) {
+      bool busy = false;
+      if (!restoreTable(m, busy)) {
+        if (busy) {
+          busyMessage();
+          return Recovery::Busy;
+        }
+        data::alert("Nie udało się przywrócić zbioru "_cp + m.folder + m.alias + " po przerwanej operacji (" + what +
+                    ").");
+        return Recovery::Failed;
+      }
+    }
+    if (!removeIntent(ledgerFolder)) return Recovery::Failed;
+    data::alert("Przerwano "_cp + what + ".;Zbiory księgi przywrócono do stanu sprzed tej operacji."_cp +
+                (in.operation == "posting" ? ";Paczkę można zaksięgować ponownie."_cp : std::string()));
+    return Recovery::RolledBack;
+  }
+  if (finish && !finish(in)) {
+    busyMessage();
+    return Recovery::Busy;
+  }
+  if (!removeIntent(ledgerFolder)) return Recovery::Failed;
+  data::alert("Dokończono przerwane "_cp + what + ".");
+  return Recovery::Finished;
+}
+
+Recovery recoverLedger(bool quiet) {
+  return recoverIntent(
+      data::SETARCH("01_BA1"),
+      [](const Intent& in) {
+        return in.operation != "posting" || disposeWithoutQuestions(in.packageFolder, in.packageId, in.renamePackage);
+      },
+      quiet);
+}
+
+}  // namespace zux::booking

@@ -1,0 +1,89 @@
+#pragma once
+// The intent record of a ledger change that must not be left half done (the
+// posting of a package, the month and year closes): written and synced in the
+// ledger's folder before the first table changes, it holds the record counts of
+// the tables the change appends to and the values of the columns it rewrites.
+// Marked "ledger done" once the postings are on the disk, removed when the
+// change has ended. A program killed in between leaves it, and the next start
+// (or the next posting or close) puts the ledger back as it was before the
+// change, or finishes what was left after the ledger was done.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zux::xbase {
+class Area;
+}
+
+namespace zux::booking {
+
+// The record's file in the ledger folder.
+inline constexpr const char* kIntentFile = "ZMIANA.ZUX";
+
+// One table as it was before the change: opened again through the catalogue by
+// its number under its alias in its folder, cut back to `count` records, and the
+// columns `fields` of records 1..count given back their `values`.
+struct TableMark {
+  int number = 0;
+  std::string alias;
+  std::string folder;
+  uint32_t count = 0;
+  std::vector<std::string> fields;
+  std::vector<std::vector<double>> values;  // per record, per field
+  // A table the change holds shared (the plan of accounts): instead of a cut,
+  // the records after `count` whose KONTO is one of these are deleted, so that
+  // other workstations' additions stay.
+  std::vector<std::string> added;
+};
+
+struct Intent {
+  std::string operation;  // "posting", "month close", "year close"
+  std::string packageFolder, packageId;
+  std::string month;        // the posting or closed month, two digits
+  bool renamePackage = false;  // the package is kept under its identifier (MEMRENAM)
+  bool ledgerDone = false;
+  std::vector<TableMark> tables;
+};
+
+// The record as text (a checksum line last) and back; nullopt for a damaged one.
+std::string intentText(const Intent& intent);
+std::optional<Intent> parseIntent(const std::string& text);
+
+// The record's file of a ledger folder (a folder text of the data root).
+std::string intentFile(const std::string& ledgerFolder);
+// Writes the record whole and synced; false when it could not be written.
+bool writeIntent(const std::string& ledgerFolder, const Intent& intent);
+bool removeIntent(const std::string& ledgerFolder);
+
+enum class IntentState { None, Present, Damaged };
+IntentState readIntent(const std::string& ledgerFolder, Intent& out);
+
+// The mark of a table open in the area: its count and the columns' values.
+TableMark markTable(xbase::Area& area, int number, const std::string& folder, std::vector<std::string> fields = {});
+
+// What a leftover record came to.
+enum class Recovery {
+  None,       // no record
+  RolledBack, // the ledger is as before the change; the package can be posted again
+  Finished,   // the ledger was done; what was left of the change is finished
+  Busy,       // its tables or the package folder are held: a change is running
+  Damaged,    // the record cannot be read: changes refuse until it is dealt with
+  Failed,     // a table could not be put back (said why); the record stays
+};
+// Deals with a leftover record of the ledger folder: before "ledger done" each
+// marked table is opened exclusively, cut back to its count, its columns given
+// back and its indexes built again; after it, `finish` ends the change (the
+// package's disposal). The record is removed when done. `quiet`: no message
+// for Busy (a start-up that finds another workstation posting).
+Recovery recoverIntent(const std::string& ledgerFolder, const std::function<bool(const Intent&)>& finish,
+                       bool quiet = false);
+// The leftover record of the year's ledger folder (the viewed year's) dealt
+// with, a posting's finished by the package's disposal without questions: at the
+// module's start after the data-set choice and before a posting or a close.
+Recovery recoverLedger(bool quiet = false);
+// The text shown for a damaged record.
+std::string damagedIntentMessage(const std::string& ledgerFolder);
+
+}  // namespace zux::booking

@@ -1,0 +1,54 @@
+#pragma once
+// Helpers of the posting's files over the work areas of the calling thread.
+#include <optional>
+#include <string>
+
+#include "data/periods.hpp"
+#include "platform/eval/eval.hpp"
+#include "platform/eval/text.hpp"
+
+#include "data/locks.hpp"
+#include "platform/eval/value.hpp"
+#include "platform/xbase/area.hpp"
+#include "session/globals.hpp"
+
+namespace zux::booking::posting {
+
+inline xbase::Area* areaOf(const char* alias) { return xbase::workspace().find(alias); }
+inline void select(xbase::Area& a) { xbase::workspace().select(a.number()); }
+inline bool flag(const char* name) { return session::globals::logical(name); }
+
+// Appends a record to the area through the lock functions; false when refused.
+inline bool append(xbase::Area& a) {
+  select(a);
+  return data::ADDREC(false);
+}
+
+// Puts a value into a field the table has (the structures of older files lack some).
+inline void putIf(xbase::Area& a, const char* field, const eval::Value& v) {
+  if (a.fieldPos(field) > 0) a.put(field, v);
+}
+
+// Every field of `to` that `from` has, from the current records.
+inline void copyByName(xbase::Area& from, xbase::Area& to) {
+  for (int i = 1; i <= to.fieldCount(); ++i) {
+    std::string name = to.fieldName(i);
+    if (from.fieldPos(name) > 0) to.put(i, from.get(name));
+  }
+}
+
+// A whole number typed as text ("04"); 0 for anything else.
+inline int number(const std::string& s) {
+  std::string t = text::trim(s);
+  return t.empty() || t.find_first_not_of("0123456789") != std::string::npos ? 0 : std::stoi(t);
+}
+
+// The package's month (PACZ_MCKS), else the booking month.
+inline std::string packageMonth() {
+  std::optional<eval::Value> v = eval::varValue("PACZ_MCKS");
+  return v && v->isText() && !text::trim(v->text()).empty() ? v->text() : data::memmm();
+}
+
+inline std::string two(int n) { return n < 10 ? "0" + std::to_string(n) : std::to_string(n); }
+
+}  // namespace zux::booking::posting

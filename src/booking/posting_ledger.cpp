@@ -1,0 +1,369 @@
+#include "booking/posting_ledger.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <map>
+#include <set>
+
+#include "accounts/settings.hpp"
+#include "accounts/structure.hpp"
+#include "booking/folders.hpp"
+#include "booking/package.hpp"
+#include "booking/posting_dispose.hpp"
+#include "booking/posting_intent.hpp"
+#include "booking/posting_internal.hpp"
+#include "data/areas.hpp"
+#include "data/creation.hpp"
+#include "data/frontend.hpp"
+#include "data/locks.hpp"
+#include "data/open.hpp"
+#include "data/openers.hpp"
+#include "data/periods.hpp"
+#include "data/utils.hpp"
+#include "data/widths.hpp"
+#include "fintools/balances.hpp"
+#include "fintools/packages.hpp"
+#include "platform/eval/eval.hpp"
+#include "platform/eval/format.hpp"
+#include "platform/eval/text.hpp"
+#include "platform/os/crash.hpp"
+#include "platform/xbase/area.hpp"
+#include "session/files.hpp"
+#include "session/globals.hpp"
+#include "session/login.hpp"
+#include "platform/console/console.hpp"
+#include "session/datasets.hpp"
+#include "ui/form.hpp"
+#include "ui/frame.hpp"
+#include "ui/support.hpp"
+
+namespace zux::booking {
+
+using namespace zux::literals;
+using eval::Value;
+
+using namespace posting;
+
+namespace {
+
+std::string yearFolder() { return data::SETARCH("01_BA1"); }
+
+// A text of at most `width` characters asked on the bottom row; nullopt on Esc.
+std::optional<std::string> askText(const std::string& prompt, int width, const std::string& picture) {
+  int row = console::maxRow();
+  console::say(row, 0, std::string(std::size_t(console::maxCol() + 1), ' '));
+  console::say(row, 1, prompt);
+  auto value = std::make_shared<Value>(Value(std::string(std::size_t(width), ' ')));
+  auto var = eval::makeBlock([value](eval::Args& a) {
+    if (a.size() > 0) *value = a[0];
+    return *value;
+  });
+  ui::READMODAL({ui::GETNEW(row, 2 + int(prompt.size()), var, "NAZWA", picture)});
+  console::say(row, 0, std::string(std::size_t(console::maxCol() + 1), ' '));
+  if (console::lastKey() == console::K_ESC) return std::nullopt;
+  return value->text();
+}
+
+// YYYYMM of a fiscal month "mm".
+std::string yearMonthOf(const std::string& mm) {
+  int period = data::periodOf(Value(mm));
+  int year = 0, month = 0;
+  data::periodMonth(period, data::fiscalStart(), year, month);
+  return std::to_string(year) + two(month);
+}
+
+void closeWork() {
+  for (const char* alias : {"ROBMC", "FROB"})
+    if (xbase::Area* a = areaOf(alias)) xbase::workspace().close(a->number());
+}
+
+bool removeWorkFiles() {
+  bool gone = true;
+  for (const char* f : {"ROBMC.DBF", "ROBMC.NTX", "FROB.DBF", "FROB.NTX"}) gone = data::deleteDataFile(f) && gone;
+  return gone;
+}
+
+// The intent record of a real posting: the counts of the tables it appends to,
+// the chart's and the journals' month columns, the plan's additions.
+Intent postingIntent(const std::string& mm, const std::vector<std::string>& newSynthetics) {
+  Intent in;
+  in.operation = "posting";
+  in.packageFolder = folderText(currentFolder());
+  in.packageId = packageId();
+  in.month = mm;
+  in.renamePackage = flag("MEMRENAM");
+  std::string year = yearFolder();
+  std::vector<std::string> journalColumns;
+  for (int i = 1; i <= 14; ++i) {
+    journalColumns.push_back("MIESWN" + two(i));
+    journalColumns.push_back("MIESMA" + two(i));
+  }
+  struct Mark {
+    const char* alias;
+    int number;
+    std::vector<std::string> fields;
+  };
+  const Mark marks[] = {{"OBRMC", 133, {}},     {"KOSZTY", 130, {}},  {"ROZLICZ", 138, {}},
+                        {"KSO", 131, {"WN" + mm, "MA" + mm}},           {"NOWEKONT", 132, {}},
+                        {"RDZN", 117, journalColumns}};
+  for (const Mark& m : marks)
+    if (xbase::Area* a = areaOf(m.alias)) in.tables.push_back(markTable(*a, m.number, year, m.fields));
+  if (xbase::Area* a = areaOf("NOWEROZL")) {
+    // The current year's settlements, seen from the previous year.
+    in.tables.push_back(markTable(*a, 138, session::PATHSLASH(session::SETDRVRPATH("01_BA1")), {}));
+  }
+  if (xbase::Area* plan = areaOf("DEFPLK")) {
+    TableMark t = markTable(*plan, 122, year, {});
+    t.added = newSynthetics;
+    if (!t.added.empty()) in.tables.push_back(std::move(t));
+  }
+  return in;
+}
+
+}  // namespace
+
+bool OTWRZ_ZB(bool withNames, const std::optional<std::string>& trialFolder) {
+  ui::KOMENT("Proszę czekać trwa otwarcie zbiorów."_cp);
+  auto failed = [] { return false; };
+  closeWork();
+  if (!removeWorkFiles()) return failed();
+  if (!data::CREATE_FROB() || !data::CREATE_RMC(withNames) || !data::OPENFROB() || !data::OPENRMC()) return failed();
+  std::string year = yearFolder();
+  if (!data::dataFileExists(year + "DEFPLK.DBF") || !data::OPENDEFP(false, "H")) return failed();
+  bool trial = trialFolder.has_value();
+  if (!trial) {
+    if (!data::OPENROZL(false, false, "AP")) return failed();
+    if (flag("FKPREVIOUS") && !data::OPENROZL(false, true, "P")) return failed();
+  }
+  std::string folder = trial ? *trialFolder : year;
+  // The year's tables made when missing (the trial folder's come from its start).
+  if (!trial && ((!data::dataFileExists(year + "KOSZTY.DBF") && !data::CREATE_KOSZ()) ||
+                 (!data::dataFileExists(year + "OBRMC.DBF") && !data::CREATE_OM())))
+    return failed();
+  if (!data::TAVOOPEN(130, {}, "P", nullptr, folder)) return failed();
+  if (!data::dataFileExists(folder + "KSO.DBF")) {
+    data::alert("Brak zbioru "_cp + folder + "KSO.DBF");
+    return failed();
+  }
+  if (!data::TAVOOPEN(131, "KSO", "", nullptr, folder)) return failed();
+  if (!data::OPENOM(std::nullopt, "P", folder)) return failed();
+  if (!data::OPENRDZN("P", folder)) return failed();
+  if (areaOf("BLPOL")) {
+    data::alert("Brak dostępu do zbioru roboczego"_cp);
+    return failed();
+  }
+  std::string pkg = folderText(currentFolder());
+  // "L": posting holds the package folder's lock itself.
+  if (!data::DEL_BLPOL(pkg) || !data::CREATE_BLPOL(pkg) || !data::TAVOOPEN(121, {}, "SL", nullptr, pkg))
+    return failed();
+  if (!data::dataFileExists(year + "NOWEKONT.DBF") && !data::CREATE_NOWEKONT()) return failed();
+  return data::OPENNOWEKONT();
+}
+
+bool AKT_OBROTY(bool withNames, const std::string& bookMonth, bool trial, const std::string& mm) {
+  (void)bookMonth;
+  xbase::Area* rob = areaOf("ROBMC");
+  xbase::Area* kso = areaOf("KSO");
+  xbase::Area* plan = areaOf("DEFPLK");
+  xbase::Area* costs = areaOf("KOSZTY");
+  xbase::Area* journals = areaOf("RDZN");
+  xbase::Area* postings = areaOf("OBRMC");
+  if (!rob || !kso || !plan || !costs || !journals || !postings) return false;
+  xbase::Area* open = trial ? nullptr : areaOf("ROZLICZ");
+  xbase::Area* openNew = trial ? nullptr : areaOf("NOWEROZL");
+  ui::KOMENT(trial ? "Trwa aktualizacja zbiorów KSO, OBRMC."_cp : "Trwa aktualizacja zbiorów KSO, OBRMC,KOSZTY, ROZLICZ."_cp);
+
+  kso->setOrder(1);
+  plan->setOrder(1);
+  journals->setOrder(1);
+  const int synt = accounts::settings::MEMSYNT();
+  const int dlk = data::dlK();
+
+  // The synthetic accounts the plan will receive, known before anything is written.
+  std::vector<std::string> newSynthetics;
+  {
+    std::set<std::string> seen;
+    rob->setOrder(1);
+    for (rob->goTop(); !rob->eof(); rob->skip()) {
+      std::string konto = rob->get("KONTO").text();
+      if (rob->deleted() || !seen.insert(konto).second) continue;
+      if (kso->seek(Value(konto))) continue;
+      std::string s = text::padRight(konto.substr(0, std::size_t(std::max(synt, 0))), std::size_t(dlk));
+      if (!plan->seek(Value(s)) &&
+          std::find(newSynthetics.begin(), newSynthetics.end(), s) == newSynthetics.end())
+        newSynthetics.push_back(s);
+    }
+  }
+  std::string year = yearFolder();
+  if (!trial) {
+    if (!writeIntent(year, postingIntent(mm, newSynthetics))) {
+      data::alert("Nie można zapisać zbioru "_cp + intentFile(year) + ".;Księgowanie paczki niemożliwe."_cp);
+      return false;
+    }
+    os::crashPoint("posting.after_intent");
+  }
+
+  const bool autoCosts = flag("MEMAUTO");
+  const std::string wn = "WN" + mm, ma = "MA" + mm;
+  const std::string rrmm = yearMonthOf(mm), rrmmBook = yearMonthOf(data::memmm());
+  const Value today(data::clockNow().date);
+  std::map<std::string, bool> settlement;
+  auto isSettlement = [&](const std::string& konto) {
+    auto it = settlement.find(konto);
+    if (it != settlement.end()) return it->second;
+    select(*plan);
+    bool s = accounts::SPR_KR(1, text::trim(konto));
+    settlement[konto] = s;
+    return s;
+  };
+
+  // One account's sums into the chart, the account added first when missing.
+  std::string current, currentName;
+  double sumWn = 0, sumMa = 0;
+  bool firstAccount = true;
+  auto flush = [&]() -> bool {
+    if (current.empty() && sumWn == 0 && sumMa == 0) return true;
+    if (!kso->seek(Value(current))) {
+      if (!append(*kso)) return false;
+      kso->put("KONTO", Value(current));
+      if (withNames) putIf(*kso, "NAZWA", Value(currentName));
+      kso->put("POZABILANS", Value(data::POZABILANS(current) ? "T" : " "));
+      std::string s = text::padRight(current.substr(0, std::size_t(std::max(synt, 0))), std::size_t(dlk));
+      if (!plan->seek(Value(s))) accounts::DOP_SYNT(s);
+    }
+    kso->put(wn, Value(kso->get(wn).number() + sumWn));
+    kso->put(ma, Value(kso->get(ma).number() + sumMa));
+    kso->commit();
+    if (firstAccount) os::crashPoint("posting.inside_chart");
+    firstAccount = false;
+    return true;
+  };
+
+  long lines = 0;
+  rob->setOrder(1);
+  for (rob->goTop(); !rob->eof(); rob->skip()) {
+    if (rob->deleted()) continue;
+    std::string konto = rob->get("KONTO").text();
+    if (konto != current) {
+      if (!flush()) return false;
+      current = konto;
+      sumWn = sumMa = 0;
+    }
+    if (withNames && rob->fieldPos("NAZWA") > 0) currentName = rob->get("NAZWA").text();
+    bool debit = eval::upper(text::trim(rob->get("STR").text())) == "W";
+    double amount = rob->get("WARTOSC").number();
+    (debit ? sumWn : sumMa) += amount;
+    if (debit && autoCosts && rob->get("RODZ_POZ").text() == "K" && data::KONTOKOSZT(konto)) {
+      if (!append(*costs)) return false;
+      copyByName(*rob, *costs);
+      costs->put("KONTO4", rob->get("KONTO4"));
+      costs->put("KONTO5", Value(konto));
+      putIf(*costs, "DAT_ZMIANA", today);
+      costs->commit();
+    }
+    if (open && isSettlement(konto)) {
+      if (!append(*open)) return false;
+      copyByName(*rob, *open);
+      open->put("RRMM", Value(rrmm));
+      putIf(*open, "DAT_ZMIANA", today);
+      open->commit();
+      if (openNew) {
+        if (!append(*openNew)) return false;
+        copyByName(*rob, *openNew);
+        openNew->put("RRMM", Value(rrmmBook));
+        putIf(*openNew, "DAT_ZMIANA", Value(eval::Date{}));
+        openNew->commit();
+      }
+    }
+    if (journals->seek(rob->get("DZIENNIK"))) {
+      std::string column = (debit ? "MIESWN" : "MIESMA") + mm;
+      journals->put(column, Value(journals->get(column).number() + amount));
+      journals->commit();
+    }
+    if (++lines == 1) os::crashPoint("posting.inside_lines");
+  }
+  if (!flush()) return false;
+  os::crashPoint("posting.after_chart");
+
+  for (xbase::Area* a : {open, openNew, costs, kso, journals})
+    if (a) a->sync();
+  os::crashPoint("posting.before_postings");
+
+  // The month's postings receive every line.
+  long appended = 0;
+  for (rob->goTop(); !rob->eof(); rob->skip()) {
+    if (rob->deleted()) continue;
+    if (!append(*postings)) return false;
+    copyByName(*rob, *postings);
+    postings->commit();
+    if (++appended == 1) os::crashPoint("posting.inside_postings");
+  }
+  postings->sync();
+  os::crashPoint("posting.after_postings");
+  DOPNOWEKONTA();
+  if (xbase::Area* n = areaOf("NOWEKONT")) n->sync();
+  os::crashPoint("posting.after_new_accounts");
+  if (!trial) {
+    Intent in;
+    if (readIntent(year, in) == IntentState::Present) {
+      in.ledgerDone = true;
+      writeIntent(year, in);
+    }
+    os::crashPoint("posting.after_ledger_done");
+  }
+  return true;
+}
+
+void DOPNOWEKONTA() {
+  xbase::Area* frob = areaOf("FROB");
+  xbase::Area* nowe = areaOf("NOWEKONT");
+  if (!frob || !nowe) return;
+  nowe->setOrder(1);
+  for (frob->goTop(); !frob->eof(); frob->skip()) {
+    if (frob->deleted()) continue;
+    Value konto = frob->get("KONTO");
+    if (nowe->seek(konto)) continue;
+    if (!append(*nowe)) return;
+    nowe->put("KONTO", konto);
+    nowe->commit();
+  }
+}
+
+void ZAMIKAS_ROB() {
+  closeWork();
+  removeWorkFiles();
+}
+
+void KAS_PACZ(const std::optional<std::string>& trialFolder, const std::string& bookMonth) {
+  eval::varSet("MEMMM", Value(bookMonth));
+  if (trialFolder) return;
+  std::string folder = folderText(currentFolder());
+  removePostedExtras(folder);
+  std::string name = text::trim(packageId());
+  auto deleted = [&] {
+    if (removePackageLines(folder)) {
+      ui::KOMENT("PACZKA "_cp + name + " ZOSTAŁA SKASOWANA."_cp);
+      data::alert("PACZKA "_cp + name + " ZOSTAŁA SKASOWANA."_cp);
+    } else {
+      data::alert("NIE UDAŁO SIĘ SKASOWAĆ PACZKI "_cp + name + ".;skasuj zbiór "_cp + folder + "PACZKA.DBF ręcznie !"_cp);
+    }
+  };
+  if (!flag("MEMRENAM")) return deleted();
+  if (keepPackageAs(folder, name)) return;
+  if (flag("MEMPAAUTO") && keepPackageAs(folder, text::trim(data::GENFILENAME()), false)) return;
+  for (;;) {
+    int answer = data::alert("Paczce nie można nadać nazwy "_cp + name, {"Zmienić nazwę"_cp, "Skasować paczkę"_cp});
+    if (answer == 2) return deleted();
+    if (answer == 0) {
+      // Esc: the package is kept under a generated name rather than lost or asked forever.
+      if (keepUnderGeneratedName(folder)) return;
+      continue;
+    }
+    std::optional<std::string> typed = askText("Podaj nazwę"_cp, 8, "@!@K");
+    if (typed && keepPackageAs(folder, text::trim(*typed))) return;
+    if (typed) name = text::trim(*typed);
+  }
+}
+
+}  // namespace zux::booking

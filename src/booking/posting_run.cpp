@@ -1,0 +1,147 @@
+#include "booking/posting_run.hpp"
+
+#include "booking/check.hpp"
+#include "booking/folders.hpp"
+#include "booking/numbering.hpp"
+#include "booking/package.hpp"
+#include "booking/posting_copy.hpp"
+#include "booking/posting_intent.hpp"
+#include "booking/posting_internal.hpp"
+#include "booking/posting_ledger.hpp"
+#include "booking/posting_steps.hpp"
+#include "booking/posting_trial.hpp"
+#include "data/areas.hpp"
+#include "data/creation.hpp"
+#include "data/frontend.hpp"
+#include "data/open.hpp"
+#include "data/openers.hpp"
+#include "data/periods.hpp"
+#include "platform/console/console.hpp"
+#include "platform/eval/eval.hpp"
+#include "platform/eval/text.hpp"
+#include "platform/os/crash.hpp"
+#include "platform/os/scope_guard.hpp"
+#include "session/datasets_year.hpp"
+#include "session/module.hpp"
+#include "session/settings.hpp"
+#include "ui/frame.hpp"
+
+namespace zux::booking {
+
+using namespace zux::literals;
+using namespace posting;
+using eval::Value;
+
+namespace {
+
+// The month a run's package is posted into (the run's first choice is kept).
+std::optional<std::string> postingMonth() {
+  std::string remembered = SETCMCDOP();
+  if (!text::trim(remembered).empty()) return remembered;
+  std::string book = data::memmm();
+  std::string mm = packageMonth();
+  if (flag("MEMMC2") && number(book) < 13) {
+    std::string next = two(number(book) + 1);
+    int pick = data::uiChoose("Miesiąc księgowania"_cp, {data::MCNUMPRAWD(Value(book)), data::MCNUMPRAWD(Value(next))},
+                              number(mm) == number(book) + 1 ? 2 : 1);
+    if (pick == 0) return std::nullopt;
+    mm = pick == 2 ? next : book;
+  }
+  SETCMCDOP(mm);
+  return mm;
+}
+
+int packageLines() {
+  xbase::Area* p = areaOf("PACZKA");
+  if (!p) return 0;
+  int n = 0;
+  p->setOrder(0);
+  for (p->goTop(); !p->eof(); p->skip())
+    if (!p->deleted()) ++n;
+  return n;
+}
+
+}  // namespace
+
+int FKPR_DOP(const std::string& kind, const std::optional<std::string>& trialFolder, bool trial, bool deleteFaultList) {
+  (void)kind;
+  if (!MA_UPRAWN("4")) return kNoRight;
+  if (!session::MC_NIE14(false)) return kFinallyClosed;
+  // The settings as another station may have left them.
+  session::FKVARLOAD(session::settingsFileIn(data::SETARCH("00_FIN")));
+  if (!session::yearGuard()) return kBadYearStart;
+  // A change killed half way is dealt with first; a record that cannot be dealt with refuses.
+  Recovery r = recoverLedger();
+  if (r == Recovery::Damaged || r == Recovery::Busy || r == Recovery::Failed) return kNoAccess;
+
+  bool exclusive = xbase::setExclusiveDefault(true);
+  std::string screen = console::saveScreen(0, 0, console::maxRow(), console::maxCol());
+  int selected = xbase::workspace().current();
+  data::PathLock lock;
+  os::ScopeGuard back([&] {
+    ZAMIKAS_ROB();
+    for (const char* alias : {"PACZKA", "KSO", "OBRMC", "OBRROCZ", "KOSZTY", "ROZLICZ", "NOWEROZL", "RDZN", "BLPOL",
+                              "NOWEKONT", "DEFPLK", "SLOWNIKI", "SLOWDEF", "SLOWSPEC", "DOW_PK"})
+      if (xbase::Area* a = areaOf(alias)) xbase::workspace().close(a->number());
+    if (lock.handle >= 0) data::closePathLock(lock);
+    xbase::setExclusiveDefault(exclusive);
+    console::restScreen(0, 0, console::maxRow(), console::maxCol(), screen);
+    xbase::workspace().select(selected);
+  });
+  std::string folder = folderText(currentFolder());
+  // The package is held until its files are dealt with: another station's new
+  // documents never go with it.
+  if (!data::LOCKPATH(folder, lock)) return kPackageOpen;
+  if (!data::OPENPACZ(true, std::nullopt, "XL", folder)) return kPackageOpen;
+  if (!REST_IDP(folder)) return kNoIdentifier;
+  if (!KTR_MCPACZ()) return kBadMonth;
+  ui::RAMA(Value("DOPISANIE PACZKI POLECEŃ KSIĘGOWANIA"_cp), Value());
+  int lines = packageLines();
+  ui::KOMENT("Dopisywany zbiór PACZKA z katalogu : "_cp + folder + "  Identyfikator paczki: " + packageId() +
+             "   liczba pozycji : " + std::to_string(lines));
+  std::optional<std::string> mm = postingMonth();
+  if (!mm) return kBadMonth;
+  if (lines == 0) return kEmpty;
+  std::string book = data::memmm();
+  bool withNames = areaOf("PACZKA")->fieldPos("NAZWA") > 0;
+  if (!OTWRZ_ZB(withNames, trialFolder)) {
+    data::alert("Brak dostępu do zbiorów. Dopisanie paczki niemożliwe."_cp);
+    return kNoAccess;
+  }
+  bool passed = false;
+  FKKONTR("pk", passed, folder, deleteFaultList, false);
+  if (!passed) return kFaults;
+  if (!areaOf("PACZKA") && !data::OPENPACZ(false, std::nullopt, "XL", folder)) return kPackageOpen;
+  ui::KOMENT("DOPISYWANIE PACZKI POLECEŃ KSIĘGOWANIA  Proszę czekać. Kontrola paczki."_cp);
+  bool yearly = WEZ_SP_NUM() && *mm == book;
+  if (!ROB_ROBMC(*mm, yearly) || !NOWEK() || !areaOf("DEFPLK")) return kNoPlan;
+  // The fault list open again for the refusal of posted documents ("L": the folder's lock is ours).
+  if (!areaOf("BLPOL")) data::TAVOOPEN(121, {}, "SL", nullptr, folder);
+  if (!KONTR_NRDOW(*mm, false)) return kDuplicate;
+  if (!AKT_OBROTY(withNames, book, trial, *mm)) return kNoAccess;
+  ZAMIKAS_ROB();
+  for (const char* alias : {"KSO", "OBRMC", "OBRROCZ", "KOSZTY", "ROZLICZ", "NOWEROZL", "RDZN", "BLPOL", "NOWEKONT",
+                            "DEFPLK"})
+    if (xbase::Area* a = areaOf(alias)) xbase::workspace().close(a->number());
+  KAS_PACZ(trialFolder, book);
+  os::crashPoint("posting.after_disposal");
+  // Only the booking month of the settings is written back; the rest of the file stays as others left it.
+  session::writeMemEntries(session::settingsFileIn(data::SETARCH("00_FIN")), {{"MEMMM", Value(data::memmm())}});
+  if (!trial) removeIntent(data::SETARCH("01_BA1"));
+  return kPosted;
+}
+
+int PROBNE_KS(const std::optional<std::string>&, bool deleteFaultList) {
+  eval::varSet("PACZ_NR", Value(std::string(8, ' ')));
+  eval::varSet("PACZ_SUM", Value(0.0));
+  eval::varSet("PACZ_MCKS", Value(data::memmm()));
+  data::ERASECHECKED();
+  if (!data::PROBAOK()) {
+    if (data::alert("Czy wykonać procedure \"Rozpoczęcie próbnego księgowania\" ?"_cp, {"Rozpocznij", "Rezygnacja"}) != 1 ||
+        !POCZ_PR_KS())
+      return kNoAccess;
+  }
+  return FKPR_DOP("pk", trialFolder(), true, deleteFaultList);
+}
+
+}  // namespace zux::booking
