@@ -56,7 +56,9 @@ struct Data {
       p.unlock();
     }
     p.setOrder(1);
-    if (!data::CREATE_OR() || !data::OPENOR()) std::abort();
+    // A table made by its creation routine lacks the fields its template adds on
+    // the first open: upgraded here without the question.
+    if (!data::CREATE_OR() || !data::OPENOR(std::nullopt, "P")) std::abort();
     xbase::Area& o = *xbase::workspace().find("OBRROCZ");
     xbase::workspace().select(o.number());
     for (long i = 0; i < kPostings; ++i) {
