@@ -8,7 +8,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "data/frontend.hpp"
 #include "data/functions.hpp"
@@ -38,11 +41,14 @@ inline data::Widths moduleWidths() {
   return w;
 }
 
-// Every file class in the one data folder. The open service asks nothing of a
-// table built as the catalogue describes it: a question means the figures
-// would not be of the work itself.
+// Every file class in one data folder (DANE unless given). The open service asks
+// nothing of a table built as the catalogue describes it: a question means the
+// figures would not be of the work itself.
 struct DataFolder : data::Frontend {
-  std::optional<std::string> classFolder(std::string_view) override { return "\\DANE\\"; }
+  DataFolder() = default;
+  explicit DataFolder(std::string f) : folder(std::move(f)) {}
+  std::string folder = "\\DANE\\";
+  std::optional<std::string> classFolder(std::string_view) override { return folder; }
   int alert(const std::string&, const std::vector<std::string>&) override { std::abort(); }
 };
 

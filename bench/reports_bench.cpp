@@ -6,34 +6,26 @@
 // yearly one. The comparisons are skipped, with a message, when /usr/bin/ledger
 // is not installed.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
-#include <cstdio>
-#include <filesystem>
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 
-#include "data/areas.hpp"
 #include "data/creation.hpp"
-#include "data/functions.hpp"
 #include "data/open.hpp"
-#include "data/periods.hpp"
 #include "data/openers.hpp"
-#include "data/widths.hpp"
+#include "data/periods.hpp"
 #include "output/printers.hpp"
-#include "register_harness.hpp"
 #include "output/setup.hpp"
 #include "output/sink.hpp"
-#include "platform/console/console.hpp"
 #include "platform/eval/eval.hpp"
-#include "platform/eval/format.hpp"
-#include "platform/os/paths.hpp"
-#include "platform/xbase/area.hpp"
+#include "register_harness.hpp"
 #include "reports/turnovers.hpp"
-#include "support/frontend.hpp"
-#include "ui/setup.hpp"
 
 namespace fs = std::filesystem;
 using namespace zux;
@@ -47,47 +39,27 @@ constexpr int kAccounts = 1000;
 const char* const kHot = "999";
 const char* const kLedger = "/usr/bin/ledger";
 
-fs::path root() {
-  static fs::path p = [] {
-    fs::path d = fs::temp_directory_path() / ("zux_bench_reports_" + std::to_string(::getpid()));
-    fs::remove_all(d);
-    fs::create_directories(d / "DANE/FK/ROK");
-    fs::create_directories(d / "DANE/FK/OBA");
-    return d;
-  }();
-  return p;
-}
 const char* const kYearOnly = "\\DANE\\FK\\ROK\\";
 const char* const kSplit = "\\DANE\\FK\\OBA\\";
-// The folder the data set gives for the year's classes while tables are made.
-const char* g_folder = kYearOnly;
 
-void setUp() {
-  static bool done = [] {
-    os::setRoot(root().string());
-    fs::current_path(root());
-    console::openHeadless(25, 80);
-    data::installOpenService();
-    data::registerDataFunctions();
-    ui::setupUi();
+// The year's folders, the module's settings and a printer writing to a print
+// file over the shared benchmark root; the folder the data set gives for the
+// year's classes is switched while tables are made.
+struct Year {
+  bench::RegisterBench bench{"reports"};
+  bench::DataFolder frontend{kYearOnly};
+  Year() {
+    fs::create_directories(bench.root / "DANE/FK/ROK");
+    fs::create_directories(bench.root / "DANE/FK/OBA");
+    fs::current_path(bench.root);
     output::setupOutput();
-    static zux::testing::TestFrontend<> frontend;
-    frontend.onLockPause = [] {};
-    frontend.onAlert = [](const std::string& t, const std::vector<std::string>&) {
-      std::fprintf(stderr, "alert: %s\n", t.c_str());
-      return 1;
-    };
-    frontend.onClassFolder = [](std::string_view) -> std::optional<std::string> { return g_folder; };
     data::setFrontend(&frontend);
     data::declareWidthVariables();
     data::setWidthVariables(bench::moduleWidths());
     for (auto [n, v] : std::initializer_list<std::pair<const char*, Value>>{
              {"MEMMC", Value("202501")}, {"MEMMM", Value("11")}, {"ARCHROK", Value("202501")},
-             {"FKARCHIWUM", Value(false)}, {"MEMMC2", Value(true)}})
+             {"FKARCHIWUM", Value(false)}, {"MEMMC2", Value(true)}, {"MEMGRDEN", Value("T")}})
       eval::varSet(n, v);
-    // The module's money format.
-    eval::registerFunction("N2STR", [](eval::Args& a) { return Value(eval::transform(a[0], "999,999,999,999.99")); });
-    // The printer writes to a print file.
     output::PrinterDef d;
     d.name = d.device = "Drukarka wirtualna";
     d.type = output::PRN_DOT;
@@ -95,10 +67,21 @@ void setUp() {
     d.pageWidth = 250;
     output::setDefinitions({d});
     output::PRNSGETDEFAULT();
-    return true;
-  }();
-  (void)done;
+  }
+  ~Year() {
+    xbase::workspace().closeAll();
+    data::setFrontend(nullptr);
+    fs::current_path(fs::temp_directory_path());
+  }
+  fs::path root() const { return bench.root; }
+};
+
+std::unique_ptr<Year> gYear;
+Year& year() {
+  if (!gYear) gYear = std::make_unique<Year>();
+  return *gYear;
 }
+fs::path root() { return year().root(); }
 
 std::string accountOf(int i) {
   if (i % 100 == 0) return kHot;
@@ -135,10 +118,13 @@ void fill(int from, int to, Fill f) {
   a.unlock();
 }
 
+// A table made by its creation routine lacks the fields its template adds on the
+// first open ("P" upgrades it without the question); the postings are appended
+// with the indexes closed, then indexed once.
 void postings(int number, const char* folder, std::function<bool(int)> take) {
-  g_folder = folder;
+  year().frontend.folder = folder;
   number == 133 ? data::CREATE_OM() : data::CREATE_OR();
-  data::TAVOOPEN(number, {}, "XN", nullptr, std::string(folder));
+  data::TAVOOPEN(number, {}, "XNP", nullptr, std::string(folder));
   fill(0, kPostings, take);
   data::DBCLOSEANY();
   data::TAVOOPEN(number, {}, "IX", nullptr, std::string(folder));
@@ -146,9 +132,9 @@ void postings(int number, const char* folder, std::function<bool(int)> take) {
 }
 
 void chart(const char* folder) {
-  g_folder = folder;
+  year().frontend.folder = folder;
   data::CREATE_KSO();
-  data::TAVOOPEN(131, {}, "XN", nullptr, std::string(folder));
+  data::TAVOOPEN(131, {}, "XNP", nullptr, std::string(folder));
   auto& a = xbase::workspace().area();
   std::vector<std::string> seen;
   for (int i = 0; i < kPostings && int(seen.size()) < kAccounts + 1; ++i) {
@@ -172,13 +158,13 @@ fs::path journal() { return root() / "rok.ledger"; }
 
 void data1M() {
   static bool done = [] {
-    setUp();
+    year();
     postings(134, kYearOnly, [](int) { return true; });
     postings(134, kSplit, [](int i) { return monthOf(i) <= 10; });
     postings(133, kSplit, [](int i) { return monthOf(i) > 10; });
     chart(kYearOnly);
     chart(kSplit);
-    g_folder = kYearOnly;
+    year().frontend.folder = kYearOnly;
     std::ofstream j(journal());
     char line[200];
     for (int i = 0; i < kPostings; ++i) {
@@ -253,13 +239,5 @@ BENCHMARK(BM_LedgerReg)->ArgName("one")->Arg(0)->Arg(1)->Unit(benchmark::kMillis
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  xbase::workspace().closeAll();
-  console::closeConsole();
-  std::error_code ec;
-  fs::current_path(fs::temp_directory_path());
-  fs::remove_all(root(), ec);
-  return 0;
+  return bench::runBenchmarks(argc, argv, [] { gYear.reset(); });
 }
