@@ -1,8 +1,6 @@
 #include "reports/journals.hpp"
 
 #include <array>
-#include <cmath>
-#include <cstdio>
 #include <filesystem>
 
 #include "data/areas.hpp"
@@ -152,15 +150,6 @@ Value sumsValue(const std::array<double, 4>& s) {
 }
 
 }  // namespace
-
-std::string moneyText(double amount) {
-  std::string t = N2STR(amount);
-  if (!t.empty() && t.find('*') == std::string::npos) return t;
-  // Wider than the format: plain digits keep the whole amount.
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.2f", std::round(amount * 100) / 100);
-  return buf;
-}
 
 // ---------------------------------------------------------------------------
 // The journal turnovers of a month.

@@ -9,10 +9,6 @@
 
 namespace zux::reports {
 
-// A money amount as the reports print it (the module's money format); an amount
-// the format cannot hold is written in plain digits rather than cut.
-std::string moneyText(double amount);
-
 // FKW_WOD: the journal turnovers of a month, of the monthly postings or (with the
 // yearly flag) of the closed months. True when the report ran.
 bool FKW_WOD(bool trial, bool yearly);

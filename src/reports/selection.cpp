@@ -90,7 +90,27 @@ std::string formatted(double amount, std::string_view picture) { return eval::tr
 
 }  // namespace
 
-std::string N2STR(double amount) { return formatted(amount, standardPicture(withGrosze())); }
+std::string money(double amount, MoneyOverflow overflow) {
+  const bool grosze = withGrosze();
+  const std::string standard = standardPicture(grosze);
+  std::string text = formatted(amount, standard);
+  if (overflow == MoneyOverflow::Asterisks || text.find('*') == std::string::npos) return text;
+  // The same rounding from a picture wide enough for any amount a sum can
+  // reach, then the thousands separators of the standard picture.
+  std::string plain = text::trim(formatted(amount, std::string(24, '9') + (grosze ? ".99" : "")));
+  if (plain.find('*') != std::string::npos) return text;
+  const bool negative = plain.front() == '-';
+  if (negative) plain.erase(0, 1);
+  const std::size_t point = grosze ? plain.size() - 3 : plain.size();
+  std::string whole = plain.substr(0, point);
+  for (std::size_t i = whole.size(); i > 3; i -= 3) whole.insert(i - 3, ",");
+  std::string wide = (negative ? "-" : "") + whole + plain.substr(point);
+  return std::string(standard.size() > wide.size() ? standard.size() - wide.size() : 0, ' ') + wide;
+}
+
+std::string N2STR(double amount) { return money(amount, MoneyOverflow::Asterisks); }
+
+std::string moneyText(double amount) { return money(amount, MoneyOverflow::Widen); }
 
 std::string N2STR_KROT(double amount) {
   return formatted(amount, withGrosze() ? "999999,999,999.99" : "99999,999,999,999");

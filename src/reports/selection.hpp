@@ -40,7 +40,15 @@ std::string GRUPAKONT();
 // Whether amounts are printed with grosze: MEMGR for fiscal years before 1995,
 // MEMGRDEN later; "T" or "t" means yes.
 bool withGrosze();
+// An amount in the standard money picture. One the picture cannot hold is
+// asterisks where the width is fixed, or, where a column may widen, the same
+// text grown by the thousands it needs: never a cut number.
+enum class MoneyOverflow { Asterisks, Widen };
+std::string money(double amount, MoneyOverflow overflow);
+// N2STR: the fixed-width form (asterisks).
 std::string N2STR(double amount);
+// The reports' form: never cut; the standard width at least.
+std::string moneyText(double amount);
 std::string N2STR_KROT(double amount);
 std::string N2DEN(double amount);
 // UST_PICT: the standard money picture, or one of `width` characters made of the

@@ -13,10 +13,12 @@
 #include "data/periods.hpp"
 #include "output/printers.hpp"
 #include "output/sink.hpp"
+#include "platform/console/keys.hpp"
 #include "platform/eval/format.hpp"
 #include "platform/eval/text.hpp"
 #include "reports/journals.hpp"
 #include "reports_fixture.hpp"
+#include "ui/form.hpp"
 #include "support/run_command.hpp"
 
 using namespace zux::literals;
@@ -197,6 +199,54 @@ TEST_F(Journals, RefusalsPrintNothingAndCloseTheTables) {
   }
 }
 
+// The monthly postings with two months open: the month part of the selection
+// dialogs (here a stand-in giving the two radio buttons over NMC) is offered as
+// "Określ zakres wydruku:"; "następny" takes the month after the booking month,
+// Esc prints nothing. One month open, or the closing period: no question.
+TEST_F(Journals, TwoOpenMonthsAskWhichMonthTheTurnoversAreOf) {
+  fake("WYBORMIES", [](Args& a) {
+    Value form = a[0];
+    for (int opt = 1; opt <= 2; ++opt) {
+      zux::ui::ButtonSpec radio;
+      radio.caption = Value(opt == 1 ? " bieżący"_cp : " następny"_cp);
+      radio.action = zux::eval::makeBlock([opt](Args&) {
+        zux::eval::varSet("NMC", Value(opt));
+        return Value();
+      });
+      radio.kind = zux::ui::BT_RADIO;
+      radio.row = opt;
+      radio.value = Value(opt);
+      form.array()->items.push_back(Value(zux::eval::ObjectPtr(zux::ui::BUTTONNEW(radio))));
+    }
+    return Value(true);
+  });
+  struct Case {
+    bool twoOpen;
+    const char* memmm;
+    const char* script;
+    std::optional<std::string> month;
+    bool asked;
+  } cases[] = {
+      {true, "03", "{Enter}{Enter}", "03", true},
+      {true, "03", "{Down}{Space}{Enter}", "04", true},
+      {true, "03", "{Esc}", std::nullopt, true},
+      {false, "03", "", "03", false},
+      {true, "13", "", "13", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.memmm) + " " + c.script);
+    calls.clear();
+    seen.clear();
+    zux::eval::varSet("MEMMC2", Value(c.twoOpen));
+    zux::eval::varSet("MEMMM", Value(c.memmm));
+    keys(c.script);
+    answerWith(zux::console::K_ESC);
+    EXPECT_EQ(reports::journalTurnoverMonth(false), c.month);
+    ASSERT_EQ(calls.size(), c.asked ? 1u : 0u);
+    if (c.asked) EXPECT_EQ(argsText({calls[0].args.begin() + 2, calls[0].args.end()}), "133, .T.");
+  }
+}
+
 TEST_F(Journals, AtMostTwentyOneJournalsWithThreeDotsBeforeTheLast) {
   struct Case {
     int chosen;
@@ -256,15 +306,6 @@ TEST_F(Journals, MonthlySumsOfTheChosenJournalsInTheTablesOrderWhichComesBack) {
   EXPECT_EQ(j->order(), 1);
   EXPECT_EQ(j->orderCount(), 2);
   EXPECT_EQ(j->orderKey(), "FIELD->DZIENNIK");
-}
-
-TEST_F(Journals, TheWidestAmountIsNeverCut) {
-  for (double v : {99999999999999.99, -99999999999999.99, 1e15 + 0.5}) {
-    std::string t = reports::moneyText(v);
-    EXPECT_EQ(std::stod(t), v) << t;
-    EXPECT_LE(t.size(), 19u) << t;
-  }
-  EXPECT_EQ(reports::moneyText(1234.5), "          1,234.50");
 }
 
 }  // namespace

@@ -106,6 +106,38 @@ TEST_F(Selection, MoneyPicturesFollowTheFiscalYearsSetting) {
   EXPECT_EQ(widest.find_first_not_of('*'), std::string::npos) << widest;
 }
 
+// The boundary of the standard picture: what fits prints the same in both forms;
+// beyond it the fixed-width form is asterisks and the reports' form grows by the
+// thousands it needs, with the year's grosze rule and the same rounding.
+TEST_F(Selection, AnAmountWiderThanTheMoneyPictureIsAsterisksOrWidenedNeverCut) {
+  struct Case {
+    const char* memmc;
+    double amount;
+    const char* fixed;  // N2STR
+    const char* wide;   // the reports' form
+  } cases[] = {
+      {"202501", 999999999999.99, "999,999,999,999.99", "999,999,999,999.99"},
+      {"202501", 1000000000000.0, "******************", "1,000,000,000,000.00"},
+      {"202501", -99999999999.99, "-99,999,999,999.99", "-99,999,999,999.99"},
+      {"202501", -999999999999.99, "******************", "-999,999,999,999.99"},
+      {"202501", 99999999999999.99, "******************", "99,999,999,999,999.99"},
+      {"202501", -99999999999999.99, "******************", "-99,999,999,999,999.99"},
+      {"202501", 1e15 + 0.5, "******************", "1,000,000,000,000,000.50"},
+      {"202501", -1234.5, "         -1,234.50", "         -1,234.50"},
+      {"199401", 99999999999999.4, " 99999,999,999,999", " 99999,999,999,999"},
+      {"199401", 99999999999999.6, " *****************", "100,000,000,000,000"},
+      {"199401", -1234567.5, "        -1,234,568", "        -1,234,568"},
+  };
+  zux::eval::varSet("MEMGR", Value("N"));
+  zux::eval::varSet("MEMGRDEN", Value("T"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.memmc) + " " + c.wide);
+    zux::eval::varSet("MEMMC", Value(c.memmc));
+    EXPECT_EQ(reports::N2STR(c.amount), c.fixed);
+    EXPECT_EQ(reports::moneyText(c.amount), c.wide);
+  }
+}
+
 TEST_F(Selection, ControlLevelsAreCheckedAndSorted) {
   reports::Levels levels{3, 0, 5, 0, 0};
   reports::SORTPROC(levels);
