@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -49,7 +50,10 @@ struct DataFolder : data::Frontend {
   explicit DataFolder(std::string f) : folder(std::move(f)) {}
   std::string folder = "\\DANE\\";
   std::optional<std::string> classFolder(std::string_view) override { return folder; }
-  int alert(const std::string&, const std::vector<std::string>&) override { std::abort(); }
+  int alert(const std::string& text, const std::vector<std::string>&) override {
+    std::fprintf(stderr, "unexpected question: %s\n", text.c_str());
+    std::abort();
+  }
 };
 
 // The root "zux-bench-<name>-<pid>" under the temporary folder with its data

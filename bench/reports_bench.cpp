@@ -133,6 +133,10 @@ void postings(int number, const char* folder, std::function<bool(int)> take) {
 
 void chart(const char* folder) {
   year().frontend.folder = folder;
+  // The plan of accounts the account texts read, empty.
+  data::CREATE_DEFP();
+  data::OPENDEFP(false, "P");
+  data::DBCLOSEANY();
   data::CREATE_KSO();
   data::TAVOOPEN(131, {}, "XNP", nullptr, std::string(folder));
   auto& a = xbase::workspace().area();

@@ -243,7 +243,9 @@ TEST_F(Journals, TwoOpenMonthsAskWhichMonthTheTurnoversAreOf) {
     answerWith(zux::console::K_ESC);
     EXPECT_EQ(reports::journalTurnoverMonth(false), c.month);
     ASSERT_EQ(calls.size(), c.asked ? 1u : 0u);
-    if (c.asked) EXPECT_EQ(argsText({calls[0].args.begin() + 2, calls[0].args.end()}), "133, .T.");
+    if (c.asked) {
+      EXPECT_EQ(argsText({calls[0].args.begin() + 2, calls[0].args.end()}), "133, .T.");
+    }
   }
 }
 

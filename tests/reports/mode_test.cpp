@@ -2,7 +2,8 @@
 // installation, headless with a key script: the login, the top reports menu with
 // the information box, the KEYB= word walking into a sub-menu, a user without
 // access to the module, the end of the program when the top menu is left
-// (status 0, no second login), and the reports menu of the full module.
+// (status 0, no second login), the reports menu of the full module, and the walk
+// to the account turnover ledger.
 #include "e2e/zux_fixture.hpp"
 
 using namespace zux::literals;
@@ -78,6 +79,25 @@ TEST_F(Zux, TheFullModuleOpensTheReportsMenuWithoutTheAdministration) {
   // The reports menu covers the main menu's entries below "3"; it has no
   // administration of its own.
   EXPECT_FALSE(shows("A Administracja")) << dump();
+}
+
+// "3 Obroty dla wybranego konta" of the monthly postings, shown on the screen.
+// It opens the year's chart of accounts and plan and the month's postings, then
+// the output choice, then its form made of the selection dialogs (account
+// range, months, empty accounts, the query form). The demo year has no ledger
+// tables yet ("Brak zbioru: ...KSO.DBF", and the menu comes back), and this
+// version lacks the dialogs (the user is told so): the walk stops there until
+// both are in.
+TEST_F(Zux, TheAccountTurnoverLedgerFromTheMonthlyMenu) {
+  ASSERT_FALSE(startUpMissing()) << errors();
+  EXPECT_EQ(run("ADMIN{Enter}3", "WY KEYB=1"), 0) << errors();
+  if (shows("Brak zbioru: ") && shows("KSO.DBF"))
+    GTEST_SKIP() << "the demo year has no chart of accounts (KSO.DBF): the ledger's tables do not open";
+  EXPECT_EQ(run("ADMIN{Enter}3{Enter}", "WY KEYB=1"), 0) << errors();
+  if (shows("Funkcja niedostępna w tej wersji programu."_cp))
+    GTEST_SKIP() << "the ledger's form needs the selection dialogs ODDOKONTA, WYBORMIES, W_SALDA0 and "
+                    "SZUKAJ_OG, which this version does not have yet";
+  EXPECT_TRUE(shows("Konta: od ")) << dump();
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "data/periods.hpp"
 #include "output/printers.hpp"
 #include "output/sink.hpp"
+#include "output/textout.hpp"
 #include "platform/eval/format.hpp"
 #include "platform/eval/text.hpp"
 #include "reports/turnovers.hpp"
@@ -114,6 +115,18 @@ class Turnovers : public ReportsTest {
     ASSERT_TRUE(zux::data::OPENKSO(false));
     ASSERT_TRUE(zux::data::OPENOM(std::nullopt, {}, std::string("\\DANE\\FK\\2025\\")));
     ASSERT_TRUE(zux::data::TAVOOPEN(134, {}, {}, nullptr, std::string("\\DANE\\FK\\2025\\")));
+  }
+
+  // Both tables open, each on the account order at its first record.
+  std::pair<xbase::Area*, xbase::Area*> bothAtTop() {
+    openBoth();
+    xbase::Area* year = xbase::workspace().find("OBRROCZ");
+    xbase::Area* month = xbase::workspace().find("OBRMC");
+    for (xbase::Area* a : {year, month}) {
+      a->setOrder(1);
+      a->goTop();
+    }
+    return {year, month};
   }
 
   static std::vector<std::string> matching(const std::vector<std::string>& lines, const std::string& part) {
@@ -277,6 +290,49 @@ czerwiec/2025
   EXPECT_NE(line[0].find(" 1 "), std::string::npos) << line[0];
 }
 
+// To a spreadsheet: no titles, headings or month and report totals; each
+// account's header a row of cells with the opening balance in the last two; the
+// lines in the widened journal and document columns.
+TEST_F(Turnovers, ASpreadsheetTakesTheAccountRowsAndTheLinesOnly) {
+  struct Sheet : output::CellExporter {
+    Sheet() { output::addExporter(this); }
+    ~Sheet() override { output::removeExporter(this); }
+    bool hidden() const override { return false; }
+    bool csv() const override { return false; }
+    void row(const std::vector<std::string>& c) override { rows.push_back(c); }
+    std::vector<std::vector<std::string>> rows;
+  } sheet;
+  auto [year, month] = bothAtTop();
+  usePrintFile(dir.file("WYDRUK.PRN"));
+  EXPECT_EQ(reports::turnoverLedger(both(), {year, month, ""}, false), 8);
+  std::vector<std::vector<std::string>> headers, postings;
+  for (const auto& r : sheet.rows) {
+    std::string all;
+    for (const std::string& c : r) all += c + "|";
+    EXPECT_EQ(all.find("razem"), std::string::npos) << all;
+    EXPECT_EQ(all.find("RAZEM"), std::string::npos) << all;
+    EXPECT_EQ(all.find("Wydruk"), std::string::npos) << all;
+    EXPECT_EQ(all.find("Dziennik"), std::string::npos) << all;
+    (r.size() > 8 && r[8] == "BILANS OTWARCIA:" ? headers : postings).push_back(r);
+  }
+  ASSERT_EQ(headers.size(), 3u);
+  EXPECT_EQ(postings.size(), 8u);
+  const std::vector<std::string> kasa = headers[0];
+  ASSERT_EQ(kasa.size(), 13u);
+  EXPECT_EQ(zux::text::trim(kasa[0]), "1.");
+  EXPECT_EQ(zux::text::trim(kasa[1]).rfind("100", 0), 0u) << kasa[1];
+  EXPECT_EQ(zux::text::trim(kasa[2]), "Kasa");
+  for (std::size_t i : {3, 4, 5, 6, 7, 9, 10}) EXPECT_EQ(zux::text::trim(kasa[i]), "") << i;
+  EXPECT_EQ(amounts(kasa[11] + " " + kasa[12]), (std::vector<double>{1000, 0}));
+  EXPECT_TRUE(headers[2][1].ends_with("(P)")) << headers[2][1];
+  // The journal column 10 wider and the document column 25 wider than on paper.
+  const std::vector<std::string>& first = postings[0];
+  ASSERT_GT(first.size(), 2u);
+  EXPECT_EQ(zux::text::trim(first[1]), "DZ /     1");
+  EXPECT_EQ(first[1].size(), 3u + 7 + 10);
+  EXPECT_EQ(first[2].size(), std::size_t(zux::data::dlD() + 25));
+}
+
 TEST_F(Turnovers, TheTotalsAgreeWithPython3DbfOverBothTables) {
   int rc = 0;
   zux::testing::runCommand("/usr/bin/python3 -c 'import dbf' 2>/dev/null", &rc);
@@ -299,13 +355,7 @@ TEST_F(Turnovers, TheTotalsAgreeWithPython3DbfOverBothTables) {
   std::string expected = zux::testing::runCommand(
       "/usr/bin/python3 " + script + " " + (dir.path() / "DANE" / "FK" / "2025").string() + "/", &rc);
   ASSERT_EQ(rc, 0) << expected;
-  openBoth();
-  xbase::Area* year = xbase::workspace().find("OBRROCZ");
-  xbase::Area* month = xbase::workspace().find("OBRMC");
-  for (xbase::Area* a : {year, month}) {
-    a->setOrder(1);
-    a->goTop();
-  }
+  auto [year, month] = bothAtTop();
   std::string file = dir.file("WYDRUK.PRN");
   usePrintFile(file);
   reports::turnoverLedger(both(), {year, month, ""}, false);
