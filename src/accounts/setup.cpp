@@ -5,11 +5,13 @@
 #include "accounts/checks.hpp"
 #include "accounts/plan_changes.hpp"
 #include "accounts/plan_register.hpp"
+#include "accounts/searches.hpp"
 #include "accounts/structure.hpp"
 #include "accounts/window.hpp"
 #include "data/globals.hpp"
 #include "platform/eval/eval.hpp"
 #include "platform/eval/typed.hpp"
+#include "session/account_lists.hpp"
 
 namespace zux::accounts {
 
@@ -153,6 +155,10 @@ void registerAccountFunctions() {
   eval::registerFunctions(kAccountFunctions);
   registerSegmentEditorCallbacks();
   registerWindowFunctions();
+  session::accountLists().chartAccounts = [](console::Get* field, const std::string& prefix) {
+    return SZUKKONTO(field, prefix);
+  };
+  session::accountLists().syntheticAccounts = [](console::Get* field) { return SZUKKSYNT(field); };
 }
 
 }  // namespace zux::accounts

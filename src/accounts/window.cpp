@@ -87,6 +87,7 @@ class AccountWindow {
     }
     planName_ = planName(synthetic_);
     syntheticSlot_ = std::make_shared<Value>(Value(synthetic_));
+    callerField_ = ui::GETACTIVE();
   }
 
   bool run(int col, int rowOffset, const std::string& picture, std::string& name) {
@@ -98,6 +99,8 @@ class AccountWindow {
     left_ = std::clamp(col, 0, 79 - width_);
     bottom_ = top_ + n + 5;
     const std::string saved = console::saveScreen(0, 0, 23, 79);
+    // The segment line goes on the screen's last line; it is put back too.
+    const std::string savedLast = console::saveScreen(console::maxRow(), 0, console::maxRow(), 79);
     console::boxDouble(top_, left_, bottom_, left_ + width_, ui::C_S());
     console::scroll(top_ + 1, left_ + 1, bottom_ - 1, left_ + width_ - 1);
     ui::put(top_ + 1, left_ + 1, "KONTO            NAZWA                                     ", ui::C_S());
@@ -149,6 +152,7 @@ class AccountWindow {
       console::inkeyWait(0);
     }
     console::restScreen(0, 0, 23, 79, saved);
+    console::restScreen(console::maxRow(), 0, console::maxRow(), 79, savedLast);
     return confirmed || (!editable_ && console::lastKey() != console::K_ESC && console::lastKey() != console::K_PGUP);
   }
 
@@ -279,10 +283,12 @@ class AccountWindow {
   // The segment's entry condition: every segment shown on the bottom line, the
   // focused one marked.
   bool SKOK2(int i) {
-    int col = left_ + 1;
+    const int row = console::maxRow();
+    console::scroll(row, 0, row, 79);
+    int col = 1;
     for (std::size_t j = 0; j < entries_.size(); ++j) {
       const std::string code = segmentCode(entries_[j].code->text());
-      ui::put(bottom_, col, code, int(j) == i ? ui::C_I() : ui::C_S());
+      ui::put(row, col, code, int(j) == i ? ui::C_I() : ui::C_S());
       col += int(code.size()) + 1;
     }
     return true;
@@ -314,6 +320,14 @@ class AccountWindow {
     else if (mode_ != 1) name = Value(padRight(planName_, settings::DL_N()));
     const Caller c = caller();
     if (c == Caller::PackageLines || c == Caller::JournalEntry) {
+      // The code goes straight into the calling field (completed with blanks in
+      // the package lines) and is checked against the chart there.
+      if (callerField_) {
+        const std::string code = account_.substr(0, std::size_t(std::min(length_, int(account_.size()))));
+        callerField_->varPut(Value(c == Caller::PackageLines ? padRight(code, settings::DL_K()) : account_));
+        callerField_->reset();
+        callerField_->display();
+      }
       SPR_KSO(account_, name.text(), accountNameQuestion());
       return false;
     }
@@ -331,6 +345,7 @@ class AccountWindow {
   std::vector<Segment> segments_;
   std::vector<Entry> entries_;
   std::shared_ptr<Value> syntheticSlot_;
+  console::GetPtr callerField_;  // the account field the window was called from
   bool syntheticChanged_ = false;
   int top_ = 8, left_ = 0, bottom_ = 14, width_ = 59;
 };
@@ -459,6 +474,26 @@ std::vector<std::pair<std::string, std::string>> TWORZ_TKON(const std::string& a
   }
   return out;
 }
+
+std::pair<std::string, std::string> WYM_TKON(const std::string& account, int length, int focused) {
+  const std::vector<std::pair<std::string, std::string>> rows = TWORZ_TKON(account, length);
+  if (focused < 0 || std::size_t(focused) >= rows.size()) return {};
+  return rows[std::size_t(focused)];
+}
+
+bool POD_SLOW(console::Get* field, const std::string& code) {
+  if (!field || code.empty()) return false;
+  std::string buffer = field->buffer();
+  const std::size_t at = std::size_t(std::max(field->pos(), 1) - 1);
+  if (at >= buffer.size()) return false;
+  buffer.replace(at, std::min(code.size(), buffer.size() - at), code.substr(0, buffer.size() - at));
+  field->setBuffer(buffer);
+  field->assign();
+  field->display();
+  return true;
+}
+
+std::vector<std::string> POD_SLOW(const std::string& account, int length) { return TWORZ_INF(account, length); }
 
 std::string DOP_SUB(const std::string& ident, const std::string& code, int length) {
   const DictionaryColumns cols = dictionaryColumns(ident);
@@ -616,6 +651,16 @@ const eval::FnRow kWindowFunctions[] = {
        return Value::array(std::move(rows));
      }},
     {"TWORZ_TKON", [](Args& a) { return pairs(TWORZ_TKON(textArg(a, 0), numberArg(a, 1, settings::DL_K()))); }},
+    {"WYM_TKON", [](Args& a) {
+       const auto [code, description] = WYM_TKON(textArg(a, 0), numberArg(a, 1, settings::DL_K()), numberArg(a, 2, 1) - 1);
+       return Value::array({Value(code), Value(description)});
+     }},
+    {"POD_SLOW", [](Args& a) {
+       if (console::Get* g = fieldArg(a, 0)) return Value(POD_SLOW(g, textArg(a, 1)));
+       std::vector<Value> rows;
+       for (const std::string& s : POD_SLOW(textArg(a, 0), numberArg(a, 1, settings::DL_K()))) rows.push_back(Value(s));
+       return Value::array(std::move(rows));
+     }},
     {"TWORZ_SUB", [](Args& a) { return pairs(TWORZ_SUB(textArg(a, 0), numberArg(a, 1)).entries); }},
     {"UST_SZER", [](Args& a) { return Value(UST_SZER(numberArg(a, 0), numberArg(a, 1)).width); }},
     {"DOD_NAZWA", [](Args& a) { return Value(DOD_NAZWA(textArg(a, 0), logicalArg(a, 1, true))); }},

@@ -10,6 +10,7 @@
 
 #include "accounts/checks.hpp"
 #include "accounts/entry.hpp"
+#include "platform/console/get.hpp"
 
 namespace zux::accounts {
 
@@ -51,6 +52,15 @@ std::vector<std::string> TWORZ_INF(const std::string& account, int length);
 // One row per segment: the account with that segment's digits and dots elsewhere,
 // and its description.
 std::vector<std::pair<std::string, std::string>> TWORZ_TKON(const std::string& account, int length);
+// The row of TWORZ_TKON of the focused segment (counted from 0); empty for a
+// segment the account does not have.
+std::pair<std::string, std::string> WYM_TKON(const std::string& account, int length, int focused);
+// Puts a picked code into an account field at its cursor, over as many characters
+// as the code has (cut at the end of the field), and shows it; false without a
+// field or a code.
+bool POD_SLOW(console::Get* field, const std::string& code);
+// Without a code: the description lines of the account (as TWORZ_INF).
+std::vector<std::string> POD_SLOW(const std::string& account, int length);
 
 // The dictionary entry form of a dictionary (its code and used description
 // columns under their headings) with the code preset; the code added, or nothing.

@@ -1,7 +1,6 @@
 #include "fintools/searches.hpp"
 
 #include "data/areas.hpp"
-#include "data/by_name.hpp"
 #include "data/catalogue.hpp"
 #include "data/frontend.hpp"
 #include "data/globals.hpp"
@@ -16,6 +15,7 @@
 #include "platform/eval/text.hpp"
 #include "platform/eval/typed.hpp"
 #include "platform/xbase/area.hpp"
+#include "session/account_lists.hpp"
 #include "session/plan.hpp"
 #include "ui/alert.hpp"
 #include "ui/frame.hpp"
@@ -32,11 +32,18 @@ bool startsWith(const std::string& s, const std::string& prefix) { return s.comp
 
 int memsynt() { return int(globals::number("MEMSYNT").value_or(3)); }
 
-// A look-up of the plan of accounts, which sits above the finance tools and
-// registers its pick lists with the evaluator.
-eval::BlockPtr lookupByName(const char* name) {
-  return eval::makeBlock([name](eval::Args& a) {
-    return callRequiredByText(name, eval::Args{a[0], Value("")});
+// The list key of an account field: the chart's accounts (or the plan's synthetic
+// accounts) from the plan of accounts, which sits above the finance tools.
+eval::BlockPtr accountLookup(bool synthetic) {
+  return eval::makeBlock([synthetic](eval::Args& a) {
+    console::Get* field = a.size() > 0 ? a[0].as<console::Get>().get() : nullptr;
+    const session::AccountLists& lists = session::accountLists();
+    if (synthetic ? !lists.syntheticAccounts : !lists.chartAccounts) {
+      ui::notAvailable();
+      return Value(false);
+    }
+    if (synthetic) return Value(lists.syntheticAccounts(field));
+    return Value(lists.chartAccounts(field, ""));
   });
 }
 
@@ -65,7 +72,7 @@ void SZUK_EWE(const std::string& kind) {
   std::string picture = byAccount || !byShort ? "@!" : "";
   if (!byAccount && !byShort && width > 75) picture = "@!S75";
   forms::Field f = forms::entry(0, wanted, "cSzuk", prompt + ": ", picture, {},
-                                byAccount ? lookupByName("SZUKKONTO") : nullptr);
+                                byAccount ? accountLookup(false) : nullptr);
   int ok = forms::ask("TAB       -lista wg;Shift+Tab -zmiana kolejności wg"_cp, {f});
   std::string message = "Zbiór nie zawiera szukanej pozycji."_cp;
   if (ok != 0) {
@@ -127,7 +134,7 @@ bool SZUK_EWP() {
   forms::Slot document = forms::slot(Value(std::string(std::size_t(std::max(1, dlD())), ' ')));
   int ok = forms::ask("Parametry wyszukiwania",
                       {forms::entry(0, account, "cKonto", "  Podaj numer konta: ", "@!", "FK_KONTO",
-                                    lookupByName("SZUKKONTO")),
+                                    accountLookup(false)),
                        forms::entry(1, settlement, "cFakt", "i/lub identyf.rozr.: ", "@!", "FK_SFAKT",
                                     lookup(&SZUKIDEN)),
                        forms::entry(2, document, "cDow", "i/lub symbol dowodu: ", "@!", "FK_NRDOW",
@@ -218,7 +225,7 @@ void ADDKTR() {
   forms::Slot replace = forms::slot(Value(false));
   int ok = forms::ask("Parametry przetwarzania",
                       {forms::entry(0, account, "cKonto", "     Ograniczenie do konta: ", "@!", {},
-                                    lookupByName("SZUKKSYNT")),
+                                    accountLookup(true)),
                        forms::entry(1, from, "cOd", "                Od klienta: ", "@!"),
                        forms::entry(2, to, "cDo", "                Do klienta: ", "@!"),
                        forms::checkBox(3, replace, "lZast", " Zastępować istniejące dane: "_cp)});

@@ -1,5 +1,6 @@
 #include "session/printing.hpp"
 
+#include "session/account_lists.hpp"
 #include "session/reporting.hpp"
 
 namespace zux::session {
@@ -20,6 +21,12 @@ JournalChoice& journalChoice() {
   // Per process, as the printing services.
   static JournalChoice c;
   return c;
+}
+
+AccountLists& accountLists() {
+  // Per process, as the printing services.
+  static AccountLists l;
+  return l;
 }
 
 }  // namespace zux::session

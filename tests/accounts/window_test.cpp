@@ -242,3 +242,120 @@ TEST_F(AccountWindowTest, TheSyntheticListIsEmptyWithoutThePlan) {
 }
 
 }  // namespace zux::accounts::test
+
+namespace zux::accounts::test {
+
+// A field over a value, as a form's account field.
+console::GetPtr accountField(std::shared_ptr<Value> value, int row = 1) {
+  return ui::GETNEW(row, 1, eval::makeBlock([value](eval::Args& a) {
+                      if (a.size() > 0) *value = a[0];
+                      return *value;
+                    }),
+                    "cKonto");
+}
+
+TEST_F(AccountWindowTest, TheFocusedSegmentAndItsDescription) {
+  chart("2010010100", "Odbiorca z Warszawy");
+  // {code with the segment's digits only, description}; past the segments, nothing.
+  const auto first = WYM_TKON("201001010", 9, 0);
+  EXPECT_EQ(first.first, "...001...");
+  EXPECT_EQ(first.second.substr(0, 14), "Przedsiebiorst");
+  const auto second = WYM_TKON("201001010", 9, 1);
+  EXPECT_EQ(second.first, "......010");
+  EXPECT_EQ(text::trim(second.second), "Mazowsze");
+  EXPECT_EQ(WYM_TKON("201001010", 9, 2), (std::pair<std::string, std::string>{}));
+  // Without a code: the description lines, padded to five, the plan and chart names.
+  const std::vector<std::string> lines = POD_SLOW("2010010100", 9);
+  ASSERT_EQ(lines.size(), 7u);
+  EXPECT_EQ(text::trim(lines[1]), "Mazowsze");
+  EXPECT_EQ(lines[2], "");
+  EXPECT_EQ(lines[5], "Rozrachunki z odbiorcami");
+  EXPECT_EQ(lines[6], "Odbiorca z Warszawy");
+}
+
+TEST_F(AccountWindowTest, APickedCodeGoesInAtTheCursor) {
+  struct Case {
+    int pos;
+    std::string code;
+    bool taken;
+    std::string value;
+  };
+  const std::vector<Case> cases = {
+      {4, "001", true, "2010010000"},   // over the segment at the cursor
+      {9, "123", true, "2010000012"},   // cut at the end of the field
+      {1, "", false, "2010000000"},     // no code: the field stays
+  };
+  for (const Case& c : cases) {
+    auto value = std::make_shared<Value>(Value("2010000000"));
+    console::GetPtr field = accountField(value);
+    field->setFocus();
+    field->setPos(c.pos);
+    EXPECT_EQ(POD_SLOW(field.get(), c.code), c.taken) << c.pos;
+    EXPECT_EQ(value->text(), c.value) << c.pos;
+    field->killFocus();
+  }
+  EXPECT_FALSE(POD_SLOW(nullptr, "001"));
+}
+
+TEST_F(AccountWindowTest, TheSegmentCodesStandOnTheLastLine) {
+  std::string account = "2010010100", name;
+  std::string shown;
+  console::Attr focused{}, other{};
+  withKeys("{Enter}{Enter}", [&] {
+    console::setInputEndedHandler([&]() -> int {
+      shown = console::shownRowUtf8(24);
+      focused = console::attrAt(24, 5);
+      other = console::attrAt(24, 1);
+      return console::K_ESC;
+    });
+    XWPISZ_KON(10, 0, "", true, 9, 1, account, name);
+  });
+  // On the second segment: both codes, the focused one marked.
+  EXPECT_EQ(text::rtrim(shown), " 001 010");
+  EXPECT_NE(focused, other);
+  EXPECT_EQ(text::trim(console::shownRowUtf8(24)), "");  // the line is put back
+}
+
+// Called from the package lines or the journal entry, the window does not enter
+// the name: the code goes into the calling field and is checked against the
+// chart with the proposed name.
+TEST_F(AccountWindowTest, FromPackageLinesTheCodeGoesToTheCallingField) {
+  struct Case {
+    const char* alias;
+    std::string field;
+  };
+  const std::vector<Case> cases = {{"PACZKA", "201001010 "}, {"DZIENNIK", "2010010100"}};
+  xbase::Workspace::create(path("LINES.DBF"), {{"KONTO", 'C', 10, 0}});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.alias);
+    xbase::workspace().select(0);
+    xbase::UseOptions o;
+    o.alias = c.alias;
+    xbase::workspace().use(path("LINES.DBF"), o);
+    eval::varSet("MEMKSO", Value(true));
+    auto value = std::make_shared<Value>(Value(std::string(10, ' ')));
+    console::GetPtr caller = accountField(value);
+    ui::setGetActive(caller);
+    answers = {1};  // "TAK"
+    alerts.clear();
+    std::string account = "2010000000", name;
+    // The segments typed; Enter confirms the proposed name in the chart's question.
+    withKeys("{Enter}001010{Enter}", [&] { XWPISZ_KON(10, 0, "", true, 9, 1, account, name); });
+    ui::setGetActive(nullptr);
+    EXPECT_EQ(value->text(), c.field);
+    ASSERT_FALSE(alerts.empty());
+    EXPECT_EQ(alerts[0], "Brak konta \"2010010100\" w KSO.  Czy dopisać do KSO ? "_cp);
+    EXPECT_EQ(column("KSO", "NAZWA"),
+              std::vector<std::string>{"2010010100|Rozrachunki z odbiorcami-Przedsieb Warsz"});
+    xbase::workspace().close(xbase::workspace().find(c.alias)->number());
+    xbase::Area& kso = table("KSO");
+    kso.goTop();
+    ASSERT_TRUE(kso.lockRecord());
+    kso.deleteRecord();
+    kso.commit();
+    kso.unlock();  // deleted records are hidden: the next case finds no account
+  }
+}
+
+}  // namespace zux::accounts::test
+

@@ -28,6 +28,7 @@
 #include "output/sink.hpp"
 #include "registers/application.hpp"
 #include "registers/form.hpp"
+#include "session/account_lists.hpp"
 #include "session/files.hpp"
 #include "session/install.hpp"
 #include "session/launcher.hpp"
@@ -145,6 +146,9 @@ TEST_F(RealSetUp, InstallsTheSeamOfEveryLibrary) {
   EXPECT_TRUE(session::reporting().writeOpeningBalance);
   // The reports choose journals with the booking package's list.
   EXPECT_TRUE(session::journalChoice().chooseMany);
+  // The finance tools' account fields list accounts with the plan of accounts.
+  EXPECT_TRUE(session::accountLists().chartAccounts);
+  EXPECT_TRUE(session::accountLists().syntheticAccounts);
 }
 
 // The usb print file is closed before it is moved away, and the next output

@@ -327,7 +327,8 @@ void Area::flushRecord() {
   }
   oldKeys_.clear();
   cursor_.valid = false;
-  if (shared_) endChange();
+  // Under the file lock the index pages wait for the unlock (or a commit).
+  if (shared_ && !fileLocked_) endChange();
   if (failed) std::rethrow_exception(failed);
 }
 

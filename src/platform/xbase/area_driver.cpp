@@ -163,6 +163,8 @@ bool Area::lockNow(uint32_t recno, bool keepOthers) {
     locks_.clear();
     if (!driver_->rawLock(*this, RawLock::File, 0)) return false;
     fileLocked_ = true;
+    for (auto& o : orders_)
+      if (o.ntx) o.ntx->hold(true);
     refreshShared();
     if (!eof_ && recno_ <= dbf_->recCount()) load(recno_);
     return true;
@@ -197,7 +199,12 @@ void Area::releaseAll() {
   if (!dbf_) return;
   for (uint32_t r : std::vector<uint32_t>(locks_.begin(), locks_.end())) driver_->rawLock(*this, RawLock::RecordUnlock, r);
   locks_.clear();
-  if (fileLocked_) driver_->rawLock(*this, RawLock::FileUnlock, 0);
+  if (fileLocked_) {
+    // endChange has written what the hold kept back (or the index is left marked).
+    for (auto& o : orders_)
+      if (o.ntx) o.ntx->hold(false);
+    driver_->rawLock(*this, RawLock::FileUnlock, 0);
+  }
   fileLocked_ = false;
 }
 

@@ -53,6 +53,7 @@ void Area::orderFromFile(std::unique_ptr<Ntx> ntx) {
   if (!ntx->file().lock(kOpenLockOffset, 1, !shared_ && !readOnly_, false))
     fail(eval::EG_SHARED, ntx->path(), "Indeks używany przez inny program lub obszar"_cp, eval::kOsSharingViolation, true);
   ntx->setShared(shared_);
+  if (fileLocked_) ntx->hold(true);
   ntx->checkNotInterrupted();
   o.ntx = std::move(ntx);
   orders_.push_back(std::move(o));
@@ -251,6 +252,7 @@ void Area::buildIndex(const std::string& file, Order& o, const IndexOptions& opt
   if (!ntx->file().lock(kOpenLockOffset, 1, !shared_ && !readOnly_, false))
     fail(eval::EG_SHARED, file, "Indeks używany przez inny program lub obszar"_cp, eval::kOsSharingViolation, true);
   ntx->setShared(shared_);
+  if (fileLocked_) ntx->hold(true);
   o.ntx = std::move(ntx);
 }
 

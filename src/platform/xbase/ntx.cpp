@@ -65,6 +65,9 @@ class Ntx::Op {
       ++n_.stamp_;
     }
     if (!n_.shared_) return;
+    // Held under the table's file lock: nobody else changes the index, so the
+    // pages read (and changed) since the hold began are the index.
+    if (n_.held_ && n_.heldFresh_) return;
     n_.takeSemaphore(write);
     locked_ = true;
     try {
@@ -73,15 +76,17 @@ class Ntx::Op {
       n_.file_.unlock(kIndexLock, 1);
       throw;
     }
+    if (n_.held_) n_.heldFresh_ = true;
     n_.batchSteps_ = kBatchSteps;
     n_.batchUntil_ = std::chrono::steady_clock::now() + kBatchTime;
   }
   void done() {
-    if (locked_ && write_ && n_.dirtyHeader_) n_.flush();
+    if (locked_ && write_ && n_.dirtyHeader_ && !n_.held_) n_.writeDirty();
+    done_ = true;
   }
   ~Op() {
     if (!locked_) return;
-    if (write_ && n_.dirtyHeader_) {  // failed half way: forget what was not written
+    if (write_ && !done_ && n_.dirtyHeader_) {  // failed half way: forget what was not written
       n_.dropCache();
       n_.dirtyHeader_ = false;
       ++n_.stamp_;
@@ -93,6 +98,7 @@ class Ntx::Op {
   Ntx& n_;
   bool write_;
   bool locked_ = false;
+  bool done_ = false;
 };
 
 Ntx::Ntx(const std::string& path, bool readOnly) : file_(path, readOnly) {
@@ -140,8 +146,25 @@ Ntx::~Ntx() = default;
 void Ntx::setShared(bool shared) {
   flush();
   shared_ = shared;
+  held_ = heldFresh_ = false;
   dropCache();
   ++stamp_;
+}
+
+void Ntx::hold(bool on) {
+  if (on) {
+    if (!shared_ || held_) return;
+    held_ = true;
+    heldFresh_ = false;  // the first operation reads the header once more
+    return;
+  }
+  // What is still cached unwritten is dropped: the area has flushed or abandoned it.
+  if (held_ && dirtyHeader_) {
+    dropCache();
+    dirtyHeader_ = false;
+    ++stamp_;
+  }
+  held_ = heldFresh_ = false;
 }
 
 void Ntx::parseBusy(const unsigned char* raw) {
@@ -900,6 +923,22 @@ void Ntx::fixUnderflow(std::vector<std::pair<uint32_t, int>>& path) {
 }
 
 void Ntx::flush() {
+  if (!shared_) return writeDirty();
+  if (!dirtyHeader_ && std::none_of(cachedNo_.begin(), cachedNo_.end(), [this](uint32_t no) { return slot_[no]->dirty; }))
+    return;
+  // Pages held back are written under the semaphore, the header last: a reader
+  // sees the tree before or after, never half of it.
+  takeSemaphore(true);
+  try {
+    writeDirty();
+  } catch (...) {
+    file_.unlock(kIndexLock, 1);
+    throw;
+  }
+  file_.unlock(kIndexLock, 1);
+}
+
+void Ntx::writeDirty() {
   std::vector<uint32_t> dirty;
   for (uint32_t no : cachedNo_)
     if (slot_[no]->dirty) dirty.push_back(no);

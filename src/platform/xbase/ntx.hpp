@@ -92,6 +92,13 @@ class Ntx {
   // takes the index semaphore and rereads the pages when another program changed it.
   void setShared(bool shared);
   bool shared() const { return shared_; }
+  // While the table's file lock is held nobody else changes a shared index: its
+  // pages are cached and written at flush (under the semaphore), as in exclusive
+  // use. The change marker raised before the first change stays up until then,
+  // so a program killed meanwhile leaves the index for a rebuild. Ending the hold
+  // drops what was not flushed.
+  void hold(bool on);
+  bool held() const { return held_; }
 
   // Compares keys in tree order (collation, reversed for a descending index).
   int compareKeys(const char* a, const char* b, std::size_t n) const;
@@ -116,6 +123,7 @@ class Ntx {
   // equal keys): the whole run of equal keys is looked through.
   bool locate(Cursor& c, const std::string& key, uint32_t recno);
 
+  // Writes the changed pages and then the header (a shared index under the semaphore).
   void flush();
   // Walks the whole tree in order (checks structure; throws EG_CORRUPTION).
   void walk(const std::function<void(const char* key, uint32_t recno)>& fn);
@@ -128,6 +136,7 @@ class Ntx {
   class Op;  // takes the semaphore for a shared operation
   void readHeader();
   void writeHeader();
+  void writeDirty();  // flush without the semaphore
   void parseBusy(const unsigned char* raw);
   void writeBusy(uint32_t n);
   // The index semaphore, waited for within bounds; a lock error naming the file
@@ -174,6 +183,8 @@ class Ntx {
   NtxHeader h_;
   bool busyMine_ = false;
   bool shared_ = false;
+  bool held_ = false;
+  bool heldFresh_ = false;  // read afresh since the hold began
   bool dirtyHeader_ = false;
   uint64_t stamp_ = 1;
   // Of a shared index: steps that may still go by the pages read under the

@@ -1,6 +1,7 @@
 // Writers killed at random moments (SIGKILL, as a crash or a switched-off
 // workstation would end them): shared appends, exclusive appends with commits,
-// updates shared and exclusive, and index rebuilds. After each kill the table must
+// updates shared and exclusive, shared updates under the whole-file lock (whose
+// index pages wait for the unlock), and index rebuilds. After each kill the table must
 // open with every committed record and value, and each index must either pass the
 // check or be found stale or damaged (and then built again) before any use: a
 // seek never finds a wrong record.
@@ -78,7 +79,7 @@ class Writer {
 
   [[noreturn]] void run(int kind) {
     Workspace ws;
-    bool shared = kind == 0 || kind == 2;
+    bool shared = kind == 0 || kind == 2 || kind == 5;
     Area& a = open(ws, shared ? Share::Shared : Share::Exclusive, kind != 4);
     say("R");
     for (;;) {
@@ -104,6 +105,22 @@ class Writer {
           for (auto& l : done_) say(l);
           done_.clear();
         }
+      } else if (kind == 5) {
+        // Many records under the whole-file lock, the keys written at the unlock.
+        while (!a.lockFile()) std::this_thread::yield();
+        uint32_t count = a.recCount();
+        for (int i = 0; i < 40 && count > 0; ++i) {
+          uint32_t r = 1 + uint32_t(rng_() % count);
+          std::string k = key();
+          long n = long(rng_() % 100000);
+          say("U " + std::to_string(r) + " " + k + " " + std::to_string(n));
+          a.goTo(r);
+          fill(a, k, n);
+          done_.push_back("D " + std::to_string(r) + " " + k + " " + std::to_string(n));
+        }
+        a.unlock();
+        for (auto& l : done_) say(l);
+        done_.clear();
       } else if (kind == 4) {
         const char* const* ix = kIndexes[rng_() % 2];
         a.createIndex(d_ / ix[0], {.key = compileExpression(ix[1])});
@@ -200,7 +217,7 @@ TEST(Kill, WritersKilledAtRandomLeaveTablesWholeAndIndexesRightOrRebuilt) {
   std::map<int, int> byKind;
   const int n = rounds();
   for (int round = 0; round < n; ++round) {
-    int kind = round % 5;
+    int kind = round % 6;
     int fds[2];
     ASSERT_EQ(::pipe(fds), 0);
     unsigned seed = unsigned(rng());
@@ -282,9 +299,9 @@ TEST(Kill, WritersKilledAtRandomLeaveTablesWholeAndIndexesRightOrRebuilt) {
   setNoticeHook(nullptr);
   EXPECT_EQ(kills, n);
   EXPECT_EQ(repairs, 0) << "a header counted records that were not written";
-  std::printf("%d kills (%d shared appends, %d exclusive appends, %d shared and %d exclusive updates, %d rebuilds); "
-              "%d indexes built again\n",
-              kills, byKind[0], byKind[1], byKind[2], byKind[3], byKind[4], rebuilt);
+  std::printf("%d kills (%d shared appends, %d exclusive appends, %d shared and %d exclusive updates, %d updates "
+              "under the file lock, %d rebuilds); %d indexes built again\n",
+              kills, byKind[0], byKind[1], byKind[2], byKind[3], byKind[5], byKind[4], rebuilt);
 }
 
 }  // namespace

@@ -242,6 +242,52 @@ TEST(Sharing, PackDoesNotReplaceAnIndexAnotherProcessHasOpen) {
   EXPECT_NE(indexProblem(ntx), "");
 }
 
+// Keys changed under the whole-file lock reach the index file at the unlock: until
+// then another program reads the whole tree as it was (the marker raised by a live
+// writer), afterwards the whole new one.
+TEST(Sharing, KeysChangedUnderTheWholeFileLockReachTheIndexAtTheUnlock) {
+  xbtest::TempDir d;
+  std::string dbf = d / "T.DBF", ntx = d / "T.NTX";
+  constexpr int kRecords = 400;  // several pages, split and joined by the change
+  makeIndexed(dbf, ntx, kRecords);
+  auto keys = [&] {
+    std::multiset<std::string> out;
+    for (const auto& item : ntxwalk::read(ntx).items) out.insert(item.key.substr(0, item.key.find(' ')));
+    return out;
+  };
+  const std::multiset<std::string> before = keys();
+  zux::testing::Child writer({[&] {
+                                Area& a = workspace().use(dbf, {.share = Share::Shared});
+                                a.addIndex(ntx);
+                                if (!a.lockFile()) return false;
+                                for (uint32_t r = 1; r <= kRecords; ++r) {
+                                  a.goTo(r);
+                                  a.put("K", Value("Z" + std::to_string(r)));
+                                }
+                                a.goTop();
+                                return true;
+                              },
+                              [&] {
+                                workspace().area().unlock();
+                                return true;
+                              }});
+  ASSERT_TRUE(writer.step());
+  EXPECT_EQ(keys(), before);
+  EXPECT_EQ(indexProblem(ntx), "");  // marked busy by a writer that is alive
+  ASSERT_TRUE(writer.step());
+  std::multiset<std::string> after;
+  for (int r = 1; r <= kRecords; ++r) after.insert("Z" + std::to_string(r));
+  EXPECT_EQ(keys(), after);
+  Area& a = workspace().use(dbf, {.share = Share::Shared});
+  a.addIndex(ntx);
+  EXPECT_TRUE(a.checkIndex().ok);
+  ASSERT_TRUE(a.seek(Value(std::string("Z123"))));
+  EXPECT_EQ(a.recno(), 123u);
+  workspace().closeAll();
+  writer.end();
+  EXPECT_EQ(indexProblem(ntx), "");
+}
+
 // The memo text of record i of process p: lengths that cross block boundaries.
 std::string memoOf(int p, int i) {
   std::string s = "P" + std::to_string(p) + " memo " + std::to_string(i) + " ";
