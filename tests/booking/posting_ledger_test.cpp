@@ -155,7 +155,7 @@ TEST_F(PostingLedger, TheUpdateAgreesWithAnIndependentReader) {
   Intent in;
   ASSERT_EQ(readIntent(year(), in), IntentState::Present);  // removed only when the package is dealt with
   EXPECT_TRUE(in.ledgerDone);
-  EXPECT_FALSE(has(".\\", kWorkLines));
+  EXPECT_FALSE(has(data::workTableFolder(), kWorkLines));
 }
 
 // SIGKILL at every named point of the update; the next start takes the change

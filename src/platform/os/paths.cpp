@@ -26,6 +26,11 @@ std::string& rootOverride() {
   return r;
 }
 
+std::string& ownFolder() {
+  static std::string f;
+  return f;
+}
+
 std::string stripSlashes(std::string s) {
   while (s.size() > 1 && s.back() == '/') s.pop_back();
   return s;
@@ -55,6 +60,11 @@ void setRoot(std::string dir) {
   rootOverride() = dir.empty() ? std::string() : stripSlashes(std::move(dir));
 }
 
+void setOwnFolder(std::string dir) {
+  std::lock_guard g(rootMutex());
+  ownFolder() = dir.empty() ? std::string() : stripSlashes(std::move(dir));
+}
+
 std::optional<std::string> mapPath(std::string_view text) {
   // Blanks around a folder text are padding of the fields that hold it.
   while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
@@ -66,7 +76,15 @@ std::optional<std::string> mapPath(std::string_view text) {
     if (c == '\0') return std::nullopt;
   }
   const std::string r = root();
-  bool insideRoot = s.size() > r.size() && s.compare(0, r.size(), r) == 0 && s[r.size()] == '/';
+  auto inside = [&s](const std::string& dir) {
+    return !dir.empty() && s.size() > dir.size() && s.compare(0, dir.size(), dir) == 0 && s[dir.size()] == '/';
+  };
+  std::string own;
+  {
+    std::lock_guard g(rootMutex());
+    own = ownFolder();
+  }
+  bool insideRoot = inside(r) || inside(own);
   if (!insideRoot && s.size() >= 2 && s[1] == ':' && std::isalpha(static_cast<unsigned char>(s[0]))) {
     s.erase(0, 2);
     if (s.empty() || s[0] != '/') s.insert(0, "/");  // "C:DANE" is taken as "C:\DANE"
