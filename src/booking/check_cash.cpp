@@ -22,7 +22,6 @@
 #include "platform/eval/eval.hpp"
 #include "platform/eval/format.hpp"
 #include "platform/eval/text.hpp"
-#include "platform/os/paths.hpp"
 #include "platform/xbase/area.hpp"
 #include "registers/form.hpp"
 #include "ui/alert.hpp"
@@ -179,6 +178,7 @@ bool lineTest(const Document& d, Faults& faults, bool show, bool interactive) {
   const bool invoices = flag("MEMFAK"), zeroAllowed = flag("RKB_MEMDEKR0"), emptyAllowed = flag("RKB_MEMEMPTRE");
   OffBalance offBalance;
   Money wn, ma, s4, s490, s56;
+  bool lineFaults = false;
   int nrPoz = l.fieldPos("NR_POZ"), kolPoz = l.fieldPos("KOL_POZ"), konto = l.fieldPos("KONTO"),
       str = l.fieldPos("STR"), tresc = l.fieldPos("TRESC"), faktura = l.fieldPos("FAKTURA"),
       value = l.fieldPos("WARTOSC"), nrdow = l.fieldPos("NRDOW");
@@ -191,13 +191,18 @@ bool lineTest(const Document& d, Faults& faults, bool show, bool interactive) {
     else if (debit && data::KONTOKOSZT(account)) s56 += v;
     else if (!debit && account.starts_with("490")) s490 += v;
     int poz = values::rawNumber(l.raw(nrPoz)), kol = values::rawNumber(l.raw(kolPoz));
+    // A line without what posting needs fails the document too.
+    auto lineFault = [&](int code) {
+      faults.add(code, poz, kol);
+      lineFaults = true;
+    };
     if (invoices && faktura && accounts::SPR_KR(1, text::trim(account)) && text::trim(l.raw(faktura)).empty())
-      faults.add(6, poz, kol);
-    if (v.zero() && !zeroAllowed) faults.add(14, poz, kol);
-    if (tresc && text::trim(l.raw(tresc)).empty() && !emptyAllowed) faults.add(13, poz, kol);
+      lineFault(6);
+    if (v.zero() && !zeroAllowed) lineFault(14);
+    if (tresc && text::trim(l.raw(tresc)).empty() && !emptyAllowed) lineFault(13);
     if (!offBalance(account)) (debit ? wn : ma) += v;
   }
-  bool ok = true;
+  bool ok = !lineFaults;
   if (show && interactive) {
     auto cell = [](const std::string& s) { return text::padLeft(s, 17); };
     data::alert(cell("WINIEN") + cell("MA") + cell("SALDO") + ";" + cell(amount(wn)) + cell(amount(ma)) +
@@ -397,7 +402,7 @@ bool POPRD(bool show, bool interactive, bool trial) {
   Document doc;
   doc.nrdow = textOf(lines.get("NRDOW"));
   bool dekrOpened = !area("DEKR");
-  if (dekrOpened && !data::OPENPACZ(false, std::string("DEKR"), "", os::folderOf(lines.path()))) {
+  if (dekrOpened && !data::OPENPACZ(false, std::string("DEKR"))) {
     endFinance();
     data::RAREA(caller);
     return false;
@@ -438,7 +443,7 @@ bool POPRD(bool show, bool interactive, bool trial) {
   if (interactive) {
     xbase::Area* b = area("BLDEK");
     if (result) {
-      data::alert("Dowód poprawny.");
+      data::alert("Dowód poprawny."_cp);
     } else if (b && b->recCount() > 0 &&
                data::alert("Dowód niepoprawny! Czy drukować błędy ?"_cp, {"TAK", "NIE"}) == 1) {
       Value body(eval::makeBlock([](eval::Args&) { return Value(printCashFaults()); }));

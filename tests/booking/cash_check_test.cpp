@@ -5,6 +5,7 @@
 
 #include "booking/check.hpp"
 #include "booking_fixture.hpp"
+#include "data/creation.hpp"
 #include "data/openers.hpp"
 #include "data/workdir.hpp"
 #include "platform/xbase/area.hpp"
@@ -31,10 +32,11 @@ class CashCheck : public BookingTest {
     eval::varSet("RKB_MEMEMPTRE", Value(false));
     // K1 is posted in period 01 (April); its document is checked in April.
     ledger.postings(false, {{"01", "DZ ", 1, "K1", 1, 1, 'W', kCash, 10, day(10, 4), day(10, 4)}});
+    ledger.postings(true, {});  // the year's postings brought to their template
   }
   static std::vector<PackageLine> doc(const std::string& nr, double amount = 100) {
-    return {{nr, 1, 1, 2, 'W', kCash, amount, day(12, 4), day(12, 4), "DZ ", " 0", "wpłata"},
-            {nr, 1, 2, 1, 'M', kSale, amount, day(12, 4), day(12, 4), "DZ ", " 0", "wpłata"}};
+    return {{nr, 1, 1, 2, 'W', kCash, amount, day(12, 4), day(12, 4), "DZ ", " 0", "wplata"},
+            {nr, 1, 2, 1, 'M', kSale, amount, day(12, 4), day(12, 4), "DZ ", " 0", "wplata"}};
   }
   // The check of the package's first document, interactive (a fresh fault
   // table), never printing; the verdict.
@@ -43,6 +45,7 @@ class CashCheck : public BookingTest {
     std::filesystem::remove_all(testing::LedgerYear::host(folder));
     folder = ledger.packageFolder("KASA");
     ledger.package(folder, lines);
+    data::setPackageFolder(folder);
     EXPECT_TRUE(data::OPENPACZ(false, std::string("PACZKA"), "", folder));
     xbase::workspace().find("PACZKA")->goTop();
     bool ok = POPRD(show, true);

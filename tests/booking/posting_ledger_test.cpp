@@ -15,6 +15,7 @@
 #include "booking/package.hpp"
 #include "booking/posting_intent.hpp"
 #include "booking_fixture.hpp"
+#include "data/workdir.hpp"
 #include "ledger_reader.hpp"
 #include "platform/os/crash.hpp"
 #include "platform/os/scope_guard.hpp"

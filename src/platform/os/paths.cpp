@@ -77,14 +77,19 @@ std::optional<std::string> mapPath(std::string_view text) {
   }
   const std::string r = root();
   auto inside = [&s](const std::string& dir) {
-    return !dir.empty() && s.size() > dir.size() && s.compare(0, dir.size(), dir) == 0 && s[dir.size()] == '/';
+    return s.size() > dir.size() && s.compare(0, dir.size(), dir) == 0 && s[dir.size()] == '/';
   };
   std::string own;
   {
     std::lock_guard g(rootMutex());
     own = ownFolder();
   }
-  bool insideRoot = inside(r) || inside(own);
+  // The data layer hands folder texts over in upper case: the own folder is
+  // recognised whatever the case and written as it is on the disk.
+  bool insideOwn = !own.empty() && s.size() > own.size() && s[own.size()] == '/' &&
+                   sameNoCase(std::string_view(s).substr(0, own.size()), own);
+  if (insideOwn) s.replace(0, own.size(), own);
+  bool insideRoot = inside(r) || insideOwn;
   if (!insideRoot && s.size() >= 2 && s[1] == ':' && std::isalpha(static_cast<unsigned char>(s[0]))) {
     s.erase(0, 2);
     if (s.empty() || s[0] != '/') s.insert(0, "/");  // "C:DANE" is taken as "C:\DANE"

@@ -64,6 +64,8 @@ TEST_F(Paths, TheProcesssOwnFolderIsKept) {
   EXPECT_EQ(mapPath(own + "/ROBMC.DBF"), dir.string() + own + "/ROBMC.DBF");
   setOwnFolder(own + "/");
   EXPECT_EQ(mapPath(own + "/ROBMC.DBF"), own + "/ROBMC.DBF");
+  // Catalogue texts come in upper case.
+  EXPECT_EQ(mapPath("\\TMP\\ZUX-OWN-TEST\\ROBMC.DBF"), own + "/ROBMC.DBF");
   EXPECT_EQ(mapPath(own + "x/ROBMC.DBF"), dir.string() + own + "x/ROBMC.DBF");
   EXPECT_EQ(mapPath(own + "/../etc/passwd"), std::nullopt);
   setOwnFolder("");
