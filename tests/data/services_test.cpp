@@ -336,7 +336,10 @@ TEST_F(Services, NoTableWithAZeroWidth) {
   EXPECT_TRUE(CREATE_FROB());
   EXPECT_TRUE(CREATE_RRR());
   EXPECT_TRUE(CREATE_ROBFK());
-  EXPECT_EQ(tables().size(), 5u);
+  // FROB and RRR are posting's work tables, in this process's own folder.
+  EXPECT_EQ(tables().size(), 3u);
+  EXPECT_TRUE(tableAt(workFile("FROB.DBF")));
+  EXPECT_TRUE(tableAt(workFile("RRR.DBF")));
 }
 
 TEST_F(Services, AnExistingPackageIsNeverOverwritten) {
