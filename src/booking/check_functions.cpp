@@ -45,6 +45,19 @@ constexpr eval::FnRow kCheckFunctions[] = {
        return Value(ok);
      }},
     {"KTRKOSZ", eval::typed<&KTRKOSZ>},
+    {"DRUKBD", [](Args& a) { return Value(DRUKBD(a.size() > 0 && a[0].logical(), a.size() > 1 && a[1].logical())); }},
+    {"POPRD", [](Args& a) {
+       // The third argument is the cash program's and not read here.
+       return Value(POPRD(a.size() > 0 && a[0].logical(), a.size() > 1 && a[1].logical(), a.size() > 3 && a[3].logical()));
+     }},
+    {"SUM_DOW", [](Args& a) {
+       Money wn, ma;
+       SUM_DOW(a.size() > 0 && a[0].isText() ? a[0].text() : std::string(), wn, ma);
+       if (a.size() > 1 && a.byRef(1)) a.set(1, Value(wn.number()));
+       if (a.size() > 2 && a.byRef(2)) a.set(2, Value(ma.number()));
+       return Value();
+     }},
+    {"K2ST", [](Args& a) { return Value(K2ST(a.size() > 0 && a[0].isNumber() ? a[0].number() : 0)); }},
     {"KONTR_NRDOW", eval::typed<&KONTR_NRDOW>},
     {"KONTR_PA", eval::typed<&KONTR_PA>},
     {"PRZEN_DZ", [](Args& a) {

@@ -21,6 +21,7 @@
 #include "platform/eval/eval.hpp"
 #include "platform/eval/format.hpp"
 #include "platform/eval/text.hpp"
+#include "output/dispatcher.hpp"
 #include "platform/xbase/area.hpp"
 #include "ui/support.hpp"
 
@@ -38,15 +39,17 @@ using values::textOf;
 // A total above this many grosze (10^14 zloty) is an overflow of the document.
 constexpr int64_t kOverflow = int64_t(100000000000000) * 100;
 
-// One line of the package as the check reads it.
+// One line of the package as the check reads it; dates as their stored text
+// "yyyymmdd" ("" when empty).
 struct Line {
   std::string nrdow, konto, konto4, dziennik, str, tresc, rodzPoz;
   Money amount;
-  eval::Date dataK, dataDow;
+  std::string dataK, dataDow;
   int nrPoz = 0, kolPoz = 0;
 };
 
-// The fields of the lines table by position, looked up once.
+// The fields of the lines table by position, looked up once; a line is read
+// from the record's bytes in one go.
 class LineReader {
  public:
   explicit LineReader(xbase::Area& a) : a_(a) {
@@ -62,10 +65,10 @@ class LineReader {
     l.tresc = text(5);
     l.rodzPoz = text(6);
     l.amount = pos_[7] ? a_.money(pos_[7]) : Money();
-    l.dataK = date(8);
-    l.dataDow = date(9);
-    l.nrPoz = number(10);
-    l.kolPoz = number(11);
+    l.dataK = values::rawDate(raw(8));
+    l.dataDow = values::rawDate(raw(9));
+    l.nrPoz = values::rawNumber(raw(10));
+    l.kolPoz = values::rawNumber(raw(11));
     return l;
   }
 
@@ -73,15 +76,8 @@ class LineReader {
   static constexpr std::array<const char*, 12> kNames = {"NRDOW",    "KONTO",  "KONTO4",  "DZIENNIK",
                                                          "STR",      "TRESC",  "RODZ_POZ", "WARTOSC",
                                                          "DATA_K",   "DATA_DOW", "NR_POZ", "KOL_POZ"};
-  std::string text(std::size_t i) { return pos_[i] ? textOf(a_.get(pos_[i])) : std::string(); }
-  eval::Date date(std::size_t i) {
-    Value v = pos_[i] ? a_.get(pos_[i]) : Value();
-    return v.isDate() ? v.date() : eval::Date{};
-  }
-  int number(std::size_t i) {
-    Value v = pos_[i] ? a_.get(pos_[i]) : Value();
-    return v.isNumber() ? int(v.number()) : 0;
-  }
+  std::string_view raw(std::size_t i) { return pos_[i] ? a_.raw(pos_[i]) : std::string_view(); }
+  std::string text(std::size_t i) { return std::string(raw(i)); }
   xbase::Area& a_;
   std::array<int, 12> pos_{};
 };
@@ -159,37 +155,6 @@ std::set<std::string> journalCodes() {
   return codes;
 }
 
-// Whether an account is off-balance: the chart's flag when the chart knows the
-// account, else the plan of accounts'. Answers are kept for the run.
-class OffBalance {
- public:
-  bool operator()(const std::string& konto) {
-    auto it = known_.find(konto);
-    if (it != known_.end()) return it->second;
-    bool off = false;
-    bool inChart = false;
-    if (xbase::Area* kso = xbase::workspace().find("KSO"); kso && kso->orderCount() > 0) {
-      data::SavedArea caller = data::SAREA();
-      uint32_t rec = kso->recno();
-      int order = kso->order();
-      kso->setOrder(1);
-      if (kso->seek(Value(konto))) {
-        inChart = true;
-        off = textOf(kso->get("POZABILANS")) == "T";
-      }
-      kso->setOrder(order);
-      kso->goTo(rec);
-      data::RAREA(caller);
-    }
-    if (!inChart) off = data::POZABILANS(konto);
-    known_.emplace(konto, off);
-    return off;
-  }
-
- private:
-  std::map<std::string, bool> known_;
-};
-
 // Opens the fault list anew (an open one is emptied and reused).
 xbase::Area* freshFaultList(const std::string& folder) {
   if (xbase::Area* open = xbase::workspace().find("BLPOL")) {
@@ -214,11 +179,40 @@ void closeFaultList(const std::string& folder, bool remove) {
   if (remove) data::DEL_BLPOL(folder);
 }
 
-// The fault list offered for printing and preview (its printout is not in this
-// program yet: nothing to offer).
-void offerFaultList() {}
+// The fault list offered to the output dispatcher, printed and previewed by its
+// printout.
+void offerFaultList(const std::string& folder) {
+  eval::PrivateScope contract;
+  contract.declare("CZYM_DRUK", Value(eval::makeBlock([folder](eval::Args&) { return Value(printFaultList(folder, false, false)); })));
+  contract.declare("CZYM_PRZEG", Value(eval::makeBlock([folder](eval::Args&) { return Value(printFaultList(folder, true, false)); })));
+  contract.declare("NT", Value(""));
+  output::WYDRUK(Value(), {}, Value());
+}
 
 }  // namespace
+
+bool OffBalance::operator()(const std::string& konto) {
+  auto it = known_.find(konto);
+  if (it != known_.end()) return it->second;
+  bool off = false;
+  bool inChart = false;
+  if (xbase::Area* kso = xbase::workspace().find("KSO"); kso && kso->orderCount() > 0) {
+    data::SavedArea caller = data::SAREA();
+    uint32_t rec = kso->recno();
+    int order = kso->order();
+    kso->setOrder(1);
+    if (kso->seek(Value(konto))) {
+      inChart = true;
+      off = textOf(kso->get("POZABILANS")) == "T";
+    }
+    kso->setOrder(order);
+    kso->goTo(rec);
+    data::RAREA(caller);
+  }
+  if (!inChart) off = data::POZABILANS(konto);
+  known_.emplace(konto, off);
+  return off;
+}
 
 std::string faultText(const std::string& pozos, const std::string& dataDd, const std::string& dziennik) {
   static const std::string kDates[] = {"Nieprawidłowa data księgowania"_cp, "Nieprawidłowa data dowodu"_cp,
@@ -283,6 +277,8 @@ bool FKSPRPK(bool& passed, const std::string& folder, bool recreate, Money& pack
   const bool emptyTextAllowed = flag("MEMEMPTRE");
   totals = {};
 
+  // One pass forward: on a shared table the records come a buffer at a time.
+  xbase::Area::Scan scan(*lines);
   LineReader reader(*lines);
   std::array<std::string, 3> lastKonto4;  // KONTO4 of the three records before, oldest first
   int seen = 0;
@@ -298,8 +294,7 @@ bool FKSPRPK(bool& passed, const std::string& folder, bool recreate, Money& pack
       faults.add(F{.nrdow = "", .konto = first.konto, .pozos = "0", .nrPoz = first.nrPoz});
       headerFault = true;
     }
-    int y = 0, m = 0, d = 0;
-    eval::splitDate(first.dataDow, y, m, d);
+    int m = first.dataDow.empty() ? 0 : std::atoi(first.dataDow.substr(4, 2).c_str());
     if (m != wantMonth) {
       faults.add(F{.nrdow = nrdow, .dataDd = "2", .pozos = "0", .nrPoz = first.nrPoz});
       headerFault = true;
@@ -374,7 +369,7 @@ bool FKSPRPK(bool& passed, const std::string& folder, bool recreate, Money& pack
   } else {
     if (interactive) {
       data::warning("W paczce występują niezbilansowane PK lub błędnie podane konta."_cp);
-      offerFaultList();
+      offerFaultList(folder);
       if (data::alert("Kontynuacja kontroli paczki ?", {"TAK", "NIE"}) != 1) {
         closeFaultList(folder, deleteList);
         passed = false;

@@ -2,14 +2,20 @@
 #include <algorithm>
 
 #include "booking/check.hpp"
+#include "booking/package.hpp"
 #include "booking/values.hpp"
 #include "data/areas.hpp"
+#include "data/globals.hpp"
 #include "data/openers.hpp"
+#include "data/periods.hpp"
 #include "data/widths.hpp"
 #include "platform/eval/eval.hpp"
 #include "platform/eval/format.hpp"
 #include "platform/eval/text.hpp"
+#include "output/nprint.hpp"
 #include "platform/xbase/area.hpp"
+#include "registers/form.hpp"
+#include "ui/alert.hpp"
 
 namespace zux::booking {
 
@@ -112,6 +118,50 @@ std::vector<std::string> faultListLines(const std::vector<FaultRow>& rows, bool 
   }
   out.push_back(rule);
   return out;
+}
+
+namespace {
+
+// The package's month as year/month: its fiscal month, else the book month.
+std::string packageMonth() {
+  auto v = eval::varValue("PACZ_MCKS");
+  std::string mcks = v && v->isText() ? text::trim(v->text()) : std::string();
+  if (mcks.empty()) mcks = data::memmm();
+  int period = std::atoi(mcks.c_str());
+  return data::mcnumprawd(period < 1 ? 1 : period, true, data::fiscalStart());
+}
+
+// The fault list through the page-strip writer: the title and the month in the
+// header box, the column heads on every page, a line per fault. The number of
+// faults printed.
+double writeFaultList(const std::string& folder, bool multi) {
+  std::vector<FaultRow> rows = faultRows(folder);
+  if (rows.empty()) return 0;
+  std::vector<std::string> lines = faultListLines(rows, multi, packageMonth(), packageId());
+  // Title, month, rule, heads, rule, then the body with its closing rule.
+  auto w = output::NPRINTNEW([](output::NPRINT& w, const Value& item) {
+    if (!item.isNil()) w.ADDLINE(item);
+  });
+  w->NAME = "Wydruk błędnych poleceń księgowania"_cp;
+  w->RHEADER(lines[0], 1).RHEADER(lines[1], 2);
+  for (std::size_t i = 2; i < 5; ++i) w->ADDPHEADER(lines[i]);
+  std::vector<Value> body;
+  for (std::size_t i = 5; i < lines.size(); ++i) body.emplace_back(lines[i]);
+  w->AREXECUTE(body);
+  return double(rows.size());
+}
+
+}  // namespace
+
+double DRUKBD(bool preview, bool multi) {
+  return printFaultList(data::globals::text("DIR_PACZ").value_or(""), preview, multi);
+}
+
+double printFaultList(const std::string& folder, bool preview, bool multi) {
+  Value body(eval::makeBlock([folder, multi](eval::Args&) { return Value(writeFaultList(folder, multi)); }));
+  double n = registers::CALLPRINT(body, preview, Value());
+  if (n == 0) ui::alert("Brak danych do wydruku");
+  return n;
 }
 
 }  // namespace zux::booking

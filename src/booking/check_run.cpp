@@ -5,9 +5,9 @@
 #include <utility>
 
 #include "booking/check.hpp"
-#include "booking/values.hpp"
-#include "booking/posting_copy.hpp"
 #include "booking/package.hpp"
+#include "booking/posting_copy.hpp"
+#include "booking/values.hpp"
 #include "data/areas.hpp"
 #include "data/by_name.hpp"
 #include "data/frontend.hpp"
@@ -185,20 +185,36 @@ bool KONTR_NRDOW(const std::string& mm, bool interactive) {
   }
   std::set<std::pair<std::string, int>> posted;
   {
+    // The work lines' documents and positions, each once.
+    std::set<std::pair<std::string, int>> wanted;
+    uint32_t rec = work->recno();
+    int nrdowPos = work->fieldPos("NRDOW"), nrPozPos = work->fieldPos("NR_POZ");
+    {
+      xbase::Area::Scan scan(*work);
+      for (work->goTop(); !work->eof(); work->skip())
+        wanted.insert({text::rtrim(work->raw(nrdowPos)), values::rawNumber(work->raw(nrPozPos))});
+    }
+    work->goTo(rec);
     int monthOrder = month->order();
     uint32_t monthRec = month->recno();
     month->setOrder(2);
-    uint32_t rec = work->recno();
-    int nrdowPos = work->fieldPos("NRDOW"), nrPozPos = work->fieldPos("NR_POZ");
-    xbase::Area::Scan scan(*work);
-    for (work->goTop(); !work->eof(); work->skip()) {
-      std::string nrdow = textOf(work->get(nrdowPos));
-      Value nr = work->get(nrPozPos);
-      int nrPoz = nr.isNumber() ? int(nr.number()) : 0;
-      if (posted.count({nrdow, nrPoz})) continue;
-      if (month->seek(Value(mm + nrdow + eval::strNumber(double(nrPoz), 6, 0)))) posted.insert({nrdow, nrPoz});
+    if (wanted.size() * 16 < month->recCount()) {
+      // A few documents against a large month: each sought.
+      for (const auto& [nrdow, nrPoz] : wanted) {
+        std::string key = mm + text::padRight(nrdow, int(month->raw(month->fieldPos("NRDOW")).size())) +
+                          eval::strNumber(double(nrPoz), 6, 0);
+        if (month->seek(Value(key))) posted.insert({nrdow, nrPoz});
+      }
+    } else {
+      // Many: the month's period read once in order.
+      int mmPos = month->fieldPos("MM"), monthNrdow = month->fieldPos("NRDOW"), monthPoz = month->fieldPos("NR_POZ");
+      xbase::Area::Scan scan(*month);
+      month->seek(Value(mm), true);
+      for (; !month->eof() && month->raw(mmPos) == mm; month->skip()) {
+        std::pair<std::string, int> key{text::rtrim(month->raw(monthNrdow)), values::rawNumber(month->raw(monthPoz))};
+        if (wanted.count(key)) posted.insert(std::move(key));
+      }
     }
-    work->goTo(rec);
     month->setOrder(monthOrder);
     month->goTo(monthRec);
   }

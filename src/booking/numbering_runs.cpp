@@ -106,31 +106,69 @@ bool buildWork(const char* alias, const char* file, const char* table, bool auto
   return true;
 }
 
-// A table's lines in the walk order, read before anything is written: record
-// number, period and journal as they were.
+// A table's lines in the walk order. A run that writes reads them before
+// anything is written (record number, period and journal as they were); a run
+// that only sums steps through the table's order itself.
 struct Rec {
   uint32_t recno;
   std::string mm, dz;
 };
 struct Walk {
   xbase::Area* a = nullptr;
+  bool live = false;
   std::vector<Rec> recs;
   std::size_t i = 0;
-  bool eof() const { return i >= recs.size(); }
-  const std::string& mm() const { return recs[i].mm; }
-  const std::string& dz() const { return recs[i].dz; }
+  std::string liveMm, liveDz;
+  int mmPos = 0, dzPos = 0;
+  bool eof() const { return live ? a->eof() : i >= recs.size(); }
+  const std::string& mm() const { return live ? liveMm : recs[i].mm; }
+  const std::string& dz() const { return live ? liveDz : recs[i].dz; }
+  // Makes the current line the area's record.
+  void load() {
+    if (!live) a->goTo(recs[i].recno);
+  }
+  void next() {
+    if (!live) {
+      ++i;
+      return;
+    }
+    a->skip();
+    readKey();
+  }
+  void readKey() {
+    liveMm.assign(a->raw(mmPos));
+    liveDz.assign(a->raw(dzPos));
+  }
 };
 
 Walk snapshot(xbase::Area& a) {
   Walk w;
   w.a = &a;
-  int mmPos = a.fieldPos("MM"), dzPos = a.fieldPos("DZIENNIK");
-  for (a.goTop(); !a.eof(); a.skip()) w.recs.push_back({a.recno(), textOf(a.get(mmPos)), textOf(a.get(dzPos))});
+  w.mmPos = a.fieldPos("MM");
+  w.dzPos = a.fieldPos("DZIENNIK");
+  for (a.goTop(); !a.eof(); a.skip()) w.recs.push_back({a.recno(), std::string(a.raw(w.mmPos)), std::string(a.raw(w.dzPos))});
+  return w;
+}
+
+// A walk through the area's current order, from its first line.
+Walk liveWalk(xbase::Area& a) {
+  Walk w;
+  w.a = &a;
+  w.live = true;
+  w.mmPos = a.fieldPos("MM");
+  w.dzPos = a.fieldPos("DZIENNIK");
+  a.goTop();
+  w.readKey();
   return w;
 }
 
 // The first line at or after the period (the walk's lines are in period order).
 void seekPeriod(Walk& w, const std::string& mm) {
+  if (w.live) {
+    w.a->seek(Value(mm), true);
+    w.readKey();
+    return;
+  }
   w.i = std::size_t(std::lower_bound(w.recs.begin(), w.recs.end(), mm,
                                      [](const Rec& r, const std::string& k) { return r.mm < k; }) -
                     w.recs.begin());
@@ -168,12 +206,11 @@ void numLp(Run& run, Walk& w, const std::string& p, const std::string& journal, 
   int nrdowPos = a.fieldPos("NRDOW"), pozPos = a.fieldPos("NR_POZ"), kolPos = a.fieldPos("KOL_POZ"),
       lpPos = a.fieldPos("LP"), dzPos = a.fieldPos("DZIENNIK"), transPos = a.fieldPos("TRANS"),
       strPos = a.fieldPos("STR"), valPos = a.fieldPos("WARTOSC");
-  for (; !w.eof() && w.mm() == p && w.dz() == journal; ++w.i) {
-    a.goTo(w.recs[w.i].recno);
-    if (textOf(a.get(transPos)) == "0") continue;
-    std::string nrdow = textOf(a.get(nrdowPos));
-    Value pv = a.get(pozPos);
-    int poz = pv.isNumber() ? int(pv.number()) : 0;
+  for (; !w.eof() && w.mm() == p && w.dz() == journal; w.next()) {
+    w.load();
+    if (a.raw(transPos) == "0") continue;
+    std::string nrdow(a.raw(nrdowPos));
+    int poz = values::rawNumber(a.raw(pozPos));
     switch (mode) {
       case 0:
       case 2: {
@@ -213,7 +250,7 @@ void numLp(Run& run, Walk& w, const std::string& p, const std::string& journal, 
       case 4:
       case 5: {
         Money v = a.money(valPos);
-        (textOf(a.get(strPos)) == "W" ? wn : ma) += v;
+        (a.raw(strPos) == "W" ? wn : ma) += v;
         break;
       }
     }
@@ -461,7 +498,7 @@ bool PRZEN_DZ(const std::string& folderArg, bool automatic, int mode, std::vecto
       return true;
     }
   }
-  Walk mw = snapshot(m), yw = snapshot(y);
+  Walk mw = mode >= 4 ? liveWalk(m) : snapshot(m), yw = mode >= 4 ? liveWalk(y) : snapshot(y);
   // 10. The start period.
   if (mode != 0) {
     seekPeriod(mw, two(from));

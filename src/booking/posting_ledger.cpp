@@ -22,6 +22,7 @@
 #include "data/periods.hpp"
 #include "data/utils.hpp"
 #include "data/widths.hpp"
+#include "data/workdir.hpp"
 #include "fintools/balances.hpp"
 #include "fintools/packages.hpp"
 #include "platform/eval/eval.hpp"
@@ -80,7 +81,8 @@ void closeWork() {
 
 bool removeWorkFiles() {
   bool gone = true;
-  for (const char* f : {"ROBMC.DBF", "ROBMC.NTX", "FROB.DBF", "FROB.NTX"}) gone = data::deleteDataFile(f) && gone;
+  for (const char* f : {"ROBMC.DBF", "ROBMC.NTX", "FROB.DBF", "FROB.NTX"})
+    gone = data::deleteDataFile(data::workTableFolder() + f) && gone;
   return gone;
 }
 

@@ -106,6 +106,8 @@ inline constexpr PendingFunction kPendingFunctions[] = {
     {"READMAILPARAMS", "E-mail settings and sending files"},
     {"CODEPASSWD", "E-mail settings and sending files"},
     {"TAVOSENDMAIL", "E-mail settings and sending files"},
+    {"STARTFK", "Chart-of-accounts access for other modules"},
+    {"ENDFK", "Chart-of-accounts access for other modules"},
 };
 
 constexpr bool isPendingFunction(std::string_view name) {

@@ -17,6 +17,7 @@
 #include "data/open.hpp"
 #include "data/periods.hpp"
 #include "data/structures.hpp"
+#include "data/workdir.hpp"
 #include "platform/eval/eval.hpp"
 #include "platform/eval/text.hpp"
 
@@ -99,9 +100,10 @@ void setPackageFolder(const std::string& folder) {
   gPackageFolder = folder;
 }
 
-bool CREATE_RMC(bool withName) { return create("ROBMC.DBF", STRUC_RMC(withName)); }
-bool CREATE_FROB() { return create("FROB.DBF", STRUC_FROB()); }
-bool CREATE_RRR() { return create("RRR.DBF", STRUC_RRR()); }
+// Posting's work tables are this process's own.
+bool CREATE_RMC(bool withName) { return create(workTableFolder() + "ROBMC.DBF", STRUC_RMC(withName)); }
+bool CREATE_FROB() { return create(workTableFolder() + "FROB.DBF", STRUC_FROB()); }
+bool CREATE_RRR() { return create(workTableFolder() + "RRR.DBF", STRUC_RRR()); }
 bool CREATE_ROBFK() { return create("ROBFK.DBF", STRUC_ROBFK()); }
 
 bool CREATE_NOWEKONT() { return create(SETARCH("01_BA1") + "NOWEKONT.DBF", STRUC_NOWEKONT()); }

@@ -8,6 +8,7 @@
 #include "data/open.hpp"
 #include "data/periods.hpp"
 #include "data/structures.hpp"
+#include "data/workdir.hpp"
 #include "platform/eval/eval.hpp"
 #include "platform/eval/format.hpp"
 #include "platform/eval/text.hpp"
@@ -333,14 +334,15 @@ bool OPENBLPOL(bool reindex, std::optional<std::string> folderArg, std::optional
   return DBFOPEN(&*e, "AS");
 }
 
-bool OPENRMC() { return TAVOOPEN(137, {}, "IS", nullptr, ".\\"); }
+// Posting's work tables live in this process's own folder.
+bool OPENRMC() { return TAVOOPEN(137, {}, "IS", nullptr, workTableFolder()); }
 
 bool OPENFROB(bool reindex) {
-  if (reindex && !deleteIndexes("", {"FROB.NTX"})) return false;
-  return TAVOOPEN(126, {}, "IS", nullptr, ".\\");
+  if (reindex && !deleteIndexes(workTableFolder(), {"FROB.NTX"})) return false;
+  return TAVOOPEN(126, {}, "IS", nullptr, workTableFolder());
 }
 
-bool OPENRRR() { return TAVOOPEN(139, {}, "S", nullptr, ".\\"); }
+bool OPENRRR() { return TAVOOPEN(139, {}, "S", nullptr, workTableFolder()); }
 
 bool OPENROBFK() { return TAVOOPEN(146, {}, "SX"); }
 

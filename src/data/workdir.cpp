@@ -16,11 +16,14 @@ std::string workFolder() {
     if (base.empty()) base = std::filesystem::temp_directory_path().string();
     std::string templ = base + "/zux-idx-XXXXXX";
     if (!::mkdtemp(templ.data())) return base;
+    os::setOwnFolder(templ);
     return templ;
   }();
   return dir;
 }
 
 std::string workFile(const std::string& name) { return workFolder() + "/" + name; }
+
+std::string workTableFolder() { return workFolder() + "/"; }
 
 }  // namespace zux::data

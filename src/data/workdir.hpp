@@ -11,5 +11,8 @@ namespace zux::data {
 std::string workFolder();
 // The host path of a file in it.
 std::string workFile(const std::string& name);
+// The folder text the openers and creation routines of the work tables (ROBMC,
+// FROB, RRR, BLDEK) take: the work folder with its trailing separator.
+std::string workTableFolder();
 
 }  // namespace zux::data

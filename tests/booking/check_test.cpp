@@ -222,25 +222,33 @@ TEST_F(Check, TheControlSumIsComparedAndStored) {
 TEST_F(Check, APostedPositionIsOneFaultHoweverManyLines) {
   ledger.postings(false, {{"03", "DZ ", 1, "D1", 2, 1}, {"03", "DZ ", 1, "D1", 2, 2}, {"03", "DZ ", 1, "D1", 2, 3},
                           {"03", "DZ ", 2, "D2", 1, 1}, {"04", "DZ ", 1, "D3", 1, 1}});
-  // The work table as posting fills it: three lines of position 2 of D1, D3 of another month.
-  std::string work = testing::LedgerYear::host(folder) + "ROBMC.DBF";
-  xbase::Workspace::create(work, data::STRUC_OM());
-  xbase::workspace().select(137);  // the work table's area in posting
-  xbase::Area& w = xbase::workspace().use(work, {.alias = "ROBMC", .share = xbase::Share::Exclusive});
-  for (auto [nr, poz, kol] : {std::tuple{"D1", 2, 1}, {"D1", 2, 2}, {"D1", 2, 3}, {"D1", 3, 1}, {"D3", 1, 1}}) {
-    ASSERT_TRUE(w.append());
-    w.put("NRDOW", Value(nr));
-    w.put("NR_POZ", Value(poz));
-    w.put("KOL_POZ", Value(kol));
+  // A package as large as the month walks the month; a small one against a
+  // large month seeks each document: the same fault either way.
+  for (bool largeMonth : {false, true}) {
+    SCOPED_TRACE(largeMonth);
+    if (largeMonth) ledger.postings(false, std::vector<testing::Posting>(80, {"02", "DZ ", 1, "F1", 1, 1}));
+    // The work table as posting fills it: three lines of position 2 of D1, D3 of another month.
+    std::string work = testing::LedgerYear::host(folder) + "ROBMC.DBF";
+    std::filesystem::remove(work);
+    xbase::Workspace::create(work, data::STRUC_OM());
+    xbase::workspace().select(137);  // the work table's area in posting
+    xbase::Area& w = xbase::workspace().use(work, {.alias = "ROBMC", .share = xbase::Share::Exclusive});
+    for (auto [nr, poz, kol] : {std::tuple{"D1", 2, 1}, {"D1", 2, 2}, {"D1", 2, 3}, {"D1", 3, 1}, {"D3", 1, 1}}) {
+      ASSERT_TRUE(w.append());
+      w.put("NRDOW", Value(nr));
+      w.put("NR_POZ", Value(poz));
+      w.put("KOL_POZ", Value(kol));
+    }
+    w.commit();
+    ASSERT_TRUE(data::DEL_BLPOL(folder));
+    ASSERT_TRUE(data::CREATE_BLPOL(folder));
+    ASSERT_TRUE(data::OPENBLPOL(false, folder));
+    ASSERT_TRUE(data::OPENOM());
+    EXPECT_FALSE(KONTR_NRDOW("03"));
+    for (const auto& a : alerts) ADD_FAILURE() << text::toUtf8(a);
+    xbase::workspace().closeAll();
+    EXPECT_EQ(faults(), std::vector<std::string>{"D1|||2||6"});
   }
-  w.commit();
-  ASSERT_TRUE(data::CREATE_BLPOL(folder));
-  ASSERT_TRUE(data::OPENBLPOL(false, folder));
-  ASSERT_TRUE(data::OPENOM());
-  EXPECT_FALSE(KONTR_NRDOW("03"));
-  for (const auto& a : alerts) ADD_FAILURE() << text::toUtf8(a);
-  xbase::workspace().closeAll();
-  EXPECT_EQ(faults(), std::vector<std::string>{"D1|||2||6"});
 }
 
 }  // namespace

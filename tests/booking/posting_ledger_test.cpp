@@ -15,6 +15,7 @@
 #include "booking/package.hpp"
 #include "booking/posting_intent.hpp"
 #include "booking_fixture.hpp"
+#include "data/workdir.hpp"
 #include "ledger_reader.hpp"
 #include "platform/os/crash.hpp"
 #include "platform/os/scope_guard.hpp"
@@ -155,7 +156,7 @@ TEST_F(PostingLedger, TheUpdateAgreesWithAnIndependentReader) {
   Intent in;
   ASSERT_EQ(readIntent(year(), in), IntentState::Present);  // removed only when the package is dealt with
   EXPECT_TRUE(in.ledgerDone);
-  EXPECT_FALSE(has(".\\", kWorkLines));
+  EXPECT_FALSE(has(data::workTableFolder(), kWorkLines));
 }
 
 // SIGKILL at every named point of the update; the next start takes the change

@@ -13,6 +13,7 @@
 #include "data/functions.hpp"
 #include "data/periods.hpp"
 #include "data/widths.hpp"
+#include "data/workdir.hpp"
 #include "finance_cases.hpp"
 #include "platform/eval/eval.hpp"
 #include "platform/eval/text.hpp"
@@ -76,7 +77,7 @@ TEST_F(CreateTables, EveryCreationRoutine) {
     ASSERT_TRUE(eval::evaluate(c.create).logical());
     std::string dir = c.createdIn;
     std::replace(dir.begin(), dir.end(), '\\', '/');
-    fs::path file = root / dir / c.dbf;
+    fs::path file = c.createdIn == "WORK" ? fs::path(workFolder()) / c.dbf : root / dir / c.dbf;
     ASSERT_TRUE(fs::exists(file));
 
     auto& ws = xbase::workspace();

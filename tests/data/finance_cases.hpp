@@ -82,7 +82,8 @@ struct Case {
   std::string indexes;
   // The creation routine as called from evaluated code ("" when the table has
   // none) and the folder it creates the table in: "BA1\\", "DO1\\" (the year's
-  // folders of those classes), "PACZ\\" (the package folder given) or "" (current).
+  // folders of those classes), "PACZ\\" (the package folder given), "WORK" (this
+  // process's own folder) or "" (current).
   std::string create = "";
   std::string createdIn = "";
 };
@@ -128,7 +129,7 @@ inline std::vector<Case> cases() {
        ""},
       {126, "FROB", "FROB.DBF", "", ".\\", "", [](auto& w) { return STRUC_FROB(w); }, "KONTO C12|NRDOW C11", "",
        "FROB.NTX=FIELD->KONTO",
-       "CREATE_FROB()", ""},
+       "CREATE_FROB()", "WORK"},
       {128, "KONTAP", "KONTAP.DBF", "DIR_KONP", "\\RV\\FK\\", "01_BA1", [](auto& w) { return STRUC_KONP(w); },
        "KONTO C12|KONTO1 C12", "", "KONTAP.NTX=FIELD->KONTO",
        "CREATE_KONP()", "BA1\\"},
@@ -175,7 +176,7 @@ inline std::vector<Case> cases() {
        "DATA_K D8|NR_UZYTK C2|NR_POZ N6|KOL_POZ N4|DATA_DOW D8|DZIENNIK C3|LP C6|DATA_OP D8|RODZ_POZ C1|"
        "KOL_POZP N4|KONTOP C12|DAT_ZMIANA D8",
        "", "ROBMC.NTX=FIELD->KONTO+FIELD->NRDOW",
-       "CREATE_RMC(.F.)", ""},
+       "CREATE_RMC(.F.)", "WORK"},
       {138, "ROZLICZ", "ROZLICZ.DBF", "DIR_ROZL", "\\RV\\FK\\", "01_BA1", [](auto& w) { return STRUC_ROZL(w); },
        "FAKTURA C15|DOSTAWA C16|KONTO C12|NRDOW C11|RRMM C6|STR C1|TRESC C31|WARTOSC N18.3|DATA_K D8|NR_UZYTK C2|"
        "DZIENNIK C3|LP C6|DATA_OP D8|DATA_DOW D8",
@@ -184,7 +185,7 @@ inline std::vector<Case> cases() {
        "ROZLICZ.NTX=FIELD->KONTO+FIELD->FAKTURA+FIELD->RRMM+FIELD->NRDOW",
        "CREATE_ROZL()", "BA1\\"},
       {139, "RRR", "RRR.DBF", "", ".\\", "", [](auto& w) { return STRUC_RRR(w); }, "KONTO C12|FAKTURA C15", "", "",
-       "CREATE_RRR()", ""},
+       "CREATE_RRR()", "WORK"},
       {140, "GENRAP", "BILANS.RIF", "DIR_GRAP", "\\RV\\FK\\", "01_RA1", nullptr, "", "LP N4",
        "BILANS.RX1=LP;BILANS.RX2=MNEMONIK;BILANS.RX3=(STRONA*1000000)+(WIERSZ*1000)+KOLUMNA"},
       {141, "ALG", "AMORT.ALG", "DIRSYS", "\\RV\\FK\\", "01_RA5", nullptr, "",

@@ -17,6 +17,7 @@
 #include "data/open.hpp"
 #include "data/periods.hpp"
 #include "data/widths.hpp"
+#include "data/workdir.hpp"
 #include "finance_cases.hpp"
 #include "platform/console/console.hpp"
 #include "platform/eval/eval.hpp"
@@ -152,11 +153,21 @@ TEST_F(Openers, EachOpensItsTableInTheFolderOfTheYear) {
       year(y.archrok, y.archive);
       if (*c.create) { ASSERT_TRUE(run(c.create)); }
       ASSERT_TRUE(run(c.opener)) << (alerts.empty() ? "" : alerts.back());
+      if (c.place == Work) {
+        // This process's own folder, never the current one.
+        xbase::Area* a = xbase::workspace().find(c.alias);
+        ASSERT_TRUE(a);
+        EXPECT_EQ(fs::weakly_canonical(fs::path(a->path())).parent_path(), fs::canonical(workFolder()));
+        EXPECT_TRUE(fs::exists(fs::path(workFolder()) / c.file));
+        EXPECT_FALSE(fs::exists(dir.path() / "work" / c.file));
+        xbase::workspace().closeAll();
+        ERASECHECKED();
+        continue;
+      }
       std::string expected = c.place == Year      ? y.folder
                              : c.place == YearKbo ? std::string(y.folder) + (y.archive ? "" : "KBO/")
                              : c.place == Current ? "DANE/FK/2025/"
-                             : c.place == Package ? "DANE/PACZ/"
-                                                  : "work/";
+                                                  : "DANE/PACZ/";
       EXPECT_EQ(folderOf(c.alias), expected);
       EXPECT_TRUE(fs::exists(dir.path() / expected / c.file));
       xbase::workspace().closeAll();

@@ -16,6 +16,7 @@
 #include "data/functions.hpp"
 #include "data/periods.hpp"
 #include "data/structures.hpp"
+#include "data/workdir.hpp"
 #include "data/widths.hpp"
 #include "platform/console/console.hpp"
 #include "platform/eval/eval.hpp"
@@ -286,12 +287,13 @@ TEST_F(Services, CreationRoutines) {
   struct Row {
     const char* routine;
     std::vector<Value> args;
-    const char* file;
+    std::string file;
     Structure structure;
   } rows[] = {
-      {"CREATE_RMC", {Value(true)}, "ROBMC.DBF", STRUC_RMC(true)},
-      {"CREATE_FROB", {}, "FROB.DBF", STRUC_FROB()},
-      {"CREATE_RRR", {}, "RRR.DBF", STRUC_RRR()},
+      // Posting's work tables: this process's own.
+      {"CREATE_RMC", {Value(true)}, workFile("ROBMC.DBF"), STRUC_RMC(true)},
+      {"CREATE_FROB", {}, workFile("FROB.DBF"), STRUC_FROB()},
+      {"CREATE_RRR", {}, workFile("RRR.DBF"), STRUC_RRR()},
       {"CREATE_ROBFK", {}, "ROBFK.DBF", STRUC_ROBFK()},
       {"CREATE_NOWEKONT", {}, "\\DANE\\BA1\\NOWEKONT.DBF", STRUC_NOWEKONT()},
       {"CREATE_KONP", {}, "\\DANE\\BA1\\KONTAP.DBF", STRUC_KONP()},
@@ -334,7 +336,10 @@ TEST_F(Services, NoTableWithAZeroWidth) {
   EXPECT_TRUE(CREATE_FROB());
   EXPECT_TRUE(CREATE_RRR());
   EXPECT_TRUE(CREATE_ROBFK());
-  EXPECT_EQ(tables().size(), 5u);
+  // FROB and RRR are posting's work tables, in this process's own folder.
+  EXPECT_EQ(tables().size(), 3u);
+  EXPECT_TRUE(tableAt(workFile("FROB.DBF")));
+  EXPECT_TRUE(tableAt(workFile("RRR.DBF")));
 }
 
 TEST_F(Services, AnExistingPackageIsNeverOverwritten) {

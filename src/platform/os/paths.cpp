@@ -26,6 +26,11 @@ std::string& rootOverride() {
   return r;
 }
 
+std::string& ownFolder() {
+  static std::string f;
+  return f;
+}
+
 std::string stripSlashes(std::string s) {
   while (s.size() > 1 && s.back() == '/') s.pop_back();
   return s;
@@ -55,6 +60,11 @@ void setRoot(std::string dir) {
   rootOverride() = dir.empty() ? std::string() : stripSlashes(std::move(dir));
 }
 
+void setOwnFolder(std::string dir) {
+  std::lock_guard g(rootMutex());
+  ownFolder() = dir.empty() ? std::string() : stripSlashes(std::move(dir));
+}
+
 std::optional<std::string> mapPath(std::string_view text) {
   // Blanks around a folder text are padding of the fields that hold it.
   while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
@@ -66,7 +76,20 @@ std::optional<std::string> mapPath(std::string_view text) {
     if (c == '\0') return std::nullopt;
   }
   const std::string r = root();
-  bool insideRoot = s.size() > r.size() && s.compare(0, r.size(), r) == 0 && s[r.size()] == '/';
+  auto inside = [&s](const std::string& dir) {
+    return s.size() > dir.size() && s.compare(0, dir.size(), dir) == 0 && s[dir.size()] == '/';
+  };
+  std::string own;
+  {
+    std::lock_guard g(rootMutex());
+    own = ownFolder();
+  }
+  // The data layer hands folder texts over in upper case: the own folder is
+  // recognised whatever the case and written as it is on the disk.
+  bool insideOwn = !own.empty() && s.size() > own.size() && s[own.size()] == '/' &&
+                   sameNoCase(std::string_view(s).substr(0, own.size()), own);
+  if (insideOwn) s.replace(0, own.size(), own);
+  bool insideRoot = inside(r) || insideOwn;
   if (!insideRoot && s.size() >= 2 && s[1] == ':' && std::isalpha(static_cast<unsigned char>(s[0]))) {
     s.erase(0, 2);
     if (s.empty() || s[0] != '/') s.insert(0, "/");  // "C:DANE" is taken as "C:\DANE"

@@ -18,9 +18,14 @@ std::string root();
 // environment's.
 void setRoot(std::string dir);
 
+// This process's own folder (its work tables and temporary indexes): a path
+// inside it is kept as it is, like a path inside the root.
+void setOwnFolder(std::string dir);
+
 // Maps a folder or file text to a local path: backslashes become slashes, a drive
 // ("C:") is dropped, a leading slash means the root, anything else the current
-// folder. A path already inside the root is kept as it is. nullopt when the text
+// folder. A path already inside the root or the process's own folder is kept
+// as it is. nullopt when the text
 // holds "..", a NUL byte, or is empty.
 std::optional<std::string> mapPath(std::string_view text);
 

@@ -139,6 +139,10 @@ class Area {
   // An amount read from the text of a numeric field (its value for other types).
   Money money(int pos);
   Money money(std::string_view name);
+  // The bytes of a field in the current record as stored, undecoded (blanks for
+  // the phantom record): for loops over many records that only compare texts.
+  // Valid until the record changes or the area moves.
+  std::string_view raw(int pos) const;
 
   // Navigation.
   void goTop();

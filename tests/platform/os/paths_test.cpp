@@ -57,6 +57,21 @@ TEST_F(Paths, TextsMapUnderTheRootOrStayRelative) {
   EXPECT_EQ(mapPath(std::string("A\0B", 3)), std::nullopt);
 }
 
+// The process's own folder (work tables) is kept as it is; any other absolute
+// path still lies on the data drive, and ".." is refused inside it too.
+TEST_F(Paths, TheProcesssOwnFolderIsKept) {
+  const std::string own = "/tmp/zux-own-test";
+  EXPECT_EQ(mapPath(own + "/ROBMC.DBF"), dir.string() + own + "/ROBMC.DBF");
+  setOwnFolder(own + "/");
+  EXPECT_EQ(mapPath(own + "/ROBMC.DBF"), own + "/ROBMC.DBF");
+  // Catalogue texts come in upper case.
+  EXPECT_EQ(mapPath("\\TMP\\ZUX-OWN-TEST\\ROBMC.DBF"), own + "/ROBMC.DBF");
+  EXPECT_EQ(mapPath(own + "x/ROBMC.DBF"), dir.string() + own + "x/ROBMC.DBF");
+  EXPECT_EQ(mapPath(own + "/../etc/passwd"), std::nullopt);
+  setOwnFolder("");
+  EXPECT_EQ(mapPath(own + "/ROBMC.DBF"), dir.string() + own + "/ROBMC.DBF");
+}
+
 TEST_F(Paths, RootComesFromTheEnvironment) {
   setRoot("");
   ::setenv("ZUX_ROOT", "/srv/dane/", 1);
