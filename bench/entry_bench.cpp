@@ -61,6 +61,9 @@ struct Data {
     if (!data::CREATE_OR() || !data::OPENOR(std::nullopt, "P")) std::abort();
     xbase::Area& o = *xbase::workspace().find("OBRROCZ");
     xbase::workspace().select(o.number());
+    // Appended with the indexes closed, then indexed once: keeping the indexes
+    // up to date record by record makes the set-up take many minutes.
+    o.clearIndexes();
     for (long i = 0; i < kPostings; ++i) {
       long doc = i / kPostingsPerDocument;
       if (!data::ADDREC(false)) std::abort();
@@ -76,6 +79,8 @@ struct Data {
       o.commit();
       o.unlock();
     }
+    data::TAVOCLOSE("OBRROCZ");
+    if (!data::OPENOR(std::nullopt, "PI")) std::abort();
   }
   ~Data() {
     xbase::workspace().closeAll();

@@ -118,7 +118,7 @@ bool toHeader(const std::string& nrdow) {
 void showDocument() {
   showHeader(run().header);
   xbase::workspace().select(run().lines->number());
-  registers::F_SCOPEHOME();
+  registers::F_HOME();
   registers::SETPOSITION(0);
   registers::F_REDISP();
 }
@@ -866,7 +866,15 @@ void FKPC_DM() {
     d.top = kTop, d.left = 1, d.bottom = kBottom, d.right = 78;
     d.table = kLinesTable;
     d.order = 1;
-    d.scope = block([](Args&) { return Value(entry::docText(*run().lines, run().header.nrdow)); });
+    // The lines of the header record the headers stand on.
+    d.scope = block([](Args&) {
+      xbase::Area& h = *run().headers;
+      if (!h.eof() && text::rtrim(h.get("NRDOW").text()) != run().header.nrdow) {
+        run().header = headerOfRecord(h);
+        eval::varSet("NNRDOW", Value(run().header.nrdow));
+      }
+      return Value(entry::docText(*run().lines, run().header.nrdow));
+    });
     d.rows = 1;
     d.help = Value::array({Value("EW_MSZUKAJ"), Value("EW_MNASTEP"), Value("EW_MPOPRZ"), Value("EW_MDOPISZ"),
                            Value("EW_MAKTUAL"), Value("EW_MKASUJ"), Value("EW_MROZNE"), Value("EW_MWYDRUK"),
@@ -878,7 +886,7 @@ void FKPC_DM() {
     registers::SETEXIT(Value(0));
     int code = registers::NFORM(d);
     registers::AHKEYDEL();
-    if (code == 2 || code == 3) data::TR35SET(kRememberedDocument, Value(r.header.nrdow));
+    if (code == 2) data::TR35SET(kRememberedDocument, Value(r.header.nrdow));
     KONIEC(true, r.folder);
   }
 }

@@ -10,6 +10,7 @@
 #include "booking_fixture.hpp"
 #include "data/trace.hpp"
 #include "platform/console/keys.hpp"
+#include "registers/stack.hpp"
 #include "ui/screen_rows.hpp"
 
 namespace zux::booking::test {
@@ -32,13 +33,27 @@ class Form : public BookingTest {
     setCurrentFolder("");
     BookingTest::TearDown();
   }
+  // The form on the register stack, as the menu opens it.
+  static void runForm() {
+    registers::EWGRADD(-11, Value(eval::makeBlock([](eval::Args&) {
+                         FKPC_DM();
+                         return Value();
+                       })),
+                       Value("Wprowadzanie dowodów"_cp), std::nullopt, Value(), std::nullopt);
+    registers::EWGRDO(-11);
+  }
+  static std::string account(const std::string& code) { return text::padRight(code, 13, '0'); }
   static void keys(const std::string& script) { console::headless()->script(console::parseKeyScript(script)); }
-  // {NRDOW, NR_POZ, KOL_POZ, STR, KONTO, KOL_POZP, RODZ_POZ, KONTO4} of the live lines.
+  // {NRDOW, NR_POZ, KOL_POZ, STR, KONTO, KOL_POZP, RODZ_POZ, KONTO4} of the live lines
+  // in document, position and sub-position order.
   Rows lineRows() {
     xbase::workspace().closeAll();
     Rows out = rows(folder, "PACZKA.DBF", {"NRDOW", "NR_POZ", "KOL_POZ", "STR", "KONTO", "KOL_POZP", "RODZ_POZ", "KONTO4"});
     for (auto& r : out)
       for (auto& c : r) c = text::rtrim(c);
+    std::stable_sort(out.begin(), out.end(), [](const auto& a, const auto& b) {
+      return std::make_tuple(a[0], std::stol(a[1]), std::stol(a[2])) < std::make_tuple(b[0], std::stol(b[1]), std::stol(b[2]));
+    });
     return out;
   }
   // A new package: the month and identifier, then number, journal and dates.
@@ -64,19 +79,68 @@ TEST_F(Form, ADocumentEnteredThroughTheFormIsSavedAsItsRecordsAndBalances) {
   keys(newDocument("D1") + "D" + position("100", "", "700", "50", false) +
        position("201", "", "", "20", false) + position("401", "409", "201", "30", true) + "{Esc}" +
        std::string(ui::test::kSnap) + "{Esc}");
-  FKPC_DM();
-  const std::string k490 = "4900000000";
-  EXPECT_EQ(lineRows(), (Rows{{"D1", "1", "1", "W", "1000000000", "2", "", ""},
-                              {"D1", "1", "2", "M", "7000000000", "1", "", ""},
-                              {"D1", "2", "1", "W", "2010000000", "0", "", ""},
-                              {"D1", "3", "1", "W", "4010000000", "4", "K", "4090000000"},
-                              {"D1", "3", "2", "W", "4090000000", "0", "K", ""},
-                              {"D1", "3", "3", "M", k490, "0", "K", ""},
-                              {"D1", "3", "4", "M", "2010000000", "1", "K", ""}}));
+  runForm();
+  EXPECT_EQ(lineRows(), (Rows{{"D1", "1", "1", "W", account("100"), "2", "", ""},
+                              {"D1", "1", "2", "M", account("700"), "1", "", ""},
+                              {"D1", "2", "1", "W", account("201"), "0", "", ""},
+                              {"D1", "3", "1", "W", account("401"), "4", "K", account("409")},
+                              {"D1", "3", "2", "W", account("409"), "0", "K", ""},
+                              {"D1", "3", "3", "M", account("490"), "0", "K", ""},
+                              {"D1", "3", "4", "M", account("201"), "1", "K", ""}}));
   std::vector<std::string> footer = snaps.rows(21, 22);
   ASSERT_EQ(footer.size(), 2u);
   EXPECT_NE(footer[0].find("Winien:"), std::string::npos);
   EXPECT_NE(footer[0].find("Saldo:"), std::string::npos);
+}
+
+// The form's hot keys on a package of two documents, the form starting on the
+// document a form closed from outside left behind.
+TEST_F(Form, HotKeysChangeTheDocumentsOfThePackage) {
+  struct Case {
+    const char* what;
+    std::string keys;
+    std::deque<int> answers;
+    Rows rows;  // {NRDOW, NR_POZ} of the live lines afterwards
+  } cases[] = {
+      {"renumbering", "{Alt+F1}{Ctrl+Y}10{Enter}{Ctrl+Y}10{Enter}{Esc}", {},
+       {{"D1", "10"}, {"D1", "20"}, {"D1", "30"}, {"D2", "1"}}},
+      {"deletion", "{Alt+F2}{Esc}", {2}, {{"D2", "1"}}},
+      {"deletion refused", "{Alt+F2}{Esc}", {1, 0}, {{"D1", "1"}, {"D1", "2"}, {"D1", "5"}, {"D2", "1"}}},
+      {"header change", "{Alt+F12}{Ctrl+F9}{Enter}P1{Enter}{Ctrl+Y}D9{Enter}{Enter}{Enter}{Enter}{Esc}", {},
+       {{"D2", "1"}, {"D9", "1"}, {"D9", "2"}, {"D9", "5"}}},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    folder = ledger.packageFolder("HK" + std::to_string(++n));
+    setCurrentFolder(folder);
+    std::vector<testing::PackageLine> lines;
+    for (int nr : {1, 2, 5}) {
+      testing::PackageLine l;
+      l.nrdow = "D1";
+      l.nrPoz = nr;
+      l.konto = "100";
+      l.amount = 5;
+      lines.push_back(l);
+    }
+    testing::PackageLine other;
+    other.nrdow = "D2";
+    other.konto = "201";
+    lines.push_back(other);
+    ledger.package(folder, lines);
+    eval::varSet("MEMDOWOD", Value(true));
+    data::TR35SET("502", Value("D1"));
+    answers = c.answers;
+    keys(c.keys);
+    runForm();
+    Rows got;
+    for (const auto& r : lineRows()) got.push_back({r[0], r[1]});
+    EXPECT_EQ(got, c.rows);
+    EXPECT_FALSE(data::TR35EXIST("502"));
+  }
+  // The form started on D1 without asking for a header.
+  ASSERT_FALSE(snaps.shots.empty());
+  EXPECT_NE(snaps.rows(4, 4)[0].find("D1"), std::string::npos);
 }
 
 }  // namespace
