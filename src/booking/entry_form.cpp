@@ -310,6 +310,24 @@ std::optional<PositionValues> PACZ_GET(xbase::Area& lines, const DocumentHeader&
   Slot tresc = std::make_shared<Value>(Value(text::padRight(v.tresc, tWidth)));
 
   auto costDebit = [kw] { return data::KONTOKOSZT(text::rtrim(textOf(*kw))); };
+  // The values as typed so far, for the field rules.
+  auto typed = [=, base = v] {
+    PositionValues t = base;
+    t.debit = text::rtrim(textOf(*kw));
+    t.credit = text::rtrim(textOf(*km));
+    t.konto4 = text::rtrim(textOf(*k4));
+    t.amount = amount->number();
+    t.dataOp = dataOp->isDate() ? dataOp->date() : eval::Date{};
+    t.tresc = textOf(*tresc);
+    return t;
+  };
+  // A field refused by its rule with the rule's message.
+  auto ruled = [=](const char* field) {
+    std::string m = fieldRefusal(field, typed(), costChanged);
+    if (m.empty()) return true;
+    refuse(m);
+    return false;
+  };
   auto showK4Label = [&, colour](bool on) {
     ui::put(row + 1, left + 4, on ? "Konto 4-ki:" : "           ", colour);
   };
@@ -359,40 +377,21 @@ std::optional<PositionValues> PACZ_GET(xbase::Area& lines, const DocumentHeader&
     return true;
   });
   k4Get->postBlock = check([=](console::Get& g) {
-    std::string k = text::rtrim(textOf(g.varGet()));
-    if (k == "4" && !costChanged) k.clear(), g.varPut(Value(std::string(std::size_t(width), ' ')));
-    if (std::string m = konto4Refusal(k, costChanged); !m.empty()) {
-      refuse(m);
-      return false;
-    }
-    return k.empty() || accountCheck(g);
+    // The "4" offered and left alone is no account.
+    if (text::rtrim(textOf(g.varGet())) == "4" && !costChanged) g.varPut(Value(std::string(std::size_t(width), ' ')));
+    if (!ruled("r_konto4")) return false;
+    return text::trim(textOf(g.varGet())).empty() || accountCheck(g);
   });
   ui::GETCARGOPREPARE(k4Get, "FKP_KO4", {}, {}, nullptr, eval::makeBlock(chartList));
   gets.push_back(k4Get);
 
   auto kmGet = ui::GETNEW(row, left + 36, variable(km), "r_kontom");
-  kmGet->postBlock = check([=](console::Get& g) {
-    std::string credit = textOf(g.varGet());
-    if (text::trim(textOf(*kw)).empty() && text::trim(credit).empty()) {
-      refuse("Niewypełnione konto !"_cp);
-      return false;
-    }
-    if (setting("MEMKONTP") && !text::trim(credit).empty() && !text::trim(textOf(*kw)).empty() &&
-        !K_KPRZEC(textOf(*kw), credit)) {
-      refuse("Błędne konto przeciwstawne!"_cp);
-      return false;
-    }
-    return accountCheck(g);
-  });
+  kmGet->postBlock = check([=](console::Get& g) { return ruled("r_kontom") && accountCheck(g); });
   ui::GETCARGOPREPARE(kmGet, "FKP_KMA", {}, {}, nullptr, eval::makeBlock(chartList));
   gets.push_back(kmGet);
 
   auto amountGet = ui::GETNEW(row, left + 58, variable(amount), "r_wartosc", amountPicture());
-  amountGet->postBlock = check([](console::Get& g) {
-    if (g.varGet().number() != 0 || setting("MEMDEKR0")) return true;
-    refuse("Wartość musi być różna od zera."_cp);
-    return false;
-  });
+  amountGet->postBlock = check([=](console::Get&) { return ruled("r_wartosc"); });
   ui::GETCARGOPREPARE(amountGet, "FKP_WAR");
   gets.push_back(amountGet);
 
@@ -406,12 +405,7 @@ std::optional<PositionValues> PACZ_GET(xbase::Area& lines, const DocumentHeader&
     }
     return true;
   });
-  dateGet->postBlock = check([](console::Get& g) {
-    Value d = g.varGet();
-    if (d.isDate() && !d.date().empty()) return true;
-    refuse("Data musi być wypeniona ! - Klawisz TAB - podpowiedź."_cp);
-    return false;
-  });
+  dateGet->postBlock = check([=](console::Get&) { return ruled("r_data_op"); });
   const eval::Date documentDate = adding ? header.dataDow : v.dataDow;
   ui::GETCARGOPREPARE(dateGet, "FKP_DAT_OP", {}, {}, nullptr, eval::makeBlock([dataOp, documentDate](Args&) {
                         *dataOp = Value(documentDate);
@@ -440,23 +434,33 @@ std::optional<PositionValues> PACZ_GET(xbase::Area& lines, const DocumentHeader&
 
   ui::put(row + 3, left + 24, "Treść: "_cp, colour);
   auto trescGet = ui::GETNEW(row + 3, left + 31, variable(tresc), "r_tresc", "@S" + std::to_string(right - left - 32));
-  trescGet->postBlock = check([](console::Get& g) {
-    if (setting("MEMEMPTRE") || !text::trim(textOf(g.varGet())).empty()) return true;
-    refuse("Pole musi być wypełnione!"_cp);
-    return false;
-  });
+  trescGet->postBlock = check([=](console::Get&) { return ruled("r_tresc"); });
   ui::GETCARGOPREPARE(trescGet, "FKP_TRESC");
   gets.push_back(trescGet);
 
-  ui::READMODAL(gets);
-  if (escaped()) {
-    lines.goTo(at);
-    return std::nullopt;
+  // The read lets a field it refused go when it is left again unchanged: the
+  // whole position is checked once more, and read again while a rule refuses it.
+  std::optional<std::string> debit, credit, konto4;
+  for (;;) {
+    ui::READMODAL(gets, 0, 0, nullptr, true);
+    if (escaped()) {
+      lines.goTo(at);
+      return std::nullopt;
+    }
+    debit = padAccount(textOf(*kw), width);
+    credit = padAccount(textOf(*km), width);
+    konto4 = padAccount(textOf(*k4), width);
+    if (!debit || !credit || !konto4) continue;
+    if (auto r = positionRefusal(typed(), costChanged)) {
+      refuse(r->second);
+      continue;
+    }
+    break;
   }
   v.nrPoz = long(nr->number());
-  v.debit = text::rtrim(textOf(*kw));
-  v.credit = text::rtrim(textOf(*km));
-  v.konto4 = text::rtrim(textOf(*k4));
+  v.debit = *debit;
+  v.credit = *credit;
+  v.konto4 = *konto4;
   v.amount = amount->number();
   v.dataOp = dataOp->date();
   v.faktura = textOf(*faktura);

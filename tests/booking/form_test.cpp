@@ -23,7 +23,7 @@ class Form : public BookingTest {
   void SetUp() override {
     BookingTest::SetUp();
     folder = ledger.packageFolder("FRM");
-    for (const char* name : {"MEMKSO", "MEMKONTP", "MEMPOWT", "MEMGENDOW", "MEMFAK", "MEMTYPE", "MEMEMPTRE"})
+    for (const char* name : {"MEMKSO", "MEMKONTP", "MEMPOWT", "MEMGENDOW", "MEMFAK", "MEMTYPE", "MEMEMPTRE", "MEMDEKR0"})
       eval::varSet(name, Value(false));
     eval::varSet("MEMAUTO", Value(true));
     setCurrentFolder(folder);
@@ -91,6 +91,18 @@ TEST_F(Form, ADocumentEnteredThroughTheFormIsSavedAsItsRecordsAndBalances) {
   ASSERT_EQ(footer.size(), 2u);
   EXPECT_NE(footer[0].find("Winien:"), std::string::npos);
   EXPECT_NE(footer[0].find("Saldo:"), std::string::npos);
+}
+
+// The position box keeps the cursor in a field its rule refuses, with the
+// rule's message, until the field is mended.
+TEST_F(Form, TheBoxRefusesAFieldUntilItIsMended) {
+  ledger.package(folder, {});
+  keys(newDocument("D1") + "D{Enter}{Enter}{Enter}700{Enter}{Ctrl+Y}0{Enter}{Ctrl+Y}5{Enter}{Enter}{Enter}{Enter}" +
+       "{Enter}X{Enter}{Esc}{Esc}");
+  runForm();
+  EXPECT_EQ(alerts, (std::vector<std::string>{"Niewypełnione konto !"_cp, "Wartość musi być różna od zera."_cp,
+                                              "Pole musi być wypełnione!"_cp}));
+  EXPECT_EQ(lineRows(), (Rows{{"D1", "1", "1", "M", account("700"), "0", "", ""}}));
 }
 
 // The form's hot keys on a package of two documents, the form starting on the
