@@ -3,11 +3,14 @@
 // keys, and the document a form closed from outside starts on next time.
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "booking/entry.hpp"
 #include "booking/entry_form.hpp"
 #include "booking/folders.hpp"
 #include "booking/package.hpp"
 #include "booking_fixture.hpp"
+#include "package_links.hpp"
 #include "data/trace.hpp"
 #include "platform/console/keys.hpp"
 #include "registers/stack.hpp"
@@ -75,9 +78,11 @@ class Form : public BookingTest {
 
 TEST_F(Form, ADocumentEnteredThroughTheFormIsSavedAsItsRecordsAndBalances) {
   ledger.package(folder, {});
-  // A pair, a debit only, a cost position with its credit; then the footer.
+  // A pair, a debit only, a cost position with its credit, a credit only; then
+  // the footer.
   keys(newDocument("D1") + "D" + position("100", "", "700", "50", false) +
-       position("201", "", "", "20", false) + position("401", "409", "201", "30", true) + "{Esc}" +
+       position("201", "", "", "20", false) + position("401", "409", "201", "30", true) +
+       position("", "", "700", "20", false) + "{Esc}" +
        std::string(ui::test::kSnap) + "{Esc}");
   runForm();
   EXPECT_EQ(lineRows(), (Rows{{"D1", "1", "1", "W", account("100"), "2", "", ""},
@@ -86,11 +91,23 @@ TEST_F(Form, ADocumentEnteredThroughTheFormIsSavedAsItsRecordsAndBalances) {
                               {"D1", "3", "1", "W", account("401"), "4", "K", account("409")},
                               {"D1", "3", "2", "W", account("409"), "0", "K", ""},
                               {"D1", "3", "3", "M", account("490"), "0", "K", ""},
-                              {"D1", "3", "4", "M", account("201"), "1", "K", ""}}));
-  std::vector<std::string> footer = snaps.rows(21, 22);
-  ASSERT_EQ(footer.size(), 2u);
-  EXPECT_NE(footer[0].find("Winien:"), std::string::npos);
-  EXPECT_NE(footer[0].find("Saldo:"), std::string::npos);
+                              {"D1", "3", "4", "M", account("201"), "1", "K", ""},
+                              {"D1", "4", "1", "M", account("700"), "0", "", ""}}));
+  // The footer of the balanced document: a zero balance.
+  std::vector<std::string> footer = snaps.rows(21, 21);
+  ASSERT_EQ(footer.size(), 1u);
+  std::size_t saldo = footer[0].find("Saldo:");
+  ASSERT_NE(saldo, std::string::npos) << footer[0];
+  std::istringstream after(footer[0].substr(saldo + 6));
+  std::string balance;
+  after >> balance;
+  EXPECT_EQ(balance, "0,00") << footer[0];
+  // An independent reader finds every link both ways and the document balanced.
+  if (!pythonDbf()) GTEST_SKIP() << "python3 with the dbf module (Debian python3-dbf) is not installed";
+  int rc = 0;
+  std::string out = packageLinks(root, testing::LedgerYear::file(folder, "PACZKA.DBF"), rc);
+  ASSERT_EQ(rc, 0) << out;
+  EXPECT_EQ(out, "8 D1=0.00\n");
 }
 
 // The position box keeps the cursor in a field its rule refuses, with the
