@@ -63,19 +63,9 @@ bool escaped() { return console::lastKey() == console::K_ESC; }
 
 Value block(std::function<Value(Args&)> fn) { return Value(eval::makeBlock(std::move(fn))); }
 
-using Slot = std::shared_ptr<Value>;
-eval::BlockPtr variable(const Slot& s) {
-  return eval::makeBlock([s](Args& a) {
-    if (a.size() > 0) *s = a[0];
-    return *s;
-  });
-}
-eval::BlockPtr check(std::function<bool(console::Get&)> fn) {
-  return eval::makeBlock([fn = std::move(fn)](Args& a) {
-    auto g = a[0].as<console::Get>();
-    return Value(g ? fn(*g) : true);
-  });
-}
+using Slot = entry::Cell;
+using entry::variable;
+using entry::fieldRule;
 void refuse(const std::string& message) { data::alert(message); }
 
 // ---------------------------------------------------------------------------
@@ -335,7 +325,7 @@ std::optional<PositionValues> PACZ_GET(xbase::Area& lines, const DocumentHeader&
 
   std::vector<console::GetPtr> gets;
   auto nrGet = ui::GETNEW(row, left + 9, variable(nr), "r_nrpoz", "999999");
-  nrGet->postBlock = check([](console::Get& g) { return g.varGet().number() > 0; });
+  nrGet->postBlock = fieldRule([](console::Get& g) { return g.varGet().number() > 0; });
   ui::GETCARGOPREPARE(nrGet, "FKP_NRPOZ");
   gets.push_back(nrGet);
 
@@ -352,7 +342,7 @@ std::optional<PositionValues> PACZ_GET(xbase::Area& lines, const DocumentHeader&
     return Value();
   };
   auto kwGet = ui::GETNEW(row, left + 16, variable(kw), "r_kontow");
-  kwGet->postBlock = check([=, &showK4Label](console::Get& g) {
+  kwGet->postBlock = fieldRule([=, &showK4Label](console::Get& g) {
     const bool cost = costDebit();
     if (costChanged && !cost) {
       refuse("Jest to aktualizacja poz. kosztowej.;Konto WN powinno być kontem kosztowym."_cp);
@@ -367,7 +357,7 @@ std::optional<PositionValues> PACZ_GET(xbase::Area& lines, const DocumentHeader&
   gets.push_back(kwGet);
 
   auto k4Get = ui::GETNEW(row + 1, left + 16, variable(k4), "r_konto4");
-  k4Get->preBlock = check([=](console::Get& g) {
+  k4Get->preBlock = fieldRule([=](console::Get& g) {
     if (!costDebit() || !(adding || costChanged)) return false;
     if (text::trim(textOf(g.varGet())).empty()) {
       g.varPut(Value(text::padRight("4", width)));
@@ -376,7 +366,7 @@ std::optional<PositionValues> PACZ_GET(xbase::Area& lines, const DocumentHeader&
     }
     return true;
   });
-  k4Get->postBlock = check([=](console::Get& g) {
+  k4Get->postBlock = fieldRule([=](console::Get& g) {
     // The "4" offered and left alone is no account.
     if (text::rtrim(textOf(g.varGet())) == "4" && !costChanged) g.varPut(Value(std::string(std::size_t(width), ' ')));
     if (!ruled("r_konto4")) return false;
@@ -386,18 +376,18 @@ std::optional<PositionValues> PACZ_GET(xbase::Area& lines, const DocumentHeader&
   gets.push_back(k4Get);
 
   auto kmGet = ui::GETNEW(row, left + 36, variable(km), "r_kontom");
-  kmGet->postBlock = check([=](console::Get& g) { return ruled("r_kontom") && accountCheck(g); });
+  kmGet->postBlock = fieldRule([=](console::Get& g) { return ruled("r_kontom") && accountCheck(g); });
   ui::GETCARGOPREPARE(kmGet, "FKP_KMA", {}, {}, nullptr, eval::makeBlock(chartList));
   gets.push_back(kmGet);
 
   auto amountGet = ui::GETNEW(row, left + 58, variable(amount), "r_wartosc", amountPicture());
-  amountGet->postBlock = check([=](console::Get&) { return ruled("r_wartosc"); });
+  amountGet->postBlock = fieldRule([=](console::Get&) { return ruled("r_wartosc"); });
   ui::GETCARGOPREPARE(amountGet, "FKP_WAR");
   gets.push_back(amountGet);
 
   ui::put(row + 2, left + 1, "Data operacji:", colour);
   auto dateGet = ui::GETNEW(row + 2, left + 16, variable(dataOp), "r_data_op");
-  dateGet->preBlock = check([](console::Get& g) {
+  dateGet->preBlock = fieldRule([](console::Get& g) {
     Value d = g.varGet();
     if (!d.isDate() || d.date().empty()) {
       g.varPut(Value(session::today()));
@@ -405,7 +395,7 @@ std::optional<PositionValues> PACZ_GET(xbase::Area& lines, const DocumentHeader&
     }
     return true;
   });
-  dateGet->postBlock = check([=](console::Get&) { return ruled("r_data_op"); });
+  dateGet->postBlock = fieldRule([=](console::Get&) { return ruled("r_data_op"); });
   const eval::Date documentDate = adding ? header.dataDow : v.dataDow;
   ui::GETCARGOPREPARE(dateGet, "FKP_DAT_OP", {}, {}, nullptr, eval::makeBlock([dataOp, documentDate](Args&) {
                         *dataOp = Value(documentDate);
@@ -415,7 +405,7 @@ std::optional<PositionValues> PACZ_GET(xbase::Area& lines, const DocumentHeader&
 
   ui::put(row + 2, left + 30, "Identyfikator: ", colour);
   auto identGet = ui::GETNEW(row + 2, left + 45, variable(faktura), "r_faktura");
-  identGet->postBlock = check([=](console::Get& g) {
+  identGet->postBlock = fieldRule([=](console::Get& g) {
     if (!setting("MEMFAK") || !text::trim(textOf(g.varGet())).empty()) return true;
     std::string d = text::rtrim(textOf(*kw)), c = text::rtrim(textOf(*km));
     if ((d.empty() || !session::ROZRACH(d)) && (c.empty() || !session::ROZRACH(c))) return true;
@@ -434,7 +424,7 @@ std::optional<PositionValues> PACZ_GET(xbase::Area& lines, const DocumentHeader&
 
   ui::put(row + 3, left + 24, "Treść: "_cp, colour);
   auto trescGet = ui::GETNEW(row + 3, left + 31, variable(tresc), "r_tresc", "@S" + std::to_string(right - left - 32));
-  trescGet->postBlock = check([=](console::Get&) { return ruled("r_tresc"); });
+  trescGet->postBlock = fieldRule([=](console::Get&) { return ruled("r_tresc"); });
   ui::GETCARGOPREPARE(trescGet, "FKP_TRESC");
   gets.push_back(trescGet);
 
@@ -580,7 +570,7 @@ void changeDocumentHeader() {
   // The number: not empty; then journal and dates.
   auto number = std::make_shared<Value>(Value(text::padRight(h.nrdow, entry::fieldWidth(*run().headers, "NRDOW"))));
   auto g = ui::GETNEW(4, 33, variable(number), "NRDOW", "@K@!");
-  g->postBlock = check([](console::Get& f) {
+  g->postBlock = fieldRule([](console::Get& f) {
     if (!text::trim(textOf(f.varGet())).empty()) return true;
     data::alert("Numer dowodu nie może być pusty."_cp);
     return false;

@@ -30,41 +30,37 @@ constexpr int kIdRow = 4, kDateRow = 5;
 constexpr int kMonthCol = 3, kIdCol = 21, kNumberCol = 33, kJournalCol = 52;
 constexpr int kBookedCol = 20, kDatedCol = 49, kUserCol = 64;
 
-using Slot = std::shared_ptr<Value>;
-
-eval::BlockPtr variable(const Slot& s) {
-  return eval::makeBlock([s](Args& a) {
-    if (a.size() > 0) *s = a[0];
-    return *s;
-  });
-}
-
-eval::BlockPtr validOf(std::function<bool(console::Get&)> fn) {
-  return eval::makeBlock([fn = std::move(fn)](Args& a) {
-    auto g = a[0].as<console::Get>();
-    return Value(g ? fn(*g) : true);
-  });
-}
+using Slot = entry::Cell;
+using entry::variable;
 
 std::string textOf(const Value& v) { return v.isText() ? v.text() : std::string(); }
 
 bool escaped() { return console::lastKey() == console::K_ESC; }
 
-// A drop-down of the offered months at a place; the chosen period into `period`.
-console::GetPtr monthField(int row, int col, const Slot& chosen) {
+// A drop-down list of {label, value} at a place, its choice in `chosen`.
+console::GetPtr dropDown(int row, int col, const std::vector<std::pair<std::string, Value>>& items, const Slot& chosen,
+                         const std::string& help = {}) {
   Value dd = ui::DDARNEW();
-  for (const auto& [p, label] : offeredMonths()) ui::DDARADD(dd, Value(label), Value(p));
+  for (const auto& [label, value] : items) ui::DDARADD(dd, Value(label), value);
   auto var = variable(chosen);
   ui::ButtonSpec s;
   s.caption = Value(eval::makeBlock([dd, var](Args&) { return Value(ui::DDARDISPLAY(dd, var)); }));
   s.kind = ui::BT_DROPDOWN;
   s.row = row;
   s.col = col;
+  s.helpName = help;
   s.action = eval::makeBlock([dd, var](Args& a) {
     if (auto g = a[0].as<console::Get>()) return Value(ui::DDAREDIT(*g, dd, var));
     return Value(false);
   });
   return ui::BUTTONNEW(s);
+}
+
+// A drop-down of the offered months at a place; the chosen period into `chosen`.
+console::GetPtr monthField(int row, int col, const Slot& chosen) {
+  std::vector<std::pair<std::string, Value>> items;
+  for (const auto& [p, label] : offeredMonths()) items.emplace_back(label, Value(p));
+  return dropDown(row, col, items, chosen);
 }
 
 std::string journalLabel(const std::string& code) { return code + " " + text::rtrim(WEZ_DZIENNIK(code)); }
@@ -104,7 +100,7 @@ bool WEZ_NPACZ(const std::string& folder, int& period, std::string& id, bool ask
   if (askId) {
     fields.push_back(monthField(kIdRow, kMonthCol, chosen));
     auto g = ui::GETNEW(kIdRow, kIdCol, variable(ident), "PACZ_NR", "@!");
-    g->postBlock = validOf([](console::Get& f) { return ui::NKONTRW(f); });
+    g->postBlock = entry::fieldRule([](console::Get& f) { return ui::NKONTRW(f); });
     fields.push_back(g);
   } else {
     ui::put(kIdRow, 1, "Miesiąc księgowania:"_cp, ui::C_S());
@@ -131,7 +127,7 @@ bool GETNRDOW(HeaderContext& ctx, std::string& nrdow, HeaderMode mode, bool& off
   if (text::trim(nrdow).empty() && numerator) proposal = proposedNumber(width);
   Slot number = std::make_shared<Value>(Value(text::padRight(proposal.empty() ? nrdow : proposal, width)));
   auto g = ui::GETNEW(kIdRow, kNumberCol, variable(number), "NRDOW", "@K@!");
-  g->postBlock = validOf([&headers, mode](console::Get& f) {
+  g->postBlock = entry::fieldRule([&headers, mode](console::Get& f) {
     std::string n = text::trim(textOf(f.varGet()));
     if (mode == HeaderMode::New && !n.empty() && headerExists(headers, n)) {
       data::alert("Powtórzenie wartości pola!"_cp);
@@ -174,24 +170,13 @@ bool GETDZDAT(HeaderContext& ctx, DocumentHeader& h) {
   bool own = false;
   for (const JournalEntry& j : journals) own = own || j.code == text::padRight(h.journal, 3);
   Slot journal = std::make_shared<Value>(Value(own ? text::padRight(h.journal, 3) : journals.front().code));
-  Value dd = ui::DDARNEW();
-  for (const JournalEntry& j : journals) ui::DDARADD(dd, Value(j.code + " " + j.name), Value(j.code));
-  auto jvar = variable(journal);
-  ui::ButtonSpec s;
-  s.caption = Value(eval::makeBlock([dd, jvar](Args&) { return Value(ui::DDARDISPLAY(dd, jvar)); }));
-  s.kind = ui::BT_DROPDOWN;
-  s.row = kIdRow;
-  s.col = kJournalCol;
-  s.helpName = "FKP_RDZN";
-  s.action = eval::makeBlock([dd, jvar](Args& a) {
-    if (auto g = a[0].as<console::Get>()) return Value(ui::DDAREDIT(*g, dd, jvar));
-    return Value(false);
-  });
-  auto jf = ui::BUTTONNEW(s);
+  std::vector<std::pair<std::string, Value>> items;
+  for (const JournalEntry& j : journals) items.emplace_back(j.code + " " + j.name, Value(j.code));
+  auto jf = dropDown(kIdRow, kJournalCol, items, journal, "FKP_RDZN");
 
   Slot booked = std::make_shared<Value>(Value(h.dataK));
   Slot dated = std::make_shared<Value>(Value(h.dataDow));
-  auto required = validOf([](console::Get& f) {
+  auto required = entry::fieldRule([](console::Get& f) {
     Value v = f.varGet();
     if (v.isDate() && !v.date().empty()) return true;
     data::alert("Data musi być wypeniona ! - Klawisz TAB - podpowiedź."_cp);
