@@ -14,6 +14,7 @@
 #include "data/trace.hpp"
 #include "platform/console/keys.hpp"
 #include "registers/stack.hpp"
+#include "startup/menus.hpp"
 #include "ui/screen_rows.hpp"
 
 namespace zux::booking::test {
@@ -108,6 +109,20 @@ TEST_F(Form, ADocumentEnteredThroughTheFormIsSavedAsItsRecordsAndBalances) {
   std::string out = packageLinks(root, testing::LedgerYear::file(folder, "PACZKA.DBF"), rc);
   ASSERT_EQ(rc, 0) << out;
   EXPECT_EQ(out, "8 D1=0.00\n");
+}
+
+// The documents menu reaches the form over a package chosen from the list; a
+// document of one pair entered there is in the package afterwards.
+TEST_F(Form, TheMenuReachesTheFormAndADocumentIsEntered) {
+  ledger.package(folder, {});
+  setCurrentFolder("");
+  catalogue({{"PACZ ", "Zakupy", folder, "", ""}});
+  data::TR35CLEAR(kRememberedFolderKey);
+  console::setInputEndedHandler([]() -> int { return console::K_ESC; });
+  keys("1{Enter}" + newDocument("D7") + "D" + position("100", "", "700", "12", false) + "{Esc}{Esc}");
+  startup::DOWODY(false, -1, 0, 0);
+  EXPECT_EQ(lineRows(), (Rows{{"D7", "1", "1", "W", account("100"), "2", "", ""},
+                              {"D7", "1", "2", "M", account("700"), "1", "", ""}}));
 }
 
 // The position box keeps the cursor in a field its rule refuses, with the
