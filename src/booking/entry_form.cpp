@@ -48,6 +48,8 @@ namespace {
 
 constexpr int kLinesTable = 135;
 constexpr int kHeadersTable = 502;
+// The entry's key among the registers.
+constexpr int kStackKey = -11;
 // The session dictionary key under which a form closed from outside leaves its
 // document (the headers' work area).
 const char* const kRememberedDocument = "502";
@@ -878,7 +880,20 @@ void FKPC_DM() {
     d.nOrder = 1;
     d.nRows = 0;
     registers::SETEXIT(Value(0));
-    int code = registers::NFORM(d);
+    int code = 1;
+    if (registers::stackIds().empty()) {
+      // Hot keys are bound only for a register on the register stack: the form
+      // goes on it alone.
+      registers::EWGRADD(kStackKey, block([&](Args&) {
+                           code = registers::NFORM(d);
+                           return Value();
+                         }),
+                         Value("Wprowadzanie dowodów"_cp), std::nullopt, Value(), std::nullopt);
+      registers::EWGRDO(kStackKey);
+      registers::EWGRDEL(kStackKey);
+    } else {
+      code = registers::NFORM(d);
+    }
     registers::AHKEYDEL();
     if (code == 2) data::TR35SET(kRememberedDocument, Value(r.header.nrdow));
     KONIEC(true, r.folder);

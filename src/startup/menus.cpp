@@ -149,20 +149,6 @@ MenuAction groupRegisterOr(data::PendingName loadGroup, int code, void (*fn)()) 
       fn();
   };
 }
-// A member of a register group whose hot keys need the register stack: while
-// its group is not in the program it is put under its key and opened on the
-// stack alone.
-MenuAction stackedRegisterOr(data::PendingName loadGroup, int code, std::string label, void (*fn)()) {
-  return [loadGroup, code, label, fn](bool& exit, std::string& text, int pos) {
-    if (data::canCallByName(loadGroup)) return groupRegister(loadGroup, code)(exit, text, pos);
-    registers::EWGRADD(code, Value(eval::makeBlock([fn](eval::Args&) {
-                         fn();
-                         return Value();
-                       })),
-                       Value(label), std::nullopt, Value(), std::nullopt);
-    registers::MTEWGRDO(code);
-  };
-}
 // The plan register of the administration group: until the group is loaded by
 // its part, the register is put under its key and opened on the stack alone.
 MenuAction planRegister() {
@@ -179,7 +165,7 @@ MenuDef dowodyMenu() {
   bool r4 = userRight(4);
   return withBack("DOWODY KSIĘGOWE"_cp,
                   {
-                      entry("1 Wprowadzanie dowodów"_cp, "FK_DOWODY", stackedRegisterOr("UST_EWP", -11, "Wprowadzanie dowodów"_cp, &booking::FKPACZ)),
+                      entry("1 Wprowadzanie dowodów"_cp, "FK_DOWODY", groupRegisterOr("UST_EWP", -11, &booking::FKPACZ)),
                       entry("2 Generator dowodów z modułów"_cp, "FK_KSIEGI", menuByName("PK", {Value(false)})),
                       entry("3 Generator PK z zaksięgowanych dowodów"_cp, "FK_GENKS", run(&booking::GENFKS)),
                       onlyIf(r4, entry("4 Przeksięgowania"_cp, "PC_PRZEKS", sub(&MPRZEKS))),
