@@ -140,7 +140,7 @@ void showFooter(xbase::Area& lines, const std::string& nrdow) {
   }
   ui::put(kFooterRow, 1, "K-to przec.: " + text::padRight(contra, width), colour);
   if (lines.fieldPos("NAZWA")) ui::put(kFooterRow, 15 + width, "Nazwa: " + name.substr(0, 30), colour);
-  if (!k4.empty()) ui::put(kFooterRow, 56, "Konto 4-ki: "_cp.substr(0) + k4.substr(0, 10), colour);
+  if (!k4.empty()) ui::put(kFooterRow, 56, "Konto 4-ki: " + k4.substr(0, 10), colour);
   if (setting("MEMTYPE")) {
     ui::put(kFooterRow + 1, 1, "Data oper. " + eval::dtoc(dataOp) + "  Ident. rozr. " + ident.substr(0, 20), colour);
   } else {
@@ -232,7 +232,7 @@ std::optional<PositionValues> PACZ_GET(xbase::Area& lines, const DocumentHeader&
     long last = lastPositionNumber(lines, header.nrdow);
     v.nrPoz = last + 1;
     if (v.nrPoz > kLastNrPoz) {
-      refuse("Za duży nr pozycji !");
+      refuse("Za duży nr pozycji !"_cp);
       v.nrPoz = kLastNrPoz;
     }
   }
@@ -782,14 +782,14 @@ void setSlots() {
 }
 
 void setHotKeys() {
-  auto hot = [](int key, const char* label, std::optional<int> level, std::function<void()> fn) {
+  auto hot = [](int key, const std::string& label, std::optional<int> level, std::function<void()> fn) {
     registers::HKEYADD(key, block([fn = std::move(fn)](Args&) {
                          fn();
                          return Value();
                        }),
-                       Value(std::string(label)), level, Value(), std::nullopt);
+                       Value(label), level, Value(), std::nullopt);
   };
-  hot(console::K_CTRL_F8, "Parametry dotyczące paczki", 4, [] {
+  hot(console::K_CTRL_F8, "Parametry dotyczące paczki"_cp, 4, [] {
     if (packageParameters(run().folder)) redrawAll();
   });
   hot(console::K_CTRL_F2, "Kontrola paczki", std::nullopt, [] {
@@ -800,14 +800,14 @@ void setHotKeys() {
     if (IND_ZZB(run().folder)) run().lines = xbase::workspace().find("PACZKA");
     redrawAll();
   });
-  hot(console::K_CTRL_F5, "Zmiana sposobu odświetlania", std::nullopt, [] {
+  hot(console::K_CTRL_F5, "Zmiana sposobu odświetlania"_cp, std::nullopt, [] {
     toggleDisplayVariant();
     redrawAll();
   });
   hot(console::K_CTRL_F6, "Zmiana dowodu", 4, [] { chooseDocument(HeaderMode::Change); });
   hot(console::K_ALT_F6, "Dopisanie dowodu", 4, [] { chooseDocument(HeaderMode::New); });
   hot(console::K_CTRL_F7, "Zmiana paczki", std::nullopt, [] { switchPackage(); });
-  hot(console::K_CTRL_F9, "Aktualizacja nagłówka dowodu", 4, [] { changeDocumentHeader(); });
+  hot(console::K_CTRL_F9, "Aktualizacja nagłówka dowodu"_cp, 4, [] { changeDocumentHeader(); });
   hot(console::K_ALT_F1, "Przenumerowanie paczki", 4, [] {
     if (PKPRZE(*run().lines, run().header.nrdow)) showDocument();
   });
