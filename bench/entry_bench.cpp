@@ -4,6 +4,9 @@
 // 1,000,000 postings by seek.
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -21,14 +24,28 @@ using eval::Value;
 
 namespace {
 
+// A set-up that cannot go on says why and leaves no work folder behind.
+[[noreturn]] void fail(const std::string& why) {
+  std::fprintf(stderr, "entry benchmark set-up: %s\n", why.c_str());
+  std::error_code ignored;
+  std::filesystem::remove_all(std::filesystem::temp_directory_path() / ("zux-bench-entry-" + std::to_string(::getpid())),
+                              ignored);
+  std::abort();
+}
+
 constexpr long kDocumentLines = 5000;
 constexpr long kPostings = 1000000;
 constexpr int kPostingsPerDocument = 4;
 const char* const kFolder = "\\DANE\\PACZ\\";
 
+// The harness's data folder, saying which question stopped the set-up.
+struct Frontend : bench::DataFolder {
+  int alert(const std::string& text, const std::vector<std::string>&) override { fail("asked " + text); }
+};
+
 struct Data {
   bench::RegisterBench bench{"entry"};
-  bench::DataFolder frontend;
+  Frontend frontend;
   Data() {
     data::declareWidthVariables();
     data::setWidthVariables(bench::moduleWidths());
@@ -36,12 +53,16 @@ struct Data {
     eval::varSet("PRNTR", Value(0));
     eval::varSet("PRNTF", Value(0));
     std::filesystem::create_directories(bench.dir + "PACZ");
-    if (!data::CREATE_PACZ(kFolder) || !data::OPENPACZ(false, std::nullopt, "", kFolder)) std::abort();
+    // The plan and the chart the footer's off-balance test reads.
+    if (!data::CREATE_DEFP() || !data::CREATE_KSO() || !data::OPENDEFP(false, "P") ||
+        !data::OPENKSO(false, std::nullopt, "P"))
+      fail("the plan and the chart");
+    if (!data::CREATE_PACZ(kFolder) || !data::OPENPACZ(false, std::nullopt, "", kFolder)) fail("the package");
     xbase::Area& p = *xbase::workspace().find("PACZKA");
     xbase::workspace().select(p.number());
     // One document: position 1 a lone debit, then pairs.
     for (long i = 0; i < kDocumentLines; ++i) {
-      if (!data::ADDREC(false)) std::abort();
+      if (!data::ADDREC(false)) fail("a line");
       bool lone = i == 0;
       long pos = lone ? 1 : (i - 1) / 2 + 2;
       bool credit = !lone && (i - 1) % 2 == 1;
@@ -58,12 +79,15 @@ struct Data {
     p.setOrder(1);
     // A table made by its creation routine lacks the fields its template adds on
     // the first open: upgraded here without the question.
-    if (!data::CREATE_OR() || !data::OPENOR(std::nullopt, "P")) std::abort();
+    if (!data::CREATE_OR() || !data::OPENOR(std::nullopt, "P")) fail("the postings");
     xbase::Area& o = *xbase::workspace().find("OBRROCZ");
     xbase::workspace().select(o.number());
+    // Appended with the indexes closed, then indexed once: keeping the indexes
+    // up to date record by record makes the set-up take many minutes.
+    o.clearIndexes();
     for (long i = 0; i < kPostings; ++i) {
       long doc = i / kPostingsPerDocument;
-      if (!data::ADDREC(false)) std::abort();
+      if (!data::ADDREC(false)) fail("a posting");
       int month = int(doc % 12) + 1;
       o.put("MM", Value((month < 10 ? "0" : "") + std::to_string(month)));
       o.put("NRDOW", Value("F" + std::to_string(100000 + doc)));
@@ -76,6 +100,8 @@ struct Data {
       o.commit();
       o.unlock();
     }
+    data::TAVOCLOSE("OBRROCZ");
+    if (!data::OPENOR(std::nullopt, "PI")) fail("the postings indexed");
   }
   ~Data() {
     xbase::workspace().closeAll();

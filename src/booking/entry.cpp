@@ -1,5 +1,6 @@
 #include "booking/entry.hpp"
 
+#include "booking/entry_form.hpp"
 #include "booking/folders.hpp"
 #include "booking/package.hpp"
 #include "data/areas.hpp"
@@ -283,12 +284,7 @@ void FKPACZ() {
   session::MENSTART();
   restorePackageSettings(folder);
 
-  if (data::canCallByName("FKPC_DM")) {
-    data::callByName("FKPC_DM");
-  } else {
-    ui::notAvailable();
-    KONIEC(true, folder);
-  }
+  FKPC_DM();
 }
 
 }  // namespace zux::booking

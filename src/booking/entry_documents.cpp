@@ -121,17 +121,20 @@ bool changeHeader(xbase::Area& lines, xbase::Area& headers, const std::string& o
   return true;
 }
 
-bool deleteDocument(xbase::Area& lines, xbase::Area& headers, const std::string& nrdow) {
-  {
-    std::vector<uint32_t> records = documentRecords(lines, nrdow);
-    Place keep(lines);
-    TableLock lock(lines);
-    if (!lock.held()) return false;
-    for (uint32_t r : records) {
-      lines.goTo(r);
-      data::REMOVEREC(false, false, true);
-    }
+bool deleteDocumentLines(xbase::Area& lines, const std::string& nrdow) {
+  std::vector<uint32_t> records = documentRecords(lines, nrdow);
+  Place keep(lines);
+  TableLock lock(lines);
+  if (!lock.held()) return false;
+  for (uint32_t r : records) {
+    lines.goTo(r);
+    data::REMOVEREC(false, false, true);
   }
+  return true;
+}
+
+bool deleteDocument(xbase::Area& lines, xbase::Area& headers, const std::string& nrdow) {
+  if (!deleteDocumentLines(lines, nrdow)) return false;
   Place place(headers);
   Selection keep(headers);
   if (uint32_t r = headerRecord(headers, nrdow)) {

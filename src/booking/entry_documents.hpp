@@ -42,6 +42,8 @@ bool headerExists(xbase::Area& headers, const std::string& nrdow);
 // when the new number belongs to another document, and without the table lock.
 bool changeHeader(xbase::Area& lines, xbase::Area& headers, const std::string& oldNr, const DocumentHeader& h);
 
+// Removes every line of the document (its header stays); false without the lock.
+bool deleteDocumentLines(xbase::Area& lines, const std::string& nrdow);
 // Removes every line of the document and its header; false without the lock.
 bool deleteDocument(xbase::Area& lines, xbase::Area& headers, const std::string& nrdow);
 

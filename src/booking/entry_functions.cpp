@@ -1,6 +1,8 @@
 // The document entry's functions for the evaluator.
 #include "booking/entry_functions.hpp"
 
+#include "booking/entry_copy.hpp"
+#include "booking/entry_form.hpp"
 #include "booking/entry_helpers.hpp"
 #include "platform/eval/eval.hpp"
 #include "session/reporting.hpp"
@@ -22,6 +24,14 @@ Value wezRdz(Args& a) {
 
 constexpr eval::FnRow kEntryFunctions[] = {
     {"WEZ_RDZ", wezRdz},
+    {"FKPC_DM", [](Args&) {
+       FKPC_DM();
+       return Value();
+     }},
+    {"GENFKS", [](Args&) {
+       GENFKS();
+       return Value();
+     }},
     {"WEZ_DZIENNIK", [](Args& a) { return Value(WEZ_DZIENNIK(a[0].isText() ? a[0].text() : std::string())); }},
     {"GETKP",
      [](Args& a) {

@@ -169,22 +169,25 @@ bool costPosition(const std::string& debit, const std::string& konto4) {
   return data::globals::logical("MEMAUTO").value_or(false) && data::KONTOKOSZT(debit);
 }
 
-std::optional<std::pair<std::string, std::string>> positionRefusal(const PositionValues& v, bool costChanged) {
+std::string fieldRefusal(const std::string& field, const PositionValues& v, bool costChanged) {
   auto setting = [](const char* name) { return data::globals::logical(name).value_or(false); };
-  if (std::string m = konto4Refusal(v.konto4, costChanged); !m.empty())
-    return std::pair<std::string, std::string>{"r_konto4", m};
-  if (text::trim(v.debit).empty() && text::trim(v.credit).empty())
-    return std::pair<std::string, std::string>{"r_kontom", "Niewypełnione konto !"_cp};
-  if (setting("MEMKONTP") && !text::trim(v.credit).empty() && !text::trim(v.debit).empty() &&
-      !K_KPRZEC(v.debit, v.credit))
-    return std::pair<std::string, std::string>{"r_kontom", "Błędne konto przeciwstawne!"_cp};
-  if (v.amount == 0 && !setting("MEMDEKR0"))
-    return std::pair<std::string, std::string>{"r_wartosc", "Wartość musi być różna od zera."_cp};
-  if (v.dataOp.empty())
-    return std::pair<std::string, std::string>{"r_data_op",
-                                               "Data musi być wypeniona ! - Klawisz TAB - podpowiedź."_cp};
-  if (text::trim(v.tresc).empty() && !setting("MEMEMPTRE"))
-    return std::pair<std::string, std::string>{"r_tresc", "Pole musi być wypełnione!"_cp};
+  if (field == "r_konto4") return konto4Refusal(v.konto4, costChanged);
+  if (field == "r_kontom") {
+    if (text::trim(v.debit).empty() && text::trim(v.credit).empty()) return "Niewypełnione konto !"_cp;
+    if (setting("MEMKONTP") && !text::trim(v.credit).empty() && !text::trim(v.debit).empty() &&
+        !K_KPRZEC(v.debit, v.credit))
+      return "Błędne konto przeciwstawne!"_cp;
+  }
+  if (field == "r_wartosc" && v.amount == 0 && !setting("MEMDEKR0")) return "Wartość musi być różna od zera."_cp;
+  if (field == "r_data_op" && v.dataOp.empty()) return "Data musi być wypeniona ! - Klawisz TAB - podpowiedź."_cp;
+  if (field == "r_tresc" && text::trim(v.tresc).empty() && !setting("MEMEMPTRE")) return "Pole musi być wypełnione!"_cp;
+  return {};
+}
+
+std::optional<std::pair<std::string, std::string>> positionRefusal(const PositionValues& v, bool costChanged) {
+  for (const char* field : {"r_konto4", "r_kontom", "r_wartosc", "r_data_op", "r_tresc"})
+    if (std::string m = fieldRefusal(field, v, costChanged); !m.empty())
+      return std::pair<std::string, std::string>{field, m};
   return std::nullopt;
 }
 

@@ -53,6 +53,10 @@ bool K_KPRZEC(const std::string& debit, const std::string& credit);
 bool costPosition(const std::string& debit, const std::string& konto4);
 
 struct PositionValues;
+// The rule of one field of the position box ("r_konto4", "r_kontom",
+// "r_wartosc", "r_data_op", "r_tresc") over the values entered: its message,
+// empty when it passes.
+std::string fieldRefusal(const std::string& field, const PositionValues& v, bool costChanged);
 // The first rule of an entered position that refuses it, in the order of the
 // entry's fields: {field name, message}; none when it passes. The class-4
 // account, "Niewypełnione konto !", the contra-account pairs (MEMKONTP), a zero

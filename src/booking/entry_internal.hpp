@@ -3,9 +3,13 @@
 // keeping an area's place, and the lock of the whole table for a change of
 // several records.
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 
 #include "data/locks.hpp"
+#include "platform/console/get.hpp"
+#include "platform/eval/eval.hpp"
 #include "platform/eval/text.hpp"
 #include "platform/xbase/area.hpp"
 
@@ -70,5 +74,22 @@ class TableLock {
   Selection selection_;
   bool held_ = false;
 };
+
+// A value an entry field edits, and the field's block reading and writing it.
+using Cell = std::shared_ptr<eval::Value>;
+inline eval::BlockPtr variable(const Cell& c) {
+  return eval::makeBlock([c](eval::Args& a) {
+    if (a.size() > 0) *c = a[0];
+    return *c;
+  });
+}
+
+// A VALID or WHEN block over the field it is called with.
+inline eval::BlockPtr fieldRule(std::function<bool(console::Get&)> fn) {
+  return eval::makeBlock([fn = std::move(fn)](eval::Args& a) {
+    auto g = a[0].as<console::Get>();
+    return eval::Value(g ? fn(*g) : true);
+  });
+}
 
 }  // namespace zux::booking::entry

@@ -4,6 +4,7 @@
 
 #include "booking/deletion.hpp"
 #include "booking/entry.hpp"
+#include "booking/entry_copy.hpp"
 #include "booking/posting_run.hpp"
 #include "booking/posting_trial.hpp"
 #include "booking/register.hpp"
@@ -166,7 +167,7 @@ MenuDef dowodyMenu() {
                   {
                       entry("1 Wprowadzanie dowodów"_cp, "FK_DOWODY", groupRegisterOr("UST_EWP", -11, &booking::FKPACZ)),
                       entry("2 Generator dowodów z modułów"_cp, "FK_KSIEGI", menuByName("PK", {Value(false)})),
-                      entry("3 Generator PK z zaksięgowanych dowodów"_cp, "FK_GENKS", byName("GENFKS")),
+                      entry("3 Generator PK z zaksięgowanych dowodów"_cp, "FK_GENKS", run(&booking::GENFKS)),
                       onlyIf(r4, entry("4 Przeksięgowania"_cp, "PC_PRZEKS", sub(&MPRZEKS))),
                       onlyIf(r4, entry("5 Księgowanie dowodów"_cp, "PC_ZAMK_PK", menuByName("FKPRZE", {Value(1)}))),
                       onlyIf(r4, entry("6 Księgowanie dowodu z katalogu"_cp, "PC_ZAMK_PK",

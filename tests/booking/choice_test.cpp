@@ -181,7 +181,7 @@ TEST_F(Choice, TheMenuReachesTheEntryRunWhichRemembersItsFolder) {
   catalogue({{"PACZ ", "Zakupy", zak, "", ""}});
   data::TR35CLEAR(kRememberedFolderKey);
   // Documents, the entry: the package chosen from the list; the entry form is
-  // not in this version (its notice), then back and out of the menu.
+  // left at its first question, then back and out of the menu.
   console::setInputEndedHandler([]() -> int { return console::K_ESC; });
   keys("1{Enter}");
   startup::DOWODY(false, -1, 0, 0);

@@ -118,33 +118,24 @@ TEST_F(Documents, FooterSumsKeepOffBalanceAccountsApart) {
 }
 
 TEST_F(Documents, APostedDocumentCopiedWithAppendingFollowsThePositionsThere) {
-  ASSERT_TRUE(data::CREATE_OR());
-  answers = {1};  // the postings' structure brought up to date
+  auto posting = [](const char* mm, const char* nrdow, int nrPoz, int kolPoz, char side, const char* konto) {
+    testing::Posting p;
+    p.mm = mm;
+    p.nrdow = nrdow;
+    p.nrPoz = nrPoz;
+    p.kolPoz = kolPoz;
+    p.side = side;
+    p.konto = konto;
+    p.amount = 10;
+    p.tresc = "sprzedaz";
+    p.dataDow = day(5);
+    return p;
+  };
+  ledger.postings(true, {posting("03", "FV/7", 1, 1, 'W', "201"), posting("03", "FV/7", 1, 2, 'M', "700"),
+                         posting("03", "FV/8", 1, 1, 'W', "100"), posting("04", "FV/7", 1, 1, 'W', "100"),
+                         posting("03", "FV/7", 2, 1, 'W', "201")});
   ASSERT_TRUE(data::OPENOR()) << ::testing::PrintToString(warnings) << ::testing::PrintToString(alerts);
   xbase::Area& posted = *xbase::workspace().find("OBRROCZ");
-  xbase::workspace().select(posted.number());
-  struct P {
-    const char* mm;
-    const char* nrdow;
-    int nrPoz, kolPoz;
-    const char* str;
-    const char* konto;
-  } postings[] = {{"03", "FV/7", 1, 1, "W", "201"}, {"03", "FV/7", 1, 2, "M", "700"}, {"03", "FV/8", 1, 1, "W", "100"},
-                  {"04", "FV/7", 1, 1, "W", "100"}, {"03", "FV/7", 2, 1, "W", "201"}};
-  for (const P& p : postings) {
-    ASSERT_TRUE(data::ADDREC(false));
-    posted.put("MM", Value(p.mm));
-    posted.put("NRDOW", Value(p.nrdow));
-    posted.put("NR_POZ", Value(p.nrPoz));
-    posted.put("KOL_POZ", Value(p.kolPoz));
-    posted.put("STR", Value(p.str));
-    posted.put("KONTO", Value(p.konto));
-    posted.put("WARTOSC", Value(10.0));
-    posted.put("TRESC", Value("sprzedaz"));
-    posted.put("DATA_DOW", Value(day(5)));
-    posted.commit();
-    posted.unlock();
-  }
   // The month's documents for the choice: each number once.
   EXPECT_EQ(postedDocuments(posted, "03"), (std::vector<std::string>{text::padRight("FV/7", 10) + " " + eval::dtoc(day(5)),
                                                                     text::padRight("FV/8", 10) + " " + eval::dtoc(day(5))}));

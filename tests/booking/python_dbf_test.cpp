@@ -11,12 +11,11 @@
 #include "booking_fixture.hpp"
 #include "data/locks.hpp"
 #include "data/open.hpp"
+#include "package_links.hpp"
 #include "support/run_command.hpp"
 
 namespace zux::booking::test {
 namespace {
-
-const char* kPython = "/usr/bin/python3";
 
 using PythonDbf = BookingTest;
 
@@ -82,8 +81,7 @@ TEST_F(PythonDbf, ReadsTheCatalogueAndTheRebuiltHeaders) {
 // balances.
 TEST_F(PythonDbf, SavedPositionsAreLinkedBothWaysAndDocumentsBalance) {
   int rc = 0;
-  zux::testing::runCommand(std::string(kPython) + " -c 'import dbf' 2>/dev/null", &rc);
-  if (rc != 0) GTEST_SKIP() << "python3 with the dbf module (Debian python3-dbf) is not installed";
+  if (!pythonDbf()) GTEST_SKIP() << "python3 with the dbf module (Debian python3-dbf) is not installed";
 
   eval::varSet("MEMAUTO", Value(true));
   std::string folder = ledger.packageFolder("PYL");
@@ -116,21 +114,7 @@ TEST_F(PythonDbf, SavedPositionsAreLinkedBothWaysAndDocumentsBalance) {
   ASSERT_TRUE(PACZ_BREPLACE(a, v("D1", 2, "201", "702", "", 30), p).saved);
   xbase::workspace().closeAll();
 
-  std::string script = root.write("links.py",
-                                  "import dbf, sys, collections\n"
-                                  "t = dbf.Table(sys.argv[1], codepage='cp852')\n"
-                                  "t.open(dbf.READ_ONLY)\n"
-                                  "recs = [r for r in t if not dbf.is_deleted(r)]\n"
-                                  "at = {(r.nrdow.strip(), r.nr_poz, r.kol_poz): r for r in recs}\n"
-                                  "bal = collections.defaultdict(float)\n"
-                                  "for r in recs:\n"
-                                  "    bal[r.nrdow.strip()] += r.wartosc if r.str == 'W' else -r.wartosc\n"
-                                  "    if r.kol_pozp:\n"
-                                  "        o = at[(r.nrdow.strip(), r.nr_poz, r.kol_pozp)]\n"
-                                  "        assert o.kol_pozp == r.kol_poz and o.str != r.str, (r, o)\n"
-                                  "print(len(recs), ' '.join('%s=%.2f' % kv for kv in sorted(bal.items())))\n");
-  std::string out = zux::testing::runCommand(
-      std::string(kPython) + " " + script + " " + testing::LedgerYear::file(folder, "PACZKA.DBF") + " 2>&1", &rc);
+  std::string out = packageLinks(root, testing::LedgerYear::file(folder, "PACZKA.DBF"), rc);
   ASSERT_EQ(rc, 0) << out;
   // D1 is out by its credit-only position 3; D2, the cost position, balances.
   EXPECT_EQ(out, "9 D1=-30.00 D2=0.00\n");

@@ -72,6 +72,7 @@ struct Posting {
   double amount = 0;
   eval::Date dataK, dataDow;
   std::string trans = "1";
+  std::string tresc;
 };
 
 struct LedgerSpec {
@@ -147,6 +148,7 @@ class LedgerYear {
       a.put("DATA_K", eval::Value(r.dataK));
       a.put("DATA_DOW", eval::Value(r.dataDow));
       a.put("TRANS", eval::Value(r.trans));
+      a.put("TRESC", eval::Value(r.tresc));
     });
     xbase::workspace().close(xbase::workspace().find(year ? "OBRROCZ" : "OBRMC")->number());
   }

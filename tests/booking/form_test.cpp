@@ -1,0 +1,191 @@
+// The entry form driven by keys: a new document's header, positions entered in
+// the position box and saved as their records, the footer sums, the form's hot
+// keys, and the document a form closed from outside starts on next time.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "booking/entry.hpp"
+#include "booking/entry_form.hpp"
+#include "booking/folders.hpp"
+#include "booking/package.hpp"
+#include "booking_fixture.hpp"
+#include "package_links.hpp"
+#include "data/trace.hpp"
+#include "platform/console/keys.hpp"
+#include "registers/stack.hpp"
+#include "startup/menus.hpp"
+#include "ui/screen_rows.hpp"
+
+namespace zux::booking::test {
+namespace {
+
+using Rows = std::vector<std::vector<std::string>>;
+
+class Form : public BookingTest {
+ protected:
+  void SetUp() override {
+    BookingTest::SetUp();
+    folder = ledger.packageFolder("FRM");
+    for (const char* name : {"MEMKSO", "MEMKONTP", "MEMPOWT", "MEMGENDOW", "MEMFAK", "MEMTYPE", "MEMEMPTRE", "MEMDEKR0"})
+      eval::varSet(name, Value(false));
+    eval::varSet("MEMAUTO", Value(true));
+    setCurrentFolder(folder);
+    snaps.install();
+  }
+  void TearDown() override {
+    setCurrentFolder("");
+    BookingTest::TearDown();
+  }
+  // The form on the register stack, as the menu opens it.
+  static void runForm() {
+    registers::EWGRADD(-11, Value(eval::makeBlock([](eval::Args&) {
+                         FKPC_DM();
+                         return Value();
+                       })),
+                       Value("Wprowadzanie dowodów"_cp), std::nullopt, Value(), std::nullopt);
+    registers::EWGRDO(-11);
+  }
+  static std::string account(const std::string& code) { return text::padRight(code, 13, '0'); }
+  static void keys(const std::string& script) { console::headless()->script(console::parseKeyScript(script)); }
+  // {NRDOW, NR_POZ, KOL_POZ, STR, KONTO, KOL_POZP, RODZ_POZ, KONTO4} of the live lines
+  // in document, position and sub-position order.
+  Rows lineRows() {
+    xbase::workspace().closeAll();
+    Rows out = rows(folder, "PACZKA.DBF", {"NRDOW", "NR_POZ", "KOL_POZ", "STR", "KONTO", "KOL_POZP", "RODZ_POZ", "KONTO4"});
+    for (auto& r : out)
+      for (auto& c : r) c = text::rtrim(c);
+    std::stable_sort(out.begin(), out.end(), [](const auto& a, const auto& b) {
+      return std::make_tuple(a[0], std::stol(a[1]), std::stol(a[2])) < std::make_tuple(b[0], std::stol(b[1]), std::stol(b[2]));
+    });
+    return out;
+  }
+  // A new package: the month and identifier, then number, journal and dates.
+  static std::string newDocument(const std::string& nr) {
+    return "{Enter}P1{Enter}" + nr + "{Enter}{Enter}{Enter}{Enter}";
+  }
+  // A position typed into the box: debit, class-4, credit accounts (empty: Enter).
+  static std::string position(const std::string& debit, const std::string& k4, const std::string& credit,
+                              const std::string& amount, bool k4Field) {
+    std::string s = "{Enter}" + debit + "{Enter}";
+    if (k4Field) s += (k4.empty() ? "{Ctrl+Y}" : "{Ctrl+Y}" + k4) + "{Enter}";
+    s += credit + "{Enter}{Ctrl+Y}" + amount + "{Enter}{Enter}{Enter}{Enter}Opis{Enter}";
+    return s;
+  }
+
+  std::string folder;
+  ui::test::Snapshots snaps;
+};
+
+TEST_F(Form, ADocumentEnteredThroughTheFormIsSavedAsItsRecordsAndBalances) {
+  ledger.package(folder, {});
+  // A pair, a debit only, a cost position with its credit, a credit only; then
+  // the footer.
+  keys(newDocument("D1") + "D" + position("100", "", "700", "50", false) +
+       position("201", "", "", "20", false) + position("401", "409", "201", "30", true) +
+       position("", "", "700", "20", false) + "{Esc}" +
+       std::string(ui::test::kSnap) + "{Esc}");
+  runForm();
+  EXPECT_EQ(lineRows(), (Rows{{"D1", "1", "1", "W", account("100"), "2", "", ""},
+                              {"D1", "1", "2", "M", account("700"), "1", "", ""},
+                              {"D1", "2", "1", "W", account("201"), "0", "", ""},
+                              {"D1", "3", "1", "W", account("401"), "4", "K", account("409")},
+                              {"D1", "3", "2", "W", account("409"), "0", "K", ""},
+                              {"D1", "3", "3", "M", account("490"), "0", "K", ""},
+                              {"D1", "3", "4", "M", account("201"), "1", "K", ""},
+                              {"D1", "4", "1", "M", account("700"), "0", "", ""}}));
+  // The footer of the balanced document: a zero balance.
+  std::vector<std::string> footer = snaps.rows(21, 21);
+  ASSERT_EQ(footer.size(), 1u);
+  std::size_t saldo = footer[0].find("Saldo:");
+  ASSERT_NE(saldo, std::string::npos) << footer[0];
+  std::istringstream after(footer[0].substr(saldo + 6));
+  std::string balance;
+  after >> balance;
+  EXPECT_EQ(balance, "0,00") << footer[0];
+  // An independent reader finds every link both ways and the document balanced.
+  if (!pythonDbf()) GTEST_SKIP() << "python3 with the dbf module (Debian python3-dbf) is not installed";
+  int rc = 0;
+  std::string out = packageLinks(root, testing::LedgerYear::file(folder, "PACZKA.DBF"), rc);
+  ASSERT_EQ(rc, 0) << out;
+  EXPECT_EQ(out, "8 D1=0.00\n");
+}
+
+// The documents menu reaches the form over a package chosen from the list; a
+// document of one pair entered there is in the package afterwards.
+TEST_F(Form, TheMenuReachesTheFormAndADocumentIsEntered) {
+  ledger.package(folder, {});
+  setCurrentFolder("");
+  catalogue({{"PACZ ", "Zakupy", folder, "", ""}});
+  data::TR35CLEAR(kRememberedFolderKey);
+  console::setInputEndedHandler([]() -> int { return console::K_ESC; });
+  keys("1{Enter}" + newDocument("D7") + "D" + position("100", "", "700", "12", false) + "{Esc}{Esc}");
+  startup::DOWODY(false, -1, 0, 0);
+  EXPECT_EQ(lineRows(), (Rows{{"D7", "1", "1", "W", account("100"), "2", "", ""},
+                              {"D7", "1", "2", "M", account("700"), "1", "", ""}}));
+}
+
+// The position box keeps the cursor in a field its rule refuses, with the
+// rule's message, until the field is mended.
+TEST_F(Form, TheBoxRefusesAFieldUntilItIsMended) {
+  ledger.package(folder, {});
+  keys(newDocument("D1") + "D{Enter}{Enter}{Enter}700{Enter}{Ctrl+Y}0{Enter}{Ctrl+Y}5{Enter}{Enter}{Enter}{Enter}" +
+       "{Enter}X{Enter}{Esc}{Esc}");
+  runForm();
+  EXPECT_EQ(alerts, (std::vector<std::string>{"Niewypełnione konto !"_cp, "Wartość musi być różna od zera."_cp,
+                                              "Pole musi być wypełnione!"_cp}));
+  EXPECT_EQ(lineRows(), (Rows{{"D1", "1", "1", "M", account("700"), "0", "", ""}}));
+}
+
+// The form's hot keys on a package of two documents, the form starting on the
+// document a form closed from outside left behind.
+TEST_F(Form, HotKeysChangeTheDocumentsOfThePackage) {
+  struct Case {
+    const char* what;
+    std::string keys;
+    std::deque<int> answers;
+    Rows rows;  // {NRDOW, NR_POZ} of the live lines afterwards
+  } cases[] = {
+      {"renumbering", "{Alt+F1}{Ctrl+Y}10{Enter}{Ctrl+Y}10{Enter}{Esc}", {},
+       {{"D1", "10"}, {"D1", "20"}, {"D1", "30"}, {"D2", "1"}}},
+      {"deletion", "{Alt+F2}{Esc}", {2}, {{"D2", "1"}}},
+      {"deletion refused", "{Alt+F2}{Esc}", {1, 0}, {{"D1", "1"}, {"D1", "2"}, {"D1", "5"}, {"D2", "1"}}},
+      {"header change", "{Alt+F12}{Ctrl+F9}{Enter}P1{Enter}{Ctrl+Y}D9{Enter}{Enter}{Enter}{Enter}{Esc}", {},
+       {{"D2", "1"}, {"D9", "1"}, {"D9", "2"}, {"D9", "5"}}},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    folder = ledger.packageFolder("HK" + std::to_string(++n));
+    setCurrentFolder(folder);
+    std::vector<testing::PackageLine> lines;
+    for (int nr : {1, 2, 5}) {
+      testing::PackageLine l;
+      l.nrdow = "D1";
+      l.nrPoz = nr;
+      l.konto = "100";
+      l.amount = 5;
+      lines.push_back(l);
+    }
+    testing::PackageLine other;
+    other.nrdow = "D2";
+    other.konto = "201";
+    lines.push_back(other);
+    ledger.package(folder, lines);
+    eval::varSet("MEMDOWOD", Value(true));
+    data::TR35SET("502", Value("D1"));
+    answers = c.answers;
+    keys(c.keys);
+    runForm();
+    Rows got;
+    for (const auto& r : lineRows()) got.push_back({r[0], r[1]});
+    EXPECT_EQ(got, c.rows);
+    EXPECT_FALSE(data::TR35EXIST("502"));
+  }
+  // The form started on D1 without asking for a header.
+  ASSERT_FALSE(snaps.shots.empty());
+  EXPECT_NE(snaps.rows(4, 4)[0].find("D1"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace zux::booking::test
