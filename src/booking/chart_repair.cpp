@@ -5,7 +5,7 @@
 #include <map>
 
 #include "booking/close_print.hpp"
-#include "booking/posting_internal.hpp"
+#include "booking/close_internal.hpp"
 #include "data/areas.hpp"
 #include "data/catalogue.hpp"
 #include "data/creation.hpp"
@@ -29,16 +29,9 @@ namespace zux::booking {
 using namespace zux::literals;
 using eval::Value;
 using xbase::Money;
-using namespace posting;
+using namespace closes;
 
 namespace {
-
-std::string yearFolder() { return data::SETARCH("01_BA1"); }
-
-std::string textOf(xbase::Area& a, const char* field) {
-  Value v = a.get(field);
-  return v.isText() ? v.text() : std::string();
-}
 
 std::string line80(const std::string& s) { return text::padRight(s, 80); }
 
@@ -88,8 +81,7 @@ void addPostings(xbase::Area& postings, Turnovers& sums) {
     int p = number(textOf(postings, "MM"));
     auto& row = sums[textOf(postings, "KONTO")];
     if (p < 1 || p > 13) continue;
-    bool debit = text::trim(eval::upper(textOf(postings, "STR"))) == "W";
-    row[std::size_t(debit ? p - 1 : 13 + p - 1)] += postings.money("WARTOSC");
+    row[std::size_t(debit(postings) ? p - 1 : 13 + p - 1)] += postings.money("WARTOSC");
   }
 }
 
@@ -202,7 +194,7 @@ bool NALKSO() {
   bool ok = true;
   std::vector<std::string> lines = rebuildChart(ok);
   if (data::alert("Czy wydrukować raport z naliczania KSO?"_cp) > 0)
-    printLines(lines, "Naliczanie KSO", "Raport z naliczania KSO", "na podstawie", "zbioru obrotów", "KONIEC");
+    printLines(lines, "Naliczanie KSO", "Raport z naliczania KSO", "na podstawie", "zbioru obrotów"_cp, "KONIEC");
   return true;
 }
 
@@ -248,9 +240,9 @@ std::vector<std::string> duplicateAccounts(bool repair) {
       else break;
     }
   }
-  std::string closing = count == 0 ? std::string("Nie znaleziono duplikatów")
+  std::string closing = count == 0 ? std::string("Nie znaleziono duplikatów"_cp)
                                    : std::string(repair ? "Skasowano " : "Znaleziono ") +
-                                         text::padLeft(std::to_string(count), 5) + " duplikatów";
+                                         text::padLeft(std::to_string(count), 5) + " duplikatów"_cp;
   lines.push_back(line80(closing));
   return lines;
 }

@@ -8,7 +8,7 @@
 #include "booking/close_print.hpp"
 #include "booking/numbering.hpp"
 #include "booking/posting_intent.hpp"
-#include "booking/posting_internal.hpp"
+#include "booking/close_internal.hpp"
 #include "booking/posting_steps.hpp"
 #include "booking/posting_trial.hpp"
 #include "data/areas.hpp"
@@ -36,22 +36,15 @@ namespace zux::booking {
 using namespace zux::literals;
 using eval::Value;
 using xbase::Money;
-using namespace posting;
+using namespace closes;
 
 namespace {
-
-std::string yearFolder() { return data::SETARCH("01_BA1"); }
 
 constexpr const char* kTables[] = {"OBRMC", "RRR", "ROZLICZ", "OBRROCZ", "KSO", "NOWEKONT"};
 
 void closeTables() {
   for (const char* alias : kTables)
     if (xbase::Area* a = areaOf(alias)) xbase::workspace().close(a->number());
-}
-
-std::string textOf(xbase::Area& a, const char* field) {
-  Value v = a.get(field);
-  return v.isText() ? v.text() : std::string();
 }
 
 // The fields a posting carries into the year's postings.
@@ -87,7 +80,7 @@ bool compareTurnovers(const std::set<std::string>& accounts, const std::string& 
     for (year->seek(Value(konto + mm)); !year->eof() && textOf(*year, "KONTO") == konto && textOf(*year, "MM") == mm;
          year->skip()) {
       if (year->deleted()) continue;
-      if (text::trim(eval::upper(textOf(*year, "STR"))) == "W") sumWn += year->money("WARTOSC");
+      if (debit(*year)) sumWn += year->money("WARTOSC");
       else sumMa += year->money("WARTOSC");
     }
     if (kso->seek(Value(konto))) {
@@ -213,7 +206,7 @@ bool KAS_R_ROZ() {
       open = true;
       data::uiCmt(box + text::trim(konto));
     }
-    if (text::trim(eval::upper(textOf(*roz, "STR"))) == "W") wn += roz->money("WARTOSC");
+    if (debit(*roz)) wn += roz->money("WARTOSC");
     else other += roz->money("WARTOSC");
   }
   closeGroup();
@@ -265,11 +258,11 @@ bool finishMonthClose(const Intent& in) {
 
 void FKPR_ZAM() {
   if (!session::MC_NIE14(false)) return;
-  if (data::alert("  PROCEDURA ZAMKNIĘCIA MIESIĄCA;;  -----------------------------;Program zrealizuje procedurę "
-                  "zamknięcia miesiąca, dane;ze zbioru obrotów miesięcznych pochodzące z zamykanego;miesiąca zostaną "
-                  "dopisane do obrotów rocznych oraz;skontrolowane z kartoteką sald i obrotów, zbiór obrotów;miesięcznych "
-                  "zostanie przygotowany do przetwarzania;następnego m-ca. Wykonane też zostanie usunięcie faktur;"
-                  "rozliczonych ze zbioru rozrachunków.;UWAGA;ze zbioru OBRMC zostaną usunięte obroty pochodzące z;"
+  if (data::alert("  PROCEDURA ZAMKNIĘCIA MIESIĄCA;;  -----------------------------;Program zrealizuje procedurę "_cp
+                  "zamknięcia miesiąca, dane;ze zbioru obrotów miesięcznych pochodzące z zamykanego;miesiąca zostaną "_cp
+                  "dopisane do obrotów rocznych oraz;skontrolowane z kartoteką sald i obrotów, zbiór obrotów;miesięcznych "_cp
+                  "zostanie przygotowany do przetwarzania;następnego m-ca. Wykonane też zostanie usunięcie faktur;"_cp
+                  "rozliczonych ze zbioru rozrachunków.;UWAGA;ze zbioru OBRMC zostaną usunięte obroty pochodzące z;"_cp
                   "zamykanego miesiąca! Przed zamknięciem miesiąca;wskazane jest wykonanie kopii zbiorów."_cp,
                   {"Zamknięcie"_cp, "Rezygnacja"}) != 1) {
     data::alert("Rezygnacja z zamknięcia miesiąca."_cp);
@@ -346,7 +339,7 @@ void FKPR_ZAM() {
   if (failed || appended != expected) {
     closeTables();
     recoverLedger(true);
-    data::alert("Nie udało się dopisać wszystkich obrotów miesiąca "_cp + mm + " do obrotów rocznych (" +
+    data::alert("Nie udało się dopisać wszystkich obrotów miesiąca "_cp + mm + " do obrotów rocznych ("_cp +
                 std::to_string(appended) + " z " + std::to_string(expected) +
                 ").;Zbiory przywrócono do stanu sprzed zamknięcia.;Zamknięcie miesiąca przerwane."_cp);
     return;

@@ -5,7 +5,7 @@
 
 #include "booking/choose.hpp"
 #include "booking/posting_intent.hpp"
-#include "booking/posting_internal.hpp"
+#include "booking/close_internal.hpp"
 #include "booking/posting_steps.hpp"
 #include "booking/posting_trial.hpp"
 #include "data/areas.hpp"
@@ -38,7 +38,7 @@ namespace zux::booking {
 using namespace zux::literals;
 using eval::Value;
 using xbase::Money;
-using namespace posting;
+using namespace closes;
 
 namespace {
 
@@ -201,11 +201,11 @@ const std::vector<std::string>& archivedSettingsFiles() {
 }
 
 bool POTWZR() {
-  return data::alert("   PROCEDURA ZAMKNIĘCIA ROKU;   -------------------------;Program   zrealizuje    procedurę;"
-                     "zamknięcia   roku.    Na życzenie;użytkownika zostanie wyprowadzone;zestawienie BO oraz BZ.  "
-                     "Zostanie;też zaktualizowana kartoteka sald;i obrotów KSO tworząc nowy bilans;otwarcia.  Zbiory "
-                     "KOSZTY,  OBROTY;ROCZNE i  PLAN  WYDATKÓW  zostaną;przygotowane   do   przetwarzania;następnego  "
-                     "roku.  Zbiory zostaną;przeniesione do archiwum.;Przed zamknięciem roku wskazane ;jest wykonanie "
+  return data::alert("   PROCEDURA ZAMKNIĘCIA ROKU;   -------------------------;Program   zrealizuje    procedurę;"_cp
+                     "zamknięcia   roku.    Na życzenie;użytkownika zostanie wyprowadzone;zestawienie BO oraz BZ.  "_cp
+                     "Zostanie;też zaktualizowana kartoteka sald;i obrotów KSO tworząc nowy bilans;otwarcia.  Zbiory "_cp
+                     "KOSZTY,  OBROTY;ROCZNE i  PLAN  WYDATKÓW  zostaną;przygotowane   do   przetwarzania;następnego  "_cp
+                     "roku.  Zbiory zostaną;przeniesione do archiwum.;Przed zamknięciem roku wskazane ;jest wykonanie "_cp
                      "kopii zbiorów."_cp,
                      {"Rezygnacja", "Zamknięcie"_cp}) == 2;
 }
@@ -249,7 +249,7 @@ bool ZAM2RAZ() {
   std::string ar = data::archrok();
   auto digit = [&](std::size_t i) { return i < ar.size() && ar[i] >= '0' && ar[i] <= '9'; };
   if (!digit(0) || !digit(3)) {
-    data::alert("Nieprawidłowa nazwa podkatalogu !!!; Powinny to być cztery cyfry roku i 2 cyfry miesiąca "
+    data::alert("Nieprawidłowa nazwa podkatalogu !!!; Powinny to być cztery cyfry roku i 2 cyfry miesiąca "_cp
                 "początkowego!;Zamknięcie roku niemożliwe!"_cp);
     return false;
   }
@@ -335,14 +335,14 @@ bool KOPKATAL() {
   bool damaged = false;
   std::optional<Phase> phase = readPhase(a, damaged);
   if (damaged) {
-    data::alert("Uszkodzony zbiór "_cp + a + kPhaseFile + " przerwanego zamknięcia roku.;Zamknięcie roku niemożliwe.;"
+    data::alert("Uszkodzony zbiór "_cp + a + kPhaseFile + " przerwanego zamknięcia roku.;Zamknięcie roku niemożliwe.;"_cp
                 "Skontaktuj się z administratorem systemu."_cp);
     return false;
   }
   if (phase) {
     // A first close that was killed: taken up again from its phase, never as a repeat close.
     if (data::fkarchiwum()) {
-      data::alert("Pierwsze zamknięcie tego roku zostało przerwane.;Należy je dokończyć funkcją Koniec roku;"
+      data::alert("Pierwsze zamknięcie tego roku zostało przerwane.;Należy je dokończyć funkcją Koniec roku;"_cp
                   "w bieżącym roku obrachunkowym."_cp);
       return false;
     }
@@ -351,14 +351,14 @@ bool KOPKATAL() {
     if (phase->phase == "copying") return ZAM1RAZ();
     gRun.resumed = true;
     data::alert("Zamknięcie roku obrachunkowego rozpoczynającego się w "_cp + shownYearMonth(phase->start) +
-                " zostało przerwane.;Zostanie dokończone.");
+                " zostało przerwane.;Zostanie dokończone."_cp);
     return true;
   }
   bool kso = data::dataFileExists(a + "KSO.DBF"), marker = data::dataFileExists(a + kMarker);
   if (kso && marker) {
     if (!data::fkarchiwum()) {
       data::alert("Rok obrachunkowy rozpoczynający się w "_cp + shownYearMonth(data::archrok()) +
-                  " został już zamknięty." + kAlreadyClosed);
+                  " został już zamknięty."_cp + kAlreadyClosed);
       return false;
     }
     gRun.first = false;
@@ -649,9 +649,9 @@ void UST_MC14() {
 }
 
 void FKPR_OSTZAR() {
-  if (data::alert("   Funkcja ostatecznie oddziela rok poprzedni;od roku bieżącego. Po  wykonaniu  tej  funkcji;nie "
-                  "będzie już możliwości  powtórnego  zamknię-;cia roku i aktualizacji bilansu otwarcia roku;bieżącego. "
-                  "Wszystkie dalsze operacje na roku;poprzednim będą miały skutki tylko dla roku; poprzedniego (w tym "
+  if (data::alert("   Funkcja ostatecznie oddziela rok poprzedni;od roku bieżącego. Po  wykonaniu  tej  funkcji;nie "_cp
+                  "będzie już możliwości  powtórnego  zamknię-;cia roku i aktualizacji bilansu otwarcia roku;bieżącego. "_cp
+                  "Wszystkie dalsze operacje na roku;poprzednim będą miały skutki tylko dla roku; poprzedniego (w tym "_cp
                   "również rozrachunki)."_cp,
                   {"Kontynuuj", "Przerwij"}) != 1)
     return;
@@ -676,7 +676,7 @@ bool NOWYROKF() {
   if (!MA_UPRAWN("1")) return false;
   const int b = number(data::memmm());
   if (b >= 13) {
-    data::alert("UWAGA ! W bieżącym okresie obrachunkowym; zostało już zamknietych 12 miesięcy.;Nowy okres "
+    data::alert("UWAGA ! W bieżącym okresie obrachunkowym; zostało już zamknietych 12 miesięcy.;Nowy okres "_cp
                 "obrachunkowy należy utworzyć;funkcją zamknięcia roku"_cp);
     return false;
   }
@@ -711,9 +711,9 @@ bool NOWYROKF() {
       }
     }
   }
-  if (data::alert("UWAGA ! Otwarcie nowego okresu obrachunkowego;spowoduje przeniesienie danych bieżącego okresu;"
-                  "obrachunkowego do archiwum i zostanie utworzony;nowy okres obrachunkowy, który stanie się bieżącym.;"
-                  "Do poprzedniego okresu można przeprowadzać;księgowania, a bilans otwarcia nowego okresu będzie;"
+  if (data::alert("UWAGA ! Otwarcie nowego okresu obrachunkowego;spowoduje przeniesienie danych bieżącego okresu;"_cp
+                  "obrachunkowego do archiwum i zostanie utworzony;nowy okres obrachunkowy, który stanie się bieżącym.;"_cp
+                  "Do poprzedniego okresu można przeprowadzać;księgowania, a bilans otwarcia nowego okresu będzie;"_cp
                   "modyfikowany po zamknięciu poprzedniego okresu."_cp,
                   {"Kontynuacja", "Rezygnacja"}) != 1 ||
       data::alert("Czy naliczyć wstępny Bilans Otwarcia dla nowego okresu ?"_cp, {"TAK", "NIE"}) != 1)

@@ -7,7 +7,7 @@
 
 #include "booking/close_print.hpp"
 #include "booking/numbering.hpp"
-#include "booking/posting_internal.hpp"
+#include "booking/close_internal.hpp"
 #include "booking/posting_steps.hpp"
 #include "data/areas.hpp"
 #include "data/catalogue.hpp"
@@ -35,18 +35,9 @@ namespace zux::booking {
 using namespace zux::literals;
 using eval::Value;
 using xbase::Money;
-using namespace posting;
+using namespace closes;
 
 namespace {
-
-std::string yearFolder() { return data::SETARCH("01_BA1"); }
-
-std::string textOf(xbase::Area& a, const char* field) {
-  Value v = a.get(field);
-  return v.isText() ? v.text() : std::string();
-}
-
-bool debit(xbase::Area& a) { return text::trim(eval::upper(textOf(a, "STR"))) == "W"; }
 
 // Esc pressed during a walk (looked at every 256 steps).
 bool escaped(long step) { return step % 256 == 0 && console::inkey() == console::K_ESC; }
@@ -545,14 +536,14 @@ void SPR_DUPL() {
     std::vector<std::string> items;
     for (std::size_t i = 0; i < boxes.size(); ++i) items.push_back((chosen[i] ? "[X]" : "[ ]") + boxes[i]);
     items.push_back("OK");
-    int pick = data::uiChoose("Kontrola duplikatów", items, 1);
+    int pick = data::uiChoose("Kontrola duplikatów"_cp, items, 1);
     if (pick <= 0) return;
     if (pick == int(items.size())) break;
     chosen[std::size_t(pick - 1)] = !chosen[std::size_t(pick - 1)];
   }
   std::vector<std::string> lines = duplicateLines(chosen);
-  if (lines.empty()) lines.push_back("Nie znaleziono duplikatów");
-  printLines(lines, "DUPLIKATY", "Kontrola duplikatów");
+  if (lines.empty()) lines.push_back("Nie znaleziono duplikatów"_cp);
+  printLines(lines, "DUPLIKATY", "Kontrola duplikatów"_cp);
 }
 
 }  // namespace zux::booking

@@ -228,9 +228,9 @@ TEST_F(YearClose, TheFinalCloseAndTheNewPeriodRefuse) {
   struct Case {
     const char* book;
     bool emptyYear;
-    const char* message;
-  } cases[] = {{"13", false, "zostało już zamknietych 12 miesięcy"},
-               {"05", true, "Zbiór obrotów rocznych jest pusty!"}};
+    std::string message;
+  } cases[] = {{"13", false, "zostało już zamknietych 12 miesięcy"_cp},
+               {"05", true, "Zbiór obrotów rocznych jest pusty!"_cp}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.book);
     eval::varSet("MEMMM", Value(c.book));
@@ -241,7 +241,7 @@ TEST_F(YearClose, TheFinalCloseAndTheNewPeriodRefuse) {
     }
     alerts.clear();
     EXPECT_FALSE(NOWYROKF());
-    EXPECT_TRUE(said(text::fromUtf8(c.message))) << all();
+    EXPECT_TRUE(said(c.message)) << all();
     EXPECT_FALSE(has(archiveOf("202404"), "KSO.DBF"));
   }
 }

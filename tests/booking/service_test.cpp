@@ -177,7 +177,7 @@ TEST_F(Service, AKillAtTheSwapLeavesAChart) {
 }
 
 TEST_F(Service, DuplicateAccountsAreCountedAndRepaired) {
-  EXPECT_EQ(text::trim(duplicateAccounts(false).back()), "Nie znaleziono duplikatów");
+  EXPECT_EQ(text::trim(duplicateAccounts(false).back()), "Nie znaleziono duplikatów"_cp);
   ASSERT_TRUE(data::OPENKSO(false, std::nullopt, "P"));
   xbase::Area& k = *xbase::workspace().find("KSO");
   xbase::workspace().select(k.number());
@@ -191,11 +191,11 @@ TEST_F(Service, DuplicateAccountsAreCountedAndRepaired) {
   xbase::workspace().closeAll();
   std::vector<std::string> check = duplicateAccounts(false);
   ASSERT_EQ(check.size(), 3u);
-  EXPECT_EQ(text::trim(check.back()), "Znaleziono     2 duplikatów");
+  EXPECT_EQ(text::trim(check.back()), "Znaleziono     2 duplikatów"_cp);
   EXPECT_EQ(check[0].size(), 80u);
   std::vector<std::string> repair = duplicateAccounts(true);
   ASSERT_EQ(repair.size(), 3u);
-  EXPECT_EQ(text::trim(repair.back()), "Skasowano     2 duplikatów");
+  EXPECT_EQ(text::trim(repair.back()), "Skasowano     2 duplikatów"_cp);
   bool named = false;
   for (const std::string& l : repair) named = named || l.find("BO Wn:12.50") != std::string::npos;
   EXPECT_TRUE(named);  // the opening balance a deleted duplicate held is reported
