@@ -15,6 +15,7 @@
 
 #include "booking/posting_intent.hpp"
 #include "booking_fixture.hpp"
+#include "close_fixture.hpp"
 #include "data/openers.hpp"
 #include "data/periods.hpp"
 #include "ledger_reader.hpp"
@@ -29,17 +30,7 @@ using testing::Posting;
 
 Posting post(const char* mm, const char* journal, const char* nrdow, int kol, char side, const char* konto,
              double amount) {
-  Posting p;
-  p.mm = mm;
-  p.journal = journal;
-  p.nrdow = nrdow;
-  p.kolPoz = kol;
-  p.side = side;
-  p.konto = konto;
-  p.amount = amount;
-  p.dataK = day(10);
-  p.dataDow = day(9);
-  return p;
+  return posting(mm, nrdow, kol, side, konto, amount, day(10), journal);
 }
 
 class MonthClose : public BookingTest {
@@ -300,29 +291,14 @@ TEST_F(MonthClose, RefusalsChangeNothing) {
 // the year's postings, the chart equal to the postings, no posting in both tables.
 TEST_F(MonthClose, AKillAtEveryPointEndsInTheCleanResultAfterARerun) {
   if (reader().empty()) GTEST_SKIP() << "python3 with the dbf module (Debian python3-dbf) is not installed";
-  namespace fs = std::filesystem;
-  const std::vector<std::string> folders = {year(), data::SETARCH("00_FIN")};
-  std::vector<fs::path> aside;
-  for (const std::string& f : folders) {
-    aside.push_back(root.path() / "aside" / std::to_string(aside.size()));
-    fs::create_directories(aside.back());
-    fs::copy(testing::LedgerYear::host(f), aside.back(), fs::copy_options::recursive);
-  }
+  const KeptFolders kept(root.path(), {year(), data::SETARCH("00_FIN")});
   const char* points[] = {"month_close.after_intent", "month_close.inside_append", "month_close.after_append",
                           "month_close.inside_chart", "month_close.after_ledger",  "month_close.inside_clear",
                           "pack.before_rename",       "month_close.after_clear"};
   for (const char* point : points) {
     SCOPED_TRACE(point);
     xbase::workspace().closeAll();
-    pid_t pid = ::fork();
-    if (pid == 0) {
-      ::setenv(os::kCrashPointVariable, point, 1);
-      FKPR_ZAM();
-      ::_exit(3);
-    }
-    int st = 0;
-    ::waitpid(pid, &st, 0);
-    ASSERT_TRUE(WIFSIGNALED(st)) << "the child was not killed: " << st;
+    ASSERT_TRUE(killedAt(point, [] { FKPR_ZAM(); })) << "the child was not killed";
     EXPECT_TRUE(has(year(), kIntentFile));
     alerts.clear();
     FKPR_ZAM();
@@ -332,12 +308,7 @@ TEST_F(MonthClose, AKillAtEveryPointEndsInTheCleanResultAfterARerun) {
     EXPECT_FALSE(has(year(), kIntentFile));
     EXPECT_EQ(data::memmm(), "04");
     xbase::workspace().closeAll();
-    for (std::size_t i = 0; i < folders.size(); ++i) {
-      fs::path live = testing::LedgerYear::host(folders[i]);
-      fs::remove_all(live);
-      fs::create_directories(live);
-      fs::copy(aside[i], live, fs::copy_options::recursive);
-    }
+    kept.restore();
     eval::varSet("MEMMM", Value("03"));
   }
 }

@@ -15,6 +15,7 @@
 
 #include "booking/posting_intent.hpp"
 #include "booking_fixture.hpp"
+#include "close_fixture.hpp"
 #include "data/openers.hpp"
 #include "data/periods.hpp"
 #include "ledger_reader.hpp"
@@ -28,16 +29,7 @@ namespace {
 using testing::Posting;
 
 Posting post(const char* mm, const char* nrdow, int kol, char side, const char* konto, double amount) {
-  Posting p;
-  p.mm = mm;
-  p.nrdow = nrdow;
-  p.kolPoz = kol;
-  p.side = side;
-  p.konto = konto;
-  p.amount = amount;
-  p.dataK = day(10, 6, 2024);
-  p.dataDow = day(9, 6, 2024);
-  return p;
+  return posting(mm, nrdow, kol, side, konto, amount, day(10, 6, 2024));
 }
 
 class YearClose : public BookingTest {
@@ -290,30 +282,14 @@ TEST_F(YearClose, TheArchivedCatalogueNameCarriesTheYear) {
 // that reads the settings again) resumes the close from its phase and ends
 // where a clean close ends. A killed close leaves no marker in the archive.
 TEST_F(YearClose, AKillAtEveryPointIsResumedByTheNextClose) {
-  namespace fs = std::filesystem;
-  const std::vector<std::string> folders = {year(), archive().substr(0, archive().size() - 7)};
-  std::vector<fs::path> aside;
-  for (const std::string& f : folders) {
-    aside.push_back(root.path() / "aside" / std::to_string(aside.size()));
-    fs::create_directories(aside.back());
-    fs::create_directories(testing::LedgerYear::host(f));
-    fs::copy(testing::LedgerYear::host(f), aside.back(), fs::copy_options::recursive);
-  }
+  const KeptFolders kept(root.path(), {year(), archive().substr(0, archive().size() - 7)});
   const char* points[] = {"year_close.after_phase", "year_close.inside_copy",  "year_close.after_copy",
                           "year_close.inside_chart", "year_close.after_chart", "year_close.after_clear",
                           "year_close.after_settings"};
   for (const char* point : points) {
     SCOPED_TRACE(point);
     xbase::workspace().closeAll();
-    pid_t pid = ::fork();
-    if (pid == 0) {
-      ::setenv(os::kCrashPointVariable, point, 1);
-      FKPR_ZAR();
-      ::_exit(3);
-    }
-    int st = 0;
-    ::waitpid(pid, &st, 0);
-    ASSERT_TRUE(WIFSIGNALED(st)) << "the child was not killed: " << st;
+    ASSERT_TRUE(killedAt(point, [] { FKPR_ZAR(); })) << "the child was not killed";
     EXPECT_FALSE(has(archiveOf("202404"), "fkarch.mem"));
     EXPECT_TRUE(has(archiveOf("202404"), kPhaseFile));
     ASSERT_TRUE(session::FKVARLOAD(session::settingsFileIn(fin)));
@@ -321,12 +297,7 @@ TEST_F(YearClose, AKillAtEveryPointIsResumedByTheNextClose) {
     EXPECT_TRUE(FKPR_ZAR()) << all();
     expectFirstCloseDone();
     xbase::workspace().closeAll();
-    for (std::size_t i = 0; i < folders.size(); ++i) {
-      fs::path live = testing::LedgerYear::host(folders[i]);
-      fs::remove_all(live);
-      fs::create_directories(live);
-      fs::copy(aside[i], live, fs::copy_options::recursive);
-    }
+    kept.restore();
     ASSERT_TRUE(session::FKVARLOAD(session::settingsFileIn(fin)));
     eval::varSet("ARCHROK", Value("202404"));
   }

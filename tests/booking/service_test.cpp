@@ -9,6 +9,7 @@
 #include "booking/chart_repair.hpp"
 #include "booking/service_checks.hpp"
 #include "booking_fixture.hpp"
+#include "close_fixture.hpp"
 #include "data/openers.hpp"
 #include "data/periods.hpp"
 #include "platform/os/crash.hpp"
@@ -19,15 +20,7 @@ namespace {
 using testing::Posting;
 
 Posting post(const char* mm, const char* nrdow, int kol, char side, const char* konto, double amount) {
-  Posting p;
-  p.mm = mm;
-  p.nrdow = nrdow;
-  p.kolPoz = kol;
-  p.side = side;
-  p.konto = konto;
-  p.amount = amount;
-  p.dataK = day(10);
-  return p;
+  return posting(mm, nrdow, kol, side, konto, amount, day(10));
 }
 
 class Service : public BookingTest {
@@ -157,16 +150,10 @@ TEST_F(Service, AKillAtTheSwapLeavesAChart) {
   for (const char* point : {"chart_rebuild.before_swap", "chart_rebuild.after_swap"}) {
     SCOPED_TRACE(point);
     xbase::workspace().closeAll();
-    pid_t pid = ::fork();
-    if (pid == 0) {
-      ::setenv(os::kCrashPointVariable, point, 1);
+    ASSERT_TRUE(killedAt(point, [] {
       bool ok = false;
       rebuildChart(ok);
-      ::_exit(3);
-    }
-    int st = 0;
-    ::waitpid(pid, &st, 0);
-    ASSERT_TRUE(WIFSIGNALED(st)) << st;
+    })) << "the child was not killed";
     EXPECT_TRUE(has(year(), "KSO.DBF"));
     EXPECT_EQ(rows(year(), "KSO.DBF", {"KONTO"}).size(), 5u);
     ASSERT_TRUE(data::OPENKSO(false, std::nullopt, "P"));
