@@ -44,6 +44,7 @@ void registerBookingFunctions() {
   registerEntryFunctions();
   registerCheckFunctions();
   registerPostingFunctions();
+  registerCloseFunctions();
   // The finance tools' folder choice runs this package's choice list and test.
   data::setPackageChooser({&CHOSEPPK, &ZMPC_CHECK});
 }

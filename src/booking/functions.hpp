@@ -8,5 +8,7 @@ void registerBookingFunctions();
 void registerPostingFunctions();
 // The package check and the journal numbering (a part of the registration above).
 void registerCheckFunctions();
+// The closes, the ledger checks and the chart repair (close_functions.cpp).
+void registerCloseFunctions();
 
 }  // namespace zux::booking

@@ -6,6 +6,7 @@
 #include <set>
 #include <sstream>
 
+#include "booking/close_month.hpp"
 #include "booking/posting_dispose.hpp"
 #include "data/areas.hpp"
 #include "data/creation.hpp"
@@ -303,6 +304,7 @@ Recovery recoverLedger(bool quiet) {
   return recoverIntent(
       data::SETARCH("01_BA1"),
       [](const Intent& in) {
+        if (in.operation == "month close") return finishMonthClose(in);
         return in.operation != "posting" || disposeWithoutQuestions(in.packageFolder, in.packageId, in.renamePackage);
       },
       quiet);

@@ -83,6 +83,7 @@ inline constexpr PendingFunction kPendingFunctions[] = {
     {"FKW_WYDPLK", "Account, settlement-file and dictionary printouts"},
     {"DRUKANAL", "Trial balances"},
     {"DRUKSYNT", "Trial balances"},
+    {"DR_SYNT", "Trial balances"},
     {"WYD_PGK", "Trial balances"},
     {"FKW_OBSZ", "Turnover reconciliation"},
     {"FKW_KOST", "Cost sheets"},

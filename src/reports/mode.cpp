@@ -82,6 +82,7 @@ void registerReportFunctions() {
   registerSelectionFunctions();
   session::reporting().moneyPicture = [](int width) { return UST_PICT(width); };
   session::reporting().writeOpeningBalance = [](double balance) { return ROB_BO(balance).written; };
+  session::reporting().amountText = [](double amount) { return N2STR(amount); };
   registerJournalFunctions();
   registerTurnoverFunctions();
 }

@@ -17,6 +17,8 @@ struct Reporting {
   // ROB_BO: the opening balance of the current KSO record; false when the table
   // could not be locked (nothing written).
   std::function<bool(double balance)> writeOpeningBalance;
+  // N2STR: an amount in the reports' standard picture.
+  std::function<std::string(double amount)> amountText;
 };
 Reporting& reporting();
 

@@ -144,6 +144,8 @@ TEST_F(RealSetUp, InstallsTheSeamOfEveryLibrary) {
   eval::varSet("MEMGRDEN", Value("T"));
   EXPECT_EQ(session::reporting().moneyPicture(13), "9999999999.99");
   EXPECT_TRUE(session::reporting().writeOpeningBalance);
+  ASSERT_TRUE(session::reporting().amountText);
+  EXPECT_EQ(session::reporting().amountText(0).size(), session::reporting().amountText(-12.5).size());
   // The reports choose journals with the booking package's list.
   EXPECT_TRUE(session::journalChoice().chooseMany);
   // The finance tools' account fields list accounts with the plan of accounts.

@@ -6,12 +6,16 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <atomic>
 #include <cctype>
 #include <cstring>
 
 #include "platform/eval/eval.hpp"
 #include "platform/eval/text.hpp"
+#include "platform/os/crash.hpp"
+#include "platform/os/paths.hpp"
 #include "platform/xbase/area_internal.hpp"
 
 namespace zux::xbase {
@@ -848,21 +852,83 @@ void Area::pack() {
   flushRecord();
   refreshShared();
   beginChange();
-  uint32_t n = dbf_->recCount(), out = 0;
-  std::vector<char> buf(rec_.size());
-  for (uint32_t r = 1; r <= n; ++r) {
-    dbf_->readRecord(r, buf.data());
-    if (buf[0] == '*') continue;
-    ++out;
-    if (out != r) {
-      uint64_t off = uint64_t(dbf_->headerLength()) + uint64_t(out - 1) * buf.size();
-      dbf_->file().write(off, buf.data(), buf.size());
+  if (!shared_) {
+    packAside();
+  } else {
+    // Others may hold the file open: it is packed where it is.
+    uint32_t n = dbf_->recCount(), out = 0;
+    std::vector<char> buf(rec_.size());
+    for (uint32_t r = 1; r <= n; ++r) {
+      dbf_->readRecord(r, buf.data());
+      if (buf[0] == '*') continue;
+      ++out;
+      if (out != r) {
+        uint64_t off = uint64_t(dbf_->headerLength()) + uint64_t(out - 1) * buf.size();
+        dbf_->file().write(off, buf.data(), buf.size());
+      }
     }
+    dbf_->setCount(out);
+    dbf_->flush();
   }
-  dbf_->setCount(out);
-  dbf_->flush();
   rebuildOrders();
   goTop();
+}
+
+// The live records are written to a new file beside the table, which is synced
+// and renamed over it: a program killed at any moment leaves the old table or
+// the packed one, never a table with records written over. The memo file stays:
+// the records keep their block numbers.
+void Area::packAside() {
+  const std::string path = dbf_->path();
+  dbf_->flush();
+  dbf_->dropAhead();
+  const uint32_t n = dbf_->recCount();
+  const std::size_t len = std::size_t(dbf_->recordLength());
+  const int hdr = dbf_->headerLength();
+  File out = File::createBeside(path);
+  const std::string tmp = out.path();
+  try {
+    std::vector<char> head(static_cast<std::size_t>(hdr));
+    dbf_->file().readExact(0, head.data(), head.size(), "Uszkodzony nagłówek zbioru"_cp);
+    constexpr uint32_t kChunk = 4096;
+    std::vector<char> in(std::size_t(kChunk) * len);
+    std::vector<char> kept;
+    kept.reserve(in.size());
+    uint64_t at = uint64_t(hdr);
+    uint32_t count = 0;
+    for (uint32_t first = 1; first <= n; first += kChunk) {
+      uint32_t k = std::min<uint32_t>(kChunk, n - first + 1);
+      dbf_->readRecords(first, k, in.data());
+      kept.clear();
+      for (uint32_t i = 0; i < k; ++i) {
+        const char* r = in.data() + std::size_t(i) * len;
+        if (r[0] == '*') continue;
+        kept.insert(kept.end(), r, r + len);
+        ++count;
+      }
+      if (!kept.empty()) out.write(at, kept.data(), kept.size());
+      at += kept.size();
+    }
+    const char end = 0x1A;
+    out.write(at, &end, 1);
+    put32(head.data() + 4, count);
+    out.write(0, head.data(), head.size());
+    out.sync();
+    os::crashPoint("pack.before_rename");
+    if (::rename(tmp.c_str(), path.c_str()) != 0) fail(eval::EG_CREATE, path, "Błąd zmiany nazwy zbioru"_cp, errno);
+  } catch (...) {
+    ::unlink(tmp.c_str());
+    throw;
+  }
+  std::string::size_type slash = path.find_last_of('/');
+  os::syncFolder(slash == std::string::npos ? std::string(".") : path.substr(0, slash));
+  // The packed file is taken with its opening lock before the old one is let go.
+  auto packed = std::make_unique<Dbf>(path, false);
+  if (!packed->file().lock(kOpenLockOffset, 1, true, false))
+    fail(eval::EG_OPEN, path, "Błąd blokady otwarcia zbioru"_cp, errno);
+  packed->file().setCaching(true);
+  if (packed->memo()) packed->memo()->file().setCaching(true);
+  dbf_ = std::move(packed);
 }
 
 void Area::truncate(uint32_t n) {

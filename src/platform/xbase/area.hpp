@@ -183,6 +183,9 @@ class Area {
   bool append(bool releaseLocks = true);  // through the driver
   void deleteRecord();
   void recall();
+  // Removes the deleted records. An exclusive table is written anew beside
+  // itself and renamed over (a kill leaves the old table or the new one); a
+  // shared one held by the whole-file lock is packed in place.
   void pack();
   void zap();
   // Cuts an exclusive table back to its first n records (a longer table only)
@@ -295,6 +298,7 @@ class Area {
   void endChange();
   Order& activeOrder();
   void rebuildOrders();
+  void packAside();
 
   Workspace& ws_;
   int number_;

@@ -1,7 +1,11 @@
 // DBF and DBT files: round trips of every field type, wide text fields, memos,
 // empty values, the reference table, and clear errors for bad input.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -273,3 +277,72 @@ TEST(Dbf, ReadOnlyTableRefusesEveryChange) {
 }
 
 }  // namespace
+
+namespace {
+
+// The keys and memo texts of the live records, in record order.
+std::vector<std::string> liveRecords(const std::string& path) {
+  Workspace ws;
+  Area& a = ws.use(path, {.share = Share::Shared, .readOnly = true});
+  std::vector<std::string> out;
+  for (a.goTop(); !a.eof(); a.skip())
+    if (!a.deleted()) out.push_back(a.get("K").text() + "/" + a.get("OPIS").text());
+  ws.closeAll();
+  return out;
+}
+
+}  // namespace
+
+// An exclusive pack writes the live records into a new file renamed over the
+// table: a kill before the rename leaves the old table whole (deleted records
+// and all), the pack afterwards keeps every live record with its memo, and the
+// index is built again over the packed records.
+TEST(Dbf, PackByANewFileSurvivesAKillAndKeepsMemos) {
+  xbtest::TempDir d;
+  const std::string p = d / "P.DBF";
+  Workspace::create(p, {{"K", 'C', 6, 0}, {"OPIS", 'M', 10, 0}});
+  {
+    Area& a = workspace().use(p, {.share = Share::Exclusive});
+    for (int i = 1; i <= 9; ++i) {
+      ASSERT_TRUE(a.append());
+      a.put("K", Value("R" + std::to_string(i)));
+      a.put("OPIS", Value("memo " + std::to_string(i)));
+      if (i % 3 == 0) a.deleteRecord();
+    }
+    workspace().closeAll();
+  }
+  const std::vector<std::string> live = liveRecords(p);
+  ASSERT_EQ(live.size(), 6u);
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::setenv("ZUX_CRASH_POINT", "pack.before_rename", 1);
+    Area& a = workspace().use(p, {.share = Share::Exclusive});
+    a.pack();
+    ::_exit(3);
+  }
+  int st = 0;
+  ::waitpid(pid, &st, 0);
+  ASSERT_TRUE(WIFSIGNALED(st)) << st;
+  {
+    Workspace ws;
+    Area& a = ws.use(p, {.share = Share::Shared, .readOnly = true});
+    EXPECT_EQ(a.recCount(), 9u);  // the old table, untouched
+    ws.closeAll();
+  }
+  Area& a = workspace().use(p, {.share = Share::Exclusive});
+  IndexOptions o;
+  o.key = xbtest::fx("K", [] { return workspace().area().get("K"); });
+  a.createIndex(d / "P.NTX", o);
+  a.pack();
+  EXPECT_EQ(a.recCount(), 6u);
+  EXPECT_TRUE(a.checkIndex(1).ok);
+  EXPECT_TRUE(a.seek(Value(std::string("R8"))));
+  EXPECT_EQ(a.get("OPIS").text(), "memo 8");
+  workspace().closeAll();
+  EXPECT_EQ(liveRecords(p), live);
+  // The temporary file of the killed pack is the only stray one.
+  int strays = 0;
+  for (const auto& e : std::filesystem::directory_iterator(d.path()))
+    if (e.path().filename().string().find(".tmp-") != std::string::npos) ++strays;
+  EXPECT_EQ(strays, 1);
+}

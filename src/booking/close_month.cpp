@@ -1,0 +1,389 @@
+#include "booking/close_month.hpp"
+
+#include <set>
+#include <vector>
+
+#include "accounts/structure.hpp"
+#include "booking/choose.hpp"
+#include "booking/close_print.hpp"
+#include "booking/numbering.hpp"
+#include "booking/posting_intent.hpp"
+#include "booking/close_internal.hpp"
+#include "booking/posting_steps.hpp"
+#include "booking/posting_trial.hpp"
+#include "data/areas.hpp"
+#include "data/creation.hpp"
+#include "data/frontend.hpp"
+#include "data/open.hpp"
+#include "data/openers.hpp"
+#include "data/periods.hpp"
+#include "data/utils.hpp"
+#include "data/widths.hpp"
+#include "platform/console/console.hpp"
+#include "platform/eval/eval.hpp"
+#include "platform/eval/format.hpp"
+#include "platform/eval/text.hpp"
+#include "platform/os/crash.hpp"
+#include "platform/os/scope_guard.hpp"
+#include "platform/xbase/area.hpp"
+#include "session/datasets_year.hpp"
+#include "session/login.hpp"
+#include "session/module.hpp"
+#include "ui/frame.hpp"
+
+namespace zux::booking {
+
+using namespace zux::literals;
+using eval::Value;
+using xbase::Money;
+using namespace closes;
+
+namespace {
+
+constexpr const char* kTables[] = {"OBRMC", "RRR", "ROZLICZ", "OBRROCZ", "KSO", "NOWEKONT"};
+
+void closeTables() {
+  for (const char* alias : kTables)
+    if (xbase::Area* a = areaOf(alias)) xbase::workspace().close(a->number());
+}
+
+// The fields a posting carries into the year's postings.
+constexpr const char* kMoved[] = {"KONTO",   "MM",       "NRDOW",  "TRESC",  "TRANS",    "FAKTURA",
+                                  "DOSTAWA", "STR",      "WARTOSC", "DATA_K", "NR_UZYTK", "NR_POZ",
+                                  "KOL_POZ", "DATA_DOW", "DZIENNIK", "LP",    "DATA_OP",  "KONTOP"};
+
+// Removes the records of month `mm` from the month's postings open in `a` and
+// packs the table (written anew and renamed over: never torn).
+void clearMonth(xbase::Area& a, const std::string& mm) {
+  a.setOrder(0);
+  for (a.goTop(); !a.eof(); a.skip())
+    if (!a.deleted() && textOf(a, "MM") == mm) a.deleteRecord();
+  a.commit();
+  os::crashPoint("month_close.inside_clear");
+  a.pack();
+}
+
+// The chart's month turnovers of the accounts posted in the month against the
+// year's postings of that month (the month just appended); wrong ones are
+// rewritten, missing accounts added.
+bool compareTurnovers(const std::set<std::string>& accounts, const std::string& mm) {
+  xbase::Area* kso = areaOf("KSO");
+  xbase::Area* year = areaOf("OBRROCZ");
+  if (!kso || !year) return false;
+  ui::KOMENT("Aktualizacja kartoteki sald i obrotów. Proszę czekać..."_cp);
+  kso->setOrder(1);
+  year->setOrder(1);
+  const std::string wn = "WN" + mm, ma = "MA" + mm;
+  bool first = true;
+  for (const std::string& konto : accounts) {
+    Money sumWn, sumMa;
+    for (year->seek(Value(konto + mm)); !year->eof() && textOf(*year, "KONTO") == konto && textOf(*year, "MM") == mm;
+         year->skip()) {
+      if (year->deleted()) continue;
+      if (debit(*year)) sumWn += year->money("WARTOSC");
+      else sumMa += year->money("WARTOSC");
+    }
+    if (kso->seek(Value(konto))) {
+      if (kso->money(wn) != sumWn || kso->money(ma) != sumMa) {
+        console::tone(440, 3);
+        data::alert("Rozbieżność obrotów w zbiorach:;  KSO i Obrotów Miesięcznych.;dla konta: "_cp + konto);
+        data::uiCmt("Odtwarzanie obrotów na podstawie zbioru Obrotów Miesięcznych."_cp);
+        kso->put(wn, Value(sumWn.number()));
+        kso->put(ma, Value(sumMa.number()));
+        kso->commit();
+      }
+    } else {
+      data::alert("W zbiorze Obrotów Miesięcznych ;istnieje konto, którego brak w ;Kartotece Sald i Obrotów.;KONTO: "_cp +
+                  konto + ";Obroty WN=" + text::trim(sumWn.text()) + ";Obroty MA=" + text::trim(sumMa.text()) +
+                  ";Dopisanie konta.");
+      if (!append(*kso)) return false;
+      kso->put("KONTO", Value(konto));
+      kso->put(wn, Value(sumWn.number()));
+      kso->put(ma, Value(sumMa.number()));
+      kso->commit();
+    }
+    if (first) os::crashPoint("month_close.inside_chart");
+    first = false;
+  }
+  return true;
+}
+
+// The intent of a close: the year's postings' count and the chart's count and
+// month columns before the first append.
+Intent closeIntent(const std::string& mm) {
+  Intent in;
+  in.operation = "month close";
+  in.month = mm;
+  std::string folder = yearFolder();
+  in.tables.push_back(markTable(*areaOf("OBRROCZ"), 134, folder));
+  in.tables.push_back(markTable(*areaOf("KSO"), 131, folder, {"WN" + mm, "MA" + mm}));
+  return in;
+}
+
+// The new accounts of the month listed and offered for printing.
+void newAccountsList() {
+  xbase::Area* n = areaOf("NOWEKONT");
+  if (!n) return;
+  std::vector<std::string> accounts;
+  n->setOrder(0);
+  for (n->goTop(); !n->eof(); n->skip())
+    if (!n->deleted()) accounts.push_back(textOf(*n, "KONTO"));
+  if (accounts.empty()) return;
+  ui::KOMENT("Ilość nowych kont w OBROTACH MIESIĘCZNYCH = "_cp + text::padLeft(std::to_string(accounts.size()), 5));
+  if (data::alert("Wykaz nowych kont w obrotach miesięcznych"_cp, {"Rezygnacja", "Wydruk"}) != 2) return;
+  std::vector<std::string> lines{text::padLeft("LP", 5) + "  Konto"};
+  int lp = 0;
+  for (const std::string& k : accounts) {
+    std::string shown = eval::transform(Value(k), accounts::UNI_STRU().picture);
+    lines.push_back(text::padLeft(std::to_string(++lp), 5) + "  " + shown);
+  }
+  printLines(lines, "WYKAZ NOWYCH KONT W OBROTACH MIESIĘCZNYCH"_cp, "WYKAZ NOWYCH KONT W OBROTACH MIESIĘCZNYCH"_cp);
+}
+
+// The settings the close changes, written into the settings files with their
+// other entries kept.
+void saveSettings() {
+  eval::varSet("ARCHROK", Value(data::memmc()));
+  std::string folder = data::SETARCH("00_FIN");
+  session::writeMemEntries(session::settingsFileIn(folder),
+                           {{"MEMMM", Value(data::memmm())}, {"ARCHROK", Value(data::memmc())}});
+  eval::varSet("CHK_MM", Value(data::memmm()));
+  session::writeMemEntries(session::controlFileIn(folder), {{"CHK_MM", Value(data::memmm())}});
+}
+
+}  // namespace
+
+std::string OTW_ROZR() {
+  if (xbase::Area* a = areaOf("RRR")) xbase::workspace().close(a->number());
+  if (!data::deleteDataFile("RRR.DBF") || !data::deleteDataFile("RRR.NTX")) return "n";
+  if (!data::CREATE_RRR() || !data::OPENRRR()) return "n";
+  return data::OPENROZL(false, false, "AP") ? "t" : "n";
+}
+
+std::string OTW_ZBM() {
+  std::string year = yearFolder();
+  if (!data::deleteDataFile(year + "NOWEKONT.NTX")) return "n";
+  if (!data::OPENOM(std::nullopt, "AP")) return "n";
+  if (OTW_ROZR() != "t") return "n";
+  if (!data::dataFileExists(year + "OBRROCZ.DBF") && !data::CREATE_OR()) return "n";
+  if (!data::OPENOR(std::nullopt, "P")) return "n";
+  if (!data::OPENKSO(false, std::nullopt, "P")) return "n";
+  if (!data::dataFileExists(year + "NOWEKONT.DBF") && !data::CREATE_NOWEKONT()) return "n";
+  if (!data::OPENNOWEKONT()) return "n";
+  return "t";
+}
+
+bool KAS_R_ROZ() {
+  xbase::Area* roz = areaOf("ROZLICZ");
+  xbase::Area* rrr = areaOf("RRR");
+  if (!roz || !rrr) return true;
+  const bool byAccount = flag("MEMSPROZ");
+  auto keyOf = [&](xbase::Area& a) { return textOf(a, "KONTO") + (byAccount ? std::string() : textOf(a, "FAKTURA")); };
+  const std::string box = "Usunięcie faktur rozliczonych ze zbioru rozrachunków : "_cp;
+  roz->setOrder(1);
+  // Groups of items whose debit and credit balance are settled.
+  std::string key, konto, faktura;
+  Money wn, other;
+  bool open = false;
+  auto closeGroup = [&]() -> bool {
+    if (!open || wn != other) return true;
+    select(*rrr);
+    if (!data::ADDREC(false)) return false;
+    rrr->put("KONTO", Value(konto));
+    rrr->put("FAKTURA", Value(faktura));
+    rrr->commit();
+    return true;
+  };
+  for (; !roz->eof(); roz->skip()) {
+    if (roz->deleted()) continue;
+    std::string k = keyOf(*roz);
+    if (!open || k != key) {
+      if (!closeGroup()) break;
+      key = k;
+      konto = textOf(*roz, "KONTO");
+      faktura = textOf(*roz, "FAKTURA");
+      wn = other = Money();
+      open = true;
+      data::uiCmt(box + text::trim(konto));
+    }
+    if (debit(*roz)) wn += roz->money("WARTOSC");
+    else other += roz->money("WARTOSC");
+  }
+  closeGroup();
+  std::set<std::string> settled;
+  rrr->setOrder(0);
+  for (rrr->goTop(); !rrr->eof(); rrr->skip())
+    if (!rrr->deleted()) settled.insert(keyOf(*rrr));
+  if (!settled.empty()) {
+    select(*roz);
+    for (roz->goTop(); !roz->eof(); roz->skip()) {
+      if (roz->deleted() || !settled.count(keyOf(*roz))) continue;
+      data::uiCmt(box + text::trim(textOf(*roz, "KONTO")) + " " + text::trim(textOf(*roz, "FAKTURA")));
+      roz->deleteRecord();
+      roz->commit();
+    }
+  }
+  data::uiCmt("Proszę czekać. Pakowanie zbioru rozrachunków."_cp);
+  select(*roz);
+  roz->pack();
+  xbase::workspace().close(rrr->number());
+  data::deleteDataFile("RRR.DBF");
+  data::deleteDataFile("RRR.NTX");
+  return true;
+}
+
+void CZYTMM() {
+  const std::string book = data::memmm();
+  const int b = number(book);
+  if (data::fkarchiwum() && b >= 13) return;
+  std::vector<std::string> items{data::MCPRAWD(Value(book), true)};
+  if (b < 12) items.push_back(data::MCPRAWD(Value(two(b + 1)), true));
+  int pick = data::uiChoose("Wybierz nowy miesiąc księgowy"_cp, items, 1);
+  if (pick > 0) eval::varSet("MEMMM", Value(two(b + pick - 1)));
+}
+
+bool finishMonthClose(const Intent& in) {
+  std::string folder = in.tables.empty() ? yearFolder() : in.tables.front().folder;
+  int selected = xbase::workspace().current();
+  os::ScopeGuard back([&] {
+    data::TAVOCLOSE(133);
+    xbase::workspace().select(selected);
+  });
+  if (!data::TAVOOPEN(133, "OBRMC", "XE", nullptr, folder)) return false;
+  xbase::Area* a = areaOf("OBRMC");
+  if (!a) return false;
+  clearMonth(*a, in.month);
+  return true;
+}
+
+void FKPR_ZAM() {
+  if (!session::MC_NIE14(false)) return;
+  if (data::alert("  PROCEDURA ZAMKNIĘCIA MIESIĄCA;;  -----------------------------;Program zrealizuje procedurę "_cp
+                  "zamknięcia miesiąca, dane;ze zbioru obrotów miesięcznych pochodzące z zamykanego;miesiąca zostaną "_cp
+                  "dopisane do obrotów rocznych oraz;skontrolowane z kartoteką sald i obrotów, zbiór obrotów;miesięcznych "_cp
+                  "zostanie przygotowany do przetwarzania;następnego m-ca. Wykonane też zostanie usunięcie faktur;"_cp
+                  "rozliczonych ze zbioru rozrachunków.;UWAGA;ze zbioru OBRMC zostaną usunięte obroty pochodzące z;"_cp
+                  "zamykanego miesiąca! Przed zamknięciem miesiąca;wskazane jest wykonanie kopii zbiorów."_cp,
+                  {"Zamknięcie"_cp, "Rezygnacja"}) != 1) {
+    data::alert("Rezygnacja z zamknięcia miesiąca."_cp);
+    return;
+  }
+  if (!session::SPRHASLO()) {
+    data::alert("Błędne hasło."_cp);
+    return;
+  }
+  if (!MA_UPRAWN("2")) return;
+  if (!CONTROLPPK()) return;
+  std::string kbo = data::SETARCH("01_DO1");
+  if (data::dataFileExists(kbo + "KORBO.DBF")) {
+    bool lines = true;
+    if (data::OPENKORBO(false)) {
+      xbase::Area* k = xbase::workspace().find("PACZKA");
+      lines = k && k->recCount() > 0;
+      if (k) xbase::workspace().close(k->number());
+    }
+    if (lines) {
+      data::alert("Nie zostało zakończone przetwarzanie bieżące.;Istnieje zbiór "_cp + kbo + "KORBO.DBF.;.");
+      return;
+    }
+  }
+  // A change killed half way is dealt with first; one that cannot be refuses the close.
+  Recovery r = recoverLedger();
+  if (r == Recovery::Damaged || r == Recovery::Busy || r == Recovery::Failed) return;
+
+  bool exclusive = xbase::setExclusiveDefault(true);
+  int selected = xbase::workspace().current();
+  os::ScopeGuard back([&] {
+    closeTables();
+    xbase::setExclusiveDefault(exclusive);
+    xbase::workspace().select(selected);
+  });
+  if (OTW_ZBM() != "t" || !SPR_DISKSPACE(1)) return;
+
+  const std::string mm = data::memmm();
+  xbase::Area* month = areaOf("OBRMC");
+  xbase::Area* year = areaOf("OBRROCZ");
+  std::string folder = yearFolder();
+  if (!writeIntent(folder, closeIntent(mm))) {
+    data::alert("Nie można zapisać zbioru "_cp + intentFile(folder) + ".;Zamknięcie miesiąca niemożliwe."_cp);
+    return;
+  }
+  os::crashPoint("month_close.after_intent");
+
+  // The book month's postings appended to the year's postings.
+  ui::KOMENT("Dopisywanie obrotów miesięcznych do obrotów rocznych"_cp);
+  const Value today(data::clockNow().date);
+  std::set<std::string> accounts;
+  uint32_t appended = 0;
+  bool failed = false;
+  month->setOrder(2);
+  for (month->seek(Value(mm), true); !month->eof() && textOf(*month, "MM") == mm; month->skip()) {
+    if (month->deleted()) continue;
+    if (!append(*year)) {
+      failed = true;
+      break;
+    }
+    for (const char* f : kMoved) putIf(*year, f, month->get(f));
+    putIf(*year, "DAT_ZMIANA", today);
+    year->commit();
+    if (++appended == 1) os::crashPoint("month_close.inside_append");
+    if (text::trim(textOf(*month, "TRANS")) != "0") accounts.insert(textOf(*month, "KONTO"));
+  }
+  // Every record of the month, counted apart from the walk that moved them.
+  uint32_t expected = 0;
+  month->setOrder(0);
+  for (month->goTop(); !month->eof(); month->skip())
+    if (!month->deleted() && textOf(*month, "MM") == mm) ++expected;
+  year->sync();
+  os::crashPoint("month_close.after_append");
+  if (failed || appended != expected) {
+    closeTables();
+    recoverLedger(true);
+    data::alert("Nie udało się dopisać wszystkich obrotów miesiąca "_cp + mm + " do obrotów rocznych ("_cp +
+                std::to_string(appended) + " z " + std::to_string(expected) +
+                ").;Zbiory przywrócono do stanu sprzed zamknięcia.;Zamknięcie miesiąca przerwane."_cp);
+    return;
+  }
+  if (!compareTurnovers(accounts, mm)) {
+    closeTables();
+    recoverLedger(true);
+    data::alert("Nie udało się zaktualizować kartoteki sald i obrotów.;Zamknięcie miesiąca przerwane."_cp);
+    return;
+  }
+  areaOf("KSO")->sync();
+  Intent done = closeIntent(mm);
+  done.tables.clear();
+  done.tables.push_back(TableMark{134, "OBRROCZ", folder});
+  done.ledgerDone = true;
+  if (!writeIntent(folder, done)) {
+    data::alert("Nie można zapisać zbioru "_cp + intentFile(folder) + ".;Zamknięcie miesiąca niemożliwe."_cp);
+    return;
+  }
+  os::crashPoint("month_close.after_ledger");
+
+  ui::KOMENT("Czyszczenie zbioru obrotów miesięcznych"_cp);
+  select(*month);
+  clearMonth(*month, mm);
+  os::crashPoint("month_close.after_clear");
+  removeIntent(folder);
+
+  select(*areaOf("ROZLICZ"));
+  areaOf("ROZLICZ")->goTop();
+  KAS_R_ROZ();
+  newAccountsList();
+  for (const char* alias : {"KSO", "NOWEKONT"})
+    if (xbase::Area* a = areaOf(alias)) xbase::workspace().close(a->number());
+  data::deleteDataFile(folder + "NOWEKONT.DBF");
+  data::deleteDataFile(folder + "NOWEKONT.NTX");
+  if (mm == "12") data::alert("Zamknięto miesiąc 12, należy teraz wykonać zamknięcie roku."_cp);
+  closeTables();
+  CZYTMM();
+  saveSettings();
+  xbase::setExclusiveDefault(exclusive);
+  PRZ_DZ_MIES(false);
+  console::tone(880, 2);
+  ui::RAMA(Value("ZAMKNIĘCIE MIESIĄCA"_cp), Value());
+  data::alert("KONIEC PROCEDURY ZAMKNIĘCIA MIESIĄCA"_cp);
+}
+
+}  // namespace zux::booking

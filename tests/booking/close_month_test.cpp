@@ -1,0 +1,317 @@
+// The month close over a small year: the book month moved to the year's
+// postings once, the chart's hand-changed turnover reset and a missing account
+// added, the next month's postings kept and renumbered, the settled items
+// removed by either settlement rule, the refusals that change nothing, and a
+// SIGKILL at every named point followed by a rerun that gives the clean result
+// (checked by an independent reader).
+#include "booking/close_month.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "booking/posting_intent.hpp"
+#include "booking_fixture.hpp"
+#include "close_fixture.hpp"
+#include "data/openers.hpp"
+#include "data/periods.hpp"
+#include "ledger_reader.hpp"
+#include "platform/os/crash.hpp"
+#include "session/datasets_year.hpp"
+#include "session/settings.hpp"
+
+namespace zux::booking::test {
+namespace {
+
+using testing::Posting;
+
+Posting post(const char* mm, const char* journal, const char* nrdow, int kol, char side, const char* konto,
+             double amount) {
+  return posting(mm, nrdow, kol, side, konto, amount, day(10), journal);
+}
+
+class MonthClose : public BookingTest {
+ protected:
+  void SetUp() override {
+    BookingTest::SetUp();
+    cwd = std::filesystem::current_path();
+    std::filesystem::current_path(root.path());
+    settings({{"MEMMM", Value("03")}, {"MEMMC2", Value(true)}, {"MEMNUMDZ", Value("M")}, {"MEMSPROZ", Value(true)},
+              {"MEMM14", Value(false)}});
+    std::string control = session::controlFileIn(data::SETARCH("00_FIN"));
+    if (!session::writeMemEntries(control, {{"CHK_MC", Value(data::memmc())}, {"CHK_MM", Value("03")}})) {
+      ASSERT_TRUE(session::WEZ_MEM());
+    }
+    eval::varSet("CHK_MM", Value("03"));
+    // The explanation is answered "Zamknięcie"; every other question its first button.
+    frontend.onAlert = [this](const std::string& text, const std::vector<std::string>& buttons) {
+      alerts.push_back(text);
+      buttonSets.push_back(buttons);
+      return text.rfind("  PROCEDURA ZAMKNI", 0) == 0 ? explanationAnswer : 0;
+    };
+    frontend.onChoose = [this](const std::string& title, const std::vector<std::string>& items, int) {
+      chosen.push_back({title, items});
+      return items.size() > 1 ? 2 : 1;
+    };
+    // The year before the close: February closed, March the book month with a
+    // hand-changed turnover (700) and an account the chart lacks (702), April open.
+    ledger.postings(true, {post("02", "DZ ", "FV/0", 1, 'W', "100", 20), post("02", "DZ ", "FV/0", 2, 'M', "700", 20)});
+    ledger.postings(false, {post("03", "DZ ", "FV/1", 1, 'W', "201", 150), post("03", "DZ ", "FV/1", 2, 'M', "700", 150),
+                            post("03", "KP ", "KP/1", 1, 'W', "100", 80), post("03", "KP ", "KP/1", 2, 'M', "201", 80),
+                            post("03", "DZ ", "FV/2", 1, 'W', "702", 5), post("03", "DZ ", "FV/2", 2, 'M', "700", 5),
+                            post("04", "DZ ", "FV/9", 1, 'W', "100", 10), post("04", "DZ ", "FV/9", 2, 'M', "700", 10)});
+    turnovers({{"100", {{"WN02", 20}, {"WN03", 80}, {"WN04", 10}}},
+               {"201", {{"WN03", 150}, {"MA03", 80}}},
+               {"700", {{"MA02", 20}, {"MA03", 999}, {"MA04", 10}}}});
+    // The journals' month totals of those postings.
+    ASSERT_TRUE(data::OPENRDZN("P"));
+    xbase::Area& j = *xbase::workspace().find("RDZN");
+    xbase::workspace().select(j.number());
+    const std::pair<const char*, std::vector<std::pair<const char*, double>>> totals[] = {
+        {"DZ ", {{"02", 20}, {"03", 155}, {"04", 10}}}, {"KP ", {{"03", 80}}}};
+    for (const auto& [code, months] : totals) {
+      j.setOrder(0);
+      for (j.goTop(); !j.eof() && j.get("DZIENNIK").text() != code; j.skip()) {
+      }
+      ASSERT_FALSE(j.eof()) << code;
+      ASSERT_TRUE(data::LOCKREC(false));
+      for (const auto& [mm, v] : months) {
+        j.put(std::string("MIESWN") + mm, Value(v));
+        j.put(std::string("MIESMA") + mm, Value(v));
+      }
+      j.commit();
+      j.unlock();
+    }
+    xbase::workspace().closeAll();
+  }
+  void TearDown() override {
+    std::filesystem::current_path(cwd);
+    BookingTest::TearDown();
+  }
+  void settings(const std::vector<eval::MemEntry>& entries) {
+    std::string file = session::settingsFileIn(data::SETARCH("00_FIN"));
+    ASSERT_TRUE(session::writeMemEntries(file, entries));
+    ASSERT_TRUE(session::FKVARLOAD(file));
+  }
+  void turnovers(const std::vector<std::pair<std::string, std::vector<std::pair<std::string, double>>>>& rows) {
+    ASSERT_TRUE(data::OPENKSO(false, std::nullopt, "P"));
+    xbase::Area& k = *xbase::workspace().find("KSO");
+    xbase::workspace().select(k.number());
+    k.setOrder(1);
+    for (const auto& [konto, values] : rows) {
+      ASSERT_TRUE(k.seek(Value(konto))) << konto;
+      ASSERT_TRUE(data::LOCKREC(false));
+      for (const auto& [f, v] : values) k.put(f, Value(v));
+      k.commit();
+      k.unlock();
+    }
+    xbase::workspace().closeAll();
+  }
+  std::string year() const { return data::SETARCH("01_BA1"); }
+  std::string reader() { return readLedger(root, testing::LedgerYear::host(year())); }
+  // A settings entry as the file holds it.
+  std::string stored(const std::string& file, const std::string& name) {
+    auto entries = eval::readMemFile(testing::LedgerYear::host(file));
+    if (entries)
+      for (const eval::MemEntry& e : *entries)
+        if (eval::upper(e.name) == name) return e.value.isText() ? e.value.text() : "?";
+    return {};
+  }
+  bool said(const std::string& start) const {
+    for (const std::string& a : alerts)
+      if (a.rfind(start, 0) == 0) return true;
+    return false;
+  }
+  std::string all() const {
+    std::string out;
+    for (const std::string& a : alerts) out += text::toUtf8(a) + "\n";
+    return out;
+  }
+  std::size_t count(const char* table, const char* mm = nullptr) {
+    std::size_t n = 0;
+    for (const auto& r : rows(year(), table, {"MM"}))
+      if (!mm || r[0] == mm) ++n;
+    return n;
+  }
+
+  int explanationAnswer = 1;
+  std::vector<std::pair<std::string, std::vector<std::string>>> chosen;
+  std::filesystem::path cwd;
+};
+
+const char* const kClean = "counts OBRMC=2 KOSZTY=0 ROZLICZ=0 NOWEKONT=0 DEFPLK=5 KSO=6\n";
+
+TEST_F(MonthClose, MovesTheMonthMendsTheChartAndRenumbersTheNextMonth) {
+  if (reader().empty()) GTEST_SKIP() << "python3 with the dbf module (Debian python3-dbf) is not installed";
+  FKPR_ZAM();
+  EXPECT_EQ(reader(), kClean) << all();
+  EXPECT_EQ(count("OBRROCZ.DBF"), 8u);
+  EXPECT_EQ(count("OBRROCZ.DBF", "03"), 6u);
+  for (const auto& r : rows(year(), "OBRROCZ.DBF", {"MM", "DAT_ZMIANA"}))
+    EXPECT_EQ(text::trim(r[1]).empty(), r[0] == "02");  // the moved postings carry the day of the move
+  EXPECT_TRUE(said("Rozbieżność obrotów w zbiorach:;  KSO i Obrotów Miesięcznych.;dla konta: 700"_cp)) << all();
+  EXPECT_TRUE(said("W zbiorze Obrotów Miesięcznych ;istnieje konto, którego brak w ;Kartotece Sald i Obrotów.;KONTO: 702"_cp))
+      << all();
+  auto chart = rows(year(), "KSO.DBF", {"KONTO", "NAZWA"});
+  ASSERT_EQ(text::trim(chart.back()[0]), "702");
+  EXPECT_EQ(text::trim(chart.back()[1]), "");  // added without a name
+  // The next month's postings stay, numbered from 1 again.
+  for (const auto& r : rows(year(), "OBRMC.DBF", {"MM", "LP"})) {
+    EXPECT_EQ(r[0], "04");
+    EXPECT_EQ(r[1], "     1");
+  }
+  ASSERT_EQ(chosen.size(), 1u);
+  EXPECT_EQ(chosen[0].first, "Wybierz nowy miesiąc księgowy"_cp);
+  EXPECT_EQ(chosen[0].second.size(), 2u);
+  EXPECT_EQ(data::memmm(), "04");
+  std::string fin = data::SETARCH("00_FIN");
+  EXPECT_EQ(stored(session::settingsFileIn(fin), "MEMMM"), "04");
+  EXPECT_EQ(stored(session::controlFileIn(fin), "CHK_MM"), "04");
+  EXPECT_FALSE(has(year(), kIntentFile));
+  EXPECT_FALSE(has(year(), "NOWEKONT.DBF"));
+  EXPECT_FALSE(has(".\\", "RRR.DBF"));
+  EXPECT_TRUE(said("KONIEC PROCEDURY ZAMKNIĘCIA MIESIĄCA"_cp));
+}
+
+TEST_F(MonthClose, MonthTwelveOffersOnlyItselfAndAsksForTheYearClose) {
+  settings({{"MEMMM", Value("12")}});
+  ledger.postings(false, {post("12", "DZ ", "FV/12", 1, 'W', "100", 1), post("12", "DZ ", "FV/12", 2, 'M', "700", 1)});
+  turnovers({{"100", {{"WN12", 1}}}, {"700", {{"MA12", 1}}}});
+  FKPR_ZAM();
+  EXPECT_TRUE(said("Zamknięto miesiąc 12, należy teraz wykonać zamknięcie roku."_cp)) << all();
+  ASSERT_EQ(chosen.size(), 1u);
+  EXPECT_EQ(chosen[0].second.size(), 1u);
+  EXPECT_EQ(data::memmm(), "12");
+  EXPECT_EQ(count("OBRROCZ.DBF", "12"), 2u);
+  EXPECT_EQ(count("OBRMC.DBF", "12"), 0u);
+}
+
+// With the settlement rule on an account's items go when its debit and credit
+// balance, with it off only the identifiers that balance.
+TEST_F(MonthClose, SettledItemsGoByTheSettlementRule) {
+  struct Item {
+    const char* konto;
+    const char* faktura;
+    char side;
+    double amount;
+  };
+  const std::vector<Item> items = {{"201", "FV/1", 'W', 100}, {"201", "FV/2", 'M', 100}, {"201", "FV/3", 'W', 50},
+                                   {"201", "FV/3", 'M', 50},  {"202", "FV/5", 'W', 10}};
+  const struct {
+    bool byAccount;
+    std::vector<std::string> left;
+  } cases[] = {{true, {"202 FV/5"}}, {false, {"201 FV/1", "201 FV/2", "202 FV/5"}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.byAccount);
+    eval::varSet("MEMSPROZ", Value(c.byAccount));
+    ASSERT_TRUE(data::OPENROZL(false, false, "PX"));
+    xbase::Area& r = *xbase::workspace().find("ROZLICZ");
+    xbase::workspace().select(r.number());
+    r.zap();
+    for (const Item& i : items) {
+      ASSERT_TRUE(data::ADDREC(false));
+      r.put("KONTO", Value(i.konto));
+      r.put("FAKTURA", Value(i.faktura));
+      r.put("STR", Value(std::string(1, i.side)));
+      r.put("WARTOSC", Value(i.amount));
+      r.commit();
+    }
+    xbase::workspace().closeAll();
+    bool exclusive = xbase::setExclusiveDefault(true);
+    ASSERT_EQ(OTW_ROZR(), "t");
+    xbase::workspace().find("ROZLICZ")->goTop();
+    EXPECT_TRUE(KAS_R_ROZ());
+    xbase::workspace().closeAll();
+    xbase::setExclusiveDefault(exclusive);
+    std::vector<std::string> left;
+    for (const auto& row : rows(year(), "ROZLICZ.DBF", {"KONTO", "FAKTURA"}))
+      left.push_back(text::trim(row[0]) + " " + text::trim(row[1]));
+    EXPECT_EQ(left, c.left);
+    EXPECT_FALSE(has(".\\", "RRR.DBF"));
+  }
+}
+
+// Each refusal ends the close with its message before anything is changed.
+TEST_F(MonthClose, RefusalsChangeNothing) {
+  struct Case {
+    const char* name;
+    std::function<void()> arrange;
+    std::function<bool()> refused;
+  };
+  const Case cases[] = {
+      {"cancelled", [this] { explanationAnswer = 2; },
+       [this] { return said("Rezygnacja z zamknięcia miesiąca."_cp); }},
+      {"finally closed", [] { eval::varSet("MEMM14", Value(true)); }, [this] { return !warnings.empty(); }},
+      {"KBO corrections waiting",
+       [] {
+         ASSERT_TRUE(data::CREATE_KORBO());
+         ASSERT_TRUE(data::TAVOOPEN(129, {}, "P", nullptr, data::SETARCH("01_DO1")));
+         ASSERT_TRUE(data::ADDREC(false));
+         xbase::workspace().closeAll();
+       },
+       [this] { return said("Nie zostało zakończone przetwarzanie bieżące.;Istnieje zbiór "_cp); }},
+      {"must-post package waiting",
+       [this] {
+         std::string pkg = ledger.packageFolder("MUST");
+         ledger.package(pkg, {{.nrdow = "X/1", .konto = "100", .amount = 1}});
+         catalogue({{"PACZ ", "PILNA", pkg, "*", ""}});
+       },
+       [this] { return !chosen.empty() && chosen[0].first.rfind("Nie dokończone"_cp, 0) == 0; }},
+      {"damaged intent record",
+       [this] { std::ofstream(std::filesystem::path(testing::LedgerYear::host(year())) / kIntentFile) << "ZUX-INTENT 1\nbroken"; },
+       [this] { return said("Uszkodzony zapis przerwanej operacji"_cp); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    alerts.clear();
+    warnings.clear();
+    chosen.clear();
+    explanationAnswer = 1;
+    eval::varSet("MEMM14", Value(false));
+    c.arrange();
+    const auto before = rows(year(), "OBRMC.DBF", {"MM", "NRDOW", "LP"});
+    FKPR_ZAM();
+    EXPECT_TRUE(c.refused()) << all();
+    EXPECT_EQ(rows(year(), "OBRMC.DBF", {"MM", "NRDOW", "LP"}), before);
+    EXPECT_EQ(count("OBRROCZ.DBF"), 2u);
+    EXPECT_EQ(data::memmm(), "03");
+    EXPECT_FALSE(said("KONIEC PROCEDURY"));
+    // What the case left is taken away for the next one.
+    eval::varSet("MEMM14", Value(false));
+    data::deleteDataFile(data::SETARCH("01_DO1") + "KORBO.DBF");
+    data::deleteDataFile(data::SETARCH("01_BA1") + "PPK.DBF");
+    std::filesystem::remove(std::filesystem::path(testing::LedgerYear::host(year())) / kIntentFile);
+  }
+}
+
+// SIGKILL at every named point, then the close run again: each month once in
+// the year's postings, the chart equal to the postings, no posting in both tables.
+TEST_F(MonthClose, AKillAtEveryPointEndsInTheCleanResultAfterARerun) {
+  if (reader().empty()) GTEST_SKIP() << "python3 with the dbf module (Debian python3-dbf) is not installed";
+  const KeptFolders kept(root.path(), {year(), data::SETARCH("00_FIN")});
+  const char* points[] = {"month_close.after_intent", "month_close.inside_append", "month_close.after_append",
+                          "month_close.inside_chart", "month_close.after_ledger",  "month_close.inside_clear",
+                          "pack.before_rename",       "month_close.after_clear"};
+  for (const char* point : points) {
+    SCOPED_TRACE(point);
+    xbase::workspace().closeAll();
+    ASSERT_TRUE(killedAt(point, [] { FKPR_ZAM(); })) << "the child was not killed";
+    EXPECT_TRUE(has(year(), kIntentFile));
+    alerts.clear();
+    FKPR_ZAM();
+    EXPECT_EQ(reader(), kClean) << all();
+    EXPECT_EQ(count("OBRROCZ.DBF", "03"), 6u);
+    EXPECT_EQ(count("OBRROCZ.DBF"), 8u);
+    EXPECT_FALSE(has(year(), kIntentFile));
+    EXPECT_EQ(data::memmm(), "04");
+    xbase::workspace().closeAll();
+    kept.restore();
+    eval::varSet("MEMMM", Value("03"));
+  }
+}
+
+}  // namespace
+}  // namespace zux::booking::test

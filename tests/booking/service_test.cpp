@@ -1,0 +1,202 @@
+// The ledger checks and repairs over small fixtures that show each fault: the
+// chart against the year's postings, the sum checks, the re-sort, the chart
+// rebuild (and a kill at its swap), the duplicate accounts and the duplicate
+// check of the posting tables.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "booking/chart_repair.hpp"
+#include "booking/service_checks.hpp"
+#include "booking_fixture.hpp"
+#include "close_fixture.hpp"
+#include "data/openers.hpp"
+#include "data/periods.hpp"
+#include "platform/os/crash.hpp"
+
+namespace zux::booking::test {
+namespace {
+
+using testing::Posting;
+
+Posting post(const char* mm, const char* nrdow, int kol, char side, const char* konto, double amount) {
+  return posting(mm, nrdow, kol, side, konto, amount, day(10));
+}
+
+class Service : public BookingTest {
+ protected:
+  void SetUp() override {
+    BookingTest::SetUp();
+    cwd = std::filesystem::current_path();
+    std::filesystem::current_path(root.path());
+    eval::varSet("MEMMM", Value("03"));
+  }
+  void TearDown() override {
+    std::filesystem::current_path(cwd);
+    BookingTest::TearDown();
+  }
+  void chart(const std::vector<std::pair<std::string, std::vector<std::pair<std::string, Value>>>>& rows) {
+    ASSERT_TRUE(data::OPENKSO(false, std::nullopt, "P"));
+    xbase::Area& k = *xbase::workspace().find("KSO");
+    xbase::workspace().select(k.number());
+    k.setOrder(1);
+    for (const auto& [konto, values] : rows) {
+      if (!k.seek(Value(konto))) {
+        ASSERT_TRUE(data::ADDREC(false));
+        k.put("KONTO", Value(konto));
+      } else {
+        ASSERT_TRUE(data::LOCKREC(false));
+      }
+      for (const auto& [f, v] : values) k.put(f, v);
+      k.commit();
+      k.unlock();
+    }
+    xbase::workspace().closeAll();
+  }
+  std::string year() const { return data::SETARCH("01_BA1"); }
+  std::filesystem::path cwd;
+};
+
+TEST_F(Service, TheChartAgainstThePostingsGivesExactlyTheFaultyAccounts) {
+  // 700's chart turnover is wrong, 201 has turnover but no postings, 702 has postings but no chart record.
+  ledger.postings(true, {post("02", "FV/1", 1, 'W', "100", 50), post("02", "FV/1", 2, 'M', "700", 50),
+                         post("02", "FV/2", 1, 'W', "100", 5), post("02", "FV/2", 2, 'M', "702", 5)});
+  chart({{"100", {{"WN02", Value(55.0)}}}, {"700", {{"MA02", Value(40.0)}}}, {"201", {{"WN02", Value(5.0)}}}});
+  for (bool closedBookMonth : {false, true}) {
+    SCOPED_TRACE(closedBookMonth);
+    if (closedBookMonth) {
+      // The book month in both tables and in the chart: it counts on both sides and agrees.
+      ledger.postings(true, {post("03", "FV/3", 1, 'W', "100", 7), post("03", "FV/3", 2, 'M', "700", 7)});
+      ledger.postings(false, {post("03", "FV/4", 1, 'W', "100", 1), post("03", "FV/4", 2, 'M', "700", 1)});
+      chart({{"100", {{"WN03", Value(8.0)}}}, {"700", {{"MA03", Value(8.0)}}}});
+    }
+    std::vector<Disagreement> rows;
+    ASSERT_TRUE(chartAgainstPostings(rows));
+    std::vector<std::string> got;
+    for (const Disagreement& d : rows)
+      got.push_back(text::trim(d.konto) + " " + text::trim(d.nazwa) + " " + text::trim(d.obrwn.text()) + " " +
+                    text::trim(d.obrma.text()));
+    EXPECT_EQ(got, (std::vector<std::string>{"201 Brak konta w OBRROCZ 0.00 0.00",
+                                             "700 Sprzedaz " + std::string(closedBookMonth ? "0.00 58.00" : "0.00 50.00"),
+                                             "702 Brak konta w zb. KSO 0.00 5.00"}));
+  }
+  alerts.clear();
+  answers = {2};  // "NIE": no printout
+  EXPECT_TRUE(K_SP2());
+  ASSERT_FALSE(alerts.empty());
+  EXPECT_EQ(alerts.back(), "Zbiory KSO i OBRROCZ są NIEZGODNE !!!Drukować niezgodności ?"_cp);
+  EXPECT_FALSE(has(year(), "RORKSO.DBF"));
+}
+
+TEST_F(Service, SumChecksNameTheFaultAndABadPeriodNeverPasses) {
+  chart({{"100", {{"BOWN", Value(100.0)}}}, {"201", {{"BOMA", Value(90.0)}}}});
+  std::string m = chartSumsMessage();
+  // The opening balances disagree, and so do the balances summed.
+  EXPECT_NE(m.find(";;BŁĘDNE DANE: BO suma sald."_cp), std::string::npos) << text::toUtf8(m);
+  EXPECT_EQ(m.rfind("Sumy w KSO : ;", 0), 0u);
+  chart({{"201", {{"BOMA", Value(100.0)}}}});
+  EXPECT_NE(chartSumsMessage().find("Sumy w KSO są POPRAWNE."_cp), std::string::npos);
+
+  ledger.postings(true, {post("02", "FV/1", 1, 'W', "100", 50), post("02", "FV/1", 2, 'M', "700", 50)});
+  EXPECT_EQ(yearSums().verdict, "OBROTY POPRAWNE.");
+  ledger.postings(true, {post("15", "FV/2", 1, 'W', "100", 1), post("02", "FV/3", 1, 'W', "100", 9)});
+  YearSums s = yearSums();
+  EXPECT_FALSE(s.complete);
+  EXPECT_NE(s.verdict, "OBROTY POPRAWNE.");
+  EXPECT_NE(s.verdict.find("NIEPEŁNA"_cp), std::string::npos);
+  EXPECT_EQ(s.wn[1].grosze(), 5000);  // the sums before the bad record
+}
+
+TEST_F(Service, ReSortKeepsEveryFieldInPostingOrder) {
+  ledger.postings(false, {post("04", "B", 1, 'W', "100", 4), post("03", "B", 2, 'M', "700", 3),
+                          post("03", "A", 1, 'W', "100", 1), post("03", "B", 1, 'W', "100", 2)});
+  auto before = rows(year(), "OBRMC.DBF", {"MM", "NRDOW", "KOL_POZ", "STR", "KONTO", "WARTOSC", "DATA_K"});
+  ASSERT_TRUE(SORT_ZB("OBRMC"));
+  xbase::workspace().closeAll();
+  auto after = rows(year(), "OBRMC.DBF", {"MM", "NRDOW", "KOL_POZ", "STR", "KONTO", "WARTOSC", "DATA_K"});
+  std::sort(before.begin(), before.end());
+  EXPECT_EQ(after, before);  // the same records, now in period, document, line order
+  EXPECT_FALSE(has(year(), "SORTOM.DBF"));
+  ASSERT_TRUE(data::OPENOM(std::nullopt, "P"));
+  xbase::Area& a = *xbase::workspace().find("OBRMC");
+  for (int n = 1; n <= a.orderCount(); ++n) EXPECT_TRUE(a.checkIndex(n).ok) << n;
+}
+
+TEST_F(Service, RebuildKeepsNamesAndBalancesAndRecomputesTurnovers) {
+  chart({{"100", {{"BOWN", Value(100.0)}, {"WN02", Value(999.0)}}}});
+  ledger.postings(true, {post("02", "FV/1", 1, 'W', "100", 50), post("02", "FV/1", 2, 'M', "702", 50)});
+  ledger.postings(false, {post("03", "FV/2", 1, 'W', "100", 2), post("03", "FV/2", 2, 'M', "700", 2)});
+  bool ok = false;
+  std::vector<std::string> report = rebuildChart(ok);
+  EXPECT_TRUE(ok);
+  ASSERT_FALSE(report.empty());
+  EXPECT_EQ(text::trim(report[0]), "Przepisywanie kont do nowej KSO");
+  auto kso = rows(year(), "KSO.DBF", {"KONTO", "NAZWA", "BOWN", "WN02", "WN03", "MA02", "MA03"});
+  std::vector<std::string> got;
+  for (const auto& r : kso) got.push_back(text::trim(r[0]) + "|" + text::trim(r[1]) + "|" + r[2] + "|" + r[3] + "|" +
+                                          r[4] + "|" + r[5] + "|" + r[6]);
+  EXPECT_EQ(got, (std::vector<std::string>{"100|Kasa|100|50|2|0|0", "201|Rozrachunki z odbiorcami|0|0|0|0|0",
+                                           "401|Zuzycie materialow|0|0|0|0|0", "700|Sprzedaz|0|0|0|0|2",
+                                           "976|Zobowiazania warunkowe|0|0|0|0|0", "702||0|0|0|50|0"}));
+  EXPECT_FALSE(has(year(), "NOWEKSO.DBF"));
+  ASSERT_TRUE(data::OPENKSO(false, std::nullopt, "P"));
+  xbase::Area& a = *xbase::workspace().find("KSO");
+  for (int n = 1; n <= a.orderCount(); ++n) EXPECT_TRUE(a.checkIndex(n).ok) << n;
+}
+
+// A kill on either side of the swap leaves a chart that opens: the old one or the new.
+TEST_F(Service, AKillAtTheSwapLeavesAChart) {
+  ledger.postings(true, {post("02", "FV/1", 1, 'W', "100", 50), post("02", "FV/1", 2, 'M', "700", 50)});
+  for (const char* point : {"chart_rebuild.before_swap", "chart_rebuild.after_swap"}) {
+    SCOPED_TRACE(point);
+    xbase::workspace().closeAll();
+    ASSERT_TRUE(killedAt(point, [] {
+      bool ok = false;
+      rebuildChart(ok);
+    })) << "the child was not killed";
+    EXPECT_TRUE(has(year(), "KSO.DBF"));
+    EXPECT_EQ(rows(year(), "KSO.DBF", {"KONTO"}).size(), 5u);
+    ASSERT_TRUE(data::OPENKSO(false, std::nullopt, "P"));
+    xbase::Area& a = *xbase::workspace().find("KSO");
+    for (int n = 1; n <= a.orderCount(); ++n) EXPECT_TRUE(a.checkIndex(n).ok) << n;
+    xbase::workspace().closeAll();
+  }
+}
+
+TEST_F(Service, DuplicateAccountsAreCountedAndRepaired) {
+  EXPECT_EQ(text::trim(duplicateAccounts(false).back()), "Nie znaleziono duplikatów"_cp);
+  ASSERT_TRUE(data::OPENKSO(false, std::nullopt, "P"));
+  xbase::Area& k = *xbase::workspace().find("KSO");
+  xbase::workspace().select(k.number());
+  for (double bo : {0.0, 12.5}) {
+    ASSERT_TRUE(data::ADDREC(false));
+    k.put("KONTO", Value("100"));
+    k.put("BOWN", Value(bo));
+    k.commit();
+    k.unlock();
+  }
+  xbase::workspace().closeAll();
+  std::vector<std::string> check = duplicateAccounts(false);
+  ASSERT_EQ(check.size(), 3u);
+  EXPECT_EQ(text::trim(check.back()), "Znaleziono     2 duplikatów"_cp);
+  EXPECT_EQ(check[0].size(), 80u);
+  std::vector<std::string> repair = duplicateAccounts(true);
+  ASSERT_EQ(repair.size(), 3u);
+  EXPECT_EQ(text::trim(repair.back()), "Skasowano     2 duplikatów"_cp);
+  bool named = false;
+  for (const std::string& l : repair) named = named || l.find("BO Wn:12.50") != std::string::npos;
+  EXPECT_TRUE(named);  // the opening balance a deleted duplicate held is reported
+  EXPECT_EQ(rows(year(), "KSO.DBF", {"KONTO"}).size(), 5u);
+}
+
+TEST_F(Service, TheDuplicateCheckListsPostingKeysAcrossBothTables) {
+  ledger.postings(false, {post("03", "FV/1", 1, 'W', "100", 1)});
+  ledger.postings(true, {post("03", "FV/1", 1, 'W', "100", 1), post("02", "FV/0", 1, 'W', "100", 1)});
+  std::vector<std::string> lines = duplicateLines({false, true, true, false, false});
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0], "OBRMC+OBRROCZ: 03 FV/1 1 1 - OBRMC 1 OBRROCZ 1");
+  EXPECT_TRUE(duplicateLines({false, true, false, false, false}).empty());
+}
+
+}  // namespace
+}  // namespace zux::booking::test
