@@ -9,6 +9,7 @@
 #include "data/globals.hpp"
 #include "data/periods.hpp"
 #include "data/widths.hpp"
+#include "fintools/balances.hpp"
 #include "platform/console/console.hpp"
 #include "platform/console/keys.hpp"
 #include "platform/eval/eval.hpp"
@@ -180,7 +181,12 @@ std::optional<Value> fieldValue(const Value& form, const std::string& name) {
 // ---------------------------------------------------------------------------
 // Accounts.
 
-bool PODPKONTO(console::Get& field) {
+namespace {
+
+// The chart's accounts listed by `l` (order 1) for a field: the account taken
+// goes into the field, as wide as its value. With `wholeWhenNone` a prefix
+// nothing begins with gives the whole list.
+bool chartAccountInto(console::Get& field, ui::DbList l, bool wholeWhenNone) {
   xbase::Area* chart = xbase::workspace().find("KSO");
   if (!chart || !chart->used()) return false;
   const int caller = xbase::workspace().current();
@@ -188,34 +194,42 @@ bool PODPKONTO(console::Get& field) {
   const long recno = chart->recno();
   os::ScopeGuard back([&] {
     chart->setOrder(order);
+    chart->goTo(recno);
     xbase::workspace().select(caller);
   });
   xbase::workspace().select(chart->number());
   chart->setOrder(1);
-  ui::DbList l;
-  l.bLine = Value(eval::makeBlock([chart](Args&) {
-    return Value(text::padRight(K2S(chart->get(chart->fieldPos("KONTO")).text()), 20) + " " +
-                 text::rtrim(chart->get(chart->fieldPos("NAZWA")).text()));
-  }));
   l.title = "Wybierz konto: ";
   l.alwaysAsk = true;
-  const Value typed = field.varGet();
-  l.prefix = typed.isText() ? text::trim(typed.text()) : std::string();
   int r = ui::MYDBLIST(l);
-  if (r == 3 && !l.prefix.empty()) {
+  if (r == 3 && wholeWhenNone && !l.prefix.empty()) {
     l.prefix.clear();
     r = ui::MYDBLIST(l);
   }
-  if (r != 1 && r != 2) {
-    chart->goTo(recno);
-    return false;
-  }
+  if (r != 1 && r != 2) return false;
+  const Value typed = field.varGet();
   const int width = typed.isText() ? int(typed.text().size()) : data::dlK();
   field.varPut(Value(text::padRight(text::trim(chart->get(chart->fieldPos("KONTO")).text()), width)));
   field.reset();
   field.display();
-  chart->goTo(recno);
   return true;
+}
+
+std::string chartText(const char* name) {
+  xbase::Area& a = xbase::workspace().area();
+  return a.get(a.fieldPos(name)).text();
+}
+
+}  // namespace
+
+bool PODPKONTO(console::Get& field) {
+  ui::DbList l;
+  l.bLine = Value(eval::makeBlock([](Args&) {
+    return Value(text::padRight(K2S(chartText("KONTO")), 20) + " " + text::rtrim(chartText("NAZWA")));
+  }));
+  const Value typed = field.varGet();
+  l.prefix = typed.isText() ? text::trim(typed.text()) : std::string();
+  return chartAccountInto(field, l, true);
 }
 
 namespace {
@@ -278,41 +292,19 @@ namespace {
 // The pick list of the chart's accounts of a group ("4", "5"), with the balance
 // of the current month for the cost kind.
 bool groupAccountLookup(console::Get& field, const std::string& group, bool withBalance) {
-  xbase::Area* chart = xbase::workspace().find("KSO");
-  if (!chart || !chart->used()) return false;
-  const int caller = xbase::workspace().current();
-  const int order = chart->order();
-  const long recno = chart->recno();
-  os::ScopeGuard back([&] {
-    chart->setOrder(order);
-    chart->goTo(recno);
-    xbase::workspace().select(caller);
-  });
-  xbase::workspace().select(chart->number());
-  chart->setOrder(1);
   const int dlK = data::dlK();
   ui::DbList l;
-  l.bLine = Value(eval::makeBlock([chart, dlK, withBalance](Args&) {
-    std::string line = text::padRight(text::rtrim(chart->get(chart->fieldPos("KONTO")).text()), dlK + 5) +
-                       text::padRight(text::rtrim(chart->get(chart->fieldPos("NAZWA")).text()), 30);
+  l.bLine = Value(eval::makeBlock([dlK, withBalance](Args&) {
+    std::string line = text::padRight(text::rtrim(chartText("KONTO")), dlK + 5) + text::padRight(text::rtrim(chartText("NAZWA")), 30);
     if (withBalance) {
-      Value saldo = eval::evaluate("DAJ_SALDO()");
+      Value saldo = eval::evalValue(Value(data::DAJ_SALDO()));
       line += text::padLeft(saldo.isNumber() ? eval::strNumber(saldo.number(), 15, 2) : std::string(), 15);
     }
     return Value(line);
   }));
   l.header = text::padRight("KONTO", dlK + 5) + text::padRight("NAZWA", 30) + (withBalance ? text::padLeft("SALDO", 15) : "");
-  l.title = "Wybierz konto: ";
   l.prefix = group;
-  l.alwaysAsk = true;
-  int r = ui::MYDBLIST(l);
-  if (r != 1 && r != 2) return false;
-  const Value typed = field.varGet();
-  const int width = typed.isText() ? int(typed.text().size()) : dlK;
-  field.varPut(Value(text::padRight(text::trim(chart->get(chart->fieldPos("KONTO")).text()), width)));
-  field.reset();
-  field.display();
-  return true;
+  return chartAccountInto(field, l, false);
 }
 
 eval::BlockPtr groupLookup(const std::string& group, bool withBalance) {
@@ -650,72 +642,57 @@ void EZAKRES(int row, int col, int right) {
 
 namespace {
 
-Value& refArg(Args& a, std::size_t i, Value& local) {
-  local = i < a.size() ? a[i] : Value();
-  return local;
+// The form and specification lists of an evaluator caller (by reference):
+// taken, appended to by `body`, written back.
+void withLists(Args& a, const std::function<void(Value& form, Value& specs)>& body) {
+  Value form = a.size() > 0 ? a[0] : Value();
+  Value specs = a.size() > 1 ? a[1] : Value();
+  body(form, specs);
+  a.set(0, form);
+  if (a.size() > 1) a.set(1, specs);
 }
 
 Value oddokontaFn(Args& a) {
-  Value form, specs;
-  refArg(a, 0, form);
-  refArg(a, 1, specs);
-  ODDOKONTA(form, specs, a.has(2) ? int(a[2].number()) : kChartTable, a.has(3) && a[3].logical());
-  a.set(0, form);
-  if (a.size() > 1) a.set(1, specs);
+  withLists(a, [&](Value& form, Value& specs) {
+    ODDOKONTA(form, specs, a.has(2) ? int(a[2].number()) : kChartTable, a.has(3) && a[3].logical());
+  });
   return Value();
 }
 
 Value oddokont4Fn(Args& a) {
-  Value form, specs;
-  refArg(a, 0, form);
-  refArg(a, 1, specs);
-  ODDOKONT4(form, specs, a.has(2) && a[2].isText() ? a[2].text() : std::string());
-  a.set(0, form);
-  if (a.size() > 1) a.set(1, specs);
+  withLists(a, [&](Value& form, Value& specs) {
+    ODDOKONT4(form, specs, a.has(2) && a[2].isText() ? a[2].text() : std::string());
+  });
   return Value();
 }
 
 Value wybormiesFn(Args& a) {
-  Value form, specs;
-  refArg(a, 0, form);
-  refArg(a, 1, specs);
-  WYBORMIES(form, specs, a.has(2) ? int(a[2].number()) : kMonthPostingsTable, a.has(3) && a[3].logical());
-  a.set(0, form);
-  if (a.size() > 1) a.set(1, specs);
+  withLists(a, [&](Value& form, Value& specs) {
+    WYBORMIES(form, specs, a.has(2) ? int(a[2].number()) : kMonthPostingsTable, a.has(3) && a[3].logical());
+  });
   return Value();
 }
 
 Value wSalda0Fn(Args& a) {
-  Value form, specs;
-  refArg(a, 0, form);
-  refArg(a, 1, specs);
   auto empty = std::make_shared<bool>(a.has(2) && a[2].isLogical() ? a[2].logical() : settingOn("MEMZERO"));
   std::shared_ptr<bool> zero;
   if (a.size() > 3) zero = std::make_shared<bool>(a.has(3) && a[3].isLogical() ? a[3].logical() : settingOn("MEMSZERO"));
-  W_SALDA0(form, specs, empty, zero);
-  a.set(0, form);
-  if (a.size() > 1) a.set(1, specs);
+  withLists(a, [&](Value& form, Value& specs) { W_SALDA0(form, specs, empty, zero); });
   if (a.size() > 2) a.set(2, Value(*empty));
   if (zero) a.set(3, Value(*zero));
   return Value();
 }
 
 Value wSaldar0Fn(Args& a) {
-  Value form, specs;
-  refArg(a, 0, form);
-  refArg(a, 1, specs);
   auto skip = std::make_shared<bool>(a.has(2) && a[2].isLogical() ? a[2].logical() : settingOn("MEMWYDN1"));
-  W_SALDAR0(form, specs, skip);
-  a.set(0, form);
-  if (a.size() > 1) a.set(1, specs);
+  withLists(a, [&](Value& form, Value& specs) { W_SALDAR0(form, specs, skip); });
   if (a.size() > 2) a.set(2, Value(*skip));
   return Value();
 }
 
 // The levels list is shared by handle: its five elements follow the fields.
 Value getsprstk0Fn(Args& a) {
-  Value form;
-  refArg(a, 0, form);
+  Value form = a.size() > 0 ? a[0] : Value();
   auto levels = std::make_shared<Levels>();
   Value list = a.size() > 3 && a[3].isArray() ? a[3] : Value::array({});
   auto& items = list.array()->items;
