@@ -550,9 +550,14 @@ bool SZUKAJ_OG(QueryRequest& q) {
         io.whileCond.text = whileText;
         io.whileCond.fn = [w] { return w->eval(); };
       }
-      io.rest = true;
-      dropIndexFile();
-      std::string file = searching ? searchIndexFile() : data::workFile("szukrob.ntx");
+    } catch (const eval::RuntimeError& e) {
+      alert("Nie można zbudować warunku wyszukiwania.;"_cp + e.what());
+      continue;
+    }
+    io.rest = true;
+    dropIndexFile();
+    const std::string file = searching ? searchIndexFile() : data::workFile("szukrob.ntx");
+    try {
       if (!searching) {
         std::error_code ec;
         std::filesystem::remove(file, ec);
@@ -561,11 +566,9 @@ bool SZUKAJ_OG(QueryRequest& q) {
       if (searching) indexFile = file;
       indexBuilt = true;
     } catch (const eval::RuntimeError&) {
-      if (!searching) {
-        alert("Aby wykonać zestawienie konieczne jest zakończenie innego wydruku."_cp);
-        continue;
-      }
-      throw;
+      if (searching) throw;
+      alert("Aby wykonać zestawienie konieczne jest zakończenie innego wydruku."_cp);
+      continue;
     }
 
     if (q.mode == QueryRequest::Mode::Pick) {
