@@ -422,8 +422,8 @@ void WYBORMIES(Value& form, Value& specs, int table, bool noFilter) {
     });
     append(form, fieldItem(g));
   };
-  bound(&r.fromMonth, 1, 4, "OdRRRRMc", "Od rok/miesiąc: ");
-  bound(&r.toMonth, 2, 28, "DoRRRRMc", "Do rok/miesiąc: ");
+  bound(&r.fromMonth, 1, 4, "OdRRRRMc", "Od rok/miesiąc: "_cp);
+  bound(&r.toMonth, 2, 28, "DoRRRRMc", "Do rok/miesiąc: "_cp);
   auto condition = [noFilter](bool lower) {
     return Value(eval::makeBlock([noFilter, lower](Args&) {
       if (noFilter) return Value(".t.");

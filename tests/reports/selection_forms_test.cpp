@@ -154,10 +154,10 @@ TEST_F(SelectionForms, MonthBoundsOfTheYearlyPostings) {
   ASSERT_EQ(form.array()->items.size(), 2u);
   auto from = get(form, 0), to = get(form, 1);
   EXPECT_EQ(from->name, "OdRRRRMc");
-  EXPECT_EQ(prompt(*from), "Od rok/miesiąc: ");
+  EXPECT_EQ(prompt(*from), "Od rok/miesiąc: "_cp);
   EXPECT_EQ(to->name, "DoRRRRMc");
   EXPECT_EQ(to->col, 28);
-  EXPECT_EQ(prompt(*to), "Do rok/miesiąc: ");
+  EXPECT_EQ(prompt(*to), "Do rok/miesiąc: "_cp);
   // From the fiscal year's start up to the month before the book month.
   EXPECT_EQ(from->varGet().text(), "2025/01");
   EXPECT_EQ(to->varGet().text(), "2025/02");
