@@ -20,6 +20,7 @@
 #include "registers/form.hpp"
 #include "reports/kernel.hpp"
 #include "reports/pickers.hpp"
+#include "reports/selection_forms.hpp"
 #include "reports/selection.hpp"
 #include "session/reporting.hpp"
 #include "ui/alert.hpp"
@@ -163,15 +164,7 @@ std::optional<std::string> journalTurnoverMonth(bool yearly) {
     choice.declare("NMC", Value(1));
     Value form = Value::array({});
     Value specs = Value::array({});
-    Args a;
-    a.pushRef(&form);
-    a.pushRef(&specs);
-    a.push(Value(133));
-    a.push(Value(true));
-    if (!data::callByName("WYBORMIES", std::move(a))) {
-      ui::notAvailable();
-      return std::nullopt;
-    }
+    WYBORMIES(form, specs, kMonthPostingsTable, true);
     ui::AlertRequest q;
     q.text = "Określ zakres wydruku:"_cp;
     q.options = form;

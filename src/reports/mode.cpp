@@ -10,6 +10,7 @@
 #include "reports/menus.hpp"
 #include "reports/pickers.hpp"
 #include "reports/selection.hpp"
+#include "reports/selection_forms.hpp"
 #include "session/datasets.hpp"
 #include "session/finish.hpp"
 #include "session/login.hpp"
@@ -80,6 +81,7 @@ void registerReportFunctions() {
   registerKernelFunctions();
   registerPickerFunctions();
   registerSelectionFunctions();
+  registerSelectionFormFunctions();
   session::reporting().moneyPicture = [](int width) { return UST_PICT(width); };
   session::reporting().writeOpeningBalance = [](double balance) { return ROB_BO(balance).written; };
   session::reporting().amountText = [](double amount) { return N2STR(amount); };

@@ -26,7 +26,9 @@
 #include "reports/journals.hpp"
 #include "reports/kernel.hpp"
 #include "reports/selection.hpp"
+#include "reports/selection_forms.hpp"
 #include "ui/alert.hpp"
+#include "ui/query.hpp"
 
 namespace zux::reports {
 
@@ -139,10 +141,7 @@ thread_local int t_table = kBothPostings;
 
 // The value of a field of the run's form by its name.
 std::optional<Value> formValue(const Value& form, const std::string& name) {
-  if (!form.isArray()) return std::nullopt;
-  for (const Value& v : form.array()->items)
-    if (auto g = v.as<console::Get>(); g && eval::upper(g->name) == eval::upper(name)) return g->varGet();
-  return std::nullopt;
+  return fieldValue(form, name);
 }
 
 bool bezZerowych(const std::string& account, const Value& nMc, bool printEmpty) {
@@ -574,27 +573,15 @@ double DRUKOBR1(bool trial, int table, bool preview) {
   vars.declare("NMEMZERO", Value(settingOn("MEMZERO")));
   Value form = Value::array({});
   Value specs = Value::array({});
-  Value zero = Value(settingOn("MEMZERO"));
-  auto dialog = [&](data::PendingName name, std::vector<Value> more, Value* byRef = nullptr) {
-    Args a;
-    a.pushRef(&form);
-    a.pushRef(&specs);
-    if (byRef) a.pushRef(byRef);
-    for (Value& v : more) a.push(std::move(v));
-    return data::callByName(name, std::move(a)).has_value();
-  };
-  if (!dialog("ODDOKONTA", {Value(131), Value(false)}) || !dialog("WYBORMIES", {Value(table == kBothPostings ? 502 : table), Value(false)}) ||
-      !dialog("W_SALDA0", {}, &zero)) {
-    ui::notAvailable();
-    return 0;
-  }
+  ODDOKONTA(form, specs, kChartTable, false);
+  WYBORMIES(form, specs, table == kBothPostings ? kBothPostingsTable : table, false);
+  W_SALDA0(form, specs, std::make_shared<bool>(settingOn("MEMZERO")));
   std::string extra = "BezZerowych(FIELD->Konto,nMc,nMemZero)";
   if (table == kMonthPostings && xmc && !xmc->empty())
     extra += *xmc == data::memmm() ? ".and.Memmm==FIELD->mm" : ".and.Memmm#FIELD->mm";
   Value captions = Value::array({Value("Numer konta+Data księgowania"_cp), Value("Numer konta+Numer dowodu")});
   Value keys = Value::array({Value(kOrderKeys[0]), Value(kOrderKeys[1])});
   Value rangeText;
-  Value order(t_order);
   const Value* outerForm = t_form;
   int outerTable = t_table;
   t_form = &form;
@@ -603,23 +590,19 @@ double DRUKOBR1(bool trial, int table, bool preview) {
     t_form = outerForm;
     t_table = outerTable;
   });
-  Args q;
-  q.pushRef(&form);
-  q.pushRef(&specs);
-  for (Value v : {captions, keys, Value(), Value(false), Value(true), Value(), Value(), Value(), Value(),
-                  Value(postings->number())})
-    q.push(v);
-  q.pushRef(&rangeText);
-  q.push(Value(extra));
-  q.push(Value());
-  q.pushRef(&order);
-  std::optional<Value> accepted = data::callByName("SZUKAJ_OG", std::move(q));
-  if (!accepted) {
-    ui::notAvailable();
-    return 0;
-  }
-  if (!accepted->isLogical() || !accepted->logical()) return 0;
-  if (order.isNumber()) t_order = static_cast<int>(order.number());
+  ui::QueryRequest q;
+  q.fields = form;
+  q.descriptors = specs;
+  q.captions = captions;
+  q.keys = keys;
+  q.mode = ui::QueryRequest::Mode::Range;
+  q.area = postings->number();
+  q.rangeText = &rangeText;
+  q.extraFor = extra;
+  q.order = t_order;
+  if (!ui::SZUKAJ_OG(q)) return 0;
+  form = q.fields;
+  t_order = q.order;
   readForm(form, c);
 
   LedgerSource src;

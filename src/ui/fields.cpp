@@ -459,6 +459,7 @@ void registerFormFunctions() {
 #include "ui/browse.hpp"
 #include "ui/lookups.hpp"
 #include "ui/menu.hpp"
+#include "ui/query.hpp"
 #include "ui/register.hpp"
 
 namespace zux::ui {
@@ -468,6 +469,7 @@ void registerMenuFormBrowseFunctions() {
   registerFormFunctions();
   registerBrowseFunctions();
   registerLookupFunctions();
+  registerQueryFunctions();
 }
 
 }  // namespace zux::ui

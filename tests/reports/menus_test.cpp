@@ -303,7 +303,7 @@ const std::vector<ActionCase>& actions() {
       {"XMWY_M", "A", ">ADMIN_M"},
       {"WY_ZBMIES", "1", ">MWY_DOWODY"},
       {"WY_ZBMIES", "2", ">MWY_DZIEN"},
-      {"WY_ZBMIES", "3", "~WYBORMIES(NIL, NIL, 133, .F.)"},
+      {"WY_ZBMIES", "3", "~Określ zakres wydruku."_cp},
       {"WY_ZBMIES", "4", "ANALOBR(.F., 133)"},
       {"WY_ZBMIES", "5", "SYNTOBR(.F., 133)"},
       {"WY_ZBMIES", "6", ">WY_ROZOBR"},
@@ -321,7 +321,7 @@ const std::vector<ActionCase>& actions() {
       {"WY_ROZOBR", "4", "FKW_OBSZ(.F., \"bob\")"},
       {"WY_ZBROK", "1", ">WY_DOWODY"},
       {"WY_ZBROK", "2", ">WY_DZIEN"},
-      {"WY_ZBROK", "3", "~WYBORMIES(NIL, NIL, 134, .F.)"},
+      {"WY_ZBROK", "3", "~Od rok/miesiąc: "_cp},
       {"WY_ZBROK", "4", "ANALOBR(.F., 134)"},
       {"WY_ZBROK", "5", "SYNTOBR(.F., 134)"},
       {"WY_DOWODY", "1", ">WY_REJDR"},
@@ -333,7 +333,7 @@ const std::vector<ActionCase>& actions() {
       {"WY_DZIEN", "1", "FKW_DSZ(.F., 134)"},
       {"WY_DZIEN", "2", "~Zestawienie obrotów dzienników"_cp},
       {"WY_DZIEN", "3", "~WEZ_RDZ(\"\", .T.)"},
-      {"WY_ZBROMIE", "1", "~WYBORMIES(NIL, NIL, 502, .F.)"},
+      {"WY_ZBROMIE", "1", "~Od rok/miesiąc: "_cp},
       {"WY_KSO", "1", "=KSO1"},
       {"WY_KSO", "2", "=KSO0"},
       {"WY_KSO", "3", "=KSO2"},
@@ -389,7 +389,7 @@ const std::vector<ActionCase>& actions() {
 
 TEST_F(Menus, EveryEntryRunsItsReportOrMenu) {
   createYearTables();
-  for (const char* f : {"ODDOKONTA", "WYBORMIES", "W_SALDA0", "SZUKAJ_OG", "ANALOBR", "SYNTOBR",
+  for (const char* f : {"ANALOBR", "SYNTOBR",
                         "WYDR_DOW", "DOWODY_WYD", "FKW_DSZ",
                         "FKW_OBSZ", "DRUKANAL", "DRUKSYNT", "FKW_WYDPLK", "DRUK_WYDSPL", "FKW_WNRO", "FKW_WIEK",
                         "FKW_POTR", "FKW_KOST", "FKW_SLOW", "JPKFK", "FKE_SPR", "SFJPK", "PRINTESPR", "SETUP", "KOLOR",

@@ -20,6 +20,8 @@
 #include "output/textout.hpp"
 #include "platform/eval/format.hpp"
 #include "platform/eval/text.hpp"
+#include "reports/selection.hpp"
+#include "reports/selection_forms.hpp"
 #include "reports/turnovers.hpp"
 #include "reports_fixture.hpp"
 #include "support/fork_child.hpp"
@@ -136,21 +138,9 @@ class Turnovers : public ReportsTest {
     return out;
   }
 
-  // The query form stands in for the dialogs: it puts the postings on a work
-  // index of the chosen order holding the records of the extra condition.
-  void fakeForm() {
-    for (const char* d : {"ODDOKONTA", "WYBORMIES", "W_SALDA0"}) fake(d);
-    fake("SZUKAJ_OG", [this](Args& a) {
-      xbase::Area& p = xbase::workspace().area(static_cast<int>(a[11].number()));
-      int order = a[15].isNumber() ? static_cast<int>(a[15].number()) : 1;
-      xbase::IndexOptions io;
-      io.key = xbase::compileExpression(a[3].array()->items[std::size_t(order - 1)].text());
-      io.forCond = xbase::compileExpression(a[13].text());
-      xbase::AreaScope in(p.number());
-      p.createIndex(dir.file("form" + std::to_string(::getpid()) + ".ntx"), io);
-      return Value(true);
-    });
-  }
+  // The selection form is accepted as it opens (PgDn): the whole range, the
+  // default months, the chosen order.
+  void acceptForm() { keys("{PgDn}"); }
 
   reports::LedgerChoice both() {
     reports::LedgerChoice c;
@@ -403,7 +393,6 @@ TEST_F(Turnovers, BothOpenMonthsNumberedMonthlyShowTheMonthNextToTheLine) {
 }
 
 TEST_F(Turnovers, TheBodyRefusesTheFirstMonthAndPutsOrdersAndRecordsBack) {
-  fakeForm();
   openBoth();
   zux::eval::varSet("MEMMM", Value("01"));
   answerWith(zux::console::K_ESC);
@@ -421,6 +410,7 @@ TEST_F(Turnovers, TheBodyRefusesTheFirstMonthAndPutsOrdersAndRecordsBack) {
   int indexes = year->orderCount();
   std::string file = dir.file("WYDRUK.PRN");
   usePrintFile(file);
+  acceptForm();
   EXPECT_EQ(reports::DRUKOBR1(false, reports::kBothPostings, false), 8);
   EXPECT_EQ(year->order(), 3);
   EXPECT_EQ(year->recno(), 2u);
@@ -428,20 +418,15 @@ TEST_F(Turnovers, TheBodyRefusesTheFirstMonthAndPutsOrdersAndRecordsBack) {
   EXPECT_EQ(kso->order(), 2);
   EXPECT_EQ(kso->recno(), 3u);
   EXPECT_EQ(xbase::workspace().find("OBRMC")->orderCount(), 3);
-  // The form got the merged table's number and the empty-account condition.
-  bool merged = false, condition = false;
-  for (const Call& c : calls) {
-    merged |= c.name == "WYBORMIES" && c.args[2].number() == 502;
-    condition |= c.name == "SZUKAJ_OG" && c.args[13].text() == "BezZerowych(FIELD->Konto,nMc,nMemZero)";
-  }
-  EXPECT_TRUE(merged);
-  EXPECT_TRUE(condition);
+  // The form was the merged table's: its month bounds, not the open months' buttons.
+  EXPECT_EQ(zux::text::trim(reports::chosenFromMonth()), "2025/01");
+  EXPECT_EQ(reports::accountRange().table, reports::kChartTable);
   std::vector<std::string> p = printedLines(file);
   EXPECT_EQ(amounts(matching(p, "RAZEM:")[0]), (std::vector<double>{38, 8.5}));
 }
 
 TEST_F(Turnovers, TwoProcessesPrintingAtOnceBothRight) {
-  fakeForm();
+  acceptForm();
   xbase::workspace().closeAll();
   auto run = [this](const std::string& name) {
     return [this, name] {
