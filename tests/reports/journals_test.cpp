@@ -200,26 +200,11 @@ TEST_F(Journals, RefusalsPrintNothingAndCloseTheTables) {
 }
 
 // The monthly postings with two months open: the month part of the selection
-// dialogs (here a stand-in giving the two radio buttons over NMC) is offered as
-// "Określ zakres wydruku:"; "następny" takes the month after the booking month,
-// Esc prints nothing. One month open, or the closing period: no question.
+// form (the radio buttons over NMC) is offered as "Określ zakres wydruku:";
+// "następny" takes the month after the booking month, Esc prints nothing. One
+// month open, or the closing period: no question, so the Esc typed ahead stays
+// unread.
 TEST_F(Journals, TwoOpenMonthsAskWhichMonthTheTurnoversAreOf) {
-  fake("WYBORMIES", [](Args& a) {
-    Value form = a[0];
-    for (int opt = 1; opt <= 2; ++opt) {
-      zux::ui::ButtonSpec radio;
-      radio.caption = Value(opt == 1 ? " bieżący"_cp : " następny"_cp);
-      radio.action = zux::eval::makeBlock([opt](Args&) {
-        zux::eval::varSet("NMC", Value(opt));
-        return Value();
-      });
-      radio.kind = zux::ui::BT_RADIO;
-      radio.row = opt;
-      radio.value = Value(opt);
-      form.array()->items.push_back(Value(zux::eval::ObjectPtr(zux::ui::BUTTONNEW(radio))));
-    }
-    return Value(true);
-  });
   struct Case {
     bool twoOpen;
     const char* memmm;
@@ -230,23 +215,19 @@ TEST_F(Journals, TwoOpenMonthsAskWhichMonthTheTurnoversAreOf) {
       {true, "03", "{Enter}{Enter}", "03", true},
       {true, "03", "{Down}{Space}{Enter}", "04", true},
       {true, "03", "{Esc}", std::nullopt, true},
-      {false, "03", "", "03", false},
-      {true, "13", "", "13", false},
+      {false, "03", "{Esc}", "03", false},
+      {true, "13", "{Esc}", "13", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.memmm) + " " + c.script);
-    calls.clear();
-    seen.clear();
+    zux::console::clearKeys();
     zux::eval::varSet("MEMMC2", Value(c.twoOpen));
     zux::eval::varSet("MEMMM", Value(c.memmm));
     keys(c.script);
-    answerWith(zux::console::K_ESC);
     EXPECT_EQ(reports::journalTurnoverMonth(false), c.month);
-    ASSERT_EQ(calls.size(), c.asked ? 1u : 0u);
-    if (c.asked) {
-      EXPECT_EQ(argsText({calls[0].args.begin() + 2, calls[0].args.end()}), "133, .T.");
-    }
+    EXPECT_EQ(zux::console::nextKey() == 0, c.asked);
   }
+  zux::console::clearKeys();
 }
 
 TEST_F(Journals, AtMostTwentyOneJournalsWithThreeDotsBeforeTheLast) {
