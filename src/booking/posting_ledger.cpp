@@ -157,8 +157,10 @@ bool OTWRZ_ZB(bool withNames, const std::optional<std::string>& trialFolder) {
   // "L": posting holds the package folder's lock itself.
   if (!data::DEL_BLPOL(pkg) || !data::CREATE_BLPOL(pkg) || !data::TAVOOPEN(121, {}, "SL", nullptr, pkg))
     return failed();
-  if (!data::dataFileExists(year + "NOWEKONT.DBF") && !data::CREATE_NOWEKONT()) return failed();
-  return data::OPENNOWEKONT();
+  // Trial posting lists its new accounts in the trial folder: the real list
+  // names only accounts the ledger has.
+  if (!data::dataFileExists(folder + "NOWEKONT.DBF") && !data::CREATE_NOWEKONT(folder)) return failed();
+  return data::OPENNOWEKONT(false, folder);
 }
 
 bool AKT_OBROTY(bool withNames, const std::string& bookMonth, bool trial, const std::string& mm) {
@@ -230,7 +232,8 @@ bool AKT_OBROTY(bool withNames, const std::string& bookMonth, bool trial, const 
       if (withNames) putIf(*kso, "NAZWA", Value(currentName));
       kso->put("POZABILANS", Value(data::POZABILANS(current) ? "T" : " "));
       std::string s = text::padRight(current.substr(0, std::size_t(std::max(synt, 0))), std::size_t(dlk));
-      if (!plan->seek(Value(s))) accounts::DOP_SYNT(s);
+      // Trial posting adds nothing to the real plan of accounts.
+      if (!trial && !plan->seek(Value(s))) accounts::DOP_SYNT(s);
     }
     kso->put(wn, Value(kso->get(wn).number() + sumWn));
     kso->put(ma, Value(kso->get(ma).number() + sumMa));
