@@ -24,6 +24,7 @@
 #include "data/widths.hpp"
 #include "fintools/balances.hpp"
 #include "fintools/packages.hpp"
+#include "output/files.hpp"
 #include "platform/eval/eval.hpp"
 #include "platform/eval/format.hpp"
 #include "platform/eval/text.hpp"
@@ -55,10 +56,7 @@ std::optional<std::string> askText(const std::string& prompt, int width, const s
   console::say(row, 0, std::string(std::size_t(console::maxCol() + 1), ' '));
   console::say(row, 1, prompt);
   auto value = std::make_shared<Value>(Value(std::string(std::size_t(width), ' ')));
-  auto var = eval::makeBlock([value](eval::Args& a) {
-    if (a.size() > 0) *value = a[0];
-    return *value;
-  });
+  eval::BlockPtr var = output::valueBlock(value);
   ui::READMODAL({ui::GETNEW(row, 2 + int(prompt.size()), var, "NAZWA", picture)});
   console::say(row, 0, std::string(std::size_t(console::maxCol() + 1), ' '));
   if (console::lastKey() == console::K_ESC) return std::nullopt;

@@ -21,6 +21,7 @@
 #include "data/openers.hpp"
 #include "data/periods.hpp"
 #include "output/dispatcher.hpp"
+#include "output/files.hpp"
 #include "platform/console/console.hpp"
 #include "platform/console/keys.hpp"
 #include "platform/eval/eval.hpp"
@@ -329,10 +330,7 @@ std::string packagePathOf(const std::string& typed) {
 void KSPACZDIR(const PackageOperation& operation) {
   freshPackageVariables();
   auto value = std::make_shared<Value>(Value(std::string(64, ' ')));
-  auto block = eval::makeBlock([value](eval::Args& a) {
-    if (a.size() > 0) *value = a[0];
-    return *value;
-  });
+  eval::BlockPtr block = output::valueBlock(value);
   // Tab: the picker from the typed text; the picked path goes into the field.
   Value tab(eval::makeBlock([value](eval::Args&) {
     if (std::optional<std::string> picked = pickPackageFile(text::trim(value->text())))

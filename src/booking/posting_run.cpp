@@ -20,6 +20,7 @@
 #include "data/open.hpp"
 #include "data/openers.hpp"
 #include "data/periods.hpp"
+#include "output/files.hpp"
 #include "platform/console/console.hpp"
 #include "platform/eval/eval.hpp"
 #include "platform/eval/text.hpp"
@@ -71,10 +72,7 @@ std::optional<std::string> postingMonth(const std::string& folder) {
 std::string askBookMonth() {
   for (;;) {
     auto value = std::make_shared<Value>(Value(std::string("  ")));
-    auto block = eval::makeBlock([value](eval::Args& a) {
-      if (a.size() > 0) *value = a[0];
-      return *value;
-    });
+    eval::BlockPtr block = output::valueBlock(value);
     ui::AlertRequest q;
     q.text = "Brak daty księgowania !;Paczka nie może zostać dopisana;do obrotów miesięcznych;Podaj rok i miesiąc ksiegowania"_cp;
     q.options = Value::array({Value(std::static_pointer_cast<eval::Object>(ui::ALERTGET(block, "cMies", "99")))});

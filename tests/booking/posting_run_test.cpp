@@ -5,6 +5,15 @@
 #include "booking/posting_run.hpp"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <iostream>
+#include <random>
+#include <thread>
 
 #include <filesystem>
 #include <fstream>
@@ -18,8 +27,11 @@
 #include "booking/posting_steps.hpp"
 #include "booking/posting_trial.hpp"
 #include "booking_fixture.hpp"
+#include "folders_aside.hpp"
+#include "data/open.hpp"
 #include "data/periods.hpp"
 #include "ledger_reader.hpp"
+#include "platform/os/crash.hpp"
 #include "session/datasets_year.hpp"
 #include "platform/os/scope_guard.hpp"
 #include "session/files.hpp"
@@ -217,6 +229,17 @@ TEST_F(Posting, EachRefusalHasItsCodeAndLeavesTheLedger) {
     EXPECT_EQ(FKPR_DOP("pk"), kNoAccess);
   }
   EXPECT_EQ(reader(), before);
+  // The package folder held by another program (a station entering into it): 5.
+  {
+    zux::testing::Holder other([&] {
+      static data::PathLock held;
+      return data::LOCKPATH(folder, held);
+    });
+    ASSERT_TRUE(other.took());
+    EXPECT_EQ(FKPR_DOP("pk"), kPackageOpen);
+  }
+  EXPECT_EQ(reader(), before);
+  EXPECT_TRUE(has(folder, kLines));
   answers = {1, 2};
   ASSERT_EQ(FKPR_DOP("pk"), kPosted) << said();
   std::string after = reader();
@@ -413,6 +436,155 @@ TEST_F(Posting, TrialPostingLeavesTheRealFilesByteIdentical) {
   for (const auto& r : listed) accounts.insert(text::trim(r[0]));
   EXPECT_TRUE(accounts.count(kNew));
   EXPECT_EQ(rows(trialFolder(), "OBRMC.DBF", {"NRDOW"}).size(), 6u);
+}
+
+// A child process posting the current package, answering the new-accounts list
+// and question ("Dopisanie"); it ends with the result code.
+pid_t postInChild(Posting& t, const char* crashPoint = nullptr) {
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    if (crashPoint) ::setenv(os::kCrashPointVariable, crashPoint, 1);
+    t.answer({1, 2});
+    ::_exit(FKPR_DOP("pk"));
+  }
+  return pid;
+}
+
+// SIGKILL at every named point of a whole posting, the package's disposal
+// included: the next start takes the change back (the ledger as before, the
+// package intact, posted again to the clean result) or, once the ledger was
+// done, finishes the disposal. The reader's checks hold after every round.
+TEST_F(Posting, AKillAtEveryPointOfAWholePostingIsRecovered) {
+  std::string before = reader();
+  if (before.empty()) GTEST_SKIP() << "python3 with the dbf module (Debian python3-dbf) is not installed";
+  std::string folder = package("K", goodPackage());
+  FoldersAside aside;
+  aside.keep(root.path(), {testing::LedgerYear::host(year()), testing::LedgerYear::host(folder)});
+  answers = {1, 2};
+  ASSERT_EQ(FKPR_DOP("pk"), kPosted) << said();
+  const std::string clean = reader();
+  ASSERT_EQ(clean, "counts OBRMC=6 KOSZTY=1 ROZLICZ=1 NOWEKONT=5 DEFPLK=6 KSO=10\n");
+  aside.restore();
+  const char* points[] = {"posting.after_intent",       "posting.inside_chart",      "posting.inside_lines",
+                          "posting.after_chart",        "posting.before_postings",   "posting.inside_postings",
+                          "posting.after_postings",     "posting.after_new_accounts", "posting.after_ledger_done",
+                          "posting.after_disposal"};
+  for (const char* point : points) {
+    SCOPED_TRACE(point);
+    SETCMCDOP("");
+    pid_t pid = postInChild(*this, point);
+    int st = 0;
+    ::waitpid(pid, &st, 0);
+    ASSERT_TRUE(WIFSIGNALED(st)) << "the child was not killed: " << st;
+    bool done = std::string(point) == "posting.after_ledger_done" || std::string(point) == "posting.after_disposal";
+    EXPECT_EQ(recoverLedger(), done ? Recovery::Finished : Recovery::RolledBack);
+    EXPECT_FALSE(has(year(), kIntentFile));
+    if (!done) {
+      EXPECT_EQ(reader(), before);
+      EXPECT_TRUE(has(folder, kLines));
+      answers = {1, 2};
+      SETCMCDOP("");
+      ASSERT_EQ(FKPR_DOP("pk"), kPosted) << said();
+    }
+    EXPECT_EQ(reader(), clean);
+    EXPECT_FALSE(has(folder, kLines));
+    EXPECT_TRUE(has(folder, "ABC.DBF"));
+    EXPECT_FALSE(has(year(), kIntentFile));
+    aside.restore();
+  }
+}
+
+// Kills at random moments of a whole posting (ZUX_KILL_ROUNDS rounds, 100 for a
+// local run; ZUX_KILL_SEED repeats a run): after the recovery the ledger is the
+// clean result with the package disposed of, or as before with the package intact.
+TEST_F(Posting, KillsAtRandomMomentsLeaveThePackagePostedWholeOrNotAtAll) {
+  std::string before = reader();
+  if (before.empty()) GTEST_SKIP() << "python3 with the dbf module (Debian python3-dbf) is not installed";
+  const char* roundsText = std::getenv("ZUX_KILL_ROUNDS");
+  const char* seedText = std::getenv("ZUX_KILL_SEED");
+  const int rounds = roundsText ? std::atoi(roundsText) : 6;
+  const unsigned seed = seedText ? unsigned(std::strtoul(seedText, nullptr, 10)) : std::random_device{}();
+  std::cout << "kill rounds " << rounds << ", ZUX_KILL_SEED=" << seed << std::endl;
+  RecordProperty("kill_seed", std::to_string(seed));
+  std::mt19937 random(seed);
+  std::string folder = package("R", goodPackage());
+  FoldersAside aside;
+  aside.keep(root.path(), {testing::LedgerYear::host(year()), testing::LedgerYear::host(folder)});
+  // The length of one posting, so that the kills fall inside it.
+  auto start = std::chrono::steady_clock::now();
+  int st = 0;
+  ::waitpid(postInChild(*this), &st, 0);
+  ASSERT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == kPosted) << st;
+  const auto length = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
+  const std::string clean = reader();
+  aside.restore();
+  std::uniform_int_distribution<long> at(0, long(length.count()));
+  for (int i = 0; i < rounds; ++i) {
+    long delay = at(random);
+    SCOPED_TRACE("round " + std::to_string(i) + ", kill after " + std::to_string(delay) + " us, seed " +
+                 std::to_string(seed));
+    SETCMCDOP("");
+    pid_t pid = postInChild(*this);
+    std::this_thread::sleep_for(std::chrono::microseconds(delay));
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &st, 0);
+    Recovery r = recoverLedger(true);
+    EXPECT_TRUE(r == Recovery::None || r == Recovery::RolledBack || r == Recovery::Finished) << int(r);
+    EXPECT_FALSE(has(year(), kIntentFile));
+    std::string now = reader();
+    if (now == before) {
+      EXPECT_TRUE(has(folder, kLines));
+    } else {
+      EXPECT_EQ(now, clean);
+      EXPECT_FALSE(has(folder, kLines));
+      EXPECT_TRUE(has(folder, "ABC.DBF"));
+    }
+    aside.restore();
+  }
+}
+
+// Eight processes enter their own packages and post them into one year, each
+// trying again while the ledger is held by another (code 4): every package is
+// in the ledger once.
+TEST_F(Posting, EightProcessesPostIntoOneYearAndNothingIsLostOrCountedTwice) {
+  std::string before = reader();
+  if (before.empty()) GTEST_SKIP() << "python3 with the dbf module (Debian python3-dbf) is not installed";
+  std::vector<pid_t> children;
+  for (int i = 0; i < 8; ++i) {
+    std::string name = "W" + std::to_string(i);
+    std::string folder = ledger.packageFolder(name);
+    pid_t pid = ::fork();
+    if (pid == 0) {
+      // The new-accounts question is answered "Dopisanie"; anything else goes on.
+      frontend.onAlert = [](const std::string&, const std::vector<std::string>& buttons) {
+        for (std::size_t b = 0; b < buttons.size(); ++b)
+          if (buttons[b] == "Dopisanie") return int(b) + 1;
+        return 1;
+      };
+      std::string nr = "E/" + std::to_string(i);
+      package(name, {line(nr.c_str(), 1, 1, 2, 'W', kCash, 10 + i), line(nr.c_str(), 1, 2, 1, 'M', kSale, 10 + i)},
+              name);
+      int code = kNoAccess;
+      for (int attempt = 0; attempt < 400 && code == kNoAccess; ++attempt) {
+        if (attempt) std::this_thread::sleep_for(std::chrono::milliseconds(5 + 7 * i));
+        SETCMCDOP("");
+        code = FKPR_DOP("pk");
+      }
+      ::_exit(code);
+    }
+    children.push_back(pid);
+  }
+  for (pid_t pid : children) {
+    int st = 0;
+    ::waitpid(pid, &st, 0);
+    EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == kPosted) << st;
+  }
+  EXPECT_EQ(reader(), "counts OBRMC=16 KOSZTY=0 ROZLICZ=0 NOWEKONT=2 DEFPLK=5 KSO=7\n");
+  for (int i = 0; i < 8; ++i) {
+    std::string folder = ledger.packageFolder("W" + std::to_string(i));
+    EXPECT_FALSE(has(folder, kLines)) << i;
+    EXPECT_TRUE(has(folder, "W" + std::to_string(i) + ".DBF")) << i;
+  }
 }
 
 }  // namespace
