@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/eval/value.hpp"
+#include "platform/xbase/area.hpp"
 #include "platform/xbase/money.hpp"
 
 namespace zux::booking {
@@ -65,6 +66,9 @@ struct FaultRow {
 // The fault list of the package folder (open, or opened for the call) in the
 // order of folder, document and journal.
 std::vector<FaultRow> faultRows(const std::string& folder);
+// The same of a fault list open in `list` (a package's or the joint one of a
+// multi-package run), its order and record given back.
+std::vector<FaultRow> faultRows(xbase::Area& list);
 // The printout's lines: the headings (title, month and, for one package, its
 // identifier; the column heads under a dashed rule), a line per fault, the
 // folder groups of a multi-package list, the closing rule; "Brak danych do
@@ -77,6 +81,8 @@ std::vector<std::string> faultListLines(const std::vector<FaultRow>& rows, bool 
 double DRUKBD(bool preview = false, bool multi = false);
 // The same for the fault list of the given package folder.
 double printFaultList(const std::string& folder, bool preview, bool multi);
+// The same for rows already read.
+double printFaultRows(const std::vector<FaultRow>& rows, bool preview, bool multi);
 
 }  // namespace zux::booking
 

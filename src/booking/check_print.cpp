@@ -35,38 +35,40 @@ std::string fit(const std::string& s, int width) {
 
 }  // namespace
 
+std::vector<FaultRow> faultRows(xbase::Area& b) {
+  std::vector<FaultRow> rows;
+  uint32_t rec = b.recno();
+  int order = b.order();
+  b.setOrder(b.orderCount() >= 2 ? 2 : 0);
+  for (b.goTop(); !b.eof(); b.skip()) {
+    FaultRow r;
+    r.path = textOf(b.get("PATH"));
+    r.id = textOf(b.get("ID_PACZ"));
+    r.nrdow = textOf(b.get("NRDOW"));
+    r.konto = textOf(b.get("KONTO"));
+    r.dziennik = textOf(b.get("DZIENNIK"));
+    r.dataDd = textOf(b.get("DATA_DD"));
+    r.pozos = textOf(b.get("POZOS"));
+    Value n = b.get("NR_POZ");
+    r.nrPoz = n.isNumber() ? int(n.number()) : 0;
+    r.wn = b.money("WARTOSCWN");
+    r.ma = b.money("WARTOSCMA");
+    rows.push_back(std::move(r));
+  }
+  b.setOrder(order);
+  b.goTo(rec);
+  return rows;
+}
+
 std::vector<FaultRow> faultRows(const std::string& folder) {
   std::vector<FaultRow> rows;
   data::SavedArea caller = data::SAREA();
-  xbase::Area* b = xbase::workspace().find("BLPOL");
-  bool opened = false;
-  if (!b && data::OPENBLPOL(false, folder)) {
-    opened = true;
-    b = xbase::workspace().find("BLPOL");
-  }
-  if (b) {
-    uint32_t rec = b->recno();
-    int order = b->order();
-    b->setOrder(b->orderCount() >= 2 ? 2 : 0);
-    for (b->goTop(); !b->eof(); b->skip()) {
-      FaultRow r;
-      r.path = textOf(b->get("PATH"));
-      r.id = textOf(b->get("ID_PACZ"));
-      r.nrdow = textOf(b->get("NRDOW"));
-      r.konto = textOf(b->get("KONTO"));
-      r.dziennik = textOf(b->get("DZIENNIK"));
-      r.dataDd = textOf(b->get("DATA_DD"));
-      r.pozos = textOf(b->get("POZOS"));
-      Value n = b->get("NR_POZ");
-      r.nrPoz = n.isNumber() ? int(n.number()) : 0;
-      r.wn = b->money("WARTOSCWN");
-      r.ma = b->money("WARTOSCMA");
-      rows.push_back(std::move(r));
-    }
-    if (opened) xbase::workspace().close(b->number());
-    else {
-      b->setOrder(order);
-      b->goTo(rec);
+  if (xbase::Area* open = xbase::workspace().find("BLPOL")) {
+    rows = faultRows(*open);
+  } else if (data::OPENBLPOL(false, folder)) {
+    if (xbase::Area* b = xbase::workspace().find("BLPOL")) {
+      rows = faultRows(*b);
+      xbase::workspace().close(b->number());
     }
   }
   data::RAREA(caller);
@@ -134,8 +136,7 @@ std::string packageMonth() {
 // The fault list through the page-strip writer: the title and the month in the
 // header box, the column heads on every page, a line per fault. The number of
 // faults printed.
-double writeFaultList(const std::string& folder, bool multi) {
-  std::vector<FaultRow> rows = faultRows(folder);
+double writeFaultList(const std::vector<FaultRow>& rows, bool multi) {
   if (rows.empty()) return 0;
   std::vector<std::string> lines = faultListLines(rows, multi, packageMonth(), packageId());
   // Title, month, rule, heads, rule, then the body with its closing rule.
@@ -158,7 +159,11 @@ double DRUKBD(bool preview, bool multi) {
 }
 
 double printFaultList(const std::string& folder, bool preview, bool multi) {
-  Value body(eval::makeBlock([folder, multi](eval::Args&) { return Value(writeFaultList(folder, multi)); }));
+  return printFaultRows(faultRows(folder), preview, multi);
+}
+
+double printFaultRows(const std::vector<FaultRow>& rows, bool preview, bool multi) {
+  Value body(eval::makeBlock([rows, multi](eval::Args&) { return Value(writeFaultList(rows, multi)); }));
   double n = registers::CALLPRINT(body, preview, Value());
   if (n == 0) ui::alert("Brak danych do wydruku");
   return n;

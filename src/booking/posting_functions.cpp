@@ -1,5 +1,6 @@
 // The posting's functions registered with the evaluator by name.
 #include "booking/posting_copy.hpp"
+#include "booking/posting_menus.hpp"
 #include "booking/posting_run.hpp"
 #include "booking/posting_steps.hpp"
 #include "booking/posting_trial.hpp"
@@ -15,6 +16,17 @@ using eval::Value;
 namespace {
 
 std::string textArg(Args& a, std::size_t i) { return i < a.size() && a[i].isText() ? a[i].text() : std::string(); }
+int numberArg(Args& a, std::size_t i) { return i < a.size() && a[i].isNumber() ? int(a[i].number()) : 0; }
+bool logicalArg(Args& a, std::size_t i) { return i < a.size() && a[i].isLogical() && a[i].logical(); }
+
+// An operation block of a stored text: its numeric result is the code.
+PackageOperation operationArg(Args& a, std::size_t i) {
+  Value block = i < a.size() ? a[i] : Value();
+  return [block] {
+    Value r = eval::evalValue(block, Args{});
+    return r.isNumber() ? int(r.number()) : kNoAccess;
+  };
+}
 
 constexpr eval::FnRow kPostingFunctions[] = {
     {"MA_UPRAWN", [](Args& a) { return Value(MA_UPRAWN(textArg(a, 0))); }},
@@ -35,6 +47,20 @@ constexpr eval::FnRow kPostingFunctions[] = {
        if (a.size() > 1 && a[1].isText() && !text::trim(a[1].text()).empty()) trial = a[1].text();
        return Value(double(FKPR_DOP(textArg(a, 0), trial, a.size() > 2 && a[2].isLogical() && a[2].logical(),
                                     a.size() > 3 && a[3].isLogical() && a[3].logical())));
+     }},
+    {"FKPRZE",
+     [](Args& a) {
+       return Value(double(FKPRZE(numberArg(a, 0), logicalArg(a, 1), numberArg(a, 2), numberArg(a, 3), numberArg(a, 4))));
+     }},
+    {"JAKAPACZKA",
+     [](Args& a) {
+       JAKAPACZKA(operationArg(a, 0), logicalArg(a, 1), textArg(a, 2));
+       return Value();
+     }},
+    {"KSPACZDIR",
+     [](Args& a) {
+       KSPACZDIR(operationArg(a, 0));
+       return Value();
      }},
     {"PROBNE_KS",
      [](Args& a) { return Value(double(PROBNE_KS(std::nullopt, a.size() > 1 && a[1].isLogical() && a[1].logical()))); }},

@@ -25,6 +25,7 @@
 #include "data/workdir.hpp"
 #include "fintools/balances.hpp"
 #include "fintools/packages.hpp"
+#include "output/files.hpp"
 #include "platform/eval/eval.hpp"
 #include "platform/eval/format.hpp"
 #include "platform/eval/text.hpp"
@@ -56,10 +57,7 @@ std::optional<std::string> askText(const std::string& prompt, int width, const s
   console::say(row, 0, std::string(std::size_t(console::maxCol() + 1), ' '));
   console::say(row, 1, prompt);
   auto value = std::make_shared<Value>(Value(std::string(std::size_t(width), ' ')));
-  auto var = eval::makeBlock([value](eval::Args& a) {
-    if (a.size() > 0) *value = a[0];
-    return *value;
-  });
+  eval::BlockPtr var = output::valueBlock(value);
   ui::READMODAL({ui::GETNEW(row, 2 + int(prompt.size()), var, "NAZWA", picture)});
   console::say(row, 0, std::string(std::size_t(console::maxCol() + 1), ' '));
   if (console::lastKey() == console::K_ESC) return std::nullopt;
@@ -159,8 +157,10 @@ bool OTWRZ_ZB(bool withNames, const std::optional<std::string>& trialFolder) {
   // "L": posting holds the package folder's lock itself.
   if (!data::DEL_BLPOL(pkg) || !data::CREATE_BLPOL(pkg) || !data::TAVOOPEN(121, {}, "SL", nullptr, pkg))
     return failed();
-  if (!data::dataFileExists(year + "NOWEKONT.DBF") && !data::CREATE_NOWEKONT()) return failed();
-  return data::OPENNOWEKONT();
+  // Trial posting lists its new accounts in the trial folder: the real list
+  // names only accounts the ledger has.
+  if (!data::dataFileExists(folder + "NOWEKONT.DBF") && !data::CREATE_NOWEKONT(folder)) return failed();
+  return data::OPENNOWEKONT(false, folder);
 }
 
 bool AKT_OBROTY(bool withNames, const std::string& bookMonth, bool trial, const std::string& mm) {
@@ -232,7 +232,8 @@ bool AKT_OBROTY(bool withNames, const std::string& bookMonth, bool trial, const 
       if (withNames) putIf(*kso, "NAZWA", Value(currentName));
       kso->put("POZABILANS", Value(data::POZABILANS(current) ? "T" : " "));
       std::string s = text::padRight(current.substr(0, std::size_t(std::max(synt, 0))), std::size_t(dlk));
-      if (!plan->seek(Value(s))) accounts::DOP_SYNT(s);
+      // Trial posting adds nothing to the real plan of accounts.
+      if (!trial && !plan->seek(Value(s))) accounts::DOP_SYNT(s);
     }
     kso->put(wn, Value(kso->get(wn).number() + sumWn));
     kso->put(ma, Value(kso->get(ma).number() + sumMa));

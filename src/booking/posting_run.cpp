@@ -1,6 +1,10 @@
 #include "booking/posting_run.hpp"
 
+#include <memory>
+#include <vector>
+
 #include "booking/check.hpp"
+#include "booking/entry_documents.hpp"
 #include "booking/folders.hpp"
 #include "booking/numbering.hpp"
 #include "booking/package.hpp"
@@ -16,6 +20,7 @@
 #include "data/open.hpp"
 #include "data/openers.hpp"
 #include "data/periods.hpp"
+#include "output/files.hpp"
 #include "platform/console/console.hpp"
 #include "platform/eval/eval.hpp"
 #include "platform/eval/text.hpp"
@@ -24,6 +29,8 @@
 #include "session/datasets_year.hpp"
 #include "session/module.hpp"
 #include "session/settings.hpp"
+#include "ui/alert.hpp"
+#include "ui/form.hpp"
 #include "ui/frame.hpp"
 
 namespace zux::booking {
@@ -34,21 +41,46 @@ using eval::Value;
 
 namespace {
 
-// The month a run's package is posted into (the run's first choice is kept).
-std::optional<std::string> postingMonth() {
+// The month a run's package is posted into (the run's first choice is kept):
+// with two months open, the month choice of the document entry without the
+// identifier (the package's month asked about when it differs).
+std::optional<std::string> postingMonth(const std::string& folder) {
   std::string remembered = SETCMCDOP();
   if (!text::trim(remembered).empty()) return remembered;
   std::string book = data::memmm();
   std::string mm = packageMonth();
-  if (flag("MEMMC2") && number(book) < 13) {
-    std::string next = two(number(book) + 1);
-    int pick = data::uiChoose("Miesiąc księgowania"_cp, {data::MCNUMPRAWD(Value(book)), data::MCNUMPRAWD(Value(next))},
-                              number(mm) == number(book) + 1 ? 2 : 1);
-    if (pick == 0) return std::nullopt;
-    mm = pick == 2 ? next : book;
+  if (flag("MEMMC2") && number(book) > 0 && number(book) < 13) {
+    std::vector<std::pair<int, std::string>> months = offeredMonths();
+    std::vector<std::string> labels;
+    int preset = 1;
+    for (std::size_t i = 0; i < months.size(); ++i) {
+      labels.push_back(months[i].second);
+      if (months[i].first == number(mm)) preset = int(i) + 1;
+    }
+    int pick = data::uiChoose("Miesiąc księgowania:"_cp, labels, preset);
+    if (pick < 1 || pick > int(months.size())) return std::nullopt;
+    int period = months[std::size_t(pick - 1)].first;
+    if (!setPackageMonth(folder, period, std::nullopt)) return std::nullopt;
+    mm = two(period);
   }
   SETCMCDOP(mm);
   return mm;
+}
+
+// A book month asked when the settings hold none: two digits 01 to 12, asked
+// until given.
+std::string askBookMonth() {
+  for (;;) {
+    auto value = std::make_shared<Value>(Value(std::string("  ")));
+    eval::BlockPtr block = output::valueBlock(value);
+    ui::AlertRequest q;
+    q.text = "Brak daty księgowania !;Paczka nie może zostać dopisana;do obrotów miesięcznych;Podaj rok i miesiąc ksiegowania"_cp;
+    q.options = Value::array({Value(std::static_pointer_cast<eval::Object>(ui::ALERTGET(block, "cMies", "99")))});
+    ui::alertBox(q);
+    std::string typed = text::trim(value->isText() ? value->text() : std::string());
+    int m = number(typed);
+    if (typed.size() == 2 && m >= 1 && m <= 12) return typed;
+  }
 }
 
 int packageLines() {
@@ -99,10 +131,17 @@ int FKPR_DOP(const std::string& kind, const std::optional<std::string>& trialFol
   int lines = packageLines();
   ui::KOMENT("Dopisywany zbiór PACZKA z katalogu : "_cp + folder + "  Identyfikator paczki: " + packageId() +
              "   liczba pozycji : " + std::to_string(lines));
-  std::optional<std::string> mm = postingMonth();
+  std::optional<std::string> mm = postingMonth(folder);
   if (!mm) return kBadMonth;
   if (lines == 0) return kEmpty;
   std::string book = data::memmm();
+  if (text::trim(book).empty()) {
+    book = askBookMonth();
+    if (text::trim(*mm).empty()) {
+      mm = book;
+      SETCMCDOP(book);
+    }
+  }
   bool withNames = areaOf("PACZKA")->fieldPos("NAZWA") > 0;
   if (!OTWRZ_ZB(withNames, trialFolder)) {
     data::alert("Brak dostępu do zbiorów. Dopisanie paczki niemożliwe."_cp);

@@ -106,7 +106,9 @@ bool CREATE_FROB() { return create(workTableFolder() + "FROB.DBF", STRUC_FROB())
 bool CREATE_RRR() { return create(workTableFolder() + "RRR.DBF", STRUC_RRR()); }
 bool CREATE_ROBFK() { return create("ROBFK.DBF", STRUC_ROBFK()); }
 
-bool CREATE_NOWEKONT() { return create(SETARCH("01_BA1") + "NOWEKONT.DBF", STRUC_NOWEKONT()); }
+bool CREATE_NOWEKONT(std::optional<std::string> folder) {
+  return create((folder ? *folder : SETARCH("01_BA1")) + "NOWEKONT.DBF", STRUC_NOWEKONT());
+}
 bool CREATE_KONP() { return create(SETARCH("01_BA1") + "KONTAP.DBF", STRUC_KONP()); }
 bool CREATE_KODY() { return create(SETARCH("01_BA1") + "KODY.DBF", STRUC_KODY()); }
 bool CREATE_KOSZ() { return create(SETARCH("01_BA1") + "KOSZTY.DBF", STRUC_KOSZ()); }

@@ -16,7 +16,7 @@ bool CREATE_FROB();
 bool CREATE_RRR();
 bool CREATE_ROBFK();
 // The year's "01_BA1" folder.
-bool CREATE_NOWEKONT();
+bool CREATE_NOWEKONT(std::optional<std::string> folder = std::nullopt);
 bool CREATE_KONP();
 bool CREATE_KODY();
 bool CREATE_KOSZ();

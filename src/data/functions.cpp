@@ -210,7 +210,7 @@ constexpr eval::FnRow kDataFunctions[] = {
     {"CREATE_FROB", boolFn<CREATE_FROB>},
     {"CREATE_RRR", boolFn<CREATE_RRR>},
     {"CREATE_ROBFK", boolFn<CREATE_ROBFK>},
-    {"CREATE_NOWEKONT", boolFn<CREATE_NOWEKONT>},
+    {"CREATE_NOWEKONT", [](Args&) { return Value(CREATE_NOWEKONT()); }},
     {"CREATE_KONP", boolFn<CREATE_KONP>},
     {"CREATE_KODY", boolFn<CREATE_KODY>},
     {"CREATE_KOSZ", boolFn<CREATE_KOSZ>},

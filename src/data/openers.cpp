@@ -187,8 +187,8 @@ bool OPENKONTAP(bool reindex, const std::string& mode) {
   return TAVOOPEN(128, {}, upperMode("S", mode), nullptr, folder);
 }
 
-bool OPENNOWEKONT(bool reindex) {
-  std::string folder = yearFolder();
+bool OPENNOWEKONT(bool reindex, std::optional<std::string> folderArg) {
+  std::string folder = folderArg ? *folderArg : yearFolder();
   if (reindex && !deleteIndexes(folder, {"NOWEKONT.NTX"})) return false;
   return TAVOOPEN(132, {}, "S", nullptr, folder);
 }

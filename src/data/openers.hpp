@@ -23,7 +23,7 @@ bool OPENSSPE(bool reindex = false, const std::string& mode = {});
 bool OPENKOSZ(bool reindex = false, const std::string& mode = {});
 bool OPENPLANB(bool reindex = false, const std::string& mode = {});
 bool OPENKONTAP(bool reindex = false, const std::string& mode = {});
-bool OPENNOWEKONT(bool reindex = false);
+bool OPENNOWEKONT(bool reindex = false, std::optional<std::string> folder = std::nullopt);
 bool OPENRDZN(const std::string& mode = {}, std::optional<std::string> folder = std::nullopt);
 // With `second` the settlement table is opened a second time, as NOWEROZL in area 502.
 bool OPENROZL(bool reindex = false, bool second = false, const std::string& mode = {});

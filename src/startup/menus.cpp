@@ -5,6 +5,7 @@
 #include "booking/deletion.hpp"
 #include "booking/entry.hpp"
 #include "booking/entry_copy.hpp"
+#include "booking/posting_menus.hpp"
 #include "booking/posting_run.hpp"
 #include "booking/posting_trial.hpp"
 #include "booking/register.hpp"
@@ -60,22 +61,23 @@ MenuAction additionalParameters() {
 }
 
 // The operations on the current package handed to the runs over packages: the
-// posting and the trial posting (the fault list kept), each giving its result code.
-Value postingOperation() {
-  return Value(eval::makeBlock([](Args&) { return Value(double(booking::FKPR_DOP("pk"))); }));
-}
-Value trialOperation() {
-  return Value(eval::makeBlock([](Args&) { return Value(double(booking::PROBNE_KS(std::nullopt, false))); }));
+// posting and the trial posting (the fault list kept), each giving its result
+// code, and the deletion.
+int postingOperation() { return booking::FKPR_DOP("pk"); }
+int trialOperation() { return booking::PROBNE_KS(std::nullopt, false); }
+int packageDeletion() { return booking::FKPR_KAS("pk"); }
+
+// The periodic-operations menu (mode 0) and the posting of several packages (mode 1).
+MenuAction periodic(int mode) {
+  return [mode](bool&, std::string&, int pos) {
+    ui::MenuPlace at = ui::menuPlace();
+    booking::FKPRZE(mode, false, pos, at.row, at.col);
+  };
 }
 
 // The table maintenance of the finance tools: "I" indexing, "R" reorganising.
 MenuAction maintenance(const char* operation) {
   return [operation](bool&, std::string&, int) { data::OBSL_ZB(operation); };
-}
-
-// The deletion of the chosen package, handed to the package choice.
-Value packageDeletion() {
-  return Value(eval::makeBlock([](Args&) { return Value(booking::FKPR_KAS("pk")); }));
 }
 
 // A report of the printout menus: the function with the trial flag first.
@@ -116,7 +118,7 @@ MenuDef mainMenu() {
               reports::FKWYDR(Value(), Value(), Value(pos), Value(at.row), Value(at.col), Value());
             }),
       entry("4 Raporty finansowe", "FK_RAPORT", menuByName("FKGRA", {Value(false)})),
-      onlyIf(r4, entry("5 Operacje okresowe", "FK_PRZETW", menuByName("FKPRZE", {Value(0)}))),
+      onlyIf(r4, entry("5 Operacje okresowe", "FK_PRZETW", periodic(0))),
       entry(r4 ? "6 Wybór oddziału/zestawu danych"_cp : "5 Wybór oddziału/zestawu danych"_cp, "AD_WYB_ZDA",
             [](bool&, std::string&, int) { WYB_ZEST(); }),
       entry("A Administracja", "__ADMINIST", sub(&ADMIN)),
@@ -169,12 +171,12 @@ MenuDef dowodyMenu() {
                       entry("2 Generator dowodów z modułów"_cp, "FK_KSIEGI", menuByName("PK", {Value(false)})),
                       entry("3 Generator PK z zaksięgowanych dowodów"_cp, "FK_GENKS", run(&booking::GENFKS)),
                       onlyIf(r4, entry("4 Przeksięgowania"_cp, "PC_PRZEKS", sub(&MPRZEKS))),
-                      onlyIf(r4, entry("5 Księgowanie dowodów"_cp, "PC_ZAMK_PK", menuByName("FKPRZE", {Value(1)}))),
+                      onlyIf(r4, entry("5 Księgowanie dowodów"_cp, "PC_ZAMK_PK", periodic(1))),
                       onlyIf(r4, entry("6 Księgowanie dowodu z katalogu"_cp, "PC_ZAMK_PK",
-                                       byName("KSPACZDIR", {postingOperation()}))),
+                                       run([] { booking::KSPACZDIR(&postingOperation); }))),
                       entry(r4 ? "7 Próbne księgowanie"_cp : "4 Próbne księgowanie"_cp, "PC_PROB_KS", sub(&PROBKSIE)),
                       onlyIf(r4, entry("8 Kasowanie dowodów PK"_cp, "PC_KASOW",
-                                       byName("JAKAPACZKA", {packageDeletion(), Value(true)}))),
+                                       run([] { booking::JAKAPACZKA(&packageDeletion, true); }))),
                   });
 }
 
@@ -194,15 +196,14 @@ MenuDef mprzeksMenu() {
 MenuDef probksieMenu() {
   // The trial posting of the current package (the fault list kept), and the
   // report generator on the trial data.
-  auto trial = [] { return trialOperation(); };
   auto reports = [] { return menuByName("FKGRA", {Value(false)}, {Value(true)}); };
   if (userRight(4))
     return withBack("PRÓBNE KSIĘGOWANIE"_cp,
                     {
                         entry("1 Rozpoczęcie próbnego księgowania"_cp, "FK_ROZPRKS", run([] { booking::POCZ_PR_KS(); })),
                         entry("2 Próbne księgowanie dowodów"_cp, "FK_PRKSIEG",
-                              byName("JAKAPACZKA", {trial(), Value(false)})),
-                        entry("3 Próbne księgowanie dowodu z katalogu"_cp, "FK_PRKSIEG", byName("KSPACZDIR", {trial()})),
+                              run([] { booking::JAKAPACZKA(&trialOperation, false); })),
+                        entry("3 Próbne księgowanie dowodu z katalogu"_cp, "FK_PRKSIEG", run([] { booking::KSPACZDIR(&trialOperation); })),
                         entry("4 Kasowanie zbiorów próbnego księgowania"_cp, "PC_KASPRKS", run(&booking::KAS_PR_KS)),
                         entry("5 Raporty finansowe", "FK_RAPORT", reports()),
                         entry("6 Wydruki", "PC_PRKSWYD", sub(&PRWY)),

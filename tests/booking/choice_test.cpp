@@ -189,9 +189,9 @@ TEST_F(Choice, TheMenuReachesTheEntryRunWhichRemembersItsFolder) {
   EXPECT_EQ(data::GETDIRPACZ(), "");  // the current folder cleared after the run
 }
 
-// "8 Kasowanie dowodów PK" walked from the documents menu: the run over packages
-// (here one package, chosen) hands over the deletion, which asks the password
-// typed in the walk, and the package's files are gone afterwards.
+// "8 Kasowanie dowodów PK" walked from the documents menu: the run over one
+// package chosen in the package choice hands over the deletion, which asks the
+// password typed in the walk, and the package's files are gone afterwards.
 TEST_F(Choice, TheMenuWalksThePackageDeletionThroughThePassword) {
   session::UserRecord u = session::currentUser();
   u.check = session::H_CHKSUM("TAJNE", u.number);
@@ -200,15 +200,14 @@ TEST_F(Choice, TheMenuWalksThePackageDeletionThroughThePassword) {
   ledger.package(folder, {});
   eval::varSet("PACZ_NR", Value("M8"));
   ASSERT_TRUE(savePackageSettings(folder));
+  catalogue({{"PACZ ", "MENU8", folder, " ", " "}});
   int runs = 0;
-  eval::registerFunction("JAKAPACZKA", [&](eval::Args& a) {
+  frontend.onChoose = [&](const std::string&, const std::vector<std::string>& items, int) {
     ++runs;
-    data::PUTDIRPACZ(folder);
-    Value r = eval::evalValue(a[0], eval::Args{});
-    data::PUTDIRPACZ("");
-    return r;
-  });
-  os::ScopeGuard unregister([] { eval::registerFunction("JAKAPACZKA", nullptr); });
+    for (std::size_t i = 0; i < items.size(); ++i)
+      if (items[i].rfind("MENU8", 0) == 0) return int(i) + 1;
+    return 0;
+  };
   answers = {1, 1, 1};
   console::setInputEndedHandler([]() -> int { return console::K_ESC; });
   keys("8TAJNE{Enter}");

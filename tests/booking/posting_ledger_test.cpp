@@ -16,6 +16,7 @@
 #include "booking/posting_intent.hpp"
 #include "booking_fixture.hpp"
 #include "data/workdir.hpp"
+#include "folders_aside.hpp"
 #include "ledger_reader.hpp"
 #include "platform/os/crash.hpp"
 #include "platform/os/scope_guard.hpp"
@@ -105,25 +106,9 @@ class PostingLedger : public BookingTest {
   }
 
   // The year's and the package's folders kept aside, and put back.
-  void keep() {
-    namespace fs = std::filesystem;
-    for (const std::string& f : {year(), pkg}) {
-      fs::path aside = root.path() / "aside" / std::to_string(kept.size());
-      fs::create_directories(aside);
-      fs::copy(testing::LedgerYear::host(f), aside, fs::copy_options::recursive);
-      kept.push_back({testing::LedgerYear::host(f), aside});
-    }
-  }
-  void restore() {
-    namespace fs = std::filesystem;
-    xbase::workspace().closeAll();
-    for (const auto& [live, aside] : kept) {
-      fs::remove_all(live);
-      fs::create_directories(live);
-      fs::copy(aside, live, fs::copy_options::recursive);
-    }
-  }
-  std::vector<std::pair<std::string, std::filesystem::path>> kept;
+  void keep() { kept.keep(root.path(), {testing::LedgerYear::host(year()), testing::LedgerYear::host(pkg)}); }
+  void restore() { kept.restore(); }
+  FoldersAside kept;
 
   // What the dialogs said, for a failure's message.
   std::string said() const {

@@ -386,8 +386,8 @@ TEST_F(Entry, AnsweringNoKeepsTheMenuAndTheLaterPartsSayTheyAreMissing) {
 }
 
 // The entries of parts that come later call them by name, so that each works the
-// day its part is in: the run over packages with the operation of its part, the
-// report generator on the trial data.
+// day its part is in (the report generator on the trial data); the runs over
+// packages are the booking package's, reached directly: the path dialog shows.
 TEST_F(Entry, EntriesOfLaterPartsCallThemByName) {
   std::vector<std::string> calls;
   auto record = [&](const char* name) {
@@ -405,15 +405,24 @@ TEST_F(Entry, EntriesOfLaterPartsCallThemByName) {
       return Value(0);
     });
   };
-  const char* names[] = {"KSPACZDIR", "JAKAPACZKA", "FKGRA"};
+  const char* names[] = {"FKGRA"};
   for (const char* n : names) record(n);
-  // Documents: 6 (8, the package deletion, is built and called directly: its
-  // tests are the booking package's); trial posting (7): 2, 3 and 5; then back
-  // and the end of work.
-  keys("16" "72" "3" "5" "00" "0{Enter}");
+  // Documents: 6 (the path dialog, left with Esc); trial posting (7): 2 (no
+  // catalogue: nothing to mark), 3 (the path dialog again) and 5; then back and
+  // the end of work.
+  const std::string snap = ui::test::kSnap;
+  keys("16" + snap + "{Esc}" "72" "3" + snap + "{Esc}" "5" "00" "0{Enter}");
   EXPECT_EQ(startup::MENUAD(false, -1, 0, 0), 1);
   for (const char* n : names) eval::registerFunction(n, nullptr);
-  EXPECT_EQ(calls, (std::vector<std::string>{"KSPACZDIR ?", "JAKAPACZKA ? .F.", "KSPACZDIR ?", "FKGRA .F. 6 20 22 .T."}));
+  EXPECT_EQ(calls, (std::vector<std::string>{"FKGRA .F. 6 20 22 .T."}));
+  int dialogs = 0;
+  for (const auto& shot : snaps.shots)
+    for (const auto& r : shot)
+      if (r.find("Wskazanie nowego pliku PACZKA.DBF") != std::string::npos) {
+        ++dialogs;
+        break;
+      }
+  EXPECT_EQ(dialogs, 2);
 }
 
 TEST_F(Entry, KeysThatLeadNowhereLeaveTheMenuWaiting) {

@@ -118,7 +118,15 @@ void Area::openFiles(const std::string& pathIn, const UseOptions& o) {
   int other = ws_.areaOf(alias);
   if (other && other != number_) eval::raise(eval::EG_DUPALIAS, "Alias już użyty: "_cp + alias, "USE");
   auto dbf = std::make_unique<Dbf>(path, o.readOnly);
-  while (!dbf->file().lock(kOpenLockOffset, 1, exclusive && !o.readOnly, false)) {
+  for (;;) {
+    if (dbf->file().lock(kOpenLockOffset, 1, exclusive && !o.readOnly, false)) {
+      // The header was read before the lock: a program that held the table
+      // meanwhile may have appended to it (or rebuilt it). Read it again now
+      // that the lock is ours, or records would be written over theirs.
+      if (!dbf->changedSinceOpening(exclusive && !o.readOnly)) break;
+      dbf = std::make_unique<Dbf>(path, o.readOnly);
+      continue;
+    }
     int err = errno;
     if (err != EAGAIN && err != EACCES) fail(eval::EG_OPEN, path, "Błąd blokady otwarcia zbioru"_cp, err);
     // Held by another program: the error handler may have the open tried again

@@ -274,6 +274,8 @@ Dbf::Dbf(const std::string& path, bool readOnly) : file_(path, readOnly) {
   // The size after the header: another program appends the record before it
   // raises the count.
   uint64_t size = file_.size();
+  std::memcpy(openedHeader_, h, sizeof openedHeader_);
+  openedSize_ = size;
   version_ = h[0];
   count_ = le32(h + 4);
   hdrLen_ = le16(h + 8);
@@ -396,6 +398,14 @@ int Dbf::fieldPos(std::string_view name) const {
   for (std::size_t i = 0; i < fields_.size(); ++i)
     if (fields_[i].name == n) return int(i) + 1;
   return 0;
+}
+
+bool Dbf::changedSinceOpening(bool whole) {
+  unsigned char h[sizeof openedHeader_];
+  if (file_.read(0, h, sizeof h) != sizeof h) return true;
+  // The version byte, the header's and the record's lengths.
+  if (h[0] != openedHeader_[0] || std::memcmp(h + 8, openedHeader_ + 8, 4) != 0) return true;
+  return whole && (std::memcmp(h, openedHeader_, sizeof h) != 0 || file_.size() != openedSize_);
 }
 
 void Dbf::refresh() {

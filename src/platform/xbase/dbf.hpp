@@ -80,6 +80,10 @@ class Dbf {
   // The count the header gave at opening when more than the whole records the file
   // holds (a program killed between the two); 0 when the header was right.
   uint32_t countFromHeader() const { return headerCount_; }
+  // Whether the file is not the one read at opening any more: another program
+  // changed it between the reading and the open lock (`whole`: also its count,
+  // date and size, which only an exclusive holder may rely on).
+  bool changedSinceOpening(bool whole);
   void readRecord(uint32_t recno, char* buf);
   // Reads n records from `first` on in one go, past the cache (whose changes are
   // written first): for scans of the whole table.
@@ -131,6 +135,8 @@ class Dbf {
   std::unordered_set<uint32_t> fresh_;
   uint32_t count_ = 0;
   uint32_t headerCount_ = 0;
+  unsigned char openedHeader_[12] = {};
+  uint64_t openedSize_ = 0;
   int hdrLen_ = 0;
   int recLen_ = 0;
   unsigned char version_ = 3;
