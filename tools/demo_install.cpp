@@ -8,9 +8,11 @@
 #include "data/areas.hpp"
 #include "data/audit.hpp"
 #include "data/catalogue.hpp"
+#include "data/creation.hpp"
 #include "data/functions.hpp"
 #include "data/locks.hpp"
 #include "data/open.hpp"
+#include "data/openers.hpp"
 #include "data/widths.hpp"
 #include "platform/console/console.hpp"
 #include "platform/eval/eval.hpp"
@@ -23,6 +25,7 @@
 #include "session/install.hpp"
 #include "session/login.hpp"
 #include "session/session.hpp"
+#include "session/settings.hpp"
 #include "ui/alert.hpp"
 #include "ui/setup.hpp"
 
@@ -219,6 +222,120 @@ DemoResult createDemoInstallation(int year) {
   r.ok = true;
   r.message = "Utworzono instalację demonstracyjną w "_cp + os::root() + " (rok " + std::to_string(year) +
               "); administrator ADMIN bez hasła."_cp;
+  return r;
+}
+
+bool chooseDemoSet(int year) {
+  session::Descriptor d;
+  d.set = 1;
+  d.setName = "Finanse " + std::to_string(year);
+  d.group = "DEMO";
+  d.groupNumber = 1;
+  d.groupName = "Firma demonstracyjna";
+  for (const auto& [code, folder] : session::financeClasses("\\RV\\", year)) {
+    session::ClassInfo c;
+    c.path = folder;
+    c.code = code;
+    d.classes.push_back({code, c});
+    std::error_code ec;
+    fs::create_directories(local(folder), ec);
+  }
+  session::SETDRVRNEW(d);
+  std::string settings = os::findNoCase(local(d.classes[0].second.path) + "FKMEM.MEM");
+  if (!session::FKVARLOAD(settings)) return false;
+  eval::varSet("FKARCHIWUM", Value(false));
+  bool widths = data::LOAD_DL_X(true);
+  data::TAVOCLOSE(125);
+  return widths;
+}
+
+namespace {
+
+struct DemoAccount {
+  const char* konto;
+  std::string nazwa;  // code page 852
+  const char* typ;    // TYP_K: "R" settlement
+  const char* koszt;  // "T" a cost account
+  const char* pozabilans;
+};
+
+// Appends a record to the table of `alias` through the lock functions and lets
+// `fill` write its fields.
+template <class Fill>
+bool appendTo(const char* alias, Fill fill) {
+  xbase::Area* a = xbase::workspace().find(alias);
+  if (!a) return false;
+  xbase::workspace().select(a->number());
+  if (!data::ADDREC(false)) return false;
+  fill(*a);
+  a->commit();
+  a->unlock();
+  return true;
+}
+
+}  // namespace
+
+DemoResult createDemoLedger(int year) {
+  DemoResult r;
+  os::ScopeGuard closeTables([] { xbase::workspace().closeAll(); });
+  if (!chooseDemoSet(year)) {
+    r.message = "Nie można wczytać parametrów modułu roku "_cp + std::to_string(year);
+    return r;
+  }
+  if (data::dataFileExists(data::SETARCH("01_BA1") + "KSO.DBF")) {
+    r.message = "Rok "_cp + std::to_string(year) + " ma już plan kont - niczego nie zmieniono."_cp;
+    return r;
+  }
+  const std::vector<DemoAccount> accounts = {
+      {"010", "Środki trwałe"_cp, " ", " ", " "},
+      {"100", "Kasa", " ", " ", " "},
+      {"130", "Rachunek bankowy", " ", " ", " "},
+      {"201", "Rozrachunki z odbiorcami", "R", " ", " "},
+      {"202", "Rozrachunki z dostawcami", "R", " ", " "},
+      {"401", "Zużycie materiałów i energii"_cp, " ", "T", " "},
+      {"402", "Usługi obce"_cp, " ", "T", " "},
+      {"490", "Rozliczenie kosztów"_cp, " ", " ", " "},
+      {"700", "Przychody ze sprzedaży"_cp, " ", " ", " "},
+      {"800", "Kapitał podstawowy"_cp, " ", " ", " "},
+      {"860", "Wynik finansowy", " ", " ", " "},
+      {"976", "Zobowiązania warunkowe"_cp, " ", " ", "T"},
+  };
+  bool ok = data::CREATE_DEFP() && data::OPENDEFP(false, "P") && data::CREATE_KSO() &&
+            data::OPENKSO(false, std::nullopt, "P");
+  for (const DemoAccount& d : accounts) {
+    ok = ok && appendTo("DEFPLK", [&](xbase::Area& a) {
+      a.put("KONTO", Value(d.konto));
+      a.put("NAZWA", Value(d.nazwa));
+      a.put("TYP_K", Value(d.typ));
+      a.put("KOSZT", Value(d.koszt));
+      a.put("POZABILANS", Value(d.pozabilans));
+    });
+    ok = ok && appendTo("KSO", [&](xbase::Area& a) {
+      a.put("KONTO", Value(d.konto));
+      a.put("NAZWA", Value(d.nazwa));
+      a.put("POZABILANS", Value(d.pozabilans));
+    });
+  }
+  ok = ok && data::TAVOOPEN(117, {}, "AP");
+  for (const auto& [code, name] : std::vector<std::pair<const char*, std::string>>{
+           {"DZ ", "Dziennik główny"_cp}, {"KP ", "Kasa - przyjęcia"_cp}, {"BK ", "Bank"}})
+    ok = ok && appendTo("RDZN", [&](xbase::Area& a) {
+      a.put("DZIENNIK", Value(code));
+      a.put("NAZWAD", Value(name));
+      a.put("UZYTK", Value(" 0"));
+    });
+  // The settlements, the dictionaries, the costs, the new-accounts list and the
+  // month's and year's postings, empty.
+  ok = ok && data::CREATE_ROZL() && data::OPENROZL(false, false, "P") && data::CREATE_SLOW() &&
+       data::OPENSLOW(false, "P") && data::CREATE_FS() && data::OPENSDEF(false, "P") && data::CREATE_SS() &&
+       data::OPENSSPE(false, "P") && data::CREATE_KOSZ() && data::OPENKOSZ(false, "P") && data::CREATE_NOWEKONT() && data::CREATE_OM() &&
+       data::OPENOM(std::nullopt, "P") && data::CREATE_OR() && data::OPENOR(std::nullopt, "P");
+  if (!ok) {
+    r.message = "Nie można utworzyć zbiorów księgi roku "_cp + std::to_string(year);
+    return r;
+  }
+  r.ok = true;
+  r.message = "Utworzono plan kont i dzienniki roku "_cp + std::to_string(year) + ".";
   return r;
 }
 

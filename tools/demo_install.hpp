@@ -21,6 +21,16 @@ bool installationExists();
 // functions and the open service must be set up (setUpForDemo does it).
 DemoResult createDemoInstallation(int year);
 
+// Chooses the demo firm's data set of the year for this process, as the data-set
+// choice at start-up does: its folders, the module settings and field widths.
+bool chooseDemoSet(int year);
+
+// The year's ledger of the demo firm, ready for booking: a small plan and chart
+// of accounts (settlement, cost and off-balance accounts among them), the
+// journals, and the other tables of the year empty. Call after
+// createDemoInstallation; refuses when the year already has a chart.
+DemoResult createDemoLedger(int year);
+
 // Adds (or changes) a user of the installation with every firm and data set
 // allowed: number "0".."99", rights one digit per system (position 4 the
 // finance module), no password. False with the message in *error.

@@ -1,5 +1,5 @@
 // zux-demo: creates the demo installation under the root folder (ZUX_ROOT, see
-// the README) for the current year. Refuses to touch an existing installation.
+// the README) for the current year, with the year's ledger ready for booking. Refuses to touch an existing installation.
 //
 //   ZUX_ROOT=/srv/zux zux-demo
 #include <cstdio>
@@ -18,6 +18,10 @@ int main() {
   try {
     zux::tools::setUpForDemo();
     r = zux::tools::createDemoInstallation(local.tm_year + 1900);
+    if (r.ok) {
+      zux::tools::DemoResult ledger = zux::tools::createDemoLedger(local.tm_year + 1900);
+      if (!ledger.ok) r = ledger;
+    }
   } catch (const zux::eval::RuntimeError& e) {
     r.message = e.what();
   }

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <set>
 #include <sstream>
 
@@ -74,20 +75,16 @@ bool plain(const std::string& s) { return s.find_first_of("\t\n\r") == std::stri
 
 std::string hostFile(const std::string& ledgerFolder) { return data::dataFilePath(intentFile(ledgerFolder)); }
 
-// Puts one table back as its mark says; false after a message when it cannot.
-bool restoreTable(const TableMark& m, bool& busy) {
-  int selected = xbase::workspace().current();
-  os::ScopeGuard back([&] {
-    data::TAVOCLOSE(m.number);
-    xbase::workspace().select(selected);
-  });
-  // Silent, and exclusive unless the change held the table shared: a table
-  // another program holds means a change is running.
-  bool shared = !m.added.empty();
-  if (!data::TAVOOPEN(m.number, m.alias, shared ? "E" : "XE", nullptr, m.folder)) {
-    busy = true;
-    return false;
-  }
+// Opens a marked table for its restoring: silent, and exclusive unless the
+// change held the table shared; a table another program holds means a change
+// is running.
+bool openForRestore(const TableMark& m) {
+  return data::TAVOOPEN(m.number, m.alias, m.added.empty() ? "XE" : "E", nullptr, m.folder);
+}
+
+// Puts one table, open, back as its mark says; false when it cannot.
+bool restoreTable(const TableMark& m) {
+  const bool shared = !m.added.empty();
   xbase::Area* a = xbase::workspace().find(m.alias);
   if (!a) return false;
   xbase::workspace().select(a->number());
@@ -264,6 +261,8 @@ Recovery recoverIntent(const std::string& ledgerFolder, const std::function<bool
     case IntentState::Present:
       break;
   }
+  const std::optional<std::string> seen = os::readWholeFile(hostFile(ledgerFolder));
+  auto unchanged = [&] { return os::readWholeFile(hostFile(ledgerFolder)) == seen; };
   std::string what = in.operation == "posting"
                          ? "księgowanie paczki "_cp + text::trim(in.packageId) + " z katalogu " + in.packageFolder
                      : in.operation == "month close" ? "zamknięcie miesiąca "_cp + in.month
@@ -274,13 +273,29 @@ Recovery recoverIntent(const std::string& ledgerFolder, const std::function<bool
                   ") nie może być teraz dokończona:;zbiory są używane na innym stanowisku."_cp);
   };
   if (!in.ledgerDone) {
+    // Every table is held before anything is put back, and the record read
+    // again then: an open that had to wait may have waited for the very change
+    // the record describes, which has since finished (or another has begun),
+    // and then nothing may be restored.
+    const int selected = xbase::workspace().current();
+    std::vector<int> opened;
+    os::ScopeGuard close([&] {
+      for (int n : opened) data::TAVOCLOSE(n);
+      xbase::workspace().select(selected);
+    });
     for (const TableMark& m : in.tables) {
-      bool busy = false;
-      if (!restoreTable(m, busy)) {
-        if (busy) {
-          busyMessage();
-          return Recovery::Busy;
-        }
+      if (!openForRestore(m)) {
+        busyMessage();
+        return Recovery::Busy;
+      }
+      opened.push_back(m.number);
+    }
+    if (!unchanged()) {
+      busyMessage();
+      return Recovery::Busy;
+    }
+    for (const TableMark& m : in.tables) {
+      if (!restoreTable(m)) {
         data::alert("Nie udało się przywrócić zbioru "_cp + m.folder + m.alias + " po przerwanej operacji (" + what +
                     ").");
         return Recovery::Failed;
@@ -295,6 +310,9 @@ Recovery recoverIntent(const std::string& ledgerFolder, const std::function<bool
     busyMessage();
     return Recovery::Busy;
   }
+  // The station that made the record may have finished it meanwhile and
+  // another begun its own: that record is not ours to remove.
+  if (!unchanged()) return Recovery::None;
   if (!removeIntent(ledgerFolder)) return Recovery::Failed;
   data::alert("Dokończono przerwane "_cp + what + ".");
   return Recovery::Finished;

@@ -4,6 +4,7 @@
 // second package of the same identifier asking for another name.
 #include "booking/posting_run.hpp"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -317,24 +318,24 @@ TEST_F(Posting, TheReportJoinsTheFaultListsOfTheRefusedPackages) {
   PackageOperation posting = [] { return FKPR_DOP("pk"); };
   ASSERT_TRUE(GENONEPK(a, "paczka.dbf", "J1", rows, posting));
   ASSERT_TRUE(GENONEPK(b, "paczka.dbf", "J2", rows, posting));
-  std::vector<std::string> printed;
-  std::string id;
-  eval::registerFunction("DRUKBD", [&](eval::Args& args) {
-    xbase::Area& list = xbase::workspace().area();
-    for (list.goTop(); !list.eof(); list.skip()) printed.push_back(text::trim(list.get("PATH").text()));
-    id = eval::varValue("PACZ_NR")->text();
-    EXPECT_TRUE(args.size() > 1 && args[1].isLogical() && args[1].logical());  // the multi-package layout
-    return Value(double(printed.size()));
+  // Enter on a row, then the output dispatcher's first destination (the
+  // preview); what the screen shows when the keys run out is kept, Esc leaves.
+  std::vector<std::string> shown;
+  console::headless()->script(console::parseKeyScript("{Enter}{Enter}"));
+  console::setInputEndedHandler([&]() -> int {
+    for (const std::string& row : ui::test::shownRows(0, console::maxRow())) shown.push_back(row);
+    return console::K_ESC;
   });
-  os::ScopeGuard unregister([] { eval::registerFunction("DRUKBD", nullptr); });
-  // Enter on a row, then the output dispatcher's first destination; Esc leaves each.
-  console::headless()->script(console::parseKeyScript("{Enter}{Enter}{Esc}{Esc}{Esc}{Esc}"));
-  console::setInputEndedHandler([]() -> int { return console::K_ESC; });
   RAPKS(year(), "BLALLP", rows);
-  ASSERT_FALSE(printed.empty());
-  std::set<std::string> folders(printed.begin(), printed.end());
-  EXPECT_EQ(folders, (std::set<std::string>{text::trim(a), text::trim(b)}));
-  EXPECT_EQ(id, "******");
+  console::setInputEndedHandler(nullptr);
+  auto onScreen = [&](const std::string& what) {
+    return std::any_of(shown.begin(), shown.end(), [&](const std::string& r) { return r.find(what) != std::string::npos; });
+  };
+  EXPECT_TRUE(onScreen(text::trim(a)));
+  EXPECT_TRUE(onScreen(text::trim(b)));
+  // The multi-package layout: the month alone heads it, no package identifier.
+  EXPECT_TRUE(onScreen("MIESI"));
+  EXPECT_FALSE(onScreen("ID. PACZKI"));
   EXPECT_FALSE(has(year(), "BLALLP.DBF"));
 }
 
@@ -544,11 +545,11 @@ TEST_F(Posting, KillsAtRandomMomentsLeaveThePackagePostedWholeOrNotAtAll) {
 }
 
 // Eight processes enter their own packages and post them into one year, each
-// trying again while the ledger is held by another (code 4): every package is
-// in the ledger once. Disabled: now and then two packages reported as posted are
-// missing from the chart, the postings and the journals alike (an open fault,
-// not yet found; run it with --gtest_also_run_disabled_tests).
-TEST_F(Posting, DISABLED_EightProcessesPostIntoOneYearAndNothingIsLostOrCountedTwice) {
+// trying again while the ledger is held by another (code 4, its table-in-use
+// questions answered "try again"): every package is in the ledger once. A
+// recovery that waited for the tables used to roll back the posting it had
+// waited for.
+TEST_F(Posting, EightProcessesPostIntoOneYearAndNothingIsLostOrCountedTwice) {
   std::string before = reader();
   if (before.empty()) GTEST_SKIP() << "python3 with the dbf module (Debian python3-dbf) is not installed";
   std::vector<pid_t> children;

@@ -181,27 +181,7 @@ class LedgerYear {
   }
 
  private:
-  void chooseSet() {
-    session::Descriptor d;
-    d.set = 1;
-    d.setName = "Finanse " + std::to_string(spec_.year);
-    d.group = "DEMO";
-    d.groupNumber = 1;
-    d.groupName = "Firma demonstracyjna";
-    for (const auto& [code, folder] : session::financeClasses("\\RV\\", spec_.year)) {
-      session::ClassInfo c;
-      c.path = folder;
-      c.code = code;
-      d.classes.push_back({code, c});
-      std::filesystem::create_directories(host(folder));
-    }
-    session::SETDRVRNEW(d);
-    std::string settings = file(d.classes[0].second.path, "FKMEM.MEM");
-    ASSERT_TRUE(session::FKVARLOAD(settings));
-    eval::varSet("FKARCHIWUM", eval::Value(false));
-    ASSERT_TRUE(data::LOAD_DL_X(true));
-    data::TAVOCLOSE(125);
-  }
+  void chooseSet() { ASSERT_TRUE(tools::chooseDemoSet(spec_.year)); }
 
   void logIn() {
     session::UserRecord u;

@@ -5,10 +5,12 @@
 
 #include <filesystem>
 
+#include "data/open.hpp"
 #include "data/widths.hpp"
 #include "demo_install.hpp"
 #include "platform/console/console.hpp"
 #include "platform/eval/eval.hpp"
+#include "platform/eval/text.hpp"
 #include "platform/os/paths.hpp"
 #include "platform/xbase/area.hpp"
 #include "session/login.hpp"
@@ -25,6 +27,7 @@ class Demo : public ::testing::Test {
   void SetUp() override {
     eval::clearVariables();
     os::setRoot(dir.str());
+    data::ERASECHECKED();  // the tables an earlier test's root had checked are not these
     tools::setUpForDemo();
     session::setHashIterations(10);
   }
@@ -133,6 +136,40 @@ TEST_F(Demo, RefusesToBuildOverAnExistingInstallation) {
   EXPECT_FALSE(tools::createDemoInstallation(2026).ok);
   EXPECT_FALSE(std::filesystem::exists(other.path() / "RV" / "FK"));
   EXPECT_FALSE(std::filesystem::exists(other.path() / "RV" / "INSTAL" / "SETHEADS.DBF"));
+}
+
+// The year's ledger is ready for booking: the plan with its settlement, cost and
+// off-balance flags, the same accounts in the chart, the journals, and the
+// other tables of the year present; a second call changes nothing.
+TEST_F(Demo, TheYearsLedgerHasItsPlanChartJournalsAndTables) {
+  ASSERT_TRUE(tools::createDemoInstallation(2026).ok);
+  xbase::workspace().closeAll();
+  tools::DemoResult r = tools::createDemoLedger(2026);
+  ASSERT_TRUE(r.ok) << text::toUtf8(r.message);
+
+  auto plan = records("RV/FK/2026/DEFPLK.DBF");
+  auto chart = records("RV/FK/2026/KSO.DBF");
+  ASSERT_EQ(plan.size(), chart.size());
+  std::map<std::string, std::string> flags;
+  for (std::size_t i = 0; i < plan.size(); ++i) {
+    EXPECT_EQ(trimmed(plan[i]["KONTO"]), trimmed(chart[i]["KONTO"]));
+    EXPECT_EQ(plan[i]["NAZWA"].text(), chart[i]["NAZWA"].text());
+    flags[trimmed(plan[i]["KONTO"])] =
+        plan[i]["TYP_K"].text() + plan[i]["KOSZT"].text() + plan[i]["POZABILANS"].text();
+  }
+  EXPECT_EQ(flags["201"], "R  ");
+  EXPECT_EQ(flags["401"], " T ");
+  EXPECT_EQ(flags["976"], "  T");
+  EXPECT_EQ(flags["100"], "   ");
+  auto journals = records("RV/FK/2026/RDZIENN.DBF");
+  ASSERT_FALSE(journals.empty());
+  EXPECT_EQ(journals[0]["DZIENNIK"].text(), "DZ ");
+  for (const char* t : {"OBRMC.DBF", "OBRROCZ.DBF", "ROZLICZ.DBF", "KOSZTY.DBF", "NOWEKONT.DBF"})
+    EXPECT_TRUE(std::filesystem::exists(os::findNoCase(dir.str() + "/RV/FK/2026/" + t))) << t;
+
+  auto size = std::filesystem::file_size(os::findNoCase(dir.str() + "/RV/FK/2026/KSO.DBF"));
+  EXPECT_FALSE(tools::createDemoLedger(2026).ok);
+  EXPECT_EQ(std::filesystem::file_size(os::findNoCase(dir.str() + "/RV/FK/2026/KSO.DBF")), size);
 }
 
 }  // namespace

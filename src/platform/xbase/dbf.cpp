@@ -1,6 +1,7 @@
 #include "platform/xbase/dbf.hpp"
 
 #include <dirent.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -401,6 +402,13 @@ int Dbf::fieldPos(std::string_view name) const {
 }
 
 bool Dbf::changedSinceOpening(bool whole) {
+  // A table packed or upgraded by its holder is a new file renamed over the
+  // old one: the lock we waited for was on the old file, which nobody reads
+  // any more.
+  struct stat opened {}, named {};
+  if (::fstat(file_.fd(), &opened) != 0 || ::stat(file_.path().c_str(), &named) != 0 ||
+      opened.st_ino != named.st_ino || opened.st_dev != named.st_dev)
+    return true;
   unsigned char h[sizeof openedHeader_];
   if (file_.read(0, h, sizeof h) != sizeof h) return true;
   // The version byte, the header's and the record's lengths.

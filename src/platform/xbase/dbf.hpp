@@ -81,7 +81,7 @@ class Dbf {
   // holds (a program killed between the two); 0 when the header was right.
   uint32_t countFromHeader() const { return headerCount_; }
   // Whether the file is not the one read at opening any more: another program
-  // changed it between the reading and the open lock (`whole`: also its count,
+  // replaced it under its name, or changed it between the reading and the open lock (`whole`: also its count,
   // date and size, which only an exclusive holder may rely on).
   bool changedSinceOpening(bool whole);
   void readRecord(uint32_t recno, char* buf);

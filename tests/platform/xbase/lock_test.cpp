@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <functional>
 #include <set>
 #include <thread>
 
@@ -111,39 +112,62 @@ TEST(Locks, TheErrorHandlerAnswersAHeldOpenAndAHeldAppendLock) {
 }
 
 // An open that waited for the lock reads the table as its holder left it: the
-// holder's appends are not written over (posting programs taking turns at one
-// ledger lost each other's records this way).
-TEST(Locks, AnOpenThatWaitedSeesWhatTheHolderAppended) {
-  xbtest::TempDir d;
-  makeTable(d / "T.DBF", 3);
-  Workspace& ws = workspace();
-  ws.select(1);
-  Area& holder = ws.use(d / "T.DBF", {.alias = "A1", .share = Share::Exclusive});
-  int asked = 0;
-  zux::eval::setErrorHandler([&](const zux::eval::ErrorPtr&) -> zux::eval::Answer {
-    if (++asked == 1) {
-      // The holder appends two records and lets go while the other open waits.
-      for (int i = 0; i < 2; ++i) {
-        EXPECT_TRUE(holder.append());
-        holder.commit();
+// holder's appends are not written over, and a table the holder packed into a
+// new file renamed over the old one is opened anew rather than written through
+// the replaced file (posting programs taking turns at one ledger lost each
+// other's records both ways).
+TEST(Locks, AnOpenThatWaitedSeesWhatTheHolderLeft) {
+  struct Case {
+    const char* name;
+    std::function<void(Area&)> hold;
+    uint32_t seen;
+  } cases[] = {
+      {"append",
+       [](Area& holder) {
+         for (int i = 0; i < 2; ++i) {
+           EXPECT_TRUE(holder.append());
+           holder.commit();
+         }
+       },
+       5},
+      {"pack",
+       [](Area& holder) {
+         holder.goTo(2);
+         holder.deleteRecord();
+         holder.commit();
+         holder.pack();
+       },
+       2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    xbtest::TempDir d;
+    makeTable(d / "T.DBF", 3);
+    Workspace& ws = workspace();
+    ws.select(1);
+    Area& holder = ws.use(d / "T.DBF", {.alias = "A1", .share = Share::Exclusive});
+    int asked = 0;
+    zux::eval::setErrorHandler([&](const zux::eval::ErrorPtr&) -> zux::eval::Answer {
+      if (++asked == 1) {
+        c.hold(holder);
+        ws.close(1);
+        return {zux::eval::Verdict::Retry, Value()};
       }
-      ws.close(1);
-      return {zux::eval::Verdict::Retry, Value()};
-    }
-    return {zux::eval::Verdict::Fail, Value()};
-  });
-  ws.select(2);
-  Area& waited = ws.use(d / "T.DBF", {.alias = "A2", .share = Share::Exclusive});
-  zux::eval::setErrorHandler(nullptr);
-  ASSERT_TRUE(ws.used(2));
-  EXPECT_EQ(asked, 1);
-  EXPECT_EQ(waited.recCount(), 5u);
-  ASSERT_TRUE(waited.append());
-  waited.commit();
-  ws.closeAll();
-  Area& again = ws.use(d / "T.DBF", {.share = Share::Shared});
-  EXPECT_EQ(again.recCount(), 6u);
-  ws.closeAll();
+      return {zux::eval::Verdict::Fail, Value()};
+    });
+    ws.select(2);
+    Area& waited = ws.use(d / "T.DBF", {.alias = "A2", .share = Share::Exclusive});
+    zux::eval::setErrorHandler(nullptr);
+    ASSERT_TRUE(ws.used(2));
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(waited.recCount(), c.seen);
+    ASSERT_TRUE(waited.append());
+    waited.commit();
+    ws.closeAll();
+    Area& again = ws.use(d / "T.DBF", {.share = Share::Shared});
+    EXPECT_EQ(again.recCount(), c.seen + 1);
+    ws.closeAll();
+  }
 }
 
 TEST(Locks, RecordAndFileLocksExcludeOtherWorkAreasAtTheClassicOffsets) {
