@@ -642,7 +642,7 @@ void EZAKRES(int row, int col, int right) {
 
 namespace {
 
-// The form and specification lists of an evaluator caller (by reference):
+// The form and scan lists of an evaluator caller (by reference):
 // taken, appended to by `body`, written back.
 void withLists(Args& a, const std::function<void(Value& form, Value& specs)>& body) {
   Value form = a.size() > 0 ? a[0] : Value();

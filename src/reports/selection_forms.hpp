@@ -1,7 +1,7 @@
 #pragma once
 // The pieces of the ledger reports' selection forms. Each appends its entry
-// fields and buttons to a report's form list and, parallel to them, a scan
-// specification per field to the report's specification list; the report hands
+// fields and buttons to a report's form list and, parallel to them, a
+// scan entry per field to the report's scan list; the report hands
 // both to the query form, which builds the seek and the conditions. The values
 // typed land in the module's account range (accountRange()), in the caller's
 // variables NMC and NMEMZERO, and in the flags given; a report reads them after
@@ -22,7 +22,7 @@ inline constexpr int kMonthPostingsTable = 133;
 inline constexpr int kYearPostingsTable = 134;
 inline constexpr int kBothPostingsTable = 502;
 
-// A scan specification: {column, order, lower bound, weight, NIL, NIL, NIL, NIL,
+// A scan entry: {column, order, lower bound, weight, NIL, NIL, NIL, NIL,
 // condition} where the condition is a text or a callback giving one (NIL: built
 // from the column and the value).
 eval::Value scanSpec(const std::string& column, int order, bool lower, double weight,
@@ -36,7 +36,7 @@ std::optional<eval::Value> fieldValue(const eval::Value& form, const std::string
 // ODDOKONTA: "Konta: od ", "do ", "Grupa kont " with the account pick list of
 // the table, and, unless noKind, the three kind buttons (order 1, 3, 5 of the
 // chart as a selected one is left). Values start blank, the kind from
-// MEMCZYBILA. A specification list that is not a list becomes a callback
+// MEMCZYBILA. A scan list that is not a list becomes a callback
 // giving GRUPAKONT().
 void ODDOKONTA(eval::Value& form, eval::Value& specs, int table, bool noKind);
 // ODDOKONT4: the cost accounts of group 4, with the group 5 range for kind "W".

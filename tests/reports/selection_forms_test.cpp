@@ -88,7 +88,7 @@ TEST_F(SelectionForms, AccountRangeFieldsAndKindButtons) {
   EXPECT_TRUE(leave(*get(form, 5)));
   EXPECT_EQ(kso->order(), 5);
   EXPECT_EQ(reports::accountRange().kind, "P");
-  // Without a list of specifications the group's condition stands in for it.
+  // Without a scan list the group's condition stands in for it.
   Value none;
   reports::ODDOKONTA(form, none, reports::kChartTable, true);
   reports::accountRange().group = "4";
