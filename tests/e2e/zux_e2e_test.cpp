@@ -464,10 +464,23 @@ TEST_F(ZuxInTmux, ANewSizeDrawsTheWholeScreenAgain) {
   // The frame runs from row 3 to the row above the last (the message row).
   for (auto [cols, rows] : {std::pair{90, 28}, std::pair{110, 34}}) {
     tmux.run("resize-window -t 0 -x " + std::to_string(cols) + " -y " + std::to_string(rows));
+    // The redraw reaches tmux in pieces: wait for the whole picture (its last
+    // corner alone may come before the menus under a loaded machine), then check.
+    auto whole = [&](const std::vector<std::string>& l) {
+      if (static_cast<int>(l.size()) < rows - 1) return false;
+      if (columnOf(l[static_cast<std::size_t>(rows - 2)], utf8("┘"_cp), true) != cols - 1) return false;
+      if (columnOf(l[3], utf8("┐"_cp), true) != cols - 1 || columnOf(l[0], "Kelmiron") != 72) return false;
+      for (int r = 4; r < rows - 2; ++r)
+        if (columnOf(l[static_cast<std::size_t>(r)], utf8("│"_cp), true) != cols - 1) return false;
+      std::string all = pane();
+      return all.find(utf8("Poziom uprawnień: 0"_cp)) != std::string::npos &&
+             all.find(utf8("0 Zakończenie pracy modułu"_cp)) != std::string::npos &&
+             all.find(utf8("I Informacja o module"_cp)) != std::string::npos;
+    };
     std::vector<std::string> lines;
-    for (int i = 0; i < 200; ++i) {
+    for (int i = 0; i < 400; ++i) {
       lines = linesOf(pane());
-      if (static_cast<int>(lines.size()) >= rows - 1 && columnOf(lines[rows - 2], utf8("┘"_cp), true) == cols - 1) break;
+      if (whole(lines)) break;
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     ASSERT_GE(static_cast<int>(lines.size()), rows - 1) << pane();
