@@ -194,7 +194,9 @@ bool NALKSO() {
   bool ok = true;
   std::vector<std::string> lines = rebuildChart(ok);
   if (data::alert("Czy wydrukować raport z naliczania KSO?"_cp) > 0)
-    printLines(lines, "Naliczanie KSO", "Raport z naliczania KSO", "na podstawie", "zbioru obrotów"_cp, "KONIEC");
+    offerOutput("Naliczanie KSO", [&] { previewLines("Raport z naliczania KSO", lines); }, [&] {
+      return DR_RAPORT(lines, "Naliczanie KSO", "Raport z naliczania KSO", "na podstawie", "zbioru obrotów"_cp, "KONIEC");
+    });
   return true;
 }
 
@@ -254,7 +256,8 @@ void DUPKSO() {
   std::vector<std::string> lines = duplicateAccounts(repair);
   if (data::alert("Czy wydrukować raport z kontroli duplikatów w KSO?"_cp) > 0) {
     std::string title = std::string("Raport z ") + (repair ? "naprawy" : "kontroli") + " duplikatów w KSO"_cp;
-    printLines(lines, title, title, "", "", "KONIEC");
+    offerOutput(title, [&] { previewLines("Raport z kontroli duplikatów w KSO"_cp, lines); },
+                [&] { return DR_RAPORT(lines, title, title, "", "", "KONIEC"); });
   }
 }
 

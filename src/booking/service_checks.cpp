@@ -250,30 +250,7 @@ void K_STR2() {
 void K_STR3() {
   YearSums s = yearSums();
   if (s.escaped) return;
-  auto line = [&](const std::string& label, Money wn, Money ma) {
-    return text::padRight(label, 11) + text::padLeft(amount(wn), 20) + text::padLeft(amount(ma), 20) +
-           text::padLeft(amount(ma - wn), 20);
-  };
-  std::vector<std::string> preview{"    MIESIĄC            OBROTY WN         OBROTY MA             SALDO"_cp};
-  std::vector<std::string> print{text::padRight("MIESIĄC"_cp, 11) + text::padLeft("OBROTY WN", 20) +
-                                 text::padLeft("OBROTY MA", 20) + text::padLeft("SALDO", 20)};
-  Money wn, ma, pwn, pma;
-  for (int i = 0; i < 13; ++i) {
-    if (i < bookPeriod()) {
-      preview.push_back(line("    " + two(i + 1), s.wn[i], s.ma[i]));
-      pwn += s.wn[i];
-      pma += s.ma[i];
-    }
-    print.push_back(line(two(i + 1), s.wn[i], s.ma[i]));
-    wn += s.wn[i];
-    ma += s.ma[i];
-  }
-  preview.push_back(line("razem:", pwn, pma));
-  preview.push_back(s.verdict);
-  preview.push_back("Koniec kontroli.");
-  print.push_back(line("razem:", wn, ma));
-  print.push_back(s.verdict);
-  printLines(preview, print, "RO", "Wyniki kontroli RDZIENN z OBRMC i OBRROCZ");
+  offerOutput("RO", [&s] { previewYearSums(s, bookPeriod()); }, [&s] { return printYearSums(s); });
 }
 
 bool chartAgainstPostings(std::vector<Disagreement>& rows) {
@@ -393,26 +370,7 @@ bool K_SP2() {
     return true;
   }
   if (data::alert("Zbiory KSO i OBRROCZ są NIEZGODNE !!!Drukować niezgodności ?"_cp, {"TAK", "NIE"}) != 1) return true;
-  auto cell = [](Money m) { return text::padLeft(text::trim(amount(m)), 18); };
-  std::vector<std::string> preview{"            Konta rozbieżne w KSO i OBRROCZ.                     ESC -powrót. "_cp,
-                                   text::padRight("Konto", 14) + text::padRight("Nazwa konta", 21) +
-                                       text::padLeft("Obr.KSO/ROCZ WN", 18) + text::padLeft("Obr.KSO/ROCZ MA", 18)};
-  std::vector<std::string> print{
-      text::padRight("Konto", 20) + text::padLeft("Obroty KSO Wn", 18) + "  " + text::padLeft("Obroty KSO Ma", 18) + "  " + text::padLeft("Obr. ROCZ. Wn", 18) + "  " +
-          text::padLeft("Obr. ROCZ. Ma", 18),
-      "Nazwa konta", std::string(99, '-')};
-  for (const Disagreement& d : rows) {
-    bool noChart = d.nazwa == kNoChartAccount, noPostings = d.nazwa == kNoPostingsAccount;
-    std::string k = text::padRight(text::trim(d.konto), 14);
-    preview.push_back(k + text::padRight(d.nazwa.substr(0, 20), 21) +
-                      (noChart ? std::string() : cell(d.narwn + d.mieswn) + cell(d.narma + d.miesma)));
-    preview.push_back(std::string(35, ' ') + (noPostings ? std::string() : cell(d.obrwn) + cell(d.obrma)));
-    print.push_back(text::padRight(text::trim(d.konto), 20) +
-                    (noChart ? std::string(40, ' ') : cell(d.narwn + d.mieswn) + "  " + cell(d.narma + d.miesma) + "  ") +
-                    (noPostings ? std::string() : cell(d.obrwn) + "  " + cell(d.obrma)));
-    print.push_back(d.nazwa);
-  }
-  printLines(preview, print, "KR", "Zestawienie kont z KSO i OBRROCZ o rozbieżnych obrotach"_cp);
+  offerOutput("KR", [&rows] { previewDisagreements(rows); }, [&rows] { return printDisagreements(rows); });
   return true;
 }
 
@@ -427,16 +385,17 @@ bool K_SP3() {
   std::string verdict = zero ? "Dzienniki  poprawne." : "Dzienniki niepoprawne-wykazywane są różnice."_cp;
   std::sort(tdz.begin(), tdz.end(), [](const TdzRow& a, const TdzRow& b) { return a.key < b.key; });
   const std::string head = "Dziennik Mc   Obroty z OBRROCZ+OBRMC  Obroty z RDZIENN  Różnica"_cp;
-  std::vector<std::string> preview{verdict, head}, print{head};
-  for (const TdzRow& r : tdz) {
-    preview.push_back(r.line);
-    print.push_back(r.line);
-  }
-  print.push_back("");
-  print.push_back(verdict);
+  std::vector<std::string> rows;
+  for (const TdzRow& r : tdz) rows.push_back(r.line);
+  // The preview starts at the row of the book month.
+  auto preview = [&] {
+    std::vector<std::vector<std::string>> shown;
+    for (const std::string& r : rows) shown.push_back({r});
+    previewList(verdict, {head}, shown, bookPeriod());
+  };
   Opened opened;
   if (opened.open("OBRMC", [] { return data::OPENOM(std::nullopt, "P"); }))
-    printLines(preview, print, "DZ", "Wyniki kontroli RDZIENN z OBRMC i OBRROCZ");
+    offerOutput("DZ", preview, [&] { return printJournalCheck(head, rows, verdict); });
   return result;
 }
 
@@ -543,7 +502,8 @@ void SPR_DUPL() {
   }
   std::vector<std::string> lines = duplicateLines(chosen);
   if (lines.empty()) lines.push_back("Nie znaleziono duplikatów"_cp);
-  printLines(lines, "DUPLIKATY", "Kontrola duplikatów"_cp);
+  offerOutput("DUPLIKATY", [&] { previewLines("Kontrola duplikatów"_cp, lines); },
+              [&] { return DR_RAPORT(lines, "DUPLIKATY", "Kontrola duplikatów"_cp, "", "", "KONIEC"); });
 }
 
 }  // namespace zux::booking
