@@ -322,7 +322,8 @@ void FKPR_ZAM() {
     }
     for (const char* f : kMoved) putIf(*year, f, month->get(f));
     putIf(*year, "DAT_ZMIANA", today);
-    year->commit();
+    // No commit per record: the table is held exclusively and synced once after
+    // the walk; a kill before that is undone from the intent record's count.
     if (++appended == 1) os::crashPoint("month_close.inside_append");
     if (text::trim(textOf(*month, "TRANS")) != "0") accounts.insert(textOf(*month, "KONTO"));
   }

@@ -54,14 +54,14 @@ std::string row(const char* label, Money wn, Money ma) { return label + amount(w
 // Off-balance accounts by the plan, each looked up once.
 class OffBalance {
  public:
-  bool operator()(const std::string& konto) {
+  bool operator()(std::string_view konto) {
     auto it = known_.find(konto);
     if (it != known_.end()) return it->second;
-    return known_[konto] = data::POZABILANS(text::trim(konto));
+    return known_[std::string(konto)] = data::POZABILANS(text::trim(konto));
   }
 
  private:
-  std::map<std::string, bool> known_;
+  std::map<std::string, bool, std::less<>> known_;
 };
 
 // Tables opened by a check, closed again at its end.
@@ -82,6 +82,8 @@ struct Opened {
 };
 
 int bookPeriod() { return number(data::memmm()); }
+
+
 
 // The month totals of the chart's current record.
 Money turnover(xbase::Area& k, char side, int from, int to) {
@@ -214,19 +216,21 @@ YearSums yearSums() {
   OffBalance offBalance;
   long step = 0;
   y.setOrder(0);
+  const PostingFields f(y);
+  xbase::Area::Scan scan(y);
   for (y.goTop(); !y.eof(); y.skip()) {
     if (escaped(++step)) {
       s.escaped = true;
       return s;
     }
-    if (y.deleted() || offBalance(textOf(y, "KONTO"))) continue;
-    int p = number(textOf(y, "MM"));
+    if (y.deleted() || offBalance(y.raw(f.konto))) continue;
+    int p = PostingFields::period(y.raw(f.mm));
     if (p < 1 || p > 14) {
       data::alert("UWAGA! Nieprawidłowo wypełniony miesiąc w rek. nr "_cp + text::padLeft(std::to_string(y.recno()), 10));
       s.complete = false;
       break;
     }
-    (debit(y) ? s.wn : s.ma)[p - 1] += y.money("WARTOSC");
+    (PostingFields::debitSide(y.raw(f.str)) ? s.wn : s.ma)[p - 1] += y.money(f.wartosc);
   }
   bool balanced = true;
   for (int i = 0; i < 14; ++i) balanced = balanced && s.wn[i] == s.ma[i];
@@ -266,14 +270,25 @@ bool chartAgainstPostings(std::vector<Disagreement>& rows) {
   const std::string mm = two(p);
   year.setOrder(2);
   const bool closed = year.seek(Value(mm));
-  // The month's postings of the book month per account, when that month counts.
-  std::map<std::string, std::pair<Money, Money>> monthly;
-  if (closed) {
-    month.setOrder(2);
-    for (month.seek(Value(mm)); !month.eof() && textOf(month, "MM") == mm; month.skip())
-      if (!month.deleted()) (debit(month) ? monthly[textOf(month, "KONTO")].first : monthly[textOf(month, "KONTO")].second) +=
-            month.money("WARTOSC");
-  }
+  // Each table is read once in its stored order, the sums kept per account
+  // (ordered as the account index orders them): the month's postings of the
+  // book month when that month counts.
+  using Sums = std::map<std::string, std::pair<Money, Money>, std::less<>>;
+  auto sumUp = [](xbase::Area& t, int onlyPeriod, Sums& sums) {
+    const PostingFields f(t);
+    t.setOrder(0);
+    xbase::Area::Scan scan(t);
+    for (t.goTop(); !t.eof(); t.skip()) {
+      if (t.deleted() || (onlyPeriod && PostingFields::period(t.raw(f.mm)) != onlyPeriod)) continue;
+      std::string_view konto = t.raw(f.konto);
+      auto it = sums.find(konto);
+      if (it == sums.end()) it = sums.emplace(std::string(konto), std::pair<Money, Money>()).first;
+      (PostingFields::debitSide(t.raw(f.str)) ? it->second.first : it->second.second) += t.money(f.wartosc);
+    }
+  };
+  Sums monthly, yearly;
+  if (closed) sumUp(month, p, monthly);
+  sumUp(year, 0, yearly);
   auto chartRow = [&](const std::string& name) {
     Disagreement d;
     d.konto = textOf(kso, "KONTO");
@@ -299,18 +314,9 @@ bool chartAgainstPostings(std::vector<Disagreement>& rows) {
       if (!(d.narwn + d.mieswn).zero() || !(d.narma + d.miesma).zero()) rows.push_back(d);
     }
   };
-  year.setOrder(1);
-  year.goTop();
-  while (!year.eof()) {
-    if (year.deleted()) {
-      year.skip();
-      continue;
-    }
-    const std::string konto = textOf(year, "KONTO");
+  for (const auto& [konto, sides] : yearly) {
     data::uiCmt("Konto: " + text::trim(konto));
-    Money wn, ma;
-    for (; !year.eof() && textOf(year, "KONTO") == konto; year.skip())
-      if (!year.deleted()) (debit(year) ? wn : ma) += year.money("WARTOSC");
+    Money wn = sides.first, ma = sides.second;
     if (auto it = monthly.find(konto); it != monthly.end()) {
       wn += it->second.first;
       ma += it->second.second;
