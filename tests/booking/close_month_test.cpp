@@ -260,6 +260,8 @@ TEST_F(MonthClose, RefusalsChangeNothing) {
          catalogue({{"PACZ ", "PILNA", pkg, "*", ""}});
        },
        [this] { return !chosen.empty() && chosen[0].first.rfind("Nie dokończone"_cp, 0) == 0; }},
+      {"wrong password", [] { userPassword("tajne", "zle{Enter}"); },
+       [this] { return said("Błędne hasło."_cp); }},
       {"damaged intent record",
        [this] { std::ofstream(std::filesystem::path(testing::LedgerYear::host(year())) / kIntentFile) << "ZUX-INTENT 1\nbroken"; },
        [this] { return said("Uszkodzony zapis przerwanej operacji"_cp); }},
@@ -281,6 +283,7 @@ TEST_F(MonthClose, RefusalsChangeNothing) {
     EXPECT_FALSE(said("KONIEC PROCEDURY"));
     // What the case left is taken away for the next one.
     eval::varSet("MEMM14", Value(false));
+    userPassword("");
     data::deleteDataFile(data::SETARCH("01_DO1") + "KORBO.DBF");
     data::deleteDataFile(data::SETARCH("01_BA1") + "PPK.DBF");
     std::filesystem::remove(std::filesystem::path(testing::LedgerYear::host(year())) / kIntentFile);

@@ -12,6 +12,8 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <functional>
 
 #include "booking/posting_intent.hpp"
 #include "booking_fixture.hpp"
@@ -235,6 +237,40 @@ TEST_F(YearClose, TheFinalCloseAndTheNewPeriodRefuse) {
     EXPECT_FALSE(NOWYROKF());
     EXPECT_TRUE(said(c.message)) << all();
     EXPECT_FALSE(has(archiveOf("202404"), "KSO.DBF"));
+  }
+}
+
+// A wrong password and a damaged phase file of an interrupted close: refused,
+// the year and its archive as they were.
+TEST_F(YearClose, RefusalsLeaveTheYearAsItWas) {
+  struct Case {
+    const char* name;
+    std::function<void()> arrange;
+    std::string message;
+  };
+  const std::string phase = archiveOf("202404") + kPhaseFile;
+  const Case cases[] = {
+      {"wrong password", [] { userPassword("tajne", "zle{Enter}"); }, "Błędne hasło."_cp},
+      {"damaged phase file",
+       [&] {
+         std::filesystem::create_directories(testing::LedgerYear::host(archiveOf("202404")));
+         std::ofstream(testing::LedgerYear::host(phase)) << "ZUX-PHASE\nbroken";
+       },
+       "Uszkodzony zbiór "_cp + phase + " przerwanego zamknięcia roku."_cp},
+  };
+  const std::vector<std::string> before = balances(year());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    alerts.clear();
+    c.arrange();
+    EXPECT_FALSE(FKPR_ZAR());
+    EXPECT_TRUE(said(c.message)) << all();
+    EXPECT_EQ(balances(year()), before);
+    EXPECT_EQ(rows(year(), "OBRROCZ.DBF", {"MM"}).size(), 6u);
+    EXPECT_FALSE(has(archiveOf("202404"), "KSO.DBF"));
+    EXPECT_EQ(stored(session::settingsFileIn(fin), "MEMMC"), "202404");
+    userPassword("");
+    std::filesystem::remove(testing::LedgerYear::host(phase));
   }
 }
 
