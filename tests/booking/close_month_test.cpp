@@ -20,6 +20,7 @@
 #include "data/periods.hpp"
 #include "ledger_reader.hpp"
 #include "platform/os/crash.hpp"
+#include "support/fork_child.hpp"
 #include "session/datasets_year.hpp"
 #include "session/settings.hpp"
 
@@ -287,6 +288,24 @@ TEST_F(MonthClose, RefusalsChangeNothing) {
     data::deleteDataFile(data::SETARCH("01_DO1") + "KORBO.DBF");
     data::deleteDataFile(data::SETARCH("01_BA1") + "PPK.DBF");
     std::filesystem::remove(std::filesystem::path(testing::LedgerYear::host(year())) / kIntentFile);
+  }
+}
+
+// Another station has the chart open: the exclusive opening of step 6 fails and
+// the close ends before it changes anything.
+TEST_F(MonthClose, ATableInUseElsewhereStopsTheCloseBeforeAnyChange) {
+  testing::Child station({[] { return data::OPENKSO(false, std::nullopt, "P"); }});
+  ASSERT_TRUE(station.step());
+  FKPR_ZAM();
+  station.end();
+  EXPECT_TRUE(said("Zbiór używany przez inny program lub obszar: "_cp)) << all();
+  EXPECT_EQ(count("OBRROCZ.DBF"), 2u);
+  EXPECT_EQ(count("OBRMC.DBF"), 8u);
+  EXPECT_EQ(data::memmm(), "03");
+  EXPECT_FALSE(said("KONIEC PROCEDURY")) << all();
+  EXPECT_FALSE(has(year(), kIntentFile));
+  if (std::string r = reader(); !r.empty()) {
+    EXPECT_EQ(r.find("duplicate"), std::string::npos) << r;
   }
 }
 
