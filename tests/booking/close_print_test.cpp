@@ -8,6 +8,8 @@
 #include "booking/service_checks.hpp"
 #include "booking_fixture.hpp"
 #include "output/printers.hpp"
+#include "platform/console/console.hpp"
+#include "platform/console/keys.hpp"
 #include "platform/eval/text.hpp"
 #include "support/temp_dir.hpp"
 
@@ -146,6 +148,37 @@ TEST_F(ClosePrint, TheRepairReportCarriesItsTitlesLinesAndEndLine) {
     EXPECT_NE(got.find(t), std::string::npos) << t << "\n" << shown(got);
   EXPECT_NE(got.find("Przepisywanie kont do nowej KSO\nNie dopisano konta: 300 do KSO !\n"), std::string::npos) << shown(got);
   EXPECT_NE(got.find("Nie dopisano konta: 300 do KSO !\n\nKONIEC\n\n<koniec>"), std::string::npos) << shown(got);
+}
+
+// The previews on the screen, read when they wait for a key.
+TEST_F(ClosePrint, PreviewsShowTheirBoxAndTheirList) {
+  std::string screen;
+  console::setInputEndedHandler([&]() -> int {
+    screen.clear();
+    for (int r = 0; r <= 24; ++r) screen += console::shownRowUtf8(r) + "\n";
+    return console::K_ESC;
+  });
+  YearSums s;
+  s.wn[0] = s.ma[0] = xbase::Money::fromNumber(150);
+  s.wn[2] = xbase::Money::fromNumber(7);
+  s.verdict = "OBROTY NIEPOPRAWNE- SĄ SALDA NIEZEROWE."_cp;
+  previewYearSums(s, 3);
+  for (const std::string& t : {"MIESIĄC            OBROTY WN         OBROTY MA             SALDO"_cp, " 03 "_cp,
+                               "razem:"_cp, "OBROTY NIEPOPRAWNE- SĄ SALDA NIEZEROWE."_cp, "Koniec kontroli."_cp})
+    EXPECT_NE(screen.find(text::toUtf8(t)), std::string::npos) << text::toUtf8(t) << "\n" << screen;
+  EXPECT_EQ(screen.find(" 04 "), std::string::npos) << screen;  // months up to the book month only
+
+  std::vector<Disagreement> rows(2);
+  rows[0].konto = "201";
+  rows[0].nazwa = kNoPostingsAccount;
+  rows[0].narwn = xbase::Money::fromNumber(5);
+  rows[1].konto = "702";
+  rows[1].nazwa = kNoChartAccount;
+  rows[1].obrma = xbase::Money::fromNumber(12);
+  previewDisagreements(rows);
+  for (const std::string& t : {"Konta rozbieżne w KSO i OBRROCZ."_cp, "Obr.KSO/ROCZ WN"_cp, "Brak konta w OBRROCZ"_cp,
+                               "Brak konta w zb. KSO"_cp, "12.00"_cp})
+    EXPECT_NE(screen.find(text::toUtf8(t)), std::string::npos) << text::toUtf8(t) << "\n" << screen;
 }
 
 }  // namespace
