@@ -73,15 +73,19 @@ bool openNewChart(xbase::Area& kso, const std::string& folder) {
 }
 
 // The month turnovers of each account from the postings of a table.
-using Turnovers = std::map<std::string, std::array<Money, 26>>;
+using Turnovers = std::map<std::string, std::array<Money, 26>, std::less<>>;
 void addPostings(xbase::Area& postings, Turnovers& sums) {
+  const PostingFields f(postings);
   postings.setOrder(0);
+  xbase::Area::Scan scan(postings);
   for (postings.goTop(); !postings.eof(); postings.skip()) {
     if (postings.deleted()) continue;
-    int p = number(textOf(postings, "MM"));
-    auto& row = sums[textOf(postings, "KONTO")];
+    int p = PostingFields::period(postings.raw(f.mm));
+    std::string_view konto = postings.raw(f.konto);
+    auto it = sums.find(konto);
+    if (it == sums.end()) it = sums.emplace(std::string(konto), std::array<Money, 26>{}).first;
     if (p < 1 || p > 13) continue;
-    row[std::size_t(debit(postings) ? p - 1 : 13 + p - 1)] += postings.money("WARTOSC");
+    it->second[std::size_t(PostingFields::debitSide(postings.raw(f.str)) ? p - 1 : 13 + p - 1)] += postings.money(f.wartosc);
   }
 }
 
@@ -126,11 +130,14 @@ std::vector<std::string> rebuildChart(bool& ok) {
     now.commit();
   }
   // The turnovers from the year's and the month's postings; accounts the chart lacks added.
+  // The postings are read once in their stored order, so they are opened
+  // exclusively without building their indexes again: on a year of a million
+  // postings that rebuild would take most of the time and serves nothing here.
   Turnovers sums;
   const std::pair<const char*, const char*> tables[] = {{"OBRROCZ.DBF", "OBRROCZ"}, {"OBRMC.DBF", "OBRMC"}};
   for (const auto& [file, alias] : tables) {
     if (!data::dataFileExists(folder + file)) continue;
-    bool open = std::string(alias) == "OBRROCZ" ? data::OPENOR(std::nullopt, "IPX") : data::OPENOM(std::nullopt, "IPX");
+    bool open = std::string(alias) == "OBRROCZ" ? data::OPENOR(std::nullopt, "PX") : data::OPENOM(std::nullopt, "PX");
     if (!open) continue;
     data::uiCmt("Sprawdzanie zgodności kont i obrotów ..."_cp);
     lines.push_back(line80("Sprawdzanie zgodności kont i obrotów"_cp));
@@ -194,7 +201,9 @@ bool NALKSO() {
   bool ok = true;
   std::vector<std::string> lines = rebuildChart(ok);
   if (data::alert("Czy wydrukować raport z naliczania KSO?"_cp) > 0)
-    printLines(lines, "Naliczanie KSO", "Raport z naliczania KSO", "na podstawie", "zbioru obrotów"_cp, "KONIEC");
+    offerOutput("Naliczanie KSO", [&] { previewLines("Raport z naliczania KSO", lines); }, [&] {
+      return DR_RAPORT(lines, "Naliczanie KSO", "Raport z naliczania KSO", "na podstawie", "zbioru obrotów"_cp, "KONIEC");
+    });
   return true;
 }
 
@@ -254,7 +263,8 @@ void DUPKSO() {
   std::vector<std::string> lines = duplicateAccounts(repair);
   if (data::alert("Czy wydrukować raport z kontroli duplikatów w KSO?"_cp) > 0) {
     std::string title = std::string("Raport z ") + (repair ? "naprawy" : "kontroli") + " duplikatów w KSO"_cp;
-    printLines(lines, title, title, "", "", "KONIEC");
+    offerOutput(title, [&] { previewLines("Raport z kontroli duplikatów w KSO"_cp, lines); },
+                [&] { return DR_RAPORT(lines, title, title, "", "", "KONIEC"); });
   }
 }
 

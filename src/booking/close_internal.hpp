@@ -2,6 +2,7 @@
 // Helpers of the closes, the ledger checks and the chart repair over the work
 // areas of the calling thread (with the posting's helpers they build on).
 #include <string>
+#include <string_view>
 
 #include "booking/posting_internal.hpp"
 #include "data/creation.hpp"
@@ -25,5 +26,20 @@ inline std::string textOf(xbase::Area& a, const char* field) {
 
 // Whether the current posting or settlement item is a debit ("W").
 inline bool debit(xbase::Area& a) { return text::trim(eval::upper(textOf(a, "STR"))) == "W"; }
+
+// The fields a walk over the postings reads, by position: a million records are
+// read as stored, without a value made for each field.
+struct PostingFields {
+  explicit PostingFields(xbase::Area& a)
+      : konto(a.fieldPos("KONTO")), mm(a.fieldPos("MM")), str(a.fieldPos("STR")), wartosc(a.fieldPos("WARTOSC")) {}
+  // STR is "W", blanks and case aside (as debit()).
+  static bool debitSide(std::string_view side) {
+    std::size_t from = side.find_first_not_of(' '), to = side.find_last_not_of(' ');
+    return from != std::string_view::npos && from == to && (side[from] == 'W' || side[from] == 'w');
+  }
+  // The period as number() reads it.
+  static int period(std::string_view mm) { return number(std::string(mm)); }
+  int konto, mm, str, wartosc;
+};
 
 }  // namespace zux::booking::closes

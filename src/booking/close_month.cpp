@@ -131,13 +131,10 @@ void newAccountsList() {
   if (accounts.empty()) return;
   ui::KOMENT("Ilość nowych kont w OBROTACH MIESIĘCZNYCH = "_cp + text::padLeft(std::to_string(accounts.size()), 5));
   if (data::alert("Wykaz nowych kont w obrotach miesięcznych"_cp, {"Rezygnacja", "Wydruk"}) != 2) return;
-  std::vector<std::string> lines{text::padLeft("LP", 5) + "  Konto"};
-  int lp = 0;
-  for (const std::string& k : accounts) {
-    std::string shown = eval::transform(Value(k), accounts::UNI_STRU().picture);
-    lines.push_back(text::padLeft(std::to_string(++lp), 5) + "  " + shown);
-  }
-  printLines(lines, "WYKAZ NOWYCH KONT W OBROTACH MIESIĘCZNYCH"_cp, "WYKAZ NOWYCH KONT W OBROTACH MIESIĘCZNYCH"_cp);
+  // The list goes to the grouped writer on every destination; the screen shows
+  // its page file.
+  auto print = [accounts] { return printNewAccounts(accounts); };
+  offerOutput("WYKAZ NOWYCH KONT W OBROTACH MIESIĘCZNYCH"_cp, [print] { previewPrintout(print); }, print);
 }
 
 // The settings the close changes, written into the settings files with their
@@ -325,7 +322,8 @@ void FKPR_ZAM() {
     }
     for (const char* f : kMoved) putIf(*year, f, month->get(f));
     putIf(*year, "DAT_ZMIANA", today);
-    year->commit();
+    // No commit per record: the table is held exclusively and synced once after
+    // the walk; a kill before that is undone from the intent record's count.
     if (++appended == 1) os::crashPoint("month_close.inside_append");
     if (text::trim(textOf(*month, "TRANS")) != "0") accounts.insert(textOf(*month, "KONTO"));
   }

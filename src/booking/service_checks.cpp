@@ -54,14 +54,14 @@ std::string row(const char* label, Money wn, Money ma) { return label + amount(w
 // Off-balance accounts by the plan, each looked up once.
 class OffBalance {
  public:
-  bool operator()(const std::string& konto) {
+  bool operator()(std::string_view konto) {
     auto it = known_.find(konto);
     if (it != known_.end()) return it->second;
-    return known_[konto] = data::POZABILANS(text::trim(konto));
+    return known_[std::string(konto)] = data::POZABILANS(text::trim(konto));
   }
 
  private:
-  std::map<std::string, bool> known_;
+  std::map<std::string, bool, std::less<>> known_;
 };
 
 // Tables opened by a check, closed again at its end.
@@ -82,6 +82,8 @@ struct Opened {
 };
 
 int bookPeriod() { return number(data::memmm()); }
+
+
 
 // The month totals of the chart's current record.
 Money turnover(xbase::Area& k, char side, int from, int to) {
@@ -214,19 +216,21 @@ YearSums yearSums() {
   OffBalance offBalance;
   long step = 0;
   y.setOrder(0);
+  const PostingFields f(y);
+  xbase::Area::Scan scan(y);
   for (y.goTop(); !y.eof(); y.skip()) {
     if (escaped(++step)) {
       s.escaped = true;
       return s;
     }
-    if (y.deleted() || offBalance(textOf(y, "KONTO"))) continue;
-    int p = number(textOf(y, "MM"));
+    if (y.deleted() || offBalance(y.raw(f.konto))) continue;
+    int p = PostingFields::period(y.raw(f.mm));
     if (p < 1 || p > 14) {
       data::alert("UWAGA! Nieprawidłowo wypełniony miesiąc w rek. nr "_cp + text::padLeft(std::to_string(y.recno()), 10));
       s.complete = false;
       break;
     }
-    (debit(y) ? s.wn : s.ma)[p - 1] += y.money("WARTOSC");
+    (PostingFields::debitSide(y.raw(f.str)) ? s.wn : s.ma)[p - 1] += y.money(f.wartosc);
   }
   bool balanced = true;
   for (int i = 0; i < 14; ++i) balanced = balanced && s.wn[i] == s.ma[i];
@@ -250,30 +254,7 @@ void K_STR2() {
 void K_STR3() {
   YearSums s = yearSums();
   if (s.escaped) return;
-  auto line = [&](const std::string& label, Money wn, Money ma) {
-    return text::padRight(label, 11) + text::padLeft(amount(wn), 20) + text::padLeft(amount(ma), 20) +
-           text::padLeft(amount(ma - wn), 20);
-  };
-  std::vector<std::string> preview{"    MIESIĄC            OBROTY WN         OBROTY MA             SALDO"_cp};
-  std::vector<std::string> print{text::padRight("MIESIĄC"_cp, 11) + text::padLeft("OBROTY WN", 20) +
-                                 text::padLeft("OBROTY MA", 20) + text::padLeft("SALDO", 20)};
-  Money wn, ma, pwn, pma;
-  for (int i = 0; i < 13; ++i) {
-    if (i < bookPeriod()) {
-      preview.push_back(line("    " + two(i + 1), s.wn[i], s.ma[i]));
-      pwn += s.wn[i];
-      pma += s.ma[i];
-    }
-    print.push_back(line(two(i + 1), s.wn[i], s.ma[i]));
-    wn += s.wn[i];
-    ma += s.ma[i];
-  }
-  preview.push_back(line("razem:", pwn, pma));
-  preview.push_back(s.verdict);
-  preview.push_back("Koniec kontroli.");
-  print.push_back(line("razem:", wn, ma));
-  print.push_back(s.verdict);
-  printLines(preview, print, "RO", "Wyniki kontroli RDZIENN z OBRMC i OBRROCZ");
+  offerOutput("RO", [&s] { previewYearSums(s, bookPeriod()); }, [&s] { return printYearSums(s); });
 }
 
 bool chartAgainstPostings(std::vector<Disagreement>& rows) {
@@ -289,14 +270,25 @@ bool chartAgainstPostings(std::vector<Disagreement>& rows) {
   const std::string mm = two(p);
   year.setOrder(2);
   const bool closed = year.seek(Value(mm));
-  // The month's postings of the book month per account, when that month counts.
-  std::map<std::string, std::pair<Money, Money>> monthly;
-  if (closed) {
-    month.setOrder(2);
-    for (month.seek(Value(mm)); !month.eof() && textOf(month, "MM") == mm; month.skip())
-      if (!month.deleted()) (debit(month) ? monthly[textOf(month, "KONTO")].first : monthly[textOf(month, "KONTO")].second) +=
-            month.money("WARTOSC");
-  }
+  // Each table is read once in its stored order, the sums kept per account
+  // (ordered as the account index orders them): the month's postings of the
+  // book month when that month counts.
+  using Sums = std::map<std::string, std::pair<Money, Money>, std::less<>>;
+  auto sumUp = [](xbase::Area& t, int onlyPeriod, Sums& sums) {
+    const PostingFields f(t);
+    t.setOrder(0);
+    xbase::Area::Scan scan(t);
+    for (t.goTop(); !t.eof(); t.skip()) {
+      if (t.deleted() || (onlyPeriod && PostingFields::period(t.raw(f.mm)) != onlyPeriod)) continue;
+      std::string_view konto = t.raw(f.konto);
+      auto it = sums.find(konto);
+      if (it == sums.end()) it = sums.emplace(std::string(konto), std::pair<Money, Money>()).first;
+      (PostingFields::debitSide(t.raw(f.str)) ? it->second.first : it->second.second) += t.money(f.wartosc);
+    }
+  };
+  Sums monthly, yearly;
+  if (closed) sumUp(month, p, monthly);
+  sumUp(year, 0, yearly);
   auto chartRow = [&](const std::string& name) {
     Disagreement d;
     d.konto = textOf(kso, "KONTO");
@@ -322,18 +314,9 @@ bool chartAgainstPostings(std::vector<Disagreement>& rows) {
       if (!(d.narwn + d.mieswn).zero() || !(d.narma + d.miesma).zero()) rows.push_back(d);
     }
   };
-  year.setOrder(1);
-  year.goTop();
-  while (!year.eof()) {
-    if (year.deleted()) {
-      year.skip();
-      continue;
-    }
-    const std::string konto = textOf(year, "KONTO");
+  for (const auto& [konto, sides] : yearly) {
     data::uiCmt("Konto: " + text::trim(konto));
-    Money wn, ma;
-    for (; !year.eof() && textOf(year, "KONTO") == konto; year.skip())
-      if (!year.deleted()) (debit(year) ? wn : ma) += year.money("WARTOSC");
+    Money wn = sides.first, ma = sides.second;
     if (auto it = monthly.find(konto); it != monthly.end()) {
       wn += it->second.first;
       ma += it->second.second;
@@ -393,26 +376,7 @@ bool K_SP2() {
     return true;
   }
   if (data::alert("Zbiory KSO i OBRROCZ są NIEZGODNE !!!Drukować niezgodności ?"_cp, {"TAK", "NIE"}) != 1) return true;
-  auto cell = [](Money m) { return text::padLeft(text::trim(amount(m)), 18); };
-  std::vector<std::string> preview{"            Konta rozbieżne w KSO i OBRROCZ.                     ESC -powrót. "_cp,
-                                   text::padRight("Konto", 14) + text::padRight("Nazwa konta", 21) +
-                                       text::padLeft("Obr.KSO/ROCZ WN", 18) + text::padLeft("Obr.KSO/ROCZ MA", 18)};
-  std::vector<std::string> print{
-      text::padRight("Konto", 20) + text::padLeft("Obroty KSO Wn", 18) + "  " + text::padLeft("Obroty KSO Ma", 18) + "  " + text::padLeft("Obr. ROCZ. Wn", 18) + "  " +
-          text::padLeft("Obr. ROCZ. Ma", 18),
-      "Nazwa konta", std::string(99, '-')};
-  for (const Disagreement& d : rows) {
-    bool noChart = d.nazwa == kNoChartAccount, noPostings = d.nazwa == kNoPostingsAccount;
-    std::string k = text::padRight(text::trim(d.konto), 14);
-    preview.push_back(k + text::padRight(d.nazwa.substr(0, 20), 21) +
-                      (noChart ? std::string() : cell(d.narwn + d.mieswn) + cell(d.narma + d.miesma)));
-    preview.push_back(std::string(35, ' ') + (noPostings ? std::string() : cell(d.obrwn) + cell(d.obrma)));
-    print.push_back(text::padRight(text::trim(d.konto), 20) +
-                    (noChart ? std::string(40, ' ') : cell(d.narwn + d.mieswn) + "  " + cell(d.narma + d.miesma) + "  ") +
-                    (noPostings ? std::string() : cell(d.obrwn) + "  " + cell(d.obrma)));
-    print.push_back(d.nazwa);
-  }
-  printLines(preview, print, "KR", "Zestawienie kont z KSO i OBRROCZ o rozbieżnych obrotach"_cp);
+  offerOutput("KR", [&rows] { previewDisagreements(rows); }, [&rows] { return printDisagreements(rows); });
   return true;
 }
 
@@ -427,16 +391,17 @@ bool K_SP3() {
   std::string verdict = zero ? "Dzienniki  poprawne." : "Dzienniki niepoprawne-wykazywane są różnice."_cp;
   std::sort(tdz.begin(), tdz.end(), [](const TdzRow& a, const TdzRow& b) { return a.key < b.key; });
   const std::string head = "Dziennik Mc   Obroty z OBRROCZ+OBRMC  Obroty z RDZIENN  Różnica"_cp;
-  std::vector<std::string> preview{verdict, head}, print{head};
-  for (const TdzRow& r : tdz) {
-    preview.push_back(r.line);
-    print.push_back(r.line);
-  }
-  print.push_back("");
-  print.push_back(verdict);
+  std::vector<std::string> rows;
+  for (const TdzRow& r : tdz) rows.push_back(r.line);
+  // The preview starts at the row of the book month.
+  auto preview = [&] {
+    std::vector<std::vector<std::string>> shown;
+    for (const std::string& r : rows) shown.push_back({r});
+    previewList(verdict, {head}, shown, bookPeriod());
+  };
   Opened opened;
   if (opened.open("OBRMC", [] { return data::OPENOM(std::nullopt, "P"); }))
-    printLines(preview, print, "DZ", "Wyniki kontroli RDZIENN z OBRMC i OBRROCZ");
+    offerOutput("DZ", preview, [&] { return printJournalCheck(head, rows, verdict); });
   return result;
 }
 
@@ -543,7 +508,8 @@ void SPR_DUPL() {
   }
   std::vector<std::string> lines = duplicateLines(chosen);
   if (lines.empty()) lines.push_back("Nie znaleziono duplikatów"_cp);
-  printLines(lines, "DUPLIKATY", "Kontrola duplikatów"_cp);
+  offerOutput("DUPLIKATY", [&] { previewLines("Kontrola duplikatów"_cp, lines); },
+              [&] { return DR_RAPORT(lines, "DUPLIKATY", "Kontrola duplikatów"_cp, "", "", "KONIEC"); });
 }
 
 }  // namespace zux::booking

@@ -12,7 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/console/console.hpp"
+#include "platform/console/keys.hpp"
 #include "platform/os/crash.hpp"
+#include "session/login.hpp"
 #include "support/ledger_year.hpp"
 
 namespace zux::booking::test {
@@ -44,6 +47,15 @@ inline bool killedAt(const char* point, const std::function<void()>& run) {
   int st = 0;
   ::waitpid(pid, &st, 0);
   return WIFSIGNALED(st);
+}
+
+// The logged-in user's password from now on ("" none), and the keys the
+// password box will read.
+inline void userPassword(const std::string& password, const std::string& typed = {}) {
+  session::UserRecord u = session::currentUser();
+  u.check = session::H_CHKSUM(password, u.number);
+  session::setCurrentUser(u);
+  if (!typed.empty()) console::headless()->script(console::parseKeyScript(typed));
 }
 
 // Folders (texts of the data root) copied aside, put back by restore().

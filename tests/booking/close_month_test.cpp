@@ -20,6 +20,7 @@
 #include "data/periods.hpp"
 #include "ledger_reader.hpp"
 #include "platform/os/crash.hpp"
+#include "support/fork_child.hpp"
 #include "session/datasets_year.hpp"
 #include "session/settings.hpp"
 
@@ -260,6 +261,8 @@ TEST_F(MonthClose, RefusalsChangeNothing) {
          catalogue({{"PACZ ", "PILNA", pkg, "*", ""}});
        },
        [this] { return !chosen.empty() && chosen[0].first.rfind("Nie dokończone"_cp, 0) == 0; }},
+      {"wrong password", [] { userPassword("tajne", "zle{Enter}"); },
+       [this] { return said("Błędne hasło."_cp); }},
       {"damaged intent record",
        [this] { std::ofstream(std::filesystem::path(testing::LedgerYear::host(year())) / kIntentFile) << "ZUX-INTENT 1\nbroken"; },
        [this] { return said("Uszkodzony zapis przerwanej operacji"_cp); }},
@@ -281,9 +284,28 @@ TEST_F(MonthClose, RefusalsChangeNothing) {
     EXPECT_FALSE(said("KONIEC PROCEDURY"));
     // What the case left is taken away for the next one.
     eval::varSet("MEMM14", Value(false));
+    userPassword("");
     data::deleteDataFile(data::SETARCH("01_DO1") + "KORBO.DBF");
     data::deleteDataFile(data::SETARCH("01_BA1") + "PPK.DBF");
     std::filesystem::remove(std::filesystem::path(testing::LedgerYear::host(year())) / kIntentFile);
+  }
+}
+
+// Another station has the chart open: the exclusive opening of step 6 fails and
+// the close ends before it changes anything.
+TEST_F(MonthClose, ATableInUseElsewhereStopsTheCloseBeforeAnyChange) {
+  testing::Child station({[] { return data::OPENKSO(false, std::nullopt, "P"); }});
+  ASSERT_TRUE(station.step());
+  FKPR_ZAM();
+  station.end();
+  EXPECT_TRUE(said("Zbiór używany przez inny program lub obszar: "_cp)) << all();
+  EXPECT_EQ(count("OBRROCZ.DBF"), 2u);
+  EXPECT_EQ(count("OBRMC.DBF"), 8u);
+  EXPECT_EQ(data::memmm(), "03");
+  EXPECT_FALSE(said("KONIEC PROCEDURY")) << all();
+  EXPECT_FALSE(has(year(), kIntentFile));
+  if (std::string r = reader(); !r.empty()) {
+    EXPECT_EQ(r.find("duplicate"), std::string::npos) << r;
   }
 }
 

@@ -12,6 +12,8 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <functional>
 
 #include "booking/posting_intent.hpp"
 #include "booking_fixture.hpp"
@@ -236,6 +238,101 @@ TEST_F(YearClose, TheFinalCloseAndTheNewPeriodRefuse) {
     EXPECT_TRUE(said(c.message)) << all();
     EXPECT_FALSE(has(archiveOf("202404"), "KSO.DBF"));
   }
+}
+
+// A wrong password and a damaged phase file of an interrupted close: refused,
+// the year and its archive as they were.
+TEST_F(YearClose, RefusalsLeaveTheYearAsItWas) {
+  struct Case {
+    const char* name;
+    std::function<void()> arrange;
+    std::string message;
+  };
+  const std::string phase = archiveOf("202404") + kPhaseFile;
+  const Case cases[] = {
+      {"wrong password", [] { userPassword("tajne", "zle{Enter}"); }, "Błędne hasło."_cp},
+      {"damaged phase file",
+       [&] {
+         std::filesystem::create_directories(testing::LedgerYear::host(archiveOf("202404")));
+         std::ofstream(testing::LedgerYear::host(phase)) << "ZUX-PHASE\nbroken";
+       },
+       "Uszkodzony zbiór "_cp + phase + " przerwanego zamknięcia roku."_cp},
+  };
+  const std::vector<std::string> before = balances(year());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    alerts.clear();
+    c.arrange();
+    EXPECT_FALSE(FKPR_ZAR());
+    EXPECT_TRUE(said(c.message)) << all();
+    EXPECT_EQ(balances(year()), before);
+    EXPECT_EQ(rows(year(), "OBRROCZ.DBF", {"MM"}).size(), 6u);
+    EXPECT_FALSE(has(archiveOf("202404"), "KSO.DBF"));
+    EXPECT_EQ(stored(session::settingsFileIn(fin), "MEMMC"), "202404");
+    userPassword("");
+    std::filesystem::remove(testing::LedgerYear::host(phase));
+  }
+}
+
+// The data set keeps the module's settings in a folder of their own: the close
+// archives the four settings files from there and moves the year start there.
+TEST_F(YearClose, TheSettingsFilesAreArchivedFromASeparateSettingsFolder) {
+  namespace fs = std::filesystem;
+  const std::string settingsFolder = "\\RV\\USTAWIENIA\\";
+  fs::create_directories(testing::LedgerYear::host(settingsFolder));
+  const fs::path data = testing::LedgerYear::host(year());
+  std::vector<std::string> moved;
+  for (const std::string& f : archivedSettingsFiles())
+    if (std::string found = os::findNoCase((data / f).string()); fs::exists(found)) {
+      fs::rename(found, fs::path(testing::LedgerYear::host(settingsFolder)) / f);
+      moved.push_back(f);
+    }
+  ASSERT_GE(moved.size(), 2u);  // the settings and the control copies at least
+  const std::string dataText = year();
+  frontend.onClassFolder = [&](std::string_view cls) -> std::optional<std::string> {
+    if (cls == "00_FIN") return settingsFolder;
+    return frontend.session::DataFrontend::classFolder(cls);
+  };
+  fin = data::SETARCH("00_FIN");
+  ASSERT_EQ(fin, settingsFolder);
+  EXPECT_EQ(TWORZTAB(), (std::vector<std::string>{dataText, settingsFolder}));
+
+  EXPECT_TRUE(FKPR_ZAR()) << all();
+  const std::string a = archiveOf("202404");
+  for (const std::string& f : moved) EXPECT_TRUE(has(a, f)) << f;
+  EXPECT_EQ(stored(session::settingsFileIn(a), "MEMMM"), "13");
+  EXPECT_EQ(stored(session::settingsFileIn(settingsFolder), "MEMMC"), "202504");
+  EXPECT_EQ(stored(session::settingsFileIn(settingsFolder), "MEMMM"), "01");
+  EXPECT_EQ(stored(session::controlFileIn(settingsFolder), "CHK_MC"), "202504");
+  EXPECT_FALSE(has(dataText, "FKMEM.MEM"));  // nothing written into the data folder
+  EXPECT_TRUE(has(a, "fkarch.mem"));
+}
+
+// A new fiscal period after five months: the month after the book month is
+// chosen, both questions answered, and the year close runs to its end with the
+// new year starting after the book month.
+TEST_F(YearClose, ANewPeriodRunsTheYearCloseToItsEnd) {
+  settings({{"MEMMM", Value("05")}});
+  ASSERT_TRUE(session::writeMemEntries(session::controlFileIn(fin), {{"CHK_MM", Value("05")}}));
+  std::vector<std::vector<std::string>> lists;
+  frontend.onChoose = [&](const std::string& title, const std::vector<std::string>& items, int) {
+    EXPECT_EQ(title, "Wybierz nowy miesiąc księgowy"_cp);
+    lists.push_back(items);
+    return 1;
+  };
+  replies.push_back({"UWAGA ! Otwarcie nowego okresu"_cp, 1});
+  replies.push_back({"Czy naliczyć wstępny Bilans Otwarcia"_cp, 1});
+  EXPECT_TRUE(NOWYROKF()) << all();
+  ASSERT_EQ(lists.size(), 1u);
+  EXPECT_EQ(lists[0].size(), 2u);  // the month after the book month and the one after it
+  EXPECT_TRUE(said("Nowy rok obrachunkowy rozpocznie się od 2024/09"_cp)) << all();
+  EXPECT_EQ(data::memmc(), "202409");
+  EXPECT_EQ(data::memmm(), "01");
+  const std::string a = archiveOf("202404");
+  EXPECT_TRUE(has(a, "fkarch.mem"));
+  EXPECT_EQ(stored(session::settingsFileIn(a), "MEMMM"), "13");
+  EXPECT_EQ(balances(year()), (std::vector<std::string>{"100 150 0 0", "201 0 80 0", "401 0 0 0", "700 0 0 0",
+                                                         "976 30 0 0"}));
 }
 
 TEST_F(YearClose, UnfinishedWorkIsListedTogether) {

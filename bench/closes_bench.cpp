@@ -1,0 +1,326 @@
+// The closes and the ledger checks over a year of 1,000,000 postings (months 1
+// to 10 in the year's postings, month 11, the book month, in the month's
+// postings; the chart's turnovers agree with them): the sums by month (K_STR3),
+// the chart against the postings (K_SP2), the chart rebuild (NALKSO) beside
+// Debian's `ledger bal` over the same postings written as a ledger journal, the
+// month close of month 11, and the first year close's archive copy beside a
+// plain copy of the same files (read, written and synced) in the same run. The
+// ledger comparison is skipped, with a message, when /usr/bin/ledger is missing.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "booking/chart_repair.hpp"
+#include "booking/close_month.hpp"
+#include "booking/close_year.hpp"
+#include "booking/service_checks.hpp"
+#include "data/creation.hpp"
+#include "data/frontend.hpp"
+#include "data/open.hpp"
+#include "data/openers.hpp"
+#include "demo_install.hpp"
+#include "platform/console/console.hpp"
+#include "platform/console/keys.hpp"
+#include "platform/eval/eval.hpp"
+#include "platform/os/paths.hpp"
+#include "platform/xbase/area.hpp"
+#include "register_harness.hpp"
+#include "session/datasets.hpp"
+#include "session/datasets_year.hpp"
+#include "session/install.hpp"
+#include "session/settings.hpp"
+#include "session/login.hpp"
+#include "startup/setup.hpp"
+
+namespace fs = std::filesystem;
+using namespace zux;
+using eval::Value;
+
+namespace {
+
+constexpr int kPostings = 1000000;
+constexpr int kYear = 2025;
+const char* const kLedger = "/usr/bin/ledger";
+
+// The session's frontend with the questions answered: the first button, but
+// "TAK" to opening the new year, "NIE" to printing the disagreements and Esc to
+// the report printouts. Anything else said is counted: a benchmark that met a
+// notice timed a pause, not the work.
+struct Answers : session::DataFrontend {
+  int alert(const std::string& text, const std::vector<std::string>& buttons) override {
+    said.push_back(text);
+    if (text.rfind("Czy chcesz otworzy", 0) == 0) return 2;
+    if (text.rfind("Czy wydrukowa", 0) == 0) return 0;
+    if (text.find("NIEZGODNE") != std::string::npos) return 2;
+    return buttons.empty() ? 1 : 1;
+  }
+  int choose(const std::string&, const std::vector<std::string>&, int) override { return 1; }
+  void lockPause() override {}
+  std::vector<std::string> said;
+};
+
+// The demo installation of the year under its own root, logged in, with the
+// generated postings; the year's folder kept aside once made, put back before
+// each run that changes it.
+struct Year {
+  fs::path root = fs::temp_directory_path() / ("zux-bench-closes-" + std::to_string(::getpid()));
+  Answers answers;
+  std::string folder;  // the year's data folder (text)
+  std::vector<std::string> accounts;
+
+  Year() {
+    fs::remove_all(root);
+    fs::create_directories(root);
+    fs::current_path(root);
+    os::setRoot(root.string());
+    console::openHeadless(25, 80);
+    console::setInputEndedHandler([] { return int(console::K_ESC); });
+    startup::setUp();
+    data::setFrontend(&answers);
+    if (!tools::createDemoInstallation(kYear).ok || !tools::chooseDemoSet(kYear)) std::abort();
+    session::UserRecord u;
+    u.number = " 0";
+    u.ident = "ADMIN";
+    u.name = "Administrator";
+    u.rights = std::string(25, '0');
+    u.check = session::H_CHKSUM("", u.number);
+    session::setCurrentUser(u);
+    session::USER_SYSTEM(4);
+    if (!tools::createDemoLedger(kYear).ok) std::abort();
+    folder = data::SETARCH("01_BA1");
+    bookMonth();
+    generate();
+    keep(folder, "aside");
+    ::sync();
+  }
+  ~Year() {
+    xbase::workspace().closeAll();
+    data::setFrontend(nullptr);
+    console::closeConsole();
+    fs::current_path(fs::temp_directory_path());
+    fs::remove_all(root);
+  }
+  // Book month 11 in the settings and their control copy, as the program keeps them.
+  void bookMonth() {
+    const std::string fin = data::SETARCH("00_FIN");
+    if (!session::writeMemEntries(session::settingsFileIn(fin), {{"MEMMM", Value("11")}}) ||
+        !session::writeMemEntries(session::controlFileIn(fin), {{"CHK_MM", Value("11")}}) ||
+        !session::FKVARLOAD(session::settingsFileIn(fin)))
+      std::abort();
+    eval::varSet("CHK_MM", Value("11"));
+  }
+  fs::path host(const std::string& text) const { return os::mapPath(text).value_or(std::string()); }
+  void keep(const std::string& from, const char* name) {
+    fs::remove_all(root / name);
+    fs::copy(host(from), root / name, fs::copy_options::recursive);
+  }
+  void restore() {
+    xbase::workspace().closeAll();
+    fs::remove_all(host(folder));
+    fs::copy(root / "aside", host(folder), fs::copy_options::recursive);
+    bookMonth();
+    // The restored files on the disk before the next run is timed.
+    ::sync();
+  }
+
+  static int monthOf(int i) { return (i / 2) % 11 + 1; }
+  static double amountOf(int i) { return double(static_cast<long long>(i / 2) * 104729 % 1000000) / 100.0; }
+  const std::string& accountOf(int i) const {
+    // The two sides of a document on two different accounts.
+    const std::size_t n = accounts.size();
+    const std::size_t k = static_cast<std::size_t>(static_cast<long long>(i / 2) * 7919 % long(n));
+    return accounts[i % 2 ? (k + 1) % n : k];
+  }
+
+  // The postings appended with the indexes closed, then indexed once; the
+  // chart's turnovers set to their sums; the same postings as a ledger journal.
+  void generate() {
+    data::OPENKSO(false, std::nullopt, "P");
+    xbase::Area& k = *xbase::workspace().find("KSO");
+    for (k.goTop(); !k.eof(); k.skip())
+      if (!k.deleted() && k.get("POZABILANS").text() != "T") accounts.push_back(k.get("KONTO").text());
+    xbase::workspace().closeAll();
+    std::map<std::string, std::map<int, std::pair<double, double>>> sums;
+    for (int number : {134, 133}) {
+      data::TAVOOPEN(number, {}, "XNP", nullptr, folder);
+      xbase::Area& a = xbase::workspace().area();
+      for (int i = 0; i < kPostings; ++i) {
+        const int mm = monthOf(i);
+        if ((mm == 11) != (number == 133)) continue;
+        a.append(false);
+        char m[4];
+        std::snprintf(m, sizeof m, "%02d", mm);
+        a.put("KONTO", Value(accountOf(i)));
+        a.put("MM", Value(m));
+        a.put("STR", Value(i % 2 ? "M" : "W"));
+        a.put("WARTOSC", Value(amountOf(i)));
+        a.put("DZIENNIK", Value("DZ "));
+        a.put("LP", Value(std::to_string(i / 2 % 1000000)));
+        a.put("NRDOW", Value("D" + std::to_string(i / 2)));
+        a.put("NR_POZ", Value(1.0));
+        a.put("KOL_POZ", Value(double(i % 2 + 1)));
+        a.put("NR_UZYTK", Value(" 0"));
+        a.put("TRANS", Value("1"));
+        a.put("DATA_K", Value(eval::makeDate(kYear, mm, 1 + i / 2 % 28)));
+        a.put("TRESC", Value("Opis operacji " + std::to_string(i % 1000)));
+        auto& s = sums[accountOf(i)][mm];
+        (i % 2 ? s.second : s.first) += amountOf(i);
+      }
+      a.commit();
+      a.unlock();
+      xbase::workspace().closeAll();
+      data::TAVOOPEN(number, {}, "IX", nullptr, folder);
+      xbase::workspace().closeAll();
+    }
+    data::TAVOOPEN(131, {}, "XP", nullptr, folder);
+    xbase::Area& c = xbase::workspace().area();
+    c.setOrder(1);
+    for (const auto& [konto, months] : sums) {
+      if (!c.seek(Value(konto))) std::abort();
+      for (const auto& [mm, s] : months) {
+        char f[8];
+        std::snprintf(f, sizeof f, "WN%02d", mm);
+        c.put(f, Value(s.first));
+        std::snprintf(f, sizeof f, "MA%02d", mm);
+        c.put(f, Value(s.second));
+      }
+    }
+    c.commit();
+    xbase::workspace().closeAll();
+    std::ofstream j(root / "rok.ledger");
+    char line[256];
+    for (int i = 0; i < kPostings; i += 2) {
+      std::snprintf(line, sizeof line, "%d/%02d/%02d D%d\n    Konto:%s    %.2f PLN\n    Konto:%s    %.2f PLN\n\n", kYear,
+                    monthOf(i), 1 + i / 2 % 28, i / 2, accountOf(i).c_str(), amountOf(i), accountOf(i + 1).c_str(),
+                    -amountOf(i));
+      j << line;
+    }
+  }
+};
+
+std::unique_ptr<Year> gYear;
+Year& year() {
+  if (!gYear) gYear = std::make_unique<Year>();
+  return *gYear;
+}
+
+void saidNothing(benchmark::State& st, std::size_t before) {
+  Year& y = year();
+  st.counters["notices"] = double(y.answers.said.size() - before);
+}
+
+void BM_SumsByMonth(benchmark::State& st) {
+  Year& y = year();
+  std::size_t before = y.answers.said.size();
+  for (auto _ : st) booking::K_STR3();
+  saidNothing(st, before);
+}
+BENCHMARK(BM_SumsByMonth)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_ChartAgainstPostings(benchmark::State& st) {
+  Year& y = year();
+  std::size_t before = y.answers.said.size();
+  bool ok = false;
+  for (auto _ : st) ok = booking::K_SP2();
+  if (!ok) st.SkipWithError("K_SP2 failed");
+  // One notice: "Zbiory KSO i OBRROCZ są zgodne."
+  saidNothing(st, before);
+}
+BENCHMARK(BM_ChartAgainstPostings)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_ChartRebuild(benchmark::State& st) {
+  Year& y = year();
+  std::size_t before = y.answers.said.size();
+  for (auto _ : st) booking::NALKSO();
+  saidNothing(st, before);
+  y.restore();
+}
+BENCHMARK(BM_ChartRebuild)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_LedgerBal(benchmark::State& st) {
+  if (!fs::exists(kLedger)) {
+    st.SkipWithError("/usr/bin/ledger (Debian's ledger) is not installed: no comparison");
+    return;
+  }
+  Year& y = year();
+  std::string cmd = std::string(kLedger) + " -f " + (y.root / "rok.ledger").string() + " bal > " +
+                    (y.root / "ledger.txt").string();
+  for (auto _ : st)
+    if (std::system(cmd.c_str()) != 0) st.SkipWithError("ledger failed");
+}
+BENCHMARK(BM_LedgerBal)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_MonthClose(benchmark::State& st) {
+  Year& y = year();
+  std::size_t before = y.answers.said.size();
+  for (auto _ : st) booking::FKPR_ZAM();
+  saidNothing(st, before);
+  for (std::size_t i = before; i < y.answers.said.size(); ++i) std::fprintf(stderr, "  %s\n", y.answers.said[i].c_str());
+  y.restore();
+}
+BENCHMARK(BM_MonthClose)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The files the archive copy takes, as they are in the year's folder.
+std::vector<fs::path> archived() {
+  Year& y = year();
+  std::vector<fs::path> out;
+  for (const std::string& f : booking::archivedFiles())
+    if (fs::exists(y.host(y.folder) / f)) out.push_back(y.host(y.folder) / f);
+  return out;
+}
+
+
+// The disk, measured first: the same files read, written under another name
+// and synced.
+void BM_PlainCopy(benchmark::State& st) {
+  Year& y = year();
+  fs::path to = y.root / "kopia";
+  double bytes = 0;
+  std::vector<char> buf(1 << 20);
+  for (auto _ : st) {
+    fs::create_directories(to);
+    for (const fs::path& p : archived()) {
+      int in = ::open(p.c_str(), O_RDONLY);
+      int out = ::open((to / p.filename()).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      for (ssize_t n; (n = ::read(in, buf.data(), buf.size())) > 0;) {
+        if (::write(out, buf.data(), std::size_t(n)) != n) st.SkipWithError("write failed");
+        bytes += double(n);
+      }
+      ::fsync(out);
+      ::close(out);
+      ::close(in);
+    }
+  }
+  st.SetBytesProcessed(int64_t(bytes));
+  fs::remove_all(to);
+}
+BENCHMARK(BM_PlainCopy)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_YearCloseCopy(benchmark::State& st) {
+  Year& y = year();
+  double bytes = 0;
+  for (const fs::path& p : archived()) bytes += double(fs::file_size(p));
+  bool ok = false;
+  for (auto _ : st) ok = booking::KOPKATAL();
+  if (!ok) st.SkipWithError("the archive copy failed");
+  st.counters["MB"] = bytes / 1e6;
+  st.SetBytesProcessed(int64_t(bytes));
+  y.restore();
+  fs::remove_all(y.host(data::SETARCH("09_FIN")));
+}
+BENCHMARK(BM_YearCloseCopy)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return bench::runBenchmarks(argc, argv, [] { gYear.reset(); });
+}
