@@ -130,14 +130,14 @@ std::vector<std::string> rebuildChart(bool& ok) {
     now.commit();
   }
   // The turnovers from the year's and the month's postings; accounts the chart lacks added.
-  // The postings are read once in their stored order, so they are opened
-  // exclusively without building their indexes again: on a year of a million
-  // postings that rebuild would take most of the time and serves nothing here.
+  // The postings are read once in their stored order; their indexes are still
+  // built again on the way, as this is the repair an administrator runs when the
+  // ledger's files are in doubt.
   Turnovers sums;
   const std::pair<const char*, const char*> tables[] = {{"OBRROCZ.DBF", "OBRROCZ"}, {"OBRMC.DBF", "OBRMC"}};
   for (const auto& [file, alias] : tables) {
     if (!data::dataFileExists(folder + file)) continue;
-    bool open = std::string(alias) == "OBRROCZ" ? data::OPENOR(std::nullopt, "PX") : data::OPENOM(std::nullopt, "PX");
+    bool open = std::string(alias) == "OBRROCZ" ? data::OPENOR(std::nullopt, "IPX") : data::OPENOM(std::nullopt, "IPX");
     if (!open) continue;
     data::uiCmt("Sprawdzanie zgodności kont i obrotów ..."_cp);
     lines.push_back(line80("Sprawdzanie zgodności kont i obrotów"_cp));
