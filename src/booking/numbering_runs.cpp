@@ -675,7 +675,7 @@ bool PRZ_DZ_MIES(bool ask) {
 
 bool UST_NUM() {
   std::string file = session::PATHMEM("00_FIN");
-  if (!os::exists(file)) {
+  if (!data::dataFileExists(file)) {  // a path of the data sets, mapped to this host
     data::alert("Brak zbioru "_cp + file + " !; Prawdopodobnie błędnie ustawiony rok !"_cp);
     return false;
   }
