@@ -8,7 +8,7 @@
 #include "data/creation.hpp"
 #include "data/openers.hpp"
 #include "data/workdir.hpp"
-#include "print_file.hpp"
+#include "support/print_file.hpp"
 #include "platform/xbase/area.hpp"
 
 namespace zux::booking::test {
@@ -151,11 +151,11 @@ TEST_F(CashCheck, TheFaultsArePrintedIntoThePrintFile) {
   lines[1].tresc = "";
   answers = {1};
   bool ok = true;
-  std::string held = printedTo(root.file("RAPORT.PRN"), [&] { ok = check(lines); });
+  std::string held = testing::printedTo(root.file("RAPORT.PRN"), [&] { ok = check(lines); });
   EXPECT_FALSE(ok);
   ASSERT_FALSE(alerts.empty());
   EXPECT_EQ(alerts.back(), "Dowód niepoprawny! Czy drukować błędy ?"_cp);
-  EXPECT_EQ(missingInOrder(held, {"RAPORT BŁĘDÓW DOWODÓW"_cp, "NR POZ.           WARTOŚĆ WN       WARTOŚĆ MA OPIS BŁĘDU"_cp,
+  EXPECT_EQ(testing::missingInOrder(held, {"RAPORT BŁĘDÓW DOWODÓW"_cp, "NR POZ.           WARTOŚĆ WN       WARTOŚĆ MA OPIS BŁĘDU"_cp,
                                   std::string(95, '-'),
                                   "dowód nr:K2       dziennik:DZ "_cp,
                                   "1/1                     0.00             0.00 Wartość powinna być różna od zera."_cp,

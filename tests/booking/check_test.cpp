@@ -7,7 +7,7 @@
 #include "booking_fixture.hpp"
 #include "data/openers.hpp"
 #include "data/structures.hpp"
-#include "print_file.hpp"
+#include "support/print_file.hpp"
 #include "ui/screen_rows.hpp"
 
 namespace zux::booking::test {
@@ -280,9 +280,9 @@ TEST_F(Check, TheFaultListIsPrintedIntoThePrintFile) {
   ASSERT_EQ(rows.size(), 2u);
   std::vector<std::string> expected = faultListLines(rows, false, "2026/03", "PK1     ");
   double printed = 0;
-  std::string held = printedTo(root.file("BLEDY.PRN"), [&] { printed = DRUKBD(false, false); });
+  std::string held = testing::printedTo(root.file("BLEDY.PRN"), [&] { printed = DRUKBD(false, false); });
   EXPECT_EQ(printed, 2);
-  EXPECT_EQ(missingInOrder(held, expected), "") << text::toUtf8(held);
+  EXPECT_EQ(testing::missingInOrder(held, expected), "") << text::toUtf8(held);
   EXPECT_NE(held.find("MIESIĄC: 2026/03 ID. PACZKI: PK1"_cp), std::string::npos) << text::toUtf8(held);
   EXPECT_NE(held.find("1/70000********"), std::string::npos) << text::toUtf8(held);
   EXPECT_NE(held.find("2/" + kCash), std::string::npos) << text::toUtf8(held);
@@ -292,7 +292,7 @@ TEST_F(Check, TheFaultListIsPrintedIntoThePrintFile) {
   ui::test::Snapshots snaps;
   snaps.install();
   keys(std::string(ui::test::kSnap) + "{Enter}");
-  EXPECT_EQ(printedTo(root.file("PUSTY.PRN"), [&] { EXPECT_EQ(DRUKBD(false, false), 0); }).find("WYKAZ"),
+  EXPECT_EQ(testing::printedTo(root.file("PUSTY.PRN"), [&] { EXPECT_EQ(DRUKBD(false, false), 0); }).find("WYKAZ"),
             std::string::npos);
   ASSERT_EQ(snaps.shots.size(), 1u);
   std::string shown;

@@ -11,14 +11,15 @@
 #include "platform/eval/value.hpp"
 #include "support/temp_dir.hpp"
 
-namespace zux::booking::test {
+namespace zux::testing {
 
-inline std::string printedTo(const std::string& file, const std::function<void()>& print) {
+inline std::string printedTo(const std::string& file, const std::function<void()>& print, int pageLength = 66,
+                             int pageWidth = 136) {
   output::PrinterDef d;
   d.name = d.device = "Drukarka wirtualna";
   d.type = output::PRN_DOT;
-  d.pageLength = 66;
-  d.pageWidth = 136;
+  d.pageLength = pageLength;
+  d.pageWidth = pageWidth;
   d.autoFeed = true;
   output::setDefinitions({d});
   output::PRNSGETDEFAULT();
@@ -27,7 +28,7 @@ inline std::string printedTo(const std::string& file, const std::function<void()
   print();
   output::setPrintFile("");
   output::resetPrinters();
-  return zux::testing::readFile(file);
+  return readFile(file);
 }
 
 // The first of `lines` (trailing blanks dropped) that is not in `held` after the
@@ -43,4 +44,4 @@ inline std::string missingInOrder(const std::string& held, const std::vector<std
   return {};
 }
 
-}  // namespace zux::booking::test
+}  // namespace zux::testing
