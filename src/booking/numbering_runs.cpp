@@ -11,6 +11,7 @@
 // builds them again, never stale.
 #include <algorithm>
 #include <cstdlib>
+#include <map>
 
 #include "booking/numbering.hpp"
 #include "booking/values.hpp"
@@ -28,6 +29,7 @@
 #include "platform/eval/text.hpp"
 #include "platform/os/paths.hpp"
 #include "platform/xbase/area.hpp"
+#include "platform/xbase/collate.hpp"
 #include "session/datasets.hpp"
 #include "session/module.hpp"
 #include "session/settings.hpp"
@@ -106,69 +108,65 @@ bool buildWork(const char* alias, const char* file, const char* table, bool auto
   return true;
 }
 
-// A table's lines in the walk order. A run that writes reads them before
-// anything is written (record number, period and journal as they were); a run
-// that only sums steps through the table's order itself.
+// A table's lines in the walk order, read before anything is written (record
+// number, period and journal as they were). A run that only sums (the recount
+// and the check) needs no line on its own: each period and journal is one entry
+// carrying its debit and credit sums, read in one pass in record order, since
+// stepping through a million lines in journal order reads them all over the file.
 struct Rec {
   uint32_t recno;
   std::string mm, dz;
+  Money wn, ma;  // a summed walk's sums of the period and journal
 };
 struct Walk {
   xbase::Area* a = nullptr;
-  bool live = false;
+  bool summed = false;
   std::vector<Rec> recs;
   std::size_t i = 0;
-  std::string liveMm, liveDz;
-  int mmPos = 0, dzPos = 0;
-  bool eof() const { return live ? a->eof() : i >= recs.size(); }
-  const std::string& mm() const { return live ? liveMm : recs[i].mm; }
-  const std::string& dz() const { return live ? liveDz : recs[i].dz; }
+  bool eof() const { return i >= recs.size(); }
+  const std::string& mm() const { return recs[i].mm; }
+  const std::string& dz() const { return recs[i].dz; }
+  const Rec& rec() const { return recs[i]; }
   // Makes the current line the area's record.
-  void load() {
-    if (!live) a->goTo(recs[i].recno);
-  }
-  void next() {
-    if (!live) {
-      ++i;
-      return;
-    }
-    a->skip();
-    readKey();
-  }
-  void readKey() {
-    liveMm.assign(a->raw(mmPos));
-    liveDz.assign(a->raw(dzPos));
-  }
+  void load() { a->goTo(recs[i].recno); }
+  void next() { ++i; }
 };
 
 Walk snapshot(xbase::Area& a) {
   Walk w;
   w.a = &a;
-  w.mmPos = a.fieldPos("MM");
-  w.dzPos = a.fieldPos("DZIENNIK");
-  for (a.goTop(); !a.eof(); a.skip()) w.recs.push_back({a.recno(), std::string(a.raw(w.mmPos)), std::string(a.raw(w.dzPos))});
+  int mmPos = a.fieldPos("MM"), dzPos = a.fieldPos("DZIENNIK");
+  for (a.goTop(); !a.eof(); a.skip()) w.recs.push_back({a.recno(), std::string(a.raw(mmPos)), std::string(a.raw(dzPos)), {}, {}});
   return w;
 }
 
-// A walk through the area's current order, from its first line.
-Walk liveWalk(xbase::Area& a) {
+// The sums of the lines (debit "W", credit otherwise; TRANS "0" left out) per
+// period and journal, in the order of the standard order period + journal.
+Walk summedWalk(xbase::Area& a) {
   Walk w;
   w.a = &a;
-  w.live = true;
-  w.mmPos = a.fieldPos("MM");
-  w.dzPos = a.fieldPos("DZIENNIK");
-  a.goTop();
-  w.readKey();
+  w.summed = true;
+  int mmPos = a.fieldPos("MM"), dzPos = a.fieldPos("DZIENNIK"), transPos = a.fieldPos("TRANS"),
+      strPos = a.fieldPos("STR"), valPos = a.fieldPos("WARTOSC");
+  auto before = [](const std::string& x, const std::string& y) { return xbase::collate(x, y) < 0; };
+  std::map<std::string, std::pair<Money, Money>, decltype(before)> sums(before);
+  a.setOrder(0);
+  {
+    xbase::Area::Scan scan(a);
+    std::string key;
+    for (a.goTop(); !a.eof(); a.skip()) {
+      key.assign(a.raw(mmPos)).append(a.raw(dzPos));
+      auto& s = sums[key];
+      if (a.raw(transPos) == "0") continue;
+      (a.raw(strPos) == "W" ? s.first : s.second) += a.money(valPos);
+    }
+  }
+  for (const auto& [key, s] : sums) w.recs.push_back({0, key.substr(0, 2), key.substr(2), s.first, s.second});
   return w;
 }
 
 // The first line at or after the period (the walk's lines are in period order).
 void seekPeriod(Walk& w, const std::string& mm) {
-  if (w.live) {
-    w.a->seek(Value(mm), true);
-    w.readKey();
-    return;
-  }
   w.i = std::size_t(std::lower_bound(w.recs.begin(), w.recs.end(), mm,
                                      [](const Rec& r, const std::string& k) { return r.mm < k; }) -
                     w.recs.begin());
@@ -207,6 +205,11 @@ void numLp(Run& run, Walk& w, const std::string& p, const std::string& journal, 
       lpPos = a.fieldPos("LP"), dzPos = a.fieldPos("DZIENNIK"), transPos = a.fieldPos("TRANS"),
       strPos = a.fieldPos("STR"), valPos = a.fieldPos("WARTOSC");
   for (; !w.eof() && w.mm() == p && w.dz() == journal; w.next()) {
+    if (w.summed) {
+      wn += w.rec().wn;
+      ma += w.rec().ma;
+      continue;
+    }
     w.load();
     if (a.raw(transPos) == "0") continue;
     std::string nrdow(a.raw(nrdowPos));
@@ -259,7 +262,7 @@ void numLp(Run& run, Walk& w, const std::string& p, const std::string& journal, 
     prevPoz = poz;
     firstLine = false;
   }
-  a.commit();
+  if (!w.summed) a.commit();
   if (mode < 3) return;
   xbase::Area* j = area("RDZN");
   if (!j) return;
@@ -498,7 +501,7 @@ bool PRZEN_DZ(const std::string& folderArg, bool automatic, int mode, std::vecto
       return true;
     }
   }
-  Walk mw = mode >= 4 ? liveWalk(m) : snapshot(m), yw = mode >= 4 ? liveWalk(y) : snapshot(y);
+  Walk mw = mode >= 4 ? summedWalk(m) : snapshot(m), yw = mode >= 4 ? summedWalk(y) : snapshot(y);
   // 10. The start period.
   if (mode != 0) {
     seekPeriod(mw, two(from));
@@ -672,7 +675,7 @@ bool PRZ_DZ_MIES(bool ask) {
 
 bool UST_NUM() {
   std::string file = session::PATHMEM("00_FIN");
-  if (!os::exists(file)) {
+  if (!data::dataFileExists(file)) {  // a path of the data sets, mapped to this host
     data::alert("Brak zbioru "_cp + file + " !; Prawdopodobnie błędnie ustawiony rok !"_cp);
     return false;
   }

@@ -33,12 +33,14 @@ bool anyIndexMissing(const Opening& o) {
   return false;
 }
 
-std::string indexProblems(const Opening& o) {
+std::string indexProblems(Opening& o) {
   std::string out;
+  // An index left from a table since made anew points past its end.
+  uint32_t records = areaOf(o).recCount();
   for (const auto& d : o.entry.indexes) {
     std::string file = indexPath(o, d);
     if (!os::exists(file)) continue;
-    std::string why = xbase::indexProblem(file);
+    std::string why = xbase::indexProblem(file, records);
     if (!why.empty()) out += (out.empty() ? "" : ";") + why;
   }
   return out;

@@ -94,9 +94,9 @@ void regenerate(Opening& o, const xbase::Structure& newStru,
 std::string indexPath(const Opening& o, const IndexDef& d);
 bool anyIndexMissing(const Opening& o);
 // What is wrong with the index files that are there (empty or cut short, damaged,
-// left half-changed by a program that was killed): one line each; empty when
-// they can all be used.
-std::string indexProblems(const Opening& o);
+// left half-changed by a program that was killed, pointing past the end of a table
+// made anew): one line each; empty when they can all be used.
+std::string indexProblems(Opening& o);
 // Builds every index of the entry; `endText` ends the failure's first line.
 void makeIndex(Opening& o, const std::string& endText);
 void openIndexes(Opening& o, const std::string& endText);

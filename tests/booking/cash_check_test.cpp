@@ -8,6 +8,7 @@
 #include "data/creation.hpp"
 #include "data/openers.hpp"
 #include "data/workdir.hpp"
+#include "support/print_file.hpp"
 #include "platform/xbase/area.hpp"
 
 namespace zux::booking::test {
@@ -141,6 +142,27 @@ TEST_F(CashCheck, ThePrintoutLinesByFaultCode) {
   EXPECT_EQ(l[6], std::string(95, '-'));
   EXPECT_EQ(text::rtrim(l[8]), "3/2                     0.00             0.00 " + "Wartość powinna być różna od zera."_cp);
   for (const std::string& line : {l[4], l[5], l[8]}) EXPECT_EQ(line.size(), 95u);
+}
+
+// "TAK" to printing the faults sends them through the page-strip writer into
+// the print file: the title, the heads, the document's line and each fault.
+TEST_F(CashCheck, TheFaultsArePrintedIntoThePrintFile) {
+  auto lines = doc("K2", 0);
+  lines[1].tresc = "";
+  answers = {1};
+  bool ok = true;
+  std::string held = testing::printedTo(root.file("RAPORT.PRN"), [&] { ok = check(lines); });
+  EXPECT_FALSE(ok);
+  ASSERT_FALSE(alerts.empty());
+  EXPECT_EQ(alerts.back(), "Dowód niepoprawny! Czy drukować błędy ?"_cp);
+  EXPECT_EQ(testing::missingInOrder(held, {"RAPORT BŁĘDÓW DOWODÓW"_cp, "NR POZ.           WARTOŚĆ WN       WARTOŚĆ MA OPIS BŁĘDU"_cp,
+                                  std::string(95, '-'),
+                                  "dowód nr:K2       dziennik:DZ "_cp,
+                                  "1/1                     0.00             0.00 Wartość powinna być różna od zera."_cp,
+                                  "1/2                     0.00             0.00 Wartość powinna być różna od zera."_cp,
+                                  "1/2                     0.00             0.00 Puste pole Treść."_cp}),
+            "")
+      << text::toUtf8(held);
 }
 
 // SUM_DOW over the cash program's lines (DEKR) of the report (RKASOWY): the

@@ -7,6 +7,8 @@
 #include "booking_fixture.hpp"
 #include "data/openers.hpp"
 #include "data/structures.hpp"
+#include "support/print_file.hpp"
+#include "ui/screen_rows.hpp"
 
 namespace zux::booking::test {
 namespace {
@@ -68,6 +70,7 @@ class Check : public BookingTest {
     }
     return out;
   }
+  static void keys(const std::string& script) { console::headless()->script(console::parseKeyScript(script)); }
   std::string folder;
 };
 
@@ -217,6 +220,84 @@ TEST_F(Check, TheControlSumIsComparedAndStored) {
     ASSERT_EQ(restorePackageSettings(folder), SettingsRead::Restored);
     EXPECT_EQ(eval::varValue("PACZ_SUM")->number(), c.stored);
   }
+}
+
+// With no control sum stored the user types it into the form that shows the
+// package sum; a wrong one is asked about, and "Tak" opens the form again.
+TEST_F(Check, TheControlSumIsTypedThroughItsForm) {
+  eval::varSet("MEMKTRSUM", Value(true));
+  ledger.package(folder, doc("D1", 125.5));
+  ui::test::Snapshots snaps;
+  snaps.install();
+  struct Case {
+    const char* what;
+    std::string keys;
+    std::deque<int> answers;  // to the mismatch question
+    bool passes;
+    double stored;
+  } cases[] = {
+      {"typed right", std::string(ui::test::kSnap) + "{Ctrl+Y}125.50{Enter}", {}, true, 125.5},
+      {"typed wrong, given up", "{Ctrl+Y}125.49{Enter}", {2}, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(data::OPENPACZ(false, std::string("PACZKA"), "", folder));
+    eval::varSet("PACZ_SUM", Value(0.0));
+    alerts.clear();
+    answers = c.answers;
+    keys(c.keys);
+    bool result = false;
+    FKKONTR("", result, folder, true, false);
+    EXPECT_EQ(result, c.passes);
+    if (c.answers.empty()) {
+      EXPECT_TRUE(alerts.empty());
+    } else {
+      ASSERT_EQ(alerts.size(), 1u);
+      EXPECT_NE(alerts[0].find("125,50  #"), std::string::npos) << text::toUtf8(alerts[0]);
+      EXPECT_NE(alerts[0].find(" 125,49;Niezgodność z sumą kontrolną"_cp), std::string::npos) << text::toUtf8(alerts[0]);
+    }
+    xbase::workspace().closeAll();
+    eval::varSet("PACZ_SUM", Value(-1.0));
+    ASSERT_EQ(restorePackageSettings(folder), SettingsRead::Restored);
+    EXPECT_EQ(eval::varValue("PACZ_SUM")->number(), c.stored);
+  }
+  // The form: the prompt with the package sum above it.
+  ASSERT_EQ(snaps.shots.size(), 1u);
+  std::string shown;
+  for (const auto& r : snaps.shots[0]) shown += r + "\n";
+  EXPECT_NE(shown.find("Podaj sumę kontrolną :"_cp), std::string::npos) << text::toUtf8(shown);
+  EXPECT_NE(shown.find("125,50"), std::string::npos) << text::toUtf8(shown);
+}
+
+// The fault list a check left goes through the page-strip writer into the print
+// file: the title, the month and package, the column heads and each fault's line.
+TEST_F(Check, TheFaultListIsPrintedIntoThePrintFile) {
+  auto lines = doc("D1") + doc("D2", 50);
+  lines[1].konto = "70000";
+  lines.push_back({"D2", 2, 1, 0, 'W', kCash, 0, day(5), day(5), "DZ ", " 0", "x"});
+  EXPECT_FALSE(check(lines));
+  std::vector<FaultRow> rows = faultRows(folder);
+  ASSERT_EQ(rows.size(), 2u);
+  std::vector<std::string> expected = faultListLines(rows, false, "2026/03", "PK1     ");
+  double printed = 0;
+  std::string held = testing::printedTo(root.file("BLEDY.PRN"), [&] { printed = DRUKBD(false, false); });
+  EXPECT_EQ(printed, 2);
+  EXPECT_EQ(testing::missingInOrder(held, expected), "") << text::toUtf8(held);
+  EXPECT_NE(held.find("MIESIĄC: 2026/03 ID. PACZKI: PK1"_cp), std::string::npos) << text::toUtf8(held);
+  EXPECT_NE(held.find("1/70000********"), std::string::npos) << text::toUtf8(held);
+  EXPECT_NE(held.find("2/" + kCash), std::string::npos) << text::toUtf8(held);
+  EXPECT_NE(held.find("Wartość powinna być różna od zera!"_cp), std::string::npos) << text::toUtf8(held);
+  // Nothing to print: the message, nothing in the file.
+  fresh();
+  ui::test::Snapshots snaps;
+  snaps.install();
+  keys(std::string(ui::test::kSnap) + "{Enter}");
+  EXPECT_EQ(testing::printedTo(root.file("PUSTY.PRN"), [&] { EXPECT_EQ(DRUKBD(false, false), 0); }).find("WYKAZ"),
+            std::string::npos);
+  ASSERT_EQ(snaps.shots.size(), 1u);
+  std::string shown;
+  for (const auto& r : snaps.shots[0]) shown += r + "\n";
+  EXPECT_NE(shown.find("Brak danych do wydruku"), std::string::npos) << text::toUtf8(shown);
 }
 
 TEST_F(Check, APostedPositionIsOneFaultHoweverManyLines) {

@@ -187,5 +187,54 @@ TEST_F(Form, HotKeysChangeTheDocumentsOfThePackage) {
   EXPECT_NE(snaps.rows(4, 4)[0].find("D1"), std::string::npos);
 }
 
+// Ctrl+F2 checks the package from the form: its fault list is offered to the
+// output menu and shown on the screen, then "Kontynuacja kontroli paczki ?"
+// asked; "NIE" ends the check without "Paczka poprawna" and the lines are kept.
+TEST_F(Form, CtrlF2ChecksThePackageShowsItsFaultsAndAsksToGoOn) {
+  std::vector<testing::PackageLine> lines(2);
+  for (int i = 0; i < 2; ++i) {
+    lines[i].nrdow = "D1";
+    lines[i].kolPoz = i + 1;
+    lines[i].side = i ? 'M' : 'W';
+    lines[i].konto = account(i ? "700" : "100");
+    lines[i].amount = i ? 90 : 100;  // unbalanced
+    lines[i].dataK = lines[i].dataDow = day(5);
+    lines[i].tresc = "Opis";
+  }
+  ledger.package(folder, lines);
+  eval::varSet("MEMDOWOD", Value(true));
+  eval::varSet("DIR_PACZ", Value(folder));
+  data::TR35SET("502", Value("D1"));
+  // Whenever the keys run out the screen is kept and Esc given: the viewer, the
+  // output menu and the form are left that way.
+  std::vector<std::string> screens;
+  console::setInputEndedHandler([&]() -> int {
+    std::string shown;
+    for (const auto& r : ui::test::shownRows(0, console::maxRow())) shown += r + "\n";
+    screens.push_back(shown);
+    return console::K_ESC;
+  });
+  answers = {2};  // "NIE"
+  // The output menu's first entry is the screen.
+  keys("{Ctrl+F2}" + std::string(ui::test::kSnap) + "{Enter}");
+  runForm();
+  EXPECT_NE(std::find(warnings.begin(), warnings.end(),
+                      "W paczce występują niezbilansowane PK lub błędnie podane konta."_cp),
+            warnings.end());
+  EXPECT_EQ(alerts, (std::vector<std::string>{"Kontynuacja kontroli paczki ?"}));
+  ASSERT_EQ(snaps.shots.size(), 1u);
+  std::string menu;
+  for (const auto& r : snaps.shots[0]) menu += r + "\n";
+  EXPECT_NE(menu.find("Ekran  Drukarka  Zbiór"_cp), std::string::npos) << text::toUtf8(menu);
+  ASSERT_FALSE(screens.empty());
+  const std::string& viewer = screens[0];
+  EXPECT_NE(viewer.find("WYKAZ BŁĘDNYCH POLECEŃ KSIĘGOWANIA"_cp), std::string::npos) << text::toUtf8(viewer);
+  EXPECT_NE(viewer.find("Niepr. dowód"_cp), std::string::npos) << text::toUtf8(viewer);
+  EXPECT_NE(viewer.find("100,00             90,00"), std::string::npos) << text::toUtf8(viewer);
+  EXPECT_EQ(lineRows().size(), 2u);
+  // The fault list of a check from the form is gone with it.
+  EXPECT_FALSE(has(folder, "BLPOL.DBF"));
+}
+
 }  // namespace
 }  // namespace zux::booking::test

@@ -8,6 +8,9 @@
 #include "session/datasets.hpp"
 #include "session/settings.hpp"
 #include "support/run_command.hpp"
+#include "booking/posting_menus.hpp"
+#include "platform/console/keys.hpp"
+#include "ui/screen_rows.hpp"
 
 namespace zux::booking::test {
 namespace {
@@ -185,6 +188,93 @@ TEST_F(JournalRuns, RecountThenCheckAgreesWithAnIndependentSum) {
       &rc);
   EXPECT_EQ(rc, 0);
   EXPECT_EQ(out, "bad 0\n");
+}
+
+// A month's postings table created anew while its old index files stay: the
+// open finds them stale, says so and builds them again over the new table.
+TEST_F(JournalRuns, APostingsTableMadeAnewOverItsOldIndexesOpensWithThemRebuilt) {
+  ledger.postings(false, {line("03", "DZ ", 1, "A", 1), line("03", "DZ ", 2, "B", 1), line("03", "KP ", 1, "C", 1)});
+  ASSERT_TRUE(has(ledger.dataFolder(), "OBRMC2.NTX"));
+  ASSERT_TRUE(data::CREATE_OM());
+  alerts.clear();
+  ledger.postings(false, {line("03", "KP ", 7, "Z", 1)});
+  ASSERT_FALSE(alerts.empty());
+  EXPECT_EQ(alerts[0].rfind("Uszkodzony lub nieaktualny indeks zbioru"_cp, 0), 0u) << text::toUtf8(alerts[0]);
+  EXPECT_EQ(lines("OBRMC.DBF"), std::vector<std::string>{"03|KP|7|Z|1|1"});
+  ASSERT_TRUE(data::OPENOM());
+  xbase::Area& m = *xbase::workspace().find("OBRMC");
+  for (int n = 1; n <= m.orderCount(); ++n) EXPECT_TRUE(m.checkIndex(n).ok) << m.checkIndex(n).problem;
+  m.setOrder(3);
+  m.goTop();
+  EXPECT_EQ(m.recno(), 1u);
+  m.skip();
+  EXPECT_TRUE(m.eof());
+}
+
+// The periodic-operations menu's entry renumbers the book month after its
+// question: "Rezygnacja" leaves the lines, "Przenumerowanie" numbers them.
+TEST_F(JournalRuns, BookMonthRenumberingFromTheMenuAfterItsQuestion) {
+  ledger.postings(false, {line("03", "DZ ", 40, "D1", 1), line("03", "DZ ", 41, "D2", 1)});
+  ledger.postings(true, {});  // the year's postings brought to their template
+  ui::test::Snapshots snaps;
+  snaps.install();
+  console::setInputEndedHandler([]() -> int { return console::K_ESC; });
+  struct Case {
+    int answer;
+    std::vector<std::string> after;
+  } cases[] = {{1, {"03|DZ|40|D1|1|1", "03|DZ|41|D2|1|1"}}, {2, {"03|DZ|1|D1|1|1", "03|DZ|2|D2|1|1"}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer);
+    alerts.clear();
+    buttonSets.clear();
+    answers = {c.answer};
+    console::headless()->script(console::parseKeyScript(std::string(ui::test::kSnap) + "5{Esc}"));
+    FKPRZE(2, false, 0, 0, 0);
+    ASSERT_FALSE(alerts.empty());
+    EXPECT_EQ(alerts[0], "Przenumerowanie dzienników działa na zbiorze; obrotów miesięcznych.; Funkcja powoduje indeksowanie zbiorów."_cp);
+    EXPECT_EQ(buttonSets[0], (std::vector<std::string>{"Rezygnacja", "Przenumerowanie"}));
+    EXPECT_EQ(lines("OBRMC.DBF"), c.after);
+  }
+  ASSERT_FALSE(snaps.shots.empty());
+  std::string shown;
+  for (const auto& r : snaps.shots[0]) shown += r + "\n";
+  EXPECT_NE(shown.find("5 Przenumerowanie dzienników obr. mies."_cp), std::string::npos) << text::toUtf8(shown);
+}
+
+// The numbering-mode dialog: two radio buttons over the setting; the choice
+// confirmed is saved in the settings file, Esc keeps it.
+TEST_F(JournalRuns, TheNumberingModeDialog) {
+  ui::test::Snapshots snaps;
+  snaps.install();
+  console::setInputEndedHandler([]() -> int { return console::K_ESC; });
+  struct Case {
+    const char* what;
+    const char* before;
+    std::string keys;
+    bool yearly;
+    const char* saved;
+  } cases[] = {
+      {"monthly to yearly", "M", "{Down}{Space}" + std::string(ui::test::kSnap) + "{Enter}", true, "R"},
+      {"yearly to monthly", "R", "{Space}{Down}{Enter}", false, "M"},
+      {"Esc keeps the setting", "R", "{Space}{Esc}", true, "R"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    settings("03", c.before);
+    console::headless()->script(console::parseKeyScript(c.keys));
+    alerts.clear();
+    EXPECT_EQ(UST_NUM(), c.yearly);
+    EXPECT_TRUE(alerts.empty()) << text::toUtf8(alerts.front());
+    eval::varSet("MEMNUMDZ", Value("?"));
+    session::FKVARLOAD(session::PATHMEM("00_FIN"));
+    EXPECT_EQ(eval::varValue("MEMNUMDZ")->text(), c.saved);
+  }
+  ASSERT_EQ(snaps.shots.size(), 1u);
+  std::string shown;
+  for (const auto& r : snaps.shots[0]) shown += r + "\n";
+  EXPECT_NE(shown.find("ZMIANA SPOSOBU NUMERACJI DZIENNIKÓW"_cp), std::string::npos) << text::toUtf8(shown);
+  EXPECT_NE(shown.find("( ) Numeracja w ramach miesiąca"_cp), std::string::npos) << text::toUtf8(shown);
+  EXPECT_NE(shown.find("(*) Numeracja w ramach roku"), std::string::npos) << text::toUtf8(shown);
 }
 
 }  // namespace

@@ -488,6 +488,15 @@ TEST_F(Open, DamagedOrStaleIndexIsBuiltAgainWithAMessage) {
          f.write("ZUXW\1\0\0\0", 8);
        },
        "zmiana przerwana"},
+      {"table made anew", [&] {
+         // The index of a longer table of the same name stays behind when the
+         // table is created again: its first key points past the new table's end.
+         Structure s{{"KONTO", 'C', 5, 0}, {"KWOTA", 'N', 15, 2}};
+         makeTable(s, {{"D", 1}, {"C", 2}, {"B", 3}, {"A", 4}});
+         makeIndex("FIELD->KONTO");
+         makeTable(s, {{"B", 1}, {"A", 2}});
+       },
+       "spoza zbioru"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

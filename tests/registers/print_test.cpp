@@ -10,6 +10,7 @@
 #include "output/printers.hpp"
 #include "output/sink.hpp"
 #include "platform/eval/error.hpp"
+#include "support/print_file.hpp"
 
 namespace zux::registers::test {
 namespace {
@@ -148,20 +149,10 @@ TEST_F(Print, TheStandardPrintoutHasOneColumnPerShownColumnWithALength) {
   // record, and printed to a print file by the page-sum writer.
   const std::string file = root.file("WYDRUK.PRN");
   double printed = 0;
+  std::string held;
   console::setKey(console::K_F6, Value(eval::makeBlock([&](Args&) {
                     layout = standardPrintLayout();
-                    output::PrinterDef d;
-                    d.name = d.device = "Drukarka wirtualna";
-                    d.type = output::PRN_DOT;
-                    d.pageLength = 20;
-                    d.pageWidth = 80;
-                    d.autoFeed = true;
-                    output::setDefinitions({d});
-                    output::PRNSGETDEFAULT();
-                    output::restorePrintTarget(output::PrintTarget{file, ""});
-                    output::PRNCONFGET(1, Value(file), true);
-                    printed = F_FRMSTDPRINT(Value(), false);
-                    output::setPrintFile("");
+                    held = zux::testing::printedTo(file, [&] { printed = F_FRMSTDPRINT(Value(), false); }, 20, 80);
                     keys("{Esc}");
                     return Value();
                   })));
@@ -180,7 +171,6 @@ TEST_F(Print, TheStandardPrintoutHasOneColumnPerShownColumnWithALength) {
   EXPECT_EQ(layout.width, 3 + 1 + 20 + 1 + 9);
   // One record in scope: the title, the headings and its line under them.
   EXPECT_EQ(printed, 1);
-  const std::string held = zux::testing::readFile(file);
   std::size_t title = held.find("Wydruk ewidencji"), heading = held.find("LP  Opis"), line = held.find("Towar A");
   ASSERT_NE(title, std::string::npos) << held;
   ASSERT_NE(heading, std::string::npos) << held;

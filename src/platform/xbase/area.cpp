@@ -595,7 +595,8 @@ bool Area::orderStep(int dir) {
   if (cursor_.recno < 1 || cursor_.recno > dbf_->recCount()) {
     refreshShared();
     if (cursor_.recno < 1 || cursor_.recno > dbf_->recCount())
-      fail(eval::EG_CORRUPTION, ntx.path(), "Indeks wskazuje rekord spoza zbioru: "_cp + std::to_string(cursor_.recno));
+      fail(eval::EG_CORRUPTION, ntx.path(), "Indeks wskazuje rekord spoza zbioru: "_cp + std::to_string(cursor_.recno), 0,
+           false, kIndexNeedsRebuild);
   }
   if (dir > 0) loadStep(cursor_.recno);
   else load(cursor_.recno);
@@ -614,7 +615,8 @@ void Area::orderEdge(bool bottom) {
     ok = bottom ? ntx.last(cursor_) : ntx.first(cursor_);
     if (ok) {
       if (cursor_.recno < 1 || cursor_.recno > dbf_->recCount())
-        fail(eval::EG_CORRUPTION, ntx.path(), "Indeks wskazuje rekord spoza zbioru: "_cp + std::to_string(cursor_.recno));
+        fail(eval::EG_CORRUPTION, ntx.path(), "Indeks wskazuje rekord spoza zbioru: "_cp + std::to_string(cursor_.recno), 0,
+           false, kIndexNeedsRebuild);
       load(cursor_.recno);
     }
   }

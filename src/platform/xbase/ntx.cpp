@@ -1075,10 +1075,19 @@ void Ntx::build(const std::string& path, const NtxHeader& hIn, const char* keys,
   }
 }
 
-std::string indexProblem(const std::string& path) {
+std::string indexProblem(const std::string& path, std::optional<uint32_t> records) {
   try {
     Ntx n(path, true);
     n.checkNotInterrupted();
+    if (records) {
+      Ntx::Cursor c;
+      for (bool last : {false, true}) {
+        if (!(last ? n.last(c) : n.first(c))) break;
+        if (c.recno < 1 || c.recno > *records)
+          fail(eval::EG_CORRUPTION, path, "Indeks wskazuje rekord spoza zbioru: "_cp + std::to_string(c.recno), 0, false,
+               kIndexNeedsRebuild);
+      }
+    }
     return {};
   } catch (const eval::RuntimeError& e) {
     // Held by another program too long is no fault of the file: the open says so.

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -203,8 +204,10 @@ class Ntx {
 
 // Whether an index file can be used as it is: empty when it can, else why not,
 // naming the file (cut short or empty, a damaged header or root page, or left
-// half-changed by a program that was killed).
-std::string indexProblem(const std::string& path);
+// half-changed by a program that was killed). Given the table's record count, an
+// index whose first or last entry points past the table's end is stale too: the
+// table was made anew (or cut short) after the index was written.
+std::string indexProblem(const std::string& path, std::optional<uint32_t> records = std::nullopt);
 
 // Turns a key value into index bytes.
 std::string numberKey(double v, int width, int decimals);

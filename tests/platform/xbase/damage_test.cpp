@@ -318,3 +318,34 @@ TEST(Damage, IndexAndMemoSemaphoresOfAnotherProcessAreWaitedForWithinBounds) {
 }
 
 }  // namespace
+
+// A table created again under its old name leaves its old index behind: the check
+// given the table's record count finds the entries past its end, and a step onto
+// one is an error that asks for a rebuild, never a record of the new table.
+TEST(Damage, IndexOfATableMadeAnewIsFoundStale) {
+  xbtest::TempDir d;
+  makeTable(d);  // four records, T.NTX on K
+  Workspace::create(d / "T.DBF", {{"K", 'C', 8, 0}, {"OPIS", 'M', 10, 0}});
+  {
+    Workspace ws;
+    Area& a = ws.use(d / "T.DBF", {.share = Share::Exclusive});
+    a.append();
+    a.put("K", Value(std::string("R9")));
+  }
+  EXPECT_EQ(indexProblem(d / "T.NTX"), "");  // the file itself is whole
+  std::string why = indexProblem(d / "T.NTX", 1);
+  EXPECT_NE(why.find("spoza zbioru"), std::string::npos) << why;
+  EXPECT_NE(why.find("T.NTX"), std::string::npos) << why;
+  EXPECT_EQ(indexProblem(d / "T.NTX", 4), "");
+
+  Workspace ws;
+  Area& a = ws.use(d / "T.DBF", {.share = Share::Shared});
+  a.addIndex(d / "T.NTX");
+  try {
+    a.goBottom();  // R4, record 4
+    ADD_FAILURE() << "no error";
+  } catch (const zux::eval::RuntimeError& e) {
+    EXPECT_EQ(e.error()->subCode, kIndexNeedsRebuild);
+    EXPECT_EQ(e.error()->filename, d / "T.NTX");
+  }
+}
