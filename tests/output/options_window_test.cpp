@@ -7,8 +7,11 @@
 
 #include "output/dispatcher.hpp"
 #include "output/options.hpp"
+#include "output/printers.hpp"
+#include "output/textout.hpp"
 #include "output_fixture.hpp"
 #include "platform/console/backend.hpp"
+#include "platform/eval/format.hpp"
 
 using namespace zux::output;
 using namespace zux::literals;
@@ -227,6 +230,70 @@ TEST_F(OptionsWindow, TheMasterFilterAlwaysApplies) {
   run(kFilter + kKwota + "{End}" + kRunFromFilter, "KOD <> 'P0003'");
   EXPECT_EQ(kods(), std::vector<std::string>{"P0005"});
   EXPECT_EQ(zux::xbase::workspace().area().filterText(), "(KOD <> 'P0003').and.(KWOTA>100)");
+}
+
+// A listing end to end: its options window builds "Kwota > 100" or "Nazwa"
+// contains "sp", saves it as ABC and runs; the printout goes to a print file
+// whose header lists the filter; the window opened again shows the conditions.
+TEST_F(OptionsWindow, AListingFilteredThroughTheWindowToAPrintFile) {
+  zux::eval::publicVar("NT", Value("TST"));
+  zux::eval::registerFunction("WNAGTST", [](zux::eval::Args&) {
+    N_POCZ(80, "ZESTAWIENIE POZYCJI", "", "");
+    return Value();
+  });
+  zux::eval::registerFunction("WLINTST", [](zux::eval::Args&) {
+    zux::xbase::Area& a = zux::xbase::workspace().area();
+    int lw = vars::LW();
+    WINDEVPOS(lw, 0);
+    WINDEVOUT(Value(a.get("KOD").text() + " " + a.get("NAZWA").text() + " " + zux::eval::transform(a.get("KWOTA"), "9999999.99")));
+    vars::setLW(lw + 1);
+    return Value();
+  });
+  PrinterDef d;
+  d.name = d.device = "Drukarka wirtualna";
+  d.type = PRN_DOT;
+  d.pageLength = 60;
+  setDefinitions({d});
+  PRNSGETDEFAULT();
+
+  run(kFilter + kKwota + "+" + kNazwa + "{End}" + "{Right*3}{Enter}ABC{Enter}" + "{Left*5}{Enter}");
+  // "Zbiór" is the dispatcher's third destination; Esc on the menu that comes back
+  // after it (given when the script has run out: the printing looks for Esc).
+  keys("{Right*2}{Enter}{Ctrl+Y}WYNIK{Enter}");
+  zux::console::setInputEndedHandler([] { return int(zux::console::K_ESC); });
+  EXPECT_TRUE(WYDRUK(Value(), "", Value("TEST")));
+  zux::console::setInputEndedHandler([]() -> int { throw outtest::KeysRanOut(); });
+
+  const std::string nl = "\r\n";
+  auto centred = [](const std::string& s, std::size_t w) {
+    std::string out = std::string((w - s.size()) / 2, ' ') + s;
+    out.resize(w, ' ');
+    return out;
+  };
+  std::string right = " Str. 1";
+  std::string expected = nl + "DATA 25.03.14 " + centred("RV - F I N A N S E", 80 - 14 - right.size()) + right;
+  expected += nl + std::string(80, '=');
+  expected += nl + "|" + centred("ZESTAWIENIE POZYCJI", 42) + "|" + centred("Firma Testowa", 35) + "|";
+  expected += nl + "|" + centred(" Kwota>     100.00  lub ", 42) + "|" + centred("ul. Polna 1", 35) + "|";
+  expected += nl + "|" + centred(" Nazwa$ \"sp\" ", 42) + "|" + centred("00-001 Warszawa", 35) + "|";
+  expected += nl + std::string(80, '-');
+  // Code, name in 15, a blank, the amount in 10.
+  expected += nl + "P0002 Spinacz              20.00";
+  expected += nl + "P0003 Biurko              900.00";
+  expected += nl + "P0004 Wysp                100.00";
+  expected += nl + "P0005 Krzeslo             150.50";
+  expected += nl + nl + "KONIEC ZESTAWIENIA   DATA: 25.03.14 GODZ:10:20:30  WYKONAŁ: Jan Kowalski"_cp;
+  EXPECT_EQ(zux::testing::readFile(dir.file("WYNIK.PRN")), expected);
+  EXPECT_TRUE(filterLines().empty()) << "the dispatcher clears the description when it ends";
+
+  // Opened again, the default standard the run wrote shows the conditions, as ABC holds them.
+  shown->clear();
+  run(kFilter + "{Esc}{Right*6}{Enter}");
+  EXPECT_TRUE(sawShown(">  Kwota       >     100.00                           U"));
+  EXPECT_TRUE(sawShown("   Nazwa       $ sp  "));
+  EXPECT_EQ(stored("ZBABC.DEW"), stored());
+  EXPECT_TRUE(zux::eval::varGet("KONIEC").logical());
+  for (const char* f : {"WNAGTST", "WLINTST"}) zux::eval::registerFunction(f, nullptr);
 }
 
 }  // namespace
