@@ -147,6 +147,11 @@ TEST_F(OptionsWindow, TheConditionEditor) {
        {"(    1U> N100", "  )  2 $ Csp"}, false, "(KWOTA>100.or.upper(\"sp\")$upper(NAZWA))", "( Lewy nawias"},
       {"the month of a date", "{Down*2}{Enter}{End}{Enter}3{Enter}{End}", {"     3 $ N3"}, false, "3=month(DATA)",
        "$  miesiąc równy"_cp},
+      {"a date", "{Down*2}{Enter}{Enter}250310{Enter}{End}", {"     3 = D25.03.10"}, false,
+       "DATA=ctod(\"25.03.10\")", ""},
+      {"a date turned into its month when the relation becomes the month's",
+       "{Down*2}{Enter}{Enter}250310{Enter}{Right}{Esc}{End}{Enter}{Enter}{End}", {"     3 $ N3"}, false,
+       "3=month(DATA)", ""},
       {"Del removes the condition under the cursor", kKwota + kNazwa + "{Up}{Del}{End}", {"     2 $ Csp"}, false,
        "upper(\"sp\")$upper(NAZWA)", ""},
       {"an existing condition edited keeps what Esc leaves",
@@ -176,6 +181,25 @@ TEST_F(OptionsWindow, EscInTheEditorKeepsTheConditionsOfTheStandard) {
   run(kFilter + "{Del}{Del}{Right}" + kKwota + "{Esc}" + kRunFromFilter);
   EXPECT_EQ(stored(), (std::vector<std::string>{"     1U> N100", "     2 $ Csp"}));
   EXPECT_EQ(kods(), (std::vector<std::string>{"P0002", "P0003", "P0004", "P0005"}));
+}
+
+TEST_F(OptionsWindow, TheCursorStopsAtTheFifteenthRow) {
+  ReportChoices full;
+  full.type = "A";
+  for (int i = 1; i <= kEditableConditions; ++i) {
+    Condition c;
+    c.field = 1;
+    c.relation = "> ";
+    c.value = Value(i);
+    c.connector = i < kEditableConditions ? '&' : ' ';
+    full.conditions.push_back(c);
+  }
+  ASSERT_TRUE(saveStandard("ZB.DEW", full, fields()));
+  // Down past the last row stays on the fifteenth condition, which Del removes.
+  run(kFilter + "{Down*20}{Del}{End}" + kRunFromFilter);
+  std::vector<std::string> left = stored();
+  ASSERT_EQ(left.size(), 14u);
+  EXPECT_EQ(left.back(), "     1 > N14") << "the last connector cleared";
 }
 
 TEST_F(OptionsWindow, AStandardSavedAndLoadedAgain) {
