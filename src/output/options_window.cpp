@@ -184,15 +184,16 @@ void Window::load(const std::string& file) {
 bool Window::save(const std::string& name) {
   ui::KOMENT("Zapisywanie zbioru...");
   std::string file = fileOf(name);
-  // A standard saved before under another case of the name is replaced.
-  for (const std::string& old : os::listNoCase("", file))
-    if (old != file) std::filesystem::remove(old);
   bool ok = saveStandard(file, choices_, fields_);
   ui::KOMENT("");
   if (!ok) {
     ui::alert("Nie można zapisać zbioru "_cp + file + ".");
     return false;
   }
+  // The same standard written before under another case of its name goes once
+  // the new one is safely written.
+  for (const std::string& old : os::listNoCase("", file))
+    if (old != file) std::filesystem::remove(old);
   standard_ = file;
   return true;
 }

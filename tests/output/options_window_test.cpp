@@ -12,6 +12,7 @@
 #include "output_fixture.hpp"
 #include "platform/console/backend.hpp"
 #include "platform/eval/format.hpp"
+#include "platform/os/files.hpp"
 
 using namespace zux::output;
 using namespace zux::literals;
@@ -242,7 +243,14 @@ TEST_F(OptionsWindow, PanelsParametersSummaryAndCurrency) {
   // Screen output: "Podsumowanie" toggles the summary, applied with the summary flag.
   zux::eval::varSet("T", Value("E"));
   shown->clear();
+  int summaries = 0;
+  zux::eval::registerFunction("PROGSUMA", [&summaries](zux::eval::Args&) {
+    ++summaries;
+    return Value();
+  });
   run("{Right*6}{Enter}{Left*6}{Enter}");
+  zux::eval::registerFunction("PROGSUMA", [](zux::eval::Args&) { return Value(); });
+  EXPECT_EQ(summaries, 1) << "the listing's summary";
   EXPECT_TRUE(sawShown("EKRAN"));
   EXPECT_TRUE(loadStandard("ZB.DEW", fields())->summary);
   EXPECT_TRUE(WYDLIBSUM());
@@ -250,8 +258,21 @@ TEST_F(OptionsWindow, PanelsParametersSummaryAndCurrency) {
   WYDLIBSUM(false);
 }
 
+TEST_F(OptionsWindow, ASaveThatFailsIsSaidAndTheOldStandardStays) {
+  ReportChoices old;
+  old.type = "B";
+  ASSERT_TRUE(saveStandard("ZBABC.DEW", old, fields()));
+  zux::os::setWriteFault([](zux::os::WriteStep s) { return s == zux::os::WriteStep::rename ? EIO : 0; });
+  run("{Right*5}{Enter}ABC{Enter}{Enter}{Esc}");
+  zux::os::setWriteFault(nullptr);
+  EXPECT_TRUE(sawShown("Nie można zapisać zbioru ZBABC.DEW."_cp));
+  EXPECT_EQ(loadStandard("ZBABC.DEW", fields())->type, "B");
+}
+
 TEST_F(OptionsWindow, TheMasterFilterAlwaysApplies) {
-  run(kFilter + kKwota + "{End}" + kRunFromFilter, "KOD <> 'P0003'");
+  // Called by its name, as a listing stored in data calls it.
+  keys(kFilter + kKwota + "{End}" + kRunFromFilter);
+  zux::eval::evaluate("OBWYDR(\"ZB\", \"KOD <> 'P0003'\")");
   EXPECT_EQ(kods(), std::vector<std::string>{"P0005"});
   EXPECT_EQ(zux::xbase::workspace().area().filterText(), "(KOD <> 'P0003').and.(KWOTA>100)");
 }
