@@ -44,11 +44,6 @@ int boxBottom() { return con::maxRow() - 3; }
 int keyRow() { return con::maxRow() - 1; }
 int conditionRow(std::size_t i) { return kTop + 1 + int(i); }
 
-std::vector<Value> arrayVar(const char* name) {
-  std::optional<Value> v = eval::varValue(name);
-  return v && v->isArray() ? v->array()->items : std::vector<Value>{};
-}
-
 std::string textAt(const std::vector<Value>& a, std::size_t i) {
   return i < a.size() ? valueText(a[i]) : std::string();
 }
@@ -225,15 +220,15 @@ void Window::chooseStandard() {
 
 void Window::chooseOrder() {
   std::vector<std::string> items;
-  for (const Value& v : arrayVar("TSORT")) items.push_back(valueText(v));
+  for (const Value& v : listingArray("TSORT")) items.push_back(valueText(v));
   int chosen = pickList(kTop + 2, 30, items, choices_.order);
   if (chosen > 0) choices_.order = chosen;
 }
 
 void Window::chooseType() {
-  std::vector<Value> codes = arrayVar("TTYP"), infos = arrayVar("TINF");
+  std::vector<Value> codes = listingArray("TTYP"), infos = listingArray("TINF");
   std::vector<std::string> items;
-  for (const Value& v : arrayVar("TOPTYP")) items.push_back(valueText(v));
+  for (const Value& v : listingArray("TOPTYP")) items.push_back(valueText(v));
   int start = 1;
   for (std::size_t i = 0; i < codes.size(); ++i)
     if (valueText(codes[i]) == choices_.type) start = int(i) + 1;
@@ -300,7 +295,7 @@ void Window::chooseCurrency() {
 // The screen.
 
 std::string Window::typeName() const {
-  std::vector<Value> codes = arrayVar("TTYP"), names = arrayVar("TOPTYP");
+  std::vector<Value> codes = listingArray("TTYP"), names = listingArray("TOPTYP");
   for (std::size_t i = 0; i < codes.size(); ++i)
     if (valueText(codes[i]) == choices_.type) return eval::upper(textAt(names, i));
   return std::string();
@@ -326,9 +321,7 @@ void Window::drawFrame() {
 std::string Window::conditionLine(const Condition& c) const {
   if (c.field < 1 || std::size_t(c.field) > fields_.size()) return std::string();
   const FilterField& f = fields_[std::size_t(c.field - 1)];
-  std::string picture = c.relation == "$ " && f.type == 'D' ? "99" : f.picture;
-  std::string value = picture.empty() ? valueText(c.value) : eval::transform(c.value, picture);
-  if (c.value.isText()) value = text::trim(value);
+  std::string value = shownValue(c, f);
   return text::padRight(std::string(std::size_t(c.open), '('), 2) + text::padRight(f.label, kLabelWidth) +
          text::padRight(c.relation, 2) + text::padRight(value, kShownValue) +
          text::padRight(std::string(std::size_t(c.close), ')'), 2) + " " + std::string(1, c.connector);
@@ -356,7 +349,7 @@ void Window::drawPanel(int i, const std::string& label, const std::string& value
 }
 
 void Window::drawPanels() {
-  std::vector<Value> orders = arrayVar("TSORT");
+  std::vector<Value> orders = listingArray("TSORT");
   drawPanel(0, "Skierowanie: ", printer_ ? "DRUKARKA" : "EKRAN");
   drawPanel(1, "Standard: ", standard_);
   drawPanel(2, "Typ: ", typeName());
