@@ -203,8 +203,10 @@ void Window::chooseStandard() {
   hooks.key = [&](int key, int& pos) {
     if (key != con::K_DEL || pos <= 1) return false;
     if (ui::alert("Kasować?"_cp, {"TAK", "NIE"}) != 1) return true;
-    for (const std::string& f : os::listNoCase("", fileOf(items[std::size_t(pos - 1)])))
+    for (const std::string& f : os::listNoCase("", fileOf(items[std::size_t(pos - 1)]))) {
       std::filesystem::remove(f);
+      if (f == standard_) standard_.clear();
+    }
     items.erase(items.begin() + pos - 1);
     return true;
   };
@@ -235,6 +237,7 @@ void Window::chooseType() {
   const int left = 20, width = 23;
   int infoLeft = left + 3;
   for (const std::string& s : items) infoLeft = std::max(infoLeft, left + int(s.size()) + 3);
+  infoLeft = std::min(infoLeft, con::maxCol() - width - 1);
   const int infoTop = kTop + 2, infoBottom = boxBottom();
   std::string saved = con::saveScreen(infoTop, infoLeft, infoBottom, infoLeft + width + 1);
   ListHooks hooks;
