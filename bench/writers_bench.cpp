@@ -2,7 +2,9 @@
 // file object's gathered writes, the page-sum writer with three summed columns
 // (totals checked to the grosz), the page-strip writer with 300-column lines cut
 // into three strips (peak memory reported), and the grouped writer over 5,000
-// accounts by 12 months (records per second; every group sum checked).
+// accounts by 12 months (records per second; every group sum checked), and the
+// report options' filter of three conditions over a million postings (the hits
+// checked against a count kept while the table was written).
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -12,6 +14,7 @@
 
 #include "work_dir.hpp"
 #include "output/myprint.hpp"
+#include "output/options.hpp"
 #include "output/nprint.hpp"
 #include "output/pagesum.hpp"
 #include "output/printers.hpp"
@@ -19,6 +22,7 @@
 #include "output/sink.hpp"
 #include "platform/console/console.hpp"
 #include "platform/eval/eval.hpp"
+#include "platform/xbase/area.hpp"
 #include "session/binaryfile.hpp"
 #include "ui/register.hpp"
 #include "ui/setup.hpp"
@@ -170,6 +174,57 @@ void BM_MyPrint_1M_AccountsByMonth(benchmark::State& state) {
   (void)kAccounts;
 }
 BENCHMARK(BM_MyPrint_1M_AccountsByMonth)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+// A million postings: account, description, amount, date; the hits of
+// (KWOTA > 500 and OPIS contains "sp") or the month of DATA is 3, counted as
+// they are written.
+long postingsTable() {
+  static long hits = [] {
+    std::string path = (workDir() / "POSTINGS.DBF").string();
+    xbase::Workspace::create(path, {{"KONTO", 'C', 10, 0}, {"OPIS", 'C', 30, 0}, {"KWOTA", 'N', 12, 2}, {"DATA", 'D', 8, 0}});
+    xbase::Area& a = xbase::workspace().use(path, {.alias = "POSTINGS", .share = xbase::Share::Exclusive});
+    const char* const descriptions[] = {"Sprzedaz towarow", "Zakup materialow", "Wyplata", "Usluga spedycji", "Czynsz"};
+    long n = 0;
+    for (long i = 0; i < kItems; ++i) {
+      double amount = double((i * 37) % 1000) + 0.25;
+      std::string opis = descriptions[i % 5];
+      int month = 1 + int((i / 7) % 12);
+      a.append();
+      a.put("KONTO", Value("201-" + std::to_string(i % 5000)));
+      a.put("OPIS", Value(opis));
+      a.put("KWOTA", Value(amount, 12, 2));
+      a.put("DATA", Value(eval::makeDate(2025, month, 1 + int(i % 28))));
+      bool sp = opis.find("Sp") != std::string::npos || opis.find("sp") != std::string::npos;
+      if ((amount > 500 && sp) || month == 3) ++n;
+    }
+    return n;
+  }();
+  return hits;
+}
+
+void BM_OptionsFilter_1M_ThreeConditions(benchmark::State& state) {
+  setUp();
+  long expected = postingsTable();
+  std::vector<output::FilterField> fields = {
+      {"KWOTA", "Kwota", "999999999.99", 'N'}, {"OPIS", "Opis", "", 'C'}, {"DATA", "Data", "", 'D'}};
+  output::ReportChoices c;
+  c.type = "A";
+  output::Condition amount, description, month;
+  amount.field = 1, amount.relation = "> ", amount.value = Value(500), amount.open = 1, amount.connector = '&';
+  description.field = 2, description.relation = "$ ", description.value = Value("sp"), description.close = 1,
+  description.connector = 'U';
+  month.field = 3, month.relation = "$ ", month.value = Value(3);
+  c.conditions = {amount, description, month};
+  for (auto _ : state) {
+    output::applyChoices(c, fields, "");
+    xbase::Area& a = xbase::workspace().area();
+    long n = 0;
+    for (a.goTop(); !a.eof(); a.skip(1)) ++n;
+    if (n != expected) state.SkipWithError("the filter's hits differ from the count kept");
+    state.counters["hits"] = double(n);
+  }
+}
+BENCHMARK(BM_OptionsFilter_1M_ThreeConditions)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 }  // namespace
 

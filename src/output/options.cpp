@@ -24,11 +24,6 @@ namespace {
 
 const char* const kRelations[] = {"= ", "# ", "> ", "< ", ">=", "<=", "$ "};
 
-std::vector<Value> arrayVar(const char* name) {
-  std::optional<Value> v = eval::varValue(name);
-  return v && v->isArray() ? v->array()->items : std::vector<Value>{};
-}
-
 std::string textAt(const std::vector<Value>& a, std::size_t i) {
   return i < a.size() && a[i].isText() ? a[i].text() : std::string();
 }
@@ -44,8 +39,19 @@ std::string numberText(const Value& v) { return text::trim(eval::strValue(v)); }
 
 }  // namespace
 
+std::vector<Value> listingArray(const char* name) {
+  std::optional<Value> v = eval::varValue(name);
+  return v && v->isArray() ? v->array()->items : std::vector<Value>{};
+}
+
+std::string shownValue(const Condition& c, const FilterField& f) {
+  std::string picture = c.relation == "$ " && f.type == 'D' ? "99" : f.picture;
+  std::string value = picture.empty() ? valueText(c.value) : eval::transform(c.value, picture);
+  return c.value.isText() ? text::trim(value) : value;
+}
+
 std::vector<FilterField> listingFields() {
-  std::vector<Value> names = arrayVar("TNAZ"), labels = arrayVar("TNAE"), pictures = arrayVar("TPIK");
+  std::vector<Value> names = listingArray("TNAZ"), labels = listingArray("TNAE"), pictures = listingArray("TPIK");
   std::vector<FilterField> out;
   for (std::size_t i = 0; i < names.size(); ++i) {
     FilterField f{textAt(names, i), textAt(labels, i), textAt(pictures, i), 'C'};
@@ -165,9 +171,8 @@ std::vector<std::string> filterDescription(const std::vector<Condition>& conditi
   for (const Condition& c : conditions) {
     if (c.field < 1 || std::size_t(c.field) > fields.size()) continue;
     const FilterField& f = fields[std::size_t(c.field - 1)];
-    std::string picture = c.relation == "$ " && f.type == 'D' ? "99" : f.picture;
-    std::string value = picture.empty() ? valueText(c.value) : eval::transform(c.value, picture);
-    if (c.value.isText()) value = "\"" + text::trim(value) + "\"";
+    std::string value = shownValue(c, f);
+    if (c.value.isText()) value = "\"" + value + "\"";
     out.push_back(std::string(std::size_t(c.open), '(') + " " + f.label + c.relation + value + " " +
                   std::string(std::size_t(c.close), ')') +
                   (c.connector == '&' ? " i " : c.connector == 'U' ? " lub " : ""));
@@ -204,7 +209,7 @@ xbase::Expression filterExpression(const std::string& conditionText, const std::
 
 ReportChoices defaultChoices() {
   ReportChoices c;
-  std::vector<Value> types = arrayVar("TTYP");
+  std::vector<Value> types = listingArray("TTYP");
   if (!types.empty()) c.type = valueText(types[0]);
   else if (std::optional<Value> zbs = eval::varValue("ZBS")) c.type = valueText(*zbs);
   xbase::Workspace& ws = xbase::workspace();
@@ -214,7 +219,7 @@ ReportChoices defaultChoices() {
 
 namespace {
 bool typeKnown(const std::string& type) {
-  std::vector<Value> types = arrayVar("TTYP");
+  std::vector<Value> types = listingArray("TTYP");
   if (types.empty()) {
     std::optional<Value> zbs = eval::varValue("ZBS");
     return zbs && valueText(*zbs) == type;
@@ -290,7 +295,7 @@ void applyChoices(const ReportChoices& c, const std::vector<FilterField>& fields
   xbase::Workspace& ws = xbase::workspace();
   if (!ws.used(ws.current())) return;
   xbase::Area& a = ws.area();
-  std::vector<Value> orders = arrayVar("TSORT");
+  std::vector<Value> orders = listingArray("TSORT");
   if (c.order >= 1 && std::size_t(c.order) <= orders.size() && c.order <= a.orderCount()) a.setOrder(c.order);
   if (con::isOpen()) ui::KOMENT("Zakładanie filtra..."_cp);
   std::vector<Condition> conds = c.conditions;

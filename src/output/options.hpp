@@ -47,6 +47,12 @@ bool checkBrackets(std::vector<Condition>& conditions);
 // connector becomes and, the last one is cleared.
 bool checkRelations(std::vector<Condition>& conditions);
 
+// A condition's value as the window and the description show it: formatted by
+// the field's picture ("99" for a month), text trimmed.
+std::string shownValue(const Condition& c, const FilterField& f);
+// An array variable of the listing (TTYP, TSORT ...); empty when it is none.
+std::vector<eval::Value> listingArray(const char* name);
+
 // The filter text of the conditions and its description lines.
 std::string filterText(const std::vector<Condition>& conditions, const std::vector<FilterField>& fields,
                        bool caseSensitive);

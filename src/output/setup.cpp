@@ -7,6 +7,7 @@
 #include "output/files.hpp"
 #include "output/myprint.hpp"
 #include "output/options.hpp"
+#include "output/options_window.hpp"
 #include "output/preview.hpp"
 #include "output/sink.hpp"
 #include "output/printers.hpp"
@@ -136,6 +137,11 @@ constexpr eval::FnRow kOutputFunctions[] = {
     {"MYPRINT", [](Args& a) { return MYPRINT(a); }},
     {"WYDLIBSUM", [](Args& a) { return Value(WYDLIBSUM(a[0].isLogical() ? std::optional<bool>(a[0].logical()) : std::nullopt)); }},
     {"SETFONT", [](Args& a) { return Value(SETFONT(a[0])); }},
+    {"OBWYDR",
+     [](Args& a) {
+       OBWYDR(text(a[0]), text(a[1]));
+       return none();
+     }},
     {"WYDRUK0",
      [](Args& a) {
        WYDRUK0(a[0]);

@@ -170,6 +170,54 @@ TEST_F(Writer, StripsAreChosenPrintedAfterTheReportAndTheirWorkFilesRemoved) {
   }
 }
 
+// A 250-column report on 136-column paper, split in two strips on the user's
+// "Tak": the print file holds the first strip's page, then the second strip's,
+// exactly as written out here.
+TEST_F(Writer, A250ColumnReportInTwoStripsEqualsTheFileWrittenByHand) {
+  auto wide = [](int n) {
+    std::string line = "pozycja " + std::to_string(n);
+    line.resize(136, '.');
+    std::string tail = "druga czesc " + std::to_string(n);
+    line += tail + std::string(250 - 136 - tail.size() - 1, '-') + "|";
+    return line;
+  };
+  keys("{Enter}");
+  auto w = NPRINTNEW([&](NPRINT& w, const Value& item) {
+    if (!item.isNil()) w.ADDLINE(Value(wide(int(item.number()))));
+  });
+  w->RHEADER("ZESTAWIENIE SZEROKIE");
+  w->AREXECUTE(numbers(3));
+
+  auto centred = [](const std::string& s, std::size_t width) {
+    std::string out = std::string((width - s.size()) / 2, ' ') + s;
+    out.resize(width, ' ');
+    return out;
+  };
+  std::string rule(250, '-');
+  std::string marked = rule;
+  marked.replace(133, 6, "<1><1>");  // centred on the boundary at column 137
+  std::vector<std::string> page = {
+      "DATA 25.03.14 " + centred("RV - F I N A N S E", 250 - 14 - 7) + " Str. 1",
+      marked,
+      "|" + centred("ZESTAWIENIE SZEROKIE", 212) + "|" + centred("Firma Testowa", 35) + "|",
+      "|" + std::string(212, ' ') + "|" + centred("ul. Polna 1", 35) + "|",
+      "|" + std::string(212, ' ') + "|" + centred("00-001 Warszawa", 35) + "|",
+      rule,
+      wide(1),
+      wide(2),
+      wide(3),
+  };
+  page.resize(18);  // padded to the page of 20 with the end lines at its foot
+  page.push_back("");
+  page.push_back(kEnd);
+  std::string expected;
+  for (const std::string& l : page) expected += l.substr(0, 136) + "\r\n";
+  expected += "\x0C\r";
+  for (const std::string& l : page) expected += (l.size() > 136 ? l.substr(136) : std::string()) + "\r\n";
+  EXPECT_EQ(output(), expected);
+  EXPECT_EQ(stripFilesLeft(), 0);
+}
+
 TEST_F(Writer, TheTableWalkTakesTheKeyPrefixAndStayOnRepeatsAnItemCountedOnce) {
   outtest::table(30);
   std::vector<std::string> seen;
