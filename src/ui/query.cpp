@@ -1,5 +1,7 @@
 #include "ui/query.hpp"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <ctime>
@@ -361,7 +363,8 @@ std::string searchIndexFile() {
   localtime_r(&now, &local);
   long seconds = local.tm_hour * 3600L + local.tm_min * 60L + local.tm_sec;
   for (;;) {
-    std::string file = data::workFile("$ft" + std::to_string(seconds % 100000) + ".ntx");
+    // The process number too: a forked process shares the work folder.
+    std::string file = data::workFile("$ft" + std::to_string(seconds % 100000) + "_" + std::to_string(::getpid()) + ".ntx");
     std::error_code ec;
     if (!std::filesystem::exists(file, ec)) return file;
     ++seconds;
@@ -717,7 +720,8 @@ bool SZUKAJ_OG(QueryRequest& q) {
     }
     io.rest = true;
     dropIndexFile();
-    const std::string file = searching ? searchIndexFile() : data::workFile("szukrob.ntx");
+    const std::string file =
+        searching ? searchIndexFile() : data::workFile("szukrob_" + std::to_string(::getpid()) + ".ntx");
     try {
       if (!searching) {
         std::error_code ec;

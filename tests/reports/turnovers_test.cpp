@@ -15,6 +15,8 @@
 
 #include "data/locks.hpp"
 #include "data/periods.hpp"
+#include "data/workdir.hpp"
+#include "output/nprint.hpp"
 #include "output/printers.hpp"
 #include "output/sink.hpp"
 #include "output/textout.hpp"
@@ -466,9 +468,13 @@ TEST_F(Turnovers, TheBodyRefusesTheFirstMonthAndPutsOrdersAndRecordsBack) {
   EXPECT_EQ(amounts(matching(p, "RAZEM:")[0]), (std::vector<double>{38, 8.5}));
 }
 
+// Two processes started from one (so sharing its work folder) print the ledger,
+// with its range query, and a report in strips at once: each gets its own
+// range index and strip files, both print right, nothing is left behind.
 TEST_F(Turnovers, TwoProcessesPrintingAtOnceBothRight) {
   acceptForm();
   xbase::workspace().closeAll();
+  (void)zux::data::workFolder();  // made before the fork: both processes share it
   auto run = [this](const std::string& name) {
     return [this, name] {
       openBoth();
@@ -478,8 +484,23 @@ TEST_F(Turnovers, TwoProcessesPrintingAtOnceBothRight) {
       xbase::workspace().closeAll();
       std::vector<std::string> p = printedLines(file);
       std::vector<std::string> total = matching(p, "RAZEM:");
-      return n == 8 && total.size() == 1 && amounts(total[0]) == std::vector<double>{38, 8.5} &&
-             matching(p, "razem konto ").size() == 3;
+      bool ledger = n == 8 && total.size() == 1 && amounts(total[0]) == std::vector<double>{38, 8.5} &&
+                    matching(p, "razem konto ").size() == 3;
+      // 500 items of 250 columns in two strips, each line of this process's own.
+      std::string strips = dir.file("S" + name);
+      output::restorePrintTarget(output::PrintTarget{strips, ""});
+      const std::string line(250, name[0]);
+      auto w = output::NPRINTNEW([&line](output::NPRINT& w, const Value& item) {
+        if (!item.isNil()) w.ADDLINE(Value(line));
+      });
+      w->ADDDIVIDER(120);
+      std::vector<Value> items(500, Value(1));
+      w->AREXECUTE(items);
+      std::string all = zux::testing::readFile(strips);
+      std::size_t own = 0;
+      for (std::size_t at = 0; (at = all.find(std::string(100, name[0]), at)) != std::string::npos; at += 100) ++own;
+      return ledger && w->RECCOUNT() == 500 && own == 1000 &&
+             all.find(std::string(10, name[0] == 'A' ? 'B' : 'A')) == std::string::npos;
     };
   };
   zux::testing::Child a({run("A.PRN")}), b({run("B.PRN")});
@@ -490,6 +511,10 @@ TEST_F(Turnovers, TwoProcessesPrintingAtOnceBothRight) {
   tb.join();
   EXPECT_TRUE(okA);
   EXPECT_TRUE(okB);
+  for (const auto& e : std::filesystem::directory_iterator(zux::data::workFolder())) {
+    std::string n = e.path().filename().string();
+    if (n.rfind("szukrob", 0) == 0 || n.rfind("$", 0) == 0) ADD_FAILURE() << "left in the work folder: " << n;
+  }
 }
 
 }  // namespace

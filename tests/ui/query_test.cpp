@@ -3,6 +3,7 @@
 // only as literals, compiled restricted), the description of a range, and whole
 // searches over a small table: one hit taken, none told, a printout's range.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -279,7 +280,8 @@ TEST_F(Query, ARangeOfAPrintoutLeavesItsOrderInPlace) {
   EXPECT_TRUE(ui::SZUKAJ_OG(q));
   // K0002..K0004 with the flag, in name order.
   EXPECT_EQ(walk(a), (std::vector<std::string>{"K0004", "K0003"}));
-  EXPECT_EQ(fs::path(a.orderFile()).filename().string(), "szukrob.ntx");
+  // "szukrob" with the process number: a forked process shares the work folder.
+  EXPECT_EQ(fs::path(a.orderFile()).filename().string(), "szukrob_" + std::to_string(::getpid()) + ".ntx");
   EXPECT_EQ(fs::path(a.orderFile()).parent_path().string(), data::workFolder());
   // Its file is gone already: the open order keeps it until the order closes.
   EXPECT_TRUE(workIndexes().empty());
