@@ -718,7 +718,9 @@ bool SZUKAJ_OG(QueryRequest& q) {
       alert("Nie można zbudować warunku wyszukiwania.;"_cp + e.what());
       continue;
     }
-    io.rest = true;
+    // Nothing bounds the walk (no seek, no WHILE): the whole table is read in
+    // record order, a run of records at a time, instead of through an order.
+    io.rest = !(whileText == ".t." && seek.empty());
     dropIndexFile();
     const std::string file =
         searching ? searchIndexFile() : data::workFile("szukrob_" + std::to_string(::getpid()) + ".ntx");
