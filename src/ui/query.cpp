@@ -757,6 +757,8 @@ bool SZUKAJ_OG(QueryRequest& q) {
       if (one) {
         taken = long(build->recno());
       } else {
+        // The ordering's column leads the browse.
+        if (int at = columnOf(cols, key); at > 0) cols = columnFirst(cols, std::size_t(at));
         BrowseBox b = q.top && q.left && q.bottom && q.right
                           ? BrowseBox{*q.top, *q.left, *q.bottom, *q.right}
                           : queryBrowseBox(cols, long(build->recCount()), console::maxRow(), console::maxCol());

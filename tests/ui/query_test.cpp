@@ -10,6 +10,8 @@
 #include <set>
 
 #include "data/workdir.hpp"
+#include "platform/console/console.hpp"
+#include "platform/console/keys.hpp"
 #include "platform/eval/format.hpp"
 #include "platform/eval/text.hpp"
 #include "platform/os/paths.hpp"
@@ -375,6 +377,41 @@ TEST_F(Query, AConditionThatCannotBeBuiltShowsTheFormAgain) {
   EXPECT_TRUE(told.shows(0, "Nie można zbudować warunku wyszukiwania."_cp));
   EXPECT_TRUE(told.shows(1, "Nie można zbudować warunku wyszukiwania."_cp));
   EXPECT_EQ(forms, 2);
+  EXPECT_TRUE(workIndexes().empty());
+}
+
+// More than one hit: the result browse, titled "Wybierz pozycję", has the
+// chosen ordering's column first; Esc there shows the form again.
+TEST_F(Query, SeveralHitsAreBrowsedWithTheOrderingsColumnFirst) {
+  people({{"Adamski", false}, {"Kowalski", false}, {"Nowak", false}, {"Kowalczyk", false}});
+  auto nazwa = uitest::var(Value("Kowal"));
+  ui::QueryRequest q;
+  q.fields = arr({field("nazwa", "Nazwa ", 0, nazwa)});
+  q.descriptors = arr({spec("FIELD->NAZWA", 2, false, 1)});
+  q.captions = arr({Value("Kod"), Value("Nazwa")});
+  q.keys = arr({Value("KOD"), Value("NAZWA")});
+  q.cols = arr({arr({Value("Kod"), Value("KOD"), Value("@!")}), arr({Value("Nazwa"), Value("NAZWA"), Value("@S20")})});
+  q.order = 2;
+  std::string shown;
+  int waits = 0;
+  console::setInputEndedHandler([&]() -> int {
+    if (waits++ == 0) shown = rows(0, 25);
+    return console::K_ESC;
+  });
+  keys("{PgDn}");
+  EXPECT_FALSE(ui::SZUKAJ_OG(q));
+  EXPECT_EQ(waits, 2);  // the browse, then the form again
+  EXPECT_NE(shown.find("Wybierz pozycję"_cp), std::string::npos) << shown;
+  // The heading line under the title begins with the name (the code follows,
+  // past the window's width here).
+  std::size_t title = shown.find("Wybierz pozycję"_cp);
+  ASSERT_NE(title, std::string::npos);
+  std::size_t heading = shown.find("Nazwa", title);
+  ASSERT_NE(heading, std::string::npos) << shown;
+  std::string line = shown.substr(heading, shown.find('\n', heading) - heading);
+  EXPECT_EQ(shown.substr(title, heading - title).find("Kod"), std::string::npos) << shown;
+  EXPECT_EQ(line.rfind("Nazwa", 0), 0u) << line;
+  EXPECT_NE(shown.find("Kowalczyk"), std::string::npos) << shown;
   EXPECT_TRUE(workIndexes().empty());
 }
 
