@@ -1,6 +1,7 @@
 #include "reports/selection.hpp"
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <memory>
 
@@ -102,7 +103,7 @@ std::string widened(bool negative, std::string whole, const std::string& fractio
 
 // Below this many grosze a double holds every amount to the grosz, so the
 // picture formats it exactly.
-constexpr int64_t kExactInDouble = 1'000'000'000'000'000;
+constexpr int64_t kExactInDouble = 1000000000000000;  // 10^15
 
 }  // namespace
 
@@ -131,9 +132,9 @@ std::string money(xbase::Money amount, MoneyOverflow overflow) {
   // themselves; whole units round half away from zero as the picture does.
   const uint64_t a = g < 0 ? uint64_t(0) - uint64_t(g) : uint64_t(g);
   if (!grosze) return widened(g < 0, std::to_string((a + 50) / 100), "", standard.size());
-  const unsigned cents = unsigned(a % 100);
-  return widened(g < 0, std::to_string(a / 100), "." + std::string(1, char('0' + cents / 10)) + char('0' + cents % 10),
-                 standard.size());
+  char cents[8];
+  std::snprintf(cents, sizeof cents, ".%02u", unsigned(a % 100));
+  return widened(g < 0, std::to_string(a / 100), cents, standard.size());
 }
 
 std::string N2STR(double amount) { return money(amount, MoneyOverflow::Asterisks); }
