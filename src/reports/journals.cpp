@@ -1,6 +1,5 @@
 #include "reports/journals.hpp"
 
-#include <array>
 #include <filesystem>
 
 #include "data/areas.hpp"
@@ -42,14 +41,11 @@ std::string two(int i) { return (i < 10 ? "0" : "") + std::to_string(i); }
 
 xbase::Area* areaOf(const char* alias) { return xbase::workspace().find(alias); }
 
-double number(xbase::Area& a, const std::string& field) {
-  Value v = a.get(field);
-  return v.isNumber() ? v.number() : 0;
-}
-double journalSum(xbase::Area& a, char side, int from, int to) {
-  double s = 0;
+// A journal's turnover over the months, added in grosze.
+xbase::Money journalSum(xbase::Area& a, char side, int from, int to) {
+  xbase::Money s;
   std::string prefix = side == 'W' ? "MIESWN" : "MIESMA";
-  for (int m = from; m <= to; ++m) s += number(a, prefix + two(m));
+  for (int m = from; m <= to; ++m) s += a.money(prefix + two(m));
   return s;
 }
 
@@ -140,15 +136,6 @@ std::function<bool(bool, RecordValues&)> journalSource(xbase::Area& a, std::func
   };
 }
 
-std::array<double, 4> sumsOf(const Value& acc) {
-  std::array<double, 4> s{};
-  if (acc.isArray())
-    for (std::size_t i = 0; i < 4 && i < acc.array()->items.size(); ++i) s[i] = acc.array()->items[i].number();
-  return s;
-}
-Value sumsValue(const std::array<double, 4>& s) {
-  return Value::array({Value(s[0]), Value(s[1]), Value(s[2]), Value(s[3])});
-}
 
 }  // namespace
 
@@ -176,7 +163,7 @@ std::optional<std::string> journalTurnoverMonth(bool yearly) {
   int last = mm - 1;
   if (xbase::Area* j = areaOf("RDZN")) {
     j->goTop();
-    if (!j->eof() && (number(*j, "MIESWN" + two(mm)) != 0 || number(*j, "MIESMA" + two(mm)) != 0)) last = mm;
+    if (!j->eof() && !(j->money("MIESWN" + two(mm)).zero() && j->money("MIESMA" + two(mm)).zero())) last = mm;
   }
   if (last < 1) {
     ui::alert("Zestawienie działa dla miesięcy następnych;po miesiącu początkowym danego roku finansowego"_cp);
@@ -205,24 +192,24 @@ double FKW_WOD1(bool trial, bool preview, const std::string& month) {
                             moneyText(journalSum(*j, 'W', 1, mm)), moneyText(journalSum(*j, 'M', 1, mm))});
   };
   r.accumulate = [j, mm](const Value& acc, RecordValues&) {
-    std::array<double, 4> s = sumsOf(acc);
+    std::vector<xbase::Money> s = moneySums(acc, 4);
     s[0] += journalSum(*j, 'W', mm, mm);
     s[1] += journalSum(*j, 'M', mm, mm);
     s[2] += journalSum(*j, 'W', 1, mm);
     s[3] += journalSum(*j, 'M', 1, mm);
-    return sumsValue(s);
+    return moneySumsValue(std::move(s));
   };
   output::GroupLevel whole;
   whole.key = [](const Value&, RecordValues&) { return Value("*"); };
   whole.footer = [period, widths, width](const Value&, const Value& acc, RecordValues&) {
-    std::array<double, 4> s = sumsOf(acc);
+    std::vector<xbase::Money> s = moneySums(acc, 4);
     data::uiComment("Naliczanie obrotów z KSO. Proszę czekać."_cp);
-    double bown = 0, boma = 0;
+    xbase::Money bown, boma;
     if (xbase::Area* kso = areaOf("KSO")) {
       xbase::Area::Scan scan(*kso);
       for (kso->goTop(); !kso->eof(); kso->skip()) {
-        bown += number(*kso, "BOWN");
-        boma += number(*kso, "BOMA");
+        bown += kso->money("BOWN");
+        boma += kso->money("BOMA");
       }
     }
     data::uiComment("");
@@ -343,7 +330,7 @@ double FKW_SDZ2(bool trial, bool preview, const JournalSelection& chosen) {
   // The months listed: the booking month once the first chosen journal has turnover in it.
   int listed = mm - 1;
   j->goTop();
-  if (!j->eof() && (number(*j, "MIESWN" + two(mm)) != 0 || number(*j, "MIESMA" + two(mm)) != 0)) listed = mm;
+  if (!j->eof() && !(j->money("MIESWN" + two(mm)).zero() && j->money("MIESMA" + two(mm)).zero())) listed = mm;
   const std::vector<int> widths{3, 25, 10, -kMoneyWidth, -kMoneyWidth, -kMoneyWidth, -kMoneyWidth};
   const int width = totalWidth(widths);
   output::GroupedReport r;
@@ -351,9 +338,9 @@ double FKW_SDZ2(bool trial, bool preview, const JournalSelection& chosen) {
   r.detail = [j, listed, widths, width](const Value&, RecordValues&) {
     std::vector<Value> out;
     std::string code = j->get("DZIENNIK").text();
-    double wn = 0, ma = 0;
+    xbase::Money wn, ma;
     for (int p = 1; p <= listed; ++p) {
-      double mw = journalSum(*j, 'W', p, p), mma = journalSum(*j, 'M', p, p);
+      xbase::Money mw = journalSum(*j, 'W', p, p), mma = journalSum(*j, 'M', p, p);
       wn += mw;
       ma += mma;
       out.push_back(columns(widths, {p == 1 ? code : "", p == 1 ? j->get("NAZWAD").text() : "",
@@ -366,15 +353,15 @@ double FKW_SDZ2(bool trial, bool preview, const JournalSelection& chosen) {
     return lines(std::move(out));
   };
   r.accumulate = [j, mm](const Value& acc, RecordValues&) {
-    std::array<double, 4> s = sumsOf(acc);
+    std::vector<xbase::Money> s = moneySums(acc, 2);
     s[0] += journalSum(*j, 'W', 1, mm);
     s[1] += journalSum(*j, 'M', 1, mm);
-    return sumsValue(s);
+    return moneySumsValue(std::move(s));
   };
   output::GroupLevel whole;
   whole.key = [](const Value&, RecordValues&) { return Value("*"); };
   whole.footer = [widths, width](const Value&, const Value& acc, RecordValues&) {
-    std::array<double, 4> s = sumsOf(acc);
+    std::vector<xbase::Money> s = moneySums(acc, 2);
     return lines({Value(std::string(std::size_t(width), '=')),
                   columns(spanned(widths, 3), {"Razem dzienniki: ", moneyText(s[0]), moneyText(s[1])}),
                   Value(std::string(std::size_t(width), '='))});

@@ -1,6 +1,7 @@
 #include "reports/selection.hpp"
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <memory>
 
@@ -90,6 +91,22 @@ std::string formatted(double amount, std::string_view picture) { return eval::tr
 
 }  // namespace
 
+namespace {
+
+// The widened form: the digits grouped by thousands as the standard picture
+// groups them, right-aligned to its width at least.
+std::string widened(bool negative, std::string whole, const std::string& fraction, std::size_t standardWidth) {
+  for (std::size_t i = whole.size(); i > 3; i -= 3) whole.insert(i - 3, ",");
+  std::string wide = (negative ? "-" : "") + whole + fraction;
+  return std::string(standardWidth > wide.size() ? standardWidth - wide.size() : 0, ' ') + wide;
+}
+
+// Below this many grosze a double holds every amount to the grosz, so the
+// picture formats it exactly.
+constexpr int64_t kExactInDouble = 1000000000000000;  // 10^15
+
+}  // namespace
+
 std::string money(double amount, MoneyOverflow overflow) {
   const bool grosze = withGrosze();
   const std::string standard = standardPicture(grosze);
@@ -102,15 +119,40 @@ std::string money(double amount, MoneyOverflow overflow) {
   const bool negative = plain.front() == '-';
   if (negative) plain.erase(0, 1);
   const std::size_t point = grosze ? plain.size() - 3 : plain.size();
-  std::string whole = plain.substr(0, point);
-  for (std::size_t i = whole.size(); i > 3; i -= 3) whole.insert(i - 3, ",");
-  std::string wide = (negative ? "-" : "") + whole + plain.substr(point);
-  return std::string(standard.size() > wide.size() ? standard.size() - wide.size() : 0, ' ') + wide;
+  return widened(negative, plain.substr(0, point), plain.substr(point), standard.size());
+}
+
+std::string money(xbase::Money amount, MoneyOverflow overflow) {
+  const int64_t g = amount.grosze();
+  if (g > -kExactInDouble && g < kExactInDouble) return money(amount.number(), overflow);
+  const bool grosze = withGrosze();
+  const std::string standard = standardPicture(grosze);
+  if (overflow == MoneyOverflow::Asterisks) return formatted(amount.number(), standard);
+  // Wider than a double holds to the grosz: the digits from the grosze
+  // themselves; whole units round half away from zero as the picture does.
+  const uint64_t a = g < 0 ? uint64_t(0) - uint64_t(g) : uint64_t(g);
+  if (!grosze) return widened(g < 0, std::to_string((a + 50) / 100), "", standard.size());
+  char cents[8];
+  std::snprintf(cents, sizeof cents, ".%02u", unsigned(a % 100));
+  return widened(g < 0, std::to_string(a / 100), cents, standard.size());
 }
 
 std::string N2STR(double amount) { return money(amount, MoneyOverflow::Asterisks); }
 
 std::string moneyText(double amount) { return money(amount, MoneyOverflow::Widen); }
+std::string moneyText(xbase::Money amount) { return money(amount, MoneyOverflow::Widen); }
+
+std::vector<xbase::Money> moneySums(const eval::Value& acc, std::size_t count) {
+  std::vector<xbase::Money> s;
+  if (auto held = acc.as<MoneySums>()) s = held->sums;
+  s.resize(count);
+  return s;
+}
+eval::Value moneySumsValue(std::vector<xbase::Money> sums) {
+  auto held = std::make_shared<MoneySums>();
+  held->sums = std::move(sums);
+  return eval::Value(eval::ObjectPtr(std::move(held)));
+}
 
 std::string N2STR_KROT(double amount) {
   return formatted(amount, withGrosze() ? "999999,999,999.99" : "99999,999,999,999");

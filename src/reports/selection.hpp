@@ -11,6 +11,9 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/eval/value.hpp"
+#include "platform/xbase/money.hpp"
+
 namespace zux::reports {
 
 // The values of the last account-range dialog: accounts as wide as KONTO,
@@ -45,10 +48,22 @@ bool withGrosze();
 // text grown by the thousands it needs: never a cut number.
 enum class MoneyOverflow { Asterisks, Widen };
 std::string money(double amount, MoneyOverflow overflow);
+// The same from grosze: exact to the widest N17.2 amount and beyond.
+std::string money(xbase::Money amount, MoneyOverflow overflow);
 // N2STR: the fixed-width form (asterisks).
 std::string N2STR(double amount);
 // The reports' form: never cut; the standard width at least.
 std::string moneyText(double amount);
+std::string moneyText(xbase::Money amount);
+// Sums of amounts in grosze carried in a report's accumulator value, so a
+// long column adds without the rounding of numbers.
+struct MoneySums : eval::Object {
+  std::vector<xbase::Money> sums;
+  std::string className() const override { return "MONEYSUMS"; }
+};
+// The accumulator's sums (zeros for an empty one), `count` of them.
+std::vector<xbase::Money> moneySums(const eval::Value& acc, std::size_t count);
+eval::Value moneySumsValue(std::vector<xbase::Money> sums);
 std::string N2STR_KROT(double amount);
 std::string N2DEN(double amount);
 // UST_PICT: the standard money picture, or one of `width` characters made of the

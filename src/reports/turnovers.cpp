@@ -249,13 +249,15 @@ Value row(const Layout& l, std::vector<std::string> cells) {
   return output::YOUTLINE(out, Value::array(std::move(values)), " ");
 }
 // A label in column `at` with the Wn and Ma totals.
-Value totals(const Layout& l, std::size_t at, const std::string& label, double wn, double ma) {
+Value totals(const Layout& l, std::size_t at, const std::string& label, xbase::Money wn, xbase::Money ma) {
   std::vector<std::string> cells(l.widths.size());
   cells[at] = label;
   cells[l.wn] = moneyText(wn);
   cells[l.wn + 1] = moneyText(ma);
   return row(l, std::move(cells));
 }
+// An amount as a spreadsheet's number cell.
+Value sheetNumber(xbase::Money m) { return Value(m.number(), 20, 2); }
 std::string rightRule(const Layout& l, int length) {
   length = std::min(length, l.width);
   return std::string(std::size_t(l.width - length), ' ') + std::string(std::size_t(length), '-');
@@ -317,7 +319,7 @@ double turnoverLedger(const LedgerChoice& c, const LedgerSource& src, bool previ
   };
 
   output::GroupedReport r;
-  // Values: 0 account, 1 account + month, 2 Wn, 3 Ma.
+  // Values: 0 account, 1 account + month, 2 the amounts Wn and Ma in grosze.
   r.source = [walk, at, &empty](bool first, RecordValues& v) {
     for (bool step = first;; step = false) {
       if (!walk->next(step)) return false;
@@ -325,11 +327,10 @@ double turnoverLedger(const LedgerChoice& c, const LedgerSource& src, bool previ
       std::string konto = a->get(f->konto).text();
       if (!empty.printed(konto)) continue;
       bool debit = eval::upper(text::trim(a->get(f->str).text())).rfind('W', 0) == 0;
-      double amount = number(*a, f->wartosc);
+      xbase::Money amount = a->money(f->wartosc);
       v[0] = Value(konto);
       v[1] = Value(konto + a->get(f->mm).text());
-      v[2] = Value(debit ? amount : 0.0);
-      v[3] = Value(debit ? 0.0 : amount);
+      v[2] = debit ? moneySumsValue({amount, {}}) : moneySumsValue({{}, amount});
       return true;
     }
   };
@@ -350,18 +351,16 @@ double turnoverLedger(const LedgerChoice& c, const LedgerSource& src, bool previ
                                       a->get(f->tresc).text(),
                                       userText(a->get(f->user).text())};
     if (l.contra) cells.push_back(text::trim(a->get(f->kontop).text()).empty() ? "" : accountText(a->get(f->kontop).text()));
-    cells.push_back(v[2].number() != 0 ? moneyText(v[2].number()) : "");
-    cells.push_back(v[3].number() != 0 ? moneyText(v[3].number()) : "");
+    for (xbase::Money m : moneySums(v[2], 2)) cells.push_back(m.zero() ? "" : moneyText(m));
     return row(l, std::move(cells));
   };
   auto add = [](const Value& acc, RecordValues& v) {
-    double wn = acc.isArray() ? acc.array()->items[0].number() : 0;
-    double ma = acc.isArray() ? acc.array()->items[1].number() : 0;
-    return Value::array({Value(wn + v[2].number()), Value(ma + v[3].number())});
+    std::vector<xbase::Money> s = moneySums(acc, 2), amount = moneySums(v[2], 2);
+    return moneySumsValue({s[0] + amount[0], s[1] + amount[1]});
   };
   auto sums = [](const Value& acc) {
-    return std::pair<double, double>{acc.isArray() ? acc.array()->items[0].number() : 0,
-                                     acc.isArray() ? acc.array()->items[1].number() : 0};
+    std::vector<xbase::Money> s = moneySums(acc, 2);
+    return std::pair<xbase::Money, xbase::Money>{s[0], s[1]};
   };
   r.accumulate = add;
 
@@ -374,14 +373,14 @@ double turnoverLedger(const LedgerChoice& c, const LedgerSource& src, bool previ
     std::string konto = key.text();
     std::string name;
     bool off = false;
-    double bown = 0, boma = 0;
+    xbase::Money bown, boma;
     if (kso) {
       uint32_t recno = kso->recno();
       if (seekAccount(*kso, konto)) {
         name = text::trim(kso->get("NAZWA").text());
         off = eval::upper(kso->get("POZABILANS").text()) == "T";
-        bown = number(*kso, kso->fieldPos("BOWN"));
-        boma = number(*kso, kso->fieldPos("BOMA"));
+        bown = kso->money("BOWN");
+        boma = kso->money("BOMA");
       }
       kso->goTo(recno);
     }
@@ -389,8 +388,8 @@ double turnoverLedger(const LedgerChoice& c, const LedgerSource& src, bool previ
     if (sheet)
       return Value::array({Value::array({Value(lp), Value(accountText(konto) + (off ? "(P)" : "   ")), Value(name),
                                          Value(""), Value(""), Value(""), Value(""), Value(""),
-                                         Value("BILANS OTWARCIA:"), Value(""), Value(""), Value(moneyText(bown)),
-                                         Value(moneyText(boma))})});
+                                         Value("BILANS OTWARCIA:"), Value(""), Value(""), sheetNumber(bown),
+                                         sheetNumber(boma)})});
     return Value(lp + accountText(konto) + " " + (off ? "(P)" : "   ") + " " + name + std::string(20, ' ') +
                  "BILANS OTWARCIA:      " + moneyText(bown) + "   " + moneyText(boma));
   };

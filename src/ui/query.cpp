@@ -1,12 +1,19 @@
 #include "ui/query.hpp"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <ctime>
 #include <filesystem>
+#include <optional>
 
+#include "data/catalogue.hpp"
+#include "data/open.hpp"
 #include "data/workdir.hpp"
+#include "platform/os/paths.hpp"
 #include "platform/console/console.hpp"
+#include "platform/console/picture.hpp"
 #include "platform/eval/eval.hpp"
 #include "platform/eval/format.hpp"
 #include "platform/eval/text.hpp"
@@ -356,12 +363,91 @@ std::string searchIndexFile() {
   localtime_r(&now, &local);
   long seconds = local.tm_hour * 3600L + local.tm_min * 60L + local.tm_sec;
   for (;;) {
-    std::string file = data::workFile("$ft" + std::to_string(seconds % 100000) + ".ntx");
+    // The process number too: a forked process shares the work folder.
+    std::string file = data::workFile("$ft" + std::to_string(seconds % 100000) + "_" + std::to_string(::getpid()) + ".ntx");
     std::error_code ec;
     if (!std::filesystem::exists(file, ec)) return file;
     ++seconds;
   }
 }
+
+// The alias of the search's second copy of the table.
+constexpr const char* kCopyAlias = "ttmmpp";
+
+// A second copy of the table searched, opened silently and shared in the next
+// free work area under "ttmmpp" with the table's current index as its only
+// order, on the same record; the search builds its work index there, so the
+// caller's area keeps its orders and record. Closed when the search ends.
+class SecondCopy {
+ public:
+  SecondCopy(xbase::Area& from, int area) : alias_(eval::upper(from.alias())) {
+    const std::string root = os::root() + "/";
+    const std::string path = from.path();
+    if (path.compare(0, root.size(), root) != 0) return;  // only tables of the data drive
+    const std::string folder = os::folderOf(path);
+    data::CatalogueEntry e;
+    e.number = area;
+    e.alias = kCopyAlias;
+    e.dbf = path.substr(folder.size());
+    std::string inRoot = folder.substr(root.size() - 1);
+    std::replace(inRoot.begin(), inRoot.end(), '/', '\\');
+    e.folder = inRoot;
+    const std::string index = from.order() > 0 ? from.orderFile() : std::string();
+    const uint32_t recno = from.recno();
+    const int back = xbase::workspace().current();
+    if (!data::DBFOPEN(&e, "EHLSN")) {
+      xbase::workspace().select(back);
+      return;
+    }
+    area_ = e.number;
+    xbase::Area& copy = xbase::workspace().area(area_);
+    try {
+      if (!index.empty()) {
+        copy.addIndex(index);
+        copy.setOrder(1);
+      }
+      copy.goTo(recno);
+    } catch (const eval::RuntimeError&) {
+      close();
+    }
+    xbase::workspace().select(back);
+  }
+  ~SecondCopy() { close(); }
+  SecondCopy(const SecondCopy&) = delete;
+  SecondCopy& operator=(const SecondCopy&) = delete;
+
+  bool open() const { return area_ > 0; }
+  int area() const { return area_; }
+  // The text with the table's own alias before "->" naming the copy instead.
+  std::string renamed(std::string text) const {
+    const std::string from = alias_ + "->", to = std::string(kCopyAlias) + "->";
+    for (std::size_t at = 0; (at = eval::upper(text).find(from, at)) != std::string::npos; at += to.size())
+      text.replace(at, from.size(), to);
+    return text;
+  }
+  Value renamedColumns(const Value& cols) const {
+    if (!cols.isArray()) return cols;
+    std::vector<Value> out;
+    for (const Value& c : cols.array()->items) {
+      if (!c.isArray() || c.array()->items.size() < 2 || !c.array()->items[1].isText()) {
+        out.push_back(c);
+        continue;
+      }
+      std::vector<Value> col = c.array()->items;
+      col[1] = Value(renamed(col[1].text()));
+      out.push_back(Value::array(std::move(col)));
+    }
+    return Value::array(std::move(out));
+  }
+
+ private:
+  void close() {
+    if (area_ > 0 && xbase::workspace().used(area_)) xbase::workspace().close(area_);
+    area_ = 0;
+  }
+  std::string alias_;
+  int area_ = 0;
+};
 
 // The orders of an area to put back after the search.
 struct SavedIndexes {
@@ -424,6 +510,61 @@ BGetPtr orderingDropDown(const Value& captions, std::shared_ptr<int> chosen, int
   return g;
 }
 
+// The position of the browse column showing the expression (compared without
+// regard to case and blanks), -1 when none does.
+int columnOf(const Value& cols, const std::string& expression) {
+  if (!cols.isArray()) return -1;
+  auto bare = [](std::string t) {
+    t.erase(std::remove(t.begin(), t.end(), ' '), t.end());
+    return eval::upper(t);
+  };
+  const std::string want = bare(expression);
+  const auto& items = cols.array()->items;
+  for (std::size_t i = 0; i < items.size(); ++i)
+    if (const Value* e = element(items[i], 2); e && e->isText() && bare(e->text()) == want) return int(i);
+  return -1;
+}
+
+// The browse columns with one of them moved to the front.
+Value columnFirst(const Value& cols, std::size_t at) {
+  std::vector<Value> items = cols.array()->items;
+  std::rotate(items.begin(), items.begin() + long(at), items.begin() + long(at) + 1);
+  return Value::array(std::move(items));
+}
+
+// The lookup of a field whose column the result browse shows: the table browsed
+// with that column first (from the typed text in the column's order when it has
+// one); the chosen record's value of the column goes into the field, as a date
+// when the field's picture ends in "D". The table's order and record come back.
+Value columnLookup(const Value& cols, std::size_t at, const std::string& column, int order) {
+  return Value(eval::makeBlock([cols, at, column, order](Args& a) {
+    auto g = a.size() > 0 ? a[0].as<console::Get>() : nullptr;
+    if (!g) return Value(false);
+    xbase::Area& area = xbase::workspace().area();
+    const int oldOrder = area.order();
+    const uint32_t recno = area.recno();
+    os::ScopeGuard back([&area, oldOrder, recno] {
+      area.setOrder(oldOrder);
+      area.goTo(recno);
+    });
+    if (order > 0 && order <= area.orderCount()) area.setOrder(order);
+    const std::string typed = text::trim(g->hasFocus() ? g->buffer() : console::transform(g->varGet(), g->picture()));
+    const Value moved = columnFirst(cols, at);
+    BrowseBox b = queryBrowseBox(moved, long(area.recCount()), console::maxRow(), console::maxCol());
+    Value seek = order > 0 ? Value::array({Value(""), Value(typed)}) : Value();
+    long taken = TAVOBROWSE(Value(double(b.top)), Value(double(b.left)), Value(double(b.bottom)),
+                            Value(double(b.right)), moved, seek);
+    if (taken <= 0) return Value(false);
+    area.goTo(uint32_t(taken));
+    Value v = eval::evaluate(column);
+    const std::string& picture = g->picture();
+    if (!picture.empty() && (picture.back() == 'D' || picture.back() == 'd') && v.isText())
+      v = Value(eval::ctod(v.text()));
+    g->varPut(v);
+    return Value(true);
+  }));
+}
+
 // The lookups of fields without one, and the ">" marks of indexed fields.
 void prepareFields(QueryRequest& q) {
   if (!q.fields.isArray()) return;
@@ -440,7 +581,10 @@ void prepareFields(QueryRequest& q) {
       const std::string column = d.column;
       const int order = d.order;
       const bool described = desc && !desc->isNil() && head && !head->isNil();
-      if (described || q.lookups) {
+      const int browseColumn = described ? -1 : columnOf(q.cols, column);
+      if (browseColumn >= 0) {
+        setExt(*g, EXT_VALUE, columnLookup(q.cols, std::size_t(browseColumn), column, order));
+      } else if (described || q.lookups) {
         DbList l;
         l.bLine = described ? *desc : Value(eval::makeBlock([column](Args&) {
           Value v = eval::evaluate(column);
@@ -534,35 +678,58 @@ bool SZUKAJ_OG(QueryRequest& q) {
     if (index > 0 && !seek.empty()) area.seek(Value(seek), true);
     else area.goTop();
 
-    xbase::IndexOptions io;
     std::string key;
     if (q.keys.isArray() && *chosen >= 1 && std::size_t(*chosen) <= q.keys.array()->items.size())
       key = q.keys.array()->items[std::size_t(*chosen - 1)].text();
     if (key.empty()) key = area.orderKey();
     if (key.empty()) key = "RECNO()";
+    // A search on a second copy of the table names the copy wherever the texts
+    // name the table's alias; when the copy does not open, the search runs here.
+    std::optional<SecondCopy> copy;
+    xbase::Area* build = &area;
+    Value cols = q.cols;
+    std::string whileBuilt = whileText;
+    if (q.mode == QueryRequest::Mode::Pick && q.separateArea) {
+      copy.emplace(area, MAXWORKAREA() + 1);
+      if (copy->open()) {
+        build = &ws.area(copy->area());
+        key = copy->renamed(key);
+        whileBuilt = copy->renamed(whileText);
+        typedFor = copy->renamed(typedFor);
+        for (std::string& piece : pieces) piece = copy->renamed(piece);
+        cols = copy->renamedColumns(cols);
+        ws.select(copy->area());
+      } else {
+        copy.reset();
+      }
+    }
+    xbase::IndexOptions io;
     try {
       io.key = xbase::compileExpression(key);
       io.forCond = queryCondition(typedFor, pieces);
-      if (whileText != ".t.") {
+      if (whileBuilt != ".t.") {
         eval::CompileOptions restricted;
         restricted.mode = eval::Mode::Restricted;
-        eval::ExprPtr w = eval::compile(whileText, restricted);
-        io.whileCond.text = whileText;
+        eval::ExprPtr w = eval::compile(whileBuilt, restricted);
+        io.whileCond.text = whileBuilt;
         io.whileCond.fn = [w] { return w->eval(); };
       }
     } catch (const eval::RuntimeError& e) {
       alert("Nie można zbudować warunku wyszukiwania.;"_cp + e.what());
       continue;
     }
-    io.rest = true;
+    // Nothing bounds the walk (no seek, no WHILE): the whole table is read in
+    // record order, a run of records at a time, instead of through an order.
+    io.rest = !(whileText == ".t." && seek.empty());
     dropIndexFile();
-    const std::string file = searching ? searchIndexFile() : data::workFile("szukrob.ntx");
+    const std::string file =
+        searching ? searchIndexFile() : data::workFile("szukrob_" + std::to_string(::getpid()) + ".ntx");
     try {
       if (!searching) {
         std::error_code ec;
         std::filesystem::remove(file, ec);
       }
-      area.createIndex(file, io);
+      build->createIndex(file, io);
       if (searching) indexFile = file;
       indexBuilt = true;
     } catch (const eval::RuntimeError&) {
@@ -570,24 +737,31 @@ bool SZUKAJ_OG(QueryRequest& q) {
       alert("Aby wykonać zestawienie konieczne jest zakończenie innego wydruku."_cp);
       continue;
     }
+    if (!searching) {
+      // The printout's order keeps the range index open; its file goes now, so
+      // nothing is left behind when that order closes, however the printout ends.
+      std::error_code ec;
+      std::filesystem::remove(file, ec);
+    }
 
     if (q.mode == QueryRequest::Mode::Pick) {
-      area.goTop();
-      if (area.eof()) {
+      build->goTop();
+      if (build->eof()) {
         alert("Brak rekordów spełniających warunki."_cp);
         restoreIndexes(area, saved);
         continue;
       }
-      area.skip();
-      const bool one = area.eof();
-      area.goTop();
+      build->skip();
+      const bool one = build->eof();
+      build->goTop();
       if (one) {
-        taken = long(area.recno());
+        taken = long(build->recno());
       } else {
-        Value cols = q.cols;
+        // The ordering's column leads the browse.
+        if (int at = columnOf(cols, key); at > 0) cols = columnFirst(cols, std::size_t(at));
         BrowseBox b = q.top && q.left && q.bottom && q.right
                           ? BrowseBox{*q.top, *q.left, *q.bottom, *q.right}
-                          : queryBrowseBox(cols, long(area.recCount()), console::maxRow(), console::maxCol());
+                          : queryBrowseBox(cols, long(build->recCount()), console::maxRow(), console::maxCol());
         taken = TAVOBROWSE(Value(double(b.top)), Value(double(b.left)), Value(double(b.bottom)),
                            Value(double(b.right)), cols, Value(), Value("Wybierz pozycję"_cp));
         if (taken == 0) {

@@ -129,6 +129,38 @@ TEST_F(Journals, TurnoversOfAMonthWithTheirTotalsAndTheOpeningSums) {
   EXPECT_FALSE(std::any_of(p.begin(), p.end(), [](const std::string& l) { return l.find(U("Próbne"_cp)) != std::string::npos; }));
 }
 
+// The turnovers add in grosze: the widest N17.2 amount prints to the grosz in
+// its line, the opening sums and the totals, and a long column of cents under
+// a large amount adds to the grosz.
+TEST_F(Journals, TurnoversAddInGroszeUpToTheWidestAmount) {
+  const double placeholder = 12345678901234.56;
+  std::vector<JournalRow> rows{{"DZ ", "Najszersza kwota", {{placeholder, 0}}}, {"KP ", "Kasa", {{1e13, 0}}}};
+  for (int i = 0; i < 500; ++i) rows.push_back({"GR ", "Grosze", {{0.01, 0.01}}});
+  journals(rows);
+  openings({{"100", placeholder, 0}, {"201", 0, 0.01}});
+  xbase::workspace().closeAll();
+  replaceInYearTables("12345678901234.56", "99999999999999.99");
+  ASSERT_TRUE(zux::data::TAVOOPEN(117, {}, {}, nullptr, std::string("\\DANE\\FK\\2025\\")));
+  ASSERT_TRUE(zux::data::OPENKSO(false));
+  usePrintFile();
+  EXPECT_EQ(reports::FKW_WOD1(false, false, "01"), 502);
+  std::vector<std::string> p = printed();
+  struct Case {
+    std::string start;
+    std::vector<std::string> money;
+  } cases[] = {
+      {"DZ ", {"99,999,999,999,999.99", "0.00", "99,999,999,999,999.99", "0.00"}},
+      {U("Razem miesiąc: "_cp),
+       {"110,000,000,000,004.99", "5.00", "110,000,000,000,004.99", "5.00"}},
+      {"Bilans otwarcia:", {"99,999,999,999,999.99", "0.01"}},
+      {U("Obroty narastające:"_cp), {"210,000,000,000,004.98", "5.01"}},
+  };
+  for (const Case& c : cases) {
+    std::string line = lineStarting(p, c.start);
+    EXPECT_EQ(moneyTexts(line), c.money) << line;
+  }
+}
+
 TEST_F(Journals, TheEndBlockAgreesWithPython3DbfReadingTheTables) {
   int rc = 0;
   zux::testing::runCommand("/usr/bin/python3 -c 'import dbf' 2>/dev/null", &rc);

@@ -6,10 +6,32 @@
 // to the account turnover ledger.
 #include "e2e/zux_fixture.hpp"
 
+#include <regex>
+
+#include "data/locks.hpp"
+#include "data/open.hpp"
+#include "data/openers.hpp"
+#include "data/periods.hpp"
+#include "platform/eval/format.hpp"
+
 using namespace zux::literals;
 using namespace e2e;
 
 namespace {
+
+std::string all(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const std::string& l : lines) out += l + "\n";
+  return out;
+}
+
+// The money texts of a printed line.
+std::vector<std::string> money(const std::string& line) {
+  std::vector<std::string> out;
+  std::regex amount("(-?[0-9][0-9,]*\\.[0-9]{2})");
+  for (std::sregex_iterator i(line.begin(), line.end(), amount), e; i != e; ++i) out.push_back((*i)[1]);
+  return out;
+}
 
 std::vector<std::string> topRows() {
   return {"0 Powrót"_cp,
@@ -81,23 +103,122 @@ TEST_F(Zux, TheFullModuleOpensTheReportsMenuWithoutTheAdministration) {
   EXPECT_FALSE(shows("A Administracja")) << dump();
 }
 
-// "3 Obroty dla wybranego konta" of the monthly postings, shown on the screen.
-// It opens the year's chart of accounts and plan and the month's postings, then
-// the output choice, then its form made of the selection dialogs (account
-// range, months, empty accounts, the query form). The demo year has no ledger
-// tables yet ("Brak zbioru: ...KSO.DBF", and the menu comes back), and this
-// version lacks the dialogs (the user is told so): the walk stops there until
-// both are in.
-TEST_F(Zux, TheAccountTurnoverLedgerFromTheMonthlyMenu) {
+// "3 Obroty dla wybranego konta" of the monthly postings on the demo year with
+// three postings in its booking month: the tables open, the output goes to a
+// print file ("Zbiór", the offered name), the form is accepted as it opens, and
+// the print file holds the ledger's accounts, lines and totals.
+class LedgerWalk : public Zux {
+ protected:
+  struct Posting {
+    const char* konto;
+    char side;
+    double amount;
+    const char* lp;
+  };
+  // The postings go into the demo year's month table with the table code.
+  void addMonthPostings(const std::vector<Posting>& rows) {
+    const std::string chart = findNoCase("KSO.DBF");
+    ASSERT_FALSE(chart.empty());
+    const int year = std::stoi(fs::path(chart).parent_path().filename().string());
+    zux::os::setRoot(root_.str());
+    zux::tools::setUpForDemo();
+    ASSERT_TRUE(zux::tools::chooseDemoSet(year));
+    ASSERT_TRUE(zux::data::TAVOOPEN(133, {}, "P"));
+    zux::xbase::Area* a = zux::xbase::workspace().find("OBRMC");
+    ASSERT_NE(a, nullptr);
+    zux::xbase::workspace().select(a->number());
+    const std::string mm = zux::data::memmm();
+    month_ = zux::data::MCPRAWD(zux::eval::Value(mm));
+    for (const Posting& p : rows) {
+      ASSERT_TRUE(zux::data::ADDREC(false));
+      a->put("KONTO", zux::eval::Value(p.konto));
+      a->put("MM", zux::eval::Value(mm));
+      a->put("STR", zux::eval::Value(std::string(1, p.side)));
+      a->put("WARTOSC", zux::eval::Value(p.amount));
+      a->put("DZIENNIK", zux::eval::Value("DZ "));
+      a->put("LP", zux::eval::Value(p.lp));
+      a->put("NRDOW", zux::eval::Value("FV/1"));
+      a->put("NR_UZYTK", zux::eval::Value(" 0"));
+      a->put("DATA_K", zux::eval::Value(zux::eval::makeDate(year, std::stoi(mm), 10)));
+      date_ = zux::eval::dtoc(zux::eval::makeDate(year, std::stoi(mm), 10));
+      a->put("TRESC", zux::eval::Value("Sprzedaż"_cp));
+      a->commit();
+      a->unlock();
+    }
+    // The chart's month turnovers, as the posting keeps them: an account
+    // without turnover or opening balance is left out of the ledger.
+    ASSERT_TRUE(zux::data::OPENKSO(false, std::nullopt, "P"));
+    zux::xbase::Area* kso = zux::xbase::workspace().find("KSO");
+    ASSERT_NE(kso, nullptr);
+    zux::xbase::workspace().select(kso->number());
+    kso->setOrder(1);
+    for (const Posting& p : rows) {
+      ASSERT_TRUE(kso->seek(zux::eval::Value(std::string(p.konto)))) << p.konto;
+      ASSERT_TRUE(zux::data::LOCKREC(false));
+      const std::string field = std::string(p.side == 'W' ? "WN" : "MA") + mm;
+      kso->put(field, zux::eval::Value(kso->get(field).number() + p.amount));
+      kso->commit();
+      kso->unlock();
+    }
+    zux::xbase::workspace().closeAll();
+    zux::console::closeConsole();
+    zux::os::setRoot("");
+  }
+  std::string month_;
+  std::string date_;
+};
+
+TEST_F(LedgerWalk, TheAccountTurnoverLedgerFromTheMonthlyMenuToAPrintFile) {
   ASSERT_FALSE(startUpMissing()) << errors();
-  EXPECT_EQ(run("ADMIN{Enter}3", "WY KEYB=1"), 0) << errors();
-  if (shows("Brak zbioru: ") && shows("KSO.DBF"))
-    GTEST_SKIP() << "the demo year has no chart of accounts (KSO.DBF): the ledger's tables do not open";
-  EXPECT_EQ(run("ADMIN{Enter}3{Enter}", "WY KEYB=1"), 0) << errors();
-  if (shows("Funkcja niedostępna w tej wersji programu."_cp))
-    GTEST_SKIP() << "the ledger's form needs the selection dialogs ODDOKONTA, WYBORMIES, W_SALDA0 and "
-                    "SZUKAJ_OG, which this version does not have yet";
-  EXPECT_TRUE(shows("Konta: od ")) << dump();
+  addMonthPostings({{"100", 'W', 1230.5, "     1"}, {"700", 'M', 1000, "     1"}, {"201", 'M', 230.5, "     1"}});
+  EXPECT_EQ(run("ADMIN{Enter}3Z{Enter}{Enter}{PgDn}", "WY KEYB=1"), 0) << errors();
+  std::string file = findNoCase("WYDRUK.PRN");
+  ASSERT_FALSE(file.empty()) << dump();
+  std::vector<std::string> lines;
+  {
+    std::string all = readFile(file), line;
+    std::istringstream in(all);
+    while (std::getline(in, line)) {
+      while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+      lines.push_back(utf8(line));
+    }
+  }
+  auto having = [&lines](const std::string& part) {
+    std::vector<std::string> out;
+    for (const std::string& l : lines)
+      if (l.find(part) != std::string::npos) out.push_back(l);
+    return out;
+  };
+  EXPECT_EQ(having(utf8("Wydruk obrotów miesięcznych - "_cp + month_)).size(), 1u) << all(lines);
+  // From the column heading on, the file is as written here (the posting date
+  // follows the demo year and its booking month).
+  std::string golden = utf8(R"( LP  Konto                Nazwa
+      Dziennik   Dowód      Nr poz Data ks. Data dow Data op. Identyfikator  Treść                          Wprow.             Wartość WN         Wartość MA
+------------------------------------------------------------------------------------------------------------------------------------------------------------
+1.   100                   Kasa                    BILANS OTWARCIA:                    0.00                 0.00
+      DZ /     1 FV/1            0 {D}   .  .     .  .                  Sprzedaż                        0                   1,230.50
+                                                                  ------------------------------------------------------------------------------------------
+                                                              razem konto 100:                                                      1,230.50               0.00
+2.   201                   Rozrachunki z odbiorcami                    BILANS OTWARCIA:                    0.00                 0.00
+      DZ /     1 FV/1            0 {D}   .  .     .  .                  Sprzedaż                        0                                        230.50
+                                                                  ------------------------------------------------------------------------------------------
+                                                              razem konto 201:                                                          0.00             230.50
+3.   700                   Przychody ze sprzedaży                    BILANS OTWARCIA:                    0.00                 0.00
+      DZ /     1 FV/1            0 {D}   .  .     .  .                  Sprzedaż                        0                                      1,000.00
+                                                                  ------------------------------------------------------------------------------------------
+                                                              razem konto 700:                                                          0.00           1,000.00
+------------------------------------------------------------------------------------------------------------------------------------------------------------
+                                                                             RAZEM:                                              1,230.50           1,230.50
+============================================================================================================================================================
+)"_cp);
+  for (std::size_t at; (at = golden.find("{D}")) != std::string::npos;) golden.replace(at, 3, date_);
+  std::string body;
+  bool from = false;
+  for (const std::string& l : lines) {
+    from = from || l.rfind(" LP  Konto", 0) == 0;
+    if (from && !l.empty()) body += l + "\n";
+  }
+  EXPECT_EQ(body, golden) << all(lines);
 }
 
 }  // namespace

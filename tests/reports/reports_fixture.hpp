@@ -6,6 +6,7 @@
 // faked by name that note how they were called and what was open.
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <regex>
 #include <string>
@@ -144,6 +145,29 @@ class ReportsTest : public outtest::OutputTest {
       out.push_back(zux::text::toUtf8(l));
     }
     return out;
+  }
+  // The money texts of a printed line, as printed.
+  static std::vector<std::string> moneyTexts(const std::string& line) {
+    std::vector<std::string> out;
+    std::regex money("(-?[0-9][0-9,]*\\.[0-9]{2})");
+    for (std::sregex_iterator i(line.begin(), line.end(), money), e; i != e; ++i) out.push_back((*i)[1]);
+    return out;
+  }
+  // Amounts a number cannot carry to the grosz (the widest N17.2 ones) are put
+  // into the closed tables of the year's folder as text: every field holding
+  // the placeholder's text gets the amount's text of the same width.
+  void replaceInYearTables(const std::string& placeholder, const std::string& amount) {
+    ASSERT_EQ(placeholder.size(), amount.size());
+    for (const auto& e : fs::directory_iterator(dir.path() / "DANE" / "FK" / "2025")) {
+      std::string ext = e.path().extension().string();
+      std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::toupper(c)); });
+      if (ext != ".DBF") continue;
+      std::string all = zux::testing::readFile(e.path().string());
+      bool changed = false;
+      for (std::size_t at; (at = all.find(placeholder)) != std::string::npos; changed = true)
+        all.replace(at, placeholder.size(), amount);
+      if (changed) std::ofstream(e.path(), std::ios::binary | std::ios::trunc) << all;
+    }
   }
   // The amounts of a printed line, as numbers.
   static std::vector<double> amounts(const std::string& line) {

@@ -13,6 +13,9 @@
 #include "reports/selection.hpp"
 #include "reports_fixture.hpp"
 #include "ui/form.hpp"
+#include "ui/alert.hpp"
+#include "output/myprint.hpp"
+#include "data/locks.hpp"
 
 using namespace zux::literals;
 using namespace reptest;
@@ -284,6 +287,137 @@ TEST_F(SelectionForms, TheOlderWalkAsksItsMaskAndPrintsItsRange) {
   reports::KON_GRUP();
   reports::EZAKRES(10, 5, 40);
   EXPECT_EQ(row(10, 5, 40), "");
+}
+
+// The forms together, filled by keys over a chart of 30 accounts, choose what a
+// grouped report prints: the account range, the months, the empty accounts and
+// the control levels reach the report, which prints its account and month
+// groups exactly as written here.
+TEST_F(SelectionForms, TheFormsFilledByKeysChooseWhatAGroupedReportPrints) {
+  createYearTables();
+  ASSERT_TRUE(zux::data::OPENKSO(false, std::nullopt, "P"));
+  xbase::Area* kso = xbase::workspace().find("KSO");
+  xbase::workspace().select(kso->number());
+  for (int n = 201; n <= 230; ++n) {
+    ASSERT_TRUE(zux::data::ADDREC(false));
+    kso->put("KONTO", Value(std::to_string(n)));
+    kso->put("NAZWA", Value("Konto " + std::to_string(n)));
+    // Account 206 has no turnover: left out unless empty accounts are printed.
+    for (int m = 1; m <= 3 && n != 206; ++m) {
+      kso->put("WN0" + std::to_string(m), Value(double(n - 200) * m));
+      kso->put("MA0" + std::to_string(m), Value(double(m) / 4));
+    }
+    kso->commit();
+    kso->unlock();
+  }
+  kso->setOrder(1);
+  zux::eval::varSet("MEMMC2", Value(false));
+  zux::eval::varSet("MEMGRDEN", Value("T"));  // amounts with grosze
+  zux::eval::PrivateScope vars;
+  vars.declare("NMEMZERO", Value(false));
+  vars.declare("IL", Value(0.0));
+  Value form = Value::array({}), specs = Value::array({});
+  auto printEmpty = std::make_shared<bool>(false), zero = std::make_shared<bool>(false);
+  auto levels = std::make_shared<reports::Levels>(reports::Levels{0, 0, 0, 0, 0});
+  reports::ODDOKONTA(form, specs, reports::kChartTable, true);
+  reports::WYBORMIES(form, specs, reports::kYearPostingsTable, false);
+  reports::W_SALDA0(form, specs, printEmpty, zero);
+  reports::GETSPRSTK0(form, reports::rowBelow(form), 2, levels);
+  // Accounts 205 to 207, the months from the year's start to the month before
+  // the book month (as offered), empty accounts left out, control level 3.
+  keys("205{Enter}207{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}3{PgDn}");
+  ui::AlertRequest q;
+  q.text = "Określ zakres wydruku:"_cp;
+  q.options = form;
+  ASSERT_NE(ui::alertBox(q), 0);
+  const std::string from = zux::text::trim(reports::accountRange().from);
+  const std::string to = zux::text::trim(reports::accountRange().to);
+  EXPECT_EQ(from, "205");
+  EXPECT_EQ(to, "207");
+  EXPECT_EQ(reports::chosenFromMonth(), "2025/01");
+  EXPECT_EQ(reports::chosenToMonth(), "2025/02");
+  EXPECT_FALSE(*printEmpty);
+  EXPECT_EQ((*levels)[0], 3);
+
+  // The report: account groups with their months, each month a line of its turnovers.
+  const int lastMonth = std::stoi(reports::chosenToMonth().substr(5, 2));
+  kso->seek(Value(from), true);
+  int month = 0;
+  zux::output::GroupedReport r;
+  r.source = [&](bool first, zux::output::RecordValues& v) {
+    if (!first && ++month <= lastMonth) {
+    } else {
+      if (!first) kso->skip();
+      for (; !kso->eof() && zux::text::trim(kso->get("KONTO").text()) <= to; kso->skip())
+        if (*printEmpty || !kso->money("WN01").zero() || !kso->money("MA01").zero()) break;
+      if (kso->eof() || zux::text::trim(kso->get("KONTO").text()) > to) return false;
+      month = 1;
+    }
+    const std::string mm = "0" + std::to_string(month);
+    v[0] = Value(zux::text::trim(kso->get("KONTO").text()));
+    v[1] = Value("2025/" + mm);
+    v[2] = reports::moneySumsValue({kso->money("WN" + mm), kso->money("MA" + mm)});
+    return true;
+  };
+  auto add = [](const Value& acc, zux::output::RecordValues& v) {
+    std::vector<zux::xbase::Money> s = reports::moneySums(acc, 2), a = reports::moneySums(v[2], 2);
+    return reports::moneySumsValue({s[0] + a[0], s[1] + a[1]});
+  };
+  auto line = [](const std::string& label, const Value& sums) {
+    std::vector<zux::xbase::Money> s = reports::moneySums(sums, 2);
+    std::string l = label;
+    l.resize(20, ' ');
+    return Value(l + reports::moneyText(s[0]) + " " + reports::moneyText(s[1]));
+  };
+  r.detail = [line](const Value&, zux::output::RecordValues& v) { return line("  obroty", v[2]); };
+  r.accumulate = add;
+  zux::output::GroupLevel account, months;
+  account.key = [](const Value&, zux::output::RecordValues& v) { return v[0]; };
+  account.header = [](const Value& key, zux::output::RecordValues&) { return Value("Konto " + key.text()); };
+  account.footer = [line](const Value& key, const Value& acc, zux::output::RecordValues&) {
+    return line("razem konto " + key.text(), acc);
+  };
+  account.accumulate = add;
+  months.key = [](const Value&, zux::output::RecordValues& v) { return Value(v[0].text() + v[1].text()); };
+  months.header = [](const Value&, zux::output::RecordValues& v) { return Value(" " + v[1].text()); };
+  months.footer = [line](const Value&, const Value& acc, zux::output::RecordValues& v) {
+    return line(" razem " + v[1].text(), acc);
+  };
+  months.accumulate = add;
+  r.levels = {account, months};
+  r.closing = [line](const Value& acc, zux::output::RecordValues&) { return line("RAZEM", acc); };
+  r.columnHeader = [](int, zux::output::RecordValues&) {
+    return Value("                            Obroty Wn          Obroty Ma");
+  };
+  r.width = 57;
+  const std::string file = dir.file("FORMY.PRN");
+  usePrintFile(file);
+  EXPECT_EQ(zux::output::MYPRINT(r), 4);
+  std::vector<std::string> printed = printedLines(file);
+  std::string body;
+  bool on = false;
+  for (const std::string& l : printed) {
+    on = on || l.rfind("Konto ", 0) == 0;
+    if (on && !l.empty() && l.find_first_not_of("-=") != std::string::npos) body += l + "\n";
+  }
+  EXPECT_EQ(body, R"(Konto 205
+ 2025/01
+  obroty                          5.00               0.25
+ razem 2025/01                    5.00               0.25
+ 2025/02
+  obroty                         10.00               0.50
+ razem 2025/02                   10.00               0.50
+razem konto 205                  15.00               0.75
+Konto 207
+ 2025/01
+  obroty                          7.00               0.25
+ razem 2025/01                    7.00               0.25
+ 2025/02
+  obroty                         14.00               0.50
+ razem 2025/02                   14.00               0.50
+razem konto 207                  21.00               0.75
+RAZEM                            36.00               1.50
+)");
 }
 
 }  // namespace

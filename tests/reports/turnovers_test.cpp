@@ -15,6 +15,8 @@
 
 #include "data/locks.hpp"
 #include "data/periods.hpp"
+#include "data/workdir.hpp"
+#include "output/nprint.hpp"
 #include "output/printers.hpp"
 #include "output/sink.hpp"
 #include "output/textout.hpp"
@@ -313,7 +315,9 @@ TEST_F(Turnovers, ASpreadsheetTakesTheAccountRowsAndTheLinesOnly) {
   EXPECT_EQ(zux::text::trim(kasa[1]).rfind("100", 0), 0u) << kasa[1];
   EXPECT_EQ(zux::text::trim(kasa[2]), "Kasa");
   for (std::size_t i : {3, 4, 5, 6, 7, 9, 10}) EXPECT_EQ(zux::text::trim(kasa[i]), "") << i;
-  EXPECT_EQ(amounts(kasa[11] + " " + kasa[12]), (std::vector<double>{1000, 0}));
+  // The opening balance as number cells, not the printed picture with its separators.
+  EXPECT_EQ(zux::text::trim(kasa[11]), "1000.00");
+  EXPECT_EQ(zux::text::trim(kasa[12]), "0.00");
   EXPECT_TRUE(headers[2][1].ends_with("(P)")) << headers[2][1];
   // The journal column 10 wider and the document column 25 wider than on paper.
   const std::vector<std::string>& first = postings[0];
@@ -321,6 +325,45 @@ TEST_F(Turnovers, ASpreadsheetTakesTheAccountRowsAndTheLinesOnly) {
   EXPECT_EQ(zux::text::trim(first[1]), "DZ /     1");
   EXPECT_EQ(first[1].size(), 3u + 7 + 10);
   EXPECT_EQ(first[2].size(), std::size_t(zux::data::dlD() + 25));
+}
+
+// The amounts add in grosze: the widest N17.2 amount prints to the grosz in its
+// line, the opening balance and the totals, and a long column of cents under a
+// large amount adds to the grosz (numbers would lose a fraction of a grosz at
+// every step there).
+TEST_F(Turnovers, AmountsAddInGroszeUpToTheWidestAmount) {
+  const double placeholder = 12345678901234.56;
+  std::vector<Posting> added{{"401", 5, 'W', placeholder, "     7"}, {"402", 6, 'M', 1e13, "     8"}};
+  for (int i = 0; i < 500; ++i) added.push_back({"402", 6, 'M', 0.01, "     9"});
+  chart({{"401", "Najszersza kwota", placeholder, 0, {}}, {"402", "Grosze", 0, 0, {{6, 1}}}});
+  postings("OBRMC", added);
+  replaceInYearTables("12345678901234.56", "99999999999999.99");
+  struct Case {
+    std::string line;
+    std::vector<std::string> money;
+  } cases[] = {
+      {"      DZ /     7", {"99,999,999,999,999.99"}},
+      {"razem konto 401: ", {"99,999,999,999,999.99", "0.00"}},
+      {"razem konto 402: ", {"0.00", "10,000,000,000,005.00"}},
+      {U("razem czerwiec/2025"_cp), {"0.00", "10,000,000,000,005.00"}},
+      {"RAZEM: ", {"100,000,000,000,037.99", "10,000,000,000,013.50"}},
+  };
+  auto [year, month] = bothAtTop();
+  std::string file = dir.file("WYDRUK.PRN");
+  usePrintFile(file);
+  reports::turnoverLedger(both(), {year, month, ""}, false);
+  std::vector<std::string> p = printedLines(file);
+  for (const Case& c : cases) {
+    std::vector<std::string> found = matching(p, c.line);
+    ASSERT_FALSE(found.empty()) << c.line;
+    // The amounts end the line (a posting line has its dates before them).
+    std::vector<std::string> money = moneyTexts(found.back());
+    money.erase(money.begin(), money.end() - long(std::min(money.size(), c.money.size())));
+    EXPECT_EQ(money, c.money) << found.back();
+  }
+  std::vector<std::string> header = matching(p, "Najszersza kwota");
+  ASSERT_EQ(header.size(), 1u);
+  EXPECT_EQ(moneyTexts(header[0]), (std::vector<std::string>{"99,999,999,999,999.99", "0.00"})) << header[0];
 }
 
 TEST_F(Turnovers, TheTotalsAgreeWithPython3DbfOverBothTables) {
@@ -425,9 +468,13 @@ TEST_F(Turnovers, TheBodyRefusesTheFirstMonthAndPutsOrdersAndRecordsBack) {
   EXPECT_EQ(amounts(matching(p, "RAZEM:")[0]), (std::vector<double>{38, 8.5}));
 }
 
+// Two processes started from one (so sharing its work folder) print the ledger,
+// with its range query, and a report in strips at once: each gets its own
+// range index and strip files, both print right, nothing is left behind.
 TEST_F(Turnovers, TwoProcessesPrintingAtOnceBothRight) {
   acceptForm();
   xbase::workspace().closeAll();
+  (void)zux::data::workFolder();  // made before the fork: both processes share it
   auto run = [this](const std::string& name) {
     return [this, name] {
       openBoth();
@@ -437,8 +484,23 @@ TEST_F(Turnovers, TwoProcessesPrintingAtOnceBothRight) {
       xbase::workspace().closeAll();
       std::vector<std::string> p = printedLines(file);
       std::vector<std::string> total = matching(p, "RAZEM:");
-      return n == 8 && total.size() == 1 && amounts(total[0]) == std::vector<double>{38, 8.5} &&
-             matching(p, "razem konto ").size() == 3;
+      bool ledger = n == 8 && total.size() == 1 && amounts(total[0]) == std::vector<double>{38, 8.5} &&
+                    matching(p, "razem konto ").size() == 3;
+      // 500 items of 250 columns in two strips, each line of this process's own.
+      std::string strips = dir.file("S" + name);
+      output::restorePrintTarget(output::PrintTarget{strips, ""});
+      const std::string line(250, name[0]);
+      auto w = output::NPRINTNEW([&line](output::NPRINT& w, const Value& item) {
+        if (!item.isNil()) w.ADDLINE(Value(line));
+      });
+      w->ADDDIVIDER(120);
+      std::vector<Value> items(500, Value(1));
+      w->AREXECUTE(items);
+      std::string all = zux::testing::readFile(strips);
+      std::size_t own = 0;
+      for (std::size_t at = 0; (at = all.find(std::string(100, name[0]), at)) != std::string::npos; at += 100) ++own;
+      return ledger && w->RECCOUNT() == 500 && own == 1000 &&
+             all.find(std::string(10, name[0] == 'A' ? 'B' : 'A')) == std::string::npos;
     };
   };
   zux::testing::Child a({run("A.PRN")}), b({run("B.PRN")});
@@ -449,6 +511,10 @@ TEST_F(Turnovers, TwoProcessesPrintingAtOnceBothRight) {
   tb.join();
   EXPECT_TRUE(okA);
   EXPECT_TRUE(okB);
+  for (const auto& e : std::filesystem::directory_iterator(zux::data::workFolder())) {
+    std::string n = e.path().filename().string();
+    if (n.rfind("szukrob", 0) == 0 || n.rfind("$", 0) == 0) ADD_FAILURE() << "left in the work folder: " << n;
+  }
 }
 
 }  // namespace

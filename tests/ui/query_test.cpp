@@ -3,12 +3,19 @@
 // only as literals, compiled restricted), the description of a range, and whole
 // searches over a small table: one hit taken, none told, a printout's range.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include "data/workdir.hpp"
+#include "platform/console/console.hpp"
+#include "platform/console/keys.hpp"
 #include "platform/eval/format.hpp"
+#include "platform/eval/text.hpp"
+#include "platform/os/paths.hpp"
+#include "platform/os/scope_guard.hpp"
 #include "platform/xbase/area.hpp"
 #include "screen_rows.hpp"
 #include "table_fixture.hpp"
@@ -275,10 +282,137 @@ TEST_F(Query, ARangeOfAPrintoutLeavesItsOrderInPlace) {
   EXPECT_TRUE(ui::SZUKAJ_OG(q));
   // K0002..K0004 with the flag, in name order.
   EXPECT_EQ(walk(a), (std::vector<std::string>{"K0004", "K0003"}));
-  EXPECT_EQ(fs::path(a.orderFile()).filename().string(), "szukrob.ntx");
+  // "szukrob" with the process number: a forked process shares the work folder.
+  EXPECT_EQ(fs::path(a.orderFile()).filename().string(), "szukrob_" + std::to_string(::getpid()) + ".ntx");
   EXPECT_EQ(fs::path(a.orderFile()).parent_path().string(), data::workFolder());
+  // Its file is gone already: the open order keeps it until the order closes.
+  EXPECT_TRUE(workIndexes().empty());
+  EXPECT_EQ(walk(a), (std::vector<std::string>{"K0004", "K0003"}));
   // The prompts carry the mark of an indexed column.
   EXPECT_EQ(range.text(), ">Kod odK0002 >doK0004 ");
+}
+
+// A search on a second copy: the condition's pieces naming the table's alias
+// read the copy's records (the caller's table stays on its record and orders,
+// which would otherwise give every record the flag of the caller's record), the
+// one hit is taken in the caller's table, and the copy is closed.
+TEST_F(Query, ASearchOnASecondCopyReadsTheCopysRecords) {
+  os::setRoot(dir.string());
+  os::ScopeGuard rootBack([] { os::setRoot(""); });
+  people({{"Adamski", true}, {"Kowalski", false}, {"Nowak", false}, {"Kowalczyk", true}});
+  // Shared, as the program's tables are.
+  xbase::Area& a = xbase::workspace().use((dir / "LUDZIE.DBF").string(), {.alias = "LUDZIE", .share = xbase::Share::Shared});
+  a.addIndex((dir / "LUD1.NTX").string());
+  a.addIndex((dir / "LUD2.NTX").string());
+  a.setOrder(1);
+  a.goTop();
+  const int caller = xbase::workspace().current();
+  auto nazwa = uitest::var(Value("Kowal"));
+  ui::QueryRequest q;
+  q.fields = arr({field("nazwa", "Nazwa ", 0, nazwa)});
+  q.descriptors = arr({spec("FIELD->NAZWA", 2, false, 1)});
+  q.captions = arr({Value("Kod"), Value("Nazwa")});
+  // The key notes the area the work index is built in.
+  std::set<std::string> builtIn;
+  eval::registerFunction("BUILTIN", [&builtIn](eval::Args&) {
+    builtIn.insert(xbase::workspace().area().alias());
+    return Value("");
+  });
+  os::ScopeGuard unregister([] { eval::registerFunction("BUILTIN", nullptr); });
+  q.keys = arr({Value("LUDZIE->KOD+BUILTIN()"), Value("NAZWA")});
+  q.extraFor = "ludzie->FLAG";
+  q.separateArea = true;
+  keys("{PgDn}");
+  EXPECT_TRUE(ui::SZUKAJ_OG(q));
+  EXPECT_EQ(builtIn, (std::set<std::string>{"TTMMPP"}));
+  EXPECT_EQ(xbase::workspace().current(), caller);
+  EXPECT_EQ(a.get(a.fieldPos("KOD")).text(), "K0004");
+  EXPECT_EQ(a.order(), 1);
+  EXPECT_EQ(a.orderCount(), 2);
+  EXPECT_EQ(xbase::workspace().find("ttmmpp"), nullptr);
+  EXPECT_TRUE(workIndexes().empty());
+  EXPECT_EQ(told.count(), 0u);
+}
+
+// A field whose column the result browse shows looks its value up in a browse
+// of the table with that column first, from the typed text in the column's
+// order; the table's order and record come back.
+TEST_F(Query, AColumnOfTheBrowseLooksItsValueUpInTheTable) {
+  xbase::Area& a = people({{"Adamski", false}, {"Kowalski", false}, {"Nowak", false}, {"Kowalczyk", false}});
+  auto nazwa = uitest::var(Value(std::string(20, ' ')));
+  ui::QueryRequest q;
+  q.fields = arr({field("nazwa", "Nazwa ", 0, nazwa)});
+  q.descriptors = arr({spec("FIELD->NAZWA", 2, false, 1)});
+  q.captions = arr({Value("Kod")});
+  q.keys = arr({Value("KOD")});
+  q.cols = arr({arr({Value("Kod"), Value("FIELD->KOD"), Value("@!")}), arr({Value("Nazwa"), Value("FIELD->NAZWA"), Value("@S20")})});
+  // "Kow": the browse starts at Kowalczyk; one down is Kowalski.
+  keys("Kow{Tab}{Down}{Enter}{PgDn}");
+  EXPECT_TRUE(ui::SZUKAJ_OG(q));
+  EXPECT_EQ(zux::text::trim(nazwa->v.text()), "Kowalski");
+  EXPECT_EQ(a.get(a.fieldPos("KOD")).text(), "K0002");
+  EXPECT_EQ(a.order(), 1);
+}
+
+// A condition that cannot be built is told and the form comes back.
+TEST_F(Query, AConditionThatCannotBeBuiltShowsTheFormAgain) {
+  people({{"Adamski", false}, {"Kowalski", false}});
+  auto nazwa = uitest::var(Value("Kow"));
+  ui::QueryRequest q;
+  q.fields = arr({field("nazwa", "Nazwa ", 0, nazwa)});
+  Value broken = spec("FIELD->NAZWA", 0, false, 0);
+  broken.array()->items.resize(9);
+  broken.array()->items[8] = Value("FIELD->NAZWA == ");
+  q.descriptors = arr({broken});
+  q.captions = arr({Value("Kod")});
+  q.keys = arr({Value("KOD")});
+  int forms = 0;
+  q.beforeSeek = eval::makeBlock([&forms](eval::Args&) {
+    ++forms;
+    return Value();
+  });
+  keys(std::string("{PgDn}") + uitest::kTold + "{PgDn}" + uitest::kTold + "{Esc}");
+  EXPECT_FALSE(ui::SZUKAJ_OG(q));
+  ASSERT_EQ(told.count(), 2u);
+  EXPECT_TRUE(told.shows(0, "Nie można zbudować warunku wyszukiwania."_cp));
+  EXPECT_TRUE(told.shows(1, "Nie można zbudować warunku wyszukiwania."_cp));
+  EXPECT_EQ(forms, 2);
+  EXPECT_TRUE(workIndexes().empty());
+}
+
+// More than one hit: the result browse, titled "Wybierz pozycję", has the
+// chosen ordering's column first; Esc there shows the form again.
+TEST_F(Query, SeveralHitsAreBrowsedWithTheOrderingsColumnFirst) {
+  people({{"Adamski", false}, {"Kowalski", false}, {"Nowak", false}, {"Kowalczyk", false}});
+  auto nazwa = uitest::var(Value("Kowal"));
+  ui::QueryRequest q;
+  q.fields = arr({field("nazwa", "Nazwa ", 0, nazwa)});
+  q.descriptors = arr({spec("FIELD->NAZWA", 2, false, 1)});
+  q.captions = arr({Value("Kod"), Value("Nazwa")});
+  q.keys = arr({Value("KOD"), Value("NAZWA")});
+  q.cols = arr({arr({Value("Kod"), Value("KOD"), Value("@!")}), arr({Value("Nazwa"), Value("NAZWA"), Value("@S20")})});
+  q.order = 2;
+  std::string shown;
+  int waits = 0;
+  console::setInputEndedHandler([&]() -> int {
+    if (waits++ == 0) shown = rows(0, 25);
+    return console::K_ESC;
+  });
+  keys("{PgDn}");
+  EXPECT_FALSE(ui::SZUKAJ_OG(q));
+  EXPECT_EQ(waits, 2);  // the browse, then the form again
+  EXPECT_NE(shown.find("Wybierz pozycję"_cp), std::string::npos) << shown;
+  // The heading line under the title begins with the name (the code follows,
+  // past the window's width here).
+  std::size_t title = shown.find("Wybierz pozycję"_cp);
+  ASSERT_NE(title, std::string::npos);
+  std::size_t heading = shown.find("Nazwa", title);
+  ASSERT_NE(heading, std::string::npos) << shown;
+  std::string line = shown.substr(heading, shown.find('\n', heading) - heading);
+  EXPECT_EQ(shown.substr(title, heading - title).find("Kod"), std::string::npos) << shown;
+  EXPECT_EQ(line.rfind("Nazwa", 0), 0u) << line;
+  EXPECT_NE(shown.find("Kowalczyk"), std::string::npos) << shown;
+  EXPECT_TRUE(workIndexes().empty());
 }
 
 }  // namespace

@@ -189,6 +189,9 @@ void Area::buildIndex(const std::string& file, Order& o, const IndexOptions& opt
     if (startEof || start < 1 || start > total) loadBlank();
     else load(start);
     cursor_.valid = false;
+    // One forward run: on a shared table the records come a buffer at a time
+    // instead of a read, a header check and a semaphore per record.
+    Scan scan(*this);
     long n = 0;
     while (!eof_) {
       if (opt.whileCond && !truthy(evalHere(opt.whileCond))) break;
