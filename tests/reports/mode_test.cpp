@@ -6,7 +6,6 @@
 // to the account turnover ledger.
 #include "e2e/zux_fixture.hpp"
 
-#include <regex>
 
 #include "data/locks.hpp"
 #include "data/open.hpp"
@@ -22,14 +21,6 @@ namespace {
 std::string all(const std::vector<std::string>& lines) {
   std::string out;
   for (const std::string& l : lines) out += l + "\n";
-  return out;
-}
-
-// The money texts of a printed line.
-std::vector<std::string> money(const std::string& line) {
-  std::vector<std::string> out;
-  std::regex amount("(-?[0-9][0-9,]*\\.[0-9]{2})");
-  for (std::sregex_iterator i(line.begin(), line.end(), amount), e; i != e; ++i) out.push_back((*i)[1]);
   return out;
 }
 
