@@ -1,13 +1,18 @@
 #include "booking/entry_positions.hpp"
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
+#include <sstream>
 
 #include "booking/entry_internal.hpp"
+#include "data/audit.hpp"
 #include "data/frontend.hpp"
 #include "data/locks.hpp"
 #include "platform/eval/format.hpp"
 #include "platform/eval/text.hpp"
+#include "platform/os/crash.hpp"
+#include "platform/os/files.hpp"
 #include "platform/os/scope_guard.hpp"
 #include "platform/xbase/area.hpp"
 
@@ -336,7 +341,86 @@ SaveResult PACZ_BREPLACE(xbase::Area& lines, const PositionValues& v, const std:
   return result;
 }
 
-bool deletePosition(xbase::Area& lines, const LoadedPosition& p, bool withFirst) {
+std::vector<uint32_t> positionRecords(const LoadedPosition& p) {
+  std::vector<uint32_t> out = p.members;
+  if (!p.cost && p.partner) out.push_back(p.partner);
+  out.push_back(p.first);
+  return out;
+}
+
+namespace {
+
+// The note of a position deletion beside the lines: the document (in hex, as
+// NRDOW holds it), the position number and the records, written and synced
+// before the first record goes and removed after the last.
+constexpr const char* kDeletionNote = "POZYCJA.ZUX";
+
+std::string deletionNotePath(xbase::Area& lines) {
+  return (std::filesystem::path(lines.path()).parent_path() / kDeletionNote).string();
+}
+
+std::string hex(const std::string& s) {
+  static const char* digits = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : s) {
+    out += digits[c >> 4];
+    out += digits[c & 15];
+  }
+  return out;
+}
+
+std::optional<std::string> unhex(const std::string& s) {
+  if (s.size() % 2) return std::nullopt;
+  std::string out;
+  for (std::size_t i = 0; i < s.size(); i += 2) {
+    auto digit = [](char c) { return c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1; };
+    int hi = digit(s[i]), lo = digit(s[i + 1]);
+    if (hi < 0 || lo < 0) return std::nullopt;
+    out += char(hi * 16 + lo);
+  }
+  return out;
+}
+
+struct DeletionNote {
+  std::string nrdow;
+  long nrPoz = 0;
+  std::vector<uint32_t> records;
+};
+
+std::optional<DeletionNote> readDeletionNote(const std::string& text) {
+  std::istringstream in(text);
+  std::string doc;
+  DeletionNote note;
+  if (!(in >> doc >> note.nrPoz)) return std::nullopt;
+  std::optional<std::string> nrdow = unhex(doc);
+  if (!nrdow) return std::nullopt;
+  note.nrdow = *nrdow;
+  for (uint32_t r; in >> r;) note.records.push_back(r);
+  return note;
+}
+
+// Removes the note's records that still hold its position; the lines table is
+// locked by the caller.
+void removeNoted(xbase::Area& lines, const DeletionNote& note) {
+  bool first = true;
+  for (uint32_t r : note.records) {
+    if (r == 0 || r > lines.recCount()) continue;
+    lines.goTo(r);
+    if (lines.deleted() || lines.get("NRDOW").text() != note.nrdow || long(lines.get("NR_POZ").number()) != note.nrPoz)
+      continue;
+    std::optional<data::AuditSnapshot> snapshot;
+    data::REJZMIA_START(snapshot, 'K');
+    if (snapshot) data::REJZMIA_ZAP({}, 'K');
+    removeRecord(lines, r);
+    lines.commit();
+    if (first) os::crashPoint("position_delete.inside");
+    first = false;
+  }
+}
+
+}  // namespace
+
+bool deletePosition(xbase::Area& lines, const LoadedPosition& p) {
   TableLock lock(lines);
   if (!lock.held()) return false;
   lines.goTo(p.first);
@@ -345,11 +429,36 @@ bool deletePosition(xbase::Area& lines, const LoadedPosition& p, bool withFirst)
     data::alert("Pozycja już została skasowana z innego stanowiska."_cp);
     return false;
   }
-  std::vector<uint32_t> gone = p.members;
-  if (!p.cost && p.partner) gone.push_back(p.partner);
-  for (uint32_t r : gone) removeRecord(lines, r);
-  if (withFirst) removeRecord(lines, p.first);
+  DeletionNote note{p.nrdow, p.nrPoz, positionRecords(p)};
+  std::string text = hex(note.nrdow) + " " + std::to_string(note.nrPoz);
+  for (uint32_t r : note.records) text += " " + std::to_string(r);
+  const std::string path = deletionNotePath(lines);
+  if (!os::writeFileAtomically(path, text + "\n")) {
+    data::alert("Nie można zapisać zbioru "_cp + path + ". Pozycja nie została skasowana."_cp);
+    return false;
+  }
+  removeNoted(lines, note);
+  lines.commit();
+  std::error_code ignored;
+  std::filesystem::remove(path, ignored);
   lines.goTo(p.first);
+  return true;
+}
+
+bool finishPositionDeletion(xbase::Area& lines) {
+  const std::string path = deletionNotePath(lines);
+  std::error_code missing;
+  if (!std::filesystem::exists(path, missing)) return true;
+  std::optional<std::string> text = os::readWholeFile(path);
+  std::optional<DeletionNote> note = text ? readDeletionNote(*text) : std::nullopt;
+  if (note) {
+    TableLock lock(lines);
+    if (!lock.held()) return false;
+    Place keep(lines);
+    removeNoted(lines, *note);
+  }
+  std::error_code ignored;
+  std::filesystem::remove(path, ignored);
   return true;
 }
 
