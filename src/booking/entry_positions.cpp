@@ -350,35 +350,14 @@ std::vector<uint32_t> positionRecords(const LoadedPosition& p) {
 
 namespace {
 
-// The note of a position deletion beside the lines: the document (in hex, as
-// NRDOW holds it), the position number and the records, written and synced
-// before the first record goes and removed after the last.
+// The note of a position deletion beside the lines, written and synced before
+// the first record goes and removed after the last: the position number and
+// the records on the first line, then the document number as NRDOW holds it
+// (any bytes, to the end of the file).
 constexpr const char* kDeletionNote = "POZYCJA.ZUX";
 
 std::string deletionNotePath(xbase::Area& lines) {
   return (std::filesystem::path(lines.path()).parent_path() / kDeletionNote).string();
-}
-
-std::string hex(const std::string& s) {
-  static const char* digits = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : s) {
-    out += digits[c >> 4];
-    out += digits[c & 15];
-  }
-  return out;
-}
-
-std::optional<std::string> unhex(const std::string& s) {
-  if (s.size() % 2) return std::nullopt;
-  std::string out;
-  for (std::size_t i = 0; i < s.size(); i += 2) {
-    auto digit = [](char c) { return c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1; };
-    int hi = digit(s[i]), lo = digit(s[i + 1]);
-    if (hi < 0 || lo < 0) return std::nullopt;
-    out += char(hi * 16 + lo);
-  }
-  return out;
 }
 
 struct DeletionNote {
@@ -387,15 +366,20 @@ struct DeletionNote {
   std::vector<uint32_t> records;
 };
 
+std::string noteText(const DeletionNote& note) {
+  std::string text = std::to_string(note.nrPoz);
+  for (uint32_t r : note.records) text += " " + std::to_string(r);
+  return text + "\n" + note.nrdow;
+}
+
 std::optional<DeletionNote> readDeletionNote(const std::string& text) {
-  std::istringstream in(text);
-  std::string doc;
+  const std::size_t end = text.find('\n');
+  if (end == std::string::npos) return std::nullopt;
+  std::istringstream in(text.substr(0, end));
   DeletionNote note;
-  if (!(in >> doc >> note.nrPoz)) return std::nullopt;
-  std::optional<std::string> nrdow = unhex(doc);
-  if (!nrdow) return std::nullopt;
-  note.nrdow = *nrdow;
+  if (!(in >> note.nrPoz)) return std::nullopt;
   for (uint32_t r; in >> r;) note.records.push_back(r);
+  note.nrdow = text.substr(end + 1);
   return note;
 }
 
@@ -429,11 +413,9 @@ bool deletePosition(xbase::Area& lines, const LoadedPosition& p) {
     data::alert("Pozycja już została skasowana z innego stanowiska."_cp);
     return false;
   }
-  DeletionNote note{p.nrdow, p.nrPoz, positionRecords(p)};
-  std::string text = hex(note.nrdow) + " " + std::to_string(note.nrPoz);
-  for (uint32_t r : note.records) text += " " + std::to_string(r);
+  const DeletionNote note{p.nrdow, p.nrPoz, positionRecords(p)};
   const std::string path = deletionNotePath(lines);
-  if (!os::writeFileAtomically(path, text + "\n")) {
+  if (!os::writeFileAtomically(path, noteText(note))) {
     data::alert("Nie można zapisać zbioru "_cp + path + ". Pozycja nie została skasowana."_cp);
     return false;
   }
