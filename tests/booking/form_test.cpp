@@ -324,20 +324,8 @@ TEST_F(Form, CtrlF5FlipsTheDisplayVariantAndSavesIt) {
 // catalogue, the header, then "Dopisanie" or "Kasowanie" for a number the
 // package holds, the operation date and the closing message.
 TEST_F(Form, APostedDocumentIsCopiedThroughTheDialogs) {
-  auto posting = [](const char* nrdow, int nrPoz, int kolPoz, char side, const char* konto) {
-    testing::Posting p;
-    p.mm = "03";
-    p.nrdow = nrdow;
-    p.nrPoz = nrPoz;
-    p.kolPoz = kolPoz;
-    p.side = side;
-    p.konto = konto;
-    p.amount = 10;
-    p.dataDow = day(5);
-    return p;
-  };
-  ledger.postings(true, {posting("FV/7", 1, 1, 'W', "201"), posting("FV/7", 1, 2, 'M', "700"),
-                         posting("FV/7", 2, 1, 'W', "201"), posting("FV/8", 1, 1, 'W', "100")});
+  ledger.postings(true, {postedLine("03", "FV/7", 1, 1, 'W', "201"), postedLine("03", "FV/7", 1, 2, 'M', "700"),
+                         postedLine("03", "FV/7", 2, 1, 'W', "201"), postedLine("03", "FV/8", 1, 1, 'W', "100")});
   testing::PackageLine held;
   held.nrdow = "D1";
   held.nrPoz = 3;
