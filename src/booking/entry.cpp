@@ -1,6 +1,7 @@
 #include "booking/entry.hpp"
 
 #include "booking/entry_form.hpp"
+#include "booking/entry_positions.hpp"
 #include "booking/folders.hpp"
 #include "booking/package.hpp"
 #include "data/areas.hpp"
@@ -137,6 +138,8 @@ bool DOFKOPEN(std::optional<std::string> folderArg) {
     closeRunTables();
     return false;
   }
+  // A position deletion a killed program left half done is finished first.
+  finishPositionDeletion(*area("PACZKA"));
   restorePackageSettings(folder);
   if (!data::OPENRDZN()) {
     KONIEC(true, folder);

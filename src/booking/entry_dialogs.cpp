@@ -32,7 +32,7 @@ bool PKPRZE(xbase::Area& lines, const std::string& nrdow) {
   return renumberPositions(lines, nrdow, long(from->number()), long(step->number()));
 }
 
-bool KAS_PA(xbase::Area& lines, uint32_t recno) {
+bool KAS_PA(xbase::Area& lines, uint32_t recno, const std::function<void(const std::vector<uint32_t>&)>& going) {
   LoadedPosition p = WEZ_1POZ(lines, recno);
   lines.goTo(p.first);
   constexpr int top = 14, left = 1, bottom = 20, right = 78;
@@ -53,7 +53,8 @@ bool KAS_PA(xbase::Area& lines, uint32_t recno) {
   console::say(row, left + 2, "Treść: "_cp + text::rtrim(lines.get("TRESC").text()));
   int a = data::alert(p.cost ? "CZY SKASOWAĆ POZYCJĘ KOSZTOWĄ ?"_cp : "CZY SKASOWAĆ POZYCJĘ ?"_cp, {"Nie", "Tak"});
   if (a != 2) return false;
-  return deletePosition(lines, p, false);
+  if (going) going(positionRecords(p));
+  return deletePosition(lines, p);
 }
 
 bool PKDEL(xbase::Area& lines, xbase::Area& headers, const std::string& nrdow) {

@@ -3,7 +3,9 @@
 // renumbering of a document's positions, the deletion of a document, the
 // package's control sum and parameters, and the display variant.
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace zux::xbase {
 class Area;
@@ -16,10 +18,11 @@ namespace zux::booking {
 bool PKPRZE(xbase::Area& lines, const std::string& nrdow);
 
 // KAS_PA: the position of the record shown in "KASOWANIE POZYCJI:" (or
-// "...KOSZTOWEJ:") and, after "Tak", its records but the one at hand deleted
-// under the table lock; the form engine's delete then takes that last record.
+// "...KOSZTOWEJ:") and, after "Tak", every record of it deleted under the table
+// lock, `going` told first which records go (the form finds where to stand).
 // False on "Nie", or when the position was deleted from another station.
-bool KAS_PA(xbase::Area& lines, uint32_t recno);
+bool KAS_PA(xbase::Area& lines, uint32_t recno,
+            const std::function<void(const std::vector<uint32_t>&)>& going = {});
 
 // PKDEL: after "Kontynuacja" removes every line of the document and its header;
 // "Rezygnacja" says "Rezygnacja z kasowania". True when the document is gone.

@@ -1,6 +1,7 @@
 #include "booking/entry_documents.hpp"
 
 #include <map>
+#include <string_view>
 #include <vector>
 
 #include "booking/entry_internal.hpp"
@@ -16,6 +17,7 @@
 #include "platform/eval/text.hpp"
 #include "platform/os/scope_guard.hpp"
 #include "platform/xbase/area.hpp"
+#include "platform/xbase/money.hpp"
 #include "ui/alert.hpp"
 
 namespace zux::booking {
@@ -146,47 +148,66 @@ bool deleteDocument(xbase::Area& lines, xbase::Area& headers, const std::string&
 }
 
 DocumentSums documentSums(xbase::Area& lines, const std::string& nrdow) {
-  DocumentSums s;
   xbase::Area* chart = xbase::workspace().find("KSO");
-  std::map<std::string, bool> offBalance;
-  auto isOff = [&](const std::string& account) {
+  std::map<std::string, bool, std::less<>> offBalance;
+  auto isOff = [&](std::string_view account) {
     auto it = offBalance.find(account);
     if (it != offBalance.end()) return it->second;
+    const std::string key(account);
     bool off = false;
     bool inChart = false;
     if (chart) {
       Place keep(*chart);
       chart->setOrder(1);
-      if (chart->seek(Value(account))) {
+      if (chart->seek(Value(key))) {
         inChart = true;
         off = text::trim(chart->get("POZABILANS").text()) == "T";
       }
     }
-    if (!inChart) off = data::POZABILANS(account);
-    offBalance.emplace(account, off);
+    if (!inChart) off = data::POZABILANS(key);
+    offBalance.emplace(key, off);
     return off;
   };
-  Place keep(lines);
-  lines.setOrder(1);
-  std::string doc = docText(lines, nrdow);
-  for (lines.seek(Value(doc), true); !lines.eof() && lines.get("NRDOW").text() == doc; lines.skip()) {
-    double amount = lines.get("WARTOSC").number();
-    bool debit = lines.get("STR").text() == "W";
-    bool off = isOff(lines.get("KONTO").text());
-    (off ? (debit ? s.offDebit : s.offCredit) : (debit ? s.debit : s.credit)) += amount;
+  // One pass over the document's records by their stored bytes: the amounts in
+  // grosze, the accounts compared as stored, each account looked up once.
+  xbase::Money debit, credit, offDebit, offCredit;
+  {
+    Place keep(lines);
+    lines.setOrder(1);
+    const std::string doc = docText(lines, nrdow);
+    const int nrdowPos = lines.fieldPos("NRDOW"), strPos = lines.fieldPos("STR"), kontoPos = lines.fieldPos("KONTO"),
+              amountPos = lines.fieldPos("WARTOSC");
+    xbase::Area::Scan scan(lines);
+    for (lines.seek(Value(doc), true); !lines.eof() && lines.raw(nrdowPos) == doc; lines.skip()) {
+      const xbase::Money amount = lines.money(amountPos);
+      const bool isDebit = lines.raw(strPos) == "W";
+      const bool off = isOff(lines.raw(kontoPos));
+      (off ? (isDebit ? offDebit : offCredit) : (isDebit ? debit : credit)) += amount;
+    }
   }
-  return s;
+  return {debit.number(), credit.number(), offDebit.number(), offCredit.number()};
 }
 
 std::vector<std::string> postedDocuments(xbase::Area& postings, const std::string& mm) {
   std::vector<std::string> out;
   Place keep(postings);
   postings.setOrder(2);
-  for (postings.seek(Value(mm), true); !postings.eof() && postings.get("MM").text() == mm;) {
-    std::string nrdow = postings.get("NRDOW").text();
-    out.push_back(nrdow + " " + eval::dtoc(postings.get("DATA_DOW").date()));
-    // Past every position of this number at once.
-    postings.seek(Value(mm + nrdow + "\xff"), true);
+  const int mmPos = postings.fieldPos("MM"), nrdowPos = postings.fieldPos("NRDOW"),
+            datePos = postings.fieldPos("DATA_DOW");
+  // A document's few postings are stepped over by the buffered scan; one of
+  // many postings is left by a seek past its number.
+  constexpr int kSteps = 8;
+  xbase::Area::Scan scan(postings);
+  postings.seek(Value(mm), true);
+  while (!postings.eof() && postings.raw(mmPos) == mm) {
+    const std::string nrdow(postings.raw(nrdowPos));
+    out.push_back(nrdow + " " + eval::dtoc(postings.get(datePos).date()));
+    int steps = 0;
+    do {
+      postings.skip();
+    } while (++steps < kSteps && !postings.eof() && postings.raw(mmPos) == mm && postings.raw(nrdowPos) == nrdow);
+    if (!postings.eof() && postings.raw(mmPos) == mm && postings.raw(nrdowPos) == nrdow)
+      postings.seek(Value(mm + nrdow + "\xff"), true);
   }
   return out;
 }

@@ -1,5 +1,6 @@
 #include "booking/entry_form.hpp"
 
+#include <algorithm>
 #include <map>
 
 #include "accounts/checks.hpp"
@@ -81,6 +82,15 @@ struct FormRun {
   std::optional<LoadedPosition> loaded;
   std::optional<PositionValues> entered;
   uint32_t opened = 0;  // the record the position box was opened on
+  // The footer sums of the document shown, kept between movements: summed
+  // again only after the form changed lines (a position saved or deleted, a
+  // hot key run) or when another document or package is shown.
+  struct Sums {
+    const xbase::Area* lines = nullptr;
+    std::string nrdow;
+    DocumentSums sums;
+  };
+  std::optional<Sums> sums;
 };
 thread_local FormRun* t_run = nullptr;
 
@@ -120,6 +130,13 @@ void showDocument() {
 // ---------------------------------------------------------------------------
 // The footer.
 
+DocumentSums footerSums(xbase::Area& lines, const std::string& nrdow) {
+  if (!t_run) return documentSums(lines, nrdow);
+  std::optional<FormRun::Sums>& kept = run().sums;
+  if (!kept || kept->lines != &lines || kept->nrdow != nrdow) kept = FormRun::Sums{&lines, nrdow, documentSums(lines, nrdow)};
+  return kept->sums;
+}
+
 void showFooter(xbase::Area& lines, const std::string& nrdow) {
   const std::string colour = ui::C_S();
   const int width = entry::fieldWidth(lines, "KONTO");
@@ -148,7 +165,7 @@ void showFooter(xbase::Area& lines, const std::string& nrdow) {
   }
   ui::put(kFooterRow + 1, 60, "Dost.: " + delivery.substr(0, 11), colour);
 
-  DocumentSums s = documentSums(lines, nrdow);
+  DocumentSums s = footerSums(lines, nrdow);
   console::scroll(kFooterRow + 2, 1, kFooterRow + 3, 78);
   ui::put(kFooterRow + 2, 1, "Winien:" + money(s.debit), colour);
   ui::put(kFooterRow + 2, 28, "Ma:" + money(s.credit), colour);
@@ -728,17 +745,42 @@ void setSlots() {
                r.lines->goTo(saved && s.stand ? s.stand : here);
              }
              r.entered.reset();
+             r.sums.reset();
              xbase::workspace().select(r.lines->number());
              a.set(a.size() - 1, Value(saved));
              return Value(saved);
            }),
            footerEpilog);
-  // Delete: the position's other records first (after its own question).
-  BLCHANGE(15, block([](Args& a) {
-             if (!KAS_PA(*run().lines, run().lines->recno())) a.set(a.size() - 1, Value(false));
-             return Value();
+  // Delete: the whole position by its own question and writing in place of
+  // the engine's (whose own question could leave half a position behind); the
+  // lines then stand where the engine's delete would leave them. A header is
+  // deleted only with its document (Alt+F2).
+  BLCHANGE(15, Value(), block([](Args& a) {
+             bool gone = false;
+             if (linesActive()) {
+               xbase::Area& lines = *run().lines;
+               uint32_t next = 0, previous = 0;
+               gone = KAS_PA(lines, lines.recno(), [&](const std::vector<uint32_t>& going) {
+                 const uint32_t start = lines.recno();
+                 auto stays = [&](uint32_t r) { return std::find(going.begin(), going.end(), r) == going.end(); };
+                 for (long step : {1L, -1L}) {
+                   uint32_t& found = step > 0 ? next : previous;
+                   lines.goTo(start);
+                   while (!found && registers::F_SKIP(step) == 1)
+                     if (stays(lines.recno())) found = lines.recno();
+                 }
+                 lines.goTo(start);
+               });
+               xbase::workspace().select(lines.number());
+               if (gone) {
+                 run().sums.reset();
+                 registers::standAfterDelete(next, previous);
+               }
+             }
+             a.set(a.size() - 1, Value(gone));
+             return Value(gone);
            }),
-           Value(), footerEpilog);
+           footerEpilog);
   // F2 does nothing: the handlers switch parts themselves.
   BLCHANGE(21, block([](Args& a) {
              a.set(a.size() - 1, Value(false));
@@ -784,7 +826,9 @@ void setSlots() {
 void setHotKeys() {
   auto hot = [](int key, const std::string& label, std::optional<int> level, std::function<void()> fn) {
     registers::HKEYADD(key, block([fn = std::move(fn)](Args&) {
+                         if (t_run) run().sums.reset();
                          fn();
+                         if (t_run) run().sums.reset();
                          return Value();
                        }),
                        Value(label), level, Value(), std::nullopt);

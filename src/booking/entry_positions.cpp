@@ -1,13 +1,18 @@
 #include "booking/entry_positions.hpp"
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
+#include <sstream>
 
 #include "booking/entry_internal.hpp"
+#include "data/audit.hpp"
 #include "data/frontend.hpp"
 #include "data/locks.hpp"
 #include "platform/eval/format.hpp"
 #include "platform/eval/text.hpp"
+#include "platform/os/crash.hpp"
+#include "platform/os/files.hpp"
 #include "platform/os/scope_guard.hpp"
 #include "platform/xbase/area.hpp"
 
@@ -336,7 +341,70 @@ SaveResult PACZ_BREPLACE(xbase::Area& lines, const PositionValues& v, const std:
   return result;
 }
 
-bool deletePosition(xbase::Area& lines, const LoadedPosition& p, bool withFirst) {
+std::vector<uint32_t> positionRecords(const LoadedPosition& p) {
+  std::vector<uint32_t> out = p.members;
+  if (!p.cost && p.partner) out.push_back(p.partner);
+  out.push_back(p.first);
+  return out;
+}
+
+namespace {
+
+// The note of a position deletion beside the lines, written and synced before
+// the first record goes and removed after the last: the position number and
+// the records on the first line, then the document number as NRDOW holds it
+// (any bytes, to the end of the file).
+constexpr const char* kDeletionNote = "POZYCJA.ZUX";
+
+std::string deletionNotePath(xbase::Area& lines) {
+  return (std::filesystem::path(lines.path()).parent_path() / kDeletionNote).string();
+}
+
+struct DeletionNote {
+  std::string nrdow;
+  long nrPoz = 0;
+  std::vector<uint32_t> records;
+};
+
+std::string noteText(const DeletionNote& note) {
+  std::string text = std::to_string(note.nrPoz);
+  for (uint32_t r : note.records) text += " " + std::to_string(r);
+  return text + "\n" + note.nrdow;
+}
+
+std::optional<DeletionNote> readDeletionNote(const std::string& text) {
+  const std::size_t end = text.find('\n');
+  if (end == std::string::npos) return std::nullopt;
+  std::istringstream in(text.substr(0, end));
+  DeletionNote note;
+  if (!(in >> note.nrPoz)) return std::nullopt;
+  for (uint32_t r; in >> r;) note.records.push_back(r);
+  note.nrdow = text.substr(end + 1);
+  return note;
+}
+
+// Removes the note's records that still hold its position; the lines table is
+// locked by the caller.
+void removeNoted(xbase::Area& lines, const DeletionNote& note) {
+  bool first = true;
+  for (uint32_t r : note.records) {
+    if (r == 0 || r > lines.recCount()) continue;
+    lines.goTo(r);
+    if (lines.deleted() || lines.get("NRDOW").text() != note.nrdow || long(lines.get("NR_POZ").number()) != note.nrPoz)
+      continue;
+    std::optional<data::AuditSnapshot> snapshot;
+    data::REJZMIA_START(snapshot, 'K');
+    if (snapshot) data::REJZMIA_ZAP({}, 'K');
+    removeRecord(lines, r);
+    lines.commit();
+    if (first) os::crashPoint("position_delete.inside");
+    first = false;
+  }
+}
+
+}  // namespace
+
+bool deletePosition(xbase::Area& lines, const LoadedPosition& p) {
   TableLock lock(lines);
   if (!lock.held()) return false;
   lines.goTo(p.first);
@@ -345,11 +413,34 @@ bool deletePosition(xbase::Area& lines, const LoadedPosition& p, bool withFirst)
     data::alert("Pozycja już została skasowana z innego stanowiska."_cp);
     return false;
   }
-  std::vector<uint32_t> gone = p.members;
-  if (!p.cost && p.partner) gone.push_back(p.partner);
-  for (uint32_t r : gone) removeRecord(lines, r);
-  if (withFirst) removeRecord(lines, p.first);
+  const DeletionNote note{p.nrdow, p.nrPoz, positionRecords(p)};
+  const std::string path = deletionNotePath(lines);
+  if (!os::writeFileAtomically(path, noteText(note))) {
+    data::alert("Nie można zapisać zbioru "_cp + path + ". Pozycja nie została skasowana."_cp);
+    return false;
+  }
+  removeNoted(lines, note);
+  lines.commit();
+  std::error_code ignored;
+  std::filesystem::remove(path, ignored);
   lines.goTo(p.first);
+  return true;
+}
+
+bool finishPositionDeletion(xbase::Area& lines) {
+  const std::string path = deletionNotePath(lines);
+  std::error_code missing;
+  if (!std::filesystem::exists(path, missing)) return true;
+  std::optional<std::string> text = os::readWholeFile(path);
+  std::optional<DeletionNote> note = text ? readDeletionNote(*text) : std::nullopt;
+  if (note) {
+    TableLock lock(lines);
+    if (!lock.held()) return false;
+    Place keep(lines);
+    removeNoted(lines, *note);
+  }
+  std::error_code ignored;
+  std::filesystem::remove(path, ignored);
   return true;
 }
 

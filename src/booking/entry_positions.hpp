@@ -69,11 +69,20 @@ struct SaveResult {
 SaveResult PACZ_BREPLACE(xbase::Area& lines, const PositionValues& v, const std::optional<LoadedPosition>& changing,
                          uint32_t blank = 0);
 
-// Deletes the records of the loaded position under the table lock (KAS_PA's
-// writing), its first record too `withFirst` (otherwise the form engine's
-// delete takes it): false with "Pozycja już została skasowana z innego
-// stanowiska." when that record no longer belongs to the document and position.
-bool deletePosition(xbase::Area& lines, const LoadedPosition& p, bool withFirst);
+// The records of the loaded position: its members, its partner, its first.
+std::vector<uint32_t> positionRecords(const LoadedPosition& p);
+
+// Deletes every record of the loaded position under the table lock (KAS_PA's
+// writing): false with "Pozycja już została skasowana z innego stanowiska."
+// when its first record no longer belongs to the document and position. The
+// records are noted in a file beside the lines before the first goes, and the
+// note removed after the last: a program killed in between leaves the note and
+// the next opening of the package finishes the deletion.
+bool deletePosition(xbase::Area& lines, const LoadedPosition& p);
+
+// Finishes a position deletion a killed program left half done (the note
+// beside the lines): false only when the table lock could not be had.
+bool finishPositionDeletion(xbase::Area& lines);
 
 // The document's highest NR_POZ (0 when it has no lines).
 long lastPositionNumber(xbase::Area& lines, const std::string& nrdow);

@@ -226,6 +226,27 @@ void removeWithTrail(xbase::Area& a, uint32_t recno) {
   a.unlock(recno);
 }
 
+void standAfterDelete(Part& part, uint32_t next, uint32_t previous, const Value& columns) {
+  xbase::Area& a = xbase::workspace().area(part.area);
+  Scope scope(part.scope);
+  if (next) {
+    a.goTo(next);
+    if (!scope.contains()) next = 0;
+  }
+  if (!next && previous) {
+    a.goTo(previous);
+    if (scope.contains()) part.position = std::max(0, part.position - 1);
+    else previous = 0;
+  }
+  if (!next && !previous) {
+    toPhantom();
+    part.empty = true;
+    part.position = 0;
+  }
+  loadDefault(columns);
+  redispDefault(columns);
+}
+
 bool deleteDefault(const Value& columns) {
   Part& part = partOfCurrentArea();
   xbase::Area& a = xbase::workspace().area();
@@ -238,25 +259,20 @@ bool deleteDefault(const Value& columns) {
   a.goTo(here);
   unlock.dismiss();
   removeWithTrail(a, here);
-  if (next) {
-    a.goTo(next);
-    if (!scope.contains()) next = 0;
-  }
+  uint32_t previous = 0;
   if (!next) {
     a.goTo(here);
-    if (scope.skip(-1) == 1 && scope.contains()) {
-      part.position = std::max(0, part.position - 1);
-    } else {
-      toPhantom();
-      part.empty = true;
-      part.position = 0;
-    }
+    if (scope.skip(-1) == 1) previous = a.recno();
   }
-  loadDefault(columns);
-  redispDefault(columns);
+  standAfterDelete(part, next, previous, columns);
   return true;
 }
 
 }  // namespace detail
+
+void standAfterDelete(uint32_t next, uint32_t previous) {
+  detail::Part& part = detail::partOfCurrentArea();
+  detail::standAfterDelete(part, next, previous, part.columns);
+}
 
 }  // namespace zux::registers

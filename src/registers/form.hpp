@@ -7,6 +7,7 @@
 // register fills with BLCHANGE before it calls NFORM. The state of the running
 // form belongs to the calling thread: one form per thread.
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -112,6 +113,11 @@ void F_LDOWN();
 // Within a scope (default the active part's), without drawing.
 long F_SKIP(long n, const eval::Value& scope = {});
 bool F_SCOPEHOME(const eval::Value& scope = {});
+// For a delete slot whose own default removed records of the active part: the
+// part stands where the engine's delete would leave it, on `next` (the first
+// record after the removed ones in the scope), else on `previous` (the last one
+// before them), else on the phantom record; its columns loaded, the page drawn.
+void standAfterDelete(uint32_t next, uint32_t previous);
 bool F_ISINSCOPE(const eval::Value& scope = {});
 // The highlight of the current record.
 void F_FRMZAPL();

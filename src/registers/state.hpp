@@ -200,6 +200,9 @@ bool appendDefault(const Value& columns);
 bool updateDefault(const Value& columns);
 bool replaceDefault(const Value& columns);
 bool deleteDefault(const Value& columns);
+// Where the part stands after a delete: on `next`, else on `previous` (a row
+// higher), else on the phantom record with the part empty; loaded and drawn.
+void standAfterDelete(Part& part, uint32_t next, uint32_t previous, const Value& columns);
 bool homeDefault(const Value& columns);
 bool endDefault(const Value& columns);
 void imageDefault(Value& startMode);

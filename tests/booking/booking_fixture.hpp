@@ -68,6 +68,20 @@ class BookingTest : public ::testing::Test {
     os::setRoot("");
   }
 
+  // A posted line of amount 10 dated the 5th, for the copies of posted documents.
+  static testing::Posting postedLine(const char* mm, const char* nrdow, int nrPoz, int kolPoz, char side,
+                                     const char* konto) {
+    testing::Posting p;
+    p.mm = mm;
+    p.nrdow = nrdow;
+    p.nrPoz = nrPoz;
+    p.kolPoz = kolPoz;
+    p.side = side;
+    p.konto = konto;
+    p.amount = 10;
+    p.dataDow = eval::makeDate(2026, 3, 5);
+    return p;
+  }
   // Whether the folder holds the file.
   bool has(const std::string& folder, const std::string& name) const {
     return os::exists(testing::LedgerYear::file(folder, name));

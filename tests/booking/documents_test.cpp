@@ -118,22 +118,9 @@ TEST_F(Documents, FooterSumsKeepOffBalanceAccountsApart) {
 }
 
 TEST_F(Documents, APostedDocumentCopiedWithAppendingFollowsThePositionsThere) {
-  auto posting = [](const char* mm, const char* nrdow, int nrPoz, int kolPoz, char side, const char* konto) {
-    testing::Posting p;
-    p.mm = mm;
-    p.nrdow = nrdow;
-    p.nrPoz = nrPoz;
-    p.kolPoz = kolPoz;
-    p.side = side;
-    p.konto = konto;
-    p.amount = 10;
-    p.tresc = "sprzedaz";
-    p.dataDow = day(5);
-    return p;
-  };
-  ledger.postings(true, {posting("03", "FV/7", 1, 1, 'W', "201"), posting("03", "FV/7", 1, 2, 'M', "700"),
-                         posting("03", "FV/8", 1, 1, 'W', "100"), posting("04", "FV/7", 1, 1, 'W', "100"),
-                         posting("03", "FV/7", 2, 1, 'W', "201")});
+  ledger.postings(true, {postedLine("03", "FV/7", 1, 1, 'W', "201"), postedLine("03", "FV/7", 1, 2, 'M', "700"),
+                         postedLine("03", "FV/8", 1, 1, 'W', "100"), postedLine("04", "FV/7", 1, 1, 'W', "100"),
+                         postedLine("03", "FV/7", 2, 1, 'W', "201")});
   ASSERT_TRUE(data::OPENOR()) << ::testing::PrintToString(warnings) << ::testing::PrintToString(alerts);
   xbase::Area& posted = *xbase::workspace().find("OBRROCZ");
   // The month's documents for the choice: each number once.

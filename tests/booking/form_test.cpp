@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "booking/entry.hpp"
+#include "booking/entry_copy.hpp"
 #include "booking/entry_form.hpp"
 #include "booking/folders.hpp"
 #include "booking/package.hpp"
@@ -14,6 +15,8 @@
 #include "data/trace.hpp"
 #include "platform/console/keys.hpp"
 #include "registers/stack.hpp"
+#include "session/datasets.hpp"
+#include "session/settings.hpp"
 #include "startup/menus.hpp"
 #include "ui/screen_rows.hpp"
 
@@ -234,6 +237,192 @@ TEST_F(Form, CtrlF2ChecksThePackageShowsItsFaultsAndAsksToGoOn) {
   EXPECT_EQ(lineRows().size(), 2u);
   // The fault list of a check from the form is gone with it.
   EXPECT_FALSE(has(folder, "BLPOL.DBF"));
+}
+
+// Deleting a position in the form asks its one question and deletes every
+// record of the position, or nothing: no second question can leave half of it.
+TEST_F(Form, DeletingAPositionTakesItWholeOrNothing) {
+  auto line = [](int nr, int kol, char side, const std::string& konto, int kolp = 0, char kind = ' ',
+                 const std::string& konto4 = "") {
+    testing::PackageLine l;
+    l.nrdow = "D1";
+    l.nrPoz = nr;
+    l.kolPoz = kol;
+    l.side = side;
+    l.konto = account(konto);
+    l.kolPozp = kolp;
+    l.kind = kind;
+    l.konto4 = konto4.empty() ? "" : account(konto4);
+    l.amount = 10;
+    return l;
+  };
+  const std::vector<testing::PackageLine> package = {
+      line(1, 1, 'W', "100", 2), line(1, 2, 'M', "700", 1),
+      line(2, 1, 'W', "401", 4, 'K', "409"), line(2, 2, 'W', "409", 0, 'K'), line(2, 3, 'M', "490", 0, 'K'),
+      line(2, 4, 'M', "201", 1, 'K'), line(3, 1, 'W', "100")};
+  struct Case {
+    const char* what;
+    std::string keys;
+    int answer;
+    std::string question;
+    std::vector<std::string> left;  // NR_POZ/KOL_POZ of the live lines afterwards
+  } cases[] = {
+      {"refused", "K{Esc}", 1, "CZY SKASOWAĆ POZYCJĘ ?"_cp, {"1/1", "1/2", "2/1", "2/2", "2/3", "2/4", "3/1"}},
+      {"pair from its credit", "{Down}K{Esc}", 2, "CZY SKASOWAĆ POZYCJĘ ?"_cp, {"2/1", "2/2", "2/3", "2/4", "3/1"}},
+      {"cost position from its 490", "{Down}{Down}{Down}{Down}K{Esc}", 2, "CZY SKASOWAĆ POZYCJĘ KOSZTOWĄ ?"_cp,
+       {"1/1", "1/2", "3/1"}},
+      {"the last line", "{Down}{Down}{Down}{Down}{Down}{Down}K{Esc}", 2, "CZY SKASOWAĆ POZYCJĘ ?"_cp,
+       {"1/1", "1/2", "2/1", "2/2", "2/3", "2/4"}},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    folder = ledger.packageFolder("DEL" + std::to_string(++n));
+    setCurrentFolder(folder);
+    ledger.package(folder, package);
+    eval::varSet("MEMDOWOD", Value(true));
+    data::TR35SET("502", Value("D1"));
+    alerts.clear();
+    answers = {c.answer};
+    keys(c.keys);
+    runForm();
+    EXPECT_EQ(alerts, std::vector<std::string>{c.question});
+    std::vector<std::string> left;
+    for (const auto& r : lineRows()) left.push_back(r[1] + "/" + r[2]);
+    EXPECT_EQ(left, c.left);
+    if (pythonDbf()) {
+      int rc = 0;
+      std::string out = packageLinks(root, testing::LedgerYear::file(folder, "PACZKA.DBF"), rc);
+      EXPECT_EQ(rc, 0) << out;
+    }
+  }
+}
+
+// The footer sums stay right after every way the form changes the lines: a
+// position added, an off-balance one, an amount changed, a position deleted,
+// the document renumbered.
+TEST_F(Form, TheFooterSumsFollowEveryEdit) {
+  ledger.package(folder, {});
+  struct Step {
+    const char* what;
+    std::string keys;
+    const char *debit, *credit, *balance, *off;
+  } steps[] = {
+      {"a pair added", "D" + position("100", "", "700", "50", false) + "{Esc}", "50,00", "50,00", "0,00", "0,00"},
+      {"a debit added", "D" + position("201", "", "", "20", false) + "{Esc}", "70,00", "50,00", "20,00", "0,00"},
+      {"an amount changed", "A{Enter}{Enter}{Enter}{Ctrl+Y}30{Enter}{Enter}{Enter}{Enter}{Enter}", "80,00", "50,00",
+       "30,00", "0,00"},
+      {"an off-balance debit added", "D" + position("976", "", "", "15", false) + "{Esc}", "80,00", "50,00", "30,00",
+       "15,00"},
+      {"a position deleted", "{Up}K", "50,00", "50,00", "0,00", "15,00"},
+      {"the document renumbered", "{Alt+F1}{Ctrl+Y}10{Enter}{Ctrl+Y}10{Enter}", "50,00", "50,00", "0,00", "15,00"},
+  };
+  std::string script = newDocument("D1");
+  for (const Step& s : steps) script += s.keys + ui::test::kSnap;
+  keys(script + "{Esc}");
+  answers = {2};
+  runForm();
+  ASSERT_EQ(snaps.shots.size(), std::size(steps));
+  auto after = [](const std::string& row, const std::string& label) {
+    std::size_t at = row.find(label);
+    if (at == std::string::npos) return std::string("(no ") + label + ")";
+    std::istringstream in(row.substr(at + label.size()));
+    std::string value;
+    in >> value;
+    return value;
+  };
+  for (std::size_t i = 0; i < std::size(steps); ++i) {
+    SCOPED_TRACE(steps[i].what);
+    const std::string sums = snaps.shots[i][21], off = snaps.shots[i][22];
+    EXPECT_EQ(after(sums, "Winien:"), steps[i].debit) << sums;
+    EXPECT_EQ(after(sums, "Ma:"), steps[i].credit) << sums;
+    EXPECT_EQ(after(sums, "Saldo:"), steps[i].balance) << sums;
+    EXPECT_EQ(after(off, "Pozabilan.:"), steps[i].off) << off;
+  }
+}
+
+// Ctrl+F5 in the form flips the display variant, saves it with the module's
+// settings, and the footer shows the other variant.
+TEST_F(Form, CtrlF5FlipsTheDisplayVariantAndSavesIt) {
+  const std::string settings = session::PATHMEM("00_FIN");
+  ASSERT_TRUE(session::FKVARSAVE(settings, "mem*"));
+  testing::PackageLine l;
+  l.nrdow = "D1";
+  l.konto = account("100");
+  l.amount = 5;
+  l.tresc = "Opis pozycji";
+  ledger.package(folder, {l});
+  eval::varSet("MEMDOWOD", Value(true));
+  data::TR35SET("502", Value("D1"));
+  keys(std::string(ui::test::kSnap) + "{Ctrl+F5}" + ui::test::kSnap + "{Esc}");
+  runForm();
+  ASSERT_EQ(snaps.shots.size(), 2u);
+  const std::string before = snaps.shots[0][20], after = snaps.shots[1][20];
+  EXPECT_NE(before.find("Treść Opis pozycji"_cp), std::string::npos) << before;
+  EXPECT_NE(after.find("Data oper."), std::string::npos) << after;
+  EXPECT_NE(after.find("Ident. rozr."), std::string::npos) << after;
+  EXPECT_TRUE(alerts.empty()) << alerts[0];
+  // The saved settings hold the flipped variant.
+  eval::varSet("MEMTYPE", Value(false));
+  ASSERT_TRUE(session::FKVARLOAD(settings));
+  EXPECT_TRUE(eval::varGet("MEMTYPE").logical());
+}
+
+// The copy of a posted document driven by keys through its dialogs: the year's
+// turnovers of a month, the document from "Wybór dowodu", the package from the
+// catalogue, the header, then "Dopisanie" or "Kasowanie" for a number the
+// package holds, the operation date and the closing message.
+TEST_F(Form, APostedDocumentIsCopiedThroughTheDialogs) {
+  ledger.postings(true, {postedLine("03", "FV/7", 1, 1, 'W', "201"), postedLine("03", "FV/7", 1, 2, 'M', "700"),
+                         postedLine("03", "FV/7", 2, 1, 'W', "201"), postedLine("03", "FV/8", 1, 1, 'W', "100")});
+  testing::PackageLine held;
+  held.nrdow = "D1";
+  held.nrPoz = 3;
+  held.konto = account("100");
+  held.amount = 5;
+  const std::string done = "Zakończono generowanie dowodu."_cp;
+  const std::string holds = "W wybranej paczce istnieje dowód D1"_cp;
+  struct Case {
+    const char* what;
+    const char* month;
+    std::string header;  // the keys from the header on; none: no document is offered
+    bool packageHolds;
+    std::deque<int> answers;
+    std::vector<std::string> alerts;
+    Rows rows;  // {NRDOW, NR_POZ, KOL_POZ, STR, KONTO} of the live lines afterwards (accounts as posted)
+  } cases[] = {
+      {"a new document", "3", "{Enter}P1{Enter}D1{Enter}{Enter}{Enter}{Enter}{Enter}", false, {}, {done},
+       {{"D1", "1", "1", "W", "201"}, {"D1", "1", "2", "M", "700"}, {"D1", "2", "1", "W", "201"}}},
+      {"Dopisanie", "3", "{Enter}P1{Enter}D1{Enter}{Enter}", true, {1, 0}, {holds, done},
+       {{"D1", "3", "1", "W", account("100")}, {"D1", "4", "1", "W", "201"},
+        {"D1", "4", "2", "M", "700"}, {"D1", "5", "1", "W", "201"}}},
+      {"Kasowanie", "3", "{Enter}P1{Enter}D1{Enter}{Enter}", true, {2, 0, 0}, {holds, "Kasowanie", done},
+       {{"D1", "1", "1", "W", "201"}, {"D1", "1", "2", "M", "700"}, {"D1", "2", "1", "W", "201"}}},
+      {"a month without postings", "2", "", false, {0}, {"W podanym miesiącu brak księgowań."_cp}, {}},
+  };
+  eval::varSet("MEMMM", Value("03"));
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    folder = ledger.packageFolder("GEN" + std::to_string(++n));
+    ledger.package(folder, c.packageHolds ? std::vector<testing::PackageLine>{held} : std::vector<testing::PackageLine>{});
+    // Each case's package is the next entry of the catalogue's list.
+    catalogue({{"PACZ ", "Zakupy " + std::to_string(n), folder, "", ""}});
+    std::string script = "{Enter}{Ctrl+Y}" + std::string(c.month) + "{Enter}";
+    if (!c.header.empty()) {
+      script += "{Enter}{Home}";
+      for (int down = 1; down < n; ++down) script += "{Down}";
+      script += "{Enter}" + c.header;
+    }
+    alerts.clear();
+    answers = c.answers;
+    keys(script);
+    GENFKS();
+    EXPECT_EQ(alerts, c.alerts);
+    Rows got;
+    for (const auto& r : lineRows()) got.push_back({r[0], r[1], r[2], r[3], r[4]});
+    EXPECT_EQ(got, c.rows);
+  }
 }
 
 }  // namespace

@@ -5,14 +5,21 @@
 // every multi-record change under one lock of the whole lines table.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <tuple>
 
+#include "booking/entry.hpp"
 #include "booking/entry_dialogs.hpp"
 #include "booking/entry_positions.hpp"
 #include "booking_fixture.hpp"
+#include "package_links.hpp"
 #include "data/openers.hpp"
 #include "data/widths.hpp"
+#include "platform/os/crash.hpp"
 #include "support/fork_child.hpp"
 
 namespace zux::booking::test {
@@ -249,7 +256,7 @@ TEST_F(Positions, WithoutTheWholeTableNothingOfThePositionIsWritten) {
   LoadedPosition p = WEZ_1POZ(a, recordOf(a, 1, 1));
   EXPECT_FALSE(PACZ_BREPLACE(a, values(1, "100", "700"), p).saved);
   EXPECT_FALSE(renumberPositions(a, "D1", 10, 10));
-  EXPECT_FALSE(deletePosition(a, p, true));
+  EXPECT_FALSE(deletePosition(a, p));
   other.release();
   EXPECT_EQ(records(a), before);
 }
@@ -301,15 +308,15 @@ TEST_F(Positions, APairIsLoadedFromItsCreditAsItsDebitAndDeletedWhole) {
   EXPECT_EQ(p.debit, "100");
   EXPECT_EQ(p.credit, "700");
   EXPECT_EQ(p.lrec, 1);
-  ASSERT_TRUE(deletePosition(a, p, true));
+  ASSERT_TRUE(deletePosition(a, p));
   EXPECT_EQ(records(a), (Recs{{2, 1, "W", "101", 0, "", ""}}));
   // A second station's attempt finds it gone.
-  EXPECT_FALSE(deletePosition(a, p, true));
+  EXPECT_FALSE(deletePosition(a, p));
   ASSERT_EQ(alerts.size(), 1u);
   EXPECT_EQ(alerts[0], "Pozycja już została skasowana z innego stanowiska."_cp);
 }
 
-TEST_F(Positions, DeletingACostPositionAsksAndLeavesTheFirstRecordToTheForm) {
+TEST_F(Positions, DeletingACostPositionAsksAndDeletesItWhole) {
   auto lines = costPosition(true);
   lines.push_back(line(2, 1, 'W', "100"));
   xbase::Area& a = open(lines);
@@ -321,9 +328,67 @@ TEST_F(Positions, DeletingACostPositionAsksAndLeavesTheFirstRecordToTheForm) {
   EXPECT_EQ(alerts[0], "CZY SKASOWAĆ POZYCJĘ KOSZTOWĄ ?"_cp);
   EXPECT_EQ(buttonSets[0], (std::vector<std::string>{"Nie", "Tak"}));
   answers = {2};
-  EXPECT_TRUE(KAS_PA(a, recordOf(a, 1, 4)));
-  EXPECT_EQ(a.recno(), recordOf(a, 1, 1));
-  EXPECT_EQ(records(a), (Recs{{1, 1, "W", "501", 4, "K", "401"}, {2, 1, "W", "100", 0, "", ""}}));
+  std::vector<uint32_t> going;
+  EXPECT_TRUE(KAS_PA(a, recordOf(a, 1, 4), [&](const std::vector<uint32_t>& r) { going = r; }));
+  EXPECT_EQ(going.size(), 4u);
+  EXPECT_EQ(records(a), (Recs{{2, 1, "W", "100", 0, "", ""}}));
+  EXPECT_FALSE(has(folder, "POZYCJA.ZUX"));
+}
+
+// A deletion killed after its first record: the next opening of the package
+// finishes it, so the position is gone whole and no link points at a deleted
+// record.
+TEST_F(Positions, ADeletionKilledHalfWayIsFinishedByTheNextOpening) {
+  struct Case {
+    const char* what;
+    std::vector<testing::PackageLine> lines;
+    std::pair<long, int> at;
+  } cases[] = {
+      {"pair", {line(1, 1, 'W', "100", 2), line(1, 2, 'M', "700", 1), line(2, 1, 'W', "101")}, {1, 2}},
+      {"cost position", [] {
+         auto l = costPosition(true);
+         l.push_back(line(2, 1, 'W', "101"));
+         return l;
+       }(), {1, 3}},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    folder = ledger.packageFolder("KIL" + std::to_string(++n));
+    xbase::Area& a = open(c.lines);
+    const uint32_t at = recordOf(a, c.at.first, c.at.second);
+    xbase::workspace().closeAll();
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      ::setenv(os::kCrashPointVariable, "position_delete.inside", 1);
+      bool ok = data::OPENPACZ(false, std::nullopt, "", folder);
+      if (ok) {
+        xbase::Area& lines = *xbase::workspace().find("PACZKA");
+        lines.setOrder(1);
+        ok = deletePosition(lines, WEZ_1POZ(lines, at));
+      }
+      ::_exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    ASSERT_TRUE(has(folder, "POZYCJA.ZUX"));
+    // Half of it is on the disk until the entry run opens the package again.
+    ASSERT_TRUE(data::OPENPACZ(false, std::nullopt, "", folder));
+    EXPECT_LT(records(*xbase::workspace().find("PACZKA")).size(), c.lines.size());
+    EXPECT_GT(records(*xbase::workspace().find("PACZKA")).size(), 1u);
+    xbase::workspace().closeAll();
+    ASSERT_TRUE(DOFKOPEN(folder));
+    EXPECT_EQ(records(*xbase::workspace().find("PACZKA")), (Recs{{2, 1, "W", "101", 0, "", ""}}));
+    EXPECT_FALSE(has(folder, "POZYCJA.ZUX"));
+    xbase::workspace().closeAll();
+    if (pythonDbf()) {
+      int rc = 0;
+      std::string out = packageLinks(root, testing::LedgerYear::file(folder, "PACZKA.DBF"), rc);
+      EXPECT_EQ(rc, 0) << out;
+    }
+  }
 }
 
 TEST_F(Positions, RenumberingKeepsSubPositionsAndRefusesNumbersBeyondTheLast) {

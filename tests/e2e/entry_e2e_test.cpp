@@ -1,0 +1,73 @@
+// Document entry in the real zux on a demo installation: the documents menu, a
+// new package typed by its folder, a document of a pair, a debit-only position
+// and a cost position entered by keys, the debit-only one deleted again; the
+// package's lines are read back with Debian's python3-dbf, every link checked
+// both ways and the balance summed.
+#include "e2e/zux_fixture.hpp"
+#include "support/run_command.hpp"
+
+using namespace zux::literals;
+namespace fs = std::filesystem;
+using namespace e2e;
+
+namespace {
+
+// A position typed into the box: debit, the class-4 account when the debit is
+// a cost account, credit, amount, description.
+std::string position(const std::string& debit, const std::string& k4, const std::string& credit,
+                     const std::string& amount, const std::string& tresc) {
+  std::string s = "{Enter}" + debit + "{Enter}";
+  if (!k4.empty()) s += "{Ctrl+Y}" + k4 + "{Enter}";
+  return s + credit + "{Enter}{Ctrl+Y}" + amount + "{Enter}{Enter}{Enter}{Enter}" + tresc + "{Enter}";
+}
+
+TEST_F(Zux, ADocumentEnteredThroughTheMenusIsSavedLinked) {
+  ASSERT_FALSE(startUpMissing()) << errors();
+  fs::create_directories(root_.path() / "PK1");
+  // "1 Dowody księgowe", "1 Wprowadzanie dowodów", "Paczka z katalogu ..." with
+  // a new package in \PK1 ("TAK"); month, identifier, number D1, the first
+  // journal and the offered dates; then the positions, and "Kasuj" with "Tak"
+  // on the debit-only one.
+  const std::string keys = "ADMIN{Enter}11{Enter}\\PK1{Enter}{Enter}{Enter}P1{Enter}D1{Enter}{Enter}{Enter}{Enter}D" +
+                           position("100", "", "700", "50", "Sprzedaz") + position("130", "", "", "20", "Wplata") +
+                           position("401", "402", "130", "30", "Koszt") + "{Esc}{Up}K{Right}{Enter}";
+  EXPECT_EQ(run(keys), 0) << errors();
+  EXPECT_TRUE(shows("Saldo:             0,00")) << dump();
+  std::string table;
+  for (const auto& e : fs::directory_iterator(root_.path() / "PK1")) {
+    std::string n = e.path().filename().string();
+    for (char& c : n) c = char(std::toupper(static_cast<unsigned char>(c)));
+    if (n == "PACZKA.DBF") table = e.path().string();
+  }
+  ASSERT_FALSE(table.empty());
+  int rc = 0;
+  zux::testing::runCommand("/usr/bin/python3 -c 'import dbf' 2>/dev/null", &rc);
+  if (rc != 0) GTEST_SKIP() << "python3 with the dbf module (Debian python3-dbf) is not installed";
+  const std::string script = (work_ / "lines.py").string();
+  std::ofstream(script) << "import dbf, sys\n"
+                           "t = dbf.Table(sys.argv[1], codepage='cp852')\n"
+                           "t.open(dbf.READ_ONLY)\n"
+                           "recs = sorted((r for r in t if not dbf.is_deleted(r)), key=lambda r: (r.nr_poz, r.kol_poz))\n"
+                           "at = {(r.nrdow.strip(), r.nr_poz, r.kol_poz): r for r in recs}\n"
+                           "bal = 0\n"
+                           "for r in recs:\n"
+                           "    bal += r.wartosc if r.str == 'W' else -r.wartosc\n"
+                           "    if r.kol_pozp:\n"
+                           "        o = at[(r.nrdow.strip(), r.nr_poz, r.kol_pozp)]\n"
+                           "        assert o.kol_pozp == r.kol_poz and o.str != r.str, (r, o)\n"
+                           "    print(r.nrdow.strip(), r.nr_poz, r.kol_poz, r.str, r.konto.strip(), r.kol_pozp,\n"
+                           "          r.rodz_poz.strip() or '-', r.konto4.strip() or '-', '%.2f' % r.wartosc)\n"
+                           "print('saldo %.2f' % bal)\n";
+  std::string out = zux::testing::runCommand("/usr/bin/python3 '" + script + "' '" + table + "' 2>&1", &rc);
+  ASSERT_EQ(rc, 0) << out;
+  EXPECT_EQ(out,
+            "D1 1 1 W 1000000000000 2 - - 50.00\n"
+            "D1 1 2 M 7000000000000 1 - - 50.00\n"
+            "D1 3 1 W 4010000000000 4 K 4020000000000 30.00\n"
+            "D1 3 2 W 4020000000000 0 K - 30.00\n"
+            "D1 3 3 M 4900000000000 0 K - 30.00\n"
+            "D1 3 4 M 1300000000000 1 K - 30.00\n"
+            "saldo 0.00\n");
+}
+
+}  // namespace
