@@ -40,6 +40,7 @@ class PostingInZux : public Zux {
       if (e.path().filename() == "FKWZOR.DBF") year_ = e.path().parent_path();
     ASSERT_FALSE(year_.empty());
     zux::os::setRoot(root_.str());
+    zux::data::ERASECHECKED();  // the tables of an earlier test's root are not these
     zux::tools::setUpForDemo();
     ASSERT_TRUE(zux::tools::chooseDemoSet(std::stoi(year_.filename().string())));
     // Posted packages are kept under their identifiers; one month open.
@@ -159,8 +160,10 @@ TEST_F(PostingInZux, TheTrialStartAsksBeforeItReplacesEarlierResults) {
   // ... "Kontynuacja" copies the real ledger again.
   EXPECT_EQ(run("ADMIN{Enter}171K"), 0) << errors();
   EXPECT_TRUE(shows("Początek próbnego księgowania-kopiowanie zbiorów"_cp)) << dump();
-  EXPECT_EQ(reader(trial), reader(year_));
+  // The copies as the real ledger is (the plan is not copied), the trial's new accounts gone.
+  EXPECT_EQ(reader(trial), "counts OBRMC=0 KOSZTY=0 ROZLICZ=0 NOWEKONT=0 DEFPLK=0 KSO=12\n");
   EXPECT_EQ(reader(year_), before);  // the real ledger never changed
+  EXPECT_TRUE(has(folder, "PACZKA.DBF"));
 }
 
 // The fiscal-year guard after the data-set choice: control copies that differ
