@@ -36,8 +36,7 @@ class PostingInZux : public Zux {
 
   void SetUp() override {
     Zux::SetUp();
-    for (auto& e : fs::recursive_directory_iterator(root_.path() / "RV" / "FK"))
-      if (e.path().filename() == "FKWZOR.DBF") year_ = e.path().parent_path();
+    year_ = demoYearFolder();
     ASSERT_FALSE(year_.empty());
     zux::os::setRoot(root_.str());
     zux::data::ERASECHECKED();  // the tables of an earlier test's root are not these
