@@ -27,6 +27,7 @@ class PlanInZux : public Zux {
     ASSERT_FALSE(year_.empty());
     // The plan tables are made as a new data set's are, by their creation routines.
     zux::os::setRoot(root_.str());
+    zux::data::ERASECHECKED();  // the tables of an earlier test's root are not these
     zux::testing::TestFrontend<> frontend;
     const std::string folder = "\\" + fs::relative(year_, root_.path()).generic_string() + "\\";
     std::string dos = folder;
