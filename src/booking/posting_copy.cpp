@@ -1,5 +1,6 @@
 #include "booking/posting_copy.hpp"
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <tuple>
@@ -24,6 +25,7 @@
 #include "platform/eval/text.hpp"
 #include "platform/os/scope_guard.hpp"
 #include "session/login.hpp"
+#include "ui/browse.hpp"
 #include "ui/frame.hpp"
 
 namespace zux::booking {
@@ -37,6 +39,33 @@ namespace {
 using Key = std::tuple<std::string, int, int>;  // document, position, sub-position
 
 std::string sixDigits(int n) { return text::padLeft(std::to_string(n), 6, '0'); }
+
+// A list to read in a browse window: the title, the lines above the list (";"
+// breaks them), one column under its heading, the footer; at most `visible`
+// rows at a time (0: as many as the screen holds). Enter or Esc ends it.
+void browseList(const std::string& title, const std::string& header, const std::string& heading,
+                const std::vector<std::string>& rows, const std::string& footer, int visible = 0) {
+  std::vector<Value> items;
+  int width = int(heading.size());
+  for (const std::string& r : rows) {
+    items.push_back(Value::array({Value(r)}));
+    width = std::max(width, int(r.size()));
+  }
+  Value aRows = Value::array(std::move(items));
+  const Value cols = Value::array({Value::array({Value(heading), Value("1")})});
+  const Value titles = Value::array({Value(title), Value(header), Value(footer)});
+  Value top, left, bottom, right;
+  if (visible > 0 && long(rows.size()) > visible) {
+    int headerLines = 0, footerLines = 0, headerWidth = 0, footerWidth = 0;
+    ui::FRMHEAD(header, headerLines, headerWidth);
+    ui::FRMHEAD(footer, footerLines, footerWidth);
+    int t = 0, l = 0, b = 0, r = 0;
+    ui::UST_WSP(std::max({width, headerWidth, footerWidth, int(title.size())}) + 4, visible, headerLines, footerLines,
+                t, l, b, r);
+    top = Value(t), left = Value(l), bottom = Value(b), right = Value(r);
+  }
+  ui::TAVOABROWSE(top, left, bottom, right, cols, Value(), titles, aRows);
+}
 
 // The calendar month (1..12) a document date must lie in: December in an archive year.
 int wantedMonth(const std::string& mm) {
@@ -72,6 +101,7 @@ Copy copyOnce(xbase::Area& p, xbase::Area& rob, xbase::Area& journals, const std
   bool noMoreQuestions = false;
   std::set<std::string> asked, skipped;
   LpCache cache;  // afresh for every copy
+  const auto toWork = sharedFields(p, rob);
   for (p.goTop(); !p.eof(); p.skip()) {
     if (p.deleted()) continue;
     std::string nrdow = p.get("NRDOW").text();
@@ -117,7 +147,7 @@ Copy copyOnce(xbase::Area& p, xbase::Area& rob, xbase::Area& journals, const std
       }
     }
     if (!append(rob)) return Copy::Failed;
-    copyByName(p, rob);
+    copyFields(p, rob, toWork);
     eval::Date dataK = p.get("DATA_K").date();
     rob.put("DATA_K", Value(dataK.empty() ? lastDay : dataK));
     rob.put("DATA_DOW", Value(docDate.empty() ? lastDay : docDate));
@@ -129,8 +159,10 @@ Copy copyOnce(xbase::Area& p, xbase::Area& rob, xbase::Area& journals, const std
     if (names) rob.put("NAZWA", p.get("NAZWA"));
     rob.put("LP", Value(WEZ_LP(cache, LpLine{journal, nrdow, nrPoz}, mm, yearly)));
     rob.put("TRANS", Value("1"));
-    rob.commit();
   }
+  // One commit for the whole copy: each append writes the record before (the
+  // work table is the posting's own).
+  rob.commit();
   long copied = 0;
   for (rob.goTop(); !rob.eof(); rob.skip())
     if (!rob.deleted()) ++copied;
@@ -222,11 +254,12 @@ bool K_KONTSL(bool posting) {
     if (!check.check(text::trim(frob->get("KONTO").text()), frob->get("NRDOW").text())) break;
   }
   if (check.collected().empty()) return true;
+  // The batch check collects missing sub-accounts only (no too-long accounts),
+  // so the request to add them always heads the list.
   std::string text = "Należy dopisać wymienione subkonta do wskazanych słowników;lub poprawić symbole kont w dokumentach !"_cp;
   if (posting) text += ";Dopisywanie paczki zostało przerwane !!!"_cp;
-  text += ";NR DOW. KONTO        SUBKONTO  SŁOWNIK     "_cp;
-  for (const std::string& line : check.collected()) text += ";" + line;
-  data::alert(text);
+  browseList("", text, "NR DOW. KONTO        SUBKONTO  SŁOWNIK     "_cp, check.collected(),
+             " Enter, Esc - koniec przeglądania."_cp, 16);
   return false;
 }
 
@@ -240,9 +273,10 @@ bool NOWEK() {
   xbase::Area* frob = areaOf("FROB");
   if (!frob || frob->recCount() == 0) return true;
   if (!K_KONTSL(true)) return false;
-  std::string list = "WYKAZ NOWYCH;KONT W SYSTEMIE;"_cp;
-  for (frob->goTop(); !frob->eof(); frob->skip()) list += ";" + text::trim(frob->get("KONTO").text());
-  data::alert(list + ";;ENTER lub ESC - kończy przeglądanie"_cp);
+  std::vector<std::string> accounts;
+  for (frob->goTop(); !frob->eof(); frob->skip())
+    if (!frob->deleted()) accounts.push_back(text::trim(frob->get("KONTO").text()));
+  browseList("WYKAZ NOWYCH", "KONT W SYSTEMIE", "", accounts, "ENTER lub ESC - kończy przeglądanie"_cp);
   return data::alert("Wybierz opcję \"Rezygnacja\" jeśli chcesz przerwać dopisywanie paczki."_cp,
                      {"Rezygnacja", "Dopisanie"}) == 2;
 }

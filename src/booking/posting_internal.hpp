@@ -2,6 +2,8 @@
 // Helpers of the posting's files over the work areas of the calling thread.
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "data/periods.hpp"
 #include "platform/eval/eval.hpp"
@@ -29,13 +31,20 @@ inline void putIf(xbase::Area& a, const char* field, const eval::Value& v) {
   if (a.fieldPos(field) > 0) a.put(field, v);
 }
 
-// Every field of `to` that `from` has, from the current records.
-inline void copyByName(xbase::Area& from, xbase::Area& to) {
-  for (int i = 1; i <= to.fieldCount(); ++i) {
-    std::string name = to.fieldName(i);
-    if (from.fieldPos(name) > 0) to.put(i, from.get(name));
-  }
+// The fields of `to` that `from` has, as {from's position, to's position}:
+// found once for a loop that copies many records.
+inline std::vector<std::pair<int, int>> sharedFields(xbase::Area& from, xbase::Area& to) {
+  std::vector<std::pair<int, int>> out;
+  for (int i = 1; i <= to.fieldCount(); ++i)
+    if (int f = from.fieldPos(to.fieldName(i)); f > 0) out.emplace_back(f, i);
+  return out;
 }
+inline void copyFields(xbase::Area& from, xbase::Area& to, const std::vector<std::pair<int, int>>& fields) {
+  for (const auto& [f, t] : fields) to.put(t, from.get(f));
+}
+
+// Every field of `to` that `from` has, from the current records.
+inline void copyByName(xbase::Area& from, xbase::Area& to) { copyFields(from, to, sharedFields(from, to)); }
 
 // A whole number typed as text ("04"); 0 for anything else.
 inline int number(const std::string& s) {

@@ -1,6 +1,7 @@
 #include "booking/posting_ledger.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <memory>
 #include <map>
@@ -237,12 +238,18 @@ bool AKT_OBROTY(bool withNames, const std::string& bookMonth, bool trial, const 
     }
     kso->put(wn, Value(kso->get(wn).number() + sumWn));
     kso->put(ma, Value(kso->get(ma).number() + sumMa));
-    kso->commit();
     if (firstAccount) os::crashPoint("posting.inside_chart");
     firstAccount = false;
     return true;
   };
 
+  // The changed records are written as the walk moves on and committed by the
+  // syncs below: the intent record, not a commit per line, is what makes a
+  // killed update recoverable, and the ledger is held exclusively meanwhile.
+  std::map<std::string, std::array<double, 2>> journalSums;  // debit, credit per journal
+  const auto toCosts = sharedFields(*rob, *costs), toPostings = sharedFields(*rob, *postings);
+  const auto toOpen = open ? sharedFields(*rob, *open) : std::vector<std::pair<int, int>>{};
+  const auto toOpenNew = openNew ? sharedFields(*rob, *openNew) : std::vector<std::pair<int, int>>{};
   long lines = 0;
   rob->setOrder(1);
   for (rob->goTop(); !rob->eof(); rob->skip()) {
@@ -259,34 +266,35 @@ bool AKT_OBROTY(bool withNames, const std::string& bookMonth, bool trial, const 
     (debit ? sumWn : sumMa) += amount;
     if (debit && autoCosts && rob->get("RODZ_POZ").text() == "K" && data::KONTOKOSZT(konto)) {
       if (!append(*costs)) return false;
-      copyByName(*rob, *costs);
+      copyFields(*rob, *costs, toCosts);
       costs->put("KONTO4", rob->get("KONTO4"));
       costs->put("KONTO5", Value(konto));
       putIf(*costs, "DAT_ZMIANA", today);
-      costs->commit();
     }
     if (open && isSettlement(konto)) {
       if (!append(*open)) return false;
-      copyByName(*rob, *open);
+      copyFields(*rob, *open, toOpen);
       open->put("RRMM", Value(rrmm));
       putIf(*open, "DAT_ZMIANA", today);
-      open->commit();
       if (openNew) {
         if (!append(*openNew)) return false;
-        copyByName(*rob, *openNew);
+        copyFields(*rob, *openNew, toOpenNew);
         openNew->put("RRMM", Value(rrmmBook));
         putIf(*openNew, "DAT_ZMIANA", Value(eval::Date{}));
-        openNew->commit();
       }
     }
-    if (journals->seek(rob->get("DZIENNIK"))) {
-      std::string column = (debit ? "MIESWN" : "MIESMA") + mm;
-      journals->put(column, Value(journals->get(column).number() + amount));
-      journals->commit();
-    }
+    journalSums[rob->get("DZIENNIK").text()][debit ? 0 : 1] += amount;
     if (++lines == 1) os::crashPoint("posting.inside_lines");
   }
   if (!flush()) return false;
+  // The journals' month totals, once per journal.
+  for (const auto& [journal, sums] : journalSums) {
+    if (!journals->seek(Value(journal))) continue;
+    for (int side = 0; side < 2; ++side) {
+      std::string column = (side == 0 ? "MIESWN" : "MIESMA") + mm;
+      journals->put(column, Value(journals->get(column).number() + sums[std::size_t(side)]));
+    }
+  }
   os::crashPoint("posting.after_chart");
 
   for (xbase::Area* a : {open, openNew, costs, kso, journals})
@@ -298,8 +306,7 @@ bool AKT_OBROTY(bool withNames, const std::string& bookMonth, bool trial, const 
   for (rob->goTop(); !rob->eof(); rob->skip()) {
     if (rob->deleted()) continue;
     if (!append(*postings)) return false;
-    copyByName(*rob, *postings);
-    postings->commit();
+    copyFields(*rob, *postings, toPostings);
     if (++appended == 1) os::crashPoint("posting.inside_postings");
   }
   postings->sync();

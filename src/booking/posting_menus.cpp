@@ -297,11 +297,19 @@ void RAPKS(const std::string& folder, const std::string& listName, const std::ve
   data::TAVOCLOSE(listName);
   if (rows.empty()) return;
 
+  // Each column as wide as its longest text: a browse sizes a column by its first row otherwise.
   std::vector<Value> items;
-  for (const RunRow& r : rows) items.push_back(Value::array({Value(r.name), Value(r.text)}));
+  std::size_t nameWidth = std::string("Nazwa folderu").size(), textWidth = std::string("Komentarz").size();
+  for (const RunRow& r : rows) {
+    items.push_back(Value::array({Value(r.name), Value(r.text)}));
+    nameWidth = std::max(nameWidth, r.name.size());
+    textWidth = std::max(textWidth, r.text.size());
+  }
   Value aRows = Value::array(std::move(items));
-  const Value cols = Value::array({Value::array({Value("Nazwa folderu"), Value("1")}),
-                                   Value::array({Value("Komentarz"), Value("2")})});
+  auto column = [](const char* heading, const char* index, std::size_t width) {
+    return Value::array({Value(heading), Value(index), Value(), Value(false), Value(false), Value(double(width))});
+  };
+  const Value cols = Value::array({column("Nazwa folderu", "1", nameWidth), column("Komentarz", "2", textWidth)});
   const Value titles =
       Value::array({Value("Raport z księgowania"_cp), Value(""), Value("Enter - raport szczegółowy;Esc - wyjście"_cp)});
   while (ui::TAVOABROWSE(Value(), Value(), Value(), Value(), cols, Value(), titles, aRows) > 0) {

@@ -117,6 +117,13 @@ bool POCZ_PR_KS() {
     for (const char* ntx : c.indexes)
       if (data::dataFileExists(year + ntx) && !copyOne(year + ntx, trial + ntx, ntx)) return false;
   }
+  // The trial's list of new accounts goes with the results it replaces: it
+  // would name accounts the fresh copy of the chart does not have.
+  for (const char* f : {"NOWEKONT.DBF", "NOWEKONT.NTX"})
+    if (data::dataFileExists(trial + f) && !data::deleteDataFile(trial + f)) {
+      data::alert("Podczas kopiowania wystąpił błąd związany z tabelą:;"_cp + f);
+      return false;
+    }
   eval::varSet("PROMM", eval::Value(data::memmm()));
   eval::saveMem(data::dataFilePath(trial + "pro.mem"), "pro*");
   for (const Check& c : kChecks) {

@@ -170,6 +170,19 @@ void readPlan(xbase::Area& plan, PlanCache& c) {
   plan.goTo(recno);
 }
 
+// A write within the file system's timestamp step after the read could leave
+// the file's time as it was: the cache is trusted once the time is a little
+// behind the moment of the read. Fine file times make that a fraction of a
+// second (a rewrite of the plan, as posting's new synthetic accounts make it,
+// would otherwise have the plan read again for every account asked for 2 s).
+bool recentlyWritten(const struct stat& st) {
+  struct timespec now {};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  long long ageNs = (static_cast<long long>(now.tv_sec) - st.st_mtim.tv_sec) * 1000000000LL + (now.tv_nsec - st.st_mtim.tv_nsec);
+  // A time in whole seconds may come from a file system that keeps no finer one.
+  return ageNs < (st.st_mtim.tv_nsec == 0 ? 2000000000LL : 100000000LL);
+}
+
 PlanCache& planCache(xbase::Area& plan, bool opened) {
   // Per thread: each window reads the plan in its own work area.
   thread_local PlanCache c;
@@ -183,7 +196,7 @@ PlanCache& planCache(xbase::Area& plan, bool opened) {
     RAREA(caller);
     c.path = plan.path();
     c.file = st;
-    c.racy = std::time(nullptr) - st.st_mtim.tv_sec < 2;
+    c.racy = recentlyWritten(st);
   }
   c.checked = now;
   return c;

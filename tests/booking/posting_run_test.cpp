@@ -121,6 +121,11 @@ class Posting : public BookingTest {
   }
   std::string year() const { return data::SETARCH("01_BA1"); }
   void answer(std::deque<int> a) { answers = std::move(a); }
+  // The new-accounts list read and left with Enter, then "Dopisanie".
+  void acceptNewAccounts() {
+    answers = {2};
+    console::headless()->script(console::parseKeyScript("{Enter}"));
+  }
   std::string reader() { return readLedger(root, testing::LedgerYear::host(year())); }
   std::string said() const {
     std::string out;
@@ -130,11 +135,18 @@ class Posting : public BookingTest {
   std::filesystem::path cwd;
 };
 
+// Screen rows as one text to show in a failure.
+std::string screenText(const std::vector<std::string>& rows) {
+  std::string out;
+  for (const std::string& r : rows) out += text::toUtf8(r) + "\n";
+  return out;
+}
+
 TEST_F(Posting, APackageIsPostedWholeAndKeptUnderItsIdentifier) {
   std::string before = reader();
   if (before.empty()) GTEST_SKIP() << "python3 with the dbf module (Debian python3-dbf) is not installed";
   std::string folder = package("A", goodPackage());
-  answers = {1, 2};  // the new-accounts list, then "Dopisanie"
+  acceptNewAccounts();
   ASSERT_EQ(FKPR_DOP("pk"), kPosted) << said();
   EXPECT_EQ(reader(), "counts OBRMC=6 KOSZTY=1 ROZLICZ=1 NOWEKONT=5 DEFPLK=6 KSO=10\n");
   auto posted = rows(year(), "OBRMC.DBF", {"NRDOW", "NR_POZ", "KONTO", "KONTOP", "LP", "TRANS", "MM"});
@@ -205,7 +217,8 @@ TEST_F(Posting, EachRefusalHasItsCodeAndLeavesTheLedger) {
        }},
       {"the new accounts refused", kNoPlan, [&](Posting& t) {
          t.package("C12", balanced());
-         t.answer({1, 1});  // the list, then "Rezygnacja"
+         t.acceptNewAccounts();
+         t.answer({1});  // the list left, then "Rezygnacja"
        }},
   };
   for (const Case& c : cases) {
@@ -241,7 +254,7 @@ TEST_F(Posting, EachRefusalHasItsCodeAndLeavesTheLedger) {
   }
   EXPECT_EQ(reader(), before);
   EXPECT_TRUE(has(folder, kLines));
-  answers = {1, 2};
+  acceptNewAccounts();
   ASSERT_EQ(FKPR_DOP("pk"), kPosted) << said();
   std::string after = reader();
   package("C13", balanced());
@@ -250,6 +263,62 @@ TEST_F(Posting, EachRefusalHasItsCodeAndLeavesTheLedger) {
   auto faults = rows(currentFolder(), "BLPOL.DBF", {"POZOS", "NRDOW"});
   ASSERT_EQ(faults.size(), 1u);
   EXPECT_EQ(faults[0][0], "6");
+}
+
+// The new accounts are shown in a browse window before the question whether to
+// go on; sub-accounts missing from a checked dictionary in another, which ends
+// the posting without the question.
+TEST_F(Posting, NewAccountsAndMissingSubAccountsAreListedInBrowseWindows) {
+  std::vector<std::string> shown;
+  int waits = 0;
+  console::setInputEndedHandler([&]() -> int {
+    ++waits;
+    shown = ui::test::shownRows(0, console::desktopRows() - 1);
+    return console::K_ENTER;
+  });
+  auto onScreen = [&](const std::string& what) {
+    return std::any_of(shown.begin(), shown.end(), [&](const std::string& r) { return r.find(what) != std::string::npos; });
+  };
+  const std::string question = "Wybierz opcję \"Rezygnacja\" jeśli chcesz przerwać dopisywanie paczki."_cp;
+
+  package("B1", goodPackage());
+  answers = {1};  // "Rezygnacja"
+  EXPECT_EQ(FKPR_DOP("pk"), kNoPlan) << said();
+  EXPECT_EQ(waits, 1);
+  for (const char* s : {"WYKAZ NOWYCH", "KONT W SYSTEMIE", kCash, kSettle, kCost, kSale, kNew})
+    EXPECT_TRUE(onScreen(s)) << s << "\n" << screenText(shown);
+  EXPECT_TRUE(onScreen("ENTER lub ESC - kończy przeglądanie"_cp));
+  ASSERT_FALSE(alerts.empty());
+  EXPECT_EQ(alerts.back(), question);
+
+  // The sales accounts' second segment is checked against a dictionary without the code "000".
+  ASSERT_TRUE(data::OPENSDEF(false, "P"));
+  ASSERT_TRUE(data::OPENSSPE(false, "P"));
+  auto add = [](const char* alias, const std::vector<std::pair<const char*, Value>>& fields) {
+    xbase::Area* a = xbase::workspace().find(alias);
+    ASSERT_NE(a, nullptr) << alias;
+    xbase::workspace().select(a->number());
+    ASSERT_TRUE(data::ADDREC(false));
+    for (const auto& [name, value] : fields) a->put(name, value);
+    a->commit();
+    a->unlock();
+  };
+  add("SLOWDEF", {{"IDENT", Value("KL")}, {"SLOWNIK", Value("KLI")}, {"DLUG", Value(3)}, {"NAZWAS", Value("KLI")}});
+  add("SLOWSPEC", {{"SYNT", Value("700")}, {"POZPOCZ", Value(4)}, {"DLUG", Value(3)}, {"SLOWNIK", Value("KLI")},
+                   {"JESTS", Value(true)}, {"KONTROLA", Value(true)}});
+  xbase::workspace().closeAll();
+  alerts.clear();
+  waits = 0;
+  EXPECT_EQ(FKPR_DOP("pk"), kNoPlan) << said();
+  EXPECT_EQ(waits, 1);
+  for (const std::string& s : {"Należy dopisać wymienione subkonta do wskazanych słowników"_cp,
+                               "lub poprawić symbole kont w dokumentach !"_cp,
+                               "Dopisywanie paczki zostało przerwane !!!"_cp,
+                               "NR DOW. KONTO        SUBKONTO  SŁOWNIK"_cp, " Enter, Esc - koniec przeglądania."_cp,
+                               std::string("FV/1")})
+    EXPECT_TRUE(onScreen(s)) << text::toUtf8(s) << "\n" << screenText(shown);
+  EXPECT_TRUE(std::none_of(alerts.begin(), alerts.end(), [&](const std::string& a) { return a == question; }));
+  EXPECT_TRUE(has(currentFolder(), kLines));
 }
 
 // Every file of a folder with its bytes.
@@ -278,7 +347,7 @@ TEST_F(Posting, AMultiPackageRunReportsEachPackageAndStopsAtARefusal) {
   std::string untouched = package("M5", balanced("D/5"), "M5");
   PackageOperation posting = [] { return FKPR_DOP("pk"); };
   std::vector<RunRow> rows;
-  answers = {1, 2};  // M1: the new-accounts list, "Dopisanie"
+  acceptNewAccounts();
   SETCMCDOP("");
   EXPECT_TRUE(GENONEPK(posted, "paczka.dbf", "Pierwsza", rows, posting)) << said();
   std::string afterFirst = reader();
@@ -303,9 +372,28 @@ TEST_F(Posting, AMultiPackageRunReportsEachPackageAndStopsAtARefusal) {
   EXPECT_TRUE(has(faulty, kLines));
   EXPECT_TRUE(has(faulty, "BLPOL.DBF"));
 
-  // The report: the rows browsed and left with Esc, then every list gone.
-  console::headless()->script(console::parseKeyScript("{Esc}"));
+  // The report: a browse of one row per package, read and left with Esc, then every list gone.
+  std::vector<std::string> shown;
+  console::setInputEndedHandler([&]() -> int {
+    shown = ui::test::shownRows(0, console::desktopRows() - 1);
+    return console::K_ESC;
+  });
   RAPKS(year(), "BLALLP", rows);
+  console::setInputEndedHandler(nullptr);
+  auto row = [&](const std::string& a, const std::string& b) {
+    return std::any_of(shown.begin(), shown.end(), [&](const std::string& r) {
+      std::size_t at = r.find(a);
+      return at != std::string::npos && r.find(b, at + a.size()) != std::string::npos;
+    });
+  };
+  EXPECT_TRUE(row("Raport z księgowania"_cp, "")) << screenText(shown);
+  EXPECT_TRUE(row("Nazwa folderu", "Komentarz"));
+  EXPECT_TRUE(row("Pierwsza", "Paczka dopisana."));
+  EXPECT_TRUE(row("Druga", "Paczka zawiera błędy"_cp)) << screenText(shown);
+  EXPECT_TRUE(row("Trzecia", "Brak podanej paczki."));
+  EXPECT_TRUE(row("Czwarta", "Brak dostępu do zbiorów"_cp));
+  EXPECT_TRUE(row("Enter - raport szczegółowy"_cp, ""));
+  EXPECT_TRUE(row("Esc - wyjście"_cp, ""));
   for (const std::string& f : {posted, faulty, refused}) EXPECT_FALSE(has(f, "BLPOL.DBF")) << f;
   EXPECT_FALSE(has(year(), "BLALLP.DBF"));
 }
@@ -421,7 +509,7 @@ TEST_F(Posting, TrialPostingLeavesTheRealFilesByteIdentical) {
   ASSERT_TRUE(POCZ_PR_KS()) << said();
   std::map<std::string, std::string> ledgerBefore = filesOf(testing::LedgerYear::host(year()));
   std::string linesBefore = zux::testing::readFile(testing::LedgerYear::file(folder, kLines));
-  answers = {1, 2};
+  acceptNewAccounts();
   ASSERT_EQ(PROBNE_KS(std::nullopt, false), kPosted) << said();
   std::map<std::string, std::string> ledgerAfter = filesOf(testing::LedgerYear::host(year()));
   for (const auto& [name, bytes] : ledgerBefore) {
@@ -445,7 +533,7 @@ pid_t postInChild(Posting& t, const char* crashPoint = nullptr) {
   pid_t pid = ::fork();
   if (pid == 0) {
     if (crashPoint) ::setenv(os::kCrashPointVariable, crashPoint, 1);
-    t.answer({1, 2});
+    t.acceptNewAccounts();
     ::_exit(FKPR_DOP("pk"));
   }
   return pid;
@@ -461,7 +549,7 @@ TEST_F(Posting, AKillAtEveryPointOfAWholePostingIsRecovered) {
   std::string folder = package("K", goodPackage());
   FoldersAside aside;
   aside.keep(root.path(), {testing::LedgerYear::host(year()), testing::LedgerYear::host(folder)});
-  answers = {1, 2};
+  acceptNewAccounts();
   ASSERT_EQ(FKPR_DOP("pk"), kPosted) << said();
   const std::string clean = reader();
   ASSERT_EQ(clean, "counts OBRMC=6 KOSZTY=1 ROZLICZ=1 NOWEKONT=5 DEFPLK=6 KSO=10\n");
@@ -483,7 +571,7 @@ TEST_F(Posting, AKillAtEveryPointOfAWholePostingIsRecovered) {
     if (!done) {
       EXPECT_EQ(reader(), before);
       EXPECT_TRUE(has(folder, kLines));
-      answers = {1, 2};
+      acceptNewAccounts();
       SETCMCDOP("");
       ASSERT_EQ(FKPR_DOP("pk"), kPosted) << said();
     }
@@ -558,7 +646,9 @@ TEST_F(Posting, EightProcessesPostIntoOneYearAndNothingIsLostOrCountedTwice) {
     std::string folder = ledger.packageFolder(name);
     pid_t pid = ::fork();
     if (pid == 0) {
-      // The new-accounts question is answered "Dopisanie"; anything else goes on.
+      // The new-accounts list is left with Enter and its question answered
+      // "Dopisanie"; anything else goes on.
+      console::setInputEndedHandler([]() -> int { return console::K_ENTER; });
       frontend.onAlert = [](const std::string&, const std::vector<std::string>& buttons) {
         for (std::size_t b = 0; b < buttons.size(); ++b)
           if (buttons[b] == "Dopisanie") return int(b) + 1;

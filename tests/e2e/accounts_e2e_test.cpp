@@ -23,12 +23,11 @@ class PlanInZux : public Zux {
   fs::path year_;
   void SetUp() override {
     Zux::SetUp();
-    // The year's folder of the demo data set: the one holding the width template.
-    for (auto& e : fs::recursive_directory_iterator(root_.path() / "RV" / "FK"))
-      if (e.path().filename() == "FKWZOR.DBF") year_ = e.path().parent_path();
+    year_ = demoYearFolder();
     ASSERT_FALSE(year_.empty());
     // The plan tables are made as a new data set's are, by their creation routines.
     zux::os::setRoot(root_.str());
+    zux::data::ERASECHECKED();  // the tables of an earlier test's root are not these
     zux::testing::TestFrontend<> frontend;
     const std::string folder = "\\" + fs::relative(year_, root_.path()).generic_string() + "\\";
     std::string dos = folder;

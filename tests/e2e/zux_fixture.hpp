@@ -110,6 +110,13 @@ class Zux : public ::testing::Test {
     zux::os::setRoot("");
   }
 
+  // The year's folder of the demo data set: the one holding the width template.
+  fs::path demoYearFolder() {
+    for (auto& e : fs::recursive_directory_iterator(root_.path() / "RV" / "FK"))
+      if (e.path().filename() == "FKWZOR.DBF") return e.path().parent_path();
+    return {};
+  }
+
   // The first of the installation's files with this name (upper case), or "".
   std::string findNoCase(const std::string& upperName) {
     for (const auto& e : fs::recursive_directory_iterator(root_.path())) {

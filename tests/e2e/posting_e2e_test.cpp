@@ -1,0 +1,190 @@
+// Posting in the real zux on a demo installation: several packages chosen in the
+// multiple choice of "5 Księgowanie dowodów" (one posted, one with faults, a
+// folder without a package) with the report of the run, and the start of trial
+// posting twice. The ledger is read back from the disk by Debian's python3-dbf.
+
+#include "booking/folders.hpp"
+#include "booking/ledger_reader.hpp"
+#include "booking/package.hpp"
+#include "data/areas.hpp"
+#include "data/locks.hpp"
+#include "data/open.hpp"
+#include "data/periods.hpp"
+#include "e2e/zux_fixture.hpp"
+#include "platform/eval/format.hpp"
+#include "platform/eval/text.hpp"
+#include "platform/os/paths.hpp"
+#include "platform/xbase/area.hpp"
+#include "session/datasets_year.hpp"
+#include "session/files.hpp"
+#include "session/settings.hpp"
+#include "support/ledger_year.hpp"
+
+using namespace zux::literals;
+namespace fs = std::filesystem;
+using namespace e2e;
+using zux::eval::Value;
+using zux::testing::PackageLine;
+
+namespace {
+
+class PostingInZux : public Zux {
+ protected:
+  fs::path year_;     // the year's folder on the disk
+  std::string month_; // the book month of the demo settings
+  zux::eval::Date day_;
+
+  void SetUp() override {
+    Zux::SetUp();
+    year_ = demoYearFolder();
+    ASSERT_FALSE(year_.empty());
+    zux::os::setRoot(root_.str());
+    zux::data::ERASECHECKED();  // the tables of an earlier test's root are not these
+    zux::tools::setUpForDemo();
+    ASSERT_TRUE(zux::tools::chooseDemoSet(std::stoi(year_.filename().string())));
+    // Posted packages are kept under their identifiers; one month open.
+    std::string settings = zux::session::settingsFileIn(zux::data::SETARCH("00_FIN"));
+    ASSERT_TRUE(zux::session::writeMemEntries(
+        settings, {{"MEMRENAM", Value(true)}, {"MEMMC2", Value(false)}, {"MEMAUTO", Value(true)}}));
+    ASSERT_TRUE(zux::session::FKVARLOAD(settings));
+    month_ = zux::data::memmm();
+    int y = 0, m = 0;
+    zux::data::periodMonth(zux::data::periodOf(Value(month_)), zux::data::fiscalStart(), y, m);
+    day_ = zux::eval::makeDate(y, m, 10);
+  }
+  void TearDown() override {
+    zux::xbase::workspace().closeAll();
+    zux::console::closeConsole();
+    zux::os::setRoot("");
+  }
+
+  PackageLine line(const char* nrdow, int kol, char side, const char* konto, double amount) {
+    PackageLine l;
+    l.nrdow = nrdow;
+    l.kolPoz = kol;
+    l.kolPozp = kol == 1 ? 2 : 1;
+    l.side = side;
+    l.konto = konto;
+    l.amount = amount;
+    l.dataK = l.dataDow = day_;
+    l.tresc = "opis";
+    return l;
+  }
+  // A package folder under the root with its lines and settings, listed in the
+  // package-folder catalogue under `name`; no lines: an empty folder.
+  std::string package(const std::string& name, const std::vector<PackageLine>& lines) {
+    zux::testing::LedgerYear ledger(root_);
+    std::string folder = ledger.packageFolder(name);
+    if (!lines.empty()) {
+      ledger.package(folder, lines);
+      zux::eval::varSet("PACZ_NR", Value(zux::text::padRight(name, 8)));
+      zux::eval::varSet("PACZ_MCKS", Value(month_));
+      zux::eval::varSet("PACZ_SUM", Value(0.0));
+      EXPECT_TRUE(zux::booking::savePackageSettings(folder));
+    }
+    EXPECT_TRUE(zux::booking::ensureCatalogue());
+    EXPECT_TRUE(zux::data::TAVOOPEN(136, {}, "P", nullptr, zux::data::SETARCH("01_BA1")));
+    zux::xbase::workspace().select(136);
+    zux::xbase::Area& a = zux::xbase::workspace().area(136);
+    EXPECT_TRUE(zux::data::ADDREC(false));
+    a.put("TYPE", Value("PACZ "));
+    a.put("NAME", Value(name));
+    a.put("PATH", Value(folder));
+    a.commit();
+    a.unlock();
+    zux::xbase::workspace().closeAll();
+    return folder;
+  }
+  std::string host(const std::string& folder) { return zux::testing::LedgerYear::host(folder); }
+  bool has(const std::string& folder, const std::string& name) {
+    return zux::os::exists(zux::testing::LedgerYear::file(folder, name));
+  }
+  std::string reader(const fs::path& folder) { return zux::booking::test::readLedger(root_, folder.string()); }
+};
+
+// Accounts of full length new to the demo chart (their synthetic accounts are in its plan).
+const char* kCash = "1000000000001";
+const char* kSale = "7000000000001";
+
+}  // namespace
+
+TEST_F(PostingInZux, SeveralPackagesChosenTogetherArePostedAndReported) {
+  ASSERT_FALSE(startUpMissing()) << errors();
+  const std::string before = reader(year_);
+  if (before.empty()) GTEST_SKIP() << "python3 with the dbf module (Debian python3-dbf) is not installed";
+  std::string posted = package("PIERWSZA", {line("FV/1", 1, 'W', kCash, 100), line("FV/1", 2, 'M', kSale, 100)});
+  std::string faulty = package("DRUGA", {line("FV/2", 1, 'W', kCash, 10), line("FV/2", 2, 'M', kSale, 9)});
+  std::string none = package("TRZECIA", {});
+  zux::xbase::workspace().closeAll();
+
+  // Documents, "5 Księgowanie dowodów": the three folders marked; the first
+  // package's new accounts read in their window (Enter) and "Dopisanie"; the
+  // report of the run is left on the screen.
+  EXPECT_EQ(run("ADMIN{Enter}15{Space}{Down}{Space}{Down}{Space}{Enter}{Enter}D"), 0) << errors();
+  EXPECT_TRUE(shows("Raport z księgowania"_cp)) << dump();
+  EXPECT_TRUE(shows("Paczka dopisana.")) << dump();
+  EXPECT_TRUE(shows("Paczka zawiera błędy"_cp)) << dump();
+  EXPECT_TRUE(shows("Brak podanej paczki.")) << dump();
+
+  // Only the first package is in the ledger, whole; it is kept under its identifier.
+  EXPECT_EQ(reader(year_), "counts OBRMC=2 KOSZTY=0 ROZLICZ=0 NOWEKONT=2 DEFPLK=12 KSO=14\n");
+  EXPECT_FALSE(has(posted, "PACZKA.DBF"));
+  EXPECT_TRUE(has(posted, "PIERWSZA.DBF"));
+  EXPECT_TRUE(has(faulty, "PACZKA.DBF"));
+  for (const std::string& f : {posted, faulty, none}) EXPECT_FALSE(has(f, "BLPOL.DBF")) << f;
+}
+
+TEST_F(PostingInZux, TheTrialStartAsksBeforeItReplacesEarlierResults) {
+  ASSERT_FALSE(startUpMissing()) << errors();
+  const std::string before = reader(year_);
+  if (before.empty()) GTEST_SKIP() << "python3 with the dbf module (Debian python3-dbf) is not installed";
+  const fs::path trial = year_ / "PROBA";
+  // Documents, "7 Próbne księgowanie", "1 Rozpoczęcie próbnego księgowania": the first start copies without asking.
+  EXPECT_EQ(run("ADMIN{Enter}171"), 0) << errors();
+  EXPECT_TRUE(shows("Początek próbnego księgowania-kopiowanie zbiorów"_cp)) << dump();
+  EXPECT_EQ(reader(trial), "counts OBRMC=0 KOSZTY=0 ROZLICZ=0 NOWEKONT=0 DEFPLK=0 KSO=12\n");
+
+  // A package trial-posted into the copies ("2 Próbne księgowanie dowodów", the folder marked).
+  std::string folder = package("PROBNA", {line("FV/7", 1, 'W', kCash, 70), line("FV/7", 2, 'M', kSale, 70)});
+  EXPECT_EQ(run("ADMIN{Enter}172{Space}{Enter}{Enter}D"), 0) << errors();
+  EXPECT_TRUE(shows("Paczka dopisana.")) << dump();
+  EXPECT_EQ(reader(trial), "counts OBRMC=2 KOSZTY=0 ROZLICZ=0 NOWEKONT=2 DEFPLK=0 KSO=14\n");
+  EXPECT_TRUE(has(folder, "PACZKA.DBF"));
+
+  // The second start asks first; "Rezygnacja" keeps the trial results ...
+  EXPECT_EQ(run("ADMIN{Enter}171"), 0) << errors();
+  EXPECT_TRUE(shows("Wyniki wcześniejszych próbnych księgowań zostaną więc utracone."_cp)) << dump();
+  EXPECT_EQ(run("ADMIN{Enter}171R"), 0) << errors();
+  EXPECT_EQ(reader(trial), "counts OBRMC=2 KOSZTY=0 ROZLICZ=0 NOWEKONT=2 DEFPLK=0 KSO=14\n");
+  // ... "Kontynuacja" copies the real ledger again.
+  EXPECT_EQ(run("ADMIN{Enter}171K"), 0) << errors();
+  EXPECT_TRUE(shows("Początek próbnego księgowania-kopiowanie zbiorów"_cp)) << dump();
+  // The copies as the real ledger is (the plan is not copied), the trial's new accounts gone.
+  EXPECT_EQ(reader(trial), "counts OBRMC=0 KOSZTY=0 ROZLICZ=0 NOWEKONT=0 DEFPLK=0 KSO=12\n");
+  EXPECT_EQ(reader(year_), before);  // the real ledger never changed
+  EXPECT_TRUE(has(folder, "PACZKA.DBF"));
+}
+
+// The fiscal-year guard after the data-set choice: control copies that differ
+// from the settings are corrected by typing the month twice; the next start goes
+// straight to the menu.
+TEST_F(PostingInZux, TheYearGuardAsksForTheMonthTwiceAndStoresIt) {
+  ASSERT_FALSE(startUpMissing()) << errors();
+  std::string control = zux::session::controlFileIn(zux::data::SETARCH("00_FIN"));
+  std::string other = month_ == "01" ? "02" : "01";
+  ASSERT_TRUE(zux::session::writeMemEntries(control, {{"CHK_MM", Value(other)}}));
+  EXPECT_EQ(run("ADMIN{Enter}"), 0) << errors();
+  EXPECT_TRUE(shows("Uwaga ! Prawdopodobnie zmieniono numer miesiąca rachunkowego."_cp)) << dump();
+  EXPECT_TRUE(shows(".....wg sumy kontrolnej: " + other)) << dump();
+  EXPECT_EQ(run("ADMIN{Enter}{Enter}{Enter}"), 0) << errors();
+  EXPECT_TRUE(shows("1 Dowody księgowe"_cp)) << dump();
+  auto stored = zux::eval::readMemFile(zux::session::hostPath(control));
+  ASSERT_TRUE(stored.has_value());
+  std::string chk;
+  for (const auto& e : *stored)
+    if (zux::eval::upper(e.name) == "CHK_MM") chk = e.value.text();
+  EXPECT_EQ(chk, month_);
+  EXPECT_EQ(run("ADMIN{Enter}"), 0) << errors();
+  EXPECT_FALSE(shows("Prawdopodobnie zmieniono"_cp)) << dump();
+  EXPECT_TRUE(shows("1 Dowody księgowe"_cp)) << dump();
+}
