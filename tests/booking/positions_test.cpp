@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 #include <tuple>
 
 #include "booking/entry.hpp"
@@ -106,6 +107,28 @@ class Positions : public BookingTest {
     return l;
   }
   static std::string a490() { return account490(data::dlK()); }
+
+  // Runs `step` on the package's lines in a forked child killed at the crash
+  // point `point`; the note of the change is left beside the lines.
+  void killedAt(const char* point, const std::function<bool(xbase::Area&)>& step) {
+    xbase::workspace().closeAll();
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      ::setenv(os::kCrashPointVariable, point, 1);
+      bool ok = data::OPENPACZ(false, std::nullopt, "", folder);
+      if (ok) {
+        xbase::Area& lines = *xbase::workspace().find("PACZKA");
+        lines.setOrder(1);
+        ok = step(lines);
+      }
+      ::_exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    ASSERT_TRUE(has(folder, "POZYCJA.ZUX"));
+  }
 
   std::string folder;
 };
@@ -359,23 +382,8 @@ TEST_F(Positions, ADeletionKilledHalfWayIsFinishedByTheNextOpening) {
     folder = ledger.packageFolder("KIL" + std::to_string(++n));
     xbase::Area& a = open(c.lines);
     const uint32_t at = recordOf(a, c.at.first, c.at.second);
-    xbase::workspace().closeAll();
-    pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      ::setenv(os::kCrashPointVariable, "position_delete.inside", 1);
-      bool ok = data::OPENPACZ(false, std::nullopt, "", folder);
-      if (ok) {
-        xbase::Area& lines = *xbase::workspace().find("PACZKA");
-        lines.setOrder(1);
-        ok = deletePosition(lines, WEZ_1POZ(lines, at));
-      }
-      ::_exit(ok ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
-    ASSERT_TRUE(has(folder, "POZYCJA.ZUX"));
+    ASSERT_NO_FATAL_FAILURE(
+        killedAt("position_delete.inside", [&](xbase::Area& lines) { return deletePosition(lines, WEZ_1POZ(lines, at)); }));
     // Half of it is on the disk until the entry run opens the package again.
     ASSERT_TRUE(data::OPENPACZ(false, std::nullopt, "", folder));
     EXPECT_LT(records(*xbase::workspace().find("PACZKA")).size(), c.lines.size());
@@ -413,25 +421,11 @@ TEST_F(Positions, ASaveKilledHalfWayIsRolledBackByTheNextOpening) {
     xbase::Area& a = open({line(1, 1, 'W', "100", 2), line(1, 2, 'M', "700", 1)});
     const Recs before = records(a);
     const uint32_t at = c.changed ? recordOf(a, c.changed->first, c.changed->second) : 0;
-    xbase::workspace().closeAll();
-    pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      ::setenv(os::kCrashPointVariable, "position_save.inside", 1);
-      bool ok = data::OPENPACZ(false, std::nullopt, "", folder);
-      if (ok) {
-        xbase::Area& lines = *xbase::workspace().find("PACZKA");
-        lines.setOrder(1);
-        std::optional<LoadedPosition> loaded;
-        if (at) loaded = WEZ_1POZ(lines, at);
-        ok = PACZ_BREPLACE(lines, c.v, loaded).saved;
-      }
-      ::_exit(ok ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
-    ASSERT_TRUE(has(folder, "POZYCJA.ZUX"));
+    ASSERT_NO_FATAL_FAILURE(killedAt("position_save.inside", [&](xbase::Area& lines) {
+      std::optional<LoadedPosition> loaded;
+      if (at) loaded = WEZ_1POZ(lines, at);
+      return PACZ_BREPLACE(lines, c.v, loaded).saved;
+    }));
     ASSERT_TRUE(data::OPENPACZ(false, std::nullopt, "", folder));
     EXPECT_NE(records(*xbase::workspace().find("PACZKA")), before);
     xbase::workspace().closeAll();
