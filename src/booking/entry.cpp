@@ -138,8 +138,8 @@ bool DOFKOPEN(std::optional<std::string> folderArg) {
     closeRunTables();
     return false;
   }
-  // A position deletion a killed program left half done is finished first.
-  finishPositionDeletion(*area("PACZKA"));
+  // A position change a killed program left half done is settled first.
+  finishPositionChange(*area("PACZKA"));
   restorePackageSettings(folder);
   if (!data::OPENRDZN()) {
     KONIEC(true, folder);
@@ -257,7 +257,7 @@ bool ZMIEN_PACZ() {
     DOFKOPEN(previous);
     return false;
   }
-  finishPositionDeletion(*area("PACZKA"));
+  finishPositionChange(*area("PACZKA"));
   restorePackageSettings(folder);
   return OTW_DOW(folder);
 }

@@ -15,6 +15,7 @@
 #include "platform/os/files.hpp"
 #include "platform/os/scope_guard.hpp"
 #include "platform/xbase/area.hpp"
+#include "platform/xbase/dbf.hpp"
 
 namespace zux::booking {
 
@@ -170,6 +171,145 @@ LoadedPosition WEZ_1POZ(xbase::Area& lines, uint32_t recno) {
   return p;
 }
 
+namespace {
+
+// The note of a change of a position, beside the lines: written and synced
+// before the first write and removed after the last, so that a program killed
+// in between leaves it for the next opening of the package. One note at a
+// time: every change holds the lock of the whole lines table.
+//   deletion "K <NR_POZ> <records...>\n" then the document number as NRDOW holds
+//            it (any bytes, to the end); finished by the opening.
+//   save     "Z <count before> <NR_POZ>\n" the document number "\n", then one
+//            line per record touched: "<record> <deleted 0/1> <fields' bytes in hex>";
+//            rolled back by the opening.
+constexpr const char* kPositionNote = "POZYCJA.ZUX";
+
+std::string positionNotePath(xbase::Area& lines) {
+  return (std::filesystem::path(lines.path()).parent_path() / kPositionNote).string();
+}
+
+bool writePositionNote(const std::string& path, const std::string& text, const std::string& notDone) {
+  if (os::writeFileAtomically(path, text)) return true;
+  data::alert("Nie można zapisać zbioru "_cp + path + notDone);
+  return false;
+}
+
+// Removes the note once every write of the change is committed.
+void removePositionNote(xbase::Area& lines, const std::string& path) {
+  lines.commit();
+  std::error_code ignored;
+  std::filesystem::remove(path, ignored);
+}
+
+struct DeletionNote {
+  std::string nrdow;
+  long nrPoz = 0;
+  std::vector<uint32_t> records;
+};
+
+std::string noteText(const DeletionNote& note) {
+  std::string text = "K " + std::to_string(note.nrPoz);
+  for (uint32_t r : note.records) text += " " + std::to_string(r);
+  return text + "\n" + note.nrdow;
+}
+
+std::optional<DeletionNote> readDeletionNote(const std::string& text) {
+  const std::size_t end = text.find('\n');
+  if (end == std::string::npos) return std::nullopt;
+  std::istringstream in(text.substr(0, end));
+  DeletionNote note;
+  std::string kind;
+  if (!(in >> kind >> note.nrPoz) || kind != "K") return std::nullopt;
+  for (uint32_t r; in >> r;) note.records.push_back(r);
+  note.nrdow = text.substr(end + 1);
+  return note;
+}
+
+constexpr char kHex[] = "0123456789ABCDEF";
+
+std::string saveNoteText(xbase::Area& lines, const std::string& doc, long nrPoz, std::vector<uint32_t> records) {
+  std::sort(records.begin(), records.end());
+  records.erase(std::unique(records.begin(), records.end()), records.end());
+  Place keep(lines);
+  const uint32_t count = lines.recCount();
+  std::string text = "Z " + std::to_string(count) + " " + std::to_string(nrPoz) + "\n" + doc + "\n";
+  for (uint32_t r : records) {
+    if (r == 0 || r > count) continue;
+    lines.goTo(r);
+    text += std::to_string(r) + (lines.deleted() ? " 1 " : " 0 ");
+    for (int pos = 1; pos <= lines.fieldCount(); ++pos)
+      for (unsigned char c : lines.raw(pos)) {
+        text += kHex[c >> 4];
+        text += kHex[c & 15];
+      }
+    text += "\n";
+  }
+  return text;
+}
+
+// Rolls back a save the note describes; the lines table is locked by the
+// caller. A record appended past the noted count goes when it is blank or holds
+// the noted position (another station's later appends stay); a noted record gets
+// its old bytes back. False when the note is not a save's.
+bool rollBackSave(xbase::Area& lines, const std::string& text) {
+  std::istringstream in(text);
+  std::string kind, doc;
+  uint32_t count = 0;
+  long nrPoz = 0;
+  if (!(in >> kind >> count >> nrPoz) || kind != "Z") return false;
+  in.get();
+  if (!std::getline(in, doc)) return false;
+  const xbase::Structure fields = lines.structure();
+  for (uint32_t r = lines.recCount(); r > count; --r) {
+    lines.goTo(r);
+    const std::string nrdow = lines.get("NRDOW").text();
+    const bool ours = nrdow == doc && long(lines.get("NR_POZ").number()) == nrPoz;
+    if (!lines.deleted() && (ours || text::trim(nrdow).empty())) removeRecord(lines, r);
+  }
+  uint32_t r = 0;
+  int wasDeleted = 0;
+  for (std::string hex; in >> r >> wasDeleted >> hex;) {
+    if (r == 0 || r > lines.recCount()) continue;
+    std::string bytes;
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+      bytes += char(std::stoi(hex.substr(i, 2), nullptr, 16));
+    lines.goTo(r);
+    std::size_t offset = 0;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+      const xbase::FieldDef& f = fields[i];
+      const xbase::Field field{f.name, f.type, f.width, f.decimals, 0};
+      if (f.type != 'M' && offset + std::size_t(f.width) <= bytes.size())
+        lines.put(int(i + 1), xbase::decodeField(field, bytes.data() + offset));
+      offset += std::size_t(f.width);
+    }
+    if (wasDeleted) lines.deleteRecord();
+    else if (lines.deleted()) lines.recall();
+    lines.commit();
+  }
+  return true;
+}
+
+// Removes the note's records that still hold its position; the lines table is
+// locked by the caller.
+void removeNoted(xbase::Area& lines, const DeletionNote& note) {
+  bool first = true;
+  for (uint32_t r : note.records) {
+    if (r == 0 || r > lines.recCount()) continue;
+    lines.goTo(r);
+    if (lines.deleted() || lines.get("NRDOW").text() != note.nrdow || long(lines.get("NR_POZ").number()) != note.nrPoz)
+      continue;
+    std::optional<data::AuditSnapshot> snapshot;
+    data::REJZMIA_START(snapshot, 'K');
+    if (snapshot) data::REJZMIA_ZAP({}, 'K');
+    removeRecord(lines, r);
+    lines.commit();
+    if (first) os::crashPoint("position_delete.inside");
+    first = false;
+  }
+}
+
+}  // namespace
+
 SaveResult PACZ_BREPLACE(xbase::Area& lines, const PositionValues& v, const std::optional<LoadedPosition>& changing,
                          uint32_t blank) {
   SaveResult result;
@@ -214,6 +354,25 @@ SaveResult PACZ_BREPLACE(xbase::Area& lines, const PositionValues& v, const std:
         "nr-em!;Zwróć uwagę, że nr podpozycji (za znakiem \"/\");nie może się powtarzać w ramach jednego nr-u pozycji."_cp);
     return result;
   }
+
+  // Every record the save may touch keeps its old bytes in the note, and the
+  // records appended are those past today's count: a killed save is rolled back
+  // whole at the next opening.
+  std::vector<uint32_t> touched = memberRecs;
+  for (const Line& l : others) touched.push_back(l.recno);
+  if (blank) touched.push_back(blank);
+  const std::string note = positionNotePath(lines);
+  const std::string noted = saveNoteText(lines, doc, nrPoz, touched);
+  if (!writePositionNote(note, noted, ". Pozycja nie została zapisana."_cp)) return result;
+  // A save stopped half-way (no room for a record, a failed write) is taken
+  // back at once; the note stays for the next opening if even that fails.
+  os::ScopeGuard takeBack([&] {
+    try {
+      rollBackSave(lines, noted);
+      removePositionNote(lines, note);
+    } catch (...) {
+    }
+  });
 
   const bool former = changing && changing->cost && !v.cost;
   // The records of the position after the save: role, record (0: appended), KOL_POZ.
@@ -333,7 +492,10 @@ SaveResult PACZ_BREPLACE(xbase::Area& lines, const PositionValues& v, const std:
         break;
     }
     lines.commit();
+    if (&m == &out.front()) os::crashPoint("position_save.inside");
   }
+  takeBack.dismiss();
+  removePositionNote(lines, note);
   if (missing490) data::alert("Uwaga.Brak pozycji z kontem \"490\" !"_cp);
   result.saved = true;
   result.stand = (v.cost || changing) ? out.front().recno : out.back().recno;
@@ -348,62 +510,6 @@ std::vector<uint32_t> positionRecords(const LoadedPosition& p) {
   return out;
 }
 
-namespace {
-
-// The note of a position deletion beside the lines, written and synced before
-// the first record goes and removed after the last: the position number and
-// the records on the first line, then the document number as NRDOW holds it
-// (any bytes, to the end of the file).
-constexpr const char* kDeletionNote = "POZYCJA.ZUX";
-
-std::string deletionNotePath(xbase::Area& lines) {
-  return (std::filesystem::path(lines.path()).parent_path() / kDeletionNote).string();
-}
-
-struct DeletionNote {
-  std::string nrdow;
-  long nrPoz = 0;
-  std::vector<uint32_t> records;
-};
-
-std::string noteText(const DeletionNote& note) {
-  std::string text = std::to_string(note.nrPoz);
-  for (uint32_t r : note.records) text += " " + std::to_string(r);
-  return text + "\n" + note.nrdow;
-}
-
-std::optional<DeletionNote> readDeletionNote(const std::string& text) {
-  const std::size_t end = text.find('\n');
-  if (end == std::string::npos) return std::nullopt;
-  std::istringstream in(text.substr(0, end));
-  DeletionNote note;
-  if (!(in >> note.nrPoz)) return std::nullopt;
-  for (uint32_t r; in >> r;) note.records.push_back(r);
-  note.nrdow = text.substr(end + 1);
-  return note;
-}
-
-// Removes the note's records that still hold its position; the lines table is
-// locked by the caller.
-void removeNoted(xbase::Area& lines, const DeletionNote& note) {
-  bool first = true;
-  for (uint32_t r : note.records) {
-    if (r == 0 || r > lines.recCount()) continue;
-    lines.goTo(r);
-    if (lines.deleted() || lines.get("NRDOW").text() != note.nrdow || long(lines.get("NR_POZ").number()) != note.nrPoz)
-      continue;
-    std::optional<data::AuditSnapshot> snapshot;
-    data::REJZMIA_START(snapshot, 'K');
-    if (snapshot) data::REJZMIA_ZAP({}, 'K');
-    removeRecord(lines, r);
-    lines.commit();
-    if (first) os::crashPoint("position_delete.inside");
-    first = false;
-  }
-}
-
-}  // namespace
-
 bool deletePosition(xbase::Area& lines, const LoadedPosition& p) {
   TableLock lock(lines);
   if (!lock.held()) return false;
@@ -414,33 +520,27 @@ bool deletePosition(xbase::Area& lines, const LoadedPosition& p) {
     return false;
   }
   const DeletionNote note{p.nrdow, p.nrPoz, positionRecords(p)};
-  const std::string path = deletionNotePath(lines);
-  if (!os::writeFileAtomically(path, noteText(note))) {
-    data::alert("Nie można zapisać zbioru "_cp + path + ". Pozycja nie została skasowana."_cp);
-    return false;
-  }
+  const std::string path = positionNotePath(lines);
+  if (!writePositionNote(path, noteText(note), ". Pozycja nie została skasowana."_cp)) return false;
   removeNoted(lines, note);
-  lines.commit();
-  std::error_code ignored;
-  std::filesystem::remove(path, ignored);
+  removePositionNote(lines, path);
   lines.goTo(p.first);
   return true;
 }
 
-bool finishPositionDeletion(xbase::Area& lines) {
-  const std::string path = deletionNotePath(lines);
+bool finishPositionChange(xbase::Area& lines) {
+  const std::string path = positionNotePath(lines);
   std::error_code missing;
   if (!std::filesystem::exists(path, missing)) return true;
   std::optional<std::string> text = os::readWholeFile(path);
-  std::optional<DeletionNote> note = text ? readDeletionNote(*text) : std::nullopt;
-  if (note) {
+  if (text && !text->empty()) {
     TableLock lock(lines);
     if (!lock.held()) return false;
     Place keep(lines);
-    removeNoted(lines, *note);
+    if (!rollBackSave(lines, *text))
+      if (std::optional<DeletionNote> note = readDeletionNote(*text)) removeNoted(lines, *note);
   }
-  std::error_code ignored;
-  std::filesystem::remove(path, ignored);
+  removePositionNote(lines, path);
   return true;
 }
 

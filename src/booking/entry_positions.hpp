@@ -65,7 +65,10 @@ struct SaveResult {
 // existing one is changed, none when one is added; `blank` a blank record the
 // form engine appended for the new position (0: appended here). Refused with a
 // message and nothing written: an amount above 10^14, a first KOL_POZ beyond
-// 9995, the table lock not had.
+// 9995, the table lock not had, the note not written. Whole or nothing: the old
+// contents of the records it touches are noted beside the lines before the
+// first write and the note removed after the last; a program killed in between
+// leaves the note and the next opening of the package rolls the save back.
 SaveResult PACZ_BREPLACE(xbase::Area& lines, const PositionValues& v, const std::optional<LoadedPosition>& changing,
                          uint32_t blank = 0);
 
@@ -80,9 +83,11 @@ std::vector<uint32_t> positionRecords(const LoadedPosition& p);
 // the next opening of the package finishes the deletion.
 bool deletePosition(xbase::Area& lines, const LoadedPosition& p);
 
-// Finishes a position deletion a killed program left half done (the note
-// beside the lines): false only when the table lock could not be had.
-bool finishPositionDeletion(xbase::Area& lines);
+// Settles a position change a killed program left half done (the note beside
+// the lines): a deletion is finished, a save rolled back to the position as it
+// was (old record contents back, its appended records deleted). False only
+// when the table lock could not be had.
+bool finishPositionChange(xbase::Area& lines);
 
 // The document's highest NR_POZ (0 when it has no lines).
 long lastPositionNumber(xbase::Area& lines, const std::string& nrdow);

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 #include <tuple>
 
 #include "booking/entry.hpp"
@@ -107,6 +108,28 @@ class Positions : public BookingTest {
   }
   static std::string a490() { return account490(data::dlK()); }
 
+  // Runs `step` on the package's lines in a forked child killed at the crash
+  // point `point`; the note of the change is left beside the lines.
+  void killedAt(const char* point, const std::function<bool(xbase::Area&)>& step) {
+    xbase::workspace().closeAll();
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      ::setenv(os::kCrashPointVariable, point, 1);
+      bool ok = data::OPENPACZ(false, std::nullopt, "", folder);
+      if (ok) {
+        xbase::Area& lines = *xbase::workspace().find("PACZKA");
+        lines.setOrder(1);
+        ok = step(lines);
+      }
+      ::_exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    ASSERT_TRUE(has(folder, "POZYCJA.ZUX"));
+  }
+
   std::string folder;
 };
 
@@ -188,6 +211,8 @@ TEST_F(Positions, SavingGivesTheRecordsOfTheLayout) {
     EXPECT_TRUE(r.saved);
     EXPECT_EQ(records(a), c.after);
     EXPECT_TRUE(alerts.empty()) << alerts.front();
+    // A save that ended leaves no note for the next opening to roll back.
+    EXPECT_FALSE(has(folder, "POZYCJA.ZUX"));
     // Every record written carries the position's shared values.
     for (a.goTop(); !a.eof(); a.skip()) {
       if (a.get("NR_UZYTK").text() != " 3") continue;
@@ -357,23 +382,8 @@ TEST_F(Positions, ADeletionKilledHalfWayIsFinishedByTheNextOpening) {
     folder = ledger.packageFolder("KIL" + std::to_string(++n));
     xbase::Area& a = open(c.lines);
     const uint32_t at = recordOf(a, c.at.first, c.at.second);
-    xbase::workspace().closeAll();
-    pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      ::setenv(os::kCrashPointVariable, "position_delete.inside", 1);
-      bool ok = data::OPENPACZ(false, std::nullopt, "", folder);
-      if (ok) {
-        xbase::Area& lines = *xbase::workspace().find("PACZKA");
-        lines.setOrder(1);
-        ok = deletePosition(lines, WEZ_1POZ(lines, at));
-      }
-      ::_exit(ok ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
-    ASSERT_TRUE(has(folder, "POZYCJA.ZUX"));
+    ASSERT_NO_FATAL_FAILURE(
+        killedAt("position_delete.inside", [&](xbase::Area& lines) { return deletePosition(lines, WEZ_1POZ(lines, at)); }));
     // Half of it is on the disk until the entry run opens the package again.
     ASSERT_TRUE(data::OPENPACZ(false, std::nullopt, "", folder));
     EXPECT_LT(records(*xbase::workspace().find("PACZKA")).size(), c.lines.size());
@@ -387,6 +397,47 @@ TEST_F(Positions, ADeletionKilledHalfWayIsFinishedByTheNextOpening) {
       int rc = 0;
       std::string out = packageLinks(root, testing::LedgerYear::file(folder, "PACZKA.DBF"), rc);
       EXPECT_EQ(rc, 0) << out;
+    }
+  }
+}
+
+// A save killed after its first record: the next opening of the package rolls
+// it back, so the document holds the position as it was (records, amounts and
+// links) and nothing of the new one.
+TEST_F(Positions, ASaveKilledHalfWayIsRolledBackByTheNextOpening) {
+  struct Case {
+    const char* what;
+    std::optional<std::pair<long, int>> changed;  // the record the change starts on; none: added
+    PositionValues v;
+  } cases[] = {
+      {"new cost position", std::nullopt, values(2, "501", "201", "401")},
+      {"pair changed into a cost position", std::pair<long, int>{1, 2}, values(1, "501", "201", "401")},
+      {"pair changed into a debit only", std::pair<long, int>{1, 1}, values(1, "101", "")},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    folder = ledger.packageFolder("ZAP" + std::to_string(++n));
+    xbase::Area& a = open({line(1, 1, 'W', "100", 2), line(1, 2, 'M', "700", 1)});
+    const Recs before = records(a);
+    const uint32_t at = c.changed ? recordOf(a, c.changed->first, c.changed->second) : 0;
+    ASSERT_NO_FATAL_FAILURE(killedAt("position_save.inside", [&](xbase::Area& lines) {
+      std::optional<LoadedPosition> loaded;
+      if (at) loaded = WEZ_1POZ(lines, at);
+      return PACZ_BREPLACE(lines, c.v, loaded).saved;
+    }));
+    ASSERT_TRUE(data::OPENPACZ(false, std::nullopt, "", folder));
+    EXPECT_NE(records(*xbase::workspace().find("PACZKA")), before);
+    xbase::workspace().closeAll();
+    ASSERT_TRUE(DOFKOPEN(folder));
+    EXPECT_EQ(records(*xbase::workspace().find("PACZKA")), before);
+    EXPECT_FALSE(has(folder, "POZYCJA.ZUX"));
+    xbase::workspace().closeAll();
+    if (pythonDbf()) {
+      int rc = 0;
+      std::string out = packageLinks(root, testing::LedgerYear::file(folder, "PACZKA.DBF"), rc);
+      EXPECT_EQ(rc, 0) << out;
+      EXPECT_EQ(out, "2 D1=0.00\n");
     }
   }
 }
