@@ -257,6 +257,7 @@ bool ZMIEN_PACZ() {
     DOFKOPEN(previous);
     return false;
   }
+  finishPositionDeletion(*area("PACZKA"));
   restorePackageSettings(folder);
   return OTW_DOW(folder);
 }

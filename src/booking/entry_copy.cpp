@@ -80,6 +80,7 @@ void GENFKS() {
   if (!target) return;
   const std::string folder = folderText(*target);
   if (!data::OPENPACZ(false, std::nullopt, "X", folder)) return;
+  finishPositionDeletion(*xbase::workspace().find("PACZKA"));
   os::ScopeGuard closeRun([] { closeRunTables(); });
   declarePackageVariables();
   restorePackageSettings(folder);

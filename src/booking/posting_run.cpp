@@ -1,4 +1,5 @@
 #include "booking/posting_run.hpp"
+#include "booking/entry_positions.hpp"
 
 #include <memory>
 #include <vector>
@@ -125,6 +126,9 @@ int FKPR_DOP(const std::string& kind, const std::optional<std::string>& trialFol
   // documents never go with it.
   if (!data::LOCKPATH(folder, lock)) return kPackageOpen;
   if (!data::OPENPACZ(true, std::nullopt, "XL", folder)) return kPackageOpen;
+  // A position deletion a killed entry left half done is finished before any
+  // line of the package is checked or posted: half a position never posts.
+  if (!finishPositionDeletion(*areaOf("PACZKA"))) return kPackageOpen;
   if (!REST_IDP(folder)) return kNoIdentifier;
   if (!KTR_MCPACZ()) return kBadMonth;
   ui::RAMA(Value("DOPISANIE PACZKI POLECEŃ KSIĘGOWANIA"_cp), Value());

@@ -21,6 +21,7 @@
 #include <map>
 #include <set>
 
+#include "booking/entry_positions.hpp"
 #include "booking/folders.hpp"
 #include "booking/package.hpp"
 #include "booking/posting_intent.hpp"
@@ -177,6 +178,37 @@ TEST_F(Posting, APackageIsPostedWholeAndKeptUnderItsIdentifier) {
   EXPECT_TRUE(has(folder, "ABC.DBF"));  // the earlier one kept
   EXPECT_FALSE(has(folder, kLines));
   EXPECT_EQ(reader(), "counts OBRMC=8 KOSZTY=1 ROZLICZ=1 NOWEKONT=5 DEFPLK=6 KSO=10\n");
+}
+
+// A position whose deletion in the entry form was killed half-way is deleted
+// whole before the package is checked and posted: no half of it reaches the ledger.
+TEST_F(Posting, AHalfDeletedPositionIsFinishedBeforeThePackagePosts) {
+  if (reader().empty()) GTEST_SKIP() << "python3 with the dbf module (Debian python3-dbf) is not installed";
+  std::string folder = package("H", {line("FV/3", 1, 1, 2, 'W', kCash, 5), line("FV/3", 1, 2, 1, 'M', kSale, 5),
+                                     line("FV/3", 2, 1, 2, 'W', kCash, 7), line("FV/3", 2, 2, 1, 'M', kSale, 7)});
+  xbase::workspace().closeAll();
+  pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    ::setenv(os::kCrashPointVariable, "position_delete.inside", 1);
+    bool ok = data::OPENPACZ(false, std::nullopt, "", folder);
+    if (ok) {
+      xbase::Area& lines = *xbase::workspace().find("PACZKA");
+      lines.setOrder(1);
+      ok = deletePosition(lines, WEZ_1POZ(lines, 3));
+    }
+    ::_exit(ok ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+  ASSERT_TRUE(has(folder, "POZYCJA.ZUX"));
+  acceptNewAccounts();
+  ASSERT_EQ(FKPR_DOP("pk"), kPosted) << said();
+  auto posted = rows(year(), "OBRMC.DBF", {"NRDOW", "NR_POZ", "WARTOSC"});
+  ASSERT_EQ(posted.size(), 2u);
+  for (const auto& r : posted) EXPECT_EQ(r[1], "1") << r[2];
+  EXPECT_FALSE(has(folder, "POZYCJA.ZUX"));
 }
 
 TEST_F(Posting, EachRefusalHasItsCodeAndLeavesTheLedger) {
