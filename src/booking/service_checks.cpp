@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <set>
 
 #include "booking/close_print.hpp"
@@ -18,6 +19,7 @@
 #include "data/periods.hpp"
 #include "data/widths.hpp"
 #include "fintools/balances.hpp"
+#include "fintools/forms.hpp"
 #include "platform/console/console.hpp"
 #include "platform/eval/eval.hpp"
 #include "platform/eval/format.hpp"
@@ -493,20 +495,27 @@ std::vector<std::string> duplicateLines(const std::vector<bool>& chosen) {
   return out;
 }
 
-void SPR_DUPL() {
+std::optional<std::vector<bool>> duplicateChoice() {
   const std::vector<std::string> boxes = {" KSO", " OBRMC", " OBRROCZ", " ROZLICZ", " KOSZTY"};
-  std::vector<bool> chosen(boxes.size(), false);
-  // The tables are marked one by one in the list; Esc ends the marking.
-  for (;;) {
-    std::vector<std::string> items;
-    for (std::size_t i = 0; i < boxes.size(); ++i) items.push_back((chosen[i] ? "[X]" : "[ ]") + boxes[i]);
-    items.push_back("OK");
-    int pick = data::uiChoose("Kontrola duplikatów"_cp, items, 1);
-    if (pick <= 0) return;
-    if (pick == int(items.size())) break;
-    chosen[std::size_t(pick - 1)] = !chosen[std::size_t(pick - 1)];
+  std::vector<data::forms::Slot> ticks;
+  std::vector<data::forms::Field> fields;
+  for (std::size_t i = 0; i < boxes.size(); ++i) {
+    ticks.push_back(data::forms::slot(Value(false)));
+    // The box is drawn as "[X] " before the label: the label's leading blank.
+    data::forms::Field f = data::forms::checkBox(int(i), ticks.back(), text::trim(boxes[i]), text::trim(boxes[i]));
+    f.help = "FKS_D_SP" + std::to_string(i + 1);
+    fields.push_back(std::move(f));
   }
-  std::vector<std::string> lines = duplicateLines(chosen);
+  if (data::forms::ask("Kontrola duplikatów"_cp, fields, true) == 0) return std::nullopt;
+  std::vector<bool> chosen;
+  for (const data::forms::Slot& t : ticks) chosen.push_back(t->logical());
+  return chosen;
+}
+
+void SPR_DUPL() {
+  std::optional<std::vector<bool>> chosen = duplicateChoice();
+  if (!chosen) return;
+  std::vector<std::string> lines = duplicateLines(*chosen);
   if (lines.empty()) lines.push_back("Nie znaleziono duplikatów"_cp);
   offerOutput("DUPLIKATY", [&] { previewLines("Kontrola duplikatów"_cp, lines); },
               [&] { return DR_RAPORT(lines, "DUPLIKATY", "Kontrola duplikatów"_cp, "", "", "KONIEC"); });

@@ -4,6 +4,7 @@
 // and the year's postings by month, the chart's turnovers against the year's
 // postings, the journals' month totals against the postings, the starters of the
 // journal runs and the duplicate check.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -53,7 +54,10 @@ bool PRZ_OBR();
 // The duplicate check: the lines it lists for the tables chosen (" KSO",
 // " OBRMC", " OBRROCZ", " ROZLICZ", " KOSZTY" in this order), read only.
 std::vector<std::string> duplicateLines(const std::vector<bool>& chosen);
-// The dialog of the duplicate check with its list.
+// The dialog of the duplicate check: the five check boxes with OK and Cancel;
+// the tables ticked, or nothing when it is cancelled.
+std::optional<std::vector<bool>> duplicateChoice();
+// The dialog, then the read-only list of what the tables ticked hold twice.
 void SPR_DUPL();
 
 }  // namespace zux::booking

@@ -1,5 +1,7 @@
 #include "fintools/forms.hpp"
 
+#include <algorithm>
+
 #include "platform/eval/eval.hpp"
 #include "ui/alert.hpp"
 #include "ui/form.hpp"
@@ -29,10 +31,12 @@ Field checkBox(int row, Slot value, std::string name, std::string label) {
   return f;
 }
 
-int ask(const std::string& text, const std::vector<Field>& fields) {
+int ask(const std::string& text, const std::vector<Field>& fields, bool okCancel) {
   std::vector<Value> gets;
+  int last = 0;
   for (const Field& f : fields) {
     Slot v = f.value;
+    last = std::max(last, f.row);
     if (f.check) {
       ui::ButtonSpec b;
       std::string label = f.prompt;
@@ -54,6 +58,10 @@ int ask(const std::string& text, const std::vector<Field>& fields) {
     auto g = ui::GETNEW(f.row, 0, block, f.name, f.picture);
     ui::GETCARGOPREPARE(g, f.help, f.prompt, {}, nullptr, f.lookup);
     gets.push_back(Value(std::static_pointer_cast<eval::Object>(g)));
+  }
+  if (okCancel) {
+    gets.push_back(ui::BUTTONOK(nullptr, {}, last + 2, 0)->self());
+    gets.push_back(ui::BUTTONCANCEL(nullptr, {}, last + 2, 6)->self());
   }
   ui::AlertRequest q;
   q.text = text;

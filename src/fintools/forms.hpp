@@ -31,7 +31,8 @@ Field entry(int row, Slot value, std::string name, std::string prompt, std::stri
             std::string help = {}, eval::BlockPtr lookup = nullptr);
 Field checkBox(int row, Slot value, std::string name, std::string label);
 
-// Shows the form under the text; 0 on Esc, 1 when confirmed.
-int ask(const std::string& text, const std::vector<Field>& fields);
+// Shows the form under the text; 0 on Esc, 1 when confirmed. With okCancel the
+// OK and Cancel buttons follow on the row below the last field; Cancel gives 0.
+int ask(const std::string& text, const std::vector<Field>& fields, bool okCancel = false);
 
 }  // namespace zux::data::forms

@@ -12,7 +12,10 @@
 #include "close_fixture.hpp"
 #include "data/openers.hpp"
 #include "data/periods.hpp"
+#include "platform/console/keys.hpp"
 #include "platform/os/crash.hpp"
+#include "ui/form.hpp"
+#include "ui/screen_rows.hpp"
 
 namespace zux::booking::test {
 namespace {
@@ -196,6 +199,44 @@ TEST_F(Service, TheDuplicateCheckListsPostingKeysAcrossBothTables) {
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0], "OBRMC+OBRROCZ: 03 FV/1 1 1 - OBRMC 1 OBRROCZ 1");
   EXPECT_TRUE(duplicateLines({false, true, false, false, false}).empty());
+}
+
+// The dialog read off the screen: the five boxes with their help topics, OK and
+// Cancel; Space ticks a box, OK gives the ticks, Cancel and Esc give nothing.
+TEST_F(Service, TheDuplicateDialogShowsTheFiveBoxesWithOkAndCancel) {
+  ui::test::Snapshots snaps;
+  snaps.install();
+  std::vector<std::string> helps;
+  console::setKey(console::K_ALT_F11, Value(eval::makeBlock([&](eval::Args&) {
+                    console::GetPtr g = ui::GETACTIVE();
+                    Value h = g ? ui::ext(*g, ui::EXT_HELPNAME) : Value();
+                    helps.push_back(h.isText() ? h.text() : "-");
+                    return Value();
+                  })));
+  auto keys = [](const std::string& script) { console::headless()->script(console::parseKeyScript(script)); };
+  keys(std::string("{Alt+F11}{Down}{Alt+F11}{Space}{Down}{Alt+F11}{Down}{Alt+F11}{Space}{Down}{Alt+F11}") +
+       ui::test::kSnap + "{Down}{Enter}");
+  std::optional<std::vector<bool>> chosen = duplicateChoice();
+  ASSERT_TRUE(chosen);
+  EXPECT_EQ(*chosen, (std::vector<bool>{false, true, false, true, false}));
+  EXPECT_EQ(helps, (std::vector<std::string>{"FKS_D_SP1", "FKS_D_SP2", "FKS_D_SP3", "FKS_D_SP4", "FKS_D_SP5"}));
+  ASSERT_EQ(snaps.shots.size(), 1u);
+  std::string shown;
+  for (const std::string& r : snaps.shots[0]) shown += r + "\n";
+  for (const char* want : {"[ ] KSO", "[X] OBRMC", "[ ] OBRROCZ", "[X] ROZLICZ", "[ ] KOSZTY", "[OK]", "[Przerwij]"})
+    EXPECT_NE(shown.find(want), std::string::npos) << want << "\n" << shown;
+  EXPECT_NE(shown.find("Kontrola duplikatów"_cp), std::string::npos) << shown;
+
+  // Cancel reached from the boxes, Esc, and OK with nothing ticked.
+  const std::vector<std::pair<std::string, std::optional<std::vector<bool>>>> cases = {
+      {"{Space}{Down}{Down}{Down}{Down}{Down}{Right}{Enter}", std::nullopt},
+      {"{Space}{Esc}", std::nullopt},
+      {"{Down}{Down}{Down}{Down}{Down}{Enter}", std::vector<bool>(5, false)},
+  };
+  for (const auto& [script, want] : cases) {
+    keys(script);
+    EXPECT_EQ(duplicateChoice(), want) << script;
+  }
 }
 
 }  // namespace
