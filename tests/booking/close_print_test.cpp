@@ -11,6 +11,7 @@
 #include "platform/console/console.hpp"
 #include "platform/console/keys.hpp"
 #include "platform/eval/text.hpp"
+#include "support/print_file.hpp"
 #include "support/temp_dir.hpp"
 
 namespace zux::booking::test {
@@ -21,15 +22,7 @@ class ClosePrint : public BookingTest {
   void SetUp() override {
     BookingTest::SetUp();
     file = root.file("WYDRUK.PRN");
-    output::PrinterDef d;
-    d.name = d.device = "Drukarka wirtualna";
-    d.type = output::PRN_DOT;
-    d.pageLength = 66;
-    d.pageWidth = 136;
-    output::setDefinitions({d});
-    output::PRNSGETDEFAULT();
-    output::restorePrintTarget(output::PrintTarget{file, ""});
-    output::PRNCONFGET(1, Value(file), true);
+    testing::usePrintFile(file);
   }
   // The printed lines (code page 852) without trailing blanks, the stamp lines and the
   // leading empty lines of a page left out.

@@ -7,6 +7,7 @@
 #include "output/printers.hpp"
 #include "output/sink.hpp"
 #include "output_fixture.hpp"
+#include "support/print_file.hpp"
 
 namespace outtest {
 
@@ -22,16 +23,7 @@ class WriterTest : public OutputTest {
   }
   // The definition and the print file the writers write to.
   void usePrinter(int pageLength, int pageWidth, bool autoFeed = true) {
-    zux::output::PrinterDef d;
-    d.name = d.device = "Drukarka wirtualna";
-    d.type = zux::output::PRN_DOT;
-    d.pageLength = pageLength;
-    d.pageWidth = pageWidth;
-    d.autoFeed = autoFeed;
-    zux::output::setDefinitions({d});
-    zux::output::PRNSGETDEFAULT();
-    zux::output::restorePrintTarget(zux::output::PrintTarget{printFile(), ""});
-    zux::output::PRNCONFGET(1, Value(printFile()), true);
+    zux::testing::usePrintFile(printFile(), pageLength, pageWidth, autoFeed);
   }
   std::string printFile() const { return dir.file("WYDRUK.PRN"); }
   std::string output() const { return zux::testing::readFile(printFile()); }

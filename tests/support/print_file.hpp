@@ -13,18 +13,24 @@
 
 namespace zux::testing {
 
-inline std::string printedTo(const std::string& file, const std::function<void()>& print, int pageLength = 66,
-                             int pageWidth = 136) {
+// A plain dot printer as the only definition and the default, its output going
+// to `file`.
+inline void usePrintFile(const std::string& file, int pageLength = 66, int pageWidth = 136, bool autoFeed = true) {
   output::PrinterDef d;
   d.name = d.device = "Drukarka wirtualna";
   d.type = output::PRN_DOT;
   d.pageLength = pageLength;
   d.pageWidth = pageWidth;
-  d.autoFeed = true;
+  d.autoFeed = autoFeed;
   output::setDefinitions({d});
   output::PRNSGETDEFAULT();
   output::restorePrintTarget(output::PrintTarget{file, ""});
   output::PRNCONFGET(1, eval::Value(file), true);
+}
+
+inline std::string printedTo(const std::string& file, const std::function<void()>& print, int pageLength = 66,
+                             int pageWidth = 136) {
+  usePrintFile(file, pageLength, pageWidth);
   print();
   output::setPrintFile("");
   output::resetPrinters();
