@@ -82,15 +82,6 @@ struct FormRun {
   std::optional<LoadedPosition> loaded;
   std::optional<PositionValues> entered;
   uint32_t opened = 0;  // the record the position box was opened on
-  // The footer sums of the document shown, kept between movements: summed
-  // again only after the form changed lines (a position saved or deleted, a
-  // hot key run) or when another document or package is shown.
-  struct Sums {
-    const xbase::Area* lines = nullptr;
-    std::string nrdow;
-    DocumentSums sums;
-  };
-  std::optional<Sums> sums;
 };
 thread_local FormRun* t_run = nullptr;
 
@@ -130,13 +121,6 @@ void showDocument() {
 // ---------------------------------------------------------------------------
 // The footer.
 
-DocumentSums footerSums(xbase::Area& lines, const std::string& nrdow) {
-  if (!t_run) return documentSums(lines, nrdow);
-  std::optional<FormRun::Sums>& kept = run().sums;
-  if (!kept || kept->lines != &lines || kept->nrdow != nrdow) kept = FormRun::Sums{&lines, nrdow, documentSums(lines, nrdow)};
-  return kept->sums;
-}
-
 void showFooter(xbase::Area& lines, const std::string& nrdow) {
   const std::string colour = ui::C_S();
   const int width = entry::fieldWidth(lines, "KONTO");
@@ -165,7 +149,9 @@ void showFooter(xbase::Area& lines, const std::string& nrdow) {
   }
   ui::put(kFooterRow + 1, 60, "Dost.: " + delivery.substr(0, 11), colour);
 
-  DocumentSums s = footerSums(lines, nrdow);
+  // Summed afresh at every movement (one buffered pass, under a millisecond for
+  // thousands of lines): another station's changes to the document show at once.
+  DocumentSums s = documentSums(lines, nrdow);
   console::scroll(kFooterRow + 2, 1, kFooterRow + 3, 78);
   ui::put(kFooterRow + 2, 1, "Winien:" + money(s.debit), colour);
   ui::put(kFooterRow + 2, 28, "Ma:" + money(s.credit), colour);
@@ -745,7 +731,6 @@ void setSlots() {
                r.lines->goTo(saved && s.stand ? s.stand : here);
              }
              r.entered.reset();
-             r.sums.reset();
              xbase::workspace().select(r.lines->number());
              a.set(a.size() - 1, Value(saved));
              return Value(saved);
@@ -772,10 +757,7 @@ void setSlots() {
                  lines.goTo(start);
                });
                xbase::workspace().select(lines.number());
-               if (gone) {
-                 run().sums.reset();
-                 registers::standAfterDelete(next, previous);
-               }
+               if (gone) registers::standAfterDelete(next, previous);
              }
              a.set(a.size() - 1, Value(gone));
              return Value(gone);
@@ -826,9 +808,7 @@ void setSlots() {
 void setHotKeys() {
   auto hot = [](int key, const std::string& label, std::optional<int> level, std::function<void()> fn) {
     registers::HKEYADD(key, block([fn = std::move(fn)](Args&) {
-                         if (t_run) run().sums.reset();
                          fn();
-                         if (t_run) run().sums.reset();
                          return Value();
                        }),
                        Value(label), level, Value(), std::nullopt);
