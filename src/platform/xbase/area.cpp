@@ -283,6 +283,79 @@ void Area::put(std::string_view name, const Value& v) {
   put(pos, v);
 }
 
+namespace {
+
+// Whether a number field's text is exactly what storing its own value would write:
+// right-aligned, an optional minus before a nonzero value, no leading zeros, the
+// field's decimals, and few enough digits to pass through a double unchanged.
+bool canonicalNumber(const char* p, int width, int decimals) {
+  int i = 0;
+  while (i < width && p[i] == ' ') ++i;
+  if (i == width) return false;  // blank reads as 0, stored as "0"
+  bool minus = p[i] == '-';
+  if (minus) ++i;
+  const int intStart = i;
+  while (i < width && p[i] >= '0' && p[i] <= '9') ++i;
+  const int intDigits = i - intStart;
+  if (intDigits == 0 || (intDigits > 1 && p[intStart] == '0')) return false;
+  bool nonzero = false;
+  for (int k = intStart; k < i; ++k) nonzero = nonzero || p[k] != '0';
+  int fracDigits = 0;
+  if (decimals > 0) {
+    if (i >= width || p[i] != '.') return false;
+    ++i;
+    for (; i < width && p[i] >= '0' && p[i] <= '9'; ++i, ++fracDigits) nonzero = nonzero || p[i] != '0';
+    if (fracDigits != decimals) return false;
+  }
+  if (i != width || intDigits + fracDigits > 15) return false;
+  return !minus || nonzero;  // "-0.00" is stored as "0.00"
+}
+
+bool storedAsWritten(const Field& f, const char* p) {
+  switch (f.type) {
+    case 'C': return true;
+    case 'L': return p[0] == 'T' || p[0] == 'F';
+    case 'N': return canonicalNumber(p, f.width, f.decimals);
+    case 'D': {
+      if (std::all_of(p, p + 8, [](char c) { return c == ' '; })) return true;
+      for (int i = 0; i < 8; ++i)
+        if (p[i] < '0' || p[i] > '9') return false;
+      int y = (p[0] - '0') * 1000 + (p[1] - '0') * 100 + (p[2] - '0') * 10 + (p[3] - '0');
+      int m = (p[4] - '0') * 10 + (p[5] - '0'), d = (p[6] - '0') * 10 + (p[7] - '0');
+      eval::Date date = eval::makeDate(y, m, d);
+      if (date.empty()) return false;
+      int y2 = 0, m2 = 0, d2 = 0;
+      eval::splitDate(date, y2, m2, d2);
+      return y2 == y && m2 == m && d2 == d;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+void Area::copyField(int pos, Area& from, int fromPos) {
+  need();
+  from.need();
+  if (pos < 1 || pos > fieldCount())
+    fail(eval::EG_BOUND, path(), "Numer pola poza zakresem: "_cp + std::to_string(pos));
+  if (fromPos < 1 || fromPos > from.fieldCount())
+    fail(eval::EG_BOUND, from.path(), "Numer pola poza zakresem: "_cp + std::to_string(fromPos));
+  const Field& t = dbf_->fields()[std::size_t(pos - 1)];
+  const Field& s = from.dbf_->fields()[std::size_t(fromPos - 1)];
+  const char* src = from.rec_.data() + s.offset;
+  const bool sameKind = t.type == s.type && t.type != 'M' && (t.type == 'C' || (t.width == s.width && t.decimals == s.decimals));
+  if (!sameKind || !storedAsWritten(s, src)) return put(pos, from.get(fromPos));
+  needWritable();
+  if (eof_) return;
+  needRecordLock();
+  touch();
+  char* out = rec_.data() + t.offset;
+  const std::size_t n = std::min<std::size_t>(std::size_t(s.width), std::size_t(t.width));
+  std::memmove(out, src, n);
+  std::memset(out + n, ' ', std::size_t(t.width) - n);
+}
+
 // --- records --------------------------------------------------------------
 void Area::load(uint32_t recno) {
   dbf_->readRecord(recno, rec_.data());
@@ -306,6 +379,10 @@ void Area::loadBlank() {
 void Area::flushRecord() {
   if (!dirty_ || !dbf_) return;
   bool appended = pendingNew_;
+  // A change of an older record takes its old keys out of the indexes: the keys
+  // gathered in a run go in first.
+  if (!appended) settleKeys();
+  const bool gather = appended && appendRuns_ > 0 && !shared_;
   // The keys first, to know which indexes change. A key that cannot be worked
   // out leaves its index for a rebuild; the other indexes are still brought up to
   // date, and the error is reported afterwards.
@@ -339,7 +416,13 @@ void Area::flushRecord() {
     if (o.broken || !ch[i].changes) continue;
     try {
       if (!appended && oldKeys_[i].first) o.ntx->remove(oldKeys_[i].second, recno_);
-      if (ch[i].in && !(o.ntx->header().unique && o.ntx->containsKey(ch[i].key))) o.ntx->insert(ch[i].key, recno_);
+      if (ch[i].in && gather && ch[i].key.size() == std::size_t(o.ntx->keySize())) {
+        o.pendingKeys.insert(o.pendingKeys.end(), ch[i].key.begin(), ch[i].key.end());
+        o.pendingRecnos.push_back(recno_);
+        keysPending_ = true;
+      } else if (ch[i].in && !(o.ntx->header().unique && o.ntx->containsKey(ch[i].key))) {
+        o.ntx->insert(ch[i].key, recno_);
+      }
     } catch (const eval::RuntimeError&) {
       o.broken = true;
       if (!failed) failed = std::current_exception();
@@ -365,6 +448,7 @@ void Area::beginChange(const std::vector<char>* only) {
 
 void Area::endChange() {
   if (!dbf_) return;
+  settleKeys();
   dbf_->flush();
   for (auto& o : orders_)
     if (!o.broken) o.ntx->flush();
@@ -376,7 +460,42 @@ void Area::endChange() {
   changing_ = false;
 }
 
+void Area::settleKeys() {
+  if (!keysPending_) return;
+  keysPending_ = false;
+  std::exception_ptr failed;
+  for (Order& o : orders_) {
+    std::vector<char> keys;
+    std::vector<uint32_t> recnos;
+    keys.swap(o.pendingKeys);
+    recnos.swap(o.pendingRecnos);
+    if (recnos.empty() || o.broken) continue;
+    const std::size_t w = std::size_t(o.ntx->keySize());
+    std::vector<uint32_t> at(recnos.size());
+    for (uint32_t i = 0; i < at.size(); ++i) at[i] = i;
+    // The index's own order; equal keys in record order, as single appends leave them.
+    std::sort(at.begin(), at.end(), [&](uint32_t a, uint32_t b) {
+      int c = o.ntx->compareKeys(&keys[a * w], &keys[b * w], w);
+      return c != 0 ? c < 0 : recnos[a] < recnos[b];
+    });
+    try {
+      const bool unique = o.ntx->header().unique;
+      std::string key(w, ' ');
+      for (uint32_t i : at) {
+        key.assign(&keys[i * w], w);
+        if (!(unique && o.ntx->containsKey(key))) o.ntx->insert(key, recnos[i]);
+      }
+    } catch (const eval::RuntimeError&) {
+      o.broken = true;
+      if (!failed) failed = std::current_exception();
+    }
+  }
+  cursor_.valid = false;
+  if (failed) std::rethrow_exception(failed);
+}
+
 Area::Order& Area::activeOrder() {
+  settleKeys();
   Order& o = orders_[std::size_t(order_ - 1)];
   if (o.broken)
     fail(eval::EG_CORRUPTION, o.ntx->path(), "Indeks do odbudowy po nieudanej zmianie"_cp, 0, false, kIndexNeedsRebuild);
@@ -449,17 +568,30 @@ void Area::planKey(Order& o) {
     std::string term = upper(trim(text.substr(at, plus == std::string_view::npos ? std::string_view::npos : plus - at)));
     const Field* f = nullptr;
     bool date = false;
+    int strWidth = 0;
     if (term.rfind("DTOS", 0) == 0 && term.size() > 4) {
       std::string rest = trim(term.substr(4));
       if (rest.size() < 2 || rest.front() != '(' || rest.back() != ')') return;
       f = fieldOf(rest.substr(1, rest.size() - 2), 'D');
       date = true;
+    } else if (term.rfind("STR", 0) == 0 && term.size() > 3) {
+      // STR(field, width) of a whole-number field: its digits right-aligned.
+      std::string rest = trim(term.substr(3));
+      if (rest.size() < 2 || rest.front() != '(' || rest.back() != ')') return;
+      rest = rest.substr(1, rest.size() - 2);
+      std::size_t comma = rest.find(',');
+      if (comma == std::string::npos) return;
+      std::string w = trim(rest.substr(comma + 1));
+      if (w.empty() || w.size() > 2 || w.find_first_not_of("0123456789") != std::string::npos) return;
+      strWidth = std::stoi(w);
+      f = fieldOf(rest.substr(0, comma), 'N');
+      if (!f || f->decimals != 0 || strWidth < 1) return;
     } else {
       f = fieldOf(term, 'C');
     }
     if (!f) return;
-    plan.push_back({f->offset, f->width, date});
-    total += f->width;
+    plan.push_back({f->offset, f->width, date, strWidth});
+    total += strWidth ? strWidth : f->width;
     if (plus == std::string_view::npos) break;
     at = plus + 1;
   }
@@ -470,6 +602,19 @@ void Area::planKey(Order& o) {
 bool Area::keyFromRecord(const Order& o, const char* rec, char* out) const {
   for (const KeyPart& p : o.plan) {
     const char* src = rec + p.offset;
+    if (p.strWidth) {
+      // Only a canonical whole number is copied; anything else (blank, signs,
+      // leading zeros, too wide) is left to the expression.
+      if (!canonicalNumber(src, p.width, 0)) return false;
+      int first = 0;
+      while (src[first] == ' ') ++first;
+      const int digits = p.width - first;
+      if (digits > p.strWidth) return false;
+      std::memset(out, ' ', std::size_t(p.strWidth - digits));
+      std::memcpy(out + (p.strWidth - digits), src + first, std::size_t(digits));
+      out += p.strWidth;
+      continue;
+    }
     if (p.date) {
       int v[8];
       for (int i = 0; i < 8; ++i) {
@@ -770,7 +915,9 @@ bool Area::append(bool releaseLocks) {
 bool Area::appendNow(bool releaseLocks) {
   needWritable();
   flushRecord();
-  if (shared_ && releaseLocks && !fileLocked_) {
+  // Exclusive too: the set of held records would otherwise grow by every record
+  // of a long run of appends.
+  if (releaseLocks && !fileLocked_) {
     for (uint32_t r : std::vector<uint32_t>(locks_.begin(), locks_.end())) driver_->rawLock(*this, RawLock::RecordUnlock, r);
     locks_.clear();
   }
@@ -965,6 +1112,13 @@ void Area::sync() {
 // fails, the indexes not yet built stay marked (built again at the next open) and
 // the area is left without orders.
 void Area::rebuildOrders() {
+  // Built from the table: keys gathered in a run are in it already (or gone with
+  // the records).
+  for (Order& o : orders_) {
+    o.pendingKeys.clear();
+    o.pendingRecnos.clear();
+  }
+  keysPending_ = false;
   int keep = order_;
   std::size_t i = 0;
   try {

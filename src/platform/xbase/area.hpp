@@ -136,6 +136,11 @@ class Area {
   eval::Value get(std::string_view name);     // EG_NOVAR naming the table when absent
   void put(int pos, const eval::Value& v);
   void put(std::string_view name, const eval::Value& v);
+  // Field `fromPos` of `from`'s current record into field `pos` of this one, as
+  // put(pos, from.get(fromPos)) would: the stored bytes themselves when they are
+  // what writing their value would store (the usual case; no decoding and
+  // formatting per field in a long copy), else through the value.
+  void copyField(int pos, Area& from, int fromPos);
   // An amount read from the text of a numeric field (its value for other types).
   Money money(int pos);
   Money money(std::string_view name);
@@ -174,6 +179,30 @@ class Area {
     }
     Scan(const Scan&) = delete;
     Scan& operator=(const Scan&) = delete;
+
+   private:
+    Area& a_;
+  };
+
+  // A run of appends to a table held exclusively (a long copy): while the object
+  // lives, the keys of the appended records are gathered and go into the indexes
+  // in key order when the run ends, or as soon as anything reads or changes the
+  // indexes (a seek, a step, a change of an older record, a commit). Neighbouring
+  // keys then fall on the pages just used instead of all over each index. A
+  // shared table keeps its indexes current for the other programs: no effect.
+  // An index a late insert fails on is left for a rebuild, as a failed change is.
+  class AppendRun {
+   public:
+    explicit AppendRun(Area& a) : a_(a) { ++a_.appendRuns_; }
+    ~AppendRun() {
+      if (--a_.appendRuns_ > 0) return;
+      try {
+        a_.settleKeys();
+      } catch (...) {
+      }
+    }
+    AppendRun(const AppendRun&) = delete;
+    AppendRun& operator=(const AppendRun&) = delete;
 
    private:
     Area& a_;
@@ -253,6 +282,7 @@ class Area {
     int offset = 0;
     int width = 0;
     bool date = false;
+    int strWidth = 0;  // STR(field, strWidth) of a whole-number field
   };
   struct Order {
     std::unique_ptr<Ntx> ntx;
@@ -263,6 +293,10 @@ class Area {
     int decimals = 0;
     std::vector<KeyPart> plan;  // empty: the key goes through the evaluator
     bool broken = false;        // an update failed: left for a rebuild, not used
+    // Keys of records appended in a run, not yet in the index: the keys one after
+    // another (each of the index's key size) and their records.
+    std::vector<char> pendingKeys;
+    std::vector<uint32_t> pendingRecnos;
   };
   friend class Workspace;
 
@@ -297,6 +331,8 @@ class Area {
   void beginChange(const std::vector<char>* only = nullptr);
   void endChange();
   Order& activeOrder();
+  // The gathered keys of a run of appends into their indexes, in key order.
+  void settleKeys();
   void rebuildOrders();
   void packAside();
 
@@ -330,6 +366,8 @@ class Area {
   bool fileLocked_ = false;
   bool appendLock_ = false;
   int scans_ = 0;
+  int appendRuns_ = 0;
+  bool keysPending_ = false;
 };
 
 class Workspace {

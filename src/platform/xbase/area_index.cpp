@@ -289,6 +289,7 @@ IndexCheck Area::checkIndex(int n) {
     return r;
   }
   flushRecord();
+  settleKeys();
   refreshShared();
   Order& o = orders_[std::size_t(n - 1)];
   Ntx& ntx = *o.ntx;

@@ -97,6 +97,62 @@ TEST(Dbf, HeaderAndRecordBytesFollowTheClassicLayout) {
   EXPECT_EQ(uint8_t(b.back()), 0x1A);
 }
 
+// A long copy moves field bytes as stored; the result must be byte for byte what
+// putting the field's value would store, for text other programs left behind too
+// (blank, left-aligned or zero-led numbers, "-0", impossible dates, odd logicals).
+TEST(Dbf, CopyingAFieldStoresWhatPuttingItsValueWould) {
+  xbtest::TempDir d;
+  Workspace& ws = workspace();
+  const Structure from = {{"T", 'C', 5, 0}, {"A", 'N', 7, 2}, {"W", 'N', 4, 0}, {"D", 'D', 8, 0}, {"L", 'L', 1, 0}};
+  // Narrower and wider text, the same amount, another amount size, date, logical.
+  const Structure to = {{"T3", 'C', 3, 0}, {"T8", 'C', 8, 0}, {"A", 'N', 7, 2}, {"A2", 'N', 9, 3},
+                        {"W", 'N', 4, 0},  {"D", 'D', 8, 0},  {"L", 'L', 1, 0}};
+  Workspace::create(d / "F.DBF", from);
+  Workspace::create(d / "T.DBF", to);
+  struct Row {
+    std::string t;
+    const char *a, *w, *d, *l;
+  };
+  const Row rows[] = {
+      {"Żółw"_cp, "  12.50", "   7", "20241231", "T"}, {"abcde", "  -0.00", "    ", "20240230", "F"},
+      {"     ", "12.5   ", "007 ", "        ", " "},  {"x", "   0.00", "  -3", "2024 101", "y"},
+      {"ab", "-123.45", "9999", "00000101", "N"},     {"z", " 1.2.3 ", " -0 ", "19000229", "?"},
+  };
+  {
+    Area& f = ws.use(d / "F.DBF", {.share = Share::Exclusive});
+    for (std::size_t i = 0; i < std::size(rows); ++i) ASSERT_TRUE(f.append());
+    ws.closeAll();
+  }
+  {
+    // The odd texts written as another program might have.
+    std::fstream f(d / "F.DBF", std::ios::in | std::ios::out | std::ios::binary);
+    const std::size_t header = 32 + 5 * 32 + 1, record = 1 + 5 + 7 + 4 + 8 + 1;
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+      std::string rec = " " + zux::text::padRight(rows[i].t, 5) + rows[i].a + rows[i].w + rows[i].d +
+                        rows[i].l;
+      ASSERT_EQ(rec.size(), record);
+      f.seekp(std::streamoff(header + i * record));
+      f.write(rec.data(), std::streamsize(rec.size()));
+    }
+  }
+  Area& f = ws.use(d / "F.DBF", {.share = Share::Exclusive});
+  Area& t = ws.use(d / "T.DBF", {.share = Share::Exclusive});
+  const std::pair<int, int> pairs[] = {{1, 1}, {1, 2}, {2, 3}, {2, 4}, {3, 5}, {4, 6}, {5, 7}};
+  for (f.goTop(); !f.eof(); f.skip()) {
+    ASSERT_TRUE(t.append());
+    for (auto [s, o] : pairs) t.copyField(o, f, s);
+    t.commit();
+    std::string copied;
+    for (int i = 1; i <= t.fieldCount(); ++i) copied += std::string(t.raw(i));
+    ASSERT_TRUE(t.append());
+    for (auto [s, o] : pairs) t.put(o, f.get(s));
+    t.commit();
+    std::string put;
+    for (int i = 1; i <= t.fieldCount(); ++i) put += std::string(t.raw(i));
+    EXPECT_EQ(copied, put) << "row " << f.recno();
+  }
+}
+
 TEST(Dbf, NumberTooWideForItsFieldIsAnErrorAndChangesNothing) {
   xbtest::TempDir d;
   Workspace::create(d / "N.DBF", {{"N", 'N', 5, 2}});

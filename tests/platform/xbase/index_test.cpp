@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <random>
 
 #include "helpers.hpp"
@@ -586,6 +587,113 @@ TEST(Index, KeysReadFromTheRecordEqualTheEvaluatedKeys) {
     auto chk = a.checkIndex(n);
     EXPECT_TRUE(chk.ok) << chk.problem;
   }
+}
+
+// STR() of a whole-number field is read from the record when the stored text is
+// the number's own; other texts (blank, zero-led, left-aligned, "-0", wider than
+// the key's part) go through the evaluator. Either way the keys are the evaluator's.
+TEST(Index, NumberPartsReadFromTheRecordEqualTheEvaluatedKeys) {
+  xbtest::TempDir d;
+  std::string p = d / "S.DBF";
+  Workspace::create(p, {{"K", 'C', 2, 0}, {"N", 'N', 4, 0}});
+  const char* numbers[] = {"   7", "  -3", "    ", "0012", "12  ", " -0 ", "9999", "-999", "   0", "  1 "};
+  {
+    Area& a = workspace().use(p, {.share = Share::Exclusive});
+    for (std::size_t i = 0; i < std::size(numbers); ++i) {
+      ASSERT_TRUE(a.append());
+      a.put("K", Value(i % 2 ? "b" : "a"));
+    }
+    workspace().closeAll();
+  }
+  {
+    std::fstream f(p, std::ios::in | std::ios::out | std::ios::binary);
+    for (std::size_t i = 0; i < std::size(numbers); ++i) {
+      f.seekp(std::streamoff(32 + 2 * 32 + 1 + i * 7 + 1 + 2));
+      f.write(numbers[i], 4);
+    }
+  }
+  Area& a = workspace().use(p, {.share = Share::Exclusive});
+  struct Case {
+    const char *planned, *evaluated;
+  } cases[] = {{"FIELD->K+STR(FIELD->N,4)", "FIELD->K+STR(FIELD->N,4)+''"},
+               {"STR(N, 6)+K", "STR(N,6)+K+''"},
+               {"K+str(FIELD->N,3)", "K+STR(N,3)+''"}};
+  int n = 0;
+  for (const Case& c : cases) {
+    std::string planned = d / ("P" + std::to_string(n) + ".NTX"), evaluated = d / ("E" + std::to_string(n) + ".NTX");
+    ++n;
+    a.createIndex(planned, {.key = compileExpression(c.planned)});
+    a.createIndex(evaluated, {.key = compileExpression(c.evaluated)});
+    auto want = walked(evaluated);
+    ASSERT_EQ(want.size(), std::size(numbers)) << c.planned;
+    EXPECT_EQ(walked(planned), want) << c.planned;
+  }
+  // Kept current on appends and changes too.
+  a.clearIndexes();
+  a.addIndex(d / "P0.NTX");
+  a.addIndex(d / "E0.NTX");
+  ASSERT_TRUE(a.append());
+  a.put("K", Value("c"));
+  a.put("N", Value(-42));
+  a.goTo(3);
+  a.put("N", Value(5));
+  a.commit();
+  EXPECT_EQ(walked(d / "P0.NTX"), walked(d / "E0.NTX"));
+}
+
+// A run of appends puts its keys into the indexes late and in key order; every
+// index must end exactly as appending one record at a time leaves it (equal keys
+// in record order, the first of equal keys in a unique index), also when the run
+// is interrupted by a seek, a change of a record appended earlier in the run, a
+// deletion and a commit.
+TEST(Index, ARunOfAppendsLeavesTheIndexesAsSingleAppendsDo) {
+  xbtest::TempDir d;
+  Workspace& ws = workspace();
+  const char* letters[] = {"A", "\xA4", "b", "Z", "\x8D", "a", "0", " "};
+  std::mt19937 rng(7);
+  std::vector<std::string> keys;
+  for (int i = 0; i < 3000; ++i) {
+    std::string k;
+    for (int j = 0, n = 1 + int(rng() % 3); j < n; ++j) k += letters[rng() % 8];
+    keys.push_back(k);
+  }
+  auto fill = [&](const std::string& name, bool inRun) {
+    Workspace::create(d / (name + ".DBF"), {{"K", 'C', 4, 0}, {"N", 'N', 5, 0}});
+    Area& a = ws.use(d / (name + ".DBF"), {.share = Share::Exclusive});
+    a.createIndex(d / (name + "1.NTX"), {.key = compileExpression("K+STR(N,5)")});
+    a.createIndex(d / (name + "2.NTX"), {.key = compileExpression("K"), .descending = true});
+    a.createIndex(d / (name + "3.NTX"), {.key = compileExpression("K"), .unique = true});
+    a.createIndex(d / (name + "4.NTX"), {.key = compileExpression("K"), .forCond = compileExpression("N % 3 == 0")});
+    a.clearIndexes();
+    for (const char* n : {"1", "2", "3", "4"}) a.addIndex(d / (name + n + ".NTX"));
+    a.setOrder(1);
+    std::optional<Area::AppendRun> run;
+    if (inRun) run.emplace(a);
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      EXPECT_TRUE(a.append());
+      a.put("K", Value(keys[i]));
+      a.put("N", Value(int(i % 7)));
+      if (i == 1000) a.seek(Value(keys[10]));  // a read of the index in the middle
+      if (i == 1500) {
+        a.goTo(1200);  // a record of the run changed, another deleted
+        a.put("K", Value("ZZ"));
+        a.goTo(1300);
+        a.deleteRecord();
+      }
+      if (i == 2000) a.commit();
+    }
+    run.reset();
+    a.commit();
+    for (int n = 1; n <= 4; ++n) {
+      auto chk = a.checkIndex(n);
+      EXPECT_TRUE(chk.ok) << name << " " << n << ": " << chk.problem;
+    }
+    ws.closeAll();
+  };
+  fill("S", false);
+  fill("R", true);
+  for (const char* n : {"1", "2", "3", "4"})
+    EXPECT_EQ(walked(d / (std::string("R") + n + ".NTX")), walked(d / (std::string("S") + n + ".NTX"))) << n;
 }
 
 }  // namespace
