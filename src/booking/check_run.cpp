@@ -188,12 +188,16 @@ bool KONTR_NRDOW(const std::string& mm, bool interactive) {
     // The work lines' documents and positions, each once.
     std::set<std::pair<std::string, int>> wanted;
     uint32_t rec = work->recno();
+    int workOrder = work->order();
     int nrdowPos = work->fieldPos("NRDOW"), nrPozPos = work->fieldPos("NR_POZ");
     {
+      // In stored order: a set is made, and the records are read in one run.
       xbase::Area::Scan scan(*work);
+      work->setOrder(0);
       for (work->goTop(); !work->eof(); work->skip())
         wanted.insert({text::rtrim(work->raw(nrdowPos)), values::rawNumber(work->raw(nrPozPos))});
     }
+    work->setOrder(workOrder);
     work->goTo(rec);
     int monthOrder = month->order();
     uint32_t monthRec = month->recno();
@@ -206,11 +210,12 @@ bool KONTR_NRDOW(const std::string& mm, bool interactive) {
         if (month->seek(Value(key))) posted.insert({nrdow, nrPoz});
       }
     } else {
-      // Many: the month's period read once in order.
+      // Many: the month's postings read once in stored order, the period's kept.
       int mmPos = month->fieldPos("MM"), monthNrdow = month->fieldPos("NRDOW"), monthPoz = month->fieldPos("NR_POZ");
       xbase::Area::Scan scan(*month);
-      month->seek(Value(mm), true);
-      for (; !month->eof() && month->raw(mmPos) == mm; month->skip()) {
+      month->setOrder(0);
+      for (month->goTop(); !month->eof(); month->skip()) {
+        if (month->raw(mmPos) != mm) continue;
         std::pair<std::string, int> key{text::rtrim(month->raw(monthNrdow)), values::rawNumber(month->raw(monthPoz))};
         if (wanted.count(key)) posted.insert(std::move(key));
       }

@@ -77,8 +77,23 @@ int wantedMonth(const std::string& mm) {
 
 enum class Copy { Done, Failed, Again };
 
+// Field positions of the package's lines and the work table, found once per copy.
+struct CopyFields {
+  int nrdow, nrPoz, kolPoz, kolPozP, konto, dziennik, str, dataDow, dataK, nrUzytk, nazwa;
+  int wDataK, wDataDow, wNrUzytk, wMm, wDatZmiana, wKontop, wNazwa, wLp, wTrans;
+  CopyFields(xbase::Area& p, xbase::Area& rob)
+      : nrdow(needField(p, "NRDOW")), nrPoz(needField(p, "NR_POZ")), kolPoz(needField(p, "KOL_POZ")),
+        kolPozP(needField(p, "KOL_POZP")), konto(needField(p, "KONTO")), dziennik(needField(p, "DZIENNIK")),
+        str(needField(p, "STR")), dataDow(needField(p, "DATA_DOW")), dataK(needField(p, "DATA_K")),
+        nrUzytk(needField(p, "NR_UZYTK")), nazwa(p.fieldPos("NAZWA")), wDataK(needField(rob, "DATA_K")),
+        wDataDow(needField(rob, "DATA_DOW")), wNrUzytk(needField(rob, "NR_UZYTK")), wMm(needField(rob, "MM")),
+        wDatZmiana(needField(rob, "DAT_ZMIANA")), wKontop(needField(rob, "KONTOP")), wNazwa(rob.fieldPos("NAZWA")),
+        wLp(needField(rob, "LP")), wTrans(needField(rob, "TRANS")) {}
+};
+
 Copy copyOnce(xbase::Area& p, xbase::Area& rob, xbase::Area& journals, const std::string& mm, bool yearly,
               long& expected) {
+  const CopyFields f(p, rob);
   // The accounts of each position's lines by sub-position, for the contra account.
   std::map<Key, std::string> accounts;
   long live = 0;
@@ -86,43 +101,49 @@ Copy copyOnce(xbase::Area& p, xbase::Area& rob, xbase::Area& journals, const std
   for (p.goTop(); !p.eof(); p.skip()) {
     if (p.deleted()) continue;
     ++live;
-    accounts[{p.get("NRDOW").text(), int(p.get("NR_POZ").number()), int(p.get("KOL_POZ").number())}] =
-        p.get("KONTO").text();
+    accounts[{p.get(f.nrdow).text(), int(p.get(f.nrPoz).number()), int(p.get(f.kolPoz).number())}] =
+        p.get(f.konto).text();
   }
   expected = live;
   ui::KOMENT("Proszę czekać. Kontrola kont."_cp);
   p.setOrder(flag("MEMDZDAT") ? 4 : 3);
   journals.setOrder(1);
   const int month = wantedMonth(mm);
-  const eval::Date lastDay = data::WEZ_DATA(Value(mm));
+  const Value lastDay(data::WEZ_DATA(Value(mm)));
   const Value today(data::clockNow().date);
-  const std::string user = session::USER_STR();
-  const bool names = rob.fieldPos("NAZWA") > 0 && p.fieldPos("NAZWA") > 0;
+  const Value user(session::USER_STR());
+  const Value mmValue(mm), trans("1");
+  const bool names = f.wNazwa > 0 && f.nazwa > 0;
   bool noMoreQuestions = false;
   std::set<std::string> asked, skipped;
-  LpCache cache;  // afresh for every copy
+  std::string journalFound;  // the journal the last seek found
+  LpCache cache;             // afresh for every copy
   const auto toWork = sharedFields(p, rob);
+  xbase::Area::AppendRun run(rob);  // the work table's index in one sorted pass
   for (p.goTop(); !p.eof(); p.skip()) {
     if (p.deleted()) continue;
-    std::string nrdow = p.get("NRDOW").text();
+    std::string nrdow = p.get(f.nrdow).text();
     if (skipped.count(nrdow)) {
       --expected;
       continue;
     }
-    std::string journal = p.get("DZIENNIK").text();
-    if (!journals.seek(Value(journal))) {
-      data::alert("Brak zdefiniowanego rodz. dziennika "_cp + journal);
-      return Copy::Failed;
+    std::string journal = p.get(f.dziennik).text();
+    if (journal != journalFound) {
+      if (!journals.seek(Value(journal))) {
+        data::alert("Brak zdefiniowanego rodz. dziennika "_cp + journal);
+        return Copy::Failed;
+      }
+      journalFound = journal;
     }
-    std::string side = eval::upper(text::trim(p.get("STR").text()));
-    int nrPoz = int(p.get("NR_POZ").number());
+    std::string side = eval::upper(text::trim(p.get(f.str).text()));
+    int nrPoz = int(p.get(f.nrPoz).number());
     if (side != "W" && side != "M") {
       data::alert("Błąd w zbiorze paczka !;Niewypełnione pole strona lub zły zbiór indeksowy!; dla dokumentu "_cp +
                   text::trim(nrdow) + " poz." + sixDigits(nrPoz) +
                   ";Jeśli jest to paczka z algorytmu PK-przejrzyj algorytm !"_cp);
       return Copy::Failed;
     }
-    eval::Date docDate = p.get("DATA_DOW").date();
+    eval::Date docDate = p.get(f.dataDow).date();
     if (!noMoreQuestions && !docDate.empty() && !asked.count(nrdow)) {
       int y = 0, m = 0, d = 0;
       eval::splitDate(docDate, y, m, d);
@@ -138,8 +159,9 @@ Copy copyOnce(xbase::Area& p, xbase::Area& rob, xbase::Area& journals, const std
           // The whole document is left out, its lines copied before too.
           skipped.insert(nrdow);
           select(rob);
+          const int robNrdow = rob.fieldPos("NRDOW");
           for (rob.goTop(); !rob.eof(); rob.skip())
-            if (!rob.deleted() && rob.get("NRDOW").text() == nrdow) rob.deleteRecord();
+            if (!rob.deleted() && rob.raw(robNrdow) == nrdow) rob.deleteRecord();
           rob.commit();
           --expected;
           continue;
@@ -148,24 +170,29 @@ Copy copyOnce(xbase::Area& p, xbase::Area& rob, xbase::Area& journals, const std
     }
     if (!append(rob)) return Copy::Failed;
     copyFields(p, rob, toWork);
-    eval::Date dataK = p.get("DATA_K").date();
-    rob.put("DATA_K", Value(dataK.empty() ? lastDay : dataK));
-    rob.put("DATA_DOW", Value(docDate.empty() ? lastDay : docDate));
-    if (text::trim(p.get("NR_UZYTK").text()).empty()) rob.put("NR_UZYTK", Value(user));
-    rob.put("MM", Value(mm));
-    rob.put("DAT_ZMIANA", today);
-    auto contra = accounts.find({nrdow, nrPoz, int(p.get("KOL_POZP").number())});
-    rob.put("KONTOP", Value(contra != accounts.end() ? contra->second : std::string()));
-    if (names) rob.put("NAZWA", p.get("NAZWA"));
-    rob.put("LP", Value(WEZ_LP(cache, LpLine{journal, nrdow, nrPoz}, mm, yearly)));
-    rob.put("TRANS", Value("1"));
+    if (p.get(f.dataK).date().empty()) rob.put(f.wDataK, lastDay);
+    else rob.copyField(f.wDataK, p, f.dataK);
+    if (docDate.empty()) rob.put(f.wDataDow, lastDay);
+    else rob.copyField(f.wDataDow, p, f.dataDow);
+    if (text::trim(p.get(f.nrUzytk).text()).empty()) rob.put(f.wNrUzytk, user);
+    rob.put(f.wMm, mmValue);
+    rob.put(f.wDatZmiana, today);
+    auto contra = accounts.find({nrdow, nrPoz, int(p.get(f.kolPozP).number())});
+    rob.put(f.wKontop, Value(contra != accounts.end() ? contra->second : std::string()));
+    if (names) rob.copyField(f.wNazwa, p, f.nazwa);
+    rob.put(f.wLp, Value(WEZ_LP(cache, LpLine{journal, nrdow, nrPoz}, mm, yearly)));
+    rob.put(f.wTrans, trans);
   }
   // One commit for the whole copy: each append writes the record before (the
   // work table is the posting's own).
   rob.commit();
+  // Counted in stored order: one run over the records rather than a jump to each.
   long copied = 0;
+  const int order = rob.order();
+  rob.setOrder(0);
   for (rob.goTop(); !rob.eof(); rob.skip())
     if (!rob.deleted()) ++copied;
+  rob.setOrder(order);
   return copied == expected ? Copy::Done : Copy::Again;
 }
 
@@ -224,12 +251,11 @@ void ROB_ROB() {
   if (!rob || !kso || !frob) return;
   kso->setOrder(1);
   rob->setOrder(1);
-  std::string last;
-  for (rob->goTop(); !rob->eof(); rob->skip()) {
-    if (rob->deleted()) continue;
+  for (rob->goTop(); !rob->eof(); nextAccount(*rob)) {
+    while (!rob->eof() && rob->deleted()) rob->skip();  // when deleted lines are shown
+    if (rob->eof()) break;
+    // The first line of an account has its first document (order by account and document).
     std::string konto = rob->get("KONTO").text();
-    if (konto == last) continue;
-    last = konto;  // the first line of an account has its first document (order by account and document)
     if (kso->seek(Value(konto))) continue;
     if (!append(*frob)) return;
     frob->put("KONTO", Value(konto));

@@ -31,6 +31,22 @@ inline void putIf(xbase::Area& a, const char* field, const eval::Value& v) {
   if (a.fieldPos(field) > 0) a.put(field, v);
 }
 
+// A field's position, found once for a long loop; a missing field raises the
+// table's error, as reading it by name does.
+inline int needField(xbase::Area& a, const char* name) {
+  int pos = a.fieldPos(name);
+  if (!pos) a.get(name);
+  return pos;
+}
+
+// From a record of the work lines in their account order (KONTO+NRDOW) on to
+// the first record of the next account: a walk over the accounts of a large
+// package reads one line of each.
+inline void nextAccount(xbase::Area& lines) {
+  lines.seek(lines.get("KONTO"), true, true);
+  lines.skip();
+}
+
 // The fields of `to` that `from` has, as {from's position, to's position}:
 // found once for a loop that copies many records.
 inline std::vector<std::pair<int, int>> sharedFields(xbase::Area& from, xbase::Area& to) {
@@ -40,7 +56,7 @@ inline std::vector<std::pair<int, int>> sharedFields(xbase::Area& from, xbase::A
   return out;
 }
 inline void copyFields(xbase::Area& from, xbase::Area& to, const std::vector<std::pair<int, int>>& fields) {
-  for (const auto& [f, t] : fields) to.put(t, from.get(f));
+  for (const auto& [f, t] : fields) to.copyField(t, from, f);
 }
 
 // Every field of `to` that `from` has, from the current records.

@@ -186,11 +186,11 @@ bool AKT_OBROTY(bool withNames, const std::string& bookMonth, bool trial, const 
   // The synthetic accounts the plan will receive, known before anything is written.
   std::vector<std::string> newSynthetics;
   {
-    std::set<std::string> seen;
     rob->setOrder(1);
-    for (rob->goTop(); !rob->eof(); rob->skip()) {
+    for (rob->goTop(); !rob->eof(); nextAccount(*rob)) {
+      while (!rob->eof() && rob->deleted()) rob->skip();  // when deleted lines are shown
+      if (rob->eof()) break;
       std::string konto = rob->get("KONTO").text();
-      if (rob->deleted() || !seen.insert(konto).second) continue;
       if (kso->seek(Value(konto))) continue;
       std::string s = text::padRight(konto.substr(0, std::size_t(std::max(synt, 0))), std::size_t(dlk));
       if (!plan->seek(Value(s)) &&
@@ -211,13 +211,16 @@ bool AKT_OBROTY(bool withNames, const std::string& bookMonth, bool trial, const 
   const std::string wn = "WN" + mm, ma = "MA" + mm;
   const std::string rrmm = yearMonthOf(mm), rrmmBook = yearMonthOf(data::memmm());
   const Value today(data::clockNow().date);
+  // Whether an account is a settlement one depends on its synthetic part only.
   std::map<std::string, bool> settlement;
   auto isSettlement = [&](const std::string& konto) {
-    auto it = settlement.find(konto);
+    const std::string code = text::trim(konto);
+    const std::string key = synt >= 1 ? code.substr(0, std::size_t(synt)) : code;
+    auto it = settlement.find(key);
     if (it != settlement.end()) return it->second;
     select(*plan);
-    bool s = accounts::SPR_KR(1, text::trim(konto));
-    settlement[konto] = s;
+    bool s = accounts::SPR_KR(1, code);
+    settlement[key] = s;
     return s;
   };
 
@@ -243,48 +246,73 @@ bool AKT_OBROTY(bool withNames, const std::string& bookMonth, bool trial, const 
     return true;
   };
 
-  // The changed records are written as the walk moves on and committed by the
-  // syncs below: the intent record, not a commit per line, is what makes a
-  // killed update recoverable, and the ledger is held exclusively meanwhile.
+  // One walk over the lines in account order brings the chart, the costs, the
+  // settlements and the month's postings up to date. The changed records are
+  // written as the walk moves on and committed by the syncs below: the intent
+  // record, not a commit per line, is what makes a killed update recoverable,
+  // and the ledger is held exclusively meanwhile.
   std::map<std::string, std::array<double, 2>> journalSums;  // debit, credit per journal
   const auto toCosts = sharedFields(*rob, *costs), toPostings = sharedFields(*rob, *postings);
   const auto toOpen = open ? sharedFields(*rob, *open) : std::vector<std::pair<int, int>>{};
   const auto toOpenNew = openNew ? sharedFields(*rob, *openNew) : std::vector<std::pair<int, int>>{};
+  // Field positions found once for the walk.
+  const int rKonto = needField(*rob, "KONTO"), rStr = needField(*rob, "STR"), rWartosc = needField(*rob, "WARTOSC"),
+            rRodzPoz = needField(*rob, "RODZ_POZ"), rDziennik = needField(*rob, "DZIENNIK"),
+            rKonto4 = needField(*rob, "KONTO4"), rNazwa = withNames ? rob->fieldPos("NAZWA") : 0;
+  const int cKonto4 = needField(*costs, "KONTO4"), cKonto5 = needField(*costs, "KONTO5"),
+            cDatZmiana = costs->fieldPos("DAT_ZMIANA");
+  const int oRrmm = open ? needField(*open, "RRMM") : 0, oDatZmiana = open ? open->fieldPos("DAT_ZMIANA") : 0;
+  const int nRrmm = openNew ? needField(*openNew, "RRMM") : 0,
+            nDatZmiana = openNew ? openNew->fieldPos("DAT_ZMIANA") : 0;
+  const Value rrmmValue(rrmm), rrmmBookValue(rrmmBook), noDate{eval::Date{}};
+  std::map<std::string, bool> costAccount;
+  auto isCost = [&](const std::string& konto) {
+    auto it = costAccount.find(konto);
+    return it != costAccount.end() ? it->second : (costAccount[konto] = data::KONTOKOSZT(konto));
+  };
   long lines = 0;
   rob->setOrder(1);
+  // The appended tables' indexes take their new keys in sorted runs at the syncs.
+  std::vector<std::unique_ptr<xbase::Area::AppendRun>> runs;
+  for (xbase::Area* a : {postings, costs, open, openNew})
+    if (a) runs.push_back(std::make_unique<xbase::Area::AppendRun>(*a));
   for (rob->goTop(); !rob->eof(); rob->skip()) {
     if (rob->deleted()) continue;
-    std::string konto = rob->get("KONTO").text();
+    std::string konto(rob->raw(rKonto));
     if (konto != current) {
       if (!flush()) return false;
       current = konto;
       sumWn = sumMa = 0;
     }
-    if (withNames && rob->fieldPos("NAZWA") > 0) currentName = rob->get("NAZWA").text();
-    bool debit = eval::upper(text::trim(rob->get("STR").text())) == "W";
-    double amount = rob->get("WARTOSC").number();
+    if (rNazwa > 0) currentName = rob->get(rNazwa).text();
+    bool debit = eval::upper(text::trim(std::string(rob->raw(rStr)))) == "W";
+    double amount = rob->get(rWartosc).number();
     (debit ? sumWn : sumMa) += amount;
-    if (debit && autoCosts && rob->get("RODZ_POZ").text() == "K" && data::KONTOKOSZT(konto)) {
+    if (debit && autoCosts && rob->raw(rRodzPoz) == "K" && isCost(konto)) {
       if (!append(*costs)) return false;
       copyFields(*rob, *costs, toCosts);
-      costs->put("KONTO4", rob->get("KONTO4"));
-      costs->put("KONTO5", Value(konto));
-      putIf(*costs, "DAT_ZMIANA", today);
+      costs->copyField(cKonto4, *rob, rKonto4);
+      costs->put(cKonto5, Value(konto));
+      if (cDatZmiana > 0) costs->put(cDatZmiana, today);
     }
     if (open && isSettlement(konto)) {
       if (!append(*open)) return false;
       copyFields(*rob, *open, toOpen);
-      open->put("RRMM", Value(rrmm));
-      putIf(*open, "DAT_ZMIANA", today);
+      open->put(oRrmm, rrmmValue);
+      if (oDatZmiana > 0) open->put(oDatZmiana, today);
       if (openNew) {
         if (!append(*openNew)) return false;
         copyFields(*rob, *openNew, toOpenNew);
-        openNew->put("RRMM", Value(rrmmBook));
-        putIf(*openNew, "DAT_ZMIANA", Value(eval::Date{}));
+        openNew->put(nRrmm, rrmmBookValue);
+        if (nDatZmiana > 0) openNew->put(nDatZmiana, noDate);
       }
     }
-    journalSums[rob->get("DZIENNIK").text()][debit ? 0 : 1] += amount;
+    journalSums[std::string(rob->raw(rDziennik))][debit ? 0 : 1] += amount;
     if (++lines == 1) os::crashPoint("posting.inside_lines");
+    // The month's postings receive every line, in the same walk.
+    if (!append(*postings)) return false;
+    copyFields(*rob, *postings, toPostings);
+    if (lines == 1) os::crashPoint("posting.inside_postings");
   }
   if (!flush()) return false;
   // The journals' month totals, once per journal.
@@ -299,17 +327,9 @@ bool AKT_OBROTY(bool withNames, const std::string& bookMonth, bool trial, const 
 
   for (xbase::Area* a : {open, openNew, costs, kso, journals})
     if (a) a->sync();
-  os::crashPoint("posting.before_postings");
-
-  // The month's postings receive every line.
-  long appended = 0;
-  for (rob->goTop(); !rob->eof(); rob->skip()) {
-    if (rob->deleted()) continue;
-    if (!append(*postings)) return false;
-    copyFields(*rob, *postings, toPostings);
-    if (++appended == 1) os::crashPoint("posting.inside_postings");
-  }
+  os::crashPoint("posting.before_postings_sync");
   postings->sync();
+  runs.clear();
   os::crashPoint("posting.after_postings");
   DOPNOWEKONTA();
   if (xbase::Area* n = areaOf("NOWEKONT")) n->sync();

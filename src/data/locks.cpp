@@ -46,19 +46,30 @@ void showStatus(const std::string& text) {
   console::say(r, 0, zux::text::padRight(text, console::maxCol() + 1));
 }
 
+// What a wait shows and how long it lasts: the texts are made only when a first
+// attempt has failed (the usual lock or append succeeds at once, many thousand
+// times in a long run).
+struct Wait {
+  std::function<std::string()> text;
+  std::string_view budgetVar;
+  std::function<std::string()> giveUp;
+};
+
 // The shared wait: tries `attempt` until it succeeds, the budget is spent and the
 // user declines to retry, or Esc is pressed.
-bool timedRetry(const std::function<bool()>& attempt, const std::string& waitText, double full,
-                const std::string& giveUp, bool ask) {
+bool timedRetry(const std::function<bool()>& attempt, const Wait& wait, bool ask) {
+  ConflictCapture capture;
+  lastConflict().clear();
+  if (attempt()) return true;
   const int r = console::maxRow();
   const int c = console::maxCol();
   const std::string saved = console::saveScreen(r, 0, r, c);
-  ConflictCapture capture;
-  lastConflict().clear();
+  const std::string waitText = wait.text();
+  const double full = budgetOf(wait.budgetVar);
   double budget = full;
   bool ok = false;
-  for (;;) {
-    ok = attempt();
+  for (bool first = true;; first = false) {
+    if (!first) ok = attempt();
     if (ok || budget <= 0) break;
     if (console::inkey() == console::K_ESC) break;
     const std::string conflict = lastConflict();
@@ -69,7 +80,7 @@ bool timedRetry(const std::function<bool()>& attempt, const std::string& waitTex
     budget -= kStep;
     if (budget <= 0 && ask) {
       showStatus("");
-      int answer = alert("UWAGA!;" + (conflict.empty() ? giveUp : conflict),
+      int answer = alert("UWAGA!;" + (conflict.empty() ? wait.giveUp() : conflict),
                          {"Ponowić dostęp"_cp, "Rezygnacja"});
       if (answer == 1) budget = full;
     }
@@ -93,8 +104,10 @@ bool conflictCaptured() { return tCapture > 0; }
 bool LOCKFILE(bool ask) {
   ZUX_PROCEDURE("LOCKFILE");
   xbase::Area& a = current();
-  return timedRetry([&] { return a.lockFile(); }, "Proszę czekać na dostęp do zbioru"_cp, budgetOf("PRNTF"),
-                    "Zbiór chwilowo niedostępny"_cp, ask);
+  return timedRetry([&] { return a.lockFile(); },
+                    {[] { return "Proszę czekać na dostęp do zbioru"_cp; }, "PRNTF",
+                     [] { return "Zbiór chwilowo niedostępny"_cp; }},
+                    ask);
 }
 
 bool LOCKREC(bool ask, bool failIfDeleted, bool keepOthers) {
@@ -106,16 +119,19 @@ bool LOCKREC(bool ask, bool failIfDeleted, bool keepOthers) {
   }
   const uint32_t recno = a.recno();
   return timedRetry([&] { return a.lockRecord(recno, keepOthers); },
-                    "Proszę czekać na dostęp do rekordu z "_cp + a.alias(), budgetOf("PRNTR"),
-                    "Rekord chwilowo niedostępny"_cp, ask);
+                    {[&] { return "Proszę czekać na dostęp do rekordu z "_cp + a.alias(); }, "PRNTR",
+                     [] { return "Rekord chwilowo niedostępny"_cp; }},
+                    ask);
 }
 
 bool ADDREC(bool ask, bool keepOthers) {
   ZUX_PROCEDURE("ADDREC");
   xbase::Area& a = current();
   const uint32_t was = a.recno();
-  bool ok = timedRetry([&] { return a.append(!keepOthers); }, "Proszę czekać na dostęp do rekordu"_cp,
-                       budgetOf("PRNTR"), "Zapisanie danych chwilowo niemożliwe"_cp, ask);
+  bool ok = timedRetry([&] { return a.append(!keepOthers); },
+                       {[] { return "Proszę czekać na dostęp do rekordu"_cp; }, "PRNTR",
+                        [] { return "Zapisanie danych chwilowo niemożliwe"_cp; }},
+                       ask);
   if (!ok) a.goTo(was);
   return ok;
 }
@@ -230,8 +246,10 @@ void registerLockFunctions() {
   xbase::setLockWait([](const std::function<bool()>& attempt, const std::string& file) {
     // The countdown names the file only, so that the seconds still show.
     std::string name = file.substr(file.find_last_of('/') + 1);
-    return timedRetry(attempt, "Proszę czekać na dostęp do zbioru "_cp + name, budgetOf("PRNTR"),
-                      "Zbiór chwilowo niedostępny: "_cp + file, true);
+    return timedRetry(attempt,
+                      {[&] { return "Proszę czekać na dostęp do zbioru "_cp + name; }, "PRNTR",
+                       [&] { return "Zbiór chwilowo niedostępny: "_cp + file; }},
+                      true);
   });
   eval::registerFunctions(kLockFunctions);
   registerLockRegistryFunctions();

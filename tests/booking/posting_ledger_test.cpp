@@ -152,9 +152,9 @@ TEST_F(PostingLedger, AKillAtEveryPointIsRecoveredAtTheNextStart) {
   if (before.empty()) GTEST_SKIP() << "python3 with the dbf module (Debian python3-dbf) is not installed";
   const std::string clean = "counts OBRMC=6 KOSZTY=1 ROZLICZ=1 NOWEKONT=1 DEFPLK=6 KSO=6\n";
   keep();
-  const char* points[] = {"posting.after_intent",   "posting.inside_chart",    "posting.inside_lines",
-                          "posting.after_chart",    "posting.before_postings", "posting.inside_postings",
-                          "posting.after_postings", "posting.after_new_accounts", "posting.after_ledger_done"};
+  const char* points[] = {"posting.after_intent",         "posting.inside_chart",      "posting.inside_lines",
+                          "posting.inside_postings",      "posting.after_chart",       "posting.before_postings_sync",
+                          "posting.after_postings",       "posting.after_new_accounts", "posting.after_ledger_done"};
   for (const char* point : points) {
     SCOPED_TRACE(point);
     pid_t pid = ::fork();

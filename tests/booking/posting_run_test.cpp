@@ -587,7 +587,7 @@ TEST_F(Posting, AKillAtEveryPointOfAWholePostingIsRecovered) {
   ASSERT_EQ(clean, "counts OBRMC=6 KOSZTY=1 ROZLICZ=1 NOWEKONT=5 DEFPLK=6 KSO=10\n");
   aside.restore();
   const char* points[] = {"posting.after_intent",       "posting.inside_chart",      "posting.inside_lines",
-                          "posting.after_chart",        "posting.before_postings",   "posting.inside_postings",
+                          "posting.inside_postings",    "posting.after_chart",       "posting.before_postings_sync",
                           "posting.after_postings",     "posting.after_new_accounts", "posting.after_ledger_done",
                           "posting.after_disposal"};
   for (const char* point : points) {
