@@ -169,6 +169,9 @@ struct Ledger {
     data::ERASECHECKED();
     booking::SETCMCDOP("");
     booking::setCurrentFolder(packageText);
+    // The copies on the disk before the clock runs: the kernel's write-back of a
+    // hundred megabytes would otherwise fall inside the timed posting.
+    ::sync();
   }
 
   void logIn() {

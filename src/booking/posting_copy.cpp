@@ -1,9 +1,8 @@
 #include "booking/posting_copy.hpp"
 
 #include <algorithm>
-#include <map>
 #include <set>
-#include <tuple>
+#include <unordered_map>
 
 #include "accounts/checks.hpp"
 #include "booking/entry.hpp"
@@ -13,6 +12,7 @@
 #include "booking/posting_internal.hpp"
 #include "booking/posting_ledger.hpp"
 #include "booking/posting_steps.hpp"
+#include "booking/values.hpp"
 #include "data/areas.hpp"
 #include "data/creation.hpp"
 #include "data/frontend.hpp"
@@ -36,7 +36,13 @@ using eval::Value;
 
 namespace {
 
-using Key = std::tuple<std::string, int, int>;  // document, position, sub-position
+// A line of a document: its number, position and sub-position.
+std::string lineKey(std::string_view nrdow, int position, int sub) {
+  std::string k(nrdow);
+  k.append(reinterpret_cast<const char*>(&position), sizeof position);
+  k.append(reinterpret_cast<const char*>(&sub), sizeof sub);
+  return k;
+}
 
 std::string sixDigits(int n) { return text::padLeft(std::to_string(n), 6, '0'); }
 
@@ -95,14 +101,14 @@ Copy copyOnce(xbase::Area& p, xbase::Area& rob, xbase::Area& journals, const std
               long& expected) {
   const CopyFields f(p, rob);
   // The accounts of each position's lines by sub-position, for the contra account.
-  std::map<Key, std::string> accounts;
+  std::unordered_map<std::string, std::string> accounts;
   long live = 0;
   p.setOrder(0);
   for (p.goTop(); !p.eof(); p.skip()) {
     if (p.deleted()) continue;
     ++live;
-    accounts[{p.get(f.nrdow).text(), int(p.get(f.nrPoz).number()), int(p.get(f.kolPoz).number())}] =
-        p.get(f.konto).text();
+    accounts[lineKey(p.raw(f.nrdow), values::rawNumber(p.raw(f.nrPoz)), values::rawNumber(p.raw(f.kolPoz)))] =
+        std::string(p.raw(f.konto));
   }
   expected = live;
   ui::KOMENT("Proszę czekać. Kontrola kont."_cp);
@@ -136,7 +142,7 @@ Copy copyOnce(xbase::Area& p, xbase::Area& rob, xbase::Area& journals, const std
       journalFound = journal;
     }
     std::string side = eval::upper(text::trim(p.get(f.str).text()));
-    int nrPoz = int(p.get(f.nrPoz).number());
+    int nrPoz = values::rawNumber(p.raw(f.nrPoz));
     if (side != "W" && side != "M") {
       data::alert("Błąd w zbiorze paczka !;Niewypełnione pole strona lub zły zbiór indeksowy!; dla dokumentu "_cp +
                   text::trim(nrdow) + " poz." + sixDigits(nrPoz) +
@@ -177,7 +183,7 @@ Copy copyOnce(xbase::Area& p, xbase::Area& rob, xbase::Area& journals, const std
     if (text::trim(p.get(f.nrUzytk).text()).empty()) rob.put(f.wNrUzytk, user);
     rob.put(f.wMm, mmValue);
     rob.put(f.wDatZmiana, today);
-    auto contra = accounts.find({nrdow, nrPoz, int(p.get(f.kolPozP).number())});
+    auto contra = accounts.find(lineKey(nrdow, nrPoz, values::rawNumber(p.raw(f.kolPozP))));
     rob.put(f.wKontop, Value(contra != accounts.end() ? contra->second : std::string()));
     if (names) rob.copyField(f.wNazwa, p, f.nazwa);
     rob.put(f.wLp, Value(WEZ_LP(cache, LpLine{journal, nrdow, nrPoz}, mm, yearly)));
