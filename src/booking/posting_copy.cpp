@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <set>
-#include <unordered_map>
+#include <cstring>
 
 #include "accounts/checks.hpp"
 #include "booking/entry.hpp"
@@ -36,13 +36,58 @@ using eval::Value;
 
 namespace {
 
-// A line of a document: its number, position and sub-position.
-std::string lineKey(std::string_view nrdow, int position, int sub) {
-  std::string k(nrdow);
-  k.append(reinterpret_cast<const char*>(&position), sizeof position);
-  k.append(reinterpret_cast<const char*>(&sub), sizeof sub);
-  return k;
-}
+// The account of every line of the package by document, position and
+// sub-position, for the contra account of each line: flat keys sorted once and
+// searched, where a map would allocate a node per line.
+class LineAccounts {
+ public:
+  LineAccounts(std::size_t nrdowWidth, std::size_t kontoWidth) : nw_(nrdowWidth), kw_(kontoWidth) {}
+  void add(std::string_view nrdow, int position, int sub, std::string_view konto) {
+    std::size_t at = keys_.size();
+    keys_.resize(at + keyWidth());
+    key(nrdow, position, sub, &keys_[at]);
+    konto = konto.substr(0, kw_);
+    kontos_.append(konto);
+    kontos_.append(kw_ - konto.size(), ' ');
+  }
+  // Sorted by key, equal keys in the order added (the last one added answers).
+  void seal() {
+    order_.resize(kontos_.size() / std::max<std::size_t>(kw_, 1));
+    for (uint32_t i = 0; i < order_.size(); ++i) order_[i] = i;
+    std::stable_sort(order_.begin(), order_.end(),
+                     [&](uint32_t a, uint32_t b) { return less(&keys_[a * keyWidth()], &keys_[b * keyWidth()]); });
+  }
+  std::string find(std::string_view nrdow, int position, int sub) const {
+    std::string k(keyWidth(), ' ');
+    key(nrdow, position, sub, k.data());
+    auto it = std::upper_bound(order_.begin(), order_.end(), k, [&](const std::string& want, uint32_t i) {
+      return less(want.data(), &keys_[i * keyWidth()]);
+    });
+    if (it == order_.begin() || std::memcmp(&keys_[*(it - 1) * keyWidth()], k.data(), keyWidth()) != 0) return {};
+    return kontos_.substr(std::size_t(*(it - 1)) * kw_, kw_);
+  }
+
+ private:
+  std::size_t keyWidth() const { return nw_ + 8; }
+  bool less(const char* a, const char* b) const { return std::memcmp(a, b, keyWidth()) < 0; }
+  // The document's text, then both numbers big-endian with the sign bit flipped,
+  // so that the bytes sort as the numbers do.
+  void key(std::string_view nrdow, int position, int sub, char* out) const {
+    std::size_t n = std::min(nw_, nrdow.size());
+    std::memcpy(out, nrdow.data(), n);
+    std::memset(out + n, ' ', nw_ - n);
+    auto put = [](char* at, int v) {
+      uint32_t u = uint32_t(v) ^ 0x80000000u;
+      for (int i = 0; i < 4; ++i) at[i] = char((u >> (24 - 8 * i)) & 0xFF);
+    };
+    put(out + nw_, position);
+    put(out + nw_ + 4, sub);
+  }
+  std::size_t nw_, kw_;
+  std::vector<char> keys_;
+  std::string kontos_;
+  std::vector<uint32_t> order_;
+};
 
 std::string sixDigits(int n) { return text::padLeft(std::to_string(n), 6, '0'); }
 
@@ -101,15 +146,16 @@ Copy copyOnce(xbase::Area& p, xbase::Area& rob, xbase::Area& journals, const std
               long& expected) {
   const CopyFields f(p, rob);
   // The accounts of each position's lines by sub-position, for the contra account.
-  std::unordered_map<std::string, std::string> accounts;
+  LineAccounts accounts(p.raw(f.nrdow).size(), p.raw(f.konto).size());
   long live = 0;
   p.setOrder(0);
   for (p.goTop(); !p.eof(); p.skip()) {
     if (p.deleted()) continue;
     ++live;
-    accounts[lineKey(p.raw(f.nrdow), values::rawNumber(p.raw(f.nrPoz)), values::rawNumber(p.raw(f.kolPoz)))] =
-        std::string(p.raw(f.konto));
+    accounts.add(p.raw(f.nrdow), values::rawNumber(p.raw(f.nrPoz)), values::rawNumber(p.raw(f.kolPoz)),
+                 p.raw(f.konto));
   }
+  accounts.seal();
   expected = live;
   ui::KOMENT("Proszę czekać. Kontrola kont."_cp);
   p.setOrder(flag("MEMDZDAT") ? 4 : 3);
@@ -183,8 +229,7 @@ Copy copyOnce(xbase::Area& p, xbase::Area& rob, xbase::Area& journals, const std
     if (text::trim(p.get(f.nrUzytk).text()).empty()) rob.put(f.wNrUzytk, user);
     rob.put(f.wMm, mmValue);
     rob.put(f.wDatZmiana, today);
-    auto contra = accounts.find(lineKey(nrdow, nrPoz, values::rawNumber(p.raw(f.kolPozP))));
-    rob.put(f.wKontop, Value(contra != accounts.end() ? contra->second : std::string()));
+    rob.put(f.wKontop, Value(accounts.find(nrdow, nrPoz, values::rawNumber(p.raw(f.kolPozP)))));
     if (names) rob.copyField(f.wNazwa, p, f.nazwa);
     rob.put(f.wLp, Value(WEZ_LP(cache, LpLine{journal, nrdow, nrPoz}, mm, yearly)));
     rob.put(f.wTrans, trans);

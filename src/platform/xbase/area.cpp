@@ -471,13 +471,9 @@ void Area::settleKeys() {
     recnos.swap(o.pendingRecnos);
     if (recnos.empty() || o.broken) continue;
     const std::size_t w = std::size_t(o.ntx->keySize());
-    std::vector<uint32_t> at(recnos.size());
-    for (uint32_t i = 0; i < at.size(); ++i) at[i] = i;
     // The index's own order; equal keys in record order, as single appends leave them.
-    std::sort(at.begin(), at.end(), [&](uint32_t a, uint32_t b) {
-      int c = o.ntx->compareKeys(&keys[a * w], &keys[b * w], w);
-      return c != 0 ? c < 0 : recnos[a] < recnos[b];
-    });
+    const std::vector<uint32_t> at =
+        detail::sortKeys(keys.data(), recnos.data(), recnos.size(), int(w), o.ntx->header().descending);
     try {
       const bool unique = o.ntx->header().unique;
       std::string key(w, ' ');

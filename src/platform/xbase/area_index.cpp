@@ -102,6 +102,49 @@ std::string Area::orderFile(int n) const {
   return orders_[std::size_t(n - 1)].ntx->path();
 }
 
+namespace detail {
+
+std::vector<uint32_t> sortKeys(const char* keys, const uint32_t* recnos, std::size_t cnt, int size, bool descending) {
+  // The sort works on the first sixteen weighted bytes of each key held beside its
+  // number, so that most comparisons touch no key storage.
+  const uint8_t* w = collationWeights();
+  uint8_t wt[256];
+  for (int b = 0; b < 256; ++b) wt[b] = static_cast<uint8_t>(descending ? 255 - w[b] : w[b]);
+  const std::size_t total = cnt * std::size_t(size);
+  std::vector<uint8_t> wk;  // weighted keys, needed past the first sixteen bytes only
+  if (size > 16) {
+    wk.resize(total);
+    for (std::size_t i = 0; i < total; ++i) wk[i] = wt[static_cast<uint8_t>(keys[i])];
+  }
+  struct SortItem {
+    uint64_t head0, head1;
+    uint32_t idx;
+  };
+  auto head = [&](std::size_t i, int from) {
+    uint64_t v = 0;
+    const char* k = &keys[i * std::size_t(size)];
+    for (int j = from; j < from + 8; ++j) v = (v << 8) | (j < size ? wt[static_cast<uint8_t>(k[j])] : 0);
+    return v;
+  };
+  std::vector<SortItem> items(cnt);
+  for (std::size_t i = 0; i < cnt; ++i) items[i] = {head(i, 0), head(i, 8), uint32_t(i)};
+  auto tail = [&](const SortItem& a, const SortItem& b) {
+    if (size <= 16) return 0;
+    return std::memcmp(&wk[std::size_t(a.idx) * size + 16], &wk[std::size_t(b.idx) * size + 16], std::size_t(size - 16));
+  };
+  std::sort(items.begin(), items.end(), [&](const SortItem& a, const SortItem& b) {
+    if (a.head0 != b.head0) return a.head0 < b.head0;
+    if (a.head1 != b.head1) return a.head1 < b.head1;
+    if (int c = tail(a, b)) return c < 0;
+    return recnos[a.idx] < recnos[b.idx];
+  });
+  std::vector<uint32_t> order(cnt);
+  for (std::size_t i = 0; i < cnt; ++i) order[i] = items[i].idx;
+  return order;
+}
+
+}  // namespace detail
+
 void Area::buildIndex(const std::string& file, Order& o, const IndexOptions& opt, uint32_t start, bool startEof) {
   o.key = opt.key;
   o.forCond = opt.forCond;
@@ -201,53 +244,20 @@ void Area::buildIndex(const std::string& file, Order& o, const IndexOptions& opt
     }
   }
   if (opt.progress) opt.progress(done, long(total));
-  // Sort in collation order (reversed for descending), equal keys by record number.
-  // The sort works on the first sixteen weighted bytes of each key held beside its
-  // number, so that most comparisons touch no key storage.
-  std::size_t cnt = recnos.size();
-  const uint8_t* w = collationWeights();
-  uint8_t wt[256];
-  for (int b = 0; b < 256; ++b) wt[b] = static_cast<uint8_t>(opt.descending ? 255 - w[b] : w[b]);
-  std::vector<uint8_t> wk;  // weighted keys, needed past the first sixteen bytes only
-  if (size > 16) {
-    wk.resize(keys.size());
-    for (std::size_t i = 0; i < keys.size(); ++i) wk[i] = wt[static_cast<uint8_t>(keys[i])];
-  }
-  struct SortItem {
-    uint64_t head0, head1;
-    uint32_t idx;
-  };
-  auto head = [&](std::size_t i, int from) {
-    uint64_t v = 0;
-    const char* k = &keys[i * std::size_t(size)];
-    for (int j = from; j < from + 8; ++j) v = (v << 8) | (j < size ? wt[static_cast<uint8_t>(k[j])] : 0);
-    return v;
-  };
-  std::vector<SortItem> items(cnt);
-  for (std::size_t i = 0; i < cnt; ++i) items[i] = {head(i, 0), head(i, 8), uint32_t(i)};
-  auto tail = [&](const SortItem& a, const SortItem& b) {
-    if (size <= 16) return 0;
-    return std::memcmp(&wk[std::size_t(a.idx) * size + 16], &wk[std::size_t(b.idx) * size + 16], std::size_t(size - 16));
-  };
-  std::sort(items.begin(), items.end(), [&](const SortItem& a, const SortItem& b) {
-    if (a.head0 != b.head0) return a.head0 < b.head0;
-    if (a.head1 != b.head1) return a.head1 < b.head1;
-    if (int c = tail(a, b)) return c < 0;
-    return recnos[a.idx] < recnos[b.idx];
-  });
+  const std::vector<uint32_t> sorted = detail::sortKeys(keys.data(), recnos.data(), recnos.size(), size, opt.descending);
   std::vector<char> sk;
   std::vector<uint32_t> sr;
   sk.resize(keys.size());
-  sr.reserve(cnt);
+  sr.reserve(sorted.size());
   std::size_t out = 0;
-  for (std::size_t j = 0; j < cnt; ++j) {
-    const SortItem& it = items[j];
-    if (opt.unique && j > 0 && it.head0 == items[j - 1].head0 && it.head1 == items[j - 1].head1 &&
-        tail(it, items[j - 1]) == 0)
-      continue;
-    std::memcpy(&sk[out * std::size_t(size)], &keys[std::size_t(it.idx) * size], std::size_t(size));
+  const std::size_t w = std::size_t(size);
+  for (std::size_t j = 0; j < sorted.size(); ++j) {
+    const char* k = &keys[std::size_t(sorted[j]) * w];
+    // Equal weights are equal bytes: each byte has a weight of its own.
+    if (opt.unique && j > 0 && std::memcmp(k, &keys[std::size_t(sorted[j - 1]) * w], w) == 0) continue;
+    std::memcpy(&sk[out * w], k, w);
     ++out;
-    sr.push_back(recnos[it.idx]);
+    sr.push_back(recnos[sorted[j]]);
   }
   sk.resize(out * std::size_t(size));
   Ntx::build(file, h, sk.data(), sr.data(), sr.size());

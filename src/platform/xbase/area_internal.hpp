@@ -2,8 +2,11 @@
 // Helpers shared by the work-area sources (area*.cpp); not part of the engine's
 // interface.
 #include <cctype>
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/eval/value.hpp"
 
@@ -16,5 +19,10 @@ inline std::string upper(std::string_view s) {
 }
 
 inline bool truthy(const eval::Value& v) { return v.isLogical() && v.logical(); }
+
+// The order of `cnt` keys of `size` bytes each (one after another) in the index
+// collation, reversed for a descending index, equal keys by record number: their
+// positions in the arrays.
+std::vector<uint32_t> sortKeys(const char* keys, const uint32_t* recnos, std::size_t cnt, int size, bool descending);
 
 }  // namespace zux::xbase::detail
