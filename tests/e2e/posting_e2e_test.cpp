@@ -1,7 +1,8 @@
 // Posting in the real zux on a demo installation: several packages chosen in the
 // multiple choice of "5 Księgowanie dowodów" (one posted, one with faults, a
-// folder without a package) with the report of the run, and the start of trial
-// posting twice. The ledger is read back from the disk by Debian's python3-dbf.
+// folder without a package) with the report of the run, the run stopped by a
+// ledger table another process holds, and the start of trial posting twice.
+// The ledger is read back from the disk by Debian's python3-dbf.
 
 #include "booking/folders.hpp"
 #include "booking/ledger_reader.hpp"
@@ -18,6 +19,7 @@
 #include "session/datasets_year.hpp"
 #include "session/files.hpp"
 #include "session/settings.hpp"
+#include "support/fork_child.hpp"
 #include "support/ledger_year.hpp"
 
 using namespace zux::literals;
@@ -132,6 +134,69 @@ TEST_F(PostingInZux, SeveralPackagesChosenTogetherArePostedAndReported) {
   EXPECT_TRUE(has(posted, "PIERWSZA.DBF"));
   EXPECT_TRUE(has(faulty, "PACZKA.DBF"));
   for (const std::string& f : {posted, faulty, none}) EXPECT_FALSE(has(f, "BLPOL.DBF")) << f;
+}
+
+// Another process holds a table of the year exclusively: the run goes past a
+// folder without a package, stops on the first package it cannot post and never
+// tries the folder after it. Once the table is free, the same choice posts both.
+TEST_F(PostingInZux, ALedgerTableHeldElsewhereStopsTheRunOfSeveralPackages) {
+  ASSERT_FALSE(startUpMissing()) << errors();
+  const std::string before = reader(year_);
+  if (before.empty()) GTEST_SKIP() << "python3 with the dbf module (Debian python3-dbf) is not installed";
+  std::string none = package("PUSTA", {});
+  std::string stopped = package("PIERWSZA", {line("FV/1", 1, 'W', kCash, 100), line("FV/1", 2, 'M', kSale, 100)});
+  std::string untried = package("DRUGA", {line("FV/2", 1, 'W', kCash, 20), line("FV/2", 2, 'M', kSale, 20)});
+  zux::xbase::workspace().closeAll();
+  // Documents, "5 Księgowanie dowodów": the three folders marked, in the order of the run.
+  const std::string marked = "ADMIN{Enter}15{Space}{Down}{Space}{Down}{Space}{Enter}";
+
+  {
+    // The month turnovers of the year held by another process for as long as this block lasts.
+    const std::string year = zux::data::SETARCH("01_BA1");
+    zux::testing::Holder other([&] { return zux::data::TAVOOPEN(133, {}, "XE", nullptr, year); });
+    ASSERT_TRUE(other.took());
+    // Each screen of the stop in turn: Esc gives up the wait for the held table,
+    // Esc closes the engine's message, the posting's refusal and the run's stop
+    // follow, then the report of the run.
+    struct Screen {
+      const char* keys;
+      std::vector<std::string> texts;
+    };
+    const Screen screens[] = {
+        {"{Esc}",
+         {"Zbiór używany przez inny program lub obszar"_cp, "OBRMC.DBF",
+          "Błąd systemu 32: zbiór używany przez inny program"_cp}},
+        {"{Esc}{Esc}", {"Brak dostępu do zbiorów. Dopisanie paczki niemożliwe."_cp}},
+        {"{Esc}{Esc}{Enter}", {"Błąd Brak dostępu do zbiorów."_cp, "Dalsze przetwarzanie nie jest możliwe."_cp}},
+        {"{Esc}{Esc}{Enter}{Enter}",
+         {"Raport z księgowania"_cp, "PUSTA         Brak podanej paczki.",
+          "PIERWSZA      Brak dostępu do zbiorów"_cp}},
+    };
+    for (const Screen& s : screens) {
+      SCOPED_TRACE(s.keys);
+      EXPECT_EQ(run(marked + s.keys), 0) << errors();
+      for (const std::string& t : s.texts) EXPECT_TRUE(shows(t)) << utf8(t) << "\n" << dump();
+      // Nothing reached the ledger and neither package was disposed of.
+      EXPECT_EQ(reader(year_), before);
+      EXPECT_TRUE(has(stopped, "PACZKA.DBF"));
+      EXPECT_TRUE(has(untried, "PACZKA.DBF"));
+    }
+    // The report has a row for each folder tried: none for the one after the stop.
+    EXPECT_FALSE(shows("DRUGA")) << dump();
+    for (const std::string& f : {none, stopped, untried}) EXPECT_FALSE(has(f, "BLPOL.DBF")) << f;
+  }
+
+  // The table free again: the first package's new accounts read in their window
+  // (Enter) and "Dopisanie"; both packages posted, each kept under its identifier.
+  EXPECT_EQ(run(marked + "{Enter}D"), 0) << errors();
+  EXPECT_TRUE(shows("PUSTA         Brak podanej paczki.")) << dump();
+  EXPECT_TRUE(shows("PIERWSZA      Paczka dopisana.")) << dump();
+  EXPECT_TRUE(shows("DRUGA         Paczka dopisana.")) << dump();
+  EXPECT_EQ(reader(year_), "counts OBRMC=4 KOSZTY=0 ROZLICZ=0 NOWEKONT=2 DEFPLK=12 KSO=14\n");
+  EXPECT_FALSE(has(stopped, "PACZKA.DBF"));
+  EXPECT_FALSE(has(untried, "PACZKA.DBF"));
+  EXPECT_TRUE(has(stopped, "PIERWSZA.DBF"));
+  EXPECT_TRUE(has(untried, "DRUGA.DBF"));
 }
 
 TEST_F(PostingInZux, TheTrialStartAsksBeforeItReplacesEarlierResults) {
