@@ -5,7 +5,6 @@
 #include <cmath>
 #include <memory>
 #include <map>
-#include <set>
 
 #include "accounts/settings.hpp"
 #include "accounts/structure.hpp"

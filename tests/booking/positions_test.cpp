@@ -60,6 +60,26 @@ class Positions : public BookingTest {
     a.setOrder(order);
     return out;
   }
+  // The package opened again by the entry run, which settles a change a killed
+  // process left: D1's records then, the change's note gone, the links sound to
+  // python3-dbf (its summary into `links` when the reader is installed).
+  Recs reopenedByEntry(std::string* links = nullptr) {
+    xbase::workspace().closeAll();
+    if (!DOFKOPEN(folder)) {
+      ADD_FAILURE() << "the entry run did not open the package";
+      return {};
+    }
+    Recs r = records(*xbase::workspace().find("PACZKA"));
+    EXPECT_FALSE(has(folder, "POZYCJA.ZUX"));
+    xbase::workspace().closeAll();
+    if (pythonDbf()) {
+      int rc = 0;
+      std::string out = packageLinks(root, testing::LedgerYear::file(folder, "PACZKA.DBF"), rc);
+      EXPECT_EQ(rc, 0) << out;
+      if (links) *links = out;
+    }
+    return r;
+  }
   uint32_t recordOf(xbase::Area& a, long nrPoz, int kolPoz) {
     a.setOrder(1);
     for (a.goTop(); !a.eof(); a.skip())
@@ -388,16 +408,7 @@ TEST_F(Positions, ADeletionKilledHalfWayIsFinishedByTheNextOpening) {
     ASSERT_TRUE(data::OPENPACZ(false, std::nullopt, "", folder));
     EXPECT_LT(records(*xbase::workspace().find("PACZKA")).size(), c.lines.size());
     EXPECT_GT(records(*xbase::workspace().find("PACZKA")).size(), 1u);
-    xbase::workspace().closeAll();
-    ASSERT_TRUE(DOFKOPEN(folder));
-    EXPECT_EQ(records(*xbase::workspace().find("PACZKA")), (Recs{{2, 1, "W", "101", 0, "", ""}}));
-    EXPECT_FALSE(has(folder, "POZYCJA.ZUX"));
-    xbase::workspace().closeAll();
-    if (pythonDbf()) {
-      int rc = 0;
-      std::string out = packageLinks(root, testing::LedgerYear::file(folder, "PACZKA.DBF"), rc);
-      EXPECT_EQ(rc, 0) << out;
-    }
+    EXPECT_EQ(reopenedByEntry(), (Recs{{2, 1, "W", "101", 0, "", ""}}));
   }
 }
 
@@ -428,16 +439,10 @@ TEST_F(Positions, ASaveKilledHalfWayIsRolledBackByTheNextOpening) {
     }));
     ASSERT_TRUE(data::OPENPACZ(false, std::nullopt, "", folder));
     EXPECT_NE(records(*xbase::workspace().find("PACZKA")), before);
-    xbase::workspace().closeAll();
-    ASSERT_TRUE(DOFKOPEN(folder));
-    EXPECT_EQ(records(*xbase::workspace().find("PACZKA")), before);
-    EXPECT_FALSE(has(folder, "POZYCJA.ZUX"));
-    xbase::workspace().closeAll();
+    std::string links;
+    EXPECT_EQ(reopenedByEntry(&links), before);
     if (pythonDbf()) {
-      int rc = 0;
-      std::string out = packageLinks(root, testing::LedgerYear::file(folder, "PACZKA.DBF"), rc);
-      EXPECT_EQ(rc, 0) << out;
-      EXPECT_EQ(out, "2 D1=0.00\n");
+      EXPECT_EQ(links, "2 D1=0.00\n");
     }
   }
 }

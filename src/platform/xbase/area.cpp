@@ -460,8 +460,7 @@ void Area::endChange() {
   changing_ = false;
 }
 
-void Area::settleKeys() {
-  if (!keysPending_) return;
+void Area::insertPendingKeys() {
   keysPending_ = false;
   std::exception_ptr failed;
   for (Order& o : orders_) {

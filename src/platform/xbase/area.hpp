@@ -331,8 +331,12 @@ class Area {
   void beginChange(const std::vector<char>* only = nullptr);
   void endChange();
   Order& activeOrder();
-  // The gathered keys of a run of appends into their indexes, in key order.
-  void settleKeys();
+  // The gathered keys of a run of appends into their indexes, in key order (a
+  // flag test only when there are none: it stands before every step of an order).
+  void settleKeys() {
+    if (keysPending_) insertPendingKeys();
+  }
+  void insertPendingKeys();
   void rebuildOrders();
   void packAside();
 
