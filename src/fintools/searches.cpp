@@ -47,11 +47,6 @@ eval::BlockPtr accountLookup(bool synthetic) {
   });
 }
 
-// A look-up of this folder.
-eval::BlockPtr lookup(Value (*fn)(const Value& field, const Value& scope)) {
-  return eval::makeBlock([fn](eval::Args& a) { return fn(a[0], Value("")); });
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -136,9 +131,9 @@ bool SZUK_EWP() {
                       {forms::entry(0, account, "cKonto", "  Podaj numer konta: ", "@!", "FK_KONTO",
                                     accountLookup(false)),
                        forms::entry(1, settlement, "cFakt", "i/lub identyf.rozr.: ", "@!", "FK_SFAKT",
-                                    lookup(&SZUKIDEN)),
+                                    lookupInto(&SZUKIDEN)),
                        forms::entry(2, document, "cDow", "i/lub symbol dowodu: ", "@!", "FK_NRDOW",
-                                    lookup(&TAB_DOW))});
+                                    lookupInto(&TAB_DOW))});
   if (ok == 0) return false;
   std::string a = text::trim(account->text()), s = text::trim(settlement->text()), d = text::trim(document->text());
   if (a.empty() && s.empty() && d.empty()) return false;
