@@ -3,7 +3,7 @@
 // number (Ctrl+F6), a document picked there standing in the field, and the
 // position entered next saved under it, read back with Debian's python3-dbf.
 #include "e2e/zux_fixture.hpp"
-#include "support/run_command.hpp"
+#include "booking/package_links.hpp"
 
 using namespace zux::literals;
 namespace fs = std::filesystem;
@@ -11,7 +11,7 @@ using namespace e2e;
 
 namespace {
 
-// A position of a pair typed into the box.
+// A position typed into the box (without a credit account: a debit alone).
 std::string position(const std::string& debit, const std::string& credit, const std::string& amount) {
   return "{Enter}" + debit + "{Enter}" + credit + "{Enter}{Ctrl+Y}" + amount + "{Enter}{Enter}{Enter}{Enter}Opis{Enter}";
 }
@@ -39,35 +39,16 @@ TEST_F(Zux, ADocumentPickedFromTheLookUpListReachesItsField) {
 TEST_F(Zux, APositionEnteredAfterThePickIsSavedUnderThePickedDocument) {
   ASSERT_FALSE(startUpMissing()) << errors();
   fs::create_directories(root_.path() / "PK1");
-  EXPECT_EQ(run(twoDocuments() + "{Ctrl+F6}{Tab}{Up}{Enter}{Enter}D" + position("130", "700", "3") + "{Esc}"), 0)
+  // A debit alone, so that the document it went to stands out by its balance.
+  EXPECT_EQ(run(twoDocuments() + "{Ctrl+F6}{Tab}{Up}{Enter}{Enter}D" + position("130", "", "3") + "{Esc}"), 0)
       << errors();
-  std::string table;
-  for (const auto& e : fs::directory_iterator(root_.path() / "PK1")) {
-    std::string n = e.path().filename().string();
-    for (char& c : n) c = char(std::toupper(static_cast<unsigned char>(c)));
-    if (n == "PACZKA.DBF") table = e.path().string();
-  }
+  const std::string table = findNoCase("PACZKA.DBF");
   ASSERT_FALSE(table.empty());
+  if (!zux::booking::test::pythonDbf()) GTEST_SKIP() << "python3 with the dbf module (Debian python3-dbf) is not installed";
   int rc = 0;
-  zux::testing::runCommand("/usr/bin/python3 -c 'import dbf' 2>/dev/null", &rc);
-  if (rc != 0) GTEST_SKIP() << "python3 with the dbf module (Debian python3-dbf) is not installed";
-  const std::string script = (work_ / "lines.py").string();
-  std::ofstream(script) << "import dbf, sys\n"
-                           "t = dbf.Table(sys.argv[1], codepage='cp852')\n"
-                           "t.open(dbf.READ_ONLY)\n"
-                           "recs = sorted((r for r in t if not dbf.is_deleted(r)),\n"
-                           "              key=lambda r: (r.nrdow.strip(), r.nr_poz, r.kol_poz))\n"
-                           "for r in recs:\n"
-                           "    print(r.nrdow.strip(), r.nr_poz, r.kol_poz, r.str, r.konto.strip(), '%.2f' % r.wartosc)\n";
-  std::string out = zux::testing::runCommand("/usr/bin/python3 '" + script + "' '" + table + "' 2>&1", &rc);
+  const std::string out = zux::booking::test::packageLinks(root_, table, rc);
   ASSERT_EQ(rc, 0) << out;
-  EXPECT_EQ(out,
-            "D1 1 1 W 1000000000000 50.00\n"
-            "D1 1 2 M 7000000000000 50.00\n"
-            "D1 2 1 W 1300000000000 3.00\n"
-            "D1 2 2 M 7000000000000 3.00\n"
-            "D2 1 1 W 1000000000000 7.00\n"
-            "D2 1 2 M 7000000000000 7.00\n");
+  EXPECT_EQ(out, "5 D1=3.00 D2=0.00\n");
 }
 
 }  // namespace
