@@ -145,10 +145,7 @@ bool GETNRDOW(HeaderContext& ctx, std::string& nrdow, HeaderMode mode, bool& off
   });
   eval::BlockPtr lookup;
   if (mode == HeaderMode::Change) {
-    lookup = eval::makeBlock([](Args& a) {
-      data::TAB_DOW(a[0], Value());
-      return Value();
-    });
+    lookup = data::lookupInto(&data::TAB_DOW);
   } else if (numerator) {
     lookup = eval::makeBlock([number, width](Args&) {
       std::string next = proposedNumber(width);

@@ -264,23 +264,32 @@ void TESTSUM() {
 
 namespace {
 
+// Stored texts give the period as a number or, as the booking period MEMMM
+// holds it, as a text ("04").
+template <auto F>
+Value periodArg(eval::Args& a, const char* name) {
+  if (!a.has(0) || !a[0].isText()) return eval::typed<F>(a, name);
+  eval::Args number{Value(periodOf(a[0]))};
+  return eval::typed<F>(number, name);
+}
+
 constexpr eval::FnRow kBalanceFunctions[] = {
     {"DAJ_BOWN", eval::typed<&DAJ_BOWN>},
     {"DAJ_BOMA", eval::typed<&DAJ_BOMA>},
-    {"DAJ_MIESWN", eval::typed<&DAJ_MIESWN>},
-    {"DAJ_MIESMA", eval::typed<&DAJ_MIESMA>},
-    {"DAJ_NARWN", eval::typed<&DAJ_NARWN>},
-    {"DAJ_NARMA", eval::typed<&DAJ_NARMA>},
-    {"DAJ_SALDO", eval::typed<&DAJ_SALDO>},
-    {"KSONARWN", eval::typed<&KSONARWN>},
-    {"KSONARMA", eval::typed<&KSONARMA>},
-    {"KSOALLWN", eval::typed<&KSOALLWN>},
-    {"KSOALLMA", eval::typed<&KSOALLMA>},
-    {"KSOMIESWN", eval::typed<&KSOMIESWN>},
-    {"KSOMIESMA", eval::typed<&KSOMIESMA>},
+    {"DAJ_MIESWN", periodArg<&DAJ_MIESWN>},
+    {"DAJ_MIESMA", periodArg<&DAJ_MIESMA>},
+    {"DAJ_NARWN", periodArg<&DAJ_NARWN>},
+    {"DAJ_NARMA", periodArg<&DAJ_NARMA>},
+    {"DAJ_SALDO", periodArg<&DAJ_SALDO>},
+    {"KSONARWN", periodArg<&KSONARWN>},
+    {"KSONARMA", periodArg<&KSONARMA>},
+    {"KSOALLWN", periodArg<&KSOALLWN>},
+    {"KSOALLMA", periodArg<&KSOALLMA>},
+    {"KSOMIESWN", periodArg<&KSOMIESWN>},
+    {"KSOMIESMA", periodArg<&KSOMIESMA>},
     {"KSOPOPWN", eval::typed<&KSOPOPWN>},
     {"KSOPOPMA", eval::typed<&KSOPOPMA>},
-    {"KSOSALDO", eval::typed<&KSOSALDO>},
+    {"KSOSALDO", periodArg<&KSOSALDO>},
     {"SUMYKSO", eval::typed<&SUMYKSO>},
     {"DODAJ", eval::typed<&DODAJ>},
     {"KONTOKOSZT", eval::typed<&KONTOKOSZT>},

@@ -16,6 +16,7 @@
 #include "data/periods.hpp"
 #include "data/widths.hpp"
 #include "fintools/balances.hpp"
+#include "fintools/packages.hpp"
 #include "registers/callback.hpp"
 #include "platform/console/console.hpp"
 #include "platform/console/get.hpp"
@@ -23,6 +24,7 @@
 #include "platform/eval/format.hpp"
 #include "platform/eval/text.hpp"
 #include "platform/eval/typed.hpp"
+#include "platform/os/scope_guard.hpp"
 #include "platform/xbase/area.hpp"
 #include "ui/alert.hpp"
 #include "ui/browse.hpp"
@@ -63,6 +65,22 @@ std::optional<CatalogueEntry> idfakEntry() {
   a.indexes = std::vector<IndexDef>{{"IDFAK.NTX", "FIELD->FAKTURA"}};
   a.fields = FieldTemplate{{"FAKTURA", 'C', WidthSpec(std::max(1, dlF())), WidthSpec(0), ""}};
   return TAVOFILE(503, &a);
+}
+
+// The left column of TAB_KONT's list, where its rows are drawn.
+thread_local int t_accountListLeft = 0;
+
+// One row of TAB_KONT's list (the pick list finds its rows' callback as "Ds_"
+// and the list's name): the account, its name and its balance at the end of the
+// booking period, under the list's heading.
+Value accountListRow(eval::Args& a) {
+  xbase::Area* kso = xbase::workspace().find("KSO");
+  if (!kso || !a[0].isNumber()) return Value(false);
+  const std::string balance = text::trim(N2SFK(KSOSALDO(periodOf(Value(memmm())))));
+  console::say(int(a[0].number()), t_accountListLeft,
+               " " + text::padRight(text::trim(kso->get("KONTO").text()), std::max(1, dlK())) +
+                   text::padRight(kso->get("NAZWA").text(), 41) + text::padLeft(balance, 14));
+  return Value(true);
 }
 
 std::string trimmedBuffer(const Value& field) {
@@ -173,8 +191,10 @@ Value TAB_DOW(const Value& field, const Value& scope) {
     xbase::Area& a = xbase::workspace().area();
     a.goTo(uint32_t(recno));
     picked = a.get("NRDOW");
-    // The register's field array gets the number when its own is still empty.
-    if (field.isText() && field.text() == "PA") {
+    // A field over an element of the register's field array: the array's own
+    // number gets the pick when it is still empty.
+    auto g = field.as<console::Get>();
+    if (g && eval::upper(g->name) == "PA") {
       // The array is shared, as the register holds it: its element is set in place.
       const auto pa = eval::varValue("PA");
       if (pa && pa->isArray() && !pa->array()->items.empty() && text::trim(pa->array()->items[0].text()).empty())
@@ -184,6 +204,21 @@ Value TAB_DOW(const Value& field, const Value& scope) {
   if (opened) TAVOCLOSE(std::string_view("DOWOD"));
   RAREA(caller);
   return picked;
+}
+
+eval::BlockPtr lookupInto(LookupList list) {
+  return eval::makeBlock([list](eval::Args& a) {
+    Value picked = list(a[0], Value());
+    auto g = a[0].as<console::Get>();
+    if (g && picked.isText() && !text::trim(picked.text()).empty()) {
+      // The pick fills the field as typed text would: to the field's width.
+      Value now = g->varGet();
+      g->varPut(now.isText() ? Value(text::padRight(picked.text(), int(now.text().size()))) : picked);
+      g->reset();
+      g->display();
+    }
+    return picked;
+  });
 }
 
 bool POB_NAG(const Value& fields, const std::string& document) {
@@ -231,8 +266,28 @@ void TAB_KONT(const Value& field) {
   xbase::workspace().select("KSO");
   xbase::Area& kso = xbase::workspace().area();
   uint32_t recno = kso.recno();
+  os::ScopeGuard back([&] {
+    kso.setOrder(1);
+    kso.goTo(recno);
+    eval::settings().exact = exact;
+    RAREA(caller);
+  });
   kso.setOrder(1);
   kso.seek(Value(account), true);
+  // The list shows the accounts beginning with the text (for the class-4 part,
+  // none of the 490 ones); without any there is no list.
+  bool any = false;
+  const uint32_t first = kso.recno();
+  for (; !kso.eof() && kso.get("KONTO").text().compare(0, account.size(), account) == 0; kso.skip())
+    if (!costField || kso.get("KONTO").text().compare(0, 3, "490") != 0) {
+      any = true;
+      break;
+    }
+  kso.goTo(first);
+  if (!any) {
+    alert("Brak konta w KSO");
+    return;
+  }
   eval::varSet("R_KONT", Value(account));
   std::string filter = costField ? "KSO->konto=r_kont .AND. !(LEFT(KSO->konto,3)==\"490\")" : "KSO->konto=r_kont";
   int dlk = dlK();
@@ -241,6 +296,7 @@ void TAB_KONT(const Value& field) {
   registers::PickList list;
   list.top = 7;
   list.left = 20 - dlk;
+  t_accountListLeft = list.left;
   list.bottom = 20;
   list.right = 78;
   list.scope = Value(account);
@@ -259,10 +315,6 @@ void TAB_KONT(const Value& field) {
     }
     g->assign();
   }
-  kso.setOrder(1);
-  kso.goTo(recno);
-  eval::settings().exact = exact;
-  RAREA(caller);
 }
 
 namespace {
@@ -273,6 +325,7 @@ constexpr eval::FnRow kLookupListFunctions[] = {
     {"TAB_DOW", eval::typed<&TAB_DOW>},
     {"POB_NAG", eval::typed<&POB_NAG>},
     {"TAB_KONT", eval::typed<&TAB_KONT>},
+    {"Ds_KONT", accountListRow},
 };
 
 }  // namespace

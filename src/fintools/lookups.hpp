@@ -25,6 +25,11 @@ bool buildIdfak(const std::set<std::string>& keys);
 
 eval::Value SZUKIDEN(const eval::Value& field, const eval::Value& scope);
 eval::Value TAB_DOW(const eval::Value& field, const eval::Value& scope);
+// The look-up key of an entry field over one of the two lists above: the list
+// runs on the field and its pick goes into the field's variable (an empty pick,
+// Esc in the list, leaves the field as it was).
+using LookupList = eval::Value (*)(const eval::Value& field, const eval::Value& scope);
+eval::BlockPtr lookupInto(LookupList list);
 bool POB_NAG(const eval::Value& fields, const std::string& document);
 void TAB_KONT(const eval::Value& field);
 

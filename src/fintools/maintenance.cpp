@@ -202,7 +202,10 @@ void runMaintenanceChoice(int entry, const std::string& operation) {
 
 void OBSL_ZB(const std::string& operation) {
   std::vector<std::string> texts = maintenanceMenu();
-  std::vector<Value> items(texts.begin(), texts.end());
+  // The entries fill the inside of the frame at columns 45-78 with a blank at
+  // each end, which the menu draws itself.
+  std::vector<Value> items;
+  for (const std::string& t : texts) items.emplace_back(t.substr(1, t.size() - 2));
   Value menu = Value::array(items);
   const int all = int(texts.size());
   // PgDn chooses "W. Wszystkie zbiory".
@@ -216,7 +219,7 @@ void OBSL_ZB(const std::string& operation) {
   } restore{saved};
   int start = 1;
   for (;;) {
-    int chosen = ui::VACHOICE(7, 43, menu, start);
+    int chosen = ui::VACHOICE(7, 45, menu, start);
     if (chosen <= 1) break;
     start = chosen;
     runMaintenanceChoice(chosen == all ? 13 : chosen - 1, operation);

@@ -10,14 +10,17 @@
 #include "fintools/forms.hpp"
 #include "fintools/lookups.hpp"
 #include "platform/console/console.hpp"
+#include "platform/console/keys.hpp"
 #include "platform/eval/eval.hpp"
 #include "platform/eval/format.hpp"
 #include "platform/eval/text.hpp"
 #include "platform/eval/typed.hpp"
+#include "platform/os/scope_guard.hpp"
 #include "platform/xbase/area.hpp"
 #include "session/account_lists.hpp"
 #include "session/plan.hpp"
 #include "ui/alert.hpp"
+#include "ui/form.hpp"
 #include "ui/frame.hpp"
 #include "ui/support.hpp"
 
@@ -29,6 +32,9 @@ using eval::Value;
 namespace {
 
 bool startsWith(const std::string& s, const std::string& prefix) { return s.compare(0, prefix.size(), prefix) == 0; }
+
+// The text without its trailing zeros.
+std::string ZEROTRIM(const std::string& s) { return s.substr(0, s.find_last_not_of('0') + 1); }
 
 int memsynt() { return int(globals::number("MEMSYNT").value_or(3)); }
 
@@ -47,11 +53,6 @@ eval::BlockPtr accountLookup(bool synthetic) {
   });
 }
 
-// A look-up of this folder.
-eval::BlockPtr lookup(Value (*fn)(const Value& field, const Value& scope)) {
-  return eval::makeBlock([fn](eval::Args& a) { return fn(a[0], Value("")); });
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -63,17 +64,32 @@ void SZUK_EWE(const std::string& kind) {
   if (!a) return;
   ws.select(a->number());
   uint32_t recno = a->recno();
-  std::string key = eval::upper(a->orderKey());
-  bool byAccount = key.find("KONTO") != std::string::npos;
-  bool byShort = key.find("SKROT") != std::string::npos;
-  int width = byAccount ? dlK() : byShort ? 8 : dlN();
-  forms::Slot wanted = forms::slot(Value(std::string(std::size_t(std::max(1, width)), ' ')));
-  std::string prompt = byAccount ? "Szukane konto" : byShort ? "Szukany skrót  konta"_cp : "Szukana nazwa konta";
-  std::string picture = byAccount || !byShort ? "@!" : "";
-  if (!byAccount && !byShort && width > 75) picture = "@!S75";
-  forms::Field f = forms::entry(0, wanted, "cSzuk", prompt + ": ", picture, {},
-                                byAccount ? accountLookup(false) : nullptr);
-  int ok = forms::ask("TAB       -lista wg;Shift+Tab -zmiana kolejności wg"_cp, {f});
+  // Shift+Tab leaves the question for the next order of the table, asked anew.
+  bool nextOrder = false;
+  const Value saved = ui::SAVESETKEY(Value::array({Value(console::K_SH_TAB)}), Value(eval::makeBlock([&](eval::Args&) {
+                                       nextOrder = true;
+                                       ui::READKILL();
+                                       return Value();
+                                     })));
+  os::ScopeGuard keyBack([&] { ui::RESTSETKEY(saved); });
+  bool byAccount = false;
+  forms::Slot wanted;
+  int ok = 0;
+  do {
+    if (nextOrder) a->setOrder(a->order() % std::max(1, a->orderCount()) + 1);
+    nextOrder = false;
+    std::string key = eval::upper(a->orderKey());
+    byAccount = key.find("KONTO") != std::string::npos;
+    bool byShort = key.find("SKROT") != std::string::npos;
+    int width = byAccount ? dlK() : byShort ? 8 : dlN();
+    wanted = forms::slot(Value(std::string(std::size_t(std::max(1, width)), ' ')));
+    std::string prompt = byAccount ? "Szukane konto" : byShort ? "Szukany skrót  konta"_cp : "Szukana nazwa konta";
+    std::string picture = byAccount || !byShort ? "@!" : "";
+    if (!byAccount && !byShort && width > 75) picture = "@!S75";
+    forms::Field f = forms::entry(0, wanted, "cSzuk", prompt + ": ", picture, {},
+                                  byAccount ? accountLookup(false) : nullptr);
+    ok = forms::ask("TAB       -lista wg;Shift+Tab -zmiana kolejności wg"_cp, {f});
+  } while (nextOrder);
   std::string message = "Zbiór nie zawiera szukanej pozycji."_cp;
   if (ok != 0) {
     std::string text = eval::upper(text::trim(wanted->text()));
@@ -136,9 +152,9 @@ bool SZUK_EWP() {
                       {forms::entry(0, account, "cKonto", "  Podaj numer konta: ", "@!", "FK_KONTO",
                                     accountLookup(false)),
                        forms::entry(1, settlement, "cFakt", "i/lub identyf.rozr.: ", "@!", "FK_SFAKT",
-                                    lookup(&SZUKIDEN)),
+                                    lookupInto(&SZUKIDEN)),
                        forms::entry(2, document, "cDow", "i/lub symbol dowodu: ", "@!", "FK_NRDOW",
-                                    lookup(&TAB_DOW))});
+                                    lookupInto(&TAB_DOW))});
   if (ok == 0) return false;
   std::string a = text::trim(account->text()), s = text::trim(settlement->text()), d = text::trim(document->text());
   if (a.empty() && s.empty() && d.empty()) return false;
@@ -149,23 +165,16 @@ bool SZUK_EWP() {
 
 // ---------------------------------------------------------------------------
 bool SEEKKTR(xbase::Area& customers, const std::string& analyticIn) {
-  std::string analytic = text::trim(analyticIn);
-  if (analytic.empty()) return false;
-  // The customer's number is the analytic part without the zeros that fill it
-  // to its width: 00015 is the account ...0001500, 00010 the account ...0001000.
-  std::size_t shortest = analytic.find_last_not_of('0') + 1;
-  if (shortest == 0) shortest = 1;
+  // The customer's number is the analytic part without its trailing zeros:
+  // the account ...0001500 names the customer 00015.
+  const std::string number = ZEROTRIM(text::trim(analyticIn));
+  if (number.empty()) return false;
   int width = 0;
   for (const auto& f : customers.structure())
     if (f.name == "NUMER_K") width = f.width;
-  for (std::size_t n = analytic.size(); n >= shortest; --n) {
-    std::string number = analytic.substr(0, n);
-    std::string key = number;
-    if (width > 0) key.resize(std::size_t(width), ' ');
-    if (customers.seek(Value(key)) && text::trim(customers.get("NUMER_K").text()) == number) return true;
-    if (n == 0) break;
-  }
-  return false;
+  std::string key = number;
+  if (width > 0) key.resize(std::size_t(width), ' ');
+  return customers.seek(Value(key)) && text::trim(customers.get("NUMER_K").text()) == number;
 }
 
 long copyCounterparties(const CounterpartyCopy& c) {

@@ -24,8 +24,8 @@ bool findPackageLine(const std::string& account, const std::string& settlement, 
 // The administration step: customers' names and addresses into KSO.
 void ADDKTR();
 
-// The customer of an analytic account: the customer whose trimmed number, padded
-// with "0" to the analytic part's width, is that part. KL is positioned on it.
+// The customer of an analytic account: the customer whose trimmed number is the
+// trimmed analytic part without its trailing zeros. KL is positioned on it.
 bool SEEKKTR(xbase::Area& customers, const std::string& analytic);
 
 struct CounterpartyCopy {

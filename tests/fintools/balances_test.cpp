@@ -62,6 +62,29 @@ TEST_F(Balances, AccessorsOnTheCurrentAccount) {
   EXPECT_EQ(eval::evaluate("EVAL(DAJ_SALDO(13))").number(), -30);
 }
 
+// Stored texts give the period as a number or as a text, the booking period
+// MEMMM's way ("02"): both read the same.
+TEST_F(Balances, APeriodGivenAsTextReadsAsTheNumber) {
+  at("201001");
+  struct Case {
+    const char* call;  // with the period in place of %
+    double value;
+  } cases[] = {
+      {"KSOMIESWN(%)", 20}, {"KSOMIESMA(%)", 0},  {"KSONARWN(%)", 10},         {"KSONARMA(%)", 5},
+      {"KSOALLWN(%)", 110}, {"KSOALLMA(%)", 5},   {"KSOSALDO(%)", 125},        {"EVAL(DAJ_MIESWN(%))", 20},
+      {"EVAL(DAJ_MIESMA(%))", 0}, {"EVAL(DAJ_NARWN(%))", 10}, {"EVAL(DAJ_NARMA(%))", 5}, {"EVAL(DAJ_SALDO(%))", 125},
+  };
+  for (const Case& c : cases) {
+    std::string call = c.call;
+    const std::size_t hole = call.find('%');
+    for (const char* period : {"2", "'02'", "MEMMM"}) {
+      eval::varSet("MEMMM", Value("02"));
+      std::string text = call.substr(0, hole) + period + call.substr(hole + 1);
+      EXPECT_EQ(eval::evaluate(text).number(), c.value) << text;
+    }
+  }
+}
+
 TEST_F(Balances, SumOverARangeOfAccountsKeepsTheRecord) {
   struct Case {
     const char* from;

@@ -12,6 +12,8 @@
 #include "fintools/searches.hpp"
 #include "fixture.hpp"
 #include "platform/eval/format.hpp"
+#include "ui/form.hpp"
+#include "ui/screen_rows.hpp"
 
 namespace zux::data {
 namespace {
@@ -107,6 +109,98 @@ TEST_F(Lookups, SearchInThePackageByDocumentAccountAndSettlementKey) {
       EXPECT_EQ(p.order(), 3);  // the lines as they were
       EXPECT_EQ(p.recno(), 2u);
     }
+  }
+}
+
+// The package search ("Szukaj" of the entry form) asked with keys: the look-up
+// key of its settlement-key or document field lists the package's keys or
+// documents; the pick stands in the field and the search finds its line.
+TEST_F(Lookups, APickInTheSearchFormFillsItsFieldAndTheSearchFindsIt) {
+  add({{"NRDOW", Value("D2")}, {"NR_POZ", Value(1)}, {"FAKTURA", Value("F9")}, {"KONTO", Value("301")}});
+  ASSERT_TRUE(CREATE_PKDOW());
+  ASSERT_TRUE(OPENDOW_PK());
+  for (const char* nr : {"D1", "D2"}) add({{"NRDOW", Value(nr)}});
+  ui::test::Snapshots snaps;
+  snaps.install();
+  struct Case {
+    const char* what;
+    std::string keys;   // the snapshot is taken with the pick in the field
+    const char* shown;  // the field's row in the form
+    const char *nrdow, *faktura;  // of the line found
+  } cases[] = {
+      {"settlement key", "{Down}{Tab}{Down}{Enter}", "i/lub identyf.rozr.: F2", "D1", "F2"},
+      {"document", "{Down}{Down}{Tab}{Down}{Enter}", "i/lub symbol dowodu: D2", "D2", "F9"},
+  };
+  auto& p = *xbase::workspace().find("PACZKA");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    snaps.shots.clear();
+    p.setOrder(3);
+    p.goTo(3);
+    keys(c.keys + ui::test::kSnap + "{Enter}{Enter}");
+    EXPECT_TRUE(eval::evaluate("SZUK_EWP()").logical());
+    std::string form;
+    for (const std::string& row : snaps.rows(0, 24)) form += row + "\n";
+    EXPECT_NE(form.find(c.shown), std::string::npos) << text::toUtf8(form);
+    EXPECT_EQ(text::trim(p.get("NRDOW").text()), c.nrdow);
+    EXPECT_EQ(text::trim(p.get("FAKTURA").text()), c.faktura);
+    EXPECT_EQ(text::trim(xbase::workspace().find("DOWOD")->get("NRDOW").text()), c.nrdow);
+  }
+}
+
+// A field over an element of a register's field array PA whose look-up, as a
+// stored definition gives it, names TAB_DOW: the array's document number takes
+// the pick while it is empty.
+TEST_F(Lookups, TheFieldArraysEmptyDocumentNumberTakesThePick) {
+  ASSERT_TRUE(CREATE_PKDOW());
+  ASSERT_TRUE(OPENDOW_PK());
+  for (const char* nr : {"D1", "D2"}) add({{"NRDOW", Value(nr)}});
+  struct Case {
+    const char* number;  // PA[1] before
+    const char* after;
+  } cases[] = {{"  ", "D2"}, {"D1", "D1"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.number);
+    eval::varSet("PA", Value::array({Value(c.number), Value("  ")}));
+    console::setPos(5, 10);
+    auto g = ui::NORMALGET(eval::compileBlock("{|x| IIF(x == NIL, PA[2], PA[2] := x)}"), "PA[2]");
+    ui::GETCARGOPREPARE(g, {}, {}, {}, nullptr, eval::compileBlock("{|oGet| TAB_DOW(oGet)}"));
+    keys("{Tab}{Down}{Enter}{Enter}");
+    ui::READMODAL({g});
+    EXPECT_EQ(text::trim(eval::evaluate("PA[1]").text()), c.after);
+  }
+}
+
+// The account look-up of a field (a stored definition names TAB_KONT): the
+// accounts beginning with the typed text, or the message that there are none.
+TEST_F(Lookups, TheAccountLookUpListsTheChartOrSaysThereIsNone) {
+  ASSERT_TRUE(CREATE_KSO());
+  ASSERT_TRUE(OPENKSO());
+  for (const char* k : {"201001", "202001", "301"}) add({{"KONTO", Value(k)}});
+  struct Case {
+    const char* typed;
+    std::string keys;  // after the typed text
+    const char* after;  // the field's value after the form
+    std::vector<std::string> alerts;
+  } cases[] = {
+      {"20", "{Tab}{Down}{Enter}{Enter}", "202001", {}},
+      {"99", "{Tab}{Enter}", "", {"Brak konta w KSO"}},  // the field as it was before
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    alerts.clear();
+    auto value = std::make_shared<Value>(Value(std::string(10, ' ')));
+    auto g = ui::GETNEW(5, 10, eval::makeBlock([value](eval::Args& a) {
+                          if (a.size() > 0 && !a[0].isNil()) *value = a[0];
+                          return *value;
+                        }),
+                        "cKonto");
+    ui::GETCARGOPREPARE(g, {}, {}, {}, nullptr, eval::compileBlock("{|oGet| TAB_KONT(oGet)}"));
+    keys(c.typed + c.keys);
+    ui::READMODAL({g});
+    EXPECT_EQ(text::trim(value->text()), c.after);
+    EXPECT_EQ(alerts, c.alerts);
+    EXPECT_EQ(xbase::workspace().find("KSO")->order(), 1);
   }
 }
 

@@ -126,6 +126,35 @@ TEST_F(Maintenance, MenuEntriesAndTheirKeys) {
   EXPECT_EQ(xbase::workspace().find("KSO"), nullptr);
 }
 
+// The menu in its double frame at rows 7-22, columns 45-78, shown again after a
+// choice; PgUp takes the choice back to the first entry.
+TEST_F(Maintenance, TheMenuStandsInItsFrameAndPgUpGoesToTheFirstEntry) {
+  std::vector<std::string> rows;
+  bool firstCurrent = false;
+  console::setInputEndedHandler([&]() -> int {
+    for (int r = 0; r < console::desktopRows(); ++r) {
+      std::string row;
+      for (int c = 0; c < console::desktopCols(); ++c) row += char(console::shownCell(r, c).ch);
+      rows.push_back(row);
+    }
+    // The current entry is drawn in its own colour: " 0. Powrót" against " 2. Zbiór KOSZTY".
+    firstCurrent = console::shownCell(8, 47).attr != console::shownCell(10, 47).attr;
+    throw fintest::KeysRanOut();
+  });
+  keys("2{PgUp}");
+  EXPECT_THROW(OBSL_ZB("I"), fintest::KeysRanOut);
+  ASSERT_EQ(rows.size(), 25u);
+  EXPECT_EQ(rows[7].substr(45, 1), "\xc9");   // ╔
+  EXPECT_EQ(rows[7].substr(78, 1), "\xbb");   // ╗
+  EXPECT_EQ(rows[22].substr(45, 1), "\xc8");  // ╚
+  EXPECT_EQ(rows[22].substr(78, 1), "\xbc");  // ╝
+  EXPECT_EQ(rows[8].substr(45, 34), "\xba" + " 0. Powrót"_cp + std::string(22, ' ') + "\xba");
+  EXPECT_EQ(rows[21].substr(46, 32), " W. Wszystkie zbiory" + std::string(12, ' '));
+  EXPECT_TRUE(firstCurrent);
+  keys("{PgUp}{Enter}");  // from the first entry already: " 0. Powrót" leaves
+  OBSL_ZB("I");
+}
+
 TEST_F(Maintenance, StrictStructureCheck) {
   using xbase::FieldDef;
   xbase::Structure want = {{"KOD", 'C', 5, 0}, {"KWOTA", 'N', 12, 2}};

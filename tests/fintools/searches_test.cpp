@@ -1,6 +1,6 @@
 // Counterparty data copied from the customers into the chart of accounts: the
-// analytic part of an account names the customer with its filling zeros, so
-// customer numbers ending in 0 match too.
+// analytic part of an account without its trailing zeros is the customer's
+// number; the chart search window and its orders.
 #include "fintools/searches.hpp"
 
 #include "data/areas.hpp"
@@ -14,6 +14,42 @@ namespace {
 
 using eval::Value;
 using namespace zux::literals;
+
+// The search window over the chart of accounts, asked with keys: Shift+Tab asks
+// again by the next order (names after accounts, then accounts again); the
+// search runs in that order and the chart is left in account order.
+using ChartSearch = fintest::Tools;
+
+TEST_F(ChartSearch, ItsOrderChangesWithShiftTab) {
+  ASSERT_TRUE(CREATE_KSO());
+  ASSERT_TRUE(OPENKSO());
+  add({{"KONTO", Value("201001")}, {"NAZWA", Value("Zeta")}});
+  add({{"KONTO", Value("202001")}, {"NAZWA", Value("Alfa")}});
+  std::vector<std::string> warnings;
+  Tools::frontend.onWarning = [&](const std::string& text) { warnings.push_back(text); };
+  struct Case {
+    std::string keys;
+    const char* found;  // the account the chart stands on
+    bool refused;       // "Zbiór nie zawiera szukanej pozycji."
+  } cases[] = {
+      {"{Shift+Tab}alfa{Enter}", "202001", false},
+      {"alfa{Enter}", "201001", true},  // no such account: back where it started
+      {"{Shift+Tab}{Shift+Tab}202{Enter}", "202001", false},
+  };
+  auto& kso = *xbase::workspace().find("KSO");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    warnings.clear();
+    kso.setOrder(1);
+    kso.goTop();
+    keys(c.keys);
+    eval::evaluate("SZUK_EWE('')");
+    EXPECT_EQ(text::trim(kso.get("KONTO").text()), c.found);
+    EXPECT_EQ(kso.order(), 1);
+    EXPECT_EQ(warnings, c.refused ? std::vector<std::string>{"Zbiór nie zawiera szukanej pozycji."_cp}
+                                  : std::vector<std::string>{});
+  }
+}
 
 class Counterparties : public fintest::Tools {
  protected:
@@ -46,7 +82,8 @@ class Counterparties : public fintest::Tools {
       const char* code;
       const char* number;
       std::string city;
-    } customers[] = {{"FIRMA15", "00015", "Kraków"_cp}, {"FIRMA10", "00010", "Łódź"_cp}, {"FIRMA20", "00020", "Gdańsk"_cp}};
+    } customers[] = {{"FIRMA15", "00015", "Kraków"_cp}, {"FIRMA1", "0001", "Łódź"_cp}, {"FIRMA2", "0002", "Gdańsk"_cp},
+                     {"FIRMA10", "00010", "Opole"}};
     for (const Customer& c : customers)
       add({{"KLIENT", Value(c.code)}, {"NUMER_K", Value(c.number)}, {"NAZWA1", Value(std::string(c.code) + " SA")},
            {"MIASTO", Value(c.city)}, {"ULICA", Value("Dluga 1")}});
@@ -62,7 +99,7 @@ class Counterparties : public fintest::Tools {
 TEST_F(Counterparties, CustomersMatchTheirAccountsWithFillingZeros) {
   EXPECT_EQ(copyCounterparties({"202", "", "", false}), 2);
   EXPECT_EQ(city("2020001500"), "Kraków"_cp);
-  EXPECT_EQ(city("2020001000"), "Łódź"_cp);  // 00010: the zero of the number kept
+  EXPECT_EQ(city("2020001000"), "Łódź"_cp);  // 0001, not 00010: every trailing zero goes
   EXPECT_EQ(city("2020009900"), "");
   EXPECT_EQ(city("2020002000"), "Stare");  // has data: left alone
   EXPECT_EQ(city("2030001500"), "");       // another synthetic account
@@ -80,11 +117,17 @@ TEST_F(Counterparties, ACustomerRangeAndAMissingSyntheticAccount) {
   EXPECT_EQ(copyCounterparties({"209", "", "", false}), -1);
 
   auto* kl = xbase::workspace().find("KL");
-  EXPECT_TRUE(SEEKKTR(*kl, "0001500"));
-  EXPECT_EQ(text::trim(kl->get("KLIENT").text()), "FIRMA15");
-  EXPECT_TRUE(SEEKKTR(*kl, "00010"));
-  EXPECT_FALSE(SEEKKTR(*kl, "0001"));
-  EXPECT_FALSE(SEEKKTR(*kl, ""));
+  struct Case {
+    const char* analytic;
+    const char* customer;  // "": none
+  } cases[] = {{"0001500", "FIRMA15"}, {"00015", "FIRMA15"}, {"0001000", "FIRMA1"}, {"00010", "FIRMA1"},
+               {"0009900", ""},        {"000", ""},          {"", ""}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(SEEKKTR(*kl, c.analytic), *c.customer != 0) << c.analytic;
+    if (*c.customer) {
+      EXPECT_EQ(text::trim(kl->get("KLIENT").text()), c.customer) << c.analytic;
+    }
+  }
 }
 
 TEST_F(Counterparties, WithoutTheCustomerModuleTheStepIsNotAvailable) {

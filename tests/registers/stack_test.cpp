@@ -164,12 +164,18 @@ class PlaceTest : public StackTest {
   std::vector<std::string> starts;
 };
 
+// B is left with Esc, or with the other button's double click, which acts as Esc.
 TEST_F(PlaceTest, EscReturnsToTheSavedPlace) {
-  keys("{down}{down}{down}{shift+f3}{esc}{esc}");
-  EWGRDO(kA);
-  ASSERT_EQ(starts.size(), 3u);
-  EXPECT_EQ(starts[0], "D001 1 row 0");
-  EXPECT_EQ(starts[2], "D001 4 row 3");
+  for (const char* leave : {"{esc}", "{key 1007}"}) {
+    SCOPED_TRACE(leave);
+    starts.clear();
+    keys(std::string("{down}{down}{down}{shift+f3}") + leave + "{esc}");
+    EWGRDO(kA);
+    ASSERT_EQ(starts.size(), 3u);
+    EXPECT_EQ(starts[0], "D001 1 row 0");
+    EXPECT_EQ(starts[2], "D001 4 row 3");
+    EXPECT_TRUE(stackIds().empty());
+  }
 }
 
 TEST_F(PlaceTest, ReopeningByKeyStartsAfresh) {
@@ -217,6 +223,36 @@ TEST_F(StackTest, AFormRegisterComesBackWithItsActivePart) {
   EWGRDO(-11);
   EXPECT_EQ(seen, (std::vector<std::string>{"D002 N", "D002 N"}));
   EXPECT_TRUE(stackIds().empty());
+}
+
+// A form register opened from another and left with Esc, or with the other
+// button's double click on its bar, which acts as Esc: the one below opens again.
+TEST_F(StackTest, AFormRegisterLeftLikeEscReturnsToTheOneBelow) {
+  lineTable(3);
+  std::vector<int> ran;
+  EWGRADD(-11, Value(eval::makeBlock([&ran](eval::Args&) {
+            ran.push_back(-11);
+            SETPCARGO(lineColumns());
+            SETNCARGO(headerColumns());
+            NFORM(twoParts());
+            return Value();
+          })),
+          Value("Dokumenty"), std::nullopt, Value(), std::nullopt);
+  EWGRADD(-12, Value(eval::makeBlock([&ran](eval::Args&) {
+            ran.push_back(-12);
+            SETPCARGO(lineColumns(false));
+            NFORM(oneList());
+            return Value();
+          })),
+          Value("Pozycje"), std::nullopt, Value(), std::nullopt);
+  for (const char* leave : {"{esc}", "{key 1007}"}) {
+    SCOPED_TRACE(leave);
+    ran.clear();
+    keys(std::string("{shift+f3}") + leave + "{esc}");
+    EWGRDO(-11);
+    EXPECT_EQ(ran, (std::vector<int>{-11, -12, -11}));
+    EXPECT_TRUE(stackIds().empty());
+  }
 }
 
 TEST_F(StackTest, KeyHelpListsEachKeyOnce) {
