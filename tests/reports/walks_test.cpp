@@ -24,12 +24,7 @@ class ReportWalk : public Zux {
   // The journals' month turnovers of the demo year, as the posting keeps them,
   // written with the table code; a journal not in the demo is added.
   void journalTurnovers(const std::vector<Journal>& rows) {
-    const std::string chart = findNoCase("KSO.DBF");
-    ASSERT_FALSE(chart.empty());
-    const int year = std::stoi(fs::path(chart).parent_path().filename().string());
-    zux::os::setRoot(root_.str());
-    zux::tools::setUpForDemo();
-    ASSERT_TRUE(zux::tools::chooseDemoSet(year));
+    ASSERT_NO_FATAL_FAILURE(enterDemoYear());
     bookingMonth_ = zux::data::memmm();
     ASSERT_TRUE(zux::data::TAVOOPEN(117, {}, "P"));
     zux::xbase::Area* a = zux::xbase::workspace().find("RDZN");
@@ -51,9 +46,7 @@ class ReportWalk : public Zux {
       a->commit();
       a->unlock();
     }
-    zux::xbase::workspace().closeAll();
-    zux::console::closeConsole();
-    zux::os::setRoot("");
+    leaveDemo();
   }
   // The print file's lines, trailing blanks and CR cut, as UTF-8.
   std::vector<std::string> printed() {
