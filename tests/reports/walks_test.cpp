@@ -85,13 +85,14 @@ TEST_F(ReportWalk, MonthlyJournalSumsOfTheJournalsMarkedWithSpaceToAPrintFile) {
   std::vector<std::string> lines = printed();
   ASSERT_FALSE(lines.empty()) << dump();
   bool titled = false;
-  for (const std::string& l : lines) titled = titled || l.find("SUMY MIESIĘCZNE DZIENNIKÓW: AMO,DZ ") != std::string::npos;
+  const std::string title = utf8("SUMY MIESIĘCZNE DZIENNIKÓW: AMO,DZ "_cp);
+  for (const std::string& l : lines) titled = titled || l.find(title) != std::string::npos;
   EXPECT_TRUE(titled) << joined(lines);
   // From the column heading on, the file is as written here: one month listed
   // (the first chosen journal has turnover in the booking month), the sums of
   // the two chosen journals and nothing of KP.
   const std::string month = utf8(zux::data::MCNUMPRAWD(zux::eval::Value("01")));
-  std::string golden = R"(Dzn Nazwa dziennika           Miesiąc     Obr. miesięczne Wn  Obr. miesięczne Ma Obr. narastające Wn Obr. narastające Ma
+  std::string golden = utf8(R"(Dzn Nazwa dziennika           Miesiąc     Obr. miesięczne Wn  Obr. miesięczne Ma Obr. narastające Wn Obr. narastające Ma
 ------------------------------------------------------------------------------------------------------------------------
 AMO Amortyzacja               {MONTH}                 300.00              300.00              300.00              300.00
 ------------------------------------------------------------------------------------------------------------------------
@@ -102,7 +103,7 @@ Razem DZ :                                          1,230.50            1,000.00
 ========================================================================================================================
 Razem dzienniki:                                    1,530.50            1,300.00
 ========================================================================================================================
-)";
+)"_cp);
   // The period as "RRRR/MM", seven characters as the token.
   ASSERT_EQ(month.size(), 7u) << month;
   for (std::size_t at; (at = golden.find("{MONTH}")) != std::string::npos;) golden.replace(at, 7, month);
