@@ -50,14 +50,21 @@ namespace {
 std::string labelText(const Value& v) { return v.isText() ? v.text() : std::string(); }
 
 // Labels are padded with dots to the longest label of the session; a longer
-// one re-pads every label of both lists.
+// one re-pads every label of both lists to its length. The width starts again
+// when the register stack ends while the registers keep their labels: a label
+// is padded up to the width, never lengthened beyond it, so that the labels do
+// not grow with every register run of the session.
 void widen(int width) {
   Dictionary& d = dict();
   if (width <= d.width) return;
-  const std::size_t more = static_cast<std::size_t>(width - d.width);
+  const std::size_t to = static_cast<std::size_t>(width);
   for (Entries* list : {&d.registers, &d.hotKeys})
     for (auto& [key, e] : *list)
-      if (e.label.isText()) e.label = Value(e.label.text() + std::string(more, '.'));
+      if (e.label.isText() && e.label.text().size() < to) {
+        std::string t = e.label.text();
+        t.resize(to, '.');
+        e.label = Value(std::move(t));
+      }
   d.width = width;
 }
 

@@ -257,14 +257,20 @@ bool FKW_WOD(bool trial, bool yearly) {
 
 JournalSelection journalSelection(const std::string& answer) {
   JournalSelection s;
-  for (std::size_t at = 0; at < answer.size() && int(s.codes.size()) < kMaxJournals; at += 3) {
-    std::string code = answer.substr(at, 3);
-    code.resize(3, ' ');
-    if (text::trim(code).empty()) continue;
-    if (s.codes.size() + 1 == kMaxJournals) s.title += "...";
-    if (!s.codes.empty()) s.title += ",";
-    s.title += code;
-    s.codes.push_back(code);
+  // The multiple choice writes the codes trimmed and separated by blanks: a
+  // code of three letters is followed by a blank as a shorter one is.
+  std::size_t word = 0;
+  while (int(s.codes.size()) < kMaxJournals && (word = answer.find_first_not_of(' ', word)) != std::string::npos) {
+    std::size_t end = std::min(answer.find(' ', word), answer.size());
+    for (std::size_t at = word; at < end && int(s.codes.size()) < kMaxJournals; at += 3) {
+      std::string code = answer.substr(at, std::min<std::size_t>(3, end - at));
+      code.resize(3, ' ');
+      if (s.codes.size() + 1 == kMaxJournals) s.title += "...";
+      if (!s.codes.empty()) s.title += ",";
+      s.title += code;
+      s.codes.push_back(code);
+    }
+    word = end;
   }
   return s;
 }
@@ -392,7 +398,11 @@ bool FKW_SDZ(bool trial) {
     ui::notAvailable();
     return false;
   }
-  JournalSelection chosen = journalSelection(choose("").value_or(std::string()));
+  // The selection holds at most as many characters as it is handed: room for
+  // every journal's code and the blank after it.
+  xbase::Area* journals = areaOf("RDZN");
+  const std::string room(std::size_t(journals ? journals->recCount() : 0) * 4, ' ');
+  JournalSelection chosen = journalSelection(choose(room).value_or(std::string()));
   if (chosen.codes.empty()) {
     ui::alert("Nie został wybrany żaden dziennik."_cp);
     return false;

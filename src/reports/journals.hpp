@@ -22,8 +22,9 @@ double FKW_WOD1(bool trial, bool preview, const std::string& month);
 // FKW_SDZ: the monthly sums of the journals the user chooses. True when the
 // report ran.
 bool FKW_SDZ(bool trial);
-// The journal codes of a chooser's answer cut into three characters, as the
-// report takes them: at most 21, the title list with "..." before the 21st.
+// The journal codes of a chooser's answer (blank-separated words, each cut into
+// three characters), as the report takes them: at most 21, the title list with
+// "..." before the 21st.
 struct JournalSelection {
   std::vector<std::string> codes;
   std::string title;

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "data/by_name.hpp"
 #include "data/periods.hpp"
 #include "platform/eval/eval.hpp"
 #include "platform/eval/text.hpp"
@@ -67,6 +68,18 @@ MenuDef adminM();
 MenuDef xwyDzienm();
 MenuDef xwyDzienr();
 
+// The e-financial statements' menus, once a part that works on the statements
+// is in the program; until then the entry says the function is not there
+// instead of opening menus whose every entry says so.
+MenuAction statements() {
+  return [](bool& exit, std::string& text, int pos) {
+    if (!data::canCallByName("FKE_SPR") && !data::canCallByName("SFJPK") && !data::canCallByName("PRINTESPR"))
+      ui::notAvailable();
+    else
+      sub<&eSprfk>()(exit, text, pos);
+  };
+}
+
 // The top menu; the standalone mode adds the administration.
 MenuDef top(bool withAdministration) {
   MenuDef d = withBack(moduleTitle(),
@@ -80,7 +93,7 @@ MenuDef top(bool withAdministration) {
                            entry("7 Wydruk słowników"_cp, "WY_SLOW", byName("FKW_SLOW")),
                            entry("8 Plan wydatków budżetu"_cp, "WY_PB", coded("PB0")),
                            entry("J Jednolity Plik Kontrolny", "WY_PB", byName("JPKFK")),
-                           entry("E E-Sprawozdania", "FK_SFJPK", sub<&eSprfk>()),
+                           entry("E E-Sprawozdania", "FK_SFJPK", statements()),
                        });
   if (withAdministration) d.entries.push_back(entry("A Administracja", "__ADMINIST", sub<&adminM>()));
   return d;

@@ -71,3 +71,43 @@ TEST_F(Zux, ADocumentEnteredThroughTheMenusIsSavedLinked) {
 }
 
 }  // namespace
+
+namespace {
+
+// The column of the first "(" of the screen line holding the text; -1 when no
+// line holds it.
+int keyColumn(const std::string& screen, const std::string& text) {
+  std::istringstream in(screen);
+  for (std::string line; std::getline(in, line);) {
+    if (line.find(text) == std::string::npos) continue;
+    std::size_t at = line.find('(', line.find(text));
+    // Columns of cells, not bytes: the screen is UTF-8.
+    int col = 0;
+    for (std::size_t i = 0; i < at && i < line.size(); ++i)
+      if ((static_cast<unsigned char>(line[i]) & 0xC0) != 0x80) ++col;
+    return at == std::string::npos ? -1 : col;
+  }
+  return -1;
+}
+
+// The plan register opened from the administration, then document entry twice:
+// each register run of the session pads the labels of the action menu to the
+// longest label again, and the plan register's label stays as long as the
+// others, with its key, in an 80-column screen.
+TEST_F(Zux, TheActionMenuKeepsEveryRegisterWithItsKeyAfterRegistersRanBefore) {
+  ASSERT_FALSE(startUpMissing()) << errors();
+  fs::create_directories(root_.path() / "PK1");
+  const std::string keys =
+      "ADMIN{Enter}A91{Esc}{Esc}{Esc}"                                               // "1 Definicja planu kont"
+      "11{Enter}\\PK1{Enter}{Enter}{Enter}P1{Enter}D1{Enter}{Enter}{Enter}{Enter}{Esc}"  // document entry
+      "1{Enter}{Enter}D2{Enter}{Enter}{Enter}{Enter}"                                  // and again
+      "F";                                                                             // "F-spec"
+  EXPECT_EQ(run(keys), 0) << errors();
+  ASSERT_TRUE(shows("Wybierz akcję do wykonania"_cp)) << dump();
+  EXPECT_TRUE(shows("(F3)")) << dump();
+  const int hot = keyColumn(dump(), utf8("Parametry dotyczące paczki"_cp));
+  EXPECT_GT(hot, 0) << dump();
+  EXPECT_EQ(keyColumn(dump(), "Definicja planu kont"), hot) << dump();
+}
+
+}  // namespace

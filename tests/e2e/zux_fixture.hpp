@@ -105,6 +105,20 @@ class Zux : public ::testing::Test {
       std::string error;
       EXPECT_TRUE(zux::tools::storeDemoUser(u.number, u.ident, u.name, u.rights, &error)) << u.ident << ": " << error;
     }
+    leaveDemo();
+  }
+
+  // The demo year's tables for this process's own table code, found as the
+  // program finds them: the demo data set of that year chosen. leaveDemo()
+  // closes them again before the program runs.
+  void enterDemoYear() {
+    const std::string chart = findNoCase("KSO.DBF");
+    ASSERT_FALSE(chart.empty());
+    zux::os::setRoot(root_.str());
+    zux::tools::setUpForDemo();
+    ASSERT_TRUE(zux::tools::chooseDemoSet(std::stoi(fs::path(chart).parent_path().filename().string())));
+  }
+  void leaveDemo() {
     zux::xbase::workspace().closeAll();
     zux::console::closeConsole();
     zux::os::setRoot("");

@@ -108,12 +108,8 @@ class LedgerWalk : public Zux {
   };
   // The postings go into the demo year's month table with the table code.
   void addMonthPostings(const std::vector<Posting>& rows) {
-    const std::string chart = findNoCase("KSO.DBF");
-    ASSERT_FALSE(chart.empty());
-    const int year = std::stoi(fs::path(chart).parent_path().filename().string());
-    zux::os::setRoot(root_.str());
-    zux::tools::setUpForDemo();
-    ASSERT_TRUE(zux::tools::chooseDemoSet(year));
+    ASSERT_NO_FATAL_FAILURE(enterDemoYear());
+    const int year = std::stoi(fs::path(findNoCase("KSO.DBF")).parent_path().filename().string());
     ASSERT_TRUE(zux::data::TAVOOPEN(133, {}, "P"));
     zux::xbase::Area* a = zux::xbase::workspace().find("OBRMC");
     ASSERT_NE(a, nullptr);
@@ -151,9 +147,7 @@ class LedgerWalk : public Zux {
       kso->commit();
       kso->unlock();
     }
-    zux::xbase::workspace().closeAll();
-    zux::console::closeConsole();
-    zux::os::setRoot("");
+    leaveDemo();
   }
   std::string month_;
   std::string date_;
