@@ -5,6 +5,9 @@
 #include <optional>
 #include <vector>
 
+#include "accounts/checks.hpp"
+#include "accounts/settings.hpp"
+#include "accounts/structure.hpp"
 #include "data/areas.hpp"
 #include "data/audit.hpp"
 #include "data/catalogue.hpp"
@@ -21,6 +24,7 @@
 #include "platform/os/scope_guard.hpp"
 #include "platform/xbase/area.hpp"
 #include "session/datasets.hpp"
+#include "session/datasets_year.hpp"
 #include "session/functions.hpp"
 #include "session/install.hpp"
 #include "session/login.hpp"
@@ -289,12 +293,12 @@ DemoResult createDemoLedger(int year) {
   const std::vector<DemoAccount> accounts = {
       {"010", "Środki trwałe"_cp, " ", " ", " "},
       {"100", "Kasa", " ", " ", " "},
-      {"130", "Rachunek bankowy", " ", " ", " "},
+      {"131", "Rachunek bankowy", " ", " ", " "},
       {"201", "Rozrachunki z odbiorcami", "R", " ", " "},
       {"202", "Rozrachunki z dostawcami", "R", " ", " "},
-      {"401", "Zużycie materiałów i energii"_cp, " ", "T", " "},
-      {"402", "Usługi obce"_cp, " ", "T", " "},
+      {"401", "Zużycie materiałów i energii"_cp, " ", " ", " "},
       {"490", "Rozliczenie kosztów"_cp, " ", " ", " "},
+      {"501", "Koszty działalności podstawowej"_cp, " ", "T", " "},
       {"700", "Przychody ze sprzedaży"_cp, " ", " ", " "},
       {"800", "Kapitał podstawowy"_cp, " ", " ", " "},
       {"860", "Wynik finansowy", " ", " ", " "},
@@ -302,20 +306,27 @@ DemoResult createDemoLedger(int year) {
   };
   bool ok = data::CREATE_DEFP() && data::OPENDEFP(false, "P") && data::CREATE_KSO() &&
             data::OPENKSO(false, std::nullopt, "P");
+  // The plan as its register writes a new code: the flags, then the code, name
+  // and kind with the structure cut to the length typed (here the synthetic
+  // account alone); the chart as the chart check adds an account.
   for (const DemoAccount& d : accounts) {
+    bool stored = false;
     ok = ok && appendTo("DEFPLK", [&](xbase::Area& a) {
-      a.put("KONTO", Value(d.konto));
-      a.put("NAZWA", Value(d.nazwa));
-      a.put("TYP_K", Value(d.typ));
       a.put("KOSZT", Value(d.koszt));
       a.put("POZABILANS", Value(d.pozabilans));
-    });
-    ok = ok && appendTo("KSO", [&](xbase::Area& a) {
-      a.put("KONTO", Value(d.konto));
-      a.put("NAZWA", Value(d.nazwa));
-      a.put("POZABILANS", Value(d.pozabilans));
-    });
+      accounts::PlanValues v;
+      v.code = d.konto;
+      v.name = d.nazwa;
+      v.kind = d.typ;
+      v.picture = accounts::defaultPicture();
+      v.length = accounts::settings::MEMSYNT();
+      stored = accounts::RP_PL(v);
+    }) && stored;
   }
+  for (const DemoAccount& d : accounts) ok = ok && accounts::addChartAccount(d.konto, d.nazwa);
+  // With its chart made, the firm books to the chart's accounts alone: the
+  // chart check of document entry is on.
+  ok = ok && session::writeMemEntries(session::settingsFileIn(data::SETARCH("00_FIN")), {{"MEMKSO", Value(true)}});
   ok = ok && data::TAVOOPEN(117, {}, "AP");
   for (const auto& [code, name] : std::vector<std::pair<const char*, std::string>>{
            {"DZ ", "Dziennik główny"_cp}, {"KP ", "Kasa - przyjęcia"_cp}, {"BK ", "Bank"}})

@@ -97,6 +97,23 @@ void closeTheQuestion() {
 
 }  // namespace
 
+bool addChartAccount(const std::string& account, const std::string& name) {
+  xbase::Area* chart = chartTable();
+  if (!chart) return false;
+  const std::string code = completedCode(account);
+  const bool offBalance = offBalanceByPlan(code);
+  PlaceGuard guard;
+  guard.keep(*chart);
+  xbase::workspace().select(chart->number());
+  if (!data::ADDREC()) return false;
+  chart->put("KONTO", Value(code));
+  chart->put("NAZWA", Value(name));
+  chart->put("POZABILANS", Value(offBalance ? "T" : " "));
+  chart->commit();
+  chart->unlock();
+  return true;
+}
+
 bool SPR_KSO(const std::string& account, const std::string& proposal, const NameQuestion& askName) {
   if (!settings::MEMKSO()) return true;
   const std::string code = completedCode(account);
@@ -116,19 +133,7 @@ bool SPR_KSO(const std::string& account, const std::string& proposal, const Name
     if (!name || trim(*name).empty()) {
       data::alert("Rezygnacja.");
     } else {
-      const bool offBalance = offBalanceByPlan(code);
-      PlaceGuard guard;
-      guard.keep(*chart);
-      xbase::workspace().select(chart->number());
-      if (data::ADDREC()) {
-        chart->put("KONTO", Value(code));
-        chart->put("NAZWA", Value(*name));
-        chart->put("POZABILANS", Value(offBalance ? "T" : " "));
-        chart->commit();
-        chart->unlock();
-      } else {
-        data::alert("Informacja nie została dopisana."_cp);
-      }
+      if (!addChartAccount(code, *name)) data::alert("Informacja nie została dopisana."_cp);
     }
   }
   // Whatever the answer, the plan gets the synthetic account it lacks.

@@ -48,6 +48,11 @@ std::string completedCode(const std::string& account);
 // for Esc.
 using NameQuestion = std::function<std::optional<std::string>(const std::string& account, const std::string& proposal)>;
 
+// Appends an account to the chart as the chart check does: the code completed
+// with "0" to DL_K, the name, off-balance when the plan makes it so. False when
+// the append was refused.
+bool addChartAccount(const std::string& account, const std::string& name);
+
 // The chart check of an accepted account (under MEMKSO): a missing account is
 // offered for the chart ("TAK" asks its name and appends it, off-balance by the
 // plan), and a synthetic account missing from the plan is added to it. The check

@@ -92,6 +92,11 @@ std::string textOf(const Value& columns, int col) {
 }
 bool marked(const Value& columns, int col) { return textOf(columns, col) == "X"; }
 
+// Whether the read is checking every field of a confirmed form (the third
+// argument of a column's VALID and WHEN): a warning given when its field was
+// left is not given again then.
+bool checkingAll(Args& a) { return a.size() > 2 && a[2].isLogical() && a[2].logical(); }
+
 bool appending() {
   std::optional<Value> f = eval::varValue("F");
   return f && f->isText() && f->text() == "D";
@@ -222,15 +227,16 @@ Value planColumns() {
     const Value& cols = a[1];
     if (!hasPostings(textOf(cols, kCode))) return Value(true);
     if (gBefore.offBalance == "T") return Value(false);
-    data::alert("Uwaga ! Dla tego konta istnieją już obroty.;Możesz zmienić status konta na pozabilansowe,;"_cp +
-                "ale będzie to operacja nieodwracalna !"_cp);
+    if (!checkingAll(a))
+      data::alert("Uwaga ! Dla tego konta istnieją już obroty.;Możesz zmienić status konta na pozabilansowe,;"_cp +
+                  "ale będzie to operacja nieodwracalna !"_cp);
     return Value(true);
   });
   cellOf(columns, kCost, kValid) = block([](Args& a) {
     const Value& cols = a[1];
     const std::string v = textOf(cols, kCost);
     if (!(v == "X" || trim(v).empty())) return Value(false);
-    if (v == "X" && gBefore.cost != "T" && beginsWith(trim(textOf(cols, kCode)), "4"))
+    if (v == "X" && gBefore.cost != "T" && beginsWith(trim(textOf(cols, kCode)), "4") && !checkingAll(a))
       data::alert("Uwaga !;Zdefiniowanie konta zespołu 4 jako kosztowego, może być;"_cp +
                   "powodem problemów podczas edycji i kontroli kręgu kosztowego"_cp);
     return Value(true);

@@ -43,6 +43,14 @@ Caller caller() {
   return Caller::Other;
 }
 
+// What the calling field takes from the window: in the package lines and the
+// cost table the code as far as its structure goes, completed with blanks (their
+// own checks complete it with "0"); elsewhere the code as composed.
+std::string forCallingField(Caller c, const std::string& account, int length) {
+  if (c != Caller::PackageLines && c != Caller::Cost) return account;
+  return padRight(account.substr(0, std::size_t(std::clamp(length, 0, int(account.size())))), settings::DL_K());
+}
+
 std::string syntheticOf(const std::string& account) {
   const std::size_t n = std::size_t(std::max(settings::MEMSYNT(), 0));
   return padRight(account.substr(0, std::min(n, account.size())), int(n), '0');
@@ -323,8 +331,7 @@ class AccountWindow {
       // The code goes straight into the calling field (completed with blanks in
       // the package lines) and is checked against the chart there.
       if (callerField_) {
-        const std::string code = account_.substr(0, std::size_t(std::min(length_, int(account_.size()))));
-        callerField_->varPut(Value(c == Caller::PackageLines ? padRight(code, settings::DL_K()) : account_));
+        callerField_->varPut(Value(forCallingField(c, account_, length_)));
         callerField_->reset();
         callerField_->display();
       }
@@ -386,7 +393,7 @@ bool WPISZ_SYNT(std::string& account, std::string& name, const WindowRequest& re
     std::string composed = account;
     const bool confirmed = XWPISZ_KON(request.col, 0, picture, true, length, request.mode, composed, name);
     if (confirmed) {
-      account = composed;
+      account = forCallingField(c, composed, length);
       if (c == Caller::PackageLines || !request.test || request.test(account)) return true;
       account = account.substr(0, std::size_t(length));
       continue;

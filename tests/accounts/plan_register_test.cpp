@@ -104,6 +104,38 @@ TEST_F(PlanRegister, AnAppendedOffBalanceCode) {
   EXPECT_TRUE(alerts.empty()) << alerts.front();
 }
 
+// A warning of the edit comes once, when its box is set, not again when the
+// confirmed form checks every field.
+TEST_F(PlanRegister, EachWarningOfTheEditComesOnce) {
+  const std::string postings = "Uwaga ! Dla tego konta istnieją już obroty.;Możesz zmienić status konta na "_cp +
+                               "pozabilansowe,;ale będzie to operacja nieodwracalna !"_cp;
+  const std::string costOf4 = "Uwaga !;Zdefiniowanie konta zespołu 4 jako kosztowego, może być;"_cp +
+                              "powodem problemów podczas edycji i kontroli kręgu kosztowego"_cp;
+  plan("100", "###", "", "", "", "Kasa");
+  append("OBRMC", {{"KONTO", Value("1000000000")}, {"STR", Value("W")}, {"WARTOSC", Value(5.0)}});
+  struct Case {
+    const char* what;
+    const char* keys;
+    std::string warning;
+    const char* field;
+    std::vector<std::string> stored;
+  };
+  const Case cases[] = {
+      // "Aktualizuj" 100, which has postings: the off-balance box marked.
+      {"off-balance after postings", "A{Enter}{Enter}X{Enter}{Enter}{Esc}", postings, "POZABILANS", {"100|T"}},
+      // "Dopisz" 403 with the cost box marked and the length 3.
+      {"class 4 made a cost account", "D403{Enter}Towary{Enter}{Enter}{Enter}X{Enter}3{Enter}{Esc}{Esc}", costOf4,
+       "KOSZT", {"100|", "403|T"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    alerts.clear();
+    run(c.keys);
+    EXPECT_EQ(alerts, std::vector<std::string>{c.warning});
+    EXPECT_EQ(column("DEFPLK", c.field), c.stored);
+  }
+}
+
 TEST_F(PlanRegister, CodeRules) {
   plan("201", "###-##-###");
   plan("2011", "###-##-###");

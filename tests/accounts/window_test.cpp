@@ -1,6 +1,7 @@
 #include "accounts/window.hpp"
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <stdexcept>
 
@@ -65,6 +66,16 @@ class AccountWindowTest : public ChartFixture {
       for (int r = 0; r < 25; ++r) std::fprintf(stderr, "%02d|%s\n", r, console::shownRowUtf8(r).c_str());
       throw;
     }
+  }
+  // A table with an account field open under the alias of a caller's table
+  // (the package lines, the cost table, ...), selected.
+  void openLinesAs(const char* alias) {
+    if (!std::filesystem::exists(path("LINES.DBF")))
+      xbase::Workspace::create(path("LINES.DBF"), {{"KONTO", 'C', 10, 0}});
+    xbase::workspace().select(0);
+    xbase::UseOptions o;
+    o.alias = alias;
+    xbase::workspace().use(path("LINES.DBF"), o);
   }
   static std::string screen() {
     std::string s;
@@ -325,13 +336,9 @@ TEST_F(AccountWindowTest, FromPackageLinesTheCodeGoesToTheCallingField) {
     std::string field;
   };
   const std::vector<Case> cases = {{"PACZKA", "201001010 "}, {"DZIENNIK", "2010010100"}};
-  xbase::Workspace::create(path("LINES.DBF"), {{"KONTO", 'C', 10, 0}});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.alias);
-    xbase::workspace().select(0);
-    xbase::UseOptions o;
-    o.alias = c.alias;
-    xbase::workspace().use(path("LINES.DBF"), o);
+    openLinesAs(c.alias);
     eval::varSet("MEMKSO", Value(true));
     auto value = std::make_shared<Value>(Value(std::string(10, ' ')));
     console::GetPtr caller = accountField(value);
@@ -357,5 +364,34 @@ TEST_F(AccountWindowTest, FromPackageLinesTheCodeGoesToTheCallingField) {
   }
 }
 
-}  // namespace zux::accounts::test
+// The window as an account field's validation opens it: the package lines and
+// the cost table take the code into their field as far as its structure goes,
+// completed with blanks (their own checks complete it with "0"); another table's
+// caller gets the code completed with "0".
+TEST_F(AccountWindowTest, TheCallingFieldTakesTheCodeAsItsTableKeepsIt) {
+  struct Case {
+    const char* alias;
+    std::string field;    // the calling field afterwards
+    std::string account;  // the account handed back
+  };
+  const std::vector<Case> cases = {{"PACZKA", "201001010 ", "201001010 "},
+                                   {"KOSZTY", "201001010 ", "201001010 "},
+                                   {"KSOX", "2010000000", "2010010100"}};
+  eval::varSet("MEMKSO", Value(false));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.alias);
+    openLinesAs(c.alias);
+    auto value = std::make_shared<Value>(Value(std::string("2010000000")));
+    console::GetPtr caller = accountField(value);
+    ui::setGetActive(caller);
+    std::string account = "2010000000", name;
+    // The synthetic part kept, both segments typed, the name (where asked) confirmed.
+    withKeys("{Enter}001010{Enter}", [&] { EXPECT_FALSE(WPISZ_KON(account, name, WindowRequest{})); });
+    ui::setGetActive(nullptr);
+    EXPECT_EQ(value->text(), c.field);
+    EXPECT_EQ(account, c.account);
+    xbase::workspace().close(xbase::workspace().find(c.alias)->number());
+  }
+}
 
+}  // namespace zux::accounts::test

@@ -9,6 +9,7 @@
 #include "platform/os/paths.hpp"
 #include "platform/xbase/area.hpp"
 #include "data/creation.hpp"
+#include "data/widths.hpp"
 #include "platform/eval/format.hpp"
 #include "session/datasets_year.hpp"
 #include "support/run_command.hpp"
@@ -62,6 +63,11 @@ class ClosesInZux : public Zux {
     zux::os::setRoot("");
   }
 
+  // An account of the demo chart as the ledger holds it: completed with "0".
+  static std::string chartCode(const char* account) {
+    return zux::text::padRight(account, zux::data::dlK(), '0');
+  }
+
   // The book month and the postings of a balanced document per row {mm, debit
   // account, credit account, amount} in the month's or the year's postings, the
   // chart's and the journal's turnovers agreeing with them.
@@ -91,14 +97,15 @@ class ClosesInZux : public Zux {
             a.put("NR_POZ", Value(1.0));
             a.put("KOL_POZ", Value(double(side + 1)));
             a.put("STR", Value(side ? "M" : "W"));
-            a.put("KONTO", Value(side ? d.credit : d.debit));
+            const std::string konto = chartCode(side ? d.credit : d.debit);
+            a.put("KONTO", Value(konto));
             a.put("WARTOSC", Value(d.amount));
             a.put("TRANS", Value("1"));
             a.put("TRESC", Value("Dokument"));
             a.put("DATA_K", Value(zux::eval::makeDate(yearNo_, std::stoi(d.mm), 10)));
             a.commit();
             a.unlock();
-            turnover[{side ? d.credit : d.debit, std::string(side ? "MA" : "WN") + d.mm}] += d.amount;
+            turnover[{konto, std::string(side ? "MA" : "WN") + d.mm}] += d.amount;
           }
         }
       }
@@ -188,14 +195,15 @@ TEST_F(ClosesInZux, TheYearCloseAnsweredThroughItsQuestionsArchivesTheYearAndOpe
   // The year goes on with the closing balances as opening balances, no turnovers.
   EXPECT_EQ(rows(year_, "OBRROCZ.DBF", "MM").size(), 0u);
   std::vector<std::string> chart = rows(year_, "KSO.DBF", "KONTO,BOWN,BOMA,WN03,MA03,WN07,MA07");
+  // The chart's row of a synthetic account: its code followed by zeros.
   auto account = [&](const std::string& konto) {
     for (const std::string& r : chart)
-      if (r.rfind(konto + "|", 0) == 0) return r;
+      if (r.rfind(konto, 0) == 0 && r.find_first_not_of('0', konto.size()) == r.find('|')) return r;
     return std::string();
   };
-  EXPECT_EQ(account("100"), "100|150.00|0.00|0.00|0.00|0.00|0.00");
-  EXPECT_EQ(account("201"), "201|0.00|80.00|0.00|0.00|0.00|0.00");
-  EXPECT_EQ(account("700"), "700|0.00|70.00|0.00|0.00|0.00|0.00");
+  EXPECT_EQ(account("100"), "1000000000000|150.00|0.00|0.00|0.00|0.00|0.00");
+  EXPECT_EQ(account("201"), "2010000000000|0.00|80.00|0.00|0.00|0.00|0.00");
+  EXPECT_EQ(account("700"), "7000000000000|0.00|70.00|0.00|0.00|0.00|0.00");
   EXPECT_EQ(setting(settingsFile(), "MEMMC"), std::to_string(yearNo_ + 1) + "01");
   EXPECT_EQ(setting(settingsFile(), "MEMMM"), "01");
   EXPECT_EQ(reader(year_), "counts OBRMC=0 KOSZTY=0 ROZLICZ=0 NOWEKONT=0 DEFPLK=12 KSO=12\n");

@@ -2,7 +2,10 @@
 // new package typed by its folder, a document of a pair, a debit-only position
 // and a cost position entered by keys, the debit-only one deleted again; the
 // package's lines are read back with Debian's python3-dbf, every link checked
-// both ways and the balance summed.
+// both ways, every account found in the demo chart and the balance summed.
+// A package entered, checked and posted puts its turnovers on the demo chart's
+// own accounts, and the account turnover ledger prints them.
+#include "booking/ledger_reader.hpp"
 #include "e2e/zux_fixture.hpp"
 #include "support/run_command.hpp"
 
@@ -29,8 +32,8 @@ TEST_F(Zux, ADocumentEnteredThroughTheMenusIsSavedLinked) {
   // journal and the offered dates; then the positions, and "Kasuj" with "Tak"
   // on the debit-only one.
   const std::string keys = "ADMIN{Enter}11{Enter}\\PK1{Enter}{Enter}{Enter}P1{Enter}D1{Enter}{Enter}{Enter}{Enter}D" +
-                           position("100", "", "700", "50", "Sprzedaz") + position("130", "", "", "20", "Wplata") +
-                           position("401", "402", "130", "30", "Koszt") + "{Esc}{Up}K{Right}{Enter}";
+                           position("100", "", "700", "50", "Sprzedaz") + position("131", "", "", "20", "Wplata") +
+                           position("501", "401", "131", "30", "Koszt") + "{Esc}{Up}K{Right}{Enter}";
   EXPECT_EQ(run(keys), 0) << errors();
   EXPECT_TRUE(shows("Saldo:             0,00")) << dump();
   std::string table;
@@ -44,7 +47,14 @@ TEST_F(Zux, ADocumentEnteredThroughTheMenusIsSavedLinked) {
   zux::testing::runCommand("/usr/bin/python3 -c 'import dbf' 2>/dev/null", &rc);
   if (rc != 0) GTEST_SKIP() << "python3 with the dbf module (Debian python3-dbf) is not installed";
   const std::string script = (work_ / "lines.py").string();
+  const std::string chart = findNoCase("KSO.DBF");
+  ASSERT_FALSE(chart.empty());
+  // Each line's account as the chart names it ("?" when the chart lacks it).
   std::ofstream(script) << "import dbf, sys\n"
+                           "sys.stdout.reconfigure(encoding='utf-8')\n"
+                           "k = dbf.Table(sys.argv[2], codepage='cp852')\n"
+                           "k.open(dbf.READ_ONLY)\n"
+                           "names = {r.konto: r.nazwa.strip() for r in k if not dbf.is_deleted(r)}\n"
                            "t = dbf.Table(sys.argv[1], codepage='cp852')\n"
                            "t.open(dbf.READ_ONLY)\n"
                            "recs = sorted((r for r in t if not dbf.is_deleted(r)), key=lambda r: (r.nr_poz, r.kol_poz))\n"
@@ -56,18 +66,100 @@ TEST_F(Zux, ADocumentEnteredThroughTheMenusIsSavedLinked) {
                            "        o = at[(r.nrdow.strip(), r.nr_poz, r.kol_pozp)]\n"
                            "        assert o.kol_pozp == r.kol_poz and o.str != r.str, (r, o)\n"
                            "    print(r.nrdow.strip(), r.nr_poz, r.kol_poz, r.str, r.konto.strip(), r.kol_pozp,\n"
-                           "          r.rodz_poz.strip() or '-', r.konto4.strip() or '-', '%.2f' % r.wartosc)\n"
+                           "          r.rodz_poz.strip() or '-', r.konto4.strip() or '-', '%.2f' % r.wartosc,\n"
+                           "          names.get(r.konto, '?'))\n"
                            "print('saldo %.2f' % bal)\n";
-  std::string out = zux::testing::runCommand("/usr/bin/python3 '" + script + "' '" + table + "' 2>&1", &rc);
+  std::string out =
+      zux::testing::runCommand("/usr/bin/python3 '" + script + "' '" + table + "' '" + chart + "' 2>&1", &rc);
+  ASSERT_EQ(rc, 0) << out;
+  EXPECT_EQ(out, utf8("D1 1 1 W 1000000000000 2 - - 50.00 Kasa\n"
+                      "D1 1 2 M 7000000000000 1 - - 50.00 Przychody ze sprzedaży\n"_cp
+                      "D1 3 1 W 5010000000000 4 K 4010000000000 30.00 Koszty działalności podstawowej\n"_cp
+                      "D1 3 2 W 4010000000000 0 K - 30.00 Zużycie materiałów i energii\n"_cp
+                      "D1 3 3 M 4900000000000 0 K - 30.00 Rozliczenie kosztów\n"_cp
+                      "D1 3 4 M 1310000000000 1 K - 30.00 Rachunek bankowy\n"
+                      "saldo 0.00\n"));
+}
+
+// The turnovers of every chart account that has some (all months summed) and
+// the cost rows, by python3-dbf from the chart and the cost table.
+const char* const kTurnovers = R"PY(
+import dbf, sys
+def live(path):
+    t = dbf.Table(path, codepage='cp852')
+    t.open(dbf.READ_ONLY)
+    return [r for r in t if not dbf.is_deleted(r)]
+for r in live(sys.argv[1]):
+    wn = sum(r['wn%02d' % m] or 0 for m in range(1, 14))
+    ma = sum(r['ma%02d' % m] or 0 for m in range(1, 14))
+    if wn or ma:
+        print(r.konto.strip(), '%.2f' % wn, '%.2f' % ma)
+for r in live(sys.argv[2]):
+    print('cost', r.konto4.strip(), r.konto5.strip(), '%.2f' % r.wartosc)
+)PY";
+
+TEST_F(Zux, AccountsTypedInADocumentReachTheDemoChart) {
+  ASSERT_FALSE(startUpMissing()) << errors();
+  const std::string before = zux::booking::test::readLedger(root_, demoYearFolder().string());
+  if (before.empty()) GTEST_SKIP() << "python3 with the dbf module (Debian python3-dbf) is not installed";
+  fs::create_directories(root_.path() / "PK1");
+
+  // A new package in \PK1: cash paid in as capital, cash taken to the bank, and
+  // a cost paid from the bank on the cost account 501 with its class-4 account
+  // 401; then "Kontrola paczki" (Ctrl+F2).
+  EXPECT_EQ(run("ADMIN{Enter}11{Enter}\\PK1{Enter}{Enter}{Enter}P1{Enter}D1{Enter}{Enter}{Enter}{Enter}D" +
+                position("100", "", "800", "5000", "Kapital") + position("131", "", "100", "1000", "Wplata") +
+                position("501", "401", "131", "30", "Koszt") + "{Esc}{Ctrl+F2}"),
+            0)
+      << errors();
+  EXPECT_TRUE(shows("Paczka poprawna")) << dump();
+
+  // "6 Księgowanie dowodu z katalogu" of that folder in the book month: posted
+  // with no new accounts to list.
+  EXPECT_EQ(run("ADMIN{Enter}16\\PK1\\PACZKA.DBF{Enter}{Enter}"), 0) << errors();
+  EXPECT_TRUE(shows("Paczka dopisana.")) << dump();
+  EXPECT_FALSE(shows("WYKAZ NOWYCH")) << dump();
+
+  // The chart's turnovers agree with the postings and no account was added.
+  EXPECT_EQ(zux::booking::test::readLedger(root_, demoYearFolder().string()),
+            "counts OBRMC=8 KOSZTY=1 ROZLICZ=0 NOWEKONT=0 DEFPLK=12 KSO=12\n");
+  int rc = 0;
+  const std::string script = root_.write("turnovers.py", kTurnovers);
+  std::string out = zux::testing::runCommand(
+      "/usr/bin/python3 '" + script + "' '" + findNoCase("KSO.DBF") + "' '" + findNoCase("KOSZTY.DBF") + "' 2>&1", &rc);
   ASSERT_EQ(rc, 0) << out;
   EXPECT_EQ(out,
-            "D1 1 1 W 1000000000000 2 - - 50.00\n"
-            "D1 1 2 M 7000000000000 1 - - 50.00\n"
-            "D1 3 1 W 4010000000000 4 K 4020000000000 30.00\n"
-            "D1 3 2 W 4020000000000 0 K - 30.00\n"
-            "D1 3 3 M 4900000000000 0 K - 30.00\n"
-            "D1 3 4 M 1300000000000 1 K - 30.00\n"
-            "saldo 0.00\n");
+            "1000000000000 5000.00 1000.00\n"
+            "1310000000000 1000.00 30.00\n"
+            "4010000000000 30.00 0.00\n"
+            "4900000000000 0.00 30.00\n"
+            "5010000000000 30.00 0.00\n"
+            "8000000000000 0.00 5000.00\n"
+            "cost 4010000000000 5010000000000 30.00\n");
+
+  // "3 Wydruki", "1 Wydruki ze zbiorów miesięcznych", "3 Obroty dla wybranego
+  // konta" to the print file WYDRUK.PRN, accounts from 100 to 100: the account
+  // with its chart name, its two lines and the total.
+  EXPECT_EQ(run("ADMIN{Enter}313{Right}{Right}{Enter}{Enter}100{Enter}100{PgDn}"), 0) << errors();
+  const std::string printed = readFile(work_ / "WYDRUK.PRN");
+  auto lineWith = [&](const std::string& marker) {
+    std::istringstream in(printed);
+    for (std::string l; std::getline(in, l);)
+      if (l.find(marker) != std::string::npos) return l;
+    return std::string();
+  };
+  const struct {
+    const char* marker;
+    std::vector<std::string> amounts;
+  } rows[] = {{"1.   100                   Kasa", {}},
+              {"Kapital", {"5,000.00"}},
+              {"Wplata", {"1,000.00"}},
+              {"RAZEM:", {"5,000.00", "1,000.00"}}};
+  for (const auto& r : rows) {
+    const std::string line = lineWith(r.marker);
+    EXPECT_FALSE(line.empty()) << r.marker << "\n" << printed;
+    for (const std::string& a : r.amounts) EXPECT_NE(line.find(a), std::string::npos) << line;
+  }
 }
 
 }  // namespace

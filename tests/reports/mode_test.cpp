@@ -11,6 +11,7 @@
 #include "data/open.hpp"
 #include "data/openers.hpp"
 #include "data/periods.hpp"
+#include "data/widths.hpp"
 #include "platform/eval/format.hpp"
 
 using namespace zux::literals;
@@ -116,9 +117,11 @@ class LedgerWalk : public Zux {
     zux::xbase::workspace().select(a->number());
     const std::string mm = zux::data::memmm();
     month_ = zux::data::MCPRAWD(zux::eval::Value(mm));
+    // The accounts as the chart holds them: completed with "0".
+    auto code = [](const char* konto) { return zux::text::padRight(konto, zux::data::dlK(), '0'); };
     for (const Posting& p : rows) {
       ASSERT_TRUE(zux::data::ADDREC(false));
-      a->put("KONTO", zux::eval::Value(p.konto));
+      a->put("KONTO", zux::eval::Value(code(p.konto)));
       a->put("MM", zux::eval::Value(mm));
       a->put("STR", zux::eval::Value(std::string(1, p.side)));
       a->put("WARTOSC", zux::eval::Value(p.amount));
@@ -140,7 +143,7 @@ class LedgerWalk : public Zux {
     zux::xbase::workspace().select(kso->number());
     kso->setOrder(1);
     for (const Posting& p : rows) {
-      ASSERT_TRUE(kso->seek(zux::eval::Value(std::string(p.konto)))) << p.konto;
+      ASSERT_TRUE(kso->seek(zux::eval::Value(code(p.konto)))) << p.konto;
       ASSERT_TRUE(zux::data::LOCKREC(false));
       const std::string field = std::string(p.side == 'W' ? "WN" : "MA") + mm;
       kso->put(field, zux::eval::Value(kso->get(field).number() + p.amount));
@@ -183,15 +186,15 @@ TEST_F(LedgerWalk, TheAccountTurnoverLedgerFromTheMonthlyMenuToAPrintFile) {
 1.   100                   Kasa                    BILANS OTWARCIA:                    0.00                 0.00
       DZ /     1 FV/1            0 {D}   .  .     .  .                  Sprzedaż                        0                   1,230.50
                                                                   ------------------------------------------------------------------------------------------
-                                                              razem konto 100:                                                      1,230.50               0.00
+                                                              razem konto 1000000000000:                                                      1,230.50               0.00
 2.   201                   Rozrachunki z odbiorcami                    BILANS OTWARCIA:                    0.00                 0.00
       DZ /     1 FV/1            0 {D}   .  .     .  .                  Sprzedaż                        0                                        230.50
                                                                   ------------------------------------------------------------------------------------------
-                                                              razem konto 201:                                                          0.00             230.50
+                                                              razem konto 2010000000000:                                                          0.00             230.50
 3.   700                   Przychody ze sprzedaży                    BILANS OTWARCIA:                    0.00                 0.00
       DZ /     1 FV/1            0 {D}   .  .     .  .                  Sprzedaż                        0                                      1,000.00
                                                                   ------------------------------------------------------------------------------------------
-                                                              razem konto 700:                                                          0.00           1,000.00
+                                                              razem konto 7000000000000:                                                          0.00           1,000.00
 ------------------------------------------------------------------------------------------------------------------------------------------------------------
                                                                              RAZEM:                                              1,230.50           1,230.50
 ============================================================================================================================================================

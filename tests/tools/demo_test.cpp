@@ -139,7 +139,8 @@ TEST_F(Demo, RefusesToBuildOverAnExistingInstallation) {
 }
 
 // The year's ledger is ready for booking: the plan with its settlement, cost and
-// off-balance flags, the same accounts in the chart, the journals, and the
+// off-balance flags and the structure of each synthetic account, the same
+// accounts in the chart as full codes, the chart check on, the journals, and the
 // other tables of the year present; a second call changes nothing.
 TEST_F(Demo, TheYearsLedgerHasItsPlanChartJournalsAndTables) {
   ASSERT_TRUE(tools::createDemoInstallation(2026).ok);
@@ -152,15 +153,24 @@ TEST_F(Demo, TheYearsLedgerHasItsPlanChartJournalsAndTables) {
   ASSERT_EQ(plan.size(), chart.size());
   std::map<std::string, std::string> flags;
   for (std::size_t i = 0; i < plan.size(); ++i) {
-    EXPECT_EQ(trimmed(plan[i]["KONTO"]), trimmed(chart[i]["KONTO"]));
+    // The plan holds the code as typed, the chart completed with "0" to the
+    // account width, as the chart check and the posting write it.
+    EXPECT_EQ(text::padRight(trimmed(plan[i]["KONTO"]), 13, '0'), chart[i]["KONTO"].text());
+    EXPECT_EQ(trimmed(plan[i]["STRUKT"]), "###") << trimmed(plan[i]["KONTO"]);
     EXPECT_EQ(plan[i]["NAZWA"].text(), chart[i]["NAZWA"].text());
+    EXPECT_EQ(plan[i]["POZABILANS"].text(), chart[i]["POZABILANS"].text());
     flags[trimmed(plan[i]["KONTO"])] =
         plan[i]["TYP_K"].text() + plan[i]["KOSZT"].text() + plan[i]["POZABILANS"].text();
   }
   EXPECT_EQ(flags["201"], "R  ");
-  EXPECT_EQ(flags["401"], " T ");
+  EXPECT_EQ(flags["401"], "   ");
+  EXPECT_EQ(flags["501"], " T ");
   EXPECT_EQ(flags["976"], "  T");
   EXPECT_EQ(flags["100"], "   ");
+  // The chart check on, now that there is a chart.
+  eval::clearVariables();
+  ASSERT_TRUE(eval::restoreMem(os::findNoCase(dir.str() + "/RV/FK/2026/FKMEM.MEM")));
+  EXPECT_TRUE(eval::varGet("MEMKSO").logical());
   auto journals = records("RV/FK/2026/RDZIENN.DBF");
   ASSERT_FALSE(journals.empty());
   EXPECT_EQ(journals[0]["DZIENNIK"].text(), "DZ ");
