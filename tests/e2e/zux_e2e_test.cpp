@@ -506,15 +506,26 @@ TEST_F(ZuxInTmux, AnUnusableTerminalIsToldBeforeTheLogin) {
     const char* term;
     int cols, rows;
     const char* message;
-  } cases[] = {{"dumb", 100, 30, "adresowaniem kursora"}, {"screen", 70, 20, "terminal ma 70x20"},
-               {"screen", 80, 23, "terminal ma 80x23"}};
+  } cases[] = {{"dumb", 100, 30, "adresowaniem kursora"},
+               {"screen", 70, 20, "terminal ma 70x20"},
+               {"screen", 80, 23, "terminal ma 80x23"},
+               {"screen", 40, 20, "terminal ma 40x20"}};
   for (const Case& c : cases) {
     fs::remove(work_ / "status.txt");
     start("", true, c.term, c.cols, c.rows);
-    EXPECT_TRUE(waitFor(c.message)) << c.term << "\n" << pane();
     waitForEnd(true);
     EXPECT_EQ(readFile(work_ / "status.txt"), "1\n") << c.term << " " << c.cols << "x" << c.rows;
-    EXPECT_EQ(pane().find("Podaj identyfikator"), std::string::npos) << pane();
+    // The whole pane with its history, wrapped lines joined (the line tmux adds
+    // for the ended process scrolls the first row into the history): the message
+    // is there, in lines that fit the terminal.
+    const std::string all = tmux.output("capture-pane -p -J -S - -t 0");
+    EXPECT_NE(all.find(c.message), std::string::npos) << c.term << "\n" << all;
+    for (const std::string& line : linesOf(all)) {
+      if (line.rfind("Pane is dead", 0) == 0) continue;  // tmux's own, cut at the edge
+      auto cells = std::count_if(line.begin(), line.end(), [](char ch) { return (ch & 0xC0) != 0x80; });
+      EXPECT_LT(cells, c.cols) << c.cols << "x" << c.rows << ": " << line;
+    }
+    EXPECT_EQ(all.find("Podaj identyfikator"), std::string::npos) << all;
     tmux.kill();
   }
 }
