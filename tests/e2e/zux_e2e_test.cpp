@@ -183,6 +183,8 @@ TEST_F(Zux, UnknownCommandWordShowsTheErrorBoxAndEndsWithAnErrorStatus) {
   // ... after which the program ends with the status of a bad word.
   EXPECT_EQ(run("{Enter}", "XX"), zux::session::kExitBadParameter);
   EXPECT_EQ(run("{Enter}", "keyb=1"), zux::session::kExitBadParameter);
+  // A refused start writes nothing in the working folder.
+  EXPECT_FALSE(fs::exists(work_ / "LAST_TRC.CFG"));
 }
 
 // Every start-up failure shows the message of the part that finds it, waits for
@@ -211,10 +213,11 @@ TEST_F(Zux, StartUpFailuresEndWithTheirStatus) {
       {"password file", [&] { fs::remove(install / "UZSALT.CFG"); }, "",
        "Plik haseł instalacji UZSALT.CFG jest niedostępny lub uszkodzony"_cp, "",
        [&] { return findNoCase("UZSALT.CFG").empty(); }},
-      // Nothing is written under a root that holds no installation.
+      // Nothing is written under a root that holds no installation, nor in the
+      // working folder.
       {"mistyped root", [&] { fs::create_directories(elsewhere); }, "",
        "Brak katalogu instalacji \\RV\\INSTAL\\ w katalogu głównym danych"_cp, elsewhere,
-       [&] { return fs::is_empty(elsewhere); }},
+       [&] { return fs::is_empty(elsewhere) && !fs::exists(work_ / "LAST_TRC.CFG"); }},
   };
   for (const Case& c : cases) {
     freshInstallation();
