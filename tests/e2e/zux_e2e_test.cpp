@@ -303,11 +303,13 @@ class ZuxInTmux : public Zux {
   std::string paneState() { return tmux.output("list-panes -t 0 -F '#{pane_dead} #{pane_dead_status} #{alternate_on}'"); }
   // Starts zux in a new tmux session: the pane's process is zux itself, or, with
   // `keepStatus`, a shell that writes zux's exit status to status.txt after it.
+  // `before`: a command the pane's shell runs first.
   void start(const std::string& words, bool keepStatus = false, const std::string& term = "screen",
-             int cols = 100, int rows = 30) {
+             int cols = 100, int rows = 30, const std::string& before = "") {
     std::string run = "env TERM=" + term + " ZUX_CONSOLE=terminal ZUX_ESC_DELAY=50 ZUX_ROOT='" + root_.str() +
                       "' ZUX_REGISTRY='" + (root_.path() / "registry").string() + "' '" + zux_ + "' " + words;
-    ASSERT_TRUE(tmux.start("cd '" + work_.string() + "' && " + (keepStatus ? run + "; echo $? >status.txt" : "exec " + run),
+    ASSERT_TRUE(tmux.start("cd '" + work_.string() + "' && " + (before.empty() ? "" : before + " && ") +
+                               (keepStatus ? run + "; echo $? >status.txt" : "exec " + run),
                            true, cols, rows));
   }
   // Waits until the pane's process has ended; its state "dead status alternate".
@@ -350,6 +352,18 @@ TEST_F(ZuxInTmux, TheSameWalkInARealTerminal) {
   EXPECT_EQ(state.substr(0, 2), "1 ") << state << pane();
   EXPECT_EQ(state.substr(state.size() - 2, 1), "0") << "still on the alternate screen: " << state;
   EXPECT_EQ(readFile(work_ / "status.txt"), "0\n");
+}
+
+// Keys typed while the program is still starting (the terminal not yet taken,
+// its line settings turning the Enter key into a line feed) are kept as typed:
+// the identifier and its Enter reach the login box, and the main menu follows.
+TEST_F(ZuxInTmux, KeysTypedBeforeTheStartAreKept) {
+  ASSERT_FALSE(startUpMissing()) << errors();
+  start("", false, "screen", 100, 30, "sleep 1");
+  keys("-l ADMIN");
+  keys("Enter");
+  EXPECT_TRUE(waitFor("A Administracja")) << pane();
+  EXPECT_TRUE(waitFor("Administrator ( 0)")) << pane();
 }
 
 // The colours of a cell of the pane, as tmux reports them: the SGR colour
