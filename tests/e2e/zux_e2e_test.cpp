@@ -66,6 +66,31 @@ TEST_F(Zux, AnEightLetterIdentifierWaitsForEnter) {
   EXPECT_TRUE(shows("Anna Nowak ( 7)")) << dump();
 }
 
+// Without a printer of his own (the definitions gone, no print server) the user
+// is told so, and that no printer is the default, once each before the login:
+// one Enter per box, then the login.
+TEST_F(Zux, WithoutAPrinterEachWarningComesOnce) {
+  ASSERT_FALSE(startUpMissing()) << errors();
+  zux::os::registry::setRoot(registry());
+  ASSERT_TRUE(zux::os::registry::removeKey("HKCU\\Software\\WINTAVO\\PRINTERS"));
+  zux::os::registry::setRoot("");
+  runEnv_ = "CUPS_SERVER='" + (root_.path() / "brak.sock").string() + "'";
+  const struct {
+    const char* keys;
+    std::string shown;  // code page 852
+  } steps[] = {
+      {"", "Brak drukarek zainstalowanych w systemie."_cp},
+      {"{Enter}", "Nie zdefiniowano drukarki domyślnej dla systemu RV-TAVO"_cp},
+      {"{Enter}{Enter}", "Podaj identyfikator użytkownika"_cp},
+      {"{Enter}{Enter}ADMIN{Enter}", "Administrator ( 0)"},
+  };
+  for (const auto& step : steps) {
+    EXPECT_EQ(run(step.keys), 0) << errors();
+    EXPECT_TRUE(shows(step.shown)) << step.keys << "\n" << dump();
+  }
+  for (const std::string& row : mainRows()) EXPECT_TRUE(shows(row)) << utf8(row) << "\n" << dump();
+}
+
 // Ctrl+F10 toggles the corner between the maker's name and the free memory: in
 // the main menu the menu stays; in the end-of-work question the question stays
 // and no answer is given.

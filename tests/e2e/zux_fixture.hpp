@@ -75,6 +75,8 @@ class Zux : public ::testing::Test {
     zux::os::registry::setRoot("");
   }
 
+  std::string registry() const { return (root_.path() / "registry").string(); }
+
   // Runs zux headless with the key script (UTF-8 with key names in braces) and
   // the command words; at most 60 seconds. The last screen is in dump().
   int run(const std::string& keys, const std::string& words = "") { return runIn(root_.str(), keys, words); }
@@ -82,10 +84,9 @@ class Zux : public ::testing::Test {
   int runIn(const std::string& root, const std::string& keys, const std::string& words = "") {
     std::ofstream(work_ / "keys.txt", std::ios::binary) << keys;
     fs::remove(work_ / "dump.txt");
-    std::string cmd = "cd '" + work_.string() + "' && env -u ZUX_CONSOLE ZUX_ROOT='" + root +
-                      "' ZUX_REGISTRY='" + (root_.path() / "registry").string() +
-                      "' ZUX_KEYS=keys.txt ZUX_SCREEN_DUMP=dump.txt timeout -s KILL 60 '" + zux_ + "' " + words +
-                      " </dev/null >stdout.txt 2>stderr.txt";
+    std::string cmd = "cd '" + work_.string() + "' && env -u ZUX_CONSOLE ZUX_ROOT='" + root + "' ZUX_REGISTRY='" +
+                      registry() + "' ZUX_KEYS=keys.txt ZUX_SCREEN_DUMP=dump.txt " + runEnv_ +
+                      " timeout -s KILL 60 '" + zux_ + "' " + words + " </dev/null >stdout.txt 2>stderr.txt";
     return statusOf(std::system(cmd.c_str()));
   }
   std::string dump() { return readFile(work_ / "dump.txt"); }
@@ -158,6 +159,7 @@ class Zux : public ::testing::Test {
 
   zux::testing::TempDir root_;
   fs::path work_;
+  std::string runEnv_;  // more VAR=value words for the runs
   std::string zux_, demo_;
 };
 
