@@ -66,6 +66,22 @@ TEST_F(Zux, AnEightLetterIdentifierWaitsForEnter) {
   EXPECT_TRUE(shows("Anna Nowak ( 7)")) << dump();
 }
 
+// A new user on the demo installation: the login box comes at once (the demo
+// tool gave him his default printer), and a report printed on that printer goes
+// into a text file in the working folder, CR LF lines in the code page of the
+// definition (Windows-1250).
+TEST_F(Zux, TheDemoInstallationStartsAtTheLoginAndPrintsIntoAFile) {
+  ASSERT_FALSE(startUpMissing()) << errors();
+  EXPECT_EQ(run(""), 0) << errors();
+  EXPECT_TRUE(shows("Podaj identyfikator użytkownika"_cp)) << dump();
+  // The journals' turnovers of the month: "Drukarka", then the file it offers.
+  EXPECT_EQ(run("ADMIN{Enter}3122{PgDn}{Right}{Enter}{Enter}"), 0) << errors();
+  const std::string printed = readFile(work_ / "FK_raport.HTML");
+  EXPECT_NE(printed.find("ZESTAWIENIE OBROT\xD3W DZIENNIK\xD3W ZA MIESI\xA5" "C"), std::string::npos) << printed;
+  EXPECT_NE(printed.find("\r\nDZ       Dziennik g\xB3\xF3wny"), std::string::npos) << printed;
+  EXPECT_EQ(printed.find('\n'), printed.find("\r\n") + 1) << printed;
+}
+
 // Without a printer of his own (the definitions gone, no print server) the user
 // is told so, and that no printer is the default, once each before the login:
 // one Enter per box, then the login.
@@ -326,13 +342,14 @@ class ZuxInTmux : public Zux {
   bool waitFor(const std::string& cp852) { return tmux.waitFor(utf8(cp852)); }
   void keys(const std::string& args) { tmux.keys(args); }
   std::string paneState() { return tmux.output("list-panes -t 0 -F '#{pane_dead} #{pane_dead_status} #{alternate_on}'"); }
-  // Starts zux in a new tmux session: the pane's process is zux itself, or, with
-  // `keepStatus`, a shell that writes zux's exit status to status.txt after it.
-  // `before`: a command the pane's shell runs first.
+  // Starts zux in a new tmux session, as a new user (his own home and key-value
+  // store): the pane's process is zux itself, or, with `keepStatus`, a shell that
+  // writes zux's exit status to status.txt after it. `before`: a command the
+  // pane's shell runs first.
   void start(const std::string& words, bool keepStatus = false, const std::string& term = "screen",
              int cols = 100, int rows = 30, const std::string& before = "") {
-    std::string run = "env TERM=" + term + " ZUX_CONSOLE=terminal ZUX_ESC_DELAY=50 ZUX_ROOT='" + root_.str() +
-                      "' ZUX_REGISTRY='" + (root_.path() / "registry").string() + "' '" + zux_ + "' " + words;
+    std::string run = "env TERM=" + term + " HOME='" + home() + "' ZUX_CONSOLE=terminal ZUX_ESC_DELAY=50 ZUX_ROOT='" +
+                      root_.str() + "' ZUX_REGISTRY='" + registry() + "' '" + zux_ + "' " + words;
     ASSERT_TRUE(tmux.start("cd '" + work_.string() + "' && " + (before.empty() ? "" : before + " && ") +
                                (keepStatus ? run + "; echo $? >status.txt" : "exec " + run),
                            true, cols, rows));
@@ -389,6 +406,30 @@ TEST_F(ZuxInTmux, KeysTypedBeforeTheStartAreKept) {
   keys("Enter");
   EXPECT_TRUE(waitFor("A Administracja")) << pane();
   EXPECT_TRUE(waitFor("Administrator ( 0)")) << pane();
+}
+
+// Two stations of the demo installation: its second user works at one; at the
+// other (a key-value store of its own, without a printer) the same user is
+// refused while he works, and the administrator logs in.
+TEST_F(ZuxInTmux, TheDemoHasASecondUserForASecondStation) {
+  ASSERT_FALSE(startUpMissing()) << errors();
+  start("");
+  ASSERT_TRUE(waitFor("Podaj identyfikator"_cp)) << pane();
+  keys("-l OPERATOR");
+  keys("Enter");
+  ASSERT_TRUE(waitFor("Operator ( 1)")) << pane();
+  EXPECT_TRUE(waitFor("Poziom uprawnień: 5"_cp)) << pane();
+  EXPECT_TRUE(waitFor("5 Wybór oddziału/zestawu danych"_cp)) << pane();
+  EXPECT_EQ(pane().find("Operacje okresowe"), std::string::npos) << pane();
+
+  runEnv_ = "ZUX_REGISTRY='" + (root_.path() / "stanowisko2").string() + "' CUPS_SERVER='" +
+            (root_.path() / "brak.sock").string() + "'";
+  const std::string second = "{Enter}{Enter}OPERATOR{Enter}";  // the two printer warnings, then the login
+  EXPECT_EQ(run(second), 0) << errors();
+  EXPECT_TRUE(shows("Błąd podczas logowania. Prawdopodobnie użytkownik już pracuje."_cp)) << dump();
+  EXPECT_EQ(run(second + "{Enter}ADMIN{Enter}"), 0) << errors();
+  EXPECT_TRUE(shows("Administrator ( 0)")) << dump();
+  EXPECT_TRUE(shows("5 Operacje okresowe")) << dump();
 }
 
 // The colours of a cell of the pane, as tmux reports them: the SGR colour

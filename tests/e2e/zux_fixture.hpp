@@ -20,7 +20,6 @@
 #include <vector>
 
 #include "demo_install.hpp"
-#include "output/printers.hpp"
 #include "platform/eval/eval.hpp"
 #include "platform/console/console.hpp"
 #include "platform/eval/text.hpp"
@@ -56,26 +55,20 @@ class Zux : public ::testing::Test {
     ASSERT_TRUE(fs::exists(demo_)) << demo_;
     work_ = root_.path() / "praca";
     fs::create_directories(work_);
-    ASSERT_EQ(statusOf(std::system(("cd '" + work_.string() + "' && ZUX_ROOT='" + root_.str() + "' '" + demo_ +
-                                    "' >/dev/null 2>&1")
+    installDemo();
+  }
+
+  // The demo tool, as a new user runs it: the installation, and the printer in
+  // the user's own key-value store.
+  void installDemo() {
+    fs::create_directories(home());
+    ASSERT_EQ(statusOf(std::system(("cd '" + work_.string() + "' && HOME='" + home() + "' ZUX_ROOT='" + root_.str() +
+                                    "' ZUX_REGISTRY='" + registry() + "' '" + demo_ + "' >/dev/null 2>&1")
                                        .c_str())),
               0);
-    definePrinter();
   }
-
-  // The user's printer definitions: one virtual printer, the default, so that the
-  // start-up finds its printer without asking.
-  void definePrinter() {
-    zux::output::PrinterDef d;
-    d.name = d.device = "Drukarka wirtualna";
-    d.type = zux::output::PRN_DOT;
-    zux::os::registry::setRoot((root_.path() / "registry").string());
-    zux::os::registry::write("HKCU\\Software\\WINTAVO\\PRINTERS", "",
-                             zux::eval::A2S(zux::eval::Value::array({zux::output::definitionValue(d)})));
-    zux::os::registry::setRoot("");
-  }
-
   std::string registry() const { return (root_.path() / "registry").string(); }
+  std::string home() const { return (root_.path() / "home").string(); }
 
   // Runs zux headless with the key script (UTF-8 with key names in braces) and
   // the command words; at most 60 seconds. The last screen is in dump().
@@ -133,11 +126,7 @@ class Zux : public ::testing::Test {
     for (const auto& e : fs::directory_iterator(root_.path()))
       if (e.path() != work_) fs::remove_all(e.path());
     for (const auto& e : fs::directory_iterator(work_)) fs::remove_all(e.path());
-    ASSERT_EQ(statusOf(std::system(("cd '" + work_.string() + "' && ZUX_ROOT='" + root_.str() + "' '" + demo_ +
-                                    "' >/dev/null 2>&1")
-                                       .c_str())),
-              0);
-    definePrinter();
+    installDemo();
   }
   static void removeNoCase(const fs::path& under, const std::string& upperName) {
     for (const auto& e : fs::recursive_directory_iterator(under)) {
