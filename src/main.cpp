@@ -8,6 +8,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -20,6 +21,7 @@
 #include "session/finish.hpp"
 #include "startup/entry.hpp"
 #include "startup/setup.hpp"
+#include "ui/alert.hpp"
 
 using namespace zux;
 using namespace zux::literals;
@@ -83,13 +85,16 @@ int main(int argc, char** argv) {
   // The screens are laid out for 80 columns and 24 rows at least: a smaller
   // terminal is told so before the login, not given a screen cut at its edges.
   if (gTerminalInUse && (console::desktopCols() < kMinCols || console::desktopRows() < kMinRows)) {
-    const std::string size = std::to_string(console::desktopCols()) + "x" + std::to_string(console::desktopRows());
+    const int cols = console::desktopCols();
+    const std::string size = std::to_string(cols) + "x" + std::to_string(console::desktopRows());
     console::closeConsole();
     gTerminalInUse = 0;
-    std::fprintf(stderr, "%s\n",
-                 text::toUtf8("zux: terminal ma "_cp + size + " znaków; program potrzebuje co najmniej "_cp +
-                              std::to_string(kMinCols) + "x" + std::to_string(kMinRows) + " (kolumny x wiersze)."_cp)
-                     .c_str());
+    // In lines that fit the terminal it is about, each word whole.
+    for (const std::string& line : ui::splitMessage("terminal ma "_cp + size + " znaków;program potrzebuje co najmniej "_cp +
+                                                        std::to_string(kMinCols) + "x" + std::to_string(kMinRows) +
+                                                        " (kolumny x wiersze)."_cp,
+                                                    std::max(cols - 5, 10)))
+      std::fprintf(stderr, "zux: %s\n", text::toUtf8(line).c_str());
     return session::kExitStartFailed;
   }
   try {

@@ -1,6 +1,8 @@
 #include "demo_install.hpp"
 
 #include <array>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <vector>
@@ -17,10 +19,13 @@
 #include "data/open.hpp"
 #include "data/openers.hpp"
 #include "data/widths.hpp"
+#include "output/printers.hpp"
 #include "platform/console/console.hpp"
 #include "platform/eval/eval.hpp"
 #include "platform/eval/text.hpp"
+#include "platform/os/files.hpp"
 #include "platform/os/paths.hpp"
+#include "platform/os/registry.hpp"
 #include "platform/os/scope_guard.hpp"
 #include "platform/xbase/area.hpp"
 #include "session/datasets.hpp"
@@ -156,6 +161,14 @@ DemoResult createDemoInstallation(int year) {
     return r;
   }
 
+  // A user for a second station: number 1, the lowest level of the finance
+  // module (documents, registers, reports; no posting), no other system, no
+  // password.
+  if (!storeDemoUser("1", "OPERATOR", "Operator", "6665" + std::string(16, '6'), &error)) {
+    r.message = error;
+    return r;
+  }
+
   // The error log and the change audit trail, which the program only writes to
   // when the installation keeps them.
   if (!data::TAVOOPEN(13, {}, "AP")) {
@@ -225,7 +238,40 @@ DemoResult createDemoInstallation(int year) {
   }
   r.ok = true;
   r.message = "Utworzono instalację demonstracyjną w "_cp + os::root() + " (rok " + std::to_string(year) +
-              "); administrator ADMIN bez hasła."_cp;
+              "); użytkownicy bez haseł: ADMIN (administrator) i OPERATOR."_cp;
+  return r;
+}
+
+DemoResult defineDemoPrinter() {
+  DemoResult r;
+  // Its driver: a new line and a new page as in a print file, no other codes.
+  const std::string drivers =
+      "; Sterowniki drukarek instalacji demonstracyjnej\r\n"
+      "5,6,7,8,9,10\r\n"
+      ",,,,Zmiana wiersza,Zmiana strony\r\n"
+      "TEKST,Tekst bez kodow sterujacych,,,13 10,12 13\r\n";
+  os::WriteResult written = os::writeFileAtomically(local(std::string(kInstall) + "PRINTERS.CFG"), drivers,
+                                                    os::IfExists::keep);
+  if (!written && written.error != EEXIST) {
+    r.message = "Nie można zapisać PRINTERS.CFG w "_cp + os::root() + ": " + std::strerror(written.error);
+    return r;
+  }
+  session::INITDEFPRMS();
+  session::INITVALPRMS("");
+  Value stored = session::GETPARVAL("PRINTERS");
+  r.ok = true;
+  if (stored.isArray() && !stored.array()->items.empty()) {
+    r.message = "Definicje drukarek użytkownika pozostawiono bez zmian."_cp;
+    return r;
+  }
+  output::PrinterDef d;
+  d.name = d.device = "Drukarka wirtualna";
+  d.driver = "TEKST";
+  d.type = output::PRN_DOT;
+  d.isDefault = true;
+  r.ok = session::UPDATEVALPRM("PRINTERS", "", Value::array({output::definitionValue(d)}));
+  r.message = r.ok ? "Drukarka domyślna: "_cp + d.name + " (wydruk do zbioru)."
+                   : "Nie można zapisać definicji drukarki w "_cp + os::registry::root();
   return r;
 }
 

@@ -1,9 +1,10 @@
 #pragma once
 // The demo installation: what the suite's administration module would have set
 // up on a data drive, built with the program's own table code under the root
-// folder (ZUX_ROOT): the users table with the administrator, the error log and
-// the change audit trail, one firm with one data set for a year and its
-// folders, the width template and the module settings of that year.
+// folder (ZUX_ROOT): the users table with the administrator and a second user
+// of the finance module, the error log and the change audit trail, one firm
+// with one data set for a year and its folders, the width template and the
+// module settings of that year.
 #include <string>
 
 namespace zux::tools {
@@ -36,6 +37,14 @@ DemoResult createDemoLedger(int year);
 // finance module), no password. False with the message in *error.
 bool storeDemoUser(const std::string& number, const std::string& ident, const std::string& name,
                    const std::string& rights, std::string* error = nullptr);
+
+// The printer of the demo for the operating-system user who runs the tool (the
+// definitions live in his key-value store, ZUX_REGISTRY): one virtual printer,
+// the default, which writes what it prints as text to a file named at each
+// printout, with its plain-text driver in the installation's PRINTERS.CFG
+// (written when there is none). Definitions the user already has are left as
+// they are.
+DemoResult defineDemoPrinter();
 
 // Registers what the table code needs with the evaluator, installs the session
 // as the data layer's frontend and opens a headless console for the messages

@@ -1,5 +1,6 @@
 // zux-demo: creates the demo installation under the root folder (ZUX_ROOT, see
-// the README) for the current year, with the year's ledger ready for booking. Refuses to touch an existing installation.
+// the README) for the current year, with the year's ledger ready for booking,
+// and the printer of the user who runs it. Refuses to touch an existing installation.
 //
 //   ZUX_ROOT=/srv/zux zux-demo
 #include <cstdio>
@@ -21,6 +22,11 @@ int main() {
     if (r.ok) {
       zux::tools::DemoResult ledger = zux::tools::createDemoLedger(local.tm_year + 1900);
       if (!ledger.ok) r = ledger;
+    }
+    if (r.ok) {
+      zux::tools::DemoResult printer = zux::tools::defineDemoPrinter();
+      r.ok = printer.ok;
+      r.message += "\nzux-demo: " + printer.message;
     }
   } catch (const zux::eval::RuntimeError& e) {
     r.message = e.what();

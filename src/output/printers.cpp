@@ -245,8 +245,10 @@ struct State {
   bool driverLoaded = false;
   PrintTarget target;
   // The printers are loaded at start and again after the data-set choice: the
-  // user is told once per process that there are none.
+  // user is told once per process that there are none, and asked once what to
+  // do without a default one (-1: not yet; else the button chosen, 0 none).
   bool toldNoPrinters = false;
+  int noDefaultAnswer = -1;
 };
 // Per process, under outputMutex(): one printer object and one print target.
 State& st() {
@@ -468,24 +470,29 @@ bool PRNGETCONFIG() {
   s.object.reset();
   s.haveCurrent = false;
   if (PRNSGETDEFAULT() == 0) {
-    bool warn = flagVar("FLAGPRNDFLT", true);
-    int choice = 0;
-    if (warn) {
-      std::string text = "Nie zdefiniowano drukarki domyślnej dla systemu RV-TAVO"_cp;
-      std::vector<std::string> buttons = {"Kontynuacja", "Kontynuacja bez ostrzeżeń"_cp, "Parametry wydruków"_cp};
-      if (!s.sysDefault.empty()) {
-        text += ";Przyjąć domyślną drukarkę z systemu Windows ?"_cp;
-        buttons.push_back("Z Windows");
+    // Asked once per process: a later load (after the data-set choice) takes
+    // the first answer again without asking.
+    int choice = s.noDefaultAnswer;
+    if (choice < 0) {
+      choice = 0;
+      if (flagVar("FLAGPRNDFLT", true)) {
+        std::string text = "Nie zdefiniowano drukarki domyślnej dla systemu RV-TAVO"_cp;
+        std::vector<std::string> buttons = {"Kontynuacja", "Kontynuacja bez ostrzeżeń"_cp, "Parametry wydruków"_cp};
+        if (!s.sysDefault.empty()) {
+          text += ";Przyjąć domyślną drukarkę z systemu Windows ?"_cp;
+          buttons.push_back("Z Windows");
+        }
+        choice = ui::alert(text, buttons);
       }
-      choice = ui::alert(text, buttons);
+      s.noDefaultAnswer = choice;
+      if (choice == 2) {
+        eval::varSet("FLAGPRNDFLT", Value(false));
+        SAVEDODPAR();
+      } else if (choice == 3) {
+        callLater("SETUP");
+      }
     }
-    if (choice == 2) {
-      eval::varSet("FLAGPRNDFLT", Value(false));
-      SAVEDODPAR();
-    } else if (choice == 3) {
-      callLater("SETUP");
-    }
-    if (choice == 4) {
+    if (choice == 4 && !s.sysDefault.empty()) {
       setCurrentDefinition(definitionForInstalled(s.sysDefault, true));
       s.currentName = s.sysDefault;
     } else if (PRNSGETDEFAULT() == 0) {

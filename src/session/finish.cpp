@@ -37,6 +37,8 @@ FinishState& state() {
 }
 // Per process: the status of an end asked for by any thread (-1: none).
 std::atomic<int> gRequested{-1};
+// Per process: set once, when the start-up has logged the user in.
+std::atomic<bool> gStarted{false};
 
 // Commits and closes every table of the calling thread; a table that cannot be
 // written any more must not stop the end.
@@ -101,6 +103,8 @@ void leaveMessage(const std::string& cp852) {
 }
 bool messageLeft() { return !leftMessage().empty(); }
 
+void markStarted() { gStarted = true; }
+
 std::optional<int> endRequested() {
   int r = gRequested.load();
   return r < 0 ? std::nullopt : std::optional<int>(r);
@@ -123,7 +127,7 @@ void finishProgram(int status, const std::string& message) {
     files.swap(s.files);
   }
   for (const std::string& f : files) ::unlink(f.c_str());
-  data::TRACEWRITE();
+  if (gStarted) data::TRACEWRITE();
   const std::string left = leftMessage();
   const std::string shown = message.empty() ? left : message;
   if (console::isOpen() && left.empty()) {

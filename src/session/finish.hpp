@@ -23,10 +23,15 @@ enum ExitStatus : int {
 // Status of an end after a runtime error (also when the handler itself failed).
 inline constexpr int kRuntimeErrorStatus = kExitRuntimeError;
 
-// Ends the program: the trace slots written (LAST_TRC.CFG), the tables closed,
-// the screen cleared, the terminal given back. `message` (code page 852), when
-// given, is written on the standard error after the terminal is given back.
+// Ends the program: the trace slots written (LAST_TRC.CFG) after an accepted
+// start (markStarted), the tables closed, the screen cleared, the terminal given
+// back. `message` (code page 852), when given, is written on the standard error
+// after the terminal is given back.
 [[noreturn]] void finishProgram(int status, const std::string& message = {});
+
+// The start was accepted (the user logged in): only then does the end write the
+// trace slots; a start refused or left before the login leaves nothing behind.
+void markStarted();
 
 // A message that must stay readable after the end (the warning of the sixth
 // failed login): the end then leaves the screen as it is and writes the message

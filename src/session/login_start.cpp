@@ -466,6 +466,7 @@ bool STARTER(int system, const std::string& modeIn, const std::string& keyword) 
   data::callByName("READMAILPARAMS");
   data::SELDICTINIT();
   if (!ok) return false;
+  markStarted();
   std::string kw = keyword;
   if (eval::upper(kw.substr(0, std::min<std::size_t>(5, kw.size()))) == "KEYB=") ui::SETKBUFFER(kw.substr(5));
   STARTREJMOD();

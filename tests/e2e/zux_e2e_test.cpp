@@ -66,6 +66,47 @@ TEST_F(Zux, AnEightLetterIdentifierWaitsForEnter) {
   EXPECT_TRUE(shows("Anna Nowak ( 7)")) << dump();
 }
 
+// A new user on the demo installation: the login box comes at once (the demo
+// tool gave him his default printer), and a report printed on that printer goes
+// into a text file in the working folder, CR LF lines in the code page of the
+// definition (Windows-1250).
+TEST_F(Zux, TheDemoInstallationStartsAtTheLoginAndPrintsIntoAFile) {
+  ASSERT_FALSE(startUpMissing()) << errors();
+  EXPECT_EQ(run(""), 0) << errors();
+  EXPECT_TRUE(shows("Podaj identyfikator użytkownika"_cp)) << dump();
+  // The journals' turnovers of the month: "Drukarka", then the file it offers.
+  EXPECT_EQ(run("ADMIN{Enter}3122{PgDn}{Right}{Enter}{Enter}"), 0) << errors();
+  const std::string printed = readFile(work_ / "FK_raport.HTML");
+  EXPECT_NE(printed.find("ZESTAWIENIE OBROT\xD3W DZIENNIK\xD3W ZA MIESI\xA5" "C"), std::string::npos) << printed;
+  EXPECT_NE(printed.find("\r\nDZ       Dziennik g\xB3\xF3wny"), std::string::npos) << printed;
+  EXPECT_EQ(printed.find('\n'), printed.find("\r\n") + 1) << printed;
+}
+
+// Without a printer of his own (the definitions gone, no print server) the user
+// is told so, and that no printer is the default, once each before the login:
+// one Enter per box, then the login.
+TEST_F(Zux, WithoutAPrinterEachWarningComesOnce) {
+  ASSERT_FALSE(startUpMissing()) << errors();
+  zux::os::registry::setRoot(registry());
+  ASSERT_TRUE(zux::os::registry::removeKey("HKCU\\Software\\WINTAVO\\PRINTERS"));
+  zux::os::registry::setRoot("");
+  runEnv_ = "CUPS_SERVER='" + (root_.path() / "brak.sock").string() + "'";
+  const struct {
+    const char* keys;
+    std::string shown;  // code page 852
+  } steps[] = {
+      {"", "Brak drukarek zainstalowanych w systemie."_cp},
+      {"{Enter}", "Nie zdefiniowano drukarki domyślnej dla systemu RV-TAVO"_cp},
+      {"{Enter}{Enter}", "Podaj identyfikator użytkownika"_cp},
+      {"{Enter}{Enter}ADMIN{Enter}", "Administrator ( 0)"},
+  };
+  for (const auto& step : steps) {
+    EXPECT_EQ(run(step.keys), 0) << errors();
+    EXPECT_TRUE(shows(step.shown)) << step.keys << "\n" << dump();
+  }
+  for (const std::string& row : mainRows()) EXPECT_TRUE(shows(row)) << utf8(row) << "\n" << dump();
+}
+
 // Ctrl+F10 toggles the corner between the maker's name and the free memory: in
 // the main menu the menu stays; in the end-of-work question the question stays
 // and no answer is given.
@@ -183,6 +224,8 @@ TEST_F(Zux, UnknownCommandWordShowsTheErrorBoxAndEndsWithAnErrorStatus) {
   // ... after which the program ends with the status of a bad word.
   EXPECT_EQ(run("{Enter}", "XX"), zux::session::kExitBadParameter);
   EXPECT_EQ(run("{Enter}", "keyb=1"), zux::session::kExitBadParameter);
+  // A refused start writes nothing in the working folder.
+  EXPECT_FALSE(fs::exists(work_ / "LAST_TRC.CFG"));
 }
 
 // Every start-up failure shows the message of the part that finds it, waits for
@@ -211,10 +254,11 @@ TEST_F(Zux, StartUpFailuresEndWithTheirStatus) {
       {"password file", [&] { fs::remove(install / "UZSALT.CFG"); }, "",
        "Plik haseł instalacji UZSALT.CFG jest niedostępny lub uszkodzony"_cp, "",
        [&] { return findNoCase("UZSALT.CFG").empty(); }},
-      // Nothing is written under a root that holds no installation.
+      // Nothing is written under a root that holds no installation, nor in the
+      // working folder.
       {"mistyped root", [&] { fs::create_directories(elsewhere); }, "",
        "Brak katalogu instalacji \\RV\\INSTAL\\ w katalogu głównym danych"_cp, elsewhere,
-       [&] { return fs::is_empty(elsewhere); }},
+       [&] { return fs::is_empty(elsewhere) && !fs::exists(work_ / "LAST_TRC.CFG"); }},
   };
   for (const Case& c : cases) {
     freshInstallation();
@@ -298,13 +342,16 @@ class ZuxInTmux : public Zux {
   bool waitFor(const std::string& cp852) { return tmux.waitFor(utf8(cp852)); }
   void keys(const std::string& args) { tmux.keys(args); }
   std::string paneState() { return tmux.output("list-panes -t 0 -F '#{pane_dead} #{pane_dead_status} #{alternate_on}'"); }
-  // Starts zux in a new tmux session: the pane's process is zux itself, or, with
-  // `keepStatus`, a shell that writes zux's exit status to status.txt after it.
+  // Starts zux in a new tmux session, as a new user (his own home and key-value
+  // store): the pane's process is zux itself, or, with `keepStatus`, a shell that
+  // writes zux's exit status to status.txt after it. `before`: a command the
+  // pane's shell runs first.
   void start(const std::string& words, bool keepStatus = false, const std::string& term = "screen",
-             int cols = 100, int rows = 30) {
-    std::string run = "env TERM=" + term + " ZUX_CONSOLE=terminal ZUX_ESC_DELAY=50 ZUX_ROOT='" + root_.str() +
-                      "' ZUX_REGISTRY='" + (root_.path() / "registry").string() + "' '" + zux_ + "' " + words;
-    ASSERT_TRUE(tmux.start("cd '" + work_.string() + "' && " + (keepStatus ? run + "; echo $? >status.txt" : "exec " + run),
+             int cols = 100, int rows = 30, const std::string& before = "") {
+    std::string run = "env TERM=" + term + " HOME='" + home() + "' ZUX_CONSOLE=terminal ZUX_ESC_DELAY=50 ZUX_ROOT='" +
+                      root_.str() + "' ZUX_REGISTRY='" + registry() + "' '" + zux_ + "' " + words;
+    ASSERT_TRUE(tmux.start("cd '" + work_.string() + "' && " + (before.empty() ? "" : before + " && ") +
+                               (keepStatus ? run + "; echo $? >status.txt" : "exec " + run),
                            true, cols, rows));
   }
   // Waits until the pane's process has ended; its state "dead status alternate".
@@ -347,6 +394,42 @@ TEST_F(ZuxInTmux, TheSameWalkInARealTerminal) {
   EXPECT_EQ(state.substr(0, 2), "1 ") << state << pane();
   EXPECT_EQ(state.substr(state.size() - 2, 1), "0") << "still on the alternate screen: " << state;
   EXPECT_EQ(readFile(work_ / "status.txt"), "0\n");
+}
+
+// Keys typed while the program is still starting (the terminal not yet taken,
+// its line settings turning the Enter key into a line feed) are kept as typed:
+// the identifier and its Enter reach the login box, and the main menu follows.
+TEST_F(ZuxInTmux, KeysTypedBeforeTheStartAreKept) {
+  ASSERT_FALSE(startUpMissing()) << errors();
+  start("", false, "screen", 100, 30, "sleep 1");
+  keys("-l ADMIN");
+  keys("Enter");
+  EXPECT_TRUE(waitFor("A Administracja")) << pane();
+  EXPECT_TRUE(waitFor("Administrator ( 0)")) << pane();
+}
+
+// Two stations of the demo installation: its second user works at one; at the
+// other (a key-value store of its own, without a printer) the same user is
+// refused while he works, and the administrator logs in.
+TEST_F(ZuxInTmux, TheDemoHasASecondUserForASecondStation) {
+  ASSERT_FALSE(startUpMissing()) << errors();
+  start("");
+  ASSERT_TRUE(waitFor("Podaj identyfikator"_cp)) << pane();
+  keys("-l OPERATOR");
+  keys("Enter");
+  ASSERT_TRUE(waitFor("Operator ( 1)")) << pane();
+  EXPECT_TRUE(waitFor("Poziom uprawnień: 5"_cp)) << pane();
+  EXPECT_TRUE(waitFor("5 Wybór oddziału/zestawu danych"_cp)) << pane();
+  EXPECT_EQ(pane().find("Operacje okresowe"), std::string::npos) << pane();
+
+  runEnv_ = "ZUX_REGISTRY='" + (root_.path() / "stanowisko2").string() + "' CUPS_SERVER='" +
+            (root_.path() / "brak.sock").string() + "'";
+  const std::string second = "{Enter}{Enter}OPERATOR{Enter}";  // the two printer warnings, then the login
+  EXPECT_EQ(run(second), 0) << errors();
+  EXPECT_TRUE(shows("Błąd podczas logowania. Prawdopodobnie użytkownik już pracuje."_cp)) << dump();
+  EXPECT_EQ(run(second + "{Enter}ADMIN{Enter}"), 0) << errors();
+  EXPECT_TRUE(shows("Administrator ( 0)")) << dump();
+  EXPECT_TRUE(shows("5 Operacje okresowe")) << dump();
 }
 
 // The colours of a cell of the pane, as tmux reports them: the SGR colour
@@ -506,15 +589,26 @@ TEST_F(ZuxInTmux, AnUnusableTerminalIsToldBeforeTheLogin) {
     const char* term;
     int cols, rows;
     const char* message;
-  } cases[] = {{"dumb", 100, 30, "adresowaniem kursora"}, {"screen", 70, 20, "terminal ma 70x20"},
-               {"screen", 80, 23, "terminal ma 80x23"}};
+  } cases[] = {{"dumb", 100, 30, "adresowaniem kursora"},
+               {"screen", 70, 20, "terminal ma 70x20"},
+               {"screen", 80, 23, "terminal ma 80x23"},
+               {"screen", 40, 20, "terminal ma 40x20"}};
   for (const Case& c : cases) {
     fs::remove(work_ / "status.txt");
     start("", true, c.term, c.cols, c.rows);
-    EXPECT_TRUE(waitFor(c.message)) << c.term << "\n" << pane();
     waitForEnd(true);
     EXPECT_EQ(readFile(work_ / "status.txt"), "1\n") << c.term << " " << c.cols << "x" << c.rows;
-    EXPECT_EQ(pane().find("Podaj identyfikator"), std::string::npos) << pane();
+    // The whole pane with its history, wrapped lines joined (the line tmux adds
+    // for the ended process scrolls the first row into the history): the message
+    // is there, in lines that fit the terminal.
+    const std::string all = tmux.output("capture-pane -p -J -S - -t 0");
+    EXPECT_NE(all.find(c.message), std::string::npos) << c.term << "\n" << all;
+    for (const std::string& line : linesOf(all)) {
+      if (line.rfind("Pane is dead", 0) == 0) continue;  // tmux's own, cut at the edge
+      auto cells = std::count_if(line.begin(), line.end(), [](char ch) { return (ch & 0xC0) != 0x80; });
+      EXPECT_LT(cells, c.cols) << c.cols << "x" << c.rows << ": " << line;
+    }
+    EXPECT_EQ(all.find("Podaj identyfikator"), std::string::npos) << all;
     tmux.kill();
   }
 }

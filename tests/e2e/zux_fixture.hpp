@@ -20,7 +20,6 @@
 #include <vector>
 
 #include "demo_install.hpp"
-#include "output/printers.hpp"
 #include "platform/eval/eval.hpp"
 #include "platform/console/console.hpp"
 #include "platform/eval/text.hpp"
@@ -56,24 +55,20 @@ class Zux : public ::testing::Test {
     ASSERT_TRUE(fs::exists(demo_)) << demo_;
     work_ = root_.path() / "praca";
     fs::create_directories(work_);
-    ASSERT_EQ(statusOf(std::system(("cd '" + work_.string() + "' && ZUX_ROOT='" + root_.str() + "' '" + demo_ +
-                                    "' >/dev/null 2>&1")
-                                       .c_str())),
-              0);
-    definePrinter();
+    installDemo();
   }
 
-  // The user's printer definitions: one virtual printer, the default, so that the
-  // start-up finds its printer without asking.
-  void definePrinter() {
-    zux::output::PrinterDef d;
-    d.name = d.device = "Drukarka wirtualna";
-    d.type = zux::output::PRN_DOT;
-    zux::os::registry::setRoot((root_.path() / "registry").string());
-    zux::os::registry::write("HKCU\\Software\\WINTAVO\\PRINTERS", "",
-                             zux::eval::A2S(zux::eval::Value::array({zux::output::definitionValue(d)})));
-    zux::os::registry::setRoot("");
+  // The demo tool, as a new user runs it: the installation, and the printer in
+  // the user's own key-value store.
+  void installDemo() {
+    fs::create_directories(home());
+    ASSERT_EQ(statusOf(std::system(("cd '" + work_.string() + "' && HOME='" + home() + "' ZUX_ROOT='" + root_.str() +
+                                    "' ZUX_REGISTRY='" + registry() + "' '" + demo_ + "' >/dev/null 2>&1")
+                                       .c_str())),
+              0);
   }
+  std::string registry() const { return (root_.path() / "registry").string(); }
+  std::string home() const { return (root_.path() / "home").string(); }
 
   // Runs zux headless with the key script (UTF-8 with key names in braces) and
   // the command words; at most 60 seconds. The last screen is in dump().
@@ -82,10 +77,9 @@ class Zux : public ::testing::Test {
   int runIn(const std::string& root, const std::string& keys, const std::string& words = "") {
     std::ofstream(work_ / "keys.txt", std::ios::binary) << keys;
     fs::remove(work_ / "dump.txt");
-    std::string cmd = "cd '" + work_.string() + "' && env -u ZUX_CONSOLE ZUX_ROOT='" + root +
-                      "' ZUX_REGISTRY='" + (root_.path() / "registry").string() +
-                      "' ZUX_KEYS=keys.txt ZUX_SCREEN_DUMP=dump.txt timeout -s KILL 60 '" + zux_ + "' " + words +
-                      " </dev/null >stdout.txt 2>stderr.txt";
+    std::string cmd = "cd '" + work_.string() + "' && env -u ZUX_CONSOLE ZUX_ROOT='" + root + "' ZUX_REGISTRY='" +
+                      registry() + "' ZUX_KEYS=keys.txt ZUX_SCREEN_DUMP=dump.txt " + runEnv_ +
+                      " timeout -s KILL 60 '" + zux_ + "' " + words + " </dev/null >stdout.txt 2>stderr.txt";
     return statusOf(std::system(cmd.c_str()));
   }
   std::string dump() { return readFile(work_ / "dump.txt"); }
@@ -146,11 +140,7 @@ class Zux : public ::testing::Test {
     for (const auto& e : fs::directory_iterator(root_.path()))
       if (e.path() != work_) fs::remove_all(e.path());
     for (const auto& e : fs::directory_iterator(work_)) fs::remove_all(e.path());
-    ASSERT_EQ(statusOf(std::system(("cd '" + work_.string() + "' && ZUX_ROOT='" + root_.str() + "' '" + demo_ +
-                                    "' >/dev/null 2>&1")
-                                       .c_str())),
-              0);
-    definePrinter();
+    installDemo();
   }
   static void removeNoCase(const fs::path& under, const std::string& upperName) {
     for (const auto& e : fs::recursive_directory_iterator(under)) {
@@ -172,6 +162,7 @@ class Zux : public ::testing::Test {
 
   zux::testing::TempDir root_;
   fs::path work_;
+  std::string runEnv_;  // more VAR=value words for the runs
   std::string zux_, demo_;
 };
 

@@ -8,12 +8,17 @@
 #include "data/open.hpp"
 #include "data/widths.hpp"
 #include "demo_install.hpp"
+#include "output/printers.hpp"
 #include "platform/console/console.hpp"
 #include "platform/eval/eval.hpp"
 #include "platform/eval/text.hpp"
+#include "platform/os/files.hpp"
 #include "platform/os/paths.hpp"
+#include "platform/os/registry.hpp"
+#include "platform/os/scope_guard.hpp"
 #include "platform/xbase/area.hpp"
 #include "session/login.hpp"
+#include "session/settings.hpp"
 #include "support/temp_dir.hpp"
 #include "ui/alert.hpp"
 
@@ -65,15 +70,23 @@ TEST_F(Demo, BuildsTheAdministratorTheDataSetTheTemplateAndTheSettings) {
   tools::DemoResult r = tools::createDemoInstallation(2026);
   ASSERT_TRUE(r.ok) << r.message;
 
+  // The administrator, and a second user with the lowest level of the finance
+  // module (the fourth digit) and no access to the other systems.
   auto users = records("RV/INSTAL/UZYTK.DBF");
-  ASSERT_EQ(users.size(), 1u);
-  EXPECT_EQ(users[0]["NR_UZYTK"].text(), " 0");
-  EXPECT_EQ(trimmed(users[0]["IDENT"]), "ADMIN");
-  EXPECT_EQ(trimmed(users[0]["UPR"]), std::string(20, '0'));
-  EXPECT_TRUE(ui::CHOOSED(users[0]["SETS"].text(), Value(1)));
-  EXPECT_TRUE(ui::CHOOSED(users[0]["GROUPS"].text(), Value(1)));
-  EXPECT_TRUE(users[0]["AKTYWNY"].logical());
-  EXPECT_TRUE(session::isEmptyPassword(users[0]["HASLO"].number(), " 0"));
+  ASSERT_EQ(users.size(), 2u);
+  const struct {
+    const char *number, *ident;
+    std::string rights;
+  } expected[] = {{" 0", "ADMIN", std::string(20, '0')}, {" 1", "OPERATOR", "6665" + std::string(16, '6')}};
+  for (std::size_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(users[i]["NR_UZYTK"].text(), expected[i].number);
+    EXPECT_EQ(trimmed(users[i]["IDENT"]), expected[i].ident);
+    EXPECT_EQ(trimmed(users[i]["UPR"]), expected[i].rights);
+    EXPECT_TRUE(ui::CHOOSED(users[i]["SETS"].text(), Value(1)));
+    EXPECT_TRUE(ui::CHOOSED(users[i]["GROUPS"].text(), Value(1)));
+    EXPECT_TRUE(users[i]["AKTYWNY"].logical());
+    EXPECT_TRUE(session::isEmptyPassword(users[i]["HASLO"].number(), expected[i].number));
+  }
 
   auto sets = records("RV/INSTAL/SETHEADS.DBF");
   ASSERT_EQ(sets.size(), 1u);
@@ -116,6 +129,43 @@ TEST_F(Demo, BuildsTheAdministratorTheDataSetTheTemplateAndTheSettings) {
   EXPECT_EQ(eval::varGet("MEMMM").text(), "01");
   ASSERT_TRUE(eval::restoreMem(os::findNoCase(fin + "FKMEM2.MEM")));
   EXPECT_EQ(eval::varGet("CHK_MC").text(), "202601");
+}
+
+// The demo's printer goes to the user's store with its driver beside the users
+// table; a user who has printers of his own keeps them.
+TEST_F(Demo, DefinesTheDefaultPrinterUnlessTheUserHasPrinters) {
+  ASSERT_TRUE(tools::createDemoInstallation(2026).ok);
+  os::registry::setRoot((dir.path() / "registry").string());
+  os::ScopeGuard back([] { os::registry::setRoot(""); });
+  auto stored = [] {
+    session::INITVALPRMS("");
+    Value v = session::GETPARVAL("PRINTERS");
+    std::vector<output::PrinterDef> out;
+    if (v.isArray())
+      for (const Value& e : v.array()->items) out.push_back(output::definitionFrom(e));
+    return out;
+  };
+
+  ASSERT_TRUE(tools::defineDemoPrinter().ok);
+  std::vector<output::PrinterDef> defs = stored();
+  ASSERT_EQ(defs.size(), 1u);
+  EXPECT_EQ(defs[0].name, "Drukarka wirtualna");
+  EXPECT_EQ(defs[0].type, output::PRN_DOT);
+  EXPECT_TRUE(defs[0].isDefault);
+  auto codes = output::driverCodes(
+      output::parseDriverFile(*os::readWholeFile(os::findNoCase(dir.str() + "/RV/INSTAL/PRINTERS.CFG"))),
+      defs[0].driver);
+  ASSERT_TRUE(codes) << defs[0].driver;
+  EXPECT_EQ(codes->values[5], "\r\n");
+  EXPECT_EQ(codes->values[6], "\f\r");
+
+  output::PrinterDef own;
+  own.name = own.device = "Biuro";
+  ASSERT_TRUE(session::UPDATEVALPRM("PRINTERS", "", Value::array({output::definitionValue(own)})));
+  EXPECT_TRUE(tools::defineDemoPrinter().ok);
+  defs = stored();
+  ASSERT_EQ(defs.size(), 1u);
+  EXPECT_EQ(defs[0].name, "Biuro");
 }
 
 TEST_F(Demo, RefusesToBuildOverAnExistingInstallation) {

@@ -6,8 +6,10 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -113,6 +115,8 @@ class TerminalBackend : public Backend {
         return false;
       }
     }
+    struct termios before {};
+    const bool crToLf = ::tcgetattr(inFd_, &before) == 0 && (before.c_iflag & ICRNL) != 0;
     screen_ = newterm(term && *term ? term : "xterm", outFile_, inFile_);
     if (!screen_) {
       if (error) *error = std::string("cannot open terminal type ") + (term ? term : "");
@@ -134,6 +138,10 @@ class TerminalBackend : public Backend {
     intrflush(stdscr, FALSE);
     keypad(stdscr, FALSE);
     leaveok(stdscr, FALSE);
+    // Keys typed before the console took the terminal went through its line
+    // settings, which made the Enter key's CR a LF: they are read as typed.
+    int pending = 0;
+    if (crToLf && ::ioctl(inFd_, FIONREAD, &pending) == 0) typedAhead_ = std::max(pending, 0);
     if (has_colors()) {
       start_color();
       colors16_ = COLORS >= 16 && COLOR_PAIRS >= 257;
@@ -256,6 +264,8 @@ class TerminalBackend : public Backend {
       }
       if (fds[0].revents & POLLIN) {
         ssize_t r = ::read(inFd_, buf, sizeof buf);
+        for (ssize_t i = 0; i < r && typedAhead_ > 0; ++i, --typedAhead_)
+          if (buf[i] == '\n') buf[i] = '\r';
         if (r > 0) decoder_.feed(std::string_view(buf, static_cast<std::size_t>(r)), nowMs(), out);
         else if (r == 0) alive = false;
       } else if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
@@ -364,6 +374,7 @@ class TerminalBackend : public Backend {
   SCREEN* screen_ = nullptr;
   int inFd_ = 0;
   int outFd_ = 1;
+  int typedAhead_ = 0;  // bytes still to read that were typed before the console opened
   FILE* outFile_ = nullptr;
   FILE* inFile_ = nullptr;
   bool ownFiles_ = false;
