@@ -40,7 +40,7 @@ TEST_F(Zux, APositionEnteredAfterThePickIsSavedUnderThePickedDocument) {
   ASSERT_FALSE(startUpMissing()) << errors();
   fs::create_directories(root_.path() / "PK1");
   // A debit alone, so that the document it went to stands out by its balance.
-  EXPECT_EQ(run(twoDocuments() + "{Ctrl+F6}{Tab}{Up}{Enter}{Enter}D" + position("130", "", "3") + "{Esc}"), 0)
+  EXPECT_EQ(run(twoDocuments() + "{Ctrl+F6}{Tab}{Up}{Enter}{Enter}D" + position("131", "", "3") + "{Esc}"), 0)
       << errors();
   const std::string table = findNoCase("PACZKA.DBF");
   ASSERT_FALSE(table.empty());
