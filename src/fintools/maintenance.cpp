@@ -114,6 +114,8 @@ bool INI11(const std::string& mode) {
 
 bool INI12(const std::string& mode) {
   std::string m = withReuse("PP", mode);
+  // A missing catalogue of package folders is created (empty) as the other tables are.
+  if (!ensureTable("PPK.DBF", "PPK", [] { return TAVOOPEN(136, {}, "APC", nullptr, yearFolder()); })) return false;
   return openAndClose("PP", [&] { return TAVOOPEN(136, {}, m, nullptr, yearFolder()); });
 }
 

@@ -69,8 +69,9 @@ TEST_F(Choice, AChosenFolderIsTestedBeforeItIsUsed) {
     EXPECT_EQ(ZMPC_CHECK(c.folder), c.accepted);
     EXPECT_EQ(has(folderText(c.folder), "PACZKA.DBF"), c.created);
     if (c.closedYear) {
-      EXPECT_TRUE(alerts.empty());  // nothing offered
-      EXPECT_EQ(warnings.size(), 1u);
+      // The guard's refusal alone: nothing offered.
+      ASSERT_EQ(alerts.size(), 1u);
+      EXPECT_NE(alerts[0].find("ostatecznie zamknięty"_cp), std::string::npos) << text::toUtf8(alerts[0]);
     }
     if (!c.message.empty()) {
       EXPECT_TRUE(alerted(c.message));

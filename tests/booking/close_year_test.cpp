@@ -211,9 +211,9 @@ TEST_F(YearClose, RepeatCloseFromTheArchiveThenTheFinalClose) {
   Z_R();
   EXPECT_TRUE(said("Zakończono ostateczne zamknięcie roku."_cp)) << all();
   EXPECT_EQ(stored(session::settingsFileIn(a), "MEMM14"), "T");
-  warnings.clear();
+  alerts.clear();
   EXPECT_FALSE(FKPR_ZAR());
-  EXPECT_FALSE(warnings.empty());
+  EXPECT_TRUE(said("ostatecznie zamknięty. Nie można już dopisać obrotów."_cp)) << all();
 }
 
 TEST_F(YearClose, TheFinalCloseAndTheNewPeriodRefuse) {
