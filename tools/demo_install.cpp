@@ -381,12 +381,13 @@ DemoResult createDemoLedger(int year) {
       a.put("NAZWAD", Value(name));
       a.put("UZYTK", Value(" 0"));
     });
-  // The settlements, the dictionaries, the costs, the new-accounts list and the
-  // month's and year's postings, empty.
+  // The settlements, the dictionaries, the costs, the new-accounts list, the
+  // month's and year's postings and the catalogue of package folders, empty.
   ok = ok && data::CREATE_ROZL() && data::OPENROZL(false, false, "P") && data::CREATE_SLOW() &&
        data::OPENSLOW(false, "P") && data::CREATE_FS() && data::OPENSDEF(false, "P") && data::CREATE_SS() &&
        data::OPENSSPE(false, "P") && data::CREATE_KOSZ() && data::OPENKOSZ(false, "P") && data::CREATE_NOWEKONT() && data::CREATE_OM() &&
-       data::OPENOM(std::nullopt, "P") && data::CREATE_OR() && data::OPENOR(std::nullopt, "P");
+       data::OPENOM(std::nullopt, "P") && data::CREATE_OR() && data::OPENOR(std::nullopt, "P") &&
+       data::TAVOOPEN(136, {}, "APC", nullptr, data::SETARCH("01_BA1"));
   if (!ok) {
     r.message = "Nie można utworzyć zbiorów księgi roku "_cp + std::to_string(year);
     return r;

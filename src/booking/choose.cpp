@@ -2,6 +2,7 @@
 
 #include "booking/folders.hpp"
 #include "booking/package.hpp"
+#include "booking/register.hpp"
 #include "data/areas.hpp"
 #include "data/catalogue.hpp"
 #include "data/creation.hpp"
@@ -127,9 +128,13 @@ bool ZMPC_CHECK(const std::string& chosen) {
       data::uiComment("W podanym katalogu została utworzona nowa paczka."_cp);
     else
       data::uiComment("Nie można utworzyć paczki w podanym katalogu."_cp);
+    registerPackageFolder(folder);
     return true;
   }
-  if (linesFree(folder)) return true;
+  if (linesFree(folder)) {
+    registerPackageFolder(folder);
+    return true;
+  }
   data::alert("Nie możesz wybrać tego katalogu. Ktoś tam pracuje."_cp);
   return false;
 }

@@ -148,6 +148,32 @@ void saveSettings() {
   session::writeMemEntries(session::controlFileIn(folder), {{"CHK_MM", Value(data::memmm())}});
 }
 
+const std::string kTwelfthClosed = "Zamknięto miesiąc 12, należy teraz wykonać zamknięcie roku."_cp;
+
+// Book month 12 already closed: none of its postings wait in the month's
+// postings and the year's postings hold them. Another close would move nothing.
+bool twelfthClosed() {
+  if (data::memmm() != "12") return false;
+  int selected = xbase::workspace().current();
+  std::vector<int> opened;
+  os::ScopeGuard back([&] {
+    for (int n : opened) data::TAVOCLOSE(n);
+    xbase::workspace().select(selected);
+  });
+  auto holds = [&](int number, const char* alias, bool (*open)()) {
+    xbase::Area* a = areaOf(alias);
+    if (!a) {
+      if (!open() || !(a = areaOf(alias))) return std::optional<bool>();
+      opened.push_back(number);
+    }
+    a->setOrder(2);  // MM+NRDOW+...
+    return std::optional<bool>(a->seek(Value("12")));
+  };
+  std::optional<bool> month = holds(133, "OBRMC", [] { return data::OPENOM(std::nullopt, "H"); });
+  std::optional<bool> year = holds(134, "OBRROCZ", [] { return data::OPENOR(std::nullopt, "H"); });
+  return month && year && !*month && *year;
+}
+
 }  // namespace
 
 std::string OTW_ROZR() {
@@ -235,7 +261,8 @@ void CZYTMM() {
   if (data::fkarchiwum() && b >= 13) return;
   std::vector<std::string> items{data::MCPRAWD(Value(book), true)};
   if (b < 12) items.push_back(data::MCPRAWD(Value(two(b + 1)), true));
-  int pick = data::uiChoose("Wybierz nowy miesiąc księgowy"_cp, items, 1);
+  // The next month is offered first: Enter moves the book month on.
+  int pick = data::uiChoose("Wybierz nowy miesiąc księgowy"_cp, items, int(items.size()));
   if (pick > 0) eval::varSet("MEMMM", Value(two(b + pick - 1)));
 }
 
@@ -255,6 +282,10 @@ bool finishMonthClose(const Intent& in) {
 
 void FKPR_ZAM() {
   if (!session::MC_NIE14(false)) return;
+  if (twelfthClosed()) {
+    data::alert(kTwelfthClosed);
+    return;
+  }
   if (data::alert("  PROCEDURA ZAMKNIĘCIA MIESIĄCA;;  -----------------------------;Program zrealizuje procedurę "_cp
                   "zamknięcia miesiąca, dane;ze zbioru obrotów miesięcznych pochodzące z zamykanego;miesiąca zostaną "_cp
                   "dopisane do obrotów rocznych oraz;skontrolowane z kartoteką sald i obrotów, zbiór obrotów;miesięcznych "_cp
@@ -373,14 +404,14 @@ void FKPR_ZAM() {
     if (xbase::Area* a = areaOf(alias)) xbase::workspace().close(a->number());
   data::deleteDataFile(folder + "NOWEKONT.DBF");
   data::deleteDataFile(folder + "NOWEKONT.NTX");
-  if (mm == "12") data::alert("Zamknięto miesiąc 12, należy teraz wykonać zamknięcie roku."_cp);
+  if (mm == "12") data::alert(kTwelfthClosed);
   closeTables();
   CZYTMM();
   saveSettings();
   xbase::setExclusiveDefault(exclusive);
   PRZ_DZ_MIES(false);
   console::tone(880, 2);
-  ui::RAMA(Value("ZAMKNIĘCIE MIESIĄCA"_cp), Value());
+  data::RAMKA("ZAMKNIĘCIE MIESIĄCA"_cp);
   data::alert("KONIEC PROCEDURY ZAMKNIĘCIA MIESIĄCA"_cp);
 }
 

@@ -311,13 +311,15 @@ bool ZAM1RAZ() {
   const std::string& settingsFolder = sources.back();
   for (const std::string& f : archivedSettingsFiles())
     if (data::dataFileExists(settingsFolder + f) && !copyInto(settingsFolder, f)) return false;
-  // The archived year's settings carry book month 13; the live ones are not touched.
-  std::string archivedSettings = session::settingsFileIn(a);
-  if (data::dataFileExists(archivedSettings) &&
-      !session::writeMemEntries(archivedSettings, {{"MEMMM", Value("13")}})) {
-    data::alert("Nie można zapisać zbioru "_cp + archivedSettings + ".;Zamknięcie roku niemożliwe."_cp);
-    return false;
-  }
+  // The archived year's settings carry book month 13, and so does the control
+  // copy the year guard compares them with; the live ones are not touched.
+  const std::pair<std::string, const char*> month13[] = {{session::settingsFileIn(a), "MEMMM"},
+                                                         {session::controlFileIn(a), "CHK_MM"}};
+  for (const auto& [file, name] : month13)
+    if (data::dataFileExists(file) && !session::writeMemEntries(file, {{name, Value("13")}})) {
+      data::alert("Nie można zapisać zbioru "_cp + file + ".;Zamknięcie roku niemożliwe."_cp);
+      return false;
+    }
   ZWIEKSZPPK(a);
   if (!advance("copied")) return false;
   os::crashPoint("year_close.after_copy");
@@ -389,8 +391,11 @@ bool AKT_KART() {
   if (gRun.first) {
     std::string answer = gRun.phase.answer;
     if (answer.empty()) {
-      answer = data::alert("Czy wyliczać bilans otwarcia dla nowego roku finansowego ?"_cp, {"TAK", "NIE"}) == 1 ? "T"
-                                                                                                              : "N";
+      // Esc is neither answer: one key must not zero the opening balances of a whole chart.
+      int choice = 0;
+      while ((choice = data::alert("Czy wyliczać bilans otwarcia dla nowego roku finansowego ?"_cp, {"TAK", "NIE"})) == 0) {
+      }
+      answer = choice == 1 ? "T" : "N";
       Phase p = gRun.phase;
       p.answer = answer;
       if (!writePhase(p)) return false;
@@ -630,7 +635,7 @@ bool FKPR_ZAR() {
   console::tone(880, 2);
   data::alert("Rok obrachunkowy rozpoczynający się w ;"_cp + shownYearMonth(rmem) + " został zamknięty "_cp +
               (gRun.first ? "po raz pierwszy." : "kolejny raz.;Ustawienie początku roku nie zmieni się."_cp));
-  ui::RAMA(Value("KONIEC ROKU"), Value());
+  data::RAMKA("KONIEC ROKU");
   eval::varSet("ARCHROK", Value(data::memmc()));
   if (!data::fkarchiwum()) eval::varSet("FKMC", Value(data::memmc()));
   return true;

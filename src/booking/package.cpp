@@ -105,12 +105,9 @@ void declarePackageVariables() {
 bool ensureCatalogue() {
   std::string file = catalogueFolder() + kCatalogue;
   if (data::dataFileExists(file)) return true;
-  if (!data::createDataTable(file, {{"TYPE", 'C', 5, 0}, {"NAME", 'C', 40, 0}, {"PATH", 'C', 40, 0},
-                                    {"MUST", 'C', 1, 0}}))
-    return false;
-  // The open service adds the fifth field from the catalogue entry at once.
+  // The open service creates it from the catalogue entry's structure.
   return xbase::workspace().used(kCatalogueNumber) ||
-         data::TAVOOPEN(kCatalogueNumber, {}, "PC", nullptr, catalogueFolder());
+         data::TAVOOPEN(kCatalogueNumber, {}, "APC", nullptr, catalogueFolder());
 }
 
 std::vector<FolderEntry> catalogueFolders() {

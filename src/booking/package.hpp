@@ -60,7 +60,7 @@ struct FolderEntry {
   bool must = false;
   unsigned recno = 0;
 };
-// Creates PPK.DBF with its four fields when it is missing; false when it cannot.
+// Creates PPK.DBF (empty, from its catalogue entry) when it is missing; false when it cannot.
 bool ensureCatalogue();
 // The entries of kind "PACZ " sorted by name, read with the table shared and
 // read-only; empty when the catalogue is missing or cannot be opened (the open

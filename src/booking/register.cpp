@@ -5,12 +5,16 @@
 #include "data/by_name.hpp"
 #include "data/creation.hpp"
 #include "data/frontend.hpp"
+#include "data/locks.hpp"
 #include "data/open.hpp"
 #include "platform/console/console.hpp"
 #include "platform/console/get.hpp"
 #include "platform/eval/eval.hpp"
+#include "platform/eval/format.hpp"
 #include "platform/eval/text.hpp"
+#include "platform/os/crash.hpp"
 #include "platform/os/scope_guard.hpp"
+#include "platform/xbase/area.hpp"
 #include "registers/form.hpp"
 #include "ui/alert.hpp"
 #include "ui/frame.hpp"
@@ -80,6 +84,33 @@ bool folderAccepted(const std::string& typedFolder) {
   std::string folder = text::trim(typedFolder);
   if (!folder.empty() && folderTest(folderText(folder)) == 0) return true;
   return data::alert("Brak dostępu do "_cp + folder + ";;Czy ścieżka poprawna ?"_cp, {"Nie", "Tak"}) == 2;
+}
+
+bool registerPackageFolder(const std::string& chosen) {
+  const std::string folder = folderText(chosen);
+  if (folder.empty() || removableMedia(folder)) return true;
+  for (const FolderEntry& e : catalogueFolders())
+    if (eval::upper(folderText(e.path)) == eval::upper(folder)) return true;
+  if (!ensureCatalogue()) return false;
+  int selected = xbase::workspace().current();
+  bool wasOpen = xbase::workspace().used(kCatalogue);
+  os::ScopeGuard back([&] {
+    if (!wasOpen) data::TAVOCLOSE(kCatalogue);
+    xbase::workspace().select(selected);
+  });
+  if (!wasOpen && !data::TAVOOPEN(kCatalogue, {}, "H", nullptr, data::SETARCH("01_BA1"))) return false;
+  xbase::workspace().select(kCatalogue);
+  if (!data::ADDREC(false)) return false;
+  xbase::Area& a = xbase::workspace().area(kCatalogue);
+  std::string name = folder.size() > 1 ? folder.substr(0, folder.size() - 1) : folder;
+  a.put("TYPE", Value("PACZ "));
+  a.put("NAME", Value(name));
+  a.put("PATH", Value(folder));
+  a.put("MUST", Value("*"));
+  os::crashPoint("package_folder.register");
+  a.commit();
+  a.unlock();
+  return true;
 }
 
 void MODIPPK() {

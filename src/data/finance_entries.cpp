@@ -220,8 +220,9 @@ const std::vector<Row>& rows() {
              C("DZIENNIK", 3), D("DATA_OP", kOperationDateFill), C("KONTO4", "KONTO"), N("NR_POZ", 6),
              N("KOL_POZ", 4), C("NRDOW", 10), C("RODZ_POZ", 1), N("KOL_POZP", 4), C("DOSTAWA", 14),
              D("DAT_ZMIANA")}),
+      // The whole structure, so that the open service creates a missing catalogue.
       entry(136, "PP", "PPK.DBF", "DIR_PACZ", "01_BA1", {{"PPK.NTX", "UPPER(FIELD->TYPE)+UPPER(FIELD->NAME)"}},
-            {C("DEFAULT", 1)}),
+            {C("TYPE", 5), C("NAME", 40), C("PATH", 40), C("MUST", 1), C("DEFAULT", 1)}),
       entry(137, "ROBMC", "ROBMC.DBF", "", "", {{"ROBMC.NTX", "FIELD->KONTO+FIELD->NRDOW"}}),
       entry(138, "ROZLICZ", "ROZLICZ.DBF", "DIR_ROZL", "01_BA1",
             {{"ROZLICZ.NTX", "FIELD->KONTO+FIELD->FAKTURA+FIELD->RRMM+FIELD->NRDOW"}},

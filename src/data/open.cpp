@@ -188,7 +188,7 @@ std::string describe(const eval::ErrorPtr& e) {
   if (!e) return {};
   std::string s = e->description;
   if (!e->operation.empty()) s += " " + e->operation;
-  if (!e->filename.empty()) s += ": " + e->filename;
+  if (!e->filename.empty()) s += ": " + os::dataDriveText(e->filename);
   if (e->osCode) s += ";" + std::string("Błąd systemu "_cp) + std::to_string(e->osCode) + ": " + osText(e->osCode);
   return s;
 }

@@ -112,14 +112,28 @@ bool INI11(const std::string& mode) {
   return openAndClose("RDZN", [&] { return OPENRDZN(m + "A"); });
 }
 
+namespace {
+
+// A table of the year opened through the catalogue with the mode and closed; a
+// missing one is created (empty, from its catalogue entry) first, as the other
+// tables are.
+bool catalogueTable(int number, const char* alias, const char* file, const char* name, bool (*create)(),
+                    const std::string& mode) {
+  std::string m = withReuse(alias, mode);
+  if (!ensureTable(file, name, create)) return false;
+  return openAndClose(alias, [&] { return TAVOOPEN(number, {}, m, nullptr, yearFolder()); });
+}
+
+}  // namespace
+
 bool INI12(const std::string& mode) {
-  std::string m = withReuse("PP", mode);
-  return openAndClose("PP", [&] { return TAVOOPEN(136, {}, m, nullptr, yearFolder()); });
+  return catalogueTable(136, "PP", "PPK.DBF", "PPK", [] { return TAVOOPEN(136, {}, "APC", nullptr, yearFolder()); },
+                        mode);
 }
 
 bool INI13(const std::string& mode) {
-  std::string m = withReuse("PLANB", mode);
-  return openAndClose("PLANB", [&] { return TAVOOPEN(231, {}, m, nullptr, yearFolder()); });
+  return catalogueTable(231, "PLANB", "PLANB.DBF", "PLANB",
+                        [] { return TAVOOPEN(231, {}, "APC", nullptr, yearFolder()); }, mode);
 }
 
 // ---------------------------------------------------------------------------

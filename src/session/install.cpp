@@ -3,6 +3,7 @@
 #include "session/datasets.hpp"
 #include "session/login.hpp"
 #include "session/screen.hpp"
+#include "session/session.hpp"
 #include "session/settings.hpp"
 
 namespace zux::session {
@@ -27,6 +28,11 @@ std::optional<std::string> DataFrontend::classFolder(std::string_view cls) {
 }
 
 void DataFrontend::warning(const std::string& text) { TB_UWAGA(text, false); }
+
+void DataFrontend::frame(const std::string& title, const std::string& period) {
+  if (!period.empty()) GCFGNSSSS(period);
+  ui::DataDialogs::frame(title, period);
+}
 
 void install() {
   // Per process, for the program's life.

@@ -17,6 +17,9 @@ class DataFrontend : public ui::DataDialogs {
   std::optional<std::string> classFolder(std::string_view cls) override;
   // The data layer's warnings go to the module's warning box (TB_UWAGA).
   void warning(const std::string& text) override;
+  // A period text stays in the header (the fourth name line) for every frame
+  // drawn after it, until the next one is set.
+  void frame(const std::string& title, const std::string& period) override;
 };
 
 // Installs the session's DataFrontend as the data layer's frontend. Called once

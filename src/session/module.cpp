@@ -97,7 +97,9 @@ bool OK_MC(const std::string& from, const std::string& to, int which, const std:
 
 bool MC_NIE14(bool quiet) {
   if (!data::memm14()) return true;
-  if (!quiet) showWarning(finalCloseMessage(periods::MCNUMPRAWD(Value(1))));
+  // A refusal the user must read: the alert box waits for him, where the
+  // bottom-row warning would go by itself.
+  if (!quiet) data::alert(finalCloseMessage(periods::MCNUMPRAWD(Value(1))));
   return false;
 }
 

@@ -389,9 +389,7 @@ class SecondCopy {
     e.number = area;
     e.alias = kCopyAlias;
     e.dbf = path.substr(folder.size());
-    std::string inRoot = folder.substr(root.size() - 1);
-    std::replace(inRoot.begin(), inRoot.end(), '/', '\\');
-    e.folder = inRoot;
+    e.folder = os::dataDriveText(folder);
     const std::string index = from.order() > 0 ? from.orderFile() : std::string();
     const uint32_t recno = from.recno();
     const int back = xbase::workspace().current();

@@ -47,7 +47,10 @@ bool DataDialogs::activeField(data::FieldAccess& out) {
   return true;
 }
 
-void DataDialogs::frame(const std::string& title, const std::string& period) { RAMA(Value(title), Value(period)); }
+void DataDialogs::frame(const std::string& title, const std::string& period) {
+  // No period: the name part the frame keeps (the fourth name line).
+  RAMA(Value(title), period.empty() ? Value() : Value(period));
+}
 
 std::optional<bool> DataDialogs::lockTracking(bool current) {
   auto state = std::make_shared<bool>(current);

@@ -12,6 +12,7 @@
 #include "booking/entry.hpp"
 #include "booking/package.hpp"
 #include "booking_fixture.hpp"
+#include "close_fixture.hpp"
 #include "data/open.hpp"
 #include "data/openers.hpp"
 #include "data/trace.hpp"
@@ -69,8 +70,9 @@ TEST_F(Choice, AChosenFolderIsTestedBeforeItIsUsed) {
     EXPECT_EQ(ZMPC_CHECK(c.folder), c.accepted);
     EXPECT_EQ(has(folderText(c.folder), "PACZKA.DBF"), c.created);
     if (c.closedYear) {
-      EXPECT_TRUE(alerts.empty());  // nothing offered
-      EXPECT_EQ(warnings.size(), 1u);
+      // The guard's refusal alone: nothing offered.
+      ASSERT_EQ(alerts.size(), 1u);
+      EXPECT_NE(alerts[0].find("ostatecznie zamknięty"_cp), std::string::npos) << text::toUtf8(alerts[0]);
     }
     if (!c.message.empty()) {
       EXPECT_TRUE(alerted(c.message));
@@ -80,6 +82,52 @@ TEST_F(Choice, AChosenFolderIsTestedBeforeItIsUsed) {
   eval::varSet("MEMM14", Value(false));
   EXPECT_NE(std::find(allComments.begin(), allComments.end(), "W podanym katalogu została utworzona nowa paczka."_cp),
             allComments.end());
+}
+
+// A folder the user works in is entered once in the catalogue of package
+// folders (created when missing), to be posted before a close: the closes list
+// a package left there. A kill inside that write leaves the catalogue readable
+// and the next choice enters the folder once.
+TEST_F(Choice, AFolderTheUserWorksInIsEnteredOnceInTheCatalogue) {
+  const std::string made = ledger.packageFolder("NOWA"), existing = ledger.packageFolder("STARA"),
+                    killed = ledger.packageFolder("UBITA");
+  ledger.package(existing, {{.nrdow = "X/1", .konto = "100", .amount = 1}});
+  ASSERT_FALSE(has(ledger.dataFolder(), "PPK.DBF"));
+  answers = {1};  // "TAK": a new package
+  EXPECT_TRUE(ZMPC_CHECK(made));
+  EXPECT_TRUE(ZMPC_CHECK(made.substr(0, made.size() - 1)));  // the same folder again
+  EXPECT_TRUE(ZMPC_CHECK(existing));
+  auto entries = [&] {
+    std::vector<std::string> out;
+    for (const auto& r : rows(ledger.dataFolder(), "PPK.DBF", {"TYPE", "NAME", "PATH", "MUST"}))
+      out.push_back(r[0] + "|" + text::trim(r[1]) + "|" + text::trim(r[2]) + "|" + r[3]);
+    return out;
+  };
+  const std::string bareMade = made.substr(0, made.size() - 1), bareExisting = existing.substr(0, existing.size() - 1);
+  EXPECT_EQ(entries(), (std::vector<std::string>{"PACZ |" + bareMade + "|" + made + "|*",
+                                                 "PACZ |" + bareExisting + "|" + existing + "|*"}));
+  std::vector<std::vector<std::string>> lists;
+  frontend.onChoose = [&](const std::string&, const std::vector<std::string>& items, int) {
+    lists.push_back(items);
+    return 0;
+  };
+  EXPECT_FALSE(CONTROLPPK());
+  EXPECT_EQ(lists, (std::vector<std::vector<std::string>>{{bareMade, bareExisting}}));
+
+  xbase::workspace().closeAll();
+  EXPECT_TRUE(killedAt("package_folder.register", [&] {
+    answers = {1};
+    ZMPC_CHECK(killed);
+  }));
+  alerts.clear();
+  EXPECT_EQ(catalogueFolders().size(), 2u);  // the half-written record is none of them
+  // At most the index of the change cut short is built again.
+  for (const std::string& a : alerts) EXPECT_EQ(a.rfind("Uszkodzony lub nieaktualny indeks zbioru"_cp, 0), 0u) << text::toUtf8(a);
+  EXPECT_TRUE(ZMPC_CHECK(killed));  // the package was made before the kill
+  std::vector<std::string> after = entries();
+  EXPECT_EQ(std::count_if(after.begin(), after.end(),
+                          [&](const std::string& e) { return e.find("|" + killed + "|") != std::string::npos; }),
+            1);
 }
 
 TEST_F(Choice, AFolderWhoseLinesAnotherProcessHoldsIsRefused) {

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -245,7 +246,12 @@ TEST_F(MonthClose, RefusalsChangeNothing) {
   const Case cases[] = {
       {"cancelled", [this] { explanationAnswer = 2; },
        [this] { return said("Rezygnacja z zamknięcia miesiąca."_cp); }},
-      {"finally closed", [] { eval::varSet("MEMM14", Value(true)); }, [this] { return !warnings.empty(); }},
+      {"finally closed", [] { eval::varSet("MEMM14", Value(true)); },
+       [this] {
+         return std::any_of(alerts.begin(), alerts.end(), [](const std::string& a) {
+           return a.find(";ostatecznie zamknięty. Nie można już dopisać obrotów."_cp) != std::string::npos;
+         });
+       }},
       {"KBO corrections waiting",
        [] {
          ASSERT_TRUE(data::CREATE_KORBO());

@@ -137,6 +137,7 @@ class YearClose : public BookingTest {
     EXPECT_EQ(balances(a), (std::vector<std::string>{"100 100 0 50", "201 0 0 80", "401 0 0 0", "700 0 0 60",
                                                       "976 0 0 30"}));
     EXPECT_EQ(stored(session::settingsFileIn(a), "MEMMM"), "13");
+    EXPECT_EQ(stored(session::controlFileIn(a), "CHK_MM"), "13");  // the year guard's copy agrees
     EXPECT_EQ(stored(session::settingsFileIn(fin), "MEMMC"), "202504");
     EXPECT_EQ(stored(session::settingsFileIn(fin), "MEMMM"), "01");
     EXPECT_EQ(stored(session::controlFileIn(fin), "CHK_MC"), "202504");
@@ -211,9 +212,9 @@ TEST_F(YearClose, RepeatCloseFromTheArchiveThenTheFinalClose) {
   Z_R();
   EXPECT_TRUE(said("Zakończono ostateczne zamknięcie roku."_cp)) << all();
   EXPECT_EQ(stored(session::settingsFileIn(a), "MEMM14"), "T");
-  warnings.clear();
+  alerts.clear();
   EXPECT_FALSE(FKPR_ZAR());
-  EXPECT_FALSE(warnings.empty());
+  EXPECT_TRUE(said("ostatecznie zamknięty. Nie można już dopisać obrotów."_cp)) << all();
 }
 
 TEST_F(YearClose, TheFinalCloseAndTheNewPeriodRefuse) {

@@ -169,7 +169,8 @@ inline std::vector<Case> cases() {
        "PACZKA2.NTX=DTOS(FIELD->DATA_DOW)+FIELD->NRDOW+STR(FIELD->NR_POZ,6)+STR(FIELD->KOL_POZ,4);"
        "PACZKA3.NTX=DTOS(FIELD->DATA_K)  +FIELD->NRDOW+STR(FIELD->NR_POZ,6)+STR(FIELD->KOL_POZ,4)",
        "CREATE_PACZ(\"PACZ\\\")", "PACZ\\"},
-      {136, "PP", "PPK.DBF", "DIR_PACZ", "\\RV\\FK\\", "01_BA1", nullptr, "", "DEFAULT C1",
+      {136, "PP", "PPK.DBF", "DIR_PACZ", "\\RV\\FK\\", "01_BA1", nullptr, "",
+       "TYPE C5|NAME C40|PATH C40|MUST C1|DEFAULT C1",
        "PPK.NTX=UPPER(FIELD->TYPE)+UPPER(FIELD->NAME)"},
       {137, "ROBMC", "ROBMC.DBF", "", ".\\", "", [](auto& w) { return STRUC_RMC(false, w); },
        "FAKTURA C15|DOSTAWA C16|KONTO C12|KONTO4 C9|MM C2|NRDOW C11|STR C1|TRANS C1|TRESC C31|WARTOSC N17.2|"

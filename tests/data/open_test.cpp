@@ -216,6 +216,9 @@ TEST_F(Open, MissingTableByModeLetters) {
   EXPECT_FALSE(DBFOPEN(&e, ""));
   ASSERT_EQ(alerts.size(), 1u);
   EXPECT_NE(alerts[0].text.find("Brak zbioru"), std::string::npos);
+  // The table named as the program names it, not by the machine's path.
+  EXPECT_NE(alerts[0].text.find(": " + name), std::string::npos) << alerts[0].text;
+  EXPECT_EQ(alerts[0].text.find(root.string()), std::string::npos) << alerts[0].text;
   EXPECT_EQ(alerts[0].buttons, (std::vector<std::string>{"   Naciśnij ENTER lub ESC   "_cp}));
 }
 

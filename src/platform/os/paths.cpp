@@ -65,6 +65,14 @@ void setOwnFolder(std::string dir) {
   ownFolder() = dir.empty() ? std::string() : stripSlashes(std::move(dir));
 }
 
+std::string dataDriveText(const std::string& path) {
+  const std::string r = root() + "/";
+  if (path.size() < r.size() || path.compare(0, r.size(), r) != 0) return path;
+  std::string s = path.substr(r.size() - 1);
+  std::replace(s.begin(), s.end(), '/', '\\');
+  return s;
+}
+
 std::optional<std::string> mapPath(std::string_view text) {
   // Blanks around a folder text are padding of the fields that hold it.
   while (!text.empty() && text.front() == ' ') text.remove_prefix(1);

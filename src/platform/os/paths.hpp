@@ -41,6 +41,10 @@ bool matchesNoCase(std::string_view mask, std::string_view name);
 // ("*" any run, "?" one character) without regard to case, sorted.
 std::vector<std::string> listNoCase(const std::string& dir, std::string_view mask);
 
+// The text the suite names a path by: a path under the root as a folder of the
+// data drive ("/root/RV/FK/KSO.DBF" is "\RV\FK\KSO.DBF"); any other path as it is.
+std::string dataDriveText(const std::string& path);
+
 // mapPath followed by findNoCase.
 std::optional<std::string> resolve(std::string_view text);
 
