@@ -294,6 +294,38 @@ bool ROB_ROBMC(const std::string& mm, bool yearly) {
   }
 }
 
+namespace {
+
+// The first document, in the package's account order (its order 2), that uses
+// the account on a line of the work table (a document left out is not there);
+// the work table's first document of the account when the package's lines are
+// not open. The work table's record and both tables' orders come back.
+Value firstDocument(xbase::Area& rob, const std::string& konto) {
+  Value first = rob.get("NRDOW");
+  xbase::Area* lines = areaOf("PACZKA");
+  if (!lines || lines->orderCount() < 2) return first;
+  const uint32_t robRec = rob.recno(), lineRec = lines->recno();
+  const int lineOrder = lines->order();
+  const int width = int(rob.raw(rob.fieldPos("NRDOW")).size());
+  const std::string wanted = text::rtrim(konto);
+  lines->setOrder(2);
+  for (bool at = lines->seek(Value(konto)); at && !lines->eof() && text::rtrim(lines->get("KONTO").text()) == wanted;
+       lines->skip()) {
+    if (lines->deleted()) continue;
+    Value nrdow = lines->get("NRDOW");
+    if (rob.seek(Value(konto + text::padRight(text::rtrim(nrdow.text()), width)))) {
+      first = nrdow;
+      break;
+    }
+  }
+  lines->setOrder(lineOrder);
+  lines->goTo(lineRec);
+  rob.goTo(robRec);
+  return first;
+}
+
+}  // namespace
+
 void ROB_ROB() {
   ui::KOMENT("Proszę czekać. Kontrola nowych kont w paczce."_cp);
   xbase::Area* rob = areaOf("ROBMC");
@@ -305,12 +337,12 @@ void ROB_ROB() {
   for (rob->goTop(); !rob->eof(); nextAccount(*rob)) {
     while (!rob->eof() && rob->deleted()) rob->skip();  // when deleted lines are shown
     if (rob->eof()) break;
-    // The first line of an account has its first document (order by account and document).
     std::string konto = rob->get("KONTO").text();
     if (kso->seek(Value(konto))) continue;
+    Value nrdow = firstDocument(*rob, konto);
     if (!append(*frob)) return;
     frob->put("KONTO", Value(konto));
-    frob->put("NRDOW", rob->get("NRDOW"));
+    frob->put("NRDOW", nrdow);
     frob->commit();
   }
 }

@@ -323,22 +323,7 @@ TEST_F(Posting, NewAccountsAndMissingSubAccountsAreListedInBrowseWindows) {
   ASSERT_FALSE(alerts.empty());
   EXPECT_EQ(alerts.back(), question);
 
-  // The sales accounts' second segment is checked against a dictionary without the code "000".
-  ASSERT_TRUE(data::OPENSDEF(false, "P"));
-  ASSERT_TRUE(data::OPENSSPE(false, "P"));
-  auto add = [](const char* alias, const std::vector<std::pair<const char*, Value>>& fields) {
-    xbase::Area* a = xbase::workspace().find(alias);
-    ASSERT_NE(a, nullptr) << alias;
-    xbase::workspace().select(a->number());
-    ASSERT_TRUE(data::ADDREC(false));
-    for (const auto& [name, value] : fields) a->put(name, value);
-    a->commit();
-    a->unlock();
-  };
-  add("SLOWDEF", {{"IDENT", Value("KL")}, {"SLOWNIK", Value("KLI")}, {"DLUG", Value(3)}, {"NAZWAS", Value("KLI")}});
-  add("SLOWSPEC", {{"SYNT", Value("700")}, {"POZPOCZ", Value(4)}, {"DLUG", Value(3)}, {"SLOWNIK", Value("KLI")},
-                   {"JESTS", Value(true)}, {"KONTROLA", Value(true)}});
-  xbase::workspace().closeAll();
+  sales700Dictionary();
   alerts.clear();
   waits = 0;
   EXPECT_EQ(FKPR_DOP("pk"), kNoPlan) << said();
