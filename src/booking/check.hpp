@@ -75,7 +75,7 @@ std::vector<FaultRow> faultRows(xbase::Area& list);
 // wydruku" for an empty list.
 std::vector<std::string> faultListLines(const std::vector<FaultRow>& rows, bool multi, const std::string& month,
                                         const std::string& id);
-// The fault list of the package folder (DIR_PACZ) printed, or shown when
+// The fault list of the package folder printed, or shown when
 // `preview`; `multi` groups it by folder. The number of faults printed;
 // "Brak danych do wydruku" when there are none.
 double DRUKBD(bool preview = false, bool multi = false);

@@ -2,10 +2,10 @@
 #include <algorithm>
 
 #include "booking/check.hpp"
+#include "booking/folders.hpp"
 #include "booking/package.hpp"
 #include "booking/values.hpp"
 #include "data/areas.hpp"
-#include "data/globals.hpp"
 #include "data/openers.hpp"
 #include "data/periods.hpp"
 #include "data/widths.hpp"
@@ -155,7 +155,7 @@ double writeFaultList(const std::vector<FaultRow>& rows, bool multi) {
 }  // namespace
 
 double DRUKBD(bool preview, bool multi) {
-  return printFaultList(data::globals::text("DIR_PACZ").value_or(""), preview, multi);
+  return printFaultList(folderText(currentFolder()), preview, multi);
 }
 
 double printFaultList(const std::string& folder, bool preview, bool multi) {

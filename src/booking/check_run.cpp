@@ -5,13 +5,13 @@
 #include <utility>
 
 #include "booking/check.hpp"
+#include "booking/folders.hpp"
 #include "booking/package.hpp"
 #include "booking/posting_copy.hpp"
 #include "booking/values.hpp"
 #include "data/areas.hpp"
 #include "data/by_name.hpp"
 #include "data/frontend.hpp"
-#include "data/globals.hpp"
 #include "data/locks.hpp"
 #include "data/openers.hpp"
 #include "data/periods.hpp"
@@ -20,6 +20,8 @@
 #include "platform/eval/eval.hpp"
 #include "platform/eval/format.hpp"
 #include "platform/eval/text.hpp"
+#include "platform/console/console.hpp"
+#include "platform/os/scope_guard.hpp"
 #include "platform/xbase/area.hpp"
 #include "ui/support.hpp"
 
@@ -225,7 +227,8 @@ bool KONTR_NRDOW(const std::string& mm, bool interactive) {
   }
   if (opened) xbase::workspace().close(month->number());
   if (!posted.empty()) {
-    std::string folder = data::globals::text("DIR_PACZ").value_or("");
+    // The folder as the check wrote its faults: a multi-package report groups by it.
+    std::string folder = folderText(currentFolder());
     xbase::Area* list = xbase::workspace().find("BLPOL");
     bool listOpened = false;
     if (!list && data::OPENBLPOL(false, folder)) {
@@ -256,13 +259,18 @@ bool KONTR_PA() {
   data::SavedArea start = data::SAREA();
   xbase::Area* p = xbase::workspace().find("PACZKA");
   uint32_t rec = p ? p->recno() : 0;
-  std::string folder = data::globals::text("DIR_PACZ").value_or("");
+  // The check's title and its messages on the bottom row go with it: the form
+  // the key was pressed in comes back as it was.
+  const int bottom = console::maxRow(), right = console::maxCol();
+  std::string screen = console::saveScreen(0, 0, bottom, right);
+  os::ScopeGuard back([&] { console::restScreen(0, 0, bottom, right, screen); });
+  std::string folder = folderText(currentFolder());
   bool result = false, formRan = false;
   fullCheck("", result, folder, true, true, formRan);
   bool ok = result;
-  if (formRan) {
-    ok = ok && SPR_KONSL();
-  }
+  // The new accounts are checked whenever the form check ran to its end, also
+  // after faults the user chose to go on past.
+  if (formRan) ok = SPR_KONSL() && ok;
   if (ok) data::alert("Paczka poprawna");
   if ((p = xbase::workspace().find("PACZKA"))) p->goTo(rec);
   data::RAREA(start);

@@ -126,7 +126,16 @@ int wantedMonth(const std::string& mm) {
   return month;
 }
 
-enum class Copy { Done, Failed, Again };
+// Again: the counts disagree (the package's indexes are rebuilt first);
+// Restart: a document was left out after some of its lines had been copied.
+enum class Copy { Done, Failed, Again, Restart };
+
+// The answers to the document-date questions, kept when the copy starts again
+// because of a document left out: it is not asked about twice.
+struct DateAnswers {
+  bool noMoreQuestions = false;
+  std::set<std::string> asked, skipped;
+};
 
 // Field positions of the package's lines and the work table, found once per copy.
 struct CopyFields {
@@ -143,7 +152,7 @@ struct CopyFields {
 };
 
 Copy copyOnce(xbase::Area& p, xbase::Area& rob, xbase::Area& journals, const std::string& mm, bool yearly,
-              long& expected) {
+              long& expected, DateAnswers& answers) {
   const CopyFields f(p, rob);
   // The accounts of each position's lines by sub-position, for the contra account.
   LineAccounts accounts(p.raw(f.nrdow).size(), p.raw(f.konto).size());
@@ -166,8 +175,8 @@ Copy copyOnce(xbase::Area& p, xbase::Area& rob, xbase::Area& journals, const std
   const Value user(session::USER_STR());
   const Value mmValue(mm), trans("1");
   const bool names = f.wNazwa > 0 && f.nazwa > 0;
-  bool noMoreQuestions = false;
-  std::set<std::string> asked, skipped;
+  std::set<std::string> withLines;  // documents with lines in the work table
+  std::string lastCopied;
   std::string journalFound;  // the journal the last seek found
   LpCache cache;             // afresh for every copy
   const auto toWork = sharedFields(p, rob);
@@ -175,7 +184,7 @@ Copy copyOnce(xbase::Area& p, xbase::Area& rob, xbase::Area& journals, const std
   for (p.goTop(); !p.eof(); p.skip()) {
     if (p.deleted()) continue;
     std::string nrdow = p.get(f.nrdow).text();
-    if (skipped.count(nrdow)) {
+    if (answers.skipped.count(nrdow)) {
       --expected;
       continue;
     }
@@ -196,31 +205,34 @@ Copy copyOnce(xbase::Area& p, xbase::Area& rob, xbase::Area& journals, const std
       return Copy::Failed;
     }
     eval::Date docDate = p.get(f.dataDow).date();
-    if (!noMoreQuestions && !docDate.empty() && !asked.count(nrdow)) {
+    if (!answers.noMoreQuestions && !docDate.empty() && !answers.asked.count(nrdow)) {
       int y = 0, m = 0, d = 0;
       eval::splitDate(docDate, y, m, d);
       if (m != month) {
-        asked.insert(nrdow);
+        answers.asked.insert(nrdow);
         std::string text = "Data dowodu nr: "_cp + text::trim(nrdow) + " jest równa: "_cp + eval::dtoc(docDate) + ";" +
                            (data::fkarchiwum() ? "dla lat archiwalnych powinna być z miesiąca 12"_cp
                                                : "i różni się od miesiąca księgowania: "_cp + mm);
         int answer = data::alert(text, {"Kontynuacja bez pytań"_cp, "Kontynuacja", "Pominięcie dowodu"_cp, "Rezygnacja"});
         if (answer == 4) return Copy::Failed;
-        if (answer == 1) noMoreQuestions = true;
+        if (answer == 1) answers.noMoreQuestions = true;
         if (answer == 3 || answer == 0) {
-          // The whole document is left out, its lines copied before too.
-          skipped.insert(nrdow);
-          select(rob);
-          const int robNrdow = rob.fieldPos("NRDOW");
-          for (rob.goTop(); !rob.eof(); rob.skip())
-            if (!rob.deleted() && rob.raw(robNrdow) == nrdow) rob.deleteRecord();
-          rob.commit();
+          // The whole document is left out. A document of several dates may
+          // have lines copied already, with their journal numbers: the copy
+          // starts again without it, so that every line of it stays out and
+          // the numbers run on without a gap.
+          answers.skipped.insert(nrdow);
+          if (withLines.count(nrdow)) return Copy::Restart;
           --expected;
           continue;
         }
       }
     }
     if (!append(rob)) return Copy::Failed;
+    if (nrdow != lastCopied) {
+      withLines.insert(nrdow);
+      lastCopied = nrdow;
+    }
     copyFields(p, rob, toWork);
     if (p.get(f.dataK).date().empty()) rob.put(f.wDataK, lastDay);
     else rob.copyField(f.wDataK, p, f.dataK);
@@ -270,13 +282,18 @@ bool ROB_ROBMC(const std::string& mm, bool yearly) {
       lines->goTo(recno);
     }
   });
+  DateAnswers answers;
   for (;;) {
     long expected = 0;
-    switch (copyOnce(*p, *rob, *journals, mm, yearly, expected)) {
+    switch (copyOnce(*p, *rob, *journals, mm, yearly, expected, answers)) {
       case Copy::Done:
         return true;
       case Copy::Failed:
         return false;
+      case Copy::Restart:
+        select(*rob);
+        rob->zap();
+        continue;
       case Copy::Again:
         break;
     }
@@ -291,8 +308,41 @@ bool ROB_ROBMC(const std::string& mm, bool yearly) {
     if (!p) return false;
     select(*rob);
     rob->zap();
+    answers = {};  // a copy of the rebuilt package asks afresh
   }
 }
+
+namespace {
+
+// The first document, in the package's account order (its order 2), that uses
+// the account on a line of the work table (a document left out is not there);
+// the work table's first document of the account when the package's lines are
+// not open. The work table's record and both tables' orders come back.
+Value firstDocument(xbase::Area& rob, const std::string& konto) {
+  Value first = rob.get("NRDOW");
+  xbase::Area* lines = areaOf("PACZKA");
+  if (!lines || lines->orderCount() < 2) return first;
+  const uint32_t robRec = rob.recno(), lineRec = lines->recno();
+  const int lineOrder = lines->order();
+  const int width = int(rob.raw(rob.fieldPos("NRDOW")).size());
+  const std::string wanted = text::rtrim(konto);
+  lines->setOrder(2);
+  for (bool at = lines->seek(Value(konto)); at && !lines->eof() && text::rtrim(lines->get("KONTO").text()) == wanted;
+       lines->skip()) {
+    if (lines->deleted()) continue;
+    Value nrdow = lines->get("NRDOW");
+    if (rob.seek(Value(konto + text::padRight(text::rtrim(nrdow.text()), width)))) {
+      first = nrdow;
+      break;
+    }
+  }
+  lines->setOrder(lineOrder);
+  lines->goTo(lineRec);
+  rob.goTo(robRec);
+  return first;
+}
+
+}  // namespace
 
 void ROB_ROB() {
   ui::KOMENT("Proszę czekać. Kontrola nowych kont w paczce."_cp);
@@ -305,12 +355,12 @@ void ROB_ROB() {
   for (rob->goTop(); !rob->eof(); nextAccount(*rob)) {
     while (!rob->eof() && rob->deleted()) rob->skip();  // when deleted lines are shown
     if (rob->eof()) break;
-    // The first line of an account has its first document (order by account and document).
     std::string konto = rob->get("KONTO").text();
     if (kso->seek(Value(konto))) continue;
+    Value nrdow = firstDocument(*rob, konto);
     if (!append(*frob)) return;
     frob->put("KONTO", Value(konto));
-    frob->put("NRDOW", rob->get("NRDOW"));
+    frob->put("NRDOW", nrdow);
     frob->commit();
   }
 }

@@ -77,11 +77,11 @@ void freshPackageVariables() {
   eval::varSet("PACZ_SUM", Value(0.0));
 }
 
-// The run's posting month as the fault printout heads it (year/month).
+// The run's posting month as a package's month is kept (the fiscal month,
+// two digits): the fault printout turns it into year/month.
 std::string runMonth() {
   std::string mm = SETCMCDOP();
-  if (text::trim(mm).empty()) mm = data::memmm();
-  return data::MCPRAWD(Value(mm));
+  return text::trim(mm).empty() ? data::memmm() : mm;
 }
 
 // The fault list open in `area` printed through the output dispatcher by the
@@ -121,7 +121,9 @@ void reportOne(int code, const std::string& folder) {
     data::alert("Paczka nie została skasowana."_cp);
     return;
   }
-  if (!data::dataFileExists(folder + "BLPOL.DBF")) return;
+  // A package this run could not open has no fault list of this run: one in
+  // its folder belongs to the station that holds the package.
+  if (code == kPackageOpen || !data::dataFileExists(folder + "BLPOL.DBF")) return;
   if (data::OPENBLPOL(false, folder)) {
     xbase::Area* list = xbase::workspace().find("BLPOL");
     if (list && hasRecords(*list)) printFaultList(*list, false, packageId());
@@ -140,6 +142,10 @@ std::vector<FolderEntry> markedEntries(const std::vector<unsigned>& marked) {
 }
 
 void runMany(const PackageOperation& operation) {
+  if (catalogueFolders().empty()) {
+    data::alert("Brak paczek do zaksięgowania."_cp);
+    return;
+  }
   std::vector<FolderEntry> entries = markedEntries(CHOSEMPPK());
   if (entries.empty()) return;
   SETCMCDOP("");
@@ -280,8 +286,13 @@ void RAPKS(const std::string& folder, const std::string& listName, const std::ve
   }
   xbase::Area* joint = xbase::workspace().find(listName);
   if (!joint) return;
+  // The fault lists of the packages posted or refused by this run; a package
+  // it could not open keeps its folder's list (another station's, when that
+  // station holds the package).
+  auto ours = [](const RunRow& r) { return r.code != kPackageOpen; };
   for (const RunRow& r : rows) {
-    if (r.code <= 0 || !data::dataFileExists(r.folder + "BLPOL.DBF") || !data::OPENBLPOL(false, r.folder)) continue;
+    if (r.code <= 0 || !ours(r) || !data::dataFileExists(r.folder + "BLPOL.DBF") || !data::OPENBLPOL(false, r.folder))
+      continue;
     xbase::Area* one = xbase::workspace().find("BLPOL");
     if (!one) continue;
     one->setOrder(0);
@@ -293,7 +304,8 @@ void RAPKS(const std::string& folder, const std::string& listName, const std::ve
     }
     xbase::workspace().close(one->number());
   }
-  for (const RunRow& r : rows) data::DEL_BLPOL(r.folder);
+  for (const RunRow& r : rows)
+    if (ours(r)) data::DEL_BLPOL(r.folder);
   data::TAVOCLOSE(listName);
   if (rows.empty()) return;
 

@@ -124,7 +124,13 @@ int FKPR_DOP(const std::string& kind, const std::optional<std::string>& trialFol
   std::string folder = folderText(currentFolder());
   // The package is held until its files are dealt with: another station's new
   // documents never go with it.
-  if (!data::LOCKPATH(folder, lock)) return kPackageOpen;
+  if (!data::LOCKPATH(folder, lock)) {
+    // Another station holds the package (it posts it): told here, for the
+    // one-package run has no fault list to show for it.
+    if (!data::ISPATHFREE(folder)) data::alert("Paczka jest używana przez innego użytkownika."_cp);
+    else folderError(folder, kLines);
+    return kPackageOpen;
+  }
   if (!data::OPENPACZ(true, std::nullopt, "XL", folder)) return kPackageOpen;
   // A position change a killed entry left half done is settled before any
   // line of the package is checked or posted: half a position never posts.

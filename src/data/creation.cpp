@@ -7,7 +7,6 @@
 #include <cctype>
 #include <filesystem>
 #include <cmath>
-#include <mutex>
 #include <vector>
 
 #include "data/by_name.hpp"
@@ -84,21 +83,12 @@ std::string SETARCH(std::string_view cls) {
   return classFolder(cls).value_or("");
 }
 
-namespace {
-// Per process, under gPackageMutex: the package folder the module works in.
-std::mutex gPackageMutex;
-std::string gPackageFolder;
-}  // namespace
+// The package folder is the global DIR_PACZ, the process's (the evaluator's
+// public variables are read and written under their lock): the catalogue's
+// folder variable of the package tables and every reader see the one value.
+std::string packageFolder() { return globals::text("DIR_PACZ").value_or(""); }
 
-std::string packageFolder() {
-  std::lock_guard<std::mutex> g(gPackageMutex);
-  return gPackageFolder;
-}
-
-void setPackageFolder(const std::string& folder) {
-  std::lock_guard<std::mutex> g(gPackageMutex);
-  gPackageFolder = folder;
-}
+void setPackageFolder(const std::string& folder) { globals::set("DIR_PACZ", eval::Value(folder)); }
 
 // Posting's work tables are this process's own.
 bool CREATE_RMC(bool withName) { return create(workTableFolder() + "ROBMC.DBF", STRUC_RMC(withName)); }
@@ -162,7 +152,7 @@ bool CREATE_BLPOL(std::optional<std::string> folder, std::optional<std::string> 
 }
 
 bool DEL_BLPOL(std::optional<std::string> folder, std::optional<std::string> name) {
-  std::string dir = folder ? *folder : globals::text("DIR_PACZ").value_or("");
+  std::string dir = folder.value_or(packageFolder());
   std::string base = dir + name.value_or("BLPOL");
   bool ok = removeFile(base + ".dbf");
   ok = removeFile(base + ".ntx") && ok;

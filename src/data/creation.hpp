@@ -41,10 +41,12 @@ bool CREATE_PACZ(std::optional<std::string> folder = std::nullopt);
 // lines KMAX wide. True when the file exists afterwards.
 bool CREATGRAP(const std::string& name);
 bool CREATRAP();
-// Deletes the fault list's table and both its index files (default folder DIR_PACZ).
+// Deletes the fault list's table and both its index files (default folder: the
+// package folder).
 bool DEL_BLPOL(std::optional<std::string> folder = std::nullopt, std::optional<std::string> name = std::nullopt);
 
-// The current package folder (GETDIRPACZ and PUTDIRPACZ of the finance tools).
+// The current package folder, the global DIR_PACZ ("" while it holds no text):
+// GETDIRPACZ and PUTDIRPACZ of the finance tools.
 std::string packageFolder();
 void setPackageFolder(const std::string& folder);
 

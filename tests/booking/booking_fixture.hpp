@@ -16,6 +16,7 @@
 #include "data/creation.hpp"
 #include "data/locks.hpp"
 #include "data/open.hpp"
+#include "data/openers.hpp"
 #include "data/frontend.hpp"
 #include "platform/console/console.hpp"
 #include "platform/eval/eval.hpp"
@@ -104,6 +105,27 @@ class BookingTest : public ::testing::Test {
     }
     ws.closeAll();
     return out;
+  }
+
+  // The sales accounts' second segment (positions 4 to 6 of the accounts under
+  // "700") checked against the dictionary "KLI", which holds no code: the
+  // sub-account "000" of such an account is missing from its dictionary.
+  static void sales700Dictionary() {
+    ASSERT_TRUE(data::OPENSDEF(false, "P"));
+    ASSERT_TRUE(data::OPENSSPE(false, "P"));
+    auto add = [](const char* alias, const std::vector<std::pair<const char*, Value>>& fields) {
+      xbase::Area* a = xbase::workspace().find(alias);
+      ASSERT_NE(a, nullptr) << alias;
+      xbase::workspace().select(a->number());
+      ASSERT_TRUE(data::ADDREC(false));
+      for (const auto& [name, value] : fields) a->put(name, value);
+      a->commit();
+      a->unlock();
+    };
+    add("SLOWDEF", {{"IDENT", Value("KL")}, {"SLOWNIK", Value("KLI")}, {"DLUG", Value(3)}, {"NAZWAS", Value("KLI")}});
+    add("SLOWSPEC", {{"SYNT", Value("700")}, {"POZPOCZ", Value(4)}, {"DLUG", Value(3)}, {"SLOWNIK", Value("KLI")},
+                     {"JESTS", Value(true)}, {"KONTROLA", Value(true)}});
+    xbase::workspace().closeAll();
   }
 
   // Catalogue entries {type, name, path, must, default}, added through the open service.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "booking/check.hpp"
+#include "booking/folders.hpp"
 #include "booking_fixture.hpp"
 #include "data/openers.hpp"
 #include "data/structures.hpp"
@@ -26,7 +27,7 @@ class Check : public BookingTest {
   void SetUp() override {
     BookingTest::SetUp();
     folder = ledger.packageFolder("P1");
-    eval::varSet("DIR_PACZ", Value(folder));
+    setCurrentFolder(folder);
     eval::varSet("PACZ_NR", Value("PK1     "));
     eval::varSet("PACZ_MCKS", Value("03"));
     eval::varSet("PACZ_SUM", Value(0.0));

@@ -206,7 +206,6 @@ TEST_F(Form, CtrlF2ChecksThePackageShowsItsFaultsAndAsksToGoOn) {
   }
   ledger.package(folder, lines);
   eval::varSet("MEMDOWOD", Value(true));
-  eval::varSet("DIR_PACZ", Value(folder));
   data::TR35SET("502", Value("D1"));
   // Whenever the keys run out the screen is kept and Esc given: the viewer, the
   // output menu and the form are left that way.
@@ -237,6 +236,74 @@ TEST_F(Form, CtrlF2ChecksThePackageShowsItsFaultsAndAsksToGoOn) {
   EXPECT_EQ(lineRows().size(), 2u);
   // The fault list of a check from the form is gone with it.
   EXPECT_FALSE(has(folder, "BLPOL.DBF"));
+}
+
+// Ctrl+F2 checks the new accounts whenever the form check ran to its end, also
+// after faults the user chose to go on past: a sub-account missing from its
+// dictionary is listed with the first document that uses the account in the
+// package's account order (the order the lines were stored in).
+TEST_F(Form, CtrlF2ListsMissingSubAccountsWithTheFirstDocumentUsingThem) {
+  sales700Dictionary();
+  auto pair = [](const std::string& nr, double debit, double credit) {
+    std::vector<testing::PackageLine> lines(2);
+    for (int i = 0; i < 2; ++i) {
+      lines[i].nrdow = nr;
+      lines[i].kolPoz = i + 1;
+      lines[i].kolPozp = 2 - i;
+      lines[i].side = i ? 'M' : 'W';
+      lines[i].konto = i ? "7000000000001" : "1000000000001";
+      lines[i].amount = i ? credit : debit;
+      lines[i].dataK = lines[i].dataDow = day(5);
+      lines[i].tresc = "Opis";
+    }
+    return lines;
+  };
+  struct Case {
+    const char* what;
+    std::vector<std::vector<testing::PackageLine>> documents;  // in the order stored
+    std::deque<int> answers;
+    std::string listed;  // the document the missing sub-account is listed with
+  } cases[] = {
+      {"a right package whose D2 was stored first", {pair("D2", 10, 10), pair("D1", 20, 20)}, {}, "D2"},
+      // "TAK" to going on past the faults; "Paczka nie jest poprawna." closed.
+      {"an unbalanced document gone on with", {pair("D1", 100, 90)}, {1, 0}, "D1"},
+  };
+  eval::varSet("MEMDOWOD", Value(true));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    folder = ledger.packageFolder(std::string("N") + std::to_string(&c - cases));
+    setCurrentFolder(folder);
+    std::vector<testing::PackageLine> lines;
+    for (const auto& d : c.documents) lines.insert(lines.end(), d.begin(), d.end());
+    ledger.package(folder, lines);
+    eval::varSet("PACZ_NR", Value("PK1     "));
+    eval::varSet("PACZ_MCKS", Value("03"));
+    eval::varSet("PACZ_SUM", Value(0.0));
+    ASSERT_TRUE(savePackageSettings(folder));
+    data::TR35SET("502", Value("D1"));
+    std::vector<std::string> screens;
+    console::setInputEndedHandler([&]() -> int {
+      std::string shown;
+      for (const auto& r : ui::test::shownRows(0, console::desktopRows() - 1)) shown += r + "\n";
+      screens.push_back(shown);
+      return console::K_ESC;
+    });
+    alerts.clear();
+    answers = c.answers;
+    // Esc leaves the output menu a faulty package offers its fault list to.
+    keys("{Ctrl+F2}" + std::string(c.answers.empty() ? "" : "{Esc}"));
+    runForm();
+    auto listed = std::find_if(screens.begin(), screens.end(), [](const std::string& s) {
+      return s.find("Należy dopisać wymienione subkonta do wskazanych słowników"_cp) != std::string::npos;
+    });
+    ASSERT_NE(listed, screens.end()) << (screens.empty() ? std::string() : text::toUtf8(screens.back()));
+    std::istringstream rows(*listed);
+    std::string row, found;
+    while (std::getline(rows, row))
+      if (row.find("7000000000001") != std::string::npos && row.find("KLI") != std::string::npos) found = row;
+    EXPECT_NE(found.find(c.listed + " "), std::string::npos) << text::toUtf8(*listed);
+    EXPECT_EQ(std::count(alerts.begin(), alerts.end(), "Paczka poprawna"), 0);
+  }
 }
 
 // Deleting a position in the form asks its one question and deletes every

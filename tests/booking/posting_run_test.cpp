@@ -41,6 +41,7 @@
 #include "session/settings.hpp"
 #include "support/fork_child.hpp"
 #include "support/temp_dir.hpp"
+#include "startup/menus.hpp"
 #include "ui/screen_rows.hpp"
 
 namespace zux::booking::test {
@@ -323,22 +324,7 @@ TEST_F(Posting, NewAccountsAndMissingSubAccountsAreListedInBrowseWindows) {
   ASSERT_FALSE(alerts.empty());
   EXPECT_EQ(alerts.back(), question);
 
-  // The sales accounts' second segment is checked against a dictionary without the code "000".
-  ASSERT_TRUE(data::OPENSDEF(false, "P"));
-  ASSERT_TRUE(data::OPENSSPE(false, "P"));
-  auto add = [](const char* alias, const std::vector<std::pair<const char*, Value>>& fields) {
-    xbase::Area* a = xbase::workspace().find(alias);
-    ASSERT_NE(a, nullptr) << alias;
-    xbase::workspace().select(a->number());
-    ASSERT_TRUE(data::ADDREC(false));
-    for (const auto& [name, value] : fields) a->put(name, value);
-    a->commit();
-    a->unlock();
-  };
-  add("SLOWDEF", {{"IDENT", Value("KL")}, {"SLOWNIK", Value("KLI")}, {"DLUG", Value(3)}, {"NAZWAS", Value("KLI")}});
-  add("SLOWSPEC", {{"SYNT", Value("700")}, {"POZPOCZ", Value(4)}, {"DLUG", Value(3)}, {"SLOWNIK", Value("KLI")},
-                   {"JESTS", Value(true)}, {"KONTROLA", Value(true)}});
-  xbase::workspace().closeAll();
+  sales700Dictionary();
   alerts.clear();
   waits = 0;
   EXPECT_EQ(FKPR_DOP("pk"), kNoPlan) << said();
@@ -710,6 +696,89 @@ TEST_F(Posting, EightProcessesPostIntoOneYearAndNothingIsLostOrCountedTwice) {
     EXPECT_FALSE(has(folder, kLines)) << i;
     EXPECT_TRUE(has(folder, "W" + std::to_string(i) + ".DBF")) << i;
   }
+}
+
+// A package another station is posting is held until that posting ends: a
+// second station choosing it, alone ("6 Księgowanie dowodu z katalogu") or
+// among several ("5 Księgowanie dowodów"), is told so and leaves the holder's
+// fault list alone; the first station then posts the package whole.
+TEST_F(Posting, APackageAnotherStationPostsIsRefusedWithAWord) {
+  std::string before = reader();
+  if (before.empty()) GTEST_SKIP() << "python3 with the dbf module (Debian python3-dbf) is not installed";
+  struct Case {
+    const char* what;
+    std::string name;
+    const char *debit, *credit;  // accounts new to the chart: the posting asks about them
+    std::function<std::string(const std::string& folder)> keys;  // in the documents menu
+  } cases[] = {
+      {"one package named by its folder", "H1", kCash, kSale,
+       [](const std::string& f) { return "6" + f + "{Enter}"; }},
+      // The second entry of the catalogue (after H1's, posted by then).
+      {"marked among several", "H2", kSettle, kNew,
+       [](const std::string&) { return std::string("5{Down}{Space}{Enter}"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string nr = "D/" + c.name;
+    std::string folder = package(c.name,
+                                 {line(nr.c_str(), 1, 1, 2, 'W', c.debit, 7), line(nr.c_str(), 1, 2, 1, 'M', c.credit, 7)},
+                                 c.name);
+    catalogue({{"PACZ ", c.name, folder, "", ""}});
+    // The first station: a real posting that stops at its new-accounts
+    // question until the test lets it go on ("Dopisanie").
+    int held[2], go[2];
+    ASSERT_EQ(::pipe(held), 0);
+    ASSERT_EQ(::pipe(go), 0);
+    pid_t first = ::fork();
+    if (first == 0) {
+      ::close(held[0]);
+      ::close(go[1]);
+      console::setInputEndedHandler([]() -> int { return console::K_ENTER; });
+      frontend.onAlert = [&](const std::string&, const std::vector<std::string>& buttons) {
+        for (std::size_t b = 0; b < buttons.size(); ++b)
+          if (buttons[b] == "Dopisanie") {
+            char ch = 'h';
+            if (::write(held[1], &ch, 1) != 1 || ::read(go[0], &ch, 1) != 1) ::_exit(99);
+            return int(b) + 1;
+          }
+        return 1;
+      };
+      SETCMCDOP("");
+      ::_exit(FKPR_DOP("pk"));
+    }
+    ::close(held[1]);
+    ::close(go[0]);
+    char ch = 0;
+    if (::read(held[0], &ch, 1) != 1) {
+      int st = 0;
+      ::waitpid(first, &st, 0);
+      FAIL() << "the first station ended before its question: " << (WIFEXITED(st) ? WEXITSTATUS(st) : -st);
+    }
+    ASSERT_TRUE(has(folder, "BLPOL.DBF"));
+
+    // The second station, through the documents menu; what the screen shows
+    // when the keys run out is left with Esc.
+    setCurrentFolder("");
+    alerts.clear();
+    console::headless()->script(console::parseKeyScript(c.keys(folder)));
+    console::setInputEndedHandler([]() -> int { return console::K_ESC; });
+    startup::DOWODY(false, -1, 0, 0);
+    console::setInputEndedHandler(nullptr);
+    EXPECT_EQ(std::count(alerts.begin(), alerts.end(), "Paczka jest używana przez innego użytkownika."_cp), 1)
+        << said();
+    EXPECT_TRUE(has(folder, kLines));
+    EXPECT_TRUE(has(folder, "BLPOL.DBF"));  // the holder's
+
+    ch = 'g';
+    ASSERT_EQ(::write(go[1], &ch, 1), 1);
+    int st = 0;
+    ::waitpid(first, &st, 0);
+    for (int fd : {held[0], go[1]}) ::close(fd);
+    EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == kPosted) << st;
+    EXPECT_FALSE(has(folder, kLines));
+    EXPECT_TRUE(has(folder, c.name + ".DBF"));
+  }
+  EXPECT_EQ(reader(), "counts OBRMC=4 KOSZTY=0 ROZLICZ=1 NOWEKONT=4 DEFPLK=6 KSO=9\n");
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 // ledger table another process holds, and the start of trial posting twice.
 // The ledger is read back from the disk by Debian's python3-dbf.
 
+#include <map>
+
 #include "booking/folders.hpp"
 #include "booking/ledger_reader.hpp"
 #include "booking/package.hpp"
@@ -20,6 +22,7 @@
 #include "session/files.hpp"
 #include "session/settings.hpp"
 #include "support/fork_child.hpp"
+#include "support/run_command.hpp"
 #include "support/ledger_year.hpp"
 
 using namespace zux::literals;
@@ -96,6 +99,32 @@ class PostingInZux : public Zux {
     a.unlock();
     zux::xbase::workspace().closeAll();
     return folder;
+  }
+  // Module settings written into the data set's settings file, as the
+  // parameter dialogs leave them.
+  void settings(const std::vector<zux::eval::MemEntry>& entries) {
+    std::string file = zux::session::settingsFileIn(zux::data::SETARCH("00_FIN"));
+    ASSERT_TRUE(zux::session::writeMemEntries(file, entries));
+    ASSERT_TRUE(zux::session::FKVARLOAD(file));
+  }
+  // The book month set (with its control copy, so that the year guard keeps
+  // quiet); the lines' dates follow it.
+  void bookMonth(const std::string& mm) {
+    settings({{"MEMMM", Value(mm)}});
+    ASSERT_TRUE(zux::session::writeMemEntries(zux::session::controlFileIn(zux::data::SETARCH("00_FIN")),
+                                              {{"CHK_MM", Value(mm)}}));
+    month_ = mm;
+    int y = 0, m = 0;
+    zux::data::periodMonth(zux::data::periodOf(Value(month_)), zux::data::fiscalStart(), y, m);
+    day_ = zux::eval::makeDate(y, m, 10);
+  }
+  // The variables of a package's settings file as stored.
+  std::map<std::string, Value> packageSettings(const std::string& folder) {
+    std::map<std::string, Value> out;
+    std::string file = zux::testing::LedgerYear::file(folder, "PACZKA.MEM");
+    if (auto entries = zux::eval::readMemFile(file))
+      for (const auto& e : *entries) out[zux::eval::upper(e.name)] = e.value;
+    return out;
   }
   std::string host(const std::string& folder) { return zux::testing::LedgerYear::host(folder); }
   bool has(const std::string& folder, const std::string& name) {
@@ -252,4 +281,104 @@ TEST_F(PostingInZux, TheYearGuardAsksForTheMonthTwiceAndStoresIt) {
   EXPECT_EQ(run("ADMIN{Enter}"), 0) << errors();
   EXPECT_FALSE(shows("Prawdopodobnie zmieniono"_cp)) << dump();
   EXPECT_TRUE(shows("1 Dowody księgowe"_cp)) << dump();
+}
+
+// Ctrl+F2 in the entry form checks the package of the form's folder: the
+// control sum typed at the check goes into that package's settings, nothing of
+// the check into the program's own folder, and the form comes back without the
+// check's title or its message on the bottom row. Posted afterwards with the
+// control sum on, the package is not asked for it again.
+TEST_F(PostingInZux, TheCheckInTheEntryFormKeepsItsControlSumWithThePackage) {
+  ASSERT_FALSE(startUpMissing()) << errors();
+  const std::string before = reader(year_);
+  if (before.empty()) GTEST_SKIP() << "python3 with the dbf module (Debian python3-dbf) is not installed";
+  settings({{"MEMKTRSUM", Value(true)}, {"MEMKOSZ", Value(false)}});
+  std::string folder = package("SUMA", {line("FV/1", 1, 'W', kCash, 125.5), line("FV/1", 2, 'M', kSale, 125.5)});
+  zux::xbase::workspace().closeAll();
+
+  // "1 Dowody księgowe", "1 Wprowadzanie dowodów", the package from the list,
+  // its month and identifier as they are, the document FV/1; Ctrl+F2, the
+  // control sum typed, "Paczka poprawna" closed.
+  const std::string entry = "ADMIN{Enter}11{Enter}{Enter}{Enter}FV/1{Enter}";
+  EXPECT_EQ(run(entry + "{Ctrl+F2}{Ctrl+Y}125.50{Enter}"), 0) << errors();
+  EXPECT_TRUE(shows("Paczka poprawna")) << dump();
+  EXPECT_EQ(run(entry + "{Ctrl+F2}{Ctrl+Y}125.50{Enter}{Enter}"), 0) << errors();
+  // The form as it was: its document and sums, nothing of the check.
+  EXPECT_TRUE(shows("Dow:FV/1")) << dump();
+  EXPECT_TRUE(shows("Saldo:             0,00")) << dump();
+  EXPECT_FALSE(shows("KONTROLA PACZKI POLECEŃ KSIĘGOWANIA"_cp)) << dump();
+  EXPECT_FALSE(shows("Trwa kontrola paczki")) << dump();
+  std::map<std::string, Value> stored = packageSettings(folder);
+  ASSERT_TRUE(stored.count("PACZ_SUM")) << folder;
+  EXPECT_EQ(stored["PACZ_SUM"].number(), 125.5);
+  EXPECT_EQ(zux::text::trim(stored["PACZ_NR"].text()), "SUMA");
+  for (const char* name : {"PACZKA.MEM", "BLPOL.DBF", "BLPOL.NTX"}) EXPECT_FALSE(fs::exists(work_ / name)) << name;
+  EXPECT_FALSE(has(folder, "BLPOL.DBF"));
+
+  // "5 Księgowanie dowodów" with the package marked: the control sum is the
+  // one typed at the check; the new accounts read and "Dopisanie".
+  EXPECT_EQ(run("ADMIN{Enter}15{Space}{Enter}{Enter}D"), 0) << errors();
+  EXPECT_TRUE(shows("SUMA          Paczka dopisana.")) << dump();
+  EXPECT_EQ(reader(year_), "counts OBRMC=2 KOSZTY=0 ROZLICZ=0 NOWEKONT=2 DEFPLK=12 KSO=14\n");
+}
+
+// A document posted before comes again in another package: the run's report
+// prints the fault under that package's folder and the month of the run.
+TEST_F(PostingInZux, TheReportPrintsAFaultUnderItsPackagesFolderAndMonth) {
+  ASSERT_FALSE(startUpMissing()) << errors();
+  const std::string before = reader(year_);
+  if (before.empty()) GTEST_SKIP() << "python3 with the dbf module (Debian python3-dbf) is not installed";
+  bookMonth("03");
+  package("PIERWSZA", {line("FV/1", 1, 'W', kCash, 100), line("FV/1", 2, 'M', kSale, 100)});
+  zux::xbase::workspace().closeAll();
+  EXPECT_EQ(run("ADMIN{Enter}15{Space}{Enter}{Enter}D"), 0) << errors();
+  ASSERT_TRUE(shows("PIERWSZA      Paczka dopisana.")) << dump();
+  std::string again = package("DRUGA", {line("FV/1", 1, 'W', kCash, 100), line("FV/1", 2, 'M', kSale, 100)});
+  zux::xbase::workspace().closeAll();
+
+  // DRUGA, first in the list, marked; the report's row, Enter: the printout on the screen.
+  EXPECT_EQ(run("ADMIN{Enter}15{Space}{Enter}{Enter}{Enter}N"), 0) << errors();
+  int y = 0, m = 0;
+  zux::data::periodMonth(3, zux::data::fiscalStart(), y, m);
+  EXPECT_TRUE(shows("MIESIĄC: "_cp + std::to_string(y) + "/03")) << dump();
+  EXPECT_TRUE(shows("Paczka z folderu: " + again + " Ident.: DRUGA")) << dump();
+  EXPECT_TRUE(shows("Dowód o tym numerze jest już zaksięgowany."_cp)) << dump();
+}
+
+// A document of two dates, one outside the posting month, left out at the
+// question: none of its lines is posted, the other document is, and its
+// journal number is the first.
+TEST_F(PostingInZux, ADocumentLeftOutAtTheDateQuestionLeavesNoLineNorNumber) {
+  ASSERT_FALSE(startUpMissing()) << errors();
+  const std::string before = reader(year_);
+  if (before.empty()) GTEST_SKIP() << "python3 with the dbf module (Debian python3-dbf) is not installed";
+  bookMonth("03");
+  PackageLine late = line("FV/1", 2, 'M', kSale, 100);
+  late.dataDow = late.dataK = zux::eval::Date{day_.jd + 30};  // the next month
+  PackageLine other1 = line("FV/2", 1, 'W', kCash, 40), other2 = line("FV/2", 2, 'M', kSale, 40);
+  other1.dataDow = other2.dataDow = zux::eval::Date{day_.jd + 1};
+  std::string folder = package("DATY", {line("FV/1", 1, 'W', kCash, 100), late, other1, other2});
+  zux::xbase::workspace().closeAll();
+  // The package marked; "Pominięcie dowodu" for FV/1; the new accounts read and "Dopisanie".
+  EXPECT_EQ(run("ADMIN{Enter}15{Space}{Enter}P{Enter}D"), 0) << errors();
+  EXPECT_TRUE(shows("DATY          Paczka dopisana.")) << dump();
+  EXPECT_EQ(reader(year_), "counts OBRMC=2 KOSZTY=0 ROZLICZ=0 NOWEKONT=2 DEFPLK=12 KSO=14\n");
+  int rc = 0;
+  const std::string script = (work_ / "postings.py").string();
+  std::ofstream(script) << "import dbf, sys\n"
+                           "t = dbf.Table(sys.argv[1], codepage='cp852')\n"
+                           "t.open(dbf.READ_ONLY)\n"
+                           "for r in sorted((r for r in t if not dbf.is_deleted(r)), key=lambda r: r.kol_poz):\n"
+                           "    print(r.nrdow.strip(), r.nr_poz, r.kol_poz, r.lp.strip())\n";
+  std::string out = zux::testing::runCommand(
+      "/usr/bin/python3 '" + script + "' '" + (year_ / "OBRMC.DBF").string() + "' 2>&1", &rc);
+  ASSERT_EQ(rc, 0) << out;
+  EXPECT_EQ(out, "FV/2 1 1 1\nFV/2 1 2 1\n");
+}
+
+// "5 Księgowanie dowodów" with no package folder in the catalogue says so.
+TEST_F(PostingInZux, PostingWithNoPackageFolderSaysSo) {
+  ASSERT_FALSE(startUpMissing()) << errors();
+  EXPECT_EQ(run("ADMIN{Enter}15"), 0) << errors();
+  EXPECT_TRUE(shows("Brak paczek do zaksięgowania."_cp)) << dump();
 }

@@ -408,10 +408,10 @@ TEST_F(Entry, EntriesOfLaterPartsCallThemByName) {
   const char* names[] = {"FKGRA"};
   for (const char* n : names) record(n);
   // Documents: 6 (the path dialog, left with Esc); trial posting (7): 2 (no
-  // catalogue: nothing to mark), 3 (the path dialog again) and 5; then back and
-  // the end of work.
+  // catalogue: nothing to mark, which it says), 3 (the path dialog again) and
+  // 5; then back and the end of work.
   const std::string snap = ui::test::kSnap;
-  keys("16" + snap + "{Esc}" "72" "3" + snap + "{Esc}" "5" "00" "0{Enter}");
+  keys("16" + snap + "{Esc}" "72" + snap + "{Enter}" "3" + snap + "{Esc}" "5" "00" "0{Enter}");
   EXPECT_EQ(startup::MENUAD(false, -1, 0, 0), 1);
   for (const char* n : names) eval::registerFunction(n, nullptr);
   EXPECT_EQ(calls, (std::vector<std::string>{"FKGRA .F. 6 20 22 .T."}));
@@ -423,6 +423,10 @@ TEST_F(Entry, EntriesOfLaterPartsCallThemByName) {
         break;
       }
   EXPECT_EQ(dialogs, 2);
+  ASSERT_EQ(snaps.shots.size(), 3u);
+  bool none = false;
+  for (const auto& r : snaps.shots[1]) none |= r.find("Brak paczek do zaksięgowania."_cp) != std::string::npos;
+  EXPECT_TRUE(none);
 }
 
 TEST_F(Entry, KeysThatLeadNowhereLeaveTheMenuWaiting) {
