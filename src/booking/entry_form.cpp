@@ -107,6 +107,15 @@ bool toHeader(const std::string& nrdow) {
   return true;
 }
 
+// The number of the package's first document ("" when it has none).
+std::string firstDocument() {
+  xbase::Area& h = *run().headers;
+  entry::Place keep(h);
+  h.setOrder(1);
+  h.goTop();
+  return h.eof() ? std::string() : text::rtrim(h.get("NRDOW").text());
+}
+
 // Shows the current document: its header, its lines from the first, the footer.
 void showDocument() {
   showHeader(run().header);
@@ -645,6 +654,12 @@ void switchPackage() {
   r.ctx.headers = r.headers;
   r.ctx.month = packageMonth();
   drawHeaderBox(r.ctx.month);
+  // A package with documents shows its first; an empty one asks for the
+  // header of a first document.
+  if (std::string first = firstDocument(); !first.empty() && toHeader(first)) {
+    showDocument();
+    return;
+  }
   DocumentHeader h;
   if (!READ_NAGL(r.ctx, h, HeaderMode::First) || !toHeader(h.nrdow)) {
     registers::F_EXIT();
@@ -686,6 +701,15 @@ void setSlots() {
              return Value(true);
            }),
            Value());
+  // The header box stands on the form's document: the engine's start on the
+  // first records must not take the headers to the package's first document
+  // (the list follows the header record).
+  BLCHANGE(16, block([](Args& a) {
+             if (!linesActive() && toHeader(run().header.nrdow) && a.size() > 0 && a.byRef(a.size() - 1))
+               a.set(a.size() - 1, Value(false));
+             return Value();
+           }),
+           Value(), Value());
   // The footer after every movement and redisplay.
   auto footerEpilog = block([](Args&) {
     footer();
@@ -871,7 +895,10 @@ void FKPC_DM() {
       started = !remembered.empty() && toHeader(remembered);
     }
     if (!started) {
+      // The package's first document is the number offered: a package that
+      // has documents and an identifier is not asked its month again.
       DocumentHeader h;
+      h.nrdow = firstDocument();
       if (!READ_NAGL(r.ctx, h, HeaderMode::First) || !toHeader(h.nrdow)) {
         KONIEC(true, r.folder);
         return;

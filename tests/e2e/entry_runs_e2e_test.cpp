@@ -1,0 +1,156 @@
+// Entry runs of the real zux on a demo installation, walked by keys as a user
+// walks them: a package opened again in the same run of the program, a run
+// after the package was posted, a switch to another package; the packages'
+// lines read back with Debian's python3-dbf, their settings files with the
+// program's own reader.
+#include "e2e/zux_fixture.hpp"
+#include "platform/eval/format.hpp"
+#include "support/run_command.hpp"
+
+using namespace zux::literals;
+namespace fs = std::filesystem;
+using namespace e2e;
+
+namespace {
+
+// One live record a line: "NRDOW NR_POZ/KOL_POZ STR", in that order; a record
+// without a document number is "BLANK".
+const char* const kLines = R"PY(
+import dbf, os, sys
+folder = sys.argv[1]
+for f in os.listdir(folder):
+    if f.upper() == 'PACZKA.DBF':
+        t = dbf.Table(os.path.join(folder, f), codepage='cp852')
+        t.open(dbf.READ_ONLY)
+        out = []
+        for r in t:
+            if dbf.is_deleted(r):
+                continue
+            if not r.nrdow.strip():
+                out.append('BLANK')
+            else:
+                out.append('%s %d/%d %s' % (r.nrdow.strip(), r.nr_poz, r.kol_poz, r.str))
+        print('\n'.join(sorted(out)))
+)PY";
+
+class EntryRuns : public Zux {
+ protected:
+  // A position of a debit and a credit account typed into the box.
+  static std::string pair(const std::string& debit, const std::string& credit, const std::string& amount) {
+    return "{Enter}" + debit + "{Enter}" + credit + "{Enter}{Ctrl+Y}" + amount + "{Enter}{Enter}{Enter}{Enter}Opis{Enter}";
+  }
+  // "1 Dowody księgowe", "1 Wprowadzanie dowodów", "Paczka z katalogu ..." with
+  // a new package in the folder ("TAK"), its month and identifier, and the
+  // header of a document with the first journal and the offered dates.
+  static std::string newPackage(const std::string& folder, const std::string& id, const std::string& nrdow) {
+    return "11{Enter}\\" + folder + "{Enter}{Enter}{Enter}" + id + "{Enter}" + nrdow + "{Enter}{Enter}{Enter}{Enter}";
+  }
+  // The live lines of the folder's package; "" with no package there.
+  std::string lines(const std::string& folder) {
+    const std::string script = (work_ / "lines.py").string();
+    std::ofstream(script) << kLines;
+    int rc = 0;
+    std::string out = zux::testing::runCommand("/usr/bin/python3 '" + script + "' '" +
+                                                   (root_.path() / folder).string() + "' 2>&1",
+                                               &rc);
+    EXPECT_EQ(rc, 0) << out;
+    return out;
+  }
+  bool pythonDbf() {
+    int rc = 0;
+    zux::testing::runCommand("/usr/bin/python3 -c 'import dbf' 2>/dev/null", &rc);
+    return rc == 0;
+  }
+  // The package identifier in the folder's PACZKA.MEM ("" when none).
+  std::string packageId(const std::string& folder) {
+    for (const auto& e : fs::directory_iterator(root_.path() / folder)) {
+      std::string n = e.path().filename().string();
+      for (char& c : n) c = char(std::toupper(static_cast<unsigned char>(c)));
+      if (n != "PACZKA.MEM") continue;
+      auto stored = zux::eval::readMemFile(e.path().string());
+      if (!stored) return "";
+      for (const auto& v : *stored)
+        if (zux::eval::upper(v.name) == "PACZ_NR") return zux::text::trim(v.value.text());
+    }
+    return "";
+  }
+  bool hasPackage(const std::string& folder) {
+    for (const auto& e : fs::directory_iterator(root_.path() / folder)) {
+      std::string n = e.path().filename().string();
+      for (char& c : n) c = char(std::toupper(static_cast<unsigned char>(c)));
+      if (n == "PACZKA.DBF") return true;
+    }
+    return false;
+  }
+};
+
+// Opened again in the same run of the program, a package with documents
+// offers its first document's number and asks no month or identifier again;
+// a new number typed there opens that new document, and positions go into it.
+TEST_F(EntryRuns, APackageOpenedAgainGoesToTheDocumentTyped) {
+  ASSERT_FALSE(startUpMissing()) << errors();
+  fs::create_directories(root_.path() / "PK1");
+  const std::string first = "ADMIN{Enter}" + newPackage("PK1", "P1", "D1") + "D" + pair("100", "700", "50") + "{Esc}{Esc}";
+  EXPECT_EQ(run(first + "1"), 0) << errors();
+  EXPECT_TRUE(shows("Id.pacz:P1      Dow:D1")) << dump();
+  EXPECT_FALSE(shows("Mc[")) << dump();
+
+  freshInstallation();
+  fs::create_directories(root_.path() / "PK1");
+  EXPECT_EQ(run(first + "1D2{Enter}{Enter}{Enter}{Enter}D" + pair("130", "700", "20") + "{Esc}"), 0) << errors();
+  EXPECT_TRUE(shows("Dow:D2")) << dump();
+  EXPECT_EQ(packageId("PK1"), "P1");
+  if (!pythonDbf()) GTEST_SKIP() << "python3 with the dbf module (Debian python3-dbf) is not installed";
+  EXPECT_EQ(lines("PK1"), "D1 1/1 W\nD1 1/2 M\nD2 1/1 W\nD2 1/2 M\n");
+}
+
+// Once the package of the last run was posted, the next entry run asks which
+// package, so a new folder typed there gets the new package.
+TEST_F(EntryRuns, AfterPostingTheNextRunAsksForThePackage) {
+  ASSERT_FALSE(startUpMissing()) << errors();
+  fs::create_directories(root_.path() / "PK1");
+  fs::create_directories(root_.path() / "PK2");
+  // "6 Księgowanie dowodu z katalogu" with the folder, the month, the new
+  // accounts read and "Dopisanie"; then "1 Wprowadzanie dowodów" again.
+  const std::string posted = "ADMIN{Enter}" + newPackage("PK1", "P1", "D1") + "D" + pair("100", "700", "50") +
+                             "{Esc}{Esc}6\\PK1{Enter}{Enter}{Enter}D{Enter}1";
+  EXPECT_EQ(run(posted), 0) << errors();
+  EXPECT_TRUE(shows("Wybierz rodzaj paczki PK")) << dump();
+
+  freshInstallation();
+  fs::create_directories(root_.path() / "PK1");
+  fs::create_directories(root_.path() / "PK2");
+  EXPECT_EQ(run(posted + "{Enter}\\PK2{Enter}{Enter}{Enter}P2{Enter}E1{Enter}{Enter}{Enter}{Enter}D" +
+                pair("130", "700", "20") + "{Esc}"),
+            0)
+      << errors();
+  EXPECT_FALSE(hasPackage("PK1"));
+  EXPECT_EQ(packageId("PK2"), "P2");
+  if (!pythonDbf()) GTEST_SKIP() << "python3 with the dbf module (Debian python3-dbf) is not installed";
+  EXPECT_EQ(lines("PK2"), "E1 1/1 W\nE1 1/2 M\n");
+}
+
+// "Zmiana paczki" (Ctrl+F7) to a package with documents shows its first
+// document at once; the next position goes into it.
+TEST_F(EntryRuns, SwitchingToAPackageWithDocumentsShowsItsFirst) {
+  ASSERT_FALSE(startUpMissing()) << errors();
+  fs::create_directories(root_.path() / "PK1");
+  fs::create_directories(root_.path() / "PK2");
+  EXPECT_EQ(run("ADMIN{Enter}" + newPackage("PK2", "P2", "E1") + "D" + pair("100", "700", "50") + "{Esc}{Esc}"), 0)
+      << errors();
+  const std::string switched = "ADMIN{Enter}" + newPackage("PK1", "P1", "D1") + "D" + pair("100", "700", "50") +
+                               "{Esc}{Ctrl+F7}{Enter}\\PK2{Enter}";
+  EXPECT_EQ(run(switched), 0) << errors();
+  EXPECT_TRUE(shows("Id.pacz:P2      Dow:E1")) << dump();
+  EXPECT_FALSE(shows("Mc[")) << dump();
+
+  // The same walk on to a position, from the packages as they were.
+  fs::remove_all(root_.path() / "PK1");
+  fs::create_directories(root_.path() / "PK1");
+  EXPECT_EQ(run(switched + "D" + pair("130", "700", "20") + "{Esc}"), 0) << errors();
+  if (!pythonDbf()) GTEST_SKIP() << "python3 with the dbf module (Debian python3-dbf) is not installed";
+  EXPECT_EQ(lines("PK1"), "D1 1/1 W\nD1 1/2 M\n");
+  EXPECT_EQ(lines("PK2"), "E1 1/1 W\nE1 1/2 M\nE1 2/1 W\nE1 2/2 M\n");
+}
+
+}  // namespace
