@@ -55,6 +55,8 @@ constexpr int kStackKey = -11;
 // document (the headers' work area).
 const char* const kRememberedDocument = "502";
 constexpr int kTop = 8, kBottom = 17;
+// The top row of the position box, which covers the lower rows of the list.
+constexpr int kBoxTop = 14;
 constexpr int kFooterRow = 19;
 constexpr long kLastNrPoz = 999999;
 
@@ -82,6 +84,7 @@ struct FormRun {
   std::optional<LoadedPosition> loaded;
   std::optional<PositionValues> entered;
   uint32_t opened = 0;  // the record the position box was opened on
+  bool addedInRun = false;  // a position was saved since "Dopisz" began
 };
 thread_local FormRun* t_run = nullptr;
 
@@ -290,7 +293,7 @@ std::optional<PositionValues> PACZ_GET(xbase::Area& lines, const DocumentHeader&
   lines.goTo(at);
 
   // The box.
-  constexpr int top = 14, left = 1, bottom = 20, right = 78;
+  constexpr int top = kBoxTop, left = 1, bottom = 20, right = 78;
   std::string under = console::saveScreen(top, left, bottom, right);
   os::ScopeGuard back([&] { console::restScreen(top, left, bottom, right, under); });
   const std::string colour = ui::C_S();
@@ -710,6 +713,19 @@ void setSlots() {
              return Value();
            }),
            Value(), Value());
+  // While "Dopisz" goes on, the list shows the position saved last with the
+  // lines above it, above the position box of the next one (the engine would
+  // put it on the top row alone).
+  BLCHANGE(25, block([](Args&) {
+             if (run().addedInRun && linesActive())
+               registers::SETPOSITION(registers::F_POZYCJA(kTop, kBoxTop - 1, kBoxTop - kTop));
+             return Value();
+           }),
+           Value(), Value());
+  BLCHANGE(12, Value(), Value(), block([](Args&) {
+             run().addedInRun = false;
+             return Value();
+           }));
   // The footer after every movement and redisplay.
   auto footerEpilog = block([](Args&) {
     footer();
@@ -753,6 +769,7 @@ void setSlots() {
                SaveResult s = PACZ_BREPLACE(*r.lines, *r.entered, r.loaded, adding ? here : 0);
                saved = s.saved;
                r.lines->goTo(saved && s.stand ? s.stand : here);
+               r.addedInRun = r.addedInRun || (saved && adding);
              }
              r.entered.reset();
              xbase::workspace().select(r.lines->number());

@@ -7,6 +7,8 @@
 #include "platform/eval/format.hpp"
 #include "support/run_command.hpp"
 
+#include <sstream>
+
 using namespace zux::literals;
 namespace fs = std::filesystem;
 using namespace e2e;
@@ -72,6 +74,14 @@ class EntryRuns : public Zux {
       for (const auto& v : *stored)
         if (zux::eval::upper(v.name) == "PACZ_NR") return zux::text::trim(v.value.text());
     }
+    return "";
+  }
+  // A row of the last screen (UTF-8), "" past its end.
+  std::string row(std::size_t n) {
+    std::istringstream in(dump());
+    std::string line;
+    for (std::size_t i = 0; std::getline(in, line); ++i)
+      if (i == n) return line;
     return "";
   }
   bool hasPackage(const std::string& folder) {
@@ -151,6 +161,40 @@ TEST_F(EntryRuns, SwitchingToAPackageWithDocumentsShowsItsFirst) {
   if (!pythonDbf()) GTEST_SKIP() << "python3 with the dbf module (Debian python3-dbf) is not installed";
   EXPECT_EQ(lines("PK1"), "D1 1/1 W\nD1 1/2 M\n");
   EXPECT_EQ(lines("PK2"), "E1 1/1 W\nE1 1/2 M\nE1 2/1 W\nE1 2/2 M\n");
+}
+
+// The list after each save of a position shows the position with the lines
+// above it, above the box of the next one and after the adding ends; the
+// deletion box of a cost position keeps its texts inside its frame.
+TEST_F(EntryRuns, TheScreenKeepsTheSavedLinesAndTheBoxesTheirFrames) {
+  ASSERT_FALSE(startUpMissing()) << errors();
+  fs::create_directories(root_.path() / "PK1");
+  const std::string document = "ADMIN{Enter}" + newPackage("PK1", "P1", "D1") + "D";
+  const std::string four = pair("100", "700", "1") + pair("100", "700", "2") + pair("100", "700", "3") +
+                           pair("100", "700", "4");
+  struct Case {
+    const char* what;
+    std::string keys;
+    std::vector<std::pair<std::size_t, std::string>> rows;  // row, the text it begins with after the frame
+  } cases[] = {
+      {"the box of the next position open", four,
+       {{8, "      2/1"}, {11, "      3/2"}, {13, "      4/2"}, {14, "┌─DOPISYWANIE  POZYCJI"_cp}}},
+      {"the adding ended", four + "{Esc}", {{8, "      2/1"}, {13, ">     4/2"}, {14, "          "}}},
+      {"a cost position's deletion asked",
+       "{Enter}401{Enter}{Ctrl+Y}402{Enter}130{Enter}{Ctrl+Y}30{Enter}{Enter}{Enter}{Enter}Koszt{Enter}{Esc}K",
+       {{17, "│ Konto 4-ki: "_cp}, {19, "│ Treść: Koszt   "_cp}, {20, "└──────────"_cp}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    freshInstallation();
+    fs::create_directories(root_.path() / "PK1");
+    EXPECT_EQ(run(document + c.keys), 0) << errors();
+    for (const auto& [n, text] : c.rows) {
+      // Past the screen's frame: "│" is three bytes of UTF-8.
+      const std::string r = row(n);
+      EXPECT_EQ(r.substr(std::min(r.size(), std::size_t(3)), utf8(text).size()), utf8(text)) << n << "\n" << dump();
+    }
+  }
 }
 
 }  // namespace
