@@ -197,4 +197,24 @@ TEST_F(EntryRuns, TheScreenKeepsTheSavedLinesAndTheBoxesTheirFrames) {
   }
 }
 
+// "13" typed over the year of the offered booking date makes a date of 2013:
+// refused with the fiscal year's days; the date mended, the document is saved
+// with it.
+TEST_F(EntryRuns, ABookingDateOutsideTheFiscalYearIsRefused) {
+  ASSERT_FALSE(startUpMissing()) << errors();
+  fs::create_directories(root_.path() / "PK1");
+  const std::string typed = "ADMIN{Enter}11{Enter}\\PK1{Enter}{Enter}{Enter}P1{Enter}D1{Enter}{Enter}13{Enter}";
+  EXPECT_EQ(run(typed), 0) << errors();
+  EXPECT_TRUE(shows("Data księgowania spoza roku obrotowego"_cp)) << dump();
+
+  // The message closed, the year typed again: the header and a position stand.
+  freshInstallation();
+  fs::create_directories(root_.path() / "PK1");
+  const std::string year = demoYearFolder().filename().string().substr(2, 2);
+  EXPECT_EQ(run(typed + "{Enter}" + year + "{Enter}{Enter}D" + pair("100", "700", "50") + "{Esc}"), 0) << errors();
+  EXPECT_TRUE(shows("Daty:księg./wystaw."_cp + year + ".")) << dump();
+  if (!pythonDbf()) GTEST_SKIP() << "python3 with the dbf module (Debian python3-dbf) is not installed";
+  EXPECT_EQ(lines("PK1"), "D1 1/1 W\nD1 1/2 M\n");
+}
+
 }  // namespace
