@@ -27,6 +27,7 @@
 #include "platform/eval/eval.hpp"
 #include "platform/eval/format.hpp"
 #include "platform/eval/text.hpp"
+#include "platform/os/crash.hpp"
 #include "platform/os/scope_guard.hpp"
 #include "platform/xbase/area.hpp"
 #include "registers/form.hpp"
@@ -85,6 +86,7 @@ struct FormRun {
   std::optional<PositionValues> entered;
   uint32_t opened = 0;  // the record the position box was opened on
   bool addedInRun = false;  // a position was saved since "Dopisz" began
+  bool prepared = false;    // the lines locked and noted for the engine's append
 };
 thread_local FormRun* t_run = nullptr;
 
@@ -545,6 +547,16 @@ void redrawAll() {
 
 bool linesActive() { return xbase::workspace().current() == run().lines->number(); }
 
+// A prepared append that came to no save: its blank record (0: none) and note
+// taken back, the lock released.
+void giveUpAppend(uint32_t blank) {
+  FormRun& r = run();
+  if (!r.prepared) return;
+  r.prepared = false;
+  abandonAppend(*r.lines, blank);
+  xbase::workspace().select(r.lines->number());
+}
+
 void footer() {
   if (!t_run) return;
   xbase::Area& l = *run().lines;
@@ -724,6 +736,8 @@ void setSlots() {
            Value(), Value());
   BLCHANGE(12, Value(), Value(), block([](Args&) {
              run().addedInRun = false;
+             // An append the engine could not make.
+             giveUpAppend(0);
              return Value();
            }));
   // The footer after every movement and redisplay.
@@ -749,8 +763,14 @@ void setSlots() {
   BLCHANGE(9, Value(), block([](Args& a) {
              const bool adding = a[1].isNumber() && a[1].number() == 1;
              FormRun& r = run();
+             giveUpAppend(0);
              r.opened = r.lines->recno();
              r.entered = PACZ_GET(*r.lines, r.header, adding, r.loaded);
+             // The append that follows is covered by the save's note.
+             if (r.entered && adding) {
+               r.prepared = prepareAppend(*r.lines, *r.entered);
+               if (!r.prepared) r.entered.reset();
+             }
              if (!r.entered) console::setLastKey(console::K_ESC);
              bool ok = r.entered.has_value();
              if (a.size() > 0 && a.byRef(a.size() - 1)) a.set(a.size() - 1, Value(ok));
@@ -763,14 +783,18 @@ void setSlots() {
   BLCHANGE(14, Value(), block([](Args& a) {
              FormRun& r = run();
              const bool adding = !r.loaded.has_value();
+             const uint32_t here = r.lines->recno();
+             if (adding) os::crashPoint("position_add.appended");
              bool saved = false;
              if (r.entered) {
-               const uint32_t here = r.lines->recno();
                SaveResult s = PACZ_BREPLACE(*r.lines, *r.entered, r.loaded, adding ? here : 0);
                saved = s.saved;
                r.lines->goTo(saved && s.stand ? s.stand : here);
                r.addedInRun = r.addedInRun || (saved && adding);
              }
+             // The save released the lock; a refused one leaves no blank record.
+             if (saved) r.prepared = false;
+             else giveUpAppend(adding ? here : 0);
              r.entered.reset();
              xbase::workspace().select(r.lines->number());
              a.set(a.size() - 1, Value(saved));
@@ -930,6 +954,10 @@ void FKPC_DM() {
     d.top = kTop, d.left = 1, d.bottom = kBottom, d.right = 78;
     d.table = kLinesTable;
     d.order = 1;
+    // A new position's first record is appended past the end, never a deleted
+    // one taken again: the note of a save killed before it is filled finds it
+    // there.
+    d.reuse = false;
     // The lines of the header record the headers stand on.
     d.scope = block([](Args&) {
       xbase::Area& h = *run().headers;

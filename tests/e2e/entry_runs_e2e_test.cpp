@@ -3,8 +3,12 @@
 // after the package was posted, a switch to another package; the packages'
 // lines read back with Debian's python3-dbf, their settings files with the
 // program's own reader.
+#include "data/locks.hpp"
+#include "data/open.hpp"
+#include "data/openers.hpp"
 #include "e2e/zux_fixture.hpp"
 #include "platform/eval/format.hpp"
+#include "platform/os/crash.hpp"
 #include "support/run_command.hpp"
 
 #include <sstream>
@@ -83,6 +87,30 @@ class EntryRuns : public Zux {
     for (std::size_t i = 0; std::getline(in, line); ++i)
       if (i == n) return line;
     return "";
+  }
+  // Another program appends a line of document `nrdow` to PK1's package through
+  // the table code, as a station of its own.
+  void otherStationAppends(const std::string& nrdow) {
+    zux::os::setRoot(root_.str());
+    zux::data::ERASECHECKED();
+    zux::tools::setUpForDemo();
+    ASSERT_TRUE(zux::tools::chooseDemoSet(std::stoi(demoYearFolder().filename().string())));
+    ASSERT_TRUE(zux::data::OPENPACZ(false, std::nullopt, "E", "\\PK1\\"));
+    zux::xbase::Area& a = *zux::xbase::workspace().find("PACZKA");
+    zux::xbase::workspace().select(a.number());
+    ASSERT_TRUE(zux::data::ADDREC(false));
+    a.put("NRDOW", zux::eval::Value(nrdow));
+    a.put("NR_POZ", zux::eval::Value(1.0));
+    a.put("KOL_POZ", zux::eval::Value(1.0));
+    a.put("STR", zux::eval::Value("W"));
+    a.put("KONTO", zux::eval::Value("100"));
+    a.put("WARTOSC", zux::eval::Value(5.0));
+    a.put("TRESC", zux::eval::Value("Inne stanowisko"));
+    a.commit();
+    a.unlock();
+    zux::xbase::workspace().closeAll();
+    zux::console::closeConsole();
+    zux::os::setRoot("");
   }
   bool hasPackage(const std::string& folder) {
     for (const auto& e : fs::directory_iterator(root_.path() / folder)) {
@@ -215,6 +243,44 @@ TEST_F(EntryRuns, ABookingDateOutsideTheFiscalYearIsRefused) {
   EXPECT_TRUE(shows("Daty:księg./wystaw."_cp + year + ".")) << dump();
   if (!pythonDbf()) GTEST_SKIP() << "python3 with the dbf module (Debian python3-dbf) is not installed";
   EXPECT_EQ(lines("PK1"), "D1 1/1 W\nD1 1/2 M\n");
+}
+
+// A position's save killed at each step from the note before the form engine
+// appends its blank record to the record's last write: another station's line
+// appended afterwards stays, the next opening of the package leaves neither a
+// blank line nor anything of the position, and the note is gone.
+TEST_F(EntryRuns, APositionSaveKilledAnywhereLeavesNoBlankLine) {
+  ASSERT_FALSE(startUpMissing()) << errors();
+  if (!pythonDbf()) GTEST_SKIP() << "python3 with the dbf module (Debian python3-dbf) is not installed";
+  const std::string reopened = "ADMIN{Enter}11{Enter}\\PK1{Enter}{Enter}";
+  struct Case {
+    const char* point;
+    const char* before;  // the lines on the disk after the kill, before the opening
+  } cases[] = {
+      {"position_add.noted", "D1 1/1 W\nD1 1/2 M\n"},
+      {"position_add.appended", "BLANK\nD1 1/1 W\nD1 1/2 M\n"},
+      {"position_save.noted", "BLANK\nD1 1/1 W\nD1 1/2 M\n"},
+      {"position_save.inside", "D1 1/1 W\nD1 1/2 M\nD1 2/1 W\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.point);
+    freshInstallation();
+    fs::create_directories(root_.path() / "PK1");
+    ASSERT_EQ(run("ADMIN{Enter}" + newPackage("PK1", "P1", "D1") + "D" + pair("100", "700", "50") + "{Esc}{Esc}"), 0)
+        << errors();
+    ::setenv(zux::os::kCrashPointVariable, c.point, 1);
+    const int killed = run(reopened + "D" + pair("130", "700", "20"));
+    ::unsetenv(zux::os::kCrashPointVariable);
+    ASSERT_EQ(killed, 128 + SIGKILL) << dump();
+    EXPECT_TRUE(fs::exists(root_.path() / "PK1" / "POZYCJA.ZUX"));
+    EXPECT_EQ(lines("PK1"), c.before);
+
+    otherStationAppends("D2");
+    EXPECT_EQ(run(reopened), 0) << errors();
+    EXPECT_TRUE(shows("Dow:D1")) << dump();
+    EXPECT_EQ(lines("PK1"), "D1 1/1 W\nD1 1/2 M\nD2 1/1 W\n");
+    EXPECT_FALSE(fs::exists(root_.path() / "PK1" / "POZYCJA.ZUX"));
+  }
 }
 
 }  // namespace
