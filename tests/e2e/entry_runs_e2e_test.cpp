@@ -41,6 +41,15 @@ for f in os.listdir(folder):
 
 class EntryRuns : public Zux {
  protected:
+  // Empty folders for packages under the root.
+  void folders(std::initializer_list<const char*> names) {
+    for (const char* n : names) fs::create_directories(root_.path() / n);
+  }
+  // The demo installation built again, with the empty folders.
+  void afresh(std::initializer_list<const char*> names) {
+    freshInstallation();
+    folders(names);
+  }
   // A position of a debit and a credit account typed into the box.
   static std::string pair(const std::string& debit, const std::string& credit, const std::string& amount) {
     return "{Enter}" + debit + "{Enter}" + credit + "{Enter}{Ctrl+Y}" + amount + "{Enter}{Enter}{Enter}{Enter}Opis{Enter}";
@@ -127,14 +136,13 @@ class EntryRuns : public Zux {
 // a new number typed there opens that new document, and positions go into it.
 TEST_F(EntryRuns, APackageOpenedAgainGoesToTheDocumentTyped) {
   ASSERT_FALSE(startUpMissing()) << errors();
-  fs::create_directories(root_.path() / "PK1");
+  folders({"PK1"});
   const std::string first = "ADMIN{Enter}" + newPackage("PK1", "P1", "D1") + "D" + pair("100", "700", "50") + "{Esc}{Esc}";
   EXPECT_EQ(run(first + "1"), 0) << errors();
   EXPECT_TRUE(shows("Id.pacz:P1      Dow:D1")) << dump();
   EXPECT_FALSE(shows("Mc[")) << dump();
 
-  freshInstallation();
-  fs::create_directories(root_.path() / "PK1");
+  afresh({"PK1"});
   EXPECT_EQ(run(first + "1D2{Enter}{Enter}{Enter}{Enter}D" + pair("130", "700", "20") + "{Esc}"), 0) << errors();
   EXPECT_TRUE(shows("Dow:D2")) << dump();
   EXPECT_EQ(packageId("PK1"), "P1");
@@ -146,8 +154,7 @@ TEST_F(EntryRuns, APackageOpenedAgainGoesToTheDocumentTyped) {
 // package, so a new folder typed there gets the new package.
 TEST_F(EntryRuns, AfterPostingTheNextRunAsksForThePackage) {
   ASSERT_FALSE(startUpMissing()) << errors();
-  fs::create_directories(root_.path() / "PK1");
-  fs::create_directories(root_.path() / "PK2");
+  folders({"PK1", "PK2"});
   // "6 Księgowanie dowodu z katalogu" with the folder, the month, the new
   // accounts read and "Dopisanie"; then "1 Wprowadzanie dowodów" again.
   const std::string posted = "ADMIN{Enter}" + newPackage("PK1", "P1", "D1") + "D" + pair("100", "700", "50") +
@@ -155,9 +162,7 @@ TEST_F(EntryRuns, AfterPostingTheNextRunAsksForThePackage) {
   EXPECT_EQ(run(posted), 0) << errors();
   EXPECT_TRUE(shows("Wybierz rodzaj paczki PK")) << dump();
 
-  freshInstallation();
-  fs::create_directories(root_.path() / "PK1");
-  fs::create_directories(root_.path() / "PK2");
+  afresh({"PK1", "PK2"});
   EXPECT_EQ(run(posted + "{Enter}\\PK2{Enter}{Enter}{Enter}P2{Enter}E1{Enter}{Enter}{Enter}{Enter}D" +
                 pair("130", "700", "20") + "{Esc}"),
             0)
@@ -172,8 +177,7 @@ TEST_F(EntryRuns, AfterPostingTheNextRunAsksForThePackage) {
 // document at once; the next position goes into it.
 TEST_F(EntryRuns, SwitchingToAPackageWithDocumentsShowsItsFirst) {
   ASSERT_FALSE(startUpMissing()) << errors();
-  fs::create_directories(root_.path() / "PK1");
-  fs::create_directories(root_.path() / "PK2");
+  folders({"PK1", "PK2"});
   EXPECT_EQ(run("ADMIN{Enter}" + newPackage("PK2", "P2", "E1") + "D" + pair("100", "700", "50") + "{Esc}{Esc}"), 0)
       << errors();
   const std::string switched = "ADMIN{Enter}" + newPackage("PK1", "P1", "D1") + "D" + pair("100", "700", "50") +
@@ -184,7 +188,7 @@ TEST_F(EntryRuns, SwitchingToAPackageWithDocumentsShowsItsFirst) {
 
   // The same walk on to a position, from the packages as they were.
   fs::remove_all(root_.path() / "PK1");
-  fs::create_directories(root_.path() / "PK1");
+  folders({"PK1"});
   EXPECT_EQ(run(switched + "D" + pair("130", "700", "20") + "{Esc}"), 0) << errors();
   if (!pythonDbf()) GTEST_SKIP() << "python3 with the dbf module (Debian python3-dbf) is not installed";
   EXPECT_EQ(lines("PK1"), "D1 1/1 W\nD1 1/2 M\n");
@@ -196,7 +200,6 @@ TEST_F(EntryRuns, SwitchingToAPackageWithDocumentsShowsItsFirst) {
 // deletion box of a cost position keeps its texts inside its frame.
 TEST_F(EntryRuns, TheScreenKeepsTheSavedLinesAndTheBoxesTheirFrames) {
   ASSERT_FALSE(startUpMissing()) << errors();
-  fs::create_directories(root_.path() / "PK1");
   const std::string document = "ADMIN{Enter}" + newPackage("PK1", "P1", "D1") + "D";
   const std::string four = pair("100", "700", "1") + pair("100", "700", "2") + pair("100", "700", "3") +
                            pair("100", "700", "4");
@@ -214,8 +217,7 @@ TEST_F(EntryRuns, TheScreenKeepsTheSavedLinesAndTheBoxesTheirFrames) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    freshInstallation();
-    fs::create_directories(root_.path() / "PK1");
+    afresh({"PK1"});
     EXPECT_EQ(run(document + c.keys), 0) << errors();
     for (const auto& [n, text] : c.rows) {
       // Past the screen's frame: "│" is three bytes of UTF-8.
@@ -230,14 +232,13 @@ TEST_F(EntryRuns, TheScreenKeepsTheSavedLinesAndTheBoxesTheirFrames) {
 // with it.
 TEST_F(EntryRuns, ABookingDateOutsideTheFiscalYearIsRefused) {
   ASSERT_FALSE(startUpMissing()) << errors();
-  fs::create_directories(root_.path() / "PK1");
+  folders({"PK1"});
   const std::string typed = "ADMIN{Enter}11{Enter}\\PK1{Enter}{Enter}{Enter}P1{Enter}D1{Enter}{Enter}13{Enter}";
   EXPECT_EQ(run(typed), 0) << errors();
   EXPECT_TRUE(shows("Data księgowania spoza roku obrotowego"_cp)) << dump();
 
   // The message closed, the year typed again: the header and a position stand.
-  freshInstallation();
-  fs::create_directories(root_.path() / "PK1");
+  afresh({"PK1"});
   const std::string year = demoYearFolder().filename().string().substr(2, 2);
   EXPECT_EQ(run(typed + "{Enter}" + year + "{Enter}{Enter}D" + pair("100", "700", "50") + "{Esc}"), 0) << errors();
   EXPECT_TRUE(shows("Daty:księg./wystaw."_cp + year + ".")) << dump();
@@ -264,8 +265,7 @@ TEST_F(EntryRuns, APositionSaveKilledAnywhereLeavesNoBlankLine) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.point);
-    freshInstallation();
-    fs::create_directories(root_.path() / "PK1");
+    afresh({"PK1"});
     ASSERT_EQ(run("ADMIN{Enter}" + newPackage("PK1", "P1", "D1") + "D" + pair("100", "700", "50") + "{Esc}{Esc}"), 0)
         << errors();
     ::setenv(zux::os::kCrashPointVariable, c.point, 1);
