@@ -119,7 +119,9 @@ class FaultList {
       a_.commit();
       a_.unlock();
       ++count_;
-      if (!(f.dataDd >= "1" && f.dataDd <= "4" && f.dataDd.size() == 1)) onlyDates_ = false;
+      // Only document dates are asked about one by one when posting; a
+      // booking date at fault ("1", "3") stops the package.
+      if (f.dataDd != "2" && f.dataDd != "4") onlyDates_ = false;
     }
     xbase::workspace().select(selected);
     return ok;
@@ -273,6 +275,9 @@ bool FKSPRPK(bool& passed, const std::string& folder, bool recreate, Money& pack
   const int dlK = data::dlK();
   const bool archive = data::fkarchiwum();
   const int wantMonth = archive ? 12 : std::atoi(month.c_str());
+  // Booking dates as stored, "yyyymmdd": the fiscal year's first and last day.
+  const data::FiscalDays year = data::fiscalYearDays(data::fiscalStart());
+  const std::string yearFirst = eval::dtos(year.first), yearLast = eval::dtos(year.last);
   const bool zeroAllowed = flag("MEMDEKR0");
   const bool emptyTextAllowed = flag("MEMEMPTRE");
   totals = {};
@@ -316,8 +321,10 @@ bool FKSPRPK(bool& passed, const std::string& folder, bool recreate, Money& pack
           faults.add(F{.nrdow = nrdow, .dziennik = "  *", .nrPoz = line.nrPoz});
         }
       }
-      if ((line.dataK.empty() || line.dataDow.empty()) && !headerFault && !starFault) {
-        const char* kind = line.dataK.empty() && line.dataDow.empty() ? "3" : line.dataK.empty() ? "1" : "2";
+      // A booking date outside the fiscal year is as wrong as none.
+      const bool badDataK = line.dataK.empty() || line.dataK < yearFirst || line.dataK > yearLast;
+      if ((badDataK || line.dataDow.empty()) && !headerFault && !starFault) {
+        const char* kind = badDataK && line.dataDow.empty() ? "3" : badDataK ? "1" : "2";
         faults.add(F{.nrdow = nrdow, .dataDd = kind, .pozos = "0", .nrPoz = line.nrPoz});
         headerFault = true;
       }

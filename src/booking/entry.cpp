@@ -271,7 +271,10 @@ void FKPACZ() {
 
   Value remembered = data::TR35GET(kRememberedFolderKey);
   std::string folder;
-  if (remembered.isText() && !text::trim(remembered.text()).empty()) {
+  // The package of the last run is taken again only while it is there: once it
+  // was posted or deleted its folder would silently get a new, empty package,
+  // so the run asks which package instead.
+  if (remembered.isText() && !text::trim(remembered.text()).empty() && folderHas(remembered.text(), kLines)) {
     folder = folderText(remembered.text());
     setCurrentFolder(folder);
   } else {

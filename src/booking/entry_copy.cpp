@@ -19,6 +19,7 @@
 #include "platform/eval/text.hpp"
 #include "platform/os/scope_guard.hpp"
 #include "platform/xbase/area.hpp"
+#include "session/login.hpp"
 #include "session/module.hpp"
 #include "ui/alert.hpp"
 
@@ -108,7 +109,10 @@ void GENFKS() {
   }
   forms::Slot date = forms::slot(Value(session::today()));
   if (forms::ask("Data operacji dla dekretów"_cp, {forms::entry(0, date, "dDataOp", "Data operacji: ")}) == 0) return;
-  if (copyPostedDocument(postings, lines, mm, postedNr, h, offset, date->date(), session::today()) < 0) return;
+  // The lines are the current user's, also in a document another user began.
+  DocumentHeader copied = h;
+  copied.user = session::currentUser().number;
+  if (copyPostedDocument(postings, lines, mm, postedNr, copied, offset, date->date(), session::today()) < 0) return;
   data::alert("Zakończono generowanie dowodu."_cp);
 }
 

@@ -46,11 +46,15 @@ bool KAS_PA(xbase::Area& lines, uint32_t recno, const std::function<void(const s
                text::padRight(text::trim(eval::strNumber(double(p.nrPoz), 6, 0)), 6) + "  " +
                    text::padRight(p.debit, 20) + text::padRight(p.credit, 20) +
                    eval::strNumber(lines.get("WARTOSC").number(), 17, 2));
+  // Inside the frame whatever the kind: the date and the identifier share a
+  // row, as in the position box, and the description is cut at the frame.
   int row = top + 3;
   if (p.cost) console::say(row++, left + 2, "Konto 4-ki: " + p.konto4);
-  console::say(row++, left + 2, "Data operacji: " + eval::dtoc(lines.get("DATA_OP").date()));
-  console::say(row++, left + 2, "Identyfikator: " + text::rtrim(lines.get("FAKTURA").text()));
-  console::say(row, left + 2, "Treść: "_cp + text::rtrim(lines.get("TRESC").text()));
+  console::say(row, left + 2, "Data operacji: " + eval::dtoc(lines.get("DATA_OP").date()));
+  console::say(row++, left + 30, "Identyfikator: " + text::rtrim(lines.get("FAKTURA").text()).substr(0, 32));
+  const std::string label = "Treść: "_cp;
+  const std::size_t room = std::size_t(right - left - 3) - label.size();
+  console::say(row, left + 2, label + text::rtrim(lines.get("TRESC").text()).substr(0, room));
   int a = data::alert(p.cost ? "CZY SKASOWAĆ POZYCJĘ KOSZTOWĄ ?"_cp : "CZY SKASOWAĆ POZYCJĘ ?"_cp, {"Nie", "Tak"});
   if (a != 2) return false;
   if (going) going(positionRecords(p));

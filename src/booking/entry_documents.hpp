@@ -76,7 +76,7 @@ bool setPackageMonth(const std::string& folder, int period, const std::optional<
 
 // Copies the records of posted document `postedNr` of month `mm` (postings
 // table in any order) into the lines as document `target`: NR_POZ + `offset`,
-// KOL_POZ as posted, no links, no class-4 account, the current user and the
+// KOL_POZ as posted, no links, no class-4 account, the user number and the
 // operation date given. The number of lines written; -1 without the lock.
 long copyPostedDocument(xbase::Area& postings, xbase::Area& lines, const std::string& mm, const std::string& postedNr,
                         const DocumentHeader& target, long offset, eval::Date dataOp, eval::Date today);

@@ -27,6 +27,7 @@
 #include "platform/eval/eval.hpp"
 #include "platform/eval/format.hpp"
 #include "platform/eval/text.hpp"
+#include "platform/os/crash.hpp"
 #include "platform/os/scope_guard.hpp"
 #include "platform/xbase/area.hpp"
 #include "registers/form.hpp"
@@ -55,6 +56,8 @@ constexpr int kStackKey = -11;
 // document (the headers' work area).
 const char* const kRememberedDocument = "502";
 constexpr int kTop = 8, kBottom = 17;
+// The top row of the position box, which covers the lower rows of the list.
+constexpr int kBoxTop = 14;
 constexpr int kFooterRow = 19;
 constexpr long kLastNrPoz = 999999;
 
@@ -82,6 +85,8 @@ struct FormRun {
   std::optional<LoadedPosition> loaded;
   std::optional<PositionValues> entered;
   uint32_t opened = 0;  // the record the position box was opened on
+  bool addedInRun = false;  // a position was saved since "Dopisz" began
+  bool prepared = false;    // the lines locked and noted for the engine's append
 };
 thread_local FormRun* t_run = nullptr;
 
@@ -105,6 +110,15 @@ bool toHeader(const std::string& nrdow) {
   run().header = headerOfRecord(h);
   eval::varSet("NNRDOW", Value(run().header.nrdow));
   return true;
+}
+
+// The number of the package's first document ("" when it has none).
+std::string firstDocument() {
+  xbase::Area& h = *run().headers;
+  entry::Place keep(h);
+  h.setOrder(1);
+  h.goTop();
+  return h.eof() ? std::string() : text::rtrim(h.get("NRDOW").text());
 }
 
 // Shows the current document: its header, its lines from the first, the footer.
@@ -281,7 +295,7 @@ std::optional<PositionValues> PACZ_GET(xbase::Area& lines, const DocumentHeader&
   lines.goTo(at);
 
   // The box.
-  constexpr int top = 14, left = 1, bottom = 20, right = 78;
+  constexpr int top = kBoxTop, left = 1, bottom = 20, right = 78;
   std::string under = console::saveScreen(top, left, bottom, right);
   os::ScopeGuard back([&] { console::restScreen(top, left, bottom, right, under); });
   const std::string colour = ui::C_S();
@@ -533,6 +547,16 @@ void redrawAll() {
 
 bool linesActive() { return xbase::workspace().current() == run().lines->number(); }
 
+// A prepared append that came to no save: its blank record (0: none) and note
+// taken back, the lock released.
+void giveUpAppend(uint32_t blank) {
+  FormRun& r = run();
+  if (!r.prepared) return;
+  r.prepared = false;
+  abandonAppend(*r.lines, blank);
+  xbase::workspace().select(r.lines->number());
+}
+
 void footer() {
   if (!t_run) return;
   xbase::Area& l = *run().lines;
@@ -645,6 +669,12 @@ void switchPackage() {
   r.ctx.headers = r.headers;
   r.ctx.month = packageMonth();
   drawHeaderBox(r.ctx.month);
+  // A package with documents shows its first; an empty one asks for the
+  // header of a first document.
+  if (std::string first = firstDocument(); !first.empty() && toHeader(first)) {
+    showDocument();
+    return;
+  }
   DocumentHeader h;
   if (!READ_NAGL(r.ctx, h, HeaderMode::First) || !toHeader(h.nrdow)) {
     registers::F_EXIT();
@@ -686,6 +716,30 @@ void setSlots() {
              return Value(true);
            }),
            Value());
+  // The header box stands on the form's document: the engine's start on the
+  // first records must not take the headers to the package's first document
+  // (the list follows the header record).
+  BLCHANGE(16, block([](Args& a) {
+             if (!linesActive() && toHeader(run().header.nrdow) && a.size() > 0 && a.byRef(a.size() - 1))
+               a.set(a.size() - 1, Value(false));
+             return Value();
+           }),
+           Value(), Value());
+  // While "Dopisz" goes on, the list shows the position saved last with the
+  // lines above it, above the position box of the next one (the engine would
+  // put it on the top row alone).
+  BLCHANGE(25, block([](Args&) {
+             if (run().addedInRun && linesActive())
+               registers::SETPOSITION(registers::F_POZYCJA(kTop, kBoxTop - 1, kBoxTop - kTop));
+             return Value();
+           }),
+           Value(), Value());
+  BLCHANGE(12, Value(), Value(), block([](Args&) {
+             run().addedInRun = false;
+             // An append the engine could not make.
+             giveUpAppend(0);
+             return Value();
+           }));
   // The footer after every movement and redisplay.
   auto footerEpilog = block([](Args&) {
     footer();
@@ -709,8 +763,14 @@ void setSlots() {
   BLCHANGE(9, Value(), block([](Args& a) {
              const bool adding = a[1].isNumber() && a[1].number() == 1;
              FormRun& r = run();
+             giveUpAppend(0);
              r.opened = r.lines->recno();
              r.entered = PACZ_GET(*r.lines, r.header, adding, r.loaded);
+             // The append that follows is covered by the save's note.
+             if (r.entered && adding) {
+               r.prepared = prepareAppend(*r.lines, *r.entered);
+               if (!r.prepared) r.entered.reset();
+             }
              if (!r.entered) console::setLastKey(console::K_ESC);
              bool ok = r.entered.has_value();
              if (a.size() > 0 && a.byRef(a.size() - 1)) a.set(a.size() - 1, Value(ok));
@@ -723,13 +783,18 @@ void setSlots() {
   BLCHANGE(14, Value(), block([](Args& a) {
              FormRun& r = run();
              const bool adding = !r.loaded.has_value();
+             const uint32_t here = r.lines->recno();
+             if (adding) os::crashPoint("position_add.appended");
              bool saved = false;
              if (r.entered) {
-               const uint32_t here = r.lines->recno();
                SaveResult s = PACZ_BREPLACE(*r.lines, *r.entered, r.loaded, adding ? here : 0);
                saved = s.saved;
                r.lines->goTo(saved && s.stand ? s.stand : here);
+               r.addedInRun = r.addedInRun || (saved && adding);
              }
+             // The save released the lock; a refused one leaves no blank record.
+             if (saved) r.prepared = false;
+             else giveUpAppend(adding ? here : 0);
              r.entered.reset();
              xbase::workspace().select(r.lines->number());
              a.set(a.size() - 1, Value(saved));
@@ -871,7 +936,10 @@ void FKPC_DM() {
       started = !remembered.empty() && toHeader(remembered);
     }
     if (!started) {
+      // The package's first document is the number offered: a package that
+      // has documents and an identifier is not asked its month again.
       DocumentHeader h;
+      h.nrdow = firstDocument();
       if (!READ_NAGL(r.ctx, h, HeaderMode::First) || !toHeader(h.nrdow)) {
         KONIEC(true, r.folder);
         return;
@@ -886,6 +954,10 @@ void FKPC_DM() {
     d.top = kTop, d.left = 1, d.bottom = kBottom, d.right = 78;
     d.table = kLinesTable;
     d.order = 1;
+    // A new position's first record is appended past the end, never a deleted
+    // one taken again: the note of a save killed before it is filled finds it
+    // there.
+    d.reuse = false;
     // The lines of the header record the headers stand on.
     d.scope = block([](Args&) {
       xbase::Area& h = *run().headers;

@@ -63,6 +63,14 @@ console::GetPtr monthField(int row, int col, const Slot& chosen) {
   return dropDown(row, col, items, chosen);
 }
 
+// A date field must not be empty.
+bool dateFilled(console::Get& f) {
+  Value v = f.varGet();
+  if (v.isDate() && !v.date().empty()) return true;
+  data::alert("Data musi być wypeniona ! - Klawisz TAB - podpowiedź."_cp);
+  return false;
+}
+
 std::string journalLabel(const std::string& code) { return code + " " + text::rtrim(WEZ_DZIENNIK(code)); }
 
 }  // namespace
@@ -173,14 +181,19 @@ bool GETDZDAT(HeaderContext& ctx, DocumentHeader& h) {
 
   Slot booked = std::make_shared<Value>(Value(h.dataK));
   Slot dated = std::make_shared<Value>(Value(h.dataDow));
-  auto required = entry::fieldRule([](console::Get& f) {
-    Value v = f.varGet();
-    if (v.isDate() && !v.date().empty()) return true;
-    data::alert("Data musi być wypeniona ! - Klawisz TAB - podpowiedź."_cp);
+  auto required = entry::fieldRule(dateFilled);
+  auto bf = ui::GETNEW(kDateRow, kBookedCol, variable(booked), "DATA_K");
+  // A booking date of another year would reach the ledger and every report
+  // with that year: only the days of the data set's fiscal year are taken.
+  bf->postBlock = entry::fieldRule([](console::Get& f) {
+    if (!dateFilled(f)) return false;
+    const data::FiscalDays year = data::fiscalYearDays(data::fiscalStart());
+    const eval::Date d = f.varGet().date();
+    if (d.jd >= year.first.jd && d.jd <= year.last.jd) return true;
+    data::alert("Data księgowania spoza roku obrotowego;"_cp + eval::dtoc(year.first) + " - " + eval::dtoc(year.last) +
+                ".");
     return false;
   });
-  auto bf = ui::GETNEW(kDateRow, kBookedCol, variable(booked), "DATA_K");
-  bf->postBlock = required;
   const int month = ctx.month;
   ui::GETCARGOPREPARE(bf, "FKP_DAT_K", {}, {}, nullptr, eval::makeBlock([booked, month](Args&) {
                         *booked = Value(data::WEZ_DATA(Value(month)));

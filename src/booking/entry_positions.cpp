@@ -227,7 +227,10 @@ std::optional<DeletionNote> readDeletionNote(const std::string& text) {
 
 constexpr char kHex[] = "0123456789ABCDEF";
 
-std::string saveNoteText(xbase::Area& lines, const std::string& doc, long nrPoz, std::vector<uint32_t> records) {
+// `fresh`: a blank record appended for the save (0: none), noted as the deleted
+// record it is to become again when the save is rolled back.
+std::string saveNoteText(xbase::Area& lines, const std::string& doc, long nrPoz, std::vector<uint32_t> records,
+                         uint32_t fresh = 0) {
   std::sort(records.begin(), records.end());
   records.erase(std::unique(records.begin(), records.end()), records.end());
   Place keep(lines);
@@ -236,7 +239,7 @@ std::string saveNoteText(xbase::Area& lines, const std::string& doc, long nrPoz,
   for (uint32_t r : records) {
     if (r == 0 || r > count) continue;
     lines.goTo(r);
-    text += std::to_string(r) + (lines.deleted() ? " 1 " : " 0 ");
+    text += std::to_string(r) + (lines.deleted() || r == fresh ? " 1 " : " 0 ");
     for (int pos = 1; pos <= lines.fieldCount(); ++pos)
       for (unsigned char c : lines.raw(pos)) {
         text += kHex[c >> 4];
@@ -362,8 +365,9 @@ SaveResult PACZ_BREPLACE(xbase::Area& lines, const PositionValues& v, const std:
   for (const Line& l : others) touched.push_back(l.recno);
   if (blank) touched.push_back(blank);
   const std::string note = positionNotePath(lines);
-  const std::string noted = saveNoteText(lines, doc, nrPoz, touched);
+  const std::string noted = saveNoteText(lines, doc, nrPoz, touched, blank);
   if (!writePositionNote(note, noted, ". Pozycja nie została zapisana."_cp)) return result;
+  os::crashPoint("position_save.noted");
   // A save stopped half-way (no room for a record, a failed write) is taken
   // back at once; the note stays for the next opening if even that fails.
   os::ScopeGuard takeBack([&] {
@@ -501,6 +505,33 @@ SaveResult PACZ_BREPLACE(xbase::Area& lines, const PositionValues& v, const std:
   result.stand = (v.cost || changing) ? out.front().recno : out.back().recno;
   lines.goTo(result.stand);
   return result;
+}
+
+bool prepareAppend(xbase::Area& lines, const PositionValues& v) {
+  entry::Selection selected(lines);
+  if (!data::LOCKFILE(true)) return false;
+  // The note of a save that has written nothing yet: the records past today's
+  // count that are blank or hold the position go when it is rolled back.
+  const std::string doc = docText(lines, v.nrdow);
+  if (!writePositionNote(positionNotePath(lines), saveNoteText(lines, doc, std::min(v.nrPoz, kLastNrPoz), {}),
+                         ". Pozycja nie została zapisana."_cp)) {
+    lines.unlock(0);
+    return false;
+  }
+  os::crashPoint("position_add.noted");
+  return true;
+}
+
+void abandonAppend(xbase::Area& lines, uint32_t blank) {
+  TableLock lock(lines);
+  if (!lock.held()) return;
+  Place keep(lines);
+  if (blank && blank <= lines.recCount()) {
+    lines.goTo(blank);
+    if (!lines.deleted() && text::trim(lines.get("NRDOW").text()).empty()) removeRecord(lines, blank);
+  }
+  // The blank record is gone before the note that would take it out.
+  removePositionNote(lines, positionNotePath(lines));
 }
 
 std::vector<uint32_t> positionRecords(const LoadedPosition& p) {

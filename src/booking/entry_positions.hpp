@@ -72,6 +72,18 @@ struct SaveResult {
 SaveResult PACZ_BREPLACE(xbase::Area& lines, const PositionValues& v, const std::optional<LoadedPosition>& changing,
                          uint32_t blank = 0);
 
+// Before the form engine appends the blank record of a new position: the whole
+// lines table locked and the note of the save written, so that a program
+// killed between the append and the save leaves a note by which the next
+// opening takes the blank record out again (records other stations appended
+// meanwhile stay). The lock is kept for the save, which releases it. False,
+// nothing locked, when the lock or the note cannot be had.
+bool prepareAppend(xbase::Area& lines, const PositionValues& v);
+// Gives up a prepared append that did not come to a save: the blank record
+// `blank` (0: none was appended) removed while it is still blank, then the note
+// removed and the lock released.
+void abandonAppend(xbase::Area& lines, uint32_t blank);
+
 // The records of the loaded position: its members, its partner, its first.
 std::vector<uint32_t> positionRecords(const LoadedPosition& p);
 

@@ -188,6 +188,8 @@ eval::Date wstData(std::string_view t) {
   return eval::makeDate(year, val(t.substr(2, 2)), val(t.substr(4, 2)));
 }
 
+FiscalDays fiscalYearDays(FiscalStart start) { return {eval::makeDate(start.year, start.month, 1), wezData(12, start)}; }
+
 eval::Date wezData(int period, FiscalStart start) {
   if (period == 13 || period == 14) return eval::makeDate(start.year, 12, 31);
   int y, m;

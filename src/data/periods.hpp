@@ -74,6 +74,13 @@ eval::Date wstData(std::string_view yymmdd);
 eval::Date wezData(int period, FiscalStart start);
 eval::Date WEZ_DATA(const eval::Value& period);
 
+// The first and the last day of the fiscal year that begins at `start` (twelve
+// months; the closing period's date lies inside).
+struct FiscalDays {
+  eval::Date first, last;
+};
+FiscalDays fiscalYearDays(FiscalStart start);
+
 // PROBAOK: the trial-posting folder holds what the trial posting needs and its
 // period agrees with the booking period (or the user goes on anyway).
 bool PROBAOK();

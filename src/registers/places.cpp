@@ -86,7 +86,8 @@ void push(int id) {
 
 bool areaUsed(int area) { return area > 0 && xbase::workspace().used(area); }
 
-// Records in the scope after and before the current one (each at most n).
+// Records in the scope after and before the current one (each at most n); the
+// skip functions return how many records they moved, either way.
 int rowFor(int perPage, const std::function<long(long)>& skip) {
   xbase::Workspace& ws = xbase::workspace();
   if (!ws.used(ws.current()) || ws.area().eof() || perPage <= 1) return 0;
@@ -94,7 +95,7 @@ int rowFor(int perPage, const std::function<long(long)>& skip) {
   const uint32_t here = a.recno();
   long after = skip(perPage - 1);
   a.goTo(here);
-  long before = -skip(-(perPage - 1));
+  long before = skip(-(perPage - 1));
   a.goTo(here);
   return static_cast<int>(std::min<long>(before, perPage - 1 - after));
 }

@@ -111,8 +111,19 @@ TEST_F(Check, FixturePackagesAndTheirFaultRows) {
        with(doc("D1"), [](auto& l) { l[0].journal = l[1].journal = "XX "; }), false, false, {"D1||***|1||"}},
       {"an unknown journal of a later line", with(doc("D1"), [](auto& l) { l[1].journal = "XX "; }), false, false,
        {"D1||  *|1||"}},
-      {"an empty booking date is a date fault", with(doc("D1"), [](auto& l) { l[1].dataK = {}; }), false, true,
+      // A booking-date fault stops the package: only document dates are asked
+      // about when posting.
+      {"an empty booking date is a date fault", with(doc("D1"), [](auto& l) { l[1].dataK = {}; }), false, false,
        {"D1|||1|1|0"}},
+      {"a booking date of another year is a booking-date fault",
+       with(doc("D1"), [](auto& l) { l[0].dataK = l[1].dataK = day(28, 2, 2013); }), false, false, {"D1|||1|1|0"}},
+      {"a booking date past the year's end, the document date empty",
+       with(doc("D1"), [](auto& l) {
+         l[1].dataK = day(1, 1, 2027);
+         l[1].dataDow = {};
+       }), false, false, {"D1|||1|4|0", "D1|||1|3|0"}},
+      {"a booking date of another month of the year passes",
+       with(doc("D1"), [](auto& l) { l[0].dataK = l[1].dataK = day(31, 12); }), false, true, {}},
       {"a second document date in the document", with(doc("D1"), [](auto& l) { l[1].dataDow = day(6); }), false,
        true, {"D1|||1|4|0"}},
       {"an unbalanced document", with(doc("D1"), [](auto& l) { l[1].amount = 99.99; }), false, false,

@@ -447,6 +447,8 @@ TEST_F(Form, APostedDocumentIsCopiedThroughTheDialogs) {
   held.nrPoz = 3;
   held.konto = account("100");
   held.amount = 5;
+  // Begun by another user: the copied lines are still the current user's.
+  held.user = " 7";
   const std::string done = "Zakończono generowanie dowodu."_cp;
   const std::string holds = "W wybranej paczce istnieje dowód D1"_cp;
   struct Case {
@@ -489,6 +491,9 @@ TEST_F(Form, APostedDocumentIsCopiedThroughTheDialogs) {
     Rows got;
     for (const auto& r : lineRows()) got.push_back({r[0], r[1], r[2], r[3], r[4]});
     EXPECT_EQ(got, c.rows);
+    // The user of each line: the line held before keeps its own.
+    for (const auto& r : rows(folder, "PACZKA.DBF", {"NR_POZ", "KONTO", "NR_UZYTK"}))
+      EXPECT_EQ(r[2], c.packageHolds && r[0] == "3" && text::rtrim(r[1]) == account("100") ? " 7" : " 0") << r[0];
   }
 }
 

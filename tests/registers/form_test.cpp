@@ -112,7 +112,9 @@ TEST_F(Form, LeavingAndOpeningAgainLandsOnTheSameRecord) {
   snaps.probe = [&] { lp = xbase::workspace().area().get("LP"); };
   runTwoParts(std::string(kSnap) + "{Esc}");
   EXPECT_EQ(lp.number(), 2);
-  EXPECT_EQ(snaps.at(0, 10), " >  2  Towar B                    20.00" + std::string(22, ' ') + "«"_cp);
+  // The page is filled from the top: the record before it stands above it.
+  EXPECT_EQ(snaps.at(0, 10), "    1  Towar A                    10.00");
+  EXPECT_EQ(snaps.at(0, 11), " >  2  Towar B                    20.00");
 }
 
 TEST_F(Form, WithoutRightLevelFourThereIsNoAddingChangingOrDeleting) {
