@@ -54,11 +54,11 @@ class EntryRuns : public Zux {
   static std::string pair(const std::string& debit, const std::string& credit, const std::string& amount) {
     return "{Enter}" + debit + "{Enter}" + credit + "{Enter}{Ctrl+Y}" + amount + "{Enter}{Enter}{Enter}{Enter}Opis{Enter}";
   }
-  // "1 Dowody księgowe", "1 Wprowadzanie dowodów", "Paczka z katalogu ..." with
-  // a new package in the folder ("TAK"), its month and identifier, and the
+  // "1 Dowody księgowe", "1 Wprowadzanie dowodów", "Paczka z katalogu ..." (the
+  // last entry, below the folders entered before) with a new package in the folder ("TAK"), its month and identifier, and the
   // header of a document with the first journal and the offered dates.
   static std::string newPackage(const std::string& folder, const std::string& id, const std::string& nrdow) {
-    return "11{Enter}\\" + folder + "{Enter}{Enter}{Enter}" + id + "{Enter}" + nrdow + "{Enter}{Enter}{Enter}{Enter}";
+    return "11{End}{Enter}\\" + folder + "{Enter}{Enter}{Enter}" + id + "{Enter}" + nrdow + "{Enter}{Enter}{Enter}{Enter}";
   }
   // The live lines of the folder's package; "" with no package there.
   std::string lines(const std::string& folder) {
@@ -143,7 +143,7 @@ TEST_F(EntryRuns, APackageOpenedAgainGoesToTheDocumentTyped) {
   EXPECT_FALSE(shows("Mc[")) << dump();
 
   afresh({"PK1"});
-  EXPECT_EQ(run(first + "1D2{Enter}{Enter}{Enter}{Enter}D" + pair("130", "700", "20") + "{Esc}"), 0) << errors();
+  EXPECT_EQ(run(first + "1D2{Enter}{Enter}{Enter}{Enter}D" + pair("131", "700", "20") + "{Esc}"), 0) << errors();
   EXPECT_TRUE(shows("Dow:D2")) << dump();
   EXPECT_EQ(packageId("PK1"), "P1");
   if (!pythonDbf()) GTEST_SKIP() << "python3 with the dbf module (Debian python3-dbf) is not installed";
@@ -155,16 +155,17 @@ TEST_F(EntryRuns, APackageOpenedAgainGoesToTheDocumentTyped) {
 TEST_F(EntryRuns, AfterPostingTheNextRunAsksForThePackage) {
   ASSERT_FALSE(startUpMissing()) << errors();
   folders({"PK1", "PK2"});
-  // "6 Księgowanie dowodu z katalogu" with the folder, the month, the new
-  // accounts read and "Dopisanie"; then "1 Wprowadzanie dowodów" again.
+  // "6 Księgowanie dowodu z katalogu" with the folder, the month and the
+  // run's message; then "1 Wprowadzanie dowodów" again, where the package
+  // choice lists the posted folder first and "Paczka z katalogu ..." below it.
   const std::string posted = "ADMIN{Enter}" + newPackage("PK1", "P1", "D1") + "D" + pair("100", "700", "50") +
-                             "{Esc}{Esc}6\\PK1{Enter}{Enter}{Enter}D{Enter}1";
+                             "{Esc}{Esc}6\\PK1{Enter}{Enter}{Enter}1";
   EXPECT_EQ(run(posted), 0) << errors();
   EXPECT_TRUE(shows("Wybierz rodzaj paczki PK")) << dump();
 
   afresh({"PK1", "PK2"});
-  EXPECT_EQ(run(posted + "{Enter}\\PK2{Enter}{Enter}{Enter}P2{Enter}E1{Enter}{Enter}{Enter}{Enter}D" +
-                pair("130", "700", "20") + "{Esc}"),
+  EXPECT_EQ(run(posted + "{Down}{Enter}\\PK2{Enter}{Enter}{Enter}P2{Enter}E1{Enter}{Enter}{Enter}{Enter}D" +
+                pair("131", "700", "20") + "{Esc}"),
             0)
       << errors();
   EXPECT_FALSE(hasPackage("PK1"));
@@ -181,7 +182,7 @@ TEST_F(EntryRuns, SwitchingToAPackageWithDocumentsShowsItsFirst) {
   EXPECT_EQ(run("ADMIN{Enter}" + newPackage("PK2", "P2", "E1") + "D" + pair("100", "700", "50") + "{Esc}{Esc}"), 0)
       << errors();
   const std::string switched = "ADMIN{Enter}" + newPackage("PK1", "P1", "D1") + "D" + pair("100", "700", "50") +
-                               "{Esc}{Ctrl+F7}{Enter}\\PK2{Enter}";
+                               "{Esc}{Ctrl+F7}{End}{Enter}\\PK2{Enter}";
   EXPECT_EQ(run(switched), 0) << errors();
   EXPECT_TRUE(shows("Id.pacz:P2      Dow:E1")) << dump();
   EXPECT_FALSE(shows("Mc[")) << dump();
@@ -189,7 +190,7 @@ TEST_F(EntryRuns, SwitchingToAPackageWithDocumentsShowsItsFirst) {
   // The same walk on to a position, from the packages as they were.
   fs::remove_all(root_.path() / "PK1");
   folders({"PK1"});
-  EXPECT_EQ(run(switched + "D" + pair("130", "700", "20") + "{Esc}"), 0) << errors();
+  EXPECT_EQ(run(switched + "D" + pair("131", "700", "20") + "{Esc}"), 0) << errors();
   if (!pythonDbf()) GTEST_SKIP() << "python3 with the dbf module (Debian python3-dbf) is not installed";
   EXPECT_EQ(lines("PK1"), "D1 1/1 W\nD1 1/2 M\n");
   EXPECT_EQ(lines("PK2"), "E1 1/1 W\nE1 1/2 M\nE1 2/1 W\nE1 2/2 M\n");
@@ -212,7 +213,7 @@ TEST_F(EntryRuns, TheScreenKeepsTheSavedLinesAndTheBoxesTheirFrames) {
        {{8, "      2/1"}, {11, "      3/2"}, {13, "      4/2"}, {14, "┌─DOPISYWANIE  POZYCJI"_cp}}},
       {"the adding ended", four + "{Esc}", {{8, "      2/1"}, {13, ">     4/2"}, {14, "          "}}},
       {"a cost position's deletion asked",
-       "{Enter}401{Enter}{Ctrl+Y}402{Enter}130{Enter}{Ctrl+Y}30{Enter}{Enter}{Enter}{Enter}Koszt{Enter}{Esc}K",
+       "{Enter}501{Enter}{Ctrl+Y}401{Enter}131{Enter}{Ctrl+Y}30{Enter}{Enter}{Enter}{Enter}Koszt{Enter}{Esc}K",
        {{17, "│ Konto 4-ki: "_cp}, {19, "│ Treść: Koszt   "_cp}, {20, "└──────────"_cp}}},
   };
   for (const Case& c : cases) {
@@ -253,7 +254,7 @@ TEST_F(EntryRuns, ABookingDateOutsideTheFiscalYearIsRefused) {
 TEST_F(EntryRuns, APositionSaveKilledAnywhereLeavesNoBlankLine) {
   ASSERT_FALSE(startUpMissing()) << errors();
   if (!pythonDbf()) GTEST_SKIP() << "python3 with the dbf module (Debian python3-dbf) is not installed";
-  const std::string reopened = "ADMIN{Enter}11{Enter}\\PK1{Enter}{Enter}";
+  const std::string reopened = "ADMIN{Enter}11{End}{Enter}\\PK1{Enter}{Enter}";
   struct Case {
     const char* point;
     const char* before;  // the lines on the disk after the kill, before the opening
@@ -269,7 +270,7 @@ TEST_F(EntryRuns, APositionSaveKilledAnywhereLeavesNoBlankLine) {
     ASSERT_EQ(run("ADMIN{Enter}" + newPackage("PK1", "P1", "D1") + "D" + pair("100", "700", "50") + "{Esc}{Esc}"), 0)
         << errors();
     ::setenv(zux::os::kCrashPointVariable, c.point, 1);
-    const int killed = run(reopened + "D" + pair("130", "700", "20"));
+    const int killed = run(reopened + "D" + pair("131", "700", "20"));
     ::unsetenv(zux::os::kCrashPointVariable);
     ASSERT_EQ(killed, 128 + SIGKILL) << dump();
     EXPECT_TRUE(fs::exists(root_.path() / "PK1" / "POZYCJA.ZUX"));

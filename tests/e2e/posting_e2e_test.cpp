@@ -297,9 +297,9 @@ TEST_F(PostingInZux, TheCheckInTheEntryFormKeepsItsControlSumWithThePackage) {
   zux::xbase::workspace().closeAll();
 
   // "1 Dowody księgowe", "1 Wprowadzanie dowodów", the package from the list,
-  // its month and identifier as they are, the document FV/1; Ctrl+F2, the
+  // (its month and identifier not asked again), the document FV/1; Ctrl+F2, the
   // control sum typed, "Paczka poprawna" closed.
-  const std::string entry = "ADMIN{Enter}11{Enter}{Enter}{Enter}FV/1{Enter}";
+  const std::string entry = "ADMIN{Enter}11{Enter}FV/1{Enter}";
   EXPECT_EQ(run(entry + "{Ctrl+F2}{Ctrl+Y}125.50{Enter}"), 0) << errors();
   EXPECT_TRUE(shows("Paczka poprawna")) << dump();
   EXPECT_EQ(run(entry + "{Ctrl+F2}{Ctrl+Y}125.50{Enter}{Enter}"), 0) << errors();
