@@ -279,8 +279,13 @@ bool writeJournal(TJPKDrvr& d, const JpkRange& r, Progress& progress) {
       continue;
     }
     if (++count % 1000 == 1) progress.show("Dziennik: zapis " + std::to_string(count));
+    // The schema's dates cannot be empty: a date a line lacks is taken from
+    // the others, the last day of the entry's month when it has none.
+    std::string booked = dateText(postings.raw(f.dataK)), docDate = dateText(postings.raw(f.dataDow));
+    if (docDate.empty()) docDate = booked;
+    if (docDate.empty()) docDate = dateText(lastDay(std::clamp(data::periodOf(Value(std::string(mm))), 1, 13)));
+    if (booked.empty()) booked = docDate;
     std::string opDate = dateText(postings.raw(f.dataOp));
-    const std::string docDate = dateText(postings.raw(f.dataDow));
     if (opDate.empty()) opDate = docDate;
     const Money amount = postings.money(f.wartosc);
     sum += amount;
@@ -291,7 +296,7 @@ bool writeJournal(TJPKDrvr& d, const JpkRange& r, Progress& progress) {
                     requiredText(d, "tns:NrDowoduKsiegowego", postings.raw(f.nrdow)) &&
                     d.value("tns:RodzajDowodu", "PK") && d.value("tns:DataOperacji", opDate) &&
                     d.value("tns:DataDowodu", docDate) &&
-                    d.value("tns:DataKsiegowania", dateText(postings.raw(f.dataK))) &&
+                    d.value("tns:DataKsiegowania", booked) &&
                     requiredText(d, "tns:KodOperatora", postings.raw(f.user)) &&
                     requiredText(d, "tns:OpisOperacji", postings.raw(f.tresc)) &&
                     d.value("tns:DziennikKwotaOperacji", amountText(amount)) && d.EndNode();

@@ -34,6 +34,7 @@
 #include "support/run_command.hpp"
 #include "support/schemas.hpp"
 #include "support/temp_dir.hpp"
+#include "ui/form.hpp"
 
 namespace zux::statutory::test {
 
@@ -136,12 +137,15 @@ class JpkTest : public ::testing::Test {
       return a;
     };
     data::setFrontend(&frontend);
+    // The login's switch: a field typed full waits for Enter.
+    confirmBefore = ui::setConfirm(true);
     ledger.build();
     cwd = fs::current_path();
     fs::current_path(root.path());
     fs::create_directories(root.path() / "RV" / "JPK");
   }
   void TearDown() override {
+    ui::setConfirm(confirmBefore);
     xbase::workspace().closeAll();
     data::setFrontend(nullptr);
     session::resetLogin();
@@ -208,7 +212,7 @@ class JpkTest : public ::testing::Test {
   // The keys of a whole run: the range typed (or the defaults), the firm's form
   // taken as it is, the file's name typed in the save form.
   static std::string keys(const std::string& from, const std::string& to, const std::string& name) {
-    std::string range = from.empty() ? "{PgDn}" : from + to;
+    std::string range = from.empty() ? "{PgDn}" : from + "{Enter}" + to + "{Enter}";
     return range + "{PgDn}{Down}{Ctrl+Y}" + name + "{Enter}";
   }
   std::string written(const std::string& name) const { return (root.path() / "RV" / "JPK" / name).string(); }
@@ -255,6 +259,7 @@ class JpkTest : public ::testing::Test {
   std::vector<std::string> alerts;
   std::deque<int> answers;
   fs::path cwd;
+  bool confirmBefore = false;
 };
 
 }  // namespace zux::statutory::test

@@ -272,17 +272,28 @@ TEST_F(Jpk, AnEmptyRegonIsLeftOut) {
   EXPECT_EQ(id["etd:NIP"], "5261234567");
 }
 
-// Texts the schema requires are never empty: the account's code, the journal's
-// code, "-"; an empty description of an account entry is left out.
-TEST_F(Jpk, RequiredTextsThatTheTablesLeaveEmptyAreFilled) {
+// Texts and dates the schema requires are never empty: the account's code,
+// the journal's code, "-", the line's other dates; an empty description of an
+// account entry is left out.
+TEST_F(Jpk, RequiredTextsAndDatesThatTheTablesLeaveEmptyAreFilled) {
   ZUX_NEED_SCHEMAS();
-  ledger.postings(true, {line("02", "XX ", 1, "", 1, 'W', "100", 3, ""), line("02", "XX ", 1, "", 2, 'M', "700", 3, "")});
+  std::vector<zux::testing::Posting> rows = {line("02", "XX ", 1, "", 1, 'W', "100", 3, ""),
+                                             line("02", "XX ", 1, "", 2, 'M', "700", 3, "")};
+  rows[0].dataDow = {};
+  rows[1].dataDow = rows[1].dataK = {};
+  ledger.postings(true, rows);
   Node root = written(keys("202602", "202602", "E.XML"), "E.XML");
   for (const Node* d : section(root, "tns:Dziennik")) {
     EXPECT_EQ((*d)["tns:OpisDziennika"], "XX");
     EXPECT_EQ((*d)["tns:NrDowoduKsiegowego"], "-");
     EXPECT_EQ((*d)["tns:OpisOperacji"], "-");
     EXPECT_EQ((*d)["tns:KodOperatora"], "-");
+  }
+  const std::vector<const Node*> journal = section(root, "tns:Dziennik");
+  ASSERT_EQ(journal.size(), 2u);
+  for (const char* date : {"tns:DataOperacji", "tns:DataDowodu", "tns:DataKsiegowania"}) {
+    EXPECT_EQ((*journal[0])[date], "2026-02-10") << date;
+    EXPECT_EQ((*journal[1])[date], "2026-02-28") << date;
   }
   for (const Node* e : section(root, "tns:KontoZapis")) {
     EXPECT_FALSE(e->has("tns:OpisZapisuWinien"));
@@ -293,7 +304,7 @@ TEST_F(Jpk, RequiredTextsThatTheTablesLeaveEmptyAreFilled) {
 TEST_F(Jpk, ARangeWithoutEntriesWritesNothing) {
   quarter();
   // Only the range is read: no firm form, no file name.
-  EXPECT_FALSE(run("202605202606"));
+  EXPECT_FALSE(run("202605{Enter}202606{Enter}"));
   EXPECT_TRUE(said("Brak zapisów księgowych w wybranym zakresie miesięcy.;Plik JPK nie został utworzony."_cp));
   EXPECT_FALSE(said("Koniec generowania JPK"));
   EXPECT_TRUE(filesInFolder().empty());
@@ -361,7 +372,7 @@ TEST_F(Jpk, EachRangeMessage) {
     SCOPED_TRACE(std::string(c.from) + "-" + c.to);
     alerts.clear();
     settings({{"MEMMC", Value(c.start)}, {"MEMMM", Value("01")}});
-    EXPECT_FALSE(run(std::string(c.from) + c.to + "{Esc}"));
+    EXPECT_FALSE(run(std::string(c.from) + "{Enter}" + c.to + "{Enter}{Esc}"));
     EXPECT_TRUE(said(c.message)) << (alerts.empty() ? "nothing said" : text::toUtf8(alerts.front()));
     EXPECT_FALSE(said("Koniec generowania JPK"));
     EXPECT_TRUE(filesInFolder().empty());
@@ -396,7 +407,7 @@ TEST_F(Jpk, TextsWithMarkupCharactersPolishLettersAndBoxLines) {
   const std::string tresc = "Zakup \"A&B\" <x> 'ok' ══ załóż"_cp;
   ledger.postings(true, {line("02", "DZ ", 1, "F&1", 1, 'W', "100", 3, tresc.c_str()),
                          line("02", "DZ ", 1, "F&1", 2, 'M', "700", 3, tresc.c_str())});
-  Node root = written("202602202602{Down}{Ctrl+Y}Kowalski & Syn <\xc4\x85> \xe2\x95\x90{PgDn}{Down}{Ctrl+Y}T.XML{Enter}",
+  Node root = written("202602{Enter}202602{Enter}{Down}{Ctrl+Y}Kowalski & Syn <\xc4\x85> \xe2\x95\x90{PgDn}{Down}{Ctrl+Y}T.XML{Enter}",
                       "T.XML");
   const std::string file = zux::testing::readFile(JpkTest::written("T.XML"));
   EXPECT_NE(file.find("<etd:PelnaNazwa>Kowalski &amp; Syn &lt;\xc4\x85&gt;"), std::string::npos);
