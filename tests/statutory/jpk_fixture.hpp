@@ -1,8 +1,8 @@
 #pragma once
-// The audit file over a ledger year: the program's set-up on a demo
-// installation with the data layer's dialogs recorded, the year's postings and
-// the chart's turnovers written by the fixture's helpers, JPKFK run on a
-// headless screen with a key script, and the file read back with libxml2.
+// The audit file over a ledger year: the booking tests' set-up (the program's
+// on a demo installation, the data layer's dialogs recorded), the year's
+// postings and the chart's turnovers written by the fixture's helpers, JPKFK
+// run on a headless screen with a key script, the file read back with libxml2.
 #include <gtest/gtest.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "booking/booking_fixture.hpp"
+#include "booking/close_fixture.hpp"
 #include "data/openers.hpp"
 #include "data/periods.hpp"
 #include "data/widths.hpp"
@@ -27,9 +29,7 @@
 #include "session/install.hpp"
 #include "session/login.hpp"
 #include "session/settings.hpp"
-#include "startup/setup.hpp"
 #include "statutory/jpk.hpp"
-#include "support/frontend.hpp"
 #include "support/ledger_year.hpp"
 #include "support/run_command.hpp"
 #include "support/schemas.hpp"
@@ -57,8 +57,8 @@ inline std::string screenText() {
 }
 
 // The key script ran out: the screen it stopped on is in the message.
-struct KeysRanOut : std::runtime_error {
-  KeysRanOut() : std::runtime_error("the key script ran out on this screen:\n" + screenText()) {}
+struct KeysRanOutOn : std::runtime_error {
+  KeysRanOutOn() : std::runtime_error("the key script ran out on this screen:\n" + screenText()) {}
 };
 
 // An element of the file: its name, its attributes, its text (UTF-8) and the
@@ -119,49 +119,40 @@ inline long long grosze(const std::string& amount) {
   return minus ? -g : g;
 }
 
-class JpkTest : public ::testing::Test {
+class JpkTest : public booking::test::BookingTest {
  protected:
   void SetUp() override {
-    eval::clearVariables();
-    console::openHeadless(25, 80);
-    console::setInputEndedHandler([]() -> int { throw KeysRanOut(); });
-    startup::setUp();
-    frontend.onLockPause = [] {};
+    BookingTest::SetUp();
+    console::setInputEndedHandler([]() -> int { throw KeysRanOutOn(); });
+    // A message without buttons takes no answer.
     frontend.onAlert = [this](const std::string& text, const std::vector<std::string>& buttons) {
       alerts.push_back(text);
-      // A message without buttons takes no answer.
       if (buttons.empty()) return 1;
       if (answers.empty()) return 0;
       int a = answers.front();
       answers.pop_front();
       return a;
     };
-    data::setFrontend(&frontend);
     // The login's switch: a field typed full waits for Enter.
     confirmBefore = ui::setConfirm(true);
-    ledger.build();
     cwd = fs::current_path();
     fs::current_path(root.path());
     fs::create_directories(root.path() / "RV" / "JPK");
   }
   void TearDown() override {
     ui::setConfirm(confirmBefore);
-    xbase::workspace().closeAll();
-    data::setFrontend(nullptr);
-    session::resetLogin();
-    console::closeConsole();
-    os::setRoot("");
     fs::current_path(cwd);
+    BookingTest::TearDown();
   }
 
   // Writes the year's postings and adds their amounts to the chart's turnovers,
   // as a posting and a month close leave them.
-  void post(const std::vector<testing::Posting>& rows) {
+  void post(const std::vector<zux::testing::Posting>& rows) {
     ledger.postings(true, rows);
     ASSERT_TRUE(data::OPENKSO(false, std::nullopt, "P"));
     xbase::Area& k = *xbase::workspace().find("KSO");
     k.setOrder(1);
-    for (const testing::Posting& p : rows) {
+    for (const zux::testing::Posting& p : rows) {
       const std::string field = std::string(p.side == 'W' ? "WN" : "MA") + p.mm;
       if (!k.seek(Value(p.konto))) {
         ASSERT_TRUE(k.append());
@@ -233,31 +224,18 @@ class JpkTest : public ::testing::Test {
     return false;
   }
 
-  static testing::Posting line(const char* mm, const char* journal, int lp, const char* nrdow, int kol, char side,
-                               const char* konto, double amount, const char* tresc = "Opis", int day = 10,
-                               int year = 2026) {
-    testing::Posting p;
-    p.mm = mm;
-    p.journal = journal;
-    p.lp = lp;
-    p.nrdow = nrdow;
-    p.kolPoz = kol;
-    p.side = side;
-    p.konto = konto;
-    p.amount = amount;
-    p.tresc = tresc;
+  static zux::testing::Posting line(const char* mm, const char* journal, int lp, const char* nrdow, int kol,
+                                    char side, const char* konto, double amount, const char* tresc = "Opis",
+                                    int day = 10, int year = 2026) {
     const int m = std::atoi(mm);
-    p.dataK = eval::makeDate(year, m > 12 ? 12 : m, day);
-    p.dataDow = p.dataK;
+    zux::testing::Posting p = booking::test::posting(mm, nrdow, kol, side, konto, amount,
+                                                     eval::makeDate(year, m > 12 ? 12 : m, day), journal);
+    p.lp = lp;
+    p.tresc = tresc;
     return p;
   }
 
-  zux::testing::TempDir root;
   const zux::testing::TempDir& root_ = root;
-  zux::testing::LedgerYear ledger{root};
-  zux::testing::TestFrontend<session::DataFrontend> frontend;
-  std::vector<std::string> alerts;
-  std::deque<int> answers;
   fs::path cwd;
   bool confirmBefore = false;
 };
