@@ -46,7 +46,7 @@ const eval::Date& lastSchemaDate() {
 std::string yearMonth(int period) {
   int y = 0, m = 0;
   data::periodMonth(period, data::fiscalStart(), y, m);
-  char b[8];
+  char b[32];
   std::snprintf(b, sizeof b, "%04d%02d", y, m);
   return b;
 }
@@ -116,7 +116,7 @@ bool anyPosting(xbase::Area& postings, const JpkRange& r) {
 class Progress {
  public:
   Progress() : saved_(console::saveScreen(10, 10, 14, 70)) {
-    console::boxDouble(10, 10, 14, 70, ui::C_S());
+    console::box(10, 10, 14, 70, std::string(console::B_DOUBLE) + " ", ui::C_S());
   }
   ~Progress() { console::restScreen(10, 10, 14, 70, saved_); }
   Progress(const Progress&) = delete;
@@ -127,8 +127,8 @@ class Progress {
   std::string saved_;
 };
 
-// A text the schema takes (1 to 256 characters once its blanks are collapsed):
-// the value, or the stand-in when it has nothing else.
+// Whether a text holds nothing but blanks, which the schema collapses: a
+// required text like that is empty to it and needs a stand-in.
 bool blankText(std::string_view s) { return s.find_first_not_of(" \t\r\n") == std::string_view::npos; }
 
 struct Fields {

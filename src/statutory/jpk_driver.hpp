@@ -69,7 +69,7 @@ class TJPKDrvr {
   int error() const { return error_; }
   std::string shownPath() const { return cDir + cFile; }
 
-  // The Part's data.
+  // The writer's data, as stored texts know them.
   bool lOK = false;    // the file is open and every write so far succeeded
   int nHandle = -1;    // the file's handle, which ZAPLJPK writes through
   std::string cDir;    // folder, as chosen

@@ -282,9 +282,9 @@ void reportWriteFailure(const std::string& shownPath, int error) {
               ").;Plik JPK nie został zapisany."_cp);
 }
 
-std::optional<JpkTarget> JPKNAGL(const std::string& kind, eval::Date from, eval::Date to, std::string& folder) {
-  (void)from;
-  (void)to;
+// The period's dates serve the date dialog of the other kinds of audit file;
+// JPK_KR's range is asked before.
+std::optional<JpkTarget> JPKNAGL(const std::string& kind, eval::Date, eval::Date, std::string& folder) {
   JpkTarget t;
   t.firm = readFirm();
   if (t.firm.kodKraju.empty()) t.firm.kodKraju = "PL";

@@ -1,7 +1,7 @@
 // The JPK_KR audit file written by JPKFK over a ledger year, through its
 // forms: the file validated against the official schema and read back, its
 // sums compared with the year's postings as an independent reader
-// (python3-dbf) sees them, the faults of the file as first specified mended,
+// (python3-dbf) sees them, the faults the file once had mended,
 // and the bad input of each step.
 #include "jpk_fixture.hpp"
 
