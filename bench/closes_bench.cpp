@@ -33,6 +33,7 @@
 #include "platform/eval/eval.hpp"
 #include "platform/os/paths.hpp"
 #include "platform/xbase/area.hpp"
+#include "demo_year.hpp"
 #include "register_harness.hpp"
 #include "session/datasets.hpp"
 #include "session/datasets_year.hpp"
@@ -75,40 +76,16 @@ struct Year {
   fs::path root = fs::temp_directory_path() / ("zux-bench-closes-" + std::to_string(::getpid()));
   Answers answers;
   std::string folder;  // the year's data folder (text)
-  std::vector<std::string> accounts;
 
   Year() {
-    fs::remove_all(root);
-    fs::create_directories(root);
-    fs::current_path(root);
-    os::setRoot(root.string());
-    console::openHeadless(25, 80);
-    console::setInputEndedHandler([] { return int(console::K_ESC); });
-    startup::setUp();
-    data::setFrontend(&answers);
-    if (!tools::createDemoInstallation(kYear).ok || !tools::chooseDemoSet(kYear)) std::abort();
-    session::UserRecord u;
-    u.number = " 0";
-    u.ident = "ADMIN";
-    u.name = "Administrator";
-    u.rights = std::string(25, '0');
-    u.check = session::H_CHKSUM("", u.number);
-    session::setCurrentUser(u);
-    session::USER_SYSTEM(4);
-    if (!tools::createDemoLedger(kYear).ok) std::abort();
+    bench::openDemoYear(root, kYear, answers);
     folder = data::SETARCH("01_BA1");
     bookMonth();
     generate();
     keep(folder, "aside");
     ::sync();
   }
-  ~Year() {
-    xbase::workspace().closeAll();
-    data::setFrontend(nullptr);
-    console::closeConsole();
-    fs::current_path(fs::temp_directory_path());
-    fs::remove_all(root);
-  }
+  ~Year() { bench::closeDemoYear(root); }
   // Book month 11 in the settings and their control copy, as the program keeps them.
   void bookMonth() {
     const std::string fin = data::SETARCH("00_FIN");
@@ -133,13 +110,7 @@ struct Year {
   }
 
   static int monthOf(int i) { return (i / 2) % 11 + 1; }
-  static double amountOf(int i) { return double(static_cast<long long>(i / 2) * 104729 % 1000000) / 100.0; }
-  const std::string& accountOf(int i) const {
-    // The two sides of a document on two different accounts.
-    const std::size_t n = accounts.size();
-    const std::size_t k = static_cast<std::size_t>(static_cast<long long>(i / 2) * 7919 % long(n));
-    return accounts[i % 2 ? (k + 1) % n : k];
-  }
+  bench::GeneratedPostings postings{kYear, &monthOf, {}};
 
   // The postings appended with the indexes closed, then indexed once; the
   // chart's turnovers set to their sums; the same postings as a ledger journal.
@@ -147,63 +118,22 @@ struct Year {
     data::OPENKSO(false, std::nullopt, "P");
     xbase::Area& k = *xbase::workspace().find("KSO");
     for (k.goTop(); !k.eof(); k.skip())
-      if (!k.deleted() && k.get("POZABILANS").text() != "T") accounts.push_back(k.get("KONTO").text());
+      if (!k.deleted() && k.get("POZABILANS").text() != "T") postings.accounts.push_back(k.get("KONTO").text());
     xbase::workspace().closeAll();
-    std::map<std::string, std::map<int, std::pair<double, double>>> sums;
+    bench::PeriodSums sums;
     for (int number : {134, 133}) {
       data::TAVOOPEN(number, {}, "XNP", nullptr, folder);
       xbase::Area& a = xbase::workspace().area();
-      for (int i = 0; i < kPostings; ++i) {
-        const int mm = monthOf(i);
-        if ((mm == 11) != (number == 133)) continue;
-        a.append(false);
-        char m[4];
-        std::snprintf(m, sizeof m, "%02d", mm);
-        a.put("KONTO", Value(accountOf(i)));
-        a.put("MM", Value(m));
-        a.put("STR", Value(i % 2 ? "M" : "W"));
-        a.put("WARTOSC", Value(amountOf(i)));
-        a.put("DZIENNIK", Value("DZ "));
-        a.put("LP", Value(std::to_string(i / 2 % 1000000)));
-        a.put("NRDOW", Value("D" + std::to_string(i / 2)));
-        a.put("NR_POZ", Value(1.0));
-        a.put("KOL_POZ", Value(double(i % 2 + 1)));
-        a.put("NR_UZYTK", Value(" 0"));
-        a.put("TRANS", Value("1"));
-        a.put("DATA_K", Value(eval::makeDate(kYear, mm, 1 + i / 2 % 28)));
-        a.put("TRESC", Value("Opis operacji " + std::to_string(i % 1000)));
-        auto& s = sums[accountOf(i)][mm];
-        (i % 2 ? s.second : s.first) += amountOf(i);
-      }
+      for (int i = 0; i < kPostings; ++i)
+        if ((monthOf(i) == 11) == (number == 133)) postings.append(a, i, sums);
       a.commit();
       a.unlock();
       xbase::workspace().closeAll();
       data::TAVOOPEN(number, {}, "IX", nullptr, folder);
       xbase::workspace().closeAll();
     }
-    data::TAVOOPEN(131, {}, "XP", nullptr, folder);
-    xbase::Area& c = xbase::workspace().area();
-    c.setOrder(1);
-    for (const auto& [konto, months] : sums) {
-      if (!c.seek(Value(konto))) std::abort();
-      for (const auto& [mm, s] : months) {
-        char f[8];
-        std::snprintf(f, sizeof f, "WN%02d", mm);
-        c.put(f, Value(s.first));
-        std::snprintf(f, sizeof f, "MA%02d", mm);
-        c.put(f, Value(s.second));
-      }
-    }
-    c.commit();
-    xbase::workspace().closeAll();
-    std::ofstream j(root / "rok.ledger");
-    char line[256];
-    for (int i = 0; i < kPostings; i += 2) {
-      std::snprintf(line, sizeof line, "%d/%02d/%02d D%d\n    Konto:%s    %.2f PLN\n    Konto:%s    %.2f PLN\n\n", kYear,
-                    monthOf(i), 1 + i / 2 % 28, i / 2, accountOf(i).c_str(), amountOf(i), accountOf(i + 1).c_str(),
-                    -amountOf(i));
-      j << line;
-    }
+    bench::setChartTurnovers(folder, sums);
+    postings.writeJournal(root / "rok.ledger", kPostings);
   }
 };
 

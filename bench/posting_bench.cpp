@@ -35,6 +35,7 @@
 #include "data/openers.hpp"
 #include "data/periods.hpp"
 #include "demo_install.hpp"
+#include "demo_year.hpp"
 #include "platform/console/console.hpp"
 #include "platform/eval/eval.hpp"
 #include "platform/os/paths.hpp"
@@ -103,13 +104,7 @@ struct Ledger {
   fs::path yearDir, packageDir, keptYear, keptPackage;
 
   Ledger() {
-    fs::remove_all(root);
-    fs::create_directories(root);
-    fs::current_path(root);
-    os::setRoot(root.string());
-    console::openHeadless(25, 80);
-    console::setInputEndedHandler([] { return int(console::K_ESC); });
-    startup::setUp();
+    bench::enterBenchRoot(root);
     frontend.onAlert = [](const std::string& text, const std::vector<std::string>& buttons) {
       // Only the package's disposal speaks to the user in a clean posting.
       if (!buttons.empty()) std::fprintf(stderr, "unexpected question: %s\n", text.c_str());
@@ -121,7 +116,7 @@ struct Ledger {
     xbase::workspace().closeAll();
     must(tools::createDemoLedger(kYear).ok, "the ledger");
     must(tools::chooseDemoSet(kYear), "the data-set choice");
-    logIn();
+    bench::logInAdministrator();
     settings();
     yearText = data::SETARCH("01_BA1");
     yearDir = os::mapPath(yearText).value_or("");
@@ -172,17 +167,6 @@ struct Ledger {
     // The copies on the disk before the clock runs: the kernel's write-back of a
     // hundred megabytes would otherwise fall inside the timed posting.
     ::sync();
-  }
-
-  void logIn() {
-    session::UserRecord u;
-    u.number = " 0";
-    u.ident = "ADMIN";
-    u.name = "Administrator";
-    u.rights = std::string(25, '0');
-    u.check = session::H_CHKSUM("", u.number);
-    session::setCurrentUser(u);
-    session::USER_SYSTEM(4);
   }
 
   void settings() {

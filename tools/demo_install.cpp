@@ -47,6 +47,8 @@ namespace fs = std::filesystem;
 namespace {
 
 const char* const kInstall = "\\RV\\INSTAL\\";
+// The firm's folder of audit files.
+const char* const kAuditFiles = "\\RV\\JPK\\";
 
 std::string local(const std::string& folderText) {
   std::optional<std::string> p = os::mapPath(folderText);
@@ -148,6 +150,7 @@ DemoResult createDemoInstallation(int year) {
   }
   std::error_code ec;
   fs::create_directories(local(kInstall), ec);
+  if (!ec) fs::create_directories(local(kAuditFiles), ec);
   if (ec) {
     r.message = "Nie można utworzyć katalogów w "_cp + os::root() + ": " + ec.message();
     return r;
@@ -207,6 +210,18 @@ DemoResult createDemoInstallation(int year) {
       group.put("KOD_POCZ", Value("00-001"));
       group.put("MIASTO", Value("Warszawa"));
       group.put("ULICA", Value("ul. Przykładowa 1"_cp));
+      // What the audit files take from the firm: the identifiers, the address
+      // in its parts, the tax office and the folder of the files.
+      group.put("NIP", Value("526-123-45-67"));
+      group.put("REGON", Value("142200000"));
+      group.put("WOJ", Value("mazowieckie"));
+      group.put("POWIAT", Value("Warszawa"));
+      group.put("GMINA", Value("Warszawa"));
+      group.put("ULICA1", Value("Przykładowa"_cp));
+      group.put("NRDOMU", Value("1"));
+      group.put("POCZTA", Value("Warszawa"));
+      group.put("KODUS", Value("1435"));
+      group.put("PATHJPK", Value(kAuditFiles));
       group.commit();
       group.unlock();
     }

@@ -91,7 +91,6 @@ inline constexpr PendingFunction kPendingFunctions[] = {
     {"FKW_DSZ", "Journal printout"},
     {"ANALOBR", "Turnovers and balances for account groups"},
     {"SYNTOBR", "Turnovers and balances for account groups"},
-    {"JPKFK", "JPK_KR audit file"},
     {"SFJPK", "E-financial statement XML"},
     {"FKE_SPR", "E-financial statement data and printouts"},
     {"PRINTESPR", "E-financial statement data and printouts"},

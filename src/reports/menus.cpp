@@ -12,6 +12,7 @@
 #include "reports/turnovers.hpp"
 #include "session/login.hpp"
 #include "session/session.hpp"
+#include "statutory/jpk.hpp"
 #include "ui/alert.hpp"
 
 namespace zux::reports {
@@ -92,7 +93,7 @@ MenuDef top(bool withAdministration) {
                            entry("6 Wydruki kosztów"_cp, "WY_KOSZTY", sub<&wyKoszt>()),
                            entry("7 Wydruk słowników"_cp, "WY_SLOW", byName("FKW_SLOW")),
                            entry("8 Plan wydatków budżetu"_cp, "WY_PB", coded("PB0")),
-                           entry("J Jednolity Plik Kontrolny", "WY_PB", byName("JPKFK")),
+                           entry("J Jednolity Plik Kontrolny", "WY_PB", ui::run([] { statutory::JPKFK(); })),
                            entry("E E-Sprawozdania", "FK_SFJPK", statements()),
                        });
   if (withAdministration) d.entries.push_back(entry("A Administracja", "__ADMINIST", sub<&adminM>()));

@@ -26,6 +26,7 @@
 #include "session/program.hpp"
 #include "session/session.hpp"
 #include "startup/entry.hpp"
+#include "statutory/setup.hpp"
 #include "startup/menus.hpp"
 #include "ui/application.hpp"
 #include "ui/setup.hpp"
@@ -96,6 +97,7 @@ void setUp() {
   reports::registerReportFunctions();
   booking::registerBookingFunctions();
   accounts::registerAccountFunctions();
+  statutory::registerStatutoryFunctions();
 }
 
 }  // namespace zux::startup

@@ -14,11 +14,15 @@
 #include <fstream>
 #include <functional>
 #include <initializer_list>
+#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "data/creation.hpp"
+#include "data/openers.hpp"
+#include "data/widths.hpp"
 #include "demo_install.hpp"
 #include "platform/eval/eval.hpp"
 #include "platform/console/console.hpp"
@@ -26,6 +30,7 @@
 #include "platform/os/paths.hpp"
 #include "platform/os/registry.hpp"
 #include "platform/xbase/area.hpp"
+#include "session/datasets_year.hpp"
 #include "support/temp_dir.hpp"
 #include "support/capture.hpp"
 
@@ -117,6 +122,81 @@ class Zux : public ::testing::Test {
     zux::console::closeConsole();
     zux::os::setRoot("");
   }
+
+  // An account of the demo chart as the ledger holds it: completed with "0".
+  static std::string chartCode(const char* account) {
+    return zux::text::padRight(account, zux::data::dlK(), '0');
+  }
+
+  // The book month and the postings of a balanced document per row {mm, debit
+  // account, credit account, amount} in the month's or the year's postings, the
+  // chart's and the journal's turnovers agreeing with them.
+  struct Doc {
+    const char* mm;
+    const char *debit, *credit;
+    double amount;
+  };
+  void ledger(const std::string& bookMonth, const std::vector<Doc>& month, const std::vector<Doc>& yearDocs) {
+    enterDemoYear();
+    const int yearNo = std::stoi(demoYearFolder().filename().string());
+    [&] {
+      const std::string fin = zux::data::SETARCH("00_FIN");
+      ASSERT_TRUE(zux::session::writeMemEntries(zux::session::settingsFileIn(fin), {{"MEMMM", zux::eval::Value(bookMonth)}}));
+      ASSERT_TRUE(zux::session::writeMemEntries(zux::session::controlFileIn(fin), {{"CHK_MM", zux::eval::Value(bookMonth)}}));
+      std::map<std::pair<std::string, std::string>, double> turnover;  // (account, "WNmm"/"MAmm")
+      int n = 0;
+      for (bool inYear : {false, true}) {
+        ASSERT_TRUE(inYear ? zux::data::OPENOR(std::nullopt, "P") : zux::data::OPENOM(std::nullopt, "P"));
+        zux::xbase::Area& a = *zux::xbase::workspace().find(inYear ? "OBRROCZ" : "OBRMC");
+        for (const Doc& d : inYear ? yearDocs : month) {
+          ++n;
+          for (int side = 0; side < 2; ++side) {
+            ASSERT_TRUE(a.append());
+            a.put("MM", zux::eval::Value(d.mm));
+            a.put("DZIENNIK", zux::eval::Value("DZ "));
+            a.put("NRDOW", zux::eval::Value("FV/" + std::to_string(n)));
+            a.put("LP", zux::eval::Value(zux::text::padLeft(std::to_string(n), 6)));
+            a.put("NR_POZ", zux::eval::Value(1.0));
+            a.put("KOL_POZ", zux::eval::Value(double(side + 1)));
+            a.put("STR", zux::eval::Value(side ? "M" : "W"));
+            const std::string konto = chartCode(side ? d.credit : d.debit);
+            a.put("KONTO", zux::eval::Value(konto));
+            a.put("WARTOSC", zux::eval::Value(d.amount));
+            a.put("TRANS", zux::eval::Value("1"));
+            a.put("TRESC", zux::eval::Value("Dokument"));
+            a.put("DATA_K", zux::eval::Value(zux::eval::makeDate(yearNo, std::stoi(d.mm), 10)));
+            a.commit();
+            a.unlock();
+            turnover[{konto, std::string(side ? "MA" : "WN") + d.mm}] += d.amount;
+          }
+        }
+      }
+      ASSERT_TRUE(zux::data::OPENKSO(false, std::nullopt, "P"));
+      zux::xbase::Area& k = *zux::xbase::workspace().find("KSO");
+      k.setOrder(1);
+      for (const auto& [key, v] : turnover) {
+        ASSERT_TRUE(k.seek(zux::eval::Value(key.first))) << key.first;
+        ASSERT_TRUE(k.lockRecord(k.recno()));
+        k.put(key.second, zux::eval::Value(k.get(key.second).number() + v));
+        k.commit();
+        k.unlock();
+      }
+      ASSERT_TRUE(zux::data::OPENRDZN("P"));
+      zux::xbase::Area& j = *zux::xbase::workspace().find("RDZN");
+      for (j.goTop(); !j.eof() && j.get("DZIENNIK").text() != "DZ "; j.skip()) {
+      }
+      ASSERT_FALSE(j.eof());
+      ASSERT_TRUE(j.lockRecord(j.recno()));
+      for (const auto& [key, v] : turnover) {
+        std::string f = "MIES" + key.second;
+        j.put(f, zux::eval::Value(j.get(f).number() + v));
+      }
+      j.commit();
+      j.unlock();
+    }();
+    leaveDemo();
+  }
+
 
   // The year's folder of the demo data set: the one holding the width template.
   fs::path demoYearFolder() {

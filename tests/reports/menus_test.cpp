@@ -298,7 +298,7 @@ const std::vector<ActionCase>& actions() {
       {"MENUWY", "6", ">WY_KOSZT"},
       {"MENUWY", "7", "FKW_SLOW()"},
       {"MENUWY", "8", "=PB0"},
-      {"MENUWY", "J", "JPKFK()"},
+      {"MENUWY", "J", "~Od miesiąca: "_cp},
       {"MENUWY", "E", ">E_SPRFK"},
       {"XMWY_M", "A", ">ADMIN_M"},
       {"WY_ZBMIES", "1", ">MWY_DOWODY"},
@@ -392,7 +392,7 @@ TEST_F(Menus, EveryEntryRunsItsReportOrMenu) {
   for (const char* f : {"ANALOBR", "SYNTOBR",
                         "WYDR_DOW", "DOWODY_WYD", "FKW_DSZ",
                         "FKW_OBSZ", "DRUKANAL", "DRUKSYNT", "FKW_WYDPLK", "DRUK_WYDSPL", "FKW_WNRO", "FKW_WIEK",
-                        "FKW_POTR", "FKW_KOST", "FKW_SLOW", "JPKFK", "FKE_SPR", "SFJPK", "PRINTESPR", "SETUP", "KOLOR",
+                        "FKW_POTR", "FKW_KOST", "FKW_SLOW", "FKE_SPR", "SFJPK", "PRINTESPR", "SETUP", "KOLOR",
                         "ZMIEN_HASLO", "DRUKKSO1", "DRUKBO", "DRUKKSO2", "WYD_PGK", "DRUKPB", "DRUKKS", "DRUKROZL",
                         "DRUKDOW"})
     fake(f);

@@ -19,6 +19,7 @@
 #include "platform/xbase/area.hpp"
 #include "session/login.hpp"
 #include "session/settings.hpp"
+#include "statutory/jpk_header.hpp"
 #include "support/temp_dir.hpp"
 #include "ui/alert.hpp"
 
@@ -129,6 +130,29 @@ TEST_F(Demo, BuildsTheAdministratorTheDataSetTheTemplateAndTheSettings) {
   EXPECT_EQ(eval::varGet("MEMMM").text(), "01");
   ASSERT_TRUE(eval::restoreMem(os::findNoCase(fin + "FKMEM2.MEM")));
   EXPECT_EQ(eval::varGet("CHK_MC").text(), "202601");
+}
+
+// The firm's record holds what an audit file takes from it, in the forms the
+// schema accepts, and the folder of the files is there.
+TEST_F(Demo, TheFirmsRecordIsCompleteForTheAuditFiles) {
+  ASSERT_TRUE(tools::createDemoInstallation(2026).ok);
+  auto groups = records("RV/INSTAL/SETGROUP.DBF");
+  ASSERT_EQ(groups.size(), 1u);
+  auto& g = groups[0];
+  EXPECT_EQ(statutory::nipProblem(trimmed(g["NIP"])), "");
+  EXPECT_EQ(statutory::regonProblem(trimmed(g["REGON"])), "");
+  EXPECT_FALSE(trimmed(g["REGON"]).empty());
+  EXPECT_EQ(statutory::taxOfficeProblem(trimmed(g["KODUS"])), "");
+  const struct {
+    const char* field;
+    int most;
+  } address[] = {{"NAZWA1", 240}, {"WOJ", 36}, {"POWIAT", 36}, {"GMINA", 36}, {"ULICA1", 65}, {"NRDOMU", 9},
+                 {"MIASTO", 56}, {"KOD_POCZ", 8}, {"POCZTA", 56}};
+  for (const auto& a : address) {
+    EXPECT_FALSE(trimmed(g[a.field]).empty()) << a.field;
+    EXPECT_EQ(statutory::lengthProblem(trimmed(g[a.field]), a.most), "") << a.field;
+  }
+  EXPECT_TRUE(std::filesystem::is_directory(*os::mapPath(trimmed(g["PATHJPK"])))) << trimmed(g["PATHJPK"]);
 }
 
 // The demo's printer goes to the user's store with its driver beside the users

@@ -117,6 +117,50 @@ WriteResult writeFileAtomically(const std::string& path, std::string_view bytes,
   return {};
 }
 
+int StagedFile::open() {
+  abandon();
+  error_ = createTemporary(target_, tmp_, fd_);
+  if (error_) {
+    tmp_.clear();
+    fd_ = -1;
+  }
+  return error_;
+}
+
+int StagedFile::write(std::string_view bytes) {
+  if (!error_ && fd_ < 0) error_ = EBADF;
+  if (!error_) error_ = writeAll(fd_, bytes);
+  return error_;
+}
+
+WriteResult StagedFile::commit() {
+  if (error_ || fd_ < 0) {
+    int e = error_ ? error_ : EBADF;
+    abandon();
+    return {e, WriteStep::write};
+  }
+  int e = syncAndClose(fd_);
+  fd_ = -1;
+  if (e) {
+    abandon();
+    return {e, WriteStep::sync};
+  }
+  if ((e = putInPlace(tmp_, target_, IfExists::replace))) {
+    abandon();
+    return {e, WriteStep::rename};
+  }
+  tmp_.clear();
+  if ((e = syncFolderOf(target_))) return {e, WriteStep::syncFolder};
+  return {};
+}
+
+void StagedFile::abandon() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  if (!tmp_.empty()) ::unlink(tmp_.c_str());
+  tmp_.clear();
+}
+
 void setWriteFault(WriteFault fault) { gFault.store(fault); }
 
 int copyFileAtomically(const std::string& from, const std::string& to) {

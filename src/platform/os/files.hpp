@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace zux::os {
 
@@ -49,6 +50,38 @@ int copyFileAtomically(const std::string& from, const std::string& to);
 // Renames a file without replacing an existing target (renameat2 with
 // RENAME_NOREPLACE): 0 when renamed, else the errno (EEXIST for a target that is there).
 int renameNoReplace(const std::string& from, const std::string& to);
+
+// A file written in pieces and put in place whole, for an export too long to
+// hold in memory: the pieces go to a temporary file beside the target
+// (createBeside), each write checked; commit() syncs it, renames it over the
+// target and syncs the folder. A file never committed is removed (abandon(), or
+// the destructor), so a failure half way leaves no part of it under any name.
+// The test faults below apply to each piece as to a whole-file write.
+class StagedFile {
+ public:
+  explicit StagedFile(std::string target) : target_(std::move(target)) {}
+  ~StagedFile() { abandon(); }
+  StagedFile(const StagedFile&) = delete;
+  StagedFile& operator=(const StagedFile&) = delete;
+
+  // Creates the temporary: 0, or the errno.
+  int open();
+  // Appends the bytes: 0, or the errno (then every later write fails with it).
+  int write(std::string_view bytes);
+  // Puts the file in place; on a failure before the rename the temporary is removed.
+  WriteResult commit();
+  // Removes the temporary (nothing once committed).
+  void abandon();
+
+  const std::string& target() const { return target_; }
+  const std::string& temporary() const { return tmp_; }
+  int descriptor() const { return fd_; }
+
+ private:
+  std::string target_, tmp_;
+  int fd_ = -1;
+  int error_ = 0;
+};
 
 // For tests: called before each step; a non-zero errno fails that step as if the
 // system had returned it. nullptr (the default) fails nothing.

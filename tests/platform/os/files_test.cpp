@@ -178,3 +178,54 @@ TEST(CopyFileAtomically, CopiesWholeOverTheTargetAndFailsWithoutTouchingIt) {
   EXPECT_EQ(readFile(to), big);
   EXPECT_EQ(namesIn(dir), (std::vector<std::string>{"COPY.DBF", "KSO.DBF"}));  // no temporary left
 }
+
+TEST(StagedFile, PiecesArePutInPlaceWholeOnlyOnCommit) {
+  TempDir dir;
+  std::string path = dir.write("A.XML", "old");
+  {
+    StagedFile f(path);
+    ASSERT_EQ(f.open(), 0);
+    EXPECT_EQ(f.write("new "), 0);
+    EXPECT_EQ(f.write("contents"), 0);
+    // Until the commit the old file is the one under the name.
+    EXPECT_EQ(readFile(path), "old");
+    EXPECT_EQ(namesIn(dir).size(), 2u);
+    EXPECT_TRUE(f.commit());
+  }
+  EXPECT_EQ(readFile(path), "new contents");
+  EXPECT_EQ(namesIn(dir), std::vector<std::string>{"A.XML"});
+  // Never committed: nothing of it stays.
+  {
+    StagedFile f(dir.file("B.XML"));
+    ASSERT_EQ(f.open(), 0);
+    EXPECT_EQ(f.write("half"), 0);
+  }
+  EXPECT_EQ(namesIn(dir), std::vector<std::string>{"A.XML"});
+}
+
+TEST(StagedFile, AFailedStepLeavesTheOldFileAndNoTemporary) {
+  for (WriteStep step : {WriteStep::create, WriteStep::write, WriteStep::sync, WriteStep::rename}) {
+    SCOPED_TRACE(int(step));
+    TempDir dir;
+    std::string path = dir.write("A.XML", "old");
+    FaultGuard fault(step);
+    StagedFile f(path);
+    int e = f.open();
+    if (step == WriteStep::create) {
+      EXPECT_EQ(e, ENOSPC);
+    } else {
+      ASSERT_EQ(e, 0);
+      e = f.write("new");
+      // A failed piece fails every later one and the commit.
+      if (step == WriteStep::write) {
+        EXPECT_EQ(e, ENOSPC);
+        setWriteFault(nullptr);
+        EXPECT_EQ(f.write("more"), ENOSPC);
+      }
+    }
+    WriteResult r = f.commit();
+    EXPECT_EQ(r.error, ENOSPC);
+    EXPECT_EQ(readFile(path), "old");
+    EXPECT_EQ(namesIn(dir), std::vector<std::string>{"A.XML"});
+  }
+}

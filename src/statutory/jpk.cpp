@@ -1,0 +1,413 @@
+#include "statutory/jpk.hpp"
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "accounts/settings.hpp"
+#include "accounts/structure.hpp"
+#include "data/areas.hpp"
+#include "data/frontend.hpp"
+#include "data/openers.hpp"
+#include "data/periods.hpp"
+#include "platform/console/console.hpp"
+#include "platform/eval/eval.hpp"
+#include "platform/eval/format.hpp"
+#include "platform/eval/text.hpp"
+#include "platform/os/scope_guard.hpp"
+#include "platform/xbase/area.hpp"
+#include "session/globals.hpp"
+#include "statutory/jpk_driver.hpp"
+#include "statutory/jpk_header.hpp"
+#include "statutory/jpk_text.hpp"
+#include "ui/alert.hpp"
+#include "ui/support.hpp"
+#include "ui/form.hpp"
+
+namespace zux::statutory {
+
+using eval::Args;
+using eval::Value;
+using xbase::Money;
+using namespace zux::literals;
+
+namespace {
+
+// The postings' orders the sections walk (OBRROCZ1.NTX and OBRROCZ3.NTX).
+constexpr int kByDocument = 2;  // MM+NRDOW+NR_POZ+KOL_POZ
+constexpr int kByJournal = 4;   // DZIENNIK+MM+LP+KOL_POZ
+
+// The last date the schema's date type takes.
+const eval::Date& lastSchemaDate() {
+  static const eval::Date d = eval::makeDate(2030, 12, 31);  // immutable
+  return d;
+}
+
+std::string yearMonth(int period) {
+  int y = 0, m = 0;
+  data::periodMonth(period, data::fiscalStart(), y, m);
+  char b[32];
+  std::snprintf(b, sizeof b, "%04d%02d", y, m);
+  return b;
+}
+
+int monthPart(const std::string& ym) {
+  const std::string t = text::trim(ym);
+  return t.size() >= 2 ? std::atoi(t.substr(t.size() - 2).c_str()) : 0;
+}
+
+// A fiscal month past the 12th is the closing period only when it is written
+// as month 13; a calendar month after the fiscal year is not in it.
+bool beyondYear(int period, const std::string& ym) { return period > 13 || (period > 12 && monthPart(ym) <= 12); }
+
+eval::Date firstDay(int period) {
+  int y = 0, m = 0;
+  data::periodMonth(std::min(period, 12), data::fiscalStart(), y, m);
+  return eval::makeDate(y, m, 1);
+}
+
+eval::Date lastDay(int period) {
+  int y = 0, m = 0;
+  data::periodMonth(std::min(period, 12), data::fiscalStart(), y, m);
+  return eval::makeDate(y, m, std::atoi(data::LAST_DAY(std::to_string(y), std::to_string(m)).c_str()));
+}
+
+// The range form "Zakres": nothing on Esc.
+std::optional<JpkRange> askRange() {
+  const int book = std::clamp(data::periodOf(Value(data::memmm())), 1, 12);
+  auto from = std::make_shared<std::string>(yearMonth(1));
+  auto to = std::make_shared<std::string>(yearMonth(book));
+  auto slot = [](const std::shared_ptr<std::string>& s) {
+    return eval::makeBlock([s](Args& a) {
+      if (a.size() > 0 && a[0].isText()) *s = a[0].text();
+      return Value(*s);
+    });
+  };
+  auto f = ui::GETNEW(0, 0, slot(from), "ODMC", "999999");
+  ui::GETCARGOPREPARE(f, {}, "Od miesiąca: "_cp);
+  f->postBlock = eval::makeBlock([from](Args&) {
+    bool shown = false;
+    const std::string problem = fromMonthProblem(*from, &shown);
+    if (!problem.empty()) data::alert(problem);
+    return Value(problem.empty() && !shown);
+  });
+  auto t = ui::GETNEW(1, 0, slot(to), "DOMC", "999999");
+  ui::GETCARGOPREPARE(t, {}, "Do miesiąca: "_cp);
+  t->postBlock = eval::makeBlock([from, to](Args&) {
+    const std::string problem = toMonthProblem(*from, *to);
+    if (!problem.empty()) data::alert(problem);
+    return Value(problem.empty());
+  });
+  ui::AlertRequest q;
+  q.text = "Zakres";
+  q.options = Value::array({f->self(), t->self()});
+  if (ui::alertBox(q) == 0) return std::nullopt;
+  return rangeOf(*from, *to);
+}
+
+// Whether the year's postings hold an entry of the range (their order by month).
+bool anyPosting(xbase::Area& postings, const JpkRange& r) {
+  postings.setOrder(kByDocument);
+  postings.seek(Value(data::STRMCFIN(r.from)), true);
+  return !postings.eof() && postings.get("MM").text() <= data::STRMCFIN(r.to);
+}
+
+// The progress box: one line of up to 55 characters.
+class Progress {
+ public:
+  Progress() : saved_(console::saveScreen(10, 10, 14, 70)) {
+    console::box(10, 10, 14, 70, std::string(console::B_DOUBLE) + " ", ui::C_S());
+  }
+  ~Progress() { console::restScreen(10, 10, 14, 70, saved_); }
+  Progress(const Progress&) = delete;
+  Progress& operator=(const Progress&) = delete;
+  void show(const std::string& line) { console::say(12, 12, text::padRight(line, 55), ui::C_S()); }
+
+ private:
+  std::string saved_;
+};
+
+// Whether a text holds nothing but blanks, which the schema collapses: a
+// required text like that is empty to it and needs a stand-in.
+bool blankText(std::string_view s) { return s.find_first_not_of(" \t\r\n") == std::string_view::npos; }
+
+struct Fields {
+  explicit Fields(xbase::Area& a) : area(a) {}
+  int operator()(const char* name) const { return area.fieldPos(name); }
+  xbase::Area& area;
+};
+
+// Section ZOiS: every account of the chart in account order.
+bool writeBalances(TJPKDrvr& d, const JpkRange& r, Progress& progress) {
+  xbase::Area& kso = *xbase::workspace().find("KSO");
+  xbase::Area& plan = *xbase::workspace().find("DEFPLK");
+  Fields at(kso);
+  const int konto = at("KONTO"), nazwa = at("NAZWA"), offBalance = at("POZABILANS"), bown = at("BOWN"),
+            boma = at("BOMA");
+  int wn[14] = {}, ma[14] = {};
+  for (int p = 1; p <= 13; ++p) {
+    const std::string two = data::STRMCFIN(p);
+    wn[p] = at(("WN" + two).c_str());
+    ma[p] = at(("MA" + two).c_str());
+  }
+  const int synt = std::max(accounts::settings::MEMSYNT(), 1);
+  plan.setOrder(1);
+  // The synthetic account of the last account: its name and settlement flag.
+  std::string lastSynthetic = "\x01";
+  std::string category;
+  bool settlement = false;
+  bool toldEmpty = false;
+  long count = 0;
+  kso.setOrder(1);
+  xbase::Area::Scan scan(kso);
+  for (kso.goTop(); !kso.eof(); kso.skip()) {
+    const std::string account = text::trim(kso.raw(konto));
+    if (account.empty()) {
+      if (!toldEmpty)
+        data::alert("W KSO znaleziono puste konto.;Prawdopodobnie wynika to z błędu w bazie FK.;Proszę zweryfikować dane."_cp);
+      toldEmpty = true;
+      continue;
+    }
+    if (++count % 500 == 1) progress.show("Zestawienie obrotów i sald: "_cp + account);
+    const std::string synthetic = account.substr(0, std::size_t(synt));
+    if (synthetic != lastSynthetic) {
+      lastSynthetic = synthetic;
+      category = synthetic;
+      if (plan.seek(Value(synthetic)) && text::trim(plan.get("KONTO").text()) == synthetic) {
+        const std::string name = text::trim(plan.get("NAZWA").text());
+        if (!name.empty()) category = name;
+      }
+      settlement = accounts::SPR_KR(1, account);
+    }
+    Money openWn = kso.money(bown), openMa = kso.money(boma);
+    Money periodWn, periodMa, sumWn = openWn, sumMa = openMa;
+    for (int p = 1; p <= r.to; ++p) {
+      const Money w = kso.money(wn[p]), m = kso.money(ma[p]);
+      sumWn += w;
+      sumMa += m;
+      if (p >= r.from) {
+        periodWn += w;
+        periodMa += m;
+      }
+    }
+    const Money balance = sumWn - sumMa;
+    std::string kind = text::trim(kso.raw(offBalance)) == "T" ? "Pozabilansowe" : "Bilansowe";
+    if (settlement) kind += ",Rozliczeniowe";
+    const std::string name = text::trim(kso.raw(nazwa));
+    const std::string group = account.substr(0, 1);
+    const bool ok = d.BeginNode("tns:ZOiS", "typ", "G") && d.text("tns:KodKonta", account) &&
+                    d.text("tns:OpisKonta", blankText(jpkText(name)) ? account : name) &&
+                    d.value("tns:TypKonta", kind) && d.text("tns:KodZespolu", group) &&
+                    d.text("tns:OpisZespolu", group) && d.text("tns:KodKategorii", synthetic) &&
+                    d.text("tns:OpisKategorii", blankText(jpkText(category)) ? synthetic : category) &&
+                    d.value("tns:BilansOtwarciaWinien", amountText(openWn)) &&
+                    d.value("tns:BilansOtwarciaMa", amountText(openMa)) &&
+                    d.value("tns:ObrotyWinien", amountText(periodWn)) &&
+                    d.value("tns:ObrotyMa", amountText(periodMa)) &&
+                    d.value("tns:ObrotyWinienNarast", amountText(sumWn)) &&
+                    d.value("tns:ObrotyMaNarast", amountText(sumMa)) &&
+                    d.value("tns:SaldoWinien", amountText(balance > Money() ? balance : Money())) &&
+                    d.value("tns:SaldoMa", amountText(balance > Money() ? Money() : -balance)) && d.EndNode();
+    if (!ok) return false;
+  }
+  return true;
+}
+
+// The postings' fields the two entry sections read, by position.
+struct PostingFields {
+  explicit PostingFields(xbase::Area& a) {
+    Fields at(a);
+    mm = at("MM"), journal = at("DZIENNIK"), lp = at("LP"), kolPoz = at("KOL_POZ"), nrdow = at("NRDOW");
+    side = at("STR"), konto = at("KONTO"), tresc = at("TRESC"), wartosc = at("WARTOSC"), user = at("NR_UZYTK");
+    dataK = at("DATA_K"), dataDow = at("DATA_DOW"), dataOp = at("DATA_OP");
+  }
+  int mm, journal, lp, kolPoz, nrdow, side, konto, tresc, wartosc, user, dataK, dataDow, dataOp;
+};
+
+// The entry's number: journal "/" [calendar month "/"] line number "/" sub-position.
+std::string entryNumber(xbase::Area& a, const PostingFields& f, bool monthly) {
+  std::string n(a.raw(f.journal));
+  n += '/';
+  if (monthly) {
+    n += data::mcnumprawd(data::periodOf(Value(std::string(a.raw(f.mm)))), false, data::fiscalStart());
+    n += '/';
+  }
+  n += a.raw(f.lp);
+  n += '/';
+  n += text::padLeft(text::trim(a.raw(f.kolPoz)), 6);
+  return n;
+}
+
+bool monthlyNumbers() { return eval::upper(text::trim(session::globals::text("MEMNUMDZ"))) == "M"; }
+
+// A required text: the value, or "-" when it has nothing to show.
+bool requiredText(TJPKDrvr& d, const char* name, std::string_view cp852) {
+  const std::string t = text::trim(jpkText(cp852));
+  return d.value(name, blankText(t) ? std::string("-") : t);
+}
+
+// Section Dziennik: the postings by journal, month, line number and sub-position.
+bool writeJournal(TJPKDrvr& d, const JpkRange& r, Progress& progress) {
+  xbase::Area& postings = *xbase::workspace().find("OBRROCZ");
+  xbase::Area& journals = *xbase::workspace().find("RDZN");
+  // The journals' names: a handful of rows.
+  std::vector<std::pair<std::string, std::string>> names;
+  for (journals.goTop(); !journals.eof(); journals.skip())
+    names.emplace_back(journals.get("DZIENNIK").text(), text::trim(journals.get("NAZWAD").text()));
+  auto nameOf = [&names](const std::string& code) {
+    for (const auto& [c, n] : names)
+      if (c == code && !blankText(jpkText(n))) return n;
+    return text::trim(code);
+  };
+  const PostingFields f(postings);
+  const bool monthly = monthlyNumbers();
+  const std::string fromMm = data::STRMCFIN(r.from), toMm = data::STRMCFIN(r.to);
+  long count = 0;
+  Money sum;
+  postings.setOrder(kByJournal);
+  xbase::Area::Scan scan(postings);
+  postings.goTop();
+  while (!postings.eof()) {
+    const std::string journal(postings.raw(f.journal));
+    const std::string_view mm = postings.raw(f.mm);
+    if (mm < fromMm) {
+      postings.seek(Value(journal + fromMm), true);
+      continue;
+    }
+    if (mm > toMm) {
+      postings.seek(Value(journal + "\xff\xff"), true);
+      continue;
+    }
+    if (++count % 1000 == 1) progress.show("Dziennik: zapis " + std::to_string(count));
+    // The schema's dates cannot be empty: a date a line lacks is taken from
+    // the others, the last day of the entry's month when it has none.
+    std::string booked = dateText(postings.raw(f.dataK)), docDate = dateText(postings.raw(f.dataDow));
+    if (docDate.empty()) docDate = booked;
+    if (docDate.empty()) docDate = dateText(lastDay(std::clamp(data::periodOf(Value(std::string(mm))), 1, 13)));
+    if (booked.empty()) booked = docDate;
+    std::string opDate = dateText(postings.raw(f.dataOp));
+    if (opDate.empty()) opDate = docDate;
+    const Money amount = postings.money(f.wartosc);
+    sum += amount;
+    const bool ok = d.BeginNode("tns:Dziennik", "typ", "G") &&
+                    d.value("tns:LpZapisuDziennika", std::to_string(count)) &&
+                    d.text("tns:NrZapisuDziennika", entryNumber(postings, f, monthly)) &&
+                    d.text("tns:OpisDziennika", nameOf(journal)) &&
+                    requiredText(d, "tns:NrDowoduKsiegowego", postings.raw(f.nrdow)) &&
+                    d.value("tns:RodzajDowodu", "PK") && d.value("tns:DataOperacji", opDate) &&
+                    d.value("tns:DataDowodu", docDate) &&
+                    d.value("tns:DataKsiegowania", booked) &&
+                    requiredText(d, "tns:KodOperatora", postings.raw(f.user)) &&
+                    requiredText(d, "tns:OpisOperacji", postings.raw(f.tresc)) &&
+                    d.value("tns:DziennikKwotaOperacji", amountText(amount)) && d.EndNode();
+    if (!ok) return false;
+    postings.skip();
+  }
+  return d.BeginNode("tns:DziennikCtrl") && d.value("tns:LiczbaWierszyDziennika", std::to_string(count)) &&
+         d.value("tns:SumaKwotOperacji", amountText(sum)) && d.EndNode();
+}
+
+// Section KontoZapis: the postings by month, document, position and
+// sub-position, from the first month of the range that has entries.
+bool writeAccountEntries(TJPKDrvr& d, const JpkRange& r, Progress& progress) {
+  xbase::Area& postings = *xbase::workspace().find("OBRROCZ");
+  const PostingFields f(postings);
+  const bool monthly = monthlyNumbers();
+  const std::string toMm = data::STRMCFIN(r.to);
+  long count = 0;
+  Money debits, credits;
+  postings.setOrder(kByDocument);
+  xbase::Area::Scan scan(postings);
+  for (postings.seek(Value(data::STRMCFIN(r.from)), true); !postings.eof() && postings.raw(f.mm) <= toMm;
+       postings.skip()) {
+    if (++count % 1000 == 1) progress.show("Zapisy na kontach: zapis " + std::to_string(count));
+    const Money amount = postings.money(f.wartosc);
+    const std::string account = text::trim(postings.raw(f.konto));
+    const std::string tresc = text::trim(jpkText(postings.raw(f.tresc)));
+    const bool debit = postings.raw(f.side).substr(0, 1) == "W";
+    (debit ? debits : credits) += amount;
+    bool ok = d.BeginNode("tns:KontoZapis", "typ", "G") && d.value("tns:LpZapisu", std::to_string(count)) &&
+              d.text("tns:NrZapisu", entryNumber(postings, f, monthly));
+    // An empty description is optional and left out; an empty account takes
+    // the schema's default.
+    if (debit)
+      ok = ok && d.text("tns:KodKontaWinien", account) && d.value("tns:KwotaWinien", amountText(amount)) &&
+           (blankText(tresc) || d.value("tns:OpisZapisuWinien", tresc)) && d.value("tns:KodKontaMa", "") &&
+           d.value("tns:KwotaMa", "0.00");
+    else
+      ok = ok && d.value("tns:KodKontaWinien", "") && d.value("tns:KwotaWinien", "0.00") &&
+           d.text("tns:KodKontaMa", account) && d.value("tns:KwotaMa", amountText(amount)) &&
+           (blankText(tresc) || d.value("tns:OpisZapisuMa", tresc));
+    if (!(ok && d.EndNode())) return false;
+  }
+  return d.BeginNode("tns:KontoZapisCtrl") && d.value("tns:LiczbaWierszyKontoZapisj", std::to_string(count)) &&
+         d.value("tns:SumaWinien", amountText(debits)) && d.value("tns:SumaMa", amountText(credits)) && d.EndNode();
+}
+
+}  // namespace
+
+std::string fromMonthProblem(const std::string& from, bool* shown) {
+  if (shown) *shown = false;
+  const int p = data::MCFIN(text::trim(from));
+  if (p < 0) {
+    if (shown) *shown = true;
+    return {};
+  }
+  if (p == 0) return data::badMonthMessage();
+  if (beyondYear(p, from)) return "Miesiąc początkowy przekracza rok obrachunkowy."_cp;
+  return {};
+}
+
+std::string toMonthProblem(const std::string& from, const std::string& to) {
+  const data::FiscalStart start = data::fiscalStart();
+  const int p = data::mcfin(text::trim(to), start);
+  if (p < data::mcfin(text::trim(from), start)) return "Miesiąc końcowy nie może być mniejszy niż miesiąc początkowy."_cp;
+  if (beyondYear(p, to)) return "Miesiąc końcowy przekracza rok obrachunkowy."_cp;
+  if (lastDay(p) > lastSchemaDate()) return "Plik JPK_KR obejmuje daty najpóźniej do 31.12.2030."_cp;
+  return {};
+}
+
+JpkRange rangeOf(const std::string& from, const std::string& to) {
+  const data::FiscalStart start = data::fiscalStart();
+  JpkRange r;
+  r.from = data::mcfin(text::trim(from), start);
+  r.to = data::mcfin(text::trim(to), start);
+  r.dataOd = firstDay(r.from);
+  r.dataDo = lastDay(r.to);
+  return r;
+}
+
+bool JPKFK() {
+  eval::ProcFrame frame("JPKFK");
+  os::ScopeGuard closeAll([] { data::DBCLOSEANY(); });
+  if (!data::OPENDEFP() || !data::OPENKSO() || !data::OPENOR() || !data::OPENRDZN()) return false;
+  std::optional<JpkRange> range = askRange();
+  if (!range) return false;
+  // A file without entries is one the schema refuses (Dziennik and KontoZapis
+  // must be there): nothing is written.
+  if (!anyPosting(*xbase::workspace().find("OBRROCZ"), *range)) {
+    data::alert("Brak zapisów księgowych w wybranym zakresie miesięcy.;Plik JPK nie został utworzony."_cp);
+    return false;
+  }
+  std::string folder;
+  std::unique_ptr<TJPKDrvr> d = TJPKDrvr::Create("KR", range->dataOd, range->dataDo, folder);
+  if (!d) return false;
+  const std::string shown = d->shownPath();
+  bool ok = false;
+  int error = 0;
+  {
+    Progress progress;
+    ok = writeBalances(*d, *range, progress) && writeJournal(*d, *range, progress) &&
+         writeAccountEntries(*d, *range, progress) && d->Destroy();
+    error = d->error();
+    d.reset();  // a file not put in place goes with its writer
+  }
+  if (!ok) {
+    reportWriteFailure(shown, error);
+    return false;
+  }
+  data::alert("Koniec generowania JPK");
+  return true;
+}
+
+}  // namespace zux::statutory

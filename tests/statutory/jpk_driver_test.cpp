@@ -1,0 +1,186 @@
+// The audit files' writer: how WriteElement formats its values, how texts of
+// code page 852 reach the file, the line writer ZAPLJPK as a stored text calls
+// it, and a file whose writes fail.
+#include "statutory/jpk_driver.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/eval/eval.hpp"
+#include "platform/eval/text.hpp"
+#include "platform/os/files.hpp"
+#include "statutory/jpk_header.hpp"
+#include "statutory/setup.hpp"
+#include "support/temp_dir.hpp"
+
+namespace zux::statutory {
+namespace {
+
+using eval::Value;
+using namespace zux::literals;
+namespace fs = std::filesystem;
+
+// A writer on a file of a temporary folder; the file's text once put in place.
+struct Written {
+  testing::TempDir dir;
+  std::string path = dir.file("T.XML");
+  TJPKDrvr d;
+  Written() {
+    auto f = std::make_unique<os::StagedFile>(path);
+    EXPECT_EQ(f->open(), 0);
+    EXPECT_TRUE(d.open(std::move(f)));
+    EXPECT_TRUE(d.BeginNode("tns:JPK"));
+  }
+  std::string close() {
+    EXPECT_TRUE(d.Destroy());
+    return testing::readFile(path);
+  }
+};
+
+// The line a single element of the root makes.
+std::string lineOf(const std::string& file) {
+  const std::string start = "<tns:JPK>\r\n";
+  const std::size_t from = file.find(start) + start.size();
+  return file.substr(from, file.find("\r\n", from) - from);
+}
+
+TEST(JpkWriter, WriteElementFormatsAsTheFileWants) {
+  struct Case {
+    Value value;
+    std::optional<int> decimals;
+    const char* expected;
+  } cases[] = {
+      {Value(-5.0), 2, "<x>-5.00</x>"},
+      {Value(5.0), 0, "<x>+5.00</x>"},
+      {Value(-5.0), 0, "<x>-5.00</x>"},
+      {Value(0.0), 0, "<x>+0.00</x>"},
+      {Value(1234567.895), 2, "<x>1234567.90</x>"},
+      {Value(0.1 + 0.2), 2, "<x>0.30</x>"},
+      {Value(12.0), std::nullopt, "<x>12</x>"},
+      {Value(12.0), 1, "<x>12</x>"},
+      {Value(eval::makeDate(2026, 3, 31)), std::nullopt, "<x>2026-03-31</x>"},
+      {Value(eval::Date{}), std::nullopt, "<x></x>"},
+      {Value("  Sprzedaż  "_cp), std::nullopt, "<x>Sprzeda\xc5\xbc</x>"},
+      {Value(""), std::nullopt, "<x></x>"},
+      {Value(), std::nullopt, "<x></x>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expected);
+    Written w;
+    EXPECT_TRUE(w.d.WriteElement("x", c.value, c.decimals));
+    EXPECT_EQ(lineOf(w.close()), c.expected);
+  }
+}
+
+TEST(JpkWriter, TextsBecomeUtf8WithoutBoxCharactersAndEscaped) {
+  struct Case {
+    std::string cp852;
+    const char* expected;
+  } cases[] = {
+      {"Kowalski & Syn ąę"_cp, "<x>Kowalski &amp; Syn \xc4\x85\xc4\x99</x>"},
+      {"a<b>c", "<x>a&lt;b&gt;c</x>"},
+      // The box lines, the blocks, the accents and the no-break space are dropped.
+      {"\xc9\xcd\xcd\xbb Suma \xb0\xb1\xb2\xdb \xef\xf0\xf1\xf2\xf3\xf4\xfa\xfe\xff!", "<x>Suma  \xc2\xb4!</x>"},
+      // Control bytes no XML file may hold.
+      {"a\x01\x1b"
+       "b\tc",
+       "<x>ab\tc</x>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expected);
+    Written w;
+    EXPECT_TRUE(w.d.WriteElement("x", Value(c.cp852)));
+    EXPECT_EQ(lineOf(w.close()), c.expected);
+  }
+  // Quotes and apostrophes come back as they were.
+  Written w;
+  EXPECT_TRUE(w.d.WriteElement("x", Value("\"O'Neil\"")));
+  const std::string line = lineOf(w.close());
+  EXPECT_TRUE(line == "<x>&quot;O'Neil&quot;</x>" || line == "<x>\"O'Neil\"</x>" ||
+              line == "<x>&quot;O&apos;Neil&quot;</x>")
+      << line;
+}
+
+TEST(JpkWriter, OneElementALineEndingInCrLf) {
+  Written w;
+  EXPECT_TRUE(w.d.BeginNode("tns:ZOiS", "typ", "G"));
+  EXPECT_TRUE(w.d.WriteElement("tns:KodKonta", Value("100")));
+  EXPECT_TRUE(w.d.EndNode());
+  EXPECT_EQ(w.d.aNodes, std::vector<std::string>{"tns:JPK"});
+  EXPECT_EQ(w.close(),
+            "<tns:JPK>\r\n<tns:ZOiS typ=\"G\">\r\n<tns:KodKonta>100</tns:KodKonta>\r\n</tns:ZOiS>\r\n</tns:JPK>\r\n");
+}
+
+TEST(JpkWriter, TheLineWriterServesStoredTexts) {
+  registerStatutoryFunctions();
+  Written w;
+  const std::string h = std::to_string(w.d.nHandle);
+  auto call = [&](const std::string& args) { return eval::evaluate("ZAPLJPK(" + h + ", " + args + ")"); };
+  EXPECT_TRUE(call("'tns:Grupa', '', .F.").logical());
+  EXPECT_TRUE(call("'tns:Nazwa', ' A & B ', .T.").logical());
+  EXPECT_TRUE(call("'tns:Puste', '', .T., .T.").logical());  // optional and empty: nothing
+  EXPECT_TRUE(call("'tns:Puste', '', .T.").logical());
+  EXPECT_TRUE(call("'/tns:Grupa', '', .F.").logical());
+  EXPECT_FALSE(eval::evaluate("ZAPLJPK(" + std::to_string(w.d.nHandle + 1000) + ", 'x', 'y', .T.)").logical());
+  EXPECT_EQ(w.close(),
+            "<tns:JPK>\r\n<tns:Grupa>\r\n<tns:Nazwa>A &amp; B</tns:Nazwa>\r\n<tns:Puste></tns:Puste>\r\n</tns:Grupa>\r\n"
+            "</tns:JPK>\r\n");
+  // Closed: the handle writes nothing more.
+  EXPECT_FALSE(call("'x', 'y', .T.").logical());
+}
+
+// The n-th write of a piece fails with ENOSPC; the other steps as given.
+int gWrites = 0, gFailAt = 0;
+os::WriteStep gStep = os::WriteStep::write;
+int failing(os::WriteStep step) {
+  if (step != gStep) return 0;
+  return step != os::WriteStep::write || ++gWrites == gFailAt ? ENOSPC : 0;
+}
+
+TEST(JpkWriter, AFileWhoseWriteFailsIsNotLeftAnywhere) {
+  struct Case {
+    os::WriteStep step;
+    int failAt;
+  } cases[] = {{os::WriteStep::write, 1}, {os::WriteStep::write, 3}, {os::WriteStep::sync, 0},
+               {os::WriteStep::rename, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.step) * 10 + c.failAt);
+    testing::TempDir dir;
+    const std::string path = dir.write("T.XML", "old");
+    gWrites = 0;
+    gFailAt = c.failAt;
+    gStep = c.step;
+    os::setWriteFault(&failing);
+    {
+      TJPKDrvr d;
+      auto f = std::make_unique<os::StagedFile>(path);
+      ASSERT_EQ(f->open(), 0);
+      ASSERT_TRUE(d.open(std::move(f)));
+      bool ok = d.BeginNode("tns:JPK");
+      // Pieces go to the file as they fill: about 2 MB makes several.
+      for (int i = 0; ok && i < 40000; ++i) ok = d.WriteElement("tns:Opis", Value(std::string(40, 'x')));
+      EXPECT_FALSE(ok && d.Destroy());
+      EXPECT_EQ(d.error(), ENOSPC);
+      EXPECT_FALSE(d.lOK);
+    }
+    os::setWriteFault(nullptr);
+    EXPECT_EQ(testing::readFile(path), "old");
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir.path())) names.push_back(e.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"T.XML"});
+  }
+}
+
+TEST(JpkWriter, TheDefaultFileNameTellsTheMoment) {
+  EXPECT_EQ(defaultFileName(3, 15, 14, 30, 52), "C1514305.XML");
+  EXPECT_EQ(defaultFileName(1, 1, 0, 0, 9), "A0100000.XML");
+  EXPECT_EQ(defaultFileName(12, 31, 23, 59, 59), "L3123595.XML");
+}
+
+}  // namespace
+}  // namespace zux::statutory
