@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <map>
 
+#include "data/frontend.hpp"
 #include "data/locks.hpp"
 #include "data/periods.hpp"
 #include "platform/eval/eval.hpp"
@@ -14,8 +15,6 @@
 #include "repgen/definition.hpp"
 #include "repgen/internal.hpp"
 #include "repgen/language.hpp"
-#include "ui/alert.hpp"
-#include "ui/frame.hpp"
 
 namespace zux::repgen {
 
@@ -70,7 +69,7 @@ bool LOADDM(const std::string& name, Loaded& rows, bool convert) {
   rows.clear();
   xbase::Area* d = definitionArea();
   if (!d) return false;
-  ui::KOMENT("Proszę czekać - trwa analiza zbioru z definicją."_cp);
+  data::uiCmt("Proszę czekać - trwa analiza zbioru z definicją."_cp);
   {
     const int order = d->order();
     os::ScopeGuard back([&] { d->setOrder(order); });
@@ -85,7 +84,7 @@ bool LOADDM(const std::string& name, Loaded& rows, bool convert) {
       r.lp = lp;
       r.symbol = text::trim(d->get(fSymbol).text());
       if (r.symbol.empty()) {
-        ui::alert("WSKAZANY ZBIÓR Z DEFINICJA RAPORTU JEST WADLIWY;POLE MNEMONIK NIE JEST WYPEŁNIONE -wyrażenie nr "_cp +
+        data::alert("WSKAZANY ZBIÓR Z DEFINICJA RAPORTU JEST WADLIWY;POLE MNEMONIK NIE JEST WYPEŁNIONE -wyrażenie nr "_cp +
                   std::to_string(lp));
         rows.clear();
         return false;
@@ -131,13 +130,13 @@ bool LOADDM(const std::string& name, Loaded& rows, bool convert) {
       if (static_cast<int>(stored.size()) > LENWYR()) {
         int w = grownWidth(stored.size());
         if (w > 0) {
-          ui::alert("Za długie wyrażenie nr "_cp + std::to_string(r.lp) + ".; Zostanie wydłużone pole wyrażenie do "_cp +
+          data::alert("Za długie wyrażenie nr "_cp + std::to_string(r.lp) + ".; Zostanie wydłużone pole wyrażenie do "_cp +
                     std::to_string(w) + " znaków."_cp);
           xbase::workspace().close(d->number());
           if (!OPENGRAP(name, w)) return false;
           d = definitionArea();
         } else {
-          ui::alert("Za długie wyrażenie nr "_cp + std::to_string(r.lp));
+          data::alert("Za długie wyrażenie nr "_cp + std::to_string(r.lp));
           stored = typed;
           storedParsed = false;
           parsed.reset();
@@ -162,22 +161,35 @@ bool LOADDM(const std::string& name, Loaded& rows, bool convert) {
   return ok;
 }
 
+DefinitionLock::DefinitionLock() {
+  xbase::Area* d = definitionArea();
+  if (!d) return;
+  if (d->fileLocked()) {
+    held_ = true;
+    return;
+  }
+  xbase::workspace().select(d->number());
+  held_ = took_ = data::LOCKFILE(true);
+  if (!held_) data::alert("Definicja raportu jest używana na innym stanowisku.;Obliczenia nie zostały wykonane."_cp);
+}
+
+DefinitionLock::~DefinitionLock() {
+  if (!took_) return;
+  if (xbase::Area* d = definitionArea()) {
+    d->commit();
+    d->unlock();
+  }
+}
+
 bool GR_NALICZ(Loaded& rows, int period) {
   xbase::Workspace& ws = xbase::workspace();
   xbase::Area* kso = ws.find("KSO");
-  xbase::Area* d = definitionArea();
-  if (!kso || !d) return false;
-  ws.select(d->number());
+  if (!kso || !definitionArea()) return false;
   // One lock for the whole computation: the results written are all of one run.
-  if (!data::LOCKFILE(true)) {
-    ui::alert("Definicja raportu jest używana na innym stanowisku.;Obliczenia nie zostały wykonane."_cp);
-    return false;
-  }
-  os::ScopeGuard unlock([d] {
-    d->commit();
-    d->unlock();
-  });
-  ui::KOMENT("Trwa przetwarzanie danych ...");
+  DefinitionLock lock;
+  if (!lock.held()) return false;
+  xbase::Area* d = definitionArea();
+  data::uiCmt("Trwa przetwarzanie danych ...");
   ChartSnapshot chart;
   if (!chart.read(*kso, escPressed)) return false;
   std::vector<double> results(rows.size());
@@ -190,7 +202,7 @@ bool GR_NALICZ(Loaded& rows, int period) {
   for (std::size_t i = 0; i < rows.size(); ++i) {
     LoadedRow& r = rows[i];
     if (escPressed()) return false;
-    ui::KOMENT("Obliczanie pozycji " + std::to_string(r.lp));
+    data::uiCmt("Obliczanie pozycji " + std::to_string(r.lp));
     if (r.kind != 'W') continue;
     env.lp = r.lp;
     Outcome o;
@@ -234,7 +246,7 @@ bool KONTR(FormulaEntry& e) {
     return true;
   }
   if (typed.empty()) {
-    ui::alert("Pole \"WYRAŻENIE\" musi być wypełnione."_cp);
+    data::alert("Pole \"WYRAŻENIE\" musi być wypełnione."_cp);
     return false;
   }
   SymbolTable symbols;
@@ -252,7 +264,7 @@ bool KONTR(FormulaEntry& e) {
   };
   std::optional<Value> parsed = parseAndCheck(typed, symbols, e.lp);
   if (!parsed) {
-    int k = ui::alert("Czy wpisać niepoprawne wyrażenie ?"_cp, buttons);
+    int k = data::alert("Czy wpisać niepoprawne wyrażenie ?"_cp, buttons);
     if (k == 2) {
       e.stored = typed;
       e.parsed = false;
@@ -262,7 +274,7 @@ bool KONTR(FormulaEntry& e) {
   }
   std::string stored = storedForm(*parsed);
   if (static_cast<int>(stored.size()) > LENWYR()) {
-    int k = ui::alert(
+    int k = data::alert(
         "UWAGA. Wyrażenie nie zmieściło sie w całości ! ;Należy skrócić wyrażenie lub zostaną wydłużone pola "_cp +
             "wyrażenie.; Zaleca się skrócenie wyrażenia. ;Czy wydłużyć pola ?"_cp,
         buttons);
@@ -270,7 +282,7 @@ bool KONTR(FormulaEntry& e) {
     if (k != 2) return false;
     int w = grownWidth(stored.size());
     if (w == 0) {
-      ui::alert("Za długie wyrażenie. Należy je skrócić.; Pole nie może być już więcej wydłużone."_cp);
+      data::alert("Za długie wyrażenie. Należy je skrócić.; Pole nie może być już więcej wydłużone."_cp);
       return false;
     }
     xbase::Area* d = definitionArea();
@@ -278,7 +290,7 @@ bool KONTR(FormulaEntry& e) {
     if (d) xbase::workspace().close(d->number());
     if (!OPENGRAP(definitionName(), w)) return false;
     if (xbase::Area* reopened = definitionArea()) reopened->goTo(recno);
-    ui::alert("Pole wyrażenie zostało wydłużone do "_cp + text::padLeft(std::to_string(LENWYR()), 3) + " znaków."_cp);
+    data::alert("Pole wyrażenie zostało wydłużone do "_cp + text::padLeft(std::to_string(LENWYR()), 3) + " znaków."_cp);
   }
   e.stored = stored;
   e.parsed = true;

@@ -40,6 +40,22 @@ bool LOADDM(const std::string& name, Loaded& rows, bool convert = false);
 // with "następny".
 int bookingPeriod();
 
+// The definition's file lock for a whole computation: taken (with the lock
+// functions' wait) unless this process holds it already, and released by the
+// one that took it. When refused the user is told that nothing is computed.
+class DefinitionLock {
+ public:
+  DefinitionLock();
+  ~DefinitionLock();
+  DefinitionLock(const DefinitionLock&) = delete;
+  DefinitionLock& operator=(const DefinitionLock&) = delete;
+  bool held() const { return held_; }
+
+ private:
+  bool held_ = false;
+  bool took_ = false;
+};
+
 // GR_NALICZ: computes every row of the loaded definition against the chart of
 // accounts open as KSO for the posting period, writing KWOTA (and reverting the
 // faulty rows) under one file lock of the definition taken first; when that

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "data/catalogue.hpp"
+#include "data/frontend.hpp"
 #include "data/open.hpp"
 #include "data/structures.hpp"
 #include "platform/eval/eval.hpp"
@@ -15,7 +16,6 @@
 #include "platform/os/paths.hpp"
 #include "platform/os/scope_guard.hpp"
 #include "platform/xbase/area.hpp"
-#include "ui/frame.hpp"
 
 namespace zux::repgen {
 
@@ -89,7 +89,7 @@ bool OPENGRAP(const std::string& name, std::optional<int> width) {
   std::string rx3 = definitionFile(name, ".RX3");
   if (!rx3.empty() && os::exists(rx3) &&
       text::asciiUpper(text::trim(indexKey(rx3))) == text::asciiUpper(kOlderPositionKey))
-    ui::KOMENT("Prosze czekac. Indeksowanie zbioru " + eval::upper(text::trim(name)) + ".RIF .");
+    data::uiCmt("Prosze czekac. Indeksowanie zbioru " + eval::upper(text::trim(name)) + ".RIF .");
   if (width) {
     data::FieldTemplate fields = fullStructure(*width);
     if (!openNamed(kDefinitionTable, name, &fields, "P")) return false;

@@ -4,12 +4,12 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "data/frontend.hpp"
 #include "output/services.hpp"
 #include "platform/eval/format.hpp"
 #include "platform/eval/text.hpp"
 #include "repgen/chart.hpp"
 #include "repgen/language.hpp"
-#include "ui/alert.hpp"
 
 namespace zux::repgen {
 
@@ -375,7 +375,7 @@ struct Formula::Run {
               : rel == "==" ? x == y
                             : x != y;
     } else {
-      ui::alert("Błędnie zbudowana funkcja WARUNEK w poz.nr "_cp + std::to_string(env.lp));
+      data::alert("Błędnie zbudowana funkcja WARUNEK w poz.nr "_cp + std::to_string(env.lp));
     }
     const std::string& chosen = holds ? a.text : b.text;
     double n = 0;

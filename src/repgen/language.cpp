@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cstring>
 
+#include "data/frontend.hpp"
 #include "platform/console/console.hpp"
 #include "platform/console/keys.hpp"
 #include "platform/eval/eval.hpp"
 #include "platform/eval/format.hpp"
 #include "platform/eval/text.hpp"
 #include "repgen/internal.hpp"
-#include "ui/alert.hpp"
 
 namespace zux::repgen {
 
@@ -79,7 +79,7 @@ bool JEST_MNEMONIK(const SymbolTable& symbols, std::string_view symbol, int rowL
 
 void TU_BLAD(const std::string& text, int lp) {
   eval::varSet("DOBRZE", Value(false));
-  ui::alert(text + " w poz. nr " + text::padLeft(std::to_string(lp), 4), {"     Naciśnij ENTER.     "_cp});
+  data::alert(text + " w poz. nr " + text::padLeft(std::to_string(lp), 4), {"     Naciśnij ENTER.     "_cp});
 }
 
 // ---------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 #include "data/areas.hpp"
 #include "data/by_name.hpp"
 #include "data/creation.hpp"
+#include "data/frontend.hpp"
 #include "data/globals.hpp"
 #include "data/openers.hpp"
 #include "data/periods.hpp"
@@ -54,7 +55,7 @@ std::string dataFolder(bool trial) {
 
 bool openChart(bool trial) {
   if (data::OPENKSO(false, std::nullopt, {}, trial)) return true;
-  ui::alert("Nie można otworzyć zbioru \""_cp + dataFolder(trial) + "KSO.DBF\".");
+  data::alert("Nie można otworzyć zbioru \""_cp + dataFolder(trial) + "KSO.DBF\".");
   return false;
 }
 
@@ -64,7 +65,7 @@ bool pageImageReady() {
   if (!d) return false;
   xbase::Area* image = pageImageArea();
   if (d->recCount() > 1 && (!image || image->recCount() == 0)) {
-    ui::alert(reviewDefinition());
+    data::alert(reviewDefinition());
     return false;
   }
   return true;
@@ -87,6 +88,8 @@ bool computed() {
 
 bool compute(Generator& g, int period) {
   std::optional<Value> name = eval::varValue("TYT_RIF");
+  DefinitionLock lock;
+  if (!lock.held()) return false;
   return LOADDM(name && name->isText() ? name->text() : std::string(), g.rows) && GR_NALICZ(g.rows, period);
 }
 
@@ -102,10 +105,10 @@ std::string GR_CHOICE(bool printFiles, int start) {
     if (!chosen) ui::notAvailable();
     return chosen && chosen->isText() ? chosen->text() : std::string();
   }
-  ui::KOMENT("Proszę czekać, trwa analiza zbiorów z definicjami raportów."_cp);
+  data::uiCmt("Proszę czekać, trwa analiza zbiorów z definicjami raportów."_cp);
   std::vector<std::string> names = definitionNames();
   if (names.empty()) {
-    ui::alert("Brak zdefiniowanych raportów."_cp);
+    data::alert("Brak zdefiniowanych raportów."_cp);
     return {};
   }
   std::vector<std::string> items;
@@ -115,7 +118,7 @@ std::string GR_CHOICE(bool printFiles, int start) {
     if (title.size() > 76) title.resize(76);
     items.push_back(title);
   }
-  int k = ui::alertChoice("Wybierz definicję raportu."_cp, items, std::max(1, std::min<int>(start, int(items.size()))));
+  int k = data::uiChoose("Wybierz definicję raportu."_cp, items, std::max(1, std::min<int>(start, int(items.size()))));
   return k >= 1 && k <= static_cast<int>(names.size()) ? names[std::size_t(k - 1)] : std::string();
 }
 
@@ -123,13 +126,13 @@ std::string GR_WYBIERZ(int start, bool trial) {
   if (!openChart(trial)) return {};
   std::string name = GR_CHOICE(false, start);
   if (name.empty()) {
-    ui::alert("Definicja raportu nie została wybrana."_cp);
+    data::alert("Definicja raportu nie została wybrana."_cp);
     return {};
   }
-  ui::KOMENT("Trwa wczytywanie definicji \"" + name + ".RIF\".");
+  data::uiCmt("Trwa wczytywanie definicji \"" + name + ".RIF\".");
   UST_ZBIOR(name, "0");
   if (!OPENGRAP(name)) {
-    ui::alert("Nie można otworzyć zbioru z definicją raportu \""_cp + name + ".RIF\".");
+    data::alert("Nie można otworzyć zbioru z definicją raportu \""_cp + name + ".RIF\".");
     return {};
   }
   eval::varSet("TYT_RIF", Value(name));
@@ -143,7 +146,7 @@ bool NALICZ(bool trial) {
   // The period is the computation's own: MEMMM stays as it is.
   int period = bookingPeriod();
   if (data::globals::logical("MEMMC2").value_or(false) && text::trim(data::memmm()) != "13") {
-    int k = ui::alertChoice("Wybierz miesiąc:"_cp, {"bieżący"_cp, "następny"_cp});
+    int k = data::uiChoose("Wybierz miesiąc:"_cp, {"bieżący"_cp, "następny"_cp});
     if (k <= 0) return false;
     if (k == 2) ++period;
   }
@@ -153,7 +156,7 @@ bool NALICZ(bool trial) {
   if (GR_WYBIERZ(1, trial).empty()) return false;
   if (!pageImageReady()) return false;
   if (compute(g, period)) ui::alertWait("Obliczenia zostały wykonane. "_cp, 4);
-  else ui::alert("Brak obliczeń ! "_cp);
+  else data::alert("Brak obliczeń ! "_cp);
   return true;
 }
 
@@ -170,10 +173,10 @@ void WYNIKI() {
     if (!pageImageReady()) return;
   }
   if (!computed()) {
-    if (ui::alert(" UWAGA. Brak obliczeń. Czy obliczać ?"_cp, {"TAK", "NIE"}) != 1) return;
+    if (data::alert(" UWAGA. Brak obliczeń. Czy obliczać ?"_cp, {"TAK", "NIE"}) != 1) return;
     if (!xbase::workspace().find("KSO") && !openChart(g.trial)) return;
     if (!compute(g, bookingPeriod())) {
-      ui::alert("Brak obliczeń ! "_cp);
+      data::alert("Brak obliczeń ! "_cp);
       return;
     }
   }

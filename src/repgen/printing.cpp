@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "data/frontend.hpp"
 #include "output/dispatcher.hpp"
 #include "output/files.hpp"
 #include "output/preview.hpp"
@@ -19,9 +20,6 @@
 #include "repgen/definition.hpp"
 #include "repgen/internal.hpp"
 #include "repgen/language.hpp"
-#include "ui/alert.hpp"
-#include "ui/frame.hpp"
-#include "ui/support.hpp"
 
 namespace zux::repgen {
 
@@ -136,11 +134,11 @@ PrintEnd GR_PRINT() {
   os::ScopeGuard back([&] { d->setOrder(order); });
   Header h = readHeader(*d);
   if (!h.present) {
-    ui::alert("Brak nagłówka raportu. Należy zdefiniować go w Definicji raportu."_cp);
+    data::alert("Brak nagłówka raportu. Należy zdefiniować go w Definicji raportu."_cp);
     return PrintEnd::Failed;
   }
   if (h.olderForm()) {
-    ui::alert(reviewDefinition());
+    data::alert(reviewDefinition());
     return PrintEnd::Failed;
   }
   const int width = h.width < 80 ? 140 : h.width;
@@ -153,7 +151,7 @@ PrintEnd GR_PRINT() {
     output::ELITE();
   }
   auto definitionError = [] {
-    ui::alert(" Błąd w zbiorach definicji !; "_cp + reviewDefinition());
+    data::alert(" Błąd w zbiorach definicji !; "_cp + reviewDefinition());
     return PrintEnd::Failed;
   };
   Positions values(*d);
@@ -197,7 +195,7 @@ void printBody() {
   if (!output::POCZDR()) return;
   if (!output::STARTPRINTDOC("Raporty Finansowe")) {
     output::setDevice(output::Device::Screen);
-    ui::alert("Błąd podczas próby przygotowania do wydruku drukarki:;"_cp + output::currentPrinterName());
+    data::alert("Błąd podczas próby przygotowania do wydruku drukarki:;"_cp + output::currentPrinterName());
     return;
   }
   PrintEnd end = PrintEnd::Failed;
@@ -209,8 +207,8 @@ void printBody() {
     });
     end = GR_PRINT();
   }
-  if (end == PrintEnd::Done) ui::alert("Wydruk został wykonany."_cp);
-  else if (end == PrintEnd::Interrupted) ui::alert("Wydruk został przerwany."_cp);
+  if (end == PrintEnd::Done) data::alert("Wydruk został wykonany."_cp);
+  else if (end == PrintEnd::Interrupted) data::alert("Wydruk został przerwany."_cp);
 }
 
 // The body for the screen: the report written to a private work file, shown,
@@ -239,7 +237,7 @@ void previewBody() {
     output::WINSETPRC(0, 0);
     end = GR_PRINT();
   }
-  if (end == PrintEnd::Interrupted) ui::alert("Wydruk został przerwany."_cp);
+  if (end == PrintEnd::Interrupted) data::alert("Wydruk został przerwany."_cp);
   if (end == PrintEnd::Done) viewPrintFile(file, "temp0001");
 }
 
@@ -292,7 +290,7 @@ void TEXTVIEWER(const std::string& given) {
                   name.find("..") == std::string::npos && name.find(':') == std::string::npos;
   std::optional<std::string> path = confined ? os::resolve(name + ".PRN") : std::nullopt;
   if (!path || !os::exists(*path) || os::isDirectory(*path)) {
-    ui::alert("Zbiór o nazwie \""_cp + name + "\" nie istnieje.");
+    data::alert("Zbiór o nazwie \""_cp + name + "\" nie istnieje.");
     return;
   }
   viewPrintFile(*path, name);

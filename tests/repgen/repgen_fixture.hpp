@@ -1,0 +1,271 @@
+#pragma once
+// The report generator over a ledger year: the program's set-up with a
+// headless screen, the dialogs answered from lists and recorded, report
+// definitions and page images built by code, the chart of accounts filled by
+// code or by posting, and the definition read back by Debian's python3-dbf.
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "data/creation.hpp"
+#include "data/frontend.hpp"
+#include "data/locks.hpp"
+#include "data/open.hpp"
+#include "data/openers.hpp"
+#include "data/structures.hpp"
+#include "platform/console/console.hpp"
+#include "platform/eval/eval.hpp"
+#include "platform/eval/format.hpp"
+#include "platform/eval/text.hpp"
+#include "platform/os/paths.hpp"
+#include "platform/xbase/area.hpp"
+#include "repgen/definition.hpp"
+#include "session/datasets_year.hpp"
+#include "session/files.hpp"
+#include "session/install.hpp"
+#include "session/login.hpp"
+#include "session/settings.hpp"
+#include "startup/setup.hpp"
+#include "support/frontend.hpp"
+#include "support/ledger_year.hpp"
+#include "support/run_command.hpp"
+#include "support/temp_dir.hpp"
+
+namespace zux::repgen::test {
+
+using eval::Value;
+using namespace zux::literals;
+
+struct KeysRanOut : std::runtime_error {
+  KeysRanOut() : std::runtime_error("the key script ran out") {}
+};
+
+// One row of a definition as the user would have written it.
+struct Row {
+  int lp = 1;
+  std::string symbol;  // "" : RUB + LP in five digits
+  std::string formula;
+  char kind = 'W';
+  int page = 0, line = 0, column = 0;
+  std::string picture = "999,999,999,999.99";
+  bool parsed = false;  // the formula is the stored form
+  std::string kwota;
+};
+
+// One account of the chart: opening balances and turnovers by period (1-based).
+struct Account {
+  std::string konto;
+  double bown = 0, boma = 0;
+  std::map<int, double> wn, ma;
+};
+
+class RepgenTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    eval::clearVariables();
+    console::openHeadless(25, 80);
+    console::setInputEndedHandler([]() -> int { throw KeysRanOut(); });
+    startup::setUp();
+    frontend.onLockPause = [] {};
+    frontend.onAlert = [this](const std::string& text, const std::vector<std::string>& buttons) {
+      alerts.push_back(text);
+      if (answers.empty()) return buttons.empty() ? 1 : 0;
+      int a = answers.front();
+      answers.pop_front();
+      return a;
+    };
+    frontend.onChoose = [this](const std::string& title, const std::vector<std::string>& items, int) {
+      choices.push_back(title);
+      if (choose) return choose(title, items);
+      return 0;
+    };
+    data::setFrontend(&frontend);
+    ledger.build();
+    cwd = std::filesystem::current_path();
+    std::filesystem::current_path(root.path());
+    settings({{"MEMMM", Value("05")}, {"MEMMC2", Value(false)}});
+    std::filesystem::create_directories(testing::LedgerYear::host(definitionFolder()));
+  }
+  void TearDown() override {
+    xbase::workspace().closeAll();
+    std::filesystem::current_path(cwd);
+    data::setFrontend(nullptr);
+    session::resetLogin();
+    console::closeConsole();
+    os::setRoot("");
+  }
+
+  // The module's settings written to the data set's settings file and read as
+  // the program reads them.
+  void settings(const std::vector<eval::MemEntry>& entries) {
+    std::string file = session::settingsFileIn(data::SETARCH("00_FIN"));
+    ASSERT_TRUE(session::writeMemEntries(file, entries));
+    ASSERT_TRUE(session::FKVARLOAD(file));
+  }
+
+  // A definition: the header row (title, report width) and the rows; the page
+  // image from the lines (a line beginning with '\f' begins a page).
+  void definition(const std::string& name, const std::string& title, int width, const std::vector<Row>& rows,
+                  const std::vector<std::string>& image, int formulaWidth = 128, bool header = true) {
+    std::string folder = definitionFolder();
+    ASSERT_TRUE(data::createDataTable(folder + name + ".RIF", data::STRUC_GRAP(formulaWidth)));
+    ASSERT_TRUE(OPENGRAP(name));
+    xbase::Area* d = definitionArea();
+    ASSERT_NE(d, nullptr);
+    xbase::workspace().select(d->number());
+    auto add = [&](const Row& r, const std::string& symbol) {
+      ASSERT_TRUE(data::ADDREC(false));
+      d->put("LP", Value(r.lp));
+      d->put("MNEMONIK", Value(symbol));
+      d->put("WYRAZENIE", Value(r.formula));
+      d->put("TYP", Value(std::string(1, r.kind)));
+      d->put("STRONA", Value(r.page));
+      d->put("WIERSZ", Value(r.line));
+      d->put("KOLUMNA", Value(r.column));
+      d->put("ATRYBUTY", Value(r.picture));
+      d->put("POPR", Value(r.parsed));
+      d->put("KWOTA", Value(r.kwota));
+      d->commit();
+      d->unlock();
+    };
+    if (header) {
+      Row h;
+      h.lp = 0;
+      h.formula = title;
+      h.kind = 'N';
+      h.page = h.line = 999;
+      h.column = width;
+      h.picture = "";
+      add(h, "RUB00000");
+    }
+    for (const Row& r : rows) {
+      char sym[16];
+      std::snprintf(sym, sizeof sym, "RUB%05d", r.lp);
+      add(r, r.symbol.empty() ? std::string(sym) : r.symbol);
+    }
+    closeDefinition();
+    ASSERT_TRUE(data::createDataTable(folder + name + ".EDY", data::STRUC_RAP(std::max(width, 80))));
+    ASSERT_TRUE(openPageImage(name));
+    xbase::Area* img = pageImageArea();
+    ASSERT_NE(img, nullptr);
+    xbase::workspace().select(img->number());
+    int nr = 0;
+    for (const std::string& l : image) {
+      bool start = !l.empty() && l[0] == '\f';
+      ASSERT_TRUE(data::ADDREC(false));
+      img->put("NR", Value(++nr));
+      img->put("ZPS", Value(start));
+      img->put("LINIA", Value(start ? l.substr(1) : l));
+      img->commit();
+      img->unlock();
+    }
+    closeDefinition();
+  }
+
+  // The chart of accounts: the accounts appended through its opener.
+  void chart(const std::vector<Account>& accounts, bool trial = false) {
+    ASSERT_TRUE(data::OPENKSO(false, std::nullopt, "P", trial));
+    xbase::Area* a = xbase::workspace().find("KSO");
+    ASSERT_NE(a, nullptr);
+    xbase::workspace().select(a->number());
+    for (const Account& acc : accounts) {
+      ASSERT_TRUE(data::ADDREC(false));
+      a->put("KONTO", Value(acc.konto));
+      a->put("BOWN", Value(acc.bown));
+      a->put("BOMA", Value(acc.boma));
+      for (const auto& [p, v] : acc.wn) a->put("WN" + two(p), Value(v));
+      for (const auto& [p, v] : acc.ma) a->put("MA" + two(p), Value(v));
+      a->commit();
+      a->unlock();
+    }
+    xbase::workspace().close(a->number());
+  }
+  static std::string two(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
+
+  // The list of definitions answers with the one of this title; the month
+  // question with `month` (1 "bieżący", 2 "następny", 0 Esc).
+  void chooseDefinition(const std::string& title, int month = 1) {
+    choose = [title, month](const std::string& question, const std::vector<std::string>& items) {
+      if (question == "Wybierz miesiąc:"_cp) return month;
+      for (std::size_t i = 0; i < items.size(); ++i)
+        if (items[i] == title) return static_cast<int>(i) + 1;
+      return 0;
+    };
+  }
+  void keys(const std::string& script) { console::headless()->script(console::parseKeyScript(script)); }
+
+  // The definition's rows as python3-dbf reads them: "LP|KWOTA|POPR|WYRAZENIE"
+  // per row in record order; the first line is the formula field's width.
+  // Empty when python3-dbf is not installed.
+  std::string readBack(const std::string& name) {
+    std::string file = os::findNoCase(testing::LedgerYear::host(definitionFolder()) + name + ".RIF");
+    std::string script = root.str() + "/read_rif.py";
+    {
+      std::FILE* f = std::fopen(script.c_str(), "w");
+      std::fputs(
+          "import dbf, os, shutil, sys, tempfile\n"
+          "# The reader takes a table by the name .dbf: a copy of the definition under one.\n"
+          "copy = os.path.join(tempfile.mkdtemp(), 'rif.dbf')\n"
+          "shutil.copy(sys.argv[1], copy)\n"
+          "t = dbf.Table(copy, codepage='cp852')\n"
+          "t.open(dbf.READ_ONLY)\n"
+          "print(t.field_info('wyrazenie').length)\n"
+          "for r in t:\n"
+          "    print('%d|%s|%s|%s' % (int(r.lp), r.kwota.rstrip(), 'T' if r.popr else 'F', r.wyrazenie.strip()))\n",
+          f);
+      std::fclose(f);
+    }
+    int rc = 0;
+    std::string out = testing::runCommand("/usr/bin/python3 '" + script + "' '" + file + "' 2>&1", &rc);
+    return rc == 0 ? out : std::string();
+  }
+  bool pythonDbf() {
+    int rc = 0;
+    testing::runCommand("/usr/bin/python3 -c 'import dbf' 2>/dev/null", &rc);
+    return rc == 0;
+  }
+  // KWOTA of each row by LP, read back by python3-dbf (leading blanks off when
+  // `trimmed`).
+  std::map<int, std::string> results(const std::string& name, bool trimmed = true) {
+    std::map<int, std::string> out;
+    std::string all = readBack(name);
+    std::size_t at = all.find('\n');
+    while (at != std::string::npos && at + 1 < all.size()) {
+      std::size_t end = all.find('\n', at + 1);
+      std::string line = all.substr(at + 1, end - at - 1);
+      std::size_t bar = line.find('|');
+      std::size_t bar2 = line.find('|', bar + 1);
+      if (bar != std::string::npos) {
+        std::string kwota = line.substr(bar + 1, bar2 - bar - 1);
+        out[std::stoi(line.substr(0, bar))] = trimmed ? text::ltrim(kwota) : kwota;
+      }
+      at = end;
+    }
+    return out;
+  }
+  std::string said() const {
+    std::string out;
+    for (const std::string& a : alerts) out += text::toUtf8(a) + "\n";
+    return out;
+  }
+  bool saidText(const std::string& cp852) const {
+    for (const std::string& a : alerts)
+      if (a.find(cp852) != std::string::npos) return true;
+    return false;
+  }
+
+  testing::TempDir root;
+  testing::LedgerYear ledger{root};
+  testing::TestFrontend<session::DataFrontend> frontend;
+  std::vector<std::string> alerts, choices;
+  std::deque<int> answers;
+  std::function<int(const std::string&, const std::vector<std::string>&)> choose;
+  std::filesystem::path cwd;
+};
+
+}  // namespace zux::repgen::test
