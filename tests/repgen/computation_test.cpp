@@ -254,7 +254,7 @@ TEST_F(Computing, AFailedRowIsRevertedAndParsedAgainAtTheNextLoad) {
     stored = storedForm(*p);
   }
   if (!pythonDbf()) GTEST_SKIP() << "python3 with the dbf module (Debian python3-dbf) is not installed";
-  definition("ODWROT", "Odwrot", 80, {{.lp = 1, .formula = stored, .parsed = true}}, {"x"});
+  definition("ODWROT", "Odwrot", 80, {{.lp = 1, .formula = stored, .storing = Row::Given}}, {"x"});
   compute("Odwrot");
   EXPECT_EQ(alerts, std::vector<std::string>{at("Argument pierwszy jest większy od drugiego!"_cp, 1)}) << said();
   std::string back = readBack("ODWROT");

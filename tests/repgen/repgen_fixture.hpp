@@ -19,12 +19,14 @@
 #include "data/openers.hpp"
 #include "data/structures.hpp"
 #include "platform/console/console.hpp"
+#include "platform/console/keys.hpp"
 #include "platform/eval/eval.hpp"
 #include "platform/eval/format.hpp"
 #include "platform/eval/text.hpp"
 #include "platform/os/paths.hpp"
 #include "platform/xbase/area.hpp"
 #include "repgen/definition.hpp"
+#include "repgen/language.hpp"
 #include "session/datasets_year.hpp"
 #include "session/files.hpp"
 #include "session/install.hpp"
@@ -53,7 +55,10 @@ struct Row {
   char kind = 'W';
   int page = 0, line = 0, column = 0;
   std::string picture = "999,999,999,999.99";
-  bool parsed = false;  // the formula is the stored form
+  // How the formula is stored: as the row form stores a formula that passes the
+  // check (its parsed form, POPR true; one that fails is stored as typed), as
+  // typed (POPR false), or as given (already the parsed form, POPR true).
+  enum Storing { Checked, Typed, Given } storing = Checked;
   std::string kwota;
 };
 
@@ -69,7 +74,17 @@ class RepgenTest : public ::testing::Test {
   void SetUp() override {
     eval::clearVariables();
     console::openHeadless(25, 80);
-    console::setInputEndedHandler([]() -> int { throw KeysRanOut(); });
+    // The screen where the keys ran out is shown with the failure.
+    console::setInputEndedHandler([this]() -> int {
+      if (escapesAfterScript > 0) {
+        --escapesAfterScript;
+        return console::K_ESC;
+      }
+      for (int r = 0; r < console::desktopRows(); ++r) std::fprintf(stderr, "|%s\n", console::shownRowUtf8(r).c_str());
+      std::fprintf(stderr, "said:\n%s", said().c_str());
+      for (const std::string& c : choices) std::fprintf(stderr, "choice: %s\n", text::toUtf8(c).c_str());
+      throw KeysRanOut();
+    });
     startup::setUp();
     frontend.onLockPause = [] {};
     frontend.onAlert = [this](const std::string& text, const std::vector<std::string>& buttons) {
@@ -118,17 +133,27 @@ class RepgenTest : public ::testing::Test {
     xbase::Area* d = definitionArea();
     ASSERT_NE(d, nullptr);
     xbase::workspace().select(d->number());
+    SymbolTable symbols;
+    for (const Row& r : rows) symbols.add(r.symbol.empty() ? rub(r.lp) : r.symbol, r.lp);
     auto add = [&](const Row& r, const std::string& symbol) {
+      std::string formula = r.formula;
+      bool parsed = r.storing == Row::Given;
+      if (r.kind == 'W' && r.storing == Row::Checked) {
+        if (std::optional<Value> p = parseAndCheck(r.formula, symbols, r.lp)) {
+          formula = storedForm(*p);
+          parsed = true;
+        }
+      }
       ASSERT_TRUE(data::ADDREC(false));
       d->put("LP", Value(r.lp));
       d->put("MNEMONIK", Value(symbol));
-      d->put("WYRAZENIE", Value(r.formula));
+      d->put("WYRAZENIE", Value(formula));
       d->put("TYP", Value(std::string(1, r.kind)));
       d->put("STRONA", Value(r.page));
       d->put("WIERSZ", Value(r.line));
       d->put("KOLUMNA", Value(r.column));
       d->put("ATRYBUTY", Value(r.picture));
-      d->put("POPR", Value(r.parsed));
+      d->put("POPR", Value(parsed));
       d->put("KWOTA", Value(r.kwota));
       d->commit();
       d->unlock();
@@ -143,11 +168,7 @@ class RepgenTest : public ::testing::Test {
       h.picture = "";
       add(h, "RUB00000");
     }
-    for (const Row& r : rows) {
-      char sym[16];
-      std::snprintf(sym, sizeof sym, "RUB%05d", r.lp);
-      add(r, r.symbol.empty() ? std::string(sym) : r.symbol);
-    }
+    for (const Row& r : rows) add(r, r.symbol.empty() ? rub(r.lp) : r.symbol);
     closeDefinition();
     ASSERT_TRUE(data::createDataTable(folder + name + ".EDY", data::STRUC_RAP(std::max(width, 80))));
     ASSERT_TRUE(openPageImage(name));
@@ -165,6 +186,12 @@ class RepgenTest : public ::testing::Test {
       img->unlock();
     }
     closeDefinition();
+    alerts.clear();  // what the check said while the rows were stored
+  }
+  static std::string rub(int lp) {
+    char sym[16];
+    std::snprintf(sym, sizeof sym, "RUB%05d", lp);
+    return sym;
   }
 
   // The chart of accounts: the accounts appended through its opener.
@@ -264,6 +291,8 @@ class RepgenTest : public ::testing::Test {
   testing::TestFrontend<session::DataFrontend> frontend;
   std::vector<std::string> alerts, choices;
   std::deque<int> answers;
+  // Waits for a key after the script has run out answered with Esc, so many times.
+  int escapesAfterScript = 0;
   std::function<int(const std::string&, const std::vector<std::string>&)> choose;
   std::filesystem::path cwd;
 };
