@@ -92,7 +92,8 @@ bool OPENGRAP(const std::string& name, std::optional<int> width) {
     data::uiCmt("Prosze czekac. Indeksowanie zbioru " + eval::upper(text::trim(name)) + ".RIF .");
   if (width) {
     data::FieldTemplate fields = fullStructure(*width);
-    if (!openNamed(kDefinitionTable, name, &fields, "P")) return false;
+    // Checked again whatever this run checked before: the field list is the full one.
+    if (!openNamed(kDefinitionTable, name, &fields, "PT")) return false;
   } else {
     if (!openNamed(kDefinitionTable, name, nullptr, {})) return false;
     xbase::Area* a = definitionArea();

@@ -239,7 +239,8 @@ class RepgenTest : public ::testing::Test {
           "# The reader takes a table by the name .dbf: a copy of the definition under one.\n"
           "copy = os.path.join(tempfile.mkdtemp(), 'rif.dbf')\n"
           "shutil.copy(sys.argv[1], copy)\n"
-          "t = dbf.Table(copy, codepage='cp852')\n"
+          "# Clipper's form: a text field wider than 255 keeps its high byte in the decimals.\n"
+          "t = dbf.Table(copy, codepage='cp852', dbf_type='clp')\n"
           "t.open(dbf.READ_ONLY)\n"
           "print(t.field_info('wyrazenie').length)\n"
           "for r in t:\n"
@@ -249,6 +250,7 @@ class RepgenTest : public ::testing::Test {
     }
     int rc = 0;
     std::string out = testing::runCommand("/usr/bin/python3 '" + script + "' '" + file + "' 2>&1", &rc);
+    if (rc != 0) std::fprintf(stderr, "%s\n", out.c_str());
     return rc == 0 ? out : std::string();
   }
   bool pythonDbf() {
