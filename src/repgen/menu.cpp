@@ -155,7 +155,8 @@ bool NALICZ(bool trial) {
   os::ScopeGuard chart([] { closeChart(); });
   if (GR_WYBIERZ(1, trial).empty()) return false;
   if (!pageImageReady()) return false;
-  if (compute(g, period)) ui::alertWait("Obliczenia zostały wykonane. "_cp, 4);
+  // The success stays on the message row, where the next message replaces it.
+  if (compute(g, period)) data::uiComment("Obliczenia zostały wykonane. "_cp);
   else data::alert("Brak obliczeń ! "_cp);
   return true;
 }

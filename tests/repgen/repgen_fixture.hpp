@@ -99,6 +99,7 @@ class RepgenTest : public ::testing::Test {
       if (choose) return choose(title, items);
       return 0;
     };
+    frontend.onComment = [this](const std::string& text) { comments.push_back(text); };
     data::setFrontend(&frontend);
     ledger.build();
     cwd = std::filesystem::current_path();
@@ -291,7 +292,7 @@ class RepgenTest : public ::testing::Test {
   testing::TempDir root;
   testing::LedgerYear ledger{root};
   testing::TestFrontend<session::DataFrontend> frontend;
-  std::vector<std::string> alerts, choices;
+  std::vector<std::string> alerts, choices, comments;
   std::deque<int> answers;
   // Waits for a key after the script has run out answered with Esc, so many times.
   int escapesAfterScript = 0;
