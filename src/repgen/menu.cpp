@@ -155,8 +155,7 @@ bool NALICZ(bool trial) {
   os::ScopeGuard chart([] { closeChart(); });
   if (GR_WYBIERZ(1, trial).empty()) return false;
   if (!pageImageReady()) return false;
-  // The success stays on the message row, where the next message replaces it.
-  if (compute(g, period)) data::uiComment("Obliczenia zostały wykonane. "_cp);
+  if (compute(g, period)) ui::alertWait("Obliczenia zostały wykonane. "_cp, 4);
   else data::alert("Brak obliczeń ! "_cp);
   return true;
 }

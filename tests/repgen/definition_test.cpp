@@ -187,10 +187,10 @@ TEST_F(Definitions, TheTrialMenuComputesFromTheTrialChart) {
   definition("PROBA", "Na probie", 80, {{.lp = 1, .formula = "BOWN(201)"}}, {"x"});
   alerts.clear();
   chooseDefinition("Na probie");
-  keys("10");
+  keys("1{Enter}0");
   FKGRA(false, -1, 0, 0, true);
   EXPECT_EQ(results("PROBA")[1], "15.00") << said();
-  keys("1100");
+  keys("11{Enter}00");
   FKGRA(false, -1, 0, 0, false);
   EXPECT_EQ(results("PROBA")[1], "10.00") << said();
 

@@ -53,7 +53,7 @@ TEST_F(Printing, ValuesStandAtTheirColumnsAndTheTextGoesOnAfterThePicture) {
   twoPages();
   // Computed first ("1 Naliczanie raportu"), then printed from the open definition.
   chooseDefinition("Dwie strony");
-  keys("112{Right*2}{Enter}{Ctrl+Y}WYNIK{Enter}");
+  keys("11{Enter}2{Right*2}{Enter}{Ctrl+Y}WYNIK{Enter}");
   escapesAfterScript = 3;
   FKGRA(false, -1, 0, 0, false);
   EXPECT_EQ(choices.size(), 1u);

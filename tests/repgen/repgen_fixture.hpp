@@ -26,7 +26,7 @@
 #include "platform/os/paths.hpp"
 #include "platform/xbase/area.hpp"
 #include "repgen/definition.hpp"
-#include "repgen/language.hpp"
+#include "repgen/definitions.hpp"
 #include "session/datasets_year.hpp"
 #include "session/files.hpp"
 #include "session/install.hpp"
@@ -45,21 +45,6 @@ using namespace zux::literals;
 
 struct KeysRanOut : std::runtime_error {
   KeysRanOut() : std::runtime_error("the key script ran out") {}
-};
-
-// One row of a definition as the user would have written it.
-struct Row {
-  int lp = 1;
-  std::string symbol;  // "" : RUB + LP in five digits
-  std::string formula;
-  char kind = 'W';
-  int page = 0, line = 0, column = 0;
-  std::string picture = "999,999,999,999.99";
-  // How the formula is stored: as the row form stores a formula that passes the
-  // check (its parsed form, POPR true; one that fails is stored as typed), as
-  // typed (POPR false), or as given (already the parsed form, POPR true).
-  enum Storing { Checked, Typed, Given } storing = Checked;
-  std::string kwota;
 };
 
 // One account of the chart: opening balances and turnovers by period (1-based).
@@ -99,7 +84,6 @@ class RepgenTest : public ::testing::Test {
       if (choose) return choose(title, items);
       return 0;
     };
-    frontend.onComment = [this](const std::string& text) { comments.push_back(text); };
     data::setFrontend(&frontend);
     ledger.build();
     cwd = std::filesystem::current_path();
@@ -124,75 +108,12 @@ class RepgenTest : public ::testing::Test {
     ASSERT_TRUE(session::FKVARLOAD(file));
   }
 
-  // A definition: the header row (title, report width) and the rows; the page
-  // image from the lines (a line beginning with '\f' begins a page).
+  // A definition built by code (definitions.hpp); what the check said while
+  // its rows were stored is forgotten.
   void definition(const std::string& name, const std::string& title, int width, const std::vector<Row>& rows,
                   const std::vector<std::string>& image, int formulaWidth = 128, bool header = true) {
-    std::string folder = definitionFolder();
-    ASSERT_TRUE(data::createDataTable(folder + name + ".RIF", data::STRUC_GRAP(formulaWidth)));
-    ASSERT_TRUE(OPENGRAP(name));
-    xbase::Area* d = definitionArea();
-    ASSERT_NE(d, nullptr);
-    xbase::workspace().select(d->number());
-    SymbolTable symbols;
-    for (const Row& r : rows) symbols.add(r.symbol.empty() ? rub(r.lp) : r.symbol, r.lp);
-    auto add = [&](const Row& r, const std::string& symbol) {
-      std::string formula = r.formula;
-      bool parsed = r.storing == Row::Given;
-      if (r.kind == 'W' && r.storing == Row::Checked) {
-        if (std::optional<Value> p = parseAndCheck(r.formula, symbols, r.lp)) {
-          formula = storedForm(*p);
-          parsed = true;
-        }
-      }
-      ASSERT_TRUE(data::ADDREC(false));
-      d->put("LP", Value(r.lp));
-      d->put("MNEMONIK", Value(symbol));
-      d->put("WYRAZENIE", Value(formula));
-      d->put("TYP", Value(std::string(1, r.kind)));
-      d->put("STRONA", Value(r.page));
-      d->put("WIERSZ", Value(r.line));
-      d->put("KOLUMNA", Value(r.column));
-      d->put("ATRYBUTY", Value(r.picture));
-      d->put("POPR", Value(parsed));
-      d->put("KWOTA", Value(r.kwota));
-      d->commit();
-      d->unlock();
-    };
-    if (header) {
-      Row h;
-      h.lp = 0;
-      h.formula = title;
-      h.kind = 'N';
-      h.page = h.line = 999;
-      h.column = width;
-      h.picture = "";
-      add(h, "RUB00000");
-    }
-    for (const Row& r : rows) add(r, r.symbol.empty() ? rub(r.lp) : r.symbol);
-    closeDefinition();
-    ASSERT_TRUE(data::createDataTable(folder + name + ".EDY", data::STRUC_RAP(std::max(width, 80))));
-    ASSERT_TRUE(openPageImage(name));
-    xbase::Area* img = pageImageArea();
-    ASSERT_NE(img, nullptr);
-    xbase::workspace().select(img->number());
-    int nr = 0;
-    for (const std::string& l : image) {
-      bool start = !l.empty() && l[0] == '\f';
-      ASSERT_TRUE(data::ADDREC(false));
-      img->put("NR", Value(++nr));
-      img->put("ZPS", Value(start));
-      img->put("LINIA", Value(start ? l.substr(1) : l));
-      img->commit();
-      img->unlock();
-    }
-    closeDefinition();
-    alerts.clear();  // what the check said while the rows were stored
-  }
-  static std::string rub(int lp) {
-    char sym[16];
-    std::snprintf(sym, sizeof sym, "RUB%05d", lp);
-    return sym;
+    buildDefinition(name, title, width, rows, image, formulaWidth, header);
+    alerts.clear();
   }
 
   // The chart of accounts: the accounts appended through its opener.
@@ -227,38 +148,11 @@ class RepgenTest : public ::testing::Test {
   }
   void keys(const std::string& script) { console::headless()->script(console::parseKeyScript(script)); }
 
-  // The definition's rows as python3-dbf reads them: "LP|KWOTA|POPR|WYRAZENIE"
-  // per row in record order; the first line is the formula field's width.
-  // Empty when python3-dbf is not installed.
+  // The definition's rows as python3-dbf reads them (definitions.hpp).
   std::string readBack(const std::string& name) {
-    std::string file = os::findNoCase(testing::LedgerYear::host(definitionFolder()) + name + ".RIF");
-    std::string script = root.str() + "/read_rif.py";
-    {
-      std::FILE* f = std::fopen(script.c_str(), "w");
-      std::fputs(
-          "import dbf, os, shutil, sys, tempfile\n"
-          "# The reader takes a table by the name .dbf: a copy of the definition under one.\n"
-          "copy = os.path.join(tempfile.mkdtemp(), 'rif.dbf')\n"
-          "shutil.copy(sys.argv[1], copy)\n"
-          "# Clipper's form: a text field wider than 255 keeps its high byte in the decimals.\n"
-          "t = dbf.Table(copy, codepage='cp852', dbf_type='clp')\n"
-          "t.open(dbf.READ_ONLY)\n"
-          "print(t.field_info('wyrazenie').length)\n"
-          "for r in t:\n"
-          "    print('%d|%s|%s|%s' % (int(r.lp), r.kwota.rstrip(), 'T' if r.popr else 'F', r.wyrazenie.strip()))\n",
-          f);
-      std::fclose(f);
-    }
-    int rc = 0;
-    std::string out = testing::runCommand("/usr/bin/python3 '" + script + "' '" + file + "' 2>&1", &rc);
-    if (rc != 0) std::fprintf(stderr, "%s\n", out.c_str());
-    return rc == 0 ? out : std::string();
+    return readDefinition(root.str(), os::findNoCase(testing::LedgerYear::host(definitionFolder()) + name + ".RIF"));
   }
-  bool pythonDbf() {
-    int rc = 0;
-    testing::runCommand("/usr/bin/python3 -c 'import dbf' 2>/dev/null", &rc);
-    return rc == 0;
-  }
+  bool pythonDbf() { return pythonDbfInstalled(); }
   // KWOTA of each row by LP, read back by python3-dbf (leading blanks off when
   // `trimmed`).
   std::map<int, std::string> results(const std::string& name, bool trimmed = true) {
@@ -292,7 +186,7 @@ class RepgenTest : public ::testing::Test {
   testing::TempDir root;
   testing::LedgerYear ledger{root};
   testing::TestFrontend<session::DataFrontend> frontend;
-  std::vector<std::string> alerts, choices, comments;
+  std::vector<std::string> alerts, choices;
   std::deque<int> answers;
   // Waits for a key after the script has run out answered with Esc, so many times.
   int escapesAfterScript = 0;
