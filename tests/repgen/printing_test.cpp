@@ -10,6 +10,7 @@
 #include "repgen/language.hpp"
 #include "repgen/menu.hpp"
 #include "repgen/printing.hpp"
+#include "data/workdir.hpp"
 #include "repgen_fixture.hpp"
 
 namespace zux::repgen::test {
@@ -183,6 +184,57 @@ TEST_F(Printing, AReportNotComputedIsComputedWhenAsked) {
   ASSERT_FALSE(alerts.empty());
   EXPECT_EQ(alerts.front(), " UWAGA. Brak obliczeń. Czy obliczać ?"_cp);
   EXPECT_EQ(printed(), " 12,50 zl");
+}
+
+}  // namespace
+}  // namespace zux::repgen::test
+
+namespace zux::repgen::test {
+namespace {
+
+bool holds(const std::vector<std::string>& screen, const std::string& text) {
+  for (const std::string& row : screen)
+    if (row.find(text) != std::string::npos) return true;
+  return false;
+}
+
+// "Ekran": the report in a private work file shown by the viewer, the file
+// gone afterwards.
+TEST_F(Printing, TheScreenShowsTheReportFromAWorkFileDeletedAfterwards) {
+  chart({{.konto = "2010000000001", .bown = 12.5}});
+  definition("EKRAN", "Ekran", 80,
+             {{.lp = 1, .formula = "BOWN(201)", .page = 1, .line = 1, .column = 7, .picture = "999.99"}},
+             {"Saldo 999.99 zl"});
+  chooseDefinition("Ekran");
+  keys("11{Enter}2{Enter}");  // computed, then "Ekran"
+  escapesAfterScript = 4;     // the viewer, the destinations, the menus
+  FKGRA(false, -1, 0, 0, false);
+  ASSERT_FALSE(screensAnsweredWithEsc.empty());
+  const std::vector<std::string>& viewer = screensAnsweredWithEsc.front();
+  EXPECT_TRUE(holds(viewer, "[ Przeglądanie zbioru  \"temp0001\" ]"_cp));
+  EXPECT_TRUE(holds(viewer, "Saldo  12,50 zl"));
+  EXPECT_TRUE(holds(viewer, "Strzałki poruszają oglądany tekst. (Esc - koniec)"_cp));
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(data::workFolder(), ec))
+    EXPECT_EQ(e.path().filename().string().rfind("temp0001", 0), std::string::npos) << e.path();
+}
+
+// The viewer of print files reads only the print-file folder's files.
+TEST_F(Printing, TheViewerReadsOnlyPrintFilesOfItsFolder) {
+  std::ofstream(root.path() / "WIDOK.PRN") << "pierwsza linia\r\n";
+  std::filesystem::create_directories(root.path() / "INNY");
+  std::ofstream(root.path() / "INNY" / "TAJNY.PRN") << "tajne\r\n";
+  for (const char* name : {"../WIDOK", "INNY/TAJNY", "INNY\\TAJNY", "/etc/passwd", "BRAK"}) {
+    alerts.clear();
+    TEXTVIEWER(name);
+    EXPECT_EQ(alerts, std::vector<std::string>{"Zbiór o nazwie \""_cp + name + "\" nie istnieje."}) << name;
+  }
+  alerts.clear();
+  escapesAfterScript = 1;
+  TEXTVIEWER("widok");
+  EXPECT_TRUE(alerts.empty()) << said();
+  ASSERT_EQ(screensAnsweredWithEsc.size(), 1u);
+  EXPECT_TRUE(holds(screensAnsweredWithEsc[0], "pierwsza linia"));
 }
 
 }  // namespace

@@ -63,6 +63,9 @@ class RepgenTest : public ::testing::Test {
     console::setInputEndedHandler([this]() -> int {
       if (escapesAfterScript > 0) {
         --escapesAfterScript;
+        std::vector<std::string> screen;
+        for (int r = 0; r < console::desktopRows(); ++r) screen.push_back(text::fromUtf8(console::shownRowUtf8(r)));
+        screensAnsweredWithEsc.push_back(std::move(screen));
         return console::K_ESC;
       }
       for (int r = 0; r < console::desktopRows(); ++r) std::fprintf(stderr, "|%s\n", console::shownRowUtf8(r).c_str());
@@ -190,6 +193,7 @@ class RepgenTest : public ::testing::Test {
   std::deque<int> answers;
   // Waits for a key after the script has run out answered with Esc, so many times.
   int escapesAfterScript = 0;
+  std::vector<std::vector<std::string>> screensAnsweredWithEsc;  // what each of them met
   std::function<int(const std::string&, const std::vector<std::string>&)> choose;
   std::filesystem::path cwd;
 };
