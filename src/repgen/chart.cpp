@@ -4,8 +4,8 @@
 #include <cstdio>
 
 #include "platform/eval/text.hpp"
-#include "platform/os/scope_guard.hpp"
 #include "platform/xbase/area.hpp"
+#include "repgen/internal.hpp"
 
 namespace zux::repgen {
 
@@ -15,14 +15,8 @@ int MCNUMFIN(int month, int s) { return month >= s ? month - s + 1 : month + 12 
 
 bool ChartSnapshot::read(xbase::Area& kso, const std::function<bool()>& stop) {
   accounts_.clear();
-  const int order = kso.order();
-  const uint32_t recno = kso.recno();
-  os::ScopeGuard back([&] {
-    kso.setOrder(order);
-    kso.goTo(recno);
-  });
   // The code order: the chart's first index, KONTO.
-  if (kso.orderCount() > 0) kso.setOrder(1);
+  KeptPlace kept(kso, 1);
   const int konto = kso.fieldPos("KONTO");
   if (konto == 0) return false;
   const int bown = kso.fieldPos("BOWN"), boma = kso.fieldPos("BOMA");

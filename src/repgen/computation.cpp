@@ -71,9 +71,7 @@ bool LOADDM(const std::string& name, Loaded& rows, bool convert) {
   if (!d) return false;
   data::uiCmt("Proszę czekać - trwa analiza zbioru z definicją."_cp);
   {
-    const int order = d->order();
-    os::ScopeGuard back([&] { d->setOrder(order); });
-    if (d->orderCount() > 0) d->setOrder(1);
+    KeptPlace kept(*d, 1);
     const int fLp = d->fieldPos("LP"), fSymbol = d->fieldPos("MNEMONIK"), fText = d->fieldPos("WYRAZENIE"),
               fKind = d->fieldPos("TYP"), fPicture = d->fieldPos("ATRYBUTY"), fPopr = d->fieldPos("POPR");
     if (!fLp || !fSymbol || !fText || !fKind || !fPicture || !fPopr) return false;

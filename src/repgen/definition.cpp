@@ -1,4 +1,5 @@
 #include "repgen/definition.hpp"
+#include "repgen/internal.hpp"
 
 #include <algorithm>
 #include <cstring>
@@ -126,15 +127,18 @@ void closeDefinition() {
     if (xbase::Area* a = ws.find(alias)) ws.close(a->number());
 }
 
+KeptPlace::KeptPlace(xbase::Area& a, int order) : a_(a), order_(a.order()), recno_(a.recno()) {
+  if (a.orderCount() >= order) a.setOrder(order);
+}
+
+KeptPlace::~KeptPlace() {
+  a_.setOrder(order_);
+  a_.goTo(recno_);
+}
+
 Header readHeader(xbase::Area& d) {
   Header h;
-  const int order = d.order();
-  const uint32_t recno = d.recno();
-  os::ScopeGuard back([&] {
-    d.setOrder(order);
-    d.goTo(recno);
-  });
-  if (d.orderCount() > 0) d.setOrder(1);
+  KeptPlace kept(d, 1);
   d.goTop();
   if (d.eof()) return h;
   std::string kind = text::trim(d.get("TYP").text());

@@ -15,6 +15,7 @@
 #include "repgen/chart.hpp"
 #include "repgen/computation.hpp"
 #include "repgen/definition.hpp"
+#include "repgen/internal.hpp"
 #include "repgen/language.hpp"
 #include "repgen/printing.hpp"
 #include "session/login.hpp"
@@ -75,9 +76,7 @@ bool pageImageReady() {
 bool computed() {
   xbase::Area* d = definitionArea();
   if (!d) return false;
-  const int order = d->order();
-  os::ScopeGuard back([&] { d->setOrder(order); });
-  if (d->orderCount() > 0) d->setOrder(1);
+  KeptPlace kept(*d, 1);
   for (d->goBottom(); !d->bof() && !d->eof(); d->skip(-1)) {
     std::string kind = text::trim(d->get("TYP").text());
     if (kind.empty() || kind[0] != 'W') continue;

@@ -130,8 +130,7 @@ std::string POD_OBRAZ(bool parsed, const std::string& formula, const std::string
 PrintEnd GR_PRINT() {
   xbase::Area* d = definitionArea();
   if (!d) return PrintEnd::Failed;
-  const int order = d->order();
-  os::ScopeGuard back([&] { d->setOrder(order); });
+  KeptPlace kept(*d, d->order());
   Header h = readHeader(*d);
   if (!h.present) {
     data::alert("Brak nagłówka raportu. Należy zdefiniować go w Definicji raportu."_cp);
