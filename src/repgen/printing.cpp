@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "data/by_name.hpp"
 #include "data/frontend.hpp"
 #include "output/dispatcher.hpp"
 #include "output/files.hpp"
@@ -11,6 +12,7 @@
 #include "output/sink.hpp"
 #include "output/textout.hpp"
 #include "platform/console/console.hpp"
+#include "platform/console/keys.hpp"
 #include "platform/eval/eval.hpp"
 #include "platform/eval/format.hpp"
 #include "platform/eval/text.hpp"
@@ -20,6 +22,7 @@
 #include "repgen/definition.hpp"
 #include "repgen/internal.hpp"
 #include "repgen/language.hpp"
+#include "ui/alert.hpp"
 
 namespace zux::repgen {
 
@@ -280,6 +283,21 @@ void viewPrintFile(const std::string& path, const std::string& shown) {
 void TEXTVIEWER(const std::string& given) {
   std::string name = text::trim(given);
   if (name.empty()) {
+    // Tab offers the list of print files; the one chosen goes into the field.
+    Value before = console::setKey(console::K_TAB, Value(eval::makeBlock([](eval::Args&) {
+                                     std::optional<Value> chosen = data::callByName("WYBLIST");
+                                     if (!chosen) {
+                                       ui::notAvailable();
+                                       return Value();
+                                     }
+                                     data::FieldAccess field;
+                                     if (chosen->isText() && !chosen->text().empty() && data::uiActiveField(field)) {
+                                       field.set(Value(text::padRight(chosen->text(), field.width)));
+                                       if (field.display) field.display();
+                                     }
+                                     return Value();
+                                   })));
+    os::ScopeGuard keyBack([before] { console::setKey(console::K_TAB, before); });
     std::optional<std::string> typed = output::askText("", "", 8, "@!", "Podaj nazwę zbioru  : "_cp);
     if (!typed || typed->empty()) return;
     name = *typed;

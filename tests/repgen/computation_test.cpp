@@ -322,3 +322,26 @@ TEST_F(Computing, ALockedDefinitionIsNotComputedAtAll) {
 
 }  // namespace
 }  // namespace zux::repgen::test
+
+namespace zux::repgen::test {
+namespace {
+
+// The chart has the turnovers of periods 1 to 13: a booking period counted
+// beyond it (the year close's 14) reads period 13 at the most.
+TEST_F(Computing, TheBookingPeriodCountsAtMostThirteen) {
+  if (!pythonDbf()) GTEST_SKIP() << "python3 with the dbf module (Debian python3-dbf) is not installed";
+  settings({{"MEMMM", Value("14")}});
+  chart({{.konto = "2010000000001", .wn = {{1, 1}, {12, 12}, {13, 13}}}});
+  definition("CZTERNAS", "Czternasty", 80,
+             {{.lp = 1, .formula = "NARWN(201)"}, {.lp = 2, .formula = "SALDO(201)"}, {.lp = 3, .formula = "MIESWN(201)"}},
+             {"x"});
+  compute("Czternasty");
+  std::map<int, std::string> r = results("CZTERNAS");
+  EXPECT_EQ(r[1], "13.00");  // periods 1 to 12
+  EXPECT_EQ(r[2], "26.00");  // periods 1 to 13
+  EXPECT_EQ(r[3], "13.00");
+  EXPECT_TRUE(alerts.empty()) << said();
+}
+
+}  // namespace
+}  // namespace zux::repgen::test

@@ -235,6 +235,17 @@ TEST_F(Printing, TheViewerReadsOnlyPrintFilesOfItsFolder) {
   EXPECT_TRUE(alerts.empty()) << said();
   ASSERT_EQ(screensAnsweredWithEsc.size(), 1u);
   EXPECT_TRUE(holds(screensAnsweredWithEsc[0], "pierwsza linia"));
+
+  // Asked for a name: Tab takes the one chosen in the list of print files (a
+  // stand-in for that list, whose part is not in the program yet).
+  eval::registerFunction("WYBLIST", [](eval::Args&) { return Value("WIDOK"); });
+  keys("{Tab}{Enter}");
+  escapesAfterScript = 1;
+  TEXTVIEWER("");
+  eval::registerFunction("WYBLIST", nullptr);
+  EXPECT_TRUE(alerts.empty()) << said();
+  ASSERT_EQ(screensAnsweredWithEsc.size(), 2u);
+  EXPECT_TRUE(holds(screensAnsweredWithEsc[1], "[ Przeglądanie zbioru  \"WIDOK\" ]"_cp));
 }
 
 }  // namespace
