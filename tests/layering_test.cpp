@@ -45,6 +45,7 @@ const std::vector<Rule> kRules = {
     {"registers", Kind::Subsystem},
     {"booking", Kind::Subsystem},
     {"statutory", Kind::Subsystem},
+    {"repgen", Kind::Subsystem},
     {"output", Kind::Subsystem},
     {"fintools", Kind::Subsystem},
     {"session", Kind::Subsystem},

@@ -27,11 +27,8 @@ eval::BlockPtr valueBlock(std::shared_ptr<Value> v) {
   });
 }
 
-namespace {
-
-// One text field in an alert form; nullopt when the user pressed Esc.
 std::optional<std::string> askText(const std::string& text, const std::string& initial, int width,
-                                   const std::string& picture, const std::string& prompt = {}) {
+                                   const std::string& picture, const std::string& prompt) {
   auto value = std::make_shared<Value>(Value(initial.substr(0, std::size_t(width)) +
                                              std::string(std::size_t(std::max(0, width - int(initial.size()))), ' ')));
   auto g = ui::GETNEW(0, 0, valueBlock(value), "cName", picture);
@@ -42,8 +39,6 @@ std::optional<std::string> askText(const std::string& text, const std::string& i
   if (ui::alertBox(q) == 0) return std::nullopt;
   return text::trim(value->text());
 }
-
-}  // namespace
 
 std::string chooseFile(const std::string& title, const std::string& filterName, const std::string& mask,
                        const std::string& defaultName) {

@@ -2,6 +2,7 @@
 // Print files: choosing the file a report is written to, and the file-name form
 // that stands in for the desktop's save dialog.
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/eval/value.hpp"
@@ -12,6 +13,11 @@ namespace zux::output {
 // it, `defaultName` proposed); "" when cancelled or left empty.
 std::string chooseFile(const std::string& title, const std::string& filterName, const std::string& mask,
                        const std::string& defaultName);
+
+// One text field in an alert box: `text` above it, `prompt` before it, the
+// field `width` wide with the picture; the trimmed answer, nothing after Esc.
+std::optional<std::string> askText(const std::string& text, const std::string& initial, int width,
+                                   const std::string& picture, const std::string& prompt = {});
 
 // The name a print file gets: ".PRN" added when there is no extension of at most
 // three characters.

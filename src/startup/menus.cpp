@@ -24,6 +24,7 @@
 #include "reports/kernel.hpp"
 #include "reports/turnovers.hpp"
 #include "reports/mode.hpp"
+#include "repgen/menu.hpp"
 #include "registers/stack.hpp"
 #include "registers/windows.hpp"
 #include "session/datasets_year.hpp"
@@ -90,6 +91,14 @@ MenuAction coded(std::string code, bool trial = true) {
   return ui::run([code = std::move(code), trial] { reports::FKW_KER(trial, code); });
 }
 
+// The financial report generator, on the ledger or on the trial posting's copies.
+MenuAction generator(bool trial) {
+  return [trial](bool&, std::string&, int pos) {
+    ui::MenuPlace at = ui::menuPlace();
+    repgen::FKGRA(false, pos, at.row, at.col, trial);
+  };
+}
+
 std::string bookingMonthName() {
   int period = data::periodOf(Value(data::memmm()));
   if (period < 1) return {};
@@ -117,7 +126,7 @@ MenuDef mainMenu() {
               ui::MenuPlace at = ui::menuPlace();
               reports::FKWYDR(Value(), Value(), Value(pos), Value(at.row), Value(at.col), Value());
             }),
-      entry("4 Raporty finansowe", "FK_RAPORT", menuByName("FKGRA", {Value(false)})),
+      entry("4 Raporty finansowe", "FK_RAPORT", generator(false)),
       onlyIf(r4, entry("5 Operacje okresowe", "FK_PRZETW", periodic(0))),
       entry(r4 ? "6 Wybór oddziału/zestawu danych"_cp : "5 Wybór oddziału/zestawu danych"_cp, "AD_WYB_ZDA",
             [](bool&, std::string&, int) { WYB_ZEST(); }),
@@ -196,7 +205,7 @@ MenuDef mprzeksMenu() {
 MenuDef probksieMenu() {
   // The trial posting of the current package (the fault list kept), and the
   // report generator on the trial data.
-  auto reports = [] { return menuByName("FKGRA", {Value(false)}, {Value(true)}); };
+  auto reports = [] { return generator(true); };
   if (userRight(4))
     return withBack("PRÓBNE KSIĘGOWANIE"_cp,
                     {

@@ -16,6 +16,7 @@
 #include "registers/form.hpp"
 #include "registers/stack.hpp"
 #include "registers/windows.hpp"
+#include "repgen/menu.hpp"
 #include "reports/mode.hpp"
 #include "session/datasets.hpp"
 #include "session/errorsys.hpp"
@@ -96,6 +97,7 @@ void setUp() {
   registers::setupRegisters();
   reports::registerReportFunctions();
   booking::registerBookingFunctions();
+  repgen::registerGeneratorFunctions();
   accounts::registerAccountFunctions();
   statutory::registerStatutoryFunctions();
 }

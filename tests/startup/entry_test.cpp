@@ -308,7 +308,7 @@ TEST_F(Entry, WalkThroughTheMenusWithTheKeyWordAndEndTheWork) {
   ui::SETKBUFFER("KEYB=1");
   keys(std::string(ui::test::kSnap) + "{Esc}" + ui::test::kSnap + "{Esc}" + ui::test::kSnap + "{Enter}");
   EXPECT_EQ(startup::MENUAD(true, -1, 0, 0), 1);
-  ASSERT_EQ(snaps.shots.size(), 3u);
+  ASSERT_EQ(snaps.shots.size(), 4u);
   Rows dowody = menuRows(snaps.shots[0], 6, 12);  // main menu at 3,2; entry "1" at row 5
   EXPECT_EQ(dowody.front(), "0 Powrót"_cp);
   EXPECT_EQ(dowody.back(), "8 Kasowanie dowodów PK"_cp);
@@ -385,36 +385,21 @@ TEST_F(Entry, AnsweringNoKeepsTheMenuAndTheLaterPartsSayTheyAreMissing) {
   EXPECT_FALSE(loggedIn());
 }
 
-// The entries of parts that come later call them by name, so that each works the
-// day its part is in (the report generator on the trial data); the runs over
-// packages are the booking package's, reached directly: the path dialog shows.
-TEST_F(Entry, EntriesOfLaterPartsCallThemByName) {
-  std::vector<std::string> calls;
-  auto record = [&](const char* name) {
-    eval::registerFunction(name, [&calls, name](Args& a) {
-      std::string c = name;
-      for (std::size_t i = 0; i < a.size(); ++i) {
-        const Value& v = a[i];
-        c += " " + (v.isText() ? v.text() : v.isLogical() ? std::string(v.logical() ? ".T." : ".F.")
-                    : v.isNumber() ? std::to_string(int(v.number())) : v.isNil() ? std::string("NIL")
-                                                                            : std::string("?"));
-        // The operation handed over (posting, trial posting) is the booking
-        // package's, called directly; its own tests run it.
-      }
-      calls.push_back(c);
-      return Value(0);
-    });
-  };
-  const char* names[] = {"FKGRA"};
-  for (const char* n : names) record(n);
+// The report generator on the trial data is reached directly from the trial
+// posting's menu and first checks the trial folder (there is none here); the
+// runs over packages are the booking package's, reached directly: the path
+// dialog shows.
+TEST_F(Entry, TrialMenuReachesTheGeneratorAndThePackageRuns) {
   // Documents: 6 (the path dialog, left with Esc); trial posting (7): 2 (no
   // catalogue: nothing to mark, which it says), 3 (the path dialog again) and
-  // 5; then back and the end of work.
+  // 5 (the trial folder refused); then back and the end of work.
   const std::string snap = ui::test::kSnap;
-  keys("16" + snap + "{Esc}" "72" + snap + "{Enter}" "3" + snap + "{Esc}" "5" "00" "0{Enter}");
+  keys("16" + snap + "{Esc}" "72" + snap + "{Enter}" "3" + snap + "{Esc}" "5" + snap + "{Enter}" "00" "0{Enter}");
   EXPECT_EQ(startup::MENUAD(false, -1, 0, 0), 1);
-  for (const char* n : names) eval::registerFunction(n, nullptr);
-  EXPECT_EQ(calls, (std::vector<std::string>{"FKGRA .F. 6 20 22 .T."}));
+  bool refused = false;
+  for (const auto& r : snaps.shots.at(3))
+    refused |= r.find("Brak zbiorów wymaganych podczas obsługi próbnego księgowania."_cp) != std::string::npos;
+  EXPECT_TRUE(refused);
   int dialogs = 0;
   for (const auto& shot : snaps.shots)
     for (const auto& r : shot)
@@ -423,7 +408,7 @@ TEST_F(Entry, EntriesOfLaterPartsCallThemByName) {
         break;
       }
   EXPECT_EQ(dialogs, 2);
-  ASSERT_EQ(snaps.shots.size(), 3u);
+  ASSERT_EQ(snaps.shots.size(), 4u);
   bool none = false;
   for (const auto& r : snaps.shots[1]) none |= r.find("Brak paczek do zaksięgowania."_cp) != std::string::npos;
   EXPECT_TRUE(none);

@@ -1,0 +1,167 @@
+// The financial report generator in the real zux on a demo installation: a
+// package posted through "5 Księgowanie dowodów", a definition of five rows over
+// its accounts computed from "4 Raporty finansowe" and printed to a print file
+// whose values are the hand sums (the results read back by python3-dbf), and
+// the trial posting's menu computing from the trial copy of the ledger.
+#include "booking/package.hpp"
+#include "data/open.hpp"
+#include "data/periods.hpp"
+#include "e2e/zux_fixture.hpp"
+#include "platform/eval/format.hpp"
+#include "repgen/definitions.hpp"
+#include "session/datasets_year.hpp"
+#include "session/settings.hpp"
+#include "support/ledger_year.hpp"
+
+using namespace zux::literals;
+namespace fs = std::filesystem;
+using namespace e2e;
+using zux::eval::Value;
+using zux::repgen::test::Row;
+
+namespace {
+
+class GeneratorInZux : public Zux {
+ protected:
+  void SetUp() override {
+    Zux::SetUp();
+    year_ = demoYearFolder();
+    ASSERT_FALSE(year_.empty());
+    zux::os::setRoot(root_.str());
+    zux::data::ERASECHECKED();
+    zux::tools::setUpForDemo();
+    ASSERT_TRUE(zux::tools::chooseDemoSet(std::stoi(year_.filename().string())));
+    // One month open; posted packages kept under their names.
+    std::string settings = zux::session::settingsFileIn(zux::data::SETARCH("00_FIN"));
+    ASSERT_TRUE(zux::session::writeMemEntries(settings, {{"MEMRENAM", Value(true)}, {"MEMMC2", Value(false)}}));
+    ASSERT_TRUE(zux::session::FKVARLOAD(settings));
+    int y = 0, m = 0;
+    zux::data::periodMonth(zux::data::periodOf(Value(zux::data::memmm())), zux::data::fiscalStart(), y, m);
+    day_ = zux::eval::makeDate(y, m, 10);
+    fs::create_directories(zux::testing::LedgerYear::host(zux::repgen::definitionFolder()));
+  }
+  void TearDown() override {
+    zux::xbase::workspace().closeAll();
+    zux::console::closeConsole();
+    zux::os::setRoot("");
+  }
+
+  // A package of pairs {debit account, credit account, amount} in a folder of
+  // the package catalogue.
+  void package(const std::string& name, const std::vector<std::tuple<const char*, const char*, double>>& pairs) {
+    zux::testing::LedgerYear ledger(root_);
+    std::string folder = ledger.packageFolder(name);
+    std::vector<zux::testing::PackageLine> lines;
+    int n = 0;
+    for (const auto& [debit, credit, amount] : pairs) {
+      ++n;
+      for (int kol : {1, 2}) {
+        zux::testing::PackageLine l;
+        l.nrdow = "FV/" + std::to_string(n);
+        l.kolPoz = kol;
+        l.kolPozp = 3 - kol;
+        l.side = kol == 1 ? 'W' : 'M';
+        l.konto = kol == 1 ? debit : credit;
+        l.amount = amount;
+        l.dataK = l.dataDow = day_;
+        l.tresc = "raport";
+        lines.push_back(l);
+      }
+    }
+    ledger.package(folder, lines);
+    zux::eval::varSet("PACZ_NR", Value(zux::text::padRight(name, 8)));
+    zux::eval::varSet("PACZ_MCKS", Value(zux::data::memmm()));
+    zux::eval::varSet("PACZ_SUM", Value(0.0));
+    ASSERT_TRUE(zux::booking::savePackageSettings(folder));
+    ASSERT_TRUE(zux::booking::ensureCatalogue());
+    ASSERT_TRUE(zux::data::TAVOOPEN(136, {}, "P", nullptr, zux::data::SETARCH("01_BA1")));
+    zux::xbase::Area& a = zux::xbase::workspace().area(136);
+    zux::xbase::workspace().select(136);
+    ASSERT_TRUE(zux::data::ADDREC(false));
+    a.put("TYPE", Value("PACZ "));
+    a.put("NAME", Value(name));
+    a.put("PATH", Value(folder));
+    a.commit();
+    a.unlock();
+    zux::xbase::workspace().closeAll();
+  }
+  std::string results() {
+    return zux::repgen::test::readDefinition(root_.str(), findNoCase("PIEC.RIF"));
+  }
+
+  fs::path year_;
+  zux::eval::Date day_;
+};
+
+}  // namespace
+
+TEST_F(GeneratorInZux, AReportOverPostedAccountsIsComputedAndPrinted) {
+  ASSERT_FALSE(startUpMissing()) << errors();
+  if (!zux::repgen::test::pythonDbfInstalled())
+    GTEST_SKIP() << "python3 with the dbf module (Debian python3-dbf) is not installed";
+  // 100 Kasa against 700 Sprzedaż, 131 the bank against 860.
+  package("RAPORT", {{"1000000000000", "7000000000000", 1234.56}, {"1310000000000", "8600000000000", 100}});
+  EXPECT_EQ(run("ADMIN{Enter}15{Space}{Enter}"), 0) << errors();
+  EXPECT_TRUE(shows("Paczka dopisana.")) << dump();
+
+  zux::os::setRoot(root_.str());
+  zux::tools::setUpForDemo();
+  ASSERT_TRUE(zux::tools::chooseDemoSet(std::stoi(year_.filename().string())));
+  const std::string money = "999,999.99";
+  zux::repgen::test::buildDefinition(
+      "PIEC", "Piec wierszy", 80,
+      {{.lp = 1, .formula = "MIESWN(100)", .page = 1, .line = 2, .column = 11, .picture = money},
+       {.lp = 2, .formula = "MIESMA(700)", .page = 1, .line = 3, .column = 11, .picture = money},
+       {.lp = 3, .formula = "MIESWN(131)", .page = 1, .line = 4, .column = 11, .picture = money},
+       {.lp = 4, .formula = "RUB00001+RUB00003", .page = 1, .line = 5, .column = 11, .picture = money},
+       {.lp = 5, .formula = "SALDO(100 DO 131)-MIESMA(860)", .page = 1, .line = 6, .column = 11, .picture = money}},
+      {"RACHUNEK", "Kasa      999,999.99", "Sprzedaz  999,999.99", "Bank      999,999.99", "Razem     999,999.99",
+       "Roznica   999,999.99 zl"});
+  zux::xbase::workspace().closeAll();
+  zux::os::setRoot("");
+
+  // "4 Raporty finansowe", "1 Wydruk raportu", "1 Naliczanie raportu", the only definition.
+  // (The notice of success stays four seconds: a headless run's timed waits do
+  // not wait, so the results speak for it.)
+  EXPECT_EQ(run("ADMIN{Enter}411{Enter}"), 0) << errors();
+  EXPECT_FALSE(shows("Brak obliczeń"_cp)) << dump();
+  std::string back = results();
+  const std::vector<std::string> sums = {"1234.56", "1234.56", "100.00", "1334.56", "1234.56"};
+  for (std::size_t i = 0; i < sums.size(); ++i) {
+    std::string row = std::to_string(i + 1) + "|" + zux::text::padLeft(sums[i], 18) + "|T|";
+    EXPECT_NE(back.find(row), std::string::npos) << row << "\n" << back;
+  }
+
+  // "2 Wydruk raportu" to the print file RAPORT.PRN.
+  EXPECT_EQ(run("ADMIN{Enter}412{Enter}{Right*2}{Enter}{Ctrl+Y}RAPORT{Enter}"), 0) << errors();
+  EXPECT_TRUE(shows("Wydruk został wykonany."_cp)) << dump();
+  EXPECT_EQ(readFile(work_ / "RAPORT.PRN"),
+            "RACHUNEK\r\n"
+            "Kasa        1.234,56\r\n"
+            "Sprzedaz    1.234,56\r\n"
+            "Bank          100,00\r\n"
+            "Razem       1.334,56\r\n"
+            "Roznica     1.234,56 zl");
+}
+
+TEST_F(GeneratorInZux, TheTrialMenuComputesFromTheTrialCopies) {
+  ASSERT_FALSE(startUpMissing()) << errors();
+  if (!zux::repgen::test::pythonDbfInstalled())
+    GTEST_SKIP() << "python3 with the dbf module (Debian python3-dbf) is not installed";
+  zux::repgen::test::buildDefinition("PIEC", "Kasa", 80,
+                                     {{.lp = 1, .formula = "MIESWN(100)", .page = 1, .line = 1, .column = 1}}, {"x"});
+  zux::xbase::workspace().closeAll();
+  package("PROBNA", {{"1000000000000", "7000000000000", 70}});
+  zux::os::setRoot("");
+  // "7 Próbne księgowanie": the start, then the package trial-posted into the copies.
+  EXPECT_EQ(run("ADMIN{Enter}171"), 0) << errors();
+  EXPECT_EQ(run("ADMIN{Enter}172{Space}{Enter}"), 0) << errors();
+  EXPECT_TRUE(shows("Paczka dopisana.")) << dump();
+  // "5 Raporty finansowe", "1 Naliczanie raportu": the trial copy holds the 70.
+  EXPECT_EQ(run("ADMIN{Enter}1751{Enter}"), 0) << errors();
+  EXPECT_FALSE(shows("Brak obliczeń"_cp)) << dump();
+  EXPECT_NE(results().find("1|" + zux::text::padLeft("70.00", 18) + "|T|"), std::string::npos) << results();
+  // The ledger itself has nothing of it.
+  EXPECT_EQ(run("ADMIN{Enter}411{Enter}"), 0) << errors();
+  EXPECT_NE(results().find("1|" + zux::text::padLeft("0.00", 18) + "|T|"), std::string::npos) << results();
+}
