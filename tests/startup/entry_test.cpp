@@ -308,7 +308,7 @@ TEST_F(Entry, WalkThroughTheMenusWithTheKeyWordAndEndTheWork) {
   ui::SETKBUFFER("KEYB=1");
   keys(std::string(ui::test::kSnap) + "{Esc}" + ui::test::kSnap + "{Esc}" + ui::test::kSnap + "{Enter}");
   EXPECT_EQ(startup::MENUAD(true, -1, 0, 0), 1);
-  ASSERT_EQ(snaps.shots.size(), 4u);
+  ASSERT_EQ(snaps.shots.size(), 3u);
   Rows dowody = menuRows(snaps.shots[0], 6, 12);  // main menu at 3,2; entry "1" at row 5
   EXPECT_EQ(dowody.front(), "0 Powrót"_cp);
   EXPECT_EQ(dowody.back(), "8 Kasowanie dowodów PK"_cp);
