@@ -485,18 +485,15 @@ class SavedOrders {
   std::vector<std::string> files_;
 };
 
-// The open months' postings on a work index of the same key and condition as
-// the year's table got from the query form, in this process's work folder.
+// The open months' postings on a work index that chooses them as the query form
+// chose the year's (the same seek and walk, key and conditions), in this
+// process's work folder.
 class MatchingIndex {
  public:
-  MatchingIndex(xbase::Area& month, const xbase::Area& year) {
+  MatchingIndex(xbase::Area& month, const ui::QueryScope& scope) {
     file_ = output::workFileName("obrtymc", ".ntx");
     try {
-      xbase::IndexOptions io;
-      io.key = xbase::compileExpression(year.orderKey().empty() ? kOrderKeys[0] : year.orderKey());
-      if (!year.orderFor().empty()) io.forCond = xbase::compileExpression(year.orderFor());
-      month.createIndex(file_, io);
-      ok_ = true;
+      ok_ = scope.buildOver(month, file_);
     } catch (const eval::RuntimeError&) {
     }
   }
@@ -599,6 +596,8 @@ double DRUKOBR1(bool trial, int table, bool preview) {
   q.rangeText = &rangeText;
   q.extraFor = extra;
   q.order = t_order;
+  ui::QueryScope scope;
+  q.scope = &scope;
   if (!ui::SZUKAJ_OG(q)) return 0;
   form = q.fields;
   t_order = q.order;
@@ -612,7 +611,7 @@ double DRUKOBR1(bool trial, int table, bool preview) {
       ui::alert("Nie można połączyć obrotów rocznych z obrotami miesięcy otwartych. Wydruk przerwany."_cp);
       return 0;
     }
-    monthIndex.emplace(*month, *postings);
+    monthIndex.emplace(*month, scope);
     if (!monthIndex->ok()) {
       ui::alert("Nie można połączyć obrotów rocznych z obrotami miesięcy otwartych. Wydruk przerwany."_cp);
       return 0;

@@ -1,0 +1,215 @@
+// The account turnover ledger in the real zux on a demo installation, reached
+// through the reports mode (zux WY) with a key script: the year's postings of
+// the closed months and the open months' postings printed together for an
+// account range, with every total set against the sums Debian's python3-dbf
+// makes of the two tables.
+#include <regex>
+
+#include "data/areas.hpp"
+#include "data/open.hpp"
+#include "data/openers.hpp"
+#include "data/periods.hpp"
+#include "e2e/zux_fixture.hpp"
+#include "platform/eval/format.hpp"
+#include "platform/eval/text.hpp"
+#include "platform/os/paths.hpp"
+#include "platform/xbase/area.hpp"
+#include "session/datasets_year.hpp"
+#include "support/ledger_year.hpp"
+#include "support/run_command.hpp"
+
+using namespace zux::literals;
+namespace fs = std::filesystem;
+using namespace e2e;
+using zux::eval::Value;
+using zux::testing::Posting;
+
+namespace {
+
+// Sums per account of the year's and the open months' postings, by python3-dbf:
+// "account wn ma" per account of the range (a bound empty: none), then "RAZEM wn ma".
+const char* const kSums = R"PY(
+import dbf, os, sys
+folder, low, high = sys.argv[1], sys.argv[2], sys.argv[3]
+sums = {}
+for f in os.listdir(folder):
+    if f.upper() in ('OBRROCZ.DBF', 'OBRMC.DBF'):
+        t = dbf.Table(os.path.join(folder, f), codepage='cp852')
+        t.open(dbf.READ_ONLY)
+        for r in t:
+            if dbf.is_deleted(r):
+                continue
+            k = r['konto'].strip()
+            if (low and k < low) or (high and k[:len(high)] > high):
+                continue
+            s = sums.setdefault(k, [0.0, 0.0])
+            s[0 if r['str'].strip() == 'W' else 1] += r['wartosc']
+for k in sorted(sums):
+    print('%s %.2f %.2f' % (k, sums[k][0], sums[k][1]))
+print('RAZEM %.2f %.2f' % (sum(s[0] for s in sums.values()), sum(s[1] for s in sums.values())))
+)PY";
+
+class LedgerReports : public Zux {
+ protected:
+  fs::path year_;
+  int yearNo_ = 0;
+
+  void SetUp() override {
+    Zux::SetUp();
+    year_ = demoYearFolder();
+    ASSERT_FALSE(year_.empty());
+    yearNo_ = std::stoi(year_.filename().string());
+  }
+
+  // The table code on the installation, with the demo data set of the year chosen.
+  template <class F>
+  void withLedger(F f) {
+    zux::os::setRoot(root_.str());
+    zux::tools::setUpForDemo();
+    ASSERT_TRUE(zux::tools::chooseDemoSet(yearNo_));
+    f();
+    zux::xbase::workspace().closeAll();
+    zux::console::closeConsole();
+    zux::os::setRoot("");
+  }
+
+  // The book month with two months open, the postings of the year's table and of
+  // the open months, and the chart's month turnovers agreeing with them.
+  void ledger(const std::string& bookMonth, const std::vector<Posting>& year, const std::vector<Posting>& month) {
+    withLedger([&] {
+      const std::string fin = zux::data::SETARCH("00_FIN");
+      ASSERT_TRUE(zux::session::writeMemEntries(zux::session::settingsFileIn(fin),
+                                                {{"MEMMM", Value(bookMonth)}, {"MEMMC2", Value(true)}}));
+      ASSERT_TRUE(zux::session::writeMemEntries(zux::session::controlFileIn(fin), {{"CHK_MM", Value(bookMonth)}}));
+      zux::testing::LedgerYear book(root_);
+      book.postings(true, year);
+      book.postings(false, month);
+      ASSERT_TRUE(zux::data::OPENKSO(false, std::nullopt, "P"));
+      zux::xbase::Area& k = *zux::xbase::workspace().find("KSO");
+      k.setOrder(1);
+      for (const std::vector<Posting>* rows : {&year, &month})
+        for (const Posting& p : *rows) {
+          ASSERT_TRUE(k.seek(Value(p.konto))) << p.konto;
+          ASSERT_TRUE(k.lockRecord(k.recno()));
+          const std::string field = std::string(p.side == 'W' ? "WN" : "MA") + p.mm;
+          k.put(field, Value(k.get(field).number() + p.amount));
+          k.commit();
+          k.unlock();
+        }
+    });
+  }
+
+  static Posting line(const char* mm, const char* konto, char side, double amount, int lp, const char* user = " 0") {
+    Posting p;
+    p.mm = mm;
+    p.konto = konto;
+    p.side = side;
+    p.amount = amount;
+    p.lp = lp;
+    p.nrdow = "FV/" + std::to_string(lp);
+    p.tresc = "Dokument";
+    p.user = user;
+    return p;
+  }
+
+  // The print file of a run, in UTF-8 lines without trailing blanks; the file is
+  // removed, so that the next run writes a new one.
+  std::vector<std::string> printed() {
+    std::string file = findNoCase("WYDRUK.PRN");
+    std::vector<std::string> lines;
+    if (file.empty()) return lines;
+    std::istringstream in(readFile(file));
+    for (std::string l; std::getline(in, l);) {
+      while (!l.empty() && (l.back() == '\r' || l.back() == ' ')) l.pop_back();
+      lines.push_back(utf8(l));
+    }
+    fs::remove(file);
+    return lines;
+  }
+  static std::vector<std::string> having(const std::vector<std::string>& lines, const std::string& part) {
+    std::vector<std::string> out;
+    for (const std::string& l : lines)
+      if (l.find(part) != std::string::npos) out.push_back(l);
+    return out;
+  }
+  static std::string joined(const std::vector<std::string>& lines) {
+    std::string out;
+    for (const std::string& l : lines) out += l + "\n";
+    return out;
+  }
+
+  std::string pythonSums(const std::string& low, const std::string& high) {
+    int rc = 0;
+    std::string script = root_.write("sums.py", kSums);
+    std::string out = zux::testing::runCommand(
+        "/usr/bin/python3 " + script + " '" + year_.string() + "' '" + low + "' '" + high + "' 2>&1", &rc);
+    return rc == 0 ? out : std::string();
+  }
+};
+
+// The amounts of a printed line as numbers ("5.000,00" and "5,000.00" alike).
+std::vector<double> amountsOf(const std::string& line) {
+  std::vector<double> out;
+  std::regex money("(-?[0-9][0-9.,]*[.,][0-9]{2})(?![0-9])");
+  for (std::sregex_iterator i(line.begin(), line.end(), money), e; i != e; ++i) {
+    std::string t = (*i)[1];
+    std::string digits;
+    for (std::size_t c = 0; c < t.size(); ++c)
+      if (std::isdigit(static_cast<unsigned char>(t[c])) || t[c] == '-') digits += t[c];
+    out.push_back(std::stod(digits) / 100);
+  }
+  return out;
+}
+
+// The "razem konto" and "RAZEM:" totals of a printout as python3-dbf's lines.
+std::string totalsOf(const std::vector<std::string>& lines) {
+  std::string got;
+  char buf[160];
+  for (const std::string& l : lines) {
+    std::size_t at = l.find("razem konto ");
+    bool report = l.find("RAZEM:") != std::string::npos;
+    if (at == std::string::npos && !report) continue;
+    std::vector<double> v = amountsOf(l);
+    if (v.size() < 2) continue;
+    std::string name = report ? "RAZEM" : l.substr(at + 12, l.find(':', at) - at - 12);
+    std::snprintf(buf, sizeof buf, "%s %.2f %.2f\n", name.c_str(), v[v.size() - 2], v[v.size() - 1]);
+    got += buf;
+  }
+  return got;
+}
+
+}  // namespace
+
+// Months 1 to 4 closed into the year's table, 5 and 6 open: "1 Obroty dla
+// wybranego konta" of both tables, printed to a file for a range from, to and
+// from-to; each account's and the report's totals are the sums of both tables
+// within the range, and no account outside it is printed.
+TEST_F(LedgerReports, BothTablesKeepTheAccountRangeInTheOpenMonths) {
+  ASSERT_FALSE(startUpMissing()) << errors();
+  if (pythonSums("", "").empty()) GTEST_SKIP() << "python3 with the dbf module (Debian python3-dbf) is not installed";
+  ledger("05",
+         {line("01", "100", 'W', 10, 1), line("02", "201", 'W', 25, 2), line("02", "201", 'M', 5.5, 3),
+          line("03", "100", 'M', 2.25, 4), line("03", "130", 'W', 7, 5), line("04", "700", 'M', 40, 6),
+          line("04", "202", 'M', 3, 7)},
+         {line("05", "100", 'W', 1, 1), line("06", "201", 'W', 1, 1), line("06", "100", 'M', 0.75, 2),
+          line("05", "202", 'W', 2.5, 3), line("06", "130", 'M', 4, 4), line("05", "700", 'W', 9, 5)});
+  struct Case {
+    const char* form;  // typed into "Konta: od " and "do "
+    std::string low, high;
+    std::vector<std::string> in, out;  // accounts printed and not
+  } cases[] = {
+      {"200", "200", "", {"201", "202", "700"}, {"100", "130"}},
+      {"{Enter}201", "", "201", {"100", "130", "201"}, {"202", "700"}},
+      {"130{Enter}201", "130", "201", {"130", "201"}, {"100", "202", "700"}},
+  };
+  for (const Case& c : cases) {
+    // "3 Wydruki ze zb.rocznych i miesięcznych", "1 Obroty dla wybranego konta",
+    // to the print file under the name offered; the range typed, the form written.
+    EXPECT_EQ(run(std::string("ADMIN{Enter}1Z{Enter}") + c.form + "{PgDn}", "WY KEYB=3"), 0) << errors();
+    std::vector<std::string> p = printed();
+    ASSERT_FALSE(p.empty()) << c.form << "\n" << dump();
+    EXPECT_EQ(totalsOf(p), pythonSums(c.low, c.high)) << c.form << "\n" << joined(p);
+    for (const std::string& k : c.in) EXPECT_EQ(having(p, "razem konto " + k + ":").size(), 1u) << c.form << " " << k;
+    for (const std::string& k : c.out) EXPECT_EQ(having(p, "razem konto " + k + ":").size(), 0u) << c.form << " " << k;
+  }
+}
