@@ -248,13 +248,24 @@ Value row(const Layout& l, std::vector<std::string> cells) {
   }
   return output::YOUTLINE(out, Value::array(std::move(values)), " ");
 }
-// A label in column `at` with the Wn and Ma totals.
+// A label from column `at` with the Wn and Ma totals in their columns: the label
+// runs on over the empty columns after its own and is cut only where the Wn
+// column begins, so the totals stand under the amounts they add up.
 Value totals(const Layout& l, std::size_t at, const std::string& label, xbase::Money wn, xbase::Money ma) {
   std::vector<std::string> cells(l.widths.size());
-  cells[at] = label;
   cells[l.wn] = moneyText(wn);
   cells[l.wn + 1] = moneyText(ma);
-  return row(l, std::move(cells));
+  Value line = row(l, std::move(cells));
+  if (!line.isText()) return line;
+  std::size_t from = 0, wnAt = 0;
+  for (std::size_t i = 0; i < l.wn; ++i) {
+    if (i == at) from = wnAt;
+    wnAt += std::size_t(std::abs(l.widths[i])) + 1;
+  }
+  std::string text = line.text();
+  const std::size_t room = wnAt > from ? wnAt - 1 - from : 0;
+  text.replace(from, std::min(label.size(), room), label.substr(0, room));
+  return Value(text);
 }
 // An amount as a spreadsheet's number cell.
 Value sheetNumber(xbase::Money m) { return Value(m.number(), 20, 2); }
