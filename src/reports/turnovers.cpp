@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "data/areas.hpp"
-#include "data/by_name.hpp"
 #include "data/frontend.hpp"
 #include "data/open.hpp"
 #include "data/openers.hpp"
@@ -25,6 +24,7 @@
 #include "registers/form.hpp"
 #include "reports/journals.hpp"
 #include "reports/kernel.hpp"
+#include "reports/pickers.hpp"
 #include "reports/selection.hpp"
 #include "reports/selection_forms.hpp"
 #include "ui/alert.hpp"
@@ -73,12 +73,6 @@ std::string padded(std::string s, std::size_t w) {
 
 // The account in the module's account format.
 std::string accountText(const std::string& account) { return K2S(account); }
-// The login of a user number; the number itself while the user register is not in.
-std::string userText(const std::string& number) {
-  std::optional<Value> id = data::callByName("USERID", Args{Value(number)});
-  if (id && id->isText()) return id->text();
-  return number;
-}
 
 // The chart's order of the accounts of the chosen kind: all 1, balance-sheet 3,
 // off-balance 5 (an account of another kind is missing from it).
@@ -360,7 +354,7 @@ double turnoverLedger(const LedgerChoice& c, const LedgerSource& src, bool previ
                                       eval::dtoc(a->get(f->dataOp).date()),
                                       a->get(f->faktura).text(),
                                       a->get(f->tresc).text(),
-                                      userText(a->get(f->user).text())};
+                                      USERID(a->get(f->user).text())};
     if (l.contra) cells.push_back(text::trim(a->get(f->kontop).text()).empty() ? "" : accountText(a->get(f->kontop).text()));
     for (xbase::Money m : moneySums(v[2], 2)) cells.push_back(m.zero() ? "" : moneyText(m));
     return row(l, std::move(cells));

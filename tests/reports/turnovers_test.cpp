@@ -59,6 +59,7 @@ class Turnovers : public ReportsTest {
   void SetUp() override {
     ReportsTest::SetUp();
     createYearTables();
+    makeUsers({{" 0", "ADMIN", "Administrator"}, {" 1", "JAN", "Jan Kowalski"}});
     zux::eval::varSet("MEMGRDEN", Value("T"));  // amounts with grosze in the current year
     zux::eval::varSet("MEMMM", Value("05"));
     zux::eval::varSet("MEMMC2", Value(true));
@@ -233,12 +234,12 @@ TEST_F(Turnovers, BothTablesPrintTheYearsMonthsThenTheOpenOnesWithTheirTotals) {
   // structure picture, its empty segments kept).
   const std::string golden = R"(2.   201-  -   -          Odbiorcy                    BILANS OTWARCIA:                    0.00                 0.00
 luty/2025
-      DZ /     2 FV/2             0 25.02.10   .  .     .  .                   Opis                             1                      25.00
-      DZ /     3 FV/2             0 25.02.10   .  .     .  .                   Opis                             1                                          5.50
+      DZ /     2 FV/2             0 25.02.10   .  .     .  .                   Opis                            JAN                     25.00
+      DZ /     3 FV/2             0 25.02.10   .  .     .  .                   Opis                            JAN                                         5.50
                                                                                     ---------------------------------------------------------------------------
                                                                                razem luty/2025                                         25.00               5.50
 czerwiec/2025
-      DZ /     1 FV/6             0 25.06.10   .  .     .  .                   Opis                             1                       1.00
+      DZ /     1 FV/6             0 25.06.10   .  .     .  .                   Opis                            JAN                      1.00
                                                                                     ---------------------------------------------------------------------------
                                                                                razem czerwiec/2025                                      1.00               0.00
                                                                      ------------------------------------------------------------------------------------------
@@ -274,12 +275,12 @@ czerwiec/2025
   EXPECT_EQ(matching(p, "Zakres kont: WSZYSTKIE").size(), 1u);
   EXPECT_EQ(matching(p, "Drukowane konta: WSZYSTKIE    Pomijanie kont z zerowym saldem, obrotami i BO").size(), 1u);
   EXPECT_EQ(matching(p, "300").size(), 0u);
-  // A line: journal and number, document, entry, date, description, the user's number.
+  // A line: journal and number, document, entry, date, description, the user's login.
   std::vector<std::string> line = matching(p, "DZ /     3");
   ASSERT_EQ(line.size(), 1u);
   EXPECT_NE(line[0].find("FV/2"), std::string::npos) << line[0];
   EXPECT_NE(line[0].find(zux::eval::dtoc(zux::eval::makeDate(2025, 2, 10))), std::string::npos) << line[0];
-  EXPECT_NE(line[0].find(" 1 "), std::string::npos) << line[0];
+  EXPECT_NE(line[0].find(" JAN "), std::string::npos) << line[0];
 }
 
 // To a spreadsheet: no titles, headings or month and report totals; each
