@@ -11,6 +11,7 @@
 #include "data/openers.hpp"
 #include "data/periods.hpp"
 #include "data/widths.hpp"
+#include "fintools/packages.hpp"
 #include "output/dispatcher.hpp"
 #include "output/myprint.hpp"
 #include "output/textout.hpp"
@@ -69,6 +70,13 @@ int periodOfText(const std::string& t) {
 std::string padded(std::string s, std::size_t w) {
   s.resize(std::max(s.size(), w), ' ');
   return s;
+}
+
+// The amounts in the settings' amount picture, a posting's in its 15-character
+// form, as the screens show them.
+std::string amountText(xbase::Money m) { return europeanMoney(m, data::amountPicture()); }
+std::string lineAmountText(xbase::Money m) {
+  return europeanMoney(m, data::n2sfkkPicture(data::amountPicture()));
 }
 
 // The account in the module's account format.
@@ -216,7 +224,7 @@ Layout layoutFor(const LedgerChoice& c, bool sheet) {
   Layout l;
   l.monthInJournal = c.table == kMonthPostings && c.nMc == 3 && eval::upper(settingText("MEMNUMDZ")) == "M";
   l.contra = settingOn("MEMKONTOP");
-  const int money = static_cast<int>(moneyText(0).size());
+  const int money = static_cast<int>(amountText({}).size());
   l.widths = {5, 3 + 7 + (l.monthInJournal ? 11 : 0) + (sheet ? 10 : 0), data::dlD() + (sheet ? 25 : 0), -6, 8, 8, 8};
   l.identifier = l.widths.size();
   l.widths.push_back(data::dlF());
@@ -247,8 +255,8 @@ Value row(const Layout& l, std::vector<std::string> cells) {
 // column begins, so the totals stand under the amounts they add up.
 Value totals(const Layout& l, std::size_t at, const std::string& label, xbase::Money wn, xbase::Money ma) {
   std::vector<std::string> cells(l.widths.size());
-  cells[l.wn] = moneyText(wn);
-  cells[l.wn + 1] = moneyText(ma);
+  cells[l.wn] = amountText(wn);
+  cells[l.wn + 1] = amountText(ma);
   Value line = row(l, std::move(cells));
   if (!line.isText()) return line;
   std::size_t from = 0, wnAt = 0;
@@ -356,7 +364,7 @@ double turnoverLedger(const LedgerChoice& c, const LedgerSource& src, bool previ
                                       a->get(f->tresc).text(),
                                       USERID(a->get(f->user).text())};
     if (l.contra) cells.push_back(text::trim(a->get(f->kontop).text()).empty() ? "" : accountText(a->get(f->kontop).text()));
-    for (xbase::Money m : moneySums(v[2], 2)) cells.push_back(m.zero() ? "" : moneyText(m));
+    for (xbase::Money m : moneySums(v[2], 2)) cells.push_back(m.zero() ? "" : lineAmountText(m));
     return row(l, std::move(cells));
   };
   auto add = [](const Value& acc, RecordValues& v) {
@@ -396,7 +404,7 @@ double turnoverLedger(const LedgerChoice& c, const LedgerSource& src, bool previ
                                          Value("BILANS OTWARCIA:"), Value(""), Value(""), sheetNumber(bown),
                                          sheetNumber(boma)})});
     return Value(lp + accountText(konto) + " " + (off ? "(P)" : "   ") + " " + name + std::string(20, ' ') +
-                 "BILANS OTWARCIA:      " + moneyText(bown) + "   " + moneyText(boma));
+                 "BILANS OTWARCIA:      " + amountText(bown) + "   " + amountText(boma));
   };
   if (!sheet)
     account.footer = [l, sums](const Value& key, const Value& acc, RecordValues&) {

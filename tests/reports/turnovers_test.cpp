@@ -141,6 +141,24 @@ class Turnovers : public ReportsTest {
     return out;
   }
 
+  // The money texts of a printed line as printed ("1.234,56", "." between
+  // thousands), and the amounts as numbers; dates ("25.02.10") are not amounts.
+  static std::vector<std::string> moneyTexts(const std::string& line) {
+    std::vector<std::string> out;
+    std::regex money("(-?[0-9][0-9.]*,[0-9]{2})");
+    for (std::sregex_iterator i(line.begin(), line.end(), money), e; i != e; ++i) out.push_back((*i)[1]);
+    return out;
+  }
+  static std::vector<double> amounts(const std::string& line) {
+    std::vector<double> out;
+    for (std::string t : moneyTexts(line)) {
+      t.erase(std::remove(t.begin(), t.end(), '.'), t.end());
+      std::replace(t.begin(), t.end(), ',', '.');
+      out.push_back(std::stod(t));
+    }
+    return out;
+  }
+
   // The selection form is accepted as it opens (PgDn): the whole range, the
   // default months, the chosen order.
   void acceptForm() { keys("{PgDn}"); }
@@ -232,18 +250,18 @@ TEST_F(Turnovers, BothTablesPrintTheYearsMonthsThenTheOpenOnesWithTheirTotals) {
   std::vector<std::string> p = printedLines(file);
   // One account's block as printed (the account in the module's default
   // structure picture, its empty segments kept).
-  const std::string golden = R"(2.   201-  -   -          Odbiorcy                    BILANS OTWARCIA:                    0.00                 0.00
+  const std::string golden = R"(2.   201-  -   -          Odbiorcy                    BILANS OTWARCIA:                   0,00                0,00
 luty/2025
-      DZ /     2 FV/2             0 25.02.10   .  .     .  .                   Opis                            JAN                     25.00
-      DZ /     3 FV/2             0 25.02.10   .  .     .  .                   Opis                            JAN                                         5.50
-                                                                                    ---------------------------------------------------------------------------
-                                                                               razem luty/2025                                         25.00               5.50
+      DZ /     2 FV/2             0 25.02.10   .  .     .  .                   Opis                            JAN                    25,00
+      DZ /     3 FV/2             0 25.02.10   .  .     .  .                   Opis                            JAN                                       5,50
+                                                                                  ---------------------------------------------------------------------------
+                                                                               razem luty/2025                                        25,00              5,50
 czerwiec/2025
-      DZ /     1 FV/6             0 25.06.10   .  .     .  .                   Opis                            JAN                      1.00
-                                                                                    ---------------------------------------------------------------------------
-                                                                               razem czerwiec/2025                                      1.00               0.00
-                                                                     ------------------------------------------------------------------------------------------
-                                                               razem konto 201:                                                        26.00               5.50
+      DZ /     1 FV/6             0 25.06.10   .  .     .  .                   Opis                            JAN                     1,00
+                                                                                  ---------------------------------------------------------------------------
+                                                                               razem czerwiec/2025                                     1,00              0,00
+                                                                   ------------------------------------------------------------------------------------------
+                                                               razem konto 201:                                                       26,00              5,50
 )";
   std::string block;
   bool in = false;
@@ -343,11 +361,11 @@ TEST_F(Turnovers, AmountsAddInGroszeUpToTheWidestAmount) {
     std::string line;
     std::vector<std::string> money;
   } cases[] = {
-      {"      DZ /     7", {"99,999,999,999,999.99"}},
-      {"razem konto 401: ", {"99,999,999,999,999.99", "0.00"}},
-      {"razem konto 402: ", {"0.00", "10,000,000,000,005.00"}},
-      {U("razem czerwiec/2025"_cp), {"0.00", "10,000,000,000,005.00"}},
-      {"RAZEM: ", {"100,000,000,000,037.99", "10,000,000,000,013.50"}},
+      {"      DZ /     7", {"99.999.999.999.999,99"}},
+      {"razem konto 401: ", {"99.999.999.999.999,99", "0,00"}},
+      {"razem konto 402: ", {"0,00", "10.000.000.000.005,00"}},
+      {U("razem czerwiec/2025"_cp), {"0,00", "10.000.000.000.005,00"}},
+      {"RAZEM: ", {"100.000.000.000.037,99", "10.000.000.000.013,50"}},
   };
   auto [year, month] = bothAtTop();
   std::string file = dir.file("WYDRUK.PRN");
@@ -364,7 +382,7 @@ TEST_F(Turnovers, AmountsAddInGroszeUpToTheWidestAmount) {
   }
   std::vector<std::string> header = matching(p, "Najszersza kwota");
   ASSERT_EQ(header.size(), 1u);
-  EXPECT_EQ(moneyTexts(header[0]), (std::vector<std::string>{"99,999,999,999,999.99", "0.00"})) << header[0];
+  EXPECT_EQ(moneyTexts(header[0]), (std::vector<std::string>{"99.999.999.999.999,99", "0,00"})) << header[0];
 }
 
 TEST_F(Turnovers, TheTotalsAgreeWithPython3DbfOverBothTables) {
