@@ -51,7 +51,6 @@ std::string settingText(const char* name) {
   Value v = setting(name);
   return v.isText() ? v.text() : std::string();
 }
-bool twoOpenMonths() { return settingOn("MEMMC2") && data::memmm() != "13"; }
 int bookingPeriod() { return std::atoi(data::memmm().c_str()); }
 
 double number(xbase::Area& a, int field) {
@@ -124,14 +123,10 @@ int lastCheckedPeriod(const LedgerChoice& c) {
 }
 
 void defaultMonths(LedgerChoice& c, const std::optional<std::string>& xmc) {
-  const bool archive = data::fkarchiwum();
-  const int current = bookingPeriod();
-  c.fromMonth = periodText(1);
-  if (archive) c.fromMonth = padded(c.fromMonth, 10);
-  if (archive) c.toMonth = padded(periodText(current), 10);
-  else if (c.table == kYearPostings) c.toMonth = periodText(std::max(current - 1, 1));
-  else c.toMonth = periodText(twoOpenMonths() ? current + 1 : current);
-  if (xmc) c.toMonth = periodText(current);
+  const MonthBounds b = defaultMonthBounds(c.table == kBothPostings ? kBothPostingsTable : c.table);
+  c.fromMonth = b.from;
+  c.toMonth = b.to;
+  if (xmc) c.toMonth = periodText(bookingPeriod());
 }
 
 namespace {

@@ -213,3 +213,55 @@ TEST_F(LedgerReports, BothTablesKeepTheAccountRangeInTheOpenMonths) {
     for (const std::string& k : c.out) EXPECT_EQ(having(p, "razem konto " + k + ":").size(), 0u) << c.form << " " << k;
   }
 }
+
+// The twelfth month closed through the menus (the book month stays December
+// while the year waits for its close): the yearly ledger's form offers the year
+// through December, and a month typed over a bound keeps its slash. After the
+// year's close, the closed year viewed again offers its closing period.
+TEST_F(LedgerReports, TheMonthBoundsFollowTheBookMonthThroughTheClosesOfTheYear) {
+  ASSERT_FALSE(startUpMissing()) << errors();
+  std::vector<Posting> year;
+  for (int m = 1; m <= 11; ++m) {
+    const std::string mm = (m < 10 ? "0" : "") + std::to_string(m);
+    year.push_back(line(mm.c_str(), "100", 'W', m, m));
+    year.push_back(line(mm.c_str(), "700", 'M', m, m));
+  }
+  ledger("12", year, {line("12", "100", 'W', 12, 12), line("12", "700", 'M', 12, 12)});
+  // "5 Operacje okresowe", "1 Koniec miesiąca": "Zamknięcie", the notice of the
+  // twelfth month, December again as the book month, the notices.
+  EXPECT_EQ(run("ADMIN{Enter}51{Enter}{Enter}{Enter}{Enter}{Enter}"), 0) << errors();
+  const std::string y = std::to_string(yearNo_);
+
+  // "2 Wydruki ze zbiorów rocznych", "3 Obroty dla wybranego konta", to a file.
+  EXPECT_EQ(run("ADMIN{Enter}3Z{Enter}", "WY KEYB=2"), 0) << errors();
+  EXPECT_TRUE(shows("Od rok/miesiąc: "_cp + y + "/01 Do rok/miesiąc: "_cp + y + "/12")) << dump();
+  struct Case {
+    std::string typed;  // over the "to" bound, the form then written
+    std::string to;
+    const char* totals;  // of account 100 (Wn) and 700 (Ma)
+  } cases[] = {
+      {"", y + "/12", "100 78.00 0.00\n700 0.00 78.00\nRAZEM 78.00 78.00\n"},
+      {"{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}" + std::string("202610"), y + "/10",
+       "100 55.00 0.00\n700 0.00 55.00\nRAZEM 55.00 55.00\n"},
+  };
+  printed();  // the file the form's run opened
+  for (const Case& c : cases) {
+    EXPECT_EQ(run("ADMIN{Enter}3Z{Enter}" + c.typed + "{PgDn}", "WY KEYB=2"), 0) << errors();
+    std::vector<std::string> p = printed();
+    EXPECT_EQ(having(p, "Od: " + y + "/01    Do: " + c.to).size(), 1u) << c.typed << "\n" << joined(p) << dump();
+    EXPECT_EQ(totalsOf(p), c.totals) << c.typed << "\n" << joined(p);
+  }
+
+  // "5 Operacje okresowe", "2 Koniec roku", answered as the year close asks.
+  EXPECT_EQ(run("ADMIN{Enter}52{Right}{Enter}{Right}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}"), 0) << errors();
+  // "A Administracja", "7 Wybór roku-bieżący/archiwalny": the closed year, its
+  // book month 13 confirmed twice; then "3 Wydruki", "2", "3", to a file.
+  const std::string archive = "ADMIN{Enter}A7{Down}{Enter}{Enter}{Enter}{Esc}323Z{Enter}";
+  EXPECT_EQ(run(archive), 0) << errors();
+  EXPECT_TRUE(shows("Od rok/miesiąc: "_cp + y + "/01    Do rok/miesiąc: "_cp + y + "/01/13")) << dump();
+  printed();
+  EXPECT_EQ(run(archive + "{PgDn}"), 0) << errors();
+  std::vector<std::string> p = printed();
+  EXPECT_EQ(having(p, "Od: " + y + "/01    Do: " + y + "/01/13").size(), 1u) << joined(p) << dump();
+  EXPECT_EQ(totalsOf(p), "100 78.00 0.00\n700 0.00 78.00\nRAZEM 78.00 78.00\n") << joined(p);
+}
