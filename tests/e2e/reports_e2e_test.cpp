@@ -265,3 +265,37 @@ TEST_F(LedgerReports, TheMonthBoundsFollowTheBookMonthThroughTheClosesOfTheYear)
   EXPECT_EQ(having(p, "Od: " + y + "/01    Do: " + y + "/01/13").size(), 1u) << joined(p) << dump();
   EXPECT_EQ(totalsOf(p), "100 78.00 0.00\n700 0.00 78.00\nRAZEM 78.00 78.00\n") << joined(p);
 }
+
+// "3 Obroty dla wybranego konta" printed twice in one session, the second
+// printout appended to the first's file: first for the accounts from 200 in the
+// order of document numbers, then with the form accepted as it opens. The order
+// chosen stays for the next run; the account range starts blank again, as every
+// account-range form starts.
+TEST_F(LedgerReports, TheOrderChosenStaysForTheNextRunAndTheRangeStartsBlank) {
+  ASSERT_FALSE(startUpMissing()) << errors();
+  Posting late = line("05", "100", 'W', 1, 1), early = line("05", "100", 'W', 2, 2);
+  late.nrdow = "FV/9";
+  late.dataK = zux::eval::makeDate(yearNo_, 5, 2);
+  early.nrdow = "FV/1";
+  early.dataK = zux::eval::makeDate(yearNo_, 5, 20);
+  ledger("05", {}, {late, early, line("05", "700", 'M', 3, 3)});
+  // To the print file; "200", nine fields on to "Uporządkowanie", its second
+  // order; written. Again to the same file, appended ("Dopisywanie"), written.
+  const std::string toOrder = "{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}";
+  EXPECT_EQ(run("ADMIN{Enter}3Z{Enter}200" + toOrder + "{Space}{Down}{Enter}{PgDn}Z{Enter}D{PgDn}", "WY KEYB=1"), 0)
+      << errors();
+  std::vector<std::string> p = printed();
+  std::vector<std::string> ranges = having(p, "Zakres kont:");
+  ASSERT_EQ(ranges.size(), 2u) << joined(p) << dump();
+  EXPECT_NE(ranges[0].find("Zakres kont: OD 200"), std::string::npos) << ranges[0];
+  EXPECT_NE(ranges[1].find("Zakres kont: WSZYSTKIE"), std::string::npos) << ranges[1];
+  // The first printout holds account 700 alone, the second both, account 100's
+  // lines by document number.
+  std::vector<std::string> accounts = having(p, "razem konto ");
+  ASSERT_EQ(accounts.size(), 3u) << joined(p);
+  EXPECT_NE(accounts[0].find("razem konto 700:"), std::string::npos) << joined(p);
+  std::vector<std::string> lines = having(p, "DZ /");
+  ASSERT_EQ(lines.size(), 4u) << joined(p);
+  EXPECT_NE(lines[1].find("FV/1 "), std::string::npos) << joined(p);
+  EXPECT_NE(lines[2].find("FV/9 "), std::string::npos) << joined(p);
+}
