@@ -138,15 +138,7 @@ bool twoOpenMonths() {
 // twelfth month closed, the book month stays while the year waits for its close.
 bool bookMonthInYear() {
   xbase::Area* year = xbase::workspace().find("OBRROCZ");
-  if (!year || !year->used() || year->orderCount() < 2) return false;
-  const int order = year->order();
-  const uint32_t recno = year->recno();
-  os::ScopeGuard back([&] {
-    year->setOrder(order);
-    year->goTo(recno);
-  });
-  year->setOrder(2);
-  return year->seek(Value(data::memmm()));
+  return year && year->used() && holdsBookMonth(*year);
 }
 
 // The book period the month bounds count from.
@@ -365,6 +357,18 @@ void ODDOKONT4(Value& form, Value& specs, const std::string& kind) {
 
 // ---------------------------------------------------------------------------
 // Months.
+
+bool holdsBookMonth(xbase::Area& postings) {
+  if (postings.orderCount() < 2) return false;
+  const int order = postings.order();
+  const uint32_t recno = postings.recno();
+  os::ScopeGuard back([&] {
+    postings.setOrder(order);
+    postings.goTo(recno);
+  });
+  postings.setOrder(2);
+  return postings.seek(Value(data::memmm()));
+}
 
 MonthBounds defaultMonthBounds(int table) {
   const data::FiscalStart start = data::fiscalStart();

@@ -14,6 +14,10 @@
 #include "platform/console/get.hpp"
 #include "platform/eval/value.hpp"
 
+namespace zux::xbase {
+class Area;
+}
+
 namespace zux::reports {
 
 // The chart table and the posting tables as the forms know them.
@@ -50,6 +54,9 @@ bool PODPKONTO(console::Get& field);
 // for the yearly and the merged postings. With noFilter every condition is ".t.".
 // A caller's XMC replaces the fields (NMC from it: 1, 3 when empty, else 2).
 void WYBORMIES(eval::Value& form, eval::Value& specs, int table, bool noFilter);
+// Whether a postings table (its order 2 by month) holds the book month; its
+// order and record stay.
+bool holdsBookMonth(xbase::Area& postings);
 // The bounds a month part opens with for the yearly postings (134) or both
 // tables (502): from the fiscal-year start; to the month before the book period
 // for the yearly table, else the book period or, while two months are open, the

@@ -563,12 +563,7 @@ double DRUKOBR1(bool trial, int table, bool preview) {
     xmc = x.isText() ? x.text() : std::string();
   }
   // A caller's preset month makes the booking month the to-month when the table holds it.
-  bool bookingMonthThere = false;
-  if (xmc) {
-    postings->setOrder(2);
-    bookingMonthThere = postings->seek(Value(data::memmm()));
-  }
-  defaultMonths(c, bookingMonthThere ? xmc : std::nullopt);
+  defaultMonths(c, xmc && holdsBookMonth(*postings) ? xmc : std::nullopt);
   kso->setOrder(kindOrder(eval::upper(settingText("MEMCZYBILA")) == "B" ? 'B' : ' '));
 
   // The form: the account range, the months and the empty accounts, then the query form.

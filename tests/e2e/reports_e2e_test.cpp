@@ -61,22 +61,10 @@ class LedgerReports : public Zux {
     yearNo_ = std::stoi(year_.filename().string());
   }
 
-  // The table code on the installation, with the demo data set of the year chosen.
-  template <class F>
-  void withLedger(F f) {
-    zux::os::setRoot(root_.str());
-    zux::tools::setUpForDemo();
-    ASSERT_TRUE(zux::tools::chooseDemoSet(yearNo_));
-    f();
-    zux::xbase::workspace().closeAll();
-    zux::console::closeConsole();
-    zux::os::setRoot("");
-  }
-
   // The book month with two months open, the postings of the year's table and of
   // the open months, and the chart's month turnovers agreeing with them.
   void ledger(const std::string& bookMonth, const std::vector<Posting>& year, const std::vector<Posting>& month) {
-    withLedger([&] {
+    withDemoYear(yearNo_, [&] {
       const std::string fin = zux::data::SETARCH("00_FIN");
       ASSERT_TRUE(zux::session::writeMemEntries(zux::session::settingsFileIn(fin),
                                                 {{"MEMMM", Value(bookMonth)}, {"MEMMC2", Value(true)}}));

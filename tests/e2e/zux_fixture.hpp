@@ -117,6 +117,19 @@ class Zux : public ::testing::Test {
     return {};
   }
 
+  // Runs `f` with the table code on the installation and the demo data set of
+  // the year chosen; the tables and the console are closed afterwards.
+  template <class F>
+  void withDemoYear(int year, F f) {
+    zux::os::setRoot(root_.str());
+    zux::tools::setUpForDemo();
+    ASSERT_TRUE(zux::tools::chooseDemoSet(year));
+    f();
+    zux::xbase::workspace().closeAll();
+    zux::console::closeConsole();
+    zux::os::setRoot("");
+  }
+
   // The first of the installation's files with this name (upper case), or "".
   std::string findNoCase(const std::string& upperName) {
     for (const auto& e : fs::recursive_directory_iterator(root_.path())) {
