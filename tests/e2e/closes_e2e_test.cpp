@@ -50,6 +50,18 @@ class ClosesInZux : public Zux {
     yearNo_ = std::stoi(year_.filename().string());
   }
 
+  // The table code on the installation, with the demo data set of the year chosen.
+  template <class F>
+  void withLedger(F f) {
+    zux::os::setRoot(root_.str());
+    zux::tools::setUpForDemo();
+    ASSERT_TRUE(zux::tools::chooseDemoSet(yearNo_));
+    f();
+    zux::xbase::workspace().closeAll();
+    zux::console::closeConsole();
+    zux::os::setRoot("");
+  }
+
   // The book month and the postings of a balanced document per row {mm, debit
   // account, credit account, amount} in the month's or the year's postings, the
   // chart's and the journal's turnovers agreeing with them.
@@ -59,7 +71,7 @@ class ClosesInZux : public Zux {
     double amount;
   };
   void ledger(const std::string& bookMonth, const std::vector<Doc>& month, const std::vector<Doc>& yearDocs) {
-    withDemoYear(yearNo_, [&] {
+    withLedger([&] {
       const std::string fin = zux::data::SETARCH("00_FIN");
       ASSERT_TRUE(zux::session::writeMemEntries(zux::session::settingsFileIn(fin), {{"MEMMM", Value(bookMonth)}}));
       ASSERT_TRUE(zux::session::writeMemEntries(zux::session::controlFileIn(fin), {{"CHK_MM", Value(bookMonth)}}));

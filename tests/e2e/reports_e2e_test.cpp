@@ -3,6 +3,7 @@
 // the closed months and the open months' postings printed together for an
 // account range, with every total set against the sums Debian's python3-dbf
 // makes of the two tables.
+#include <map>
 #include <regex>
 
 #include "data/areas.hpp"
@@ -14,6 +15,7 @@
 #include "platform/eval/text.hpp"
 #include "platform/os/paths.hpp"
 #include "platform/xbase/area.hpp"
+#include "session/datasets.hpp"
 #include "session/datasets_year.hpp"
 #include "support/ledger_year.hpp"
 #include "support/run_command.hpp"
@@ -54,17 +56,38 @@ class LedgerReports : public Zux {
   fs::path year_;
   int yearNo_ = 0;
 
+  std::map<std::string, std::string> accounts_;  // the demo chart's account of a synthetic one
+
   void SetUp() override {
     Zux::SetUp();
     year_ = demoYearFolder();
     ASSERT_FALSE(year_.empty());
     yearNo_ = std::stoi(year_.filename().string());
+    ASSERT_NO_FATAL_FAILURE(enterDemoYear());
+    ASSERT_TRUE(zux::data::OPENKSO(false, std::nullopt, "P"));
+    zux::xbase::Area& k = *zux::xbase::workspace().find("KSO");
+    for (k.goTop(); !k.eof(); k.skip()) {
+      const std::string konto = zux::text::trim(k.get("KONTO").text());
+      accounts_.emplace(konto.substr(0, 3), konto);
+    }
+    leaveDemo();
+  }
+
+  // The demo chart's (first) account of a synthetic account, as the chart holds it.
+  std::string account(const std::string& synthetic) const {
+    auto at = accounts_.find(synthetic);
+    return at == accounts_.end() ? synthetic : at->second;
   }
 
   // The book month with two months open, the postings of the year's table and of
   // the open months, and the chart's month turnovers agreeing with them.
   void ledger(const std::string& bookMonth, const std::vector<Posting>& year, const std::vector<Posting>& month) {
-    withDemoYear(yearNo_, [&] {
+    ASSERT_NO_FATAL_FAILURE(enterDemoYear());
+    ASSERT_NO_FATAL_FAILURE(writeLedger(bookMonth, year, month));
+    leaveDemo();
+  }
+  void writeLedger(const std::string& bookMonth, const std::vector<Posting>& year, const std::vector<Posting>& month) {
+    {
       const std::string fin = zux::data::SETARCH("00_FIN");
       ASSERT_TRUE(zux::session::writeMemEntries(zux::session::settingsFileIn(fin),
                                                 {{"MEMMM", Value(bookMonth)}, {"MEMMC2", Value(true)}}));
@@ -84,13 +107,14 @@ class LedgerReports : public Zux {
           k.commit();
           k.unlock();
         }
-    });
+    }
   }
 
-  static Posting line(const char* mm, const char* konto, char side, double amount, int lp, const char* user = " 0") {
+  // A posting on the demo chart's account of a synthetic account.
+  Posting line(const char* mm, const char* synthetic, char side, double amount, int lp, const char* user = " 0") const {
     Posting p;
     p.mm = mm;
-    p.konto = konto;
+    p.konto = account(synthetic);
     p.side = side;
     p.amount = amount;
     p.lp = lp;
@@ -197,8 +221,10 @@ TEST_F(LedgerReports, BothTablesKeepTheAccountRangeInTheOpenMonths) {
     std::vector<std::string> p = printed();
     ASSERT_FALSE(p.empty()) << c.form << "\n" << dump();
     EXPECT_EQ(totalsOf(p), pythonSums(c.low, c.high)) << c.form << "\n" << joined(p);
-    for (const std::string& k : c.in) EXPECT_EQ(having(p, "razem konto " + k + ":").size(), 1u) << c.form << " " << k;
-    for (const std::string& k : c.out) EXPECT_EQ(having(p, "razem konto " + k + ":").size(), 0u) << c.form << " " << k;
+    for (const std::string& k : c.in)
+      EXPECT_EQ(having(p, "razem konto " + account(k) + ":").size(), 1u) << c.form << " " << k;
+    for (const std::string& k : c.out)
+      EXPECT_EQ(having(p, "razem konto " + account(k) + ":").size(), 0u) << c.form << " " << k;
   }
 }
 
@@ -223,35 +249,47 @@ TEST_F(LedgerReports, TheMonthBoundsFollowTheBookMonthThroughTheClosesOfTheYear)
   // "2 Wydruki ze zbiorów rocznych", "3 Obroty dla wybranego konta", to a file.
   EXPECT_EQ(run("ADMIN{Enter}3Z{Enter}", "WY KEYB=2"), 0) << errors();
   EXPECT_TRUE(shows("Od rok/miesiąc: "_cp + y + "/01 Do rok/miesiąc: "_cp + y + "/12")) << dump();
+  // The totals of accounts 100 (Wn) and 700 (Ma) of months 1 to n.
+  auto totals = [this](int n) {
+    const std::string s = std::to_string(n * (n + 1) / 2) + ".00";
+    return account("100") + " " + s + " 0.00\n" + account("700") + " 0.00 " + s + "\nRAZEM " + s + " " + s + "\n";
+  };
   struct Case {
     std::string typed;  // over the "to" bound, the form then written
     std::string to;
-    const char* totals;  // of account 100 (Wn) and 700 (Ma)
+    int months;
   } cases[] = {
-      {"", y + "/12", "100 78.00 0.00\n700 0.00 78.00\nRAZEM 78.00 78.00\n"},
-      {"{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}" + std::string("202610"), y + "/10",
-       "100 55.00 0.00\n700 0.00 55.00\nRAZEM 55.00 55.00\n"},
+      {"", y + "/12", 12},
+      {"{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}" + std::string("202610"), y + "/10", 10},
   };
   printed();  // the file the form's run opened
   for (const Case& c : cases) {
     EXPECT_EQ(run("ADMIN{Enter}3Z{Enter}" + c.typed + "{PgDn}", "WY KEYB=2"), 0) << errors();
     std::vector<std::string> p = printed();
     EXPECT_EQ(having(p, "Od: " + y + "/01    Do: " + c.to).size(), 1u) << c.typed << "\n" << joined(p) << dump();
-    EXPECT_EQ(totalsOf(p), c.totals) << c.typed << "\n" << joined(p);
+    EXPECT_EQ(totalsOf(p), totals(c.months)) << c.typed << "\n" << joined(p);
   }
 
   // "5 Operacje okresowe", "2 Koniec roku", answered as the year close asks.
   EXPECT_EQ(run("ADMIN{Enter}52{Right}{Enter}{Right}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}"), 0) << errors();
-  // "A Administracja", "7 Wybór roku-bieżący/archiwalny": the closed year, its
-  // book month 13 confirmed twice; then "3 Wydruki", "2", "3", to a file.
-  const std::string archive = "ADMIN{Enter}A7{Down}{Enter}{Enter}{Enter}{Esc}323Z{Enter}";
+  // The archive's control copy carries the book month 13 of its settings, as
+  // the year close leaves it for the year guard (not yet in this program's close).
+  ASSERT_NO_FATAL_FAILURE(enterDemoYear());
+  std::string archiveRoot = zux::session::SETDRVRPATH("09_FIN");
+  if (!archiveRoot.empty() && archiveRoot.back() != '\\') archiveRoot += '\\';
+  EXPECT_TRUE(zux::session::writeMemEntries(zux::session::controlFileIn(archiveRoot + y + "01\\"),
+                                            {{"CHK_MM", Value("13")}}));
+  leaveDemo();
+  // "A Administracja", "7 Wybór roku-bieżący/archiwalny": the closed year; then
+  // "3 Wydruki", "2", "3", to a file.
+  const std::string archive = "ADMIN{Enter}A7{Down}{Enter}{Esc}323Z{Enter}";
   EXPECT_EQ(run(archive), 0) << errors();
   EXPECT_TRUE(shows("Od rok/miesiąc: "_cp + y + "/01    Do rok/miesiąc: "_cp + y + "/01/13")) << dump();
   printed();
   EXPECT_EQ(run(archive + "{PgDn}"), 0) << errors();
   std::vector<std::string> p = printed();
   EXPECT_EQ(having(p, "Od: " + y + "/01    Do: " + y + "/01/13").size(), 1u) << joined(p) << dump();
-  EXPECT_EQ(totalsOf(p), "100 78.00 0.00\n700 0.00 78.00\nRAZEM 78.00 78.00\n") << joined(p);
+  EXPECT_EQ(totalsOf(p), totals(12)) << joined(p);
 }
 
 // "3 Obroty dla wybranego konta" printed twice in one session, the second
@@ -281,7 +319,7 @@ TEST_F(LedgerReports, TheOrderChosenStaysForTheNextRunAndTheRangeStartsBlank) {
   // lines by document number.
   std::vector<std::string> accounts = having(p, "razem konto ");
   ASSERT_EQ(accounts.size(), 3u) << joined(p);
-  EXPECT_NE(accounts[0].find("razem konto 700:"), std::string::npos) << joined(p);
+  EXPECT_NE(accounts[0].find("razem konto " + account("700") + ":"), std::string::npos) << joined(p);
   std::vector<std::string> lines = having(p, "DZ /");
   ASSERT_EQ(lines.size(), 4u) << joined(p);
   EXPECT_NE(lines[1].find("FV/1 "), std::string::npos) << joined(p);

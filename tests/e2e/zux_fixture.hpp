@@ -105,6 +105,20 @@ class Zux : public ::testing::Test {
       std::string error;
       EXPECT_TRUE(zux::tools::storeDemoUser(u.number, u.ident, u.name, u.rights, &error)) << u.ident << ": " << error;
     }
+    leaveDemo();
+  }
+
+  // The demo year's tables for this process's own table code, found as the
+  // program finds them: the demo data set of that year chosen. leaveDemo()
+  // closes them again before the program runs.
+  void enterDemoYear() {
+    const std::string chart = findNoCase("KSO.DBF");
+    ASSERT_FALSE(chart.empty());
+    zux::os::setRoot(root_.str());
+    zux::tools::setUpForDemo();
+    ASSERT_TRUE(zux::tools::chooseDemoSet(std::stoi(fs::path(chart).parent_path().filename().string())));
+  }
+  void leaveDemo() {
     zux::xbase::workspace().closeAll();
     zux::console::closeConsole();
     zux::os::setRoot("");
@@ -115,19 +129,6 @@ class Zux : public ::testing::Test {
     for (auto& e : fs::recursive_directory_iterator(root_.path() / "RV" / "FK"))
       if (e.path().filename() == "FKWZOR.DBF") return e.path().parent_path();
     return {};
-  }
-
-  // Runs `f` with the table code on the installation and the demo data set of
-  // the year chosen; the tables and the console are closed afterwards.
-  template <class F>
-  void withDemoYear(int year, F f) {
-    zux::os::setRoot(root_.str());
-    zux::tools::setUpForDemo();
-    ASSERT_TRUE(zux::tools::chooseDemoSet(year));
-    f();
-    zux::xbase::workspace().closeAll();
-    zux::console::closeConsole();
-    zux::os::setRoot("");
   }
 
   // The first of the installation's files with this name (upper case), or "".
