@@ -201,18 +201,18 @@ TEST_F(LedgerReports, BothTablesKeepTheAccountRangeInTheOpenMonths) {
   if (pythonSums("", "").empty()) GTEST_SKIP() << "python3 with the dbf module (Debian python3-dbf) is not installed";
   ledger("05",
          {line("01", "100", 'W', 10, 1), line("02", "201", 'W', 25, 2), line("02", "201", 'M', 5.5, 3),
-          line("03", "100", 'M', 2.25, 4), line("03", "130", 'W', 7, 5), line("04", "700", 'M', 40, 6),
+          line("03", "100", 'M', 2.25, 4), line("03", "010", 'W', 7, 5), line("04", "700", 'M', 40, 6),
           line("04", "202", 'M', 3, 7)},
          {line("05", "100", 'W', 1, 1), line("06", "201", 'W', 1, 1), line("06", "100", 'M', 0.75, 2),
-          line("05", "202", 'W', 2.5, 3), line("06", "130", 'M', 4, 4), line("05", "700", 'W', 9, 5)});
+          line("05", "202", 'W', 2.5, 3), line("06", "010", 'M', 4, 4), line("05", "700", 'W', 9, 5)});
   struct Case {
     const char* form;  // typed into "Konta: od " and "do "
     std::string low, high;
     std::vector<std::string> in, out;  // accounts printed and not
   } cases[] = {
-      {"200", "200", "", {"201", "202", "700"}, {"100", "130"}},
-      {"{Enter}201", "", "201", {"100", "130", "201"}, {"202", "700"}},
-      {"130{Enter}201", "130", "201", {"130", "201"}, {"100", "202", "700"}},
+      {"200", "200", "", {"201", "202", "700"}, {"010", "100"}},
+      {"{Enter}201", "", "201", {"010", "100", "201"}, {"202", "700"}},
+      {"100{Enter}201", "100", "201", {"100", "201"}, {"010", "202", "700"}},
   };
   for (const Case& c : cases) {
     // "3 Wydruki ze zb.rocznych i miesięcznych", "1 Obroty dla wybranego konta",
