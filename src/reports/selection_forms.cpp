@@ -449,7 +449,10 @@ void WYBORMIES(Value& form, Value& specs, int table, bool noFilter) {
     g->postBlock = eval::makeBlock([slot, which, last](Args&) {
       AccountRange& m = accountRange();
       const std::size_t width = slot->size();
-      *slot = text::padRight(padMonth(*slot), int(width));
+      std::string typed = padMonth(*slot);
+      // A bound cleared under its picture keeps only the slash: it is empty.
+      if (typed.find_first_of("0123456789") == std::string::npos) typed.clear();
+      *slot = text::padRight(typed, int(width));
       return Value(session::OK_MC(text::trim(m.fromMonth), text::trim(m.toMonth), which, last, true));
     });
     append(form, fieldItem(g));
