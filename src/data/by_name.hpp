@@ -67,7 +67,6 @@ inline constexpr PendingFunction kPendingFunctions[] = {
     {"DRUKPB", "Register printouts"},
     {"DRUKKS", "Register printouts"},
     {"DRUK_WYDSPL", "Register printouts"},
-    {"USERID", "Document turnover register operations"},
     {"WYDR_DOW", "Document registers"},
     {"DOWODY_WYD", "Document registers"},
     {"POCZ_WYD", "Document registers"},

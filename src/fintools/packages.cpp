@@ -194,9 +194,7 @@ Value GETUSERDZ() {
 }
 
 // ---------------------------------------------------------------------------
-namespace {
 std::string amountPicture() { return globals::text("MEMWAR").value_or("@E 99,999,999,999.99"); }
-}  // namespace
 
 std::string N2SFK(double n) { return eval::transform(Value(n), amountPicture()); }
 std::string FKSUM1(double n) { return N2SFK(n); }

@@ -48,6 +48,8 @@ PeriodChoice periodChoice(const eval::Value& preselection);
 // {{"code name", ...}, {code, ...}} of the journals (RDZN open) the user may use.
 eval::Value GETUSERDZ();
 
+// The amount picture of the settings (MEMWAR, "@E " and the picture).
+std::string amountPicture();
 std::string N2SFK(double n);
 std::string FKSUM1(double n);
 std::string FKSUMGR(double n);

@@ -1,6 +1,8 @@
 #include "reports/pickers.hpp"
 
 #include <algorithm>
+#include <map>
+#include <mutex>
 #include <sstream>
 
 #include "data/open.hpp"
@@ -9,6 +11,7 @@
 #include "platform/eval/eval.hpp"
 #include "platform/eval/text.hpp"
 #include "platform/eval/typed.hpp"
+#include "platform/os/paths.hpp"
 #include "platform/xbase/area.hpp"
 #include "session/globals.hpp"
 #include "session/module.hpp"
@@ -42,9 +45,16 @@ struct UserRow {
   std::string name;
 };
 
-// The distinct user numbers of the users table in its record order. The table
-// stays as the login service left it: open, with its order and record.
-std::vector<UserRow> usersOfTable() {
+// The users of the users table: the first record of each user number, in the
+// table's record order; the width of the login field; whether the table opened.
+struct UsersTable {
+  std::vector<UserRow> rows;
+  std::size_t identWidth = 0;
+  bool opened = false;
+};
+
+// The users table as the login service left it: open, with its order and record.
+UsersTable readUsersTable() {
   xbase::Workspace& ws = xbase::workspace();
   int current = ws.current();
   xbase::Area* a = ws.find("UZ");
@@ -57,24 +67,30 @@ std::vector<UserRow> usersOfTable() {
     a = ws.find("UZ");
     openedHere = true;
   }
-  std::vector<UserRow> rows;
+  UsersTable users;
   if (a) {
+    users.opened = true;
     int order = a->order();
     uint32_t recno = a->recno();
     a->setOrder(0);
     std::set<std::string> seen;
     for (a->goTop(); !a->eof(); a->skip(1)) {
       std::string number = userNumber(a->get("NR_UZYTK").text());
+      std::string ident = a->get("IDENT").text();
+      users.identWidth = std::max(users.identWidth, ident.size());
       if (!seen.insert(number).second) continue;
-      rows.push_back({{text::trim(a->get("IDENT").text()), number}, text::trim(a->get("NAZWISKO").text())});
+      users.rows.push_back({{text::trim(ident), number}, text::trim(a->get("NAZWISKO").text())});
     }
+    if (users.identWidth == 0) users.identWidth = a->get("IDENT").text().size();
     a->setOrder(order);
     a->goTo(recno);
     if (openedHere) ws.close(a->number());
   }
   ws.select(current);
-  return rows;
+  return users;
 }
+
+std::vector<UserRow> usersOfTable() { return readUsersTable().rows; }
 
 std::string unknownUserMessage(const std::string& number) {
   return "Brak użytkownika nr "_cp + number + " ! ; Nr-y uzytkowników powinny być rozdzielone spacją !"_cp;
@@ -112,6 +128,47 @@ UserList TWORZ_TUZYT() {
   UserList list;
   for (const UserRow& r : usersOfTable()) list.push_back(r.user);
   return list;
+}
+
+namespace {
+
+// The logins by user number for USERID, read on first use, again when a number
+// is not found and when the data drive changes. The users table is the
+// process's, so is this cache.
+struct UserLogins {
+  std::mutex lock;
+  bool read = false;
+  std::string root;  // the data drive the logins were read from
+  bool opened = false;
+  std::size_t width = 0;
+  std::map<std::string, std::string> byNumber;
+
+  void load() {
+    UsersTable t = readUsersTable();
+    read = true;
+    root = os::root();
+    opened = t.opened;
+    width = t.identWidth;
+    byNumber.clear();
+    for (const UserRow& r : t.rows) byNumber.emplace(r.user.number, r.user.ident);
+  }
+};
+UserLogins& userLogins() {
+  static UserLogins logins;  // process-wide, under its lock
+  return logins;
+}
+
+}  // namespace
+
+std::string USERID(const std::string& number) {
+  const std::string key = userNumber(number);
+  UserLogins& l = userLogins();
+  std::lock_guard<std::mutex> hold(l.lock);
+  if (!l.read || l.root != os::root() || !l.byNumber.count(key)) l.load();
+  if (!l.opened) return {};
+  auto hit = l.byNumber.find(key);
+  if (hit == l.byNumber.end()) return std::string(l.width, '?');
+  return padRight(hit->second, l.width);
 }
 
 std::string WYB_NRUZYT(const UserList& users) {
@@ -272,6 +329,11 @@ UserList userListFrom(const Value& v) {
 }
 
 Value tworzTuzytFn() { return userListValue(TWORZ_TUZYT()); }
+// A user number given as a number or as the text the tables hold.
+std::string useridFn(const Value& number) {
+  if (number.isNumber()) return USERID(std::to_string(static_cast<long long>(number.number())));
+  return USERID(number.isText() ? number.text() : std::string());
+}
 std::string wybNruzytFn(const Value& users) { return WYB_NRUZYT(userListFrom(users)); }
 bool sprZnFn(const eval::ObjectPtr& field, const Value& users) {
   auto get = std::dynamic_pointer_cast<console::Get>(field);
@@ -297,6 +359,7 @@ constexpr eval::FnRow kPickerFunctions[] = {
     {"SPR_ZN", eval::typed<&sprZnFn>},           {"L_2_T", eval::typed<&l2tFn>},
     {"LISTA_MC", eval::typed<&listaMcFn>},       {"WYB_MC", eval::typed<&WYB_MC>},
     {"WYB_MC_MULTI", eval::typed<&WYB_MC_MULTI>},
+    {"USERID", eval::typed<&useridFn>},
 };
 
 }  // namespace

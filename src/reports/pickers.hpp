@@ -29,6 +29,12 @@ using UserList = std::vector<ListedUser>;
 // table's order (the first record always taken, deleted records left out).
 UserList TWORZ_TUZYT();
 
+// USERID: the login of the user with the number (compared right-aligned in two
+// positions), as wide as the users table's login field; question marks as wide
+// for a number nobody has; "" when the users table cannot be opened. The
+// table is read on first use and again when a number is not found.
+std::string USERID(const std::string& number);
+
 // The width of XNR_UZYTK.
 inline constexpr int kChosenUsersWidth = 45;
 

@@ -95,8 +95,9 @@ namespace {
 
 // The widened form: the digits grouped by thousands as the standard picture
 // groups them, right-aligned to its width at least.
-std::string widened(bool negative, std::string whole, const std::string& fraction, std::size_t standardWidth) {
-  for (std::size_t i = whole.size(); i > 3; i -= 3) whole.insert(i - 3, ",");
+std::string widened(bool negative, std::string whole, const std::string& fraction, std::size_t standardWidth,
+                    char thousands = ',') {
+  for (std::size_t i = whole.size(); i > 3; i -= 3) whole.insert(i - 3, 1, thousands);
   std::string wide = (negative ? "-" : "") + whole + fraction;
   return std::string(standardWidth > wide.size() ? standardWidth - wide.size() : 0, ' ') + wide;
 }
@@ -135,6 +136,21 @@ std::string money(xbase::Money amount, MoneyOverflow overflow) {
   char cents[8];
   std::snprintf(cents, sizeof cents, ".%02u", unsigned(a % 100));
   return widened(g < 0, std::to_string(a / 100), cents, standard.size());
+}
+
+std::string europeanMoney(xbase::Money amount, const std::string& picture) {
+  const int64_t g = amount.grosze();
+  std::string text = formatted(amount.number(), picture);
+  if (g > -kExactInDouble && g < kExactInDouble && text.find('*') == std::string::npos) return text;
+  // Wider than the picture holds: the digits from the grosze themselves, as
+  // many decimals as the picture has, whole units rounded half away from zero.
+  const std::size_t point = picture.rfind('.');
+  const bool cents = point != std::string::npos && picture.find('9', point) != std::string::npos;
+  const uint64_t a = g < 0 ? uint64_t(0) - uint64_t(g) : uint64_t(g);
+  if (!cents) return widened(g < 0, std::to_string((a + 50) / 100), "", text.size(), '.');
+  char fraction[8];
+  std::snprintf(fraction, sizeof fraction, ",%02u", unsigned(a % 100));
+  return widened(g < 0, std::to_string(a / 100), fraction, text.size(), '.');
 }
 
 std::string N2STR(double amount) { return money(amount, MoneyOverflow::Asterisks); }

@@ -50,6 +50,10 @@ enum class MoneyOverflow { Asterisks, Widen };
 std::string money(double amount, MoneyOverflow overflow);
 // The same from grosze: exact to the widest N17.2 amount and beyond.
 std::string money(xbase::Money amount, MoneyOverflow overflow);
+// An amount in one of the settings' European pictures ("@E ..."; "." between
+// thousands, "," before the grosze): one the picture cannot hold grows by the
+// thousands it needs, never cut nor asterisks; exact to the grosz at any size.
+std::string europeanMoney(xbase::Money amount, const std::string& picture);
 // N2STR: the fixed-width form (asterisks).
 std::string N2STR(double amount);
 // The reports' form: never cut; the standard width at least.

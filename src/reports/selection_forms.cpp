@@ -129,12 +129,24 @@ std::string yearMonth(int year, int month) {
 
 int bookPeriod() { return std::max(1, std::atoi(data::memmm().c_str())); }
 
-// The calendar month "RRRR/MM" of a fiscal period.
-std::string periodYearMonth(int period) {
-  int y = 0, m = 0;
-  data::periodMonth(period, data::fiscalStart(), y, m);
-  return yearMonth(y, m);
+bool twoOpenMonths() {
+  std::optional<Value> two = eval::varValue("MEMMC2");
+  return two && two->isLogical() && two->logical() && data::memmm() != "13";
 }
+
+// Whether the year's postings, when open, already hold the book month: the
+// twelfth month closed, the book month stays while the year waits for its close.
+bool bookMonthInYear() {
+  xbase::Area* year = xbase::workspace().find("OBRROCZ");
+  return year && year->used() && holdsBookMonth(*year);
+}
+
+// The book period the month bounds count from.
+int boundsPeriod() { return bookPeriod() + (bookPeriod() < 13 && bookMonthInYear() ? 1 : 0); }
+
+// The picture of a month bound: the slash stays where it is; a ten-character
+// bound also takes the closing period's "/13".
+std::string monthPicture(std::size_t width) { return width >= 10 ? "9999/99XXX" : "9999/99"; }
 
 }  // namespace
 
@@ -346,6 +358,35 @@ void ODDOKONT4(Value& form, Value& specs, const std::string& kind) {
 // ---------------------------------------------------------------------------
 // Months.
 
+bool holdsBookMonth(xbase::Area& postings) {
+  if (postings.orderCount() < 2) return false;
+  const int order = postings.order();
+  const uint32_t recno = postings.recno();
+  os::ScopeGuard back([&] {
+    postings.setOrder(order);
+    postings.goTo(recno);
+  });
+  postings.setOrder(2);
+  return postings.seek(Value(data::memmm()));
+}
+
+MonthBounds defaultMonthBounds(int table) {
+  const data::FiscalStart start = data::fiscalStart();
+  const int period = boundsPeriod();
+  auto text = [](int p) { return data::MCNUMPRAWD(Value(data::strmcfin(p))); };
+  MonthBounds b;
+  b.from = yearMonth(start.year, start.month);
+  if (data::fkarchiwum()) {
+    b.from = text::padRight(b.from, 10);
+    b.to = text::padRight(text(period), 10);
+  } else if (table == kYearPostingsTable) {
+    b.to = text(std::max(period - 1, 1));
+  } else {
+    b.to = text(twoOpenMonths() && period < 13 ? period + 1 : period);
+  }
+  return b;
+}
+
 const std::string& chosenFromMonth() { return accountRange().fromMonth; }
 const std::string& chosenToMonth() { return accountRange().toMonth; }
 
@@ -354,8 +395,7 @@ void WYBORMIES(Value& form, Value& specs, int table, bool noFilter) {
   const bool xmcDeclared = eval::varExists("XMC") && eval::varGet("XMC").isText();
   const int current = bookPeriod();
   if (table == kMonthPostingsTable) {
-    std::optional<Value> two = eval::varValue("MEMMC2");
-    if (!(two && two->isLogical() && two->logical()) || data::memmm() == "13") return;
+    if (!twoOpenMonths()) return;
     if (xmcDeclared) {
       std::string xmc = text::trim(eval::varGet("XMC").text());
       eval::varSet("NMC", Value(xmc == data::memmm() ? 1.0 : xmc.empty() ? 3.0 : 2.0, -1, 0));
@@ -386,26 +426,18 @@ void WYBORMIES(Value& form, Value& specs, int table, bool noFilter) {
   }
   if ((table != kYearPostingsTable && table != kBothPostingsTable) || xmcDeclared) return;
   AccountRange& r = accountRange();
-  const data::FiscalStart start = data::fiscalStart();
-  const bool archive = data::fkarchiwum();
-  const bool twoOpen = [] {
-    std::optional<Value> two = eval::varValue("MEMMC2");
-    return two && two->isLogical() && two->logical() && data::memmm() != "13";
-  }();
-  const std::string initialFrom = yearMonth(start.year, start.month);
-  std::string initialTo;
-  if (table == kYearPostingsTable) initialTo = periodYearMonth(std::max(current - 1, 1));
-  else initialTo = periodYearMonth(twoOpen ? current + 1 : current);
-  if (archive) initialTo = periodYearMonth(current);
-  r.fromMonth = archive ? text::padRight(initialFrom, 10) : initialFrom;
-  r.toMonth = archive ? text::padRight(initialTo, 10) : initialTo;
-  const std::string last = data::strmcfin(table == kYearPostingsTable ? current : current + 1);
+  const MonthBounds initial = defaultMonthBounds(table);
+  r.fromMonth = initial.from;
+  r.toMonth = initial.to;
+  const int period = boundsPeriod();
+  const std::string last = data::strmcfin(table == kYearPostingsTable ? period : period + 1);
   const int row = rowBelow(form);
   // Each bound: padded on leaving, checked by the month-range check; its
   // look-up puts back the value the form opened with.
   auto bound = [&](std::string* slot, int which, int col, const char* name, const std::string& prompt) {
     const std::string initial = *slot;
-    ui::BGetPtr g = entry(row, col, textSlot(slot), name, prompt, {}, eval::makeBlock([slot, initial](Args& a) {
+    ui::BGetPtr g = entry(row, col, textSlot(slot), name, prompt, monthPicture(slot->size()),
+                          eval::makeBlock([slot, initial](Args& a) {
                             *slot = initial;
                             if (a.size() > 0)
                               if (auto f = a[0].as<console::Get>()) {
@@ -417,13 +449,20 @@ void WYBORMIES(Value& form, Value& specs, int table, bool noFilter) {
     g->postBlock = eval::makeBlock([slot, which, last](Args&) {
       AccountRange& m = accountRange();
       const std::size_t width = slot->size();
-      *slot = text::padRight(padMonth(*slot), int(width));
+      std::string typed = padMonth(*slot);
+      // A bound cleared under its picture keeps only the slash: it is empty.
+      if (typed.find_first_of("0123456789") == std::string::npos) typed.clear();
+      *slot = text::padRight(typed, int(width));
       return Value(session::OK_MC(text::trim(m.fromMonth), text::trim(m.toMonth), which, last, true));
     });
     append(form, fieldItem(g));
   };
-  bound(&r.fromMonth, 1, 4, "OdRRRRMc", "Od rok/miesiąc: "_cp);
-  bound(&r.toMonth, 2, 28, "DoRRRRMc", "Do rok/miesiąc: "_cp);
+  const std::string fromPrompt = "Od rok/miesiąc: "_cp;
+  bound(&r.fromMonth, 1, 4, "OdRRRRMc", fromPrompt);
+  // A from-bound of ten characters (an archive year) would run under the
+  // to-bound's prompt at column 28: the to-bound moves right by the difference.
+  bound(&r.toMonth, 2, std::max(28, 4 + int(fromPrompt.size() + r.fromMonth.size()) + 1), "DoRRRRMc",
+        "Do rok/miesiąc: "_cp);
   auto condition = [noFilter](bool lower) {
     return Value(eval::makeBlock([noFilter, lower](Args&) {
       if (noFilter) return Value(".t.");

@@ -14,6 +14,10 @@
 #include "platform/console/get.hpp"
 #include "platform/eval/value.hpp"
 
+namespace zux::xbase {
+class Area;
+}
+
 namespace zux::reports {
 
 // The chart table and the posting tables as the forms know them.
@@ -50,6 +54,21 @@ bool PODPKONTO(console::Get& field);
 // for the yearly and the merged postings. With noFilter every condition is ".t.".
 // A caller's XMC replaces the fields (NMC from it: 1, 3 when empty, else 2).
 void WYBORMIES(eval::Value& form, eval::Value& specs, int table, bool noFilter);
+// Whether a postings table (its order 2 by month) holds the book month; its
+// order and record stay.
+bool holdsBookMonth(xbase::Area& postings);
+// The bounds a month part opens with for the yearly postings (134) or both
+// tables (502): from the fiscal-year start; to the month before the book period
+// for the yearly table, else the book period or, while two months are open, the
+// one after it; in an archive year the book period, both padded to ten. The
+// closing period reads "RRRR/MM/13". The book period is the book month, or the
+// month after it when the open year's postings already hold it (13 once the
+// twelfth month is closed and the year waits for its close).
+struct MonthBounds {
+  std::string from;
+  std::string to;
+};
+MonthBounds defaultMonthBounds(int table);
 // The month bounds of the last month part, "RRRR/MM" (ten characters for the
 // closing period).
 const std::string& chosenFromMonth();

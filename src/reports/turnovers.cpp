@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "data/areas.hpp"
-#include "data/by_name.hpp"
 #include "data/frontend.hpp"
 #include "data/open.hpp"
 #include "data/openers.hpp"
 #include "data/periods.hpp"
 #include "data/widths.hpp"
+#include "fintools/packages.hpp"
 #include "output/dispatcher.hpp"
 #include "output/myprint.hpp"
 #include "output/textout.hpp"
@@ -25,6 +25,7 @@
 #include "registers/form.hpp"
 #include "reports/journals.hpp"
 #include "reports/kernel.hpp"
+#include "reports/pickers.hpp"
 #include "reports/selection.hpp"
 #include "reports/selection_forms.hpp"
 #include "ui/alert.hpp"
@@ -50,7 +51,6 @@ std::string settingText(const char* name) {
   Value v = setting(name);
   return v.isText() ? v.text() : std::string();
 }
-bool twoOpenMonths() { return settingOn("MEMMC2") && data::memmm() != "13"; }
 int bookingPeriod() { return std::atoi(data::memmm().c_str()); }
 
 double number(xbase::Area& a, int field) {
@@ -71,14 +71,15 @@ std::string padded(std::string s, std::size_t w) {
   return s;
 }
 
+// The amounts in the settings' amount picture, a posting's in its 15-character
+// form, as the screens show them.
+std::string amountText(xbase::Money m) { return europeanMoney(m, data::amountPicture()); }
+std::string lineAmountText(xbase::Money m) {
+  return europeanMoney(m, data::n2sfkkPicture(data::amountPicture()));
+}
+
 // The account in the module's account format.
 std::string accountText(const std::string& account) { return K2S(account); }
-// The login of a user number; the number itself while the user register is not in.
-std::string userText(const std::string& number) {
-  std::optional<Value> id = data::callByName("USERID", Args{Value(number)});
-  if (id && id->isText()) return id->text();
-  return number;
-}
 
 // The chart's order of the accounts of the chosen kind: all 1, balance-sheet 3,
 // off-balance 5 (an account of another kind is missing from it).
@@ -122,14 +123,10 @@ int lastCheckedPeriod(const LedgerChoice& c) {
 }
 
 void defaultMonths(LedgerChoice& c, const std::optional<std::string>& xmc) {
-  const bool archive = data::fkarchiwum();
-  const int current = bookingPeriod();
-  c.fromMonth = periodText(1);
-  if (archive) c.fromMonth = padded(c.fromMonth, 10);
-  if (archive) c.toMonth = padded(periodText(current), 10);
-  else if (c.table == kYearPostings) c.toMonth = periodText(std::max(current - 1, 1));
-  else c.toMonth = periodText(twoOpenMonths() ? current + 1 : current);
-  if (xmc) c.toMonth = periodText(current);
+  const MonthBounds b = defaultMonthBounds(c.table == kBothPostings ? kBothPostingsTable : c.table);
+  c.fromMonth = b.from;
+  c.toMonth = b.to;
+  if (xmc) c.toMonth = periodText(bookingPeriod());
 }
 
 namespace {
@@ -222,7 +219,7 @@ Layout layoutFor(const LedgerChoice& c, bool sheet) {
   Layout l;
   l.monthInJournal = c.table == kMonthPostings && c.nMc == 3 && eval::upper(settingText("MEMNUMDZ")) == "M";
   l.contra = settingOn("MEMKONTOP");
-  const int money = static_cast<int>(moneyText(0).size());
+  const int money = static_cast<int>(amountText({}).size());
   l.widths = {5, 3 + 7 + (l.monthInJournal ? 11 : 0) + (sheet ? 10 : 0), data::dlD() + (sheet ? 25 : 0), -6, 8, 8, 8};
   l.identifier = l.widths.size();
   l.widths.push_back(data::dlF());
@@ -248,13 +245,24 @@ Value row(const Layout& l, std::vector<std::string> cells) {
   }
   return output::YOUTLINE(out, Value::array(std::move(values)), " ");
 }
-// A label in column `at` with the Wn and Ma totals.
+// A label from column `at` with the Wn and Ma totals in their columns: the label
+// runs on over the empty columns after its own and is cut only where the Wn
+// column begins, so the totals stand under the amounts they add up.
 Value totals(const Layout& l, std::size_t at, const std::string& label, xbase::Money wn, xbase::Money ma) {
   std::vector<std::string> cells(l.widths.size());
-  cells[at] = label;
-  cells[l.wn] = moneyText(wn);
-  cells[l.wn + 1] = moneyText(ma);
-  return row(l, std::move(cells));
+  cells[l.wn] = amountText(wn);
+  cells[l.wn + 1] = amountText(ma);
+  Value line = row(l, std::move(cells));
+  if (!line.isText()) return line;
+  std::size_t from = 0, wnAt = 0;
+  for (std::size_t i = 0; i < l.wn; ++i) {
+    if (i == at) from = wnAt;
+    wnAt += std::size_t(std::abs(l.widths[i])) + 1;
+  }
+  std::string text = line.text();
+  const std::size_t room = wnAt > from ? wnAt - 1 - from : 0;
+  text.replace(from, std::min(label.size(), room), label.substr(0, room));
+  return Value(text);
 }
 // An amount as a spreadsheet's number cell.
 Value sheetNumber(xbase::Money m) { return Value(m.number(), 20, 2); }
@@ -349,9 +357,9 @@ double turnoverLedger(const LedgerChoice& c, const LedgerSource& src, bool previ
                                       eval::dtoc(a->get(f->dataOp).date()),
                                       a->get(f->faktura).text(),
                                       a->get(f->tresc).text(),
-                                      userText(a->get(f->user).text())};
+                                      USERID(a->get(f->user).text())};
     if (l.contra) cells.push_back(text::trim(a->get(f->kontop).text()).empty() ? "" : accountText(a->get(f->kontop).text()));
-    for (xbase::Money m : moneySums(v[2], 2)) cells.push_back(m.zero() ? "" : moneyText(m));
+    for (xbase::Money m : moneySums(v[2], 2)) cells.push_back(m.zero() ? "" : lineAmountText(m));
     return row(l, std::move(cells));
   };
   auto add = [](const Value& acc, RecordValues& v) {
@@ -391,7 +399,7 @@ double turnoverLedger(const LedgerChoice& c, const LedgerSource& src, bool previ
                                          Value("BILANS OTWARCIA:"), Value(""), Value(""), sheetNumber(bown),
                                          sheetNumber(boma)})});
     return Value(lp + accountText(konto) + " " + (off ? "(P)" : "   ") + " " + name + std::string(20, ' ') +
-                 "BILANS OTWARCIA:      " + moneyText(bown) + "   " + moneyText(boma));
+                 "BILANS OTWARCIA:      " + amountText(bown) + "   " + amountText(boma));
   };
   if (!sheet)
     account.footer = [l, sums](const Value& key, const Value& acc, RecordValues&) {
@@ -485,18 +493,15 @@ class SavedOrders {
   std::vector<std::string> files_;
 };
 
-// The open months' postings on a work index of the same key and condition as
-// the year's table got from the query form, in this process's work folder.
+// The open months' postings on a work index that chooses them as the query form
+// chose the year's (the same seek and walk, key and conditions), in this
+// process's work folder.
 class MatchingIndex {
  public:
-  MatchingIndex(xbase::Area& month, const xbase::Area& year) {
+  MatchingIndex(xbase::Area& month, const ui::QueryScope& scope) {
     file_ = output::workFileName("obrtymc", ".ntx");
     try {
-      xbase::IndexOptions io;
-      io.key = xbase::compileExpression(year.orderKey().empty() ? kOrderKeys[0] : year.orderKey());
-      if (!year.orderFor().empty()) io.forCond = xbase::compileExpression(year.orderFor());
-      month.createIndex(file_, io);
-      ok_ = true;
+      ok_ = scope.buildOver(month, file_);
     } catch (const eval::RuntimeError&) {
     }
   }
@@ -558,12 +563,7 @@ double DRUKOBR1(bool trial, int table, bool preview) {
     xmc = x.isText() ? x.text() : std::string();
   }
   // A caller's preset month makes the booking month the to-month when the table holds it.
-  bool bookingMonthThere = false;
-  if (xmc) {
-    postings->setOrder(2);
-    bookingMonthThere = postings->seek(Value(data::memmm()));
-  }
-  defaultMonths(c, bookingMonthThere ? xmc : std::nullopt);
+  defaultMonths(c, xmc && holdsBookMonth(*postings) ? xmc : std::nullopt);
   kso->setOrder(kindOrder(eval::upper(settingText("MEMCZYBILA")) == "B" ? 'B' : ' '));
 
   // The form: the account range, the months and the empty accounts, then the query form.
@@ -599,6 +599,8 @@ double DRUKOBR1(bool trial, int table, bool preview) {
   q.rangeText = &rangeText;
   q.extraFor = extra;
   q.order = t_order;
+  ui::QueryScope scope;
+  q.scope = &scope;
   if (!ui::SZUKAJ_OG(q)) return 0;
   form = q.fields;
   t_order = q.order;
@@ -612,7 +614,7 @@ double DRUKOBR1(bool trial, int table, bool preview) {
       ui::alert("Nie można połączyć obrotów rocznych z obrotami miesięcy otwartych. Wydruk przerwany."_cp);
       return 0;
     }
-    monthIndex.emplace(*month, *postings);
+    monthIndex.emplace(*month, scope);
     if (!monthIndex->ok()) {
       ui::alert("Nie można połączyć obrotów rocznych z obrotami miesięcy otwartych. Wydruk przerwany."_cp);
       return 0;

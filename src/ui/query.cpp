@@ -606,6 +606,24 @@ void prepareFields(QueryRequest& q) {
 
 }  // namespace
 
+bool QueryScope::buildOver(xbase::Area& a, const std::string& file) const {
+  if (index.rest) {
+    auto bare = [](std::string k) {
+      std::erase(k, ' ');
+      return eval::upper(k);
+    };
+    int order = -1;
+    for (int n = 0; n <= a.orderCount() && order < 0; ++n)
+      if (bare(n == 0 ? std::string() : a.orderKey(n)) == bare(walkKey)) order = n;
+    if (order < 0) return false;
+    a.setOrder(order);
+    if (!seek.empty()) a.seek(Value(seek), true);
+    else a.goTop();
+  }
+  a.createIndex(file, index);
+  return true;
+}
+
 bool SZUKAJ_OG(QueryRequest& q) {
   xbase::Workspace& ws = xbase::workspace();
   const int startArea = ws.current();
@@ -675,6 +693,7 @@ bool SZUKAJ_OG(QueryRequest& q) {
     if (index > 0 && !forced) area.setOrder(descr(q.descriptors, std::size_t(index - 1)).order);
     if (index > 0 && !seek.empty()) area.seek(Value(seek), true);
     else area.goTop();
+    const std::string walkKey = area.orderKey();
 
     std::string key;
     if (q.keys.isArray() && *chosen >= 1 && std::size_t(*chosen) <= q.keys.array()->items.size())
@@ -770,6 +789,7 @@ bool SZUKAJ_OG(QueryRequest& q) {
       break;
     }
     if (q.rangeText) *q.rangeText = UST_CZAKRES(values, q.fields);
+    if (q.scope) *q.scope = QueryScope{io.rest ? walkKey : std::string(), index > 0 ? seek : std::string(), io};
     break;
   }
   if (q.mode == QueryRequest::Mode::Pick) {

@@ -69,6 +69,20 @@ eval::Value UST_CZAKRES(const std::vector<QueryValue>& values, const eval::Value
 // each program piece compiled apart, their texts joined with ".and." for display.
 xbase::Expression queryCondition(const std::string& typed, const std::vector<std::string>& pieces);
 
+// How a confirmed form chose its records: the key of the order the walk ran
+// in (empty: the whole table was read), the seek value and the work index's key
+// and conditions. Built again over another table of the same fields and orders,
+// it chooses the same records there.
+struct QueryScope {
+  std::string walkKey;
+  std::string seek;
+  xbase::IndexOptions index;
+  // The work index over `a` in `file`, the order of the walk's key sought first;
+  // false (nothing built) when `a` has no such order. An index that cannot be
+  // built raises the table's error.
+  bool buildOver(xbase::Area& a, const std::string& file) const;
+};
+
 // SZUKAJ_OG's arguments.
 struct QueryRequest {
   eval::Value fields;        // the form's fields (the ordering drop-down is appended)
@@ -85,6 +99,7 @@ struct QueryRequest {
   eval::BlockPtr beforeSeek;
   int order = 1;             // the ordering chosen first; the final choice comes back
   bool separateArea = false;
+  QueryScope* scope = nullptr;  // receives how the records were chosen
 };
 // SZUKAJ_OG: true when the form was confirmed (and in pick mode a record taken),
 // false on Esc.

@@ -152,9 +152,9 @@ TEST_F(Zux, AccountsTypedInADocumentReachTheDemoChart) {
     const char* marker;
     std::vector<std::string> amounts;
   } rows[] = {{"1.   100                   Kasa", {}},
-              {"Kapital", {"5,000.00"}},
-              {"Wplata", {"1,000.00"}},
-              {"RAZEM:", {"5,000.00", "1,000.00"}}};
+              {"Kapital", {"5.000,00"}},
+              {"Wplata", {"1.000,00"}},
+              {"RAZEM:", {"5.000,00", "1.000,00"}}};
   for (const auto& r : rows) {
     const std::string line = lineWith(r.marker);
     EXPECT_FALSE(line.empty()) << r.marker << "\n" << printed;

@@ -24,26 +24,11 @@ class Pickers : public ReportsTest {
   // The users table of the installation: numbers 0, 1, 12, a second record of
   // number 1 and a deleted user 5.
   void makeUsers() {
-    fs::create_directories(dir.path() / "RV" / "INSTAL");
-    ASSERT_TRUE(zux::data::TAVOOPEN(3, {}, "AP"));
-    zux::xbase::Area& a = zux::xbase::workspace().area();
-    struct U {
-      const char *number, *ident, *name;
-      bool deleted;
-    } users[] = {{" 0", "ADMIN", "Administrator", false},
-                 {" 1", "JAN", "Jan Kowalski", false},
-                 {"12", "EWA", "Ewa Nowak", false},
-                 {" 5", "OLA", "Ola Usunieta", true},
-                 {" 1", "JAN2", "Jan Drugi", false}};
-    for (const U& u : users) {
-      ASSERT_TRUE(a.append());
-      a.put("NR_UZYTK", Value(u.number));
-      a.put("IDENT", Value(u.ident));
-      a.put("NAZWISKO", Value(u.name));
-      if (u.deleted) a.deleteRecord();
-    }
-    a.commit();
-    zux::data::TAVOCLOSE(3);
+    ReportsTest::makeUsers({{" 0", "ADMIN", "Administrator"},
+                            {" 1", "JAN", "Jan Kowalski"},
+                            {"12", "EWA", "Ewa Nowak"},
+                            {" 5", "OLA", "Ola Usunieta", true},
+                            {" 1", "JAN2", "Jan Drugi"}});
   }
   const reports::UserList kUsers = {{"ADMIN", " 0"}, {"JAN", " 1"}, {"EWA", "12"}};
 
@@ -53,6 +38,31 @@ class Pickers : public ReportsTest {
     return out;
   }
 };
+
+// The login of a user number, as wide as the table's login field; question
+// marks for a number nobody has; a user added later is found, the table read
+// again for the number it did not know.
+TEST_F(Pickers, UseridGivesTheLoginOfANumber) {
+  makeUsers();
+  struct Case {
+    Value number;
+    const char* login;
+  } cases[] = {{Value(" 0"), "ADMIN   "}, {Value("1"), "JAN     "},  {Value(12), "EWA     "},
+               {Value(" 5"), "????????"}, {Value(" 7"), "????????"}, {Value(""), "????????"}};
+  for (const Case& c : cases) {
+    Args args{c.number};
+    EXPECT_EQ(zux::eval::callFunction("USERID", args).text(), c.login) << c.login;
+  }
+  ASSERT_TRUE(zux::data::TAVOOPEN(3, {}, "AP"));
+  zux::xbase::Area& a = zux::xbase::workspace().area();
+  ASSERT_TRUE(a.append());
+  a.put("NR_UZYTK", Value(" 7"));
+  a.put("IDENT", Value("OLEK"));
+  a.commit();
+  zux::data::TAVOCLOSE(3);
+  EXPECT_EQ(reports::USERID("7"), "OLEK    ");
+  EXPECT_EQ(reports::USERID(" 5"), "????????");
+}
 
 TEST_F(Pickers, TheUsersOfTheTableOnceEachInTheTablesOrder) {
   makeUsers();

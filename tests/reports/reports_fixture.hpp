@@ -94,6 +94,27 @@ class ReportsTest : public outtest::OutputTest {
     zux::xbase::workspace().closeAll();
   }
 
+  // The users table of the installation with the users {number, login, name,
+  // deleted} in this order.
+  struct TableUser {
+    const char *number, *ident, *name;
+    bool deleted = false;
+  };
+  void makeUsers(const std::vector<TableUser>& users) {
+    fs::create_directories(dir.path() / "RV" / "INSTAL");
+    ASSERT_TRUE(zux::data::TAVOOPEN(3, {}, "AP"));
+    zux::xbase::Area& a = zux::xbase::workspace().area();
+    for (const TableUser& u : users) {
+      ASSERT_TRUE(a.append());
+      a.put("NR_UZYTK", Value(u.number));
+      a.put("IDENT", Value(u.ident));
+      a.put("NAZWISKO", Value(u.name));
+      if (u.deleted) a.deleteRecord();
+    }
+    a.commit();
+    zux::data::TAVOCLOSE(3);
+  }
+
   // A function faked by name: each call is noted; `result` answers it.
   void fake(const std::string& name, std::function<Value(Args&)> result = nullptr) {
     faked.push_back(name);

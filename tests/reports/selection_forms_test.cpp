@@ -173,6 +173,10 @@ TEST_F(SelectionForms, MonthBoundsOfTheYearlyPostings) {
   EXPECT_EQ(reports::chosenToMonth(), "2025/03");
   to->varPut(Value("2025/05"));
   EXPECT_FALSE(leave(*to));
+  // A bound cleared under its picture holds only the slash: it is empty, and refused.
+  to->varPut(Value("    /  "));
+  EXPECT_FALSE(leave(*to));
+  EXPECT_EQ(zux::text::trim(reports::chosenToMonth()), "");
   // The look-up puts back the value the form opened with.
   Args a{to->self(), Value(false)};
   ui::ext(*to, ui::EXT_VALUE).block()->call(a);

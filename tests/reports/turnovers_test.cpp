@@ -59,6 +59,7 @@ class Turnovers : public ReportsTest {
   void SetUp() override {
     ReportsTest::SetUp();
     createYearTables();
+    makeUsers({{" 0", "ADMIN", "Administrator"}, {" 1", "JAN", "Jan Kowalski"}});
     zux::eval::varSet("MEMGRDEN", Value("T"));  // amounts with grosze in the current year
     zux::eval::varSet("MEMMM", Value("05"));
     zux::eval::varSet("MEMMC2", Value(true));
@@ -137,6 +138,24 @@ class Turnovers : public ReportsTest {
     std::vector<std::string> out;
     for (const std::string& l : lines)
       if (l.find(part) != std::string::npos) out.push_back(l);
+    return out;
+  }
+
+  // The money texts of a printed line as printed ("1.234,56", "." between
+  // thousands), and the amounts as numbers; dates ("25.02.10") are not amounts.
+  static std::vector<std::string> moneyTexts(const std::string& line) {
+    std::vector<std::string> out;
+    std::regex money("(-?[0-9][0-9.]*,[0-9]{2})");
+    for (std::sregex_iterator i(line.begin(), line.end(), money), e; i != e; ++i) out.push_back((*i)[1]);
+    return out;
+  }
+  static std::vector<double> amounts(const std::string& line) {
+    std::vector<double> out;
+    for (std::string t : moneyTexts(line)) {
+      t.erase(std::remove(t.begin(), t.end(), '.'), t.end());
+      std::replace(t.begin(), t.end(), ',', '.');
+      out.push_back(std::stod(t));
+    }
     return out;
   }
 
@@ -231,18 +250,18 @@ TEST_F(Turnovers, BothTablesPrintTheYearsMonthsThenTheOpenOnesWithTheirTotals) {
   std::vector<std::string> p = printedLines(file);
   // One account's block as printed (the account in the module's default
   // structure picture, its empty segments kept).
-  const std::string golden = R"(2.   201-  -   -          Odbiorcy                    BILANS OTWARCIA:                    0.00                 0.00
+  const std::string golden = R"(2.   201-  -   -          Odbiorcy                    BILANS OTWARCIA:                   0,00                0,00
 luty/2025
-      DZ /     2 FV/2             0 25.02.10   .  .     .  .                   Opis                             1                      25.00
-      DZ /     3 FV/2             0 25.02.10   .  .     .  .                   Opis                             1                                          5.50
-                                                                                    ---------------------------------------------------------------------------
-                                                                               razem luty/2025                                         25.00               5.50
+      DZ /     2 FV/2             0 25.02.10   .  .     .  .                   Opis                            JAN                    25,00
+      DZ /     3 FV/2             0 25.02.10   .  .     .  .                   Opis                            JAN                                       5,50
+                                                                                  ---------------------------------------------------------------------------
+                                                                               razem luty/2025                                        25,00              5,50
 czerwiec/2025
-      DZ /     1 FV/6             0 25.06.10   .  .     .  .                   Opis                             1                       1.00
-                                                                                    ---------------------------------------------------------------------------
-                                                                               razem czerwiec/2025                                      1.00               0.00
-                                                                     ------------------------------------------------------------------------------------------
-                                                               razem konto 201:                                                          26.00               5.50
+      DZ /     1 FV/6             0 25.06.10   .  .     .  .                   Opis                            JAN                     1,00
+                                                                                  ---------------------------------------------------------------------------
+                                                                               razem czerwiec/2025                                     1,00              0,00
+                                                                   ------------------------------------------------------------------------------------------
+                                                               razem konto 201:                                                       26,00              5,50
 )";
   std::string block;
   bool in = false;
@@ -274,12 +293,12 @@ czerwiec/2025
   EXPECT_EQ(matching(p, "Zakres kont: WSZYSTKIE").size(), 1u);
   EXPECT_EQ(matching(p, "Drukowane konta: WSZYSTKIE    Pomijanie kont z zerowym saldem, obrotami i BO").size(), 1u);
   EXPECT_EQ(matching(p, "300").size(), 0u);
-  // A line: journal and number, document, entry, date, description, the user's number.
+  // A line: journal and number, document, entry, date, description, the user's login.
   std::vector<std::string> line = matching(p, "DZ /     3");
   ASSERT_EQ(line.size(), 1u);
   EXPECT_NE(line[0].find("FV/2"), std::string::npos) << line[0];
   EXPECT_NE(line[0].find(zux::eval::dtoc(zux::eval::makeDate(2025, 2, 10))), std::string::npos) << line[0];
-  EXPECT_NE(line[0].find(" 1 "), std::string::npos) << line[0];
+  EXPECT_NE(line[0].find(" JAN "), std::string::npos) << line[0];
 }
 
 // To a spreadsheet: no titles, headings or month and report totals; each
@@ -342,11 +361,11 @@ TEST_F(Turnovers, AmountsAddInGroszeUpToTheWidestAmount) {
     std::string line;
     std::vector<std::string> money;
   } cases[] = {
-      {"      DZ /     7", {"99,999,999,999,999.99"}},
-      {"razem konto 401: ", {"99,999,999,999,999.99", "0.00"}},
-      {"razem konto 402: ", {"0.00", "10,000,000,000,005.00"}},
-      {U("razem czerwiec/2025"_cp), {"0.00", "10,000,000,000,005.00"}},
-      {"RAZEM: ", {"100,000,000,000,037.99", "10,000,000,000,013.50"}},
+      {"      DZ /     7", {"99.999.999.999.999,99"}},
+      {"razem konto 401: ", {"99.999.999.999.999,99", "0,00"}},
+      {"razem konto 402: ", {"0,00", "10.000.000.000.005,00"}},
+      {U("razem czerwiec/2025"_cp), {"0,00", "10.000.000.000.005,00"}},
+      {"RAZEM: ", {"100.000.000.000.037,99", "10.000.000.000.013,50"}},
   };
   auto [year, month] = bothAtTop();
   std::string file = dir.file("WYDRUK.PRN");
@@ -363,7 +382,7 @@ TEST_F(Turnovers, AmountsAddInGroszeUpToTheWidestAmount) {
   }
   std::vector<std::string> header = matching(p, "Najszersza kwota");
   ASSERT_EQ(header.size(), 1u);
-  EXPECT_EQ(moneyTexts(header[0]), (std::vector<std::string>{"99,999,999,999,999.99", "0.00"})) << header[0];
+  EXPECT_EQ(moneyTexts(header[0]), (std::vector<std::string>{"99.999.999.999.999,99", "0,00"})) << header[0];
 }
 
 TEST_F(Turnovers, TheTotalsAgreeWithPython3DbfOverBothTables) {

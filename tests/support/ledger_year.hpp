@@ -73,6 +73,7 @@ struct Posting {
   eval::Date dataK, dataDow;
   std::string trans = "1";
   std::string tresc;
+  std::string user;  // NR_UZYTK as stored (" 1")
 };
 
 struct LedgerSpec {
@@ -149,6 +150,7 @@ class LedgerYear {
       a.put("DATA_DOW", eval::Value(r.dataDow));
       a.put("TRANS", eval::Value(r.trans));
       a.put("TRESC", eval::Value(r.tresc));
+      a.put("NR_UZYTK", eval::Value(r.user));
     });
     xbase::workspace().close(xbase::workspace().find(year ? "OBRROCZ" : "OBRMC")->number());
   }
