@@ -181,7 +181,6 @@ TEST_F(LedgerWalk, TheAccountTurnoverLedgerFromTheMonthlyMenuToAPrintFile) {
   // From the column heading on, the file is as written here (the posting date
   // follows the demo year and its booking month).
   std::string golden = utf8(R"( LP  Konto                Nazwa
-=======
       Dziennik   Dowód      Nr poz Data ks. Data dow Data op. Identyfikator  Treść                          Wprow.            Wartość WN        Wartość MA
 ----------------------------------------------------------------------------------------------------------------------------------------------------------
 1.   100                   Kasa                    BILANS OTWARCIA:                   0,00                0,00
