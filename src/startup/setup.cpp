@@ -12,6 +12,7 @@
 #include "data/open.hpp"
 #include "fintools/functions.hpp"
 #include "output/setup.hpp"
+#include "payments/functions.hpp"
 #include "registers/application.hpp"
 #include "registers/form.hpp"
 #include "registers/stack.hpp"
@@ -96,6 +97,7 @@ void setUp() {
   reports::registerReportFunctions();
   booking::registerBookingFunctions();
   accounts::registerAccountFunctions();
+  payments::registerPaymentFunctions();
 }
 
 }  // namespace zux::startup
