@@ -96,6 +96,7 @@ class SlipPrinter {
   void end() {
     if (!open_) return;
     open_ = false;
+    output::WINDEVPOS(row_, 0);  // the last line ended
     output::ENDPRINTDOC();
     output::setDevice(output::Device::Screen);
     output::flushPrintFile();
