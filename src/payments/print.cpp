@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <fstream>
 #include <optional>
+#include <span>
 
 #include "data/by_name.hpp"
 #include "data/open.hpp"
@@ -156,11 +157,11 @@ void printWithForm(const std::string& form, const Transfer& t) {
 }
 
 // The attachment of a collective order through the page-strip writer.
-void printAttachment(const std::vector<Transfer>& group, const PrintRequest& r) {
+void printAttachment(std::span<const Transfer> group, const PrintRequest& r) {
   const Attachment a = attachmentOf(r.layout);
   Money sum;
   for (const Transfer& t : group) sum += t.amount;
-  auto w = output::NPRINTNEW([&group, &a, &r, sum](output::NPRINT& w, const Value& item) {
+  auto w = output::NPRINTNEW([group, &a, &r, sum](output::NPRINT& w, const Value& item) {
     std::vector<std::string> lines;
     if (item.isNil()) {
       lines = a.total(sum, r.slip);
@@ -168,7 +169,7 @@ void printAttachment(const std::vector<Transfer>& group, const PrintRequest& r) 
       int n = static_cast<int>(item.number());
       lines = a.row(group[std::size_t(n - 1)], n, r.slip);
     }
-    for (const std::string& l : lines) w.ADDLINE(Value(l));
+    for (std::string& l : lines) w.ADDLINE(Value(std::move(l)));
   });
   w->ISHEAD = 0;
   w->NAME = "Załącznik do przelewu"_cp;
@@ -205,8 +206,7 @@ double printOrders(const PrintRequest& r) {
   for (std::size_t from = 0; from < r.records.size();) {
     std::size_t to = from + 1;
     while (to < r.records.size() && sameCollective(r.records[from], r.records[to])) ++to;
-    std::vector<Transfer> group(r.records.begin() + static_cast<std::ptrdiff_t>(from),
-                                r.records.begin() + static_cast<std::ptrdiff_t>(to));
+    std::span<const Transfer> group(r.records.data() + from, to - from);
     if (!printOne(collectiveSummary(group, layoutTitle(r.layout)))) break;
     if (!form && !slips.newPage()) break;
     slips.end();

@@ -113,7 +113,7 @@ bool samePayer(const Transfer& a, const Transfer& b) {
 
 bool sameCollective(const Transfer& a, const Transfer& b) { return samePayer(a, b) && a.payeeBank == b.payeeBank; }
 
-Transfer collectiveSummary(const std::vector<Transfer>& group, const std::string& title) {
+Transfer collectiveSummary(std::span<const Transfer> group, const std::string& title) {
   Transfer s = group.front();
   Money sum;
   for (const Transfer& t : group) sum += t.amount;
@@ -138,32 +138,46 @@ int Attachment::width() const {
 
 namespace {
 
-std::string cellText(const std::string& s, const AttachmentColumn& c) {
-  return c.right ? text::padLeft(s, c.width) : text::padRight(s, c.width);
+// The text laid into its column of the line.
+void appendCell(std::string& line, std::string_view s, const AttachmentColumn& c) {
+  std::size_t w = static_cast<std::size_t>(c.width);
+  if (s.size() > w) s = s.substr(0, w);
+  if (c.right) line.append(w - s.size(), ' ');
+  line.append(s);
+  if (!c.right) line.append(w - s.size(), ' ');
+}
+
+void dropTrailingBlanks(std::string& l) {
+  std::size_t e = l.find_last_not_of(' ');
+  l.erase(e == std::string::npos ? 0 : e + 1);
 }
 
 // The columns' texts side by side; a text longer than its column goes on in
 // the lines below.
 std::vector<std::string> sideBySide(const std::vector<AttachmentColumn>& columns,
                                     const std::vector<std::string>& texts) {
-  std::vector<std::vector<std::string>> wrapped;
+  static const std::string none;
+  auto textOf = [&](std::size_t i) -> const std::string& { return i < texts.size() ? texts[i] : none; };
+  // Only the texts longer than their columns are cut into lines.
+  std::vector<std::vector<std::string>> wrapped(columns.size());
   std::size_t height = 1;
   for (std::size_t i = 0; i < columns.size(); ++i) {
-    std::string s = i < texts.size() ? texts[i] : std::string();
-    std::vector<std::string> lines =
-        static_cast<int>(s.size()) <= columns[i].width ? std::vector<std::string>{s} : wrapText(s, columns[i].width);
-    if (lines.empty()) lines.emplace_back();
-    height = std::max(height, lines.size());
-    wrapped.push_back(std::move(lines));
+    if (static_cast<int>(textOf(i).size()) <= columns[i].width) continue;
+    wrapped[i] = wrapText(textOf(i), columns[i].width);
+    height = std::max(height, wrapped[i].size());
   }
-  std::vector<std::string> out;
+  std::vector<std::string> out(height);
   for (std::size_t line = 0; line < height; ++line) {
-    std::string l;
+    std::string& l = out[line];
+    l.reserve(std::size_t(columns.size()) * 24);
     for (std::size_t i = 0; i < columns.size(); ++i) {
       if (i) l += ' ';
-      l += cellText(line < wrapped[i].size() ? wrapped[i][line] : std::string(), columns[i]);
+      std::string_view piece;
+      if (!wrapped[i].empty()) piece = line < wrapped[i].size() ? std::string_view(wrapped[i][line]) : piece;
+      else if (line == 0) piece = textOf(i);
+      appendCell(l, piece, columns[i]);
     }
-    out.push_back(text::rtrim(l));
+    dropTrailingBlanks(l);
   }
   return out;
 }
@@ -178,16 +192,16 @@ std::string cellOf(const Value& v) {
 }  // namespace
 
 std::vector<std::string> Attachment::header() const {
-  std::string line, under;
+  std::vector<std::string> titles;
+  std::string under;
   for (std::size_t i = 0; i < columns.size(); ++i) {
-    if (i) {
-      line += ' ';
-      under += ' ';
-    }
-    line += cellText(columns[i].title, columns[i]);
+    titles.push_back(columns[i].title);
+    if (i) under += ' ';
     under += std::string(std::size_t(columns[i].width), '-');
   }
-  return {text::rtrim(line), under};
+  std::vector<std::string> out = sideBySide(columns, titles);
+  out.push_back(under);
+  return out;
 }
 
 std::vector<std::string> Attachment::row(const Transfer& t, int number, const SlipOptions& o) const {

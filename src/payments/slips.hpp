@@ -2,6 +2,7 @@
 // What a transfer order prints: the built-in box-drawn slip in four copies laid
 // out for the printer's width, the summary order of a collective transfer, the
 // attachment list of its orders, and the variables a user-defined form reads.
+#include <span>
 #include <string>
 #include <vector>
 
@@ -38,7 +39,7 @@ bool samePayer(const Transfer& a, const Transfer& b);
 // The order printed for a collective one: the first order with the sum, the
 // count as the payee's name, "Według listy w załączniku" after the first eight
 // characters of the payee's account, no address and the layout's title.
-Transfer collectiveSummary(const std::vector<Transfer>& group, const std::string& title);
+Transfer collectiveSummary(std::span<const Transfer> group, const std::string& title);
 
 // The attachment list's columns: the caller's layout {widths, titles, row
 // callback, title} or the default "Lp", "Nazwisko i imię", "Nr rachunku",

@@ -256,11 +256,13 @@ bool ISNECHAR(const Value& v) { return v.isText() && !v.empty(); }
 std::string squeezeBlanks(std::string_view s) {
   std::string out;
   out.reserve(s.size());
+  bool blank = true;  // no blank at the start, none twice
   for (char c : s) {
-    if (c == ' ' && (out.empty() || out.back() == ' ')) continue;
-    out += c;
+    if (c == ' ' && blank) continue;
+    blank = c == ' ';
+    out.push_back(c);
   }
-  while (!out.empty() && out.back() == ' ') out.pop_back();
+  if (!out.empty() && out.back() == ' ') out.pop_back();
   return out;
 }
 
