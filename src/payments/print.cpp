@@ -68,7 +68,10 @@ const char* const kReport = "PRZELEWY";
 // The slips go to the printer line by line, a row of copies kept on one page.
 class SlipPrinter {
  public:
-  ~SlipPrinter() { end(); }
+  // A printout left by a runtime error gives the device back to the screen.
+  ~SlipPrinter() {
+    if (open_) output::setDevice(output::Device::Screen);
+  }
   bool begin() {
     if (open_) return true;
     if (!output::POCZDR()) return false;
@@ -201,6 +204,7 @@ double printOrders(const PrintRequest& r) {
       if (!printOne(t)) break;
       ++printed;
     }
+    slips.end();
     return printed;
   }
   for (std::size_t from = 0; from < r.records.size();) {

@@ -116,6 +116,52 @@ TEST_F(Dialog, OnlyAFirmThatPaysIsOfferedTheTaxTransfer) {
   EXPECT_FALSE(shot(0, "Przelew podatkowy"));
 }
 
+TEST_F(Dialog, AFreeTransferCarriesTheTypedMessage) {
+  zux::eval::publicVar("MOBPRZMPP");
+  zux::eval::varSet("MOBPRZMPP", Value(2.0));
+  Order o;
+  o.special = true;
+  // The second kind; the split payment's check box, then the message.
+  ASSERT_TRUE(modify(o, "{Down}{Enter}{Down*" + std::to_string(kFirstKindField + 1) +
+                            "}/VAT/1.00/IDC/1/INV/X/TXT/Y{PgDn}"));
+  std::vector<Value> r = record();
+  EXPECT_EQ(r[23].text(), "/VAT/1.00/IDC/1/INV/X/TXT/Y");
+  EXPECT_TRUE(r[15].logical());
+  EXPECT_EQ(r[24].number(), 53);
+  EXPECT_EQ(var("cMsg").text(), "/VAT/1.00/IDC/1/INV/X/TXT/Y");
+}
+
+TEST_F(Dialog, AnInvoiceNumberMeansAnOrderForADocumentUnasked) {
+  Order o;
+  o.special = true;
+  std::vector<Value> r(25);
+  r[13] = Value("FV/7");
+  o.record = Value::array(r);
+  ASSERT_TRUE(modify(o, "{Alt+F12}{PgDn}"));
+  EXPECT_FALSE(shot(0, "Wybierz typ przelewu:"));
+  EXPECT_TRUE(shot(0, "Nr faktury: FV/7"));
+  EXPECT_TRUE(shot(0, "Podzielona płatność: [ ]"_cp));
+  EXPECT_EQ(record()[13].text(), "FV/7");
+}
+
+TEST_F(Dialog, TheTitleEditorBesideTheStampsPlace) {
+  Order o;
+  // To the buttons from the end: "Przerwij", "OK", "Treść przelewu".
+  const std::string toTitle = "{Ctrl+End}{Up*2}{Enter}";
+  // Key scripts are UTF-8, as a terminal types them.
+  ASSERT_TRUE(modify(o, toTitle + "{Alt+F12}{Ctrl+Y}" + zux::text::toUtf8("Nowy tytuł przelewu"_cp) +
+                            "{Down}za marzec{PgDn}{Down}{Enter}"));
+  EXPECT_TRUE(shot(0, "Treść przelewu"_cp));
+  EXPECT_TRUE(shot(0, "miejsce na"));
+  EXPECT_TRUE(shot(0, "stempel"));
+  EXPECT_EQ(record()[9].text(), "Nowy tytuł przelewu za marzec       "_cp);
+  EXPECT_EQ(linesOf("aT")[0], "Nowy tytuł przelewu"_cp);
+  EXPECT_EQ(linesOf("aT")[1], "za marzec");
+  // Esc in the editor keeps the title.
+  ASSERT_TRUE(modify(Order(), toTitle + "{Ctrl+Y}Inny{Esc}{Down}{Enter}"));
+  EXPECT_EQ(record()[9].text(), "Zapłata za fakturę        "_cp);
+}
+
 TEST_F(Dialog, AnEmptyRequiredFieldKeepsTheFocus) {
   zux::eval::publicVar("MOBPRZMPP", Value(2.0));
   Order o;
@@ -212,8 +258,14 @@ TEST_F(Dialog, TheWordsFollowTheAmount) {
   o.words = true;
   // Down to the amount (the date before it), a new one typed, the screen seen
   // before the field is left.
+  // With a foreign amount, shown as the record holds it.
+  std::vector<Value> r(25);
+  r[16] = Value(100.0);
+  r[17] = Value("EUR");
+  o.record = Value::array(r);
   ASSERT_TRUE(modify(o, "{Alt+F12}{Down*17}212{Alt+F12}{PgDn}"));
   EXPECT_TRUE(shot(0, "Słownie: jeden tysiąc dwieście trzydzieści cztery    56/100"_cp));
+  EXPECT_TRUE(shot(0, "W walucie: 100.00 EUR"));
   EXPECT_TRUE(shot(1, "Słownie: dwieście dwanaście    00/100"_cp));
   EXPECT_DOUBLE_EQ(var("nKwota").number(), 212.0);
   EXPECT_DOUBLE_EQ(record()[8].number(), 212.0);

@@ -200,6 +200,49 @@ TEST_F(Printing, ACollectiveOrderIsOneSummarySlipAndItsAttachment) {
   EXPECT_EQ(file, expected);
 }
 
+TEST_F(Printing, NoWordsForAnAmountOfZeroOrLess) {
+  const std::string label = "  │Słownie złotych:                                             │\r\n"_cp;
+  for (double amount : {0.0, -5.0}) {
+    SCOPED_TRACE(amount);
+    Value o = order();
+    o.array()->items[8] = Value(amount, 17, 2);
+    std::filesystem::remove(dir.file("WYNIK.PRN"));
+    std::string file = printToFile(printArgs(Value::array({o}), false));
+    EXPECT_NE(file.find(label), std::string::npos);
+    EXPECT_EQ(file.find("zero"), std::string::npos);
+    EXPECT_EQ(file.find("minus"), std::string::npos);
+  }
+}
+
+TEST_F(Printing, AnEmptyTitleAndOneLongerThanTheSlip) {
+  // Eight full lines of 62 and more: the record keeps what it was given, the
+  // slip shows what its lines hold.
+  std::vector<std::string> long8;
+  for (int i = 0; i < 8; ++i) long8.push_back(std::string(60, char('a' + i)) + " " + std::to_string(i) + "x");
+  usePrinter(65);  // one copy a line
+  Value o = order();
+  o.array()->items[9] = Value(zux::text::padRight("", 8));
+  std::string file = printToFile(printArgs(Value::array({o}), false));
+  const std::string bar = "│"_cp, blank = "  " + bar + std::string(61, ' ') + bar + "\r\n";
+  EXPECT_NE(file.find("  " + bar + zux::text::padRight("Data: 24.03.05", 61) + bar + "\r\n" + blank + blank + "  " +
+                      bar + std::string(41, ' ') + "┌───────────────────┤"_cp),
+            std::string::npos);
+  Value parts = call("ARRTOPRZ", {texts({"A"}), texts({"B"}), texts({"C"}), texts({"D"}), Value(1.0),
+                                  texts(long8), Value(), Value(), Value(0.0), Value(""), Value(""), Value(""),
+                                  Value(""), Value(""), Value(""), Value(false)});
+  std::string joined;
+  for (const std::string& l : long8) joined += l + " ";
+  EXPECT_EQ(parts.array()->items[9].text(), joined);
+  std::filesystem::remove(dir.file("WYNIK.PRN"));
+  file = printToFile(printArgs(Value::array({parts}), false));
+  EXPECT_NE(file.find("  " + bar + std::string(60, 'a') + " " + bar), std::string::npos);
+  // The title goes on where the two lines were cut: the second word, then the
+  // next line's letters beside the stamp's place, cut hard.
+  EXPECT_NE(file.find("  " + bar + zux::text::padRight("0x", 61) + bar), std::string::npos);
+  EXPECT_NE(file.find("  " + bar + std::string(41, 'b') + "┌"_cp), std::string::npos);
+  EXPECT_NE(file.find("  " + bar + zux::text::padRight(std::string(19, 'b') + " 1x", 41) + bar), std::string::npos);
+}
+
 TEST_F(Printing, TheCallersOrderingAndTheDefaultOneKeepEqualOrdersInTheirPlace) {
   // Descending amounts by the caller's block.
   Value byAmount(zux::eval::compileBlock("{|a, b| a[9] > b[9]}"));
