@@ -1,10 +1,12 @@
 // Transfer orders: FORM_SLOWNIE over a million amounts (their złoty and grosz
 // words), and a collective print of 10,000 transfers (the summary slip and the
 // attachment list) to a print file, against the page-strip writer printing a
-// plain five-column array of the same rows in the same run (ratio reported).
+// plain five-column array of the same rows in the same run (the ratio of their
+// processor times reported).
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <time.h>
+
 #include <filesystem>
 
 #include "output/nprint.hpp"
@@ -19,6 +21,7 @@
 #include "platform/eval/format.hpp"
 #include "platform/eval/text.hpp"
 #include "ui/setup.hpp"
+#include "support/print_file.hpp"
 #include "work_dir.hpp"
 
 namespace fs = std::filesystem;
@@ -40,22 +43,15 @@ void setUp() {
     console::openHeadless(25, 80);
     ui::setupUi();
     output::setupOutput();
-    output::PrinterDef d;
-    d.name = d.device = "Drukarka wirtualna";
-    d.type = output::PRN_DOT;
-    d.pageLength = 66;
-    d.pageWidth = 136;
-    output::setDefinitions({d});
-    output::PRNSGETDEFAULT();
     return true;
   }();
   (void)once;
 }
 
+// A plain dot printer of 136 columns writing to the file.
 void printTo(const std::string& file) {
   fs::remove(file);
-  output::restorePrintTarget(output::PrintTarget{file, ""});
-  output::PRNCONFGET(1, Value(file), true);
+  zux::testing::usePrintFile(file);
 }
 
 void BM_FormSlownie_1M(benchmark::State& state) {
@@ -105,12 +101,17 @@ void BM_CollectivePrint_10k(benchmark::State& state) {
                                   Value(payments::squeezeBlanks(t.payeeAccount)), Value(text::trim(t.title)),
                                   Value(t.amount.number(), 17, 2)}));
   }
-  using Clock = std::chrono::steady_clock;
+  // The processor time of this thread: the machine's other work does not count.
+  auto cpuMs = [] {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+  };
   for (auto _ : state) {
     printTo(printFile("ZBIORCZY.PRN"));
-    auto t0 = Clock::now();
+    double t0 = cpuMs();
     double printed = payments::printOrders(r);
-    auto t1 = Clock::now();
+    double t1 = cpuMs();
     printTo(printFile("TABLICA.PRN"));
     auto w = output::NPRINTNEW([](output::NPRINT& w, const Value& item) {
       if (item.isNil()) return;
@@ -121,10 +122,10 @@ void BM_CollectivePrint_10k(benchmark::State& state) {
     });
     w->AREXECUTE(plain);
     output::setPrintFile("");
-    auto t2 = Clock::now();
+    double t2 = cpuMs();
     if (printed != kTransfers) state.SkipWithError("not every transfer printed");
-    double collective = std::chrono::duration<double, std::milli>(t1 - t0).count();
-    double array = std::chrono::duration<double, std::milli>(t2 - t1).count();
+    double collective = t1 - t0;
+    double array = t2 - t1;
     state.counters["collective_ms"] = collective;
     state.counters["array_ms"] = array;
     state.counters["ratio"] = collective / array;

@@ -35,32 +35,26 @@ int setting(const char* name) {
 
 OrderForm startForm(const OrderRequest& r) {
   OrderForm f;
-  f.payer = r.payer;
-  f.payerBank = r.payerBank;
-  f.payee = r.payee;
-  f.payeeBank = r.payeeBank;
-  f.title = r.title;
-  f.payer.resize(6);
-  f.payerBank.resize(4);
-  f.payee.resize(6);
-  f.payeeBank.resize(4);
-  f.title.resize(std::size_t(kTitleLines));
-  f.amount = r.amount;
-  f.date = r.date;
+  TransferParts& p = f.parts;
+  static_cast<OrderLines&>(p) = r.lines;
+  p.fit();
+  p.amount = r.amount;
+  p.date = r.date;
   const Transfer& t = r.record;
+  p.reference = t.reference;
   switch (setting("MOBPRZMPP")) {
-    case 1: f.split = false; break;
-    case 2: f.split = true; break;
-    default: f.split = !t.offeredVat.zero(); break;
+    case 1: p.split = false; break;
+    case 2: p.split = true; break;
+    default: p.split = !t.offeredVat.zero(); break;
   }
-  f.vat = t.offeredVat.zero() ? t.vat : t.offeredVat;
-  f.nip = t.nip;
-  f.invoice = t.invoice;
+  p.vat = t.offeredVat.zero() ? t.vat : t.offeredVat;
+  p.nip = t.nip;
+  p.invoice = t.invoice;
   f.invoiceGiven = !text::trim(t.invoice).empty();
-  f.taxPayer = t.taxPayer;
-  f.taxPeriod = t.taxPeriod;
-  f.taxForm = t.taxForm;
-  f.message = r.message;
+  p.taxPayer = t.taxPayer;
+  p.taxPeriod = t.taxPeriod;
+  p.taxForm = t.taxForm;
+  p.message = r.message;
   return f;
 }
 
@@ -71,27 +65,13 @@ std::vector<std::string> kindChoices(bool firmPays) {
 }
 
 Transfer rebuildOrder(const OrderRequest& r, const OrderForm& f) {
-  TransferParts p;
-  p.payer = f.payer;
-  p.payerBank = f.payerBank;
-  p.payee = f.payee;
-  p.payeeBank = f.payeeBank;
-  p.amount = f.amount;
-  p.title = f.title;
-  p.date = f.date;
-  p.reference = r.record.reference;
-  p.vat = f.vat;
-  p.nip = f.nip;
-  p.invoice = f.invoice;
-  p.taxPayer = f.taxPayer;
-  p.taxPeriod = f.taxPeriod;
-  p.taxForm = f.taxForm;
+  TransferParts p = f.parts;
   // Only the free transfer carries a message of its own; the others build theirs.
-  if (f.kind == OrderKind::Free) p.message = f.message;
-  p.split = f.kind == OrderKind::Tax || f.split;
+  if (f.kind != OrderKind::Free) p.message.clear();
+  p.split = f.kind == OrderKind::Tax || p.split;
   if (f.kind != OrderKind::Tax) p.taxForm.clear();
   Transfer t = ARRTOPRZ(p);
-  t.taxForm = f.taxForm;
+  t.taxForm = f.parts.taxForm;
   t.foreignAmount = r.record.foreignAmount;
   t.currency = r.record.currency;
   t.foreignCode = r.record.foreignCode;
@@ -305,7 +285,7 @@ class Builder {
 
 // "Treść przelewu": the eight title lines, with the stamp's place beside lines 4 to 7.
 void editTitle(const FormPtr& f) {
-  auto lines = std::make_shared<std::vector<std::string>>(f->title);
+  auto lines = std::make_shared<std::vector<std::string>>(f->parts.title);
   std::vector<Value> gets;
   for (int i = 0; i < kTitleLines; ++i) {
     eval::BlockPtr var = eval::makeBlock([lines, i](Args& a) {
@@ -329,7 +309,7 @@ void editTitle(const FormPtr& f) {
   ui::AlertRequest q;
   q.text = "Treść przelewu"_cp;
   q.options = Value::array(std::move(gets));
-  if (ui::alertBox(q) == 1) f->title = *lines;
+  if (ui::alertBox(q) == 1) f->parts.title = *lines;
 }
 
 bool runForm(const OrderRequest& r, const FormPtr& f) {
@@ -337,20 +317,20 @@ bool runForm(const OrderRequest& r, const FormPtr& f) {
   OrderForm& F = *f;
   b.label(0, kPrompt, [] { return "W ciężar rachunku"_cp; });
   b.label(0, kRightSide + kPrompt, [] { return "Na dobro rachunku"_cp; });
-  b.side(0, F.payer, F.payerBank, r.firmPays, "P");
-  b.side(kRightSide, F.payee, F.payeeBank, !r.firmPays, "O");
+  b.side(0, F.parts.payer, F.parts.payerBank, r.firmPays, "P");
+  b.side(kRightSide, F.parts.payee, F.parts.payeeBank, !r.firmPays, "O");
   int row = b.lastRow() + 1;
   b.entry(row, 0, eval::makeBlock([f](Args& a) {
-            if (a.size() > 0 && a[0].isDate()) f->date = a[0].date();
-            return Value(f->date);
+            if (a.size() > 0 && a[0].isDate()) f->parts.date = a[0].date();
+            return Value(f->parts.date);
           }),
           "DATA", "Data: ");
-  GetPtr amount = b.entry(row, 17, moneyVar(f, &F.amount, 17), "KWOTA", "Kwota złotych: "_cp, r.picture);
+  GetPtr amount = b.entry(row, 17, moneyVar(f, &F.parts.amount, 17), "KWOTA", "Kwota złotych: "_cp, r.picture);
   ++row;
   if (r.words) {
     auto line = [f](int i) {
       return [f, i] {
-        std::string words = f->amount.grosze() > 0 ? SLOWNIE(f->amount) : std::string();
+        std::string words = f->parts.amount.grosze() > 0 ? SLOWNIE(f->parts.amount) : std::string();
         return padTo(LONG2SHORT(words, kWordsWidth, 2)[std::size_t(i)], kWordsWidth);
       };
     };
@@ -369,15 +349,15 @@ bool runForm(const OrderRequest& r, const FormPtr& f) {
   }
   switch (F.kind) {
     case OrderKind::Document: {
-      b.checkBox(row, 0, "Podzielona płatność: "_cp, &F.split);
-      GetPtr invoice = b.entry(row, 26, textVar(f, &F.invoice, 35), "FAKTURA", "Nr faktury: ", "@S35");
-      auto canInvoice = [f] { return f->split && !f->invoiceGiven; };
+      b.checkBox(row, 0, "Podzielona płatność: "_cp, &F.parts.split);
+      GetPtr invoice = b.entry(row, 26, textVar(f, &F.parts.invoice, 35), "FAKTURA", "Nr faktury: ", "@S35");
+      auto canInvoice = [f] { return f->parts.split && !f->invoiceGiven; };
       invoice->preBlock = flagBlock(canInvoice);
       invoice->postBlock = required(canInvoice);
       ++row;
-      GetPtr vat = b.entry(row, 0, moneyVar(f, &F.vat, 13), "VAT", "Kwota VAT: ", "9999999999.99");
-      GetPtr nip = b.entry(row, 26, textVar(f, &F.nip, 14), "NIP", "NIP: ", "@S14");
-      auto split = [f] { return f->split; };
+      GetPtr vat = b.entry(row, 0, moneyVar(f, &F.parts.vat, 13), "VAT", "Kwota VAT: ", "9999999999.99");
+      GetPtr nip = b.entry(row, 26, textVar(f, &F.parts.nip, 14), "NIP", "NIP: ", "@S14");
+      auto split = [f] { return f->parts.split; };
       for (const GetPtr& g : {vat, nip}) {
         g->preBlock = flagBlock(split);
         g->postBlock = required(split);
@@ -387,18 +367,18 @@ bool runForm(const OrderRequest& r, const FormPtr& f) {
     }
     case OrderKind::Tax: {
       auto always = [] { return true; };
-      GetPtr id = b.entry(row, 0, textVar(f, &F.taxPayer, 14), "TI", "Identyfikator: ", "@S14");
-      GetPtr period = b.entry(row, 31, textVar(f, &F.taxPeriod, 7), "OKR", "Okres: ", "@S7");
-      GetPtr form = b.entry(row, 47, textVar(f, &F.taxForm, 6), "SFP", "Symbol płatności: "_cp, "@S6");
+      GetPtr id = b.entry(row, 0, textVar(f, &F.parts.taxPayer, 14), "TI", "Identyfikator: ", "@S14");
+      GetPtr period = b.entry(row, 31, textVar(f, &F.parts.taxPeriod, 7), "OKR", "Okres: ", "@S7");
+      GetPtr form = b.entry(row, 47, textVar(f, &F.parts.taxForm, 6), "SFP", "Symbol płatności: "_cp, "@S6");
       for (const GetPtr& g : {id, period, form}) g->postBlock = required(always);
       ++row;
       break;
     }
     case OrderKind::Free: {
-      b.checkBox(row++, 0, "Podzielona płatność: "_cp, &F.split);
-      GetPtr message = b.entry(row++, 0, textVar(f, &F.message, 60), "KOMUNIKAT", "Treść komunikatu bankowego: "_cp,
+      b.checkBox(row++, 0, "Podzielona płatność: "_cp, &F.parts.split);
+      GetPtr message = b.entry(row++, 0, textVar(f, &F.parts.message, 60), "KOMUNIKAT", "Treść komunikatu bankowego: "_cp,
                                "@S45");
-      auto split = [f] { return f->split; };
+      auto split = [f] { return f->parts.split; };
       message->preBlock = flagBlock(split);
       message->postBlock = required(split);
       break;
@@ -470,12 +450,8 @@ Value ppmodifyFn(Args& a) {
   ZUX_PROCEDURE("PPMODIFY");
   OrderRequest r;
   r.firmPays = a[0].isLogical() ? a[0].logical() : true;
-  r.payer = textLines(a[1], 6);
-  r.payerBank = textLines(a[2], 4);
-  r.payee = textLines(a[3], 6);
-  r.payeeBank = textLines(a[4], 4);
+  r.lines = OrderLines::fromArrays(a[1], a[2], a[3], a[4], a[6]);
   r.amount = amountOf(a[5].number());
-  r.title = textLines(a[6], std::size_t(kTitleLines));
   r.date = a[7].date();
   r.lookups = a[8].logical();
   r.askFirst = a[9].logical();
@@ -488,20 +464,20 @@ Value ppmodifyFn(Args& a) {
   OrderResult result = editOrder(r);
   if (!result.confirmed) return Value(false);
   const OrderForm& f = result.form;
-  writeLines(a[1], f.payer);
-  writeLines(a[2], f.payerBank);
-  writeLines(a[3], f.payee);
-  writeLines(a[4], f.payeeBank);
-  writeLines(a[6], f.title);
-  a.set(5, Value(f.amount.number(), 17, 2));
-  a.set(7, Value(f.date));
+  writeLines(a[1], f.parts.payer);
+  writeLines(a[2], f.parts.payerBank);
+  writeLines(a[3], f.parts.payee);
+  writeLines(a[4], f.parts.payeeBank);
+  writeLines(a[6], f.parts.title);
+  a.set(5, Value(f.parts.amount.number(), 17, 2));
+  a.set(7, Value(f.parts.date));
   Value record = result.record.toArray();
   if (a[13].isArray()) {
     a[13].array()->items = record.array()->items;
     record = a[13];
   }
   a.set(13, record);
-  if (f.kind == OrderKind::Free) a.set(15, Value(f.message));
+  if (f.kind == OrderKind::Free) a.set(15, Value(f.parts.message));
   return Value(true);
 }
 

@@ -18,7 +18,7 @@ enum class OrderKind { Document, Free, Tax };
 // What the caller hands the dialog.
 struct OrderRequest {
   bool firmPays = true;
-  std::vector<std::string> payer, payerBank, payee, payeeBank, title;  // 6, 4, 6, 4, 8 lines
+  OrderLines lines;
   Money amount;
   eval::Date date;
   bool lookups = false;
@@ -31,19 +31,13 @@ struct OrderRequest {
   std::string message;
 };
 
-// The values the form edits.
+// The values the form edits: the parts of the record (the split flag, the VAT,
+// the invoice number, the NIP, the tax transfer's fields and the message among
+// them), the kind, and whether the record came with its invoice number.
 struct OrderForm {
-  std::vector<std::string> payer, payerBank, payee, payeeBank, title;
-  Money amount;
-  eval::Date date;
+  TransferParts parts;
   OrderKind kind = OrderKind::Document;
-  bool split = false;
-  Money vat;
-  std::string invoice;
-  bool invoiceGiven = false;  // the record came with an invoice number
-  std::string nip;
-  std::string taxPayer, taxPeriod, taxForm;
-  std::string message;
+  bool invoiceGiven = false;
 };
 
 // The form's starting values: the caller's lines, the split payment as the

@@ -79,6 +79,20 @@ std::vector<std::string> textLines(const Value& v, std::size_t count) {
   return out;
 }
 
+OrderLines OrderLines::fromArrays(const Value& payer, const Value& payerBank, const Value& payee,
+                                  const Value& payeeBank, const Value& title) {
+  return {textLines(payer, 6), textLines(payerBank, 4), textLines(payee, 6), textLines(payeeBank, 4),
+          textLines(title, std::size_t(kTitleLines))};
+}
+
+void OrderLines::fit() {
+  payer.resize(6);
+  payerBank.resize(4);
+  payee.resize(6);
+  payeeBank.resize(4);
+  title.resize(std::size_t(kTitleLines));
+}
+
 std::string joinLines(const std::vector<std::string>& lines, std::size_t from, std::size_t count) {
   std::string out;
   for (std::size_t i = from; i < from + count; ++i)
@@ -165,12 +179,8 @@ namespace {
 
 Value arrtoprzFn(eval::Args& a) {
   TransferParts p;
-  p.payer = textLines(a[0], 6);
-  p.payerBank = textLines(a[1], 4);
-  p.payee = textLines(a[2], 6);
-  p.payeeBank = textLines(a[3], 4);
+  static_cast<OrderLines&>(p) = OrderLines::fromArrays(a[0], a[1], a[2], a[3], a[5]);
   p.amount = amountOf(a[4].number());
-  p.title = textLines(a[5], std::size_t(kTitleLines));
   p.date = a[6].date();
   p.reference = a[7];
   p.vat = amountOf(a[8].number());

@@ -54,14 +54,23 @@ struct Transfer {
   eval::Value toArray() const;
 };
 
-// What ARRTOPRZ builds a record from.
-struct TransferParts {
+// The lines of an order as the callers hold them.
+struct OrderLines {
   std::vector<std::string> payer;      // four name lines, then two address lines
   std::vector<std::string> payerBank;  // two bank-name lines, then two account lines
   std::vector<std::string> payee;
   std::vector<std::string> payeeBank;
-  Money amount;
   std::vector<std::string> title;  // eight lines
+  // From the caller's arrays (an element that is not text reads as "").
+  static OrderLines fromArrays(const eval::Value& payer, const eval::Value& payerBank, const eval::Value& payee,
+                               const eval::Value& payeeBank, const eval::Value& title);
+  // Every part with its number of lines.
+  void fit();
+};
+
+// What ARRTOPRZ builds a record from.
+struct TransferParts : OrderLines {
+  Money amount;
   eval::Date date;
   eval::Value reference;
   Money vat;

@@ -256,13 +256,14 @@ bool ISNECHAR(const Value& v) { return v.isText() && !v.empty(); }
 std::string squeezeBlanks(std::string_view s) {
   std::string out;
   out.reserve(s.size());
-  bool blank = true;  // no blank at the start, none twice
-  for (char c : s) {
-    if (c == ' ' && blank) continue;
-    blank = c == ' ';
-    out.push_back(c);
+  // Word by word, one blank between them.
+  for (std::size_t i = s.find_first_not_of(' '); i != std::string_view::npos;) {
+    std::size_t end = s.find(' ', i);
+    out.append(s.substr(i, end == std::string_view::npos ? std::string_view::npos : end - i));
+    if (end == std::string_view::npos) break;
+    i = s.find_first_not_of(' ', end);
+    if (i != std::string_view::npos) out += ' ';
   }
-  if (!out.empty() && out.back() == ' ') out.pop_back();
   return out;
 }
 
