@@ -273,7 +273,9 @@ bool PRZZAPIS(PrintRequest r) {
   if (r.records.empty()) return true;
   sortOrders(r.records, r.ordering);
   auto request = std::make_shared<PrintRequest>(std::move(r));
-  std::optional<Value> convertible = data::callByName("ISCONVER", Args{arrayOf(request->records)});
+  // The export is offered only for a bank with a standard of its own.
+  std::optional<Value> convertible;
+  if (data::canCallByName("ISCONVER")) convertible = data::callByName("ISCONVER", Args{arrayOf(request->records)});
   Value exportBlock;
   if (convertible && convertible->logical())
     exportBlock = Value(eval::makeBlock([request](Args&) {
