@@ -351,9 +351,9 @@ TEST_F(UserForm, TheFormReadsTheOrdersVariablesAndTheSplitPaymentsMessage) {
   const Seen& plain = forms[0];
   EXPECT_EQ(plain.form, "przT");
   EXPECT_EQ(plain.vars.at("NAZWAOFULL"), "Hurtownia Kowalski Jan Kowalski ul. Leśna 2 30-001 Kraków"_cp);
-  // Cut at the last blank up to position 54, and the next 53.
+  // The title's first 53 characters and the next 53.
   const std::string title =
-      "Zapłata za fakturę FV/1/2024 z dnia 5 marca 2024 roku za dostawę towarów handlowych według zamówienia nr "
+      "Zapłata za fakturę FV/1/2024 z dnia 5 marca 2024 roku za dostawę towarów handlowych według zamówienia nr "_cp
       "17/2024 oraz koszty transportu"_cp;
   EXPECT_EQ(plain.vars.at("TYTULEMFULL"), title);
   EXPECT_EQ(plain.vars.at("TYTULEM"), title.substr(0, 53));

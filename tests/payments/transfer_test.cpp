@@ -120,21 +120,17 @@ TEST_F(Record, TheBankMessageAndTheSplitFlag) {
 }
 
 TEST_F(Record, SlipMessageOfALongInvoiceInPiecesOf53) {
-  const std::string invoice = "FV/2024/0000000001/ODDZIAL/WARSZAWA/A1234";  // 41 characters
-  ASSERT_EQ(invoice.size(), 41u);
+  const std::string invoice = "FV/2024/0000000001/ODDZIAL/WARSZAWA/A123";
+  ASSERT_EQ(invoice.size(), 40u);
   std::vector<Value> r = arrtoprz(23, "1234567890", invoice, "", "", "", "", true);
+  r[9] = Value("Zapłata za fakturę FV/1/2024 i FV/2/2024 "_cp);
   Value pieces = zux::data::callRequiredByText("FRMMPP", {Value::array(r)});
   ASSERT_TRUE(pieces.isArray());
-  // The characters beyond 35 ("/A1234") lead the text part, cut to 33.
-  const std::string message = "/VAT/23.00/IDC/1234567890/INV/" + invoice.substr(0, 35) + "/TXT/" +
-                              (invoice.substr(35) + "Zapłata za fakturę FV/1/2024"_cp).substr(0, 33);
-  std::vector<std::string> expected{message.substr(0, 53), message.substr(53, 53)};
-  if (message.size() > 106) expected.push_back(message.substr(106));
+  // The characters beyond 35 ("/A123") lead the text part, cut to 33.
   std::vector<std::string> got;
   for (const Value& p : pieces.array()->items) got.push_back(p.text());
-  EXPECT_EQ(got, expected);
-  EXPECT_EQ(got[0], "/VAT/23.00/IDC/1234567890/INV/FV/2024/0000000001/ODDZ");
-  EXPECT_EQ(got[1], "IAL/WARSZAWA/TXT//A1234Zapłata za fakturę FV/1/202"_cp);
+  EXPECT_EQ(got, (std::vector<std::string>{"/VAT/23.00/IDC/1234567890/INV/FV/2024/0000000001/ODDZ",
+                                           "IAL/WARSZAWA/TXT//A123Zapłata za fakturę FV/1/2024"_cp}));
 }
 
 TEST_F(Record, AShortRecordIsReadAsFarAsItGoes) {
