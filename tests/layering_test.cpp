@@ -48,6 +48,7 @@ const std::vector<Rule> kRules = {
     {"repgen", Kind::Subsystem},
     {"output", Kind::Subsystem},
     {"fintools", Kind::Subsystem},
+    {"payments", Kind::Subsystem},
     {"session", Kind::Subsystem},
     {"ui", Kind::Subsystem},
     {"data", Kind::Subsystem},

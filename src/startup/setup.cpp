@@ -12,6 +12,7 @@
 #include "data/open.hpp"
 #include "fintools/functions.hpp"
 #include "output/setup.hpp"
+#include "payments/functions.hpp"
 #include "registers/application.hpp"
 #include "registers/form.hpp"
 #include "registers/stack.hpp"
@@ -100,6 +101,7 @@ void setUp() {
   repgen::registerGeneratorFunctions();
   accounts::registerAccountFunctions();
   statutory::registerStatutoryFunctions();
+  payments::registerPaymentFunctions();
 }
 
 }  // namespace zux::startup
