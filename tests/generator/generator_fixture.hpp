@@ -19,6 +19,7 @@
 #include "data/locks.hpp"
 #include "data/open.hpp"
 #include "generator/generator.hpp"
+#include "platform/console/backend.hpp"
 #include "platform/console/console.hpp"
 #include "platform/eval/eval.hpp"
 #include "platform/eval/format.hpp"
@@ -254,6 +255,56 @@ class GeneratorTest : public ::testing::Test {
                                     "        out.append(str(v))\n"
                                     "    print('|'.join(out))\n");
     return testing::runCommand("/usr/bin/python3 " + script + " '" + path + "' 2>&1", &rc);
+  }
+
+  // The header of an algorithm over the invoices and their customers (D1),
+  // its package in \PACZKI\GEN\, the month in MIESIAC, the mark in KSIEG.
+  static AlgHeader invoiceHeader() {
+    AlgHeader h;
+    h.input = "F:\\RV\\SOT\\FAKTURY.DBF";
+    h.monthField = "MIESIAC";
+    h.markField = "KSIEG";
+    h.output = "\\PACZKI\\GEN\\PACZKA";
+    h.related[0] = {"F:\\RV\\SOT\\KLIENCI.DBF", "F:\\RV\\SOT\\KLIENCI.NTX", "KLIENT"};
+    return h;
+  }
+  // A producing row: side, account and amount expressions, the rest from the
+  // invoice (number, its date for all three dates, the journal "DZ"), the text
+  // naming the row.
+  static AlgRow row(const std::string& side, const std::string& account, const std::string& amount,
+                    const std::string& text = "\"opis\"", const std::string& group = "1",
+                    const std::string& condition = "") {
+    AlgRow r;
+    r.group = group;
+    r.conditions[0] = condition;
+    r.columns = {"\"" + side + "\"", "NUMER", "", account, amount, text, "", "", "DATA", "DATA", "DATA", "\"DZ\""};
+    return r;
+  }
+  // The two usual invoices of January and their customers.
+  void invoiceData() {
+    invoices({{"FV/1", "K1", 100, 23, day(5), "2601", ""}, {"FV/2", "K2", 50, 11.5, day(6), "2601", ""}});
+    customers({{"K1", "2010000000001", "Alfa"}, {"K2", "2010000000002", "Beta"}});
+  }
+  // The package's lines as "NRDOW|NR_POZ|KOL_POZ|STR|KONTO|WARTOSC|RODZ_POZ|KONTO4", in record order.
+  std::vector<std::string> packageLines(const std::string& folder = "\\PACZKI\\GEN\\",
+                                        const std::string& name = "PACZKA.DBF") {
+    std::vector<std::string> out;
+    if (!has(folder, name)) return out;
+    for (const auto& r : rows(file(folder, name), {"NRDOW", "NR_POZ", "KOL_POZ", "STR", "KONTO", "WARTOSC", "RODZ_POZ", "KONTO4"})) {
+      std::string line;
+      for (const std::string& c : r) line += (line.empty() ? "" : "|") + c;
+      out.push_back(line);
+    }
+    return out;
+  }
+
+  // One field of the package's lines, in record order.
+  std::vector<std::string> column(const std::string& field, const std::string& folder = "\\PACZKI\\GEN\\",
+                                  const std::string& name = "PACZKA.DBF") {
+    std::vector<std::string> out;
+    if (!has(folder, name)) return out;
+    for (const auto& r : rows(file(folder, name), {field})) out.push_back(r[0]);
+    return out;
   }
 
   // A batch run.
