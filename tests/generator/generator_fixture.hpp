@@ -307,6 +307,9 @@ class GeneratorTest : public ::testing::Test {
     return out;
   }
 
+  // The algorithm folder of the data set.
+  static std::string algFolder() { return data::classFolder("01_RA5").value_or(""); }
+
   // A batch run.
   bool batch(const std::string& text, std::string& error, eval::Date from = {}, eval::Date to = {}) {
     BatchInput in;
