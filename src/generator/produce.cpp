@@ -3,6 +3,7 @@
 // record's lines made and checked before any of them is written.
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
 #include <map>
 #include <unordered_map>
@@ -16,6 +17,7 @@
 #include "data/workdir.hpp"
 #include "fintools/balances.hpp"
 #include "generator/run_internal.hpp"
+#include "platform/console/console.hpp"
 #include "platform/eval/eval.hpp"
 #include "platform/eval/format.hpp"
 #include "platform/eval/text.hpp"
@@ -591,6 +593,7 @@ std::optional<Produced> Producer::run() {
   Produced produced;
   std::vector<Line> lines;
   long seen = 0;
+  auto shownAt = std::chrono::steady_clock::now();
   {
     xbase::Area::AppendRun appends(*out_);
     xbase::workspace().select(in_->number());
@@ -600,11 +603,17 @@ std::optional<Produced> Producer::run() {
           Value d = in_->get(monthPos_);
           if (eval::dtos(d.isDate() ? d.date() : eval::Date{}) > endKey) break;
         }
-        if (++seen % 256 == 0) {
-          box.set(4, "Zbiór wejściowy: "_cp + input + " -  rekord " + std::to_string(in_->recno()) + "/" +
-                         std::to_string(count));
-          box.set(5, "Ilość dopisanych pozycji:"_cp + std::to_string(produced.lines));
-          if (escPressed()) break;
+        // The counts on the screen and a look for Esc: at the first record, then
+        // every tenth of a second.
+        if (seen++ % 64 == 0) {
+          auto now = std::chrono::steady_clock::now();
+          if (seen == 1 || now - shownAt > std::chrono::milliseconds(100)) {
+            shownAt = now;
+            box.set(4, "Zbiór wejściowy: "_cp + input + " -  rekord " + std::to_string(in_->recno()) + "/" +
+                           std::to_string(count));
+            box.set(5, "Ilość dopisanych pozycji:"_cp + std::to_string(produced.lines));
+            if (escPressed()) break;
+          }
         }
         // The document month: the scan ends at a record of another month.
         if (monthType_ == 'C' && !months_.documentMonth.empty() &&

@@ -130,7 +130,7 @@ TEST_F(Menu, ARunFromTheMenu) {
   EXPECT_TRUE(shown(list, "Algorytm FAKTURY"));
   EXPECT_TRUE(shown(list, "Enter-wybór  ESC- powrót"_cp));
   // "BEZPLIKU" stands first; "F" moves to "FAKTURY".
-  keys("2F{Enter}{Enter}{Esc}");
+  keys("2F{Enter}{Enter}");
   try {
     MENUPK(false, 0, 0, 0);
   } catch (const KeysRanOut&) {

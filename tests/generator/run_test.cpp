@@ -414,3 +414,89 @@ TEST_F(Runs, ANewPackageLeavesNoIndexOfTheOldOne) {
 
 }  // namespace
 }  // namespace zux::generator::test
+
+namespace zux::generator::test {
+namespace {
+
+// Esc at the date a run asks for ends it with the column's message; Esc while
+// the records are walked ends the walk where it stands.
+TEST_F(Runs, EscapeEndsTheRun) {
+  invoiceData();
+  AlgRow asked = row("W", "\"1000000000000\"", "NETTO");
+  asked.columns[9] = "#DATA=";
+  AlgHeader h = invoiceHeader();
+  h.onlyNew = "T";
+  algorithm("PYTA", h, {asked});
+  algorithm("ZWYKLY", h, {row("W", "\"1000000000000\"", "NETTO")});
+  // The document month confirmed, Esc at "Wprowadź datę przetwarzania:".
+  console::headless()->script(console::parseKeyScript("{Enter}{Esc}"));
+  std::string error;
+  EXPECT_FALSE(PKTWORZ("PYTA", false, error));
+  ASSERT_GE(alerts.size(), 2u);
+  EXPECT_EQ(alerts[alerts.size() - 2], "Nie wprowadzono daty."_cp);
+  EXPECT_EQ(alerts.back(), "Błąd w polu DATA DOWODU"_cp);
+  EXPECT_FALSE(has("\\PACZKI\\GEN\\", "PACZKA.DBF"));
+  // A date given serves every row of the run.
+  console::headless()->script(console::parseKeyScript("{Enter}{Ctrl+Y}260115"));
+  ASSERT_TRUE(PKTWORZ("PYTA", false, error)) << text::toUtf8(error);
+  EXPECT_EQ(column("DATA_DOW"), (std::vector<std::string>{"20260115", "20260115"}));
+  // In batch the date is the one given to it; without one the run fails.
+  std::optional<eval::Date> date;
+  BatchInput in;
+  in.from = day(1);
+  in.to = day(31);
+  in.processingDate = &date;
+  EXPECT_FALSE(PKTWORZ("PYTA", true, error, in));
+  EXPECT_EQ(error, "Błąd w polu DATA DOWODU"_cp);
+  date = day(17);
+  fs::remove(root.path() / "RV" / "SOT" / "FAKTURY.DBF");
+  invoiceData();
+  ASSERT_TRUE(PKTWORZ("PYTA", true, error, in)) << text::toUtf8(error);
+  EXPECT_EQ(column("DATA_DOW"), (std::vector<std::string>{"20260117", "20260117"}));
+
+  // Esc waiting when the walk begins: no record is taken, nothing is marked.
+  fs::remove(root.path() / "RV" / "SOT" / "FAKTURY.DBF");
+  invoiceData();
+  alerts.clear();
+  answers = {1};  // "Skasowanie" of the package there
+  console::headless()->script(console::parseKeyScript("{Enter}{Esc}"));
+  EXPECT_FALSE(PKTWORZ("ZWYKLY", false, error));
+  EXPECT_EQ(alerts.back(), "Zbiór \\PACZKI\\GEN\\PACZKA.DBF powstał pusty;i zostanie skasowany"_cp);
+  EXPECT_EQ(rows((root.path() / "RV" / "SOT" / "FAKTURY.DBF").string(), {"KSIEG"}),
+            (std::vector<std::vector<std::string>>{{""}, {""}}));
+}
+
+// Another program holding the package, or a record of the input whose marks
+// are due, refuses the run; nothing is written.
+TEST_F(Runs, FilesHeldElsewhereRefuseTheRun) {
+  invoiceData();
+  algorithm("ZAJETY", invoiceHeader(), {row("W", "\"1000000000000\"", "NETTO")});
+  std::string error;
+  ASSERT_TRUE(batch("ZAJETY", error, day(1), day(31))) << text::toUtf8(error);
+  const std::string package = file("\\PACZKI\\GEN\\", "PACZKA.DBF");
+  const std::string input = (root.path() / "RV" / "SOT" / "FAKTURY.DBF").string();
+  {
+    testing::Holder other([&] {
+      static xbase::Workspace ws;
+      ws.use(package, {.share = xbase::Share::Shared});
+      return true;
+    });
+    ASSERT_TRUE(other.took());
+    EXPECT_FALSE(batch("ZAJETY", error, day(1), day(31)));
+    EXPECT_EQ(error, "Błąd kasowania pliku \\PACZKI\\GEN\\PACZKA.DBF"_cp);
+    EXPECT_EQ(packageLines().size(), 2u);
+  }
+  fs::remove(input);
+  invoiceData();
+  {
+    testing::Holder other([&] { return testing::lockByte(input, 1000000000 + 1); });
+    ASSERT_TRUE(other.took());
+    EXPECT_FALSE(batch("ZAJETY", error, day(1), day(31)));
+    EXPECT_EQ(error, "Brak dostępu do zbioru F:\\RV\\SOT\\FAKTURY.DBF"_cp);
+    EXPECT_FALSE(has("\\PACZKI\\GEN\\", "PACZKA.DBF"));
+  }
+  EXPECT_EQ(rows(input, {"KSIEG"}), (std::vector<std::vector<std::string>>{{""}, {""}}));
+}
+
+}  // namespace
+}  // namespace zux::generator::test
