@@ -141,6 +141,8 @@ bool PKKOMP(const std::string& input, const std::string& output, std::string& er
     LineFields f(*a);
     const int keyFields[] = {f.nrdow, f.faktura, f.konto, f.str, f.tresc, f.konto4};
     std::unordered_map<std::string, std::size_t> index;
+    index.reserve(a->recCount());
+    groups.reserve(a->recCount());
     std::string key;
     xbase::Area::Scan scan(*a);
     for (a->goTop(); !a->eof(); a->skip()) {

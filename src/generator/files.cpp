@@ -127,7 +127,13 @@ void copyLine(const LineFields& from, LineFields& to) {
 }
 
 bool amountFits(const LineFields& f, xbase::Money amount) {
-  return eval::strNumber(amount.number(), f.amountWidth, f.amountDecimals).find('*') == std::string::npos;
+  if (f.amountDecimals != 2 || f.amountWidth < 4 || f.amountWidth > 19)
+    return eval::strNumber(amount.number(), f.amountWidth, f.amountDecimals).find('*') == std::string::npos;
+  // The digits the field holds besides its point, one fewer for a minus sign.
+  int64_t most = 1;
+  for (int i = 0; i < f.amountWidth - 1; ++i) most *= 10;
+  const int64_t g = amount.grosze();
+  return g >= 0 ? g < most : g > -(most / 10);
 }
 
 std::string automatAccount() { return text::padRight("490", std::max(3, data::dlK()), '0'); }

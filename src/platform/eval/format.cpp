@@ -96,16 +96,11 @@ double xround(double n, int dec) {
     return q * s;
   }
   if (dec > 16) dec = 16;
-  double scale = pow10i(dec);
-  double scaled = n * scale;
-  if (!(std::fabs(scaled) < 4e15)) return n;  // no fraction left to round at this scale
-  double t = scaled + (n < 0 ? -0.5 : 0.5);
-  double whole = std::trunc(t);
-  double frac = std::round((t - whole) * 1e5) / 1e5;
-  if (frac == 1.0) whole += 1;
-  else if (frac == -1.0) whole -= 1;
-  std::string s = fixed(whole / scale, dec);
-  double r = std::strtod(s.c_str(), nullptr);
+  long long units;
+  if (!roundedUnits(n, dec, units)) return n;  // no fraction left to round at this scale
+  // The division is rounded once, to the double nearest the decimal: what
+  // writing it with its decimals and reading it back gives.
+  double r = static_cast<double>(units) / pow10i(dec);
   return r == 0 ? 0.0 : r;
 }
 
