@@ -189,8 +189,10 @@ class GeneratorTest : public ::testing::Test {
     ws.closeAll();
     return path;
   }
-  void customers(const std::vector<std::array<std::string, 3>>& rows) {
-    std::string path = (root.path() / "RV" / "SOT" / "KLIENCI.DBF").string();
+  void customers(const std::vector<std::array<std::string, 3>>& rows, fs::path folder = {}) {
+    if (folder.empty()) folder = root.path() / "RV" / "SOT";
+    fs::create_directories(folder);
+    std::string path = (folder / "KLIENCI.DBF").string();
     xbase::Workspace ws;
     xbase::Workspace::create(path, {{"KOD", 'C', 5, 0}, {"KONTO", 'C', 13, 0}, {"NAZWA", 'C', 30, 0}});
     xbase::Area& a = ws.use(path, {.share = xbase::Share::Exclusive});
@@ -202,7 +204,7 @@ class GeneratorTest : public ::testing::Test {
     }
     xbase::IndexOptions o;
     o.key = xbase::compileExpression("KOD");
-    a.createIndex((root.path() / "RV" / "SOT" / "KLIENCI.NTX").string(), o);
+    a.createIndex((folder / "KLIENCI.NTX").string(), o);
     ws.closeAll();
   }
 

@@ -9,6 +9,8 @@
 #include "generator_fixture.hpp"
 #include "platform/xbase/file.hpp"
 #include "support/fork_child.hpp"
+#include "ui/screen_rows.hpp"
+#include "data/workdir.hpp"
 
 namespace zux::generator::test {
 namespace {
@@ -496,6 +498,113 @@ TEST_F(Runs, FilesHeldElsewhereRefuseTheRun) {
     EXPECT_FALSE(has("\\PACZKI\\GEN\\", "PACZKA.DBF"));
   }
   EXPECT_EQ(rows(input, {"KSIEG"}), (std::vector<std::vector<std::string>>{{""}, {""}}));
+}
+
+}  // namespace
+}  // namespace zux::generator::test
+
+namespace zux::generator::test {
+namespace {
+
+// A related table of the year's finance folder may be read from the last closed
+// year instead: the interactive run asks, a batch run takes the current one.
+TEST_F(Runs, TheArchiveChoiceOfRelatedTables) {
+  invoices({{"FV/1", "K1", 100, 23, day(5), "2601", ""}});
+  const std::string year = data::classFolder("01_BA1").value_or("");
+  const std::string archive = data::classFolder("09_FIN").value_or("");
+  ASSERT_FALSE(year.empty());
+  ASSERT_FALSE(archive.empty());
+  customers({{"K1", "2010000000001", "Alfa"}}, host(year));
+  customers({{"K1", "2019999999999", "Alfa"}}, fs::path(host(archive)) / "202501");
+  fs::create_directories(fs::path(host(archive)) / "202401");
+  AlgHeader h = invoiceHeader();
+  h.related[0] = {year + "KLIENCI.DBF", year + "KLIENCI.NTX", "KLIENT"};
+  algorithm("ARCH", h, {row("W", "D1->KONTO", "NETTO")});
+  struct Case {
+    bool batch;
+    int answer;
+    std::string account;
+  } cases[] = {{true, 0, "2010000000001"}, {false, 1, "2010000000001"}, {false, 2, "2019999999999"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.batch) + "/" + std::to_string(c.answer));
+    alerts.clear();
+    std::string error;
+    if (c.batch) {
+      ASSERT_TRUE(batch("ARCH", error, day(1), day(31))) << text::toUtf8(error);
+    } else {
+      answers = {c.answer, 1};  // the archive question, then "Skasowanie" of the package there
+      console::headless()->script(console::parseKeyScript("{Enter}"));
+      ASSERT_TRUE(PKTWORZ("ARCH", false, error)) << text::toUtf8(error);
+      ASSERT_FALSE(alerts.empty());
+      EXPECT_EQ(alerts.front(),
+                "W algorytmie występują tabele systemu FK.;Jako źródło danych można wybrać bazę bieżącą;lub bazę archiwalną."_cp);
+      EXPECT_EQ(buttonSets.front(), (std::vector<std::string>{"Bieżąca"_cp, "Archiwalna"}));
+    }
+    EXPECT_EQ(column("KONTO"), (std::vector<std::string>{c.account}));
+  }
+}
+
+// A run by dates (the month field a date of the input, no input index) takes
+// the records of the dates given; its temporary index goes with it, also when
+// the run fails; the package settings hold the algorithm and the booking month.
+TEST_F(Runs, ARunByDatesLeavesNoTemporaryIndex) {
+  invoiceData();
+  AlgHeader h = invoiceHeader();
+  h.monthField = "DATA";
+  algorithm("DATY", h, {row("W", "\"1000000000000\"", "NETTO")});
+  algorithm("ZLE", h, {row("W", "\"1000000000000\"", "NUMER")});
+  auto temporary = [] {
+    int n = 0;
+    for (const auto& e : fs::directory_iterator(data::workFolder()))
+      n += e.path().extension() == ".NTX" || e.path().extension() == ".ntx";
+    return n;
+  };
+  std::string error;
+  ASSERT_TRUE(batch("DATY", error, day(6), day(31))) << text::toUtf8(error);
+  EXPECT_EQ(column("NRDOW"), (std::vector<std::string>{"FV/2"}));
+  EXPECT_EQ(temporary(), 0);
+  EXPECT_FALSE(batch("ZLE", error, day(1), day(31)));
+  EXPECT_EQ(temporary(), 0);
+  // The package settings of the run.
+  settings({{"MEMMC2", Value(true)}});
+  BatchInput in;
+  in.from = day(1);
+  in.to = day(31);
+  in.monthChoice = 2;
+  ASSERT_TRUE(PKTWORZ("DATY", true, error, in)) << text::toUtf8(error);
+  auto stored = eval::readMemFile(file("\\PACZKI\\GEN\\", "PACZKA.MEM"));
+  ASSERT_TRUE(stored);
+  std::map<std::string, Value> held;
+  for (const auto& e : *stored) held[text::asciiUpper(e.name)] = e.value;
+  EXPECT_EQ(held["PACZ_NR"].text(), "DATY    ");
+  EXPECT_EQ(held["PACZ_MCKS"].text(), "02");
+  EXPECT_EQ(held["PACZ_SUM"].number(), 0);
+  EXPECT_EQ(rows((root.path() / "RV" / "SOT" / "FAKTURY.DBF").string(), {"KSIEG"}),
+            (std::vector<std::vector<std::string>>{{"2602"}, {"2602"}}));
+}
+
+// An amount beyond the amount field: interactively the line is listed, the
+// others written, and the list offered through the output dispatcher.
+TEST_F(Runs, AnAmountBeyondTheFieldIsListed) {
+  invoiceData();
+  algorithm("DUZO", invoiceHeader(), {row("W", "\"1000000000000\"", "NETTO*1000000000000")});
+  std::vector<std::string> shown;
+  console::setInputEndedHandler([&]() -> int {
+    shown = ui::test::shownRows(0, console::desktopRows() - 1);
+    throw KeysRanOut();
+  });
+  console::headless()->script(console::parseKeyScript("{Enter}{Enter}"));
+  std::string error;
+  EXPECT_THROW(PKTWORZ("DUZO", false, error), KeysRanOut);
+  console::setInputEndedHandler([]() -> int { throw KeysRanOut(); });
+  ASSERT_GE(alerts.size(), 2u);
+  EXPECT_EQ(alerts[0], "Wartość przekracza wielkość pola.;100000000000000.00;Błąd w pozycji z nr. dow:FV/1;konto 1000000000000.;ident. rozr.."_cp);
+  EXPECT_EQ(alerts[1], "Podczas generowania paczki, wystąpiły błędy.;Nastąpi teraz wydrukowanie informacji ułatwiających zlokalizowanie nieprawidłowych pozycji."_cp);
+  std::string screen;
+  for (const std::string& r : shown) screen += r + "\n";
+  EXPECT_NE(screen.find("Wydruk błędów generowania"_cp), std::string::npos) << text::toUtf8(screen);
+  EXPECT_NE(screen.find("FV/1   1000000000000    W"), std::string::npos) << text::toUtf8(screen);
+  EXPECT_EQ(screen.find("FV/2   "), std::string::npos) << text::toUtf8(screen);
 }
 
 }  // namespace
