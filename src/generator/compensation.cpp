@@ -34,6 +34,22 @@ namespace {
 
 std::string padded(long n, int width) { return text::padLeft(std::to_string(n), width); }
 
+// A step of the post-processing: its messages, its input and output, and the
+// error text it gives back when it ends.
+struct Step {
+  Step(const std::string& input, const std::string& output, std::string& error, bool batch)
+      : r(batch), in(fileName(input)), out(fileName(output)), error_(error) {}
+  bool finish(bool ok) {
+    error_ = r.error();
+    return ok;
+  }
+  Reporter r;
+  const FileName in, out;
+
+ private:
+  std::string& error_;
+};
+
 // A step's output already there: deleted in batch, asked about otherwise.
 bool clearTarget(const FileName& f, Reporter& r, const std::string& refusal) {
   if (!fileExists(f.text)) return true;
@@ -116,13 +132,10 @@ std::vector<uint32_t> orderedBy(xbase::Area& a, const std::vector<int>& fields) 
 
 bool PKKOMP(const std::string& input, const std::string& output, std::string& error, bool append, bool batch) {
   ZUX_PROCEDURE("PKKOMP");
-  Reporter r(batch);
-  const FileName in = fileName(input), out = fileName(output);
+  Step s(input, output, error, batch);
+  Reporter& r = s.r;
+  const FileName &in = s.in, &out = s.out;
   const FileName result = append ? beside(out, "PKKOMP.DBF") : out;
-  auto finish = [&](bool ok) {
-    error = r.error();
-    return ok;
-  };
   struct Group {
     uint32_t first;
     Money sum;
@@ -135,7 +148,7 @@ bool PKKOMP(const std::string& input, const std::string& output, std::string& er
     xbase::Area* a = t.input(in.text, batch);
     if (!a) {
       r.fail("Błąd otwarcia zbioru "_cp + in.text);
-      return finish(false);
+      return s.finish(false);
     }
     ProgressBox box({"PROSZĘ CZEKAĆ. Trwa indeksowanie zbioru "_cp + in.text, "", ""});
     LineFields f(*a);
@@ -156,7 +169,7 @@ bool PKKOMP(const std::string& input, const std::string& output, std::string& er
       if (fresh) groups.push_back({a->recno(), amount});
       else groups[it->second].sum += amount;
     }
-    if (!clearTarget(result, r, "Rezygnacja z kasowania. Kompensacja przerwana."_cp)) return finish(false);
+    if (!clearTarget(result, r, "Rezygnacja z kasowania. Kompensacja przerwana."_cp)) return s.finish(false);
     box.set(0, "Ilość kompensowanych pozycji  :"_cp + padded(inputCount, 8));
     box.set(1, "PROSZĘ CZEKAĆ. Trwa kompensacja zbioru "_cp + in.text);
     // The sums must fit the amount field of the result.
@@ -173,12 +186,12 @@ bool PKKOMP(const std::string& input, const std::string& output, std::string& er
         "Podczas kompensacji nastąpiło przekroczenie maksymalnej;lub minimalnej wartości. Paczka zostanie utworzona bez kompensacji."_cp);
     if (!copyOver(in.text, result.text)) {
       r.fail("Błąd kopiowania "_cp + in.text);
-      return finish(false);
+      return s.finish(false);
     }
   } else {
     if (!createLinesFile(result.text)) {
       r.fail("Błąd kompensacji !"_cp);
-      return finish(false);
+      return s.finish(false);
     }
     StepTables t;
     xbase::Area* a = t.input(in.text, batch);
@@ -186,7 +199,7 @@ bool PKKOMP(const std::string& input, const std::string& output, std::string& er
     if (!o) {
       r.fail("Błąd kompensacji !"_cp);
       removeFile(result.text);
-      return finish(false);
+      return s.finish(false);
     }
     ProgressBox box({"", ""});
     const bool zeroAllowed = data::globals::logical("MEMDEKR0").value_or(false);
@@ -202,7 +215,7 @@ bool PKKOMP(const std::string& input, const std::string& output, std::string& er
         a->goTo(g.first);
         if (!o->append()) {
           r.fail("Błąd kompensacji !"_cp);
-          return finish(false);
+          return s.finish(false);
         }
         copyLine(from, to);
         o->put(to.wartosc, Value(g.sum.number(), to.amountWidth, to.amountDecimals));
@@ -235,18 +248,18 @@ bool PKKOMP(const std::string& input, const std::string& output, std::string& er
     removeFile(result.text);
     if (!ok) {
       r.fail("Błąd kompensacji !"_cp);
-      return finish(false);
+      return s.finish(false);
     }
   } else {
     std::string empty;
     if (CZYPUSTY(result.text, batch, &empty)) {
       if (batch) r.fail("", empty);
       else r.quietFailure();
-      return finish(false);
+      return s.finish(false);
     }
   }
   if (!batch) data::uiCmt("Koniec kompensacji "_cp);
-  return finish(true);
+  return s.finish(true);
 }
 
 // ---------------------------------------------------------------------------
@@ -282,26 +295,23 @@ void KOSZTOWE(xbase::Area& in, xbase::Area& out, int position) {
 
 bool PK_PRZENUM(const std::string& input, const std::string& output, std::string& error, bool batch) {
   ZUX_PROCEDURE("PK_PRZENUM");
-  Reporter r(batch);
-  const FileName in = fileName(input), out = fileName(output);
-  auto finish = [&](bool ok) {
-    error = r.error();
-    return ok;
-  };
+  Step s(input, output, error, batch);
+  Reporter& r = s.r;
+  const FileName &in = s.in, &out = s.out;
   StepTables t;
   ProgressBox box({"PRZENUMEROWANIE I ROZPISANIE KOSZTÓW"_cp, "", "", ""});
   xbase::Area* a = t.input(in.text, batch);
   if (!a) {
     r.fail("Błąd otwarcia zbioru "_cp + in.text + ". Przenumerowanie przerwane.", "Błąd otwarcia pliku "_cp + in.text);
-    return finish(false);
+    return s.finish(false);
   }
   LineFields from(*a);
   std::vector<uint32_t> order = orderedBy(*a, {from.nrdow});
-  if (!clearTarget(out, r, "Rezygnacja z kasowania. Przenumerowanie przerwane."_cp)) return finish(false);
+  if (!clearTarget(out, r, "Rezygnacja z kasowania. Przenumerowanie przerwane."_cp)) return s.finish(false);
   xbase::Area* o = createLinesFile(out.text) ? t.output(out.text, batch) : nullptr;
   if (!o) {
     r.fail("Błąd przenumerowania paczki."_cp);
-    return finish(false);
+    return s.finish(false);
   }
   box.set(1, "Liczba rekordów wejściowych :    /"_cp + std::to_string(order.size()));
   box.set(2, "Proszę czekać, trwa przenumerowanie paczki i rozpisanie kosztów."_cp);
@@ -320,7 +330,7 @@ bool PK_PRZENUM(const std::string& input, const std::string& output, std::string
       }
       if (!o->append()) {
         r.fail("Błąd przenumerowania paczki."_cp);
-        return finish(false);
+        return s.finish(false);
       }
       copyLine(from, to);
       o->put(to.nrPoz, Value(position));
@@ -338,7 +348,7 @@ bool PK_PRZENUM(const std::string& input, const std::string& output, std::string
   box.set(1, "Liczba rekordów po przetworzeniu      :"_cp + padded(written, 6));
   box.set(2, "w tym zapisów z automatu kosztowego :"_cp + padded(costs, 6));
   if (!batch) data::uiCmt("Koniec przenumerowywania i rozpisywania kosztów."_cp);
-  return finish(true);
+  return s.finish(true);
 }
 
 // ---------------------------------------------------------------------------
@@ -355,27 +365,24 @@ bool PRZEP_KOSZ(xbase::Area& a) {
 
 bool PK_DEKOMP(const std::string& input, const std::string& output, std::string& error, bool batch, long* removed) {
   ZUX_PROCEDURE("PK_DEKOMP");
-  Reporter r(batch);
-  const FileName in = fileName(input), out = fileName(output);
-  auto finish = [&](bool ok) {
-    error = r.error();
-    return ok;
-  };
+  Step s(input, output, error, batch);
+  Reporter& r = s.r;
+  const FileName &in = s.in, &out = s.out;
   StepTables t;
   xbase::Area* a = t.input(in.text, batch);
   if (!a) {
     r.fail("Błąd otwarcia zbioru "_cp + in.text + ". Redukcja kosztów przerwana."_cp);
-    return finish(false);
+    return s.finish(false);
   }
   xbase::Area* o = createLinesFile(out.text) ? t.output(out.text, batch) : nullptr;
   if (!o) {
     r.fail("Błąd otwarcia zbioru roboczego."_cp);
-    return finish(false);
+    return s.finish(false);
   }
   xbase::workspace().select(a->number());
   if (!data::LOCKFILE(!batch)) {
     r.fail("Proszę czekać na dostęp do zbioru "_cp + in.text);
-    return finish(false);
+    return s.finish(false);
   }
   LineFields from(*a), to(*o);
   std::vector<uint32_t> order = orderedBy(*a, {from.nrdow, from.nrPoz, from.kolPoz});
@@ -390,7 +397,7 @@ bool PK_DEKOMP(const std::string& input, const std::string& output, std::string&
       }
       if (!o->append()) {
         r.fail("Błąd otwarcia zbioru roboczego."_cp);
-        return finish(false);
+        return s.finish(false);
       }
       copyLine(from, to);
       const std::string side = from.str > 0 ? text::trim(a->raw(from.str)) : std::string();
@@ -404,7 +411,7 @@ bool PK_DEKOMP(const std::string& input, const std::string& output, std::string&
     data::uiCmt("Liczba zapisów z automatu kosztowego :"_cp + padded(dropped, 4));
     data::uiCmt("Koniec redukcji zapisów z automatu kosztowego"_cp);
   }
-  return finish(true);
+  return s.finish(true);
 }
 
 // ---------------------------------------------------------------------------
