@@ -227,24 +227,7 @@ bool PKKOMP(const std::string& input, const std::string& output, std::string& er
     if (!zeroAllowed) box.set(1, "Usuwanie zerowych dekretów    :"_cp + padded(zeros, 8));
   }
   if (append) {
-    bool ok = true;
-    {
-      StepTables t;
-      xbase::Area* from = t.input(result.text, batch);
-      xbase::Area* to = from ? t.output(out.text, batch) : nullptr;
-      ok = to != nullptr;
-      if (ok) {
-        LineFields f(*from), g(*to);
-        xbase::Area::AppendRun run(*to);
-        xbase::Area::Scan scan(*from);
-        for (from->goTop(); ok && !from->eof(); from->skip()) {
-          if (from->deleted()) continue;
-          ok = to->append();
-          if (ok) copyLine(f, g);
-        }
-        to->commit();
-      }
-    }
+    const bool ok = appendLines(result.text, out.text, batch);
     removeFile(result.text);
     if (!ok) {
       r.fail("Błąd kompensacji !"_cp);
@@ -253,8 +236,7 @@ bool PKKOMP(const std::string& input, const std::string& output, std::string& er
   } else {
     std::string empty;
     if (CZYPUSTY(result.text, batch, &empty)) {
-      if (batch) r.fail("", empty);
-      else r.quietFailure();
+      r.stepFailed(empty);
       return s.finish(false);
     }
   }
@@ -466,8 +448,7 @@ bool PKKOP(const std::string& input, const std::string& output, bool batch, std:
   std::string why;
   std::optional<Value> azb = eval::varValue("AZB");
   if (!TWMEM(target, false, azb && azb->isText() ? text::trim(azb->text()) : std::string(), batch, why)) {
-    if (why.empty()) r.quietFailure();
-    else r.fail(why, why);
+    r.stepFailed(why);
     return finish(false);
   }
   ProgressBox box({"PROSZĘ CZEKAĆ. Trwa kopiowanie "_cp});
@@ -545,7 +526,7 @@ bool PK_STERKOMP(const std::string& inputIn, const std::string& outputIn, bool b
   drop(t1);
   std::string target = out.text;
   if (!TWMEM(target, false, id, batch, error)) {
-    if (!error.empty()) r.fail(error, error);
+    r.stepFailed(error);
     dropAll();
     return false;
   }

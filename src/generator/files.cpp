@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "data/areas.hpp"
 #include "data/catalogue.hpp"
 #include "data/open.hpp"
 #include "data/structures.hpp"
@@ -124,6 +125,31 @@ void copyLine(const LineFields& from, LineFields& to) {
       &LineFields::kolPozp, &LineFields::dostawa, &LineFields::datZmiana, &LineFields::nazwa};
   for (const auto f : fields)
     if (from.*f > 0 && to.*f > 0) to.area.copyField(to.*f, from.area, from.*f);
+}
+
+bool appendLines(const std::string& from, const std::string& to, bool batch) {
+  data::SavedArea caller = data::SAREA();
+  bool ok = false;
+  {
+    xbase::Area* in = openTable(from, "PKDOLA", kStepInArea, batch ? "XE" : "X");
+    xbase::Area* out = in ? openTable(to, "PKDOLB", kStepOutArea, batch ? "XE" : "X") : nullptr;
+    ok = out != nullptr;
+    if (ok) {
+      LineFields f(*in), g(*out);
+      xbase::Area::AppendRun run(*out);
+      xbase::Area::Scan scan(*in);
+      for (in->goTop(); ok && !in->eof(); in->skip()) {
+        if (in->deleted()) continue;
+        ok = out->append();
+        if (ok) copyLine(f, g);
+      }
+      out->commit();
+    }
+  }
+  closeAlias("PKDOLA");
+  closeAlias("PKDOLB");
+  data::RAREA(caller);
+  return ok;
 }
 
 bool amountFits(const LineFields& f, xbase::Money amount) {

@@ -31,6 +31,12 @@ class Reporter {
   // A failure without a text of its own (the user gave up, the open service has
   // already said why).
   void quietFailure() { failed_ = true; }
+  // A step that has told its own failure: an interactive run has shown it, a
+  // batch run keeps its text.
+  void stepFailed(const std::string& stepError) {
+    if (!failed_ && batch_) error_ = stepError;
+    failed_ = true;
+  }
 
  private:
   bool batch_;
@@ -118,6 +124,9 @@ struct LineFields {
 // Copies every field the two files share from the current record of `from`
 // into the current record of `to`.
 void copyLine(const LineFields& from, LineFields& to);
+// Appends every line of the file `from` to the file `to` (both held
+// exclusively for the while); false when either cannot be opened or written.
+bool appendLines(const std::string& from, const std::string& to, bool batch);
 // Whether the amount fits the amount field (as its text would show it).
 bool amountFits(const LineFields& f, xbase::Money amount);
 

@@ -157,6 +157,15 @@ std::string digitsOnly(const std::string& s) {
   return out;
 }
 
+// Writes the marks' texts back into their records of the input.
+void putMarks(xbase::Area& in, int pos, const std::vector<Mark>& marks) {
+  for (const Mark& m : marks) {
+    in.goTo(m.recno);
+    in.put(pos, Value(m.before));
+  }
+  in.commit();
+}
+
 class Producer {
  public:
   explicit Producer(const Production& p) : p_(p), r_(*p.reporter) {}
@@ -176,6 +185,7 @@ class Producer {
     return false;
   }
   bool fail(const Failure& f) { return fail(f.interactive, f.batch); }
+  void unmark();
 
   const Production& p_;
   Reporter& r_;
@@ -197,6 +207,7 @@ class Producer {
   int nrdowWidth_ = 10;
   long counter_ = 1;  // the next line's NR_POZ
   std::vector<RefusedLine> refused_;
+  std::vector<Mark> marked_;
 };
 
 bool Producer::openTables() {
@@ -550,6 +561,7 @@ std::optional<Produced> Producer::run() {
   data::SavedArea caller = data::SAREA();
   bool done = false;
   os::ScopeGuard cleanUp([&] {
+    if (!done) unmark();
     closeAll();
     if (!done) removeFile(target.text);
     data::RAREA(caller);
@@ -637,6 +649,7 @@ std::optional<Produced> Producer::run() {
             if (!l.refused) ++produced.lines;
           (void)before;
           if (marks) {
+            marked_.push_back({in_->recno(), std::string(in_->raw(markPos_))});
             in_->put(markPos_, Value(months_.mark));
           }
         }
@@ -659,7 +672,18 @@ std::optional<Produced> Producer::run() {
     DRUKUJ_BL(refused_);
   }
   done = true;
+  produced.marks = std::move(marked_);
   return produced;
+}
+
+// The marks written, back as they were (the input still open and locked).
+void Producer::unmark() {
+  if (!in_ || marked_.empty()) return;
+  try {
+    putMarks(*in_, markPos_, marked_);
+  } catch (const eval::RuntimeError&) {
+  }
+  marked_.clear();
 }
 
 }  // namespace
@@ -668,6 +692,32 @@ std::optional<Produced> PKZBIOR(const Production& p) {
   ZUX_PROCEDURE("PKZBIOR");
   Producer producer(p);
   return producer.run();
+}
+
+bool takeBackMarks(const Header& h, const std::vector<Mark>& marks, Reporter& r) {
+  if (marks.empty()) return true;
+  const std::string input = fileName(h.input).text;
+  data::SavedArea caller = data::SAREA();
+  os::ScopeGuard back([&] {
+    closeAlias("DA");
+    data::RAREA(caller);
+  });
+  xbase::Area* in = openTable(input, "DA", kInputArea, r.batch() ? "HE" : "H");
+  int pos = in ? in->fieldPos(h.markField) : 0;
+  if (in && pos > 0) {
+    xbase::workspace().select(in->number());
+    if (data::LOCKFILE(!r.batch())) {
+      try {
+        putMarks(*in, pos, marks);
+        in->unlock();
+        return true;
+      } catch (const eval::RuntimeError&) {
+        in->unlock();
+      }
+    }
+  }
+  r.fail("Brak dostępu do zbioru "_cp + input);
+  return false;
 }
 
 }  // namespace zux::generator::detail

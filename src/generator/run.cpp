@@ -404,6 +404,7 @@ class Run {
   FileName output_, work_;
   bool append_ = false;
   bool capped_ = false;
+  std::vector<Mark> marks_;
   std::optional<eval::Date> asked_;
 };
 
@@ -443,6 +444,7 @@ bool Run::produce(const std::string& target, bool workFile) {
   std::optional<Produced> made = PKZBIOR(p);
   if (!made) return false;
   capped_ = made->capped;
+  marks_ = std::move(made->marks);
   return true;
 }
 
@@ -471,8 +473,7 @@ bool Run::compensateAndRenumber() {
     if (!PKKOMP(work_.text, output_.text, error, false, r_.batch())) {
       removeFile(work_.text);
       removeFile(output_.text);
-      if (!error.empty()) r_.fail(error, error);
-      else r_.quietFailure();
+      r_.stepFailed(error);
       return false;
     }
     if (!removeFile(work_.text) && !r_.batch()) data::alert("Błąd kasowania zbioru roboczego."_cp);
@@ -481,8 +482,7 @@ bool Run::compensateAndRenumber() {
   }
   std::string error;
   if (CZYPUSTY(output_.text, r_.batch(), &error)) {
-    if (r_.batch()) r_.fail("", error);
-    else r_.quietFailure();
+    r_.stepFailed(error);
     return false;
   }
   if (!renumberInto(output_.text)) {
@@ -514,32 +514,15 @@ bool Run::appendToOutput() {
   if (ok) {
     if (text::asciiUpper(header_.compensation) == "T") {
       ok = PKKOMP(work_.text, joined.text, error, true, r_.batch());
-    } else {
-      xbase::Area* to = openTable(joined.text, "PKDOPIS", kStepOutArea, r_.batch() ? "XE" : "X");
-      xbase::Area* from = openTable(work_.text, "PKROB", kStepInArea, r_.batch() ? "XE" : "X");
-      ok = to && from;
-      if (ok) {
-        LineFields in(*from), out(*to);
-        xbase::Area::AppendRun run(*to);
-        xbase::Area::Scan scan(*from);
-        for (from->goTop(); ok && !from->eof(); from->skip()) {
-          if (from->deleted()) continue;
-          ok = to->append();
-          if (ok) copyLine(in, out);
-        }
-        to->commit();
-      }
-      closeAlias("PKDOPIS");
-      closeAlias("PKROB");
-      if (!ok) error = "Błąd zapisu do zbioru "_cp + joined.text;
+    } else if (!(ok = appendLines(work_.text, joined.text, r_.batch()))) {
+      r_.fail("Błąd zapisu do zbioru "_cp + joined.text);
     }
   }
   if (ok) {
     removeFile(work_.text);
     ok = renumberInto(joined.text);
   } else {
-    if (error.empty()) r_.quietFailure();
-    else r_.fail(error, error);
+    r_.stepFailed(error);
   }
   dropWork();
   return ok;
@@ -607,14 +590,17 @@ bool Run::go(const std::string& text) {
   // The package settings of the output.
   std::string out = output_.text;
   if (!TWMEM(out, append_, name_, r_.batch(), error)) {
-    if (error.empty()) r_.quietFailure();
-    else r_.fail(error, error);
+    r_.stepFailed(error);
     return false;
   }
   output_ = fileName(out);
   work_ = beside(output_, "PKROB.DBF");
   const bool ok = append_ ? appendToOutput() : compensateAndRenumber();
-  if (!ok) return false;
+  if (!ok) {
+    // No record stays marked without its lines.
+    takeBackMarks(header_, marks_, r_);
+    return false;
+  }
   r_.notice("Paczka PK została utworzona."_cp);
   r_.notice("Przetwarzanie zakończone"_cp);
   return true;

@@ -1,6 +1,7 @@
 #pragma once
 // The steps of a generation run that its files share: the months and dates of
 // a run and the production of the lines.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -47,13 +48,24 @@ struct Production {
   Reporter* reporter = nullptr;
 };
 // What it did.
+// A booking-month mark the run wrote: the record and the field's text before.
+struct Mark {
+  uint32_t recno = 0;
+  std::string before;
+};
 struct Produced {
-  long lines = 0;        // lines written
-  bool capped = false;   // the line cap ended the scan
+  long lines = 0;           // lines written
+  bool capped = false;      // the line cap ended the scan
+  std::vector<Mark> marks;  // the marks written
 };
 
 // PKZBIOR: produces the lines of the input's records into the target. On
-// failure the target is deleted and nothing is returned.
+// failure the target is deleted, the marks written are taken back and nothing
+// is returned.
 std::optional<Produced> PKZBIOR(const Production& p);
+// Takes back the booking-month marks of a run whose package was not made, so
+// that no record stays marked without its lines; false (said) when the input
+// cannot be locked for it.
+bool takeBackMarks(const Header& h, const std::vector<Mark>& marks, Reporter& r);
 
 }  // namespace zux::generator::detail

@@ -609,3 +609,30 @@ TEST_F(Runs, AnAmountBeyondTheFieldIsListed) {
 
 }  // namespace
 }  // namespace zux::generator::test
+
+namespace zux::generator::test {
+namespace {
+
+// A run that makes no package leaves no record marked as booked: neither when
+// it fails on a later record nor when its lines compensate to nothing.
+TEST_F(Runs, ARunWithoutAPackageLeavesNoMark) {
+  settings({{"MEMDEKR0", Value(false)}});
+  AlgHeader h = invoiceHeader();
+  h.onlyNew = "T";
+  algorithm("ZLY", h, {row("W", "\"1000000000000\"", "IIF(NUMER=\"FV/2\", \"x\", NETTO)")});
+  h.compensation = "T";
+  algorithm("ZERO", h, {row("W", "\"1000000000000\"", "NETTO"), row("W", "\"1000000000000\"", "-NETTO")});
+  const std::string input = (root.path() / "RV" / "SOT" / "FAKTURY.DBF").string();
+  for (const char* name : {"ZLY", "ZERO"}) {
+    SCOPED_TRACE(name);
+    fs::remove(input);
+    invoiceData();
+    std::string error;
+    EXPECT_FALSE(batch(name, error, day(1), day(31)));
+    EXPECT_FALSE(has("\\PACZKI\\GEN\\", "PACZKA.DBF"));
+    EXPECT_EQ(rows(input, {"KSIEG"}), (std::vector<std::vector<std::string>>{{""}, {""}}));
+  }
+}
+
+}  // namespace
+}  // namespace zux::generator::test
