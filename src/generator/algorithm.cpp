@@ -46,13 +46,11 @@ std::string field(xbase::Area& a, const std::string& name) {
   return v.isText() ? text::trim(v.text()) : std::string();
 }
 
-// Opens the list shared, read-only unless `write`; null when it is missing or
-// cannot be opened.
-xbase::Area* openList(bool write, bool silent) {
+// Opens the list shared; null when it is missing or cannot be opened.
+xbase::Area* openList(bool silent) {
   if (!fileExists(entryFile(kListNumber))) return nullptr;
   std::string mode = std::string("HS") + (silent ? "E" : "");
   if (!data::TAVOOPEN(kListNumber, "PAR", mode)) return nullptr;
-  (void)write;
   return xbase::workspace().find("PAR");
 }
 
@@ -110,7 +108,7 @@ std::optional<Header> loadHeader(const std::string& name) {
     closeAlias("PAR");
     data::RAREA(caller);
   });
-  xbase::Area* a = openList(false, true);
+  xbase::Area* a = openList(true);
   if (!a || !findName(*a, name)) return std::nullopt;
   return headerOf(*a);
 }
@@ -173,7 +171,7 @@ std::vector<std::string> descriptions(const std::vector<std::string>& names) {
     detail::closeAlias("PAR");
     data::RAREA(caller);
   });
-  xbase::Area* a = detail::openList(false, true);
+  xbase::Area* a = detail::openList(true);
   if (!a) return out;
   int name = a->fieldPos("NAZWA"), opis = a->fieldPos("OPIS_M");
   if (name == 0 || opis == 0) return out;
@@ -195,7 +193,7 @@ bool deleteAlgorithm(const std::string& name) {
     detail::closeAlias("PAR");
     data::RAREA(caller);
   });
-  xbase::Area* a = detail::openList(true, false);
+  xbase::Area* a = detail::openList(false);
   if (!a || !detail::findName(*a, name)) {
     data::alert("W rejestrze PAR.wzo;nie znaleziono opisu algorytmu "_cp + name);
     return false;

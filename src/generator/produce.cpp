@@ -419,7 +419,6 @@ bool Producer::lineOf(const CompiledRow& cr, Line& line) {
                                  columnFailure(kJournal, row, row.columns[kJournal]).second);
     line.dziennik = j.text();
     if (amount >= maxAmount_ || amount < minAmount_) line.refused = true;
-    (void)amount;
   } catch (const eval::RuntimeError& e) {
     return fail(withReason(columnFailure(c, row, row.columns[std::size_t(c)]), reasonOf(e)));
   }
@@ -537,7 +536,6 @@ bool Producer::writeLines(const std::vector<Line>& lines) {
 }
 
 void Producer::closeAll() {
-  xbase::Workspace& ws = xbase::workspace();
   if (in_) {
     in_->clearRelations();
     in_->clearIndexes();
@@ -546,7 +544,6 @@ void Producer::closeAll() {
   closeAlias("DA");
   closeAlias("PK2");
   in_ = out_ = nullptr;
-  (void)ws;
   for (const std::string& f : tempIndexes_) {
     std::error_code ec;
     std::remove(f.c_str());
@@ -643,11 +640,9 @@ std::optional<Produced> Producer::run() {
             r_.notice(capMessage());
             break;
           }
-          long before = counter_;
           if (!writeLines(lines)) return std::nullopt;
           for (const Line& l : lines)
             if (!l.refused) ++produced.lines;
-          (void)before;
           if (marks) {
             marked_.push_back({in_->recno(), std::string(in_->raw(markPos_))});
             in_->put(markPos_, Value(months_.mark));

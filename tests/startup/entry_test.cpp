@@ -198,8 +198,14 @@ TEST_F(Entry, CommandWordsChooseTheMode) {
   EXPECT_EQ(eval::varGet("NS_R").text(), "A");
   // The booking generator: its own start-up loop runs under the generator's
   // identity, and the refused login ends the program the same way.
+  // (Its end writes the process's trace slots in the current folder: the test's own.)
+  const std::filesystem::path cwd = std::filesystem::current_path();
+  std::filesystem::current_path(dir.path());
   session::setFinishHook([](int status, const std::string&) { throw Quit{status}; });
-  os::ScopeGuard noHook([] { session::setFinishHook(nullptr); });
+  os::ScopeGuard noHook([&cwd] {
+    session::setFinishHook(nullptr);
+    std::filesystem::current_path(cwd);
+  });
   try {
     startup::FK(Value("pK"), Value("KEYB=2"));
     ADD_FAILURE() << "the generator returned";
