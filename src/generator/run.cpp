@@ -409,7 +409,7 @@ class Run {
 };
 
 bool Run::settleFiles() {
-  for (;;) {
+  for (bool first = true;; first = false) {
     std::optional<std::pair<std::string, std::string>> problem = fileProblem(header_);
     if (!problem) return true;
     // The header form of the editor, while it is in the program.
@@ -417,7 +417,11 @@ bool Run::settleFiles() {
       r_.fail(problem->first, problem->second);
       return false;
     }
-    data::alert(problem->first);
+    // Without input or output the form comes at once, and asks again while
+    // they are missing; a related table's fault is said before the form.
+    const bool files = header_.input.empty() || header_.output.empty();
+    if (!files) data::alert(problem->first);
+    else if (!first) data::alert("Proszę podać nazwy zbiorów "_cp);
     headerToVariables(name_, header_);
     std::optional<Value> done = data::callByName("GETPAR", {Value(" PARAMETRY ALGORYTMU  "_cp + name_)});
     if (!done || (done->isLogical() && !done->logical())) {

@@ -636,3 +636,37 @@ TEST_F(Runs, ARunWithoutAPackageLeavesNoMark) {
 
 }  // namespace
 }  // namespace zux::generator::test
+
+namespace zux::generator::test {
+namespace {
+
+// An algorithm without its input or output: the header form (the editor's, by
+// its name) is shown until both are given.
+TEST_F(Runs, TheHeaderFormIsShownUntilTheFilesAreGiven) {
+  invoiceData();
+  AlgHeader h = invoiceHeader();
+  h.input = "";
+  algorithm("FORMA", h, {row("W", "\"1000000000000\"", "NETTO")});
+  std::vector<std::string> titles;
+  eval::registerFunction("GETPAR", [&titles](eval::Args& a) {
+    titles.push_back(a[0].text());
+    if (titles.size() == 2) eval::varSet("R_WEJ", Value("F:\\RV\\SOT\\FAKTURY.DBF"));
+    return Value(titles.size() < 3);
+  });
+  console::headless()->script(console::parseKeyScript("{Enter}"));
+  std::string error;
+  EXPECT_TRUE(PKTWORZ("FORMA", false, error)) << text::toUtf8(error);
+  EXPECT_EQ(titles, (std::vector<std::string>{" PARAMETRY ALGORYTMU  FORMA", " PARAMETRY ALGORYTMU  FORMA"}));
+  EXPECT_EQ(alerts.front(), "Proszę podać nazwy zbiorów "_cp);
+  EXPECT_EQ(packageLines().size(), 2u);
+  // Esc in the form ends the run.
+  eval::varSet("R_WEJ", Value(""));
+  titles = {"", ""};
+  alerts.clear();
+  EXPECT_FALSE(PKTWORZ("FORMA", false, error));
+  EXPECT_TRUE(alerts.empty());
+  eval::registerFunction("GETPAR", nullptr);
+}
+
+}  // namespace
+}  // namespace zux::generator::test
