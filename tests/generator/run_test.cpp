@@ -375,11 +375,6 @@ TEST_F(Runs, BadInputEndsTheRunWithItsMessage) {
   EXPECT_NE(error.find("ostatecznie zamknięty"_cp), std::string::npos) << text::toUtf8(error);
 }
 
-}  // namespace
-}  // namespace zux::generator::test
-
-namespace zux::generator::test {
-namespace {
 
 // A package made anew in a folder leaves none of the old package's index files
 // or headers behind: opened through its opener, every order shows every line.
@@ -414,11 +409,6 @@ TEST_F(Runs, ANewPackageLeavesNoIndexOfTheOldOne) {
   EXPECT_TRUE(alerts.empty()) << text::toUtf8(alerts.front());
 }
 
-}  // namespace
-}  // namespace zux::generator::test
-
-namespace zux::generator::test {
-namespace {
 
 // Esc at the date a run asks for ends it with the column's message; Esc while
 // the records are walked ends the walk where it stands.
@@ -500,11 +490,6 @@ TEST_F(Runs, FilesHeldElsewhereRefuseTheRun) {
   EXPECT_EQ(rows(input, {"KSIEG"}), (std::vector<std::vector<std::string>>{{""}, {""}}));
 }
 
-}  // namespace
-}  // namespace zux::generator::test
-
-namespace zux::generator::test {
-namespace {
 
 // A related table of the year's finance folder may be read from the last closed
 // year instead: the interactive run asks, a batch run takes the current one.
@@ -607,11 +592,6 @@ TEST_F(Runs, AnAmountBeyondTheFieldIsListed) {
   EXPECT_EQ(screen.find("FV/2   "), std::string::npos) << text::toUtf8(screen);
 }
 
-}  // namespace
-}  // namespace zux::generator::test
-
-namespace zux::generator::test {
-namespace {
 
 // A run that makes no package leaves no record marked as booked: neither when
 // it fails on a later record nor when its lines compensate to nothing.
@@ -634,11 +614,6 @@ TEST_F(Runs, ARunWithoutAPackageLeavesNoMark) {
   }
 }
 
-}  // namespace
-}  // namespace zux::generator::test
-
-namespace zux::generator::test {
-namespace {
 
 // An algorithm without its input or output: the header form (the editor's, by
 // its name) is shown until both are given.
