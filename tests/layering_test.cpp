@@ -46,6 +46,7 @@ const std::vector<Rule> kRules = {
     {"booking", Kind::Subsystem},
     {"statutory", Kind::Subsystem},
     {"repgen", Kind::Subsystem},
+    {"generator", Kind::Subsystem},
     {"output", Kind::Subsystem},
     {"fintools", Kind::Subsystem},
     {"payments", Kind::Subsystem},

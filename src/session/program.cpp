@@ -32,6 +32,7 @@ void Program::registerKeysOff() {}
 void Program::registerKeysOn() {}
 std::string Program::planStructure(const std::string&) { return {}; }
 std::string Program::defaultStructure() { return {}; }
+bool Program::generatorRun(const std::string&) { return false; }
 
 Program& program() { return data::slotOf<Program>().get(); }
 void setProgram(Program* p) { data::slotOf<Program>().install(p); }

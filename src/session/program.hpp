@@ -45,6 +45,10 @@ class Program {
   // Without the plan of accounts: none (empty).
   virtual std::string planStructure(const std::string& synthetic);
   virtual std::string defaultStructure();
+  // The generator mode's one-off run of an algorithm (the text after the "2"
+  // of NSYST: name, input, output and compensation letter): true when the
+  // package was made. Without the booking generator: nothing, false.
+  virtual bool generatorRun(const std::string& text);
 };
 
 // The installed program, or the session's own answers.

@@ -427,7 +427,7 @@ void MENSTART() {
   if (mode == "PK") {
     std::string nsyst = varText("NSYST");
     if (!nsyst.empty() && nsyst[0] == '2') {
-      data::callByName("PKTWORZ", Args{Value(nsyst.substr(1))});
+      program().generatorRun(nsyst.substr(1));
       xbase::workspace().closeAll();
       endProgram(kExitEndOfWork);
     }

@@ -14,6 +14,7 @@
 #include "data/open.hpp"
 #include "data/periods.hpp"
 #include "data/widths.hpp"
+#include "generator/generator.hpp"
 #include "platform/console/console.hpp"
 #include "platform/eval/eval.hpp"
 #include "platform/eval/text.hpp"
@@ -60,16 +61,6 @@ void badParameter() {
   con::inkeyWait(0);
 }
 
-// A mode of the entry, called by its registered name: the not-available notice
-// (and 1) when none of that name is registered.
-int runMode(data::PendingName name, std::vector<Value> args) {
-  if (!data::callByName(name, Args(std::move(args)))) {
-    ui::notAvailable();
-    return 1;
-  }
-  return 0;
-}
-
 }  // namespace
 
 void setFinishHandler(FinishHandler handler) { finishHandler() = std::move(handler); }
@@ -111,7 +102,7 @@ int FK(const Value& first, const Value& second) {
   EntryMode e = entryMode(first, second);
   if (e.mode == "FKADM") FKADM(Value(), Value(), e.keyWord);
   if (e.mode == "FKWYDR") return reports::FKWYDR(Value(true), Value(), Value(), Value(), Value(), e.keyWord);
-  if (e.mode == "PK") return runMode("PK", {Value(true), Value(), Value(), Value(), e.keyWord});
+  if (e.mode == "PK") return generator::PK(Value(true), Value(), Value(), Value(), e.keyWord);
   badParameter();
   return kBadParameterStatus;
 }

@@ -15,6 +15,7 @@
 #include "data/periods.hpp"
 #include "fintools/maintenance.hpp"
 #include "fintools/searches.hpp"
+#include "generator/generator.hpp"
 #include "output/dodpar.hpp"
 #include "platform/console/console.hpp"
 #include "platform/eval/eval.hpp"
@@ -177,7 +178,11 @@ MenuDef dowodyMenu() {
   return withBack("DOWODY KSIĘGOWE"_cp,
                   {
                       entry("1 Wprowadzanie dowodów"_cp, "FK_DOWODY", groupRegisterOr("UST_EWP", -11, &booking::FKPACZ)),
-                      entry("2 Generator dowodów z modułów"_cp, "FK_KSIEGI", menuByName("PK", {Value(false)})),
+                      entry("2 Generator dowodów z modułów"_cp, "FK_KSIEGI",
+                            [](bool&, std::string&, int pos) {
+                              ui::MenuPlace at = ui::menuPlace();
+                              generator::PK(Value(false), Value(pos), Value(at.row), Value(at.col), Value());
+                            }),
                       entry("3 Generator PK z zaksięgowanych dowodów"_cp, "FK_GENKS", run(&booking::GENFKS)),
                       onlyIf(r4, entry("4 Przeksięgowania"_cp, "PC_PRZEKS", sub(&MPRZEKS))),
                       onlyIf(r4, entry("5 Księgowanie dowodów"_cp, "PC_ZAMK_PK", periodic(1))),

@@ -11,6 +11,7 @@
 #include "data/hotkeys.hpp"
 #include "data/open.hpp"
 #include "fintools/functions.hpp"
+#include "generator/generator.hpp"
 #include "output/setup.hpp"
 #include "payments/functions.hpp"
 #include "registers/application.hpp"
@@ -68,6 +69,10 @@ class SessionProgram : public session::Program {
   void registerKeysOn() override { registers::SET_T(); }
   std::string planStructure(const std::string& synthetic) override { return accounts::ROB_STRUKT(synthetic); }
   std::string defaultStructure() override { return accounts::defaultPicture(); }
+  bool generatorRun(const std::string& text) override {
+    std::string error;
+    return generator::PKTWORZ(text, false, error);
+  }
 };
 
 }  // namespace
@@ -102,6 +107,7 @@ void setUp() {
   accounts::registerAccountFunctions();
   statutory::registerStatutoryFunctions();
   payments::registerPaymentFunctions();
+  generator::registerGeneratorFunctions();
 }
 
 }  // namespace zux::startup

@@ -32,6 +32,7 @@
 #include "registers/stack.hpp"
 #include "registers/windows.hpp"
 #include "session/datasets.hpp"
+#include "session/finish.hpp"
 #include "session/launcher.hpp"
 #include "session/login.hpp"
 #include "session/printing.hpp"
@@ -183,24 +184,6 @@ TEST_F(Entry, CommandWordsChooseTheMode) {
     EXPECT_EQ(e.keyWord.isNil(), c.keyWord.isNil());
     if (!c.keyWord.isNil()) { EXPECT_EQ(e.keyWord.text(), c.keyWord.text()); }
   }
-  // The booking generator is reached by name with the key word last; without it
-  // the notice says so. (The reports mode "WY" is the reports' own start-up: the
-  // end-to-end tests run it.)
-  std::vector<Args> seen;
-  eval::registerFunction("PK", [&seen](Args& a) {
-    seen.push_back(Args{Value("PK"), a.size() ? a[a.size() - 1] : Value()});
-    return Value();
-  });
-  EXPECT_EQ(startup::FK(Value("pK"), Value("KEYB=2")), 0);
-  ASSERT_EQ(seen.size(), 1u);
-  EXPECT_EQ(seen[0][1].text(), "KEYB=2");
-  eval::registerFunction("PK", nullptr);
-  keys(std::string(ui::test::kSnap) + "{Enter}");
-  EXPECT_EQ(startup::FK(Value("PK"), Value()), 1);
-  EXPECT_NE(ui::test::shownRow(0).size() + snaps.shots.size(), 0u);
-  bool told = false;
-  for (const auto& r : snaps.shots.at(0)) told |= r.find("Funkcja niedostępna w tej wersji programu."_cp) != std::string::npos;
-  EXPECT_TRUE(told);
   // The full module: its start-up loop runs (here the login refuses at once: this
   // process has started already) and the program ends with the status of a
   // start-up that did not reach the work.
@@ -213,6 +196,25 @@ TEST_F(Entry, CommandWordsChooseTheMode) {
     EXPECT_EQ(q.status, session::kExitStartFailed);
   }
   EXPECT_EQ(eval::varGet("NS_R").text(), "A");
+  // The booking generator: its own start-up loop runs under the generator's
+  // identity, and the refused login ends the program the same way.
+  // (Its end writes the process's trace slots in the current folder: the test's own.)
+  const std::filesystem::path cwd = std::filesystem::current_path();
+  std::filesystem::current_path(dir.path());
+  session::setFinishHook([](int status, const std::string&) { throw Quit{status}; });
+  os::ScopeGuard noHook([&cwd] {
+    session::setFinishHook(nullptr);
+    std::filesystem::current_path(cwd);
+  });
+  try {
+    startup::FK(Value("pK"), Value("KEYB=2"));
+    ADD_FAILURE() << "the generator returned";
+  } catch (const Quit& q) {
+    EXPECT_EQ(q.status, session::kExitStartFailed);
+  }
+  EXPECT_EQ(eval::varGet("NS_R").text(), "PK");
+  EXPECT_EQ(session::GCFGNS(), "PK");
+  EXPECT_EQ(session::GCFGNSSS(), "GENERATOR POLECEŃ KSIĘGOWANIA"_cp);
 }
 
 TEST_F(Entry, UnknownWordShowsTheErrorBoxAndWaitsForAKey) {

@@ -30,6 +30,8 @@
 #include "registers/form.hpp"
 #include "session/account_lists.hpp"
 #include "session/files.hpp"
+#include "session/finish.hpp"
+#include "session/session.hpp"
 #include "session/install.hpp"
 #include "session/launcher.hpp"
 #include "session/printing.hpp"
@@ -151,6 +153,26 @@ TEST_F(RealSetUp, InstallsTheSeamOfEveryLibrary) {
   // The finance tools' account fields list accounts with the plan of accounts.
   EXPECT_TRUE(session::accountLists().chartAccounts);
   EXPECT_TRUE(session::accountLists().syntheticAccounts);
+}
+
+// The generator mode's one-off run (NSYST "2" and the algorithm) is the
+// booking generator's run, after which the program ends.
+TEST_F(RealSetUp, TheGeneratorModesOneOffRunIsTheGenerators) {
+  struct Ended {
+    int status;
+  };
+  session::setFinishHook([](int status, const std::string&) { throw Ended{status}; });
+  eval::varSet("NS_R", Value("PK"));
+  eval::varSet("NSYST", Value("2BRAK"));
+  keys(std::string(ui::test::kSnap) + "{Enter}");
+  try {
+    session::MENSTART();
+    ADD_FAILURE() << "the program went on";
+  } catch (const Ended& e) {
+    EXPECT_EQ(e.status, session::kExitEndOfWork);
+  }
+  session::setFinishHook(nullptr);
+  EXPECT_TRUE(shown(0, "Brak zbioru BRAK.ALG"));
 }
 
 // The usb print file is closed before it is moved away, and the next output

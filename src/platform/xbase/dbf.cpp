@@ -86,6 +86,32 @@ void checkStructure(const std::string& path, const Structure& s) {
 
 std::string formatNumber(double v, int w, int d) {
   if (!std::isfinite(v)) return {};
+  if (d >= 0 && d <= 15) {
+    // The common case without the C library's formatting: the value rounded to
+    // a whole count of its last decimal place, written digit by digit (what
+    // printing that rounded value with its decimals writes).
+    static const double kScale[16] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                      1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    double units = std::round(std::fabs(v) * kScale[d]);
+    if (units < 9e15) {
+      auto u = static_cast<unsigned long long>(units);
+      char buf[48];
+      char* end = buf + sizeof buf;
+      char* p = end;
+      int written = 0;
+      do {
+        *--p = static_cast<char>('0' + u % 10);
+        u /= 10;
+        if (++written == d) *--p = '.';
+      } while (u != 0 || written < d + 1);
+      if (v < 0 && units != 0) *--p = '-';
+      const int n = static_cast<int>(end - p);
+      if (n > w) return {};
+      std::string out(std::size_t(w - n), ' ');
+      out.append(p, std::size_t(n));
+      return out;
+    }
+  }
   double scale = std::pow(10.0, d);
   double r = std::round(std::fabs(v) * scale) / scale;
   if (v < 0 && r != 0) r = -r;
@@ -150,9 +176,14 @@ bool encodeField(const Field& f, const Value& v, char* p, std::string* why) {
       } else {
         int y, m, d;
         eval::splitDate(v.date(), y, m, d);
-        char buf[16];
-        std::snprintf(buf, sizeof buf, "%04d%02d%02d", y, m, d);
-        std::memcpy(p, buf, 8);
+        if (y >= 0 && y <= 9999) {
+          const int digits[8] = {y / 1000, y / 100 % 10, y / 10 % 10, y % 10, m / 10, m % 10, d / 10, d % 10};
+          for (int i = 0; i < 8; ++i) p[i] = static_cast<char>('0' + digits[i]);
+        } else {
+          char buf[16];
+          std::snprintf(buf, sizeof buf, "%04d%02d%02d", y, m, d);
+          std::memcpy(p, buf, 8);
+        }
       }
       return true;
     }

@@ -1,0 +1,53 @@
+#pragma once
+// An algorithm as a run reads it: its header from the list PAR.WZO and its rows
+// from <name>.ALG, both in the algorithm folder (file class "01_RA5").
+#include <array>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zux::generator::detail {
+
+struct Related {
+  std::string table, index, relation;  // WEJn, INDn, RELn
+};
+
+// A record of PAR.WZO (texts trimmed).
+struct Header {
+  std::string description;              // OPIS_M
+  std::string input, inputIndex;        // WEJ, WEJI
+  std::string monthField, markField;    // POLKMIES, POLAMIES
+  std::string onlyNew;                  // PRZYROST
+  std::string output = "PACZKA";        // WYJ
+  std::string compensation = "N";       // KOM
+  std::array<Related, 7> related;
+  bool preselected = false;             // DEFAULT
+};
+
+// The column names of a row's twelve expressions, as the messages name them.
+enum Column : int {
+  kSide = 0, kNumber, kSettlement, kAccount, kAmount, kText, kName, kAccount4, kOperationDate, kDocumentDate,
+  kBookingDate, kJournal
+};
+
+// A row of <name>.ALG.
+struct Row {
+  std::string lp;        // as stored
+  std::string number;    // the last four characters of LP, trimmed: the row number of the messages
+  std::string group;     // GR
+  std::array<std::string, 3> conditions;
+  std::array<std::string, 12> columns;  // A1 .. A12, trimmed
+};
+
+// The header of the algorithm; nullopt when the list holds no record of it
+// (the defaults then hold). `listFound` tells whether the list could be read.
+std::optional<Header> loadHeader(const std::string& name);
+// The rows in LP order; nullopt (with the reason) when the rows file is missing
+// or cannot be opened.
+std::optional<std::vector<Row>> loadRows(const std::string& name, bool batch, std::string& error);
+// The algorithm folder (file class "01_RA5") as the data set names it.
+std::string algorithmFolder();
+// The names of the algorithms (the .ALG files of the folder), sorted.
+std::vector<std::string> algorithmNames();
+
+}  // namespace zux::generator::detail

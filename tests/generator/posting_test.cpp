@@ -1,0 +1,80 @@
+// A generated package goes the way of any package: the package check passes
+// it, posting books it, and the independent reader of the ledger (python3-dbf)
+// finds the chart, the journals and the postings in agreement.
+#include <filesystem>
+
+#include "booking/check.hpp"
+#include "booking/folders.hpp"
+#include "booking/package.hpp"
+#include "data/openers.hpp"
+#include "booking/ledger_reader.hpp"
+#include "booking/posting_run.hpp"
+#include "booking/posting_steps.hpp"
+#include "data/periods.hpp"
+#include "generator_fixture.hpp"
+
+namespace zux::generator::test {
+namespace {
+
+class Posting : public GeneratorTest {
+ protected:
+  void SetUp() override {
+    GeneratorTest::SetUp();
+    cwd = fs::current_path();
+    fs::current_path(root.path());
+    settings({{"MEMAUTO", Value(true)}, {"MEMRENAM", Value(true)}, {"MEMMC2", Value(false)},
+              {"MEMNUMDZ", Value("M")}, {"MEMKTRSUM", Value(false)}, {"MEMKOSZ", Value(false)}});
+    ASSERT_TRUE(session::writeMemEntries(session::controlFileIn(data::SETARCH("00_FIN")),
+                                         {{"CHK_MC", Value(data::memmc())}, {"CHK_MM", Value(data::memmm())}}));
+    eval::varSet("CHK_MC", Value(data::memmc()));
+    eval::varSet("CHK_MM", Value(data::memmm()));
+    eval::varSet("MEMM14", Value(false));
+    booking::SETCMCDOP("");
+  }
+  void TearDown() override {
+    fs::current_path(cwd);
+    GeneratorTest::TearDown();
+  }
+  fs::path cwd;
+};
+
+TEST_F(Posting, AGeneratedPackageIsCheckedAndPosted) {
+  const std::string year = data::SETARCH("01_BA1");
+  const std::string before = booking::test::readLedger(root, host(year));
+  if (before.empty()) GTEST_SKIP() << "python3 with the dbf module (Debian python3-dbf) is not installed";
+  invoiceData();
+  AlgRow settle = row("W", "D1->KONTO", "NETTO+VAT"), sale = row("M", "\"7000000000000\"", "NETTO+VAT"),
+         cost = row("W", "\"5010000000000\"", "VAT"), cash = row("M", "\"1000000000000\"", "VAT");
+  settle.columns[2] = "NUMER";
+  cost.columns[7] = "\"4010000000000\"";
+  algorithm("KSIEG", invoiceHeader(), {settle, sale, cost, cash});
+  std::string error;
+  ASSERT_TRUE(batch("KSIEG", error, day(1), day(31))) << text::toUtf8(error);
+  const std::string folder = "\\PACZKI\\GEN\\";
+  ASSERT_EQ(packageLines().size(), 12u);
+
+  // The package check passes it: no fault listed.
+  booking::restorePackageSettings(folder);
+  ASSERT_TRUE(data::OPENPACZ(false, std::string("PACZKA"), "", folder));
+  bool passed = false;
+  booking::FKKONTR("", passed, folder, false, false);
+  EXPECT_TRUE(passed);
+  EXPECT_TRUE(booking::faultRows(folder).empty());
+  xbase::workspace().closeAll();
+  // Posted: the new accounts accepted ("Dopisanie" after their list).
+  booking::setCurrentFolder(folder);
+  answers = {2};
+  console::headless()->script(console::parseKeyScript("{Enter}"));
+  std::string said;
+  ASSERT_EQ(booking::FKPR_DOP("pk"), booking::kPosted) << [&] {
+    for (const std::string& a : alerts) said += text::toUtf8(a) + "\n";
+    return said;
+  }();
+  EXPECT_EQ(booking::test::readLedger(root, host(year)),
+            "counts OBRMC=12 KOSZTY=2 ROZLICZ=2 NOWEKONT=7 DEFPLK=7 KSO=14\n");
+  EXPECT_FALSE(has(folder, "PACZKA.DBF"));
+  EXPECT_TRUE(has(folder, "KSIEG.DBF"));
+}
+
+}  // namespace
+}  // namespace zux::generator::test
