@@ -27,7 +27,7 @@ using zux::eval::Value;
 
 namespace {
 
-class GeneratorInZux : public Zux {
+class BookingGeneratorInZux : public Zux {
  protected:
   fs::path year_;
   int y_ = 0, m_ = 0;
@@ -179,7 +179,7 @@ class GeneratorInZux : public Zux {
   fs::path package() { return findNoCase("PACZKA.DBF"); }
 };
 
-TEST_F(GeneratorInZux, APackageIsGeneratedCompensatedAndPosted) {
+TEST_F(BookingGeneratorInZux, APackageIsGeneratedCompensatedAndPosted) {
   ASSERT_FALSE(startUpMissing()) << errors();
   if (!pythonDbf()) GTEST_SKIP() << "python3 with the dbf module (Debian python3-dbf) is not installed";
   const std::string before = zux::booking::test::readLedger(root_, year_.string());
@@ -228,7 +228,7 @@ TEST_F(GeneratorInZux, APackageIsGeneratedCompensatedAndPosted) {
 }
 
 // From the documents menu and back: the full module's title and names again.
-TEST_F(GeneratorInZux, TheDocumentsMenuGetsItsTitleBack) {
+TEST_F(BookingGeneratorInZux, TheDocumentsMenuGetsItsTitleBack) {
   ASSERT_FALSE(startUpMissing()) << errors();
   EXPECT_EQ(run("ADMIN{Enter}12"), 0) << errors();
   EXPECT_TRUE(shows("GENERATOR POLECEŃ KSIĘGOWANIA"_cp)) << dump();
@@ -240,7 +240,7 @@ TEST_F(GeneratorInZux, TheDocumentsMenuGetsItsTitleBack) {
 }
 
 // A user of level 5 sees the algorithms only.
-TEST_F(GeneratorInZux, AUserOfLevelFiveSeesTheAlgorithmsOnly) {
+TEST_F(BookingGeneratorInZux, AUserOfLevelFiveSeesTheAlgorithmsOnly) {
   ASSERT_FALSE(startUpMissing()) << errors();
   EXPECT_EQ(run("OPERATOR{Enter}", "PK"), 0) << errors();
   EXPECT_TRUE(shows("0 Powrót"_cp)) << dump();

@@ -21,7 +21,7 @@ using zux::repgen::test::Row;
 
 namespace {
 
-class GeneratorInZux : public Zux {
+class ReportGeneratorInZux : public Zux {
  protected:
   void SetUp() override {
     Zux::SetUp();
@@ -95,7 +95,7 @@ class GeneratorInZux : public Zux {
 
 }  // namespace
 
-TEST_F(GeneratorInZux, AReportOverPostedAccountsIsComputedAndPrinted) {
+TEST_F(ReportGeneratorInZux, AReportOverPostedAccountsIsComputedAndPrinted) {
   ASSERT_FALSE(startUpMissing()) << errors();
   if (!zux::repgen::test::pythonDbfInstalled())
     GTEST_SKIP() << "python3 with the dbf module (Debian python3-dbf) is not installed";
@@ -144,7 +144,7 @@ TEST_F(GeneratorInZux, AReportOverPostedAccountsIsComputedAndPrinted) {
             "Roznica     1.234,56 zl");
 }
 
-TEST_F(GeneratorInZux, TheTrialMenuComputesFromTheTrialCopies) {
+TEST_F(ReportGeneratorInZux, TheTrialMenuComputesFromTheTrialCopies) {
   ASSERT_FALSE(startUpMissing()) << errors();
   if (!zux::repgen::test::pythonDbfInstalled())
     GTEST_SKIP() << "python3 with the dbf module (Debian python3-dbf) is not installed";
