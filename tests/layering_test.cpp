@@ -46,6 +46,7 @@ const std::vector<Rule> kRules = {
     {"booking", Kind::Subsystem},
     {"output", Kind::Subsystem},
     {"fintools", Kind::Subsystem},
+    {"catalogue", Kind::Subsystem},
     {"session", Kind::Subsystem},
     {"ui", Kind::Subsystem},
     {"data", Kind::Subsystem},

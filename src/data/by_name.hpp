@@ -68,6 +68,8 @@ inline constexpr PendingFunction kPendingFunctions[] = {
     {"DRUKKS", "Register printouts"},
     {"DRUK_WYDSPL", "Register printouts"},
     {"USERID", "Document turnover register operations"},
+    {"GETDRDMALIST", "Document turnover register operations"},
+    {"GETDRDWNLIST", "Document turnover register operations"},
     {"WYDR_DOW", "Document registers"},
     {"DOWODY_WYD", "Document registers"},
     {"POCZ_WYD", "Document registers"},
