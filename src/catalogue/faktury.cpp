@@ -35,8 +35,8 @@ data::FieldTemplate deliveryLines() {
 
 data::FieldTemplate packagingCodes() { return {C("WSK", 1, kNo)}; }
 
-const Rows& rows() {
-  static const Rows r = {
+const RowTable& rows() {
+  static const RowTable r(Rows{
       {36, "FA", "FAKTURY.DBF", {"DIRFA", kInvoicing}, "03_BA1",
        {{"FAKTURYF.NTX", "FIELD->FAKTURA"},
         {"FAKTURYD.NTX", "DTOS(FIELD->DATAFAK)+FIELD->FAKTURA"},
@@ -155,14 +155,14 @@ const Rows& rows() {
         {"DOZALIFR.NTX", "DTOS(FIELD->DATAROZ)+FIELD->ROZLICZ+FIELD->FAKTURA"}},
        POLAZALIFA()},
       {49, "SEFWZOR", "SEFWZOR.DBF", {"DIRSYS", kInvoicing}, "00_SE0", {}},
-  };
+  });
   return r;
 }
 
 }  // namespace
 
 std::optional<data::CatalogueEntry> TA_FAKTURY(int number, const data::LookupNames& names) {
-  return entryOf(rows(), number, names);
+  return rows().entry(number, names);
 }
 
 }  // namespace zux::catalogue

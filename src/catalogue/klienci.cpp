@@ -115,8 +115,8 @@ data::FieldTemplate discounts() {
   return t;
 }
 
-const Rows& rows() {
-  static const Rows r = {
+const RowTable& rows() {
+  static const RowTable r(Rows{
       {33, "KL", "KLIENCI.DBF", kClassFolder, "04_BA0",
        {{"KLIENCIK.NTX", "FIELD->KLIENT"},
         {"KLIENCIM.NTX", "FIELD->MIASTO+FIELD->KLIENT"},
@@ -182,14 +182,14 @@ const Rows& rows() {
       {259, "IMPKL", "IMPKL.DBF", {"\\RV\\INSTAL\\", "\\RV\\INSTAL\\"}, "",
        {{"IMPKLR.NTX", "FIELD->RACHUNEK+FIELD->KLIENT"}, {"IMPKL.NTX", "FIELD->KLIENT+FIELD->RACHUNEK"}},
        {C("KLIENT", 15), C("RACHUNEK", 80), C("OPER_WPL", 2), C("OPER_WYPL", 2)}},
-  };
+  });
   return r;
 }
 
 }  // namespace
 
 std::optional<data::CatalogueEntry> TA_KLIENCI(int number, const data::LookupNames& names) {
-  return entryOf(rows(), number, names);
+  return rows().entry(number, names);
 }
 
 }  // namespace zux::catalogue

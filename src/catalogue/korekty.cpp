@@ -75,8 +75,8 @@ data::FieldTemplate purchaseCorrectionLines() {
          lineValues() + values() + units() + data::FieldTemplate{N("KOSZT", 6, 2, "100")} + netValues();
 }
 
-const Rows& rows() {
-  static const Rows r = {
+const RowTable& rows() {
+  static const RowTable r(Rows{
       {46, "KF", "FAKOR.DBF", {"DIRKF", kInvoicing}, "03_BA1",
        {{"FAKORF.NTX", "FIELD->FAKTURA"},
         {"FAKORD.NTX", "DTOS(FIELD->DATAFAK)+FIELD->FAKTURA"},
@@ -106,14 +106,14 @@ const Rows& rows() {
         {"NOTYFAK.NTX", "FIELD->FAKTURA", false, "FIELD->KIERUNEK<>\"Z\""},
         {"NOTYDOS.NTX", "FIELD->FAKTURA", false, "FIELD->KIERUNEK=\"Z\""}},
        {C("KIERUNEK", 1, kNo), C("TYPNOTY", 1, "\"F\"")}},
-  };
+  });
   return r;
 }
 
 }  // namespace
 
 std::optional<data::CatalogueEntry> TA_KOREKTY(int number, const data::LookupNames& names) {
-  return entryOf(rows(), number, names);
+  return rows().entry(number, names);
 }
 
 }  // namespace zux::catalogue

@@ -2,9 +2,9 @@
 
 namespace zux::catalogue {
 
-std::optional<data::CatalogueEntry> entryOf(const Rows& rows, int number, const data::LookupNames& names) {
-  for (const Row& r : rows) {
-    if (r.number != number) continue;
+RowTable::RowTable(Rows rows) : rows_(std::move(rows)) {
+  for (std::size_t i = 0; i < rows_.size(); ++i) {
+    const Row& r = rows_[i];
     data::CatalogueEntry e;
     e.number = r.number;
     e.alias = r.alias;
@@ -15,10 +15,18 @@ std::optional<data::CatalogueEntry> entryOf(const Rows& rows, int number, const 
     e.folderClass = r.cls;
     e.indexes = r.indexes;
     e.fields = r.fields;
-    if (r.complete) r.complete(e, names);
-    return e;
+    entries_.push_back(std::move(e));
+    if (r.number >= int(at_.size())) at_.resize(std::size_t(r.number) + 1, -1);
+    at_[std::size_t(r.number)] = int(i);
   }
-  return std::nullopt;
+}
+
+std::optional<data::CatalogueEntry> RowTable::entry(int number, const data::LookupNames& names) const {
+  if (number < 0 || number >= int(at_.size()) || at_[std::size_t(number)] < 0) return std::nullopt;
+  const std::size_t i = std::size_t(at_[std::size_t(number)]);
+  std::optional<data::CatalogueEntry> e = entries_[i];
+  if (rows_[i].complete) rows_[i].complete(*e, names);
+  return e;
 }
 
 data::TemplateField C(const char* name, data::WidthSpec width, const char* fill) {

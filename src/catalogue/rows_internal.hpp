@@ -36,8 +36,18 @@ struct Row {
 };
 using Rows = std::vector<Row>;
 
-// The entry of the number's row, built afresh; nothing when no row has the number.
-std::optional<data::CatalogueEntry> entryOf(const Rows& rows, int number, const data::LookupNames& names);
+// A provider's rows with their numbers at hand: a look-up goes straight to its row.
+class RowTable {
+ public:
+  explicit RowTable(Rows rows);
+  // The entry of the number's row, built afresh; nothing when no row has the number.
+  std::optional<data::CatalogueEntry> entry(int number, const data::LookupNames& names) const;
+
+ private:
+  Rows rows_;
+  std::vector<data::CatalogueEntry> entries_;  // each row's entry as the row gives it
+  std::vector<int> at_;                        // by number: the row's position, -1 for none
+};
 
 // ---------------------------------------------------------------------------
 // Template fields. A width given as another field's name is the width that field

@@ -27,8 +27,8 @@ std::vector<data::IndexDef> lineIndexes(const char* u, const char* i, const char
 
 std::vector<data::IndexDef> noteIndexes(const char* n) { return {{n, "FIELD->DOKUMENT+FIELD->POZYCJA+FIELD->NR"}}; }
 
-const Rows& rows() {
-  static const Rows r = {
+const RowTable& rows() {
+  static const RowTable r(Rows{
       {38, "UMOWY", "UMOWY.DBF", kClassFolder, "03_BA4",
        headerIndexes("UMOWYU.NTX", "UMOWYK.NTX", "UMOWYD.NTX", "UMOWYR.NTX", "UMOWYO.NTX", "UMOWYZ.NTX", "UMOWYKD.NTX"),
        POLAUMS()},
@@ -63,14 +63,14 @@ const Rows& rows() {
       {14, "OPZL", "OPAKZLE.DBF", kClassFolder, "03_BA4",
        {{"OPAKZLE.NTX", "FIELD->UMOWATYP+FIELD->UMOWA+FIELD->INDEKS"}},
        {C("TYPDOKMAG", 3, kIssueKind), N("WILOSC", "ILOSC", "ILOSC")}},
-  };
+  });
   return r;
 }
 
 }  // namespace
 
 std::optional<data::CatalogueEntry> TA_UMOWY(int number, const data::LookupNames& names) {
-  return entryOf(rows(), number, names);
+  return rows().entry(number, names);
 }
 
 }  // namespace zux::catalogue

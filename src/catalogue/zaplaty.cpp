@@ -112,8 +112,8 @@ data::FieldTemplate turnoverIdentifiers() {
           N("NDOKIDMPP", kIdDigits, 0, kEmptyIdNumber)};
 }
 
-const Rows& rows() {
-  static const Rows r = {
+const RowTable& rows() {
+  static const RowTable r(Rows{
       {60, "ZA", "FAKTURYZ.DBF", kClassFolder, "06_BA6",
        {{"FAKTURZF.NTX", "FIELD->KIERUNEK+FIELD->FAKTURA+DTOS(FIELD->DATAZAP)"},
         {"FAKTURZD.NTX", "FIELD->KASA+DTOS(FIELD->DATAZAP)+FIELD->KIERUNEK+FIELD->FAKTURA"}},
@@ -176,14 +176,14 @@ const Rows& rows() {
        cashKinds()},
       {255, "FIFO", "FIFO.DBF", kClassFolder, "06_BA6",
        {{"FIFOWYPL.NTX", "FIELD->WYPLID"}, {"FIFOWPL.NTX", "FIELD->WPLID"}}},
-  };
+  });
   return r;
 }
 
 }  // namespace
 
 std::optional<data::CatalogueEntry> TA_ZAPLATY(int number, const data::LookupNames& names) {
-  return entryOf(rows(), number, names);
+  return rows().entry(number, names);
 }
 
 }  // namespace zux::catalogue
