@@ -13,6 +13,8 @@
 #include <string>
 
 #include "catalogue/providers.hpp"
+#include "data_frontend.hpp"
+#include "work_dir.hpp"
 #include "data/areas.hpp"
 #include "data/catalogue.hpp"
 #include "data/functions.hpp"
@@ -21,7 +23,6 @@
 #include "platform/eval/eval.hpp"
 #include "platform/os/paths.hpp"
 #include "platform/xbase/area.hpp"
-#include "support/frontend.hpp"
 
 namespace fs = std::filesystem;
 using namespace zux;
@@ -34,8 +35,7 @@ const std::set<std::string> kAdded = {"DOROZRACH", "KRAJ", "WALUTA", "CENAPOD", 
 
 fs::path root() {
   static fs::path p = [] {
-    fs::path d = fs::temp_directory_path() / ("zux_bench_catalogue_" + std::to_string(::getpid()));
-    fs::remove_all(d);
+    fs::path d = bench::workDir("catalogue");
     fs::create_directories(d / "DANE/KL");
     return d;
   }();
@@ -45,21 +45,8 @@ fs::path customersFolder() { return root() / "DANE/KL"; }
 
 void setUp() {
   static bool done = [] {
-    os::setRoot(root().string());
-    fs::current_path(root());
-    console::openHeadless(25, 80);
-    data::installOpenService();
-    data::registerDataFunctions();
+    bench::startDataLayer(root(), root(), "\\DANE\\KL\\");
     catalogue::setupCatalogue();
-    // Per process: the benchmark's answers to the data layer, for its whole run.
-    static zux::testing::TestFrontend<> frontend;
-    frontend.onLockPause = [] {};
-    frontend.onAlert = [](const std::string& t, const std::vector<std::string>&) {
-      std::fprintf(stderr, "alert: %s\n", t.c_str());
-      return 1;
-    };
-    frontend.onClassFolder = [](std::string_view) -> std::optional<std::string> { return "\\DANE\\KL\\"; };
-    data::setFrontend(&frontend);
     return true;
   }();
   (void)done;
@@ -259,8 +246,6 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
   xbase::workspace().closeAll();
   console::closeConsole();
-  std::error_code ec;
   fs::current_path(fs::temp_directory_path());
-  fs::remove_all(root(), ec);
   return 0;
 }
