@@ -21,11 +21,13 @@
 #include "data/open.hpp"
 #include "platform/console/console.hpp"
 #include "platform/eval/eval.hpp"
+#include "platform/eval/text.hpp"
 #include "platform/os/paths.hpp"
 #include "platform/xbase/area.hpp"
 
 namespace fs = std::filesystem;
 using namespace zux;
+using namespace zux::literals;
 using eval::Value;
 
 namespace {
@@ -68,8 +70,8 @@ struct Customer {
 };
 
 Customer customer(int i, std::mt19937& rng) {
-  static const char* const cities[] = {"Warszawa", "Kraków", "Łódź", "Wrocław", "Poznań", "Gdańsk", "Szczecin",
-                                       "Lublin", "Opole", "Rzeszów", "Kielce", "Toruń"};
+  static const std::string cities[] = {"Warszawa",    "Kraków"_cp, "Łódź"_cp, "Wrocław"_cp, "Poznań"_cp, "Gdańsk"_cp,
+                                       "Szczecin",    "Lublin",    "Opole",   "Rzeszów"_cp, "Kielce",    "Toruń"_cp};
   char b[64];
   Customer c;
   std::snprintf(b, sizeof b, "K%06d", i);
