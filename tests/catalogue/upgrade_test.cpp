@@ -85,6 +85,30 @@ TEST_F(Upgrade, OlderCustomersGetTheAddedColumnsFilled) {
   }
 }
 
+TEST_F(Upgrade, TheCurrencyIsReadOncePerUpgrade) {
+  // The settings change while the first upgrade runs (after its first record):
+  // that upgrade keeps what it read, the next one reads them again.
+  currencySettings({{"MKLWAL", Value("EUR")}});
+  bool changed = false;
+  data::setProgressHook([&](const std::string& what, long done, long) {
+    if (what.rfind("Reorganizacja", 0) == 0 && done == 1 && !changed) {
+      changed = true;
+      currencySettings({{"MKLWAL", Value("USD")}});
+    }
+  });
+  for (const char* want : {"EUR", "USD"}) {
+    SCOPED_TRACE(want);
+    olderCustomers();
+    data::ERASECHECKED();
+    ASSERT_TRUE(data::TAVOOPEN(33, "", "P"));
+    xbase::Area& kl = xbase::workspace().area(33);
+    kl.setOrder(0);
+    for (kl.goTop(); !kl.eof(); kl.skip()) EXPECT_EQ(kl.get("WALUTA").text(), want);
+    data::TAVOCLOSE(33);
+  }
+  EXPECT_TRUE(changed);
+}
+
 TEST_F(Upgrade, RefusedUpgradeAndAColumnOfAnotherTypeLeaveTheFile) {
   struct Case {
     bool numericKraj;
