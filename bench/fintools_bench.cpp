@@ -12,6 +12,7 @@
 #include <random>
 #include <string>
 
+#include "data_frontend.hpp"
 #include "data/areas.hpp"
 #include "data/creation.hpp"
 #include "data/functions.hpp"
@@ -29,7 +30,6 @@
 #include "platform/eval/eval.hpp"
 #include "platform/os/paths.hpp"
 #include "platform/xbase/area.hpp"
-#include "support/frontend.hpp"
 #include "ui/register.hpp"
 #include "ui/setup.hpp"
 
@@ -60,22 +60,9 @@ fs::path year() { return root() / "DANE/FK/2025"; }
 // The program's set-up on a data root of its own.
 void setUp() {
   static bool done = [] {
-    os::setRoot(root().string());
-    fs::current_path(root() / "DANE/PACZ");
-    console::openHeadless(25, 80);
-    data::installOpenService();
-    data::registerDataFunctions();
+    bench::startDataLayer(root(), root() / "DANE/PACZ", "\\DANE\\FK\\2025\\");
     ui::setupUi();
     data::registerFintoolsFunctions();
-    // Per process: the benchmark's answers to the data layer, for its whole run.
-    static zux::testing::TestFrontend<> frontend;
-    frontend.onLockPause = [] {};
-    frontend.onAlert = [](const std::string& t, const std::vector<std::string>&) {
-      std::fprintf(stderr, "alert: %s\n", t.c_str());
-      return 1;
-    };
-    frontend.onClassFolder = [](std::string_view) -> std::optional<std::string> { return "\\DANE\\FK\\2025\\"; };
-    data::setFrontend(&frontend);
     data::declareWidthVariables();
     data::Widths w{};
     using W = data::Width;

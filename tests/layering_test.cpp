@@ -50,6 +50,7 @@ const std::vector<Rule> kRules = {
     {"output", Kind::Subsystem},
     {"fintools", Kind::Subsystem},
     {"payments", Kind::Subsystem},
+    {"catalogue", Kind::Subsystem},
     {"session", Kind::Subsystem},
     {"ui", Kind::Subsystem},
     {"data", Kind::Subsystem},

@@ -290,6 +290,18 @@ DemoResult defineDemoPrinter() {
   return r;
 }
 
+bool addDemoClass(int year, const std::string& code, const std::string& folder) {
+  if (!data::TAVOOPEN(20, {}, "P")) return false;
+  os::ScopeGuard closeHeads([] { data::TAVOCLOSE(20); });
+  xbase::Area& heads = xbase::workspace().area(20);
+  const std::string name = "Finanse " + std::to_string(year);
+  for (heads.goTop(); !heads.eof(); heads.skip()) {
+    if (text::trim(heads.get("NAME").text()) == name && text::trim(heads.get("SETGROUP").text()) == "DEMO")
+      return session::addDataSetClass(int(heads.get("SET").number()), code, folder);
+  }
+  return false;
+}
+
 bool chooseDemoSet(int year) {
   session::Descriptor d;
   d.set = 1;

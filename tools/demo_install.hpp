@@ -26,6 +26,10 @@ DemoResult createDemoInstallation(int year);
 // choice at start-up does: its folders, the module settings and field widths.
 bool chooseDemoSet(int year);
 
+// Gives the demo firm's data set of the year a folder of another module's class
+// ("04_BA0" -> "\RV\KL\"), for tests of the suite's tables; the folder is made.
+bool addDemoClass(int year, const std::string& code, const std::string& folder);
+
 // The year's ledger of the demo firm, ready for booking: a small plan and chart
 // of accounts (settlement, cost and off-balance accounts among them), the
 // journals, and the other tables of the year empty. Call after

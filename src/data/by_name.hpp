@@ -67,6 +67,8 @@ inline constexpr PendingFunction kPendingFunctions[] = {
     {"DRUKPB", "Register printouts"},
     {"DRUKKS", "Register printouts"},
     {"DRUK_WYDSPL", "Register printouts"},
+    {"GETDRDMALIST", "Document turnover register operations"},
+    {"GETDRDWNLIST", "Document turnover register operations"},
     {"WYDR_DOW", "Document registers"},
     {"DOWODY_WYD", "Document registers"},
     {"POCZ_WYD", "Document registers"},

@@ -20,25 +20,23 @@ using namespace zux::literals;
 
 namespace globals {
 
+// One look-up of the variable each: the catalogue reads several at every entry.
 std::optional<std::string> text(std::string_view name) {
-  if (!eval::varExists(name)) return std::nullopt;
-  eval::Value v = eval::varGet(name);
-  if (!v.isText()) return std::nullopt;
-  return v.text();
+  std::optional<eval::Value> v = eval::varValue(name);
+  if (!v || !v->isText()) return std::nullopt;
+  return v->text();
 }
 
 std::optional<double> number(std::string_view name) {
-  if (!eval::varExists(name)) return std::nullopt;
-  eval::Value v = eval::varGet(name);
-  if (!v.isNumber()) return std::nullopt;
-  return v.number();
+  std::optional<eval::Value> v = eval::varValue(name);
+  if (!v || !v->isNumber()) return std::nullopt;
+  return v->number();
 }
 
 std::optional<bool> logical(std::string_view name) {
-  if (!eval::varExists(name)) return std::nullopt;
-  eval::Value v = eval::varGet(name);
-  if (!v.isLogical()) return std::nullopt;
-  return v.logical();
+  std::optional<eval::Value> v = eval::varValue(name);
+  if (!v || !v->isLogical()) return std::nullopt;
+  return v->logical();
 }
 
 void set(std::string_view name, eval::Value v) { eval::varSet(name, std::move(v)); }

@@ -338,9 +338,10 @@ void openSteps(Opening& o, bool* refused) {
     }
   }
 
-  // A missing table.
+  // A missing table. One its own indexes could not be built on is not made: the
+  // open then fails as when the creation is refused.
   bool isNew = false;
-  if (!os::exists(o.real) && !o.entry.fields.empty() && has(m, 'A')) {
+  if (!os::exists(o.real) && !o.entry.fields.empty() && has(m, 'A') && keysFitTemplate(o)) {
     bool create = has(m, 'P') || o.E() || alert("Stworzyć brakujący zbiór "_cp + o.name, {"Tak", "Nie"}) == 1;
     if (create) {
       isNew = createTable(o);

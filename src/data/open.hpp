@@ -101,6 +101,11 @@ struct StructureCheck {
 };
 StructureCheck COMPARESTRU(const xbase::Structure& present, const FieldTemplate& tpl, bool exact);
 
+// The rewrite of a table (a structure upgrade or R) this thread is running, as a
+// number no other rewrite of the run has; nothing outside a rewrite. Fill
+// functions that read a settings file read it once per rewrite.
+std::optional<unsigned long> currentRewrite();
+
 // Index functions of the current work area.
 bool CRTINDEX(std::string_view file, std::string_view key, std::string_view whileText = {},
               std::string_view forText = {}, long next = 0, bool rest = false, bool descending = false,

@@ -1,10 +1,12 @@
 // The open service's creation of a missing table from its field template.
 #include <unistd.h>
 
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 
 #include "data/open_internal.hpp"
+#include "data/workdir.hpp"
 #include "platform/eval/text.hpp"
 #include "platform/os/paths.hpp"
 #include "platform/os/scope_guard.hpp"
@@ -48,7 +50,62 @@ Structure templateStructure(const FieldTemplate& tpl, std::string* error) {
   return s;
 }
 
+// A key or condition over the blank record of a table: a key gives text (not
+// empty), a number or a date, a condition a logical value.
+bool evaluatesHere(xbase::Area& a, const std::string& text, bool condition) {
+  try {
+    eval::Value v = a.evalHere(xbase::compileExpression(text));
+    if (condition) return v.isLogical();
+    return (v.isText() && !v.text().empty()) || v.isNumber() || v.isDate();
+  } catch (const eval::RuntimeError&) {
+    return false;
+  }
+}
+
 }  // namespace
+
+bool keysFitTemplate(const Opening& o) {
+  if (o.entry.indexes.empty()) return true;
+  std::string error;
+  Structure s = templateStructure(o.entry.fields, &error);
+  // A width taken from a field the template lacks: no record to try the keys on.
+  if (s.empty()) return false;
+  // A template that makes no table is refused by the creation, with its reason.
+  try {
+    xbase::checkStructure(o.name, s);
+  } catch (const eval::RuntimeError&) {
+    return true;
+  }
+  // The blank record is that of an empty table of the template, written in the
+  // process's own work folder: nothing is written beside the table.
+  static std::atomic<unsigned> serial{0};
+  const std::string path =
+      workFile("$KEYS" + std::to_string(::getpid()) + "_" + std::to_string(++serial) + ".DBF");
+  os::ScopeGuard drop([&] {
+    ::unlink(path.c_str());
+    ::unlink((withoutExt(path) + ".DBT").c_str());
+  });
+  xbase::Workspace ws;
+  xbase::Area* a = nullptr;
+  try {
+    xbase::Workspace::create(path, s);
+    xbase::UseOptions u;
+    u.alias = o.alias;
+    u.share = xbase::Share::Exclusive;
+    u.driver = "DBFNTX";
+    ws.select(1);
+    a = &ws.use(path, u);
+    a->goTo(a->recCount() + 1);
+  } catch (const eval::RuntimeError&) {
+    // The work folder failed, not the template: the creation goes on as always.
+    return true;
+  }
+  for (const IndexDef& d : o.entry.indexes) {
+    if (!evaluatesHere(*a, d.key, false)) return false;
+    if (!d.condition.empty() && !evaluatesHere(*a, d.condition, true)) return false;
+  }
+  return true;
+}
 
 // Creating a missing table: written under a temporary name and linked into
 // place, so that nobody ever sees half a table and two workstations creating

@@ -85,6 +85,10 @@ void reopenAsAsked(Opening& o);
 // ---------------------------------------------------------------------------
 // The steps; each throws OpenFailure.
 
+// True when every key and condition of the entry evaluates over a blank record
+// of its field template: a table made from a template its own indexes cannot be
+// built on would be left unusable in its folder, so it is not made.
+bool keysFitTemplate(const Opening& o);
 // Creates the missing table; false when another workstation created it meanwhile.
 bool createTable(Opening& o);
 // Rewrites the table, held exclusively in its area, with a new structure.

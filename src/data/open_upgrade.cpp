@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -100,6 +101,16 @@ StructureCheck COMPARESTRU(const Structure& present, const FieldTemplate& tpl, b
   return r;
 }
 
+namespace {
+
+// Per thread: the rewrite a thread runs is its own; the numbers are the process's.
+thread_local std::optional<unsigned long> tRewrite;
+std::atomic<unsigned long> rewrites{0};
+
+}  // namespace
+
+std::optional<unsigned long> currentRewrite() { return tRewrite; }
+
 namespace opening {
 
 namespace {
@@ -172,8 +183,10 @@ void convertRecord(const std::vector<FieldFeed>& feeds, const char* ob, char* nb
 }
 
 // Appends the live records of the old table to the new one, in record order;
-// the fill expressions compute the new fields of each.
-void copyRecords(const Opening& o, xbase::Dbf& od, Area& na, const Fills& fills) {
+// the fill expressions compute the new fields of each, with the old table, under
+// its alias, standing on the record being copied (a fill may read it there).
+void copyRecords(const Opening& o, Area& old, Area& na, const Fills& fills) {
+  xbase::Dbf& od = *old.dbf();
   xbase::Dbf* nd = na.dbf();
   std::vector<xbase::Expression> fillExpr;
   std::vector<int> fillPos;
@@ -192,6 +205,7 @@ void copyRecords(const Opening& o, xbase::Dbf& od, Area& na, const Fills& fills)
       convertRecord(feeds, ob.data(), nb.data(), o.name);
       uint32_t nr = nd->appendRecord(nb.data());
       if (!fillExpr.empty()) {
+        old.goTo(r);
         na.goTo(nr);
         for (std::size_t i = 0; i < fillExpr.size(); ++i) na.put(fillPos[i], na.evalHere(fillExpr[i]));
       }
@@ -203,7 +217,7 @@ void copyRecords(const Opening& o, xbase::Dbf& od, Area& na, const Fills& fills)
 
 // The new table under the temporary names beside the old one, written in the
 // scratch area: the new memo file starts as a copy of the old one.
-void writeNewTable(Opening& o, xbase::Dbf& od, const Structure& newStru, const Fills& fills, const std::string& newDbf,
+void writeNewTable(Opening& o, Area& old, const Structure& newStru, const Fills& fills, const std::string& newDbf,
                    const std::string& newDbt, const std::string& oldDbt) {
   int err = 0;
   xbase::Dbf::create(newDbf, newStru);
@@ -214,7 +228,7 @@ void writeNewTable(Opening& o, xbase::Dbf& od, const Structure& newStru, const F
   xbase::UseOptions u;
   u.alias = "S_DBFOPEN";
   u.share = Share::Exclusive;
-  copyRecords(o, od, o.ws.use(newDbf, u), fills);
+  copyRecords(o, old, o.ws.use(newDbf, u), fills);
   o.ws.close(kScratchArea);
 }
 
@@ -253,6 +267,9 @@ void swapIn(Opening& o, const std::string& fail, const std::string& newDbf, cons
 // numbers, so the old table is whole with either memo file.
 void regenerate(Opening& o, const Structure& newStru, const Fills& fills) {
   const std::string fail = "Błąd aktualizacj zbioru "_cp + o.name + ";";
+  const std::optional<unsigned long> outer = tRewrite;
+  tRewrite = ++rewrites;
+  os::ScopeGuard rewriteEnds([outer] { tRewrite = outer; });
   // The scratch table is nobody's lock: the registry stays out of the rewrite.
   os::ScopeGuard registryBack([wasOn = SETONLOCK(false)] { SETONLOCK(wasOn); });
   Area& old = areaOf(o);
@@ -267,7 +284,7 @@ void regenerate(Opening& o, const Structure& newStru, const Fills& fills) {
   std::string oldDbt = od->memo() ? od->memo()->file().path() : std::string();
   int prev = o.ws.current();
   try {
-    writeNewTable(o, *od, newStru, fills, newDbf, newDbt, oldDbt);
+    writeNewTable(o, old, newStru, fills, newDbf, newDbt, oldDbt);
   } catch (const eval::RuntimeError& e) {
     try {
       o.ws.close(kScratchArea);

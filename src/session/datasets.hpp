@@ -192,6 +192,9 @@ std::vector<std::pair<std::string, std::string>> financeClasses(const std::strin
 // Creates (or completes) the installation; returns the set number, 0 on failure.
 // Tables are opened through the catalogue (the open service must be installed).
 int createDataSet(const DataSetSpec& spec);
+// Gives an existing set a folder of one more class (made when missing); false
+// when the data-set tables cannot take it.
+bool addDataSetClass(int set, const std::string& type, const std::string& folder);
 
 // Registers every function of this service with the evaluator by name (the
 // catalogue reaches the chosen set's folders through the data layer's frontend,

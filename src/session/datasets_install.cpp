@@ -41,6 +41,28 @@ bool append(xbase::Area& a) {
   return data::ADDREC(false);
 }
 
+// A class of the set: its folder (made when missing), its row numbered after
+// the highest class and its item; the class number, 0 on failure.
+int appendClass(xbase::Area& cls, xbase::Area& item, int set, const std::string& type, const std::string& folder) {
+  std::string path = PATHSLASH(folder);
+  if (!PATHPREPARE(path)) return 0;
+  int number = maxOf(cls, "CLASS") + 1;
+  if (!append(cls)) return 0;
+  cls.put("CLASS", Value(number));
+  cls.put("NAME", Value(type + " " + std::to_string(set)));
+  cls.put("TYPE", Value(type));
+  cls.put("PATH", Value(path));
+  cls.commit();
+  cls.unlock();
+  if (!append(item)) return 0;
+  item.put("SET", Value(set));
+  item.put("CLASS", Value(number));
+  item.put("TYPE", Value(type));
+  item.commit();
+  item.unlock();
+  return number;
+}
+
 }  // namespace
 
 std::vector<std::pair<std::string, std::string>> financeClasses(const std::string& base, int year) {
@@ -104,26 +126,11 @@ int createDataSet(const DataSetSpec& spec) {
   head->commit();
   head->unlock();
 
-  int next = maxOf(*cls, "CLASS");
   std::vector<std::pair<std::string, int>> numbers;
   for (const auto& [type, folder] : spec.classes) {
-    std::string path = PATHSLASH(folder);
-    if (!PATHPREPARE(path)) return 0;
-    int number = ++next;
+    int number = appendClass(*cls, *item, set, type, folder);
+    if (number == 0) return 0;
     numbers.emplace_back(type, number);
-    if (!append(*cls)) return 0;
-    cls->put("CLASS", Value(number));
-    cls->put("NAME", Value(type + " " + std::to_string(set)));
-    cls->put("TYPE", Value(type));
-    cls->put("PATH", Value(path));
-    cls->commit();
-    cls->unlock();
-    if (!append(*item)) return 0;
-    item->put("SET", Value(set));
-    item->put("CLASS", Value(number));
-    item->put("TYPE", Value(type));
-    item->commit();
-    item->unlock();
   }
   for (const auto& [dept, type] : spec.departments) {
     auto it = std::find_if(numbers.begin(), numbers.end(), [&](auto& p) { return p.first == type; });
@@ -136,6 +143,19 @@ int createDataSet(const DataSetSpec& spec) {
     depts->unlock();
   }
   return set;
+}
+
+bool addDataSetClass(int set, const std::string& type, const std::string& folder) {
+  int keep = xbase::workspace().current();
+  os::ScopeGuard restore([keep] { xbase::workspace().select(keep); });
+  Opened opened;
+  for (int n : {21, 22}) {
+    if (!data::TAVOOPEN(n, {}, "P")) return false;
+    opened.numbers.push_back(n);
+  }
+  xbase::Area* item = xbase::workspace().find("ITEM");
+  xbase::Area* cls = xbase::workspace().find("CLASS");
+  return item && cls && appendClass(*cls, *item, set, type, folder) != 0;
 }
 
 }  // namespace zux::session

@@ -6,6 +6,7 @@
 #include "booking/functions.hpp"
 #include "accounts/setup.hpp"
 #include "accounts/structure.hpp"
+#include "catalogue/providers.hpp"
 #include "data/by_name.hpp"
 #include "data/functions.hpp"
 #include "data/hotkeys.hpp"
@@ -89,6 +90,7 @@ void setUp() {
   session::registerUtilityFunctions();  // the settings' functions with them
   data::registerDataFunctions();
   data::installOpenService();
+  catalogue::setupCatalogue();
   ui::setupUi();
   data::INST_BAJERY();
   session::registerLoginFunctions();

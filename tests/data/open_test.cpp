@@ -243,6 +243,30 @@ TEST_F(Open, AMemoFileThatCannotJoinItsNewTableFailsTheCreation) {
   EXPECT_EQ(test::render(area().structure()), "KONTO C5|OPIS M10");
 }
 
+TEST_F(Open, ATableItsOwnIndexesCannotBeBuiltOnIsNotMade) {
+  struct Case {
+    FieldTemplate fields;
+    std::vector<IndexDef> indexes;
+  } cases[] = {
+      {{{"KWOTA", 'N', 15, 2}}, {{"T.NTX", "FIELD->KONTO"}}},                          // the key's field missing
+      {basic(), {{"T.NTX", "FIELD->KONTO"}, {"T2.NTX", "FIELD->KONTO", false, "FIELD->AKTYWNY"}}},
+      {basic(), {{"T.NTX", "FIELD->KONTO+FIELD->KWOTA"}}},                            // text and number
+      {{{"KONTO", 'C', 5, 0}, {"KONTO4", 'C', "KONTOX", 0}}, {{"T.NTX", "FIELD->KONTO"}}},  // no width for KONTO4
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.indexes.back().key);
+    alerts.clear();
+    eval::varSet("BLAD", Value(0));
+    CatalogueEntry e = entry(c.fields, c.indexes);
+    EXPECT_FALSE(DBFOPEN(&e, "AP"));
+    // As when the creation is refused: the missing table named, nothing written.
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_NE(alerts[0].text.find("Brak zbioru"), std::string::npos) << alerts[0].text;
+    EXPECT_EQ(blad(), 1);
+    EXPECT_TRUE(fs::is_empty(root / "DANE"));
+  }
+}
+
 TEST_F(Open, UnknownEntry) {
   EXPECT_FALSE(DBFOPEN(nullptr, ""));
   ASSERT_EQ(alerts.size(), 1u);

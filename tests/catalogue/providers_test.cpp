@@ -1,0 +1,193 @@
+// The suite's providers as the program's set-up installs them: each number
+// resolves to its module's entry in the catalogue's order, the invoicing and
+// contract entries only while OPUM is on, the full field lists exactly as the
+// modules define them, and index texts as other programs store them.
+#include "catalogue/providers.hpp"
+
+#include "data/by_name.hpp"
+#include "suite_fixture.hpp"
+
+namespace zux::catalogue::test {
+namespace {
+
+using namespace zux::literals;
+
+using Providers = Suite;
+
+std::string dbfOf(int number) {
+  auto e = data::TAVOFILE(number);
+  return e ? e->dbf : std::string();
+}
+
+TEST_F(Providers, TheSetUpInstallsTheSixProviders) {
+  for (const char* name : {"TA_CENNIK", "TA_FAKTURY", "TA_KLIENCI", "TA_KOREKTY", "TA_UMOWY", "TA_ZAPLATY"})
+    EXPECT_TRUE(data::providerRegistered(name)) << name;
+  data::OPUM(true);
+  struct Case {
+    int number;
+    const char* dbf;
+  } cases[] = {{170, "CE.DBF"},    {174, "WYBPOLKC.DBF"}, {33, "KLIENCI.DBF"}, {259, "IMPKL.DBF"},
+               {58, "KASY.DBF"},   {255, "FIFO.DBF"},     {46, "FAKOR.DBF"},   {210, "NOTYKOR.DBF"},
+               {36, "FAKTURY.DBF"}, {49, "SEFWZOR.DBF"},  {38, "UMOWY.DBF"},   {14, "OPAKZLE.DBF"}};
+  for (const Case& c : cases) EXPECT_EQ(dbfOf(c.number), c.dbf) << c.number;
+  // The finance tables and the system tables keep their numbers.
+  EXPECT_EQ(dbfOf(131), "KSO.DBF");
+  EXPECT_EQ(dbfOf(3), "UZYTK.DBF");
+}
+
+TEST_F(Providers, TheInvoicingAndContractsOnlyWhileTheSwitchIsOn) {
+  struct Case {
+    int number;
+    const char* off;  // "": nothing until the fixed-asset provider comes
+    const char* on;
+  } cases[] = {{100, "", "FAKWIM.DBF"}, {93, "", "OFERTYN.DBF"},  {36, "", "FAKTURY.DBF"},
+               {42, "", "ZAMOW.DBF"},   {46, "FAKOR.DBF", "FAKOR.DBF"}, {33, "KLIENCI.DBF", "KLIENCI.DBF"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.number);
+    data::OPUM(false);
+    EXPECT_EQ(dbfOf(c.number), c.off);
+    data::OPUM(true);
+    EXPECT_EQ(dbfOf(c.number), c.on);
+  }
+  // Off, an open of such a number is an open of an unknown table.
+  data::OPUM(false);
+  EXPECT_FALSE(data::TAVOOPEN(36, "", "AP"));
+  ASSERT_EQ(alerts.size(), 1u);
+  EXPECT_EQ(alerts[0], "Próba otwarcia nieznanego zbioru !"_cp);
+  EXPECT_EQ(blad(), 0);
+}
+
+TEST_F(Providers, TheFullFieldLists) {
+  struct Case {
+    int number;
+    std::size_t count;
+    std::string start;  // the first fields, rendered
+    std::string fills;  // name=fill of every field with a fill, in order
+  } cases[] = {
+      {33, 86, "PESEL C11|REGON C9|NIP C14|ROZRACH C1|UWAGI C30|NUMER_K C13|KREDYTNA N17.2|KREDYTZO N17.2|DOSTAWCA L1",
+       "NRRACHBANK=SEEKACCOUNT(KONTO)[1];DOROZRACH=.T.;KRAJ=\"POLSKA\";WALUTA=WALKL();DNDLUGK=DNDLUG;CENANAWZ=.T.;"
+       "CENAPOD=\"T\";EXPORT=\"N\";CENAM=0"},
+      {259, 4, "KLIENT C15|RACHUNEK C80|OPER_WPL C2|OPER_WYPL C2", ""},
+      {58, 12, "WALUTA C3|CZYBANK L1|KONTO C13|NRRACHB C40|NAZWA C40|KASA C3|DOMYSLNE L1|AUTORAPORT N1|KREDYTOWY L1",
+       "WALUTA=\"ZLN\";CZYBANK=.F.;AUTORAPORT=0;KREDYTOWY=.F.;AKTYWNY=.T.;VAT=.F."},
+      {64, 1, "DOKID C5", ""},
+      {66, 24, "DOKIDOD C5|DOKIDDO C5|DATA D8|WARTOSC N17.2|WARTOSCDO N17.2|KURSOD N15.8|KURSDO N15.8|DOKIDNOTY C5",
+       "WARTOSCDO=KURS_KURS(DZAP->WARTOSC, DZAP->KURSOD, DZAP->KURSDO);KURSOD=0.0001;KURSDO=0.0001;"
+       "DOKIDNOTY=REPLICATE(CHR(0),5);ROZNICAKUR=0;NDOKIDOD=KONWERTID(DZAP->DOKIDOD);"
+       "NDOKIDDO=KONWERTID(DZAP->DOKIDDO);NDOKIDNOTY=KONWERTID(DZAP->DOKIDNOTY);KURS_ROZOD=DZAP->KURSOD;"
+       "KURS_ROZDO=DZAP->KURSDO;DOKIDZAPL=REPLICATE(CHR(0),5);NDOKIDZAPL=KONWERTID(REPLICATE(CHR(0),5))"},
+      {67, 17, "IDENT C6|ODDATY D8|DODATY D8|BILANS N17.2|WINIEN N17.2|MA N17.2|BILANSS N17.2|WINIENS N17.2",
+       "KURS_WYPL=SETRKKURS();ORYG_NR=RIGHT(RKASOWY->IDENT, (LEN(RKASOWY->IDENT) - 3))"},
+      {245, 6, "RODZAJ C2|NAZWA C40|STRONA C1|TRESC C40|KASA_BANK C1|OPERACJA C2", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.number);
+    auto e = data::TAVOFILE(c.number);
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->fields.size(), c.count);
+    EXPECT_EQ(rendered(e->fields).rfind(c.start, 0), 0u) << rendered(e->fields);
+    std::string fills;
+    for (const auto& f : e->fields)
+      if (!f.fill.empty()) fills += (fills.empty() ? "" : ";") + f.name + "=" + f.fill;
+    EXPECT_EQ(fills, c.fills);
+  }
+  // The customers' list in full: its widths are those of the customer module.
+  EXPECT_EQ(rendered(data::TAVOFILE(33)->fields),
+            "PESEL C11|REGON C9|NIP C14|ROZRACH C1|UWAGI C30|NUMER_K C13|KREDYTNA N17.2|KREDYTZO N17.2|DOSTAWCA L1|"
+            "ODBIORCA L1|KLRODZAJ C1|TELEFON C40|NRRACHBANK C80|KONTO C80|KOD_RAB C2|BEZFAK C1|GMINA C20|"
+            "POWIAT C30|TELEX C50|WWW C40|OSWODB L1|OSWDATA D8|OSWDATADO D8|PFRON L1|PFRDATA D8|PFRDATADO D8|"
+            "PCHRON L1|FORMAZAP C3|DOROZRACH L1|CENTRALA C15|TEAM C10|MIASTO C25|AW_KODPOCZ C10|AW_MIASTO C25|"
+            "AW_ULICA C50|KRAJ C20|WALUTA C3|UWAGI_SK C53|DNDLUG N3|UE_KRAJ C2|DNDLUGK N3|DATAPOCZ D8|ZGODA L1|"
+            "NR_UZYTK1 C2|CENANAWZ L1|RODZCENY C1|BANKFA C3|FORMFA C12|NKOPIE N2|KONC1OD D8|KONC1DO D8|KONC2OD D8|"
+            "KONC2DO D8|KONC3OD D8|KONC3DO D8|KONC4OD D8|KONC4DO D8|ILN C13|SPRZAM C1|DOD C1|OPKWP C2|OPKWY C2|"
+            "OPBWP C2|OPBWY C2|RODZFA C2|RODZDO C2|CENAPOD C1|EXPORT C1|CENAM N2|FAKELOD D8|FAKELDO D8|DOAKCW L1|"
+            "ZWAKCW C1|NAZWA1 C45|NAZWA2 C45|NAZWA3 C45|KONC1 C10|KONC2 C10|KONC3 C10|KONC4 C10|SRTRAN C3|"
+            "MKASOWA L1|DATZGO D8|NRDOWOS C10|OSWUWAGI C14|JPK_TP L1");
+  // The contract lists the Parts name by field.
+  data::OPUM(true);
+  EXPECT_EQ(rendered(data::TAVOFILE(212)->fields), "DOKUMENT C14|POZYCJA C5|NR C1|OPISPOZ C50");
+  auto header = data::TAVOFILE(91)->fields;
+  EXPECT_EQ(rendered({header.end() - 4, header.end()}), "NRZAMOW C15|DATAZAM D8|ODBIORCA C25|DANODB C50");
+  EXPECT_EQ(rendered({data::TAVOFILE(95)->fields.back()}), "NRZLECPROD C8");
+}
+
+TEST_F(Providers, IndexTextsAsOtherProgramsStoreThem) {
+  data::OPUM(true);
+  struct Case {
+    int number;
+    std::size_t at;  // 0-based
+    const char* file;
+    const char* key;
+    const char* condition;
+  } cases[] = {
+      {36, 3, "FAKTURYU.NTX", "FIELD->UMOWATYP+FIELD->UMOWA +FIELD->FAKTURA", ""},
+      {39, 0, "UMOWYPU.NTX", "FIELD->UMOWA+ FIELD->POZYCJA", ""},
+      {94, 6, "PROFROKD.NTX", "FIELD->KLIENT+descend(dtos(FIELD->DATAUM))", ""},
+      {95, 2, "PREFORPZ.NTX", "FIELD->WYSTWGTYP+FIELD->WYSTWG", ""},
+      {40, 5, "DOSTAWYU.NTX", "FIELD->UMOWA +FIELD->DOSTAWA", ""},
+      {58, 0, "KASABANK.NTX", "if(FIELD->CZYBANK,\"B\",\"K\")+FIELD->KASA", ""},
+      {59, 2, "ODSETKIU.NTX", "DTOS(FIELD->DATAODS)", "(FIELD->Ust_Budz = \"U\")"},
+      {240, 1, "PROM_KCI.NTX", "FIELD->SYMBOL+FIELD->INDEKS", "empty(FIELD->RODZT )"},
+      {37, 2, "FAKTURPK.NTX", "FIELD->KLIENT+FIELD->INDEKS+DTOS(FIELD->DATAFAK)", "!EMPTY( FIELD->INDEKS)"},
+      {68, 0, "OPERKAS.NTX", "FIELD->RODZAJ+if(FIELD->CZYWPLATA,'+','-')+FIELD->RODZOP", ""},
+      {33, 9, "KLOPIEKUN.NTX", "FIELD->TEAM+FIELD->KLIENT", ""},
+      {33, 10, "KLNRRB1.NTX", "cyfry(FIELD->NRRACHBANK)", ""},
+      {65, 5, "DOKORKAD.NTX", "RK1DOBR(FIELD->DATA,FIELD->IDENT,FIELD->RODZAJ)+FIELD->DOKUMENT",
+       "FIELD->RODZAJ$\"KP.KW.PP.PO.IP.IW.PW.PM.SP.SO.VP.VO\""},
+      {65, 14, "DOKODA.NTX", "LEFT(FIELD->IDENT,3)+DTOS(FIELD->DATA)",
+       "FIELD->RODZAJ$\"KP.PO.IP.SO.VO\".and.!EQ(FIELD->WARTOSC,FIELD->DOFIFO)"},
+      {66, 3, "DOKIDODK.NTX", "DTOS(FIELD->DATA)+FIELD->DOKIDOD", "RODZAJ=\"K\""},
+      {210, 3, "NOTYFAK.NTX", "FIELD->FAKTURA", "FIELD->KIERUNEK<>\"Z\""},
+      {38, 3, "UMOWYR.NTX", "FIELD->UMOWA", "FIELD->ZREALIZ<>\"Z\".and.FIELD->ZREALIZ<>\"R\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    auto e = data::TAVOFILE(c.number);
+    ASSERT_TRUE(e);
+    ASSERT_GT(e->indexes.size(), c.at);
+    const data::IndexDef& ix = e->indexes[c.at];
+    EXPECT_EQ(ix.file, c.file);
+    EXPECT_EQ(ix.key, c.key);
+    EXPECT_EQ(ix.condition, c.condition);
+    EXPECT_FALSE(ix.unique);
+  }
+}
+
+TEST_F(Providers, TheUsersOwnDocumentKindsCloseTheSideConditions) {
+  const std::string credit = "FIELD->RODZAJ$\"FA.KF.KW.IW.PP.NW.AW.BW.FW.RD.PF.PM.SP.VP";
+  const std::string debit = "FIELD->RODZAJ$\"FU.FO.DO.KD.KP.IP.PO.NO.AM.BM.FP.RF.PD.PW.SO.VO";
+  const std::string open = "\".and.!EQ(FIELD->WARTOSC,FIELD->ROZLICZONE)";
+  auto conditions = [] {
+    std::map<std::string, std::string> out;
+    auto e = data::TAVOFILE(65);
+    for (const auto& ix : e->indexes) out[ix.file] = ix.condition;
+    return out;
+  };
+  // Until the document turnover's lists are in the program: no user kinds.
+  ASSERT_FALSE(data::canCallByName("GETDRDMALIST"));
+  auto c = conditions();
+  EXPECT_EQ(c["DOKOMA.NTX"], credit + "\"");
+  EXPECT_EQ(c["DOKOMAN.NTX"], credit + open);
+  EXPECT_EQ(c["DOKOWN.NTX"], debit + "\"");
+  EXPECT_EQ(c["DOKOWNN.NTX"], debit + open);
+  // With them, each side's kinds when the entry is built.
+  eval::registerFunction("GETDRDMALIST", [](eval::Args&) { return Value("XA.XB."); });
+  eval::registerFunction("GETDRDWNLIST", [](eval::Args&) { return Value("YA."); });
+  c = conditions();
+  eval::registerFunction("GETDRDMALIST", nullptr);
+  eval::registerFunction("GETDRDWNLIST", nullptr);
+  EXPECT_EQ(c["DOKOMA.NTX"], credit + "XA.XB.\"");
+  EXPECT_EQ(c["DOKOMAN.NTX"], credit + "XA.XB." + open);
+  EXPECT_EQ(c["DOKOWN.NTX"], debit + "YA.\"");
+  EXPECT_EQ(c["DOKOWNN.NTX"], debit + "YA." + open);
+}
+
+TEST_F(Providers, AnUnknownNumber) {
+  EXPECT_FALSE(data::TAVOFILE(499));
+  EXPECT_FALSE(data::TAVOOPEN(499, "", "AP"));
+  ASSERT_EQ(alerts.size(), 1u);
+  EXPECT_EQ(alerts[0], "Próba otwarcia nieznanego zbioru !"_cp);
+}
+
+}  // namespace
+}  // namespace zux::catalogue::test
