@@ -44,6 +44,7 @@ const std::vector<Rule> kRules = {
     {"reports", Kind::Subsystem},
     {"registers", Kind::Subsystem},
     {"booking", Kind::Subsystem},
+    {"ledger", Kind::Subsystem},
     {"output", Kind::Subsystem},
     {"fintools", Kind::Subsystem},
     {"session", Kind::Subsystem},

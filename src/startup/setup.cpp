@@ -11,6 +11,7 @@
 #include "data/hotkeys.hpp"
 #include "data/open.hpp"
 #include "fintools/functions.hpp"
+#include "ledger/functions.hpp"
 #include "output/setup.hpp"
 #include "registers/application.hpp"
 #include "registers/form.hpp"
@@ -96,6 +97,7 @@ void setUp() {
   reports::registerReportFunctions();
   booking::registerBookingFunctions();
   accounts::registerAccountFunctions();
+  ledger::registerLedgerFunctions();
 }
 
 }  // namespace zux::startup

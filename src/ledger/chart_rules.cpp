@@ -1,0 +1,175 @@
+// The chart rules the registers share: the new code's test, the delete check,
+// the use of an account in the postings and settlements, and the search.
+#include "ledger/chart_rules.hpp"
+
+#include <memory>
+
+#include "accounts/places.hpp"
+#include "accounts/plan_changes.hpp"
+#include "data/frontend.hpp"
+#include "data/open.hpp"
+#include "data/openers.hpp"
+#include "data/periods.hpp"
+#include "data/widths.hpp"
+#include "platform/eval/eval.hpp"
+#include "platform/eval/format.hpp"
+#include "platform/eval/text.hpp"
+#include "platform/xbase/money.hpp"
+#include "ui/form.hpp"
+#include "ui/query.hpp"
+
+namespace zux::ledger {
+
+using namespace zux::literals;
+using accounts::beginsWith;
+using accounts::fieldText;
+using accounts::PlaceGuard;
+using accounts::twoDigits;
+using eval::Args;
+using eval::Value;
+using xbase::Money;
+
+bool F_KONO(std::string& account) {
+  const std::string code = text::rtrim(account);
+  if (code.empty() || code.find_first_of(" +-.") != std::string::npos) return false;
+  account = text::padRight(code, std::size_t(data::dlK()), '0');
+  xbase::Area* chart = accounts::chartTable();
+  if (chart && chartHolds(*chart, account)) {
+    data::alert("Duplikat!!!  " + account);
+    return false;
+  }
+  return true;
+}
+
+bool chartHolds(xbase::Area& chart, const std::string& code, uint32_t except) {
+  PlaceGuard guard;
+  guard.keep(chart).setOrder(1);
+  for (chart.seek(Value(code)); !chart.eof() && fieldText(chart, "KONTO") == code; chart.skip())
+    if (chart.recno() != except) return true;
+  return false;
+}
+
+namespace {
+
+// A table the question needs: the one open under its alias, or opened by its
+// opener for the question and closed again afterwards.
+class Borrowed {
+ public:
+  Borrowed(const char* alias, bool (*opener)()) {
+    area_ = accounts::openTable(alias);
+    if (area_) return;
+    PlaceGuard keepSelected;
+    if (!opener()) return;
+    area_ = accounts::openTable(alias);
+    opened_ = area_ != nullptr;
+  }
+  ~Borrowed() {
+    if (opened_) xbase::workspace().close(area_->number());
+  }
+  Borrowed(const Borrowed&) = delete;
+  Borrowed& operator=(const Borrowed&) = delete;
+  xbase::Area* get() const { return area_; }
+
+ private:
+  xbase::Area* area_ = nullptr;
+  bool opened_ = false;
+};
+
+bool openMonthPostings() { return data::OPENOM(); }
+bool openYearPostings() { return data::OPENOR(); }
+bool openSettlements() { return data::OPENROZL(); }
+
+// Whether a record of the table (in its code order) has a code beginning with the prefix.
+bool holdsBeginning(xbase::Area& a, const std::string& prefix) {
+  PlaceGuard guard;
+  guard.keep(a).setOrder(1);
+  return a.seek(Value(prefix)) && beginsWith(fieldText(a, "KONTO"), prefix);
+}
+
+// An amount as the reasons show it: 14 characters with the amount's decimals.
+std::string amount(Money m) { return eval::strNumber(m.number(), 14, data::dlGr()); }
+
+std::string reason(const std::string& heading, Money wn, Money ma) {
+  return heading + ";  Wn = " + amount(wn) + "   Ma = " + amount(ma) + ";";
+}
+
+}  // namespace
+
+bool SPR_ZBK(const std::string& account) {
+  const std::string code = text::trim(account);
+  if (code.empty()) return true;
+  static constexpr struct {
+    const char* alias;
+    bool (*opener)();
+  } kTables[] = {{"OBRMC", &openMonthPostings}, {"OBRROCZ", &openYearPostings}, {"ROZLICZ", &openSettlements}};
+  for (const auto& t : kTables) {
+    Borrowed table(t.alias, t.opener);
+    // A table that cannot be asked cannot vouch for the account.
+    if (!table.get() || holdsBeginning(*table.get(), code)) return false;
+  }
+  return true;
+}
+
+std::optional<std::string> KAS_BO(xbase::Area& chart) {
+  if (chart.eof()) return std::nullopt;
+  const int month = data::periodOf(Value(data::memmm()));
+  const Money bown = chart.money("BOWN"), boma = chart.money("BOMA");
+  Money earlierWn, earlierMa, monthWn, monthMa;
+  for (int p = 1; p < month && p <= 13; ++p) {
+    earlierWn += chart.money("WN" + twoDigits(p));
+    earlierMa += chart.money("MA" + twoDigits(p));
+  }
+  if (month >= 1 && month <= 13) {
+    monthWn = chart.money("WN" + twoDigits(month));
+    monthMa = chart.money("MA" + twoDigits(month));
+  }
+  std::string reasons;
+  if (!bown.zero() || !boma.zero()) reasons += reason("Niezerowy bilans otwarcia    :", bown, boma);
+  if (!earlierWn.zero() || !earlierMa.zero())
+    reasons += reason("Niezerowe obroty narastające :"_cp, earlierWn, earlierMa);
+  if (!monthWn.zero() || !monthMa.zero())
+    reasons += reason("Niezerowe obroty miesięczne  :"_cp, monthWn, monthMa);
+  const std::string code = text::trim(fieldText(chart, "KONTO"));
+  if (reasons.empty() && !SPR_ZBK(code)) reasons = "Konto występuje w zbiorach obrotowych lub rozrachunkach."_cp;
+  if (reasons.empty()) return std::nullopt;
+  return "Nie można skasować konta "_cp + "\"" + code + "\".;" + reasons;
+}
+
+namespace {
+
+// A field of the query form over a field of the table, with its prompt.
+Value queryField(xbase::Area& a, const char* fieldName, const std::string& prompt, int row) {
+  const int pos = a.fieldPos(fieldName);
+  auto slot = std::make_shared<Value>(Value(std::string(pos ? a.get(pos).text().size() : 10, ' ')));
+  ui::BGetPtr g = ui::GETNEW(row, 0, eval::makeBlock([slot](Args& x) {
+                               if (x.size() > 0) *slot = x[0];
+                               return *slot;
+                             }),
+                             fieldName, "@!");
+  ui::GETCARGOPREPARE(g, {}, prompt);
+  return g->self();
+}
+
+Value descriptor(const char* column, int order) {
+  return Value::array({Value(column), Value(double(order), -1, 0), Value(false), Value(1.0, -1, 0)});
+}
+
+}  // namespace
+
+bool BO_BFIND(int area) {
+  xbase::Workspace& ws = xbase::workspace();
+  if (area <= 0 || !ws.used(area)) return false;
+  xbase::Area& a = ws.area(area);
+  ui::QueryRequest q;
+  q.area = area;
+  q.fields = Value::array({queryField(a, "KONTO", "Konto :", 0), queryField(a, "NAZWA", "Nazwa :", 1)});
+  q.descriptors = Value::array({descriptor("FIELD->KONTO", 1), descriptor("UPPER(FIELD->NAZWA)", 2)});
+  q.captions = Value::array({Value("Konto"), Value("Nazwa konta")});
+  q.keys = Value::array({Value(a.orderKey(1)), Value(a.orderKey(2))});
+  q.cols = Value::array({Value::array({Value("Konto"), Value("KONTO")}), Value::array({Value("Nazwa"), Value("NAZWA")})});
+  const bool taken = ui::SZUKAJ_OG(q);
+  ws.select(area);
+  return taken;
+}
+
+}  // namespace zux::ledger

@@ -1,0 +1,1 @@
+#include "ledger_fixture.hpp"
