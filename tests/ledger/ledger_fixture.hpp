@@ -68,12 +68,13 @@ inline testing::LedgerSpec ledgerSpec() {
 
 class LedgerTest : public ::testing::Test {
  protected:
+  static constexpr int kRows = 25;
   // The year the test builds; a test fixture may give another.
   virtual testing::LedgerSpec spec() { return ledgerSpec(); }
 
   void SetUp() override {
     eval::clearVariables();
-    console::openHeadless(25, 80);
+    console::openHeadless(kRows, 80);
     console::setInputEndedHandler([this]() -> int { return keysRanOut(); });
     startup::setUp();
     frontend.onLockPause = [] {};
@@ -118,8 +119,10 @@ class LedgerTest : public ::testing::Test {
     return console::K_ESC;
   }
   static std::vector<std::string> screen() {
+    console::refresh();
     std::vector<std::string> rows;
-    for (int r = 0; r <= console::maxRow(); ++r) rows.push_back(console::shownRowUtf8(r));
+    // The whole screen, whatever window (a dialog) is the current one.
+    for (int r = 0; r < kRows; ++r) rows.push_back(console::shownRowUtf8(r));
     return rows;
   }
   // Whether the last screen shows the text (code page 852).
