@@ -50,6 +50,9 @@ struct EditState {
   std::string acceptedCode;  // the code the account window gave on append
   // The chart's file lock, held from the check of a new code to its write.
   std::unique_ptr<accounts::TableFileLock> lock;
+  // The tables the delete check opened, kept open while the register runs.
+  std::vector<int> useTables;
+  bool useTablesOpen = false;
 };
 thread_local EditState t_edit;
 
@@ -229,6 +232,11 @@ void setSlots(const ChartRegister& r, bool changes) {
   BLCHANGE(15, block([](Args& a) {
              xbase::Area* kso = chart();
              if (!kso) return Value();
+             // The postings and settlements stay open for the next delete.
+             if (!t_edit.useTablesOpen) {
+               t_edit.useTables = openUseTables();
+               t_edit.useTablesOpen = true;
+             }
              if (std::optional<std::string> refusal = KAS_BO(*kso)) {
                data::alert(*refusal);
                a.set(2, Value(false));
@@ -340,7 +348,12 @@ bool runChartRegister(const ChartRegister& r) {
   def.table = kChart;
   def.order = 1;
   def.rows = 1;
+  t_edit.useTables.clear();
+  t_edit.useTablesOpen = false;
   registers::MTANFORM(def);
+  for (int area : t_edit.useTables) xbase::workspace().close(area);
+  t_edit.useTables.clear();
+  t_edit.useTablesOpen = false;
   if (xbase::Area* plan = accounts::openTable("DEFPLK"); plan && !planWasOpen) xbase::workspace().close(plan->number());
   return true;
 }

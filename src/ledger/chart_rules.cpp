@@ -79,6 +79,11 @@ bool openMonthPostings() { return data::OPENOM(); }
 bool openYearPostings() { return data::OPENOR(); }
 bool openSettlements() { return data::OPENROZL(); }
 
+constexpr struct {
+  const char* alias;
+  bool (*opener)();
+} kUseTables[] = {{"OBRMC", &openMonthPostings}, {"OBRROCZ", &openYearPostings}, {"ROZLICZ", &openSettlements}};
+
 // Whether a record of the table (in its code order) has a code beginning with the prefix.
 bool holdsBeginning(xbase::Area& a, const std::string& prefix) {
   PlaceGuard guard;
@@ -98,16 +103,21 @@ std::string reason(const std::string& heading, Money wn, Money ma) {
 bool SPR_ZBK(const std::string& account) {
   const std::string code = text::trim(account);
   if (code.empty()) return true;
-  static constexpr struct {
-    const char* alias;
-    bool (*opener)();
-  } kTables[] = {{"OBRMC", &openMonthPostings}, {"OBRROCZ", &openYearPostings}, {"ROZLICZ", &openSettlements}};
-  for (const auto& t : kTables) {
+  for (const auto& t : kUseTables) {
     Borrowed table(t.alias, t.opener);
     // A table that cannot be asked cannot vouch for the account.
     if (!table.get() || holdsBeginning(*table.get(), code)) return false;
   }
   return true;
+}
+
+std::vector<int> openUseTables() {
+  std::vector<int> opened;
+  PlaceGuard keepSelected;
+  for (const auto& t : kUseTables)
+    if (!accounts::openTable(t.alias) && t.opener())
+      if (xbase::Area* a = accounts::openTable(t.alias)) opened.push_back(a->number());
+  return opened;
 }
 
 std::optional<std::string> KAS_BO(xbase::Area& chart) {

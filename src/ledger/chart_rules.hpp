@@ -6,6 +6,7 @@
 // name. None of them draws: the registers show what they answer.
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/xbase/area.hpp"
 
@@ -23,9 +24,13 @@ bool chartHolds(xbase::Area& chart, const std::string& code, uint32_t except = 0
 
 // SPR_ZBK: true when neither the month's nor the year's postings nor the
 // settlement items hold a record whose code begins with the account's code.
-// A table that is not open is opened for the question and closed again; the
-// open ones keep their order and record.
+// A table that is not open is opened for the question and closed again (a
+// table that cannot be opened cannot vouch for the account: false); the open
+// ones keep their order and record.
 bool SPR_ZBK(const std::string& account);
+// Opens those of SPR_ZBK's tables that are not open and gives their work areas,
+// for a register that asks many times to close them when it ends.
+std::vector<int> openUseTables();
 
 // KAS_BO: the check before the chart's current account is deleted, with the
 // current book month m. The reasons, in order: a non-zero opening balance, a
