@@ -200,24 +200,12 @@ void BM_OpeningBalanceSum(benchmark::State& st) {
 }
 
 // The delete check of an account that carries nothing and occurs nowhere: every
-// question is asked. The postings and settlements are open, as the register
-// keeps them after its first delete check.
+// question is asked. Arg 1: the postings and settlements are open, as the
+// register keeps them after its first delete check; 0: each call opens them
+// and closes them again (a register's first check, or a call by name).
 void BM_DeleteCheckOfAnUnusedAccount(benchmark::State& st) {
   xbase::Area& kso = openChart();
-  const std::vector<int> opened = ledger::openUseTables();
-  kso.setOrder(1);
-  kso.seek(Value(kUnused));
-  bool refused = false;
-  for (auto _ : st) refused = ledger::KAS_BO(kso).has_value() || refused;
-  if (refused) st.SkipWithError("the unused account was refused");
-  xbase::workspace().closeAll();
-}
-
-// The same check with the postings and settlements closed: each call opens
-// them and closes them again (a register's first delete check, or a call by
-// name).
-void BM_DeleteCheckOpeningItsTables(benchmark::State& st) {
-  xbase::Area& kso = openChart();
+  if (st.range(0)) ledger::openUseTables();
   kso.setOrder(1);
   kso.seek(Value(kUnused));
   bool refused = false;
@@ -261,8 +249,7 @@ void BM_ChartByName_PgDn(benchmark::State& s) { inChartByName(s, registers::F_DP
 }  // namespace
 
 BENCHMARK(BM_OpeningBalanceSum)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DeleteCheckOfAnUnusedAccount)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_DeleteCheckOpeningItsTables)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DeleteCheckOfAnUnusedAccount)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SqliteSameQuestions)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ChartByName_Home)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChartByName_End)->Unit(benchmark::kMillisecond);

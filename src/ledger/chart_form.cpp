@@ -25,6 +25,7 @@
 #include "platform/eval/format.hpp"
 #include "platform/eval/text.hpp"
 #include "platform/xbase/area.hpp"
+#include "registers/columns.hpp"
 #include "registers/form.hpp"
 #include "registers/stack.hpp"
 #include "registers/windows.hpp"
@@ -34,6 +35,7 @@
 namespace zux::ledger {
 
 using namespace zux::literals;
+using namespace registers::columns;
 using accounts::fieldText;
 using eval::Args;
 using eval::Value;
@@ -277,23 +279,6 @@ void setSlots(const ChartRegister& r, bool changes) {
 }
 
 }  // namespace
-
-Value column(const char* fieldName, int col, const std::string& picture) {
-  Value c = Value::newArray(kCells);
-  auto& cells = c.array()->items;
-  cells[kLabel] = Value("");
-  cells[kRow] = Value(0);
-  cells[kCol] = Value(col);
-  if (fieldName) cells[kField] = Value(fieldName);
-  if (!picture.empty()) cells[kPicture] = Value(picture);
-  return c;
-}
-
-Value& cellOf(const Value& columns, int col, int cell) {
-  return columns.array()->items[std::size_t(col)].array()->items[std::size_t(cell)];
-}
-
-Value block(std::function<Value(Args&)> fn) { return Value(eval::makeBlock(std::move(fn))); }
 
 int codeColumn() { return kLeftCol + 1; }
 int nameColumn() { return codeColumn() + data::dlK() + 5; }

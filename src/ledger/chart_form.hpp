@@ -16,15 +16,8 @@
 
 namespace zux::ledger {
 
-// Cells of a column array of the form engine.
-enum Cell { kValue = 0, kShow, kStore, kLabel, kPicture, kRow, kCol, kField, kValid, kWhen, kCells };
 // The first two columns of every chart register.
 enum ChartColumn { kCode = 0, kName = 1 };
-
-// A column over a field (none: computed) at a screen column (0: not shown).
-eval::Value column(const char* fieldName, int col, const std::string& picture = {});
-eval::Value& cellOf(const eval::Value& columns, int col, int cell);
-eval::Value block(std::function<eval::Value(eval::Args&)> fn);
 
 // Where the list stands.
 inline constexpr int kTopRow = 6, kBottomRow = 22, kLeftCol = 1, kRightCol = 78;

@@ -2,10 +2,9 @@
 // the use of an account in the postings and settlements, and the search.
 #include "ledger/chart_rules.hpp"
 
-#include <memory>
-
 #include "accounts/places.hpp"
 #include "accounts/plan_changes.hpp"
+#include "accounts/searches.hpp"
 #include "data/frontend.hpp"
 #include "data/open.hpp"
 #include "data/openers.hpp"
@@ -15,8 +14,6 @@
 #include "platform/eval/format.hpp"
 #include "platform/eval/text.hpp"
 #include "platform/xbase/money.hpp"
-#include "ui/form.hpp"
-#include "ui/query.hpp"
 
 namespace zux::ledger {
 
@@ -25,7 +22,6 @@ using accounts::beginsWith;
 using accounts::fieldText;
 using accounts::PlaceGuard;
 using accounts::twoDigits;
-using eval::Args;
 using eval::Value;
 using xbase::Money;
 
@@ -145,41 +141,8 @@ std::optional<std::string> KAS_BO(xbase::Area& chart) {
   return "Nie można skasować konta "_cp + "\"" + code + "\".;" + reasons;
 }
 
-namespace {
-
-// A field of the query form over a field of the table, with its prompt.
-Value queryField(xbase::Area& a, const char* fieldName, const std::string& prompt, int row) {
-  const int pos = a.fieldPos(fieldName);
-  auto slot = std::make_shared<Value>(Value(std::string(pos ? a.get(pos).text().size() : 10, ' ')));
-  ui::BGetPtr g = ui::GETNEW(row, 0, eval::makeBlock([slot](Args& x) {
-                               if (x.size() > 0) *slot = x[0];
-                               return *slot;
-                             }),
-                             fieldName, "@!");
-  ui::GETCARGOPREPARE(g, {}, prompt);
-  return g->self();
-}
-
-Value descriptor(const char* column, int order) {
-  return Value::array({Value(column), Value(double(order), -1, 0), Value(false), Value(1.0, -1, 0)});
-}
-
-}  // namespace
-
 bool BO_BFIND(int area) {
-  xbase::Workspace& ws = xbase::workspace();
-  if (area <= 0 || !ws.used(area)) return false;
-  xbase::Area& a = ws.area(area);
-  ui::QueryRequest q;
-  q.area = area;
-  q.fields = Value::array({queryField(a, "KONTO", "Konto :", 0), queryField(a, "NAZWA", "Nazwa :", 1)});
-  q.descriptors = Value::array({descriptor("FIELD->KONTO", 1), descriptor("UPPER(FIELD->NAZWA)", 2)});
-  q.captions = Value::array({Value("Konto"), Value("Nazwa konta")});
-  q.keys = Value::array({Value(a.orderKey(1)), Value(a.orderKey(2))});
-  q.cols = Value::array({Value::array({Value("Konto"), Value("KONTO")}), Value::array({Value("Nazwa"), Value("NAZWA")})});
-  const bool taken = ui::SZUKAJ_OG(q);
-  ws.select(area);
-  return taken;
+  return accounts::searchCodeOrName(area, {"Konto :", "Nazwa :", "Konto", "Nazwa konta"});
 }
 
 }  // namespace zux::ledger

@@ -19,6 +19,7 @@
 #include "platform/eval/text.hpp"
 #include "platform/os/scope_guard.hpp"
 #include "platform/xbase/area.hpp"
+#include "registers/columns.hpp"
 #include "registers/stack.hpp"
 #include "session/module.hpp"
 #include "ui/frame.hpp"
@@ -26,6 +27,7 @@
 namespace zux::ledger {
 
 using namespace zux::literals;
+using namespace registers::columns;
 using eval::Args;
 using eval::Value;
 using xbase::Money;
