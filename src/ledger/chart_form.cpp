@@ -7,6 +7,7 @@
 
 #include "accounts/places.hpp"
 #include "accounts/plan_changes.hpp"
+#include "accounts/searches.hpp"
 #include "accounts/settings.hpp"
 #include "accounts/structure.hpp"
 #include "accounts/window.hpp"
@@ -30,6 +31,7 @@
 #include "registers/stack.hpp"
 #include "registers/windows.hpp"
 #include "ui/alert.hpp"
+#include "ui/form.hpp"
 #include "ui/frame.hpp"
 
 namespace zux::ledger {
@@ -296,7 +298,17 @@ Value codeAndName(int nameWidth) {
       nameWidth >= dlN ? std::string(std::size_t(dlN), 'X') : "@S" + std::to_string(nameWidth);
   Value columns = Value::array({column("KONTO", codeColumn()), column("NAZWA", nameColumn(), namePicture)});
   cellOf(columns, kCode, kShow) = block([](Args& a) { return shownCode(a[0]); });
-  cellOf(columns, kCode, kWhen) = block([](Args&) { return Value(appending()); });
+  // On append the code's list key offers the plan's synthetic accounts.
+  cellOf(columns, kCode, kWhen) = block([](Args& a) {
+    if (!appending()) return Value(false);
+    if (auto g = std::dynamic_pointer_cast<console::Get>(a[0].object()))
+      ui::setExt(*g, ui::EXT_VALUE, block([](Args& list) {
+                   if (auto field = std::dynamic_pointer_cast<console::Get>(list[0].object()))
+                     accounts::SZUKKSYNT(field.get());
+                   return Value();
+                 }));
+    return Value(true);
+  });
   cellOf(columns, kCode, kValid) = block([](Args& a) { return Value(!appending() || newCodeAccepted(a)); });
   return columns;
 }

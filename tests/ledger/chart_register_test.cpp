@@ -45,6 +45,18 @@ TEST_F(ChartRegister, ANewAccountIsWrittenOnceZeroCompletedWithThePlansOffBalanc
   EXPECT_EQ(chartRows("konto,nazwa,pozabilans"), after);
 }
 
+// The code's list key offers the plan's synthetic accounts; the one chosen
+// goes into the field.
+TEST_F(ChartRegister, TheCodesListKeyOffersTheSyntheticAccounts) {
+  run("3D{Ctrl+Y}{Tab}");
+  EXPECT_TRUE(shown("Konta syntetyczne - porządek wg konta"_cp)) << lastScreenText();
+  EXPECT_TRUE(shown("976 Zobowiazania warunkowe")) << lastScreenText();
+  // The last of them chosen: the window opens on it.
+  run("3D{Ctrl+Y}{Tab}{End}{Enter}{Enter}");
+  EXPECT_TRUE(shown("KONTO            NAZWA")) << lastScreenText();
+  EXPECT_TRUE(shown("976              Zobowiazania warunkowe")) << lastScreenText();
+}
+
 // A change changes the name only; Esc leaves the record as it was.
 TEST_F(ChartRegister, AChangeChangesTheNameOnly) {
   run("3A{Ctrl+Y}Kasa glowna{Enter}");
