@@ -57,6 +57,15 @@ TEST_F(ChartRegister, TheCodesListKeyOffersTheSyntheticAccounts) {
   EXPECT_TRUE(shown("976              Zobowiazania warunkowe")) << lastScreenText();
 }
 
+// "Szukaj" by the code or by the name: the account found is the current one.
+TEST_F(ChartRegister, TheSearchFindsAnAccountByCodeOrName) {
+  for (const char* keys : {"3S700{PgDn}", "3S{Down}sprz{PgDn}"}) {
+    SCOPED_TRACE(keys);
+    run(keys);
+    EXPECT_TRUE(shown(">700               Sprzedaz")) << lastScreenText();
+  }
+}
+
 // A change changes the name only; Esc leaves the record as it was.
 TEST_F(ChartRegister, AChangeChangesTheNameOnly) {
   run("3A{Ctrl+Y}Kasa glowna{Enter}");

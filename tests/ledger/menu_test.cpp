@@ -84,6 +84,26 @@ TEST_F(RegistersMenu, AMembersKeySwitchesWithinItsOwnGroup) {
   EXPECT_FALSE(shown("BILANS OTWARCIA"));
 }
 
+// Ctrl+F2 in either register shows the current account's window; "Wydrukuj"
+// reaches the printouts, which are not in this version.
+TEST_F(RegistersMenu, TheRegistersAccountWindowAndPrintout) {
+  struct Case {
+    const char* keys;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"3{Ctrl+F2}", "100              Kasa"},
+      {"2{Down}{Ctrl+F2}", "201              Rozrachunki z odbiorcami"},
+      {"3W", "Funkcja niedostępna w tej wersji programu."_cp},
+      {"2W", "Funkcja niedostępna w tej wersji programu."_cp},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    run(c.keys);
+    EXPECT_TRUE(shown(c.text)) << lastScreenText();
+  }
+}
+
 TEST_F(RegistersMenu, EveryMembersFunctionIsRegisteredOrWaitsForItsPart) {
   for (Group g : {Group::Ledger, Group::Documents, Group::Administration})
     for (const GroupMember& m : groupMembers(g)) {
