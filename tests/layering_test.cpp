@@ -47,6 +47,7 @@ const std::vector<Rule> kRules = {
     {"statutory", Kind::Subsystem},
     {"repgen", Kind::Subsystem},
     {"generator", Kind::Subsystem},
+    {"ledger", Kind::Subsystem},
     {"output", Kind::Subsystem},
     {"fintools", Kind::Subsystem},
     {"payments", Kind::Subsystem},

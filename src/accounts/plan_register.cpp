@@ -4,9 +4,9 @@
 #include "accounts/plan_register.hpp"
 
 #include <algorithm>
-#include <memory>
 
 #include "accounts/places.hpp"
+#include "accounts/searches.hpp"
 #include "accounts/plan_changes.hpp"
 #include "accounts/settings.hpp"
 #include "accounts/structure.hpp"
@@ -19,13 +19,13 @@
 #include "platform/eval/format.hpp"
 #include "platform/eval/text.hpp"
 #include "platform/xbase/area.hpp"
+#include "registers/columns.hpp"
 #include "registers/form.hpp"
 #include "registers/stack.hpp"
 #include "session/module.hpp"
 #include "session/plan.hpp"
 #include "ui/alert.hpp"
 #include "ui/form.hpp"
-#include "ui/query.hpp"
 #include "ui/support.hpp"
 
 namespace zux::accounts {
@@ -38,54 +38,17 @@ using text::trim;
 
 namespace {
 
-// Cells of a column array (see the form engine).
-enum Cell { kValue = 0, kShow, kStore, kLabel, kPicture, kRow, kCol, kField, kValid, kWhen, kCells };
+using namespace registers::columns;
+
 // Columns of the register.
 enum Column { kCode = 0, kName, kKind, kOffBalance, kCost, kLength, kKindField, kOffField, kCostField, kStrukt };
-
-Value block(std::function<Value(Args&)> fn) { return Value(eval::makeBlock(std::move(fn))); }
 
 // "Szukaj": the query form over the plan's code (order 1) and name (order 2);
 // the record picked becomes current.
 void searchPlan() {
-  xbase::Area& a = xbase::workspace().area();
-  auto field = [&a](const char* name, const char* prompt, int row) {
-    const int pos = a.fieldPos(name);
-    auto slot = std::make_shared<Value>(Value(std::string(pos ? a.get(pos).text().size() : 10, ' ')));
-    ui::BGetPtr g = ui::GETNEW(row, 0, eval::makeBlock([slot](Args& x) {
-                                 if (x.size() > 0) *slot = x[0];
-                                 return *slot;
-                               }),
-                               name, "@!");
-    ui::GETCARGOPREPARE(g, {}, prompt);
-    return g->self();
-  };
-  auto spec = [](const char* column, int order) {
-    return Value::array({Value(column), Value(double(order), -1, 0), Value(false), Value(1.0, -1, 0)});
-  };
-  ui::QueryRequest q;
-  q.fields = Value::array({field("KONTO", "Konto ", 0), field("NAZWA", "Nazwa ", 1)});
-  q.descriptors = Value::array({spec("FIELD->KONTO", 1), spec("UPPER(FIELD->NAZWA)", 2)});
-  q.captions = Value::array({Value("Symbol konta"), Value("Nazwa konta")});
-  q.keys = Value::array({Value(a.orderKey(1)), Value(a.orderKey(2))});
-  q.cols = Value::array({Value::array({Value("Konto"), Value("KONTO")}), Value::array({Value("Nazwa"), Value("NAZWA")})});
-  ui::SZUKAJ_OG(q);
+  searchCodeOrName(xbase::workspace().current(), {"Konto ", "Nazwa ", "Symbol konta", "Nazwa konta"});
 }
 
-Value column(const char* fieldName, int col, const std::string& picture = {}) {
-  Value c = Value::newArray(kCells);
-  auto& cells = c.array()->items;
-  cells[kLabel] = Value("");
-  cells[kRow] = Value(0);
-  cells[kCol] = Value(col);
-  if (fieldName) cells[kField] = Value(fieldName);
-  if (!picture.empty()) cells[kPicture] = Value(picture);
-  return c;
-}
-
-Value& cellOf(const Value& columns, int col, int cell) {
-  return columns.array()->items[std::size_t(col)].array()->items[std::size_t(cell)];
-}
 std::string textOf(const Value& columns, int col) {
   const Value& v = cellOf(columns, col, kValue);
   return v.isText() ? v.text() : std::string();

@@ -1,6 +1,7 @@
 #include "accounts/searches.hpp"
 
 #include <algorithm>
+#include <memory>
 
 #include "accounts/places.hpp"
 #include "accounts/settings.hpp"
@@ -11,6 +12,7 @@
 #include "platform/eval/text.hpp"
 #include "ui/form.hpp"
 #include "ui/lookups.hpp"
+#include "ui/query.hpp"
 
 namespace zux::accounts {
 
@@ -159,6 +161,43 @@ Value VALEDIT(int row, int col, const Value& value, const std::string& picture, 
   g->killFocus();
   console::setCursor(cursor);
   return *slot;
+}
+
+namespace {
+
+// A field of the query form over a field of the table, with its prompt.
+Value queryField(xbase::Area& a, const char* fieldName, const std::string& prompt, int row) {
+  const int pos = a.fieldPos(fieldName);
+  auto slot = std::make_shared<Value>(Value(std::string(pos ? a.get(pos).text().size() : 10, ' ')));
+  ui::BGetPtr g = ui::GETNEW(row, 0, eval::makeBlock([slot](eval::Args& x) {
+                               if (x.size() > 0) *slot = x[0];
+                               return *slot;
+                             }),
+                             fieldName, "@!");
+  ui::GETCARGOPREPARE(g, {}, prompt);
+  return g->self();
+}
+
+Value descriptor(const char* column, int order) {
+  return Value::array({Value(column), Value(double(order), -1, 0), Value(false), Value(1.0, -1, 0)});
+}
+
+}  // namespace
+
+bool searchCodeOrName(int area, const CodeOrName& texts) {
+  xbase::Workspace& ws = xbase::workspace();
+  if (area <= 0 || !ws.used(area)) return false;
+  xbase::Area& a = ws.area(area);
+  ui::QueryRequest q;
+  q.area = area;
+  q.fields = Value::array({queryField(a, "KONTO", texts.codePrompt, 0), queryField(a, "NAZWA", texts.namePrompt, 1)});
+  q.descriptors = Value::array({descriptor("FIELD->KONTO", 1), descriptor("UPPER(FIELD->NAZWA)", 2)});
+  q.captions = Value::array({Value(texts.codeOrder), Value(texts.nameOrder)});
+  q.keys = Value::array({Value(a.orderKey(1)), Value(a.orderKey(2))});
+  q.cols = Value::array({Value::array({Value("Konto"), Value("KONTO")}), Value::array({Value("Nazwa"), Value("NAZWA")})});
+  const bool taken = ui::SZUKAJ_OG(q);
+  ws.select(area);
+  return taken;
 }
 
 }  // namespace zux::accounts

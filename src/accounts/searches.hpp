@@ -21,6 +21,16 @@ bool SZUKNKONTO(console::Get* field, const std::string& prefix);
 std::string SZUKKSYNT(console::Get* field, int width = 0, bool picture = false, bool byName = false);
 std::string SZUKNSYNT(console::Get* field, int width = 0, bool picture = false);
 
+// The search of a register over a table of codes (KONTO, order 1) and names
+// (NAZWA, order 2 by the upper-cased name), the plan's or the chart's: the query
+// form with the two prompts, its orders named by the two captions. True when a
+// record was taken (it is the area's current one).
+struct CodeOrName {
+  std::string codePrompt, namePrompt;
+  std::string codeOrder, nameOrder;
+};
+bool searchCodeOrName(int area, const CodeOrName& texts);
+
 // Edits one value in place and returns it: Esc gives back the value it had.
 eval::Value VALEDIT(int row, int col, const eval::Value& value, const std::string& picture,
                     const std::string& colour = {});

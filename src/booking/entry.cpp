@@ -283,7 +283,8 @@ void FKPACZ() {
     folder = folderText(*chosen);
   }
   os::ScopeGuard remember([&folder] {
-    data::TR35SET(kRememberedFolderKey, Value(folder));
+    // For the rest of the program run, past the register stack it ran in.
+    data::TR35KEEP(kRememberedFolderKey, Value(folder));
     setCurrentFolder("");
   });
 

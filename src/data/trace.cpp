@@ -2,6 +2,7 @@
 
 #include <map>
 #include <mutex>
+#include <set>
 #include <vector>
 
 #include "platform/eval/eval.hpp"
@@ -18,6 +19,7 @@ namespace {
 std::mutex gTraceMutex;
 std::vector<Value> gTrace(50);
 std::map<std::string, Value> gTr35;
+std::set<std::string> gTr35Kept;
 
 }  // namespace
 
@@ -50,7 +52,7 @@ void TRACEINIT() {
 }
 void TR35INIT() {
   std::lock_guard lock(gTraceMutex);
-  gTr35.clear();
+  std::erase_if(gTr35, [](const auto& entry) { return !gTr35Kept.count(entry.first); });
 }
 void TR35SET(const std::string& key, const Value& value) {
   std::lock_guard lock(gTraceMutex);
@@ -68,6 +70,12 @@ bool TR35EXIST(const std::string& key) {
 void TR35CLEAR(const std::string& key) {
   std::lock_guard lock(gTraceMutex);
   gTr35.erase(key);
+  gTr35Kept.erase(key);
+}
+void TR35KEEP(const std::string& key, const Value& value) {
+  std::lock_guard lock(gTraceMutex);
+  gTr35[key] = value;
+  gTr35Kept.insert(key);
 }
 
 constexpr eval::FnRow kTraceFunctions[] = {

@@ -22,6 +22,10 @@ void TRACEINIT();
 void TR35INIT();
 
 void TR35SET(const std::string& key, const eval::Value& value);
+// A value the program keeps for the rest of its run under the key: TR35INIT
+// (the end of a register stack, which forgets the registers' places) leaves it;
+// TR35CLEAR takes it.
+void TR35KEEP(const std::string& key, const eval::Value& value);
 eval::Value TR35GET(const std::string& key);
 bool TR35EXIST(const std::string& key);
 void TR35CLEAR(const std::string& key);

@@ -256,14 +256,16 @@ bool deleteDefault(const Value& columns) {
   if (ui::alertChoice("", {"Kasowanie", "Rezygnacja"}, 1) != 1) return false;
   Scope scope(part.scope);
   uint32_t next = scope.skip(1) == 1 ? a.recno() : 0;
-  a.goTo(here);
-  unlock.dismiss();
-  removeWithTrail(a, here);
+  // The record before it is found while it still stands in its place: blanked,
+  // its key moves to the top of the order.
   uint32_t previous = 0;
   if (!next) {
     a.goTo(here);
     if (scope.skip(-1) == 1) previous = a.recno();
   }
+  a.goTo(here);
+  unlock.dismiss();
+  removeWithTrail(a, here);
   standAfterDelete(part, next, previous, columns);
   return true;
 }

@@ -9,13 +9,14 @@
 #include "booking/posting_run.hpp"
 #include "booking/posting_trial.hpp"
 #include "booking/register.hpp"
-#include "accounts/plan_register.hpp"
 #include "data/by_name.hpp"
 #include "data/creation.hpp"
 #include "data/periods.hpp"
 #include "fintools/maintenance.hpp"
 #include "fintools/searches.hpp"
 #include "generator/generator.hpp"
+#include "ledger/groups.hpp"
+#include "ledger/menu.hpp"
 #include "output/dodpar.hpp"
 #include "platform/console/console.hpp"
 #include "platform/eval/eval.hpp"
@@ -121,7 +122,7 @@ MenuDef mainMenu() {
       entry("0 Zakończenie pracy modułu"_cp, "__KONIEC", [](bool& exit, std::string&, int) { exit = KONIECPRACY(); },
             false),
       entry("1 Dowody księgowe"_cp, "FK_DOWODY", sub(&DOWODY)),
-      entry("2 Księgi rachunkowe"_cp, "FK_KSIEGI", menuByName("FKEWID", {Value(false)})),
+      entry("2 Księgi rachunkowe"_cp, "FK_KSIEGI", sub(&ledger::FKEWID)),
       entry("3 Wydruki", "FK_WYDRUK",
             [](bool&, std::string&, int pos) {
               ui::MenuPlace at = ui::menuPlace();
@@ -138,46 +139,22 @@ MenuDef mainMenu() {
 
 namespace {
 // A member of a register group, opened in the register window service after its
-// group is loaded (the group describes its members); without the group's part
-// the notice says the function is not there.
-MenuAction groupRegister(data::PendingName loadGroup, int code) {
+// group is loaded (the group describes its members).
+MenuAction groupRegister(void (*loadGroup)(), int code) {
   return [loadGroup, code](bool&, std::string&, int) {
-    if (!data::callByName(loadGroup)) {
-      ui::notAvailable();
-      return;
-    }
+    loadGroup();
     registers::MTEWGRDO(code);
   };
 }
 // A register of the administration group.
-MenuAction adminRegister(int code) { return groupRegister("UST_EWD", code); }
-// A member of a register group that runs by itself while its group is not in
-// the program.
-MenuAction groupRegisterOr(data::PendingName loadGroup, int code, void (*fn)()) {
-  return [loadGroup, code, fn](bool& exit, std::string& text, int pos) {
-    if (data::canCallByName(loadGroup))
-      groupRegister(loadGroup, code)(exit, text, pos);
-    else
-      fn();
-  };
-}
-// The plan register of the administration group: until the group is loaded by
-// its part, the register is put under its key and opened on the stack alone.
-MenuAction planRegister() {
-  return [](bool& exit, std::string& text, int pos) {
-    if (data::canCallByName("UST_EWD")) return adminRegister(-2)(exit, text, pos);
-    registers::EWGRADD(-2, Value(eval::makeBlock([](eval::Args&) { return Value(accounts::DEFSUBSYNT()); })),
-                       Value("Definicja planu kont"), std::nullopt, Value(), std::nullopt);
-    registers::MTEWGRDO(-2);
-  };
-}
+MenuAction adminRegister(int code) { return groupRegister(&ledger::UST_EWD, code); }
 }  // namespace
 
 MenuDef dowodyMenu() {
   bool r4 = userRight(4);
   return withBack("DOWODY KSIĘGOWE"_cp,
                   {
-                      entry("1 Wprowadzanie dowodów"_cp, "FK_DOWODY", groupRegisterOr("UST_EWP", -11, &booking::FKPACZ)),
+                      entry("1 Wprowadzanie dowodów"_cp, "FK_DOWODY", groupRegister(&ledger::UST_EWP, -11)),
                       entry("2 Generator dowodów z modułów"_cp, "FK_KSIEGI",
                             [](bool&, std::string&, int pos) {
                               ui::MenuPlace at = ui::menuPlace();
@@ -276,12 +253,11 @@ MenuDef admPsMenu() {
 
 MenuDef adObskodMenu() {
   return withBack("OBSŁUGA KODÓW"_cp, {
-                                         entry("1 Definicja planu kont", "EW_DEFPLK", planRegister()),
+                                         entry("1 Definicja planu kont", "EW_DEFPLK", adminRegister(-2)),
                                          entry("2 Słowniki-ewidencja "_cp, "SL_EWID", adminRegister(-5)),
                                          entry("3 Definicje słowników"_cp, "SL_DEFIN", adminRegister(-4)),
                                          entry("4 Rodzaje dzienników"_cp, "AD_R_DZIEN", adminRegister(-6)),
-                                         entry("5 Ustaw katalogi dla paczek PK", "AD_KATPACZ",
-                                               groupRegisterOr("UST_EWD", -7, &booking::MODIPPK)),
+                                         entry("5 Ustaw katalogi dla paczek PK", "AD_KATPACZ", adminRegister(-7)),
                                      });
 }
 

@@ -13,6 +13,7 @@
 #include "data/open.hpp"
 #include "fintools/functions.hpp"
 #include "generator/generator.hpp"
+#include "ledger/functions.hpp"
 #include "output/setup.hpp"
 #include "payments/functions.hpp"
 #include "registers/application.hpp"
@@ -110,6 +111,7 @@ void setUp() {
   statutory::registerStatutoryFunctions();
   payments::registerPaymentFunctions();
   generator::registerGeneratorFunctions();
+  ledger::registerLedgerFunctions();
 }
 
 }  // namespace zux::startup

@@ -184,8 +184,8 @@ int keyColumn(const std::string& screen, const std::string& text) {
 
 // The plan register opened from the administration, then document entry twice:
 // each register run of the session pads the labels of the action menu to the
-// longest label again, and the plan register's label stays as long as the
-// others, with its key, in an 80-column screen.
+// longest label again, and the documents group's other register (the contra
+// accounts) stays as long as the others, with its key, in an 80-column screen.
 TEST_F(Zux, TheActionMenuKeepsEveryRegisterWithItsKeyAfterRegistersRanBefore) {
   ASSERT_FALSE(startUpMissing()) << errors();
   fs::create_directories(root_.path() / "PK1");
@@ -196,10 +196,10 @@ TEST_F(Zux, TheActionMenuKeepsEveryRegisterWithItsKeyAfterRegistersRanBefore) {
       "F";                                                                             // "F-spec"
   EXPECT_EQ(run(keys), 0) << errors();
   ASSERT_TRUE(shows("Wybierz akcję do wykonania"_cp)) << dump();
-  EXPECT_TRUE(shows("(F3)")) << dump();
+  EXPECT_TRUE(shows("(Ctrl+F3)")) << dump();
   const int hot = keyColumn(dump(), utf8("Parametry dotyczące paczki"_cp));
   EXPECT_GT(hot, 0) << dump();
-  EXPECT_EQ(keyColumn(dump(), "Definicja planu kont"), hot) << dump();
+  EXPECT_EQ(keyColumn(dump(), "Ewidencja kont przeciwstawnych"), hot) << dump();
 }
 
 }  // namespace

@@ -339,47 +339,36 @@ TEST_F(Entry, WalkThroughTheMenusWithTheKeyWordAndEndTheWork) {
 // documents' -11 the document entry), then the member opens in the register
 // service. Without the group's part the notice says the function is missing.
 TEST_F(Entry, MenuRegistersOpenFromTheirGroups) {
-  // "2 Słowniki-ewidencja" without its group says it is missing ("1 Definicja
-  // planu kont" opens the plan register even without its group).
+  // "2 Słowniki-ewidencja": its register is not in the program and says so.
   keys(std::string("2") + ui::test::kSnap + "{Enter}{Esc}");
   startup::AD_OBSKOD(false, -1, 0, 0);
   bool said = false;
   for (const auto& r : snaps.shots.at(0)) said |= r.find("Funkcja niedostępna w tej wersji programu."_cp) != std::string::npos;
   EXPECT_TRUE(said);
 
+  // Each entry opens its member of the administration group: the registers of
+  // later parts stand in under their names.
   std::vector<std::string> opened;
-  auto member = [&opened](int id, const std::string& title) {
-    registers::EWGRADD(id, Value(eval::makeBlock([&opened, title](Args&) {
-                         opened.push_back(title);
-                         return Value();
-                       })),
-                       Value(title), std::nullopt, Value(), std::nullopt);
-  };
-  auto group = [&member](std::vector<std::pair<int, std::string>> members) {
-    return [&member, members](Args&) {
-      registers::EWGRCLEAR();
-      for (const auto& [id, title] : members) member(id, title);
+  for (const char* name : {"WPROW_SLOW", "DEF_SLOW", "R_DZIEN"})
+    eval::registerFunction(name, [&opened, name](Args& a) {
+      opened.push_back(std::string(name) + (a.size() > 0 && a[0].isLogical() ? " .T." : ""));
       return Value();
-    };
-  };
-  eval::registerFunction("UST_EWK", group({{-2, "Bilans otwarcia"}, {-6, "Podsumowanie konta"}}));
-  eval::registerFunction("UST_EWD", group({{-2, "Definicja planu kont"}, {-6, "Rodzaje dziennikow"}}));
-  eval::registerFunction("UST_EWP", group({{-11, "Dowody"}, {-22, "Konta przeciwstawne"}}));
-  keys("1{Esc}");
+    });
+  keys("2{Esc}");
+  startup::AD_OBSKOD(false, -1, 0, 0);
+  keys("3{Esc}");
   startup::AD_OBSKOD(false, -1, 0, 0);
   keys("4{Esc}");
   startup::AD_OBSKOD(false, -1, 0, 0);
-  keys("1{Esc}");
-  startup::DOWODY(false, -1, 0, 0);
-  EXPECT_EQ(opened, (std::vector<std::string>{"Definicja planu kont", "Rodzaje dziennikow", "Dowody"}));
-  for (const char* name : {"UST_EWK", "UST_EWD", "UST_EWP"}) eval::registerFunction(name, nullptr);
+  EXPECT_EQ(opened, (std::vector<std::string>{"WPROW_SLOW .T.", "DEF_SLOW", "R_DZIEN"}));
+  for (const char* name : {"WPROW_SLOW", "DEF_SLOW", "R_DZIEN"}) eval::registerFunction(name, nullptr);
   registers::EWGRCLEAR();
 }
 
 TEST_F(Entry, AnsweringNoKeepsTheMenuAndTheLaterPartsSayTheyAreMissing) {
-  // "0", then "Nie"; "2" reaches the ledger registers, which are not there yet;
-  // "0" and "Tak" end the work.
-  keys(std::string("0{Right}{Enter}2") + ui::test::kSnap + "{Enter}0{Enter}");
+  // "0", then "Nie"; "2" reaches the ledger registers, whose "1 Rozrachunki"
+  // is not there yet; "0" back, "0" and "Tak" end the work.
+  keys(std::string("0{Right}{Enter}21") + ui::test::kSnap + "{Enter}00{Enter}");
   EXPECT_EQ(startup::MENUAD(false, -1, 0, 0), 1);
   bool said = false;
   for (const auto& r : snaps.shots.at(0)) said |= r.find("Funkcja niedostępna w tej wersji programu."_cp) != std::string::npos;

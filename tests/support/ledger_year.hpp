@@ -3,14 +3,18 @@
 // set chosen and its module settings and field widths loaded, a logged-in user,
 // and the year's tables made by the module's own creation routines and openers:
 // the plan of accounts with its settlement, cost and off-balance flags, the chart
-// of accounts, the journals with their user lists, and booking packages built
-// from a table of lines. Later booking and account tests extend it.
+// of accounts (one account per plan code, or accounts of its own with their
+// amounts), the journals with their user lists, booking packages built from a
+// table of lines, postings, settlement items, cost rows and budget lines. Later
+// booking and account tests extend it.
 //
 // The caller sets up the evaluator's functions and the open service first (the
 // program's set-up, or tools::setUpForDemo) and links zux_demo.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,6 +41,7 @@ struct PlanAccount {
   bool settlement = false;  // TYP_K "R"
   bool cost = false;        // KOSZT "T"
   bool offBalance = false;  // POZABILANS "T"
+  std::string strukt;       // the structure picture; empty: none stored
 };
 
 struct Journal {
@@ -76,6 +81,39 @@ struct Posting {
   std::string user;  // NR_UZYTK as stored (" 1")
 };
 
+// An account of the chart with its amounts: the opening balance and the
+// turnovers of periods 1 to 13.
+struct ChartAccount {
+  std::string konto, nazwa;
+  bool offBalance = false;  // POZABILANS "T"
+  double bown = 0, boma = 0;
+  std::map<int, double> wn, ma;
+};
+
+// An open settlement item (ROZLICZ). Sides: 'W' debit, 'M' credit.
+struct SettlementItem {
+  std::string konto, faktura;
+  char side = 'W';
+  double amount = 0;
+  std::string rrmm = "202603";
+  std::string nrdow = "D1";
+  eval::Date dataK;
+};
+
+// A row of the cost register (KOSZTY).
+struct CostRow {
+  std::string konto4, konto5;
+  double amount = 0;
+  std::string mm = "03";
+  std::string journal = "DZ ";
+};
+
+// A line of the budget plan (PLANB).
+struct BudgetLine {
+  std::string konto, zadanie;
+  double plan = 0;
+};
+
 struct LedgerSpec {
   int year = 2026;
   std::vector<PlanAccount> plan = {
@@ -87,6 +125,8 @@ struct LedgerSpec {
   };
   std::vector<Journal> journals = {{"DZ ", "Dziennik glowny", " 0"}, {"KP ", "Kasa przyjecia", " 0 1"}};
   std::string password;  // of the logged-in administrator
+  // The chart's accounts; none: one account per plan code, without amounts.
+  std::optional<std::vector<ChartAccount>> chart;
 };
 
 class LedgerYear {
@@ -155,6 +195,42 @@ class LedgerYear {
     xbase::workspace().close(xbase::workspace().find(year ? "OBRROCZ" : "OBRMC")->number());
   }
 
+  // Appends settlement items, cost rows and budget lines through their openers;
+  // each table is closed afterwards.
+  void settlements(const std::vector<SettlementItem>& rows) {
+    ASSERT_TRUE(data::OPENROZL(false, false, "P"));
+    fill("ROZLICZ", rows, [](xbase::Area& a, const SettlementItem& r) {
+      a.put("KONTO", eval::Value(r.konto));
+      a.put("FAKTURA", eval::Value(r.faktura));
+      a.put("STR", eval::Value(std::string(1, r.side)));
+      a.put("WARTOSC", eval::Value(r.amount));
+      a.put("RRMM", eval::Value(r.rrmm));
+      a.put("NRDOW", eval::Value(r.nrdow));
+      a.put("DATA_K", eval::Value(r.dataK));
+    });
+    closeTable("ROZLICZ");
+  }
+  void costs(const std::vector<CostRow>& rows) {
+    ASSERT_TRUE(data::OPENKOSZ(false, "P"));
+    fill("KOSZTY", rows, [](xbase::Area& a, const CostRow& r) {
+      a.put("KONTO4", eval::Value(r.konto4));
+      a.put("KONTO5", eval::Value(r.konto5));
+      a.put("WARTOSC", eval::Value(r.amount));
+      a.put("MM", eval::Value(r.mm));
+      a.put("DZIENNIK", eval::Value(r.journal));
+    });
+    closeTable("KOSZTY");
+  }
+  void budget(const std::vector<BudgetLine>& rows) {
+    ASSERT_TRUE(data::OPENPLANB(false, "P"));
+    fill("PLANB", rows, [](xbase::Area& a, const BudgetLine& r) {
+      a.put("KONTO", eval::Value(r.konto));
+      a.put("ZADANIE", eval::Value(r.zadanie));
+      a.put("WARTOSC", eval::Value(r.plan));
+    });
+    closeTable("PLANB");
+  }
+
   void appendLines(const std::string& folder, const std::vector<PackageLine>& lines) {
     ASSERT_TRUE(data::OPENPACZ(false, std::string("PACZKA"), "", folder));
     xbase::Area* p = xbase::workspace().find("PACZKA");
@@ -196,6 +272,10 @@ class LedgerYear {
     session::USER_SYSTEM(4);
   }
 
+  static void closeTable(const char* alias) {
+    if (xbase::Area* a = xbase::workspace().find(alias)) xbase::workspace().close(a->number());
+  }
+
   // Appends the rows to the table open in the current area.
   template <class Row, class Fill>
   static void fill(const char* alias, const std::vector<Row>& rows, Fill put) {
@@ -219,18 +299,33 @@ class LedgerYear {
       a.put("TYP_K", eval::Value(p.settlement ? "R" : " "));
       a.put("KOSZT", eval::Value(p.cost ? "T" : " "));
       a.put("POZABILANS", eval::Value(p.offBalance ? "T" : " "));
+      if (!p.strukt.empty()) a.put("STRUKT", eval::Value(p.strukt));
     });
   }
 
   void makeChart() {
     ASSERT_TRUE(data::CREATE_KSO());
     ASSERT_TRUE(data::OPENKSO(false, std::nullopt, "P"));
+    if (spec_.chart) {
+      fill("KSO", *spec_.chart, [](xbase::Area& a, const ChartAccount& c) {
+        a.put("KONTO", eval::Value(c.konto));
+        a.put("NAZWA", eval::Value(c.nazwa));
+        a.put("POZABILANS", eval::Value(c.offBalance ? "T" : " "));
+        a.put("BOWN", eval::Value(c.bown));
+        a.put("BOMA", eval::Value(c.boma));
+        for (const auto& [period, amount] : c.wn) a.put("WN" + twoDigits(period), eval::Value(amount));
+        for (const auto& [period, amount] : c.ma) a.put("MA" + twoDigits(period), eval::Value(amount));
+      });
+      return;
+    }
     fill("KSO", spec_.plan, [](xbase::Area& a, const PlanAccount& p) {
       a.put("KONTO", eval::Value(p.konto));
       a.put("NAZWA", eval::Value(p.nazwa));
       a.put("POZABILANS", eval::Value(p.offBalance ? "T" : " "));
     });
   }
+
+  static std::string twoDigits(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
 
   void makeJournals() {
     ASSERT_TRUE(data::TAVOOPEN(117, {}, "AP"));

@@ -1,0 +1,148 @@
+// The chart rules the registers share: the new code's test, the delete check,
+// the use of an account in the postings and settlements, and the search.
+#include "ledger/chart_rules.hpp"
+
+#include "accounts/places.hpp"
+#include "accounts/plan_changes.hpp"
+#include "accounts/searches.hpp"
+#include "data/frontend.hpp"
+#include "data/open.hpp"
+#include "data/openers.hpp"
+#include "data/periods.hpp"
+#include "data/widths.hpp"
+#include "platform/eval/eval.hpp"
+#include "platform/eval/format.hpp"
+#include "platform/eval/text.hpp"
+#include "platform/xbase/money.hpp"
+
+namespace zux::ledger {
+
+using namespace zux::literals;
+using accounts::beginsWith;
+using accounts::fieldText;
+using accounts::PlaceGuard;
+using accounts::twoDigits;
+using eval::Value;
+using xbase::Money;
+
+bool F_KONO(std::string& account) {
+  const std::string code = text::rtrim(account);
+  if (code.empty() || code.find_first_of(" +-.") != std::string::npos) return false;
+  account = text::padRight(code, std::size_t(data::dlK()), '0');
+  xbase::Area* chart = accounts::chartTable();
+  if (chart && chartHolds(*chart, account)) {
+    data::alert("Duplikat!!!  " + account);
+    return false;
+  }
+  return true;
+}
+
+bool chartHolds(xbase::Area& chart, const std::string& code, uint32_t except) {
+  PlaceGuard guard;
+  guard.keep(chart).setOrder(1);
+  for (chart.seek(Value(code)); !chart.eof() && fieldText(chart, "KONTO") == code; chart.skip())
+    if (chart.recno() != except) return true;
+  return false;
+}
+
+namespace {
+
+// A table the question needs: the one open under its alias, or opened by its
+// opener for the question and closed again afterwards.
+class Borrowed {
+ public:
+  Borrowed(const char* alias, bool (*opener)()) {
+    area_ = accounts::openTable(alias);
+    if (area_) return;
+    PlaceGuard keepSelected;
+    if (!opener()) return;
+    area_ = accounts::openTable(alias);
+    opened_ = area_ != nullptr;
+  }
+  ~Borrowed() {
+    if (opened_) xbase::workspace().close(area_->number());
+  }
+  Borrowed(const Borrowed&) = delete;
+  Borrowed& operator=(const Borrowed&) = delete;
+  xbase::Area* get() const { return area_; }
+
+ private:
+  xbase::Area* area_ = nullptr;
+  bool opened_ = false;
+};
+
+bool openMonthPostings() { return data::OPENOM(); }
+bool openYearPostings() { return data::OPENOR(); }
+bool openSettlements() { return data::OPENROZL(); }
+
+constexpr struct {
+  const char* alias;
+  bool (*opener)();
+} kUseTables[] = {{"OBRMC", &openMonthPostings}, {"OBRROCZ", &openYearPostings}, {"ROZLICZ", &openSettlements}};
+
+// Whether a record of the table (in its code order) has a code beginning with the prefix.
+bool holdsBeginning(xbase::Area& a, const std::string& prefix) {
+  PlaceGuard guard;
+  guard.keep(a).setOrder(1);
+  return a.seek(Value(prefix)) && beginsWith(fieldText(a, "KONTO"), prefix);
+}
+
+// An amount as the reasons show it: 14 characters with the amount's decimals.
+std::string amount(Money m) { return eval::strNumber(m.number(), 14, data::dlGr()); }
+
+std::string reason(const std::string& heading, Money wn, Money ma) {
+  return heading + ";  Wn = " + amount(wn) + "   Ma = " + amount(ma) + ";";
+}
+
+}  // namespace
+
+bool SPR_ZBK(const std::string& account) {
+  const std::string code = text::trim(account);
+  if (code.empty()) return true;
+  for (const auto& t : kUseTables) {
+    Borrowed table(t.alias, t.opener);
+    // A table that cannot be asked cannot vouch for the account.
+    if (!table.get() || holdsBeginning(*table.get(), code)) return false;
+  }
+  return true;
+}
+
+std::vector<int> openUseTables() {
+  std::vector<int> opened;
+  PlaceGuard keepSelected;
+  for (const auto& t : kUseTables)
+    if (!accounts::openTable(t.alias) && t.opener())
+      if (xbase::Area* a = accounts::openTable(t.alias)) opened.push_back(a->number());
+  return opened;
+}
+
+std::optional<std::string> KAS_BO(xbase::Area& chart) {
+  if (chart.eof()) return std::nullopt;
+  const int month = data::periodOf(Value(data::memmm()));
+  const Money bown = chart.money("BOWN"), boma = chart.money("BOMA");
+  Money earlierWn, earlierMa, monthWn, monthMa;
+  for (int p = 1; p < month && p <= 13; ++p) {
+    earlierWn += chart.money("WN" + twoDigits(p));
+    earlierMa += chart.money("MA" + twoDigits(p));
+  }
+  if (month >= 1 && month <= 13) {
+    monthWn = chart.money("WN" + twoDigits(month));
+    monthMa = chart.money("MA" + twoDigits(month));
+  }
+  std::string reasons;
+  if (!bown.zero() || !boma.zero()) reasons += reason("Niezerowy bilans otwarcia    :", bown, boma);
+  if (!earlierWn.zero() || !earlierMa.zero())
+    reasons += reason("Niezerowe obroty narastające :"_cp, earlierWn, earlierMa);
+  if (!monthWn.zero() || !monthMa.zero())
+    reasons += reason("Niezerowe obroty miesięczne  :"_cp, monthWn, monthMa);
+  const std::string code = text::trim(fieldText(chart, "KONTO"));
+  if (reasons.empty() && !SPR_ZBK(code)) reasons = "Konto występuje w zbiorach obrotowych lub rozrachunkach."_cp;
+  if (reasons.empty()) return std::nullopt;
+  return "Nie można skasować konta "_cp + "\"" + code + "\".;" + reasons;
+}
+
+bool BO_BFIND(int area) {
+  return accounts::searchCodeOrName(area, {"Konto :", "Nazwa :", "Konto", "Nazwa konta"});
+}
+
+}  // namespace zux::ledger
