@@ -40,6 +40,7 @@ class DocumentsTest : public ReportsTest {
     w[zux::data::Width::F] = 14;
     w[zux::data::Width::T] = 30;
     w[zux::data::Width::W] = 17;
+    w[zux::data::Width::GR] = 2;
     zux::data::setWidthVariables(w);
     createYearTables();
     zux::eval::varSet("MEMGRDEN", Value("T"));
@@ -53,7 +54,13 @@ class DocumentsTest : public ReportsTest {
     lines("OBRROCZ", yearLines());
     lines("OBRMC", monthLines());
     printer();
+    // Alt+F12 notes the screen in `seen` wherever a key is read.
+    zux::console::setKey(zux::console::K_ALT_F12, Value(zux::eval::makeBlock([this](zux::eval::Args&) {
+                           seen.push_back(screen());
+                           return Value();
+                         })));
   }
+  static constexpr const char* kSnap = "{Alt+F12}";
 
   static std::vector<DocLine> yearLines() {
     return {

@@ -8,9 +8,12 @@
 // one document; bad input; the work index that cannot be made.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <sstream>
 #include <thread>
 
 #include "data/creation.hpp"
+#include "data/periods.hpp"
 #include "data/workdir.hpp"
 #include "documents_fixture.hpp"
 #include "fintools/packages.hpp"
@@ -293,6 +296,329 @@ OGÓŁEM:                                            16,50             16,50
 
 KONIEC RAPORTU   dnia 25.03.14
 )"_cp));
+}
+
+// The selections as the users type them: user numbers compared whole, text
+// bounds over the typed length, a group with the characters " ' and * taken
+// as they are.
+TEST_F(Documents, SelectionsOfTheListingAndTheRegister) {
+  struct Case {
+    const char* what;
+    std::string fields;  // typed into the listing's form
+    std::vector<std::string> documents;
+  } cases[] = {
+      {"users 12", "{Down*6}12", {"FV6"}},
+      {"users 1", "{Down*6}1", {"FV1", "KP2"}},
+      {"users 1 and 12", "{Down*6}12 1", {"FV1", "FV6", "KP2"}},
+      {"from FV5", "FV5", {"FV6", "FV61", "K\"'*1", "KP2"}},
+      {"to FV", "{Down}FV", {"FV1", "FV6", "FV61"}},
+      {"group FV6", "{Down*4}FV6", {"FV6", "FV61"}},
+      {"group K\"'*", "{Down*4}K\"'*", {"K\"'*1"}},
+      {"dates", "{Down*2}250305250306", {"FV6", "FV61", "K\"'*1"}},
+  };
+  for (const Case& c : cases) {
+    listing("NRM", toFile() + kBothMonths + c.fields + "{PgDn}");
+    EXPECT_EQ(listedDocuments(), c.documents) << c.what << "\n" << printed() << (seen.empty() ? "" : zux::text::toUtf8(seen.back()));
+  }
+  struct RegisterCase {
+    const char* what;
+    std::string fields;  // typed into the register's form
+    std::vector<std::string> documents;
+  } registers[] = {
+      {"users 12", "{Down*3}12", {"FV6"}},
+      {"users 1", "{Down*3}1", {"FV1", "KP2"}},
+      {"from FV5", "FV5", {"FV6", "FV61", "K\"'*1", "KP2"}},
+      {"to FV", "{Down}FV", {"FV1", "FV6", "FV61"}},
+      {"group K\"'*", "{Down*2}K\"'*", {"K\"'*1"}},
+  };
+  for (const RegisterCase& c : registers) {
+    run(kBothMonths + toFile() + c.fields + "{PgDn}", [] { reports::WYDR_DOW(false, reports::kMonthLines); });
+    EXPECT_EQ(registerDocuments(), c.documents) << c.what << "\n" << printed();
+  }
+}
+
+TEST_F(Documents, ADayWhoseFirstLineIsACorrectionTotalsItsOtherLines) {
+  listing("DAR", toFile() + kFirstTwoMonths + "{PgDn}");
+  const std::string b = body("Nr dow.");
+  EXPECT_NE(b.find(U("BO1             1/   1 25.01.02                    100                            50,00                   Bilans otwarcia                JAN\n"
+                     "RAZEM DOWÓD: BO1                                                                  50,00              0,00\n"_cp)),
+            std::string::npos)
+      << b;
+  EXPECT_NE(b.find("RAZEM DATA: 25.01.02                                                             100,00            100,00\n"),
+            std::string::npos)
+      << b;
+  EXPECT_NE(b.find(U("RAZEM MIESIĄC: styczeń/2025                                                      100,00            100,00\n"
+                     "OGÓŁEM KBO:                                                                       50,00              0,00\n"_cp)),
+            std::string::npos)
+      << b;
+  // A month without corrections: a dashed line and an empty one.
+  EXPECT_NE(b.find(U("RAZEM MIESIĄC: luty/2025                                                          73,50             68,50\n"
+                     "---------------------------------------------------------------------------------------------------------------------------------------------------\n\n"_cp)),
+            std::string::npos)
+      << b;
+}
+
+// The one-document preview of the postings register: the current record's
+// month, the number at its stored width (FV6 never takes FV61), the caller's
+// area, order and record as they were, no work file left.
+TEST_F(Documents, TheOneDocumentPreview) {
+  ASSERT_TRUE(zux::data::OPENKSO());
+  ASSERT_TRUE(zux::data::OPENOM(std::nullopt, {}, std::string("\\DANE\\FK\\2025\\")));
+  xbase::Area* a = xbase::workspace().find("OBRMC");
+  xbase::Area* kso = xbase::workspace().find("KSO");
+  a->setOrder(1);
+  ASSERT_TRUE(a->seek(Value("20101")));
+  const uint32_t recno = a->recno();
+  xbase::workspace().select(kso->number());
+  std::vector<std::string> shown;
+  keys("");
+  zux::console::setInputEndedHandler([&]() -> int {
+    shown.push_back(screen());
+    return zux::console::K_ESC;
+  });
+  EXPECT_TRUE(reports::WYS_DOW(false, reports::kMonthLines, "FV6"));
+  ASSERT_FALSE(shown.empty());
+  const std::string& view = shown.front();
+  EXPECT_NE(view.find("Dowód FV6 "_cp), std::string::npos) << zux::text::toUtf8(view);
+  EXPECT_NE(view.find("RAZEM KONTA BILANSOWE:                             20,00             20,00"),
+            std::string::npos)
+      << zux::text::toUtf8(view);
+  EXPECT_EQ(view.find("FV61"), std::string::npos) << zux::text::toUtf8(view);
+  EXPECT_EQ(xbase::workspace().current(), kso->number());
+  EXPECT_EQ(a->order(), 1);
+  EXPECT_EQ(a->recno(), recno);
+  EXPECT_EQ(a->orderCount(), 3);
+  EXPECT_EQ(workIndexes(), 0);
+  // At the end of the table there is nothing to show.
+  a->goBottom();
+  a->skip();
+  shown.clear();
+  seen.clear();
+  answerWith(zux::console::K_ESC);
+  EXPECT_FALSE(reports::WYS_DOW(false, reports::kMonthLines, "FV6"));
+  EXPECT_TRUE(saw("Brak danych do wydruku"));
+}
+
+TEST_F(Documents, BadInputIsRefusedWhereItIsTyped) {
+  struct Case {
+    const char* what;
+    const char* code;
+    std::string fields;
+    std::string said;
+  } cases[] = {
+      {"from above to", "NRM", "FV6{Down}FV1{PgDn}", "Błąd zakresu"_cp},
+      {"dates reversed", "DOM", "{Down*2}250310250301", "Błąd zakresu"_cp},
+      {"unlisted user", "NRM", "{Down*6}7{PgDn}", "Brak użytkownika nr 7"_cp},
+  };
+  for (const Case& c : cases) {
+    // The message, then Enter: the form is still there and Esc leaves it.
+    listing(c.code, toFile() + kBothMonths + c.fields + kSnap + "{Enter}" + kSnap + "{Esc}");
+    EXPECT_TRUE(saw(c.said)) << c.what << (seen.empty() ? "" : zux::text::toUtf8(seen.back()));
+    EXPECT_TRUE(saw("Podaj zakres wydruku:")) << c.what;
+    EXPECT_TRUE(saw("Brak danych do wydruku")) << c.what;
+    EXPECT_TRUE(printed().empty()) << c.what;
+  }
+  // A level longer than the document number.
+  zux::data::Widths w = zux::data::currentWidths();
+  w[zux::data::Width::D] = 5;
+  zux::data::setWidthVariables(w);
+  listing("NRM", toFile() + kBothMonths + "{Down*5}7" + kSnap + "{Enter}{Esc}");
+  EXPECT_TRUE(saw("Błąd zakresu"_cp));
+  EXPECT_TRUE(printed().empty());
+  w[zux::data::Width::D] = 10;
+  zux::data::setWidthVariables(w);
+
+  // Esc in the form, nothing chosen: the listing says there is nothing; the
+  // register ends quietly.
+  listing("NRM", toFile() + kBothMonths + "{Esc}");
+  EXPECT_TRUE(saw("Brak danych do wydruku"));
+  listing("NRR", toFile() + "{Enter}");
+  EXPECT_TRUE(saw("Brak danych do wydruku"));
+  EXPECT_TRUE(printed().empty());
+  run(kBothMonths + toFile() + "{Esc}", [] { EXPECT_TRUE(reports::WYDR_DOW(false, reports::kMonthLines)); });
+  EXPECT_FALSE(saw("Brak danych do wydruku"));
+  EXPECT_TRUE(printed().empty());
+  run("{Enter}", [] { EXPECT_FALSE(reports::WYDR_DOW(false, reports::kYearLines)); });
+  EXPECT_FALSE(saw("Drukarka"));
+  // The first month of the year not yet in the yearly postings: they offer no month.
+  ASSERT_TRUE(zux::data::TAVOOPEN(134, {}, {}, nullptr, std::string("\\DANE\\FK\\2025\\")));
+  xbase::Area* year = xbase::workspace().find("OBRROCZ");
+  for (year->goTop(); !year->eof(); year->skip())
+    if (year->get("MM").text() == "01") {
+      ASSERT_TRUE(zux::data::LOCKREC(false));
+      year->deleteRecord();
+      year->commit();
+      year->unlock();
+    }
+  xbase::workspace().closeAll();
+  zux::eval::varSet("MEMMM", Value("01"));
+  run("", [] { EXPECT_FALSE(reports::DOWODY_WYD(false, reports::kYearLines)); });
+  EXPECT_TRUE(saw("Zestawienie działa dla miesięcy następnych"_cp));
+  zux::eval::varSet("MEMMM", Value("03"));
+  // The trial posting's folder is not there.
+  run("", [] { EXPECT_FALSE(reports::WYDR_DOW(true, reports::kMonthLines)); });
+  EXPECT_TRUE(saw("Brak katalogu  \\DANE\\FK\\2025\\PROBA\\ !!!"));
+  // A package without lines.
+  package({});
+  packagePrint("{Right}{Enter}" + toFile() + "{PgDn}");
+  EXPECT_TRUE(saw("Brak danych do wydruku"));
+  EXPECT_TRUE(printed().empty());
+}
+
+// A user the users table does not have, and the widest amounts: nothing is
+// cut, the sums are exact to the grosz.
+TEST_F(Documents, UnknownUsersAndTheWidestAmounts) {
+  lines("OBRROCZ", {{"02", "MAX", 1, 1, "100", 'W', 11111111111111.11, "1", " 7", "DZ ", "     9", 20, "", "Duzo"},
+                    {"02", "MAX", 1, 2, "100", 'W', 11111111111111.11, "1", " 7", "DZ ", "    10", 20, "", "Duzo"},
+                    {"02", "MAX", 1, 3, "700", 'M', 11111111111111.11, "1", " 7", "DZ ", "    11", 20, "", "Duzo"}});
+  replaceInYearTables("11111111111111.11", "99999999999999.99");
+  listing("NRR", toFile() + kFirstTwoMonths + "{Down*4}MAX{PgDn}");
+  std::string b = body("Nr dow.");
+  EXPECT_NE(b.find("MAX             1/   1 25.02.20                    100                99.999.999.999.999,99                   Duzo                           BRAK  7\n"),
+            std::string::npos) << b;
+  EXPECT_NE(b.find(U("RAZEM DOWÓD: MAX                                                      199.999.999.999.999,98 99.999.999.999.999,99\n"_cp)),
+            std::string::npos) << b;
+  run(kFirstTwoMonths + toFile() + "{Down*2}MAX{PgDn}", [] { reports::WYDR_DOW(false, reports::kYearLines); });
+  b = body("     Nr poz");
+  EXPECT_NE(b.find(U("Użytk. BRAK UŻYTK. NR  7!!!"_cp)), std::string::npos) << b;
+  EXPECT_NE(b.find("RAZEM KONTA BILANSOWE:                 199.999.999.999.999,98 99.999.999.999.999,99\n"),
+            std::string::npos) << b;
+}
+
+TEST_F(Documents, AWorkIndexThatCannotBeMadeIsSaid) {
+  // The work folder replaced by a file: nothing can be made in it.
+  const fs::path work = zux::data::workFolder();
+  fs::remove_all(work);
+  { std::ofstream(work.string()) << "x"; }
+  struct Back {
+    fs::path p;
+    ~Back() {
+      fs::remove(p);
+      fs::create_directories(p);
+    }
+  } back{work};
+  listing("NRM", toFile() + kBothMonths + "{PgDn}");
+  EXPECT_TRUE(saw("Nie można utworzyć indeksu roboczego."_cp));
+  EXPECT_FALSE(saw("Brak danych do wydruku"));
+  run(kBothMonths + toFile() + "{PgDn}", [] { reports::WYDR_DOW(false, reports::kMonthLines); });
+  EXPECT_TRUE(saw("Nie można utworzyć indeksu roboczego."_cp));
+  EXPECT_TRUE(printed().empty());
+}
+
+// The sums of the listings and of the register recomputed from the tables by
+// python3-dbf: every month, correction, document, balance-sheet and overall
+// sum of both tables.
+TEST_F(Documents, TheSumsAgreeWithPython3Dbf) {
+  int rc = 0;
+  zux::testing::runCommand("/usr/bin/python3 -c 'import dbf' 2>/dev/null", &rc);
+  if (rc != 0) GTEST_SKIP() << "python3 with the dbf module (Debian python3-dbf) is not installed";
+  const std::string script = dir.file("sums.py");
+  std::ofstream(script) << R"(import dbf, sys, glob
+def table(name):
+    t = dbf.Table([p for p in glob.glob(sys.argv[1] + '*') if p.upper().endswith('/' + name)][0])
+    t.open(dbf.READ_ONLY)
+    return t
+off = [r['konto'].strip() for r in table('DEFPLK.DBF') if r['pozabilans'].strip() == 'T']
+for name in ('OBRMC.DBF', 'OBRROCZ.DBF'):
+    s = {}
+    def add(key, side, v):
+        e = s.setdefault(key, [0, 0])
+        e[side] += v
+    for r in table(name):
+        side = 0 if r['str'].strip().startswith('W') else 1
+        v = round(float(r['wartosc']) * 100)
+        kbo = r['trans'].strip() == '0'
+        konto = r['konto'].strip()
+        balance = not any(konto.startswith(p) for p in off)
+        add(('KBO ' if kbo else 'MONTH ') + r['mm'], side, v)
+        add('DOC ' + r['nrdow'].rstrip(), side, v)
+        add('KBO' if kbo else 'TOTAL', side, v)
+        if balance:
+            add('BAL', side, v)
+            if not kbo: add('BALNK', side, v)
+    print(name)
+    for k in sorted(s):
+        print('%s %d %d' % (k, s[k][0], s[k][1]))
+)";
+  const std::string expected = zux::testing::runCommand("/usr/bin/python3 " + script + " " + yearFolder().string() + "/", &rc);
+  ASSERT_EQ(rc, 0) << expected;
+  // The two amounts at the end of a line, in grosze.
+  auto grosze = [](const std::string& line) {
+    std::vector<std::string> words;
+    std::istringstream in(line);
+    for (std::string w; in >> w;) words.push_back(w);
+    std::string out;
+    for (std::size_t i = words.size() - 2; i < words.size(); ++i) {
+      std::string t;
+      for (char c : words[i])
+        if (c != '.' && c != ',') t += c;
+      out += " " + std::to_string(std::stoll(t));
+    }
+    return out;
+  };
+  std::map<std::string, std::string> monthOf;
+  for (const char* mm : {"01", "02", "03", "04"}) monthOf[U(zux::data::MCPRAWD(Value(mm)))] = mm;
+  auto sumsOf = [&](const std::string& listingCode, const std::string& months) {
+    listing(listingCode.c_str(), toFile() + months + "{PgDn}");
+    std::map<std::string, std::string> got;
+    std::string month;
+    for (const std::string& l : printedLines(file())) {
+      const std::string kbo = U("OGÓŁEM KBO:"_cp), total = U("OGÓŁEM:"_cp), inMonth = U("RAZEM MIESIĄC: "_cp),
+                        doc = U("RAZEM DOWÓD: "_cp);
+      if (l.rfind(inMonth, 0) == 0) {
+        month = monthOf[l.substr(inMonth.size(), l.find(' ', inMonth.size()) - inMonth.size())];
+        got["MONTH " + month] = grosze(l);
+      } else if (l.rfind(kbo, 0) == 0) {
+        got[month.empty() ? "KBO" : "KBO " + month] = grosze(l);
+      } else if (l.rfind(doc, 0) == 0) {
+        got["DOC " + l.substr(doc.size(), l.find(' ', doc.size()) - doc.size())] = grosze(l);
+      } else if (l.rfind("RAZEM KONTA BILANSOWE:", 0) == 0) {
+        got["BAL"] = grosze(l);
+        month.clear();
+      } else if (l.rfind(total, 0) == 0) {
+        got["TOTAL"] = grosze(l);
+      }
+    }
+    return got;
+  };
+  auto part = [&](const std::string& name) {
+    std::map<std::string, std::string> out;
+    std::istringstream in(expected);
+    bool inPart = false;
+    for (std::string l; std::getline(in, l);) {
+      if (l.find(".DBF") != std::string::npos) {
+        inPart = l == name;
+        continue;
+      }
+      if (!inPart) continue;
+      const std::size_t second = l.rfind(' ', l.rfind(' ') - 1);
+      out[l.substr(0, second)] = l.substr(second);
+    }
+    return out;
+  };
+  std::map<std::string, std::string> month = part("OBRMC.DBF"), year = part("OBRROCZ.DBF");
+  ASSERT_EQ(month.count("MONTH 03"), 1u) << expected;
+  ASSERT_EQ(year.count("KBO 01"), 1u) << expected;
+  // The by-number listings hold every document; the corrections of the year show
+  // in their month and in the report.
+  auto listed = [](std::map<std::string, std::string> m) {
+    m.erase("BALNK");
+    return m;
+  };
+  EXPECT_EQ(sumsOf("NRM", kBothMonths), listed(month));
+  EXPECT_EQ(sumsOf("NRR", kFirstTwoMonths), listed(year));
+  // The register: no correction in any sum.
+  run(kFirstTwoMonths + toFile() + "{PgDn}", [] { reports::WYDR_DOW(false, reports::kYearLines); });
+  std::string b = body("     Nr poz");
+  EXPECT_NE(b.find(U("OGÓŁEM:                                           173,50            168,50"_cp)), std::string::npos);
+  for (const std::string& l : printedLines(file())) {
+    if (l.rfind("RAZEM KONTA BILANSOWE:", 0) == 0) {
+      EXPECT_EQ(grosze(l), year["BALNK"]) << l;
+    }
+    if (l.rfind(U("OGÓŁEM:"_cp), 0) == 0) {
+      EXPECT_EQ(grosze(l), year["TOTAL"]) << l;
+    }
+  }
 }
 
 }  // namespace
