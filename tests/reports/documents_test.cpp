@@ -8,7 +8,10 @@
 // one document; bad input; the work index that cannot be made.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <map>
+#include <mutex>
 #include <sstream>
 #include <thread>
 
@@ -619,6 +622,63 @@ for name in ('OBRMC.DBF', 'OBRROCZ.DBF'):
       EXPECT_EQ(grosze(l), year["TOTAL"]) << l;
     }
   }
+}
+
+// Two register windows preview a document each at the same moment: each sees
+// its own document, and no work file is left.
+TEST_F(Documents, TwoRegisterThreadsPreviewAtOnce) {
+  std::mutex m;
+  std::map<std::thread::id, std::string> views;
+  zux::console::setInputEndedHandler([&]() -> int {
+    std::string view;
+    for (int r = 0; r <= zux::console::maxRow(); ++r) view += zux::console::screenRow(r) + "\n";
+    std::lock_guard lock(m);
+    views[std::this_thread::get_id()] += view;
+    return zux::console::K_ESC;
+  });
+  std::vector<int> windows;
+  std::atomic<int> done{0};
+  auto preview = [&](const std::string& document, bool* shown) {
+    const int window = zux::console::openTopWindow(document);
+    {
+      std::lock_guard lock(m);
+      windows.push_back(window);
+    }
+    if (zux::data::OPENOM(std::nullopt, {}, std::string("\\DANE\\FK\\2025\\"))) {
+      xbase::Area* a = xbase::workspace().find("OBRMC");
+      a->setOrder(2);
+      a->seek(Value("03" + document));
+      *shown = reports::WYS_DOW(false, reports::kMonthLines, document);
+    }
+    xbase::workspace().closeAll();
+    zux::console::closeTopWindow();
+    ++done;
+  };
+  bool shownA = false, shownB = false;
+  std::thread a(preview, "FV6", &shownA), b(preview, "FV61", &shownB);
+  const std::thread::id ida = a.get_id(), idb = b.get_id();
+  // The keys go to the window shown: each window is brought to the front in
+  // turn until both previews are over.
+  for (int i = 0; i < 3000 && done < 2; ++i) {
+    std::vector<int> open;
+    {
+      std::lock_guard lock(m);
+      open = windows;
+    }
+    for (int w : open) zux::console::showTopWindow(w);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  a.join();
+  b.join();
+  EXPECT_TRUE(shownA);
+  EXPECT_TRUE(shownB);
+  const std::string va = views[ida], vb = views[idb];
+  EXPECT_NE(va.find("Dowód FV6 "_cp), std::string::npos) << zux::text::toUtf8(va);
+  EXPECT_EQ(va.find("FV61"), std::string::npos) << zux::text::toUtf8(va);
+  EXPECT_NE(va.find("OGÓŁEM:                                            20,00"_cp), std::string::npos) << zux::text::toUtf8(va);
+  EXPECT_NE(vb.find("Dowód FV61"_cp), std::string::npos) << zux::text::toUtf8(vb);
+  EXPECT_NE(vb.find("OGÓŁEM:                                             3,00"_cp), std::string::npos) << zux::text::toUtf8(vb);
+  EXPECT_EQ(workIndexes(), 0);
 }
 
 }  // namespace
