@@ -499,8 +499,9 @@ int PR_KOSZT(bool i, int p, int r, int c) {
 
 int PRWY(bool i, int p, int r, int c) {
   ZUX_PROCEDURE("PRWY");
-  // The printouts of trial posting need the trial folder; its check reports why not.
-  if (!data::PROBAEXIST(data::SETARCH("01_BA1") + "PROBA\\")) return 0;
+  // The printouts of trial posting need the trial folder: without it the user
+  // is told so ("Brak katalogu ..."), as every trial report tells it.
+  if (!reports::trialFolderReady(true)) return 0;
   return ui::runMenu(i, p, r, c, &prwyMenu);
 }
 
