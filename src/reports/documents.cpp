@@ -44,8 +44,6 @@ namespace forms = data::forms;
 
 namespace {
 
-std::string two(int i) { return (i < 10 ? "0" : "") + std::to_string(i); }
-
 const char* aliasOf(int table) {
   return table == kMonthLines ? "OBRMC" : table == kYearLines ? "OBRROCZ" : "PACZKA";
 }
@@ -91,9 +89,9 @@ bool OTWORZ(bool trial, int table, std::string& months) {
   if (table == kMonthLines) {
     switch (data::CZYT_MC(Value(), "Określ zakres wydruku"_cp)) {
       case 0: return false;
-      case 2: months = two(booking + 1); break;
-      case 3: months = two(booking) + " " + two(booking + 1); break;
-      default: months = two(booking); break;
+      case 2: months = data::STRMCFIN(booking + 1); break;
+      case 3: months = data::STRMCFIN(booking) + " " + data::STRMCFIN(booking + 1); break;
+      default: months = data::STRMCFIN(booking); break;
     }
     return true;
   }
@@ -390,6 +388,45 @@ RunIndex buildIndex(xbase::Area& a, const LineFields& f, const std::vector<std::
   return r;
 }
 
+// The stage of a register's run: its lines table selected, with its index
+// list, order and record, the caller's area and the screen put back at the
+// end; the frame "WYDRUK " + the run's word drawn.
+class Stage {
+ public:
+  explicit Stage(const RegisterRun& run)
+      : area(linesArea(run.table)),
+        package(run.table == kPackageLines),
+        caller_(xbase::workspace().current()),
+        screen_(console::saveScreen(0, 0, console::maxRow(), console::maxCol())),
+        keep_(area) {
+    if (!area) return;
+    xbase::workspace().select(area->number());
+    ui::RAMA0(Value("WYDRUK "_cp + run.word), Value());
+  }
+  ~Stage() {
+    keep_.restore();
+    console::restScreen(0, 0, console::maxRow(), console::maxCol(), screen_);
+    xbase::workspace().select(caller_);
+  }
+  Stage(const Stage&) = delete;
+  Stage& operator=(const Stage&) = delete;
+  xbase::Area* const area;
+  const bool package;
+
+ private:
+  int caller_;
+  std::string screen_;
+  SavedOrders keep_;
+};
+
+// Reads the current line into `l`.
+void readLine(Line& l, xbase::Area& a, const LineFields& f, OffBalance& offBalance, bool package) {
+  l.amount = a.money(f.wartosc);
+  l.debit = debitLine(a, f);
+  l.counts = package || !correctionLine(a, f);
+  l.balance = !offBalance(rawField(a, f.konto));
+}
+
 std::string dashes(int width) { return std::string(std::size_t(width), '-'); }
 std::string equals(int width) { return std::string(std::size_t(width), '='); }
 
@@ -400,19 +437,10 @@ std::string equals(int width) { return std::string(std::size_t(width), '='); }
 
 double WYDDOW(RegisterRun& run, bool preview) {
   eval::ProcFrame frame("WYDDOW");
-  xbase::Workspace& ws = xbase::workspace();
-  xbase::Area* a = linesArea(run.table);
+  Stage stage(run);
+  xbase::Area* a = stage.area;
   if (!a) return 0;
-  const int caller = ws.current();
-  const std::string screen = console::saveScreen(0, 0, console::maxRow(), console::maxCol());
-  os::ScopeGuard back([caller, screen] {
-    console::restScreen(0, 0, console::maxRow(), console::maxCol(), screen);
-    xbase::workspace().select(caller);
-  });
-  ws.select(a->number());
-  SavedOrders keep(a);
-  ui::RAMA0(Value("WYDRUK "_cp + run.word), Value());
-  const bool package = run.table == kPackageLines;
+  const bool package = stage.package;
   if (!package) a->setOrder(2);
 
   Conditions k;
@@ -441,10 +469,7 @@ double WYDDOW(RegisterRun& run, bool preview) {
     if (first) a->goTop();
     else a->skip();
     if (a->eof()) return false;
-    line->amount = a->money(f.wartosc);
-    line->debit = debitLine(*a, f);
-    line->counts = package || !correctionLine(*a, f);
-    line->balance = !(*offBalance)(rawField(*a, f.konto));
+    readLine(*line, *a, f, *offBalance, package);
     std::string mm(rawField(*a, f.mm));
     v[0] = Value(mm);
     v[1] = Value(mm + std::string(rawField(*a, f.nrdow)));
@@ -545,19 +570,10 @@ double WYDDOW(RegisterRun& run, bool preview) {
 
 double WYDSUMDOW(RegisterRun& run, bool preview) {
   eval::ProcFrame frame("WYDSUMDOW");
-  xbase::Workspace& ws = xbase::workspace();
-  xbase::Area* a = linesArea(run.table);
+  Stage stage(run);
+  xbase::Area* a = stage.area;
   if (!a) return 0;
-  const int caller = ws.current();
-  const std::string screen = console::saveScreen(0, 0, console::maxRow(), console::maxCol());
-  os::ScopeGuard back([caller, screen] {
-    console::restScreen(0, 0, console::maxRow(), console::maxCol(), screen);
-    xbase::workspace().select(caller);
-  });
-  ws.select(a->number());
-  SavedOrders keep(a);
-  ui::RAMA0(Value("WYDRUK "_cp + run.word), Value());
-  const bool package = run.table == kPackageLines;
+  const bool package = stage.package;
   a->setOrder(package ? 2 : 1);
 
   std::shared_ptr<Levels> levels = levelsOf(run.choice);
@@ -592,10 +608,7 @@ double WYDSUMDOW(RegisterRun& run, bool preview) {
     if (a->eof()) return false;
     std::string_view konto = rawField(*a, f.konto);
     if (!atOrBelow(konto, toAccount)) return false;
-    line->amount = a->money(f.wartosc);
-    line->debit = debitLine(*a, f);
-    line->counts = package || !correctionLine(*a, f);
-    line->balance = !(*offBalance)(konto);
+    readLine(*line, *a, f, *offBalance, package);
     v[0] = Value(std::string(konto));
     return true;
   };

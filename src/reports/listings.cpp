@@ -32,8 +32,6 @@ namespace forms = data::forms;
 
 namespace {
 
-std::string two(int i) { return (i < 10 ? "0" : "") + std::to_string(i); }
-
 enum class Kind { DocumentDate, OperationDate, Number };
 
 // The months of a listing; empty after a cancel or a refusal (the refusal is
@@ -45,9 +43,9 @@ std::string listingMonths(bool monthly, xbase::Area& a) {
     const bool next = booking != "13";
     switch (data::CZYT_MC(Value(), "Określ zakres wydruku"_cp)) {
       case 0: return {};
-      case 2: return next ? two(mm + 1) : std::string();
-      case 3: return next ? two(mm) + " " + two(mm + 1) : two(mm);
-      default: return two(mm);
+      case 2: return next ? data::STRMCFIN(mm + 1) : std::string();
+      case 3: return next ? data::STRMCFIN(mm) + " " + data::STRMCFIN(mm + 1) : data::STRMCFIN(mm);
+      default: return data::STRMCFIN(mm);
     }
   }
   std::optional<int> last = lastYearlyMonth(a);

@@ -8,6 +8,8 @@
 // other) and one whose number holds the characters " ' and *. Reports print to a print file of a long page read back as UTF-8.
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "data/locks.hpp"
 #include "output/printers.hpp"
 #include "reports_fixture.hpp"
@@ -105,15 +107,23 @@ class DocumentsTest : public ReportsTest {
     a.commit();
     zux::data::TAVOCLOSE(3);
   }
+  // The plan of accounts and the chart: {account, name, off-balance "T"}.
+  using Account = std::array<const char*, 3>;
   void plan() {
-    ASSERT_TRUE(zux::data::OPENDEFP(false, "P"));
-    zux::xbase::Area* a = zux::xbase::workspace().find("DEFPLK");
+    accounts("DEFPLK", [] { return zux::data::OPENDEFP(false, "P"); },
+             {{"100", "Kasa", ""}, {"201", "Rozrachunki z odbiorcami", ""}, {"700", "Sprzedaz", ""},
+              {"976", "Pozabilansowe", "T"}});
+  }
+  void chart() {
+    accounts("KSO", [] { return zux::data::OPENKSO(false, std::nullopt, "P"); },
+             {{"100", "Kasa", ""}, {"20101", "Odbiorca A", ""}, {"20102", "Odbiorca B", ""}, {"700", "Sprzedaz", ""},
+              {"976", "Pozabilansowe", "T"}});
+  }
+  void accounts(const char* alias, bool (*open)(), const std::vector<Account>& rows) {
+    ASSERT_TRUE(open());
+    zux::xbase::Area* a = zux::xbase::workspace().find(alias);
     zux::xbase::workspace().select(a->number());
-    const char* const rows[][3] = {{"100", "Kasa", ""},
-                                   {"201", "Rozrachunki z odbiorcami", ""},
-                                   {"700", "Sprzedaz", ""},
-                                   {"976", "Pozabilansowe", "T"}};
-    for (const auto& r : rows) {
+    for (const Account& r : rows) {
       ASSERT_TRUE(zux::data::ADDREC(false));
       a->put("KONTO", Value(r[0]));
       a->put("NAZWA", Value(r[1]));
@@ -123,24 +133,31 @@ class DocumentsTest : public ReportsTest {
     }
     zux::xbase::workspace().closeAll();
   }
-  void chart() {
-    ASSERT_TRUE(zux::data::OPENKSO(false, std::nullopt, "P"));
-    zux::xbase::Area* a = zux::xbase::workspace().find("KSO");
-    zux::xbase::workspace().select(a->number());
-    const char* const rows[][3] = {{"100", "Kasa", ""},
-                                   {"20101", "Odbiorca A", ""},
-                                   {"20102", "Odbiorca B", ""},
-                                   {"700", "Sprzedaz", ""},
-                                   {"976", "Pozabilansowe", "T"}};
-    for (const auto& r : rows) {
-      ASSERT_TRUE(zux::data::ADDREC(false));
-      a->put("KONTO", Value(r[0]));
-      a->put("NAZWA", Value(r[1]));
-      a->put("POZABILANS", Value(r[2]));
-      a->commit();
-      a->unlock();
+  // A line written into the current record (the package has no month,
+  // journal number nor TRANS).
+  static void put(zux::xbase::Area& a, const DocLine& l) {
+    const zux::eval::Date d = zux::eval::makeDate(2025, std::atoi(l.mm), l.day);
+    const bool posted = a.fieldPos("MM") > 0;
+    if (posted) {
+      a.put("MM", Value(l.mm));
+      a.put("TRANS", Value(l.trans));
+      a.put("LP", Value(l.lp));
     }
-    zux::xbase::workspace().closeAll();
+    a.put("NRDOW", Value(l.nrdow));
+    a.put("NR_POZ", Value(double(l.poz)));
+    a.put("KOL_POZ", Value(double(l.kol)));
+    a.put("KONTO", Value(l.konto));
+    a.put("STR", Value(std::string(1, l.str)));
+    a.put("WARTOSC", Value(l.amount));
+    a.put("NR_UZYTK", Value(l.user));
+    a.put("DZIENNIK", Value(l.journal));
+    a.put("DATA_K", Value(d));
+    a.put("DATA_DOW", Value(d));
+    a.put("DATA_OP", Value(d));
+    a.put("FAKTURA", Value(l.faktura));
+    a.put("TRESC", Value(l.tresc));
+    a.commit();
+    a.unlock();
   }
   void lines(const char* alias, const std::vector<DocLine>& rows) {
     ASSERT_TRUE(zux::data::TAVOOPEN(std::string(alias) == "OBRMC" ? 133 : 134, {}, "P", nullptr,
@@ -149,26 +166,7 @@ class DocumentsTest : public ReportsTest {
     zux::xbase::workspace().select(a->number());
     for (const DocLine& l : rows) {
       ASSERT_TRUE(zux::data::ADDREC(false));
-      const int month = std::atoi(l.mm);
-      const zux::eval::Date d = zux::eval::makeDate(2025, month, l.day);
-      a->put("MM", Value(l.mm));
-      a->put("NRDOW", Value(l.nrdow));
-      a->put("NR_POZ", Value(double(l.poz)));
-      a->put("KOL_POZ", Value(double(l.kol)));
-      a->put("KONTO", Value(l.konto));
-      a->put("STR", Value(std::string(1, l.str)));
-      a->put("WARTOSC", Value(l.amount));
-      a->put("TRANS", Value(l.trans));
-      a->put("NR_UZYTK", Value(l.user));
-      a->put("DZIENNIK", Value(l.journal));
-      a->put("LP", Value(l.lp));
-      a->put("DATA_K", Value(d));
-      a->put("DATA_DOW", Value(d));
-      a->put("DATA_OP", Value(d));
-      a->put("FAKTURA", Value(l.faktura));
-      a->put("TRESC", Value(l.tresc));
-      a->commit();
-      a->unlock();
+      put(*a, l);
     }
     zux::xbase::workspace().closeAll();
   }

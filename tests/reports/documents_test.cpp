@@ -83,22 +83,7 @@ class Documents : public DocumentsTest {
     xbase::workspace().select(a->number());
     for (const DocLine& l : rows) {
       ASSERT_TRUE(zux::data::ADDREC(false));
-      const zux::eval::Date d = zux::eval::makeDate(2025, std::atoi(l.mm), l.day);
-      a->put("NRDOW", Value(l.nrdow));
-      a->put("NR_POZ", Value(double(l.poz)));
-      a->put("KOL_POZ", Value(double(l.kol)));
-      a->put("KONTO", Value(l.konto));
-      a->put("STR", Value(std::string(1, l.str)));
-      a->put("WARTOSC", Value(l.amount));
-      a->put("NR_UZYTK", Value(l.user));
-      a->put("DZIENNIK", Value(l.journal));
-      a->put("DATA_K", Value(d));
-      a->put("DATA_DOW", Value(d));
-      a->put("DATA_OP", Value(d));
-      a->put("FAKTURA", Value(l.faktura));
-      a->put("TRESC", Value(l.tresc));
-      a->commit();
-      a->unlock();
+      put(*a, l);
     }
     a->setOrder(1);
     a->goTop();
