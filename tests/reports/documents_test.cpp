@@ -335,12 +335,12 @@ TEST_F(Documents, ADayWhoseFirstLineIsACorrectionTotalsItsOtherLines) {
   EXPECT_NE(b.find("RAZEM DATA: 25.01.02                                                             100,00            100,00\n"),
             std::string::npos)
       << b;
-  EXPECT_NE(b.find(U("RAZEM MIESIĄC: styczeń/2025                                                      100,00            100,00\n"
+  EXPECT_NE(b.find(U("RAZEM MIESIĄC: styczeń/2025                                                      100,00            100,00\n"_cp +
                      "OGÓŁEM KBO:                                                                       50,00              0,00\n"_cp)),
             std::string::npos)
       << b;
   // A month without corrections: a dashed line and an empty one.
-  EXPECT_NE(b.find(U("RAZEM MIESIĄC: luty/2025                                                          73,50             68,50\n"
+  EXPECT_NE(b.find(U("RAZEM MIESIĄC: luty/2025                                                          73,50             68,50\n"_cp +
                      "---------------------------------------------------------------------------------------------------------------------------------------------------\n\n"_cp)),
             std::string::npos)
       << b;
