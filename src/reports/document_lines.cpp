@@ -10,6 +10,7 @@
 #include "fintools/balances.hpp"
 #include "fintools/forms.hpp"
 #include "fintools/packages.hpp"
+#include "reports/selection.hpp"
 #include "platform/console/get.hpp"
 #include "platform/eval/eval.hpp"
 #include "platform/eval/format.hpp"
@@ -57,6 +58,9 @@ bool correctionLine(const xbase::Area& a, const LineFields& f) {
 }
 
 std::string entryNumber(xbase::Area& a, const LineFields& f) {
+  // The stored numbers are already right-aligned in six and four places.
+  std::string_view poz = rawField(a, f.nrPoz), kol = rawField(a, f.kolPoz);
+  if (poz.size() == 6 && kol.size() == 4) return std::string(poz) + "/" + std::string(kol);
   auto number = [&](int pos) {
     Value v = pos > 0 ? a.get(pos) : Value();
     return v.isNumber() ? static_cast<long long>(v.number()) : 0LL;
@@ -127,10 +131,8 @@ std::string amountIn(xbase::Money amount, const std::string& picture) {
   return out;
 }
 
-std::string fullAmount(xbase::Money amount) { return amountIn(amount, amountPicture()); }
-std::string shortAmount(xbase::Money amount) { return amountIn(amount, data::n2sfkkPicture(amountPicture())); }
-int fullAmountWidth() { return int(fullAmount({}).size()); }
-int shortAmountWidth() { return int(shortAmount({}).size()); }
+AmountFormat AmountFormat::full() { return AmountFormat(amountPicture()); }
+AmountFormat AmountFormat::brief() { return AmountFormat(data::n2sfkkPicture(amountPicture())); }
 
 // ---------------------------------------------------------------------------
 // Months.
@@ -194,12 +196,22 @@ std::string usersTitle(const ChosenUsers& chosen) {
   return out;
 }
 
-bool OffBalance::operator()(std::string_view account) {
-  auto it = cache_.find(std::string(account));
-  if (it != cache_.end()) return it->second;
-  bool off = data::POZABILANS(std::string(account));
-  cache_.emplace(std::string(account), off);
-  return off;
+bool LineAccounts::offBalance(std::string_view account) {
+  auto it = off_.find(std::string(account));
+  if (it == off_.end()) it = off_.emplace(std::string(account), data::POZABILANS(std::string(account))).first;
+  return it->second;
+}
+
+const std::string& LineAccounts::shown(std::string_view account) {
+  auto it = shown_.find(std::string(account));
+  if (it == shown_.end()) it = shown_.emplace(std::string(account), K2S(std::string(account))).first;
+  return it->second;
+}
+
+const std::string& PeriodNames::operator()(const std::string& period) {
+  auto it = names_.find(period);
+  if (it == names_.end()) it = names_.emplace(period, data::MCNUMPRAWD(Value(period))).first;
+  return it->second;
 }
 
 // ---------------------------------------------------------------------------

@@ -48,13 +48,20 @@ std::string dateText(xbase::Area& a, int pos);
 // fits it, else the same digits and separators widened as far as they need:
 // a number is never cut nor turned into asterisks.
 std::string amountIn(xbase::Money amount, const std::string& picture);
-// N2SFK and N2SFKK on grosze: the amount picture MEMWAR and its 15-character
-// form.
-std::string fullAmount(xbase::Money amount);
-std::string shortAmount(xbase::Money amount);
-// The width of those pictures' texts.
-int fullAmountWidth();
-int shortAmountWidth();
+// N2SFK and N2SFKK on grosze: the amount picture MEMWAR (full) and its
+// 15-character form (brief), taken once for a run.
+class AmountFormat {
+ public:
+  static AmountFormat full();
+  static AmountFormat brief();
+  std::string operator()(xbase::Money amount) const { return amountIn(amount, picture_); }
+  // The width of the picture's text.
+  int width() const { return int((*this)({}).size()); }
+
+ private:
+  explicit AmountFormat(std::string picture) : picture_(std::move(picture)) {}
+  std::string picture_;
+};
 
 // The periods of a month set ("01 02"), in their order.
 std::vector<std::string> monthsOf(const std::string& set);
@@ -74,14 +81,24 @@ std::string WEZ_IDENT(const UserList& users, const std::string& number, bool lon
 // each followed by a blank, "..." when more were chosen.
 std::string usersTitle(const ChosenUsers& chosen);
 
-// Whether a line's account is off-balance by the plan of accounts, each
-// account looked up once for the run.
-class OffBalance {
+// What a run shows of a line's account, each account looked up once: whether
+// it is off-balance by the plan of accounts, and its text (K2S).
+class LineAccounts {
  public:
-  bool operator()(std::string_view account);
+  bool offBalance(std::string_view account);
+  const std::string& shown(std::string_view account);
 
  private:
-  std::unordered_map<std::string, bool> cache_;
+  std::unordered_map<std::string, bool> off_;
+  std::unordered_map<std::string, std::string> shown_;
+};
+// A period's "RRRR/MM" (MCNUMPRAWD), each period worked out once for a run.
+class PeriodNames {
+ public:
+  const std::string& operator()(const std::string& period);
+
+ private:
+  std::unordered_map<std::string, std::string> names_;
 };
 
 // The bounds of the selection forms compare the first characters of a value,

@@ -420,11 +420,11 @@ class Stage {
 };
 
 // Reads the current line into `l`.
-void readLine(Line& l, xbase::Area& a, const LineFields& f, OffBalance& offBalance, bool package) {
+void readLine(Line& l, xbase::Area& a, const LineFields& f, LineAccounts& accounts, bool package) {
   l.amount = a.money(f.wartosc);
   l.debit = debitLine(a, f);
   l.counts = package || !correctionLine(a, f);
-  l.balance = !offBalance(rawField(a, f.konto));
+  l.balance = !accounts.offBalance(rawField(a, f.konto));
 }
 
 std::string dashes(int width) { return std::string(std::size_t(width), '-'); }
@@ -455,21 +455,22 @@ double WYDDOW(RegisterRun& run, bool preview) {
   RunIndex index = buildIndex(*a, f, months, k);
   if (!index.built()) return 0;
 
-  const int w = fullAmountWidth();
+  const AmountFormat money = AmountFormat::full();
+  const int w = money.width();
   const std::vector<int> widths{-11, 3, 22, -w, -w, 10, 8, 14, 30};
   const std::vector<int> footer = spanned(widths, 3);
   const int width = totalWidth(widths);
   auto line = std::make_shared<Line>();
-  auto offBalance = std::make_shared<OffBalance>();
+  auto accounts = std::make_shared<LineAccounts>();
   const UserList users = run.users;
 
   output::GroupedReport r;
   // Values: 0 the month, 1 the month and the document.
-  r.source = [a, f, line, offBalance, package](bool first, RecordValues& v) {
+  r.source = [a, f, line, accounts, package](bool first, RecordValues& v) {
     if (first) a->goTop();
     else a->skip();
     if (a->eof()) return false;
-    readLine(*line, *a, f, *offBalance, package);
+    readLine(*line, *a, f, *accounts, package);
     std::string mm(rawField(*a, f.mm));
     v[0] = Value(mm);
     v[1] = Value(mm + std::string(rawField(*a, f.nrdow)));
@@ -477,18 +478,19 @@ double WYDDOW(RegisterRun& run, bool preview) {
   };
   auto add = [line](const Value& acc, RecordValues&) { return addLine(acc, *line); };
   r.accumulate = add;
-  r.detail = [a, f, line, widths, package](const Value&, RecordValues&) {
-    const std::string amount = fullAmount(line->amount);
+  r.detail = [a, f, line, widths, package, money, accounts](const Value&, RecordValues&) {
+    const std::string amount = money(line->amount);
     std::string journal = std::string(rawField(*a, f.dziennik));
     journal += package ? " " : "/" + text::trim(std::string(rawField(*a, f.lp)));
-    return columns(widths, {entryNumber(*a, f), line->balance ? "" : "(P)", K2S(std::string(rawField(*a, f.konto))),
+    return columns(widths, {entryNumber(*a, f), line->balance ? "" : "(P)", accounts->shown(rawField(*a, f.konto)),
                             line->debit ? amount : "", line->debit ? "" : amount, journal, dateText(*a, f.dataOp),
                             std::string(rawField(*a, f.faktura)), std::string(rawField(*a, f.tresc))});
   };
-  auto sums = [footer](const std::string& label, const Value& acc, std::size_t at) {
+  auto sums = [footer, money](const std::string& label, const Value& acc, std::size_t at) {
     std::vector<xbase::Money> s = moneySums(acc, 4);
-    return columns(footer, {label, fullAmount(s[at]), fullAmount(s[at + 1])});
+    return columns(footer, {label, money(s[at]), money(s[at + 1])});
   };
+  auto periods = std::make_shared<PeriodNames>();
 
   output::GroupLevel whole;
   whole.key = [](const Value&, RecordValues&) { return Value("*"); };
@@ -500,16 +502,16 @@ double WYDDOW(RegisterRun& run, bool preview) {
     output::GroupLevel month;
     month.key = [](const Value&, RecordValues& v) { return v[0]; };
     month.accumulate = add;
-    month.footer = [sums, width](const Value& key, const Value& acc, RecordValues&) {
-      return lines({sums("RAZEM " + data::MCNUMPRAWD(key) + ":", acc, 0), Value(dashes(width))});
+    month.footer = [sums, width, periods](const Value& key, const Value& acc, RecordValues&) {
+      return lines({sums("RAZEM " + (*periods)(key.text()) + ":", acc, 0), Value(dashes(width))});
     };
     r.levels.push_back(std::move(month));
   }
   output::GroupLevel document;
   document.key = [](const Value&, RecordValues& v) { return v[1]; };
   document.accumulate = add;
-  document.header = [a, f, users, package](const Value&, RecordValues& v) {
-    std::string head = package ? std::string(10, ' ') : "Mc " + data::MCNUMPRAWD(v[0]);
+  document.header = [a, f, users, package, periods](const Value&, RecordValues& v) {
+    std::string head = package ? std::string(10, ' ') : "Mc " + (*periods)(v[0].text());
     return Value(head + " Dowód "_cp + std::string(rawField(*a, f.nrdow)) + " Data księgowania "_cp +
                  dateText(*a, f.dataK) + "  Data dowodu " + dateText(*a, f.dataDow) + "  Użytk. "_cp +
                  WEZ_IDENT(users, std::string(rawField(*a, f.user)), true));
@@ -589,16 +591,17 @@ double WYDSUMDOW(RegisterRun& run, bool preview) {
   if (!index.built()) return 0;
 
   const int dlK = data::dlK();
-  const int w = fullAmountWidth();
+  const AmountFormat money = AmountFormat::full();
+  const int w = money.width();
   const std::vector<int> widths{std::max(dlK + 3, 5), 50, -std::max(w, 17), -std::max(w, 17)};
   const std::vector<int> footer = spanned(widths, 2);
   const int width = totalWidth(widths);
   auto line = std::make_shared<Line>();
-  auto offBalance = std::make_shared<OffBalance>();
+  auto accounts = std::make_shared<LineAccounts>();
 
   output::GroupedReport r;
   // Values: 0 the account.
-  r.source = [a, f, line, offBalance, package, fromAccount, toAccount](bool first, RecordValues& v) {
+  r.source = [a, f, line, accounts, package, fromAccount, toAccount](bool first, RecordValues& v) {
     if (first) {
       if (fromAccount.empty()) a->goTop();
       else a->seek(Value(fromAccount), true);
@@ -608,7 +611,7 @@ double WYDSUMDOW(RegisterRun& run, bool preview) {
     if (a->eof()) return false;
     std::string_view konto = rawField(*a, f.konto);
     if (!atOrBelow(konto, toAccount)) return false;
-    readLine(*line, *a, f, *offBalance, package);
+    readLine(*line, *a, f, *accounts, package);
     v[0] = Value(std::string(konto));
     return true;
   };
@@ -616,11 +619,10 @@ double WYDSUMDOW(RegisterRun& run, bool preview) {
   r.accumulate = add;
   r.levels.push_back(output::GroupLevel{});
   r.levels.back().key = [](const Value&, RecordValues&) { return Value("*"); };
-  r.levels.back().footer = [footer, width](const Value&, const Value& acc, RecordValues&) {
+  r.levels.back().footer = [footer, width, money](const Value&, const Value& acc, RecordValues&) {
     std::vector<xbase::Money> s = moneySums(acc, 4);
-    return lines({Value(equals(width)),
-                  columns(footer, {"RAZEM KONTA BILANSOWE:", fullAmount(s[2]), fullAmount(s[3])}),
-                  columns(footer, {"OGÓŁEM:"_cp, fullAmount(s[0]), fullAmount(s[1])}), Value(equals(width))});
+    return lines({Value(equals(width)), columns(footer, {"RAZEM KONTA BILANSOWE:", money(s[2]), money(s[3])}),
+                  columns(footer, {"OGÓŁEM:"_cp, money(s[0]), money(s[1])}), Value(equals(width))});
   };
   // One group per level, the shortest prefix outermost.
   std::vector<int> chosen;
@@ -632,7 +634,7 @@ double WYDSUMDOW(RegisterRun& run, bool preview) {
     output::GroupLevel level;
     level.key = [n](const Value&, RecordValues& v) { return Value(v[0].text().substr(0, std::size_t(n))); };
     level.accumulate = add;
-    level.footer = [n, longest, widths, width](const Value& key, const Value& acc, RecordValues& v) {
+    level.footer = [n, longest, widths, width, money](const Value& key, const Value& acc, RecordValues& v) {
       std::vector<xbase::Money> s = moneySums(acc, 4);
       const std::string prefix = key.text();
       const std::string account = text::rtrim(v[0].text());
@@ -641,7 +643,7 @@ double WYDSUMDOW(RegisterRun& run, bool preview) {
       const std::string missing(1, '\x01');
       if (text::rtrim(prefix).size() >= account.size()) name = SKOK_NKSO(account, missing);
       if (name.empty() || name == missing) name = SKOK_NAZ(text::rtrim(prefix), "");
-      Value l = columns(widths, {K2S(prefix), name, fullAmount(s[0]), fullAmount(s[1])});
+      Value l = columns(widths, {K2S(prefix), name, money(s[0]), money(s[1])});
       if (n == longest) return l;
       return lines({Value(dashes(width)), l, Value("")});
     };

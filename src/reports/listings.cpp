@@ -204,19 +204,20 @@ double DRUKDOW(const std::string& codeText, bool trial, bool preview) {
   const int width = totalWidth(widths);
   const std::string dashed(std::size_t(width), '-');
   auto line = std::make_shared<Line>();
-  auto offBalance = std::make_shared<OffBalance>();
+  auto accounts = std::make_shared<LineAccounts>();
+  const AmountFormat money = AmountFormat::brief();
   const int level = kind == Kind::Number ? c.level : 0;
 
   output::GroupedReport r;
   // Values: 0 the month, 1 the date key, 2 the document, 3 the document kind.
-  r.source = [a, f, line, offBalance, datePos, level](bool first, RecordValues& v) {
+  r.source = [a, f, line, accounts, datePos, level](bool first, RecordValues& v) {
     if (first) a->goTop();
     else a->skip();
     if (a->eof()) return false;
     line->amount = a->money(f.wartosc);
     line->debit = debitLine(*a, f);
     line->kbo = correctionLine(*a, f);
-    line->balance = !(*offBalance)(rawField(*a, f.konto));
+    line->balance = !accounts->offBalance(rawField(*a, f.konto));
     const std::string nr(rawField(*a, f.nrdow));
     v[0] = Value(std::string(rawField(*a, f.mm)));
     v[1] = Value(std::string(rawField(*a, datePos)));
@@ -226,16 +227,16 @@ double DRUKDOW(const std::string& codeText, bool trial, bool preview) {
   };
   auto add = [line](const Value& acc, RecordValues&) { return addLine(acc, *line); };
   r.accumulate = add;
-  r.detail = [a, f, line, widths, datePos, users](const Value&, RecordValues&) {
-    const std::string amount = shortAmount(line->amount);
+  r.detail = [a, f, line, widths, datePos, users, money, accounts](const Value&, RecordValues&) {
+    const std::string amount = money(line->amount);
     return columns(widths, {std::string(rawField(*a, f.nrdow)), entryNumber(*a, f), dateText(*a, datePos),
                             std::string(rawField(*a, f.faktura)), line->balance ? "" : "(P)",
-                            K2S(std::string(rawField(*a, f.konto))), line->debit ? amount : "",
+                            accounts->shown(rawField(*a, f.konto)), line->debit ? amount : "",
                             line->debit ? "" : amount, std::string(rawField(*a, f.tresc)),
                             WEZ_IDENT(users, std::string(rawField(*a, f.user)), false)});
   };
-  auto sums = [footer](const std::string& label, const std::vector<xbase::Money>& s, std::size_t at) {
-    return columns(footer, {label, shortAmount(s[at]), shortAmount(s[at + 1])});
+  auto sums = [footer, money](const std::string& label, const std::vector<xbase::Money>& s, std::size_t at) {
+    return columns(footer, {label, money(s[at]), money(s[at + 1])});
   };
   // The closing of a report or a month: the KBO sums when there were KBO lines.
   auto kboTail = [sums, dashed](std::vector<Value>& out, const std::vector<xbase::Money>& s) {
