@@ -265,23 +265,19 @@ bool packageForm(RegisterRun& run, std::shared_ptr<Levels> levels) {
     if (xbase::Area* kso = w.find("KSO")) w.close(kso->number());
     w.select(current);
   });
-  std::vector<forms::Field> fields;
-  if (levels) {
-    fields = {
-        at(0, 1, fromDoc, "cOdDow", "Od dowodu: ", {}, "FK_DOWOD", data::lookupInto(&data::TAB_DOW)),
-        at(0, 27, toDoc, "cDoDow", "Do dowodu: ", {}, "FK_DOWDO", data::lookupInto(&data::TAB_DOW),
-           textRange(fromDoc, toDoc)),
-        at(1, 2, fromAcc, "cOdKonta", "Od konta: ", {}, "FK_KONTOD", accountPick()),
-        at(1, 28, toAcc, "cDoKonta", "Do konta: ", {}, "FK_KONTDO", accountPick(), textRange(fromAcc, toAcc)),
-    };
-  } else {
+  // The documents and the accounts: the summary's at columns 1 and 27, the
+  // full register's at 0 and 25, the accounts one column further.
+  const int left = levels ? 1 : 0, right = levels ? 27 : 25;
+  std::vector<forms::Field> fields = {
+      at(0, left, fromDoc, "cOdDow", "Od dowodu: ", {}, "FK_DOWOD", data::lookupInto(&data::TAB_DOW)),
+      at(0, right, toDoc, "cDoDow", "Do dowodu: ", {}, "FK_DOWDO", data::lookupInto(&data::TAB_DOW),
+         textRange(fromDoc, toDoc)),
+      at(1, left + 1, fromAcc, "cOdKonta", "Od konta: ", {}, "FK_KONTOD", accountPick()),
+      at(1, right + 1, toAcc, "cDoKonta", "Do konta: ", {}, "FK_KONTDO", accountPick(), textRange(fromAcc, toAcc)),
+  };
+  if (!levels) {
     const std::string month = packageMonth();
-    fields = {
-        at(0, 0, fromDoc, "cOdDow", "Od dowodu: ", {}, "FK_DOWOD", data::lookupInto(&data::TAB_DOW)),
-        at(0, 25, toDoc, "cDoDow", "Do dowodu: ", {}, "FK_DOWDO", data::lookupInto(&data::TAB_DOW),
-           textRange(fromDoc, toDoc)),
-        at(1, 1, fromAcc, "cOdKonta", "Od konta: ", {}, "FK_KONTOD", accountPick()),
-        at(1, 26, toAcc, "cDoKonta", "Do konta: ", {}, "FK_KONTDO", accountPick(), textRange(fromAcc, toAcc)),
+    fields.insert(fields.end(), {
         at(2, 1, fromId, "cOdIdent", "Od ident: ", {}, "FK_IDENTOD", data::lookupInto(&data::SZUKIDEN)),
         at(2, 26, toId, "cDoIdent", "Do ident: ", {}, "FK_IDENTDO", data::lookupInto(&data::SZUKIDEN),
            textRange(fromId, toId)),
@@ -289,7 +285,7 @@ bool packageForm(RegisterRun& run, std::shared_ptr<Levels> levels) {
         at(3, 27, toDate, "dDoDaty", "Do daty: ", {}, "FK_DATADO", dateLookup(lastDay(month)),
            dateRange(fromDate, toDate)),
         at(4, 4, text, "cTresc", "Treść: "_cp, {}, "FK_CTRESC"),
-    };
+    });
   }
   if (!askForm(fields, levels, 3, 0)) return false;
   c.fromDocument = slotText(fromDoc);
