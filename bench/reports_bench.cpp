@@ -3,8 +3,12 @@
 // transaction per posting): the whole year of all accounts to a print file, one
 // account of 10,000 postings, and the ledger of both tables (the same postings
 // split into the year's months 1 to 10 and the open months 11 and 12) beside the
-// yearly one. The comparisons are skipped, with a message, when /usr/bin/ledger
-// is not installed.
+// yearly one. Then the document registers and listings on the same year: the
+// full register and the listing by document date over every month the yearly
+// table offers, the summary at levels 5 and 3, one document on the screen, and
+// their work index for one month and for all, beside `ledger reg`, `ledger reg
+// -S date`, `ledger bal` and `ledger reg @` + the document. The comparisons are
+// skipped, with a message, when /usr/bin/ledger is not installed.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -24,11 +28,18 @@
 #include "output/setup.hpp"
 #include "output/sink.hpp"
 #include "platform/eval/eval.hpp"
+#include "platform/eval/text.hpp"
 #include "register_harness.hpp"
+#include "platform/console/console.hpp"
+#include "reports/document_lines.hpp"
+#include "reports/documents.hpp"
+#include "reports/listings.hpp"
 #include "reports/turnovers.hpp"
+#include "reports/work_index.hpp"
 
 namespace fs = std::filesystem;
 using namespace zux;
+using namespace zux::literals;
 using eval::Value;
 
 namespace {
@@ -239,6 +250,161 @@ void BM_LedgerReg(benchmark::State& st) {
     if (std::system(cmd.c_str()) != 0) st.SkipWithError("ledger failed");
 }
 BENCHMARK(BM_LedgerReg)->ArgName("one")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// ---------------------------------------------------------------------------
+// The document registers and listings over the same year (the year's postings
+// alone, the booking month 11 held in the table, so months 1 to 11 offered).
+
+// The year's tables as the registers find them, the print target a print file,
+// and the keys the run's dialogs read.
+void openYear(const std::string& keys) {
+  year().frontend.folder = kYearOnly;
+  data::OPENDEFP();
+  data::OPENKSO(false, std::nullopt, {}, false);
+  data::TAVOOPEN(134, {}, {}, nullptr, std::string(kYearOnly));
+  std::string file = (root() / "WYDRUK.PRN").string();
+  output::restorePrintTarget(output::PrintTarget{file, ""});
+  output::PRNCONFGET(1, Value(file), true);
+  console::headless()->script(console::parseKeyScript(keys));
+}
+
+std::string offeredMonths() {
+  std::string months;
+  for (int m = 1; m <= 11; ++m) months += (m > 1 ? " " : "") + std::string(m < 10 ? "0" : "") + std::to_string(m);
+  return months;
+}
+
+// The users table the listings read the logins from.
+void usersTable() {
+  static bool done = [] {
+    fs::create_directories(root() / "RV" / "INSTAL");
+    data::TAVOOPEN(3, {}, "AP");
+    auto& a = xbase::workspace().area();
+    a.append(false);
+    a.put("NR_UZYTK", Value(" 1"));
+    a.put("IDENT", Value("JAN"));
+    a.commit();
+    a.unlock();
+    data::DBCLOSEANY();
+    return true;
+  }();
+  (void)done;
+}
+
+// A register of the year's postings over the months offered, to the print
+// file, with the keys its form reads.
+template <double (*Body)(reports::RegisterRun&, bool)>
+void registerRun(benchmark::State& st, const std::string& word, const std::string& keys) {
+  data1M();
+  double n = 0;
+  for (auto _ : st) {
+    openYear(keys);
+    reports::RegisterRun run;
+    run.word = word;
+    run.table = reports::kYearLines;
+    run.months = offeredMonths();
+    n = Body(run, false);
+    data::DBCLOSEANY();
+  }
+  st.counters["lines"] = n;
+}
+void BM_FullRegister(benchmark::State& st) { registerRun<&reports::WYDDOW>(st, "DOWODÓW"_cp, "{PgDn}"); }
+BENCHMARK(BM_FullRegister)->Unit(benchmark::kMillisecond)->Iterations(1);
+// Levels 5 and 3 typed into the form.
+void BM_SummaryRegister(benchmark::State& st) {
+  registerRun<&reports::WYDSUMDOW>(st, "SUM. DOWODÓW"_cp, "{Down*4}5{Down}3{PgDn}");
+}
+BENCHMARK(BM_SummaryRegister)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_ListingByDate(benchmark::State& st) {
+  data1M();
+  usersTable();
+  double n = 0;
+  std::string marks;
+  for (int m = 1; m <= 11; ++m) marks += "{Space}{Down}";
+  for (auto _ : st) {
+    openYear(marks + "{Enter}{PgDn}");
+    n = reports::DRUKDOW("DAR", false, false);
+    data::DBCLOSEANY();
+  }
+  st.counters["lines"] = n;
+}
+BENCHMARK(BM_ListingByDate)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// One document of the postings register on the screen: its work index from a
+// seek on the month and the number.
+const char* const kOneDocument = "D123457";
+
+void BM_OneDocumentPreview(benchmark::State& st) {
+  data1M();
+  for (auto _ : st) {
+    st.PauseTiming();
+    openYear("");
+    xbase::Area* a = xbase::workspace().find("OBRROCZ");
+    a->setOrder(2);
+    a->seek(Value(std::string(monthOf(123457) < 10 ? "0" : "") + std::to_string(monthOf(123457)) + kOneDocument));
+    a->setOrder(1);
+    st.ResumeTiming();
+    reports::WYS_DOW(false, reports::kYearLines, kOneDocument);
+    st.PauseTiming();
+    data::DBCLOSEANY();
+    st.ResumeTiming();
+  }
+}
+BENCHMARK(BM_OneDocumentPreview)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// The work index of the registers alone: one month (from its seek) and every
+// month the yearly table offers.
+void BM_WorkIndex(benchmark::State& st) {
+  data1M();
+  const bool all = st.range(0) == 1;
+  const std::vector<std::string> months = reports::monthsOf(all ? offeredMonths() : "05");
+  long keys = 0;
+  for (auto _ : st) {
+    st.PauseTiming();
+    openYear("");
+    xbase::Area* a = xbase::workspace().find("OBRROCZ");
+    a->setOrder(2);
+    const int mm = a->fieldPos("MM");
+    xbase::IndexOptions io;
+    io.key = xbase::compileExpression(a->orderKey());
+    io.forCond.text = ".T.";
+    io.forCond.fn = [a, mm, months] {
+      return Value(std::find(months.begin(), months.end(), a->raw(mm)) != months.end());
+    };
+    const std::string last = months.back();
+    io.whileCond.text = "FIELD->MM<=" + last;
+    io.whileCond.fn = [a, mm, last] { return Value(a->raw(mm) <= std::string_view(last)); };
+    io.rest = true;
+    a->seek(Value(months.front()), true);
+    st.ResumeTiming();
+    {
+      reports::WorkIndex index(*a, "szukrob", io);
+      keys = index.built() ? long(a->recCount()) : -1;
+    }
+    st.PauseTiming();
+    data::DBCLOSEANY();
+    st.ResumeTiming();
+  }
+  st.counters["table"] = double(keys);
+}
+BENCHMARK(BM_WorkIndex)->ArgName("all")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Debian's ledger on the same year: the register, the register by date, the
+// balance, one document.
+void BM_LedgerPeer(benchmark::State& st) {
+  if (!fs::exists(kLedger)) {
+    st.SkipWithError("/usr/bin/ledger (Debian's ledger) is not installed: no comparison");
+    return;
+  }
+  data1M();
+  static const char* const kinds[] = {" reg", " reg -S date", " bal", " reg @D123457"};
+  std::string cmd = std::string(kLedger) + " -f " + journal().string() + kinds[st.range(0)] + " > " +
+                    (root() / "ledger.txt").string();
+  for (auto _ : st)
+    if (std::system(cmd.c_str()) != 0) st.SkipWithError("ledger failed");
+}
+BENCHMARK(BM_LedgerPeer)->ArgName("kind")->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

@@ -36,6 +36,7 @@
 #include "session/module.hpp"
 #include "session/session.hpp"
 #include "session/plan.hpp"
+#include "session/reporting.hpp"
 #include "ui/alert.hpp"
 #include "ui/form.hpp"
 #include "ui/support.hpp"
@@ -843,7 +844,7 @@ void setSlots() {
            Value());
   // Print: the document-register printout choice.
   BLCHANGE(26, block([](Args& a) {
-             if (data::canCallByName("POCZ_WYD")) data::callByName("POCZ_WYD");
+             if (const auto& print = session::reporting().printPackageRegister) print();
              else ui::notAvailable();
              a.set(a.size() - 1, Value(false));
              return Value();

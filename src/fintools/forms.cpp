@@ -31,12 +31,10 @@ Field checkBox(int row, Slot value, std::string name, std::string label) {
   return f;
 }
 
-int ask(const std::string& text, const std::vector<Field>& fields, bool okCancel) {
+Value fieldGets(const std::vector<Field>& fields) {
   std::vector<Value> gets;
-  int last = 0;
   for (const Field& f : fields) {
     Slot v = f.value;
-    last = std::max(last, f.row);
     if (f.check) {
       ui::ButtonSpec b;
       std::string label = f.prompt;
@@ -55,17 +53,26 @@ int ask(const std::string& text, const std::vector<Field>& fields, bool okCancel
       if (a.size() > 0) *v = a[0];
       return *v;
     });
-    auto g = ui::GETNEW(f.row, 0, block, f.name, f.picture);
+    auto g = ui::GETNEW(f.row, f.col, block, f.name, f.picture);
     ui::GETCARGOPREPARE(g, f.help, f.prompt, {}, nullptr, f.lookup);
+    if (f.valid) g->postBlock = f.valid;
     gets.push_back(Value(std::static_pointer_cast<eval::Object>(g)));
   }
+  return Value::array(std::move(gets));
+}
+
+int ask(const std::string& text, const std::vector<Field>& fields, bool okCancel) {
+  Value form = fieldGets(fields);
+  std::vector<Value>& gets = form.array()->items;
+  int last = 0;
+  for (const Field& f : fields) last = std::max(last, f.row);
   if (okCancel) {
     gets.push_back(ui::BUTTONOK(nullptr, {}, last + 2, 0)->self());
     gets.push_back(ui::BUTTONCANCEL(nullptr, {}, last + 2, 6)->self());
   }
   ui::AlertRequest q;
   q.text = text;
-  q.options = Value::array(std::move(gets));
+  q.options = form;
   return ui::alertBox(q);
 }
 

@@ -16,6 +16,7 @@ Slot slot(eval::Value initial);
 // One field of a form at a row: a prompt in front, the picture ("Y" for a check box).
 struct Field {
   int row = 0;
+  int col = 0;
   Slot value;
   std::string name;
   std::string prompt;
@@ -25,12 +26,16 @@ struct Field {
   eval::BlockPtr lookup;
   // A check box over a logical value, labelled with the prompt.
   bool check = false;
+  // The check as the field is left (false keeps the focus); may be empty.
+  eval::BlockPtr valid;
 };
 
 Field entry(int row, Slot value, std::string name, std::string prompt, std::string picture = {},
             std::string help = {}, eval::BlockPtr lookup = nullptr);
 Field checkBox(int row, Slot value, std::string name, std::string label);
 
+// The entry fields and check boxes of the fields, as the alert box's form takes them.
+eval::Value fieldGets(const std::vector<Field>& fields);
 // Shows the form under the text; 0 on Esc, 1 when confirmed. With okCancel the
 // OK and Cancel buttons follow on the row below the last field; Cancel gives 0.
 int ask(const std::string& text, const std::vector<Field>& fields, bool okCancel = false);

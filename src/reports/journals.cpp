@@ -1,7 +1,5 @@
 #include "reports/journals.hpp"
 
-#include <filesystem>
-
 #include "data/areas.hpp"
 #include "data/by_name.hpp"
 #include "data/frontend.hpp"
@@ -18,7 +16,9 @@
 #include "platform/xbase/area.hpp"
 #include "registers/form.hpp"
 #include "reports/kernel.hpp"
+#include "reports/work_index.hpp"
 #include "reports/pickers.hpp"
+#include "reports/report_parts.hpp"
 #include "reports/selection_forms.hpp"
 #include "reports/selection.hpp"
 #include "session/reporting.hpp"
@@ -49,34 +49,6 @@ xbase::Money journalSum(xbase::Area& a, char side, int from, int to) {
   return s;
 }
 
-// A line of columns (negative widths right-aligned), or its cells while a
-// spreadsheet takes the report.
-Value columns(const std::vector<int>& widths, const std::vector<std::string>& cells) {
-  output::Layout l;
-  std::vector<Value> values;
-  for (std::size_t i = 0; i < widths.size(); ++i) {
-    std::string c = i < cells.size() ? cells[i] : std::string();
-    // A text wider than its column widens the column: nothing is cut.
-    int w = std::max(std::abs(widths[i]), static_cast<int>(c.size()));
-    l.push_back({w, widths[i] < 0});
-    values.emplace_back(c);
-  }
-  return output::YOUTLINE(l, Value::array(std::move(values)), " ");
-}
-int totalWidth(const std::vector<int>& widths) {
-  int w = -1;
-  for (int x : widths) w += std::abs(x) + 1;
-  return w;
-}
-// The widths of a label spanning the first n columns, then the rest.
-std::vector<int> spanned(const std::vector<int>& widths, std::size_t n) {
-  std::vector<int> out{totalWidth(std::vector<int>(widths.begin(), widths.begin() + long(n)))};
-  out.insert(out.end(), widths.begin() + long(n), widths.end());
-  return out;
-}
-
-Value lines(std::vector<Value> l) { return Value::array(std::move(l)); }
-
 // A title as lines of the title box of a report of that width: a title too long
 // for the box goes on in the next line after its last comma that fits.
 std::vector<Value> titleWrapped(std::string title, int reportWidth) {
@@ -90,24 +62,6 @@ std::vector<Value> titleWrapped(std::string title, int reportWidth) {
   }
   out.emplace_back(title);
   return out;
-}
-
-// The grouped report of a body: a preview goes to a temporary print file and is
-// shown; nothing printed gives the message.
-double runGrouped(const output::GroupedReport& r, bool preview) {
-  Value body(eval::makeBlock([&r](Args&) { return Value(static_cast<double>(output::MYPRINT(r))); }));
-  double n = registers::CALLPRINT(body, preview, Value());
-  if (n == 0) ui::alert("Brak danych do wydruku");
-  return n;
-}
-
-// The report contract around one body, called with the preview flag.
-void runContract(std::function<double(bool)> body) {
-  eval::PrivateScope contract;
-  contract.declare("CZYM_DRUK", Value(eval::makeBlock([body](Args&) { return Value(body(false)); })));
-  contract.declare("CZYM_PRZEG", Value(eval::makeBlock([body](Args&) { return Value(body(true)); })));
-  contract.declare("NT", Value(""));
-  output::WYDRUK(Value(), {}, Value());
 }
 
 // The journals table of the data folder, closed when the report ends.
@@ -275,59 +229,18 @@ JournalSelection journalSelection(const std::string& answer) {
   return s;
 }
 
-namespace {
-
-// The journals table on a work index of its own, holding only the chosen
-// journals in the table's current order; the previous indexes and order come
-// back afterwards and the work file goes.
-class ChosenJournalsIndex {
- public:
-  ChosenJournalsIndex(xbase::Area& a, const std::vector<std::string>& codes) : a_(a), order_(a.order()) {
-    for (int n = 1; n <= a.orderCount(); ++n) files_.push_back(a.orderFile(n));
-    file_ = output::workFileName("szukrob", ".ntx");
-    std::string cond = "FIELD->DZIENNIK$\"";
-    for (const std::string& c : codes) cond += c + "|";
-    cond += "\"";
-    try {
-      xbase::IndexOptions io;
-      io.key = xbase::compileExpression(a.orderKey().empty() ? "RECNO()" : a.orderKey());
-      io.forCond = xbase::compileExpression(cond);
-      a.createIndex(file_, io);
-      built_ = true;
-    } catch (const eval::RuntimeError&) {
-      restore();
-    }
-  }
-  ~ChosenJournalsIndex() { restore(); }
-  bool built() const { return built_; }
-
- private:
-  void restore() {
-    if (restored_) return;
-    restored_ = true;
-    try {
-      a_.clearIndexes();
-      for (const std::string& f : files_) a_.addIndex(f);
-      a_.setOrder(order_);
-    } catch (const eval::RuntimeError&) {
-    }
-    std::error_code ec;
-    std::filesystem::remove(file_, ec);
-  }
-  xbase::Area& a_;
-  int order_;
-  std::vector<std::string> files_;
-  std::string file_;
-  bool built_ = false;
-  bool restored_ = false;
-};
-
-}  // namespace
-
 double FKW_SDZ2(bool trial, bool preview, const JournalSelection& chosen) {
   xbase::Area* j = areaOf("RDZN");
   if (!j) return 0;
-  ChosenJournalsIndex index(*j, chosen.codes);
+  // The journals table on a work index of its own, holding only the chosen
+  // journals in the table's current order.
+  std::string cond = "FIELD->DZIENNIK$\"";
+  for (const std::string& c : chosen.codes) cond += c + "|";
+  cond += "\"";
+  xbase::IndexOptions io;
+  io.key = xbase::compileExpression(j->orderKey().empty() ? "RECNO()" : j->orderKey());
+  io.forCond = xbase::compileExpression(cond);
+  WorkIndex index(*j, "szukrob", io);
   if (!index.built()) {
     ui::alert("Nie można utworzyć indeksu roboczego wybranych dzienników."_cp);
     return 0;

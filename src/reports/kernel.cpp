@@ -14,6 +14,7 @@
 #include "platform/eval/text.hpp"
 #include "platform/eval/typed.hpp"
 #include "platform/os/scope_guard.hpp"
+#include "reports/listings.hpp"
 #include "ui/alert.hpp"
 
 namespace zux::reports {
@@ -39,12 +40,12 @@ constexpr std::array<ReportCode, 13> kCodes = {{
     {"PB0", kBudget, "DRUKPB", BodyArgs::TrialPreview},
     {"KOSZTY", kCosts, "DRUKKS", BodyArgs::TrialPreview},
     {"ROZL", kSettlements, "DRUKROZL", BodyArgs::PreviewOnly},
-    {"DAM", kMonthDocuments, "DRUKDOW", BodyArgs::CodeFirst},
-    {"NRM", kMonthDocuments, "DRUKDOW", BodyArgs::CodeFirst},
-    {"DOM", kMonthDocuments, "DRUKDOW", BodyArgs::CodeFirst},
-    {"DAR", kYearDocuments, "DRUKDOW", BodyArgs::CodeFirst},
-    {"NRR", kYearDocuments, "DRUKDOW", BodyArgs::CodeFirst},
-    {"DOR", kYearDocuments, "DRUKDOW", BodyArgs::CodeFirst},
+    {"DAM", kMonthDocuments, &DRUKDOW, BodyArgs::CodeFirst},
+    {"NRM", kMonthDocuments, &DRUKDOW, BodyArgs::CodeFirst},
+    {"DOM", kMonthDocuments, &DRUKDOW, BodyArgs::CodeFirst},
+    {"DAR", kYearDocuments, &DRUKDOW, BodyArgs::CodeFirst},
+    {"NRR", kYearDocuments, &DRUKDOW, BodyArgs::CodeFirst},
+    {"DOR", kYearDocuments, &DRUKDOW, BodyArgs::CodeFirst},
 }};
 
 // Opens one table of a report through its opener: the year's tables from the
@@ -69,8 +70,10 @@ Value bodyBlock(const ReportCode& r, const std::string& code, bool trial, bool p
   if (r.args == BodyArgs::CodeFirst) args.emplace_back(code);
   if (r.args != BodyArgs::PreviewOnly) args.emplace_back(trial);
   args.emplace_back(preview);
+  if (r.body.direct)
+    return Value(eval::makeBlock([fn = r.body.direct, code, trial, preview](Args&) { return Value(fn(code, trial, preview)); }));
   return Value(eval::makeBlock(
-      [name = r.body, args](Args&) { return data::callByName(name, Args(args)).value_or(Value()); }));
+      [name = *r.body.pending, args](Args&) { return data::callByName(name, Args(args)).value_or(Value()); }));
 }
 
 }  // namespace
@@ -107,7 +110,7 @@ bool FKW_KER(bool trial, const std::string& codeText) {
   }
   const ReportCode* r = reportCode(code);
   if (!r) return false;
-  if (!data::canCallByName(r->body)) {
+  if (r->body.pending && !data::canCallByName(*r->body.pending)) {
     ui::notAvailable();
     return false;
   }

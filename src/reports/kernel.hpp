@@ -4,6 +4,7 @@
 // posting's copies with the trial flag), declares the report contract with its
 // print and preview bodies and goes to the output dispatcher; every table is
 // closed afterwards, whatever happened.
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -24,10 +25,21 @@ struct ReportTable {
 // (report code, trial flag, preview flag).
 enum class BodyArgs { TrialPreview, PreviewOnly, CodeFirst };
 
+// A body of this program, called with the report code, the trial flag and the
+// preview flag.
+using CodeBody = double (*)(const std::string& code, bool trial, bool preview);
+// The print and preview body: this program's own, or one of a part not in it,
+// called by its name.
+struct ReportBody {
+  consteval ReportBody(const char* name) : pending(data::PendingName(name)) {}
+  constexpr ReportBody(CodeBody fn) : direct(fn) {}
+  std::optional<data::PendingName> pending;
+  CodeBody direct = nullptr;
+};
 struct ReportCode {
   std::string_view code;
   std::span<const ReportTable> tables;
-  data::PendingName body;  // the print and preview body, called by its name
+  ReportBody body;
   BodyArgs args;
 };
 // The row of a code (upper case, trimmed); null for a code without one.

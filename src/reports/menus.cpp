@@ -7,6 +7,8 @@
 #include "platform/eval/eval.hpp"
 #include "platform/eval/text.hpp"
 #include "platform/eval/typed.hpp"
+#include "reports/document_lines.hpp"
+#include "reports/documents.hpp"
 #include "reports/journals.hpp"
 #include "reports/kernel.hpp"
 #include "reports/turnovers.hpp"
@@ -126,8 +128,8 @@ MenuDef mwyDowody() {
 MenuDef wyRejdm() {
   return withBack("WYDRUK REJESTRU DOWODÓW MIESIĘCZNY"_cp,
                   {
-                      entry("1 Całościowy"_cp, "WY_DOWOD_C2", report("WYDR_DOW", {Value(133)})),
-                      entry("2 Sumaryczny", "WY_DOWOD_S2", report("DOWODY_WYD", {Value(133)})),
+                      entry("1 Całościowy"_cp, "WY_DOWOD_C2", ui::run([] { WYDR_DOW(false, kMonthLines); })),
+                      entry("2 Sumaryczny", "WY_DOWOD_S2", ui::run([] { DOWODY_WYD(false, kMonthLines); })),
                   });
 }
 
@@ -172,8 +174,8 @@ MenuDef wyDowody() {
 MenuDef wyRejdr() {
   return withBack("WYDRUK REJESTRU DOWODÓW ROCZNY"_cp,
                   {
-                      entry("1 Całościowy"_cp, "WY_DOWOD_C1", report("WYDR_DOW", {Value(134)})),
-                      entry("2 Sumaryczny", "WY_DOWOD_S1", report("DOWODY_WYD", {Value(134)})),
+                      entry("1 Całościowy"_cp, "WY_DOWOD_C1", ui::run([] { WYDR_DOW(false, kYearLines); })),
+                      entry("2 Sumaryczny", "WY_DOWOD_S1", ui::run([] { DOWODY_WYD(false, kYearLines); })),
                   });
 }
 

@@ -4,7 +4,9 @@
 #include "platform/eval/eval.hpp"
 #include "platform/eval/typed.hpp"
 #include "platform/xbase/area.hpp"
+#include "reports/documents.hpp"
 #include "reports/journals.hpp"
+#include "reports/listings.hpp"
 #include "reports/kernel.hpp"
 #include "reports/turnovers.hpp"
 #include "reports/menus.hpp"
@@ -87,6 +89,8 @@ void registerReportFunctions() {
   session::reporting().amountText = [](double amount) { return N2STR(amount); };
   registerJournalFunctions();
   registerTurnoverFunctions();
+  registerDocumentFunctions();
+  registerListingFunctions();
 }
 
 }  // namespace zux::reports

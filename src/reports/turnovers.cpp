@@ -28,6 +28,7 @@
 #include "reports/pickers.hpp"
 #include "reports/selection.hpp"
 #include "reports/selection_forms.hpp"
+#include "reports/work_index.hpp"
 #include "ui/alert.hpp"
 #include "ui/query.hpp"
 
@@ -460,38 +461,6 @@ const char* const kOrderKeys[] = {
 
 // The order chosen last, kept between runs.
 thread_local int t_order = 1;
-
-// An area's index list, order and record, put back when the run ends.
-class SavedOrders {
- public:
-  explicit SavedOrders(xbase::Area* a) : a_(a) {
-    if (!a_) return;
-    order_ = a_->order();
-    recno_ = a_->recno();
-    for (int n = 1; n <= a_->orderCount(); ++n) files_.push_back(a_->orderFile(n));
-  }
-  ~SavedOrders() {
-    if (!a_) return;
-    try {
-      if (a_->orderCount() != int(files_.size()) ||
-          (a_->orderCount() > 0 && a_->orderFile(a_->orderCount()) != files_.back())) {
-        a_->clearIndexes();
-        for (const std::string& f : files_) a_->addIndex(f);
-      }
-      a_->setOrder(order_);
-      a_->goTo(recno_);
-    } catch (const eval::RuntimeError&) {
-    }
-  }
-  SavedOrders(const SavedOrders&) = delete;
-  SavedOrders& operator=(const SavedOrders&) = delete;
-
- private:
-  xbase::Area* a_;
-  int order_ = 0;
-  uint32_t recno_ = 0;
-  std::vector<std::string> files_;
-};
 
 // The open months' postings on a work index that chooses them as the query form
 // chose the year's (the same seek and walk, key and conditions), in this

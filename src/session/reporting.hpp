@@ -2,8 +2,9 @@
 // What the session services and the layers below the ledger reports need of the
 // reports' number formats and opening balances: the money picture of the reports
 // mode (FORMWAR at start-up) and the opening balance of the current chart
-// account written from a signed amount. The reports install it when they are
-// registered; until then the picture is left as it is and nothing is written.
+// account written from a signed amount, and the package form's printout. The
+// reports install it when they are registered; until then the picture is left
+// as it is, nothing is written and the printout is not there.
 #include <functional>
 #include <optional>
 #include <string>
@@ -19,6 +20,9 @@ struct Reporting {
   std::function<bool(double balance)> writeOpeningBalance;
   // N2STR: an amount in the reports' standard picture.
   std::function<std::string(double amount)> amountText;
+  // The package form's print action: the choice of the package's document
+  // register (POCZ_WYD) and, when one was chosen, its output.
+  std::function<void()> printPackageRegister;
 };
 Reporting& reporting();
 

@@ -22,6 +22,8 @@
 #include "platform/eval/eval.hpp"
 #include "platform/eval/text.hpp"
 #include "platform/eval/typed.hpp"
+#include "reports/document_lines.hpp"
+#include "reports/documents.hpp"
 #include "reports/journals.hpp"
 #include "reports/kernel.hpp"
 #include "reports/turnovers.hpp"
@@ -375,16 +377,16 @@ MenuDef prSyntMenu() {
 MenuDef prRejdpMenu() {
   return withBack("WYDRUK REJESTRU DOWODÓW MIESIĘCZNY"_cp,
                   {
-                      entry("1 Całościowy"_cp, "WY_DOWOD_C2", report("WYDR_DOW", true, {Value(133)})),
-                      entry("2 Sumaryczny", "WY_DOWOD_S2", report("DOWODY_WYD", true, {Value(133)})),
+                      entry("1 Całościowy"_cp, "WY_DOWOD_C2", ui::run([] { reports::WYDR_DOW(true, reports::kMonthLines); })),
+                      entry("2 Sumaryczny", "WY_DOWOD_S2", ui::run([] { reports::DOWODY_WYD(true, reports::kMonthLines); })),
                   });
 }
 
 MenuDef prRejdrMenu() {
   return withBack("WYDRUK REJESTRU DOWODÓW ROCZNY"_cp,
                   {
-                      entry("1 Całościowy"_cp, "WY_DOWOD_C1", report("WYDR_DOW", true, {Value(134)})),
-                      entry("2 Sumaryczny", "WY_DOWOD_S1", report("DOWODY_WYD", true, {Value(134)})),
+                      entry("1 Całościowy"_cp, "WY_DOWOD_C1", ui::run([] { reports::WYDR_DOW(true, reports::kYearLines); })),
+                      entry("2 Sumaryczny", "WY_DOWOD_S1", ui::run([] { reports::DOWODY_WYD(true, reports::kYearLines); })),
                   });
 }
 
@@ -487,8 +489,9 @@ int PR_KOSZT(bool i, int p, int r, int c) {
 
 int PRWY(bool i, int p, int r, int c) {
   ZUX_PROCEDURE("PRWY");
-  // The printouts of trial posting need the trial folder; its check reports why not.
-  if (!data::PROBAEXIST(data::SETARCH("01_BA1") + "PROBA\\")) return 0;
+  // The printouts of trial posting need the trial folder: without it the user
+  // is told so ("Brak katalogu ..."), as every trial report tells it.
+  if (!reports::trialFolderReady(true)) return 0;
   return ui::runMenu(i, p, r, c, &prwyMenu);
 }
 

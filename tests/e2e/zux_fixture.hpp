@@ -215,6 +215,20 @@ class Zux : public ::testing::Test {
     return "";
   }
 
+  // The lines of the installation's print file of that name (upper case), CR
+  // and trailing blanks cut, as UTF-8; none when there is no such file.
+  std::vector<std::string> printFileLines(const std::string& upperName) {
+    std::vector<std::string> lines;
+    const std::string file = findNoCase(upperName);
+    if (file.empty()) return lines;
+    std::istringstream in(readFile(file));
+    for (std::string line; std::getline(in, line);) {
+      while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+      lines.push_back(utf8(line));
+    }
+    return lines;
+  }
+
   // Empties the root and builds the demo installation again.
   void freshInstallation() {
     for (const auto& e : fs::directory_iterator(root_.path()))

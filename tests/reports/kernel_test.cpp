@@ -28,7 +28,7 @@ class Kernel : public ReportsTest {
   void SetUp() override {
     ReportsTest::SetUp();
     createYearTables();
-    for (const char* body : {"DRUKKSO1", "DRUKBO", "DRUKKSO2", "WYD_PGK", "DRUKPB", "DRUKKS", "DRUKROZL", "DRUKDOW"})
+    for (const char* body : {"DRUKKSO1", "DRUKBO", "DRUKKSO2", "WYD_PGK", "DRUKPB", "DRUKKS", "DRUKROZL"})
       fake(body);
   }
   // Runs the report; every wait for a key after the script answers Esc, once
@@ -65,12 +65,6 @@ TEST_F(Kernel, EachCodeOpensItsTablesAndShowsItsBodyOnTheScreen) {
       {"PB0", "DRUKPB", ".F., .T.", {{"KSO", kYear}, {"PLANB", kYear}}},
       {"KOSZTY", "DRUKKS", ".F., .T.", {{"KSO", kYear}, {"KOSZTY", kYear}}},
       {"ROZL", "DRUKROZL", ".T.", {{"KSO", kYear}, {"ROZLICZ", kYear}}},
-      {"DAM", "DRUKDOW", "\"DAM\", .F., .T.", {{"DEFPLK", kYear}, {"OBRMC", kYear}}},
-      {"NRM", "DRUKDOW", "\"NRM\", .F., .T.", {{"DEFPLK", kYear}, {"OBRMC", kYear}}},
-      {"DOM", "DRUKDOW", "\"DOM\", .F., .T.", {{"DEFPLK", kYear}, {"OBRMC", kYear}}},
-      {"DAR", "DRUKDOW", "\"DAR\", .F., .T.", {{"DEFPLK", kYear}, {"OBRROCZ", kYear}}},
-      {"NRR", "DRUKDOW", "\"NRR\", .F., .T.", {{"DEFPLK", kYear}, {"OBRROCZ", kYear}}},
-      {"DOR", "DRUKDOW", "\"DOR\", .F., .T.", {{"DEFPLK", kYear}, {"OBRROCZ", kYear}}},
   };
   for (const Case& c : cases) {
     calls.clear();
@@ -87,11 +81,43 @@ TEST_F(Kernel, EachCodeOpensItsTablesAndShowsItsBodyOnTheScreen) {
   }
 }
 
+// The document listings are this program's own: their body asks for the
+// months or the range on the screen, with the tables of the code open.
+TEST_F(Kernel, TheDocumentListingsRunTheirOwnBodyOnTheirTables) {
+  const std::map<std::string, std::string> month{{"DEFPLK", kYear}, {"OBRMC", kYear}};
+  const std::map<std::string, std::string> year{{"DEFPLK", kYear}, {"OBRROCZ", kYear}};
+  struct Case {
+    const char* code;
+    std::string asks;
+    std::map<std::string, std::string> open;
+  } cases[] = {
+      {"DAM", "data dowodu od  : ", month}, {"NRM", "poziom sumowania: ", month},
+      {"DOM", "data operacji od: ", month}, {"DAR", "Wybierz miesiąc:"_cp, year},
+      {"NRR", "Wybierz miesiąc:"_cp, year}, {"DOR", "Wybierz miesiąc:"_cp, year},
+  };
+  for (const Case& c : cases) {
+    std::map<std::string, std::string> openAtBody;
+    bool asked = false;
+    keys("{Enter}");  // "Ekran"
+    zux::console::setInputEndedHandler([&]() -> int {
+      if (!asked && screen().find(c.asks) != std::string::npos) {
+        asked = true;
+        openAtBody = openTables();
+      }
+      return zux::console::K_ESC;
+    });
+    EXPECT_TRUE(reports::FKW_KER(false, c.code)) << c.code;
+    EXPECT_TRUE(asked) << c.code;
+    EXPECT_EQ(openAtBody, c.open) << c.code;
+    EXPECT_TRUE(openTables().empty()) << c.code;
+  }
+}
+
 TEST_F(Kernel, ThePrintBodyWritesThePrintFile) {
   virtualPrinter();
-  EXPECT_TRUE(report(false, "DAR", "{Right*2}{Enter}{Ctrl+Y}WYNIK{Enter}"));
+  EXPECT_TRUE(report(false, "KSO1", "{Right*2}{Enter}{Ctrl+Y}WYNIK{Enter}"));
   ASSERT_EQ(calls.size(), 1u);
-  EXPECT_EQ(argsText(calls[0].args), "\"DAR\", .F., .F.");
+  EXPECT_EQ(argsText(calls[0].args), ".F., .F.");
   EXPECT_TRUE(fs::exists(dir.path() / "WYNIK.PRN"));
   EXPECT_TRUE(openTables().empty());
 }

@@ -308,11 +308,11 @@ const std::vector<ActionCase>& actions() {
       {"WY_ZBMIES", "5", "SYNTOBR(.F., 133)"},
       {"WY_ZBMIES", "6", ">WY_ROZOBR"},
       {"MWY_DOWODY", "1", ">WY_REJDM"},
-      {"MWY_DOWODY", "2", "=DAM"},
-      {"MWY_DOWODY", "3", "=DOM"},
-      {"MWY_DOWODY", "4", "=NRM"},
-      {"WY_REJDM", "1", "WYDR_DOW(.F., 133)"},
-      {"WY_REJDM", "2", "DOWODY_WYD(.F., 133)"},
+      {"MWY_DOWODY", "2", "~Podaj zakres wydruku:"},
+      {"MWY_DOWODY", "3", "~data operacji od: "},
+      {"MWY_DOWODY", "4", "~poziom sumowania: "},
+      {"WY_REJDM", "1", "~WYDRUK DOWODÓW"_cp},
+      {"WY_REJDM", "2", "~WYDRUK SUM. DOWODÓW"_cp},
       {"MWY_DZIEN", "1", "FKW_DSZ(.F., 133)"},
       {"MWY_DZIEN", "2", "~Zestawienie obrotów dzienników"_cp},
       {"WY_ROZOBR", "1", "FKW_OBSZ(.F., \"nar\")"},
@@ -325,11 +325,11 @@ const std::vector<ActionCase>& actions() {
       {"WY_ZBROK", "4", "ANALOBR(.F., 134)"},
       {"WY_ZBROK", "5", "SYNTOBR(.F., 134)"},
       {"WY_DOWODY", "1", ">WY_REJDR"},
-      {"WY_DOWODY", "2", "=DAR"},
-      {"WY_DOWODY", "3", "=DOR"},
-      {"WY_DOWODY", "4", "=NRR"},
-      {"WY_REJDR", "1", "WYDR_DOW(.F., 134)"},
-      {"WY_REJDR", "2", "DOWODY_WYD(.F., 134)"},
+      {"WY_DOWODY", "2", "~Wybierz miesiąc:"_cp},
+      {"WY_DOWODY", "3", "~Wybierz miesiąc:"_cp},
+      {"WY_DOWODY", "4", "~Wybierz miesiąc:"_cp},
+      {"WY_REJDR", "1", "~WYDRUK DOWODÓW"_cp},
+      {"WY_REJDR", "2", "~WYDRUK SUM. DOWODÓW"_cp},
       {"WY_DZIEN", "1", "FKW_DSZ(.F., 134)"},
       {"WY_DZIEN", "2", "~Zestawienie obrotów dzienników"_cp},
       {"WY_DZIEN", "3", "~WEZ_RDZ(\"\", .T.)"},
@@ -376,10 +376,10 @@ const std::vector<ActionCase>& actions() {
       {"WY_DZIENM", "2", "FKW_DSZ(.F., 133)"},
       {"WY_DZIENR", "1", ">XWY_DZIENR"},
       {"WY_DZIENR", "2", "FKW_DSZ(.F., 134)"},
-      {"XWY_DZIENM", "1", "=DAM"},
-      {"XWY_DZIENM", "2", "=NRM"},
-      {"XWY_DZIENR", "1", "=DAR"},
-      {"XWY_DZIENR", "2", "=NRR"},
+      {"XWY_DZIENM", "1", "~Podaj zakres wydruku:"},
+      {"XWY_DZIENM", "2", "~poziom sumowania: "},
+      {"XWY_DZIENR", "1", "~Wybierz miesiąc:"_cp},
+      {"XWY_DZIENR", "2", "~Wybierz miesiąc:"_cp},
       // The plain printout of previous turnovers is not one of this module's.
       {"ROZ_OBRPOP", "1", "!Wydruk jeszcze nie gotowy"},
       {"ROZ_OBRPOP", "2", "FKW_OBSZ(.F., \"nar\")"},
@@ -390,11 +390,10 @@ const std::vector<ActionCase>& actions() {
 TEST_F(Menus, EveryEntryRunsItsReportOrMenu) {
   createYearTables();
   for (const char* f : {"ANALOBR", "SYNTOBR",
-                        "WYDR_DOW", "DOWODY_WYD", "FKW_DSZ",
+                        "FKW_DSZ",
                         "FKW_OBSZ", "DRUKANAL", "DRUKSYNT", "FKW_WYDPLK", "DRUK_WYDSPL", "FKW_WNRO", "FKW_WIEK",
                         "FKW_POTR", "FKW_KOST", "FKW_SLOW", "FKE_SPR", "SFJPK", "PRINTESPR", "SETUP", "KOLOR",
-                        "ZMIEN_HASLO", "DRUKKSO1", "DRUKBO", "DRUKKSO2", "WYD_PGK", "DRUKPB", "DRUKKS", "DRUKROZL",
-                        "DRUKDOW"})
+                        "ZMIEN_HASLO", "DRUKKSO1", "DRUKBO", "DRUKKSO2", "WYD_PGK", "DRUKPB", "DRUKKS", "DRUKROZL"})
     fake(f);
   // The journal choice of the booking package, above the reports, comes through
   // its seam: recorded as the call it stands for.

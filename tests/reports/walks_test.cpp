@@ -49,17 +49,7 @@ class ReportWalk : public Zux {
     leaveDemo();
   }
   // The print file's lines, trailing blanks and CR cut, as UTF-8.
-  std::vector<std::string> printed() {
-    std::vector<std::string> lines;
-    const std::string file = findNoCase("WYDRUK.PRN");
-    if (file.empty()) return lines;
-    std::istringstream in(readFile(file));
-    for (std::string line; std::getline(in, line);) {
-      while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
-      lines.push_back(utf8(line));
-    }
-    return lines;
-  }
+  std::vector<std::string> printed() { return printFileLines("WYDRUK.PRN"); }
   std::string bookingMonth_;
 };
 

@@ -1,0 +1,59 @@
+#include "reports/report_parts.hpp"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "output/dispatcher.hpp"
+#include "output/textout.hpp"
+#include "platform/eval/eval.hpp"
+#include "registers/form.hpp"
+#include "ui/alert.hpp"
+
+namespace zux::reports {
+
+using eval::Args;
+using eval::Value;
+
+Value columns(const std::vector<int>& widths, const std::vector<std::string>& cells) {
+  output::Layout l;
+  std::vector<Value> values;
+  for (std::size_t i = 0; i < widths.size(); ++i) {
+    std::string c = i < cells.size() ? cells[i] : std::string();
+    // A text wider than its column widens the column: nothing is cut.
+    int w = std::max(std::abs(widths[i]), static_cast<int>(c.size()));
+    l.push_back({w, widths[i] < 0});
+    values.emplace_back(c);
+  }
+  return output::YOUTLINE(l, Value::array(std::move(values)), " ");
+}
+
+int totalWidth(const std::vector<int>& widths) {
+  int w = -1;
+  for (int x : widths) w += std::abs(x) + 1;
+  return w;
+}
+
+std::vector<int> spanned(const std::vector<int>& widths, std::size_t n) {
+  std::vector<int> out{totalWidth(std::vector<int>(widths.begin(), widths.begin() + long(n)))};
+  out.insert(out.end(), widths.begin() + long(n), widths.end());
+  return out;
+}
+
+Value lines(std::vector<Value> l) { return Value::array(std::move(l)); }
+
+double runGrouped(const output::GroupedReport& r, bool preview) {
+  Value body(eval::makeBlock([&r](Args&) { return Value(static_cast<double>(output::MYPRINT(r))); }));
+  double n = registers::CALLPRINT(body, preview, Value());
+  if (n == 0) ui::alert("Brak danych do wydruku");
+  return n;
+}
+
+void runContract(std::function<double(bool)> body) {
+  eval::PrivateScope contract;
+  contract.declare("CZYM_DRUK", Value(eval::makeBlock([body](Args&) { return Value(body(false)); })));
+  contract.declare("CZYM_PRZEG", Value(eval::makeBlock([body](Args&) { return Value(body(true)); })));
+  contract.declare("NT", Value(""));
+  output::WYDRUK(Value(), {}, Value());
+}
+
+}  // namespace zux::reports

@@ -1,0 +1,48 @@
+#include "reports/work_index.hpp"
+
+#include <filesystem>
+
+#include "output/dispatcher.hpp"
+#include "platform/eval/error.hpp"
+
+namespace zux::reports {
+
+SavedOrders::SavedOrders(xbase::Area* a) : a_(a) {
+  if (!a_) return;
+  order_ = a_->order();
+  recno_ = a_->recno();
+  for (int n = 1; n <= a_->orderCount(); ++n) files_.push_back(a_->orderFile(n));
+}
+
+void SavedOrders::restore() {
+  if (!a_ || restored_) return;
+  restored_ = true;
+  try {
+    if (a_->orderCount() != int(files_.size()) ||
+        (a_->orderCount() > 0 && a_->orderFile(a_->orderCount()) != files_.back())) {
+      a_->clearIndexes();
+      for (const std::string& f : files_) a_->addIndex(f);
+    }
+    a_->setOrder(order_);
+    a_->goTo(recno_);
+  } catch (const eval::RuntimeError&) {
+  }
+}
+
+WorkIndex::WorkIndex(xbase::Area& a, const std::string& prefix, const xbase::IndexOptions& options)
+    : saved_(&a), file_(output::workFileName(prefix, ".ntx")) {
+  try {
+    a.createIndex(file_, options);
+    built_ = true;
+  } catch (const eval::RuntimeError&) {
+    saved_.restore();
+  }
+}
+
+WorkIndex::~WorkIndex() {
+  saved_.restore();
+  std::error_code ec;
+  std::filesystem::remove(file_, ec);
+}
+
+}  // namespace zux::reports
