@@ -24,6 +24,7 @@
 
 namespace fs = std::filesystem;
 using namespace zux;
+using namespace zux::literals;
 
 namespace {
 
@@ -43,7 +44,7 @@ void setUp() {
 
 // The cells of row i (code page 852, as the report output gives them).
 std::vector<std::string> rowOf(int i) {
-  static const std::string name = text::fromUtf8("Zakład Usług Księgowych nr ");
+  static const std::string name = "Zakład Usług Księgowych nr "_cp;
   char amount[32], other[32], account[32], doc[32];
   std::snprintf(account, sizeof account, "201-%02d-%04d", i % 100, i % 10000);
   std::snprintf(amount, sizeof amount, "%d,%02d", i % 100000, i % 100);
@@ -86,7 +87,7 @@ void BM_XmlExporter(benchmark::State& state) {
 const char* const kPython = R"PY(
 import sys, csv
 kind, out, rows = sys.argv[1], sys.argv[2], int(sys.argv[3])
-name = 'Zakład Usług Księgowych nr '
+name = 'Zak\u0142ad Us\u0142ug Ksi\u0119gowych nr '
 def row(i):
     return ['201-%02d-%04d' % (i % 100, i % 10000), name + str(i % 5000), '%d.%02d' % (i % 100000, i % 100),
             '%d%03d.%02d' % (1 + i % 900, i % 1000, i % 97), 'FV/%d/2026' % i, '2026-05-31']

@@ -148,7 +148,7 @@ TEST_F(SpreadsheetExport, XmlCellsAreTypedEscapedAndTheFileWellFormed) {
   EXPECT_EQ(xpath(file, cell(2, 1)), "12.5");
   EXPECT_EQ(xpath(file, cellType(2, 2)), "String");
   EXPECT_EQ(xpath(file, cell(2, 2)), "010");
-  EXPECT_EQ(xpath(file, cell(2, 3)), "Zażółć");
+  EXPECT_EQ(xpath(file, cell(2, 3)), zux::text::toUtf8("Zażółć"_cp));
   EXPECT_EQ(xpath(file, cell(2, 4)), "xy");
   EXPECT_EQ(xpath(file, cell(2, 5)), "1234.56");
   EXPECT_EQ(xpath(file, "string(//*[local-name()='Worksheet']/@*[local-name()='Name'])"), "Arkusz1");
@@ -266,7 +266,7 @@ TEST_F(SpreadsheetExport, WorkbookRowsSavedOrDropped) {
   EXPECT_EQ(c("A2"), " A1");
   EXPECT_EQ(xpath(sheet, "count(//*[local-name()='f'])"), "0");
   EXPECT_EQ(c("B2"), "010");
-  EXPECT_EQ(c("A3"), "Zażółć");
+  EXPECT_EQ(c("A3"), zux::text::toUtf8("Zażółć"_cp));
   EXPECT_EQ(c("B3"), "-7");
   EXPECT_EQ(xpath(sheet, "count(//*[local-name()='row'])"), "3");
   auto workFiles = [] {
@@ -307,6 +307,49 @@ TEST_F(SpreadsheetExport, TheSettingsDialogKeepsItsValuesInDodpar) {
   EXPECT_TRUE(zux::eval::varGet("DODCSVCOMA").logical());
   EXPECT_EQ(zux::eval::varGet("DODCALCFRM").text(), "dd.mm.yyyy");
   EXPECT_FALSE(zux::eval::varGet("DODASKFRM").logical());
+}
+
+}  // namespace
+
+namespace {
+
+// The save dialog asks before it overwrites and refuses what it cannot write;
+// the open dialog lists the matching files whatever their letter case.
+TEST_F(SpreadsheetExport, FileDialogs) {
+  std::ofstream(dir.file("STARY.XML")) << "old";
+  // "Nie" to overwriting asks again; then a file in a folder that is not there
+  // is refused; then a new name.
+  keys("{Ctrl+Y}STARY{Enter}{Right}{Enter}{Ctrl+Y}brak/NOWY{Enter}{Enter}{Ctrl+Y}NOWY{Enter}");
+  answerWith(zux::console::K_ESC);
+  std::string chosen = WIN_GETSAVEFILENAME("", "", {{"Pliki XML", "*.XML"}}, "", "XML");
+  EXPECT_EQ(fs::path(chosen).filename(), "NOWY.XML");
+  EXPECT_EQ(zux::testing::readFile(dir.file("STARY.XML")), "old");
+  EXPECT_FALSE(fs::exists(dir.file("NOWY.XML")));  // the dialog makes no file
+  // "Tak" overwrites.
+  keys("{Ctrl+Y}stary{Enter}{Enter}");
+  EXPECT_EQ(fs::path(WIN_GETSAVEFILENAME("", "", {{"Pliki XML", "*.XML"}}, "", "XML")).filename(), "STARY.XML");
+
+  std::ofstream(dir.file("b.xml")) << "";
+  std::ofstream(dir.file("c.txt")) << "";
+  keys("{Down}{Enter}");
+  EXPECT_EQ(WIN_GETOPENFILENAME("", {{"Pliki XML", "*.XML"}}), "b.xml");
+  keys("{Esc}");
+  EXPECT_EQ(WIN_GETOPENFILENAME("", {{"Pliki XML", "*.XML"}}), "");
+}
+
+// A cell of 40,000 characters: the workbook takes the first 32,767 and the
+// export goes on; XML keeps it whole.
+TEST_F(SpreadsheetExport, ALongCell) {
+  lines = {{std::string(40000, 'x'), "1"}};
+  keys(destination(DEST_EXCEL) + "{Right}{Enter}{Right}{Enter}{Ctrl+Y}DLUGI{Enter}");
+  report();
+  std::string sheet = dir.file("sheet1.xml");
+  run("unzip -p " + shq(dir.file("DLUGI.xlsx")) + " xl/worksheets/sheet1.xml > " + shq(sheet));
+  EXPECT_EQ(xpath(sheet, "string-length(string(//*[local-name()='c'][@r='A1']))"), "32767");
+  EXPECT_EQ(xpath(sheet, "string(//*[local-name()='c'][@r='B1'])"), "1");
+  keys(destination(DEST_XML) + "{Ctrl+Y}DLUGI{Enter}");
+  report();
+  EXPECT_EQ(xpath(dir.file("DLUGI.XML"), "string-length(" + cell(1, 1) + ")"), "40000");
 }
 
 }  // namespace
