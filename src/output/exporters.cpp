@@ -244,10 +244,14 @@ FileExporter::~FileExporter() {
   if (f_) std::fclose(f_);
 }
 
-bool FileExporter::open(const std::string& file, std::string* why) {
+bool FileExporter::open(const std::string& file) {
+  if (text::trim(file).empty()) {
+    ui::alert("Nieokreślono zbioru wyjściowego"_cp);
+    return false;
+  }
   f_ = std::fopen(file.c_str(), "wb");
   if (!f_) {
-    if (why) *why = data::osText(errno);
+    ui::alert("Brak dostępu do zbioru: "_cp + file + ";" + data::osText(errno));
     return false;
   }
   std::setvbuf(f_, nullptr, _IOFBF, 1 << 20);
@@ -287,15 +291,7 @@ TXMLDrvr::~TXMLDrvr() {
 }
 
 bool TXMLDrvr::Create(const std::string& file) {
-  if (text::trim(file).empty()) {
-    ui::alert("Nieokreślono zbioru wyjściowego"_cp);
-    return false;
-  }
-  std::string why;
-  if (!open(file, &why)) {
-    ui::alert("Brak dostępu do zbioru: "_cp + file + ";" + why);
-    return false;
-  }
+  if (!open(file)) return false;
   static const char* const framing[] = {
       R"(<?xml version="1.0" encoding="utf-8"?>)",
       R"(<?mso-application progId="Excel.Sheet" ?>)",
@@ -406,15 +402,7 @@ bool TCSVDrvr::Create(const std::string& file) {
 
 bool TCSVDrvr::Create(const std::string& file, char separator) {
   sep_ = separator;
-  if (text::trim(file).empty()) {
-    ui::alert("Nieokreślono zbioru wyjściowego"_cp);
-    return false;
-  }
-  std::string why;
-  if (!open(file, &why)) {
-    ui::alert("Brak dostępu do zbioru: "_cp + file + ";" + why);
-    return false;
-  }
+  if (!open(file)) return false;
   return true;
 }
 
@@ -742,16 +730,8 @@ std::string WIN_GETSAVEFILENAME(const std::string& name, const std::string& titl
       }
       if (ui::alert("Zbiór "_cp + full + " już istnieje.;Zastąpić go ?"_cp, {"Tak", "Nie"}) != 1) continue;
     }
-    bool writable = false;
-    std::string why;
-    {
-      std::ofstream probe(*path, std::ios::app | std::ios::binary);
-      writable = bool(probe);
-      if (!writable) why = data::osText(errno);
-    }
-    if (writable && !existed) fs::remove(*path, ec);
-    if (!writable) {
-      ui::alert("Brak dostępu do zbioru: "_cp + full + ";" + why);
+    if (auto why = cannotWrite(*path)) {
+      ui::alert("Brak dostępu do zbioru: "_cp + full + ";" + *why);
       continue;
     }
     return *path;

@@ -48,8 +48,9 @@ class FileExporter : public CellExporter {
   bool close();
 
  protected:
-  // Opens `file` for writing; the reason in *why when it cannot.
-  bool open(const std::string& file, std::string* why);
+  // Opens `file` for writing; "Nieokreślono zbioru wyjściowego" without a name,
+  // "Brak dostępu do zbioru: " and the reason when it cannot be opened.
+  bool open(const std::string& file);
   void put(std::string_view bytes);
   // A line of the exporter's own (framing), CR LF after it; the exporter does not
   // count as active meanwhile.
@@ -67,8 +68,7 @@ class TXMLDrvr : public FileExporter {
   TXMLDrvr();
   ~TXMLDrvr() override;
   bool csv() const override { return false; }
-  // Opens the file and writes the framing lines; "Nieokreślono zbioru wyjściowego"
-  // without a name, "Brak dostępu do zbioru: " when it cannot be opened.
+  // Opens the file and writes the framing lines.
   bool Create(const std::string& file);
   void row(const std::vector<std::string>& cells) override;
   void NewRow();

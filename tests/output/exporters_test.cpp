@@ -63,12 +63,7 @@ class SpreadsheetExport : public outtest::OutputTest {
     OutputTest::SetUp();
     outtest::table(3);
     zux::eval::publicVar("NT", Value("EXP"));
-    PrinterDef d;
-    d.name = d.device = "Drukarka wirtualna";
-    d.type = PRN_DOT;
-    d.pageLength = 60;
-    setDefinitions({d});
-    PRNSGETDEFAULT();
+    virtualPrinter();
     // The report: a plain heading, then one OUTLINE line per row of `lines`.
     zux::eval::publicVar("CZYM_DRUK", Value(zux::eval::makeBlock([this](Args&) {
                            WINDEVOUT(Value("ZESTAWIENIE NAGLOWEK"));
