@@ -9,12 +9,14 @@
 
 #include "data/by_name.hpp"
 #include "data/workdir.hpp"
+#include "output/exporters.hpp"
 #include "output/files.hpp"
 #include "output/preview.hpp"
 #include "output/printers.hpp"
 #include "output/services.hpp"
 #include "output/sink.hpp"
 #include "output/textout.hpp"
+#include "output/workbook.hpp"
 #include "platform/console/console.hpp"
 #include "platform/eval/eval.hpp"
 #include "platform/eval/format.hpp"
@@ -657,11 +659,10 @@ bool WYDRUK(const Value& exportBlock, const std::string& exportLabel, const Valu
     } else if (code == DEST_EXPORT) {
       eval::evalValue(exportBlock);
     } else if (code == DEST_EXCEL || code == DEST_XML || code == DEST_CSV || code == DEST_PDF) {
-      Args a{ident};
-      if (code == DEST_EXCEL) callLater("PRNTOEXCEL", a);
-      else if (code == DEST_XML) callLater("PRNTOXML", a);
-      else if (code == DEST_CSV) callLater("PRNTOCSV", a);
-      else callLater("PRNTOPDF", a);
+      if (code == DEST_EXCEL) PRNTOEXCEL(ident);
+      else if (code == DEST_XML) PRNTOXML(ident);
+      else if (code == DEST_CSV) PRNTOCSV(ident);
+      else callLater("PRNTOPDF", Args{ident});
     } else if (code == DEST_ADJUST) {
       int pos = PRNSLIST(true, true, true);
       if (pos == 999) {

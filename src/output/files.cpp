@@ -46,6 +46,18 @@ std::string chooseFile(const std::string& title, const std::string& filterName, 
   return name ? *name : std::string();
 }
 
+std::optional<std::string> cannotWrite(const std::string& path) {
+  std::error_code ec;
+  bool existed = fs::exists(path, ec);
+  {
+    std::ofstream probe(path, std::ios::app | std::ios::binary);
+    if (!probe) return data::osText(errno);
+  }
+  // The probe leaves no file where there was none.
+  if (!existed) fs::remove(path, ec);
+  return std::nullopt;
+}
+
 std::string printFileName(const std::string& entered) {
   std::string name = text::trim(entered);
   std::size_t dot = name.rfind('.');
@@ -65,20 +77,9 @@ bool PRNSETOUTFILE() {
     }
     std::string name = printFileName(*entered);
     auto path = os::resolve(name);
-    std::string why = "niedozwolona nazwa zbioru";
-    bool writable = false;
-    if (path) {
-      std::error_code ec;
-      bool existed = fs::exists(*path, ec);
-      {
-        std::ofstream probe(*path, std::ios::app | std::ios::binary);
-        writable = bool(probe);
-        if (!writable) why = data::osText(errno);
-      }
-      if (writable && !existed) fs::remove(*path, ec);
-    }
-    if (!writable) {
-      ui::alert("Brak dostępu do zbioru: "_cp + name + ";" + why);
+    std::optional<std::string> why = path ? cannotWrite(*path) : std::string("niedozwolona nazwa zbioru");
+    if (why) {
+      ui::alert("Brak dostępu do zbioru: "_cp + name + ";" + *why);
       continue;
     }
     if (!USTAW_SETPRN(name)) return false;

@@ -19,6 +19,10 @@ std::string chooseFile(const std::string& title, const std::string& filterName, 
 std::optional<std::string> askText(const std::string& text, const std::string& initial, int width,
                                    const std::string& picture, const std::string& prompt = {});
 
+// Why the file cannot be written (nothing when it can); a file that was not
+// there is not left behind by the probe.
+std::optional<std::string> cannotWrite(const std::string& path);
+
 // The name a print file gets: ".PRN" added when there is no extension of at most
 // three characters.
 std::string printFileName(const std::string& entered);

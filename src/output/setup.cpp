@@ -4,6 +4,7 @@
 #include "output/codepage.hpp"
 #include "output/dispatcher.hpp"
 #include "output/dodpar.hpp"
+#include "output/exporters.hpp"
 #include "output/files.hpp"
 #include "output/myprint.hpp"
 #include "output/options.hpp"
@@ -12,6 +13,7 @@
 #include "output/sink.hpp"
 #include "output/printers.hpp"
 #include "output/textout.hpp"
+#include "output/workbook.hpp"
 #include "platform/eval/eval.hpp"
 #include "platform/eval/typed.hpp"
 #include "session/printing.hpp"
@@ -195,7 +197,11 @@ constexpr eval::FnRow kOutputFunctions[] = {
 
 }  // namespace
 
-void registerPrinterFunctions() { eval::registerFunctions(kPrinterFunctions); }
+void registerPrinterFunctions() {
+  eval::registerFunctions(kPrinterFunctions);
+  registerExportFunctions();
+  registerWorkbookFunctions();
+}
 
 void setupOutput() {
   // The session services read the printers and the additional parameters through

@@ -150,6 +150,13 @@ class LedgerReports : public Zux {
     return out;
   }
 
+  // "3 Wydruki", "1 Wydruki ze zbiorów miesięcznych", "3 Obroty dla wybranego
+  // konta", the destination `to` picks and what its dialogs take, the account
+  // form written as it opens, then what is asked after the report.
+  int spreadsheet(const std::string& to, const std::string& dialogs, const std::string& after = {}) {
+    return run("ADMIN{Enter}313" + to + dialogs + "{PgDn}" + after);
+  }
+
   std::string pythonSums(const std::string& low, const std::string& high) {
     int rc = 0;
     std::string script = root_.write("sums.py", kSums);
@@ -324,4 +331,63 @@ TEST_F(LedgerReports, TheOrderChosenStaysForTheNextRunAndTheRangeStartsBlank) {
   ASSERT_EQ(lines.size(), 4u) << joined(p);
   EXPECT_NE(lines[1].find("FV/1 "), std::string::npos) << joined(p);
   EXPECT_NE(lines[2].find("FV/9 "), std::string::npos) << joined(p);
+}
+
+// Reports saved as spreadsheets: the account turnovers of the month to an XML
+// file, a CSV file and a workbook through the destination menu, and the export
+// settings of the administration menu kept across a restart.
+namespace {
+std::string shell(const std::string& command) {
+  int rc = 0;
+  std::string out = zux::testing::runCommand(command, &rc);
+  while (!out.empty() && out.back() == '\n') out.pop_back();
+  return out;
+}
+}  // namespace
+
+TEST_F(LedgerReports, TurnoversToXmlCsvAndAWorkbook) {
+  ASSERT_FALSE(startUpMissing()) << errors();
+  ledger("01", {}, {line("01", "100", 'W', 1234.5, 1), line("01", "700", 'M', 1234.5, 2)});
+  // The destinations: "Ekran", "Drukarka", "Zbiór", "Zbiór XML", "Zbiór CSV", "Excel".
+  // The date format is asked first (the setting is on by default), then the file.
+  EXPECT_EQ(spreadsheet("{Home}{Right*3}{Enter}", "{Enter}{Ctrl+Y}OBR{Enter}"), 0) << errors() << dump();
+  std::string xml = findNoCase("OBR.XML");
+  ASSERT_FALSE(xml.empty()) << dump();
+  EXPECT_EQ(shell("xmllint --noout '" + xml + "' 2>&1; echo $?"), "0");
+  std::string rows = shell("xmllint --xpath \"count(//*[local-name()='Row'])\" '" + xml + "'");
+  EXPECT_GT(std::atoi(rows.c_str()), 0) << readFile(xml);
+  // The posting's amount as a number cell.
+  EXPECT_NE(shell("xmllint --xpath \"count(//*[local-name()='Data'][@*[local-name()='Type']='Number'][number(.)=1234.5])\" '" +
+                  xml + "'"),
+            "0")
+      << readFile(xml);
+
+  EXPECT_EQ(spreadsheet("{Home}{Right*4}{Enter}", "{Enter}{Ctrl+Y}OBR{Enter}{Ctrl+Y};{Enter}"), 0) << errors() << dump();
+  std::string csv = findNoCase("OBR.CSV");
+  ASSERT_FALSE(csv.empty()) << dump();
+  std::string bytes = readFile(csv);
+  EXPECT_NE(bytes.find(";1234.50"), std::string::npos) << bytes;
+  // As many CSV lines as XML rows.
+  EXPECT_EQ(std::to_string(std::count(bytes.begin(), bytes.end(), '\n')) , rows);
+
+  // "Excel", "Nie", "Zapis" OBR.
+  EXPECT_EQ(spreadsheet("{Home}{Right*5}{Enter}", "{Enter}", "{Right}{Enter}{Right}{Enter}{Ctrl+Y}OBR{Enter}"), 0) << errors() << dump();
+  std::string book = findNoCase("OBR.XLSX");
+  ASSERT_FALSE(book.empty()) << dump();
+  EXPECT_EQ(shell("unzip -t '" + book + "' >/dev/null 2>&1; echo $?"), "0");
+  std::string sheetRows =
+      shell("unzip -p '" + book + "' xl/worksheets/sheet1.xml | xmllint --xpath \"count(//*[local-name()='row'])\" -");
+  EXPECT_EQ(sheetRows, rows);
+}
+
+TEST_F(LedgerReports, TheExportSettingsStayAfterARestart) {
+  ASSERT_FALSE(startUpMissing()) << errors();
+  // "A Administracja", "E Współpraca z Excelem": the CSV comma on, the date
+  // format, not asked before a printout (zux confirms each field with Enter).
+  EXPECT_EQ(run("ADMIN{Enter}AE{Enter}{Enter}{Enter}{Enter}{Enter}Y{Enter}{Ctrl+Y}dd.mm.yyyy{Enter}N{Enter}"), 0)
+      << errors() << dump();
+  EXPECT_EQ(run("ADMIN{Enter}AE"), 0) << errors();
+  EXPECT_TRUE(shows("Zamiana separatora dziesiętnego w CSV: Y"_cp)) << dump();
+  EXPECT_TRUE(shows("Format daty (Excel, XML, CSV): dd.mm.yyyy")) << dump();
+  EXPECT_TRUE(shows("Pytać o format daty przed wydrukiem: N"_cp)) << dump();
 }

@@ -64,12 +64,7 @@ class Report : public outtest::OutputTest {
       ++c->wkon;
       return Value();
     });
-    PrinterDef d;
-    d.name = d.device = "Drukarka wirtualna";
-    d.type = PRN_DOT;
-    d.pageLength = 60;
-    setDefinitions({d});
-    PRNSGETDEFAULT();
+    virtualPrinter();
   }
   void TearDown() override {
     for (const char* f : {"WGLOTST", "WNAGTST", "WLINTST", "WKONTST"}) zux::eval::registerFunction(f, nullptr);

@@ -294,12 +294,7 @@ TEST_F(OptionsWindow, AListingFilteredThroughTheWindowToAPrintFile) {
     vars::setLW(lw + 1);
     return Value();
   });
-  PrinterDef d;
-  d.name = d.device = "Drukarka wirtualna";
-  d.type = PRN_DOT;
-  d.pageLength = 60;
-  setDefinitions({d});
-  PRNSGETDEFAULT();
+  virtualPrinter();
 
   run(kFilter + kKwota + "+" + kNazwa + "{End}" + "{Right*3}{Enter}ABC{Enter}" + "{Left*5}{Enter}");
   // "Zbiór" is the dispatcher's third destination; Esc on the menu that comes back

@@ -83,6 +83,16 @@ class OutputTest : public ::testing::Test {
     zux::console::closeConsole();
   }
 
+  // The virtual dot-matrix printer as the only and default one.
+  static void virtualPrinter(int pageLength = 60) {
+    zux::output::PrinterDef d;
+    d.name = d.device = "Drukarka wirtualna";
+    d.type = zux::output::PRN_DOT;
+    d.pageLength = pageLength;
+    zux::output::setDefinitions({d});
+    zux::output::PRNSGETDEFAULT();
+  }
+
   static void keys(const std::string& script) {
     zux::console::headless()->script(zux::console::parseKeyScript(script));
   }

@@ -1,0 +1,223 @@
+#include "output/workbook.hpp"
+
+#include <xlsxwriter.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+
+#include "data/open.hpp"
+#include "output/dispatcher.hpp"
+#include "output/exporters.hpp"
+#include "output/files.hpp"
+#include "platform/eval/eval.hpp"
+#include "platform/eval/text.hpp"
+#include "platform/eval/typed.hpp"
+#include "platform/os/paths.hpp"
+#include "ui/alert.hpp"
+#include "ui/frame.hpp"
+
+namespace zux::output {
+
+using namespace zux::literals;
+using eval::Args;
+using eval::Value;
+namespace fs = std::filesystem;
+
+namespace {
+TOleDrvr* g_workbook = nullptr;
+// The longest text a cell holds.
+constexpr std::size_t kCellChars = 32767;
+}  // namespace
+
+TOleDrvr::TOleDrvr() {
+  g_workbook = this;
+  addExporter(this);
+}
+
+TOleDrvr::~TOleDrvr() {
+  removeExporter(this);
+  if (g_workbook == this) g_workbook = nullptr;
+  if (book_) {
+    // Not written out: the work file goes with the object.
+    workbook_close(book_);
+    std::error_code ec;
+    fs::remove(work_, ec);
+  }
+}
+
+bool TOleDrvr::New() {
+  work_ = workFileName("XL", ".xlsx");
+  std::string tmp = workFolder();
+  lxw_workbook_options options{};
+  options.constant_memory = LXW_TRUE;
+  options.tmpdir = tmp.data();
+  errno = 0;
+  book_ = workbook_new_opt(work_.c_str(), &options);
+  if (!book_) {
+    cMsgErr = "Nie można utworzyć zbioru "_cp + work_ + (errno ? ": " + data::osText(errno) : std::string());
+    return false;
+  }
+  sheet_ = workbook_add_worksheet(book_, "Arkusz1");
+  if (!sheet_) {
+    cMsgErr = "Nie można utworzyć arkusza"_cp;
+    return false;
+  }
+  return true;
+}
+
+bool TOleDrvr::Create() {
+  if (!book_) {
+    if (cMsgErr.empty()) cMsgErr = "Nie można utworzyć arkusza"_cp;
+    return false;
+  }
+  format_ = workbook_add_format(book_);
+  format_set_font_name(format_, cFont.c_str());
+  format_set_font_size(format_, iSize);
+  return true;
+}
+
+void TOleDrvr::SetCell(int row, int col, std::string_view cp852) {
+  if (!sheet_ || !cMsgErr.empty()) return;
+  lxw_error e = LXW_NO_ERROR;
+  if (ISVALUENUMERIC(cp852)) {
+    e = worksheet_write_number(sheet_, lxw_row_t(row), lxw_col_t(col), std::strtod(plainNumber(cp852, '.').c_str(), nullptr),
+                               format_);
+  } else {
+    std::string t(cp852.substr(0, kCellChars));
+    // Never taken for a formula.
+    if (!t.empty() && t[0] == '=') t[0] = ' ';
+    std::string utf8 = text::toUtf8(t);
+    e = worksheet_write_string(sheet_, lxw_row_t(row), lxw_col_t(col), utf8.c_str(), format_);
+  }
+  if (e != LXW_NO_ERROR) cMsgErr = lxw_strerror(e);
+}
+
+void TOleDrvr::row(const std::vector<std::string>& cells) {
+  if (!sheet_ || !cMsgErr.empty()) return;
+  if (row_ >= int(LXW_ROW_MAX)) {
+    // A sheet holds so many rows: the rest is not dropped in silence.
+    cMsgErr = "Raport ma więcej wierszy niż arkusz: "_cp + std::to_string(LXW_ROW_MAX);
+    return;
+  }
+  for (std::size_t c = 0; c < cells.size(); ++c) SetCell(row_, int(c), cells[c]);
+  ++row_;
+}
+
+bool TOleDrvr::CloseWorkBook() {
+  if (!book_) return false;
+  lxw_error e = workbook_close(book_);
+  book_ = nullptr;
+  sheet_ = nullptr;
+  if (e != LXW_NO_ERROR && cMsgErr.empty()) cMsgErr = lxw_strerror(e);
+  if (!cMsgErr.empty()) {
+    std::error_code ec;
+    fs::remove(work_, ec);
+    return false;
+  }
+  return true;
+}
+
+bool ISPUREEXCEL() { return g_workbook != nullptr; }
+
+namespace {
+
+Value setting(const char* name) { return eval::varExists(name) ? eval::varGet(name) : Value(); }
+std::string textSetting(const char* name) {
+  Value v = setting(name);
+  return v.isText() ? text::trim(v.text()) : std::string();
+}
+
+void failed(const std::string& why) {
+  ui::alert("Podczas próby wygenerowania raportu wystąpił błąd.;"_cp + why);
+}
+
+// Moves the work file to its name; false (and the reason told) when it could not.
+bool moveTo(const std::string& work, const std::string& target) {
+  std::error_code ec;
+  fs::rename(work, target, ec);
+  if (ec) {
+    // Another file system: a copy, then the work file goes.
+    ec.clear();
+    fs::copy_file(work, target, fs::copy_options::overwrite_existing, ec);
+    if (!ec) fs::remove(work, ec);
+    else {
+      ui::alert("Brak dostępu do zbioru: "_cp + target + ";" + ec.message());
+      return false;
+    }
+  }
+  return true;
+}
+
+// "Tak" / "Otwarcie MS Excel": the workbook under the report's name in the
+// folder for workbooks, a name of its own when that one is taken, then opened.
+bool openWorkbook(const std::string& work, const Value& ident) {
+  std::string dir = textSetting("DODEXCDIR");
+  std::string folder = dir.empty() ? std::string(".") : os::resolve(dir).value_or(dir);
+  std::string base = exportFileName(ident);
+  fs::path target = fs::path(folder) / (base + ".xlsx");
+  std::error_code ec;
+  for (int n = 1; fs::exists(target, ec); ++n) target = fs::path(folder) / (base + "_" + std::to_string(n) + ".xlsx");
+  if (!moveTo(work, target.string())) return false;
+  std::string program = viewerProgram();
+  if (!program.empty()) runViewer(program, textSetting("DODXMLPAR"), target.string());
+  ui::alert("Arkusz zapisano w zbiorze:;"_cp + target.string());
+  return true;
+}
+
+// The workbook not kept yet: opened, saved under a name, or dropped.
+void settle(const std::string& work, const Value& ident) {
+  for (;;) {
+    int k = ui::alert("Arkusz nie został zapamiętany."_cp, {"Otwarcie MS Excel", "Zapis", "Porzucenie zmian"});
+    if (k == 1 && openWorkbook(work, ident)) return;
+    if (k == 2) {
+      std::string name = WIN_GETSAVEFILENAME(exportFileName(ident), {}, {{"Skoroszyt Microsoft Excel", "*.xlsx"}},
+                                             textSetting("DODEXCDIR"), "xlsx");
+      if (!name.empty() && moveTo(work, name)) return;
+    }
+    if (k == 3) {
+      std::error_code ec;
+      fs::remove(work, ec);
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+bool PRNTOEXCEL(const Value& ident) {
+  ExportDateFormat format;
+  if (!format.ok) return false;
+  ui::KOMENT("Proszę czekać, trwa przygotowanie arkusza..."_cp);
+  std::string work;
+  {
+    TOleDrvr x;
+    if (!x.New() || !x.Create()) {
+      failed(x.cMsgErr);
+      return false;
+    }
+    exportReport(ident);
+    if (!x.CloseWorkBook()) {
+      failed(x.cMsgErr);
+      return false;
+    }
+    work = x.workFile();
+  }
+  if (setting("DODEXCOPEN").logical() &&
+      ui::alert("Raport został zapisany do arkusza.;Otworzyć MS Excel ?"_cp, {"Tak", "Nie"}) == 1 &&
+      openWorkbook(work, ident))
+    return true;
+  settle(work, ident);
+  return true;
+}
+
+namespace {
+constexpr eval::FnRow kWorkbookFunctions[] = {
+    {"PRNTOEXCEL", [](Args& a) { return Value(PRNTOEXCEL(a.size() ? a[0] : Value())); }},
+    {"ISPUREEXCEL", [](Args&) { return Value(ISPUREEXCEL()); }},
+};
+}  // namespace
+
+void registerWorkbookFunctions() { eval::registerFunctions(kWorkbookFunctions); }
+
+}  // namespace zux::output
