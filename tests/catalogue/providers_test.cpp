@@ -19,29 +19,41 @@ std::string dbfOf(int number) {
   return e ? e->dbf : std::string();
 }
 
-TEST_F(Providers, TheSetUpInstallsTheSixProviders) {
-  for (const char* name : {"TA_CENNIK", "TA_FAKTURY", "TA_KLIENCI", "TA_KOREKTY", "TA_UMOWY", "TA_ZAPLATY"})
+TEST_F(Providers, TheSetUpInstallsTheFourteenProviders) {
+  for (const char* name : {"TA_CENNIK", "TA_FAKTURY", "TA_KLIENCI", "TA_KOREKTY", "TA_UMOWY", "TA_ZAPLATY",
+                           "TA_MAGAZYN", "TA_OBROTY", "TA_PRODUKCJA", "TA_KADPLA", "TA_ST", "TA_KPR", "TA_KSI",
+                           "TA_EPP"})
     EXPECT_TRUE(data::providerRegistered(name)) << name;
   data::OPUM(true);
   struct Case {
     int number;
     const char* dbf;
-  } cases[] = {{170, "CE.DBF"},    {174, "WYBPOLKC.DBF"}, {33, "KLIENCI.DBF"}, {259, "IMPKL.DBF"},
-               {58, "KASY.DBF"},   {255, "FIFO.DBF"},     {46, "FAKOR.DBF"},   {210, "NOTYKOR.DBF"},
-               {36, "FAKTURY.DBF"}, {49, "SEFWZOR.DBF"},  {38, "UMOWY.DBF"},   {14, "OPAKZLE.DBF"}};
+  } cases[] = {{170, "CE.DBF"},     {174, "WYBPOLKC.DBF"}, {33, "KLIENCI.DBF"},  {259, "IMPKL.DBF"},
+               {58, "KASY.DBF"},    {255, "FIFO.DBF"},     {46, "FAKOR.DBF"},    {210, "NOTYKOR.DBF"},
+               {36, "FAKTURY.DBF"}, {49, "SEFWZOR.DBF"},   {38, "UMOWY.DBF"},    {14, "OPAKZLE.DBF"},
+               {71, "KC.DBF"},      {247, "RTOW.DBF"},     {80, "DOKNR.DBF"},    {82, "OBRP.DBF"},
+               {180, "ZP.DBF"},     {301, "KUK.DBF"},      {150, "PERSONEL.DBF"}, {304, "KAPAR.DBF"},
+               {105, "INWM.DBF"},   {107, "PACZFK.DBF"},   {115, "KPRROCZ.DBF"}, {32, "KPRPKO.DBF"},
+               {176, "KSIEWID.DBF"}, {178, "KSIKODY.DBF"}, {113, "EPPST.DBF"}};
   for (const Case& c : cases) EXPECT_EQ(dbfOf(c.number), c.dbf) << c.number;
   // The finance tables and the system tables keep their numbers.
   EXPECT_EQ(dbfOf(131), "KSO.DBF");
+  EXPECT_EQ(dbfOf(122), "DEFPLK.DBF");
   EXPECT_EQ(dbfOf(3), "UZYTK.DBF");
+  // The mileage register answers its rates alone.
+  for (int n = 1; n < 502; ++n) EXPECT_EQ(TA_EPP(n, {}).has_value(), n == 113) << n;
 }
 
 TEST_F(Providers, TheInvoicingAndContractsOnlyWhileTheSwitchIsOn) {
   struct Case {
     int number;
-    const char* off;  // "": nothing until the fixed-asset provider comes
+    const char* off;  // "": nothing
     const char* on;
-  } cases[] = {{100, "", "FAKWIM.DBF"}, {93, "", "OFERTYN.DBF"},  {36, "", "FAKTURY.DBF"},
-               {42, "", "ZAMOW.DBF"},   {46, "FAKOR.DBF", "FAKOR.DBF"}, {33, "KLIENCI.DBF", "KLIENCI.DBF"}};
+  } cases[] = {{91, "DOKRUCH.DBF", "OFERTY.DBF"},  {92, "AMORT.DBF", "OFERTYP.DBF"}, {93, "UBEZP.DBF", "OFERTYN.DBF"},
+               {94, "STDOW.DBF", "PROFOR.DBF"},    {95, "STDEKR.DBF", "PROFORP.DBF"}, {96, "ROCZ.DBF", "PROFORN.DBF"},
+               {100, "PLAM.DBF", "FAKWIM.DBF"},    {101, "PLAP.DBF", "FAKWIMP.DBF"},  {103, "KST.DBF", "FADOPAR.DBF"},
+               {104, "KRST.DBF", "FADOPARP.DBF"}, {36, "", "FAKTURY.DBF"},        {42, "", "ZAMOW.DBF"},
+               {46, "FAKOR.DBF", "FAKOR.DBF"},     {33, "KLIENCI.DBF", "KLIENCI.DBF"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.number);
     data::OPUM(false);
