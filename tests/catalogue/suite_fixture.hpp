@@ -181,12 +181,13 @@ class Suite : public ::testing::Test {
   std::set<std::string> indexing;  // "Indeksowanie zbioru: ..." seen
 };
 
-// The template as the python reader renders a table's fields.
+// The template as the python reader renders a table's fields (a width taken
+// from another field as "=" and its name, which no table shows).
 inline std::string rendered(const data::FieldTemplate& t) {
   std::string out;
   for (const auto& f : t) {
     if (!out.empty()) out += '|';
-    out += f.name + " " + f.type + std::to_string(f.width.value);
+    out += f.name + " " + f.type + (f.width.named() ? "=" + f.width.field : std::to_string(f.width.value));
     if (f.type == 'N' && f.decimals.value) out += "." + std::to_string(f.decimals.value);
   }
   return out;
