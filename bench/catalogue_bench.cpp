@@ -98,19 +98,30 @@ Customer customer(int i, std::mt19937& rng) {
   return c;
 }
 
+// A table of `rows` records, each set by `put` (its number from 0 and a
+// generator seeded alike at each call).
+template <class Put>
+void writeTable(const fs::path& p, const xbase::Structure& s, int rows, unsigned seed, Put put) {
+  xbase::Workspace::create(p.string(), s);
+  xbase::Workspace ws;
+  xbase::UseOptions u;
+  u.share = xbase::Share::Exclusive;
+  xbase::Area& a = ws.use(p.string(), u);
+  std::mt19937 rng(seed);
+  for (int i = 0; i < rows; ++i) {
+    a.append(false);
+    put(a, i, rng);
+  }
+  a.commit();
+  ws.closeAll();
+}
+
 // The older table, written once; each run upgrades a fresh copy of it.
 fs::path olderCustomers() {
   static fs::path master = [] {
     fs::path p = root() / "KLIENCI.OLD";
-    xbase::Workspace::create(p.string(), olderStructure());
-    xbase::Workspace ws;
-    xbase::UseOptions u;
-    u.share = xbase::Share::Exclusive;
-    xbase::Area& a = ws.use(p.string(), u);
-    std::mt19937 rng(11);
-    for (int i = 0; i < kCustomers; ++i) {
+    writeTable(p, olderStructure(), kCustomers, 11, [](xbase::Area& a, int i, std::mt19937& rng) {
       Customer c = customer(i, rng);
-      a.append(false);
       a.put("KLIENT", Value(c.klient));
       a.put("NAZWA1", Value(c.nazwa));
       a.put("MIASTO", Value(c.miasto));
@@ -124,9 +135,7 @@ fs::path olderCustomers() {
       a.put("DOSTAWCA", Value(c.dostawca));
       a.put("ODBIORCA", Value(c.odbiorca));
       a.put("DNDLUG", Value(14));
-    }
-    a.commit();
-    ws.closeAll();
+    });
     return p;
   }();
   return master;
@@ -156,6 +165,33 @@ void exec(sqlite3* db, const std::string& sql) {
   }
 }
 
+// A fresh SQLite file holding the table of these columns with `rows` rows,
+// each bound by `bind` (its number from 0 and a generator seeded alike at each
+// call) to the insert statement; written with no journal, then left as a file
+// of the usual settings.
+template <class Bind>
+sqlite3* sqliteTable(const std::string& path, const std::string& table, const xbase::Structure& s,
+                     const std::string& insert, int rows, unsigned seed, Bind bind) {
+  fs::remove(path);
+  sqlite3* db = nullptr;
+  sqlite3_open(path.c_str(), &db);
+  std::string create = "CREATE TABLE " + table + "(";
+  for (std::size_t i = 0; i < s.size(); ++i) create += (i ? ", " : "") + s[i].name + (s[i].type == 'N' ? " REAL" : " TEXT");
+  exec(db, "PRAGMA synchronous=OFF; PRAGMA journal_mode=OFF; BEGIN");
+  exec(db, create + ")");
+  sqlite3_stmt* ins = nullptr;
+  sqlite3_prepare_v2(db, insert.c_str(), -1, &ins, nullptr);
+  std::mt19937 rng(seed);
+  for (int i = 0; i < rows; ++i) {
+    bind(ins, i, rng);
+    sqlite3_step(ins);
+    sqlite3_reset(ins);
+  }
+  sqlite3_finalize(ins);
+  exec(db, "COMMIT; PRAGMA synchronous=FULL; PRAGMA journal_mode=DELETE");
+  return db;
+}
+
 // The digits of a text, as the customers' key function gives them.
 void cyfry(sqlite3_context* ctx, int, sqlite3_value** argv) {
   const unsigned char* t = sqlite3_value_text(argv[0]);
@@ -171,34 +207,19 @@ void BM_SqliteSameColumnsAndIndexes(benchmark::State& st) {
   for (auto _ : st) {
     st.PauseTiming();
     const std::string path = (root() / "customers.sqlite").string();
-    fs::remove(path);
-    sqlite3* db = nullptr;
-    sqlite3_open(path.c_str(), &db);
+    sqlite3* db = sqliteTable(
+        path, "KLIENCI", olderStructure(),
+        "INSERT INTO KLIENCI(KLIENT, NAZWA1, MIASTO, NIP, NUMER_K, NRRACHBANK, KONTO, CENTRALA, TEAM, KLRODZAJ,"
+        " DOSTAWCA, ODBIORCA, DNDLUG) VALUES(?,?,?,?,?,?,?,?,?,?,?,?,14)",
+        kCustomers, 11, [](sqlite3_stmt* ins, int i, std::mt19937& rng) {
+          Customer c = customer(i, rng);
+          const std::string* texts[] = {&c.klient, &c.nazwa, &c.miasto, &c.nip, &c.numer,
+                                        &c.konto,  &c.konto, &c.centrala, &c.team, &c.rodzaj};
+          for (int k = 0; k < 10; ++k) sqlite3_bind_text(ins, k + 1, texts[k]->c_str(), -1, SQLITE_TRANSIENT);
+          sqlite3_bind_text(ins, 11, c.dostawca ? "T" : "F", -1, SQLITE_STATIC);
+          sqlite3_bind_text(ins, 12, c.odbiorca ? "T" : "F", -1, SQLITE_STATIC);
+        });
     sqlite3_create_function(db, "cyfry", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, cyfry, nullptr, nullptr);
-    std::string create = "CREATE TABLE KLIENCI(";
-    const xbase::Structure s = olderStructure();
-    for (std::size_t i = 0; i < s.size(); ++i)
-      create += (i ? ", " : "") + s[i].name + (s[i].type == 'N' ? " REAL" : " TEXT");
-    exec(db, "PRAGMA synchronous=OFF; PRAGMA journal_mode=OFF; BEGIN");
-    exec(db, create + ")");
-    sqlite3_stmt* ins = nullptr;
-    sqlite3_prepare_v2(db,
-                       "INSERT INTO KLIENCI(KLIENT, NAZWA1, MIASTO, NIP, NUMER_K, NRRACHBANK, KONTO, CENTRALA, TEAM,"
-                       " KLRODZAJ, DOSTAWCA, ODBIORCA, DNDLUG) VALUES(?,?,?,?,?,?,?,?,?,?,?,?,14)",
-                       -1, &ins, nullptr);
-    std::mt19937 rng(11);
-    for (int i = 0; i < kCustomers; ++i) {
-      Customer c = customer(i, rng);
-      const std::string* texts[] = {&c.klient, &c.nazwa, &c.miasto, &c.nip, &c.numer,
-                                    &c.konto,  &c.konto, &c.centrala, &c.team, &c.rodzaj};
-      for (int k = 0; k < 10; ++k) sqlite3_bind_text(ins, k + 1, texts[k]->c_str(), -1, SQLITE_TRANSIENT);
-      sqlite3_bind_text(ins, 11, c.dostawca ? "T" : "F", -1, SQLITE_STATIC);
-      sqlite3_bind_text(ins, 12, c.odbiorca ? "T" : "F", -1, SQLITE_STATIC);
-      sqlite3_step(ins);
-      sqlite3_reset(ins);
-    }
-    sqlite3_finalize(ins);
-    exec(db, "COMMIT; PRAGMA synchronous=FULL; PRAGMA journal_mode=DELETE");
     st.ResumeTiming();
     exec(db, "BEGIN");
     exec(db, "ALTER TABLE KLIENCI ADD COLUMN DOROZRACH TEXT; ALTER TABLE KLIENCI ADD COLUMN KRAJ TEXT;"
@@ -258,21 +279,13 @@ void itemCards() {
     const auto cards = catalogue::TA_MAGAZYN(71, {});
     for (const auto& f : cards->fields)
       s.push_back({f.name, f.type, f.width.named() ? 20 : f.width.value, f.decimals.value});
-    xbase::Workspace::create(p.string(), s);
-    xbase::Workspace ws;
-    xbase::UseOptions u;
-    u.share = xbase::Share::Exclusive;
-    xbase::Area& a = ws.use(p.string(), u);
-    char b[32];
-    for (int i = 0; i < kItems; ++i) {
-      a.append(false);
+    writeTable(p, s, kItems, 1, [](xbase::Area& a, int i, std::mt19937&) {
+      char b[32];
       std::snprintf(b, sizeof b, "T%07d", i);
       a.put("SWW", Value(std::string(b)));
       a.put("NAZWA", Value("Towar " + std::to_string(i)));
       a.put("STANAKT", Value(double(i % 50)));
-    }
-    a.commit();
-    ws.closeAll();
+    });
     return true;
   }();
   (void)done;
@@ -343,15 +356,8 @@ eval::Date dateOf(const std::string& ymd) {
 fs::path yearOfPostings() {
   static fs::path master = [] {
     fs::path p = root() / "KPRROCZ.OLD";
-    xbase::Workspace::create(p.string(), postingsStructure());
-    xbase::Workspace ws;
-    xbase::UseOptions u;
-    u.share = xbase::Share::Exclusive;
-    xbase::Area& a = ws.use(p.string(), u);
-    std::mt19937 rng(7);
-    for (int i = 0; i < kPostings; ++i) {
+    writeTable(p, postingsStructure(), kPostings, 7, [](xbase::Area& a, int i, std::mt19937& rng) {
       Posting x = posting(i, rng);
-      a.append(false);
       a.put("KONTO", Value(x.konto));
       a.put("MM", Value(x.mm));
       a.put("DATA_K", Value(dateOf(x.dataK)));
@@ -363,9 +369,7 @@ fs::path yearOfPostings() {
       a.put("DATA_OP", Value(dateOf(x.dataOp)));
       a.put("NAZWA", Value(x.nazwa));
       a.put("KWOTA", Value(double(rng() % 100000) / 100));
-    }
-    a.commit();
-    ws.closeAll();
+    });
     return p;
   }();
   return master;
@@ -400,33 +404,18 @@ void BM_SqliteSamePostingsSevenIndexes(benchmark::State& st) {
   for (auto _ : st) {
     st.PauseTiming();
     const std::string path = (root() / "postings.sqlite").string();
-    fs::remove(path);
-    sqlite3* db = nullptr;
-    sqlite3_open(path.c_str(), &db);
-    std::string create = "CREATE TABLE KPRROCZ(";
-    const xbase::Structure s = postingsStructure();
-    for (std::size_t i = 0; i < s.size(); ++i)
-      create += (i ? ", " : "") + s[i].name + (s[i].type == 'N' ? " REAL" : " TEXT");
-    exec(db, "PRAGMA synchronous=OFF; PRAGMA journal_mode=OFF; BEGIN");
-    exec(db, create + ")");
-    sqlite3_stmt* ins = nullptr;
-    sqlite3_prepare_v2(db,
-                       "INSERT INTO KPRROCZ(KONTO, MM, DATA_K, DZIENNIK, LP, NRDOW, DATA_OP, NAZWA, NR_POZ, KOL_POZ,"
-                       " KWOTA) VALUES(?,?,?,?,?,?,?,?,?,?,?)",
-                       -1, &ins, nullptr);
-    std::mt19937 rng(7);
-    for (int i = 0; i < kPostings; ++i) {
-      Posting x = posting(i, rng);
-      const std::string* texts[] = {&x.konto, &x.mm, &x.dataK, &x.dziennik, &x.lp, &x.nrdow, &x.dataOp, &x.nazwa};
-      for (int k = 0; k < 8; ++k) sqlite3_bind_text(ins, k + 1, texts[k]->c_str(), -1, SQLITE_TRANSIENT);
-      sqlite3_bind_int(ins, 9, x.nrPoz);
-      sqlite3_bind_int(ins, 10, x.kolPoz);
-      sqlite3_bind_double(ins, 11, double(rng() % 100000) / 100);
-      sqlite3_step(ins);
-      sqlite3_reset(ins);
-    }
-    sqlite3_finalize(ins);
-    exec(db, "COMMIT; PRAGMA synchronous=FULL; PRAGMA journal_mode=DELETE");
+    sqlite3* db = sqliteTable(
+        path, "KPRROCZ", postingsStructure(),
+        "INSERT INTO KPRROCZ(KONTO, MM, DATA_K, DZIENNIK, LP, NRDOW, DATA_OP, NAZWA, NR_POZ, KOL_POZ, KWOTA)"
+        " VALUES(?,?,?,?,?,?,?,?,?,?,?)",
+        kPostings, 7, [](sqlite3_stmt* ins, int i, std::mt19937& rng) {
+          Posting x = posting(i, rng);
+          const std::string* texts[] = {&x.konto, &x.mm, &x.dataK, &x.dziennik, &x.lp, &x.nrdow, &x.dataOp, &x.nazwa};
+          for (int k = 0; k < 8; ++k) sqlite3_bind_text(ins, k + 1, texts[k]->c_str(), -1, SQLITE_TRANSIENT);
+          sqlite3_bind_int(ins, 9, x.nrPoz);
+          sqlite3_bind_int(ins, 10, x.kolPoz);
+          sqlite3_bind_double(ins, 11, double(rng() % 100000) / 100);
+        });
     st.ResumeTiming();
     exec(db, "BEGIN");
     exec(db,

@@ -8,6 +8,7 @@
 
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -191,6 +192,18 @@ inline std::string rendered(const data::FieldTemplate& t) {
     if (f.type == 'N' && f.decimals.value) out += "." + std::to_string(f.decimals.value);
   }
   return out;
+}
+
+// A step of another process (support/fork_child.hpp): it opens the table
+// exclusively and keeps it open.
+inline std::function<bool()> holdExclusively(const std::string& path) {
+  return [path] {
+    xbase::UseOptions u;
+    u.share = xbase::Share::Exclusive;
+    xbase::workspace().select(1);
+    xbase::workspace().use(path, u);
+    return true;
+  };
 }
 
 }  // namespace zux::catalogue::test

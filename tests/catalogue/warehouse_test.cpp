@@ -109,13 +109,7 @@ TEST_F(Warehouse, ItemCardsOpenHereOrHeldElsewhereAreReadAsTheyAre) {
   EXPECT_EQ(text::trim(xbase::workspace().area(71).get("SWW").text()), "B-200");
   data::TAVOCLOSE(71);
   // Held exclusively by another program: read at once, nothing waited for.
-  zux::testing::Child other({[path] {
-    xbase::UseOptions u;
-    u.share = xbase::Share::Exclusive;
-    xbase::workspace().select(1);
-    xbase::workspace().use(path, u);
-    return true;
-  }});
+  zux::testing::Child other({holdExclusively(path)});
   ASSERT_TRUE(other.step());
   int waits = 0;
   data::setKeyWait([&](double) {
