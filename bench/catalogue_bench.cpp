@@ -1,12 +1,16 @@
 // The suite catalogue on large tables: KLIENCI.DBF of 200,000 customers from an
 // older installation (five columns missing) upgraded by the open service with
 // its eleven indexes, beside SQLite adding the same five columns, setting them
-// and building the same eleven indexes over the same rows; and every number of
-// the suite's providers looked up 1,000 times.
+// and building the same eleven indexes over the same rows; every number of the
+// suite's providers looked up 1,000 times; the item-name entry, whose item code
+// is as wide as in KC.DBF of 100,000 items; and the revenue book's year of
+// 500,000 postings opened with its seven indexes missing, beside SQLite
+// building the same seven indexes over the same rows.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <random>
@@ -94,19 +98,30 @@ Customer customer(int i, std::mt19937& rng) {
   return c;
 }
 
+// A table of `rows` records, each set by `put` (its number from 0 and a
+// generator seeded alike at each call).
+template <class Put>
+void writeTable(const fs::path& p, const xbase::Structure& s, int rows, unsigned seed, Put put) {
+  xbase::Workspace::create(p.string(), s);
+  xbase::Workspace ws;
+  xbase::UseOptions u;
+  u.share = xbase::Share::Exclusive;
+  xbase::Area& a = ws.use(p.string(), u);
+  std::mt19937 rng(seed);
+  for (int i = 0; i < rows; ++i) {
+    a.append(false);
+    put(a, i, rng);
+  }
+  a.commit();
+  ws.closeAll();
+}
+
 // The older table, written once; each run upgrades a fresh copy of it.
 fs::path olderCustomers() {
   static fs::path master = [] {
     fs::path p = root() / "KLIENCI.OLD";
-    xbase::Workspace::create(p.string(), olderStructure());
-    xbase::Workspace ws;
-    xbase::UseOptions u;
-    u.share = xbase::Share::Exclusive;
-    xbase::Area& a = ws.use(p.string(), u);
-    std::mt19937 rng(11);
-    for (int i = 0; i < kCustomers; ++i) {
+    writeTable(p, olderStructure(), kCustomers, 11, [](xbase::Area& a, int i, std::mt19937& rng) {
       Customer c = customer(i, rng);
-      a.append(false);
       a.put("KLIENT", Value(c.klient));
       a.put("NAZWA1", Value(c.nazwa));
       a.put("MIASTO", Value(c.miasto));
@@ -120,9 +135,7 @@ fs::path olderCustomers() {
       a.put("DOSTAWCA", Value(c.dostawca));
       a.put("ODBIORCA", Value(c.odbiorca));
       a.put("DNDLUG", Value(14));
-    }
-    a.commit();
-    ws.closeAll();
+    });
     return p;
   }();
   return master;
@@ -152,6 +165,33 @@ void exec(sqlite3* db, const std::string& sql) {
   }
 }
 
+// A fresh SQLite file holding the table of these columns with `rows` rows,
+// each bound by `bind` (its number from 0 and a generator seeded alike at each
+// call) to the insert statement; written with no journal, then left as a file
+// of the usual settings.
+template <class Bind>
+sqlite3* sqliteTable(const std::string& path, const std::string& table, const xbase::Structure& s,
+                     const std::string& insert, int rows, unsigned seed, Bind bind) {
+  fs::remove(path);
+  sqlite3* db = nullptr;
+  sqlite3_open(path.c_str(), &db);
+  std::string create = "CREATE TABLE " + table + "(";
+  for (std::size_t i = 0; i < s.size(); ++i) create += (i ? ", " : "") + s[i].name + (s[i].type == 'N' ? " REAL" : " TEXT");
+  exec(db, "PRAGMA synchronous=OFF; PRAGMA journal_mode=OFF; BEGIN");
+  exec(db, create + ")");
+  sqlite3_stmt* ins = nullptr;
+  sqlite3_prepare_v2(db, insert.c_str(), -1, &ins, nullptr);
+  std::mt19937 rng(seed);
+  for (int i = 0; i < rows; ++i) {
+    bind(ins, i, rng);
+    sqlite3_step(ins);
+    sqlite3_reset(ins);
+  }
+  sqlite3_finalize(ins);
+  exec(db, "COMMIT; PRAGMA synchronous=FULL; PRAGMA journal_mode=DELETE");
+  return db;
+}
+
 // The digits of a text, as the customers' key function gives them.
 void cyfry(sqlite3_context* ctx, int, sqlite3_value** argv) {
   const unsigned char* t = sqlite3_value_text(argv[0]);
@@ -167,34 +207,19 @@ void BM_SqliteSameColumnsAndIndexes(benchmark::State& st) {
   for (auto _ : st) {
     st.PauseTiming();
     const std::string path = (root() / "customers.sqlite").string();
-    fs::remove(path);
-    sqlite3* db = nullptr;
-    sqlite3_open(path.c_str(), &db);
+    sqlite3* db = sqliteTable(
+        path, "KLIENCI", olderStructure(),
+        "INSERT INTO KLIENCI(KLIENT, NAZWA1, MIASTO, NIP, NUMER_K, NRRACHBANK, KONTO, CENTRALA, TEAM, KLRODZAJ,"
+        " DOSTAWCA, ODBIORCA, DNDLUG) VALUES(?,?,?,?,?,?,?,?,?,?,?,?,14)",
+        kCustomers, 11, [](sqlite3_stmt* ins, int i, std::mt19937& rng) {
+          Customer c = customer(i, rng);
+          const std::string* texts[] = {&c.klient, &c.nazwa, &c.miasto, &c.nip, &c.numer,
+                                        &c.konto,  &c.konto, &c.centrala, &c.team, &c.rodzaj};
+          for (int k = 0; k < 10; ++k) sqlite3_bind_text(ins, k + 1, texts[k]->c_str(), -1, SQLITE_TRANSIENT);
+          sqlite3_bind_text(ins, 11, c.dostawca ? "T" : "F", -1, SQLITE_STATIC);
+          sqlite3_bind_text(ins, 12, c.odbiorca ? "T" : "F", -1, SQLITE_STATIC);
+        });
     sqlite3_create_function(db, "cyfry", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, cyfry, nullptr, nullptr);
-    std::string create = "CREATE TABLE KLIENCI(";
-    const xbase::Structure s = olderStructure();
-    for (std::size_t i = 0; i < s.size(); ++i)
-      create += (i ? ", " : "") + s[i].name + (s[i].type == 'N' ? " REAL" : " TEXT");
-    exec(db, "PRAGMA synchronous=OFF; PRAGMA journal_mode=OFF; BEGIN");
-    exec(db, create + ")");
-    sqlite3_stmt* ins = nullptr;
-    sqlite3_prepare_v2(db,
-                       "INSERT INTO KLIENCI(KLIENT, NAZWA1, MIASTO, NIP, NUMER_K, NRRACHBANK, KONTO, CENTRALA, TEAM,"
-                       " KLRODZAJ, DOSTAWCA, ODBIORCA, DNDLUG) VALUES(?,?,?,?,?,?,?,?,?,?,?,?,14)",
-                       -1, &ins, nullptr);
-    std::mt19937 rng(11);
-    for (int i = 0; i < kCustomers; ++i) {
-      Customer c = customer(i, rng);
-      const std::string* texts[] = {&c.klient, &c.nazwa, &c.miasto, &c.nip, &c.numer,
-                                    &c.konto,  &c.konto, &c.centrala, &c.team, &c.rodzaj};
-      for (int k = 0; k < 10; ++k) sqlite3_bind_text(ins, k + 1, texts[k]->c_str(), -1, SQLITE_TRANSIENT);
-      sqlite3_bind_text(ins, 11, c.dostawca ? "T" : "F", -1, SQLITE_STATIC);
-      sqlite3_bind_text(ins, 12, c.odbiorca ? "T" : "F", -1, SQLITE_STATIC);
-      sqlite3_step(ins);
-      sqlite3_reset(ins);
-    }
-    sqlite3_finalize(ins);
-    exec(db, "COMMIT; PRAGMA synchronous=FULL; PRAGMA journal_mode=DELETE");
     st.ResumeTiming();
     exec(db, "BEGIN");
     exec(db, "ALTER TABLE KLIENCI ADD COLUMN DOROZRACH TEXT; ALTER TABLE KLIENCI ADD COLUMN KRAJ TEXT;"
@@ -227,7 +252,9 @@ void BM_EverySuiteNumberLookedUp1000Times(benchmark::State& st) {
   std::vector<int> numbers;
   using P = std::optional<data::CatalogueEntry> (*)(int, const data::LookupNames&);
   for (P p : {catalogue::TA_CENNIK, catalogue::TA_FAKTURY, catalogue::TA_KLIENCI, catalogue::TA_KOREKTY,
-              catalogue::TA_UMOWY, catalogue::TA_ZAPLATY})
+              catalogue::TA_UMOWY, catalogue::TA_ZAPLATY, catalogue::TA_MAGAZYN, catalogue::TA_OBROTY,
+              catalogue::TA_PRODUKCJA, catalogue::TA_KADPLA, catalogue::TA_ST, catalogue::TA_KPR, catalogue::TA_KSI,
+              catalogue::TA_EPP})
     for (int n = 1; n < 502; ++n)
       if (p(n, {})) numbers.push_back(n);
   std::size_t fields = 0;
@@ -239,6 +266,176 @@ void BM_EverySuiteNumberLookedUp1000Times(benchmark::State& st) {
   benchmark::DoNotOptimize(fields);
 }
 BENCHMARK(BM_EverySuiteNumberLookedUp1000Times)->Unit(benchmark::kMillisecond);
+
+// ---------------------------------------------------------------------------
+constexpr int kItems = 100000;
+
+// KC.DBF of 100,000 items in the item cards' folder (every class's folder here),
+// written once.
+void itemCards() {
+  static bool done = [] {
+    const fs::path p = customersFolder() / "KC.DBF";
+    xbase::Structure s = {{"SWW", 'C', 20, 0}, {"STANAKT", 'N', 15, 3}};
+    const auto cards = catalogue::TA_MAGAZYN(71, {});
+    for (const auto& f : cards->fields)
+      s.push_back({f.name, f.type, f.width.named() ? 20 : f.width.value, f.decimals.value});
+    writeTable(p, s, kItems, 1, [](xbase::Area& a, int i, std::mt19937&) {
+      char b[32];
+      std::snprintf(b, sizeof b, "T%07d", i);
+      a.put("SWW", Value(std::string(b)));
+      a.put("NAZWA", Value("Towar " + std::to_string(i)));
+      a.put("STANAKT", Value(double(i % 50)));
+    });
+    return true;
+  }();
+  (void)done;
+}
+
+// The entry of the names in other languages, built as the catalogue builds it
+// for an open: the item code's width read from the item cards.
+void BM_ItemNamesEntryBesideItemCardsOf100000(benchmark::State& st) {
+  setUp();
+  itemCards();
+  int width = 0;
+  for (auto _ : st) {
+    const auto names = data::TAVOFILE(18);
+    for (const auto& f : names->fields)
+      if (f.name == "SWW") width = f.width.value;
+  }
+  if (width != 20) st.SkipWithError("the item code's width not read");
+  st.counters["items"] = kItems;
+}
+BENCHMARK(BM_ItemNamesEntryBesideItemCardsOf100000)->Unit(benchmark::kMicrosecond);
+
+// ---------------------------------------------------------------------------
+constexpr int kPostings = 500000;
+
+struct Posting {
+  std::string konto, mm, dataK, dziennik, lp, nrdow, dataOp, nazwa;
+  int nrPoz, kolPoz;
+};
+
+// The book's columns 07 to 16 and a few outside the book, twelve months of
+// documents of up to four lines.
+Posting posting(int i, std::mt19937& rng) {
+  static const char* const columns[] = {"07", "08", "10", "11", "12", "13", "14", "15", "16", "00", "20", "30"};
+  char b[32];
+  Posting p;
+  const int month = 1 + i * 12 / kPostings, day = 1 + int(rng() % 28);
+  std::snprintf(b, sizeof b, "%s%03u", columns[rng() % 12], unsigned(rng() % 1000));
+  p.konto = b;
+  std::snprintf(b, sizeof b, "%02d", month);
+  p.mm = b;
+  std::snprintf(b, sizeof b, "2024%02d%02d", month, day);
+  p.dataOp = b;
+  std::snprintf(b, sizeof b, "2024%02d%02d", month, std::min(28, day + int(rng() % 3)));
+  p.dataK = b;
+  p.dziennik = "DZ ";
+  std::snprintf(b, sizeof b, "%6d", i + 1);
+  p.lp = b;
+  std::snprintf(b, sizeof b, "%06d", i / 4 + 1);
+  p.nrdow = b;
+  p.nrPoz = i % 4 + 1;
+  p.kolPoz = 1;
+  p.nazwa = "Kontrahent " + std::to_string(rng() % 5000);
+  return p;
+}
+
+xbase::Structure postingsStructure() {
+  return {{"KONTO", 'C', 5, 0},  {"MM", 'C', 2, 0},       {"DATA_K", 'D', 8, 0},   {"DZIENNIK", 'C', 3, 0},
+          {"LP", 'C', 6, 0},     {"NRDOW", 'C', 6, 0},    {"NR_POZ", 'N', 6, 0},   {"KOL_POZ", 'N', 4, 0},
+          {"DATA_OP", 'D', 8, 0}, {"NAZWA", 'C', 40, 0},  {"TRESC", 'C', 40, 0},   {"KWOTA", 'N', 17, 2}};
+}
+
+eval::Date dateOf(const std::string& ymd) {
+  return eval::makeDate(std::stoi(ymd.substr(0, 4)), std::stoi(ymd.substr(4, 2)), std::stoi(ymd.substr(6, 2)));
+}
+
+// The year's postings without their indexes, written once; each run opens a
+// fresh copy.
+fs::path yearOfPostings() {
+  static fs::path master = [] {
+    fs::path p = root() / "KPRROCZ.OLD";
+    writeTable(p, postingsStructure(), kPostings, 7, [](xbase::Area& a, int i, std::mt19937& rng) {
+      Posting x = posting(i, rng);
+      a.put("KONTO", Value(x.konto));
+      a.put("MM", Value(x.mm));
+      a.put("DATA_K", Value(dateOf(x.dataK)));
+      a.put("DZIENNIK", Value(x.dziennik));
+      a.put("LP", Value(x.lp));
+      a.put("NRDOW", Value(x.nrdow));
+      a.put("NR_POZ", Value(x.nrPoz));
+      a.put("KOL_POZ", Value(x.kolPoz));
+      a.put("DATA_OP", Value(dateOf(x.dataOp)));
+      a.put("NAZWA", Value(x.nazwa));
+      a.put("KWOTA", Value(double(rng() % 100000) / 100));
+    });
+    return p;
+  }();
+  return master;
+}
+
+void removePostings() {
+  for (const char* f : {"KPRROCZ.DBF", "KPRROCZ.NTX", "KPRROCZ1.NTX", "KPRROCZ2.NTX", "KPRROCZ3.NTX", "KPRDATA.NTX",
+                        "KPRDAOP.NTX", "KPRORKL.NTX"})
+    fs::remove(customersFolder() / f);
+}
+
+void BM_RevenueBookYearOpenedWithSevenIndexes(benchmark::State& st) {
+  setUp();
+  const fs::path old = yearOfPostings();
+  for (auto _ : st) {
+    st.PauseTiming();
+    removePostings();
+    fs::copy_file(old, customersFolder() / "KPRROCZ.DBF");
+    data::ERASECHECKED();
+    st.ResumeTiming();
+    if (!data::TAVOOPEN(115, "", "P")) st.SkipWithError("the open failed");
+    data::TAVOCLOSE(115);
+    if (!fs::exists(customersFolder() / "KPRROCZ3.NTX")) st.SkipWithError("the book columns' order not built");
+  }
+  removePostings();
+  st.counters["postings"] = kPostings;
+}
+BENCHMARK(BM_RevenueBookYearOpenedWithSevenIndexes)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+void BM_SqliteSamePostingsSevenIndexes(benchmark::State& st) {
+  setUp();
+  for (auto _ : st) {
+    st.PauseTiming();
+    const std::string path = (root() / "postings.sqlite").string();
+    sqlite3* db = sqliteTable(
+        path, "KPRROCZ", postingsStructure(),
+        "INSERT INTO KPRROCZ(KONTO, MM, DATA_K, DZIENNIK, LP, NRDOW, DATA_OP, NAZWA, NR_POZ, KOL_POZ, KWOTA)"
+        " VALUES(?,?,?,?,?,?,?,?,?,?,?)",
+        kPostings, 7, [](sqlite3_stmt* ins, int i, std::mt19937& rng) {
+          Posting x = posting(i, rng);
+          const std::string* texts[] = {&x.konto, &x.mm, &x.dataK, &x.dziennik, &x.lp, &x.nrdow, &x.dataOp, &x.nazwa};
+          for (int k = 0; k < 8; ++k) sqlite3_bind_text(ins, k + 1, texts[k]->c_str(), -1, SQLITE_TRANSIENT);
+          sqlite3_bind_int(ins, 9, x.nrPoz);
+          sqlite3_bind_int(ins, 10, x.kolPoz);
+          sqlite3_bind_double(ins, 11, double(rng() % 100000) / 100);
+        });
+    st.ResumeTiming();
+    exec(db, "BEGIN");
+    exec(db,
+         "CREATE INDEX KPRROCZ0 ON KPRROCZ(KONTO, MM, DATA_K, DZIENNIK, LP);"
+         "CREATE INDEX KPRROCZ1 ON KPRROCZ(MM, NRDOW, NR_POZ, KOL_POZ);"
+         "CREATE INDEX KPRROCZ2 ON KPRROCZ(MM, DATA_OP, LP);"
+         "CREATE INDEX KPRROCZ3 ON KPRROCZ(MM, DATA_OP, LP) WHERE substr(KONTO,1,2) IN "
+         "('00','07','08','10','11','12','13','15');"
+         "CREATE INDEX KPRDATA ON KPRROCZ(DATA_OP);"
+         "CREATE INDEX KPRDAOP ON KPRROCZ(KONTO, MM, DATA_OP, DZIENNIK, LP);"
+         "CREATE INDEX KPRORKL ON KPRROCZ(NAZWA, MM, DATA_OP)");
+    exec(db, "COMMIT");
+    st.PauseTiming();
+    sqlite3_close(db);
+    fs::remove(path);
+    st.ResumeTiming();
+  }
+  st.counters["postings"] = kPostings;
+}
+BENCHMARK(BM_SqliteSamePostingsSevenIndexes)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace
 

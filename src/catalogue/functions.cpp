@@ -6,12 +6,14 @@
 #include <vector>
 
 #include "data/catalogue.hpp"
+#include "data/globals.hpp"
 #include "data/open.hpp"
 #include "platform/eval/eval.hpp"
 #include "platform/eval/format.hpp"
 #include "platform/eval/text.hpp"
 #include "platform/eval/typed.hpp"
 #include "platform/os/paths.hpp"
+#include "platform/xbase/dbf.hpp"
 
 namespace zux::catalogue {
 
@@ -126,8 +128,53 @@ bool RABKL(int kind) {
   return is(kind) || (kind == 4 && is(5));
 }
 
+namespace {
+
+const char* const kRevenueBookSettings[] = {"MEMCHNGBK", "MEMCHNGKBR", "MEMMC", "MEMMM"};
+
+}  // namespace
+
+RevenueBookSettings revenueBookSettings() {
+  return {data::globals::text(kRevenueBookSettings[0]), data::globals::text(kRevenueBookSettings[1]),
+          data::globals::text(kRevenueBookSettings[2]), data::globals::text(kRevenueBookSettings[3])};
+}
+
+int DLIND() {
+  constexpr int kWithoutItemCards = 5;
+  constexpr int kItemCards = 71;
+  std::optional<data::CatalogueEntry> kc = data::TAVOPREPARE(data::TAVOFILE(kItemCards));
+  if (!kc) return kWithoutItemCards;
+  const std::string path = data::dataFilePath(data::DBFNAME(kc->folder.value_or(""), kc->dbf));
+  if (path.empty() || !os::exists(path)) return kWithoutItemCards;
+  try {
+    // The header alone, read only: no lock is taken, so a table another
+    // program holds exclusively is read without waiting.
+    xbase::Dbf cards(path, true);
+    for (const xbase::Field& f : cards.fields())
+      if (f.name == "SWW" && f.type == 'C') return f.width;
+  } catch (const eval::RuntimeError&) {
+    // Cut short or damaged: as without item cards.
+  }
+  return kWithoutItemCards;
+}
+
+double F_STPROC() {
+  eval::DataProvider* dp = eval::dataProvider();
+  const int area = dp ? dp->currentArea() : 0;
+  if (area <= 0) return 0;
+  if (int rate = dp->fieldPos(area, "STAWKA")) {
+    const Value v = dp->fieldGet(area, rate);
+    if (v.isNumber() && v.number() < 0) {
+      dp->fieldPut(area, rate, Value(0.0));
+      return -v.number();
+    }
+  }
+  std::optional<Value> percent = currentField("STAWKAPROC");
+  return percent && percent->isNumber() ? percent->number() : 0;
+}
+
 void INITKPRMEM(const std::string& folder) {
-  static const char* const kSettings[] = {"MEMCHNGBK", "MEMCHNGKBR", "MEMMC", "MEMMM"};
+  const auto& kSettings = kRevenueBookSettings;
   for (const char* name : kSettings) eval::publicVar(name);
   std::string dir = folder;
   if (!dir.empty() && dir.back() != '\\' && dir.back() != '/') dir += '\\';
@@ -150,6 +197,8 @@ constexpr eval::FnRow kFunctions[] = {
     {"WALKL", eval::typed<&WALKL>},
     {"RABKL", eval::typed<&RABKL>},
     {"INITKPRMEM", eval::typed<&INITKPRMEM>},
+    {"DLIND", eval::typed<&DLIND>},
+    {"F_STPROC", eval::typed<&F_STPROC>},
 };
 
 }  // namespace

@@ -2,6 +2,7 @@
 // The functions the suite tables' index keys and fill rules call by name, and
 // the revenue book's settings: registered with the evaluator (the pure ones may
 // stand in keys, which are compiled as stored texts).
+#include <optional>
 #include <string>
 
 #include "platform/eval/value.hpp"
@@ -33,6 +34,28 @@ bool RABKL(int kind);
 // Declares the revenue book's settings MEMCHNGBK, MEMCHNGKBR, MEMMC and MEMMM
 // and restores them from "QoRKPRMe.mem" of the folder when it is there.
 void INITKPRMEM(const std::string& folder);
+
+// The revenue book's settings as they stand in the program's variables (what
+// INITKPRMEM restored); nothing for one not defined or not text.
+struct RevenueBookSettings {
+  std::optional<std::string> changeBk;   // MEMCHNGBK
+  std::optional<std::string> changeKbr;  // MEMCHNGKBR
+  std::optional<std::string> yearStart;  // MEMMC
+  std::optional<std::string> month;      // MEMMM
+};
+RevenueBookSettings revenueBookSettings();
+
+// The width of the item code SWW in the warehouse's item cards (KC.DBF, where
+// an open of catalogue 71 would find it), read from the table's header alone:
+// nothing is checked, built, written or left open, and a table another
+// program holds is read all the same. 5 without a usable KC.DBF.
+int DLIND();
+
+// The fill of the payroll component types' STAWKAPROC, on the record being
+// written: a negative STAWKA was a percentage; it becomes 0 and its absolute
+// value is the result. Otherwise what the record's STAWKAPROC holds (0 in a
+// column just added; a widened column keeps its percentages).
+double F_STPROC();
 
 // Registers the functions above with the evaluator.
 void registerCatalogueFunctions();

@@ -22,6 +22,23 @@ std::optional<data::CatalogueEntry> TA_KOREKTY(int number, const data::LookupNam
 std::optional<data::CatalogueEntry> TA_UMOWY(int number, const data::LookupNames& names);
 // Payments and cash.
 std::optional<data::CatalogueEntry> TA_ZAPLATY(int number, const data::LookupNames& names);
+// Warehouse master data.
+std::optional<data::CatalogueEntry> TA_MAGAZYN(int number, const data::LookupNames& names);
+// Warehouse documents.
+std::optional<data::CatalogueEntry> TA_OBROTY(int number, const data::LookupNames& names);
+// Production.
+std::optional<data::CatalogueEntry> TA_PRODUKCJA(int number, const data::LookupNames& names);
+// HR and payroll.
+std::optional<data::CatalogueEntry> TA_KADPLA(int number, const data::LookupNames& names);
+// Fixed assets (their numbers shared with invoicing and contracts answer here
+// while OPUM is off).
+std::optional<data::CatalogueEntry> TA_ST(int number, const data::LookupNames& names);
+// Revenue and expense book.
+std::optional<data::CatalogueEntry> TA_KPR(int number, const data::LookupNames& names);
+// Equipment register.
+std::optional<data::CatalogueEntry> TA_KSI(int number, const data::LookupNames& names);
+// Vehicle mileage: the mileage rates alone.
+std::optional<data::CatalogueEntry> TA_EPP(int number, const data::LookupNames& names);
 
 // Installs the providers in the catalogue (each in its place of the fixed order).
 void registerProviders();

@@ -19,14 +19,16 @@ struct Known {
   data::CatalogueEntry entry;
 };
 
-// Every entry of the six providers.
+// Every entry of the fourteen providers.
 std::vector<Known> suiteEntries() {
   using P = std::optional<data::CatalogueEntry> (*)(int, const data::LookupNames&);
   struct {
     P provider;
     bool contracts;
-  } providers[] = {{TA_CENNIK, false}, {TA_KLIENCI, false}, {TA_ZAPLATY, false},
-                   {TA_KOREKTY, false}, {TA_FAKTURY, true},  {TA_UMOWY, true}};
+  } providers[] = {{TA_CENNIK, false},  {TA_KLIENCI, false}, {TA_ZAPLATY, false},   {TA_KOREKTY, false},
+                   {TA_FAKTURY, true},  {TA_UMOWY, true},    {TA_MAGAZYN, false},   {TA_OBROTY, false},
+                   {TA_PRODUKCJA, false}, {TA_KADPLA, false}, {TA_ST, false},       {TA_KPR, false},
+                   {TA_KSI, false},     {TA_EPP, false}};
   std::vector<Known> out;
   for (const auto& p : providers)
     for (int n = 1; n < 502; ++n)
@@ -39,15 +41,19 @@ using Creation = Suite;
 TEST_F(Creation, OnlyTablesTheirIndexesCanBeBuiltOnAreMade) {
   if (!havePython()) GTEST_SKIP() << "python3-dbf is not installed";
   // The tables whose template holds every column their keys and conditions use.
-  const std::set<int> qualifying = {259, 58, 64, 66, 67, 245, 212, 93, 96, 211};
+  // Of the warehouse, production, payroll, fixed-asset, revenue-book, equipment and
+  // mileage tables none: their keys name columns their templates lack, or their
+  // templates are empty.
+  const std::set<std::string> qualifying = {"IMPKL.DBF",   "KASY.DBF",    "IDOBROT.DBF", "DOKZAPLA.DBF", "RKASOWY.DBF",
+                                            "DEROD.DBF",   "UMOWYN.DBF",  "OFERTYN.DBF", "PROFORN.DBF",  "ZAMOWN.DBF"};
   std::vector<Known> entries = suiteEntries();
-  ASSERT_GT(entries.size(), 80u);
+  ASSERT_GT(entries.size(), 200u);
   int made = 0;
   for (const Known& k : entries) {
     SCOPED_TRACE("entry " + std::to_string(k.number) + " " + k.entry.dbf);
     data::OPUM(k.contracts);
-    // The numbers the fixed-asset provider shares resolve to nothing while OPUM
-    // is off: looked up through the catalogue, this is the entry tried.
+    // The numbers the fixed-asset provider shares are its own while OPUM is
+    // off: looked up through the catalogue, this is the entry tried.
     auto looked = data::TAVOFILE(k.number);
     ASSERT_TRUE(looked);
     ASSERT_EQ(looked->dbf, k.entry.dbf);
@@ -55,14 +61,14 @@ TEST_F(Creation, OnlyTablesTheirIndexesCanBeBuiltOnAreMade) {
     alerts.clear();
     eval::varSet("BLAD", Value(0));
     bool opened = data::TAVOOPEN(k.number, "", "AP");
-    EXPECT_EQ(opened, qualifying.count(k.number) == 1);
+    EXPECT_EQ(opened, qualifying.count(k.entry.dbf) == 1);
     if (!opened) {
       // Fails as a refused creation does: the missing file named, nothing written.
       EXPECT_EQ(files(), before);
       EXPECT_EQ(blad(), 1);
       ASSERT_EQ(alerts.size(), 1u);
       EXPECT_NE(alerts[0].find("Brak zbioru"), std::string::npos) << text::toUtf8(alerts[0]);
-      EXPECT_NE(alerts[0].find(k.entry.dbf), std::string::npos) << text::toUtf8(alerts[0]);
+      EXPECT_NE(alerts[0].find(text::asciiUpper(k.entry.dbf)), std::string::npos) << text::toUtf8(alerts[0]);
       continue;
     }
     ++made;

@@ -8,6 +8,7 @@
 
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -181,15 +182,28 @@ class Suite : public ::testing::Test {
   std::set<std::string> indexing;  // "Indeksowanie zbioru: ..." seen
 };
 
-// The template as the python reader renders a table's fields.
+// The template as the python reader renders a table's fields (a width taken
+// from another field as "=" and its name, which no table shows).
 inline std::string rendered(const data::FieldTemplate& t) {
   std::string out;
   for (const auto& f : t) {
     if (!out.empty()) out += '|';
-    out += f.name + " " + f.type + std::to_string(f.width.value);
+    out += f.name + " " + f.type + (f.width.named() ? "=" + f.width.field : std::to_string(f.width.value));
     if (f.type == 'N' && f.decimals.value) out += "." + std::to_string(f.decimals.value);
   }
   return out;
+}
+
+// A step of another process (support/fork_child.hpp): it opens the table
+// exclusively and keeps it open.
+inline std::function<bool()> holdExclusively(const std::string& path) {
+  return [path] {
+    xbase::UseOptions u;
+    u.share = xbase::Share::Exclusive;
+    xbase::workspace().select(1);
+    xbase::workspace().use(path, u);
+    return true;
+  };
 }
 
 }  // namespace zux::catalogue::test

@@ -287,13 +287,7 @@ TEST_F(Upgrade, ATableAnotherProcessHoldsIsWaitedForThenLeft) {
   xbase::workspace().close(900);
   const std::string path = file("06_KAS", "KASY.DBF");
   const std::string bytes = zux::testing::readFile(path);
-  zux::testing::Child other({[path] {
-    xbase::UseOptions u;
-    u.share = xbase::Share::Exclusive;
-    xbase::workspace().select(1);
-    xbase::workspace().use(path, u);
-    return true;
-  }});
+  zux::testing::Child other({holdExclusively(path)});
   ASSERT_TRUE(other.step());
   EXPECT_FALSE(data::TAVOOPEN(58, "", "P"));
   ASSERT_EQ(alerts.size(), 1u);

@@ -38,10 +38,14 @@ struct Known {
 struct SuiteProvider {
   const char* name;
   std::optional<CatalogueEntry> (*fn)(int, const LookupNames&);
+  int least = 4;  // entries it has at least
 };
 const SuiteProvider kSuiteProviders[] = {
     {"TA_CENNIK", catalogue::TA_CENNIK},   {"TA_FAKTURY", catalogue::TA_FAKTURY}, {"TA_KLIENCI", catalogue::TA_KLIENCI},
     {"TA_KOREKTY", catalogue::TA_KOREKTY}, {"TA_UMOWY", catalogue::TA_UMOWY},     {"TA_ZAPLATY", catalogue::TA_ZAPLATY},
+    {"TA_MAGAZYN", catalogue::TA_MAGAZYN}, {"TA_OBROTY", catalogue::TA_OBROTY},   {"TA_PRODUKCJA", catalogue::TA_PRODUKCJA},
+    {"TA_KADPLA", catalogue::TA_KADPLA},   {"TA_ST", catalogue::TA_ST},           {"TA_KPR", catalogue::TA_KPR},
+    {"TA_KSI", catalogue::TA_KSI, 3},      {"TA_EPP", catalogue::TA_EPP, 1},
 };
 
 std::vector<Known> builtInEntries() {
@@ -83,7 +87,8 @@ bool isDbfName(const std::string& s) {
 // never open together.
 const std::map<std::string, std::set<int>> kSharedAliases = {
     {"DOWOD", {123, 124}},   // the opening-balance or the booking documents' headers
-    {"PACZKA", {129, 135}},  // the opening-balance or the booking package's lines
+    // the opening-balance or the booking package's lines; the revenue book's package
+    {"PACZKA", {116, 129, 135}},
     // The suite's modules: sales or purchases, one kind of document or another.
     {"FA", {36, 40}},
     {"FP", {37, 41}},
@@ -99,6 +104,16 @@ const std::map<std::string, std::set<int>> kSharedAliases = {
     {"UMOWYP", {39, 43}},
     {"UMOWYN", {211, 212}},
     {"POL", {173, 174}},
+    // A table of one module under the alias of another module's table (the
+    // revenue book's chart, production costs, mileage rates and work stations,
+    // machines and a month's payroll, stocktaking and imports, products and
+    // compensations): never open together.
+    {"KSO", {114, 131}},
+    {"KOSZTY", {201, 130}},
+    {"ST", {113, 221}},
+    {"MA", {220, 235}},
+    {"IM", {85, 217}},
+    {"WYR", {234, 246}},
 };
 
 // Fields the keys of some entries use that neither the minimum field list nor a
@@ -111,6 +126,15 @@ const std::map<int, std::string> kDescribedFields = {
     {140, "MNEMONIK C8|STRONA N3|WIERSZ N3|KOLUMNA N3"},
     {144, "NR N3"},
 };
+
+// The columns the payroll's fill rules read in its summaries and monthly files.
+#define PAYROLL_FIELDS                                                                                             \
+  "NADGODZ N6.2|INWALIDA N1|R_INNEPRZY N13.2|P_INNEPRZY N13.2|UZDROKW N13.2|ZZDROKW N13.2|ZLEC N13.2|"            \
+  "UM_KWOTA N13.2|KWOT_KUP N13.2|ZASCHORF N13.2|WCHORF N13.2|ZASCHOR N13.2|DCHOR N13.2|WCHOR N13.2|"               \
+  "ZASOPIE N13.2|ZASMACIE N13.2|ZASREHAB N13.2|WREHAB N13.2|ZASWYROW N13.2|WWYROW N13.2|O_INNEPRZY N13.2|"         \
+  "E_INNEPRZY N13.2|ZEMERYTUB N13.2|ZRENTAUB N13.2|ZCHORKW N13.2|KYUZPRZY N13.2|KY_UM N13.2|U3FPODSTKW N13.2|"     \
+  "Z3FPODSTKW N13.2|PRZLFP N5.2|PRZLGF N5.2|WYCH N13.2|UZDROPR N5.2|ZZDROPR N5.2|URENTAPR N5.2|ZRENTAPR N5.2|"     \
+  "UEMERYTPR N5.2|ZEMERYTPR N5.2"
 
 // The same for the suite's entries: most of their templates hold only the
 // columns a module added later, so their keys and fill rules name columns the
@@ -203,11 +227,146 @@ const std::map<int, std::string> kSuiteFields = {
     {95, "UMOWA C10|POZYCJA C5|INDEKS C10|WYSTWG C10|JEDN C6|NRDOK C10"},
     {43, "UMOWA C10|POZYCJA C5|INDEKS C10|WYSTWG C10|JEDN C6|NRDOK C10"},
     {14, "UMOWATYP C1|UMOWA C10|INDEKS C10|NRDOK C10|ILOSC N12.3"},
+    // warehouse
+    {75, "KOD C5|PROCENT N5.2"},
+    {71, "SWW C10|STANAKT N15.3"},
+    {18, "KRAJP C2|NR C1"},
+    {72, "MAGAZYN C3|SWW C10|STANAKT N15.3"},
+    {73, "WYR C3|MAGAZYN C3|SWW C10|NRKOL C10"},
+    {84, "SWW C10|WYR C3|MAGAZYN C3|KLIENT C15"},
+    {74, "MAGAZYN C3|SWW C10"},
+    {83, "KOD C5|NAZWA C40"},
+    {108, "RODZOP C2|RODZDOK C2|PRZYROZ C1"},
+    {85, "NR_REMAN C6|WYR C3|MAGAZYN C3|SWW C10"},
+    {86, "NR_REMAN C6|WYR C3|MAGAZYN C3|SWW C10"},
+    {89, "SWW C10|DATA D8"},
+    {90, "SWW C10|KODPASKOWY C20"},
+    {48, "SWW C10|SUBSTYTUT C10"},
+    {54, "SWW_KU C14"},
+    {57, "KODCN C8"},
+    {247, "RODZT C10"},
+    // warehouse documents
+    {80, "WYR C3|MAGAZYN C3|RODZDOK C2|PRZYROZ C1|WSK C1"},
+    {78, "WYR C3|MAGAZYN C3|RODZDOK C2|PRZYROZ C1|NRDOK C10|WYR1 C3|MAG1 C3|OPIS C40"},
+    {76, "WYR C3|MAGAZYN C3|RODZDOK C2|PRZYROZ C1|NRDOK C10|WYR1 C3|MAG1 C3|OPIS C40"},
+    {81, "WYR C3|MAGAZYN C3|RODZDOK C2|PRZYROZ C1|NRDOK C10|WYR1 C3|MAG1 C3|OPIS C40"},
+    {79, "WYR C3|MAGAZYN C3|RODZDOK C2|PRZYROZ C1|NRDOK C10|WYR1 C3|MAG1 C3|SWW C10|DATAD D8|LOKALIZ C10"},
+    {77, "WYR C3|MAGAZYN C3|RODZDOK C2|PRZYROZ C1|NRDOK C10|WYR1 C3|MAG1 C3|SWW C10|DATAD D8|LOKALIZ C10"},
+    {82, "WYR C3|MAGAZYN C3|RODZDOK C2|PRZYROZ C1|NRDOK C10|WYR1 C3|MAG1 C3|SWW C10|DATAD D8|LOKALIZ C10"},
+    // production
+    {180, "NRZP C8|KLIENT C15|STANR C1"},
+    {181, "NRZP C8|NRPOZ N3|SWW C10"},
+    {182, "NRZP C8|NRSER C10|KLIENT C15"},
+    {27, "NRSER C10|POZYCJA N2|SYMBOLCZ C10"},
+    {183, "NRSER C10|SWW C10|MAGW C3|NRZP C8|POZYCJA N3"},
+    {184, "KODGW C5"},
+    {185, "NRZP C8|NRSER C10|RODZDOK C2|MAGAZYN C3|SWW C10"},
+    {186, "NRSER C10|NRNAP C10|KLIENT C15|DATAODB D8|SYMBKUK C10"},
+    {187, "NRSER C10|NRNAP C10|NRPOZ C3"},
+    {188, "RODZNAPR C2"},
+    {189, "SWW C10|NRTECH C5"},
+    {190, "SWW C10|NRTECH C5|SWWE C10|NRTECHE C5|POZYCJA N3"},
+    {26, "SWW C10|NRTECH C5|POZYCJA N2|SYMBOLCZ C10"},
+    {191, "DZIAL C5"},
+    {195, "DATAP D8|NRZLEC C10|NRKAWY C10|SYMBOL C10|DATAR D8"},
+    {196, "NRRAP C10|NRZLEC C10|NRKAWY C10|DATAR D8|BLOKADA C1"},
+    {197, "NRRAP C10|NRPOZ C3"},
+    {198, "NRRAP C10|NRPOZ C3|DATA D8"},
+    {199, "NRRAP C10|SYMBOL C10|NRMAG C3|NRDOK C10|NAZWA C40"},
+    {208, "NRRAP C10|SYMBOL C10"},
+    {209, "NRRAP C10|SYMBOL C10"},
+    {204, "NRKALK C10|DATAK D8"},
+    {205, "NRKALK C10|SYMBOL C10"},
+    {206, "NRKALK C10|SYMBOL C10"},
+    {207, "NRKALK C10|SYMBOL C10"},
+    {201, "DATA D8|TYPKOSZT C5|GRUPA C5"},
+    {202, "TYPKOSZT C5"},
+    {203, "GRUPA C5"},
+    {192, "KOD C5|NAZWISKO C30"},
+    {193, "KOD C5"},
+    {194, "RODZPOZ C2"},
+    {109, "NRKALK C10|SYMBOLCZ C10"},
+    {220, "NREWIDM C10|NAZWA C40|NRFAB C20"},
+    {221, "NRSTAN C5|NAZWA C40"},
+    {222, "NRSTAN C5|LP N2|NREWIDM C10|SYMBOL C10|NREWID C6"},
+    {223, "SWW C10|NRTECH C5|KOLEJNOSC N2|NRSTAN C5"},
+    {234, "KOD C5"},
+    {301, "NAZWA C40|SYMBKUK C10|NRSERKUK C10|KLIENT C15"},
+    // payroll
+    {150, "ZWOLN C1|NREWID C6|IMIE C20|DZIAL C5|AKTYWNY C1|EMERYT C1|INWALIDA N1|URLOP N4|LATAN N2|D_ST D8|D_ZW D8"},
+    {166, "KOLEJN C3"},
+    {215, "KOLEJN C3"},
+    {164, "TYPKO N2|KOD C5|DODAT C5|AKTYWNY C1|LP C3"},
+    {236, "NRES C3"},
+    {237, "NRES C3|NREWID C6|DATA1ES D8"},
+    {241, "FORMULARZ C10|PLIKF C12|NAZWAF C40|KADRY L1|PLACE L1"},
+    {167, "KODUS C4|MIASTO C25"},
+    {171, "GRUPA C3"},
+    {165, "DZIEN D8"},
+    {156, "NREWID C6"},
+    {158, "NREWID C6|DATAP D8"},
+    {155, "NREWID C6|DATA1 D8"},
+    {179, "NREWID C6|DURLOD D8|KODU C2|RECZNIE C1"},
+    {157, "NREWID C6|D_WYNZAS D8"},
+    {52, "NREWID C6|DINVOD D8"},
+    {226, "NREWID C6|DPOZOD D8"},
+    {151, "NREWID C6|ROK N4"},
+    {163, "NREWID C6|STU C1|RRMM C4|SLP C2|RMWYPL C4|" PAYROLL_FIELDS},
+    {160, "WSK C1|RODZAJ C1|TYP C3|P_I C1|STAWKA N10.2"},
+    {162, "NREWID C6|NAZWISKO C30|IMIE C20|DZIAL C5|PODSTWYM N13.2|PROC_POD N5.2|PROC_ZLE N5.2|PROC_UM N5.2|"
+          PAYROLL_FIELDS},
+    {159, "NREWID C6|WSK C1|RODZAJ C1|TYP C3|DATA D8|P_I C1"},
+    {235, "NREWID C6|DATA1 D8|DATAAB D8"},
+    {152, "STU C1|RRMM C4|SLP C2|STAN C1"},
+    {246, "NREWID C6|STU C1|RRMM C4|SLP C2|PSTU C1|PRRMM C4|PSLP C2|STUW C1|RMWYPL C4|PTYPZAS C2"},
+    {161, "NRRAP C10|NREWID C6|DATAW D8|PRACA C10|NRZLECN C10|NRLISTY C10|NRNAP C10|NRKAWY C10"},
+    {175, "SYMBOL C10"},
+    {153, "NREWID C6|TYPRACH C1|DATARACH D8|NRUMRACH C10|STU C1|RRMM C4|SLP C2"},
+    {154, "RODZUM C1|NREWID C6|DATAZAK D8|NRUMOWY C10"},
+    {304, "NREWID C6|TYP C2|DATAOD D8"},
+    // revenue book
+    {114, "KONTO C5|NAZWA C40"},
+    {116, "NRDOW C10|NR_POZ N6|KOL_POZ N4|KONTO C5|DATA_K D8|TRESC C30"},
+    {115, "KONTO C5|MM C2|DATA_K D8|LP C6|NRDOW C10|NR_POZ N6|DATA_OP D8|NAZWA C40"},
+    {168, "KONTO C5|NAZWA C40"},
+    {169, "TYPE C5|NAME C40"},
+    {31, "ROK C4|KWOTA_OD N17.2"},
+    {32, "ODDZIAL C3|ZESTAW C3|DO_KO_OD C3|PRZY_PO C3"},
+    // equipment
+    {176, "NRINW C11|GRUPA C5|NAZWA C40|DZIAL C5|OSOBA C6|NRDOKZAK C10|DATADOKZAK D8"},
+    {177, "DATADOK D8|NRDOK C10|RODZAJOBR C2|NRINW C11|DNRDOK C10|NRDOKZAK C10"},
+    {178, "NRSLOW C2|KOD C5|OPIS C40"},
+    // vehicle mileage
+    {113, "DATAOD D8"},
+};
+
+// The fixed-asset tables, whose numbers the invoicing and contracts modules
+// also use.
+const std::map<int, std::string> kFixedAssetFields = {
+    {104, "GRUPA C5"},
+    {98, "DZIAL C5"},
+    {97, "NREWID C6|NAZWISKO C30"},
+    {102, "FUNDUSZ C5"},
+    {99, "TYPDOK C3|RODZAJ C1|KLASA C1"},
+    {103, "ARCHIWUM C1|GRUPA C5|NAZWA C40|DZIAL C5|OSOBA C6|DATAP D8|DATAL D8"},
+    {96, "ROK C4|GRUPA C5"},
+    {91, "DATADOK D8|TYPDOK C3|NRDOK C10|KLASA C1|RRRRMM C6"},
+    {92, "RRRRMM C6|GRUPA C5"},
+    {93, "DATAOD D8|TERMIN D8|DATADO D8"},
+    {94, "NRDOW C10|UZ_EXPORT C2"},
+    {95, "NRDOW C10|NR_POZ N6|KOL_POZ N2|KONTO C13|RRRRMM C6"},
+    {100, "STID N10"},
+    {101, "STID N10|DATAPLAN D8|TYPDOK C3|NRDOK C10"},
+    {105, "DATAINW D8"},
+    {106, "DATAINW D8|DZIAL C5|NAZWISKO C30|GRUPA C5|NAZWA C40"},
 };
 
 // The functions of parts not in this program that suite fill rules call: such a
 // fill may fail, and then only for want of its function.
-const char* const kPendingFillFunctions[] = {"SEEKACCOUNT", "KONWERTID", "KURS_KURS", "SETRKKURS"};
+const char* const kPendingFillFunctions[] = {"SEEKACCOUNT", "KONWERTID", "KURS_KURS", "SETRKKURS",
+                                             // the payroll module's
+                                             "LICZURLNAL", "ZASMEM", "PODMEM", "STUROK", "F_PODSTZUS",
+                                             "F_PDPODST", "PLA_MEM", "ZASOPMEM"};
 
 struct Field {
   char type;
@@ -244,7 +403,9 @@ std::map<std::string, Field> fieldsOf(const Known& k) {
       for (const auto& f : c.build(test::sampleWidths())) fields.emplace(f.name, Field{f.type, f.width, f.decimals});
     }
   }
-  const auto& described = k.suite() ? kSuiteFields : kDescribedFields;
+  const auto& described = !k.suite()                         ? kDescribedFields
+                          : k.source == std::string("TA_ST") ? kFixedAssetFields
+                                                             : kSuiteFields;
   if (auto d = described.find(k.number); d != described.end()) addDescribed(fields, d->second);
   return fields;
 }
@@ -338,7 +499,7 @@ TEST_F(CatalogueRules, BothSourcesAreSeen) {
 TEST_F(CatalogueRules, EverySuiteProviderIsSeen) {
   for (const SuiteProvider& p : kSuiteProviders) {
     auto n = std::count_if(entries_.begin(), entries_.end(), [&](const Known& k) { return k.source == std::string(p.name); });
-    EXPECT_GT(n, 3) << p.name;
+    EXPECT_GE(n, p.least) << p.name;
   }
 }
 
@@ -464,7 +625,8 @@ TEST_F(CatalogueRules, FillRulesGiveTheirFieldsType) {
         // Only for want of a function of a part not in this program.
         bool pending = false;
         for (const char* fn : kPendingFillFunctions)
-          pending = pending || (f.fill.find(fn) != std::string::npos && error.find(fn) != std::string::npos);
+          pending = pending ||
+                    (upperText(f.fill).find(fn) != std::string::npos && upperText(error).find(fn) != std::string::npos);
         EXPECT_TRUE(pending && error.find("Nieznana funkcja") != std::string::npos)
             << f.name << " " << f.fill << ": " << error;
         continue;

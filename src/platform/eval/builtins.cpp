@@ -289,6 +289,16 @@ void registerBuiltins() {
     std::size_t p = s.rfind(sub);
     return integer(p == std::string::npos ? 0 : static_cast<double>(p + 1));
   });
+  // How often a text occurs in another, the search going on after each
+  // occurrence; an optional count of leading characters is passed over.
+  reg("NUMAT", [](Args& a) {
+    const std::string &sub = text(a, 0, "NUMAT"), &s = text(a, 1, "NUMAT");
+    std::size_t pos = count(numOr(a, 2, "NUMAT", 0), s.size());
+    double n = 0;
+    if (!sub.empty())
+      for (std::size_t hit; (hit = s.find(sub, pos)) != std::string::npos; pos = hit + sub.size()) ++n;
+    return integer(n);
+  });
   reg("STRTRAN", [](Args& a) {
     const std::string &s = text(a, 0, "STRTRAN"), &find = text(a, 1, "STRTRAN");
     std::string repl = a[2].isNil() ? std::string() : text(a, 2, "STRTRAN");
