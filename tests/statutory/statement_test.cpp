@@ -5,12 +5,17 @@
 // back, and the printout of PRINTESPR.
 #include "jpk_fixture.hpp"
 
+#include <algorithm>
+
+#include "platform/os/files.hpp"
 #include "statutory/statement_entry.hpp"
 #include "statutory/statement_print.hpp"
 #include "statutory/statement_xml.hpp"
 
 namespace zux::statutory::test {
 namespace {
+
+using xbase::Money;
 
 struct Kind {
   int table;
@@ -22,6 +27,15 @@ const Kind kKinds[] = {{256, "JMI", "JednostkaMikro", 5}, {257, "JMA", "Jednostk
 
 class EStatement : public JpkTest {
  protected:
+  void SetUp() override {
+    JpkTest::SetUp();
+    // The questions' buttons noted as well.
+    auto answer = frontend.onAlert;
+    frontend.onAlert = [this, answer](const std::string& text, const std::vector<std::string>& buttons) {
+      buttonSets.push_back(buttons);
+      return answer(text, buttons);
+    };
+  }
   // FKE_SPR with the keys; the section menu is left with Esc by the keys.
   bool enter(int table, const std::string& keys) {
     console::headless()->script(console::parseKeyScript(keys));
@@ -147,6 +161,150 @@ TEST_F(EStatement, OnlyTheRequiredEntriesValidate) {
       EXPECT_EQ(contains(xml, "<jmi:F>\r\n<dtsf:KwotaA>0.00</dtsf:KwotaA>"), "");
     }
   }
+}
+
+// Only one variant of the profit and loss is kept: entering the other asks
+// to delete it; "Nie" returns with nothing changed, "Tak" deletes it.
+TEST_F(EStatement, TheOtherProfitVariantIsDeletedOnlyAfterTak) {
+  ZUX_NEED_SCHEMAS();
+  const Kind& k = kKinds[1];
+  ASSERT_NO_THROW(enter(k.table, required(k) + go(2, 5) + amounts(0, "99.5", "-7") + "{Enter}{Esc}"));
+  ASSERT_NO_THROW(generate(k.table));
+  EXPECT_EQ(contains(validFile(k), "<jma:RZiSKalk>\r\n<jma:A>\r\n<dtsf:KwotaA>99.50</dtsf:KwotaA>\r\n<dtsf:KwotaB>-7.00</dtsf:KwotaB>"),
+            "");
+  const Entries before = entries(k.table);
+  alerts.clear();
+  answers = {2};  // "Nie": back in the menu, no browse opened
+  ASSERT_NO_THROW(enter(k.table, go(1, 6) + "{Esc}"));
+  ASSERT_EQ(alerts.size(), 1u);
+  EXPECT_EQ(alerts[0], "Zapamiętane są dane dotyczące wersji kalkulacyjnej,;czy je usunąć ?"_cp);
+  EXPECT_EQ(buttonSets.back(), (std::vector<std::string>{"Tak", "Nie"}));
+  const Entries after = entries(k.table);
+  ASSERT_EQ(after.size(), before.size());
+  EXPECT_EQ(findEntry(after, 5, "A")->a, Money::fromNumber(99.5));
+  answers = {1};  // "Tak": the cost-by-function entries go, the comparative variant is typed
+  ASSERT_NO_THROW(enter(k.table, go(1, 6) + amounts(1, "12", "3") + "{Enter}{Esc}"));
+  const Entries now = entries(k.table);
+  EXPECT_FALSE(holdsSection(now, 5));
+  EXPECT_EQ(findEntry(now, 6, "A_I")->a, Money::fromNumber(12));
+  fs::remove(file(k));
+  ASSERT_NO_THROW(generate(k.table));
+  const std::string xml = validFile(k);
+  EXPECT_EQ(xml.find("RZiSKalk"), std::string::npos);
+  EXPECT_EQ(contains(xml, "<jma:RZiSPor>\r\n<jma:A>\r\n<dtsf:KwotaA>0.00</dtsf:KwotaA>\r\n<dtsf:KwotaB>0.00</dtsf:KwotaB>\r\n"
+                          "<jma:A_I>\r\n<dtsf:KwotaA>12.00</dtsf:KwotaA>\r\n<dtsf:KwotaB>3.00</dtsf:KwotaB>"), "");
+}
+
+// A template line keyed "Kwota..." under an element makes no row of its own:
+// the browse's second row is the next element.
+TEST_F(EStatement, ATemplateLineKeyedKwotaIsNotOffered) {
+  const Kind& k = kKinds[1];
+  const std::string templ = root.file("RV/EKRANY/RZiS_kalkMa.csv");
+  ASSERT_TRUE(os::writeFileAtomically(templ, "; wiersze\r\nRZiS/RZiSKalk/A;A;Przychody\r\n"
+                                             "RZiS/RZiSKalk/A/KwotaA;KwotaA;Kwota A\r\nRZiS/RZiSKalk/B;B;Koszty\r\n"));
+  ASSERT_NO_THROW(enter(k.table, go(1, 5) + amounts(1, "5", "6") + "{Enter}{Esc}"));
+  const Entries e = entries(k.table);
+  EXPECT_EQ(findEntry(e, 5, "KwotaA"), nullptr);
+  ASSERT_NE(findEntry(e, 5, "B"), nullptr);
+  EXPECT_EQ(findEntry(e, 5, "B")->a, Money::fromNumber(5));
+  EXPECT_EQ(findEntry(e, 5, "B")->nr, 2);
+}
+
+// Each row of the tax information is two entries, the RB key with this
+// year's amount and the RP key with last year's, as typed; the browse shows
+// what was saved.
+TEST_F(EStatement, TaxRowsSaveTheirTwoEntriesWithTheEditedPreviousYear) {
+  for (const Kind& k : {kKinds[1], kKinds[2]}) {
+    SCOPED_TRACE(k.code);
+    const int tax = k.table == 258 ? 8 : 7;
+    ASSERT_NO_THROW(enter(k.table, go(1, tax) + amounts(1, "30", "20") + "{Enter}{Esc}"));
+    Entries e = entries(k.table);
+    ASSERT_NE(findEntry(e, tax, "/P_ID_2/Kwota/RB/KwotaA"), nullptr);
+    ASSERT_NE(findEntry(e, tax, "/P_ID_2/Kwota/RP/KwotaA"), nullptr);
+    EXPECT_EQ(findEntry(e, tax, "/P_ID_2/Kwota/RB/KwotaA")->a, Money::fromNumber(30));
+    EXPECT_EQ(findEntry(e, tax, "/P_ID_2/Kwota/RP/KwotaA")->a, Money::fromNumber(20));
+    // Only last year's amount edited again.
+    ASSERT_NO_THROW(enter(k.table, go(1, tax) + "{Down}{Ins}{Enter}25{Enter}{Enter}{Esc}"));
+    e = entries(k.table);
+    EXPECT_EQ(findEntry(e, tax, "/P_ID_2/Kwota/RB/KwotaA")->a, Money::fromNumber(30));
+    EXPECT_EQ(findEntry(e, tax, "/P_ID_2/Kwota/RP/KwotaA")->a, Money::fromNumber(25));
+    ASSERT_TRUE(openStatementTable(k.table));
+    std::optional<std::vector<SectionRow>> rows = openSection(*statementKind(k.table), tax, e);
+    data::TAVOCLOSE(k.table);
+    ASSERT_TRUE(rows && rows->size() == 11u);
+    EXPECT_EQ((*rows)[1].key, "/P_ID_2/Kwota/RB/KwotaA");
+    EXPECT_EQ((*rows)[1].b, Money::fromNumber(25));
+  }
+}
+
+// The company data fetched twice are the same 13 entries, as an independent
+// reader of the table (python3-dbf) sees them.
+TEST_F(EStatement, FetchingTheCompanyDataTwiceKeepsThirteenEntries) {
+  const Kind& k = kKinds[0];
+  answers = {2, 2};
+  ASSERT_NO_THROW(enter(k.table, go(1, 1) + go(1, 1) + "{Esc}"));
+  EXPECT_EQ(std::count(alerts.begin(), alerts.end(), "Dane pobrano, wyświetl okno ponownie"_cp), 2);
+  ASSERT_TRUE(openStatementTable(k.table));
+  const std::string path = xbase::workspace().find("SFIN")->path();
+  data::TAVOCLOSE(k.table);
+  const std::string script = root.file("count.py");
+  ASSERT_TRUE(os::writeFileAtomically(script, R"(import sys, dbf
+t = dbf.Table(sys.argv[1], codepage='cp852')
+t.open()
+rows = [r for r in t if not dbf.is_deleted(r)]
+print(len(rows))
+for r in sorted(rows, key=lambda r: int(r.nr)):
+    print(r.dzial.strip(), r.nr.strip(), r.nazwa.strip(), (r.opis or '').strip())
+)"));
+  int rc = 0;
+  const std::string out = zux::testing::runCommand("/usr/bin/python3 " + script + " '" + path + "' 2>&1", &rc);
+  ASSERT_EQ(rc, 0) << out;
+  EXPECT_EQ(out,
+            "13\n1 1 NazwaFirmy Firma Demo Sp. z o.o. ul. Przyk\xc5\x82" "adowa 1 00-001 Warszawa\n"
+            "1 2 Wojewodztwo mazowieckie\n1 3 Powiat Warszawa\n1 4 Gmina Warszawa\n1 5 Miejscowosc Warszawa\n"
+            "1 6 KodKraju PL\n1 7 Ulica Przyk\xc5\x82" "adowa\n1 8 NrDomu 1\n1 9 NrLokalu \n1 10 KodPocztowy 00-001\n"
+            "1 11 Poczta Warszawa\n1 12 NIP 526-123-45-67\n1 13 KRS \n");
+}
+
+// What the writer refuses: an item the schema requires missing (nothing
+// written, the item named), a kind outside 256 to 258, Esc in the save form.
+TEST_F(EStatement, MissingItemsAndWrongKindsWriteNoFile) {
+  const Kind& other = kKinds[2];
+  // The other units' PKD code not typed.
+  answers = {2};
+  ASSERT_NO_THROW(enter(other.table, go(1, 1) + go(1, 2) + introduction(other, "Zasady") + "{Esc}"));
+  alerts.clear();
+  ASSERT_NO_THROW(EXPECT_FALSE(generate(other.table, "")));
+  EXPECT_EQ(alerts, std::vector<std::string>{"Brak pozycji KodPKD (Dane firmy).;Plik XML nie został utworzony."_cp});
+  EXPECT_FALSE(fs::exists(file(other)));
+  // An empty table: the first item of the header.
+  alerts.clear();
+  ASSERT_NO_THROW(EXPECT_FALSE(generate(256, "")));
+  EXPECT_EQ(alerts, std::vector<std::string>{"Brak pozycji OkresOd (Wprowadzenie).;Plik XML nie został utworzony."_cp});
+  // Esc in the save form.
+  const Kind& small = kKinds[1];
+  ASSERT_NO_THROW(enter(small.table, required(small) + "{Esc}"));
+  alerts.clear();
+  ASSERT_NO_THROW(EXPECT_FALSE(generate(small.table, "{Esc}")));
+  EXPECT_TRUE(alerts.empty()) << alerts[0];
+  EXPECT_FALSE(fs::exists(file(small)));
+  // Kinds outside 256 to 258.
+  alerts.clear();
+  EXPECT_FALSE(FKE_SPR(255));
+  EXPECT_FALSE(PRINTESPR(259));
+  EXPECT_FALSE(SFJPK(255));
+  EXPECT_EQ(alerts, (std::vector<std::string>{"Błędny typ sprawozdania."_cp, "Błędny typ raportu."_cp}));
+}
+
+// A missing template file is named and no browse opens; Esc in the
+// introduction's form and in a browse keeps the table as it was.
+TEST_F(EStatement, AMissingTemplateAndEscChangeNothing) {
+  const Kind& k = kKinds[1];
+  fs::remove(root.file("RV/EKRANY/BilansMa.csv"));
+  ASSERT_NO_THROW(enter(k.table, go(1, 3) + "{Esc}"));
+  EXPECT_EQ(alerts, std::vector<std::string>{"Brak pliku \\RV\\EKRANY\\BilansMa.csv"});
+  ASSERT_NO_THROW(enter(k.table, go(1, 2) + "{Enter}{Esc}" + go(1, 5) + amounts(0, "5", "6") + "{Esc}{Esc}"));
+  EXPECT_TRUE(entries(k.table).empty());
 }
 
 }  // namespace
