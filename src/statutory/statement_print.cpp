@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <map>
+#include <set>
 
 #include "data/areas.hpp"
 #include "data/frontend.hpp"
@@ -29,10 +30,12 @@ constexpr int kByRow = 2;  // DZIAL+NR
 constexpr int kNameWidth = 59;
 
 // What the callbacks of one printout share: the kind, the rows' descriptions
-// by section and key, and the section printed last.
+// by section and key, the flags among the built-in rows, and the section
+// printed last.
 struct Printout {
   const StatementKind* kind = nullptr;
   std::map<EntryKey, std::string> descriptions;
+  std::set<EntryKey> flags;
   int section = -1;
 };
 thread_local Printout t_print;
@@ -80,6 +83,7 @@ std::string fieldText(xbase::Area& a, const char* name) { return text::trim(a.ge
 
 Value WGLOFJIN(Args&) {
   t_print.descriptions.clear();
+  t_print.flags.clear();
   t_print.section = -1;
   if (const StatementKind* k = t_print.kind) {
     for (int section = 3; section <= 6; ++section) {
@@ -88,8 +92,11 @@ Value WGLOFJIN(Args&) {
       for (const SectionRow& r : templateRows(*text, *k, section))
         t_print.descriptions.emplace(EntryKey{section, r.key}, text::trim(r.description));
     }
-    for (const BuiltInRow& r : introductionRows(*k))
-      if (!r.key.empty()) t_print.descriptions.emplace(EntryKey{kIntroductionSection, r.key}, text::trim(r.label));
+    for (const BuiltInRow& r : introductionRows(*k)) {
+      if (r.key.empty()) continue;
+      t_print.descriptions.emplace(EntryKey{kIntroductionSection, r.key}, text::trim(r.label));
+      if (r.type == 'L') t_print.flags.insert({kIntroductionSection, r.key});
+    }
     for (const BuiltInRow& r : companyRows()) t_print.descriptions.emplace(EntryKey{kCompanySection, r.key}, r.label);
   }
   amountLayout();
@@ -128,7 +135,11 @@ Value WLINFJIN(Args&) {
   }
   const Value date = a->get("DATA");
   const std::string text = printable(a->get("OPIS").text());
-  const bool flag = (!date.isDate() || date.date().empty()) && text.empty();
+  // A row the program knows is a flag by its type (an empty text is no
+  // "NIE"); another program's entry by having neither date nor text.
+  const bool known = it != t_print.descriptions.end();
+  const bool flag = known ? t_print.flags.count({section, key}) > 0
+                          : (!date.isDate() || date.date().empty()) && text.empty();
   dataLayout();
   print({description, flag ? (a->get("LOG").logical() ? "TAK" : "NIE") : "",
          date.isDate() && !date.date().empty() ? eval::dtoc(date.date()) : "", text});
@@ -149,7 +160,7 @@ bool PRINTESPR(int table) {
   os::ScopeGuard back([&ws, caller] { ws.select(caller); });
   ws.select(table);
   ws.area().setOrder(kByRow);
-  t_print = Printout{kind, {}, -1};
+  t_print = Printout{kind, {}, {}, -1};
   os::ScopeGuard forget([] { t_print = Printout{}; });
   eval::PrivateScope contract;
   contract.declare("czy_ekr", Value(true));

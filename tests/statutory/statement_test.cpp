@@ -307,5 +307,80 @@ TEST_F(EStatement, AMissingTemplateAndEscChangeNothing) {
   EXPECT_TRUE(entries(k.table).empty());
 }
 
+// The printout to a file: the company data and the introduction with their
+// flags, dates and texts, the amounts under their templates' descriptions.
+TEST_F(EStatement, ThePrintoutListsTheEntriesBySectionUnderTheirDescriptions) {
+  const Kind& k = kKinds[1];
+  ASSERT_NO_THROW(
+      enter(k.table, required(k, "Zasady & <\xc4\x85>") + go(2, 3) + amounts(1, "1234.56", "1000") + "{Enter}{Esc}"));
+  // "Zbiór" with the offered name. The print
+  // file's menu after the printout is left with Esc once the keys ran out.
+  console::setInputEndedHandler([] { return int(console::K_ESC); });
+  console::headless()->script(console::parseKeyScript("Z{Enter}"));
+  EXPECT_TRUE(PRINTESPR(k.table));
+  // In UTF-8, the lines without their trailing blanks.
+  std::string printed;
+  const std::string all = text::toUtf8(zux::testing::readFile(root.file("WYDRUK.PRN")));
+  for (std::size_t at = 0, nl; at < all.size(); at = nl + 1) {
+    nl = all.find('\n', at);
+    if (nl == std::string::npos) nl = all.size();
+    std::string line = all.substr(at, nl - at);
+    line.erase(line.find_last_not_of(" \r") + 1);
+    printed += line + "\n";
+  }
+  const std::string golden = R"(|                         Dane do e-sprawozdania finansowego                         |                                   |
+|                                                                                    |                                   |
+|                                                                                    |                                   |
+--------------------------------------------------------------------------------------------------------------------------
+Nazwa                                                                 Kwota A           Kwota B
+                                                                Data     Dane
+--------------------------------------------------------------------------------------------------------------------------
+-----------------------------------------------------------
+>>> Dane firmy
+-----------------------------------------------------------
+NazwaFirmy                                                               Firma Demo Sp. z o.o. ul. Przykładowa 1 00-001 War
+Województwo                                                              mazowieckie
+Powiat                                                                   Warszawa
+Gmina                                                                    Warszawa
+Miejscowość                                                              Warszawa
+KodKraju                                                                 PL
+Ulica                                                                    Przykładowa
+NrDomu                                                                   1
+NrLokalu
+KodPocztowy                                                              00-001
+Poczta                                                                   Warszawa
+NIP                                                                      526-123-45-67
+KRS
+-----------------------------------------------------------
+>>> Wprowadzenie
+-----------------------------------------------------------
+Data od:                                                        26.01.01
+Data do:                                                        26.01.01
+Zastosowane uproszczenia                                                 Zasady & <ą>
+Założenie kontynuowania działalności gospodarczej           NIE
+Istnieją okoliczności wskazujące na zagrożenie kontynuowani NIE
+Opis okoliczności wskazujących na zagrożenie kontynuowania
+Sprawozdanie finansowe sporządzone po połączeniu spółek     NIE
+Metoda rozliczenia połączenia
+Zasady rachunkowości                                                     Zasady & <ą>
+Metody wyceny                                                            Zasady & <ą>
+Ustalenie wyniku                                                         Zasady & <ą>
+Sposób sporządz.                                                         Zasady & <ą>
+Za okres od:                                                    26.01.01
+do:                                                             26.01.01
+Data sporządzenia:                                              26.01.01
+KRS:                                                        NIE
+NIP:                                                        TAK
+Dodatkowe informacje i objaśnienia                                       Zasady & <ą>
+-----------------------------------------------------------
+>>> Bilans - Aktywa
+-----------------------------------------------------------
+Aktywa razem                                                             0.00              0.00
+Aktywa trwałe                                                         1234.56           1000.00
+Wartości niematerialne i prawne                                          0.00              0.00
+)";
+  EXPECT_NE(printed.find(golden), std::string::npos) << printed;
+}
+
 }  // namespace
 }  // namespace zux::statutory::test
