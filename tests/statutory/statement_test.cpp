@@ -51,11 +51,12 @@ class EStatement : public JpkTest {
   }
   // The introduction's keys: the dates and the identifier as they are, each
   // text typed in its editor and kept with Ctrl+W, the form confirmed.
-  static std::string introduction(const Kind& k, const std::string& text) {
+  static std::string introduction(const Kind& k, const std::string& text, bool threatened = false) {
     const std::string typed = "{Enter}" + text + "{Ctrl+W}";
     std::string keys = "{Enter}{Enter}{Enter}{Down}{Down}{Enter}{Enter}";
     keys += k.table == 258 ? "{Down}" : typed + "{Down}";  // P_4: the flag, or the simplifications' text
-    keys += "{Down}{Down}{Down}{Down}{Down}";                // P_5A, P_5B, P_5C, P_6A, P_6B
+    // P_5A, P_5B (checked when the going concern is threatened), P_5C, P_6A, P_6B.
+    keys += std::string("{Down}") + (threatened ? "{Space}" : "") + "{Down}{Down}{Down}{Down}";
     for (int i = 0; i < 5; ++i) keys += typed + "{Down}";   // P_7A to P_7D, the notes
     return keys + "{PgDn}";
   }
@@ -303,8 +304,37 @@ TEST_F(EStatement, AMissingTemplateAndEscChangeNothing) {
   fs::remove(root.file("RV/EKRANY/BilansMa.csv"));
   ASSERT_NO_THROW(enter(k.table, go(1, 3) + "{Esc}"));
   EXPECT_EQ(alerts, std::vector<std::string>{"Brak pliku \\RV\\EKRANY\\BilansMa.csv"});
-  ASSERT_NO_THROW(enter(k.table, go(1, 2) + "{Enter}{Esc}" + go(1, 5) + amounts(0, "5", "6") + "{Esc}{Esc}"));
+  ASSERT_NO_THROW(enter(k.table, go(1, 2) + "{Enter}{Esc}" + go(2, 5) + amounts(0, "5", "6") + "{Esc}{Esc}"));
   EXPECT_TRUE(entries(k.table).empty());
+  // Esc in the Ins form keeps the row's amounts; the browse is then saved.
+  ASSERT_NO_THROW(enter(k.table, go(1, 5) + "{Ins}5{Enter}{Esc}{Enter}{Esc}"));
+  Entries e = entries(k.table);
+  ASSERT_NE(findEntry(e, 5, "A"), nullptr);
+  EXPECT_TRUE(findEntry(e, 5, "A")->a.zero());
+  // Esc in a text's editor keeps the text; the form is then confirmed on OK.
+  std::string keys = go(1, 2) + "{Enter}{Enter}{Enter}{Down}{Down}{Enter}{Enter}{Enter}abc{Esc}";
+  for (int i = 0; i < 11; ++i) keys += "{Down}";
+  ASSERT_NO_THROW(enter(k.table, keys + "{Enter}{Esc}"));
+  e = entries(k.table);
+  ASSERT_NE(findEntry(e, 2, "P_4"), nullptr);
+  EXPECT_EQ(findEntry(e, 2, "P_4")->text, "");
+}
+
+// The form's flag says that the going concern is threatened; the schema's
+// P_5B that it is not: written the other way round.
+TEST_F(EStatement, AThreatenedGoingConcernIsWrittenAsP5BFalse) {
+  ZUX_NEED_SCHEMAS();
+  const Kind& k = kKinds[0];
+  answers = {2};
+  ASSERT_NO_THROW(enter(k.table, go(1, 1) + go(1, 2) + introduction(k, "Zasady", true) + "{Esc}"));
+  EXPECT_TRUE(findEntry(entries(k.table), 2, "P_5B")->flag);
+  ASSERT_NO_THROW(generate(k.table));
+  EXPECT_EQ(contains(validFile(k), "<P_5A>false</P_5A>\r\n<P_5B>false</P_5B>"), "");
+  fs::remove(file(k));
+  ASSERT_NO_THROW(enter(k.table, go(1, 2) + introduction(k, "Zasady", true) + "{Esc}"));
+  EXPECT_FALSE(findEntry(entries(k.table), 2, "P_5B")->flag);
+  ASSERT_NO_THROW(generate(k.table));
+  EXPECT_EQ(contains(validFile(k), "<P_5A>false</P_5A>\r\n<P_5B>true</P_5B>"), "");
 }
 
 // The printout to a file: the company data and the introduction with their
@@ -328,7 +358,7 @@ TEST_F(EStatement, ThePrintoutListsTheEntriesBySectionUnderTheirDescriptions) {
     line.erase(line.find_last_not_of(" \r") + 1);
     printed += line + "\n";
   }
-  const std::string golden = R"(|                         Dane do e-sprawozdania finansowego                         |                                   |
+  const std::string golden = text::toUtf8(R"(|                         Dane do e-sprawozdania finansowego                         |                                   |
 |                                                                                    |                                   |
 |                                                                                    |                                   |
 --------------------------------------------------------------------------------------------------------------------------
@@ -378,7 +408,7 @@ Dodatkowe informacje i objaśnienia                                       Zasady
 Aktywa razem                                                             0.00              0.00
 Aktywa trwałe                                                         1234.56           1000.00
 Wartości niematerialne i prawne                                          0.00              0.00
-)";
+)"_cp);
   EXPECT_NE(printed.find(golden), std::string::npos) << printed;
 }
 
