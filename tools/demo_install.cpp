@@ -35,6 +35,7 @@
 #include "session/login.hpp"
 #include "session/session.hpp"
 #include "session/settings.hpp"
+#include "statement_templates_data.hpp"
 #include "ui/alert.hpp"
 #include "ui/setup.hpp"
 
@@ -49,6 +50,8 @@ namespace {
 const char* const kInstall = "\\RV\\INSTAL\\";
 // The firm's folder of audit files.
 const char* const kAuditFiles = "\\RV\\JPK\\";
+// The row templates of the e-financial statements' data entry.
+const char* const kTemplates = "\\RV\\EKRANY\\";
 
 std::string local(const std::string& folderText) {
   std::optional<std::string> p = os::mapPath(folderText);
@@ -151,9 +154,17 @@ DemoResult createDemoInstallation(int year) {
   std::error_code ec;
   fs::create_directories(local(kInstall), ec);
   if (!ec) fs::create_directories(local(kAuditFiles), ec);
+  if (!ec) fs::create_directories(local(kTemplates), ec);
   if (ec) {
     r.message = "Nie można utworzyć katalogów w "_cp + os::root() + ": " + ec.message();
     return r;
+  }
+  for (const TemplateFile& f : statementTemplateFiles()) {
+    const std::string name(f.name);
+    if (!os::writeFileAtomically(local(kTemplates + name), f.bytes)) {
+      r.message = "Nie można zapisać "_cp + name + " w " + os::root();
+      return r;
+    }
   }
   os::ScopeGuard closeTables([] { data::TAVOCLOSEALL({3, 20, 21, 22, 23, 24, 125}); });
 

@@ -292,14 +292,16 @@ std::string titleBoxLine(const std::string& title, const std::string& firm, int 
 
 namespace {
 
-void line(const std::string& text) {
+void line(const std::string& text) { reportLine(text); }
+
+}  // namespace
+
+void reportLine(const std::string& text) {
   int lw = vars::LW();
   WINDEVPOS(lw, 0);
   WINDEVOUT(Value(text));
   vars::setLW(lw + 1);
 }
-
-}  // namespace
 
 void N_POCZ(int width, const std::string& t1, const std::string& t2, const std::string& t3) {
   width = std::max(width, static_cast<int>(t1.size()) + 38);

@@ -51,6 +51,8 @@ void WYDRUK0(const eval::Value& ident);
 void WYDRUKUJ(const std::string& scope, const std::string& document);
 bool SPR_STRONY(int extra, std::optional<int> next = std::nullopt);
 void N_POCZ(int width, const std::string& t1, const std::string& t2, const std::string& t3);
+// One line of a report body: written at line LW, which moves on by one.
+void reportLine(const std::string& text);
 void KONDR(const eval::Value& completed);
 bool POCZDR();
 bool PAPIER();

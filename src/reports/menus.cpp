@@ -15,6 +15,9 @@
 #include "session/login.hpp"
 #include "session/session.hpp"
 #include "statutory/jpk.hpp"
+#include "statutory/statement_entry.hpp"
+#include "statutory/statement_print.hpp"
+#include "statutory/statement_xml.hpp"
 #include "ui/alert.hpp"
 
 namespace zux::reports {
@@ -71,18 +74,6 @@ MenuDef adminM();
 MenuDef xwyDzienm();
 MenuDef xwyDzienr();
 
-// The e-financial statements' menus, once a part that works on the statements
-// is in the program; until then the entry says the function is not there
-// instead of opening menus whose every entry says so.
-MenuAction statements() {
-  return [](bool& exit, std::string& text, int pos) {
-    if (!data::canCallByName("FKE_SPR") && !data::canCallByName("SFJPK") && !data::canCallByName("PRINTESPR"))
-      ui::notAvailable();
-    else
-      sub<&eSprfk>()(exit, text, pos);
-  };
-}
-
 // The top menu; the standalone mode adds the administration.
 MenuDef top(bool withAdministration) {
   MenuDef d = withBack(moduleTitle(),
@@ -96,7 +87,7 @@ MenuDef top(bool withAdministration) {
                            entry("7 Wydruk słowników"_cp, "WY_SLOW", byName("FKW_SLOW")),
                            entry("8 Plan wydatków budżetu"_cp, "WY_PB", coded("PB0")),
                            entry("J Jednolity Plik Kontrolny", "WY_PB", ui::run([] { statutory::JPKFK(); })),
-                           entry("E E-Sprawozdania", "FK_SFJPK", statements()),
+                           entry("E E-Sprawozdania", "FK_SFJPK", sub<&eSprfk>()),
                        });
   if (withAdministration) d.entries.push_back(entry("A Administracja", "__ADMINIST", sub<&adminM>()));
   return d;
@@ -252,10 +243,10 @@ MenuDef wyKoszt() {
 template <int Table>
 MenuDef statement() {
   return withBack(moduleTitle(), {
-                                     entry("1 Edycja", "", byName("FKE_SPR", {Value(Table)})),
+                                     entry("1 Edycja", "", ui::run([] { statutory::FKE_SPR(Table); })),
                                      entry("2 Definicje", "", ui::run([] { ui::alert("Jeszcze brak."); })),
-                                     entry("3 Generowanie XML", "", byName("SFJPK", {Value(Table)})),
-                                     entry("4 Wydruk", "", byName("PRINTESPR", {Value(Table)})),
+                                     entry("3 Generowanie XML", "", ui::run([] { statutory::SFJPK(Table); })),
+                                     entry("4 Wydruk", "", ui::run([] { statutory::PRINTESPR(Table); })),
                                  });
 }
 constexpr int kMicro = 256, kSmall = 257, kOther = 258;

@@ -24,17 +24,6 @@ std::map<int, TJPKDrvr*> gOpen;
 
 const xmlChar* X(const std::string& s) { return reinterpret_cast<const xmlChar*>(s.c_str()); }
 
-std::string joinedName(const FirmData& f) {
-  std::string all;
-  for (const std::string& line : f.nazwa) {
-    std::string t = text::trim(line);
-    if (t.empty()) continue;
-    if (!all.empty()) all += ' ';
-    all += t;
-  }
-  return all;
-}
-
 }  // namespace
 
 // libxml2's writer and the output buffer beneath it: the buffer's bytes are
@@ -150,6 +139,25 @@ bool TJPKDrvr::text(std::string_view name, std::string_view cp852) { return line
 
 bool TJPKDrvr::value(std::string_view name, std::string_view utf8) { return line(name, utf8); }
 
+bool TJPKDrvr::declaration() {
+  return lOK && check(xmlTextWriterWriteRaw(w_->writer, X(std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>") + kLineEnd)));
+}
+
+bool TJPKDrvr::BeginNode(const std::string& name, const std::vector<std::pair<std::string, std::string>>& attributes) {
+  return start(name, attributes);
+}
+
+bool TJPKDrvr::element(std::string_view name, const std::vector<std::pair<std::string, std::string>>& attributes,
+                       std::string_view utf8) {
+  if (!lOK) return false;
+  const std::string n(name), v(utf8);
+  if (!check(xmlTextWriterStartElement(w_->writer, X(n)))) return false;
+  for (const auto& [a, value] : attributes)
+    if (!check(xmlTextWriterWriteAttribute(w_->writer, X(a), X(value)))) return false;
+  return check(xmlTextWriterWriteString(w_->writer, X(v))) && check(xmlTextWriterEndElement(w_->writer)) &&
+         check(xmlTextWriterWriteRaw(w_->writer, X(kLineEnd)));
+}
+
 bool TJPKDrvr::WriteElement(const std::string& name, const eval::Value& v, std::optional<int> decimals) {
   return line(name, text::trim(jpkText(elementText(v, decimals))));
 }
@@ -165,8 +173,7 @@ bool TJPKDrvr::writeHeader(const JpkHeader& h) {
   if (!lOK) return false;
   dDataOd = h.from;
   dDataDo = h.to;
-  if (!check(xmlTextWriterWriteRaw(w_->writer, X(std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>") + kLineEnd))))
-    return false;
+  if (!declaration()) return false;
   const FirmData& f = h.firm;
   bool ok = start("tns:JPK", {{"xmlns:tns", kTnsNamespace},
                               {"xmlns:etd", kEtdNamespace},
@@ -174,11 +181,7 @@ bool TJPKDrvr::writeHeader(const JpkHeader& h) {
                               {"xmlns:schemaLocation", kSchemaLocation}}) &&
             start("tns:Naglowek");
   // The form's code with its two attributes and its text on one line.
-  ok = ok && check(xmlTextWriterStartElement(w_->writer, X("tns:KodFormularza"))) &&
-       check(xmlTextWriterWriteAttribute(w_->writer, X("kodSystemowy"), X("JPK_KR (1)"))) &&
-       check(xmlTextWriterWriteAttribute(w_->writer, X("wersjaSchemy"), X("1-0"))) &&
-       check(xmlTextWriterWriteString(w_->writer, X("JPK_KR"))) && check(xmlTextWriterEndElement(w_->writer)) &&
-       check(xmlTextWriterWriteRaw(w_->writer, X(kLineEnd)));
+  ok = ok && element("tns:KodFormularza", {{"kodSystemowy", "JPK_KR (1)"}, {"wersjaSchemy", "1-0"}}, "JPK_KR");
   // JPK_KR(1) knows one purpose only, the first delivery: a corrected file is
   // the whole file delivered again, so "korekta" writes 1 as well.
   ok = ok && value("tns:WariantFormularza", "1") && value("tns:CelZlozenia", "1") &&
@@ -186,7 +189,7 @@ bool TJPKDrvr::writeHeader(const JpkHeader& h) {
        value("tns:DataDo", dateText(h.to)) && value("tns:DomyslnyKodWaluty", "PLN") &&
        text("tns:KodUrzedu", f.kodUrzedu) && end();
   ok = ok && start("tns:Podmiot1") && start("tns:IdentyfikatorPodmiotu") &&
-       text("etd:NIP", withoutHyphens(text::trim(f.nip))) && text("etd:PelnaNazwa", joinedName(f));
+       text("etd:NIP", withoutHyphens(text::trim(f.nip))) && text("etd:PelnaNazwa", firmName(f));
   // REGON is optional and an empty one invalid: left out.
   const std::string regon = withoutHyphens(text::trim(f.regon));
   if (ok && !regon.empty()) ok = text("etd:REGON", regon);

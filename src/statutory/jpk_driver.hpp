@@ -59,6 +59,15 @@ class TJPKDrvr {
   bool text(std::string_view name, std::string_view cp852);
   bool value(std::string_view name, std::string_view utf8);
 
+  // The XML declaration, the file's first line.
+  bool declaration();
+  // A start tag with its attributes (values in UTF-8) on a line of its own;
+  // the name goes on aNodes.
+  bool BeginNode(const std::string& name, const std::vector<std::pair<std::string, std::string>>& attributes);
+  // One element with its attributes and its value (UTF-8) on one line.
+  bool element(std::string_view name, const std::vector<std::pair<std::string, std::string>>& attributes,
+               std::string_view utf8);
+
   // Opens the writer on a staged file already created (its temporary open);
   // the header is then written by writeHeader.
   bool open(std::unique_ptr<os::StagedFile> file);

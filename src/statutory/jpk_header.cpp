@@ -158,9 +158,9 @@ std::string asFolder(std::string folder) {
   return folder;
 }
 
-// The save form: the folder and the file's name; the file's temporary made.
-// False on Esc.
-bool saveForm(JpkTarget& t) {
+}  // namespace
+
+bool saveFileForm(SavedFile& t) {
   auto folder = std::make_shared<std::string>(t.folder);
   auto name = std::make_shared<std::string>(t.name);
   for (;;) {
@@ -188,8 +188,6 @@ bool saveForm(JpkTarget& t) {
     return true;
   }
 }
-
-}  // namespace
 
 FirmData readFirm() {
   FirmData f;
@@ -226,7 +224,19 @@ FirmData readFirm() {
   f.kodUrzedu = fieldText(*g, "KODUS");
   f.katalog = fieldText(*g, "PATHJPK");
   f.mail = fieldText(*g, "MAIL");
+  f.krs = fieldText(*g, "KRS");
   return f;
+}
+
+std::string firmName(const FirmData& f) {
+  std::string all;
+  for (const std::string& line : f.nazwa) {
+    std::string t = text::trim(line);
+    if (t.empty()) continue;
+    if (!all.empty()) all += ' ';
+    all += t;
+  }
+  return all;
 }
 
 std::string withoutHyphens(const std::string& s) {
@@ -277,9 +287,9 @@ std::string currentTimestamp() {
   return b;
 }
 
-void reportWriteFailure(const std::string& shownPath, int error) {
-  data::alert("Błąd zapisu zbioru "_cp + shownPath + " (kod " + std::to_string(error) +
-              ").;Plik JPK nie został zapisany."_cp);
+void reportWriteFailure(const std::string& shownPath, int error, const std::string& what) {
+  data::alert("Błąd zapisu zbioru "_cp + shownPath + " (kod " + std::to_string(error) + ").;" + what +
+              " nie został zapisany."_cp);
 }
 
 // The period's dates serve the date dialog of the other kinds of audit file;
@@ -295,7 +305,7 @@ std::optional<JpkTarget> JPKNAGL(const std::string& kind, eval::Date, eval::Date
   localtime_r(&now, &tm);
   t.folder = asFolder(t.firm.katalog);
   t.name = defaultFileName(tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
-  if (!saveForm(t)) return std::nullopt;
+  if (!saveFileForm(t)) return std::nullopt;
   folder = t.folder;
   return t;
 }

@@ -20,6 +20,7 @@ struct FirmData {
   std::string kodKraju = "PL";
   std::string wojewodztwo, powiat, gmina, ulica, nrDomu, nrLokalu, miejscowosc, kodPocztowy, poczta, mail;
   std::string kodUrzedu;
+  std::string krs;       // the court register's number
   bool korekta = false;  // "korekta" chosen instead of "złożenie"
   std::string katalog;   // folder of audit files
 };
@@ -33,6 +34,8 @@ struct JpkHeader {
 
 // The firm record of the current data set (empty values when there is none).
 FirmData readFirm();
+// The firm's name: its name lines that are not empty, joined by blanks.
+std::string firmName(const FirmData& f);
 
 // The digits of a NIP or REGON with its hyphens removed (other characters kept).
 std::string withoutHyphens(const std::string& s);
@@ -50,15 +53,24 @@ std::string defaultFileName(int month, int day, int hour, int minute, int second
 // The moment as the header writes it, "yyyy-mm-ddThh:mm:ss" (local time).
 std::string currentTimestamp();
 
-// Says that the file was not written (the write that failed and its errno).
-void reportWriteFailure(const std::string& shownPath, int error);
+// Says that the file was not written (the write that failed and its errno);
+// `what` names the file ("Plik JPK").
+void reportWriteFailure(const std::string& shownPath, int error, const std::string& what = "Plik JPK");
 
 // The file chosen in the save form, its temporary already created.
-struct JpkTarget {
-  FirmData firm;
+struct SavedFile {
   std::string folder, name;  // as typed (the folder with its closing backslash)
   std::unique_ptr<os::StagedFile> file;
 };
+struct JpkTarget : SavedFile {
+  FirmData firm;
+};
+
+// The save form "Pliki XML (*.XML)": the folder and the file's name, starting
+// from those of `t` (a name without an extension gets ".XML"); a file that
+// exists is replaced only when the user agrees. The file's temporary is made
+// beside it. False on Esc.
+bool saveFileForm(SavedFile& t);
 
 // JPKNAGL (kind, date from, date to, folder by reference): the form " Dane
 // firmy do pliku JPK_KR (1)" over the firm record, then the save form; Esc in

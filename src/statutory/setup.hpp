@@ -4,7 +4,8 @@
 namespace zux::statutory {
 
 // JPKFK (the menu entry, for menu scripts) and ZAPLJPK (the line writer, for
-// stored texts).
+// stored texts); the e-financial statements' entry FKE_SPR, writer SFJPK and
+// ESPRGENXML, printout PRINTESPR and its callbacks.
 void registerStatutoryFunctions();
 
 }  // namespace zux::statutory

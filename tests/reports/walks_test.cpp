@@ -116,7 +116,7 @@ TEST_F(ReportWalk, JournalSumsWithNothingMarkedPrintNothing) {
   }
 }
 
-TEST_F(ReportWalk, TheStatementsEntrySaysTheFunctionIsNotInThisVersion) {
+TEST_F(ReportWalk, TheStatementsEntryOpensTheMenuOfTheKinds) {
   ASSERT_FALSE(startUpMissing()) << errors();
   struct Case {
     const char* keys;
@@ -129,8 +129,10 @@ TEST_F(ReportWalk, TheStatementsEntrySaysTheFunctionIsNotInThisVersion) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(run(c.keys, c.words), 0) << errors();
-    EXPECT_TRUE(shows("Funkcja niedostępna w tej wersji programu."_cp)) << c.keys << "\n" << dump();
-    EXPECT_FALSE(shows("1 Mikro")) << c.keys << "\n" << dump();
+    EXPECT_FALSE(shows("Funkcja niedostępna w tej wersji programu."_cp)) << c.keys << "\n" << dump();
+    EXPECT_TRUE(shows("1 Mikro")) << c.keys << "\n" << dump();
+    EXPECT_TRUE(shows("2 Mała"_cp)) << c.keys << "\n" << dump();
+    EXPECT_TRUE(shows("3 Inna")) << c.keys << "\n" << dump();
   }
 }
 

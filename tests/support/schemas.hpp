@@ -44,14 +44,15 @@ struct SchemaCheck {
 };
 
 // Validates the file against a schema of the folder ("jpk/JPK_KR.xsd"), its
-// imports resolved by the folder's catalog ("jpk/catalog.xml").
+// imports resolved by the folder's catalog ("jpk/catalog.xml"; none: "", the
+// schema importing by local path).
 inline SchemaCheck validateAgainst(const std::string& file, const std::string& schema, const std::string& catalog) {
   static std::mutex mu;  // libxml2's catalogs and loader are the process's
   std::lock_guard lk(mu);
   static std::set<std::string> loaded;
   const std::string folder = schemasFolder() + "/";
   xmlInitParser();
-  if (loaded.insert(catalog).second) xmlLoadCatalog((folder + catalog).c_str());
+  if (!catalog.empty() && loaded.insert(catalog).second) xmlLoadCatalog((folder + catalog).c_str());
   xmlSetExternalEntityLoader(xmlNoNetExternalEntityLoader);
   SchemaCheck out;
   auto collect = [](void* ctx, xmlErrorPtr e) {
@@ -78,6 +79,12 @@ inline SchemaCheck validateAgainst(const std::string& file, const std::string& s
 // JPK_KR(1) in schema version 1-0.
 inline SchemaCheck validateJpkKr(const std::string& file) {
   return validateAgainst(file, "jpk/JPK_KR.xsd", "jpk/catalog.xml");
+}
+
+// The e-financial statement of a unit ("JednostkaMala"), variant (1) in
+// zlotys, schema version 1-0.
+inline SchemaCheck validateStatement(const std::string& file, const std::string& unit) {
+  return validateAgainst(file, "esf/" + unit + "WZlotych(1)_v1-0.xsd", "");
 }
 
 }  // namespace zux::testing
