@@ -2,8 +2,11 @@
 
 #include "payments/desks.hpp"
 #include "payments/dialog.hpp"
+#include "payments/json.hpp"
 #include "payments/print.hpp"
 #include "payments/transfer.hpp"
+#include "payments/webclient.hpp"
+#include "payments/whitelist.hpp"
 #include "payments/words.hpp"
 
 namespace zux::payments {
@@ -14,6 +17,9 @@ void registerPaymentFunctions() {
   registerDeskFunctions();
   registerDialogFunctions();
   registerPrintFunctions();
+  registerJsonFunctions();
+  registerWebClientFunctions();
+  registerWhiteListFunctions();
 }
 
 }  // namespace zux::payments

@@ -1,0 +1,243 @@
+#include "payments/webclient.hpp"
+
+#include <curl/curl.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <mutex>
+
+#include "platform/eval/eval.hpp"
+#include "platform/eval/text.hpp"
+#include "platform/eval/typed.hpp"
+#include "session/settings.hpp"
+#include "ui/alert.hpp"
+#include "ui/frame.hpp"
+
+namespace zux::payments {
+
+using namespace zux::literals;
+using eval::Args;
+using eval::Value;
+
+namespace {
+
+size_t collect(char* data, size_t size, size_t n, void* into) {
+  static_cast<std::string*>(into)->append(data, size * n);
+  return size * n;
+}
+
+// A number of seconds from a named parameter, else the default.
+long seconds(const char* name, long fallback) {
+  Value v = session::GETPARVAL(name);
+  return v.isNumber() && v.number() > 0 ? static_cast<long>(v.number()) : fallback;
+}
+
+}  // namespace
+
+void initTransfers() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+tavocurl::~tavocurl() {
+  EndSession();
+  if (list_) curl_slist_free_all(list_);
+}
+
+void tavocurl::InitHeader(int kind) {
+  aHeader.clear();
+  nFlag = kind;
+  switch (kind) {
+    case SOAP12: aHeader.emplace_back("Content-Type: application/soap+xml; charset=utf-8"); break;
+    case SOAP11: aHeader.emplace_back("Content-Type: text/xml; charset=utf-8"); break;
+    case REST_JSON: aHeader.emplace_back("Content-Type: application/json, text/plain; charset=utf-8"); break;
+    default: break;
+  }
+}
+
+bool tavocurl::InitSession() {
+  initTransfers();
+  EndSession();
+  CURL* c = curl_easy_init();
+  if (!c) return false;
+  hCurl = c;
+  if (list_) curl_slist_free_all(list_);
+  list_ = nullptr;
+  for (const std::string& h : aHeader) list_ = curl_slist_append(list_, h.c_str());
+  curl_easy_setopt(c, CURLOPT_HTTPHEADER, list_);
+  curl_easy_setopt(c, CURLOPT_URL, cEndPointURL.c_str());
+  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, collect);
+  curl_easy_setopt(c, CURLOPT_WRITEDATA, &body_);
+  if (Method == 1) curl_easy_setopt(c, CURLOPT_POST, 1L);
+  else curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
+  applyTransferSettings(c);
+  return true;
+}
+
+void applyTransferSettings(void* handle) {
+  CURL* c = static_cast<CURL*>(handle);
+  // Every answer comes from the server it claims to be.
+  curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+  Value ca = session::GETPARVAL("CURLCAFILE");
+  if (ca.isText() && !text::trim(ca.text()).empty()) curl_easy_setopt(c, CURLOPT_CAINFO, text::trim(ca.text()).c_str());
+  curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, seconds("CURLCONNECTTIMEOUT", 10));
+  curl_easy_setopt(c, CURLOPT_TIMEOUT, seconds("CURLTIMEOUT", 60));
+  curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+}
+
+bool tavocurl::EndSession() {
+  if (!hCurl) return false;
+  curl_easy_cleanup(static_cast<CURL*>(hCurl));
+  hCurl = nullptr;
+  return true;
+}
+
+std::string tavocurl::CurlExecute(const std::string& body) {
+  if (!hCurl) return cResp;
+  CURL* c = static_cast<CURL*>(hCurl);
+  body_.clear();
+  if (!body.empty()) {
+    curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+    curl_easy_setopt(c, CURLOPT_COPYPOSTFIELDS, body.c_str());
+  }
+  CURLcode rc = curl_easy_perform(c);
+  if (rc == CURLE_OK) {
+    // An HTTP error status is the service's answer (its error JSON), not a failed transfer.
+    Error = 0;
+    ErrorMsg.clear();
+    cResp = body_;
+  } else {
+    Error = static_cast<long>(rc);
+    ErrorMsg = curl_easy_strerror(rc);
+    cResp.clear();
+    ui::alert(ErrorMsg);
+  }
+  body_.clear();
+  EndSession();
+  return cResp;
+}
+
+std::string tavocurl::GetInfo(const std::string& start, const std::string& end, bool translate) const {
+  std::size_t a = cResp.find(start);
+  if (start.empty() || a == std::string::npos) return {};
+  a += start.size();
+  std::size_t b = cResp.find(end, a);
+  if (end.empty() || b == std::string::npos) return {};
+  std::string out = cResp.substr(a, b - a);
+  return translate ? text::fromUtf8(out) : out;
+}
+
+void tavocurl::trace(const std::string& file, const std::string& text) const { WRITERESP(file, text, secrets); }
+
+bool tavocurl::send(std::string_view message, Args& args, Value& result) {
+  auto arg = [&](std::size_t i) { return args.size() > i ? args[i] : Value(); };
+  auto textArg = [&](std::size_t i) { return arg(i).isText() ? arg(i).text() : std::string(); };
+  // Members read, and set with an argument.
+  auto member = [&](auto& field) {
+    using T = std::decay_t<decltype(field)>;
+    if (args.size() > 0) {
+      if constexpr (std::is_same_v<T, std::string>) field = textArg(0);
+      else field = static_cast<T>(arg(0).number());
+    }
+    if constexpr (std::is_same_v<T, std::string>) result = Value(field);
+    else result = Value(static_cast<double>(field), -1, 0);
+    return true;
+  };
+  if (message == "CENDPOINTURL") return member(cEndPointURL);
+  if (message == "NFLAG") return member(nFlag);
+  if (message == "ERROR") return member(Error);
+  if (message == "ERRORBIR") return member(ErrorBIR);
+  if (message == "ERRORMSG") return member(ErrorMsg);
+  if (message == "METHOD") return member(Method);
+  if (message == "CRESP") return member(cResp);
+  if (message == "HCURL") {
+    result = hCurl ? Value(true) : Value();
+    return true;
+  }
+  if (message == "AHEADER") {
+    std::vector<Value> h;
+    for (const std::string& l : aHeader) h.emplace_back(l);
+    result = Value::array(std::move(h));
+    return true;
+  }
+  if (message == "INITHEADER") {
+    InitHeader(static_cast<int>(arg(0).number()));
+    result = Value();
+    return true;
+  }
+  if (message == "INITSESSION") {
+    result = Value(InitSession());
+    return true;
+  }
+  if (message == "ENDSESSION") {
+    result = Value(EndSession());
+    return true;
+  }
+  if (message == "CURLEXECUTE") {
+    result = Value(CurlExecute(textArg(0)));
+    return true;
+  }
+  if (message == "CURLOK") {
+    result = Value(CurlOK());
+    return true;
+  }
+  if (message == "GETINFO") {
+    result = Value(GetInfo(textArg(0), textArg(1), arg(2).isLogical() ? arg(2).logical() : true));
+    return true;
+  }
+  return eval::Object::send(message, args, result);
+}
+
+std::string maskSecrets(std::string text, const std::vector<std::string>& secrets) {
+  for (const std::string& s : secrets) {
+    if (s.empty()) continue;
+    for (std::size_t at = text.find(s); at != std::string::npos; at = text.find(s, at + s.size()))
+      text.replace(at, s.size(), std::string(s.size(), '*'));
+  }
+  return text;
+}
+
+bool WRITERESP(const std::string& file, const std::string& text, const std::vector<std::string>& secrets) {
+  std::string out = maskSecrets(text, secrets);
+  for (std::size_t at = out.find("><"); at != std::string::npos; at = out.find("><", at + 2)) out.insert(at + 1, "\n");
+  // Traces hold a firm's data: the user's alone.
+  int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  bool ok = ::fchmod(fd, 0600) == 0;
+  std::size_t done = 0;
+  while (ok && done < out.size()) {
+    ssize_t n = ::write(fd, out.data() + done, out.size() - done);
+    if (n <= 0) ok = false;
+    else done += std::size_t(n);
+  }
+  return ::close(fd) == 0 && ok;
+}
+
+bool ISNOTEMPTYCHAR(const Value& v) { return v.isText() && !v.text().empty(); }
+
+void CURL_PROGRESSBAR(double done, double total) {
+  if (total > 0) ui::ODOMETER1("Proszę czekać"_cp, "Pobieranie pliku płaskiego"_cp, total, done, Value());
+}
+
+namespace {
+constexpr eval::FnRow kWebFunctions[] = {
+    {"TAVOCURL", [](Args&) { return Value(std::static_pointer_cast<eval::Object>(std::make_shared<tavocurl>())); }},
+    {"WRITERESP",
+     [](Args& a) {
+       return Value(WRITERESP(a.size() && a[0].isText() ? a[0].text() : std::string(),
+                              a.size() > 1 && a[1].isText() ? a[1].text() : std::string()));
+     }},
+    {"ISNOTEMPTYCHAR", [](Args& a) { return Value(ISNOTEMPTYCHAR(a.size() ? a[0] : Value())); }},
+    {"CURL_PROGRESSBAR",
+     [](Args& a) {
+       CURL_PROGRESSBAR(a.size() ? a[0].number() : 0, a.size() > 1 ? a[1].number() : 0);
+       return Value();
+     }},
+};
+}  // namespace
+
+void registerWebClientFunctions() { eval::registerFunctions(kWebFunctions); }
+
+}  // namespace zux::payments

@@ -1,0 +1,78 @@
+#pragma once
+// The base of the clients of public registers and the online shop: one HTTPS
+// exchange through libcurl's easy interface (a header list by the kind of
+// service, the endpoint, an optional body, the answer in memory), its error
+// code and text, a value cut out of the answer between two tags, and the trace
+// files of the exchanges with every secret written as asterisks.
+#include <string>
+#include <vector>
+
+#include "platform/eval/value.hpp"
+
+struct curl_slist;
+
+namespace zux::payments {
+
+// The kinds of service and their header line.
+enum ServiceKind : int { SOAP12 = 1, SOAP11 = 2, REST_JSON = 3 };
+
+class tavocurl : public eval::Object {
+ public:
+  tavocurl() = default;
+  ~tavocurl() override;
+  tavocurl(const tavocurl&) = delete;
+  tavocurl& operator=(const tavocurl&) = delete;
+  std::string className() const override { return "TAVOCURL"; }
+  bool send(std::string_view message, eval::Args& args, eval::Value& result) override;
+
+  void* hCurl = nullptr;
+  std::string cEndPointURL;
+  std::vector<std::string> aHeader;
+  int nFlag = 1;
+  long Error = 0;
+  long ErrorBIR = 0;
+  std::string ErrorMsg;
+  int Method = 1;
+  std::string cResp;
+  // What the traces of this client's exchanges must never show.
+  std::vector<std::string> secrets;
+
+  void InitHeader(int kind);
+  // Opens the transfer session with the header, the endpoint, the answer
+  // collected in memory, POST or GET, and the server's certificate and host
+  // name always verified; false when no session could be opened.
+  bool InitSession();
+  bool EndSession();
+  // Sends the body (POST when not empty), keeps the answer; a transfer failure is
+  // shown, kept in Error and ErrorMsg, and empties the answer. The session ends.
+  std::string CurlExecute(const std::string& body = {});
+  bool CurlOK() const { return Error == 0 && ErrorBIR == 0; }
+  // The text between the first start tag and the end tag after it ("" when either
+  // is missing), from UTF-8 to code page 852 with `translate`.
+  std::string GetInfo(const std::string& start, const std::string& end, bool translate = true) const;
+  // The trace file of the exchange in the current folder, secrets masked.
+  void trace(const std::string& file, const std::string& text) const;
+
+ private:
+  ::curl_slist* list_ = nullptr;
+  std::string body_;
+};
+
+// libcurl set up once per process.
+void initTransfers();
+// The settings every transfer has: certificate and host name verified, the CA
+// file of the setting "CURLCAFILE" (else the system's), the connect and total
+// time-outs "CURLCONNECTTIMEOUT" (10 s) and "CURLTIMEOUT" (60 s).
+void applyTransferSettings(void* curl);
+
+// The text with every secret as asterisks of its length.
+std::string maskSecrets(std::string text, const std::vector<std::string>& secrets);
+// WRITERESP: the trace file (mode 0600) with a line feed between every "><".
+bool WRITERESP(const std::string& file, const std::string& text, const std::vector<std::string>& secrets = {});
+bool ISNOTEMPTYCHAR(const eval::Value& v);
+// The download's progress window ("Proszę czekać", "Pobieranie pliku płaskiego").
+void CURL_PROGRESSBAR(double done, double total);
+
+void registerWebClientFunctions();
+
+}  // namespace zux::payments

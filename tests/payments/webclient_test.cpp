@@ -1,0 +1,443 @@
+// The web-service clients against a local HTTPS server (never the internet):
+// the JSON codec (its edge cases and a corpus compared with nlohmann-json), the
+// exchange's header, method, certificate checks, time-out and error answers,
+// the white list's queries by name, the flat file brought, split and searched,
+// and no secret in any trace.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <random>
+
+#include "payments/json.hpp"
+#include "payments/webclient.hpp"
+#include "payments/whitelist.hpp"
+#include "payments_fixture.hpp"
+#include "platform/eval/format.hpp"
+#include "platform/eval/hash.hpp"
+#include "platform/os/paths.hpp"
+#include "platform/os/scope_guard.hpp"
+#include "session/settings.hpp"
+#include "support/https_server.hpp"
+#include "support/run_command.hpp"
+
+using namespace zux::literals;
+using namespace zux::payments;
+using zux::eval::Value;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string json(const Value& v) { return U_TOJSON(v); }
+
+std::string memberOf(const Value& v, const char* key) {
+  auto h = v.as<zux::eval::HashTable>();
+  const Value* m = h ? h->find(key) : nullptr;
+  return m && m->isText() ? m->text() : std::string();
+}
+
+
+// --------------------------------------------------------------------------
+// The codec.
+
+TEST(JsonCodec, TheEdgeCases) {
+  struct Case {
+    const char* text;
+    const char* encoded;  // the value written back; nullptr: nothing can be read
+  };
+  const Case cases[] = {
+      {"[1, 2]", "[1, 2]"},
+      {"12", nullptr},
+      {"1.5e-2 ", "0.015"},
+      {"{}", "{}"},
+      {"[]", "[]"},
+      {"[true, null]", "[true, null]"},
+      {"[TRUE, Null, fAlse]", "[true, null, false]"},
+      {"\"\\u0105\"", "\"?\""},
+      {"\"\\u00e9\"", "\"\xe9\""},
+      {"  xx {\"a\": 1, \"a\": 2} ", "{\"a\": 2}"},
+      {"{\"b\": [1, 2], \"a\": \"x\"}", "{\"b\": [1, 2], \"a\": \"x\"}"},
+      {"[1, 2", nullptr},
+      {"\"open", nullptr},
+      {"[nul]", nullptr},
+      {"[2.5E+2]", "[250]"},
+      {"", nullptr},
+  };
+  for (const Case& c : cases) {
+    auto v = decodeJson(c.text);
+    if (!c.encoded) {
+      EXPECT_FALSE(v.has_value()) << c.text;
+      EXPECT_TRUE(U_FROMJSON(c.text).isNil()) << c.text;
+    } else {
+      ASSERT_TRUE(v.has_value()) << c.text;
+      EXPECT_EQ(json(*v), c.encoded) << c.text;
+    }
+  }
+  auto empty = decodeJson("{}");
+  ASSERT_TRUE(empty && empty->as<zux::eval::HashTable>());
+  EXPECT_EQ(empty->as<zux::eval::HashTable>()->size(), 0u);
+  // Nesting far past any service's answer yields nothing, not a crashed stack.
+  EXPECT_FALSE(decodeJson(std::string(100000, '[')).has_value());
+  EXPECT_FALSE(decodeJson(std::string(100000, '[') + std::string(100000, ']')).has_value());
+}
+
+TEST(JsonCodec, WritingValues) {
+  Value mixed = Value::array({Value("a\"b\nc"), Value(12.5, 5, 2), Value(true), Value(), Value(zux::eval::makeDate(2024, 3, 5))});
+  EXPECT_EQ(json(mixed), "[\"a\\\"b\\nc\", 12.50, true, null, \"20240305\"]");
+  EXPECT_EQ(U_ESCPJSONSTR("\\ \" \f \n \r \t \b"), "\\\\ \\\" \\f \\n \\r \\t \b");
+  EXPECT_EQ(json(Value(zux::eval::makeBlock([](zux::eval::Args&) { return Value(); }))), "\"Type Block\"");
+  EXPECT_EQ(json(Value(std::static_pointer_cast<zux::eval::Object>(std::make_shared<tavocurl>()))), "\"Type Object\"");
+  EXPECT_EQ(json(Value(7)), "7");
+}
+
+TEST(JsonCodec, PrettifyAndMinify) {
+  EXPECT_EQ(U_JSONPRETTIFY("{\"a\":[1,2]}", 2), "{\r\n  \"a\": [\r\n    1,\r\n    2\r\n  ]\r\n}");
+  EXPECT_EQ(U_JSONPRETTIFY("[1]"), "[\r\n\t1\r\n]");
+  EXPECT_EQ(U_JSONMINIFY("{ // note\n \"a b\" : /* x */ [1, 2]\r\n}"), "{\"a b\":[1,2]}");
+  EXPECT_EQ(U_JSONMINIFY("[\"a // b\", \"\\\" c\"]"), "[\"a // b\",\"\\\" c\"]");
+}
+
+TEST(JsonCodec, ReadingAFile) {
+  zux::testing::TempDir dir;
+  zux::os::setRoot(dir.str());
+  zux::os::ScopeGuard unroot([] { zux::os::setRoot(""); });
+  std::ofstream(dir.file("a.json")) << "// settings\n{\"a\": /* one */ 1 }\n";
+  EXPECT_EQ(json(U_READJSONFILE(dir.file("a.json"))), "{\"a\": 1}");
+  EXPECT_TRUE(U_READJSONFILE(dir.file("brak.json")).isNil());
+}
+
+// A random valid document, with ASCII and Latin-1 (as \u00XX) strings, numbers
+// and nesting.
+std::string randomDocument(std::mt19937& rng, int depth) {
+  auto pick = [&](int n) { return static_cast<int>(rng() % unsigned(n)); };
+  auto str = [&] {
+    std::string s = "\"";
+    for (int i = pick(8); i > 0; --i) {
+      int k = pick(10);
+      if (k < 6) s += static_cast<char>('a' + pick(26));
+      else if (k < 8) {
+        char buf[8];
+        std::snprintf(buf, sizeof buf, "\\u00%02x", 0xa0 + pick(96));
+        s += buf;
+      } else if (k == 8) s += "\\n";
+      else s += "\\\"";
+    }
+    return s + "\"";
+  };
+  int kind = depth > 4 ? pick(3) : pick(6);
+  switch (kind) {
+    case 0: return str();
+    case 1: {
+      char buf[32];
+      if (pick(2)) std::snprintf(buf, sizeof buf, "%d", pick(2000000) - 1000000);
+      else std::snprintf(buf, sizeof buf, "%d.%02d", pick(100000) - 50000, pick(100));
+      return buf;
+    }
+    case 2: return pick(3) == 0 ? "null" : pick(2) ? "true" : "false";
+    case 3:
+    case 4: {
+      std::string s = "[";
+      for (int i = pick(5); i > 0; --i) s += randomDocument(rng, depth + 1) + (i > 1 ? ", " : "");
+      return s + "]";
+    }
+    default: {
+      std::string s = "{";
+      for (int i = pick(5); i > 0; --i) s += "\"k" + std::to_string(i) + "\": " + randomDocument(rng, depth + 1) + (i > 1 ? "," : "");
+      return s + "}";
+    }
+  }
+}
+
+// Our value against nlohmann's (Latin-1 bytes as the UTF-8 nlohmann gives).
+bool same(const Value& v, const nlohmann::ordered_json& j) {
+  switch (v.type()) {
+    case zux::eval::Type::Nil: return j.is_null();
+    case zux::eval::Type::Logical: return j.is_boolean() && j.get<bool>() == v.logical();
+    case zux::eval::Type::Number: return j.is_number() && std::abs(j.get<double>() - v.number()) < 1e-9;
+    case zux::eval::Type::Text: {
+      std::string utf8;
+      for (unsigned char c : v.text()) {
+        if (c < 0x80) utf8 += static_cast<char>(c);
+        else {
+          utf8 += static_cast<char>(0xC0 | (c >> 6));
+          utf8 += static_cast<char>(0x80 | (c & 0x3F));
+        }
+      }
+      return j.is_string() && j.get<std::string>() == utf8;
+    }
+    case zux::eval::Type::Array: {
+      const auto& items = v.array()->items;
+      if (!j.is_array() || j.size() != items.size()) return false;
+      for (std::size_t i = 0; i < items.size(); ++i)
+        if (!same(items[i], j[i])) return false;
+      return true;
+    }
+    case zux::eval::Type::Object: {
+      auto h = v.as<zux::eval::HashTable>();
+      if (!h || !j.is_object() || j.size() != h->size()) return false;
+      for (const auto& [k, e] : h->items())
+        if (!j.contains(k) || !same(e, j[k])) return false;
+      return true;
+    }
+    default: return false;
+  }
+}
+
+TEST(JsonCodec, AgreesWithNlohmannOverACorpus) {
+  std::mt19937 rng(20240305);
+  for (int n = 0; n < 2000; ++n) {
+    std::string doc = (n % 2 ? "[" : "{\"d\": ") + randomDocument(rng, 0) + (n % 2 ? "]" : "}");
+    auto ours = decodeJson(doc);
+    ASSERT_TRUE(ours.has_value()) << doc;
+    auto theirs = nlohmann::ordered_json::parse(doc);
+    ASSERT_TRUE(same(*ours, theirs)) << doc;
+    // Written back and read again: the same value.
+    auto again = decodeJson(U_TOJSON(*ours));
+    ASSERT_TRUE(again.has_value()) << U_TOJSON(*ours);
+    ASSERT_EQ(U_TOJSON(*again), U_TOJSON(*ours)) << doc;
+  }
+}
+
+// --------------------------------------------------------------------------
+// The exchanges.
+
+class WebClient : public paytest::PaymentsTest {
+ protected:
+  void SetUp() override {
+    PaymentsTest::SetUp();
+    server = std::make_unique<zux::testing::HttpsServer>(dir.path() / "srv");
+    zux::session::SETPARVAL("CURLCAFILE", Value(server->ca()));
+    zux::session::SETPARVAL("CURLTIMEOUT", Value(3));
+  }
+  void TearDown() override {
+    server.reset();
+    for (const char* p : {"CURLCAFILE", "CURLTIMEOUT", "WLURL", "WLPPURL", "WLARCHIWIZER"})
+      zux::session::SETPARVAL(p, Value(""));
+    PaymentsTest::TearDown();
+  }
+  static Value call(const char* name, zux::eval::Args args) { return zux::data::callRequiredByText(name, std::move(args)); }
+  std::unique_ptr<zux::testing::HttpsServer> server;
+};
+
+TEST_F(WebClient, HeaderMethodCertificatesAndErrors) {
+  server->answer("/soap", {200, "<a><Wynik>Za\xc5\xbc\xc3\xb3\xc5\x82\xc4\x87</Wynik></a>"});
+  server->answer("/rest", {400, "{\"code\":\"WL-112\",\"message\":\"Bledny NIP\"}"});
+  server->answer("/wolno", {200, "{}", 6});
+  ASSERT_TRUE(server->start());
+  answerWith(zux::console::K_ESC);
+
+  tavocurl soap;
+  soap.cEndPointURL = server->base() + "/soap";
+  soap.InitHeader(SOAP12);
+  ASSERT_TRUE(soap.InitSession());
+  soap.CurlExecute("<x/>");
+  EXPECT_TRUE(soap.CurlOK()) << soap.ErrorMsg;
+  EXPECT_EQ(soap.GetInfo("<Wynik>", "</Wynik>"), "Zażółć"_cp);
+  EXPECT_EQ(soap.GetInfo("<Brak>", "</Wynik>"), "");
+  EXPECT_EQ(soap.hCurl, nullptr);  // the session ended with the exchange
+
+  tavocurl rest;
+  rest.cEndPointURL = server->base() + "/rest";
+  rest.InitHeader(REST_JSON);
+  rest.Method = 2;
+  ASSERT_TRUE(rest.InitSession());
+  rest.CurlExecute();
+  EXPECT_TRUE(rest.CurlOK());  // an error status is the service's answer
+  EXPECT_EQ(memberOf(U_FROMJSON(rest.cResp), "code"), "WL-112");
+
+  std::string requests = server->requests();
+  EXPECT_NE(requests.find("POST /soap\n"), std::string::npos) << requests;
+  EXPECT_NE(requests.find("Content-Type: application/soap+xml; charset=utf-8"), std::string::npos) << requests;
+  EXPECT_NE(requests.find("<x/>"), std::string::npos);
+  EXPECT_NE(requests.find("GET /rest\n"), std::string::npos) << requests;
+  EXPECT_NE(requests.find("Content-Type: application/json, text/plain; charset=utf-8"), std::string::npos) << requests;
+
+  // An untrusted chain, a name the certificate does not hold, a server that never answers.
+  struct Case {
+    std::string url, ca;
+  };
+  const Case refused[] = {{server->base() + "/soap", server->untrustedCa()},
+                          {server->wrongHost() + "/soap", server->ca()},
+                          {server->base() + "/wolno", server->ca()}};
+  for (const Case& c : refused) {
+    zux::session::SETPARVAL("CURLCAFILE", Value(c.ca));
+    zux::session::SETPARVAL("CURLTIMEOUT", Value(1));
+    tavocurl t;
+    t.cEndPointURL = c.url;
+    t.InitHeader(SOAP11);
+    ASSERT_TRUE(t.InitSession());
+    t.cResp = "stare";
+    t.CurlExecute("<x/>");
+    EXPECT_FALSE(t.CurlOK()) << c.url;
+    EXPECT_NE(t.Error, 0) << c.url;
+    EXPECT_FALSE(t.ErrorMsg.empty()) << c.url;
+    EXPECT_EQ(t.cResp, "") << c.url;
+    EXPECT_TRUE(saw(t.ErrorMsg)) << c.url;
+  }
+}
+
+TEST_F(WebClient, TracesHoldNoSecret) {
+  const std::string secrets[] = {"KLUCZ-7f3a9c", "TOKEN-abc123xyz", "SESJA-5550"};
+  tavocurl t;
+  t.secrets.assign(std::begin(secrets), std::end(secrets));
+  t.trace("BIR_Login.txt", "<Zaloguj><pKluczUzytkownika>KLUCZ-7f3a9c</pKluczUzytkownika></Zaloguj>");
+  t.trace("BIR_Resp.txt", "<ZalogujResult>SESJA-5550</ZalogujResult><t>TOKEN-abc123xyz</t>");
+  EXPECT_EQ(zux::testing::readFile(dir.file("BIR_Login.txt")),
+            "<Zaloguj>\n<pKluczUzytkownika>************</pKluczUzytkownika>\n</Zaloguj>");
+  for (const auto& e : fs::recursive_directory_iterator(dir.path())) {
+    if (!e.is_regular_file()) continue;
+    std::string bytes = zux::testing::readFile(e.path());
+    for (const std::string& s : secrets) EXPECT_EQ(bytes.find(s), std::string::npos) << e.path() << " holds " << s;
+  }
+  EXPECT_EQ(fs::status(dir.file("BIR_Login.txt")).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+}
+
+TEST_F(WebClient, WhiteListQueries) {
+  server->answer("/api/search/nip/1234567890?date=2024-03-05",
+                 {200, "{\"result\":{\"subject\":{\"name\":\"X\",\"accountNumbers\":[\"11112222333344445555666677\","
+                       "\"99990000111122223333444455\"]},\"requestDateTime\":\"05-03-2024 10:00:00\",\"requestId\":\"ab-1\"}}"});
+  server->answer("/api/search/nip/1111111111?date=2024-03-05",
+                 {400, "{\"code\":\"WL-113\",\"message\":\"Nieprawid\xc5\x82owy NIP\"}"});
+  server->answer("/api/search/nip/2222222222?date=2024-03-05", {400, "{\"code\":\"WL-190\"}"});
+  server->answer("/api/search/bank-account/11112222333344445555666677?date=2024-03-05",
+                 {200, "{\"result\":{\"subjects\":[{\"nip\":\"1234567890\"}],\"requestDateTime\":\"t\",\"requestId\":\"r\"}}"});
+  server->answer("/api/search/bank-account/00000000000000000000000000?date=2024-03-05",
+                 {200, "{\"result\":{\"subjects\":[],\"requestDateTime\":\"t\",\"requestId\":\"r\"}}"});
+  server->answer("/api/search/nip/12%2F34%3Fx%23y?date=2024-03-05", {200, "{\"result\":{}}"});
+  ASSERT_TRUE(server->start());
+  zux::session::SETPARVAL("WLURL", Value(server->base()));
+  zux::eval::settings().dateFormat = "yy.mm.dd";
+  const Value day(zux::eval::makeDate(2024, 3, 5));
+
+  Value r = call("GETRFROMBL", {Value("1234567890"), day});
+  ASSERT_EQ(r.array()->items.size(), 4u);
+  EXPECT_EQ(json(r), "[[\"11112222333344445555666677\", \"99990000111122223333444455\"], \"\", \"05-03-2024 10:00:00\", \"ab-1\"]");
+  EXPECT_NE(zux::testing::readFile(dir.file("BL_Result_N.txt")).find("ab-1"), std::string::npos);
+  // No result: the message, else the code (the message from UTF-8).
+  EXPECT_EQ(call("GETRFROMBL", {Value("1111111111"), day}).array()->items[1].text(), "Nieprawidłowy NIP"_cp);
+  EXPECT_EQ(call("GETRFROMBL", {Value("2222222222"), day}).array()->items[1].text(), "WL-190");
+  EXPECT_EQ(json(call("GETFROMBL", {Value("11112222333344445555666677"), day})), "[\"1234567890\", \"\", \"t\", \"r\"]");
+  EXPECT_EQ(json(call("GETFROMBL", {Value("00000000000000000000000000"), day})), "[\"\", \"\", \"t\", \"r\"]");
+  // A value cannot change the request.
+  call("GETRFROMBL", {Value("12/34?x#y"), day});
+  std::string requests = server->requests();
+  EXPECT_NE(requests.find("GET /api/search/nip/1234567890?date=2024-03-05\n"), std::string::npos) << requests;
+  EXPECT_NE(requests.find("GET /api/search/nip/12%2F34%3Fx%23y?date=2024-03-05\n"), std::string::npos) << requests;
+  // A failed exchange: an empty list.
+  server->stop();
+  answerWith(zux::console::K_ESC);
+  EXPECT_EQ(json(call("GETRFROMBL", {Value("1234567890"), day})), "[]");
+}
+
+// --------------------------------------------------------------------------
+// The flat file.
+
+const char* const kFlatFile = R"PY(
+import hashlib, json, sys
+folder = sys.argv[1]
+def h(text):
+    for _ in range(5000):
+        text = hashlib.sha512(text.encode()).hexdigest()
+    return text
+active = h('20240305' + '1234567890' + '11112222333344445555666677')
+exempt = h('20240305' + '5555555555' + '99990000111122223333444455')
+other = h('20240305' + '0000000000' + '00000000000000000000000000')
+with open(folder + '/20240305.json', 'w') as f:
+    f.write('{"naglowek": {"dataGenerowaniaDanych": "20240305"},\r\n "skrotyPodatnikowCzynnych": [\r\n  "%s",\r\n  "%s"\r\n ],\r\n'
+            ' "skrotyPodatnikowZwolnionych": [\r\n  "%s"\r\n ],\r\n "maski": ["XXXX"]}\r\n' % (other, active, exempt))
+)PY";
+
+class FlatFile : public WebClient {
+ protected:
+  void SetUp() override {
+    WebClient::SetUp();
+    fs::path src = dir.path() / "pack";
+    fs::create_directories(src);
+    std::ofstream(src / "make.py") << kFlatFile;
+    int rc = 0;
+    zux::testing::runCommand("/usr/bin/python3 '" + (src / "make.py").string() + "' '" + src.string() + "'", &rc);
+    zux::testing::runCommand("cd '" + src.string() + "' && 7z a 20240305.7z 20240305.json >/dev/null 2>&1", &rc);
+    archive = zux::testing::readFile(src / "20240305.7z");
+    folder = flatFileFolder();
+  }
+  Value check(const char* nip, const char* account) {
+    return call("VERYPP", {Value(nip), Value(account), Value("20240305")});
+  }
+  std::string archive;
+  std::string folder;
+  const Value day{zux::eval::makeDate(2024, 3, 5)};
+};
+
+TEST_F(FlatFile, BroughtSplitAndSearched) {
+  ASSERT_FALSE(archive.empty());
+  server->answer("/pliki/20240305.7z", {200, archive});
+  ASSERT_TRUE(server->start());
+  zux::session::SETPARVAL("WLPPURL", Value(server->base()));
+  answerWith(zux::console::K_ESC);
+  EXPECT_EQ(json(check("1234567890", "11112222333344445555666677")), "[]");  // nothing brought yet
+  EXPECT_TRUE(call("GETPP", {day}).logical());
+  ASSERT_TRUE(fs::exists(folder + "20240305.spc"));
+  std::string active = zux::testing::readFile(folder + "20240305.spc");
+  EXPECT_EQ(active.front(), '"');
+  EXPECT_EQ(active.back(), '"');
+  EXPECT_EQ(active.find('\n'), std::string::npos);
+  EXPECT_EQ(std::count(active.begin(), active.end(), ','), 1);
+
+  Value a = check("1234567890", "11 1122 2233 3344 4455 5566 6677");
+  EXPECT_EQ(a.array()->items[0].text(), "1234567890");
+  EXPECT_EQ(a.array()->items[1].text(), "");
+  EXPECT_EQ(a.array()->items[3].text(), "PP-20240305");
+  EXPECT_EQ(check("5555555555", "99990000111122223333444455").array()->items[1].text(), "");
+  Value unknown = check("1234567890", "99990000111122223333444455");
+  EXPECT_EQ(unknown.array()->items[0].text(), "");
+  EXPECT_EQ(unknown.array()->items[1].text(), "Rachunek nie jest poprawny");
+
+  // Brought already: nothing is sent.
+  seen.clear();
+  std::string before = server->requests();
+  EXPECT_TRUE(call("GETPP", {day}).logical());
+  EXPECT_TRUE(saw("Plik płaski jest aktualny."_cp));
+  EXPECT_EQ(server->requests(), before);
+
+  // The folder tidied: three files of the day stay.
+  fs::remove(folder + "20240305.7z");
+  EXPECT_EQ(call("PREPDIRPP", {Value("20240305")}).number(), 1);
+  std::ofstream(folder + "20240306.json") << "{}";
+  EXPECT_EQ(call("PREPDIRPP", {Value("20240305")}).number(), 1);
+  EXPECT_FALSE(fs::exists(folder + "20240306.json"));
+  for (const char* extra : {"20240305.a", "20240305.b"}) std::ofstream(folder + extra) << "";
+  EXPECT_EQ(call("PREPDIRPP", {Value("20240305")}).number(), 2);
+  EXPECT_EQ(call("PREPDIRPP", {Value("20990101")}).number(), 0);
+}
+
+TEST_F(FlatFile, WhatGoesWrongIsTold) {
+  server->answer("/pliki/20240306.7z", {200, "to nie jest archiwum"});
+  ASSERT_TRUE(server->start());
+  zux::session::SETPARVAL("WLPPURL", Value(server->base()));
+  answerWith(zux::console::K_ESC);
+  struct Case {
+    const char* archiver;
+    Value date;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"7z", Value(zux::eval::makeDate(2024, 3, 5)), "Błąd podczas pobierania pliku płaskiego."},  // 404
+      {"7z", Value(zux::eval::makeDate(2024, 3, 6)), "Błąd podczas rozpakowania pliku płaskiego."},
+      {"/nie/ma/7z", Value(zux::eval::makeDate(2024, 3, 5)), "Brak programu /nie/ma/7z"},
+  };
+  for (const Case& c : cases) {
+    seen.clear();
+    zux::session::SETPARVAL("WLARCHIWIZER", Value(c.archiver));
+    EXPECT_FALSE(call("GETPP", {c.date}).logical()) << c.message;
+    EXPECT_TRUE(saw(zux::text::fromUtf8(c.message))) << c.message;
+    EXPECT_FALSE(fs::exists(folder + "20240305.spc"));
+  }
+  // A flat file without its exempt section: no hash file is left.
+  fs::create_directories(folder);
+  std::ofstream(folder + "20240307.json") << "{\"skrotyPodatnikowCzynnych\": [\"a\"], \"maski\": []}";
+  EXPECT_FALSE(PREPAREPP(zux::eval::makeDate(2024, 3, 7)));
+  EXPECT_FALSE(fs::exists(folder + "20240307.spz"));
+  std::ofstream(folder + "20240307.json") << "{\"skrotyPodatnikowCzynnych\": [ \r\n ], \"skrotyPodatnikowZwolnionych\": [\"b\"], \"maski\": []}";
+  EXPECT_FALSE(PREPAREPP(zux::eval::makeDate(2024, 3, 7)));
+}
+
+}  // namespace
