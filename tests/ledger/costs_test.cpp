@@ -263,5 +263,51 @@ TEST_F(LedgerCosts, TheMonthsACostRecordMayTake) {
   }
 }
 
+// A change of the amount keeps the record's journal (one the user may use, not
+// his first) and its date of operation; the change date and the user are the
+// change's.
+TEST_F(LedgerCosts, AChangedAmountKeepsTheJournalAndTheDateOfOperation) {
+  ASSERT_TRUE(data::OPENKOSZ());
+  xbase::Area& k = *xbase::workspace().find("KOSZTY");
+  xbase::workspace().select(k.number());
+  k.setOrder(0);
+  k.goTop();
+  ASSERT_TRUE(data::LOCKREC(false));
+  k.put("DZIENNIK", Value("KP "));
+  k.put("DATA_OP", Value(eval::makeDate(2026, 1, 15)));
+  k.put("TRESC", Value("Z ksiegowania"));
+  k.commit();
+  k.unlock();
+  xbase::workspace().closeAll();
+  // The label of the group-4 account, the cost account through its window,
+  // then the amount, and the form written.
+  run("4A{Enter}{Enter}{Enter}250{PgDn}");
+  const std::vector<std::string> rows = tableRows("KOSZTY.DBF", "konto4,konto5,wartosc,mm,dziennik,data_op,tresc,nr_uzytk");
+  ASSERT_EQ(rows.size(), 4u);
+  EXPECT_EQ(rows[0], code("401") + "|" + code("501") + "|250.0|03|KP|2026-01-15|Z ksiegowania|0");
+  EXPECT_TRUE(alerts.empty()) << alerts.front();
+}
+
+// A user who may use no journal can neither add nor change a cost record.
+TEST_F(LedgerCosts, AUserWithoutAJournalCannotAddOrChange) {
+  ASSERT_TRUE(data::OPENRDZN());
+  xbase::Area& j = *xbase::workspace().find("RDZN");
+  xbase::workspace().select(j.number());
+  for (j.goTop(); !j.eof(); j.skip()) {
+    ASSERT_TRUE(data::LOCKREC(false));
+    j.put("UZYTK", Value(" 1"));
+    j.commit();
+    j.unlock();
+  }
+  xbase::workspace().closeAll();
+  for (const char* keys : {"4D", "4A"}) {
+    SCOPED_TRACE(keys);
+    alerts.clear();
+    run(keys);
+    EXPECT_EQ(costRows(), kStart);
+    EXPECT_EQ(alerts, std::vector<std::string>{"Nie masz uprawnień do żadnego dziennika"_cp});
+  }
+}
+
 }  // namespace
 }  // namespace zux::ledger::test
