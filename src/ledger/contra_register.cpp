@@ -11,7 +11,9 @@
 #include "accounts/places.hpp"
 #include "accounts/searches.hpp"
 #include "accounts/window.hpp"
+#include "data/creation.hpp"
 #include "data/frontend.hpp"
+#include "data/open.hpp"
 #include "data/openers.hpp"
 #include "data/widths.hpp"
 #include "platform/console/console.hpp"
@@ -144,9 +146,22 @@ bool SPR_DUPP(int mode, const std::string& account, const std::string& contra) {
   return !duplicate;
 }
 
+namespace {
+
+// A year without pairs may have no pairs table yet (it is not among the
+// tables a year starts with): made when the user agrees, as the open service
+// makes a missing table.
+bool pairsTableThere() {
+  const std::string file = data::SETARCH("01_BA1") + "KONTAP.DBF";
+  if (data::dataFileExists(file)) return true;
+  return data::alert("Stworzyć brakujący zbiór "_cp + file, {"Tak", "Nie"}) == 1 && data::CREATE_KONP();
+}
+
+}  // namespace
+
 bool FKE_KPRZ() {
   const bool chartWasOpen = accounts::openTable("KSO") != nullptr;
-  if (!data::OPENKONTAP()) return false;
+  if (!pairsTableThere() || !data::OPENKONTAP()) return false;
   auto closeChart = [chartWasOpen] {
     if (xbase::Area* kso = accounts::openTable("KSO"); kso && !chartWasOpen) xbase::workspace().close(kso->number());
   };

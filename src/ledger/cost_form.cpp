@@ -227,9 +227,9 @@ bool costForm(int mode, const Value& columns) {
     if (keepTail) return padRight(account, std::size_t(width));
     return padRight(account.substr(0, std::min(account.size(), std::size_t(synt))), std::size_t(width), '0');
   };
-  // The group-4 account of the record edited, or of the one a new record is
-  // added from (the register's group when there is none).
-  std::string group4 = costs->eof() ? scope().value_or(std::string()) : costs->get("KONTO4").text();
+  // The record edited; a new record starts from nothing (its accounts then
+  // from their class, its month the book month).
+  std::string group4 = mode == 1 || costs->eof() ? std::string() : costs->get("KONTO4").text();
   auto g4 = std::make_shared<AccountField>();
   g4->group4 = true;
   g4->mode = mode;
@@ -237,12 +237,12 @@ bool costForm(int mode, const Value& columns) {
   if (mode == 2) g4->accepted = group4;
   auto g5 = std::make_shared<AccountField>();
   g5->mode = mode;
-  const std::string cost = textOf(cellOf(columns, kCostAccount, kValue));
+  const std::string cost = mode == 1 ? std::string() : textOf(cellOf(columns, kCostAccount, kValue));
   g5->value = std::make_shared<Value>(Value(startAccount(cost, '5', data::dlK5(), mode == 2)));
   if (mode == 2) g5->accepted = textOf(*g5->value);
   const Value amountNow = cellOf(columns, kAmount, kValue);
-  auto amount = std::make_shared<Value>(Value(amountNow.isNumber() ? amountNow.number() : 0.0, -1, 2));
-  const std::string mm = textOf(cellOf(columns, kMonth, kValue));
+  auto amount = std::make_shared<Value>(Value(mode == 2 && amountNow.isNumber() ? amountNow.number() : 0.0, -1, 2));
+  const std::string mm = mode == 1 ? std::string() : textOf(cellOf(columns, kMonth, kValue));
   const std::string startMonth = monthText(mm);
   auto month = std::make_shared<Value>(Value(startMonth));
   // The first of the user's journals; a change keeps the record's own when he may use it.
