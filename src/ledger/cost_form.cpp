@@ -259,7 +259,10 @@ bool costForm(int mode, const Value& columns) {
     label.caption = Value("Konto 4:        " + maskedCode(group4));
     label.kind = ui::BT_LABEL;
     label.row = 0;
-    fields.push_back(ui::BUTTONNEW(label)->self());
+    auto line = ui::BUTTONNEW(label);
+    // Read-only: shown, never entered.
+    line->preBlock = eval::makeBlock([](Args&) { return Value(false); });
+    fields.push_back(line->self());
   }
   fields.push_back(accountGet(1, "Konto kosztowe: ", g5)->self());
   auto value = ui::GETNEW(2, 0, variable(amount), "WARTOSC", amountPicture());

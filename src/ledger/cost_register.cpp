@@ -183,10 +183,16 @@ bool findCost() {
 }
 
 // After an append or a delete: a list standing on another group-4 account
-// takes the scope with it.
+// takes the scope with it. A delete that emptied the account leaves the list on
+// no record: the table's next record (else its last) is where it stands then.
 void followRecord() {
   xbase::Area* a = costTable();
-  if (!a || a->eof() || (t_scope && rawField(*a, "KONTO4") == *t_scope)) return;
+  if (!a) return;
+  if (a->eof() && t_scope) {
+    a->seek(Value(*t_scope), true);
+    if (a->eof()) a->goBottom();
+  }
+  if (a->eof() || (t_scope && rawField(*a, "KONTO4") == *t_scope)) return;
   t_scope = rawField(*a, "KONTO4");
   showScope();
 }

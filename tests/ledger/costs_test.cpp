@@ -279,8 +279,8 @@ TEST_F(LedgerCosts, AChangedAmountKeepsTheJournalAndTheDateOfOperation) {
   k.commit();
   k.unlock();
   xbase::workspace().closeAll();
-  // The label of the group-4 account, the cost account through its window,
-  // then the amount, and the form written.
+  // The cost account through its window, then the amount, and the form
+  // written (the group-4 account is not entered).
   run("4A{Enter}{Enter}{Enter}250{PgDn}");
   const std::vector<std::string> rows = tableRows("KOSZTY.DBF", "konto4,konto5,wartosc,mm,dziennik,data_op,tresc,nr_uzytk");
   ASSERT_EQ(rows.size(), 4u);
@@ -307,6 +307,54 @@ TEST_F(LedgerCosts, AUserWithoutAJournalCannotAddOrChange) {
     EXPECT_EQ(costRows(), kStart);
     EXPECT_EQ(alerts, std::vector<std::string>{"Nie masz uprawnień do żadnego dziennika"_cp});
   }
+}
+
+// "Następny" and "Poprzedni" move between group-4 accounts, the header with
+// them; at either end nothing changes. A delete that empties an account takes
+// the register to the next one.
+TEST_F(LedgerCosts, TheRegisterMovesBetweenGroupFourAccounts) {
+  struct Case {
+    const char* keys;
+    const char* header;
+    const char* row;
+  };
+  const std::string missing = "Brak konta w kartotece sald i obrotów"_cp;
+  const Case cases[] = {
+      {"4", "Konto 4: 401                Zuzycie materialow", "502                DZ                   50,00 2026/02"},
+      {"4P", "Konto 4: 401                Zuzycie materialow", "501                DZ                  100,00 2026/03"},
+      {"4N", "Konto 4: 402                Uslugi obce", "501                DZ                   30,00 2026/03"},
+      {"4NN", "Konto 4: 403-00-000-00000   ", "501                DZ                    7,00 2026/01"},
+      {"4NNN", "Konto 4: 403-00-000-00000   ", "501                DZ                    7,00 2026/01"},
+      {"4NNP", "Konto 4: 402                Uslugi obce", "501                DZ                   30,00 2026/03"},
+      {"4NK{Enter}", "Konto 4: 403-00-000-00000   ", "501                DZ                    7,00 2026/01"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    run(c.keys);
+    EXPECT_TRUE(shown(c.header)) << lastScreenText();
+    EXPECT_TRUE(shown(c.row)) << lastScreenText();
+    if (std::string(c.header).find("403") != std::string::npos) {
+      EXPECT_TRUE(shown(missing)) << lastScreenText();
+      EXPECT_FALSE(shown("30,00")) << lastScreenText();
+    }
+  }
+  EXPECT_EQ(costRows(), (std::vector<std::string>{kStart[0], kStart[1], kStart[3]}));
+}
+
+// A row without a month shows the book month.
+TEST_F(LedgerCosts, ARowWithoutAMonthShowsTheBookMonth) {
+  ASSERT_TRUE(data::OPENKOSZ());
+  xbase::Area& k = *xbase::workspace().find("KOSZTY");
+  xbase::workspace().select(k.number());
+  k.setOrder(0);
+  k.goTo(4);
+  ASSERT_TRUE(data::LOCKREC(false));
+  k.put("MM", Value("  "));
+  k.commit();
+  k.unlock();
+  xbase::workspace().closeAll();
+  run("4NN");
+  EXPECT_TRUE(shown("501                DZ                    7,00 2026/03")) << lastScreenText();
 }
 
 }  // namespace
