@@ -357,5 +357,25 @@ TEST_F(LedgerCosts, ARowWithoutAMonthShowsTheBookMonth) {
   EXPECT_TRUE(shown("501                DZ                    7,00 2026/03")) << lastScreenText();
 }
 
+// "Szukaj" by the group-4 or the cost account: the hit's group-4 account
+// becomes the register's, which stands on the hit's cost account.
+TEST_F(LedgerCosts, ASearchTakesTheRegisterToTheHitsAccount) {
+  struct Case {
+    const char* keys;
+    const char* header;
+    const char* current;
+  };
+  const Case cases[] = {
+      {"4S402{Enter}{Enter}{Enter}", "Konto 4: 402                Uslugi obce", ">501                DZ                   30,00"},
+      {"4S{Enter}502{Enter}{Enter}", "Konto 4: 401                Zuzycie materialow", ">502                DZ                   50,00"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    run(c.keys);
+    EXPECT_TRUE(shown(c.header)) << lastScreenText();
+    EXPECT_TRUE(shown(c.current)) << lastScreenText();
+  }
+}
+
 }  // namespace
 }  // namespace zux::ledger::test
