@@ -148,18 +148,7 @@ Value columns() {
 void setSlots() {
   using registers::BLCHANGE;
   // The plan was opened before the form, in its account order, at its top.
-  BLCHANGE(1, Value(), block([](Args& a) {
-             xbase::Area* pb = plan();
-             const bool ok = pb != nullptr;
-             if (ok) {
-               xbase::workspace().select(pb->number());
-               pb->setOrder(1);
-               pb->goTop();
-             }
-             a.set(a.size() - 1, Value(ok));
-             return Value(ok);
-           }),
-           Value());
+  setOpenedTableSlot("PLANB");
   BLCHANGE(4, Value(), Value(), block([](Args&) {
              registers::SETSTDPRINT(true);
              registers::NMADISABLEMENU(7);

@@ -258,6 +258,21 @@ void setSlots(const ChartRegister& r, bool changes) {
 
 }  // namespace
 
+void setOpenedTableSlot(const char* alias) {
+  registers::BLCHANGE(1, Value(), block([alias](Args& a) {
+                        xbase::Area* t = accounts::openTable(alias);
+                        const bool ok = t != nullptr;
+                        if (ok) {
+                          xbase::workspace().select(t->number());
+                          t->setOrder(1);
+                          t->goTop();
+                        }
+                        a.set(a.size() - 1, Value(ok));
+                        return Value(ok);
+                      }),
+                      Value());
+}
+
 std::string maskedCode(const std::string& code) {
   if (trim(code).empty()) return code;
   return eval::transform(Value(code), accounts::PIS_PICT(code).mask);

@@ -45,6 +45,10 @@ struct ChartRegister {
 // The two columns every chart register starts with.
 eval::Value codeAndName(int nameWidth);
 
+// The open slot of a register whose table (open under the alias) was opened
+// before the form: selected, in its first order, at its top; false without it.
+void setOpenedTableSlot(const char* alias);
+
 // An account code through its account mask (an empty code as it is).
 std::string maskedCode(const std::string& code);
 

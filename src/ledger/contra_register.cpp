@@ -16,6 +16,7 @@
 #include "data/open.hpp"
 #include "data/openers.hpp"
 #include "data/widths.hpp"
+#include "ledger/chart_form.hpp"
 #include "platform/console/console.hpp"
 #include "platform/console/get.hpp"
 #include "platform/eval/eval.hpp"
@@ -90,18 +91,7 @@ Value columns() {
 
 void setSlots() {
   using registers::BLCHANGE;
-  BLCHANGE(1, Value(), block([](Args& a) {
-             xbase::Area* p = pairs();
-             const bool ok = p != nullptr;
-             if (ok) {
-               xbase::workspace().select(p->number());
-               p->setOrder(1);
-               p->goTop();
-             }
-             a.set(a.size() - 1, Value(ok));
-             return Value(ok);
-           }),
-           Value());
+  setOpenedTableSlot("KONTAP");
   BLCHANGE(4, Value(), Value(), block([](Args&) {
              registers::NMADISABLEMENU(7);
              registers::NMADISABLEMENU(8);

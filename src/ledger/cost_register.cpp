@@ -208,18 +208,7 @@ bool changeLeftOver() {
 
 void setSlots() {
   using registers::BLCHANGE;
-  BLCHANGE(1, Value(), block([](Args& a) {
-             xbase::Area* k = costTable();
-             const bool ok = k != nullptr;
-             if (ok) {
-               xbase::workspace().select(k->number());
-               k->setOrder(1);
-               k->goTop();
-             }
-             a.set(a.size() - 1, Value(ok));
-             return Value(ok);
-           }),
-           Value());
+  setOpenedTableSlot("KOSZTY");
   BLCHANGE(4, Value(), Value(), block([](Args&) {
              registers::SETSTDPRINT(true);
              registers::NMADISABLEMENU(7);

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 
+#include "booking/close_fixture.hpp"
 #include "booking/posting_intent.hpp"
 #include "data/locks.hpp"
 #include "data/openers.hpp"
@@ -159,20 +160,6 @@ TEST_F(LedgerCosts, ACostTableLockedElsewhereIsLeftAlone) {
   EXPECT_FALSE(std::filesystem::exists(data::workFile("TmpKoszt.dbf")));
 }
 
-// Runs the reduction of the book month in a child process killed at the
-// crash point; true when the signal ended it.
-bool reductionKilledAt(const char* point, const std::function<void()>& run) {
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    ::setenv(os::kCrashPointVariable, point, 1);
-    run();
-    ::_exit(3);
-  }
-  int st = 0;
-  ::waitpid(pid, &st, 0);
-  return WIFSIGNALED(st);
-}
-
 // A run killed at any point of its appends leaves no reversing row once the
 // next start has recovered, and a run after it equals a clean one.
 TEST_F(LedgerCosts, ARunKilledHalfWayIsTakenBackAtTheNextStart) {
@@ -183,7 +170,7 @@ TEST_F(LedgerCosts, ARunKilledHalfWayIsTakenBackAtTheNextStart) {
     SCOPED_TRACE(point);
     freshCosts();
     answers = {2};
-    ASSERT_TRUE(reductionKilledAt(point, [this] { run("4{F5}{PgDn}"); }));
+    ASSERT_TRUE(booking::test::killedAt(point, [this] { run("4{F5}{PgDn}"); }));
     // The next start.
     alerts.clear();
     EXPECT_EQ(booking::recoverLedger(), booking::Recovery::RolledBack);
@@ -199,7 +186,7 @@ TEST_F(LedgerCosts, ARunKilledHalfWayIsTakenBackAtTheNextStart) {
 // The cost register itself takes back a run killed meanwhile when it opens.
 TEST_F(LedgerCosts, TheRegisterTakesBackAKilledRunWhenItOpens) {
   answers = {2};
-  ASSERT_TRUE(reductionKilledAt("cost_reduction.half", [this] { run("4{F5}{PgDn}"); }));
+  ASSERT_TRUE(booking::test::killedAt("cost_reduction.half", [this] { run("4{F5}{PgDn}"); }));
   alerts.clear();
   run("4");
   EXPECT_EQ(costRows(), kStart);
