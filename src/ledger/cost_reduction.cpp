@@ -186,7 +186,7 @@ void KOSZTRED() {
                                         std::string(width, '!')));
   fields.push_back(data::forms::entry(5, month, "MIESIAC", "   Miesiąc: "_cp, "99"));
   for (std::size_t i = 1; i < fields.size(); ++i) fields[i].when = partOnly;
-  if (data::forms::ask("Funkcja wygeneruje zapisy stornujące dla każdej pozycji z podanego zakresu.;"
+  if (data::forms::ask("Funkcja wygeneruje zapisy stornujące dla każdej pozycji z podanego zakresu.;"_cp
                        "Operacja dotyczy tylko tabeli kosztów i jest nieodwracalna.;Zakres operacji"_cp,
                        fields) == 0)
     return;

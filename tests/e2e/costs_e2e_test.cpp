@@ -109,8 +109,7 @@ TEST_F(LedgerCostsInZux, APairIsAddedFromTheAccountListInDocumentEntry) {
             0)
       << errors();
   EXPECT_TRUE(shows("KONTA PRZECIWSTAWNE")) << dump();
-  EXPECT_EQ(rows("KONTAP.DBF", "konto,konto1"),
-            std::vector<std::string>{chartCode("201") + "|" + chartCode("202")});
+  EXPECT_EQ(rows("KONTAP.DBF", "konto,konto1"), std::vector<std::string>{"2010000000000|2020000000000"});
 }
 
 }  // namespace
