@@ -255,12 +255,9 @@ bool costForm(int mode, const Value& columns) {
   if (mode == 1) {
     fields.push_back(accountGet(0, "Konto 4:        ", g4)->self());
   } else {
-    ui::ButtonSpec label;
-    label.caption = Value("Konto 4:        " + maskedCode(group4));
-    label.kind = ui::BT_LABEL;
-    label.row = 0;
-    auto line = ui::BUTTONNEW(label);
-    // Read-only: shown, never entered.
+    // Read-only: shown as the other fields are, never entered.
+    auto line = ui::GETNEW(0, 0, variable(std::make_shared<Value>(Value(maskedCode(group4)))), "KONTO4", "@!");
+    ui::GETCARGOPREPARE(line, {}, "Konto 4:        ");
     line->preBlock = eval::makeBlock([](Args&) { return Value(false); });
     fields.push_back(line->self());
   }

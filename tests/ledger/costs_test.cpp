@@ -364,5 +364,16 @@ TEST_F(LedgerCosts, ASearchTakesTheRegisterToTheHitsAccount) {
   }
 }
 
+// The accounts of the form are typed as their synthetic part, as long as the
+// settings make it.
+TEST_F(LedgerCosts, TheFormTypesTheSyntheticPartOfTheSettingsWidth) {
+  for (int width : {3, 4}) {
+    SCOPED_TRACE(width);
+    settings({{"MEMSYNT", Value(width)}});
+    run("4A");
+    EXPECT_TRUE(shown("Konto kosztowe: " + code("501").substr(0, std::size_t(width)) + " ")) << lastScreenText();
+  }
+}
+
 }  // namespace
 }  // namespace zux::ledger::test
