@@ -157,7 +157,21 @@ TEST_F(LedgerCosts, ACostTableLockedElsewhereIsLeftAlone) {
   run("4{F5}{PgDn}");
   EXPECT_EQ(costRows(), kStart);
   EXPECT_EQ(alerts.back(), "Błąd blokowania tabeli kosztów."_cp);
+  // No work table is left, here or in any shared folder.
   EXPECT_FALSE(std::filesystem::exists(data::workFile("TmpKoszt.dbf")));
+  for (const auto& e : std::filesystem::recursive_directory_iterator(root.path()))
+    EXPECT_NE(text::asciiUpper(e.path().filename().string()), "TMPKOSZT.DBF") << e.path();
+}
+
+// A cost table another station holds exclusively: no register.
+TEST_F(LedgerCosts, ACostTableHeldExclusivelyElsewhereOpensNoRegister) {
+  testing::Holder other([] {
+    xbase::workspace().closeAll();
+    return data::OPENKOSZ(false, "X");
+  });
+  ASSERT_TRUE(other.took());
+  run("4");
+  EXPECT_FALSE(shown("Konto kosztowe")) << lastScreenText();
 }
 
 // A run killed at any point of its appends leaves no reversing row once the
