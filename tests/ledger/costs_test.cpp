@@ -14,6 +14,7 @@
 #include "data/openers.hpp"
 #include "data/workdir.hpp"
 #include "ledger/cost_form.hpp"
+#include "ledger/cost_register.hpp"
 #include "ledger_fixture.hpp"
 #include "platform/os/crash.hpp"
 #include "support/fork_child.hpp"
@@ -387,6 +388,18 @@ TEST_F(LedgerCosts, TheFormTypesTheSyntheticPartOfTheSettingsWidth) {
     run("4A");
     EXPECT_TRUE(shown("Konto kosztowe: " + code("501").substr(0, std::size_t(width)) + " ")) << lastScreenText();
   }
+}
+
+// Left, the register closes what it opened: the recovery at its next opening
+// needs the cost table to itself.
+TEST_F(LedgerCosts, TheRegisterLeavesNoTableOpen) {
+  std::vector<std::string> open;
+  runWith("", [&] {
+    FK_KOSZT();
+    for (const char* alias : {"KOSZTY", "KSO", "RDZN"})
+      if (xbase::workspace().find(alias)) open.push_back(alias);
+  });
+  EXPECT_TRUE(open.empty()) << ::testing::PrintToString(open);
 }
 
 }  // namespace
