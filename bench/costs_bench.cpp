@@ -81,23 +81,13 @@ struct Year {
     data::setFrontend(nullptr);
   }
 
-  static void fill(int n, const std::function<void(xbase::Area&, int)>& f) {
-    xbase::Area& a = xbase::workspace().area();
-    for (int i = 0; i < n; ++i) {
-      a.append(false);
-      f(a, i);
-    }
-    a.commit();
-    a.unlock();
-  }
-
   void build() {
     data::INI8("P");
     data::INI1("P");
     data::OPENKSO(false, std::nullopt, "XN");
     // The chart: the group-4 and cost accounts, and every other budget line's
     // account with a balance.
-    fill(kGroups + kCostAccounts, [](xbase::Area& a, int i) {
+    bench::fill(kGroups + kCostAccounts, [](xbase::Area& a, int i) {
       a.put("KONTO", Value(i < kGroups ? group4(i) : cost(i - kGroups)));
       a.put("NAZWA", Value("Konto " + std::to_string(i)));
       a.put("BOWN", Value(double(i % 1000), 17, 2));
@@ -106,14 +96,14 @@ struct Year {
     data::INI11("P");
     data::INI13("P");
     data::OPENPLANB(false, "XN");
-    fill(kBudgetLines, [](xbase::Area& a, int i) {
+    bench::fill(kBudgetLines, [](xbase::Area& a, int i) {
       a.put("KONTO", Value(i % 2 ? cost(i) : cost(kCostAccounts + i)));
       a.put("ZADANIE", Value("Z" + std::to_string(i % 100)));
       a.put("WARTOSC", Value(double(1000 + i), 17, 2));
     });
     data::INI3("P");
     data::OPENKOSZ(false, "XN");
-    fill(kRows, [](xbase::Area& a, int i) {
+    bench::fill(kRows, [](xbase::Area& a, int i) {
       a.put("KONTO4", Value(group4(i % kGroups)));
       a.put("KONTO5", Value(cost(i / kGroups % kCostAccounts)));
       a.put("WARTOSC", Value(double(i % 10000) / 4.0, 17, 2));
