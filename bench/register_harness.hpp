@@ -95,6 +95,18 @@ class RegisterBench {
   registers::RegisterApplication application_;
 };
 
+// Appends n records to the table of the current area, exclusive, each filled by
+// `f` with its number; one commit at the end.
+inline void fill(int n, const std::function<void(xbase::Area&, int)>& f) {
+  xbase::Area& a = xbase::workspace().area();
+  for (int i = 0; i < n; ++i) {
+    a.append(false);
+    f(a, i);
+  }
+  a.commit();
+  a.unlock();
+}
+
 // Runs a register (`run`, which reads the keys: F6, then Esc) and inside it,
 // from the hot key F6, the benchmark's iterations: `prepare` untimed, then
 // `timed`.

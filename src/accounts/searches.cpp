@@ -185,16 +185,35 @@ Value descriptor(const char* column, int order) {
 }  // namespace
 
 bool searchCodeOrName(int area, const CodeOrName& texts) {
+  return searchByFields(area, {{{"KONTO", texts.codePrompt, 1}, {"NAZWA", texts.namePrompt, 2}},
+                               {{texts.codeOrder, 1}, {texts.nameOrder, 2}},
+                               {{"Konto", "KONTO"}, {"Nazwa", "NAZWA"}}});
+}
+
+bool searchByFields(int area, const SearchForm& form) {
   xbase::Workspace& ws = xbase::workspace();
   if (area <= 0 || !ws.used(area)) return false;
   xbase::Area& a = ws.area(area);
   ui::QueryRequest q;
   q.area = area;
-  q.fields = Value::array({queryField(a, "KONTO", texts.codePrompt, 0), queryField(a, "NAZWA", texts.namePrompt, 1)});
-  q.descriptors = Value::array({descriptor("FIELD->KONTO", 1), descriptor("UPPER(FIELD->NAZWA)", 2)});
-  q.captions = Value::array({Value(texts.codeOrder), Value(texts.nameOrder)});
-  q.keys = Value::array({Value(a.orderKey(1)), Value(a.orderKey(2))});
-  q.cols = Value::array({Value::array({Value("Konto"), Value("KONTO")}), Value::array({Value("Nazwa"), Value("NAZWA")})});
+  std::vector<Value> fields, descriptors, captions, keys, cols;
+  for (std::size_t i = 0; i < form.fields.size(); ++i) {
+    const SearchField& f = form.fields[i];
+    fields.push_back(queryField(a, f.field.c_str(), f.prompt, int(i)));
+    // An upper-cased name is looked up by its upper-cased index.
+    const std::string column = f.field == "NAZWA" ? "UPPER(FIELD->NAZWA)" : "FIELD->" + f.field;
+    descriptors.push_back(descriptor(column.c_str(), f.order));
+  }
+  for (const auto& [caption, order] : form.orders) {
+    captions.emplace_back(caption);
+    keys.emplace_back(a.orderKey(order));
+  }
+  for (const auto& [caption, field] : form.columns) cols.push_back(Value::array({Value(caption), Value(field)}));
+  q.fields = Value::array(std::move(fields));
+  q.descriptors = Value::array(std::move(descriptors));
+  q.captions = Value::array(std::move(captions));
+  q.keys = Value::array(std::move(keys));
+  q.cols = Value::array(std::move(cols));
   const bool taken = ui::SZUKAJ_OG(q);
   ws.select(area);
   return taken;

@@ -4,6 +4,8 @@
 // value.
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/console/get.hpp"
 #include "platform/eval/value.hpp"
@@ -30,6 +32,21 @@ struct CodeOrName {
   std::string codeOrder, nameOrder;
 };
 bool searchCodeOrName(int area, const CodeOrName& texts);
+
+// The search of a register over any table: the query form with one field per
+// table field (its prompt, "@!"; `order` the index order the field leads, 0
+// none), the orderings offered by caption and index order, and the result's
+// columns {caption, field}. True when a record was taken (the area's current).
+struct SearchField {
+  std::string field, prompt;
+  int order = 0;
+};
+struct SearchForm {
+  std::vector<SearchField> fields;
+  std::vector<std::pair<std::string, int>> orders;
+  std::vector<std::pair<std::string, std::string>> columns;
+};
+bool searchByFields(int area, const SearchForm& form);
 
 // Edits one value in place and returns it: Esc gives back the value it had.
 eval::Value VALEDIT(int row, int col, const eval::Value& value, const std::string& picture,

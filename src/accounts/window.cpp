@@ -419,6 +419,26 @@ bool WPISZ_KON(std::string& account, std::string& name, const WindowRequest& req
   return false;
 }
 
+bool POD_KWN(console::Get& field, int row, int col) {
+  const std::string typed = rtrim(field.buffer());
+  if (console::lastKey() == console::K_TAB) return SZUKKONTO(&field, typed);
+  std::string account = typed, name;
+  std::optional<std::string> taken;
+  WindowRequest request;
+  request.row = row;
+  request.col = col;
+  request.test = [&taken](const std::string& code) {
+    taken = code;
+    return true;
+  };
+  WPISZ_KON(account, name, request);
+  if (!taken) return false;
+  field.varPut(Value(padRight(*taken, int(field.varGet().isText() ? field.varGet().text().size() : taken->size()))));
+  field.reset();
+  field.display();
+  return true;
+}
+
 std::string WEZ_KONTO() {
   auto& ws = xbase::workspace();
   const Caller c = caller();
@@ -646,6 +666,10 @@ const eval::FnRow kWindowFunctions[] = {
        return Value();
      }},
     {"WEZ_KONTO", [](Args&) { return Value(WEZ_KONTO()); }},
+    {"POD_KWN", [](Args& a) {
+       console::Get* g = fieldArg(a, 0);
+       return Value(g && POD_KWN(*g, numberArg(a, 1), numberArg(a, 2)));
+     }},
     {"ROB_SA", [](Args& a) {
        std::vector<Value> rows;
        for (const LayoutRow& r : ROB_SA(textArg(a, 0), numberArg(a, 1, settings::DL_K())))

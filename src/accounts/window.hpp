@@ -42,6 +42,11 @@ bool XWPISZ_KON(int col, int rowOffset, const std::string& picture, bool editabl
                 std::string& account, std::string& name);
 // The read-only window of the current account, until a key.
 void WYS_KON();
+// POD_KWN: the look-up of an account field: Tab opens the chart's accounts from
+// the typed prefix (SZUKKONTO), any other look-up key the account window at the
+// row and column given; the account taken goes into the field. True when one
+// was taken.
+bool POD_KWN(console::Get& field, int row, int col);
 // The account of the current context.
 std::string WEZ_KONTO();
 

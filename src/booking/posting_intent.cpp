@@ -265,8 +265,9 @@ Recovery recoverIntent(const std::string& ledgerFolder, const std::function<bool
   auto unchanged = [&] { return os::readWholeFile(hostFile(ledgerFolder)) == seen; };
   std::string what = in.operation == "posting"
                          ? "księgowanie paczki "_cp + text::trim(in.packageId) + " z katalogu " + in.packageFolder
-                     : in.operation == "month close" ? "zamknięcie miesiąca "_cp + in.month
-                                                     : "zamknięcie roku"_cp;
+                     : in.operation == "month close"    ? "zamknięcie miesiąca "_cp + in.month
+                     : in.operation == "cost reduction" ? "wykonanie redukcji kosztów"_cp
+                                                        : "zamknięcie roku"_cp;
   auto busyMessage = [&] {
     if (!quiet)
       data::alert("Przerwana operacja na zbiorach księgi ("_cp + what +

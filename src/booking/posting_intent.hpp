@@ -39,7 +39,7 @@ struct TableMark {
 };
 
 struct Intent {
-  std::string operation;  // "posting", "month close", "year close"
+  std::string operation;  // "posting", "month close", "year close", "cost reduction"
   std::string packageFolder, packageId;
   std::string month;        // the posting or closed month, two digits
   bool renamePackage = false;  // the package is kept under its identifier (MEMRENAM)

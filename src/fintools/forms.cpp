@@ -56,6 +56,7 @@ Value fieldGets(const std::vector<Field>& fields) {
     auto g = ui::GETNEW(f.row, f.col, block, f.name, f.picture);
     ui::GETCARGOPREPARE(g, f.help, f.prompt, {}, nullptr, f.lookup);
     if (f.valid) g->postBlock = f.valid;
+    if (f.when) g->preBlock = f.when;
     gets.push_back(Value(std::static_pointer_cast<eval::Object>(g)));
   }
   return Value::array(std::move(gets));

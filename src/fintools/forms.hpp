@@ -28,6 +28,8 @@ struct Field {
   bool check = false;
   // The check as the field is left (false keeps the focus); may be empty.
   eval::BlockPtr valid;
+  // Whether the field may be entered now (false passes it by); may be empty.
+  eval::BlockPtr when;
 };
 
 Field entry(int row, Slot value, std::string name, std::string prompt, std::string picture = {},

@@ -101,11 +101,7 @@ bool newCodeAccepted(Args& a) {
   return true;
 }
 
-Value shownCode(const Value& columns) {
-  const std::string code = textOf(columns, kCode);
-  if (trim(code).empty()) return Value(code);
-  return Value(eval::transform(Value(code), accounts::PIS_PICT(code).mask));
-}
+Value shownCode(const Value& columns) { return Value(maskedCode(textOf(columns, kCode))); }
 
 // The slots of the edit: the code typed as its synthetic part on append, the
 // code put back after Esc and completed otherwise.
@@ -178,26 +174,6 @@ void setWriteSlots() {
                       }));
 }
 
-// The print action: the register's printout through the output dispatcher,
-// its body called by its name while its part is not in the program.
-void printChart(const ChartRegister& r) {
-  if (!data::canCallByName(r.print)) {
-    ui::notAvailable();
-    return;
-  }
-  auto body = [&r](bool preview) {
-    std::vector<Value> args = r.printArgs;
-    args.emplace_back(preview);
-    return Value(eval::makeBlock(
-        [name = r.print, args](Args&) { return data::callByName(name, Args(args)).value_or(Value()); }));
-  };
-  eval::PrivateScope contract;
-  contract.declare("CZYM_DRUK", body(false));
-  contract.declare("CZYM_PRZEG", body(true));
-  contract.declare("NT", Value(r.code));
-  output::WYDRUK(Value(), {}, Value());
-}
-
 void setSlots(const ChartRegister& r, bool changes) {
   using registers::BLCHANGE;
   // The tables were opened before the form: the chart in its first order, at its top.
@@ -249,7 +225,7 @@ void setSlots(const ChartRegister& r, bool changes) {
            }),
            Value(), Value());
   BLCHANGE(26, Value(), block([r](Args& a) {
-             printChart(r);
+             printRegister(r.code, r.print, r.printArgs);
              a.set(a.size() - 1, Value(true));
              return Value(true);
            }),
@@ -281,6 +257,44 @@ void setSlots(const ChartRegister& r, bool changes) {
 }
 
 }  // namespace
+
+void setOpenedTableSlot(const char* alias) {
+  registers::BLCHANGE(1, Value(), block([alias](Args& a) {
+                        xbase::Area* t = accounts::openTable(alias);
+                        const bool ok = t != nullptr;
+                        if (ok) {
+                          xbase::workspace().select(t->number());
+                          t->setOrder(1);
+                          t->goTop();
+                        }
+                        a.set(a.size() - 1, Value(ok));
+                        return Value(ok);
+                      }),
+                      Value());
+}
+
+std::string maskedCode(const std::string& code) {
+  if (trim(code).empty()) return code;
+  return eval::transform(Value(code), accounts::PIS_PICT(code).mask);
+}
+
+void printRegister(const std::string& code, data::PendingName print, const std::vector<Value>& printArgs) {
+  if (!data::canCallByName(print)) {
+    ui::notAvailable();
+    return;
+  }
+  auto body = [print, &printArgs](bool preview) {
+    std::vector<Value> args = printArgs;
+    args.emplace_back(preview);
+    return Value(eval::makeBlock(
+        [print, args](Args&) { return data::callByName(print, Args(args)).value_or(Value()); }));
+  };
+  eval::PrivateScope contract;
+  contract.declare("CZYM_DRUK", body(false));
+  contract.declare("CZYM_PRZEG", body(true));
+  contract.declare("NT", Value(code));
+  output::WYDRUK(Value(), {}, Value());
+}
 
 int codeColumn() { return kLeftCol + 1; }
 int nameColumn() { return codeColumn() + data::dlK() + 5; }

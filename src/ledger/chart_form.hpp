@@ -45,6 +45,18 @@ struct ChartRegister {
 // The two columns every chart register starts with.
 eval::Value codeAndName(int nameWidth);
 
+// The open slot of a register whose table (open under the alias) was opened
+// before the form: selected, in its first order, at its top; false without it.
+void setOpenedTableSlot(const char* alias);
+
+// An account code through its account mask (an empty code as it is).
+std::string maskedCode(const std::string& code);
+
+// A register's print action: its printout's body, called by its name while its
+// part is not in the program, through the output dispatcher; the body gets the
+// arguments and then the preview flag.
+void printRegister(const std::string& code, data::PendingName print, const std::vector<eval::Value>& args);
+
 // Opens the chart and the plan and runs the register until it is left; false,
 // without a register, when either table cannot be opened.
 bool runChartRegister(const ChartRegister& r);

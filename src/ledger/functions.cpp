@@ -5,8 +5,13 @@
 
 #include "accounts/places.hpp"
 #include "data/frontend.hpp"
+#include "ledger/budget_register.hpp"
 #include "ledger/chart_register.hpp"
 #include "ledger/chart_rules.hpp"
+#include "ledger/contra_register.hpp"
+#include "ledger/cost_form.hpp"
+#include "ledger/cost_reduction.hpp"
+#include "ledger/cost_register.hpp"
 #include "ledger/groups.hpp"
 #include "ledger/menu.hpp"
 #include "ledger/opening_register.hpp"
@@ -44,6 +49,7 @@ bool boBfind(std::optional<int> area) {
   return BO_BFIND(*area);
 }
 bool fKono(std::string& account) { return F_KONO(account); }
+bool fZerk(std::string& account, std::optional<bool> group4) { return F_ZERK(account, group4.value_or(false)); }
 
 constexpr eval::FnRow kLedgerFunctions[] = {
     {"FKEWID", eval::typed<&ui::menuCall<&FKEWID>>},
@@ -58,6 +64,15 @@ constexpr eval::FnRow kLedgerFunctions[] = {
     {"SPR_ZBK", eval::typed<&sprZbk>},
     {"BO_BFIND", eval::typed<&boBfind>},
     {"F_KONO", eval::typed<&fKono>},
+    {"FK_PLANB", eval::typed<&FK_PLANB>},
+    {"ODSWPLANB", eval::typed<&ODSWPLANB>},
+    {"FK_KOSZT", eval::typed<&FK_KOSZT>},
+    {"KOSZTRED", eval::typed<&KOSZTRED>},
+    {"KS_REDUK", eval::typed<&KS_REDUK>},
+    {"VALCMC", eval::typed<&VALCMC>},
+    {"F_ZERK", eval::typed<&fZerk>},
+    {"FKE_KPRZ", eval::typed<&FKE_KPRZ>},
+    {"SPR_DUPP", eval::typed<&SPR_DUPP>},
 };
 
 }  // namespace

@@ -6,7 +6,10 @@
 #include "booking/entry.hpp"
 #include "booking/register.hpp"
 #include "data/by_name.hpp"
+#include "ledger/budget_register.hpp"
 #include "ledger/chart_register.hpp"
+#include "ledger/contra_register.hpp"
+#include "ledger/cost_register.hpp"
 #include "ledger/opening_register.hpp"
 #include "platform/eval/eval.hpp"
 #include "platform/eval/text.hpp"
@@ -53,18 +56,18 @@ std::vector<GroupMember> groupMembers(Group g) {
           byName(-11, "Ewidencja kont rozrachunkowych", "FK_ROZWYS"),
           built(-2, "Ewidencja bilansu otwarcia", "FK_BILO", [] { FK_BILO(); }),
           built(-3, "Ewidencja planu kont", "FK_KONTA", [] { FK_KONTA(); }),
-          byName(-4, "Ewidencja kosztów"_cp, "FK_KOSZT"),
+          built(-4, "Ewidencja kosztów"_cp, "FK_KOSZT", [] { FK_KOSZT(); }),
           // Every kind of document, from the first.
           built(-5, "Ewidencja dowodów"_cp, "FKPACZ", &booking::FKPACZ),
           byName(-6, "Ewidencja podsumowania konta", "FK_PKONT"),
           byName(-7, "Ewidencja obrotów miesięcznych"_cp, "FK_MIES1"),
           byName(-8, "Ewidencja obrotów rocznych"_cp, "FK_ROCZ1"),
-          byName(-12, "Ewidencja wydatków budżetu"_cp, "FK_PLANB"),
+          built(-12, "Ewidencja wydatków budżetu"_cp, "FK_PLANB", [] { FK_PLANB(); }),
       };
     case Group::Documents:
       return {
           built(-11, "Ewidencja dowodów księgowych"_cp, "FKPACZ", &booking::FKPACZ),
-          byName(-22, "Ewidencja kont przeciwstawnych", "FKE_KPRZ"),
+          built(-22, "Ewidencja kont przeciwstawnych", "FKE_KPRZ", [] { FKE_KPRZ(); }),
       };
     case Group::Administration:
       return {

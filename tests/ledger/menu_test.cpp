@@ -57,10 +57,16 @@ TEST_F(RegistersMenu, TheEntriesAUserSeesByHisRights) {
   }
 }
 
-// The numbering stays when entries are hidden: the eighth opens member -12.
+// The numbering stays when entries are hidden: the eighth opens member -12,
+// the budget plan.
 TEST_F(RegistersMenu, TheEighthEntryOpensTheBudgetPlanWithTheOthersHidden) {
+  ASSERT_TRUE(data::OPENPLANB(false, "P"));
+  xbase::workspace().closeAll();
   std::optional<int> opened;
-  StandIn budget("FK_PLANB", [&] { opened = registers::stackIds().back(); });
+  console::setInputEndedHandler([&]() -> int {
+    if (!opened && !registers::stackIds().empty()) opened = registers::stackIds().back();
+    return keysRanOut();
+  });
   runWith("8", [] {
     ui::runMenu(false, -1, 3, 2, [] {
       ui::MenuDef d = ledgerMenu();
@@ -69,6 +75,7 @@ TEST_F(RegistersMenu, TheEighthEntryOpensTheBudgetPlanWithTheOthersHidden) {
     });
   });
   EXPECT_EQ(opened, -12);
+  EXPECT_TRUE(shown("PLAN WYDATKÓW BUDŻETU"_cp)) << lastScreenText();
 }
 
 // F3 (member -2) in "3 Plan kont" opens the opening balance of the ledger

@@ -1,0 +1,115 @@
+// The cost register, the budget plan and the contra-account pairs in the real
+// zux on a demo installation: "2 Księgi rachunkowe" with "4 Koszty" (the next
+// group-4 account, a cost row added with its journal from the drop-down, the
+// reduction on F5) and "8 Plan wydatków budżetu" (a typed account's execution);
+// the documents group's Ctrl+F3 with a pair added from Tab's account list.
+#include "data/locks.hpp"
+#include "data/openers.hpp"
+#include "e2e/zux_fixture.hpp"
+#include "platform/eval/format.hpp"
+#include "support/run_command.hpp"
+
+using namespace zux::literals;
+namespace fs = std::filesystem;
+using namespace e2e;
+
+namespace {
+
+class LedgerCostsInZux : public Zux {
+ protected:
+  // Cost rows {group-4 account, cost account, amount} of March, the book month.
+  struct Cost {
+    const char *konto4, *konto5;
+    double amount;
+  };
+  void costs(const std::vector<Cost>& rows) {
+    ledger("03", {}, {});
+    enterDemoYear();
+    [&] {
+      ASSERT_TRUE(zux::data::OPENKOSZ(false, "P"));
+      zux::xbase::Area& k = *zux::xbase::workspace().find("KOSZTY");
+      zux::xbase::workspace().select(k.number());
+      for (const Cost& c : rows) {
+        ASSERT_TRUE(zux::data::ADDREC(false));
+        k.put("KONTO4", zux::eval::Value(chartCode(c.konto4)));
+        k.put("KONTO5", zux::eval::Value(chartCode(c.konto5)));
+        k.put("WARTOSC", zux::eval::Value(c.amount));
+        k.put("MM", zux::eval::Value("03"));
+        k.put("DZIENNIK", zux::eval::Value("DZ "));
+        k.commit();
+        k.unlock();
+      }
+    }();
+    leaveDemo();
+  }
+  // The live rows of a table of the demo year by python3-dbf, fields joined by "|".
+  std::vector<std::string> rows(const std::string& upperName, const std::string& fields) {
+    int rc = 0;
+    const std::string script = (work_ / "rows.py").string();
+    std::ofstream(script) << "import dbf, sys\n"
+                             "t = dbf.Table(sys.argv[1], codepage='cp852')\n"
+                             "t.open(dbf.READ_ONLY)\n"
+                             "for r in t:\n"
+                             "    if not dbf.is_deleted(r):\n"
+                             "        print('|'.join(str(r[f]).strip() for f in sys.argv[2].split(',')))\n";
+    std::string out = zux::testing::runCommand(
+        "/usr/bin/python3 '" + script + "' '" + findNoCase(upperName) + "' " + fields, &rc);
+    EXPECT_EQ(rc, 0) << out;
+    std::vector<std::string> lines;
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  }
+};
+
+// "4 Koszty": "Następny" goes to the next group-4 account with its header; a
+// row added through the account windows and the journal drop-down; F5 inside
+// the register is its reduction (the group's F5, the register itself, does not
+// win), and "Tak" tells the count.
+TEST_F(LedgerCostsInZux, TheCostRegisterMovesAddsAndReduces) {
+  ASSERT_FALSE(startUpMissing()) << errors();
+  costs({{"401", "501", 100}, {"490", "501", 40}});
+  EXPECT_EQ(run("ADMIN{Enter}24N"), 0) << errors();
+  EXPECT_TRUE(shows("Konto 4: 490                Rozliczenie kosztów"_cp)) << dump();
+  EXPECT_TRUE(shows("501                DZ                   40,00 2026/03")) << dump();
+  EXPECT_FALSE(shows("100,00")) << dump();
+
+  // 401 and 501 each typed and confirmed in the account window, 75, the book
+  // month, and the second journal of the drop-down.
+  EXPECT_EQ(run("ADMIN{Enter}24D401{Enter}{Enter}{Enter}501{Enter}{Enter}{Enter}75{Enter}{Enter}{Space}{Down}{Enter}{PgDn}"), 0)
+      << errors();
+  EXPECT_EQ(rows("KOSZTY.DBF", "konto4,konto5,wartosc,mm,dziennik,tresc"),
+            (std::vector<std::string>{chartCode("401") + "|" + chartCode("501") + "|100.0|03|DZ|",
+                                      chartCode("490") + "|" + chartCode("501") + "|40.0|03|DZ|",
+                                      chartCode("401") + "|" + chartCode("501") + "|75.0|03|DZ|Dopisano z ewidencji"}));
+
+  EXPECT_EQ(run("ADMIN{Enter}24{F5}{PgDn}T"), 0) << errors();
+  EXPECT_TRUE(shows("Liczba dopisanych rekordów redukujących: 3"_cp)) << dump();
+  EXPECT_EQ(rows("KOSZTY.DBF", "wartosc").size(), 6u);
+}
+
+// "8 Plan wydatków budżetu": the plan made when asked, and an account typed
+// on a new line shows its execution before anything else is typed.
+TEST_F(LedgerCostsInZux, TheBudgetShowsATypedAccountsExecutionAtOnce) {
+  ASSERT_FALSE(startUpMissing()) << errors();
+  ledger("03", {{"03", "501", "100", 120}}, {});
+  EXPECT_EQ(run("ADMIN{Enter}28{Enter}D" + chartCode("501") + "{Enter}"), 0) << errors();
+  const std::string amount = zux::eval::transform(zux::eval::Value(-120.0, -1, 2), "@E 99,999,999,999.99");
+  EXPECT_TRUE(shows(amount)) << dump();
+  EXPECT_TRUE(shows("PLAN WYDATKÓW BUDŻETU"_cp)) << dump();
+}
+
+// The documents group's Ctrl+F3 in document entry: "KONTA PRZECIWSTAWNE",
+// its table made when asked, a pair added with both accounts from Tab's list.
+TEST_F(LedgerCostsInZux, APairIsAddedFromTheAccountListInDocumentEntry) {
+  ASSERT_FALSE(startUpMissing()) << errors();
+  fs::create_directories(root_.path() / "PK1");
+  EXPECT_EQ(run("ADMIN{Enter}11{Enter}\\PK1{Enter}{Enter}{Enter}P1{Enter}D1{Enter}{Enter}{Enter}{Enter}"
+                "{Ctrl+F3}{Enter}D20{Tab}{Enter}{Enter}20{Tab}{Down}{Enter}{Enter}"),
+            0)
+      << errors();
+  EXPECT_TRUE(shows("KONTA PRZECIWSTAWNE")) << dump();
+  EXPECT_EQ(rows("KONTAP.DBF", "konto,konto1"), std::vector<std::string>{"2010000000000|2020000000000"});
+}
+
+}  // namespace
