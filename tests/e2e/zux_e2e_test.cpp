@@ -359,7 +359,7 @@ class ZuxInTmux : public Zux {
   // after the pane's death; a process ended by a signal has none).
   std::string waitForEnd(bool withStatus = false) {
     std::string state;
-    for (int i = 0; i < 200; ++i) {
+    for (int i = 0; i < 600; ++i) {
       state = paneState();
       if (state.rfind("1 ", 0) == 0 && (!withStatus || (state.size() > 2 && state[2] != ' '))) break;
       std::this_thread::sleep_for(std::chrono::milliseconds(50));

@@ -54,9 +54,10 @@ class TmuxSession {
   std::string pane(bool escapes = false) const {
     return output(std::string("capture-pane -p ") + (escapes ? "-e " : "") + "-t 0");
   }
-  // Waits (up to ten seconds) until the pane shows the UTF-8 text.
+  // Waits (up to thirty seconds: a sanitizer build on a busy machine starts
+  // slowly) until the pane shows the UTF-8 text.
   bool waitFor(const std::string& text) const {
-    for (int i = 0; i < 200; ++i) {
+    for (int i = 0; i < 600; ++i) {
       if (pane().find(text) != std::string::npos) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
