@@ -26,12 +26,6 @@ struct PendingFunction {
 inline constexpr PendingFunction kPendingFunctions[] = {
     {"PYT_KONIEC", "Menu-script interpreter"},
     {"SHELLINKEY", "Launcher link, process and registry services"},
-    {"DELKR", "Module parameter dialogs"},
-    {"FKA_SET_INNE", "Module parameter dialogs"},
-    {"FKA_SET_PK", "Module parameter dialogs"},
-    {"FKASETDR", "Module parameter dialogs"},
-    {"FKA_DR_PAR", "Module parameter dialogs"},
-    {"FK_KONW", "Conversion of old code settings"},
     {"POCZ_DEFKWYD", "Register printouts"},
     {"GETHELPITEM", "Context help"},
     {"DISPHELPLINE", "Context help"},
