@@ -21,6 +21,7 @@
 #include "session/datasets_year.hpp"
 #include "session/globals.hpp"
 #include "session/settings.hpp"
+#include "ui/support.hpp"
 
 namespace zux::booking {
 
@@ -85,21 +86,6 @@ std::optional<std::string> codeData(const std::vector<std::pair<std::string, std
   return std::nullopt;
 }
 
-std::vector<std::string> split(const std::string& s) {
-  std::vector<std::string> parts;
-  std::string cur;
-  for (char c : s) {
-    if (c == '/') {
-      parts.push_back(cur);
-      cur.clear();
-    } else {
-      cur += c;
-    }
-  }
-  parts.push_back(cur);
-  return parts;
-}
-
 int fieldWidth(xbase::Area& a, const char* name) {
   for (const xbase::FieldDef& f : a.structure())
     if (f.name == name) return f.width;
@@ -155,7 +141,7 @@ bool FK_ROZKOD(const std::string& folder) {
   const int width = fieldWidth(*plan, "KONTO");
   xbase::workspace().select(plan->number());
   plan->setOrder(1);
-  for (const std::string& part : split(*list)) {
+  for (const std::string& part : ui::splitLines(*list, '/')) {
     const std::string account = text::trim(part);
     if (account.empty()) continue;
     const std::string notAdded = "Nie zostało dopisane konto "_cp + account;
@@ -257,7 +243,7 @@ bool INIC_NK(std::vector<std::string>& cells, int n) {
   }
   session::FKVARLOAD(file);
   cells.assign(9, "   ");
-  std::vector<std::string> parts = split(globals::text("MEMKNAG" + std::to_string(n)));
+  std::vector<std::string> parts = ui::splitLines(globals::text("MEMKNAG" + std::to_string(n)), '/');
   for (std::size_t i = 0; i < parts.size() && i < 9; ++i) cells[i] = text::padRight(parts[i].substr(0, 3), 3);
   return true;
 }

@@ -20,6 +20,7 @@
 #include "session/datasets_year.hpp"
 #include "session/globals.hpp"
 #include "session/settings.hpp"
+#include "ui/support.hpp"
 
 namespace zux::booking {
 
@@ -298,28 +299,9 @@ bool twoMonthsHeld() {
   return !m->bof() && m->get("MM").text() != first;
 }
 
-namespace {
-
-std::vector<std::string> groupsOf(const std::string& heading) {
-  std::vector<std::string> groups;
-  std::string cur;
-  for (char c : heading) {
-    if (c == '/') {
-      groups.push_back(cur);
-      cur.clear();
-    } else {
-      cur += c;
-    }
-  }
-  groups.push_back(cur);
-  return groups;
-}
-
-}  // namespace
-
 std::string closeUpHeading(const std::string& heading) {
   std::string out;
-  for (const std::string& g : groupsOf(heading)) {
+  for (const std::string& g : ui::splitLines(heading, '/')) {
     std::string t = text::trim(g);
     if (t.empty()) continue;
     if (!out.empty()) out += "/";
@@ -330,7 +312,7 @@ std::string closeUpHeading(const std::string& heading) {
 
 std::string headingRefusal(const std::string& heading) {
   int n = 0;
-  for (const std::string& g : groupsOf(heading)) {
+  for (const std::string& g : ui::splitLines(heading, '/')) {
     std::string t = text::trim(g);
     if (t.empty()) continue;
     ++n;
