@@ -238,11 +238,10 @@ bool FKA_SET_PK(bool check) {
   std::optional<Parameters> loaded = INIC_PAR();
   if (!loaded) return false;
   Parameters& p = *loaded;
-  const std::optional<Value> mode = eval::varValue("NS_R");
-  eval::varSet("NS_R", Value("A"));
-  os::ScopeGuard back([&mode] {
-    if (mode) eval::varSet("NS_R", *mode);
-  });
+  // The register letter of the administration while the dialog is open; the
+  // caller's (or none) again after it.
+  eval::PrivateScope privates;
+  privates.declare("NS_R", Value("A"));
   // The current year's pennies follow the archival years' from here on, also
   // when the dialog is left without a change.
   session::SPRMEM();

@@ -160,7 +160,10 @@ TEST_F(ParameterDialogs, TheDocumentParametersSetTheCurrentYearsPenniesEvenOnCan
     settings({{"MEMGR", Value(pennies)}, {"MEMGRDEN", Value(std::string(pennies) == "T" ? "N" : "T")},
               {"MEMKOSZ", Value(false)}});
     keys("{Space}{Esc}");
+    eval::publicVar("NS_R", Value("K"));
     EXPECT_FALSE(FKA_SET_PK());
+    // The dialog's own register letter is gone with it.
+    EXPECT_EQ(eval::varValue("NS_R").value_or(Value()).text(), "K");
     EXPECT_EQ(saved("MEMGRDEN").text(), pennies);
     EXPECT_FALSE(saved("MEMKOSZ").logical());
   }
