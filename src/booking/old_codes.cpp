@@ -182,31 +182,30 @@ bool FK_KONWKOSZT(const std::string& folder) {
   };
   const Column columns[] = {{costs->fieldPos("KONTO4"), fieldWidth(*costs, "KONTO4")},
                             {costs->fieldPos("KONTO5"), fieldWidth(*costs, "KONTO5")}};
+  // The whole table is held for the walk: a record another station holds stops
+  // it before any change, and the index pages are written once at the end (a
+  // kill meanwhile leaves the indexes marked for a rebuild; the records already
+  // padded stay padded and the next run pads the rest).
+  if (!data::LOCKFILE(false)) {
+    data::alert("Błąd aktualizacji archiwalnego zbioru KOSZTY."_cp);
+    return false;
+  }
+  os::ScopeGuard release([costs] { costs->unlock(); });
   // The accounts change their keys: the walk goes in record order.
   costs->setOrder(0);
   for (costs->goTop(); !costs->eof(); costs->skip()) {
     if (costs->deleted()) continue;
-    std::string padded[2];
-    bool change = false;
-    for (int i = 0; i < 2; ++i) {
-      const Column& c = columns[i];
+    for (const Column& c : columns) {
       if (!c.pos) continue;
       const std::string stored(costs->raw(c.pos));
       const std::string t = text::trim(stored);
       // An empty account stays empty: "000000" would be an account of its own.
-      padded[i] = t.empty() ? stored : text::padRight(t, c.width, '0');
-      change = change || padded[i] != stored;
+      if (t.empty()) continue;
+      const std::string padded = text::padRight(t, c.width, '0');
+      if (padded != stored) costs->put(c.pos, Value(padded));
     }
-    if (!change) continue;
-    if (!data::LOCKREC(true, true)) {
-      data::alert("Błąd aktualizacji archiwalnego zbioru KOSZTY."_cp);
-      return false;
-    }
-    for (int i = 0; i < 2; ++i)
-      if (columns[i].pos) costs->put(columns[i].pos, Value(padded[i]));
-    costs->commit();
-    costs->unlock();
   }
+  costs->commit();
   return true;
 }
 
