@@ -3,7 +3,7 @@
 #include "booking/entry_documents.hpp"
 #include "booking/entry_positions.hpp"
 #include "booking/package.hpp"
-#include "data/by_name.hpp"
+#include "booking/parameters.hpp"
 #include "data/frontend.hpp"
 #include "data/globals.hpp"
 #include "fintools/forms.hpp"
@@ -86,7 +86,7 @@ bool packageParameters(const std::string& folder) {
   }
   if (pick == 2) {
     bool before = data::globals::logical("MEMTYPE").value_or(false);
-    data::callByName("FKA_SET_PK");
+    FKA_SET_PK(true);
     return data::globals::logical("MEMTYPE").value_or(false) != before;
   }
   return false;

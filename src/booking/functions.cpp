@@ -4,6 +4,8 @@
 #include "booking/deletion.hpp"
 #include "booking/entry.hpp"
 #include "booking/entry_functions.hpp"
+#include "booking/old_codes.hpp"
+#include "booking/parameters.hpp"
 #include "booking/register.hpp"
 #include "fintools/packages.hpp"
 #include "platform/eval/typed.hpp"
@@ -45,6 +47,8 @@ void registerBookingFunctions() {
   registerCheckFunctions();
   registerPostingFunctions();
   registerCloseFunctions();
+  registerParameterFunctions();
+  registerOldCodeFunctions();
   // The finance tools' folder choice runs this package's choice list and test.
   data::setPackageChooser({&CHOSEPPK, &ZMPC_CHECK});
 }

@@ -15,6 +15,7 @@
 #include "registers/application.hpp"
 #include "registers/callback_internal.hpp"
 #include "registers/form.hpp"
+#include "registers/legacy.hpp"
 #include "registers/stack.hpp"
 #include "registers/state.hpp"
 #include "session/login.hpp"
@@ -478,6 +479,13 @@ Value pomtab(Args& a) {
   return Value(POMTAB(pickListFrom(full)));
 }
 Value trueHook(Args&) { return Value(true); }
+// The register start: a register of the booking generator (register letter
+// "PK") takes the legacy kernel's callback names.
+Value startEwid(Args&) {
+  std::optional<Value> mode = eval::varValue("NS_R");
+  if (mode && mode->isText() && text::trim(mode->text()) == "PK") STARTPK();
+  return Value(true);
+}
 Value nilHook(Args&) { return Value(); }
 
 constexpr eval::FnRow kCallbackFunctions[] = {
@@ -544,7 +552,7 @@ constexpr eval::FnRow kCallbackFunctions[] = {
 // under the same name; the ones already there are kept.
 constexpr eval::FnRow kHooks[] = {
     {"STARTFUN", trueHook}, {"FUNSPEC", nilHook},  {"PGDN_UP", nilHook},  {"SZUK_EW", nilHook},
-    {"TABKLAW", nilHook},   {"STARTEWID", trueHook}, {"ENDFUN", trueHook}, {"LOCALSET", trueHook},
+    {"TABKLAW", nilHook},   {"STARTEWID", startEwid}, {"ENDFUN", trueHook}, {"LOCALSET", trueHook},
     {"LOCALUNSET", trueHook},
 };
 

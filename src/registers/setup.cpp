@@ -3,6 +3,7 @@
 #include "platform/eval/typed.hpp"
 #include "registers/application.hpp"
 #include "registers/callback.hpp"
+#include "registers/legacy.hpp"
 #include "registers/form.hpp"
 #include "registers/stack.hpp"
 #include "registers/windows.hpp"
@@ -133,6 +134,7 @@ constexpr eval::FnRow kRegisterFunctions[] = {
 void setupRegisters() {
   eval::registerFunctions(kRegisterFunctions);
   setupCallbackRegister();
+  setupLegacyKernel();
   setupRegisterStack();
   setupRegisterWindows();
 }

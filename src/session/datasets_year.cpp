@@ -6,7 +6,6 @@
 #include <filesystem>
 
 #include "data/areas.hpp"
-#include "data/by_name.hpp"
 #include "data/catalogue.hpp"
 #include "data/creation.hpp"
 #include "data/frontend.hpp"
@@ -19,6 +18,7 @@
 #include "session/files.hpp"
 #include "session/globals.hpp"
 #include "session/months.hpp"
+#include "session/program.hpp"
 #include "session/session.hpp"
 #include "session/settings.hpp"
 
@@ -171,8 +171,7 @@ bool WYBROK() {
       }
     }
   }
-  if (data::fkarchiwum() && data::canCallByName("FK_KONW"))
-    eval::guarded([] { return data::callByName("FK_KONW").value_or(Value()); });
+  if (data::fkarchiwum()) program().convertOldCodes(data::SETARCH("01_BA1"));
   redrawFrame();
   return true;
 }

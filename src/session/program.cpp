@@ -33,6 +33,7 @@ void Program::registerKeysOn() {}
 std::string Program::planStructure(const std::string&) { return {}; }
 std::string Program::defaultStructure() { return {}; }
 bool Program::generatorRun(const std::string&) { return false; }
+bool Program::convertOldCodes(const std::string&) { return true; }
 
 Program& program() { return data::slotOf<Program>().get(); }
 void setProgram(Program* p) { data::slotOf<Program>().install(p); }

@@ -49,6 +49,10 @@ class Program {
   // of NSYST: name, input, output and compensation letter): true when the
   // package was made. Without the booking generator: nothing, false.
   virtual bool generatorRun(const std::string& text);
+  // The conversion of the old code settings a year folder may still hold (the
+  // archive's, when a closed year is chosen): true when done or nothing to do.
+  // Without the booking package: nothing to convert, true.
+  virtual bool convertOldCodes(const std::string& folder);
 };
 
 // The installed program, or the session's own answers.

@@ -5,6 +5,7 @@
 #include "booking/deletion.hpp"
 #include "booking/entry.hpp"
 #include "booking/entry_copy.hpp"
+#include "booking/parameters.hpp"
 #include "booking/posting_menus.hpp"
 #include "booking/posting_run.hpp"
 #include "booking/posting_trial.hpp"
@@ -224,7 +225,7 @@ MenuDef adminMenu() {
                      entry("7 Wybór roku-bieżący/archiwalny"_cp, "PC_WYB_ROK", run(&session::WYBROK)),
                      entry("8 Operacje na zbiorach", "AD_OP_NAZB", sub(&AD_OPERZB)),
                      entry("9 Obsługa kodów"_cp, "AD_OBS_KOD", sub(&AD_OBSKOD)),
-                     onlyIf(current, entry("0 Czyszczenie kont rozrachunkowych", "_A_DELK", byName("DELKR"))),
+                     onlyIf(current, entry("0 Czyszczenie kont rozrachunkowych", "_A_DELK", run([] { booking::DELKR(); }))),
                      onlyIf(current, entry("P Przeniesienie danych kontrahentów"_cp, "_A_KTR", run(&data::ADDKTR))),
                  });
   } else {
@@ -247,10 +248,10 @@ MenuDef adminMenu() {
 
 MenuDef admPsMenu() {
   return withBack("PARAMETRY SYSTEMU", {
-                                           entry("1 Parametry globalne modułu FK"_cp, "AD_PG", byName("FKA_SET_INNE")),
-                                           entry("2 Parametry dowodów PK"_cp, "AD_PD", byName("FKA_SET_PK")),
-                                           entry("3 Parametry wydruków"_cp, "AD_PWYD", byName("FKASETDR")),
-                                           entry("4 Wydruk parametrów"_cp, "AD_WYDP", byName("FKA_DR_PAR")),
+                                           entry("1 Parametry globalne modułu FK"_cp, "AD_PG", run([] { booking::FKA_SET_INNE(); })),
+                                           entry("2 Parametry dowodów PK"_cp, "AD_PD", run([] { booking::FKA_SET_PK(); })),
+                                           entry("3 Parametry wydruków"_cp, "AD_PWYD", run([] { booking::FKASETDR(); })),
+                                           entry("4 Wydruk parametrów"_cp, "AD_WYDP", run(&booking::FKA_DR_PAR)),
                                        });
 }
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "booking/functions.hpp"
+#include "booking/old_codes.hpp"
 #include "accounts/setup.hpp"
 #include "accounts/structure.hpp"
 #include "catalogue/providers.hpp"
@@ -75,6 +76,7 @@ class SessionProgram : public session::Program {
     std::string error;
     return generator::PKTWORZ(text, false, error);
   }
+  bool convertOldCodes(const std::string& folder) override { return booking::FK_KONW(folder); }
 };
 
 }  // namespace
