@@ -178,25 +178,9 @@ void setWriteSlots() {
                       }));
 }
 
-// The print action: the register's printout through the output dispatcher,
-// its body called by its name while its part is not in the program.
-void printChart(const ChartRegister& r) {
-  if (!data::canCallByName(r.print)) {
-    ui::notAvailable();
-    return;
-  }
-  auto body = [&r](bool preview) {
-    std::vector<Value> args = r.printArgs;
-    args.emplace_back(preview);
-    return Value(eval::makeBlock(
-        [name = r.print, args](Args&) { return data::callByName(name, Args(args)).value_or(Value()); }));
-  };
-  eval::PrivateScope contract;
-  contract.declare("CZYM_DRUK", body(false));
-  contract.declare("CZYM_PRZEG", body(true));
-  contract.declare("NT", Value(r.code));
-  output::WYDRUK(Value(), {}, Value());
-}
+// The print action: the register's printout, its body called by its name
+// while its part is not in the program.
+void printChart(const ChartRegister& r) { printByName(r.code, r.print, r.printArgs); }
 
 void setSlots(const ChartRegister& r, bool changes) {
   using registers::BLCHANGE;
@@ -254,6 +238,22 @@ void setSlots(const ChartRegister& r, bool changes) {
              return Value(true);
            }),
            Value());
+  setChartSearchAndOrders();
+  // Leaving: the account, whatever the order, is what the other registers start at.
+  BLCHANGE(33, Value(), block([](Args& a) {
+             xbase::Area* kso = chart();
+             const bool ok = kso && !kso->eof();
+             if (ok) data::TR35SET(std::to_string(kChart), Value(fieldText(*kso, "KONTO")));
+             a.set(a.size() - 1, Value(ok));
+             return Value(ok);
+           }),
+           Value());
+}
+
+}  // namespace
+
+void setChartSearchAndOrders() {
+  using registers::BLCHANGE;
   // "Szukaj": the search by code or name; the page is drawn again when a record was taken.
   BLCHANGE(27, block([](Args& a) {
              xbase::Area* kso = chart();
@@ -269,18 +269,30 @@ void setSlots(const ChartRegister& r, bool changes) {
              return eval::evalValue(engineOrder, named);
            }),
            Value());
-  // Leaving: the account, whatever the order, is what the other registers start at.
-  BLCHANGE(33, Value(), block([](Args& a) {
-             xbase::Area* kso = chart();
-             const bool ok = kso && !kso->eof();
-             if (ok) data::TR35SET(std::to_string(kChart), Value(fieldText(*kso, "KONTO")));
-             a.set(a.size() - 1, Value(ok));
-             return Value(ok);
-           }),
-           Value());
 }
 
-}  // namespace
+void printThrough(const std::string& code, const std::function<Value(bool preview)>& body) {
+  auto blockFor = [&body](bool preview) {
+    return Value(eval::makeBlock([body, preview](Args&) { return body(preview); }));
+  };
+  eval::PrivateScope contract;
+  contract.declare("CZYM_DRUK", blockFor(false));
+  contract.declare("CZYM_PRZEG", blockFor(true));
+  contract.declare("NT", Value(code));
+  output::WYDRUK(Value(), {}, Value());
+}
+
+void printByName(const std::string& code, data::PendingName body, const std::vector<Value>& args) {
+  if (!data::canCallByName(body)) {
+    ui::notAvailable();
+    return;
+  }
+  printThrough(code, [body, args](bool preview) {
+    std::vector<Value> withPreview = args;
+    withPreview.emplace_back(preview);
+    return data::callByName(body, Args(withPreview)).value_or(Value());
+  });
+}
 
 int codeColumn() { return kLeftCol + 1; }
 int nameColumn() { return codeColumn() + data::dlK() + 5; }

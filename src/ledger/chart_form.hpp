@@ -42,6 +42,17 @@ struct ChartRegister {
   std::function<void()> hotKeys;  // its hot keys besides Ctrl+F2
 };
 
+// The search by code or name ("Szukaj") and the orders "Konto" and "Nazwa
+// konta" of a form over the chart.
+void setChartSearchAndOrders();
+
+// A register's printout through the output dispatcher: the body for print
+// (false) and for preview (true), the register's code in NT.
+void printThrough(const std::string& code, const std::function<eval::Value(bool preview)>& body);
+// The same for a body whose part is not in the program yet: called by its name
+// with the arguments and the preview flag; the notice when it is not there.
+void printByName(const std::string& code, data::PendingName body, const std::vector<eval::Value>& args = {});
+
 // The two columns every chart register starts with.
 eval::Value codeAndName(int nameWidth);
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/xbase/area.hpp"
+#include "platform/xbase/money.hpp"
 
 namespace zux::ledger {
 
@@ -39,6 +40,10 @@ std::vector<int> openUseTables();
 // postings or settlements (SPR_ZBK). Gives the refusal text ("Nie można
 // skasować konta "...) or nothing when the account may go.
 std::optional<std::string> KAS_BO(xbase::Area& chart);
+
+// The debit ('W') or credit turnover of periods `from` to `to` (within 1..13)
+// of the chart's current account.
+xbase::Money chartTurnover(xbase::Area& chart, char side, int from, int to);
 
 // BO_BFIND: the search of a register over the chart open in `area`: the query
 // form with "Konto :" and "Nazwa :" and the orders "Konto" and "Nazwa konta".

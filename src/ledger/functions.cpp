@@ -8,8 +8,11 @@
 #include "ledger/chart_register.hpp"
 #include "ledger/chart_rules.hpp"
 #include "ledger/groups.hpp"
+#include "ledger/journals_register.hpp"
 #include "ledger/menu.hpp"
 #include "ledger/opening_register.hpp"
+#include "ledger/postings_register.hpp"
+#include "ledger/summary_register.hpp"
 #include "platform/eval/eval.hpp"
 #include "platform/eval/typed.hpp"
 
@@ -44,6 +47,21 @@ bool boBfind(std::optional<int> area) {
   return BO_BFIND(*area);
 }
 bool fKono(std::string& account) { return F_KONO(account); }
+bool ewidObr(std::string kind) { return EWID_OBR(kind.empty() ? 'M' : kind[0]); }
+// The balance of the chart's current account through a month ("" or none: no month shown).
+double dajObrKso(const eval::Value& month) {
+  xbase::Area* kso = accounts::openTable("KSO");
+  if (!kso || kso->eof()) return 0;
+  const std::string shown = month.isNumber() ? std::to_string(int(month.number())) : month.isText() ? month.text() : "";
+  return DAJOBRKSO(*kso, shown).number();
+}
+bool sprZer() {
+  xbase::Area* j = accounts::openTable("RDZN");
+  return !j || SPR_ZER(*j);
+}
+bool sprObr(bool noTurnover, int mode) { return SPR_OBR(noTurnover, mode); }
+bool xsprZn(std::string& users) { return XSPR_ZN(users, reports::TWORZ_TUZYT()); }
+std::string xwybNruzyt(std::string users) { return XWYB_NRUZYT(users, reports::TWORZ_TUZYT()); }
 
 constexpr eval::FnRow kLedgerFunctions[] = {
     {"FKEWID", eval::typed<&ui::menuCall<&FKEWID>>},
@@ -58,6 +76,20 @@ constexpr eval::FnRow kLedgerFunctions[] = {
     {"SPR_ZBK", eval::typed<&sprZbk>},
     {"BO_BFIND", eval::typed<&boBfind>},
     {"F_KONO", eval::typed<&fKono>},
+    {"FK_MIES1", eval::typed<&FK_MIES1>},
+    {"FK_ROCZ1", eval::typed<&FK_ROCZ1>},
+    {"EWID_OBR", eval::typed<&ewidObr>},
+    {"DAJOBRKSO", eval::typed<&dajObrKso>},
+    {"EDTRE", eval::typed<&EDTRE>},
+    {"ZM_MC_OM", eval::typed<&ZM_MC_OM>},
+    {"FK_PKONT", eval::typed<&FK_PKONT>},
+    {"FK_PODSK", eval::typed<&FK_PODSK>},
+    {"R_DZIEN", eval::typed<&R_DZIEN>},
+    {"SPR_ZER", eval::typed<&sprZer>},
+    {"SPR_DUP", eval::typed<&SPR_DUP>},
+    {"SPR_OBR", eval::typed<&sprObr>},
+    {"XSPR_ZN", eval::typed<&xsprZn>},
+    {"XWYB_NRUZYT", eval::typed<&xwybNruzyt>},
 };
 
 }  // namespace
