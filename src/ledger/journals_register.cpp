@@ -252,7 +252,7 @@ bool SPR_DUP(const std::string& code, int mode) {
   place.keep(*j).setOrder(1);
   for (j->seek(Value(wanted)); !j->eof() && fieldText(*j, "DZIENNIK") == wanted; j->skip())
     if (j->recno() != self) {
-      data::alert("Rodzaj dziennika musi być unikalny !");
+      data::alert("Rodzaj dziennika musi być unikalny !"_cp);
       return false;
     }
   return true;
@@ -279,7 +279,8 @@ bool XSPR_ZN(std::string& users, const reports::UserList& list) {
     }
   }
   std::string joined;
-  for (const std::string& n : data::ChosenUsers::parse(typed).numbers())
+  const data::ChosenUsers chosen = data::ChosenUsers::parse(typed);
+  for (const std::string& n : chosen.numbers())
     joined += (joined.empty() ? "" : " ") + text::ltrim(n);
   users = text::padRight(joined, kUsersWidth);
   return true;
