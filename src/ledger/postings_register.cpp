@@ -110,7 +110,7 @@ std::string amountText(Money m) { return eval::transform(Value(m.number(), -1, 2
 constexpr int kDebitCol = 23;
 int creditCol() { return std::max(33, kDebitCol + amountWidth()); }
 int textCol() { return creditCol() + amountWidth() + 2; }
-constexpr int kStrColumn = 5, kValueColumn = 6;
+constexpr int kTextColumn = 4, kStrColumn = 5, kValueColumn = 6;
 
 // "Saldo" right-aligned at the right edge.
 int balanceCol() { return amountColumn(0); }
@@ -214,9 +214,14 @@ Value sideColumn(int col, bool debit) {
 
 Value listColumns() {
   const int described = kListRight - textCol() + 1;
+  // The description cut at the list's right edge.
+  Value description = column("TRESC", textCol(), "@S" + std::to_string(described));
+  description.array()->items[kShow] = block([described](Args& a) {
+    const Value& v = cellOf(a[0], kTextColumn, kValue);
+    return Value(text::padRight(v.isText() ? v.text() : std::string(), described).substr(0, std::size_t(described)));
+  });
   return Value::array({column("NRDOW", 3), column("DATA_OP", 14), sideColumn(kDebitCol, true),
-                       sideColumn(creditCol(), false), column("TRESC", textCol(), "@S" + std::to_string(described)),
-                       column("STR", 0), column("WARTOSC", 0)});
+                       sideColumn(creditCol(), false), description, column("STR", 0), column("WARTOSC", 0)});
 }
 
 bool listIsCurrent() {

@@ -127,6 +127,8 @@ TEST_F(PostingsView, TheTotalsAreTheScopesSumsAndACreditStandsUnderMa) {
   ASSERT_NE(creditRow, 0) << lastScreenText();
   EXPECT_EQ(at(creditRow, kDebitCol, kWidth), std::string(kWidth, ' ')) << lastScreenText();
   EXPECT_EQ(at(creditRow, kCreditCol, kWidth), money(40.05)) << lastScreenText();
+  // The description stops at the list's edge: the frame stays.
+  EXPECT_EQ(at(creditRow, 79, 1), "\xb3") << lastScreenText();
   auto [wn, ma] = sums("OBRMC.DBF", "100", {"03"});
   EXPECT_DOUBLE_EQ(ma, 40.05);
   expectTotals(wn, ma);
