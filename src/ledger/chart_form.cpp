@@ -185,18 +185,7 @@ void printChart(const ChartRegister& r) { printByName(r.code, r.print, r.printAr
 void setSlots(const ChartRegister& r, bool changes) {
   using registers::BLCHANGE;
   // The tables were opened before the form: the chart in its first order, at its top.
-  BLCHANGE(1, Value(), block([](Args& a) {
-             xbase::Area* kso = chart();
-             const bool ok = kso != nullptr;
-             if (ok) {
-               xbase::workspace().select(kso->number());
-               kso->setOrder(std::clamp(a[1].isNumber() ? int(a[1].number()) : 1, 0, kso->orderCount()));
-               kso->goTop();
-             }
-             a.set(a.size() - 1, Value(ok));
-             return Value(ok);
-           }),
-           Value());
+  setOpenedTablesSlot([](int) { return chart(); });
   // The start: the register's own printout, "Różne" never, the changes only when allowed.
   BLCHANGE(4, Value(), Value(), block([changes](Args&) {
              registers::SETSTDPRINT(true);
@@ -232,12 +221,7 @@ void setSlots(const ChartRegister& r, bool changes) {
              return Value();
            }),
            Value(), Value());
-  BLCHANGE(26, Value(), block([r](Args& a) {
-             printChart(r);
-             a.set(a.size() - 1, Value(true));
-             return Value(true);
-           }),
-           Value());
+  setPrintSlot([r] { printChart(r); });
   setChartSearchAndOrders();
   // Leaving: the account, whatever the order, is what the other registers start at.
   BLCHANGE(33, Value(), block([](Args& a) {
@@ -251,6 +235,30 @@ void setSlots(const ChartRegister& r, bool changes) {
 }
 
 }  // namespace
+
+void setOpenedTablesSlot(std::function<xbase::Area*(int table)> areaOf) {
+  registers::BLCHANGE(1, Value(), block([areaOf](Args& a) {
+                        xbase::Area* area = areaOf(a[0].isNumber() ? int(a[0].number()) : 0);
+                        const bool ok = area != nullptr;
+                        if (ok) {
+                          xbase::workspace().select(area->number());
+                          area->setOrder(std::clamp(a[1].isNumber() ? int(a[1].number()) : 1, 0, area->orderCount()));
+                          area->goTop();
+                        }
+                        a.set(a.size() - 1, Value(ok));
+                        return Value(ok);
+                      }),
+                      Value());
+}
+
+void setPrintSlot(std::function<void()> print) {
+  registers::BLCHANGE(26, Value(), block([print](Args& a) {
+                        print();
+                        a.set(a.size() - 1, Value(true));
+                        return Value(true);
+                      }),
+                      Value());
+}
 
 void setChartSearchAndOrders() {
   using registers::BLCHANGE;

@@ -13,6 +13,7 @@
 
 #include "data/by_name.hpp"
 #include "platform/eval/value.hpp"
+#include "platform/xbase/area.hpp"
 
 namespace zux::ledger {
 
@@ -41,6 +42,13 @@ struct ChartRegister {
   std::vector<eval::Value> printArgs;  // the body's arguments before the preview flag
   std::function<void()> hotKeys;  // its hot keys besides Ctrl+F2
 };
+
+// The form's open-tables slot when its tables were opened before it: the area
+// `areaOf` gives for the table asked is selected, in the order asked, at its
+// top; none, no form.
+void setOpenedTablesSlot(std::function<xbase::Area*(int table)> areaOf);
+// The print slot: `print` does the printout.
+void setPrintSlot(std::function<void()> print);
 
 // The search by code or name ("Szukaj") and the orders "Konto" and "Nazwa
 // konta" of a form over the chart.

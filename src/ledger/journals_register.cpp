@@ -185,12 +185,7 @@ void setSlots() {
              return Value();
            }),
            Value(), Value());
-  BLCHANGE(26, Value(), block([](Args& a) {
-             printByName("DZ", "DRUKDZ");
-             a.set(a.size() - 1, Value(true));
-             return Value(true);
-           }),
-           Value());
+  setPrintSlot([] { printByName("DZ", "DRUKDZ"); });
   // Leaving: the journal is what the register starts at next time.
   BLCHANGE(33, Value(), Value(), block([](Args&) {
              xbase::Area* j = journals();

@@ -276,25 +276,10 @@ void printPostings() {
   printThrough("", [table](bool preview) { return Value(reports::DRUKOBR1(false, table, preview)); });
 }
 
-// The open tables' areas for the form: the chart for the header, the postings for the list.
-bool selectOpen(Args& a) {
-  const int table = a[0].isNumber() ? int(a[0].number()) : 0;
-  xbase::Area* area = table == kChart ? chart() : postings();
-  if (!area) return false;
-  xbase::workspace().select(area->number());
-  area->setOrder(std::clamp(a[1].isNumber() ? int(a[1].number()) : 1, 0, area->orderCount()));
-  area->goTop();
-  return true;
-}
-
 void setSlots() {
   using registers::BLCHANGE;
-  BLCHANGE(1, Value(), block([](Args& a) {
-             const bool ok = selectOpen(a);
-             a.set(a.size() - 1, Value(ok));
-             return Value(ok);
-           }),
-           Value());
+  // The open tables: the chart for the header, the postings for the list.
+  setOpenedTablesSlot([](int table) { return table == kChart ? chart() : postings(); });
   // The start: read only, "Grupa" for "Różne", the list following the header,
   // the turnover ledger for the printout.
   BLCHANGE(4, Value(), Value(), block([](Args&) {
@@ -328,12 +313,7 @@ void setSlots() {
              }
              return Value();
            }));
-  BLCHANGE(26, Value(), block([](Args& a) {
-             printPostings();
-             a.set(a.size() - 1, Value(true));
-             return Value(true);
-           }),
-           Value());
+  setPrintSlot(&printPostings);
   BLCHANGE(27, block(&search), Value(), Value());
   BLCHANGE(28, block(&group), Value(), Value());
   // The list of a register taken up again starts at the header's first posting.

@@ -131,18 +131,7 @@ void printSummary() {
 
 void setSlots() {
   using registers::BLCHANGE;
-  BLCHANGE(1, Value(), block([](Args& a) {
-             xbase::Area* kso = chart();
-             const bool ok = kso != nullptr;
-             if (ok) {
-               xbase::workspace().select(kso->number());
-               kso->setOrder(1);
-               kso->goTop();
-             }
-             a.set(a.size() - 1, Value(ok));
-             return Value(ok);
-           }),
-           Value());
+  setOpenedTablesSlot([](int) { return chart(); });
   BLCHANGE(4, Value(), Value(), block([](Args&) {
              for (int item : {4, 5, 6}) registers::NMADISABLEMENU(item);
              registers::SETSTDPRINT(true);
@@ -152,12 +141,7 @@ void setSlots() {
              linesFrame();
              return Value();
            }));
-  BLCHANGE(26, Value(), block([](Args& a) {
-             printSummary();
-             a.set(a.size() - 1, Value(true));
-             return Value(true);
-           }),
-           Value());
+  setPrintSlot(&printSummary);
   setChartSearchAndOrders();
 }
 
