@@ -89,6 +89,13 @@ TEST_F(PostingsInZux, AJournalsUsersAreStoredSorted) {
   const std::vector<std::string> users = journalUsers();
   EXPECT_EQ(std::count(users.begin(), users.end(), "BK|[" + zux::text::padRight("3 12", 45) + "]"), 1)
       << ::testing::PrintToString(users) << dump();
+  // The users' list key offers the users of the users table.
+  EXPECT_EQ(run("ADMIN{Enter}A94A{Enter}{Enter}{Tab}"), 0) << errors();
+  EXPECT_TRUE(shows("Wybierz użytkownika :"_cp)) << dump();
+  EXPECT_TRUE(shows("12 JAN")) << dump();
+  // "F-spec" offers the recount of the journals' turnover.
+  EXPECT_EQ(run("ADMIN{Enter}A94F"), 0) << errors();
+  EXPECT_TRUE(shows("Przeliczenie obrotów dzienników"_cp)) << dump();
   // An unknown user is refused by its number.
   EXPECT_EQ(run("ADMIN{Enter}A94A{Enter}{Enter}{Ctrl+Y}3 99{Enter}"), 0) << errors();
   EXPECT_TRUE(shows("Błędny numer użytkownika 99"_cp)) << dump();
