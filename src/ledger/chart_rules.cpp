@@ -49,30 +49,6 @@ bool chartHolds(xbase::Area& chart, const std::string& code, uint32_t except) {
 
 namespace {
 
-// A table the question needs: the one open under its alias, or opened by its
-// opener for the question and closed again afterwards.
-class Borrowed {
- public:
-  Borrowed(const char* alias, bool (*opener)()) {
-    area_ = accounts::openTable(alias);
-    if (area_) return;
-    PlaceGuard keepSelected;
-    if (!opener()) return;
-    area_ = accounts::openTable(alias);
-    opened_ = area_ != nullptr;
-  }
-  ~Borrowed() {
-    if (opened_) xbase::workspace().close(area_->number());
-  }
-  Borrowed(const Borrowed&) = delete;
-  Borrowed& operator=(const Borrowed&) = delete;
-  xbase::Area* get() const { return area_; }
-
- private:
-  xbase::Area* area_ = nullptr;
-  bool opened_ = false;
-};
-
 bool openMonthPostings() { return data::OPENOM(); }
 bool openYearPostings() { return data::OPENOR(); }
 bool openSettlements() { return data::OPENROZL(); }
@@ -140,6 +116,19 @@ Money chartTurnover(xbase::Area& chart, char side, int from, int to) {
   Money sum;
   for (int p = std::max(from, 1); p <= std::min(to, 13); ++p) sum += chart.money((side == 'W' ? "WN" : "MA") + twoDigits(p));
   return sum;
+}
+
+Borrowed::Borrowed(const char* alias, bool (*opener)()) {
+  area_ = accounts::openTable(alias);
+  if (area_) return;
+  PlaceGuard keepSelected;
+  if (!opener()) return;
+  area_ = accounts::openTable(alias);
+  opened_ = area_ != nullptr;
+}
+
+Borrowed::~Borrowed() {
+  if (opened_) xbase::workspace().close(area_->number());
 }
 
 bool BO_BFIND(int area) {

@@ -13,6 +13,22 @@
 
 namespace zux::ledger {
 
+// A table some work needs: the one open under its alias, or opened by its
+// opener for the work and closed again afterwards (get() null when it cannot
+// be opened).
+class Borrowed {
+ public:
+  Borrowed(const char* alias, bool (*opener)());
+  ~Borrowed();
+  Borrowed(const Borrowed&) = delete;
+  Borrowed& operator=(const Borrowed&) = delete;
+  xbase::Area* get() const { return area_; }
+
+ private:
+  xbase::Area* area_ = nullptr;
+  bool opened_ = false;
+};
+
 // F_KONO: the test the account window runs on a new account's code. The code is
 // completed with "0" to the account width (the account comes back completed);
 // an empty code, or one with an inner blank, "+", "-" or ".", is refused without

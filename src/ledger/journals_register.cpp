@@ -21,6 +21,7 @@
 #include "data/trace.hpp"
 #include "fintools/user_numbers.hpp"
 #include "ledger/chart_form.hpp"
+#include "ledger/chart_rules.hpp"
 #include "platform/console/console.hpp"
 #include "platform/console/get.hpp"
 #include "platform/console/keys.hpp"
@@ -205,8 +206,8 @@ void recount() {
 }  // namespace
 
 bool R_DZIEN() {
-  const bool wasOpen = journals() != nullptr;
-  if (!wasOpen && !data::OPENRDZN()) return false;
+  const Borrowed table("RDZN", [] { return data::OPENRDZN(); });
+  if (!table.get()) return false;
   JournalRun run;
   run.users = reports::TWORZ_TUZYT();
   JournalRun* outer = t_run;

@@ -380,21 +380,19 @@ void setHotKeys() {
           std::nullopt, Value(), std::nullopt);
 }
 
+bool openChart() { return data::OPENKSO(); }
+bool openPlan() { return data::OPENDEFP(); }
+bool openMonthPostings() { return data::OPENOM(); }
+bool openYearPostings() { return data::OPENOR(); }
+
+// The tables opened for the register (those open already stay open after it).
 bool openAndRun(char kind) {
-  const bool planWasOpen = accounts::openTable("DEFPLK") != nullptr;
-  if (!data::OPENKSO()) return false;
-  auto closeOpened = [planWasOpen] {
-    for (const char* alias : {"KSO", "OBRMC", "OBRROCZ"})
-      if (xbase::Area* a = accounts::openTable(alias)) xbase::workspace().close(a->number());
-    if (xbase::Area* plan = accounts::openTable("DEFPLK"); plan && !planWasOpen) xbase::workspace().close(plan->number());
-  };
-  if (!data::OPENDEFP() || !(kind == 'M' ? data::OPENOM() : data::OPENOR())) {
-    closeOpened();
-    return false;
-  }
-  const bool shown = EWID_OBR(kind);
-  closeOpened();
-  return shown;
+  const Borrowed kso("KSO", &openChart);
+  if (!kso.get()) return false;
+  const Borrowed plan("DEFPLK", &openPlan);
+  if (!plan.get()) return false;
+  const Borrowed list(kind == 'M' ? "OBRMC" : "OBRROCZ", kind == 'M' ? &openMonthPostings : &openYearPostings);
+  return list.get() && EWID_OBR(kind);
 }
 
 }  // namespace

@@ -151,19 +151,10 @@ bool FK_PKONT() {
   const bool grosze = reports::withGrosze();
   eval::varSet("FWAR", Value(grosze ? "99999,999,999.99" : "9999,999,999,999"));
   eval::varSet("FORMWAR", Value(grosze ? "99,999,999,999.99" : "99999,999,999,999"));
-  const bool planWasOpen = accounts::openTable("DEFPLK") != nullptr;
-  if (!data::OPENDEFP()) return false;
-  auto closePlan = [planWasOpen] {
-    if (xbase::Area* plan = accounts::openTable("DEFPLK"); plan && !planWasOpen) xbase::workspace().close(plan->number());
-  };
-  if (!data::OPENKSO()) {
-    closePlan();
-    return false;
-  }
-  const bool shown = FK_PODSK();
-  if (xbase::Area* kso = chart()) xbase::workspace().close(kso->number());
-  closePlan();
-  return shown;
+  const Borrowed plan("DEFPLK", [] { return data::OPENDEFP(); });
+  if (!plan.get()) return false;
+  const Borrowed kso("KSO", [] { return data::OPENKSO(); });
+  return kso.get() && FK_PODSK();
 }
 
 bool FK_PODSK() {
