@@ -118,7 +118,7 @@ Money chartTurnover(xbase::Area& chart, char side, int from, int to) {
   return sum;
 }
 
-Borrowed::Borrowed(const char* alias, bool (*opener)()) {
+Borrowed::Borrowed(const char* alias, bool (*opener)()) : alias_(alias) {
   area_ = accounts::openTable(alias);
   if (area_) return;
   PlaceGuard keepSelected;
@@ -128,7 +128,9 @@ Borrowed::Borrowed(const char* alias, bool (*opener)()) {
 }
 
 Borrowed::~Borrowed() {
-  if (opened_) xbase::workspace().close(area_->number());
+  // Looked up again: a form over the table may have closed it meanwhile.
+  if (!opened_) return;
+  if (xbase::Area* a = accounts::openTable(alias_)) xbase::workspace().close(a->number());
 }
 
 bool BO_BFIND(int area) {

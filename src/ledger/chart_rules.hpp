@@ -14,8 +14,8 @@
 namespace zux::ledger {
 
 // A table some work needs: the one open under its alias, or opened by its
-// opener for the work and closed again afterwards (get() null when it cannot
-// be opened).
+// opener for the work and closed again afterwards, unless the work closed it
+// (get() null when it cannot be opened).
 class Borrowed {
  public:
   Borrowed(const char* alias, bool (*opener)());
@@ -25,6 +25,7 @@ class Borrowed {
   xbase::Area* get() const { return area_; }
 
  private:
+  const char* alias_;
   xbase::Area* area_ = nullptr;
   bool opened_ = false;
 };
