@@ -139,6 +139,15 @@ TEST_F(PostingsView, TheTotalsAreTheScopesSumsAndACreditStandsUnderMa) {
   std::tie(wn, ma) = sums("OBRMC.DBF", "100", {"03", "04"});
   expectTotals(wn, ma);
 
+  // April alone.
+  run("6{Ctrl+F8}{Space}{Enter}{Space}{Enter}");
+  EXPECT_TRUE(shown("PRZEGLĄDANIE OBROTÓW Z M-CA 2026/04"_cp)) << lastScreenText();
+  std::tie(wn, ma) = sums("OBRMC.DBF", "100", {"04"});
+  EXPECT_DOUBLE_EQ(wn, 5.00);
+  expectTotals(wn, ma);
+  // The header's balance runs through April: 900 opening, 27 in March, 40 in April.
+  EXPECT_EQ(at(6, kBalanceCol, kWidth), money(967)) << lastScreenText();
+
   // The year's postings of the account.
   run("7");
   EXPECT_TRUE(shown("PRZEGLĄDANIE OBROTÓW ROCZNYCH"_cp)) << lastScreenText();
