@@ -10,6 +10,7 @@
 
 #include "data/locks.hpp"
 #include "data/openers.hpp"
+#include "data/trace.hpp"
 #include "ledger_fixture.hpp"
 #include "support/fork_child.hpp"
 
@@ -216,11 +217,23 @@ TEST_F(PostingsView, TheGroupKeepsTheHeaderWithinThePrefix) {
 }
 
 // PgDn in the header moves to the next account, and the list with it.
+// The place is remembered for the other registers of the stack: the header's
+// account, and the posting's account and month.
 TEST_F(PostingsView, TheListFollowsTheHeader) {
+  std::string account, posting;
+  console::setInputEndedHandler([&]() -> int {
+    if (account.empty()) {
+      account = data::TR35GET("131").text();
+      posting = data::TR35GET("133").text();
+    }
+    return keysRanOut();
+  });
   run("6{F2}{PgDn}");
   EXPECT_TRUE(shown("Rozrachunki z odbiorcami")) << lastScreenText();
   EXPECT_EQ(at(10, 3, 2), "D6") << lastScreenText();
   expectTotals(77, 0);
+  EXPECT_EQ(account, code("201"));
+  EXPECT_EQ(posting, code("201") + "03");
 }
 
 // The description: changed and read back by python3-dbf; Esc leaves it, and
