@@ -3,6 +3,7 @@
 #include "accounts/setup.hpp"
 
 #include "accounts/checks.hpp"
+#include "accounts/month_choice.hpp"
 #include "accounts/plan_changes.hpp"
 #include "accounts/plan_register.hpp"
 #include "accounts/searches.hpp"
@@ -122,6 +123,10 @@ Value kontrKont(Args& a) {
   return Value(ok);
 }
 
+std::optional<std::string> zmMc(std::optional<std::string> prompt, std::optional<std::string> preselected) {
+  return ZM_MC(prompt, preselected);
+}
+
 const eval::FnRow kAccountFunctions[] = {
     {"FORMKONTO", formKonto},
     {"UNI_STRU", uniStru},
@@ -143,6 +148,7 @@ const eval::FnRow kAccountFunctions[] = {
     {"INFO_KONTA", [](Args& a) { return segmentRows(segmentsOf(textArg(a, 0))); }},
     {"KONTR_KONT", kontrKont},
     {"DEFSUBSYNT", [](Args&) { return Value(DEFSUBSYNT()); }},
+    {"ZM_MC", eval::typed<&zmMc>},
     {"SPEC_SLOW", [](Args&) {
        SPEC_SLOW();
        return Value();

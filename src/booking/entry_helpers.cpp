@@ -3,7 +3,6 @@
 #include "booking/entry_positions.hpp"
 
 #include <algorithm>
-#include <sstream>
 
 #include "booking/entry_internal.hpp"
 #include "data/areas.hpp"
@@ -11,6 +10,7 @@
 #include "data/globals.hpp"
 #include "data/openers.hpp"
 #include "fintools/balances.hpp"
+#include "fintools/user_numbers.hpp"
 #include "platform/eval/format.hpp"
 #include "platform/eval/text.hpp"
 #include "platform/os/scope_guard.hpp"
@@ -24,14 +24,6 @@ using eval::Value;
 using namespace zux::literals;
 
 namespace {
-
-bool holdsWord(const std::string& list, const std::string& word) {
-  std::istringstream in(list);
-  std::string w;
-  while (in >> w)
-    if (w == word) return true;
-  return false;
-}
 
 // Runs `body` over the open journals table (opened for it when needed); false
 // when it cannot be opened.
@@ -56,11 +48,11 @@ bool withJournals(Body body) {
 
 std::vector<JournalEntry> userJournals(const std::string& userNumber) {
   std::vector<JournalEntry> out;
-  std::string user = text::trim(userNumber);
   withJournals([&](xbase::Area& r) {
     for (r.goTop(); !r.eof(); r.skip()) {
-      std::string users = r.get("UZYTK").text();
-      if (!text::trim(users).empty() && !holdsWord(users, user)) continue;
+      // A journal without users is everybody's.
+      const data::ChosenUsers users = data::ChosenUsers::parse(r.get("UZYTK").text());
+      if (!users.empty() && !users.contains(userNumber)) continue;
       out.push_back({r.get("DZIENNIK").text(), text::rtrim(r.get("NAZWAD").text())});
     }
   });

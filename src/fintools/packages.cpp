@@ -19,6 +19,7 @@
 #include "data/periods.hpp"
 #include "data/utils.hpp"
 #include "fintools/forms.hpp"
+#include "fintools/user_numbers.hpp"
 #include "platform/eval/eval.hpp"
 #include "platform/eval/format.hpp"
 #include "platform/eval/text.hpp"
@@ -183,7 +184,8 @@ Value GETUSERDZ() {
     std::string user = session::USER_STR();
     uint32_t recno = a->recno();
     for (a->goTop(); !a->eof(); a->skip()) {
-      if ((" " + a->get("UZYTK").text()).find(user) == std::string::npos) continue;
+      // The user's number as a whole word: nobody when the list is empty.
+      if (!ChosenUsers::parse(a->get("UZYTK").text()).contains(user)) continue;
       std::string code = a->get("DZIENNIK").text();
       labels->items.push_back(Value(code + " " + a->get("NAZWAD").text()));
       codes->items.push_back(Value(code));

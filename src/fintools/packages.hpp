@@ -45,7 +45,8 @@ struct PeriodChoice {
 };
 PeriodChoice periodChoice(const eval::Value& preselection);
 
-// {{"code name", ...}, {code, ...}} of the journals (RDZN open) the user may use.
+// {{"code name", ...}, {code, ...}} of the journals (RDZN open) whose user list
+// holds the user's number (a journal without users is nobody's).
 eval::Value GETUSERDZ();
 
 // The amount picture of the settings (MEMWAR, "@E " and the picture).

@@ -191,7 +191,7 @@ void setSlots() {
            }),
            Value(), Value());
   BLCHANGE(26, Value(), block([](Args& a) {
-             printRegister("PB", "DRUKPB", {Value(false)});
+             printByName("PB", "DRUKPB", {Value(false)});
              a.set(a.size() - 1, Value(true));
              return Value(true);
            }),

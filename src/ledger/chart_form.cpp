@@ -174,21 +174,14 @@ void setWriteSlots() {
                       }));
 }
 
+// The print action: the register's printout, its body called by its name
+// while its part is not in the program.
+void printChart(const ChartRegister& r) { printByName(r.code, r.print, r.printArgs); }
+
 void setSlots(const ChartRegister& r, bool changes) {
   using registers::BLCHANGE;
   // The tables were opened before the form: the chart in its first order, at its top.
-  BLCHANGE(1, Value(), block([](Args& a) {
-             xbase::Area* kso = chart();
-             const bool ok = kso != nullptr;
-             if (ok) {
-               xbase::workspace().select(kso->number());
-               kso->setOrder(std::clamp(a[1].isNumber() ? int(a[1].number()) : 1, 0, kso->orderCount()));
-               kso->goTop();
-             }
-             a.set(a.size() - 1, Value(ok));
-             return Value(ok);
-           }),
-           Value());
+  setOpenedTablesSlot([](int) { return chart(); });
   // The start: the register's own printout, "Różne" never, the changes only when allowed.
   BLCHANGE(4, Value(), Value(), block([changes](Args&) {
              registers::SETSTDPRINT(true);
@@ -224,12 +217,47 @@ void setSlots(const ChartRegister& r, bool changes) {
              return Value();
            }),
            Value(), Value());
-  BLCHANGE(26, Value(), block([r](Args& a) {
-             printRegister(r.code, r.print, r.printArgs);
-             a.set(a.size() - 1, Value(true));
-             return Value(true);
+  setPrintSlot([r] { printChart(r); });
+  setChartSearchAndOrders();
+  // Leaving: the account, whatever the order, is what the other registers start at.
+  BLCHANGE(33, Value(), block([](Args& a) {
+             xbase::Area* kso = chart();
+             const bool ok = kso && !kso->eof();
+             if (ok) data::TR35SET(std::to_string(kChart), Value(fieldText(*kso, "KONTO")));
+             a.set(a.size() - 1, Value(ok));
+             return Value(ok);
            }),
            Value());
+}
+
+}  // namespace
+
+void setOpenedTablesSlot(std::function<xbase::Area*(int table)> areaOf) {
+  registers::BLCHANGE(1, Value(), block([areaOf](Args& a) {
+                        xbase::Area* area = areaOf(a[0].isNumber() ? int(a[0].number()) : 0);
+                        const bool ok = area != nullptr;
+                        if (ok) {
+                          xbase::workspace().select(area->number());
+                          area->setOrder(std::clamp(a[1].isNumber() ? int(a[1].number()) : 1, 0, area->orderCount()));
+                          area->goTop();
+                        }
+                        a.set(a.size() - 1, Value(ok));
+                        return Value(ok);
+                      }),
+                      Value());
+}
+
+void setPrintSlot(std::function<void()> print) {
+  registers::BLCHANGE(26, Value(), block([print](Args& a) {
+                        print();
+                        a.set(a.size() - 1, Value(true));
+                        return Value(true);
+                      }),
+                      Value());
+}
+
+void setChartSearchAndOrders() {
+  using registers::BLCHANGE;
   // "Szukaj": the search by code or name; the page is drawn again when a record was taken.
   BLCHANGE(27, block([](Args& a) {
              xbase::Area* kso = chart();
@@ -245,18 +273,30 @@ void setSlots(const ChartRegister& r, bool changes) {
              return eval::evalValue(engineOrder, named);
            }),
            Value());
-  // Leaving: the account, whatever the order, is what the other registers start at.
-  BLCHANGE(33, Value(), block([](Args& a) {
-             xbase::Area* kso = chart();
-             const bool ok = kso && !kso->eof();
-             if (ok) data::TR35SET(std::to_string(kChart), Value(fieldText(*kso, "KONTO")));
-             a.set(a.size() - 1, Value(ok));
-             return Value(ok);
-           }),
-           Value());
 }
 
-}  // namespace
+void printThrough(const std::string& code, const std::function<Value(bool preview)>& body) {
+  auto blockFor = [&body](bool preview) {
+    return Value(eval::makeBlock([body, preview](Args&) { return body(preview); }));
+  };
+  eval::PrivateScope contract;
+  contract.declare("CZYM_DRUK", blockFor(false));
+  contract.declare("CZYM_PRZEG", blockFor(true));
+  contract.declare("NT", Value(code));
+  output::WYDRUK(Value(), {}, Value());
+}
+
+void printByName(const std::string& code, data::PendingName body, const std::vector<Value>& args) {
+  if (!data::canCallByName(body)) {
+    ui::notAvailable();
+    return;
+  }
+  printThrough(code, [body, args](bool preview) {
+    std::vector<Value> withPreview = args;
+    withPreview.emplace_back(preview);
+    return data::callByName(body, Args(withPreview)).value_or(Value());
+  });
+}
 
 void setOpenedTableSlot(const char* alias) {
   registers::BLCHANGE(1, Value(), block([alias](Args& a) {
@@ -276,24 +316,6 @@ void setOpenedTableSlot(const char* alias) {
 std::string maskedCode(const std::string& code) {
   if (trim(code).empty()) return code;
   return eval::transform(Value(code), accounts::PIS_PICT(code).mask);
-}
-
-void printRegister(const std::string& code, data::PendingName print, const std::vector<Value>& printArgs) {
-  if (!data::canCallByName(print)) {
-    ui::notAvailable();
-    return;
-  }
-  auto body = [print, &printArgs](bool preview) {
-    std::vector<Value> args = printArgs;
-    args.emplace_back(preview);
-    return Value(eval::makeBlock(
-        [print, args](Args&) { return data::callByName(print, Args(args)).value_or(Value()); }));
-  };
-  eval::PrivateScope contract;
-  contract.declare("CZYM_DRUK", body(false));
-  contract.declare("CZYM_PRZEG", body(true));
-  contract.declare("NT", Value(code));
-  output::WYDRUK(Value(), {}, Value());
 }
 
 int codeColumn() { return kLeftCol + 1; }

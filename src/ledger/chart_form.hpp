@@ -13,6 +13,7 @@
 
 #include "data/by_name.hpp"
 #include "platform/eval/value.hpp"
+#include "platform/xbase/area.hpp"
 
 namespace zux::ledger {
 
@@ -42,6 +43,24 @@ struct ChartRegister {
   std::function<void()> hotKeys;  // its hot keys besides Ctrl+F2
 };
 
+// The form's open-tables slot when its tables were opened before it: the area
+// `areaOf` gives for the table asked is selected, in the order asked, at its
+// top; none, no form.
+void setOpenedTablesSlot(std::function<xbase::Area*(int table)> areaOf);
+// The print slot: `print` does the printout.
+void setPrintSlot(std::function<void()> print);
+
+// The search by code or name ("Szukaj") and the orders "Konto" and "Nazwa
+// konta" of a form over the chart.
+void setChartSearchAndOrders();
+
+// A register's printout through the output dispatcher: the body for print
+// (false) and for preview (true), the register's code in NT.
+void printThrough(const std::string& code, const std::function<eval::Value(bool preview)>& body);
+// The same for a body whose part is not in the program yet: called by its name
+// with the arguments and the preview flag; the notice when it is not there.
+void printByName(const std::string& code, data::PendingName body, const std::vector<eval::Value>& args = {});
+
 // The two columns every chart register starts with.
 eval::Value codeAndName(int nameWidth);
 
@@ -52,10 +71,6 @@ void setOpenedTableSlot(const char* alias);
 // An account code through its account mask (an empty code as it is).
 std::string maskedCode(const std::string& code);
 
-// A register's print action: its printout's body, called by its name while its
-// part is not in the program, through the output dispatcher; the body gets the
-// arguments and then the preview flag.
-void printRegister(const std::string& code, data::PendingName print, const std::vector<eval::Value>& args);
 
 // Opens the chart and the plan and runs the register until it is left; false,
 // without a register, when either table cannot be opened.

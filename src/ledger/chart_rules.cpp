@@ -2,6 +2,8 @@
 // the use of an account in the postings and settlements, and the search.
 #include "ledger/chart_rules.hpp"
 
+#include <algorithm>
+
 #include "accounts/places.hpp"
 #include "accounts/plan_changes.hpp"
 #include "accounts/searches.hpp"
@@ -46,30 +48,6 @@ bool chartHolds(xbase::Area& chart, const std::string& code, uint32_t except) {
 }
 
 namespace {
-
-// A table the question needs: the one open under its alias, or opened by its
-// opener for the question and closed again afterwards.
-class Borrowed {
- public:
-  Borrowed(const char* alias, bool (*opener)()) {
-    area_ = accounts::openTable(alias);
-    if (area_) return;
-    PlaceGuard keepSelected;
-    if (!opener()) return;
-    area_ = accounts::openTable(alias);
-    opened_ = area_ != nullptr;
-  }
-  ~Borrowed() {
-    if (opened_) xbase::workspace().close(area_->number());
-  }
-  Borrowed(const Borrowed&) = delete;
-  Borrowed& operator=(const Borrowed&) = delete;
-  xbase::Area* get() const { return area_; }
-
- private:
-  xbase::Area* area_ = nullptr;
-  bool opened_ = false;
-};
 
 bool openMonthPostings() { return data::OPENOM(); }
 bool openYearPostings() { return data::OPENOR(); }
@@ -120,15 +98,8 @@ std::optional<std::string> KAS_BO(xbase::Area& chart) {
   if (chart.eof()) return std::nullopt;
   const int month = data::periodOf(Value(data::memmm()));
   const Money bown = chart.money("BOWN"), boma = chart.money("BOMA");
-  Money earlierWn, earlierMa, monthWn, monthMa;
-  for (int p = 1; p < month && p <= 13; ++p) {
-    earlierWn += chart.money("WN" + twoDigits(p));
-    earlierMa += chart.money("MA" + twoDigits(p));
-  }
-  if (month >= 1 && month <= 13) {
-    monthWn = chart.money("WN" + twoDigits(month));
-    monthMa = chart.money("MA" + twoDigits(month));
-  }
+  const Money earlierWn = chartTurnover(chart, 'W', 1, month - 1), earlierMa = chartTurnover(chart, 'M', 1, month - 1);
+  const Money monthWn = chartTurnover(chart, 'W', month, month), monthMa = chartTurnover(chart, 'M', month, month);
   std::string reasons;
   if (!bown.zero() || !boma.zero()) reasons += reason("Niezerowy bilans otwarcia    :", bown, boma);
   if (!earlierWn.zero() || !earlierMa.zero())
@@ -139,6 +110,27 @@ std::optional<std::string> KAS_BO(xbase::Area& chart) {
   if (reasons.empty() && !SPR_ZBK(code)) reasons = "Konto występuje w zbiorach obrotowych lub rozrachunkach."_cp;
   if (reasons.empty()) return std::nullopt;
   return "Nie można skasować konta "_cp + "\"" + code + "\".;" + reasons;
+}
+
+Money chartTurnover(xbase::Area& chart, char side, int from, int to) {
+  Money sum;
+  for (int p = std::max(from, 1); p <= std::min(to, 13); ++p) sum += chart.money((side == 'W' ? "WN" : "MA") + twoDigits(p));
+  return sum;
+}
+
+Borrowed::Borrowed(const char* alias, bool (*opener)()) : alias_(alias) {
+  area_ = accounts::openTable(alias);
+  if (area_) return;
+  PlaceGuard keepSelected;
+  if (!opener()) return;
+  area_ = accounts::openTable(alias);
+  opened_ = area_ != nullptr;
+}
+
+Borrowed::~Borrowed() {
+  // Looked up again: a form over the table may have closed it meanwhile.
+  if (!opened_) return;
+  if (xbase::Area* a = accounts::openTable(alias_)) xbase::workspace().close(a->number());
 }
 
 bool BO_BFIND(int area) {

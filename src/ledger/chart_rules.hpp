@@ -9,8 +9,26 @@
 #include <vector>
 
 #include "platform/xbase/area.hpp"
+#include "platform/xbase/money.hpp"
 
 namespace zux::ledger {
+
+// A table some work needs: the one open under its alias, or opened by its
+// opener for the work and closed again afterwards, unless the work closed it
+// (get() null when it cannot be opened).
+class Borrowed {
+ public:
+  Borrowed(const char* alias, bool (*opener)());
+  ~Borrowed();
+  Borrowed(const Borrowed&) = delete;
+  Borrowed& operator=(const Borrowed&) = delete;
+  xbase::Area* get() const { return area_; }
+
+ private:
+  const char* alias_;
+  xbase::Area* area_ = nullptr;
+  bool opened_ = false;
+};
 
 // F_KONO: the test the account window runs on a new account's code. The code is
 // completed with "0" to the account width (the account comes back completed);
@@ -39,6 +57,10 @@ std::vector<int> openUseTables();
 // postings or settlements (SPR_ZBK). Gives the refusal text ("Nie można
 // skasować konta "...) or nothing when the account may go.
 std::optional<std::string> KAS_BO(xbase::Area& chart);
+
+// The debit ('W') or credit turnover of periods `from` to `to` (within 1..13)
+// of the chart's current account.
+xbase::Money chartTurnover(xbase::Area& chart, char side, int from, int to);
 
 // BO_BFIND: the search of a register over the chart open in `area`: the query
 // form with "Konto :" and "Nazwa :" and the orders "Konto" and "Nazwa konta".

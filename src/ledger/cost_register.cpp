@@ -262,7 +262,7 @@ void setSlots() {
            }),
            Value(), Value());
   BLCHANGE(26, Value(), block([](Args& a) {
-             printRegister("KS", "DRUKKS", {Value(false)});
+             printByName("KS", "DRUKKS", {Value(false)});
              a.set(a.size() - 1, Value(true));
              return Value(true);
            }),

@@ -13,8 +13,11 @@
 #include "ledger/cost_reduction.hpp"
 #include "ledger/cost_register.hpp"
 #include "ledger/groups.hpp"
+#include "ledger/journals_register.hpp"
 #include "ledger/menu.hpp"
 #include "ledger/opening_register.hpp"
+#include "ledger/postings_register.hpp"
+#include "ledger/summary_register.hpp"
 #include "platform/eval/eval.hpp"
 #include "platform/eval/typed.hpp"
 
@@ -50,6 +53,21 @@ bool boBfind(std::optional<int> area) {
 }
 bool fKono(std::string& account) { return F_KONO(account); }
 bool fZerk(std::string& account, std::optional<bool> group4) { return F_ZERK(account, group4.value_or(false)); }
+bool ewidObr(std::string kind) { return EWID_OBR(kind.empty() ? 'M' : kind[0]); }
+// The balance of the chart's current account through a month ("" or none: no month shown).
+double dajObrKso(const eval::Value& month) {
+  xbase::Area* kso = accounts::openTable("KSO");
+  if (!kso || kso->eof()) return 0;
+  const std::string shown = month.isNumber() ? std::to_string(int(month.number())) : month.isText() ? month.text() : "";
+  return DAJOBRKSO(*kso, shown).number();
+}
+bool sprZer() {
+  xbase::Area* j = accounts::openTable("RDZN");
+  return !j || SPR_ZER(*j);
+}
+bool sprObr(bool noTurnover, int mode) { return SPR_OBR(noTurnover, mode); }
+bool xsprZn(std::string& users) { return XSPR_ZN(users, reports::TWORZ_TUZYT()); }
+std::string xwybNruzyt(std::string users) { return XWYB_NRUZYT(users, reports::TWORZ_TUZYT()); }
 
 constexpr eval::FnRow kLedgerFunctions[] = {
     {"FKEWID", eval::typed<&ui::menuCall<&FKEWID>>},
@@ -73,6 +91,20 @@ constexpr eval::FnRow kLedgerFunctions[] = {
     {"F_ZERK", eval::typed<&fZerk>},
     {"FKE_KPRZ", eval::typed<&FKE_KPRZ>},
     {"SPR_DUPP", eval::typed<&SPR_DUPP>},
+    {"FK_MIES1", eval::typed<&FK_MIES1>},
+    {"FK_ROCZ1", eval::typed<&FK_ROCZ1>},
+    {"EWID_OBR", eval::typed<&ewidObr>},
+    {"DAJOBRKSO", eval::typed<&dajObrKso>},
+    {"EDTRE", eval::typed<&EDTRE>},
+    {"ZM_MC_OM", eval::typed<&ZM_MC_OM>},
+    {"FK_PKONT", eval::typed<&FK_PKONT>},
+    {"FK_PODSK", eval::typed<&FK_PODSK>},
+    {"R_DZIEN", eval::typed<&R_DZIEN>},
+    {"SPR_ZER", eval::typed<&sprZer>},
+    {"SPR_DUP", eval::typed<&SPR_DUP>},
+    {"SPR_OBR", eval::typed<&sprObr>},
+    {"XSPR_ZN", eval::typed<&xsprZn>},
+    {"XWYB_NRUZYT", eval::typed<&xwybNruzyt>},
 };
 
 }  // namespace

@@ -10,7 +10,10 @@
 #include "ledger/chart_register.hpp"
 #include "ledger/contra_register.hpp"
 #include "ledger/cost_register.hpp"
+#include "ledger/journals_register.hpp"
 #include "ledger/opening_register.hpp"
+#include "ledger/postings_register.hpp"
+#include "ledger/summary_register.hpp"
 #include "platform/eval/eval.hpp"
 #include "platform/eval/text.hpp"
 #include "registers/stack.hpp"
@@ -59,9 +62,9 @@ std::vector<GroupMember> groupMembers(Group g) {
           built(-4, "Ewidencja kosztów"_cp, "FK_KOSZT", [] { FK_KOSZT(); }),
           // Every kind of document, from the first.
           built(-5, "Ewidencja dowodów"_cp, "FKPACZ", &booking::FKPACZ),
-          byName(-6, "Ewidencja podsumowania konta", "FK_PKONT"),
-          byName(-7, "Ewidencja obrotów miesięcznych"_cp, "FK_MIES1"),
-          byName(-8, "Ewidencja obrotów rocznych"_cp, "FK_ROCZ1"),
+          built(-6, "Ewidencja podsumowania konta", "FK_PKONT", [] { FK_PKONT(); }),
+          built(-7, "Ewidencja obrotów miesięcznych"_cp, "FK_MIES1", [] { FK_MIES1(); }),
+          built(-8, "Ewidencja obrotów rocznych"_cp, "FK_ROCZ1", [] { FK_ROCZ1(); }),
           built(-12, "Ewidencja wydatków budżetu"_cp, "FK_PLANB", [] { FK_PLANB(); }),
       };
     case Group::Documents:
@@ -76,7 +79,7 @@ std::vector<GroupMember> groupMembers(Group g) {
           // The entries, starting from the list of dictionaries.
           byName(-5, "Słowniki-ewidencja "_cp, "WPROW_SLOW", {Value(true)}),
           byName(-4, "Definicje słowników"_cp, "DEF_SLOW"),
-          byName(-6, "Rodzaje dzienników"_cp, "R_DZIEN"),
+          built(-6, "Rodzaje dzienników"_cp, "R_DZIEN", [] { R_DZIEN(); }),
           built(-7, "Ustawianie katalogów dla paczek"_cp, "MODIPPK", &booking::MODIPPK),
       };
   }

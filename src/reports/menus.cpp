@@ -264,7 +264,7 @@ MenuDef adminM() {
                        {
                            entry("1 Parametry drukarki", "_A_DRUKAR", byName("SETUP")),
                            entry("2 Ustawianie kolorów"_cp, "_A_KOLORY", byName("KOLOR")),
-                           entry("3 Ustawianie hasła"_cp, "AD_ZMHAS", ui::run(&session::changeOwnPassword)),
+                           entry("3 Ustawianie hasła"_cp, "AD_ZMHAS", ui::run(&session::ZMIEN_HASLO)),
                        });
   d.entries.push_back(entry("I Informacja o module"_cp, "__INFO", ui::run([] { session::GCFGINFO(); }), false));
   return d;

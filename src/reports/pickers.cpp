@@ -114,16 +114,6 @@ std::string chosenUsersText() {
 // ---------------------------------------------------------------------------
 // Users.
 
-std::string userNumber(const std::string& text) { return padLeft(text::trim(text), 2); }
-
-ChosenUsers ChosenUsers::parse(const std::string& text) {
-  ChosenUsers c;
-  for (const std::string& w : words(text)) c.numbers_.insert(userNumber(w));
-  return c;
-}
-
-bool ChosenUsers::contains(const std::string& number) const { return numbers_.count(userNumber(number)) > 0; }
-
 UserList TWORZ_TUZYT() {
   UserList list;
   for (const UserRow& r : usersOfTable()) list.push_back(r.user);
@@ -171,7 +161,7 @@ std::string USERID(const std::string& number) {
   return padRight(hit->second, l.width);
 }
 
-std::string WYB_NRUZYT(const UserList& users) {
+std::string chooseUsers(const UserList& users, const std::string& start) {
   std::vector<UserRow> table = usersOfTable();
   std::vector<Value> items;
   for (const ListedUser& u : users) {
@@ -180,15 +170,20 @@ std::string WYB_NRUZYT(const UserList& users) {
       if (r.user.number == u.number) name = r.name;
     items.push_back(ui::MYALCHADD(Value(u.number + " " + u.ident + " " + name), Value(u.number), Value()));
   }
-  Value selection(padRight(chosenUsersText(), kChosenUsersWidth));
+  Value selection(padRight(start, kChosenUsersWidth));
   ui::AlertRequest q;
   q.text = "Wybierz użytkownika :"_cp;
   q.options = Value::array(std::move(items));
   q.selection = &selection;
   q.help = Value("FK_WYBUZ");
   ui::alertBox(q);
-  eval::varSet("XNR_UZYTK", selection);
   return selection.text();
+}
+
+std::string WYB_NRUZYT(const UserList& users) {
+  const std::string chosen = chooseUsers(users, chosenUsersText());
+  eval::varSet("XNR_UZYTK", Value(chosen));
+  return chosen;
 }
 
 std::optional<std::string> checkUserNumbers(const std::string& text, const UserList& users) {

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "fintools/user_numbers.hpp"
 #include "platform/eval/value.hpp"
 
 namespace zux::console {
@@ -38,26 +39,16 @@ std::string USERID(const std::string& number);
 // The width of XNR_UZYTK.
 inline constexpr int kChosenUsersWidth = 45;
 
-// The chosen user numbers as a set: each number right-aligned to two characters,
-// compared whole, so that " 1" is never found inside "12".
-class ChosenUsers {
- public:
-  // The numbers of a text of numbers separated by blanks (XNR_UZYTK, a selection
-  // text of the alert box).
-  static ChosenUsers parse(const std::string& text);
-  bool contains(const std::string& number) const;
-  bool empty() const { return numbers_.empty(); }
-  const std::set<std::string>& numbers() const { return numbers_; }
+// The chosen user numbers (XNR_UZYTK, a selection text of the alert box) as a
+// set compared whole.
+using data::ChosenUsers;
+using data::userNumber;
 
- private:
-  std::set<std::string> numbers_;
-};
-// A user number right-aligned to two characters (" 1" for "1").
-std::string userNumber(const std::string& text);
-
-// WYB_NRUZYT: the multiple choice "Wybierz użytkownika :" over the users of the
-// list; returns the selection (the numbers separated by blanks, 45 characters)
-// and keeps it in XNR_UZYTK. Esc leaves the earlier choice.
+// The multiple choice "Wybierz użytkownika :" over the users of the list,
+// starting from the selection given; the new selection (the numbers separated
+// by blanks, 45 characters), the one given on Esc.
+std::string chooseUsers(const UserList& users, const std::string& selection);
+// WYB_NRUZYT: that choice starting from XNR_UZYTK, the answer kept there.
 std::string WYB_NRUZYT(const UserList& users);
 
 // The check of a typed field of user numbers: an empty text passes; otherwise

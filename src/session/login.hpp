@@ -111,10 +111,10 @@ bool CHKPASSWD(const std::string& password);
 bool SPRHASLO();
 bool H_SETPASSWD(const std::string& password);
 bool USTHASLO();
-// The menus' "Ustawianie hasła": the user's own password change of the module
-// (ZMIEN_HASLO) when it is registered, otherwise USTHASLO, which asks for the
-// present password first as well.
-void changeOwnPassword();
+// ZMIEN_HASLO, the menus' "Ustawianie hasła": the present password asked
+// (SPRHASLO), then the change (USTHASLO, which asks for it once more); a wrong
+// one says "Nie jesteś uprawniony do zmiany hasła.".
+void ZMIEN_HASLO();
 void HASLO0();
 eval::Value AKTUZ(bool quiet);
 

@@ -7,7 +7,6 @@
 #include <sstream>
 
 #include "data/areas.hpp"
-#include "data/by_name.hpp"
 #include "data/frontend.hpp"
 #include "platform/console/console.hpp"
 #include "platform/eval/eval.hpp"
@@ -551,8 +550,12 @@ bool H_CHECK(bool skipRights, std::optional<bool> count, std::optional<int> syst
   }
 }
 
-void changeOwnPassword() {
-  if (!data::callByName("ZMIEN_HASLO")) USTHASLO();
+void ZMIEN_HASLO() {
+  ZUX_PROCEDURE("ZMIEN_HASLO");
+  if (SPRHASLO())
+    USTHASLO();
+  else
+    data::alert("Nie jesteś uprawniony do zmiany hasła."_cp);
 }
 
 bool USTHASLO() {
@@ -762,6 +765,7 @@ constexpr eval::FnRow kLoginFunctions[] = {
     {"H_SETPASSWD", eval::typed<&H_SETPASSWD>},
     {"H_GETBOXED", eval::typed<&hgetboxed>},
     {"USTHASLO", eval::typed<&USTHASLO>},
+    {"ZMIEN_HASLO", eval::typed<&ZMIEN_HASLO>},
     {"HASLO0", eval::typed<&HASLO0>},
     {"AKTUZ", eval::typed<&aktuz>},
     {"TAVOPARSPW", eval::typed<&TAVOPARSPW>},

@@ -3,6 +3,7 @@
 // user may book into and their names, the account of a line by its place.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "booking/entry_helpers.hpp"
@@ -12,6 +13,8 @@
 #include "data/openers.hpp"
 #include "data/open.hpp"
 #include "data/structures.hpp"
+#include "fintools/packages.hpp"
+#include "session/login.hpp"
 
 namespace zux::booking::test {
 namespace {
@@ -161,6 +164,46 @@ TEST_F(Helpers, JournalsOfAUserAndTheirNames) {
   EXPECT_EQ(WEZ_DZIENNIK("KP"), "Kasa przyjecia      ");
   EXPECT_EQ(WEZ_DZIENNIK("XX "), "Brak dziennika !    ");
   EXPECT_EQ(xbase::workspace().find("RDZN"), nullptr);  // opened for the look and closed again
+}
+
+// A user's number is matched whole in a journal's users: user 1 is not in
+// "3 12". A journal without users is everybody's to the entry's journal
+// choice (WEZ_RDZ) and nobody's to the list of the user's journals (GETUSERDZ).
+TEST_F(Helpers, AUsersNumberIsMatchedWholeInAJournalsUsers) {
+  ASSERT_TRUE(data::OPENRDZN());
+  xbase::Area& j = *xbase::workspace().find("RDZN");
+  xbase::workspace().select(j.number());
+  struct Case {
+    const char* code;
+    const char* users;
+    bool entry, listed;
+  } cases[] = {{"DZ ", " 3 12", false, false}, {"KP ", " 1 12", true, true}, {"BK ", "", true, false}};
+  for (const Case& c : cases) {
+    j.goTop();
+    while (!j.eof() && j.get("DZIENNIK").text() != c.code) j.skip();
+    if (j.eof()) {
+      ASSERT_TRUE(data::ADDREC(false));
+      j.put("DZIENNIK", Value(c.code));
+    } else {
+      ASSERT_TRUE(data::LOCKREC(false));
+    }
+    j.put("UZYTK", Value(c.users));
+    j.commit();
+    j.unlock();
+  }
+  session::UserRecord user = session::currentUser();
+  user.number = " 1";
+  session::setCurrentUser(user);
+  const Value listed = data::GETUSERDZ();
+  std::vector<std::string> inList;
+  for (const Value& code : listed.array()->items[1].array()->items) inList.push_back(code.text());
+  std::vector<std::string> inEntry;
+  for (const JournalEntry& e : userJournals(" 1")) inEntry.push_back(e.code);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.users);
+    EXPECT_EQ(std::count(inEntry.begin(), inEntry.end(), c.code), c.entry ? 1 : 0);
+    EXPECT_EQ(std::count(inList.begin(), inList.end(), c.code), c.listed ? 1 : 0);
+  }
 }
 
 TEST_F(Helpers, TheAccountOfALineByDocumentPositionAndSubPosition) {

@@ -155,8 +155,8 @@ class LedgerTest : public ::testing::Test {
   // The chart's live records as Debian's python3-dbf reads them, each as its
   // fields joined by "|" (trimmed), in record order; deleted records apart.
   std::vector<std::string> chartRows(const std::string& fields) { return tableRows("KSO.DBF", fields); }
-  // The same of another table of the year.
-  std::vector<std::string> tableRows(const std::string& name, const std::string& fields) {
+  // The same for another table of the year's folder.
+  std::vector<std::string> tableRows(const std::string& file, const std::string& fields) {
     int rc = 0;
     zux::testing::runCommand(std::string(kPython) + " -c 'import dbf' 2>/dev/null", &rc);
     if (rc != 0) {
@@ -171,7 +171,7 @@ class LedgerTest : public ::testing::Test {
                                           "    if dbf.is_deleted(r):\n"
                                           "        continue\n"
                                           "    print('|'.join(str(r[f]).strip() for f in sys.argv[2].split(',')))\n");
-    const std::string table = testing::LedgerYear::file(ledger->dataFolder(), name);
+    const std::string table = testing::LedgerYear::file(ledger->dataFolder(), file);
     std::string out = zux::testing::runCommand(std::string(kPython) + " " + script + " '" + table + "' " + fields, &rc);
     EXPECT_EQ(rc, 0) << out;
     std::vector<std::string> rows;

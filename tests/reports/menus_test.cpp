@@ -370,7 +370,7 @@ const std::vector<ActionCase>& actions() {
       {"E_SPRFKF", "4", "~Zbiór CSV"_cp},
       {"ADMIN_M", "1", "SETUP()"},
       {"ADMIN_M", "2", "KOLOR()"},
-      {"ADMIN_M", "3", "ZMIEN_HASLO()"},
+      {"ADMIN_M", "3", "~Nie jesteś uprawniony do zmiany hasła."_cp},
       {"ADMIN_M", "I", "!Moduł: RV-VOREVOR"_cp},
       {"WY_DZIENM", "1", ">XWY_DZIENM"},
       {"WY_DZIENM", "2", "FKW_DSZ(.F., 133)"},
@@ -393,7 +393,7 @@ TEST_F(Menus, EveryEntryRunsItsReportOrMenu) {
                         "FKW_DSZ",
                         "FKW_OBSZ", "DRUKANAL", "DRUKSYNT", "FKW_WYDPLK", "DRUK_WYDSPL", "FKW_WNRO", "FKW_WIEK",
                         "FKW_POTR", "FKW_KOST", "FKW_SLOW", "SETUP", "KOLOR",
-                        "ZMIEN_HASLO", "DRUKKSO1", "DRUKBO", "DRUKKSO2", "WYD_PGK", "DRUKPB", "DRUKKS", "DRUKROZL"})
+                        "DRUKKSO1", "DRUKBO", "DRUKKSO2", "WYD_PGK", "DRUKPB", "DRUKKS", "DRUKROZL"})
     fake(f);
   // The journal choice of the booking package, above the reports, comes through
   // its seam: recorded as the call it stands for.

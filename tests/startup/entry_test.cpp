@@ -349,7 +349,7 @@ TEST_F(Entry, MenuRegistersOpenFromTheirGroups) {
   // Each entry opens its member of the administration group: the registers of
   // later parts stand in under their names.
   std::vector<std::string> opened;
-  for (const char* name : {"WPROW_SLOW", "DEF_SLOW", "R_DZIEN"})
+  for (const char* name : {"WPROW_SLOW", "DEF_SLOW"})
     eval::registerFunction(name, [&opened, name](Args& a) {
       opened.push_back(std::string(name) + (a.size() > 0 && a[0].isLogical() ? " .T." : ""));
       return Value();
@@ -358,10 +358,16 @@ TEST_F(Entry, MenuRegistersOpenFromTheirGroups) {
   startup::AD_OBSKOD(false, -1, 0, 0);
   keys("3{Esc}");
   startup::AD_OBSKOD(false, -1, 0, 0);
-  keys("4{Esc}");
+  EXPECT_EQ(opened, (std::vector<std::string>{"WPROW_SLOW .T.", "DEF_SLOW"}));
+  for (const char* name : {"WPROW_SLOW", "DEF_SLOW"}) eval::registerFunction(name, nullptr);
+  // The journal kinds are the program's own register: it opens the journals
+  // (here the open service offers to create the missing table; Esc declines).
+  snaps.shots.clear();
+  keys(std::string("4") + ui::test::kSnap + "{Esc}{Esc}{Esc}{Esc}");
   startup::AD_OBSKOD(false, -1, 0, 0);
-  EXPECT_EQ(opened, (std::vector<std::string>{"WPROW_SLOW .T.", "DEF_SLOW", "R_DZIEN"}));
-  for (const char* name : {"WPROW_SLOW", "DEF_SLOW", "R_DZIEN"}) eval::registerFunction(name, nullptr);
+  bool journals = false;
+  for (const auto& r : snaps.shots.at(0)) journals |= r.find("RDZIENN.DBF") != std::string::npos;
+  EXPECT_TRUE(journals);
   registers::EWGRCLEAR();
 }
 
