@@ -1,0 +1,287 @@
+// The journal printout ("Dziennik za miesiąc") in the real zux on a demo
+// installation, reached through the reports mode (zux WY) with a key script:
+// a journal of the open month printed to a file, its page sums, its closing
+// block from the journals table, and the totals set against the sums Debian's
+// python3-dbf makes of the postings.
+#include <regex>
+
+#include "data/areas.hpp"
+#include "data/open.hpp"
+#include "data/openers.hpp"
+#include "e2e/zux_fixture.hpp"
+#include "platform/eval/text.hpp"
+#include "platform/xbase/area.hpp"
+#include "session/datasets.hpp"
+#include "session/datasets_year.hpp"
+#include "support/ledger_year.hpp"
+#include "support/run_command.hpp"
+
+using namespace zux::literals;
+namespace fs = std::filesystem;
+using namespace e2e;
+using zux::eval::Value;
+using zux::testing::Posting;
+
+namespace {
+
+// The Wn and Ma of a month's journal in the open months' postings, by
+// python3-dbf: "all wn ma" over every line, "posted wn ma" over the lines with
+// TRANS not "0".
+const char* const kJournalSums = R"PY(
+import dbf, os, sys
+folder, month, journal = sys.argv[1], sys.argv[2], sys.argv[3]
+all_, posted = [0.0, 0.0], [0.0, 0.0]
+for f in os.listdir(folder):
+    if f.upper() == 'OBRMC.DBF':
+        t = dbf.Table(os.path.join(folder, f), codepage='cp852')
+        t.open(dbf.READ_ONLY)
+        for r in t:
+            if dbf.is_deleted(r) or r['mm'] != month or r['dziennik'].strip() != journal:
+                continue
+            side = 0 if r['str'].strip() == 'W' else 1
+            all_[side] += r['wartosc']
+            if r['trans'].strip() != '0':
+                posted[side] += r['wartosc']
+print('all %.2f %.2f' % tuple(all_))
+print('posted %.2f %.2f' % tuple(posted))
+)PY";
+
+// The amounts of a printed line as numbers ("5.000,00" and "5,000.00" alike).
+std::vector<double> amountsIn(const std::string& line) {
+  std::vector<double> out;
+  std::regex money("(-?[0-9][0-9.,]*[.,][0-9]{2})(?![0-9])");
+  for (std::sregex_iterator i(line.begin(), line.end(), money), e; i != e; ++i) {
+    std::string t = (*i)[1];
+    std::string digits;
+    for (char c : t)
+      if (std::isdigit(static_cast<unsigned char>(c)) || c == '-') digits += c;
+    out.push_back(std::stod(digits) / 100);
+  }
+  return out;
+}
+
+std::string pair(const std::vector<double>& v) {
+  char buf[80];
+  if (v.size() < 2) return "?";
+  std::snprintf(buf, sizeof buf, "%.2f %.2f", v[v.size() - 2], v[v.size() - 1]);
+  return buf;
+}
+
+class JournalPrintInZux : public Zux {
+ protected:
+  fs::path year_;
+  int yearNo_ = 0;
+  std::map<std::string, std::string> accounts_;  // the demo chart's account of a synthetic one
+
+  void SetUp() override {
+    Zux::SetUp();
+    year_ = demoYearFolder();
+    ASSERT_FALSE(year_.empty());
+    yearNo_ = std::stoi(year_.filename().string());
+    ASSERT_NO_FATAL_FAILURE(enterDemoYear());
+    ASSERT_TRUE(zux::data::OPENKSO(false, std::nullopt, "P"));
+    zux::xbase::Area& k = *zux::xbase::workspace().find("KSO");
+    for (k.goTop(); !k.eof(); k.skip()) {
+      const std::string konto = zux::text::trim(k.get("KONTO").text());
+      accounts_.emplace(konto.substr(0, 3), konto);
+    }
+    leaveDemo();
+  }
+
+  std::string account(const std::string& synthetic) const {
+    auto at = accounts_.find(synthetic);
+    return at == accounts_.end() ? synthetic : at->second;
+  }
+
+  Posting line(const char* synthetic, char side, double amount, int lp, const char* trans = "1") const {
+    Posting p;
+    p.mm = "05";
+    p.konto = account(synthetic);
+    p.side = side;
+    p.amount = amount;
+    p.lp = lp;
+    p.nrdow = "FV/" + std::to_string(lp);
+    p.tresc = "Dokument";
+    p.trans = trans;
+    p.dataK = zux::eval::makeDate(yearNo_, 5, 10);
+    p.dataDow = zux::eval::makeDate(yearNo_, 5, 9);
+    return p;
+  }
+
+  // Book month May, one month open; the lines in the month's postings, a few
+  // in the year's, and journal "DZ " with the month totals of the journals
+  // table per month {mm, wn, ma}.
+  struct JournalMonth {
+    const char* mm;
+    double wn, ma;
+  };
+  void journal(const std::vector<Posting>& month, const std::vector<Posting>& year,
+               const std::vector<JournalMonth>& totals) {
+    ASSERT_NO_FATAL_FAILURE(enterDemoYear());
+    [&] {
+      const std::string fin = zux::data::SETARCH("00_FIN");
+      ASSERT_TRUE(zux::session::writeMemEntries(zux::session::settingsFileIn(fin),
+                                                {{"MEMMM", Value("05")}, {"MEMMC2", Value(false)}}));
+      ASSERT_TRUE(zux::session::writeMemEntries(zux::session::controlFileIn(fin), {{"CHK_MM", Value("05")}}));
+      zux::testing::LedgerYear book(root_);
+      book.postings(false, month);
+      if (!year.empty()) book.postings(true, year);
+      ASSERT_TRUE(zux::data::OPENRDZN("P"));
+      zux::xbase::Area& j = *zux::xbase::workspace().find("RDZN");
+      for (j.goTop(); !j.eof() && j.get("DZIENNIK").text() != "DZ "; j.skip()) {
+      }
+      ASSERT_FALSE(j.eof());
+      ASSERT_TRUE(j.lockRecord(j.recno()));
+      for (int m = 1; m <= 13; ++m) {
+        const std::string mm = (m < 10 ? "0" : "") + std::to_string(m);
+        j.put("MIESWN" + mm, Value(0.0));
+        j.put("MIESMA" + mm, Value(0.0));
+      }
+      for (const JournalMonth& t : totals) {
+        j.put(std::string("MIESWN") + t.mm, Value(t.wn));
+        j.put(std::string("MIESMA") + t.mm, Value(t.ma));
+      }
+      j.commit();
+      j.unlock();
+    }();
+    leaveDemo();
+  }
+
+  // "1 Wydruki ze zbiorów miesięcznych", "2 Wydruki z dzienników", "1 Dziennik
+  // za miesiąc " to the print file under the name offered, the journal "DZ "
+  // chosen, then the answer to the working/final question.
+  int printJournal(const std::string& answer = "{Enter}N") {
+    return run("ADMIN{Enter}1Z{Enter}" + journalKey() + answer, "WY KEYB=12");
+  }
+  // The keys that choose journal "DZ " in the journal chooser.
+  std::string journalKey() { return "{Down}{Enter}"; }
+
+  std::vector<std::string> printed() {
+    std::string file = findNoCase("WYDRUK.PRN");
+    std::vector<std::string> lines;
+    if (file.empty()) return lines;
+    std::istringstream in(readFile(file));
+    for (std::string l; std::getline(in, l);) {
+      while (!l.empty() && (l.back() == '\r' || l.back() == ' ')) l.pop_back();
+      lines.push_back(utf8(l));
+    }
+    fs::remove(file);
+    return lines;
+  }
+  static std::vector<std::string> having(const std::vector<std::string>& lines, const std::string& part) {
+    std::vector<std::string> out;
+    for (const std::string& l : lines)
+      if (l.find(part) != std::string::npos) out.push_back(l);
+    return out;
+  }
+  static std::string joined(const std::vector<std::string>& lines) {
+    std::string out;
+    for (const std::string& l : lines) out += l + "\n";
+    return out;
+  }
+
+  // python3-dbf's sums of month "05" of journal "DZ": {all, posted}.
+  std::vector<std::string> pythonSums() {
+    int rc = 0;
+    std::string script = root_.write("journal.py", kJournalSums);
+    std::string out =
+        zux::testing::runCommand("/usr/bin/python3 " + script + " '" + year_.string() + "' 05 DZ 2>&1", &rc);
+    std::vector<std::string> lines;
+    if (rc != 0) return lines;
+    std::istringstream in(out);
+    for (std::string l; std::getline(in, l);) lines.push_back(l.substr(l.find(' ') + 1));
+    return lines;
+  }
+};
+
+}  // namespace
+
+// 250 lines of one journal, four of them opening-balance corrections, on
+// several pages: every page sums its own lines, brings forward the previous
+// page's carried total and carries forward the sum of both; the last carried
+// total is python3-dbf's sum of the journal's month, corrections included,
+// while the balance-sheet and off-balance totals leave the corrections out.
+// The two lines of a document (one journal line number) print its data once.
+TEST_F(JournalPrintInZux, PageSumsCarryForwardToTheJournalsTotal) {
+  ASSERT_FALSE(startUpMissing()) << errors();
+  std::vector<Posting> month;
+  for (int n = 1; n <= 125; ++n) {
+    const double amount = n * 10.01;
+    const char* trans = n % 40 == 0 ? "0" : "1";
+    month.push_back(line("100", 'W', amount, n, trans));
+    month.push_back(line("700", 'M', amount, n, trans));
+  }
+  ASSERT_NO_FATAL_FAILURE(journal(month, {}, {{"05", 1, 1}}));
+  std::vector<std::string> sums = pythonSums();
+  if (sums.size() != 2) GTEST_SKIP() << "python3 with the dbf module (Debian python3-dbf) is not installed";
+
+  EXPECT_EQ(printJournal(), 0) << errors();
+  std::vector<std::string> p = printed();
+  ASSERT_FALSE(p.empty()) << dump();
+  std::vector<std::string> page = having(p, "Obroty strony"), brought = having(p, "Obroty z przeniesienia"),
+                           carried = having(p, "Obroty do przeniesienia");
+  ASSERT_GE(page.size(), 5u) << joined(p);
+  ASSERT_EQ(carried.size(), page.size()) << joined(p);
+  ASSERT_EQ(brought.size(), page.size()) << joined(p);
+  for (std::size_t i = 0; i < page.size(); ++i) {
+    const std::vector<double> pg = amountsIn(page[i]), br = amountsIn(brought[i]), ca = amountsIn(carried[i]);
+    ASSERT_GE(pg.size(), 2u) << page[i];
+    ASSERT_GE(ca.size(), 2u) << carried[i];
+    const double broughtWn = br.size() >= 2 ? br[br.size() - 2] : 0, broughtMa = br.size() >= 2 ? br.back() : 0;
+    if (i == 0) {
+      EXPECT_EQ(broughtWn, 0) << brought[i];
+    } else {
+      EXPECT_EQ(pair(br), pair(amountsIn(carried[i - 1]))) << "page " << i + 1;
+    }
+    EXPECT_NEAR(ca[ca.size() - 2], broughtWn + pg[pg.size() - 2], 0.001) << "page " << i + 1;
+    EXPECT_NEAR(ca.back(), broughtMa + pg.back(), 0.001) << "page " << i + 1;
+  }
+  EXPECT_EQ(pair(amountsIn(carried.back())), sums[0]) << joined(p);
+
+  const std::vector<double> balance = amountsIn(having(p, "RAZEM KONTA BILANSOWE:").at(0));
+  const std::vector<double> off = amountsIn(having(p, "RAZEM KONTA POZABILANSOWE:").at(0));
+  ASSERT_EQ(balance.size(), 2u);
+  ASSERT_EQ(off.size(), 2u);
+  char both[80];
+  std::snprintf(both, sizeof both, "%.2f %.2f", balance[0] + off[0], balance[1] + off[1]);
+  EXPECT_EQ(both, sums[1]) << joined(p);
+
+  EXPECT_EQ(having(p, "FV/7 ").size(), 1u) << joined(p);
+  EXPECT_EQ(having(p, "Dokument").size(), 250u);
+}
+
+// The closing block: the journals table's month, the months before it and the
+// cumulative total (even where the printed lines differ), and the year's
+// turnover of the month when the year's postings hold it; a month of
+// opening-balance corrections alone prints them and then says there is no
+// data, with no count of posted lines.
+TEST_F(JournalPrintInZux, ClosingBlockFromTheJournalsTable) {
+  ASSERT_FALSE(startUpMissing()) << errors();
+  ASSERT_NO_FATAL_FAILURE(journal({line("100", 'W', 12.5, 1), line("700", 'M', 12.5, 1)},
+                                  {line("100", 'W', 3.25, 7), line("700", 'M', 3.25, 7)},
+                                  {{"01", 100, 90}, {"03", 20.5, 30}, {"05", 40, 41}}));
+  EXPECT_EQ(printJournal(), 0) << errors();
+  std::vector<std::string> p = printed();
+  ASSERT_FALSE(p.empty()) << dump();
+  auto amounts = [&](const std::string& label) {
+    std::vector<std::string> l = having(p, label);
+    return l.size() == 1 ? pair(amountsIn(l[0])) : "lines: " + std::to_string(l.size());
+  };
+  const std::string period = "maj/" + std::to_string(yearNo_);
+  EXPECT_EQ(amounts("RAZEM MIESIĄC " + period + ": "), "40.00 41.00") << joined(p);
+  EXPECT_EQ(amounts("OBROTY POPRZEDNICH MIESIĘCY:"), "120.50 120.00") << joined(p);
+  EXPECT_EQ(amounts("OBROTY NARASTAJĄCE:"), "160.50 161.00") << joined(p);
+  EXPECT_EQ(amounts("RAZEM MIESIĄC " + period + " Z OBROTÓW ROCZNYCH: "), "3.25 3.25") << joined(p);
+  EXPECT_EQ(amounts("RAZEM KONTA BILANSOWE:"), "12.50 12.50") << joined(p);
+  EXPECT_EQ(having(p, "DZIENNIK \"").size(), 1u) << joined(p);
+  EXPECT_NE(having(p, "DZIENNIK \"").at(0).find("roboczy za miesiąc " + period), std::string::npos) << joined(p);
+
+  // Only corrections: they print, the block follows, and the end says so.
+  freshInstallation();
+  ASSERT_NO_FATAL_FAILURE(journal({line("100", 'W', 5, 1, "0"), line("700", 'M', 5, 1, "0")}, {}, {{"05", 5, 5}}));
+  EXPECT_EQ(printJournal(), 0) << errors();
+  EXPECT_TRUE(shows("Brak danych do wydruku")) << dump();
+  p = printed();
+  EXPECT_EQ(having(p, "Dokument").size(), 2u) << joined(p);
+  EXPECT_EQ(amounts("RAZEM KONTA BILANSOWE:"), "0.00 0.00") << joined(p);
+}
