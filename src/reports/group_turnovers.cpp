@@ -222,8 +222,14 @@ std::vector<Value> titleLines(const Statement& s) {
   return t;
 }
 
-// The account, or a group's prefix, as a line of the statements shows it.
-std::string prefixText(const std::string& prefix) { return prefix.empty() ? std::string() : K2S(prefix); }
+// The account, or a group's prefix, as a line of the statements shows it: a
+// prefix without the separators of the parts it does not reach.
+std::string prefixText(const std::string& prefix) {
+  if (prefix.empty()) return {};
+  std::string shown = K2S(prefix);
+  while (!shown.empty() && (shown.back() == ' ' || shown.back() == '-')) shown.pop_back();
+  return shown;
+}
 
 // Shows the account being printed.
 void showAccount(const std::string& account, const std::string& name) {
@@ -546,11 +552,9 @@ class AnalWalk {
       }
       post_.skip();
     }
-    if (cur_.missing) {
-      // Its header's amounts are its opening balance.
-      cur_.figures.bown = cur_.openWn;
-      cur_.figures.boma = cur_.openMa;
-    }
+    // An account the chart lacks has no opening balance: its figures are its
+    // lines alone. The amounts its header shows are these lines again, so
+    // adding them as an opening too would count every line twice.
   }
 
   // The drop rules: an account the chart has that prints no line is left out

@@ -268,13 +268,13 @@ TEST_F(JournalPrintInZux, ClosingBlockFromTheJournalsTable) {
     return l.size() == 1 ? pair(amountsIn(l[0])) : "lines: " + std::to_string(l.size());
   };
   const std::string period = "maj/" + std::to_string(yearNo_);
-  EXPECT_EQ(amounts("RAZEM MIESIĄC " + period + ": "), "40.00 41.00") << joined(p);
-  EXPECT_EQ(amounts("OBROTY POPRZEDNICH MIESIĘCY:"), "120.50 120.00") << joined(p);
-  EXPECT_EQ(amounts("OBROTY NARASTAJĄCE:"), "160.50 161.00") << joined(p);
-  EXPECT_EQ(amounts("RAZEM MIESIĄC " + period + " Z OBROTÓW ROCZNYCH: "), "3.25 3.25") << joined(p);
+  EXPECT_EQ(amounts(utf8("RAZEM MIESIĄC "_cp) + period + ": "), "40.00 41.00") << joined(p);
+  EXPECT_EQ(amounts(utf8("OBROTY POPRZEDNICH MIESIĘCY:"_cp)), "120.50 120.00") << joined(p);
+  EXPECT_EQ(amounts(utf8("OBROTY NARASTAJĄCE:"_cp)), "160.50 161.00") << joined(p);
+  EXPECT_EQ(amounts(utf8("RAZEM MIESIĄC "_cp) + period + utf8(" Z OBROTÓW ROCZNYCH: "_cp)), "3.25 3.25") << joined(p);
   EXPECT_EQ(amounts("RAZEM KONTA BILANSOWE:"), "12.50 12.50") << joined(p);
   EXPECT_EQ(having(p, "DZIENNIK \"").size(), 1u) << joined(p);
-  EXPECT_NE(having(p, "DZIENNIK \"").at(0).find("roboczy za miesiąc " + period), std::string::npos) << joined(p);
+  EXPECT_NE(having(p, "DZIENNIK \"").at(0).find(utf8("roboczy za miesiąc "_cp) + period), std::string::npos) << joined(p);
 
   // Only corrections: they print, the block follows, and the end says so.
   freshInstallation();

@@ -1,0 +1,202 @@
+// The turnover-and-balance statements for account groups in the real zux on a
+// demo installation, reached through the reports mode (zux WY) with a key
+// script and printed to a file: "4 Obroty i salda dla grup kont" with the
+// postings of the open month, and "5 Zbiorcze obroty i salda " of the year.
+#include <regex>
+
+#include "data/areas.hpp"
+#include "data/open.hpp"
+#include "data/openers.hpp"
+#include "e2e/zux_fixture.hpp"
+#include "platform/eval/text.hpp"
+#include "platform/xbase/area.hpp"
+#include "session/datasets.hpp"
+#include "session/datasets_year.hpp"
+#include "support/ledger_year.hpp"
+
+using namespace zux::literals;
+namespace fs = std::filesystem;
+using namespace e2e;
+using zux::eval::Value;
+using zux::testing::Posting;
+
+namespace {
+
+// The amounts of a printed line as numbers ("5.000,00" and "5,000.00" alike).
+std::vector<double> amountsOf(const std::string& line) {
+  std::vector<double> out;
+  std::regex money("(-?[0-9][0-9.,]*[.,][0-9]{2})(?![0-9])");
+  for (std::sregex_iterator i(line.begin(), line.end(), money), e; i != e; ++i) {
+    std::string t = (*i)[1];
+    std::string digits;
+    for (char c : t)
+      if (std::isdigit(static_cast<unsigned char>(c)) || c == '-') digits += c;
+    out.push_back(std::stod(digits) / 100);
+  }
+  return out;
+}
+
+class GroupTurnoversInZux : public Zux {
+ protected:
+  int yearNo_ = 0;
+
+  void SetUp() override {
+    Zux::SetUp();
+    fs::path year = demoYearFolder();
+    ASSERT_FALSE(year.empty());
+    yearNo_ = std::stoi(year.filename().string());
+  }
+
+  // A chart account's figures: {account, opening Wn, opening Ma, {field, amount}...}.
+  struct ChartFigures {
+    std::string konto;
+    double bown = 0, boma = 0;
+    std::vector<std::pair<std::string, double>> turnover;  // "WN03", 10.0
+  };
+  Posting line(const std::string& konto, char side, double amount, int lp, const char* mm = "05") const {
+    Posting p;
+    p.mm = mm;
+    p.konto = konto;
+    p.side = side;
+    p.amount = amount;
+    p.lp = lp;
+    p.nrdow = "FV/" + std::to_string(lp);
+    p.tresc = "Dokument";
+    p.dataK = zux::eval::makeDate(yearNo_, std::stoi(mm), 10);
+    return p;
+  }
+
+  // Book month `bookMonth`, one month open; the chart's figures set (every other
+  // account left empty), the month's and the year's postings.
+  void books(const std::string& bookMonth, const std::vector<ChartFigures>& chart, const std::vector<Posting>& month,
+             const std::vector<Posting>& year = {}) {
+    ASSERT_NO_FATAL_FAILURE(enterDemoYear());
+    [&] {
+      const std::string fin = zux::data::SETARCH("00_FIN");
+      ASSERT_TRUE(zux::session::writeMemEntries(zux::session::settingsFileIn(fin),
+                                                {{"MEMMM", Value(bookMonth)}, {"MEMMC2", Value(false)}}));
+      ASSERT_TRUE(zux::session::writeMemEntries(zux::session::controlFileIn(fin), {{"CHK_MM", Value(bookMonth)}}));
+      zux::testing::LedgerYear book(root_);
+      if (!month.empty()) book.postings(false, month);
+      if (!year.empty()) book.postings(true, year);
+      ASSERT_TRUE(zux::data::OPENKSO(false, std::nullopt, "P"));
+      zux::xbase::Area& k = *zux::xbase::workspace().find("KSO");
+      k.setOrder(1);
+      for (k.goTop(); !k.eof(); k.skip()) {
+        ASSERT_TRUE(k.lockRecord(k.recno()));
+        for (const char* f : {"BOWN", "BOMA"}) k.put(f, Value(0.0));
+        for (int m = 1; m <= 13; ++m) {
+          const std::string mm = (m < 10 ? "0" : "") + std::to_string(m);
+          k.put("WN" + mm, Value(0.0));
+          k.put("MA" + mm, Value(0.0));
+        }
+        k.commit();
+        k.unlock();
+      }
+      for (const ChartFigures& c : chart) {
+        ASSERT_TRUE(k.seek(Value(c.konto))) << c.konto;
+        ASSERT_TRUE(k.lockRecord(k.recno()));
+        k.put("BOWN", Value(c.bown));
+        k.put("BOMA", Value(c.boma));
+        for (const auto& [field, amount] : c.turnover) k.put(field, Value(amount));
+        k.commit();
+        k.unlock();
+      }
+    }();
+    leaveDemo();
+  }
+
+  std::vector<std::string> printed() {
+    std::string file = findNoCase("WYDRUK.PRN");
+    std::vector<std::string> lines;
+    if (file.empty()) return lines;
+    std::istringstream in(readFile(file));
+    for (std::string l; std::getline(in, l);) {
+      while (!l.empty() && (l.back() == '\r' || l.back() == ' ')) l.pop_back();
+      lines.push_back(utf8(l));
+    }
+    fs::remove(file);
+    return lines;
+  }
+  static std::vector<std::string> having(const std::vector<std::string>& lines, const std::string& part) {
+    std::vector<std::string> out;
+    for (const std::string& l : lines)
+      if (l.find(part) != std::string::npos) out.push_back(l);
+    return out;
+  }
+  static std::string joined(const std::vector<std::string>& lines) {
+    std::string out;
+    for (const std::string& l : lines) out += l + "\n";
+    return out;
+  }
+  // The line after the first line that starts with `start` and holds none of `no`.
+  static std::string after(const std::vector<std::string>& lines, const std::string& start, const std::string& no) {
+    for (std::size_t i = 0; i + 1 < lines.size(); ++i)
+      if (lines[i].rfind(start, 0) == 0 && lines[i].find(no) == std::string::npos) return lines[i + 1];
+    return "";
+  }
+  // The "RAZEM" line of a group's footer: after the line of its prefix alone.
+  static std::string groupSum(const std::vector<std::string>& lines, const std::string& prefix) {
+    for (std::size_t i = 0; i + 1 < lines.size(); ++i)
+      if (zux::text::trim(lines[i]) == prefix && lines[i + 1].find("RAZEM ") != std::string::npos) return lines[i + 1];
+    return "";
+  }
+};
+
+}  // namespace
+
+// "4 Obroty i salda dla grup kont" of May, levels 5 and 3: an account with an
+// opening balance and no postings prints its header and its three summary
+// lines; an account the chart lacks prints under "Brak konta w KSO", and its
+// group's "RAZEM" holds its own lines, not the next chart account's figures;
+// an account whose balance is zero is left out unless zero balances are
+// printed, and the accounts with nothing at all stay out.
+TEST_F(GroupTurnoversInZux, AnAccountMissingFromTheChartSumsItsOwnLines) {
+  ASSERT_FALSE(startUpMissing()) << errors();
+  ASSERT_NO_FATAL_FAILURE(books("05",
+                                {{"1000000000000", 50, 0, {}},
+                                 {"1310000000000", 0, 0, {{"WN03", 10}, {"MA04", 10}}},
+                                 {"2010000000000", 0, 0, {{"WN05", 7}}}},
+                                {line("1350000000000", 'W', 4.5, 1), line("1350000000000", 'M', 1.25, 2),
+                                 line("2010000000000", 'W', 7, 3)}));
+  struct Case {
+    std::string keys;  // over the form before it is written
+    bool zeroBalances;
+  } cases[] = {{"", false}, {"{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Space}", true}};
+  for (const Case& c : cases) {
+    // "1 Wydruki ze zbiorów miesięcznych", "4 Obroty i salda dla grup kont" to
+    // the print file; the form and the levels (5 and 3) written; not split.
+    EXPECT_EQ(run("ADMIN{Enter}4Z{Enter}" + c.keys + "{PgDn}{PgDn}N", "WY KEYB=1"), 0) << errors();
+    std::vector<std::string> p = printed();
+    ASSERT_FALSE(p.empty()) << c.keys << dump();
+    const std::string all = joined(p);
+
+    // Account 100: its header with the opening balance, then its summary lines.
+    std::vector<std::string> header = having(p, "BILANS OTWARCIA");
+    ASSERT_GE(header.size(), 1u) << all;
+    EXPECT_EQ(header[0].rfind("100 ", 0), 0u) << all;
+    EXPECT_EQ(amountsOf(header[0]), (std::vector<double>{50, 0})) << all;
+    EXPECT_EQ(amountsOf(after(p, "100 ", "-")), (std::vector<double>{0, 0, 50, 0})) << all;
+
+    // Account 135, not in the chart: its lines and its group's sums.
+    std::vector<std::string> missing = having(p, "Brak konta w KSO");
+    ASSERT_EQ(missing.size(), 1u) << all;
+    EXPECT_EQ(missing[0].rfind("135", 0), 0u) << all;
+    EXPECT_EQ(having(p, "DZ /").size(), 3u) << all;
+    // Its own summary lines and its group's: its lines' turnover and balance,
+    // no opening balance.
+    EXPECT_EQ(amountsOf(after(p, "135", "BILANS")), (std::vector<double>{4.5, 1.25, 3.25, 0})) << all;
+    EXPECT_EQ(amountsOf(groupSum(p, "135")), (std::vector<double>{4.5, 1.25, 3.25, 0})) << all;
+    // The report's total balance: 50 + 3.25 + 7.
+    std::vector<std::string> cumulative = having(p, utf8("OBROTY NARASTAJĄCE Z BO"_cp));
+    ASSERT_FALSE(cumulative.empty()) << all;
+    std::vector<double> total = amountsOf(cumulative.back());
+    ASSERT_EQ(total.size(), 4u) << all;
+    EXPECT_EQ(total[2], 60.25) << all;
+
+    // Account 131: a zero balance after earlier turnover.
+    EXPECT_EQ(having(p, "131 ").size(), c.zeroBalances ? 2u : 0u) << c.keys << "\n" << all;
+    // The accounts with nothing stay out.
+    EXPECT_TRUE(having(p, "Rozrachunki z dostawcami").empty()) << all;
+  }
+}
