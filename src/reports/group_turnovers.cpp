@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -270,20 +271,22 @@ std::string settingText(const char* name) {
 // form; SYNTOBR the query form over the chart with the empty-account
 // condition, which leaves the chart on the range's order. False when either
 // was left.
-bool askStatement(Statement& s, xbase::Area& kso) {
-  eval::PrivateScope vars;
+// The form's variables, the form and the run BEZZEROWYCH checks belong to the
+// caller: the chart's query condition reads them at every record of the walk.
+bool askStatement(Statement& s, xbase::Area& kso, eval::PrivateScope& vars, Value& form,
+                  std::optional<EmptyAccountsScope>& empty) {
   vars.declare("NMC", Value(1));
   vars.declare("NMEMZERO", Value(settingOn("MEMZERO")));
   auto printEmpty = std::make_shared<bool>(settingOn("MEMZERO"));
   auto zeroBalance = std::make_shared<bool>(settingOn("MEMSZERO"));
-  Value form = Value::array({});
+  form = Value::array({});
   Value specs = Value::array({});
   ODDOKONTA(form, specs, kChartTable, false);
   if (s.synthetic) W_SALDA0(form, specs, printEmpty);
   else W_SALDA0(form, specs, printEmpty, zeroBalance);
   WYBORMIES(form, specs, s.table, true);
   if (s.synthetic) {
-    EmptyAccountsScope empty(form, s.table);
+    empty.emplace(form, s.table);
     ui::QueryRequest q;
     q.fields = form;
     q.descriptors = specs;
@@ -769,7 +772,10 @@ double ANALOBR1(bool trial, int table, bool preview) {
   auto s = std::make_shared<Statement>();
   s->table = table;
   s->trial = trial;
-  if (!askStatement(*s, *kso)) return 0;
+  eval::PrivateScope vars;
+  Value form;
+  std::optional<EmptyAccountsScope> empty;
+  if (!askStatement(*s, *kso, vars, form, empty)) return 0;
   kso->setOrder(kindOrder(std::string(1, s->kind)));
   postings->setOrder(1);  // account, month, booking date, journal, line number
 
@@ -800,7 +806,10 @@ double SYNTOBR1(bool trial, int table, bool preview) {
   s->trial = trial;
   const int caller = xbase::workspace().current();
   os::ScopeGuard back([caller] { xbase::workspace().select(caller); });
-  if (!askStatement(*s, *kso)) return 0;
+  eval::PrivateScope vars;
+  Value form;
+  std::optional<EmptyAccountsScope> empty;
+  if (!askStatement(*s, *kso, vars, form, empty)) return 0;
 
   auto walk = std::make_shared<SyntWalk>(*s, *kso);
   output::GroupedReport r;

@@ -135,10 +135,14 @@ class GroupTurnoversInZux : public Zux {
       if (lines[i].rfind(start, 0) == 0 && lines[i].find(no) == std::string::npos) return lines[i + 1];
     return "";
   }
-  // The "RAZEM" line of a group's footer: after the line of its prefix alone.
+  // The "RAZEM" line of a group's footer: the first after the line of its
+  // prefix (and its name).
   static std::string groupSum(const std::vector<std::string>& lines, const std::string& prefix) {
-    for (std::size_t i = 0; i + 1 < lines.size(); ++i)
-      if (zux::text::trim(lines[i]) == prefix && lines[i + 1].find("RAZEM ") != std::string::npos) return lines[i + 1];
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      if (zux::text::trim(lines[i]) != prefix) continue;
+      for (std::size_t j = i + 1; j < lines.size() && j < i + 4; ++j)
+        if (zux::text::trim(lines[j]).rfind("RAZEM ", 0) == 0) return lines[j];
+    }
     return "";
   }
 };
@@ -198,5 +202,34 @@ TEST_F(GroupTurnoversInZux, AnAccountMissingFromTheChartSumsItsOwnLines) {
     EXPECT_EQ(having(p, "131 ").size(), c.zeroBalances ? 2u : 0u) << c.keys << "\n" << all;
     // The accounts with nothing stay out.
     EXPECT_TRUE(having(p, "Rozrachunki z dostawcami").empty()) << all;
+  }
+}
+
+// "5 Zbiorcze obroty i salda dla grup kont" of May: with levels 3 and 0 only
+// the three-character groups print (every opening line is a group's "RAZEM"),
+// with the full account as a level the accounts print too.
+TEST_F(GroupTurnoversInZux, TheSummaryPrintsAccountsOnlyAtTheFullAccountLevel) {
+  ASSERT_FALSE(startUpMissing()) << errors();
+  ASSERT_NO_FATAL_FAILURE(books("05",
+                                {{"1000000000000", 50, 0, {{"WN05", 5}}},
+                                 {"1310000000000", 0, 0, {{"MA05", 5}}}},
+                                {}));
+  struct Case {
+    std::string levels;  // typed over the levels offered (5 and 3)
+    bool accounts;
+  } cases[] = {{"{Down} 0{Up} 3", false}, {"13", true}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(run("ADMIN{Enter}5Z{Enter}{PgDn}" + c.levels + "{PgDn}N", "WY KEYB=1"), 0) << errors();
+    std::vector<std::string> p = printed();
+    ASSERT_FALSE(p.empty()) << c.levels << dump();
+    const std::string all = joined(p);
+    std::vector<std::string> opening = having(p, "BILANS OTWARCIA");
+    std::size_t accountLines = 0;
+    for (const std::string& l : opening) accountLines += l.find("RAZEM") == std::string::npos;
+    EXPECT_EQ(having(p, "KONIEC RAPORTU").size(), 1u) << c.levels << "\n" << all << dump() << errors();
+    EXPECT_EQ(accountLines, c.accounts ? 2u : 0u) << c.levels << "\n" << all;
+    EXPECT_EQ(having(p, "Kasa").size(), c.accounts ? 2u : 1u) << all;
+    EXPECT_EQ(having(p, "Rachunek bankowy").size(), c.accounts ? 2u : 1u) << all;
+    EXPECT_EQ(amountsOf(groupSum(p, "100                 Kasa")), (std::vector<double>{5, 0})) << all;
   }
 }
