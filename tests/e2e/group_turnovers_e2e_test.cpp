@@ -13,6 +13,7 @@
 #include "session/datasets.hpp"
 #include "session/datasets_year.hpp"
 #include "support/ledger_year.hpp"
+#include "support/run_command.hpp"
 
 using namespace zux::literals;
 namespace fs = std::filesystem;
@@ -232,4 +233,61 @@ TEST_F(GroupTurnoversInZux, TheSummaryPrintsAccountsOnlyAtTheFullAccountLevel) {
     EXPECT_EQ(having(p, "Rachunek bankowy").size(), c.accounts ? 2u : 1u) << all;
     EXPECT_EQ(amountsOf(groupSum(p, "100                 Kasa")), (std::vector<double>{5, 0})) << all;
   }
+}
+
+// "5 Zbiorcze obroty i salda " of the year, months 1 to 2 while the book month
+// is May, empty accounts skipped: an account whose only turnover is in April
+// is left out (the query's condition checks through the to-month, not the
+// book month), and each period's "RAZEM m-c" balance is python3-dbf's balance
+// of the chart through that period.
+TEST_F(GroupTurnoversInZux, TheYearlySummarySkipsAccountsEmptyThroughTheToMonth) {
+  ASSERT_FALSE(startUpMissing()) << errors();
+  ASSERT_NO_FATAL_FAILURE(books("05",
+                                {{"1000000000000", 50, 0, {{"WN01", 5}, {"MA02", 20.5}, {"WN04", 1}}},
+                                 {"2010000000000", 0, 0, {{"WN04", 9}}}},
+                                {}));
+  // "2 Wydruki ze zbiorów rocznych", "5 Zbiorcze obroty i salda ", to the file;
+  // the to-month typed, the levels 13 and 3.
+  EXPECT_EQ(run("ADMIN{Enter}5Z{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}" + std::to_string(yearNo_) +
+                    "02{PgDn}13{PgDn}N",
+                "WY KEYB=2"),
+            0)
+      << errors();
+  std::vector<std::string> p = printed();
+  ASSERT_FALSE(p.empty()) << dump();
+  const std::string all = joined(p);
+  EXPECT_EQ(having(p, "KONIEC RAPORTU").size(), 1u) << all << dump();
+  EXPECT_EQ(having(p, "OD: " + std::to_string(yearNo_) + "/01 DO: " + std::to_string(yearNo_) + "/02").size(), 1u)
+      << all;
+  EXPECT_EQ(having(p, "Kasa").size(), 2u) << all;
+  EXPECT_TRUE(having(p, "Rozrachunki z odbiorcami").empty()) << all;
+
+  // The balances of account 100 through periods 1 and 2 (debit minus credit
+  // balance), as printed on its own lines and as python3-dbf reads the chart.
+  std::string got;
+  std::vector<std::string> periods = having(p, "RAZEM m-c ");
+  ASSERT_GE(periods.size(), 2u) << all;
+  for (std::size_t i = 0; i < 2; ++i) {
+    std::vector<double> v = amountsOf(periods[i]);
+    ASSERT_EQ(v.size(), 4u) << periods[i];
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%.2f\n", v[2] - v[3]);
+    got += buf;
+  }
+  int rc = 0;
+  const std::string script = root_.write("saldo.py", R"PY(
+import dbf, sys
+t = dbf.Table(sys.argv[1], codepage='cp852')
+t.open(dbf.READ_ONLY)
+for r in t:
+    if r['konto'].strip() == '1000000000000':
+        b = r['bown'] - r['boma']
+        for m in (1, 2):
+            b += r['wn%02d' % m] - r['ma%02d' % m]
+            print('%.2f' % b)
+)PY");
+  const std::string expected =
+      zux::testing::runCommand("/usr/bin/python3 " + script + " '" + findNoCase("KSO.DBF") + "' 2>&1", &rc);
+  if (rc != 0) GTEST_SKIP() << "python3 with the dbf module (Debian python3-dbf) is not installed";
+  EXPECT_EQ(got, expected) << all;
 }
