@@ -285,3 +285,90 @@ TEST_F(JournalPrintInZux, ClosingBlockFromTheJournalsTable) {
   EXPECT_EQ(having(p, "Dokument").size(), 2u) << joined(p);
   EXPECT_EQ(amounts("RAZEM KONTA BILANSOWE:"), "0.00 0.00") << joined(p);
 }
+
+// The way to the printouts through the menus of the demo installation (book
+// month January, two months open), and where they stop: the journal's
+// questions, Esc at them printing nothing, the yearly statements refused in
+// the first month, the trial menu's statements without a trial folder; and,
+// after the trial start, a journal the trial's journals table lacks prints
+// without the closing block and says why.
+TEST_F(JournalPrintInZux, TheMenusLeadToThePrintoutsAndWhereTheyStop) {
+  ASSERT_FALSE(startUpMissing()) << errors();
+  struct Case {
+    const char* words;
+    std::string keys;
+    std::vector<std::string> shown;
+  } cases[] = {
+      {"WY", "ADMIN{Enter}", {"1 Wydruki ze zbiorów miesięcznych"_cp, "2 Wydruki ze zbiorów rocznych"_cp}},
+      {"WY KEYB=12", "ADMIN{Enter}", {"1 Dziennik za miesiąc "_cp, "2 Wydruki z dzienników"_cp}},
+      {"WY KEYB=12", "ADMIN{Enter}1", {"Określ zakres wydruku:"_cp, "następny"_cp}},
+      {"WY KEYB=12", "ADMIN{Enter}1{PgDn}", {"Zbiór"_cp}},
+      {"WY KEYB=12", "ADMIN{Enter}1{PgDn}Z{Enter}", {"Wybierz rodzaj dziennika: ", "DZ  Dziennik główny"_cp}},
+      {"WY KEYB=12", "ADMIN{Enter}1{PgDn}Z{Enter}{Down}{Enter}", {"Jest to dziennik roboczy, czy ostateczny ?", "Roboczy"}},
+      {"WY KEYB=2", "ADMIN{Enter}", {"4 Obroty i salda ", "5 Zbiorcze obroty i salda "}},
+      {"WY KEYB=2", "ADMIN{Enter}4Z{Enter}", {"Zestawienie działa dla miesięcy następnych"_cp}},
+      {"", "ADMIN{Enter}176", {"Brak katalogu", "PROBA"}},
+  };
+  for (const Case& c : cases) {
+    printed();  // no earlier print file to ask about
+    EXPECT_EQ(run(c.keys, c.words), 0) << c.keys << errors();
+    for (const std::string& s : c.shown) EXPECT_TRUE(shows(s)) << c.words << " " << c.keys << "\n" << dump();
+  }
+  // Esc at the journal choice and at the question: nothing printed.
+  for (const char* esc : {"{Esc}", "{Down}{Enter}{Esc}"}) {
+    printed();
+    EXPECT_EQ(run(std::string("ADMIN{Enter}1{PgDn}Z{Enter}") + esc, "WY KEYB=12"), 0) << errors();
+    EXPECT_TRUE(having(printed(), "DZIENNIK \"").empty()) << esc;
+  }
+
+  // The trial start copies the tables; then the trial's journals table loses
+  // "DZ " and the trial postings get a line of it.
+  EXPECT_EQ(run("ADMIN{Enter}171"), 0) << errors();
+  ASSERT_NO_FATAL_FAILURE(enterDemoYear());
+  [&] {
+    const std::string trial = zux::session::financeClasses("\\RV\\", yearNo_)[1].second + "PROBA\\";
+    ASSERT_TRUE(zux::data::OPENRDZN("P", trial));
+    zux::xbase::Area& j = *zux::xbase::workspace().find("RDZN");
+    for (j.goTop(); !j.eof() && j.get("DZIENNIK").text() != "DZ "; j.skip()) {
+    }
+    ASSERT_FALSE(j.eof());
+    ASSERT_TRUE(j.lockRecord(j.recno()));
+    j.put("DZIENNIK", Value("DY "));
+    j.commit();
+    j.unlock();
+    ASSERT_TRUE(zux::data::OPENOM(std::nullopt, "P", trial));
+    zux::xbase::Area& o = *zux::xbase::workspace().find("OBRMC");
+    zux::xbase::workspace().select(o.number());
+    ASSERT_TRUE(zux::data::ADDREC(false));
+    o.put("MM", Value("01"));
+    o.put("DZIENNIK", Value("DZ "));
+    o.put("LP", Value("     1"));
+    o.put("NRDOW", Value("FV/1"));
+    o.put("STR", Value("W"));
+    o.put("KONTO", Value("1000000000000"));
+    o.put("WARTOSC", Value(8.0));
+    o.put("TRANS", Value("1"));
+    o.put("TRESC", Value("Dokument"));
+    o.commit();
+    o.unlock();
+  }();
+  leaveDemo();
+  // "6 Wydruki", "1", "5 Zbiorcze obroty i salda dla grup kont" on the trial
+  // data, the empty accounts printed too.
+  printed();
+  EXPECT_EQ(run("ADMIN{Enter}17615Z{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Space}{PgDn}{PgDn}N"), 0)
+      << errors();
+  std::vector<std::string> p = printed();
+  EXPECT_EQ(having(p, "ZBIORCZE ZESTAWIENIE").size(), 1u) << joined(p) << dump();
+  EXPECT_EQ(having(p, utf8("Próbne księgowanie"_cp)).size(), 1u) << joined(p);
+  // "6 Wydruki", "1", "2 Wydruki z dzienników", "1 Dziennik za miesiąc ".
+  EXPECT_EQ(run("ADMIN{Enter}176121{PgDn}Z{Enter}{Down}{Enter}"), 0) << errors();
+  EXPECT_TRUE(shows("Uwaga! Brak dziennika \"DZ\" !"_cp)) << dump();
+  EXPECT_TRUE(shows("Należy dopisać dziennik w Administracji - rodzaje dzienników."_cp)) << dump();
+  printed();
+  EXPECT_EQ(run("ADMIN{Enter}176121{PgDn}Z{Enter}{Down}{Enter}{Enter}N"), 0) << errors();
+  p = printed();
+  EXPECT_EQ(having(p, "Dokument").size(), 1u) << joined(p);
+  EXPECT_EQ(having(p, utf8("Próbne księgowanie"_cp)).size(), 1u) << joined(p);
+  EXPECT_TRUE(having(p, "RAZEM KONTA").empty()) << joined(p);
+}
