@@ -372,3 +372,62 @@ TEST_F(JournalPrintInZux, TheMenusLeadToThePrintoutsAndWhereTheyStop) {
   EXPECT_EQ(having(p, utf8("Próbne księgowanie"_cp)).size(), 1u) << joined(p);
   EXPECT_TRUE(having(p, "RAZEM KONTA").empty()) << joined(p);
 }
+
+// A twelve-line journal printed to a file is the text below, line for line
+// (the date and time lines aside): the document data once per journal line
+// number, "(P)" on the off-balance account, the widest amount uncut in its
+// column and in the sums, the corrections in the page sums but not in the
+// balance-sheet total.
+TEST_F(JournalPrintInZux, ATwelveLineJournalIsTheTextExpected) {
+  ASSERT_FALSE(startUpMissing()) << errors();
+  std::vector<Posting> month = {
+      line("100", 'W', 120, 1),          line("700", 'M', 120, 1),
+      line("201", 'W', 30.5, 2),         line("700", 'M', 30.5, 2),
+      line("976", 'W', 15, 3),           line("976", 'M', 15, 3),
+      line("131", 'W', 9999999999999.75, 4), line("800", 'M', 9999999999999.75, 4),
+      line("100", 'W', 7.25, 5, "0"),    line("800", 'M', 7.25, 5, "0"),
+      line("202", 'W', 0.01, 6),         line("100", 'M', 0.01, 6),
+  };
+  month[2].nrdow = month[3].nrdow = "FV/2/2026";
+  ASSERT_NO_FATAL_FAILURE(journal(month, {}, {{"04", 1000, 2000}, {"05", 172.76, 172.76}}));
+  EXPECT_EQ(printJournal(), 0) << errors();
+  std::vector<std::string> p = printed();
+  std::string got;
+  for (const std::string& l : p)
+    if (!l.empty() && l.rfind("DATA ", 0) != 0 && l.rfind("KONIEC WYDRUKU", 0) != 0) got += l + "\n";
+  // {Y} the year, {y} its last two digits.
+  std::string expected = utf8(R"(------------------------------------------------------------------------------------------------------------------------------------------------------------------
+|                                                  DZ  DZIENNIK "Dziennik główny" roboczy za miesiąc maj/{Y}                |       Firma Demo Sp. z o.o.       |
+|                                                                                                                            |         ul. Przykładowa 1         |
+|                                                                                                                            |          00-001 Warszawa          |
+------------------------------------------------------------------------------------------------------------------------------------------------------------------
+   LDz DATA KS. DATA DOW DOWÓD      NR POZ     KONTO                     WARTOŚĆ WN        WARTOŚĆ MA DATA OP. IDENTYFIKATOR  TREŚĆ                  UŻYTKOWNIK
+---------------------------------------------------------------------------------------------------------------------------------------------------------------
+     1 {y}.05.10 {y}.05.09 FV/1            1     100                           120,00                     .  .                  Dokument               BRAK
+                                               700                                             120,00   .  .                  Dokument               BRAK
+     2 {y}.05.10 {y}.05.09 FV/2/{Y}       1     201                            30,50                     .  .                  Dokument               BRAK
+                                               700                                              30,50   .  .                  Dokument               BRAK
+     3 {y}.05.10 {y}.05.09 FV/3            1 (P) 976                            15,00                     .  .                  Dokument               BRAK
+                                           (P) 976                                              15,00   .  .                  Dokument               BRAK
+     4 {y}.05.10 {y}.05.09 FV/4            1     131                9.999.999.999.999,75                     .  .                  Dokument               BRAK
+                                               800                                  9.999.999.999.999,75   .  .                  Dokument               BRAK
+     5 {y}.05.10 {y}.05.09 FV/5            1     100                             7,25                     .  .                  Dokument               BRAK
+                                               800                                               7,25   .  .                  Dokument               BRAK
+     6 {y}.05.10 {y}.05.09 FV/6            1     202                             0,01                     .  .                  Dokument               BRAK
+                                               100                                               0,01   .  .                  Dokument               BRAK
+Obroty strony                                                     10.000.000.000.172,51 10.000.000.000.172,51
+Obroty z przeniesienia                                                         0,00              0,00
+Obroty do przeniesienia                                           10.000.000.000.172,51 10.000.000.000.172,51
+===============================================================================================================================================================
+RAZEM KONTA BILANSOWE:                                            10.000.000.000.150,26 10.000.000.000.150,26
+RAZEM KONTA POZABILANSOWE:                                                    15,00             15,00
+RAZEM MIESIĄC maj/{Y}:                                                      172,76            172,76
+OBROTY POPRZEDNICH MIESIĘCY:                                               1.000,00          2.000,00
+OBROTY NARASTAJĄCE:                                                        1.172,76          2.172,76
+===============================================================================================================================================================
+)"_cp);
+  const std::string year = std::to_string(yearNo_);
+  for (auto [mark, text] : {std::pair<std::string, std::string>{"{Y}", year}, {"{y}", year.substr(2)}})
+    for (std::size_t at; (at = expected.find(mark)) != std::string::npos;) expected.replace(at, mark.size(), text);
+  EXPECT_EQ(got, expected);
+}
