@@ -2,7 +2,6 @@
 // demo installation, reached through the reports mode (zux WY) with a key
 // script and printed to a file: "4 Obroty i salda dla grup kont" with the
 // postings of the open month, and "5 Zbiorcze obroty i salda " of the year.
-#include <regex>
 
 #include "data/areas.hpp"
 #include "data/open.hpp"
@@ -22,20 +21,6 @@ using zux::eval::Value;
 using zux::testing::Posting;
 
 namespace {
-
-// The amounts of a printed line as numbers ("5.000,00" and "5,000.00" alike).
-std::vector<double> amountsOf(const std::string& line) {
-  std::vector<double> out;
-  std::regex money("(-?[0-9][0-9.,]*[.,][0-9]{2})(?![0-9])");
-  for (std::sregex_iterator i(line.begin(), line.end(), money), e; i != e; ++i) {
-    std::string t = (*i)[1];
-    std::string digits;
-    for (char c : t)
-      if (std::isdigit(static_cast<unsigned char>(c)) || c == '-') digits += c;
-    out.push_back(std::stod(digits) / 100);
-  }
-  return out;
-}
 
 class GroupTurnoversInZux : public Zux {
  protected:
@@ -107,29 +92,6 @@ class GroupTurnoversInZux : public Zux {
     leaveDemo();
   }
 
-  std::vector<std::string> printed() {
-    std::string file = findNoCase("WYDRUK.PRN");
-    std::vector<std::string> lines;
-    if (file.empty()) return lines;
-    std::istringstream in(readFile(file));
-    for (std::string l; std::getline(in, l);) {
-      while (!l.empty() && (l.back() == '\r' || l.back() == ' ')) l.pop_back();
-      lines.push_back(utf8(l));
-    }
-    fs::remove(file);
-    return lines;
-  }
-  static std::vector<std::string> having(const std::vector<std::string>& lines, const std::string& part) {
-    std::vector<std::string> out;
-    for (const std::string& l : lines)
-      if (l.find(part) != std::string::npos) out.push_back(l);
-    return out;
-  }
-  static std::string joined(const std::vector<std::string>& lines) {
-    std::string out;
-    for (const std::string& l : lines) out += l + "\n";
-    return out;
-  }
   // The line after the first line that starts with `start` and holds none of `no`.
   static std::string after(const std::vector<std::string>& lines, const std::string& start, const std::string& no) {
     for (std::size_t i = 0; i + 1 < lines.size(); ++i)

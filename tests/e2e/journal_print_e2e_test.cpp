@@ -3,7 +3,6 @@
 // a journal of the open month printed to a file, its page sums, its closing
 // block from the journals table, and the totals set against the sums Debian's
 // python3-dbf makes of the postings.
-#include <regex>
 
 #include "data/areas.hpp"
 #include "data/open.hpp"
@@ -46,20 +45,7 @@ print('all %.2f %.2f' % tuple(all_))
 print('posted %.2f %.2f' % tuple(posted))
 )PY";
 
-// The amounts of a printed line as numbers ("5.000,00" and "5,000.00" alike).
-std::vector<double> amountsIn(const std::string& line) {
-  std::vector<double> out;
-  std::regex money("(-?[0-9][0-9.,]*[.,][0-9]{2})(?![0-9])");
-  for (std::sregex_iterator i(line.begin(), line.end(), money), e; i != e; ++i) {
-    std::string t = (*i)[1];
-    std::string digits;
-    for (char c : t)
-      if (std::isdigit(static_cast<unsigned char>(c)) || c == '-') digits += c;
-    out.push_back(std::stod(digits) / 100);
-  }
-  return out;
-}
-
+// The last two amounts of a line as "wn ma".
 std::string pair(const std::vector<double>& v) {
   char buf[80];
   if (v.size() < 2) return "?";
@@ -71,27 +57,16 @@ class JournalPrintInZux : public Zux {
  protected:
   fs::path year_;
   int yearNo_ = 0;
-  std::map<std::string, std::string> accounts_;  // the demo chart's account of a synthetic one
 
   void SetUp() override {
     Zux::SetUp();
     year_ = demoYearFolder();
     ASSERT_FALSE(year_.empty());
     yearNo_ = std::stoi(year_.filename().string());
-    ASSERT_NO_FATAL_FAILURE(enterDemoYear());
-    ASSERT_TRUE(zux::data::OPENKSO(false, std::nullopt, "P"));
-    zux::xbase::Area& k = *zux::xbase::workspace().find("KSO");
-    for (k.goTop(); !k.eof(); k.skip()) {
-      const std::string konto = zux::text::trim(k.get("KONTO").text());
-      accounts_.emplace(konto.substr(0, 3), konto);
-    }
-    leaveDemo();
   }
 
-  std::string account(const std::string& synthetic) const {
-    auto at = accounts_.find(synthetic);
-    return at == accounts_.end() ? synthetic : at->second;
-  }
+  // The demo chart's account of a synthetic one: completed with "0".
+  static std::string account(const std::string& synthetic) { return zux::text::padRight(synthetic, 13, '0'); }
 
   Posting line(const char* synthetic, char side, double amount, int lp, const char* trans = "1") const {
     Posting p;
@@ -156,30 +131,6 @@ class JournalPrintInZux : public Zux {
   // The keys that choose journal "DZ " in the journal chooser.
   std::string journalKey() { return "{Down}{Enter}"; }
 
-  std::vector<std::string> printed() {
-    std::string file = findNoCase("WYDRUK.PRN");
-    std::vector<std::string> lines;
-    if (file.empty()) return lines;
-    std::istringstream in(readFile(file));
-    for (std::string l; std::getline(in, l);) {
-      while (!l.empty() && (l.back() == '\r' || l.back() == ' ')) l.pop_back();
-      lines.push_back(utf8(l));
-    }
-    fs::remove(file);
-    return lines;
-  }
-  static std::vector<std::string> having(const std::vector<std::string>& lines, const std::string& part) {
-    std::vector<std::string> out;
-    for (const std::string& l : lines)
-      if (l.find(part) != std::string::npos) out.push_back(l);
-    return out;
-  }
-  static std::string joined(const std::vector<std::string>& lines) {
-    std::string out;
-    for (const std::string& l : lines) out += l + "\n";
-    return out;
-  }
-
   // python3-dbf's sums of month "05" of journal "DZ": {all, posted}.
   std::vector<std::string> pythonSums() {
     int rc = 0;
@@ -224,22 +175,22 @@ TEST_F(JournalPrintInZux, PageSumsCarryForwardToTheJournalsTotal) {
   ASSERT_EQ(carried.size(), page.size()) << joined(p);
   ASSERT_EQ(brought.size(), page.size()) << joined(p);
   for (std::size_t i = 0; i < page.size(); ++i) {
-    const std::vector<double> pg = amountsIn(page[i]), br = amountsIn(brought[i]), ca = amountsIn(carried[i]);
+    const std::vector<double> pg = amountsOf(page[i]), br = amountsOf(brought[i]), ca = amountsOf(carried[i]);
     ASSERT_GE(pg.size(), 2u) << page[i];
     ASSERT_GE(ca.size(), 2u) << carried[i];
     const double broughtWn = br.size() >= 2 ? br[br.size() - 2] : 0, broughtMa = br.size() >= 2 ? br.back() : 0;
     if (i == 0) {
       EXPECT_EQ(broughtWn, 0) << brought[i];
     } else {
-      EXPECT_EQ(pair(br), pair(amountsIn(carried[i - 1]))) << "page " << i + 1;
+      EXPECT_EQ(pair(br), pair(amountsOf(carried[i - 1]))) << "page " << i + 1;
     }
     EXPECT_NEAR(ca[ca.size() - 2], broughtWn + pg[pg.size() - 2], 0.001) << "page " << i + 1;
     EXPECT_NEAR(ca.back(), broughtMa + pg.back(), 0.001) << "page " << i + 1;
   }
-  EXPECT_EQ(pair(amountsIn(carried.back())), sums[0]) << joined(p);
+  EXPECT_EQ(pair(amountsOf(carried.back())), sums[0]) << joined(p);
 
-  const std::vector<double> balance = amountsIn(having(p, "RAZEM KONTA BILANSOWE:").at(0));
-  const std::vector<double> off = amountsIn(having(p, "RAZEM KONTA POZABILANSOWE:").at(0));
+  const std::vector<double> balance = amountsOf(having(p, "RAZEM KONTA BILANSOWE:").at(0));
+  const std::vector<double> off = amountsOf(having(p, "RAZEM KONTA POZABILANSOWE:").at(0));
   ASSERT_EQ(balance.size(), 2u);
   ASSERT_EQ(off.size(), 2u);
   char both[80];
@@ -265,7 +216,7 @@ TEST_F(JournalPrintInZux, ClosingBlockFromTheJournalsTable) {
   ASSERT_FALSE(p.empty()) << dump();
   auto amounts = [&](const std::string& label) {
     std::vector<std::string> l = having(p, label);
-    return l.size() == 1 ? pair(amountsIn(l[0])) : "lines: " + std::to_string(l.size());
+    return l.size() == 1 ? pair(amountsOf(l[0])) : "lines: " + std::to_string(l.size());
   };
   const std::string period = "maj/" + std::to_string(yearNo_);
   EXPECT_EQ(amounts(utf8("RAZEM MIESIĄC "_cp) + period + ": "), "40.00 41.00") << joined(p);
