@@ -114,10 +114,12 @@ class GroupTurnoversInZux : public Zux {
 
 // "4 Obroty i salda dla grup kont" of May, levels 5 and 3: an account with an
 // opening balance and no postings prints its header and its three summary
-// lines; an account the chart lacks prints under "Brak konta w KSO", and its
-// group's "RAZEM" holds its own lines, not the next chart account's figures;
+// lines; an account the chart lacks (one of them after the chart's last)
+// prints under "Brak konta w KSO", and its group's "RAZEM" holds its own lines,
+// not the next chart account's figures nor an opening balance counted twice;
 // an account whose balance is zero is left out unless zero balances are
-// printed, and the accounts with nothing at all stay out.
+// printed, and the accounts with nothing at all stay out. Esc at the levels
+// prints nothing.
 TEST_F(GroupTurnoversInZux, AnAccountMissingFromTheChartSumsItsOwnLines) {
   ASSERT_FALSE(startUpMissing()) << errors();
   ASSERT_NO_FATAL_FAILURE(books("05",
@@ -125,7 +127,7 @@ TEST_F(GroupTurnoversInZux, AnAccountMissingFromTheChartSumsItsOwnLines) {
                                  {"1310000000000", 0, 0, {{"WN03", 10}, {"MA04", 10}}},
                                  {"2010000000000", 0, 0, {{"WN05", 7}}}},
                                 {line("1350000000000", 'W', 4.5, 1), line("1350000000000", 'M', 1.25, 2),
-                                 line("2010000000000", 'W', 7, 3)}));
+                                 line("2010000000000", 'W', 7, 3), line("9900000000000", 'W', 2, 4)}));
   struct Case {
     std::string keys;  // over the form before it is written
     bool zeroBalances;
@@ -147,25 +149,31 @@ TEST_F(GroupTurnoversInZux, AnAccountMissingFromTheChartSumsItsOwnLines) {
 
     // Account 135, not in the chart: its lines and its group's sums.
     std::vector<std::string> missing = having(p, "Brak konta w KSO");
-    ASSERT_EQ(missing.size(), 1u) << all;
+    ASSERT_EQ(missing.size(), 2u) << all;
     EXPECT_EQ(missing[0].rfind("135", 0), 0u) << all;
-    EXPECT_EQ(having(p, "DZ /").size(), 3u) << all;
+    EXPECT_EQ(having(p, "DZ /").size(), 4u) << all;
     // Its own summary lines and its group's: its lines' turnover and balance,
     // no opening balance.
     EXPECT_EQ(amountsOf(after(p, "135", "BILANS")), (std::vector<double>{4.5, 1.25, 3.25, 0})) << all;
     EXPECT_EQ(amountsOf(groupSum(p, "135")), (std::vector<double>{4.5, 1.25, 3.25, 0})) << all;
-    // The report's total balance: 50 + 3.25 + 7.
+    // Account 990, after the chart's last, the same way.
+    EXPECT_EQ(missing[1].rfind("990", 0), 0u) << all;
+    EXPECT_EQ(amountsOf(groupSum(p, "990")), (std::vector<double>{2, 0, 2, 0})) << all;
+    // The report's total balance: 50 + 3.25 + 7 + 2.
     std::vector<std::string> cumulative = having(p, utf8("OBROTY NARASTAJĄCE Z BO"_cp));
     ASSERT_FALSE(cumulative.empty()) << all;
     std::vector<double> total = amountsOf(cumulative.back());
     ASSERT_EQ(total.size(), 4u) << all;
-    EXPECT_EQ(total[2], 60.25) << all;
+    EXPECT_EQ(total[2], 62.25) << all;
 
     // Account 131: a zero balance after earlier turnover.
     EXPECT_EQ(having(p, "131 ").size(), c.zeroBalances ? 2u : 0u) << c.keys << "\n" << all;
     // The accounts with nothing stay out.
     EXPECT_TRUE(having(p, "Rozrachunki z dostawcami").empty()) << all;
   }
+  // The levels left with Esc: nothing printed.
+  EXPECT_EQ(run("ADMIN{Enter}4Z{Enter}{PgDn}{Esc}", "WY KEYB=1"), 0) << errors();
+  EXPECT_TRUE(having(printed(), "ZESTAWIENIE").empty());
 }
 
 // "5 Zbiorcze obroty i salda dla grup kont" of May: with levels 3 and 0 only
