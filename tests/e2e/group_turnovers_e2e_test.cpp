@@ -261,3 +261,55 @@ for r in t:
   if (rc != 0) GTEST_SKIP() << "python3 with the dbf module (Debian python3-dbf) is not installed";
   EXPECT_EQ(got, expected) << all;
 }
+
+// A small "4 Obroty i salda dla grup kont" of May, level 3, printed to a file
+// is the text below, line for line (the date and time lines aside).
+TEST_F(GroupTurnoversInZux, ASmallStatementIsTheTextExpected) {
+  ASSERT_FALSE(startUpMissing()) << errors();
+  ASSERT_NO_FATAL_FAILURE(books("05",
+                                {{"1000000000000", 50, 0, {{"WN03", 20}, {"WN05", 7}}},
+                                 {"2010000000000", 0, 10, {{"MA05", 7}}}},
+                                {line("1000000000000", 'W', 7, 1), line("2010000000000", 'M', 7, 1)}));
+  EXPECT_EQ(run("ADMIN{Enter}4Z{Enter}{PgDn}{Down} 0{Up} 3{PgDn}N", "WY KEYB=1"), 0) << errors();
+  std::string got;
+  for (const std::string& l : printed())
+    if (!l.empty() && l.rfind("DATA ", 0) != 0 && l.rfind("KONIEC RAPORTU", 0) != 0) got += l + "\n";
+  // "{Y}" the year, "{y}" its last two digits.
+  const std::string expected = forYear(utf8(R"(==================================================================================================================================
+|                           ZESTAWIENIE OBROTÓW I SALD MIESIĘCZNIE                           |       Firma Demo Sp. z o.o.       |
+|                                    ZA MIESIĄC: maj/{Y}                                    |         ul. Przykładowa 1         |
+|                                   Zakres kont: WSZYSTKIE                                   |          00-001 Warszawa          |
+|                                 Drukowane konta: BILANSOWE                                 |                                   |
+|      Pomijanie kont z zerowym saldem, obrotami i BO, pomijanie kont z zerowym saldem       |                                   |
+----------------------------------------------------------------------------------------------------------------------------------
+     DZIENNIK   DOWÓD      RRRR/MM    DATA KS.       OBROTY WINIEN         OBROTY MA IDENTYFIKATOR  TREŚĆ
+                                                                                                 SALDO WINIEN          SALDO MA
+----------------------------------------------------------------------------------------------------------------------------------
+100                      Kasa                                                 BILANS OTWARCIA             50,00                0,00
+     DZ /     1 FV/1       {Y}/05    {y}.05.10                7,00                                  Dokument
+     RAZEM m-c {Y}/05                                        7,00              0,00                    77,00              0,00
+     OBROTY POPRZEDNIE  Z BO                                 70,00              0,00
+     OBROTY NARASTAJĄCE Z BO                                 77,00              0,00                    77,00              0,00
+100                 Kasa
+     RAZEM                                                    7,00              0,00                    77,00              0,00
+     OBROTY POPRZEDNIE  Z BO                                 70,00              0,00
+     OBROTY NARASTAJĄCE Z BO                                 77,00              0,00                    77,00              0,00
+==================================================================================================================================
+201                      Rozrachunki z odbiorcami                             BILANS OTWARCIA              0,00               10,00
+     DZ /     1 FV/1       {Y}/05    {y}.05.10                                  7,00                Dokument
+     RAZEM m-c {Y}/05                                        0,00              7,00                     0,00             17,00
+     OBROTY POPRZEDNIE  Z BO                                  0,00             10,00
+     OBROTY NARASTAJĄCE Z BO                                  0,00             17,00                     0,00             17,00
+201                 Rozrachunki z odbiorcami
+     RAZEM                                                    0,00              7,00                     0,00             17,00
+     OBROTY POPRZEDNIE  Z BO                                  0,00             10,00
+     OBROTY NARASTAJĄCE Z BO                                  0,00             17,00                     0,00             17,00
+==================================================================================================================================
+----------------------------------------------------------------------------------------------------------------------------------
+     RAZEM                                                    7,00              7,00                    60,00              0,00
+     OBROTY POPRZEDNIE  Z BO                                 70,00             10,00
+     OBROTY NARASTAJĄCE Z BO                                 77,00             17,00                    60,00              0,00
+==================================================================================================================================
+)"_cp), yearNo_);
+  EXPECT_EQ(got, expected);
+}

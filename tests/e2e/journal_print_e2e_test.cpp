@@ -346,8 +346,8 @@ TEST_F(JournalPrintInZux, ATwelveLineJournalIsTheTextExpected) {
   std::string got;
   for (const std::string& l : p)
     if (!l.empty() && l.rfind("DATA ", 0) != 0 && l.rfind("KONIEC WYDRUKU", 0) != 0) got += l + "\n";
-  // {Y} the year, {y} its last two digits.
-  std::string expected = utf8(R"(------------------------------------------------------------------------------------------------------------------------------------------------------------------
+  // "{Y}" the year, "{y}" its last two digits.
+  const std::string expected = forYear(utf8(R"(------------------------------------------------------------------------------------------------------------------------------------------------------------------
 |                                                  DZ  DZIENNIK "Dziennik główny" roboczy za miesiąc maj/{Y}                |       Firma Demo Sp. z o.o.       |
 |                                                                                                                            |         ul. Przykładowa 1         |
 |                                                                                                                            |          00-001 Warszawa          |
@@ -376,9 +376,6 @@ RAZEM MIESIĄC maj/{Y}:                                                      172
 OBROTY POPRZEDNICH MIESIĘCY:                                               1.000,00          2.000,00
 OBROTY NARASTAJĄCE:                                                        1.172,76          2.172,76
 ===============================================================================================================================================================
-)"_cp);
-  const std::string year = std::to_string(yearNo_);
-  for (auto [mark, text] : {std::pair<std::string, std::string>{"{Y}", year}, {"{y}", year.substr(2)}})
-    for (std::size_t at; (at = expected.find(mark)) != std::string::npos;) expected.replace(at, mark.size(), text);
+)"_cp), yearNo_);
   EXPECT_EQ(got, expected);
 }

@@ -265,6 +265,15 @@ class Zux : public ::testing::Test {
     return out;
   }
 
+  // A hand-written printout for the demo year: "{Y}" the year, "{y}" its last
+  // two digits.
+  static std::string forYear(std::string text, int year) {
+    const std::string y = std::to_string(year);
+    for (auto [mark, with] : {std::pair<std::string, std::string>{"{Y}", y}, {"{y}", y.substr(2)}})
+      for (std::size_t at; (at = text.find(mark)) != std::string::npos;) text.replace(at, mark.size(), with);
+    return text;
+  }
+
   // Empties the root and builds the demo installation again.
   void freshInstallation() {
     for (const auto& e : fs::directory_iterator(root_.path()))
