@@ -12,6 +12,10 @@
 #include "platform/xbase/area.hpp"
 #include "session/datasets.hpp"
 #include "session/datasets_year.hpp"
+#include "output/printers.hpp"
+#include "platform/os/registry.hpp"
+#include "session/settings.hpp"
+#include "support/cupsd.hpp"
 #include "support/ledger_year.hpp"
 #include "support/run_command.hpp"
 
@@ -378,4 +382,70 @@ OBROTY NARASTAJĄCE:                                                        1.17
 ===============================================================================================================================================================
 )"_cp), yearNo_);
   EXPECT_EQ(got, expected);
+}
+
+// A journal sent to a printer: the user's printer a dot-matrix definition of
+// the demo's driver on a raw queue of a private print server; the queue's job
+// is the print file's text with the driver's new lines and new pages.
+TEST_F(JournalPrintInZux, AJournalOnAPrinterIsThePrintFilesTextWithTheDriversCodes) {
+  ASSERT_FALSE(startUpMissing()) << errors();
+  // The print server's variables are the test process's: the later tests of
+  // this process see the ones they had.
+  struct Keep {
+    std::vector<std::pair<const char*, std::optional<std::string>>> vars;
+    Keep() {
+      for (const char* v : {"CUPS_SERVER", "CUPS_SERVERROOT"}) {
+        const char* now = std::getenv(v);
+        vars.emplace_back(v, now ? std::optional<std::string>(now) : std::nullopt);
+      }
+    }
+    ~Keep() {
+      for (const auto& [v, old] : vars)
+        if (old) ::setenv(v, old->c_str(), 1);
+        else ::unsetenv(v);
+    }
+  } keep;
+  zux::testing::PrivateCups cups;
+  ASSERT_TRUE(cups.ready()) << "cupsd did not start";
+  ASSERT_TRUE(cups.addQueue("BIURO", "biuro.out"));
+  ASSERT_NO_FATAL_FAILURE(journal({line("100", 'W', 12.5, 1), line("700", 'M', 12.5, 1), line("201", 'W', 3, 2),
+                                   line("700", 'M', 3, 2)},
+                                  {}, {{"05", 15.5, 15.5}}));
+  // The user's printer, as the demo stores its own.
+  zux::os::setRoot(root_.str());
+  zux::os::registry::setRoot(registry());
+  zux::session::INITDEFPRMS();
+  zux::session::INITVALPRMS("");
+  zux::output::PrinterDef d;
+  d.name = d.device = "BIURO";
+  d.driver = "TEKST";
+  d.type = zux::output::PRN_DOT;
+  d.charSet = 255;  // the letters in code page 852, as the print file has them
+  d.isDefault = true;
+  EXPECT_TRUE(zux::session::UPDATEVALPRM("PRINTERS", "", Value::array({zux::output::definitionValue(d)})));
+  zux::os::registry::setRoot("");
+  zux::os::setRoot("");
+
+  EXPECT_EQ(printJournal(), 0) << errors();
+  const std::vector<std::string> file = printed();
+  ASSERT_FALSE(file.empty()) << dump();
+  // "Drukarka" instead of "Zbiór".
+  EXPECT_EQ(run("ADMIN{Enter}1D" + journalKey() + "{Enter}N", "WY KEYB=12"), 0) << errors();
+  ASSERT_TRUE(cups.waitIdle());
+  const std::string job = cups.read("biuro.out");
+  ASSERT_FALSE(job.empty()) << dump();
+  std::vector<std::string> queued;
+  std::istringstream in(job);
+  for (std::string l; std::getline(in, l);) {
+    EXPECT_EQ(l.empty() ? '\r' : l.back(), '\r') << "a line without the driver's CR: " << l;
+    while (!l.empty() && (l.back() == '\r' || l.back() == ' ')) l.pop_back();
+    const std::size_t feed = l.find('\f');
+    if (feed != std::string::npos) l.erase(feed, 1);
+    queued.push_back(utf8(l));
+  }
+  EXPECT_NE(job.find("\f"), std::string::npos);
+  EXPECT_EQ(having(queued, "Dokument"), having(file, "Dokument"));
+  EXPECT_EQ(having(queued, "RAZEM"), having(file, "RAZEM"));
+  EXPECT_EQ(having(queued, "DZIENNIK"), having(file, "DZIENNIK"));
+  EXPECT_EQ(having(queued, "Obroty"), having(file, "Obroty"));
 }
