@@ -313,3 +313,20 @@ TEST_F(GroupTurnoversInZux, ASmallStatementIsTheTextExpected) {
 )"_cp), yearNo_);
   EXPECT_EQ(got, expected);
 }
+
+// The month's turnover that the chart holds but the month's postings do not
+// (it stands in the year's postings): the account's line "RAZEM m-c ... Z
+// OBROTÓW ROCZNYCH" with that turnover, after its header.
+TEST_F(GroupTurnoversInZux, TheYearsTurnoverOfTheMonthWhereTheLinesFallShort) {
+  ASSERT_FALSE(startUpMissing()) << errors();
+  ASSERT_NO_FATAL_FAILURE(books("05", {{"2020000000000", 0, 0, {{"MA05", 5}}}}, {},
+                                {line("2020000000000", 'M', 5, 9)}));
+  EXPECT_EQ(run("ADMIN{Enter}4Z{Enter}{PgDn}{PgDn}N", "WY KEYB=1"), 0) << errors();
+  std::vector<std::string> p = printed();
+  const std::string all = joined(p);
+  std::vector<std::string> other = having(p, utf8("Z OBROTÓW ROCZNYCH"_cp));
+  ASSERT_EQ(other.size(), 1u) << all << dump();
+  EXPECT_NE(other[0].find("RAZEM m-c " + std::to_string(yearNo_) + "/05"), std::string::npos) << all;
+  EXPECT_EQ(amountsOf(other[0]), (std::vector<double>{0, 5})) << all;
+  EXPECT_EQ(after(p, "202 ", "RAZEM"), other[0]) << all;
+}
