@@ -449,3 +449,28 @@ TEST_F(JournalPrintInZux, AJournalOnAPrinterIsThePrintFilesTextWithTheDriversCod
   EXPECT_EQ(having(queued, "DZIENNIK"), having(file, "DZIENNIK"));
   EXPECT_EQ(having(queued, "Obroty"), having(file, "Obroty"));
 }
+
+// The journal of the year's postings ("2 Wydruki ze zbiorów rocznych"): the
+// month chosen from the months the year's table holds, its lines only, no
+// working/final question; Esc at the month prints nothing.
+TEST_F(JournalPrintInZux, TheYearsJournalOfAChosenMonth) {
+  ASSERT_FALSE(startUpMissing()) << errors();
+  Posting march = line("100", 'W', 3, 1), marchToo = line("700", 'M', 3, 1), april = line("100", 'W', 4, 2),
+          aprilToo = line("700", 'M', 4, 2);
+  march.mm = marchToo.mm = "03";
+  april.mm = aprilToo.mm = "04";
+  ASSERT_NO_FATAL_FAILURE(journal({line("100", 'W', 5, 1), line("700", 'M', 5, 1)}, {march, marchToo, april, aprilToo},
+                                  {{"03", 3, 3}, {"04", 4, 4}}));
+  // "2 Wydruki z dzienników", "1 Dziennik za miesiąc ": the third month offered.
+  EXPECT_EQ(run("ADMIN{Enter}1", "WY KEYB=22"), 0) << errors();
+  EXPECT_TRUE(shows("Wybierz miesiąc:"_cp)) << dump();
+  EXPECT_EQ(run("ADMIN{Enter}1{Down}{Down}{Enter}Z{Enter}" + journalKey() + "N", "WY KEYB=22"), 0) << errors();
+  std::vector<std::string> p = printed();
+  EXPECT_EQ(having(p, utf8("DZIENNIK \"Dziennik główny\"  za miesiąc marzec/"_cp) + std::to_string(yearNo_)).size(),
+            1u)
+      << joined(p) << dump();
+  EXPECT_EQ(having(p, "Dokument").size(), 2u) << joined(p);
+  EXPECT_EQ(pair(amountsOf(having(p, "Obroty do przeniesienia").at(0))), "3.00 3.00") << joined(p);
+  EXPECT_EQ(run("ADMIN{Enter}1{Esc}", "WY KEYB=22"), 0) << errors();
+  EXPECT_TRUE(having(printed(), "DZIENNIK \"").empty());
+}
