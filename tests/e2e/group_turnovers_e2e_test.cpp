@@ -330,3 +330,43 @@ TEST_F(GroupTurnoversInZux, TheYearsTurnoverOfTheMonthWhereTheLinesFallShort) {
   EXPECT_EQ(amountsOf(other[0]), (std::vector<double>{0, 5})) << all;
   EXPECT_EQ(after(p, "202 ", "RAZEM"), other[0]) << all;
 }
+
+// The closed year viewed again: "4 Obroty i salda " of the year from its first
+// month to its closing period prints each regular month and then the closing
+// period for the account, its lines month by month.
+TEST_F(GroupTurnoversInZux, TheClosedYearRunsToItsClosingPeriod) {
+  ASSERT_FALSE(startUpMissing()) << errors();
+  std::vector<Posting> year, month;
+  ChartFigures cash{"1000000000000", 0, 0, {}}, sales{"7000000000000", 0, 0, {}};
+  for (int m = 1; m <= 12; ++m) {
+    const std::string mm = (m < 10 ? "0" : "") + std::to_string(m);
+    (m < 12 ? year : month).push_back(line("1000000000000", 'W', m, m, mm.c_str()));
+    (m < 12 ? year : month).push_back(line("7000000000000", 'M', m, m, mm.c_str()));
+    cash.turnover.push_back({"WN" + mm, m});
+    sales.turnover.push_back({"MA" + mm, m});
+  }
+  ASSERT_NO_FATAL_FAILURE(books("12", {cash, sales}, month, year));
+  // "5 Operacje okresowe": the month's close, then the year's, as they ask.
+  EXPECT_EQ(run("ADMIN{Enter}51{Enter}{Enter}{Enter}{Enter}{Enter}"), 0) << errors();
+  EXPECT_EQ(run("ADMIN{Enter}52{Right}{Enter}{Right}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}"), 0) << errors();
+  const std::string y = std::to_string(yearNo_);
+  ASSERT_NO_FATAL_FAILURE(enterDemoYear());
+  std::string archiveRoot = zux::session::SETDRVRPATH("09_FIN");
+  if (!archiveRoot.empty() && archiveRoot.back() != '\\') archiveRoot += '\\';
+  EXPECT_TRUE(zux::session::writeMemEntries(zux::session::controlFileIn(archiveRoot + y + "01\\"),
+                                            {{"CHK_MM", Value("13")}}));
+  leaveDemo();
+  // "A Administracja", "7 Wybór roku-bieżący/archiwalny": the closed year; then
+  // "3 Wydruki", "2", "4", to a file, the form and the levels as offered.
+  EXPECT_EQ(run("ADMIN{Enter}A7{Down}{Enter}{Esc}324Z{Enter}{PgDn}{PgDn}N"), 0) << errors();
+  std::vector<std::string> p = printed();
+  const std::string all = joined(p);
+  EXPECT_EQ(having(p, "OD: " + y + "/01 DO: " + y + "/01/13").size(), 1u) << all << dump();
+  std::vector<std::string> periods = having(p, "RAZEM m-c ");
+  ASSERT_GE(periods.size(), 13u) << all;
+  EXPECT_NE(periods[11].find(y + "/12"), std::string::npos) << all;
+  EXPECT_EQ(amountsOf(periods[11]).at(0), 12) << all;
+  EXPECT_NE(periods[12].find("RAZEM m-c " + y + "/01/13 "), std::string::npos) << all;
+  EXPECT_EQ(amountsOf(periods[12]), (std::vector<double>{0, 0, 78, 0})) << all;
+  EXPECT_EQ(having(p, "DZ /").size(), 24u) << all;  // twelve months of accounts 100 and 700
+}
