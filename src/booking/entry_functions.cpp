@@ -5,6 +5,7 @@
 #include "booking/entry_form.hpp"
 #include "booking/entry_helpers.hpp"
 #include "platform/eval/eval.hpp"
+#include "platform/eval/text.hpp"
 #include "session/reporting.hpp"
 
 namespace zux::booking {
@@ -48,6 +49,12 @@ void registerEntryFunctions() {
     Value chosen = WEZ_RDZ(nullptr, selection);
     if (!chosen.isText()) return std::nullopt;
     return chosen.text();
+  };
+  session::journalChoice().chooseOne = []() -> std::optional<session::ChosenJournal> {
+    Value name;
+    Value code = WEZ_RDZ(&name);
+    if (!code.isText() || text::trim(code.text()).empty()) return std::nullopt;
+    return session::ChosenJournal{code.text(), name.isText() ? name.text() : std::string()};
   };
 }
 

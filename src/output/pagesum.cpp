@@ -37,6 +37,16 @@ TemplateCell TemplateCell::cell(std::function<Value(PageSumWriter&)> fn, std::op
   return c;
 }
 
+TemplateCell TemplateCell::money(std::function<std::optional<xbase::Money>(PageSumWriter&)> fn,
+                                 std::function<std::string(xbase::Money)> format, int slot) {
+  TemplateCell c;
+  c.kind = Kind::Amount;
+  c.amount = std::move(fn);
+  c.format = std::move(format);
+  c.slot = slot;
+  return c;
+}
+
 LineTemplate textTemplate(const std::string& text) {
   return LineTemplate{{TemplateCell::constant(text)}, {static_cast<int>(text.size())}};
 }
@@ -92,7 +102,11 @@ PageSumPtr SPRINTSUM(PageSumWriter::Callback callback) { return std::make_shared
 Value PageSumWriter::render(const LineTemplate& t, bool addSums) {
   std::vector<Value> texts;
   texts.reserve(t.columns.size());
-  for (const TemplateCell& c : t.columns) {
+  Layout layout;
+  for (int w : t.widths) layout.push_back(Column{std::abs(w), w < 0});
+  layout.resize(t.columns.size());
+  for (std::size_t i = 0; i < t.columns.size(); ++i) {
+    const TemplateCell& c = t.columns[i];
     switch (c.kind) {
       case TemplateCell::Kind::Text: texts.emplace_back(c.text); break;
       case TemplateCell::Kind::Callback: {
@@ -112,11 +126,25 @@ Value PageSumWriter::render(const LineTemplate& t, bool addSums) {
         else texts.emplace_back("*");
         break;
       }
+      case TemplateCell::Kind::Amount: {
+        std::optional<xbase::Money> m = c.amount ? c.amount(*this) : std::nullopt;
+        if (!m) {
+          texts.emplace_back("");
+          break;
+        }
+        if (addSums && c.slot > 0) {
+          auto& row = sums_[0];
+          if (row.size() < std::size_t(c.slot)) row.resize(std::size_t(c.slot));
+          row[std::size_t(c.slot - 1)] += *m;
+        }
+        std::string text = c.format ? c.format(*m) : std::string("*");
+        // An amount is never cut: its column widens on this line.
+        if (layout[i].width > 0 && int(text.size()) > layout[i].width) layout[i].width = int(text.size());
+        texts.emplace_back(std::move(text));
+        break;
+      }
     }
   }
-  Layout layout;
-  for (int w : t.widths) layout.push_back(Column{std::abs(w), w < 0});
-  layout.resize(t.columns.size());
   return YOUTLINE(layout, Value::array(std::move(texts)), " ");
 }
 
@@ -141,7 +169,9 @@ void PageSumWriter::buildSumTemplates(const LineTemplate& t) {
   };
   std::vector<std::size_t> summed;
   for (std::size_t i = 0; i < t.columns.size(); ++i)
-    if (t.columns[i].kind == TemplateCell::Kind::Value && t.columns[i].slot > 0 && width(i) > 0) summed.push_back(i);
+    if ((t.columns[i].kind == TemplateCell::Kind::Value || t.columns[i].kind == TemplateCell::Kind::Amount) &&
+        t.columns[i].slot > 0 && width(i) > 0)
+      summed.push_back(i);
   if (summed.empty()) return;
   std::array<LineTemplate, 3> rows;
   for (int r = 0; r < 3; ++r) {
@@ -160,11 +190,17 @@ void PageSumWriter::buildSumTemplates(const LineTemplate& t) {
         s.widths.push_back(gap);
       }
       int slot = t.columns[i].slot;
-      std::optional<std::string> picture = t.columns[i].picture;
-      s.columns.push_back(TemplateCell::callback([r, slot, picture](PageSumWriter& w) {
-        Value v(w.sum(r + 1, slot), -1, 2);
-        return picture ? Value(eval::transform(v, *picture)) : Value("*");
-      }));
+      if (t.columns[i].kind == TemplateCell::Kind::Amount) {
+        s.columns.push_back(TemplateCell::money(
+            [r, slot](PageSumWriter& w) { return std::optional<xbase::Money>(w.sumMoney(r + 1, slot)); },
+            t.columns[i].format));
+      } else {
+        std::optional<std::string> picture = t.columns[i].picture;
+        s.columns.push_back(TemplateCell::callback([r, slot, picture](PageSumWriter& w) {
+          Value v(w.sum(r + 1, slot), -1, 2);
+          return picture ? Value(eval::transform(v, *picture)) : Value("*");
+        }));
+      }
       s.widths.push_back(t.widths[i]);
       prev = i;
     }
@@ -172,10 +208,12 @@ void PageSumWriter::buildSumTemplates(const LineTemplate& t) {
   sumLines_.push_back(std::move(rows));
 }
 
-double PageSumWriter::sum(int row, int slot) const {
-  if (row < 1 || row > 3 || slot < 1) return 0;
+double PageSumWriter::sum(int row, int slot) const { return sumMoney(row, slot).number(); }
+
+xbase::Money PageSumWriter::sumMoney(int row, int slot) const {
+  if (row < 1 || row > 3 || slot < 1) return {};
   const auto& r = sums_[row - 1];
-  return std::size_t(slot) <= r.size() ? r[std::size_t(slot - 1)].number() : 0;
+  return std::size_t(slot) <= r.size() ? r[std::size_t(slot - 1)] : xbase::Money{};
 }
 
 PageSumWriter& PageSumWriter::ADDLINE(LineTemplate t) {

@@ -21,19 +21,25 @@ class PageSumWriter;
 
 // One column of a line template.
 struct TemplateCell {
-  enum class Kind { Text, Callback, Value };
+  enum class Kind { Text, Callback, Value, Amount };
   Kind kind = Kind::Text;
   std::string text;                                   // Text
   std::function<eval::Value(PageSumWriter&)> source;  // Callback; or the value of a Value cell
   eval::Value value;                                  // a Value cell's value when it has no source
   std::optional<std::string> picture;                 // Value cells
-  int slot = 0;                                       // Value cells: 1-based sum slot, 0 none
+  int slot = 0;                                       // Value and Amount cells: 1-based sum slot, 0 none
+  // Amount cells: the amount in grosze (none: the cell stays blank) and its
+  // text, which widens the column rather than be cut.
+  std::function<std::optional<xbase::Money>(PageSumWriter&)> amount;
+  std::function<std::string(xbase::Money)> format;
 
   static TemplateCell constant(std::string text);
   static TemplateCell callback(std::function<eval::Value(PageSumWriter&)> fn);
   static TemplateCell cell(eval::Value value, std::optional<std::string> picture = std::nullopt, int slot = 0);
   static TemplateCell cell(std::function<eval::Value(PageSumWriter&)> fn,
                            std::optional<std::string> picture = std::nullopt, int slot = 0);
+  static TemplateCell money(std::function<std::optional<xbase::Money>(PageSumWriter&)> fn,
+                            std::function<std::string(xbase::Money)> format, int slot = 0);
 };
 
 // Columns and their widths (as OUTLINE: positive left-aligned, negative
@@ -68,6 +74,8 @@ class PageSumWriter : public NPRINT {
 
   // The sums (in zloty) of row 1 this page, 2 brought forward, 3 carried forward.
   double sum(int row, int slot) const;
+  // The same in grosze, exact at any size.
+  xbase::Money sumMoney(int row, int slot) const;
 
   int PAGELEFT() const override;
 

@@ -96,23 +96,26 @@ std::function<bool(bool, RecordValues&)> journalSource(xbase::Area& a, std::func
 // ---------------------------------------------------------------------------
 // The journal turnovers of a month.
 
+std::optional<std::string> openMonthChoice() {
+  int mm = periodNumber(data::memmm());
+  Value open2 = eval::varExists("MEMMC2") ? eval::varGet("MEMMC2") : Value(false);
+  if (!(open2.isLogical() && open2.logical()) || data::memmm() == "13") return data::memmm();
+  eval::PrivateScope choice;
+  choice.declare("NMC", Value(1));
+  Value form = Value::array({});
+  Value specs = Value::array({});
+  WYBORMIES(form, specs, kMonthPostingsTable, true);
+  ui::AlertRequest q;
+  q.text = "Określ zakres wydruku:"_cp;
+  q.options = form;
+  if (ui::alertBox(q) == 0) return std::nullopt;
+  Value nmc = eval::varGet("NMC");
+  return two(nmc.isNumber() && nmc.number() == 2 ? mm + 1 : mm);
+}
+
 std::optional<std::string> journalTurnoverMonth(bool yearly) {
   int mm = periodNumber(data::memmm());
-  if (!yearly) {
-    Value open2 = eval::varExists("MEMMC2") ? eval::varGet("MEMMC2") : Value(false);
-    if (!(open2.isLogical() && open2.logical()) || data::memmm() == "13") return data::memmm();
-    eval::PrivateScope choice;
-    choice.declare("NMC", Value(1));
-    Value form = Value::array({});
-    Value specs = Value::array({});
-    WYBORMIES(form, specs, kMonthPostingsTable, true);
-    ui::AlertRequest q;
-    q.text = "Określ zakres wydruku:"_cp;
-    q.options = form;
-    if (ui::alertBox(q) == 0) return std::nullopt;
-    Value nmc = eval::varGet("NMC");
-    return two(nmc.isNumber() && nmc.number() == 2 ? mm + 1 : mm);
-  }
+  if (!yearly) return openMonthChoice();
   // The yearly postings: the booking month counts once the first journal has turnover in it.
   int last = mm - 1;
   if (xbase::Area* j = areaOf("RDZN")) {

@@ -12,6 +12,10 @@ namespace zux::reports {
 // FKW_WOD: the journal turnovers of a month, of the monthly postings or (with the
 // yearly flag) of the closed months. True when the report ran.
 bool FKW_WOD(bool trial, bool yearly);
+// The month of a printout over the open months: the booking month, or while
+// two months are open the current or the next one chosen in "Określ zakres
+// wydruku:"; nothing when the form was left.
+std::optional<std::string> openMonthChoice();
 // The month of FKW_WOD ("01".."13"); nothing after a refusal or a cancel (the
 // message is shown). The journals table is open.
 std::optional<std::string> journalTurnoverMonth(bool yearly);

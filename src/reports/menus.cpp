@@ -9,6 +9,8 @@
 #include "platform/eval/typed.hpp"
 #include "reports/document_lines.hpp"
 #include "reports/documents.hpp"
+#include "reports/group_turnovers.hpp"
+#include "reports/journal_print.hpp"
 #include "reports/journals.hpp"
 #include "reports/kernel.hpp"
 #include "reports/turnovers.hpp"
@@ -101,8 +103,8 @@ MenuDef wyZbmies() {
                       entry("1 Wydruki dowodów"_cp, "WY_DOWOD", sub<&mwyDowody>()),
                       entry("2 Wydruki z dzienników"_cp, "WY_DZIENM", sub<&mwyDzien>()),
                       entry("3 Obroty dla wybranego konta", "WY_OB_KONT", ui::run([] { DRUKOBR(false, kMonthPostings); })),
-                      entry("4 Obroty i salda dla grup kont", "WY_OB_GR_K", report("ANALOBR", {Value(133)})),
-                      entry("5 Zbiorcze obroty i salda dla grup kont", "WY_ZBIOR", report("SYNTOBR", {Value(133)})),
+                      entry("4 Obroty i salda dla grup kont", "WY_OB_GR_K", ui::run([] { ANALOBR(false, kMonthLines); })),
+                      entry("5 Zbiorcze obroty i salda dla grup kont", "WY_ZBIOR", ui::run([] { SYNTOBR(false, kMonthLines); })),
                       entry("6 Rozliczenie obrotów"_cp, "WY_ROZL_KO", sub<&wyRozobr>()),
                   });
 }
@@ -127,7 +129,7 @@ MenuDef wyRejdm() {
 MenuDef mwyDzien() {
   return withBack("WYDRUKI DZIENNIKÓW MIESIĘCZNE"_cp,
                   {
-                      entry("1 Dziennik za miesiąc "_cp, "WY_DZ_NRD", report("FKW_DSZ", {Value(133)})),
+                      entry("1 Dziennik za miesiąc "_cp, "WY_DZ_NRD", ui::run([] { FKW_DSZ(false, kMonthLines); })),
                       entry("2 Zestawienie obrotów dzienników"_cp, "WY_OBDZIE", ui::run([] { FKW_WOD(false, false); })),
                   });
 }
@@ -148,8 +150,8 @@ MenuDef wyZbrok() {
                       entry("1 Wydruki dowodów"_cp, "WY_DOWOD_R", sub<&wyDowody>()),
                       entry("2 Wydruki z dzienników"_cp, "WY_DZIENR", sub<&wyDzien>()),
                       entry("3 Obroty dla wybranego konta", "WY_R_KONTA", ui::run([] { DRUKOBR(false, kYearPostings); })),
-                      entry("4 Obroty i salda ", "WY_R_ODMIE", report("ANALOBR", {Value(134)})),
-                      entry("5 Zbiorcze obroty i salda ", "WY_ZBI_ODM", report("SYNTOBR", {Value(134)})),
+                      entry("4 Obroty i salda ", "WY_R_ODMIE", ui::run([] { ANALOBR(false, kYearLines); })),
+                      entry("5 Zbiorcze obroty i salda ", "WY_ZBI_ODM", ui::run([] { SYNTOBR(false, kYearLines); })),
                   });
 }
 
@@ -173,7 +175,7 @@ MenuDef wyRejdr() {
 MenuDef wyDzien() {
   return withBack("WYDRUKI DZIENNIKÓW"_cp,
                   {
-                      entry("1 Dziennik za miesiąc "_cp, "WY_DZ_NRD", report("FKW_DSZ", {Value(134)})),
+                      entry("1 Dziennik za miesiąc "_cp, "WY_DZ_NRD", ui::run([] { FKW_DSZ(false, kYearLines); })),
                       entry("2 Zestawienie obrotów dzienników"_cp, "WY_OBDZIE", ui::run([] { FKW_WOD(false, true); })),
                       entry("3 Sumy miesięczne dzienników"_cp, "WY_SUMDZ", ui::run([] { FKW_SDZ(false); })),
                   });
@@ -287,14 +289,14 @@ MenuDef wyDzienm() {
   return withBack("WYDRUKI Z DZIENNIKÓW MIESIĘCZNYCH"_cp,
                   {
                       entry("1 Zwykłe"_cp, "WY_DZ_NRD", sub<&xwyDzienm>()),
-                      entry("2 \"Dzielone\" ", "WY_DZ_NRD", report("FKW_DSZ", {Value(133)})),
+                      entry("2 \"Dzielone\" ", "WY_DZ_NRD", ui::run([] { FKW_DSZ(false, kMonthLines); })),
                   });
 }
 MenuDef wyDzienr() {
   return withBack("WYDRUKI Z DZIENNIKÓW ROCZNYCH"_cp,
                   {
                       entry("1 Zwykłe"_cp, "WY_DZ_NRD", sub<&xwyDzienr>()),
-                      entry("2 \"Dzielone\" ", "WY_DZ_NRD", report("FKW_DSZ", {Value(134)})),
+                      entry("2 \"Dzielone\" ", "WY_DZ_NRD", ui::run([] { FKW_DSZ(false, kYearLines); })),
                   });
 }
 MenuDef rozObrpop() {

@@ -7,6 +7,8 @@
 #include "reports/documents.hpp"
 #include "reports/journals.hpp"
 #include "reports/listings.hpp"
+#include "reports/journal_print.hpp"
+#include "reports/group_turnovers.hpp"
 #include "reports/kernel.hpp"
 #include "reports/turnovers.hpp"
 #include "reports/menus.hpp"
@@ -91,6 +93,8 @@ void registerReportFunctions() {
   registerTurnoverFunctions();
   registerDocumentFunctions();
   registerListingFunctions();
+  registerJournalPrintFunctions();
+  registerGroupTurnoverFunctions();
 }
 
 }  // namespace zux::reports

@@ -104,14 +104,21 @@ bool EmptyAccounts::printed(const std::string& account) {
   ++lookups_;
   bool print = false;
   if (xbase::Area* kso = xbase::workspace().find("KSO")) {
-    uint32_t recno = kso->recno();
-    if (seekAccount(*kso, account)) {
+    auto figures = [&] {
       print = printEmpty_ || number(*kso, kso->fieldPos("BOWN")) != 0 || number(*kso, kso->fieldPos("BOMA")) != 0;
       for (int m = 1; !print && m <= std::min(last_, 14); ++m)
         print = number(*kso, kso->fieldPos("WN" + two(std::min(m, 13)))) != 0 ||
                 number(*kso, kso->fieldPos("MA" + two(std::min(m, 13)))) != 0;
+    };
+    // On the account's own record (a query form over the chart itself) it is
+    // read in place: the chart's order and position stay untouched.
+    if (!kso->eof() && text::trim(kso->get("KONTO").text()) == text::trim(account)) {
+      figures();
+    } else {
+      uint32_t recno = kso->recno();
+      if (seekAccount(*kso, account)) figures();
+      kso->goTo(recno);
     }
-    kso->goTo(recno);
   }
   cache_.emplace(account, print);
   return print;
@@ -136,6 +143,19 @@ namespace {
 thread_local EmptyAccounts* t_empty = nullptr;
 thread_local const Value* t_form = nullptr;
 thread_local int t_table = kBothPostings;
+
+}  // namespace
+
+EmptyAccountsScope::EmptyAccountsScope(const Value& form, int table) : outerForm_(t_form), outerTable_(t_table) {
+  t_form = &form;
+  t_table = table;
+}
+EmptyAccountsScope::~EmptyAccountsScope() {
+  t_form = outerForm_;
+  t_table = outerTable_;
+}
+
+namespace {
 
 // The value of a field of the run's form by its name.
 std::optional<Value> formValue(const Value& form, const std::string& name) {
@@ -550,14 +570,7 @@ double DRUKOBR1(bool trial, int table, bool preview) {
   Value captions = Value::array({Value("Numer konta+Data księgowania"_cp), Value("Numer konta+Numer dowodu")});
   Value keys = Value::array({Value(kOrderKeys[0]), Value(kOrderKeys[1])});
   Value rangeText;
-  const Value* outerForm = t_form;
-  int outerTable = t_table;
-  t_form = &form;
-  t_table = table;
-  os::ScopeGuard back([&] {
-    t_form = outerForm;
-    t_table = outerTable;
-  });
+  EmptyAccountsScope emptyScope(form, table);
   ui::QueryRequest q;
   q.fields = form;
   q.descriptors = specs;

@@ -49,6 +49,21 @@ class EmptyAccounts {
   long lookups_ = 0;
   std::map<std::string, bool> cache_;
 };
+// The run BEZZEROWYCH checks for while a report's query form evaluates it: the
+// postings table of the report (133, 134, or 0 for both) and the form whose
+// "DoRRRRMc" bound gives the last month. Outside such a scope BEZZEROWYCH
+// checks through the booking month.
+class EmptyAccountsScope {
+ public:
+  EmptyAccountsScope(const eval::Value& form, int table);
+  ~EmptyAccountsScope();
+  EmptyAccountsScope(const EmptyAccountsScope&) = delete;
+  EmptyAccountsScope& operator=(const EmptyAccountsScope&) = delete;
+
+ private:
+  const eval::Value* outerForm_;
+  int outerTable_;
+};
 // The last period BEZZEROWYCH checks for a choice (the open months: the booking
 // month, or the next one when it is printed; otherwise the to-month's period).
 int lastCheckedPeriod(const LedgerChoice& c);

@@ -28,10 +28,17 @@ Reporting& reporting();
 
 // What the ledger reports need of the booking package above them: the choice of
 // several journals (WEZ_RDZ with a selection), the chosen codes as one text, or
-// nothing when the choice was left. The booking package installs it when it is
-// registered; until then the reports say the function is not available.
+// nothing when the choice was left; and the choice of one journal (WEZ_RDZ
+// alone), its code and name, or nothing when none was chosen. The booking
+// package installs it when it is registered; until then the reports say the
+// function is not available.
+struct ChosenJournal {
+  std::string code;
+  std::string name;
+};
 struct JournalChoice {
   std::function<std::optional<std::string>(const std::string& selection)> chooseMany;
+  std::function<std::optional<ChosenJournal>()> chooseOne;
 };
 JournalChoice& journalChoice();
 

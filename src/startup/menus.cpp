@@ -26,6 +26,8 @@
 #include "platform/eval/typed.hpp"
 #include "reports/document_lines.hpp"
 #include "reports/documents.hpp"
+#include "reports/group_turnovers.hpp"
+#include "reports/journal_print.hpp"
 #include "reports/journals.hpp"
 #include "reports/kernel.hpp"
 #include "reports/turnovers.hpp"
@@ -289,8 +291,8 @@ MenuDef prZbmiesMenu() {
                       entry("1 Wydruki dowodów"_cp, "WY_DOWOD", sub(&PR_DOWODY)),
                       entry("2 Wydruki z dzienników"_cp, "WY_DZIENM", sub(&PR_DZIEN)),
                       entry("3 Obroty dla wybranego konta", "WY_OB_KONT", ui::run([] { reports::DRUKOBR(true, reports::kMonthPostings); })),
-                      entry("4 Obroty i salda dla grup kont", "WY_OB_GR_K", report("ANALOBR", true, {Value(133)})),
-                      entry("5 Zbiorcze obroty i salda dla grup kont", "WY_ZBIOR", report("SYNTOBR", true, {Value(133)})),
+                      entry("4 Obroty i salda dla grup kont", "WY_OB_GR_K", run([] { reports::ANALOBR(true, reports::kMonthLines); })),
+                      entry("5 Zbiorcze obroty i salda dla grup kont", "WY_ZBIOR", run([] { reports::SYNTOBR(true, reports::kMonthLines); })),
                       entry("6 Rozliczenie obrotów"_cp, "WY_ROZL_KO", sub(&PR_ROZOBR)),
                   });
 }
@@ -301,8 +303,8 @@ MenuDef prZbrokMenu() {
                       entry("1 Wydruki dowodów"_cp, "WY_DOWOD_R", sub(&PRR_DOWODY)),
                       entry("2 Wydruki z dzienników"_cp, "WY_DZIENR", sub(&PRR_DZIEN)),
                       entry("3 Obroty dla wybranego konta", "WY_R_KONTA", ui::run([] { reports::DRUKOBR(true, reports::kYearPostings); })),
-                      entry("4 Obroty i salda ", "WY_R_ODMIE", report("ANALOBR", true, {Value(134)})),
-                      entry("5 Zbiorcze obroty i salda ", "WY_ZBI_ODM", report("SYNTOBR", true, {Value(134)})),
+                      entry("4 Obroty i salda ", "WY_R_ODMIE", run([] { reports::ANALOBR(true, reports::kYearLines); })),
+                      entry("5 Zbiorcze obroty i salda ", "WY_ZBI_ODM", run([] { reports::SYNTOBR(true, reports::kYearLines); })),
                   });
 }
 
@@ -335,7 +337,7 @@ MenuDef prDowodyMenu() {
 MenuDef prDzienMenu() {
   return withBack("WYDRUKI DZIENNIKÓW MIESIĘCZNE"_cp,
                   {
-                      entry("1 Dziennik za miesiąc "_cp, "WY_DZ_NRD", report("FKW_DSZ", true, {Value(133)})),
+                      entry("1 Dziennik za miesiąc "_cp, "WY_DZ_NRD", run([] { reports::FKW_DSZ(true, reports::kMonthLines); })),
                       entry("2 Zestawienie obrotów dzienników"_cp, "WY_OBDZIE", ui::run([] { reports::FKW_WOD(true, false); })),
                   });
 }
@@ -352,7 +354,7 @@ MenuDef prrDowodyMenu() {
 MenuDef prrDzienMenu() {
   return withBack("WYDRUKI DZIENNIKÓW"_cp,
                   {
-                      entry("1 Dziennik za miesiąc "_cp, "WY_DZ_NRD", report("FKW_DSZ", false, {Value(134)})),
+                      entry("1 Dziennik za miesiąc "_cp, "WY_DZ_NRD", run([] { reports::FKW_DSZ(false, reports::kYearLines); })),
                       entry("2 Zestawienie obrotów dzienników"_cp, "WY_OBDZIE", ui::run([] { reports::FKW_WOD(true, true); })),
                       entry("3 Sumy miesięczne dzienników"_cp, "WY_SUMDZ", ui::run([] { reports::FKW_SDZ(true); })),
                   });

@@ -4,7 +4,6 @@
 // account range, with every total set against the sums Debian's python3-dbf
 // makes of the two tables.
 #include <map>
-#include <regex>
 
 #include "data/areas.hpp"
 #include "data/open.hpp"
@@ -124,32 +123,6 @@ class LedgerReports : public Zux {
     return p;
   }
 
-  // The print file of a run, in UTF-8 lines without trailing blanks; the file is
-  // removed, so that the next run writes a new one.
-  std::vector<std::string> printed() {
-    std::string file = findNoCase("WYDRUK.PRN");
-    std::vector<std::string> lines;
-    if (file.empty()) return lines;
-    std::istringstream in(readFile(file));
-    for (std::string l; std::getline(in, l);) {
-      while (!l.empty() && (l.back() == '\r' || l.back() == ' ')) l.pop_back();
-      lines.push_back(utf8(l));
-    }
-    fs::remove(file);
-    return lines;
-  }
-  static std::vector<std::string> having(const std::vector<std::string>& lines, const std::string& part) {
-    std::vector<std::string> out;
-    for (const std::string& l : lines)
-      if (l.find(part) != std::string::npos) out.push_back(l);
-    return out;
-  }
-  static std::string joined(const std::vector<std::string>& lines) {
-    std::string out;
-    for (const std::string& l : lines) out += l + "\n";
-    return out;
-  }
-
   // "3 Wydruki", "1 Wydruki ze zbiorów miesięcznych", "3 Obroty dla wybranego
   // konta", the destination `to` picks and what its dialogs take, the account
   // form written as it opens, then what is asked after the report.
@@ -165,20 +138,6 @@ class LedgerReports : public Zux {
     return rc == 0 ? out : std::string();
   }
 };
-
-// The amounts of a printed line as numbers ("5.000,00" and "5,000.00" alike).
-std::vector<double> amountsOf(const std::string& line) {
-  std::vector<double> out;
-  std::regex money("(-?[0-9][0-9.,]*[.,][0-9]{2})(?![0-9])");
-  for (std::sregex_iterator i(line.begin(), line.end(), money), e; i != e; ++i) {
-    std::string t = (*i)[1];
-    std::string digits;
-    for (std::size_t c = 0; c < t.size(); ++c)
-      if (std::isdigit(static_cast<unsigned char>(t[c])) || t[c] == '-') digits += t[c];
-    out.push_back(std::stod(digits) / 100);
-  }
-  return out;
-}
 
 // The "razem konto" and "RAZEM:" totals of a printout as python3-dbf's lines.
 std::string totalsOf(const std::vector<std::string>& lines) {

@@ -15,6 +15,7 @@
 #include <functional>
 #include <initializer_list>
 #include <map>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -49,6 +50,20 @@ inline int statusOf(int raw) {
   if (raw == -1) return -1;
   if (WIFEXITED(raw)) return WEXITSTATUS(raw);
   return 128 + WTERMSIG(raw);
+}
+
+// The amounts of a printed line as numbers ("5.000,00" and "5,000.00" alike).
+inline std::vector<double> amountsOf(const std::string& line) {
+  std::vector<double> out;
+  std::regex money("(-?[0-9][0-9.,]*[.,][0-9]{2})(?![0-9])");
+  for (std::sregex_iterator i(line.begin(), line.end(), money), e; i != e; ++i) {
+    std::string t = (*i)[1];
+    std::string digits;
+    for (char c : t)
+      if (std::isdigit(static_cast<unsigned char>(c)) || c == '-') digits += c;
+    out.push_back(std::stod(digits) / 100);
+  }
+  return out;
 }
 
 class Zux : public ::testing::Test {
@@ -227,6 +242,36 @@ class Zux : public ::testing::Test {
       lines.push_back(utf8(line));
     }
     return lines;
+  }
+
+  // The lines of the print file a run wrote under the name offered
+  // (WYDRUK.PRN), as printFileLines gives them; the file is removed, so that
+  // the next run writes a new one.
+  std::vector<std::string> printed() {
+    std::vector<std::string> lines = printFileLines("WYDRUK.PRN");
+    const std::string file = findNoCase("WYDRUK.PRN");
+    if (!file.empty()) fs::remove(file);
+    return lines;
+  }
+  static std::vector<std::string> having(const std::vector<std::string>& lines, const std::string& part) {
+    std::vector<std::string> out;
+    for (const std::string& l : lines)
+      if (l.find(part) != std::string::npos) out.push_back(l);
+    return out;
+  }
+  static std::string joined(const std::vector<std::string>& lines) {
+    std::string out;
+    for (const std::string& l : lines) out += l + "\n";
+    return out;
+  }
+
+  // A hand-written printout for the demo year: "{Y}" the year, "{y}" its last
+  // two digits.
+  static std::string forYear(std::string text, int year) {
+    const std::string y = std::to_string(year);
+    for (auto [mark, with] : {std::pair<std::string, std::string>{"{Y}", y}, {"{y}", y.substr(2)}})
+      for (std::size_t at; (at = text.find(mark)) != std::string::npos;) text.replace(at, mark.size(), with);
+    return text;
   }
 
   // Empties the root and builds the demo installation again.
