@@ -56,11 +56,6 @@ const BuiltIn kBuiltIn[] = {
     {"PRINTERS", "U", "5", "A"}, {"PASSWORDS", "S", "0", "A"}, {"WINFONT", "U", "5", "A"},
     {"PSPARS", "U", "5", "A"},   {"PRNRAP", "UH", "5", "A"},   {"ADM_PASSWRD", "U", "0", "A"},
     {"LOGLOCKS", "S", "0", "C"},
-    // The web-service clients: the services' addresses, the archiver of the flat
-    // file, the CA file of the certificates (empty: the system's) and the time-outs
-    // in seconds (0: 10 s to connect, 60 s in all).
-    {"WLURL", "S", "0", "C"},    {"WLPPURL", "S", "0", "C"},   {"WLARCHIWIZER", "S", "0", "C"},
-    {"CURLCAFILE", "S", "0", "C"}, {"CURLCONNECTTIMEOUT", "S", "0", "N"}, {"CURLTIMEOUT", "S", "0", "N"},
 };
 const BuiltIn* builtIn(std::string_view name) {
   std::string u = eval::upper(name);

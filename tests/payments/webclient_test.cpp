@@ -16,6 +16,7 @@
 #include "platform/eval/hash.hpp"
 #include "platform/os/paths.hpp"
 #include "platform/os/scope_guard.hpp"
+#include "session/iniFile.hpp"
 #include "session/settings.hpp"
 #include "support/https_server.hpp"
 #include "support/run_command.hpp"
@@ -204,6 +205,16 @@ class WebClient : public paytest::PaymentsTest {
  protected:
   void SetUp() override {
     PaymentsTest::SetUp();
+    // The settings are named parameters the administrator defines for the installation.
+    auto defs = zux::session::TIniFile::New(zux::session::installFile("WPARDEF.INI"));
+    for (const char* p : {"CURLCAFILE", "WLURL", "WLPPURL", "WLARCHIWIZER"}) {
+      defs->WriteString(p, "POZIOM", "S");
+      defs->WriteString(p, "TYP_DANYCH", "C");
+    }
+    defs->WriteString("CURLTIMEOUT", "POZIOM", "S");
+    defs->WriteString("CURLTIMEOUT", "TYP_DANYCH", "N");
+    ASSERT_TRUE(defs->UpdateFile());
+    ASSERT_TRUE(zux::session::INITDEFPRMS());
     server = std::make_unique<zux::testing::HttpsServer>(dir.path() / "srv");
     zux::session::SETPARVAL("CURLCAFILE", Value(server->ca()));
     zux::session::SETPARVAL("CURLTIMEOUT", Value(3));
@@ -417,18 +428,18 @@ TEST_F(FlatFile, WhatGoesWrongIsTold) {
   struct Case {
     const char* archiver;
     Value date;
-    const char* message;
+    std::string message;
   };
   const Case cases[] = {
-      {"7z", Value(zux::eval::makeDate(2024, 3, 5)), "Błąd podczas pobierania pliku płaskiego."},  // 404
-      {"7z", Value(zux::eval::makeDate(2024, 3, 6)), "Błąd podczas rozpakowania pliku płaskiego."},
+      {"7z", Value(zux::eval::makeDate(2024, 3, 5)), "Błąd podczas pobierania pliku płaskiego."_cp},  // 404
+      {"7z", Value(zux::eval::makeDate(2024, 3, 6)), "Błąd podczas rozpakowania pliku płaskiego."_cp},
       {"/nie/ma/7z", Value(zux::eval::makeDate(2024, 3, 5)), "Brak programu /nie/ma/7z"},
   };
   for (const Case& c : cases) {
     seen.clear();
     zux::session::SETPARVAL("WLARCHIWIZER", Value(c.archiver));
     EXPECT_FALSE(call("GETPP", {c.date}).logical()) << c.message;
-    EXPECT_TRUE(saw(zux::text::fromUtf8(c.message))) << c.message;
+    EXPECT_TRUE(saw(c.message)) << c.message;
     EXPECT_FALSE(fs::exists(folder + "20240305.spc"));
   }
   // A flat file without its exempt section: no hash file is left.
