@@ -178,26 +178,6 @@ void setWriteSlots() {
                       }));
 }
 
-// The print action: the register's printout through the output dispatcher,
-// its body called by its name while its part is not in the program.
-void printChart(const ChartRegister& r) {
-  if (!data::canCallByName(r.print)) {
-    ui::notAvailable();
-    return;
-  }
-  auto body = [&r](bool preview) {
-    std::vector<Value> args = r.printArgs;
-    args.emplace_back(preview);
-    return Value(eval::makeBlock(
-        [name = r.print, args](Args&) { return data::callByName(name, Args(args)).value_or(Value()); }));
-  };
-  eval::PrivateScope contract;
-  contract.declare("CZYM_DRUK", body(false));
-  contract.declare("CZYM_PRZEG", body(true));
-  contract.declare("NT", Value(r.code));
-  output::WYDRUK(Value(), {}, Value());
-}
-
 void setSlots(const ChartRegister& r, bool changes) {
   using registers::BLCHANGE;
   // The tables were opened before the form: the chart in its first order, at its top.
@@ -249,7 +229,7 @@ void setSlots(const ChartRegister& r, bool changes) {
            }),
            Value(), Value());
   BLCHANGE(26, Value(), block([r](Args& a) {
-             printChart(r);
+             printRegister(r.code, r.print, r.printArgs);
              a.set(a.size() - 1, Value(true));
              return Value(true);
            }),
@@ -281,6 +261,24 @@ void setSlots(const ChartRegister& r, bool changes) {
 }
 
 }  // namespace
+
+void printRegister(const std::string& code, data::PendingName print, const std::vector<Value>& printArgs) {
+  if (!data::canCallByName(print)) {
+    ui::notAvailable();
+    return;
+  }
+  auto body = [&](bool preview) {
+    std::vector<Value> args = printArgs;
+    args.emplace_back(preview);
+    return Value(eval::makeBlock(
+        [name = print, args](Args&) { return data::callByName(name, Args(args)).value_or(Value()); }));
+  };
+  eval::PrivateScope contract;
+  contract.declare("CZYM_DRUK", body(false));
+  contract.declare("CZYM_PRZEG", body(true));
+  contract.declare("NT", Value(code));
+  output::WYDRUK(Value(), {}, Value());
+}
 
 int codeColumn() { return kLeftCol + 1; }
 int nameColumn() { return codeColumn() + data::dlK() + 5; }

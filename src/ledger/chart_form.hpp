@@ -42,6 +42,11 @@ struct ChartRegister {
   std::function<void()> hotKeys;  // its hot keys besides Ctrl+F2
 };
 
+// The print action of a register (code `code`): its printout through the
+// output dispatcher, the body called by its name while its part is not in the
+// program (with `printArgs`, then the preview flag); without it the notice.
+void printRegister(const std::string& code, data::PendingName print, const std::vector<eval::Value>& printArgs);
+
 // The two columns every chart register starts with.
 eval::Value codeAndName(int nameWidth);
 
