@@ -10,6 +10,8 @@
 #include "ledger/groups.hpp"
 #include "ledger/menu.hpp"
 #include "ledger/opening_register.hpp"
+#include "ledger/settlement_items.hpp"
+#include "ledger/settlements_register.hpp"
 #include "platform/eval/eval.hpp"
 #include "platform/eval/typed.hpp"
 
@@ -44,6 +46,8 @@ bool boBfind(std::optional<int> area) {
   return BO_BFIND(*area);
 }
 bool fKono(std::string& account) { return F_KONO(account); }
+bool mcKontr(const std::string& rrmm) { return MC_KONTR(rrmm); }
+bool okDowod(const std::string& nrdow) { return OK_DOWOD(nrdow); }
 
 constexpr eval::FnRow kLedgerFunctions[] = {
     {"FKEWID", eval::typed<&ui::menuCall<&FKEWID>>},
@@ -58,6 +62,12 @@ constexpr eval::FnRow kLedgerFunctions[] = {
     {"SPR_ZBK", eval::typed<&sprZbk>},
     {"BO_BFIND", eval::typed<&boBfind>},
     {"F_KONO", eval::typed<&fKono>},
+    {"FK_ROZWYS", eval::typed<&FK_ROZWYS>},
+    {"SALDO_RO", eval::typed<&SALDO_RO>},
+    {"KAS_ROZL", eval::typed<&KAS_ROZL>},
+    {"KLIENT", eval::typed<&KLIENT>},
+    {"MC_KONTR", eval::typed<&mcKontr>},
+    {"OK_DOWOD", eval::typed<&okDowod>},
 };
 
 }  // namespace

@@ -154,7 +154,9 @@ class LedgerTest : public ::testing::Test {
 
   // The chart's live records as Debian's python3-dbf reads them, each as its
   // fields joined by "|" (trimmed), in record order; deleted records apart.
-  std::vector<std::string> chartRows(const std::string& fields) {
+  std::vector<std::string> chartRows(const std::string& fields) { return tableRows("KSO.DBF", fields); }
+  // The same for another table of the year's data folder.
+  std::vector<std::string> tableRows(const std::string& file, const std::string& fields) {
     int rc = 0;
     zux::testing::runCommand(std::string(kPython) + " -c 'import dbf' 2>/dev/null", &rc);
     if (rc != 0) {
@@ -169,7 +171,7 @@ class LedgerTest : public ::testing::Test {
                                           "    if dbf.is_deleted(r):\n"
                                           "        continue\n"
                                           "    print('|'.join(str(r[f]).strip() for f in sys.argv[2].split(',')))\n");
-    const std::string table = testing::LedgerYear::file(ledger->dataFolder(), "KSO.DBF");
+    const std::string table = testing::LedgerYear::file(ledger->dataFolder(), file);
     std::string out = zux::testing::runCommand(std::string(kPython) + " " + script + " '" + table + "' " + fields, &rc);
     EXPECT_EQ(rc, 0) << out;
     std::vector<std::string> rows;
