@@ -15,6 +15,7 @@
 #include "platform/console/get.hpp"
 #include "platform/eval/format.hpp"
 #include "platform/eval/text.hpp"
+#include "reports/document_lines.hpp"
 #include "session/login.hpp"
 
 namespace zux::ledger {
@@ -36,8 +37,6 @@ std::string padded(const std::string& s, xbase::Area& a, const char* field) {
   return text::padRight(s, std::size_t(widthOf(a, field, int(s.size()))));
 }
 
-std::string textOf(const forms::Slot& s) { return s->isText() ? s->text() : std::string(); }
-eval::Date dateOf(const forms::Slot& s) { return s->isDate() ? s->date() : eval::Date{}; }
 double numberOf(const forms::Slot& s) { return s->isNumber() ? s->number() : 0; }
 
 // The fields the credit item takes over from the debit item it is added with.
@@ -140,16 +139,16 @@ bool RO_GET(xbase::Area& items, const std::string& account, bool adding, ItemVal
     fields[2].valid = check([](const std::string& s) { return MC_KONTR(s); });
     fields[3].valid = check([](const std::string& s) { return OK_DOWOD(s); });
     const int answer = forms::ask(adding ? "DOPISYWANIE POZYCJI ROZRACHUNKU" : "AKTUALIZACJA POZYCJI ROZRACHUNKU", fields);
-    v.faktura = textOf(faktura);
-    v.dostawa = textOf(dostawa);
-    v.rrmm = textOf(rrmm);
-    v.nrdow = textOf(nrdow);
-    v.dataK = dateOf(dataK);
-    v.dataDow = dateOf(dataDow);
-    v.dataOp = dateOf(dataOp);
+    v.faktura = reports::slotText(faktura);
+    v.dostawa = reports::slotText(dostawa);
+    v.rrmm = reports::slotText(rrmm);
+    v.nrdow = reports::slotText(nrdow);
+    v.dataK = reports::slotDate(dataK);
+    v.dataDow = reports::slotDate(dataDow);
+    v.dataOp = reports::slotDate(dataOp);
     v.debit = numberOf(debit);
     v.credit = numberOf(credit);
-    v.tresc = textOf(tresc);
+    v.tresc = reports::slotText(tresc);
     if (answer == 0) return false;
     // The checks again: a form confirmed before a field was reached.
     if (accounts::WYP_FAK(v.faktura, account, "") && MC_KONTR(v.rrmm) && OK_DOWOD(v.nrdow)) return true;

@@ -74,9 +74,11 @@ TEST_F(SettlementsInZux, AnItemOfBothSidesTheHeaderAndTheHotKeys) {
 
   // "F-spec": the register's four hot keys.
   EXPECT_EQ(run("ADMIN{Enter}21F"), 0) << errors();
-  for (const char* key : {"Struktura konta-SŁOWNIKI", "Kasowanie rozrachunków rozliczonych (Alt+F3)",
-                          "Przeksięgowania.", "(Alt+F4)", "Dopisanie danych kontrahenta", "(Ctrl+F3)", "(Ctrl+F2)"})
-    EXPECT_NE(dump().find(key), std::string::npos) << key << "\n" << dump();
+  for (const std::string& key : {"Struktura konta-SŁOWNIKI"_cp, "Kasowanie rozrachunków rozliczonych (Alt+F3)"_cp,
+                                 "Przeksięgowania."_cp, std::string("(Alt+F4)"),
+                                 std::string("Dopisanie danych kontrahenta"), std::string("(Ctrl+F3)"),
+                                 std::string("(Ctrl+F2)")})
+    EXPECT_TRUE(shows(key)) << utf8(key) << "\n" << dump();
 }
 
 // In its own window (FLAGMTEWID) the header box stands at rows 0 to 4 of the
