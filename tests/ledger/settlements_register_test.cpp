@@ -207,6 +207,17 @@ TEST_F(SettlementsRegister, SearchingABalanceAccount) {
   EXPECT_TRUE(shown("202              Rozrachunki z dostawcami")) << lastScreenText();
 }
 
+// A user above right level 2 may look but not change the items.
+TEST_F(SettlementsRegister, AUserAboveLevelTwoIsRefusedTheItemForm) {
+  session::UserRecord u = session::currentUser();
+  u.rights = std::string(25, '3');
+  session::setCurrentUser(u);
+  session::USER_SYSTEM(4);
+  run("1D");
+  EXPECT_EQ(alerts, std::vector<std::string>{"Nie masz uprawnień do wykonywania zmian."_cp});
+  EXPECT_TRUE(items().empty());
+}
+
 // "Następny" in the header goes from one settlement account to the next and
 // says when there is none; "Poprzedni" likewise.
 TEST_F(SettlementsRegister, TheHeaderMovesOverTheSettlementAccounts) {
@@ -312,6 +323,15 @@ TEST_F(SettlementsRegister, TheCounterpartysAddressIsWrittenUnderTheRecordLock) 
   run("1{Ctrl+F3}Inna{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}");
   EXPECT_EQ(chartRows("konto,nazwa1,nazwa2,miasto,kod_pocz,ulica")[1],
             code("201") + "|Firma A|Dzial B|Krakow|30-001|Dluga 1");
+}
+
+// The customers' list key while the customers table cannot be opened: the
+// open service says so, and the address typed is still written.
+TEST_F(SettlementsRegister, TheCustomersListWithoutTheCustomersTable) {
+  run("1{Ctrl+F3}{Tab}Firma A{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}");
+  ASSERT_EQ(alerts.size(), 1u) << ::testing::PrintToString(alerts);
+  EXPECT_EQ(alerts[0].rfind("Brak zbioru: KLIENCI.DBF", 0), 0u) << alerts[0];
+  EXPECT_EQ(chartRows("konto,nazwa1")[1], code("201") + "|Firma A");
 }
 
 // A customer's record gives the six fields of the address.
