@@ -50,6 +50,8 @@ ItemTotals itemTotals(xbase::Area& items, const std::string& account) {
   const int konto = items.fieldPos("KONTO"), str = items.fieldPos("STR"), wartosc = items.fieldPos("WARTOSC");
   const std::string code = text::rtrim(account);
   if (!konto || !str || !wartosc || code.empty()) return t;
+  // The account as the field holds it: the loop compares the stored bytes.
+  const std::string key = text::padRight(code, items.raw(konto).size());
   const int order = items.order();
   const uint32_t recno = items.recno();
   const bool eof = items.eof();
@@ -57,10 +59,10 @@ ItemTotals itemTotals(xbase::Area& items, const std::string& account) {
   {
     xbase::Area::Scan scan(items);
     for (items.seek(Value(code), true); !items.eof(); items.skip()) {
-      if (text::rtrim(items.raw(konto)) != code) break;
-      const std::string_view side = items.raw(str);
-      if (side.substr(0, 1) == "W") t.debit += items.money(wartosc);
-      else if (side.substr(0, 1) == "M") t.credit += items.money(wartosc);
+      if (items.raw(konto) != key) break;
+      const char side = items.raw(str).front();
+      if (side == 'W') t.debit += items.money(wartosc);
+      else if (side == 'M') t.credit += items.money(wartosc);
     }
   }
   items.setOrder(order);
