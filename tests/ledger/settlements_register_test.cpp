@@ -93,6 +93,26 @@ TEST_F(SettlementsRegister, ACreditItemIsUpdated) {
   EXPECT_TRUE(shown(totals(0, 25))) << lastScreenText();
 }
 
+// An item deleted in the list: the totals from the file.
+TEST_F(SettlementsRegister, ADeletedItemLeavesTheTotals) {
+  ledger->settlements({{code("201"), "FV1", 'W', 100, "202603", "D1"}, {code("201"), "FV2", 'M', 40, "202603", "D2"}});
+  answers = {1};
+  run("1{F2}K{Enter}");
+  EXPECT_EQ(tableRows("ROZLICZ.DBF", "konto,faktura,str,wartosc"),
+            std::vector<std::string>{code("201") + "|FV2|M|40.0"})
+      << ::testing::PrintToString(alerts);
+  EXPECT_TRUE(shown(totals(0, 40))) << lastScreenText();
+}
+
+// The printout and the re-booking (Alt+F4) are parts not in this version: each says so.
+TEST_F(SettlementsRegister, ThePrintoutAndTheRebookingSayTheyAreNotThere) {
+  for (const char* keys : {"1W", "1{Alt+F4}"}) {
+    SCOPED_TRACE(keys);
+    run(keys);
+    EXPECT_TRUE(shown("Funkcja niedostępna w tej wersji programu."_cp)) << lastScreenText();
+  }
+}
+
 // The booking month: month 00 and 13 stand, 14 and a year before 1900 do not.
 TEST_F(SettlementsRegister, TheBookingMonthIsChecked) {
   struct Case {
