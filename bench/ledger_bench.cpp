@@ -75,21 +75,11 @@ struct Year {
     data::setFrontend(nullptr);
   }
 
-  static void fill(int n, const std::function<void(xbase::Area&, int)>& f) {
-    xbase::Area& a = xbase::workspace().area();
-    for (int i = 0; i < n; ++i) {
-      a.append(false);
-      f(a, i);
-    }
-    a.commit();
-    a.unlock();
-  }
-
   void build() {
     std::mt19937 rng(11);
     data::INI8("P");
     data::OPENDEFP(false, "XN");
-    fill(800, [](xbase::Area& a, int i) {
+    bench::appendRows(800, [](xbase::Area& a, int i) {
       a.put("KONTO", Value(std::to_string(100 + i)));
       a.put("NAZWA", Value("Syntetyczne " + std::to_string(100 + i)));
       a.put("STRUKT", Value("###-##-###-#####"));
@@ -97,7 +87,7 @@ struct Year {
     });
     data::INI1("P");
     data::OPENKSO(false, std::nullopt, "XN");
-    fill(kAccounts, [&](xbase::Area& a, int i) {
+    bench::appendRows(kAccounts, [&](xbase::Area& a, int i) {
       a.put("KONTO", Value(account(i)));
       a.put("NAZWA", Value("Konto " + std::to_string(rng() % 1000000)));
       // The unused account carries nothing either.
@@ -108,7 +98,7 @@ struct Year {
     std::vector<std::string> used;
     data::INI5("P");
     data::OPENOR(std::nullopt, "XN");
-    fill(kYearPostings, [&](xbase::Area& a, int i) {
+    bench::appendRows(kYearPostings, [&](xbase::Area& a, int i) {
       const std::string k = account(int(rng() % (kAccounts - 1)));
       a.put("KONTO", Value(k));
       a.put("MM", Value(i % 12 < 9 ? "0" + std::to_string(i % 12 + 1) : std::to_string(i % 12 + 1)));
@@ -118,7 +108,7 @@ struct Year {
     });
     data::INI6("P");
     data::OPENROZL(false, false, "XN");
-    fill(kSettlements, [&](xbase::Area& a, int i) {
+    bench::appendRows(kSettlements, [&](xbase::Area& a, int i) {
       a.put("KONTO", Value(account(int(rng() % (kAccounts - 1)))));
       a.put("FAKTURA", Value("FV/" + std::to_string(i)));
       a.put("STR", Value(i % 2 ? "W" : "M"));

@@ -95,6 +95,18 @@ class RegisterBench {
   registers::RegisterApplication application_;
 };
 
+// Appends n records to the current work area, each filled by `f` (the
+// record and its number from 0), written once at the end.
+inline void appendRows(int n, const std::function<void(xbase::Area&, int)>& f) {
+  xbase::Area& a = xbase::workspace().area();
+  for (int i = 0; i < n; ++i) {
+    a.append(false);
+    f(a, i);
+  }
+  a.commit();
+  a.unlock();
+}
+
 // Runs a register (`run`, which reads the keys: F6, then Esc) and inside it,
 // from the hot key F6, the benchmark's iterations: `prepare` untimed, then
 // `timed`.

@@ -75,20 +75,10 @@ struct Year {
     data::setFrontend(nullptr);
   }
 
-  static void fill(int n, const std::function<void(xbase::Area&, int)>& f) {
-    xbase::Area& a = xbase::workspace().area();
-    for (int i = 0; i < n; ++i) {
-      a.append(false);
-      f(a, i);
-    }
-    a.commit();
-    a.unlock();
-  }
-
   void build() {
     data::INI8("P");
     data::OPENDEFP(false, "XN");
-    fill(800, [](xbase::Area& a, int i) {
+    bench::appendRows(800, [](xbase::Area& a, int i) {
       a.put("KONTO", Value(std::to_string(100 + i)));
       a.put("NAZWA", Value("Syntetyczne " + std::to_string(100 + i)));
       a.put("STRUKT", Value("###-##-###-#####"));
@@ -101,7 +91,7 @@ struct Year {
       else others.push_back(s);
     data::INI1("P");
     data::OPENKSO(false, std::nullopt, "XN");
-    fill(kAccounts, [&](xbase::Area& a, int i) {
+    bench::appendRows(kAccounts, [&](xbase::Area& a, int i) {
       const std::string k = i < kSettlementAccounts ? settlements[std::size_t(i)]
                                                     : account(others[std::size_t(i) % others.size()], i);
       a.put("KONTO", Value(k));
@@ -109,7 +99,7 @@ struct Year {
     });
     data::INI6("P");
     data::OPENROZL(false, false, "XN");
-    fill(kItems, [&](xbase::Area& a, int i) {
+    bench::appendRows(kItems, [&](xbase::Area& a, int i) {
       const std::size_t owner =
           i < kBigAccountItems ? 0 : 1 + std::size_t(i) % std::size_t(kSettlementAccounts - 1);
       a.put("KONTO", Value(settlements[owner]));
