@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <utility>
@@ -94,6 +95,20 @@ class RegisterBench {
  private:
   registers::RegisterApplication application_;
 };
+
+// The widths, the frontend and the module's settings of a ledger year whose
+// book month is March of 2026, one month open, amounts as "@E 99,999,999,999.99".
+inline void startLedgerYear(data::Frontend& frontend) {
+  data::declareWidthVariables();
+  data::setWidthVariables(moduleWidths());
+  data::setFrontend(&frontend);
+  for (auto [name, value] : std::initializer_list<std::pair<const char*, eval::Value>>{
+           {"MEMMC", eval::Value("202601")}, {"MEMMM", eval::Value("03")}, {"ARCHROK", eval::Value("202601")},
+           {"FKARCHIWUM", eval::Value(false)}, {"MEMSYNT", eval::Value(3)}, {"MEMBO", eval::Value(true)},
+           {"MEMMC2", eval::Value(false)}, {"MEMM14", eval::Value(false)},
+           {"MEMWAR", eval::Value("@E 99,999,999,999.99")}, {"PRNPRZER", eval::Value(0)}})
+    eval::varSet(name, value);
+}
 
 // Appends n records to the current work area, each filled by `f` (the
 // record and its number from 0), written once at the end.
