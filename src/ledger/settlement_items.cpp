@@ -27,12 +27,6 @@ namespace forms = data::forms;
 
 namespace {
 
-int widthOf(xbase::Area& a, const char* field, int fallback) {
-  for (const auto& f : a.structure())
-    if (f.name == field) return f.width;
-  return fallback;
-}
-
 std::string padded(const std::string& s, xbase::Area& a, const char* field) {
   return text::padRight(s, std::size_t(widthOf(a, field, int(s.size()))));
 }
@@ -44,6 +38,12 @@ constexpr const char* kShared[] = {"KONTO", "FAKTURA", "DOSTAWA", "RRMM", "NRDOW
                                    "DATA_K", "DATA_DOW", "DATA_OP", "NR_UZYTK"};
 
 }  // namespace
+
+int widthOf(xbase::Area& a, const char* field, int fallback) {
+  for (const auto& f : a.structure())
+    if (f.name == field) return f.width;
+  return fallback;
+}
 
 ItemTotals itemTotals(xbase::Area& items, const std::string& account) {
   ItemTotals t;

@@ -10,6 +10,9 @@
 
 namespace zux::ledger {
 
+// The width of a field of the table, `fallback` when it has no such field.
+int widthOf(xbase::Area& a, const char* field, int fallback);
+
 // The totals of an account's items: debit (STR "W"), credit ("M") and their
 // difference.
 struct ItemTotals {

@@ -90,9 +90,7 @@ Layout layoutFor(bool windowed, xbase::Area& items) {
   if (windowed) {
     l.boxTop = 0, l.boxBottom = 4, l.headRow = 1, l.valueRow = 3, l.titleRow = 6, l.listTop = 8;
   }
-  int faktura = 20;
-  for (const auto& f : items.structure())
-    if (f.name == "FAKTURA") faktura = f.width;
+  const int faktura = widthOf(items, "FAKTURA", 20);
   const int amountWidth = int(eval::transform(Value(0.0, -1, 2), amountPicture()).size());
   l.dateCol = 1 + faktura + 1;
   const int dateWidth = int(eval::dtoc(eval::Date{}).size());
@@ -627,11 +625,7 @@ bool FK_ROZWYS() {
   setSlots();
   setHotKeys();
   // The list's scope is the header account; the header's, the settlement accounts.
-  const int kontoWidth = [&] {
-    for (const auto& f : roz->structure())
-      if (f.name == "KONTO") return f.width;
-    return data::dlK();
-  }();
+  const int kontoWidth = widthOf(*roz, "KONTO", data::dlK());
   registers::SETPCARGO(itemColumns());
   registers::SETNCARGO(headerColumns());
   registers::FormDefinition def;
@@ -727,11 +721,7 @@ void KLIENT() {
       if (opened) xbase::workspace().close(kl->number());
     });
     xbase::workspace().select(kl->number());
-    auto width = [kl](const char* name) {
-      for (const auto& f : kl->structure())
-        if (f.name == name) return f.width;
-      return 0;
-    };
+    auto width = [kl](const char* name) { return widthOf(*kl, name, 0); };
     ui::DbList l;
     l.title = "Klienci";
     l.header = text::padRight("Klient", width("KLIENT")) + text::padRight(" Miasto", width("MIASTO") + 1) + " Nr konta";
