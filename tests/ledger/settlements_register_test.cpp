@@ -113,6 +113,24 @@ TEST_F(SettlementsRegister, ThePrintoutAndTheRebookingSayTheyAreNotThere) {
   }
 }
 
+// In the header "Aktualizuj" and "Kasuj" are not offered, in the list they
+// are; in a year finally closed no change at all.
+TEST_F(SettlementsRegister, TheChangesOfferedByPartAndYear) {
+  ledger->settlements({{code("201"), "FV1", 'W', 100, "202603", "D1"}});
+  auto bar = [this] { return lastScreen.at(2); };
+  run("1");
+  EXPECT_NE(bar().find("Dopisz"), std::string::npos) << bar();
+  EXPECT_EQ(bar().find("Aktualizuj"), std::string::npos) << bar();
+  run("1{F2}");
+  EXPECT_NE(bar().find("Aktualizuj"), std::string::npos) << bar();
+  EXPECT_NE(bar().find("Kasuj"), std::string::npos) << bar();
+  settings({{"MEMM14", Value(true)}});
+  for (const char* keys : {"1", "1{F2}"}) {
+    run(keys);
+    for (const char* action : {"Dopisz", "Aktualizuj", "Kasuj"}) EXPECT_EQ(bar().find(action), std::string::npos) << bar();
+  }
+}
+
 // The booking month: month 00 and 13 stand, 14 and a year before 1900 do not.
 TEST_F(SettlementsRegister, TheBookingMonthIsChecked) {
   struct Case {
