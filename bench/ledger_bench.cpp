@@ -58,14 +58,7 @@ struct Year {
   sqlite3_stmt* questions[3] = {};
 
   Year() {
-    data::declareWidthVariables();
-    data::setWidthVariables(bench::moduleWidths());
-    data::setFrontend(&frontend);
-    for (auto [name, value] : std::initializer_list<std::pair<const char*, Value>>{
-             {"MEMMC", Value("202601")}, {"MEMMM", Value("03")}, {"ARCHROK", Value("202601")},
-             {"FKARCHIWUM", Value(false)}, {"MEMSYNT", Value(3)}, {"MEMBO", Value(true)},
-             {"MEMM14", Value(false)}, {"MEMWAR", Value("@E 99,999,999,999.99")}, {"PRNPRZER", Value(0)}})
-      eval::varSet(name, value);
+    bench::startLedgerYear(frontend);
     build();
   }
   ~Year() {

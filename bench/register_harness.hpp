@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <utility>
@@ -95,8 +96,22 @@ class RegisterBench {
   registers::RegisterApplication application_;
 };
 
-// Appends n records to the table of the current area, exclusive, each filled by
-// `f` with its number; one commit at the end.
+// The widths, the frontend and the module's settings of a ledger year whose
+// book month is March of 2026, one month open, amounts as "@E 99,999,999,999.99".
+inline void startLedgerYear(data::Frontend& frontend) {
+  data::declareWidthVariables();
+  data::setWidthVariables(moduleWidths());
+  data::setFrontend(&frontend);
+  for (auto [name, value] : std::initializer_list<std::pair<const char*, eval::Value>>{
+           {"MEMMC", eval::Value("202601")}, {"MEMMM", eval::Value("03")}, {"ARCHROK", eval::Value("202601")},
+           {"FKARCHIWUM", eval::Value(false)}, {"MEMSYNT", eval::Value(3)}, {"MEMBO", eval::Value(true)},
+           {"MEMMC2", eval::Value(false)}, {"MEMM14", eval::Value(false)},
+           {"MEMWAR", eval::Value("@E 99,999,999,999.99")}, {"PRNPRZER", eval::Value(0)}})
+    eval::varSet(name, value);
+}
+
+// Appends n records to the table of the current area, each filled by `f` (the
+// record and its number from 0), written once at the end.
 inline void fill(int n, const std::function<void(xbase::Area&, int)>& f) {
   xbase::Area& a = xbase::workspace().area();
   for (int i = 0; i < n; ++i) {

@@ -6,11 +6,13 @@
 #include "accounts/places.hpp"
 #include "accounts/settings.hpp"
 #include "data/frontend.hpp"
+#include "data/globals.hpp"
 #include "data/locks.hpp"
 #include "fintools/balances.hpp"
 #include "platform/console/console.hpp"
 #include "platform/eval/format.hpp"
 #include "platform/eval/text.hpp"
+#include "session/plan.hpp"
 
 namespace zux::accounts {
 
@@ -149,6 +151,16 @@ bool SPR_KSO(const std::string& account, const std::string& proposal, const Name
   }
   closeTheQuestion();
   return true;
+}
+
+bool WYP_FAK(const std::string& identifier, const std::string& debit, const std::string& credit) {
+  if (!data::globals::logical("MEMFAK").value_or(false) || !trim(identifier).empty()) return true;
+  auto settlement = [](const std::string& account) {
+    return !trim(account).empty() && session::ROZRACH(rtrim(account));
+  };
+  if (!settlement(debit) && !settlement(credit)) return true;
+  data::alert("Niewypełnione pole identyfikator rozrachunków !"_cp);
+  return false;
 }
 
 }  // namespace zux::accounts

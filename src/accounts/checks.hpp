@@ -59,4 +59,11 @@ bool addChartAccount(const std::string& account, const std::string& name);
 // is advisory: false only when the dictionary check refuses the code.
 bool SPR_KSO(const std::string& account, const std::string& proposal, const NameQuestion& askName);
 
+// WYP_FAK: the settlement identifier rule of the item forms (the document
+// entry's position box and the settlements register): with MEMFAK on, an empty
+// identifier is refused when the debit or the credit account (either may be
+// empty) is a settlement account by the plan (open under its alias), with
+// "Niewypełnione pole identyfikator rozrachunków !". True when it may stand.
+bool WYP_FAK(const std::string& identifier, const std::string& debit, const std::string& credit);
+
 }  // namespace zux::accounts

@@ -147,6 +147,7 @@ const eval::FnRow kAccountFunctions[] = {
     {"ZM_ROK", [](Args& a) { return Value(ZM_ROK(textArg(a, 0))); }},
     {"INFO_KONTA", [](Args& a) { return segmentRows(segmentsOf(textArg(a, 0))); }},
     {"KONTR_KONT", kontrKont},
+    {"WYP_FAK", [](Args& a) { return Value(WYP_FAK(textArg(a, 0), textArg(a, 1), textArg(a, 2))); }},
     {"DEFSUBSYNT", [](Args&) { return Value(DEFSUBSYNT()); }},
     {"ZM_MC", eval::typed<&zmMc>},
     {"SPEC_SLOW", [](Args&) {

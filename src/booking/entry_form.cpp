@@ -425,13 +425,8 @@ std::optional<PositionValues> PACZ_GET(xbase::Area& lines, const DocumentHeader&
 
   ui::put(row + 2, left + 30, "Identyfikator: ", colour);
   auto identGet = ui::GETNEW(row + 2, left + 45, variable(faktura), "r_faktura");
-  identGet->postBlock = fieldRule([=](console::Get& g) {
-    if (!setting("MEMFAK") || !text::trim(textOf(g.varGet())).empty()) return true;
-    std::string d = text::rtrim(textOf(*kw)), c = text::rtrim(textOf(*km));
-    if ((d.empty() || !session::ROZRACH(d)) && (c.empty() || !session::ROZRACH(c))) return true;
-    refuse("Niewypełnione pole identyfikator rozrachunków !"_cp);
-    return false;
-  });
+  identGet->postBlock = fieldRule(
+      [=](console::Get& g) { return accounts::WYP_FAK(textOf(g.varGet()), textOf(*kw), textOf(*km)); });
   ui::GETCARGOPREPARE(identGet, "FKP_IDENT", {}, {}, nullptr, eval::makeBlock([faktura, kw, km](Args&) {
                         if (auto key = settlementLookup(textOf(*kw), textOf(*km))) *faktura = Value(*key);
                         return Value();

@@ -38,7 +38,6 @@ inline constexpr PendingFunction kPendingFunctions[] = {
     {"READTKLAW", "User function-key macros"},
     {"CZYT_DEF_KLAW", "User function-key macros"},
     {"ZER_DEF_KLAW", "User function-key macros"},
-    {"FK_ROZWYS", "Settlements register"},
     {"DEF_SLOW", "Dictionary editors"},
     {"WPROW_SLOW", "Dictionary editors"},
     {"OPENPRZEKS", "Re-booking of turnover"},

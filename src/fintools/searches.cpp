@@ -177,6 +177,17 @@ bool SEEKKTR(xbase::Area& customers, const std::string& analyticIn) {
   return customers.seek(Value(key)) && text::trim(customers.get("NUMER_K").text()) == number;
 }
 
+namespace {
+constexpr const char* kCounterpartyFields[] = {"NAZWA1", "NAZWA2", "NAZWA3", "KOD_POCZ", "MIASTO", "ULICA"};
+}  // namespace
+
+std::vector<std::pair<std::string, Value>> counterpartyAddress(xbase::Area& customers) {
+  std::vector<std::pair<std::string, Value>> address;
+  for (const char* f : kCounterpartyFields)
+    if (customers.fieldPos(f)) address.emplace_back(f, customers.get(f));
+  return address;
+}
+
 long copyCounterparties(const CounterpartyCopy& c) {
   auto& ws = xbase::workspace();
   xbase::Area* kso = ws.find("KSO");
@@ -186,7 +197,6 @@ long copyCounterparties(const CounterpartyCopy& c) {
   kso->setOrder(1);
   kl->setOrder(7);
   if (!kso->seek(Value(synt))) return -1;
-  static const char* const kFields[] = {"NAZWA1", "NAZWA2", "NAZWA3", "KOD_POCZ", "MIASTO", "ULICA"};
   std::string from = text::trim(c.from), to = text::trim(c.to);
   std::size_t cut = std::size_t(std::max(0, memsynt()));
   long count = 0;
@@ -202,11 +212,11 @@ long copyCounterparties(const CounterpartyCopy& c) {
     ws.select(kso->number());
     if (!LOCKREC(false)) continue;
     bool empty = true;
-    for (const char* f : kFields)
+    for (const char* f : kCounterpartyFields)
       if (kso->fieldPos(f) && !text::trim(kso->get(f).text()).empty()) empty = false;
     if (c.replace || empty) {
-      for (const char* f : kFields)
-        if (kso->fieldPos(f) && kl->fieldPos(f)) kso->put(f, kl->get(f));
+      for (const auto& [f, v] : counterpartyAddress(*kl))
+        if (kso->fieldPos(f)) kso->put(f, v);
       kso->commit();
       ++count;
     }

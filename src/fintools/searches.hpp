@@ -4,6 +4,10 @@
 // the chart of accounts.
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/eval/value.hpp"
 
 namespace zux::xbase {
 class Area;
@@ -27,6 +31,11 @@ void ADDKTR();
 // The customer of an analytic account: the customer whose trimmed number is the
 // trimmed analytic part without its trailing zeros. KL is positioned on it.
 bool SEEKKTR(xbase::Area& customers, const std::string& analytic);
+
+// A customer's name and address (the current record of the customers table)
+// as the chart of accounts holds them: those of NAZWA1, NAZWA2, NAZWA3,
+// KOD_POCZ, MIASTO and ULICA the customers table has, by name.
+std::vector<std::pair<std::string, eval::Value>> counterpartyAddress(xbase::Area& customers);
 
 struct CounterpartyCopy {
   std::string synthetic;  // accounts beginning with it

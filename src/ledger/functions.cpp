@@ -18,6 +18,8 @@
 #include "ledger/opening_register.hpp"
 #include "ledger/postings_register.hpp"
 #include "ledger/summary_register.hpp"
+#include "ledger/settlement_items.hpp"
+#include "ledger/settlements_register.hpp"
 #include "platform/eval/eval.hpp"
 #include "platform/eval/typed.hpp"
 
@@ -68,6 +70,8 @@ bool sprZer() {
 bool sprObr(bool noTurnover, int mode) { return SPR_OBR(noTurnover, mode); }
 bool xsprZn(std::string& users) { return XSPR_ZN(users, reports::TWORZ_TUZYT()); }
 std::string xwybNruzyt(std::string users) { return XWYB_NRUZYT(users, reports::TWORZ_TUZYT()); }
+bool mcKontr(const std::string& rrmm) { return MC_KONTR(rrmm); }
+bool okDowod(const std::string& nrdow) { return OK_DOWOD(nrdow); }
 
 constexpr eval::FnRow kLedgerFunctions[] = {
     {"FKEWID", eval::typed<&ui::menuCall<&FKEWID>>},
@@ -105,6 +109,12 @@ constexpr eval::FnRow kLedgerFunctions[] = {
     {"SPR_OBR", eval::typed<&sprObr>},
     {"XSPR_ZN", eval::typed<&xsprZn>},
     {"XWYB_NRUZYT", eval::typed<&xwybNruzyt>},
+    {"FK_ROZWYS", eval::typed<&FK_ROZWYS>},
+    {"SALDO_RO", eval::typed<&SALDO_RO>},
+    {"KAS_ROZL", eval::typed<&KAS_ROZL>},
+    {"KLIENT", eval::typed<&KLIENT>},
+    {"MC_KONTR", eval::typed<&mcKontr>},
+    {"OK_DOWOD", eval::typed<&okDowod>},
 };
 
 }  // namespace

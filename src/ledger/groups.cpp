@@ -14,6 +14,7 @@
 #include "ledger/opening_register.hpp"
 #include "ledger/postings_register.hpp"
 #include "ledger/summary_register.hpp"
+#include "ledger/settlements_register.hpp"
 #include "platform/eval/eval.hpp"
 #include "platform/eval/text.hpp"
 #include "registers/stack.hpp"
@@ -56,7 +57,7 @@ std::vector<GroupMember> groupMembers(Group g) {
   switch (g) {
     case Group::Ledger:
       return {
-          byName(-11, "Ewidencja kont rozrachunkowych", "FK_ROZWYS"),
+          built(-11, "Ewidencja kont rozrachunkowych", "FK_ROZWYS", [] { FK_ROZWYS(); }),
           built(-2, "Ewidencja bilansu otwarcia", "FK_BILO", [] { FK_BILO(); }),
           built(-3, "Ewidencja planu kont", "FK_KONTA", [] { FK_KONTA(); }),
           built(-4, "Ewidencja kosztów"_cp, "FK_KOSZT", [] { FK_KOSZT(); }),

@@ -97,6 +97,9 @@ bool F_SETTRACE();
 bool F_EXIT();
 // Hands over to another register: the place saved, exit code 2, the form left.
 bool F_TOEWID();
+// Whether part N is the running form's active part (the work area selected may
+// be the other part's while an event of it runs).
+bool F_NACTIVE();
 
 // ---------------------------------------------------------------------------
 // Page movement of the active part, each redrawn.

@@ -274,6 +274,8 @@ bool UCIECZKA() { return eval::varExists("UCIECZKA") && eval::varGet("UCIECZKA")
 
 }  // namespace detail
 
+bool F_NACTIVE() { return detail::state().n.defined && detail::state().nActive; }
+
 using namespace detail;
 
 // ---------------------------------------------------------------------------

@@ -125,20 +125,20 @@ TEST_F(RegistersMenu, EveryMembersFunctionIsRegisteredOrWaitsForItsPart) {
 }
 
 TEST_F(RegistersMenu, AMemberNotInTheProgramSaysSo) {
-  run("1");
+  run("4");
   EXPECT_TRUE(shown("Funkcja niedostępna w tej wersji programu."_cp)) << lastScreenText();
 }
 
 // What the registers see while the menu runs, and nothing of it afterwards.
 TEST_F(RegistersMenu, TheMenusVariablesLiveWhileItRuns) {
   std::vector<std::string> seen;
-  StandIn settlements("FK_ROZWYS", [&] {
+  StandIn costs("FK_KOSZT", [&] {
     for (const char* name : {"S_WARUN", "S_POCZ", "AKT_KONTO", "NS_R"}) seen.push_back(eval::varGet(name).text());
     seen.push_back(session::GCFGNSS());
     seen.push_back(session::GCFGNSSS());
   });
   const std::string name = session::GCFGNSS(), title = session::GCFGNSSS();
-  run("1");
+  run("4");
   EXPECT_EQ(seen, (std::vector<std::string>{".T.", "", "", "E", "VOREVOR", "RV-VOREVOR"}));
   for (const char* v : {"S_WARUN", "S_POCZ", "AKT_KONTO", "NS_R", "WSK_KON", "MEN_0"})
     EXPECT_FALSE(eval::varExists(v)) << v;

@@ -969,6 +969,9 @@ void closeTopWindow() {
     s.prevValid = false;
     s.dirty = true;
     s.backend->setTitle(s.sessions.at(0)->title);
+    // The main window's reader may be waiting for its turn: on the headless
+    // device nothing else would wake it, and it alone reads the script on.
+    s.sessions.at(0)->cv.notify_all();
     if (s.pumped && !s.wakePending.exchange(true)) s.backend->wake();
   }
   s.sessions.erase(id);

@@ -3,8 +3,11 @@
 // wait for their keys.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <future>
 #include <mutex>
 #include <thread>
 
@@ -113,6 +116,38 @@ TEST(Threads, EachThreadWritesToItsOwnWindowAndGetsItsKeys) {
   EXPECT_EQ(got, 'x');
   ASSERT_TRUE(d.shows(0, "main window"));
   EXPECT_EQ(topWindows().size(), 1u);
+  closeConsole();
+}
+
+// On the headless device the reader of the shown window reads the script. When
+// a thread's window closes, the main window is shown again and its reader,
+// waiting for its turn, goes on with the script's next key.
+TEST(Threads, TheMainWindowReadsTheScriptOnWhenAThreadsWindowCloses) {
+  HeadlessBackend& dev = openHeadless(25, 80);
+  dev.script(parseKeyScript("rm"));
+  std::promise<void> opened;
+  int got = 0;
+  std::thread worker([&] {
+    openTopWindow("Rejestr");
+    opened.set_value();
+    got = inkeyWait(0);
+    closeTopWindow();
+  });
+  opened.get_future().wait();
+  // Should the main window never get its turn, a key posted to it after ten
+  // seconds ends the wait and the test tells.
+  std::atomic<bool> done{false};
+  std::thread watchdog([&] {
+    for (int i = 0; i < 100 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (!done) postKey(0, K_F10);
+  });
+  const int main = inkeyWait(0);
+  done = true;
+  watchdog.join();
+  worker.join();
+  EXPECT_EQ(got, 'r');
+  EXPECT_EQ(main, 'm');
+  EXPECT_EQ(shownTopWindow(), 0);
   closeConsole();
 }
 
