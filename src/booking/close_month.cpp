@@ -394,7 +394,7 @@ void FKPR_ZAM() {
   select(*month);
   clearMonth(*month, mm);
   os::crashPoint("month_close.after_clear");
-  removeIntent(folder);
+  removeOwnIntent(folder);
 
   select(*areaOf("ROZLICZ"));
   areaOf("ROZLICZ")->goTop();

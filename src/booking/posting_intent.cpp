@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -200,22 +201,43 @@ std::optional<Intent> parseIntent(const std::string& text) {
 
 std::string intentFile(const std::string& ledgerFolder) { return ledgerFolder + kIntentFile; }
 
+namespace {
+// Per thread: the record this station last wrote, by its file.
+thread_local std::map<std::string, std::string> t_written;
+}  // namespace
+
 bool writeIntent(const std::string& ledgerFolder, const Intent& intent) {
   for (const std::string* s : {&intent.operation, &intent.packageFolder, &intent.packageId, &intent.month})
     if (!plain(*s)) return false;
   std::string path = hostFile(ledgerFolder);
-  return !path.empty() && bool(os::writeFileAtomically(path, intentText(intent)));
+  std::string text = intentText(intent);
+  if (path.empty() || !os::writeFileAtomically(path, text)) return false;
+  t_written[path] = std::move(text);
+  return true;
 }
 
 bool removeIntent(const std::string& ledgerFolder) { return data::deleteDataFile(intentFile(ledgerFolder)); }
 
-IntentState readIntent(const std::string& ledgerFolder, Intent& out) {
+bool removeOwnIntent(const std::string& ledgerFolder) {
+  std::string path = hostFile(ledgerFolder);
+  auto mine = t_written.find(path);
+  if (mine == t_written.end()) return true;
+  std::string text = std::move(mine->second);
+  t_written.erase(mine);
+  // Another station may have finished this change for us and begun its own:
+  // its record is not ours to remove.
+  if (os::readWholeFile(path) != std::optional<std::string>(text)) return true;
+  return removeIntent(ledgerFolder);
+}
+
+IntentState readIntent(const std::string& ledgerFolder, Intent& out, std::string* bytes) {
   if (!data::dataFileExists(intentFile(ledgerFolder))) return IntentState::None;
   std::optional<std::string> text = os::readWholeFile(hostFile(ledgerFolder));
   if (!text) return IntentState::Damaged;
   std::optional<Intent> in = parseIntent(*text);
   if (!in) return IntentState::Damaged;
   out = std::move(*in);
+  if (bytes) *bytes = std::move(*text);
   return IntentState::Present;
 }
 
@@ -252,7 +274,11 @@ std::string damagedIntentMessage(const std::string& ledgerFolder) {
 
 Recovery recoverIntent(const std::string& ledgerFolder, const std::function<bool(const Intent&)>& finish, bool quiet) {
   Intent in;
-  switch (readIntent(ledgerFolder, in)) {
+  // The record is judged by the very bytes it was read from: read again, it may
+  // already say that its change has finished (the station that made it goes
+  // on), and the tables must then not be put back by the older reading.
+  std::string seen;
+  switch (readIntent(ledgerFolder, in, &seen)) {
     case IntentState::None:
       return Recovery::None;
     case IntentState::Damaged:
@@ -261,8 +287,7 @@ Recovery recoverIntent(const std::string& ledgerFolder, const std::function<bool
     case IntentState::Present:
       break;
   }
-  const std::optional<std::string> seen = os::readWholeFile(hostFile(ledgerFolder));
-  auto unchanged = [&] { return os::readWholeFile(hostFile(ledgerFolder)) == seen; };
+  auto unchanged = [&] { return os::readWholeFile(hostFile(ledgerFolder)) == std::optional<std::string>(seen); };
   std::string what = in.operation == "posting"
                          ? "księgowanie paczki "_cp + text::trim(in.packageId) + " z katalogu " + in.packageFolder
                      : in.operation == "month close"    ? "zamknięcie miesiąca "_cp + in.month

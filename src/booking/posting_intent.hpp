@@ -56,9 +56,12 @@ std::string intentFile(const std::string& ledgerFolder);
 // Writes the record whole and synced; false when it could not be written.
 bool writeIntent(const std::string& ledgerFolder, const Intent& intent);
 bool removeIntent(const std::string& ledgerFolder);
+// Removes the record only while it is the one this station last wrote there:
+// another station may meanwhile have finished this change and begun its own.
+bool removeOwnIntent(const std::string& ledgerFolder);
 
 enum class IntentState { None, Present, Damaged };
-IntentState readIntent(const std::string& ledgerFolder, Intent& out);
+IntentState readIntent(const std::string& ledgerFolder, Intent& out, std::string* bytes = nullptr);
 
 // The mark of a table open in the area: its count and the columns' values.
 TableMark markTable(xbase::Area& area, int number, const std::string& folder, std::vector<std::string> fields = {});

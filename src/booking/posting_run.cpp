@@ -176,7 +176,7 @@ int FKPR_DOP(const std::string& kind, const std::optional<std::string>& trialFol
   os::crashPoint("posting.after_disposal");
   // Only the booking month of the settings is written back; the rest of the file stays as others left it.
   session::writeMemEntries(session::settingsFileIn(data::SETARCH("00_FIN")), {{"MEMMM", Value(data::memmm())}});
-  if (!trial) removeIntent(data::SETARCH("01_BA1"));
+  if (!trial) removeOwnIntent(data::SETARCH("01_BA1"));
   return kPosted;
 }
 

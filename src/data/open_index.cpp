@@ -41,6 +41,14 @@ std::string indexProblems(Opening& o) {
     std::string file = indexPath(o, d);
     if (!os::exists(file)) continue;
     std::string why = xbase::indexProblem(file, records);
+    // Another station may have appended after the count was read and before
+    // the index was: the index is blamed only against a count read after it.
+    for (int again = 0; again < 3 && !why.empty(); ++again) {
+      uint32_t now = areaOf(o).recCount();
+      if (now == records) break;
+      records = now;
+      why = xbase::indexProblem(file, records);
+    }
     if (!why.empty()) out += (out.empty() ? "" : ";") + why;
   }
   return out;

@@ -134,7 +134,7 @@ ReductionOutcome reduceCosts(xbase::Area& costs, const ReductionRange& range,
       // killed run finds every reversing record after the mark.
       if (!data::ADDREC(false, true)) {
         costs.truncate(mark.count);
-        booking::removeIntent(ledgerFolder());
+        booking::removeOwnIntent(ledgerFolder());
         return {ReductionEnd::AppendFailed};
       }
       for (int f = 1; f <= fields; ++f) costs.copyField(f, copy, f);
@@ -146,7 +146,7 @@ ReductionOutcome reduceCosts(xbase::Area& costs, const ReductionRange& range,
   }
   os::crashPoint("cost_reduction.appended");
   costs.sync();
-  booking::removeIntent(ledgerFolder());
+  booking::removeOwnIntent(ledgerFolder());
   return out;
 }
 

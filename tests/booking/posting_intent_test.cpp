@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <filesystem>
 
 #include "booking/package.hpp"
@@ -150,6 +152,32 @@ TEST_F(Intents, TheRecordReadsBackWholeAndADamagedOneIsRefused) {
   ASSERT_FALSE(alerts.empty());
   EXPECT_NE(alerts.back().find(intentFile(folder())), std::string::npos) << alerts.back();
   EXPECT_TRUE(has(folder(), kIntentFile));  // kept for the administrator
+}
+
+// A station that ends its change removes its record only while it is its own:
+// another station that finished the change for it may have begun its own since,
+// and that record must stay for a kill of that station to be taken back.
+TEST_F(Intents, AStationRemovesOnlyItsOwnRecord) {
+  Intent mine;
+  mine.operation = "posting";
+  mine.packageFolder = "\\PACZKI\\A\\";
+  mine.packageId = "A";
+  mine.month = "03";
+  ASSERT_TRUE(writeIntent(folder(), mine));
+  Intent theirs = mine;
+  theirs.packageFolder = "\\PACZKI\\B\\";
+  theirs.packageId = "B";
+  // The other station's record, written as another process writes it.
+  const std::string file = testing::LedgerYear::file(folder(), kIntentFile);
+  { std::ofstream(file, std::ios::binary | std::ios::trunc) << intentText(theirs); }
+  EXPECT_TRUE(removeOwnIntent(folder()));
+  Intent read;
+  ASSERT_EQ(readIntent(folder(), read), IntentState::Present);
+  EXPECT_EQ(read.packageId, "B");
+  // Its own record it removes.
+  ASSERT_TRUE(writeIntent(folder(), mine));
+  EXPECT_TRUE(removeOwnIntent(folder()));
+  EXPECT_EQ(readIntent(folder(), read), IntentState::None);
 }
 
 TEST_F(Intents, AChangeBeforeTheLedgerWasDoneIsTakenBack) {

@@ -6,6 +6,7 @@
 
 #include "ledger/groups.hpp"
 #include "ledger_fixture.hpp"
+#include "platform/os/scope_guard.hpp"
 #include "registers/stack.hpp"
 #include "session/session.hpp"
 #include "startup/menus.hpp"
@@ -124,21 +125,29 @@ TEST_F(RegistersMenu, EveryMembersFunctionIsRegisteredOrWaitsForItsPart) {
     }
 }
 
-TEST_F(RegistersMenu, AMemberNotInTheProgramSaysSo) {
-  run("4");
-  EXPECT_TRUE(shown("Funkcja niedostępna w tej wersji programu."_cp)) << lastScreenText();
+// Every entry opens a register of the program: none says it is missing.
+TEST_F(RegistersMenu, EveryMemberIsInTheProgram) {
+  for (const char* key : {"1", "2", "3", "4", "5", "6", "7", "8"}) {
+    run(key);
+    EXPECT_FALSE(shown("Funkcja niedostępna w tej wersji programu."_cp)) << key << "\n" << lastScreenText();
+  }
 }
 
 // What the registers see while the menu runs, and nothing of it afterwards.
 TEST_F(RegistersMenu, TheMenusVariablesLiveWhileItRuns) {
   std::vector<std::string> seen;
-  StandIn costs("FK_KOSZT", [&] {
-    for (const char* name : {"S_WARUN", "S_POCZ", "AKT_KONTO", "NS_R"}) seen.push_back(eval::varGet(name).text());
-    seen.push_back(session::GCFGNSS());
-    seen.push_back(session::GCFGNSSS());
-  });
+  // Read from inside the cost register by a key of the test's own.
+  console::setKey(console::K_F12, Value(eval::makeBlock([&](eval::Args&) {
+                    if (!seen.empty()) return Value();
+                    for (const char* name : {"S_WARUN", "S_POCZ", "AKT_KONTO", "NS_R"})
+                      seen.push_back(eval::varGet(name).text());
+                    seen.push_back(session::GCFGNSS());
+                    seen.push_back(session::GCFGNSSS());
+                    return Value();
+                  })));
+  os::ScopeGuard unbind([] { console::setKey(console::K_F12, Value()); });
   const std::string name = session::GCFGNSS(), title = session::GCFGNSSS();
-  run("4");
+  run("4{F12}");
   EXPECT_EQ(seen, (std::vector<std::string>{".T.", "", "", "E", "VOREVOR", "RV-VOREVOR"}));
   for (const char* v : {"S_WARUN", "S_POCZ", "AKT_KONTO", "NS_R", "WSK_KON", "MEN_0"})
     EXPECT_FALSE(eval::varExists(v)) << v;

@@ -754,6 +754,9 @@ void Area::orderEdge(bool bottom) {
     Ntx& ntx = *activeOrder().ntx;
     ok = bottom ? ntx.last(cursor_) : ntx.first(cursor_);
     if (ok) {
+      // Another program may have appended after the count was read and before
+      // the index was: the count is read again before the index is blamed.
+      if (cursor_.recno > dbf_->recCount()) refreshShared();
       if (cursor_.recno < 1 || cursor_.recno > dbf_->recCount())
         fail(eval::EG_CORRUPTION, ntx.path(), "Indeks wskazuje rekord spoza zbioru: "_cp + std::to_string(cursor_.recno), 0,
            false, kIndexNeedsRebuild);
@@ -855,6 +858,7 @@ bool Area::seek(const Value& key, bool soft, bool last) {
   bof_ = false;
   found_ = false;
   bool at = o.ntx->seek(cursor_, k, last);
+  if (at && cursor_.recno > dbf_->recCount()) refreshShared();  // appended since the count was read
   auto matches = [&] { return o.ntx->compareKeys(cursor_.key.data(), k.data(), std::min(k.size(), cursor_.key.size())) == 0; };
   if (at) {
     load(cursor_.recno);
