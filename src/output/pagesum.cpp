@@ -37,6 +37,14 @@ TemplateCell TemplateCell::cell(std::function<Value(PageSumWriter&)> fn, std::op
   return c;
 }
 
+TemplateCell TemplateCell::money(std::function<xbase::Money(PageSumWriter&)> fn,
+                                 std::function<std::string(xbase::Money)> format, int slot) {
+  TemplateCell c = cell(Value(), std::nullopt, slot);
+  c.amount = std::move(fn);
+  c.format = std::move(format);
+  return c;
+}
+
 LineTemplate textTemplate(const std::string& text) {
   return LineTemplate{{TemplateCell::constant(text)}, {static_cast<int>(text.size())}};
 }
@@ -89,6 +97,12 @@ PageSumWriter::PageSumWriter(Callback callback)
 
 PageSumPtr SPRINTSUM(PageSumWriter::Callback callback) { return std::make_shared<PageSumWriter>(std::move(callback)); }
 
+void PageSumWriter::addToPage(int slot, xbase::Money m) {
+  auto& row = sums_[0];
+  if (row.size() < std::size_t(slot)) row.resize(std::size_t(slot));
+  row[std::size_t(slot - 1)] += m;
+}
+
 Value PageSumWriter::render(const LineTemplate& t, bool addSums) {
   std::vector<Value> texts;
   texts.reserve(t.columns.size());
@@ -101,12 +115,14 @@ Value PageSumWriter::render(const LineTemplate& t, bool addSums) {
         break;
       }
       case TemplateCell::Kind::Value: {
-        Value v = c.source ? c.source(*this) : c.value;
-        if (addSums && c.slot > 0 && v.isNumber()) {
-          auto& row = sums_[0];
-          if (row.size() < std::size_t(c.slot)) row.resize(std::size_t(c.slot));
-          row[std::size_t(c.slot - 1)] += xbase::Money::fromNumber(v.number());
+        if (c.amount) {
+          const xbase::Money m = c.amount(*this);
+          if (addSums && c.slot > 0) addToPage(c.slot, m);
+          texts.emplace_back(c.format ? c.format(m) : m.text());
+          break;
         }
+        Value v = c.source ? c.source(*this) : c.value;
+        if (addSums && c.slot > 0 && v.isNumber()) addToPage(c.slot, xbase::Money::fromNumber(v.number()));
         if (c.picture) texts.emplace_back(eval::transform(v, *c.picture));
         else if (v.isText()) texts.push_back(v);
         else texts.emplace_back("*");
@@ -161,6 +177,16 @@ void PageSumWriter::buildSumTemplates(const LineTemplate& t) {
       }
       int slot = t.columns[i].slot;
       std::optional<std::string> picture = t.columns[i].picture;
+      if (t.columns[i].amount) {
+        auto format = t.columns[i].format;
+        s.columns.push_back(TemplateCell::callback([r, slot, format](PageSumWriter& w) {
+          const xbase::Money m = w.sumMoney(r + 1, slot);
+          return Value(format ? format(m) : m.text());
+        }));
+        s.widths.push_back(t.widths[i]);
+        prev = i;
+        continue;
+      }
       s.columns.push_back(TemplateCell::callback([r, slot, picture](PageSumWriter& w) {
         Value v(w.sum(r + 1, slot), -1, 2);
         return picture ? Value(eval::transform(v, *picture)) : Value("*");
@@ -172,10 +198,12 @@ void PageSumWriter::buildSumTemplates(const LineTemplate& t) {
   sumLines_.push_back(std::move(rows));
 }
 
-double PageSumWriter::sum(int row, int slot) const {
-  if (row < 1 || row > 3 || slot < 1) return 0;
+double PageSumWriter::sum(int row, int slot) const { return sumMoney(row, slot).number(); }
+
+xbase::Money PageSumWriter::sumMoney(int row, int slot) const {
+  if (row < 1 || row > 3 || slot < 1) return {};
   const auto& r = sums_[row - 1];
-  return std::size_t(slot) <= r.size() ? r[std::size_t(slot - 1)].number() : 0;
+  return std::size_t(slot) <= r.size() ? r[std::size_t(slot - 1)] : xbase::Money();
 }
 
 PageSumWriter& PageSumWriter::ADDLINE(LineTemplate t) {

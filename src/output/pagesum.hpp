@@ -28,12 +28,19 @@ struct TemplateCell {
   eval::Value value;                                  // a Value cell's value when it has no source
   std::optional<std::string> picture;                 // Value cells
   int slot = 0;                                       // Value cells: 1-based sum slot, 0 none
+  // Value cells of an amount in grosze: added to the sums as it is (never
+  // through a binary fraction, so the widest amounts stay exact) and shown, as
+  // the sums under it are, by the format.
+  std::function<xbase::Money(PageSumWriter&)> amount;
+  std::function<std::string(xbase::Money)> format;
 
   static TemplateCell constant(std::string text);
   static TemplateCell callback(std::function<eval::Value(PageSumWriter&)> fn);
   static TemplateCell cell(eval::Value value, std::optional<std::string> picture = std::nullopt, int slot = 0);
   static TemplateCell cell(std::function<eval::Value(PageSumWriter&)> fn,
                            std::optional<std::string> picture = std::nullopt, int slot = 0);
+  static TemplateCell money(std::function<xbase::Money(PageSumWriter&)> fn,
+                            std::function<std::string(xbase::Money)> format, int slot = 0);
 };
 
 // Columns and their widths (as OUTLINE: positive left-aligned, negative
@@ -68,6 +75,8 @@ class PageSumWriter : public NPRINT {
 
   // The sums (in zloty) of row 1 this page, 2 brought forward, 3 carried forward.
   double sum(int row, int slot) const;
+  // The same in grosze.
+  xbase::Money sumMoney(int row, int slot) const;
 
   int PAGELEFT() const override;
 
@@ -84,6 +93,7 @@ class PageSumWriter : public NPRINT {
 
  private:
   eval::Value render(const LineTemplate& t, bool addSums);
+  void addToPage(int slot, xbase::Money m);
   std::vector<eval::Value> renderAll(const std::vector<LineTemplate>& list);
   void buildSumTemplates(const LineTemplate& t);
   void breakPage(const eval::Value& footerCargo);
