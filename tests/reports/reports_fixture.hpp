@@ -89,8 +89,9 @@ class ReportsTest : public outtest::OutputTest {
     for (int number : {122, 131, 133, 134, 130, 138})
       ASSERT_TRUE(zux::data::TAVOOPEN(number, {}, "P", nullptr, std::string("\\DANE\\FK\\2025\\"))) << number;
     ASSERT_TRUE(zux::data::OPENPLANB(false, "P"));
-    // The journals, made from the catalogue's fields.
-    ASSERT_TRUE(zux::data::TAVOOPEN(117, {}, "AP", nullptr, std::string("\\DANE\\FK\\2025\\")));
+    // The journals and the dictionaries, made from the catalogue's fields.
+    for (int number : {117, 147, 148, 149})
+      ASSERT_TRUE(zux::data::TAVOOPEN(number, {}, "AP", nullptr, std::string("\\DANE\\FK\\2025\\"))) << number;
     zux::xbase::workspace().closeAll();
   }
 
