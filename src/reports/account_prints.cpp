@@ -664,8 +664,8 @@ double WYDSLOW(bool preview) {
                   Value(text::padRight(block->ident, dlK + 1) + block->name), Value(dashes(132)), columns(widths, cells),
                   Value(dashes(132))});
   };
-  // The block of a dictionary's headings is never split: a page with fewer
-  // lines left than it takes ends before it.
+  // A dictionary starts on a new page when fewer than five lines are left.
+  dictionary.pageBreak = [](RecordValues&) { return Value(5.0, -1, 0); };
   dictionary.footer = [equals](const Value&, const Value&, RecordValues&) { return Value(equals); };
   r.levels.push_back(std::move(dictionary));
   std::string range = "Zakres: ";

@@ -26,6 +26,41 @@ class AccountPrints : public BalancesTest {
     BalancesTest::SetUp();
     chart(tenAccounts());
   }
+  // Rows of a table opened by its opener, {field, value} each.
+  template <class Open>
+  void rows(Open open, const char* alias, const std::vector<std::vector<std::pair<const char*, Value>>>& rs) {
+    ASSERT_TRUE(open());
+    xbase::Area* a = xbase::workspace().find(alias);
+    xbase::workspace().select(a->number());
+    for (const auto& r : rs) {
+      ASSERT_TRUE(zux::data::ADDREC(false));
+      for (const auto& [f, v] : r) a->put(f, v);
+      a->commit();
+      a->unlock();
+    }
+    xbase::workspace().closeAll();
+  }
+  // Two dictionaries attached to the segments of 201: "ODBIORCY" (codes of
+  // two, one column) at 4 and "KLIENCI" (codes of three, five columns) at 6.
+  void dictionaries() {
+    rows([] { return zux::data::OPENSSPE(false, "P"); }, "SLOWSPEC",
+         {{{"SYNT", Value("201")}, {"SLOWNIK", Value("ODB")}, {"POZPOCZ", Value(4.0)}, {"DLUG", Value(2.0)},
+           {"JESTS", Value(true)}},
+          {{"SYNT", Value("201")}, {"SLOWNIK", Value("ODBK")}, {"POZPOCZ", Value(6.0)}, {"DLUG", Value(3.0)},
+           {"JESTS", Value(true)}}});
+    rows([] { return zux::data::OPENSDEF(false, "P"); }, "SLOWDEF",
+         {{{"IDENT", Value("ODBIORCY")}, {"SLOWNIK", Value("ODB")}, {"NAZWAS", Value("Grupy odbiorców"_cp)},
+           {"DLUG", Value(2.0)}, {"NAZSUB", Value("Grupa")}, {"POLE1", Value("OPIS1")}, {"NAGL1", Value("Nazwa grupy")}},
+          {{"IDENT", Value("KLIENCI")}, {"SLOWNIK", Value("ODBK")}, {"NAZWAS", Value("Klienci")}, {"DLUG", Value(3.0)},
+           {"NAZSUB", Value("Klient")}, {"POLE1", Value("OPIS1")}, {"NAGL1", Value("Nazwa")}, {"POLE2", Value("OPIS2")},
+           {"NAGL2", Value("Miasto")}, {"POLE3", Value("OPIS3")}, {"NAGL3", Value("Ulica")}, {"POLE4", Value("OPIS4")},
+           {"NAGL4", Value("NIP")}, {"POLE5", Value("OPIS5")}, {"NAGL5", Value("Uwagi")}}});
+    rows([] { return zux::data::OPENSLOW(false, "P"); }, "SLOWNIKI",
+         {{{"IDENT", Value("ODBIORCY")}, {"SUBKONTO", Value("01")}, {"OPIS1", Value("Krajowi")}},
+          {{"IDENT", Value("ODBIORCY")}, {"SUBKONTO", Value("02")}, {"OPIS1", Value("Zagraniczni")}},
+          {{"IDENT", Value("KLIENCI")}, {"SUBKONTO", Value("001")}, {"OPIS1", Value("Alfa sp. z o.o. i wspólnicy spółka komandytowa"_cp)},
+           {"OPIS2", Value("Warszawa")}, {"OPIS3", Value("Polna 1")}, {"OPIS4", Value("5260000000")}, {"OPIS5", Value("stały"_cp)}}});
+  }
   // A report by its code, as the reports menu starts it.
   void coded(const std::string& code, const std::string& script) {
     std::filesystem::remove(file());
@@ -163,6 +198,69 @@ print(wn, ma)
   const std::vector<long long> m = amounts(razem);
   ASSERT_EQ(m.size(), 2u) << razem;
   EXPECT_EQ(std::to_string(m[0]) + " " + std::to_string(m[1]) + "\n", sums);
+}
+
+// The detailed chart: the synthetic part, then each segment with its
+// dictionary's description, only the parts that changed since the account
+// before (201-01-002 differs from 201-01-001 in its last segment: one line);
+// a code missing from a dictionary of codes, a segment without a dictionary.
+TEST_F(AccountPrints, TheDetailedChartPrintsTheChangedSegments) {
+  dictionaries();
+  std::filesystem::remove(file());
+  run(toFile() + "{PgDn}", [] { reports::FKW_WYDPLK(false); });
+  EXPECT_EQ(nonEmpty("Symbol konta"), R"(Symbol konta    Nazwa subkonta Nazwa fragmentu konta                                        Nazwa konta analitycznego
+====================================================================================================================================
+------------------------------------------------------------------------------------------------------------------------------------
+100             SYNTETYKA                                                                   Kasa
+    00000                      Słownik niepodłączony.                                       Kasa główna
+------------------------------------------------------------------------------------------------------------------------------------
+131             SYNTETYKA                                                                   Rachunek bankowy
+    00000                      Słownik niepodłączony.                                       Bank PKO
+------------------------------------------------------------------------------------------------------------------------------------
+201             SYNTETYKA                                                                   Rozrachunki z odbiorcami
+    01          ODBIORCY       Krajowi
+       001      KLIENCI        Alfa sp. z  Warszawa    Polna 1     5260000000  stały        Odbiorca Alfa
+       002      KLIENCI        Brak subkonta w słowniku KLIENCI.                            Odbiorca Beta
+    02          ODBIORCY       Zagraniczni
+       001      KLIENCI        Alfa sp. z  Warszawa    Polna 1     5260000000  stały        Odbiorca Gamma
+------------------------------------------------------------------------------------------------------------------------------------
+202             SYNTETYKA                                                                   Rozrachunki z dostawcami
+    01001                      Słownik niepodłączony.                                       Dostawca Delta
+    01002                      Słownik niepodłączony.                                       Dostawca Epsilon
+------------------------------------------------------------------------------------------------------------------------------------
+700             SYNTETYKA                                                                   Przychody ze sprzedaży
+    00000                      Słownik niepodłączony.                                       Sprzedaż krajowa
+    00001                      Słownik niepodłączony.                                       Sprzedaż eksportowa
+------------------------------------------------------------------------------------------------------------------------------------
+976             SYNTETYKA                                                                   Zobowiązania warunkowe
+    00000                      Słownik niepodłączony.                                   (P) Zobowiązania warunkowe
+)");
+}
+
+// The dictionaries: a block per dictionary, its columns in use as wide as
+// 132 characters share them (at most 30): five of 23, one of 30.
+TEST_F(AccountPrints, TheDictionariesPrintABlockEach) {
+  dictionaries();
+  std::filesystem::remove(file());
+  run(toFile() + "{PgDn}", [] { reports::FKW_SLOW(); });
+  EXPECT_EQ(nonEmpty("IDENTYF."), R"(IDENTYF.     NAZWA SŁOWNIKA
+====================================================================================================================================
+KLIENCI  Klienci
+------------------------------------------------------------------------------------------------------------------------------------
+Klient   Nazwa                   Miasto                  Ulica                   NIP                     Uwagi
+------------------------------------------------------------------------------------------------------------------------------------
+001      Alfa sp. z o.o. i wspól Warszawa                Polna 1                 5260000000              stały
+====================================================================================================================================
+IDENTYF.     NAZWA SŁOWNIKA
+====================================================================================================================================
+ODBIORCY Grupy odbiorców
+------------------------------------------------------------------------------------------------------------------------------------
+Grupa    Nazwa grupy
+------------------------------------------------------------------------------------------------------------------------------------
+01       Krajowi
+02       Zagraniczni
+====================================================================================================================================
+)");
 }
 
 // SALDOROZ counts only the sides "W" and "M": a line of another side leaves

@@ -10,6 +10,7 @@
 #include "platform/eval/text.hpp"
 #include "data/openers.hpp"
 #include "reports/mode.hpp"
+#include "reports/kernel.hpp"
 #include "reports/trial_balances.hpp"
 #include "platform/xbase/area.hpp"
 #include "session/reporting.hpp"
@@ -321,6 +322,99 @@ TEST_F(TrialBalances, TheYearClosesStatementIsTheClosingFormOfTheBookMonth) {
   EXPECT_NE(all.find("B I L A N S   Z A M K N I Ę C I A  za miesiąc marzec/2025"), std::string::npos) << all;
   EXPECT_NE(all.find("OBROTY OD POCZĄTKU ROKU"), std::string::npos);
   for (const std::string& s : seen) EXPECT_EQ(zux::text::toUtf8(s).find("miesiąc"), std::string::npos) << zux::text::toUtf8(s);
+}
+
+// The group summary for both open months (MEMMC2), Esc nowhere: a block per
+// month from "BO" to "SALDO WYNIKOWE".
+TEST_F(TrialBalances, TheGroupSummaryPrintsABlockPerChosenMonth) {
+  chart(tenAccounts());
+  zux::eval::varSet("MEMMC2", Value(true));
+  std::filesystem::remove(file());
+  run(toFile() + "{PgDn}{PgDn}", [] { reports::FKW_KER(false, "PGK"); });
+  std::string all;
+  bool in = false;
+  for (const std::string& l : printed()) {
+    in = in || l.rfind("  MIESIĄC", 0) == 0;
+    if (in && l.rfind("KONIEC", 0) == 0) break;
+    if (in) all += l + "\n";
+  }
+  EXPECT_EQ(all, R"(  MIESIĄC marzec/2025
+
+                                                    WINIEN                MA
+----------------------------------------------------------------------------
+BO                                                 6080.00              0.00
+
+OBROTY POPRZEDNIE                                   650.00            975.50
+
+OBROTY MIESIĘCZNE                                   360.00            700.00
+
+OBROTY NARASTAJĄCO                                 1010.00           1675.50
+
+OBROTY NARASTAJĄCO Z BO                            7090.00           1675.50
+
+SALDO                                              6110.00            695.50
+
+SALDO WYNIKOWE                                     5414.50              0.00
+----------------------------------------------------------------------------
+  MIESIĄC kwiecień/2025
+
+                                                    WINIEN                MA
+----------------------------------------------------------------------------
+BO                                                 6080.00              0.00
+
+OBROTY POPRZEDNIE                                  1010.00           1675.50
+
+OBROTY MIESIĘCZNE                                     0.00             10.00
+
+OBROTY NARASTAJĄCO                                 1010.00           1685.50
+
+OBROTY NARASTAJĄCO Z BO                            7090.00           1685.50
+
+SALDO                                              6110.00            705.50
+
+SALDO WYNIKOWE                                     5404.50              0.00
+----------------------------------------------------------------------------
+
+)");
+}
+
+// The analytic statement at the control levels 8 (DL_K), 5 and 3: account
+// lines only with the level DL_K, a footer per prefix of each level below it.
+TEST_F(TrialBalances, TheAnalyticStatementAtItsControlLevels) {
+  chart(tenAccounts());
+  const struct {
+    const char* levels;
+    bool accounts;
+    bool five;
+  } cases[] = {{"080503", true, true}, {"0503", false, true}, {"03", false, false}};
+  for (const auto& c : cases) {
+    std::filesystem::remove(file());
+    run(toFile() + march() + "{PgDn}" + c.levels + "{PgDn}", [] { reports::DRUKANAL(false); });
+    const std::string all = joined(printed());
+    EXPECT_EQ(all.find("\n1.    100-00-000        Kasa główna                                        1000.00") !=
+                  std::string::npos,
+              c.accounts)
+        << c.levels;
+    EXPECT_EQ(all.find("\n6.    700-00-001        Sprzedaż eksportowa") != std::string::npos, c.accounts) << c.levels;
+    EXPECT_EQ(all.find("\nRAZEM 201-01                                                                  0.00") !=
+                  std::string::npos,
+              c.five)
+        << c.levels;
+    EXPECT_NE(all.find("\nRAZEM 201               Rozrachunki z odbiorcami                             80.00              0.00"
+                       "              0.00            180.00            450.00            330.00            200.00"),
+              std::string::npos)
+        << c.levels;
+    // The zero-balance accounts (Beta and Gamma) apart; every account in the
+    // whole firm's sums.
+    EXPECT_NE(all.find("\nOGÓŁEM KONTA Z ZEROWYM SALDEM:                                               80.00              0.00"
+                       "              0.00             80.00            150.00            230.00\n"),
+              std::string::npos)
+        << c.levels;
+    EXPECT_NE(all.find("\nOGÓŁEM PRZEDSIĘBIORSTWO:                                                   6080.00              0.00"
+                       "            360.00            700.00           1010.00           1675.50           5414.50              0.00\n"),
+              std::string::npos)
+        << c.levels;
+  }
 }
 
 }  // namespace
