@@ -38,7 +38,6 @@
 #include "ui/form.hpp"
 #include "ui/frame.hpp"
 #include "ui/lookups.hpp"
-#include "ui/query.hpp"
 
 namespace zux::reports {
 
@@ -266,15 +265,9 @@ double DRUKROZL(bool preview) {
   ODDOKONTA(form, specs, kChartTable, true);
   auto skipZero = std::make_shared<bool>(settingOn("MEMWYDN1"));
   W_SALDAR0(form, specs, skipZero);
-  ui::QueryRequest q;
-  q.fields = form;
-  q.descriptors = specs;
-  q.captions = Value::array({Value("Konto+Identyfikator")});
-  q.keys = Value::array({Value("FIELD->KONTO+FIELD->FAKTURA+FIELD->RRMM+FIELD->NRDOW")});
-  q.mode = ui::QueryRequest::Mode::Range;
-  q.area = r->number();
   ws.select(r->number());
-  if (!ui::SZUKAJ_OG(q)) return 0;
+  if (!rangeQuery(*r, form, specs, "Konto+Identyfikator", "FIELD->KONTO+FIELD->FAKTURA+FIELD->RRMM+FIELD->NRDOW"))
+    return 0;
   const ChosenRange c = chosenRange();
   const bool skip = *skipZero;
   // Every line names its user by the users table's list.
@@ -614,17 +607,12 @@ double WYDSLOW(bool preview) {
     ui::GETCARGOPREPARE(g, help, prompt, {}, nullptr, std::move(look));
     return Value(std::static_pointer_cast<eval::Object>(g));
   };
-  ui::QueryRequest q;
-  q.fields = Value::array({field(0, 0, slot(from), "OdSlow", "Zakres słowników: od "_cp, "FK_SLOW", lookup),
-                           field(0, 35, slot(to), "DoSlow", "do ", {}, lookup),
-                           field(1, 4, slot(group), "GrSlow", "Grupa słowników: "_cp, {}, nullptr)});
-  q.descriptors = Value::array({scanSpec("UPPER(FIELD->IDENT)", 1, true, 1), scanSpec("UPPER(FIELD->IDENT)", 1, false, 1),
-                                scanSpec("UPPER(FIELD->IDENT)", 0, false, 0)});
-  q.captions = Value::array({Value("Identyfikator")});
-  q.keys = Value::array({Value("UPPER(FIELD->IDENT)+FIELD->SUBKONTO")});
-  q.mode = ui::QueryRequest::Mode::Range;
-  q.area = dict->number();
-  if (!ui::SZUKAJ_OG(q)) return 0;
+  Value form = Value::array({field(0, 0, slot(from), "OdSlow", "Zakres słowników: od "_cp, "FK_SLOW", lookup),
+                              field(0, 35, slot(to), "DoSlow", "do ", {}, lookup),
+                              field(1, 4, slot(group), "GrSlow", "Grupa słowników: "_cp, {}, nullptr)});
+  Value specs = Value::array({scanSpec("UPPER(FIELD->IDENT)", 1, true, 1), scanSpec("UPPER(FIELD->IDENT)", 1, false, 1),
+                              scanSpec("UPPER(FIELD->IDENT)", 0, false, 0)});
+  if (!rangeQuery(*dict, form, specs, "Identyfikator", "UPPER(FIELD->IDENT)+FIELD->SUBKONTO")) return 0;
   const std::string f = text::trim(*from), t = text::trim(*to), g = text::trim(*group);
   const int dlK = data::dlK();
   const int ident = dict->fieldPos("IDENT"), code = dict->fieldPos("SUBKONTO");

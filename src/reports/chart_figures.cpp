@@ -88,20 +88,24 @@ void chartOrderBySetting(xbase::Area& kso) {
   kso.setOrder(kindOrder(kind && kind->isText() && eval::upper(text::trim(kind->text())) == "B" ? "B" : " "));
 }
 
-bool chartQuery(Value& form, Value& specs, const std::string& extraFor) {
-  xbase::Area* kso = xbase::workspace().find("KSO");
-  if (!kso) return false;
+bool rangeQuery(xbase::Area& area, Value& form, Value& specs, const std::string& caption, const std::string& key,
+                const std::string& extraFor) {
   ui::QueryRequest q;
   q.fields = form;
   q.descriptors = specs;
-  q.captions = Value::array({Value("Numer konta")});
-  q.keys = Value::array({Value("FIELD->KONTO")});
+  q.captions = Value::array({Value(caption)});
+  q.keys = Value::array({Value(key)});
   q.mode = ui::QueryRequest::Mode::Range;
-  q.area = kso->number();
+  q.area = area.number();
   q.extraFor = extraFor;
   if (!ui::SZUKAJ_OG(q)) return false;
   form = q.fields;
   return true;
+}
+
+bool chartQuery(Value& form, Value& specs, const std::string& extraFor) {
+  xbase::Area* kso = xbase::workspace().find("KSO");
+  return kso && rangeQuery(*kso, form, specs, "Numer konta", "FIELD->KONTO", extraFor);
 }
 
 ChosenRange chosenRange() {

@@ -87,6 +87,11 @@ bool nextOfKind(xbase::Area& kso, const ChartFields& f, const std::string& kind,
 // The chart (KSO) on the order of the kind setting MEMCZYBILA ("B": the
 // balance-sheet accounts' order, else all accounts).
 void chartOrderBySetting(xbase::Area& kso);
+// The query form ("Określ zakres wydruku.") of a range over the area, with its
+// one order's caption and key, the caller's form and scan lists and the extra
+// condition; afterwards the area walks the chosen records. False on Esc.
+bool rangeQuery(xbase::Area& area, eval::Value& form, eval::Value& specs, const std::string& caption,
+                const std::string& key, const std::string& extraFor = {});
 // The query form ("Określ zakres wydruku.") over the chart with the caller's
 // form and scan lists, the extra condition added; afterwards the chart walks
 // the chosen accounts in account order (its own indexes come back with the

@@ -68,23 +68,11 @@ class BalancesTest : public ReportsTest {
  protected:
   void SetUp() override {
     ReportsTest::SetUp();
-    zux::data::Widths w = zux::data::test::sampleWidths();
-    w[zux::data::Width::K] = 8;
-    w[zux::data::Width::D] = 10;
-    w[zux::data::Width::F] = 14;
-    w[zux::data::Width::T] = 30;
-    w[zux::data::Width::W] = 17;
-    w[zux::data::Width::GR] = 2;
-    zux::data::setWidthVariables(w);
-    createYearTables();
-    zux::eval::varSet("MEMGRDEN", Value("T"));
-    zux::eval::varSet("MEMWAR", Value("@E 99,999,999,999.99"));
-    zux::eval::varSet("MEMMM", Value("03"));
+    ledgerYear(8);
     zux::eval::varSet("MEMMC2", Value(false));
     zux::eval::varSet("MEMSYNT", Value(3.0));
     zux::eval::varSet("MEMCZYBILA", Value(" "));
     for (const char* n : {"MEMZERO", "MEMSZERO", "MEMWYDN1", "MEMNARBO", "MEMWYDK3"}) zux::eval::varSet(n, Value("N"));
-    for (int i = 1; i <= 5; ++i) zux::eval::varSet("MEMSK" + std::to_string(i), Value(0.0));
     makeUsers({{" 0", "ADMIN", "Administrator"}, {" 1", "JAN", "Jan Kowalski"}, {"12", "EWA", "Ewa Lis"}});
     plan({{"100", "Kasa", "", "", "###-##-###"},
           {"131", "Rachunek bankowy", "", "", "###-##-###"},
