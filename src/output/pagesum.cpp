@@ -133,6 +133,11 @@ Value PageSumWriter::render(const LineTemplate& t, bool addSums) {
   Layout layout;
   for (int w : t.widths) layout.push_back(Column{std::abs(w), w < 0});
   layout.resize(t.columns.size());
+  // An amount wider than its column widens the column: a digit cut off would
+  // print another amount.
+  for (std::size_t i = 0; i < layout.size(); ++i)
+    if (t.columns[i].amount && texts[i].isText())
+      layout[i].width = std::max(layout[i].width, static_cast<int>(texts[i].text().size()));
   return YOUTLINE(layout, Value::array(std::move(texts)), " ");
 }
 
@@ -178,11 +183,8 @@ void PageSumWriter::buildSumTemplates(const LineTemplate& t) {
       int slot = t.columns[i].slot;
       std::optional<std::string> picture = t.columns[i].picture;
       if (t.columns[i].amount) {
-        auto format = t.columns[i].format;
-        s.columns.push_back(TemplateCell::callback([r, slot, format](PageSumWriter& w) {
-          const xbase::Money m = w.sumMoney(r + 1, slot);
-          return Value(format ? format(m) : m.text());
-        }));
+        s.columns.push_back(TemplateCell::money([r, slot](PageSumWriter& w) { return w.sumMoney(r + 1, slot); },
+                                                t.columns[i].format));
         s.widths.push_back(t.widths[i]);
         prev = i;
         continue;

@@ -30,7 +30,8 @@ struct TemplateCell {
   int slot = 0;                                       // Value cells: 1-based sum slot, 0 none
   // Value cells of an amount in grosze: added to the sums as it is (never
   // through a binary fraction, so the widest amounts stay exact) and shown, as
-  // the sums under it are, by the format.
+  // the sums under it are, by the format, the column widened rather than the
+  // amount cut.
   std::function<xbase::Money(PageSumWriter&)> amount;
   std::function<std::string(xbase::Money)> format;
 
