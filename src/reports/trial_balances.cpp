@@ -398,19 +398,26 @@ double DR_SYNT(bool trial, const std::string& formText, bool preview) {
   // firm's and the sums of the balances.
   const int label = totalWidth(std::vector<int>(widths.begin(), widths.begin() + long(lead)));
   // A footer line: the caption, then the pairs given (a blank pair where none is).
+  // Which pairs a line has is known before the walk; their sums after it.
   using Pairs = std::vector<std::optional<MoneyPair>>;
   auto footer = [&](const std::string& caption, std::function<Pairs()> of) {
     LineTemplate t;
     t.widths = {label};
     t.columns = {TemplateCell::constant(caption)};
+    const Pairs shape = of();
     for (std::size_t i = 0; i < pairs; ++i)
       for (int side = 0; side < 2; ++side) {
         t.widths.push_back(-17);
-        t.columns.push_back(text([of, i, side, money] {
-          const Pairs v = of();
-          if (i >= v.size() || !v[i]) return std::string();
-          return money(side == 0 ? v[i]->wn : v[i]->ma);
-        }));
+        if (i >= shape.size() || !shape[i]) {
+          t.columns.push_back(TemplateCell::constant(""));
+          continue;
+        }
+        t.columns.push_back(TemplateCell::money(
+            [of, i, side](PageSumWriter&) {
+              const MoneyPair p = *of()[i];
+              return side == 0 ? p.wn : p.ma;
+            },
+            money));
       }
     return t;
   };

@@ -145,6 +145,22 @@ print(g)
   EXPECT_EQ(m[0] - m[1], std::stoll(sum));
 }
 
+// The widest balance of a field printed whole in the balances and in their
+// total.
+TEST_F(AccountPrints, TheWidestBalancesArePrintedWhole) {
+  chart({{"10000001", "Kasa 1", "", 11111111111111.11, 0, {}}});
+  replaceInYearTables("11111111111111.11", "99999999999999.99");
+  coded("KSO2", "{Down*2}{Enter}{PgDn}");
+  std::string line, razem;
+  for (const std::string& l : printed()) {
+    if (l.rfind("   2 100-00-001", 0) == 0) line = l;
+    if (l.rfind("RAZEM:", 0) == 0) razem = l;
+  }
+  EXPECT_EQ(amounts(line), (std::vector<long long>{9999999999999999, 0})) << line;
+  // With the ten accounts' debit balances, 6,110.00.
+  EXPECT_EQ(amounts(razem).front(), 9999999999999999 + 611000) << razem;
+}
+
 // The settlement register with the skip box: an account whose lines net to
 // zero prints nothing, not even its header; every line names its user; an
 // account missing from the chart has no name and a zero balance; a side other

@@ -277,6 +277,23 @@ TEST_F(TrialBalances, LevelWordsCumulativeHeadingAndSumsOfBalancesBySettings) {
             (std::vector<std::string>{"1000.00", "0.00", "30.00", "0.00", "1230.00", "50.00", "1180.00", "0.00"}));
 }
 
+// The widest amount of a field, on two accounts of one prefix: every figure
+// and sum printed whole, to the grosz, the columns growing rather than cut.
+TEST_F(TrialBalances, TheWidestAmountsArePrintedWhole) {
+  chart({{"10000001", "Kasa 1", "", 11111111111111.11, 0, {}},
+         {"10000002", "Kasa 2", "", 11111111111111.11, 0, {}},
+         {"70000000", "Sprzedaz", "", 0, 0, {{3, 0, 10}}}});
+  replaceInYearTables("11111111111111.11", "99999999999999.99");
+  statement("O");
+  const std::string line = lineStarting("   1 100");
+  EXPECT_EQ(moneyTexts(line), (std::vector<std::string>{"199999999999999.98", "0.00", "0.00", "0.00", "0.00", "0.00",
+                                                         "199999999999999.98", "0.00"}))
+      << line;
+  EXPECT_EQ(moneyTexts(lineStarting("OGÓŁEM SUMA SALD:")), (std::vector<std::string>{"199999999999999.98", "10.00"}));
+  EXPECT_EQ(moneyTexts(lineStarting("Salda do przeniesienia")).front(), "199999999999999.98");
+  EXPECT_EQ(moneyTexts(lineStarting("OGÓŁEM PRZEDSIĘBIORSTWO:")).front(), "199999999999999.98");
+}
+
 // A level outside 1 to DL_K is refused where it was typed (the field keeps
 // the focus, Esc then prints nothing), and the form left by PgDn with such a
 // level prints nothing either.
