@@ -4,13 +4,16 @@
 
 #include <filesystem>
 #include <regex>
+#include <thread>
 
 #include "balances_fixture.hpp"
 #include "data/openers.hpp"
 #include "platform/eval/text.hpp"
 #include "platform/xbase/area.hpp"
 #include "reports/account_prints.hpp"
+#include "reports/chart_figures.hpp"
 #include "reports/kernel.hpp"
+#include "reports/selection.hpp"
 #include "reports/settlement_balance.hpp"
 
 using namespace zux::literals;
@@ -277,6 +280,22 @@ Grupa    Nazwa grupy
 02       Zagraniczni
 ====================================================================================================================================
 )");
+}
+
+// The settlements register prints from a thread of its own: the range its
+// dialog chose there is never the one a printout of another thread reads.
+TEST_F(AccountPrints, EachThreadKeepsTheAccountRangeItChose) {
+  reports::accountRange().from = "201";
+  std::string seenThere;
+  std::thread other([&] {
+    seenThere = reports::accountRange().from;
+    reports::accountRange().from = "700";
+    reports::accountRange().to = "799";
+  });
+  other.join();
+  EXPECT_EQ(seenThere, "");
+  EXPECT_EQ(reports::chosenRange().from, "201");
+  EXPECT_EQ(reports::chosenRange().to, "");
 }
 
 // SALDOROZ counts only the sides "W" and "M": a line of another side leaves
