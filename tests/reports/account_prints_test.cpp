@@ -298,6 +298,26 @@ TEST_F(AccountPrints, EachThreadKeepsTheAccountRangeItChose) {
   EXPECT_EQ(reports::chosenRange().to, "");
 }
 
+// Within the ledger's registers (their menu declares the part letter NS_R
+// "E") only the lines of settlement accounts (plan type "R") are printed and
+// summed; in the reports mode every line is.
+TEST_F(AccountPrints, FromTheRegistersOnlySettlementAccountsArePrinted) {
+  settlements({{"10000000", "K/1", "202503", "D1", "W", 40, " 1"},
+               {"20101001", "FV/1", "202503", "D2", "W", 300, " 1"},
+               {"20201001", "FZ/7", "202501", "D3", "M", 500, " 0"}});
+  for (const char* part : {"E", "A"}) {
+    zux::eval::PrivateScope scope;
+    scope.declare("NS_R", Value(part));
+    coded("ROZL", "{PgDn}");
+    std::string razem;
+    for (const std::string& l : printed())
+      if (l.rfind("RAZEM:", 0) == 0) razem = l;
+    const bool registers = std::string(part) == "E";
+    EXPECT_EQ(nonEmpty("Konto ").find("Konto 100-00-000") != std::string::npos, !registers) << part;
+    EXPECT_EQ(amounts(razem), (std::vector<long long>{registers ? 30000 : 34000, 50000})) << part << razem;
+  }
+}
+
 // SALDOROZ counts only the sides "W" and "M": a line of another side leaves
 // the account settled or not as its "W" and "M" lines say.
 TEST_F(AccountPrints, TheSettlementBalanceCountsOnlyDebitAndCreditSides) {
