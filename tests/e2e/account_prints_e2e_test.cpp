@@ -55,6 +55,24 @@ TEST_F(AccountPrintsInZux, EachMenuEntryPrintsItsReport) {
   }
 }
 
+// The trial posting's "6 Wydruki", "3 Wydruki z kartoteki sald i obrotów",
+// "6 Zestawienie obrotów i sald dla kont anal." reads the trial copy of the
+// chart: refused, naming the folder, while there is none; printed from it
+// once it is there.
+TEST_F(AccountPrintsInZux, TheTrialAnalyticStatementReadsTheTrialChart) {
+  const std::string menu = "ADMIN{Enter}17636";
+  EXPECT_EQ(run(menu), 0) << errors();
+  EXPECT_TRUE(shows("Brak katalogu")) << dump();
+  const fs::path year = demoYearFolder();
+  fs::create_directories(year / "PROBA");
+  fs::copy_file(findNoCase("KSO.DBF"), year / "PROBA" / "KSO.DBF");
+  removeNoCase(root_.path(), "WYDRUK.PRN");
+  EXPECT_EQ(run(menu + "Z{Enter}{End}{Up}{Enter}{PgDn}{PgDn}{Enter}"), 0) << errors();
+  const std::vector<std::string> p = printed();
+  EXPECT_TRUE(has(p, "Próbne księgowanie")) << joined(p) << dump();
+  EXPECT_TRUE(has(p, "OGÓŁEM PRZEDSIĘBIORSTWO:")) << joined(p);
+}
+
 // "7 Wydruk słowników" and "5 Wydruki z rozrachunków", "5 Wydruk zbioru
 // rozrachunków" on the demo's empty dictionaries and settlements: nothing
 // printed, and the user is told so.
