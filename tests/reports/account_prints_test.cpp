@@ -318,6 +318,19 @@ TEST_F(AccountPrints, FromTheRegistersOnlySettlementAccountsArePrinted) {
   }
 }
 
+// Dictionary tables that do not open: nothing asked, nothing printed, every
+// table closed.
+TEST_F(AccountPrints, TheDictionariesPrintoutEndsWhenItsTablesDoNotOpen) {
+  for (const auto& e : std::filesystem::directory_iterator(dir.path() / "DANE" / "FK" / "2025"))
+    if (e.path().filename() == "SLOWNIKI.DBF") std::filesystem::remove(e.path());
+  std::filesystem::remove(file());
+  bool printedAny = true;
+  run(toFile() + "{PgDn}", [&] { printedAny = reports::FKW_SLOW(); });
+  EXPECT_FALSE(printedAny);
+  EXPECT_FALSE(std::filesystem::exists(file()));
+  EXPECT_TRUE(openTables().empty());
+}
+
 // SALDOROZ counts only the sides "W" and "M": a line of another side leaves
 // the account settled or not as its "W" and "M" lines say.
 TEST_F(AccountPrints, TheSettlementBalanceCountsOnlyDebitAndCreditSides) {

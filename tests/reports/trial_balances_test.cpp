@@ -314,6 +314,14 @@ TEST_F(TrialBalances, ALevelOutsideTheAccountsLengthIsRefused) {
     }
 }
 
+// Esc in the control-level dialog of the analytic statement: no report.
+TEST_F(TrialBalances, EscInTheControlLevelDialogPrintsNothing) {
+  chart(tenAccounts());
+  std::filesystem::remove(file());
+  run(toFile() + march() + "{PgDn}{Esc}", [] { reports::DRUKANAL(false); });
+  EXPECT_EQ(joined(printed()).find("OGÓŁEM"), std::string::npos);
+}
+
 // Esc while the prefixes are gathered, answered "Tak": the report ends with
 // the interruption line, never with totals that look complete.
 TEST_F(TrialBalances, EscDuringTheWalkEndsWithTheInterruptionLine) {
