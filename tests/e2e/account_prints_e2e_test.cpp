@@ -39,13 +39,13 @@ TEST_F(AccountPrintsInZux, EachMenuEntryPrintsItsReport) {
   } cases[] = {
       // "4 Wydruki z kartoteki sald i obrotów", "5", "2 Pełne".
       {"4", "52Z{Enter}{End}{Up}{Enter}{PgDn}{Enter}",
-       {"Z E S T A W I E N I E   O B R O T Ó W   I    S A L D -",
-        "   1 100      Kasa", "OGÓŁEM PRZEDSIĘBIORSTWO:"}},
+       {utf8("Z E S T A W I E N I E   O B R O T Ó W   I    S A L D -"_cp),
+        "   1 100      Kasa", utf8("OGÓŁEM PRZEDSIĘBIORSTWO:"_cp)}},
       // "4", "3 Salda na kontach analitycznych".
-      {"4", "3Z{Enter}{End}{Up}{Enter}{PgDn}", {"SALDA KONT ANALITYCZNYCH   Za miesiąc: marzec/", "RAZEM:"}},
+      {"4", "3Z{Enter}{End}{Up}{Enter}{PgDn}", {utf8("SALDA KONT ANALITYCZNYCH   Za miesiąc: marzec/"_cp), "RAZEM:"}},
       // "4", "6 Zestawienie obrotów i sald dla kont anal.", the control
       // levels of the settings.
-      {"4", "6Z{Enter}{End}{Up}{Enter}{PgDn}{PgDn}{Enter}", {"DLA KONT ANALITYCZNYCH", "OGÓŁEM PRZEDSIĘBIORSTWO:"}},
+      {"4", "6Z{Enter}{End}{Up}{Enter}{PgDn}{PgDn}{Enter}", {"DLA KONT ANALITYCZNYCH", utf8("OGÓŁEM PRZEDSIĘBIORSTWO:"_cp)}},
   };
   for (const auto& c : cases) {
     removeNoCase(root_.path(), "WYDRUK.PRN");
@@ -69,8 +69,8 @@ TEST_F(AccountPrintsInZux, TheTrialAnalyticStatementReadsTheTrialChart) {
   removeNoCase(root_.path(), "WYDRUK.PRN");
   EXPECT_EQ(run(menu + "Z{Enter}{End}{Up}{Enter}{PgDn}{PgDn}{Enter}"), 0) << errors();
   const std::vector<std::string> p = printed();
-  EXPECT_TRUE(has(p, "Próbne księgowanie")) << joined(p) << dump();
-  EXPECT_TRUE(has(p, "OGÓŁEM PRZEDSIĘBIORSTWO:")) << joined(p);
+  EXPECT_TRUE(has(p, utf8("Próbne księgowanie"_cp))) << joined(p) << dump();
+  EXPECT_TRUE(has(p, utf8("OGÓŁEM PRZEDSIĘBIORSTWO:"_cp))) << joined(p);
 }
 
 // "7 Wydruk słowników" and "5 Wydruki z rozrachunków", "5 Wydruk zbioru

@@ -226,10 +226,10 @@ TEST_F(ClosesInZux, TheYearClosesPrintoutAsksTheDestinationAndPrintsTheClosingBa
   const std::vector<std::string> p = printFileLines("WYDRUK.PRN");
   std::string all;
   for (const std::string& l : p) all += l + "\n";
-  EXPECT_NE(all.find("B I L A N S   Z A M K N I Ę C I A  za miesiąc gr"), std::string::npos) << all << dump();
-  EXPECT_NE(all.find("OBROTY OD POCZĄTKU ROKU"), std::string::npos) << all;
+  EXPECT_NE(all.find(utf8("B I L A N S   Z A M K N I Ę C I A  za miesiąc gr"_cp)), std::string::npos) << all << dump();
+  EXPECT_NE(all.find(utf8("OBROTY OD POCZĄTKU ROKU"_cp)), std::string::npos) << all;
   EXPECT_NE(all.find("\n   1 100      Kasa"), std::string::npos) << all;
-  EXPECT_NE(all.find("OGÓŁEM PRZEDSIĘBIORSTWO:"), std::string::npos) << all;
+  EXPECT_NE(all.find(utf8("OGÓŁEM PRZEDSIĘBIORSTWO:"_cp)), std::string::npos) << all;
   EXPECT_EQ(setting(settingsFile(), "MEMMM"), "01") << dump();
 }
 

@@ -113,7 +113,7 @@ TEST_F(AccountPrints, TheListOfAccountsWithBothBounds) {
 -------------------------------------------------------------------------
 )");
   coded("KSO1", "97600000{PgDn}");
-  EXPECT_NE(nonEmpty("  LP").find("   1 976-00-000           (P) Zobowiązania warunkowe"), std::string::npos)
+  EXPECT_NE(nonEmpty("  LP").find(u8text("   1 976-00-000           (P) Zobowiązania warunkowe"_cp)), std::string::npos)
       << nonEmpty("  LP");
 }
 
@@ -227,7 +227,7 @@ TEST_F(AccountPrints, TheDetailedChartPrintsTheChangedSegments) {
   dictionaries();
   std::filesystem::remove(file());
   run(toFile() + "{PgDn}", [] { reports::FKW_WYDPLK(false); });
-  EXPECT_EQ(nonEmpty("Symbol konta"), R"(Symbol konta    Nazwa subkonta Nazwa fragmentu konta                                        Nazwa konta analitycznego
+  EXPECT_EQ(nonEmpty("Symbol konta"), u8text(R"(Symbol konta    Nazwa subkonta Nazwa fragmentu konta                                        Nazwa konta analitycznego
 ====================================================================================================================================
 ------------------------------------------------------------------------------------------------------------------------------------
 100             SYNTETYKA                                                                   Kasa
@@ -253,7 +253,7 @@ TEST_F(AccountPrints, TheDetailedChartPrintsTheChangedSegments) {
 ------------------------------------------------------------------------------------------------------------------------------------
 976             SYNTETYKA                                                                   Zobowiązania warunkowe
     00000                      Słownik niepodłączony.                                   (P) Zobowiązania warunkowe
-)");
+)"_cp));
 }
 
 // The dictionaries: a block per dictionary, its columns in use as wide as
@@ -262,7 +262,7 @@ TEST_F(AccountPrints, TheDictionariesPrintABlockEach) {
   dictionaries();
   std::filesystem::remove(file());
   run(toFile() + "{PgDn}", [] { reports::FKW_SLOW(); });
-  EXPECT_EQ(nonEmpty("IDENTYF."), R"(IDENTYF.     NAZWA SŁOWNIKA
+  EXPECT_EQ(nonEmpty("IDENTYF."), u8text(R"(IDENTYF.     NAZWA SŁOWNIKA
 ====================================================================================================================================
 KLIENCI  Klienci
 ------------------------------------------------------------------------------------------------------------------------------------
@@ -279,7 +279,7 @@ Grupa    Nazwa grupy
 01       Krajowi
 02       Zagraniczni
 ====================================================================================================================================
-)");
+)"_cp));
 }
 
 // The settlements register prints from a thread of its own: the range its

@@ -19,11 +19,16 @@
 #include "data/locks.hpp"
 #include "support/run_command.hpp"
 #include "output/printers.hpp"
+#include "platform/eval/text.hpp"
 #include "reports_fixture.hpp"
 
 namespace reptest {
 
 using namespace zux::literals;
+
+// A text of the program (code page 852) as the print file's lines are read
+// back.
+inline std::string u8text(const std::string& cp852) { return zux::text::toUtf8(cp852); }
 
 // A chart account: {account, name, off-balance "T", opening Wn, opening Ma,
 // turnovers {month, Wn, Ma}}.

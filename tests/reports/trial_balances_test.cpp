@@ -120,8 +120,8 @@ TEST_F(TrialBalances, PageSumsCarryForwardAndTheZeroBalancesCompleteTheTotals) {
   }
   ASSERT_GE(pages, 3);
   EXPECT_EQ(carried, printedSum);
-  const std::vector<long long> zero = grosze(lineStarting("OGÓŁEM KONTA Z ZEROWYM SALDEM:"));
-  const std::vector<long long> total = grosze(lineStarting("OGÓŁEM PRZEDSIĘBIORSTWO:"));
+  const std::vector<long long> zero = grosze(lineStarting(u8text("OGÓŁEM KONTA Z ZEROWYM SALDEM:"_cp)));
+  const std::vector<long long> total = grosze(lineStarting(u8text("OGÓŁEM PRZEDSIĘBIORSTWO:"_cp)));
   ASSERT_EQ(zero.size(), 6u);
   ASSERT_EQ(total.size(), 8u);
   // 201 and 700 as a whole: opening 100 / 100, March 70 / 70.
@@ -132,7 +132,7 @@ TEST_F(TrialBalances, PageSumsCarryForwardAndTheZeroBalancesCompleteTheTotals) {
   for (std::size_t i = 0; i < 6; i += 2) EXPECT_EQ(total[i], total[i + 1]) << i;
   EXPECT_EQ(total[6], 0);
   EXPECT_EQ(total[7], 0);
-  const std::vector<long long> balances = grosze(lineStarting("OGÓŁEM SUMA SALD:"));
+  const std::vector<long long> balances = grosze(lineStarting(u8text("OGÓŁEM SUMA SALD:"_cp)));
   ASSERT_EQ(balances.size(), 2u);
   EXPECT_EQ(balances[0], balances[1]);
   // The sums of all balances hold the debit balances of 201 and 700 too.
@@ -146,7 +146,7 @@ TEST_F(TrialBalances, TheFullShortAndClosingFormsPrintAsWritten) {
     const char* form;
     std::string golden;
   } cases[] = {
-      {"O", R"(  LP KONTO    NAZWA                                              BILANS OTWARCIA                    OBROTY MIESIĘCZNE               OBROTY NARASTAJĄCE BEZ BO                     SALDO
+      {"O", u8text(R"(  LP KONTO    NAZWA                                              BILANS OTWARCIA                    OBROTY MIESIĘCZNE               OBROTY NARASTAJĄCE BEZ BO                     SALDO
                                                                   WINIEN                MA            WINIEN                MA            WINIEN                MA            WINIEN                MA
 ------------------------------------------------------------------------------------------------------------------------------------------------------------------------------------------------------
    1 100      Kasa                                               1000.00              0.00             30.00              0.00            230.00             50.00           1180.00              0.00
@@ -173,8 +173,8 @@ OGÓŁEM KONTA Z ZEROWYM SALDEM:                                      0.00      
 OGÓŁEM PRZEDSIĘBIORSTWO:                                         6080.00              0.00            360.00            700.00           1010.00           1675.50           5414.50              0.00
 OGÓŁEM SUMA SALD:                                                                                                                                                            6110.00            695.50
 ======================================================================================================================================================================================================
-)"},
-      {"S", R"(KONTO    NAZWA                         OBROTY MIESIĘCZNE                OBROTY NARASTAJĄCE Z BO                      SALDO
+)"_cp)},
+      {"S", u8text(R"(KONTO    NAZWA                         OBROTY MIESIĘCZNE                OBROTY NARASTAJĄCE Z BO                      SALDO
                                          WINIEN                MA            WINIEN                MA            WINIEN                MA
 -----------------------------------------------------------------------------------------------------------------------------------------
 100      Kasa                             30.00              0.00           1230.00             50.00           1180.00              0.00
@@ -205,8 +205,8 @@ OGÓŁEM KONTA Z ZEROWYM SALDEM              0.00              0.00             
 OGÓŁEM PRZEDSIĘBIORSTWO:                 360.00            700.00           7090.00           1675.50           5414.50              0.00
 OGÓŁEM SUMA SALD:                                                                                               6110.00            695.50
 =========================================================================================================================================
-)"},
-      {"Z", R"(  LP KONTO    NAZWA                                            BILANS OTWARCIA                 OBROTY OD POCZĄTKU ROKU                      SALDO
+)"_cp)},
+      {"Z", u8text(R"(  LP KONTO    NAZWA                                            BILANS OTWARCIA                 OBROTY OD POCZĄTKU ROKU                      SALDO
                                                                 WINIEN                MA            WINIEN                MA            WINIEN                MA
 ----------------------------------------------------------------------------------------------------------------------------------------------------------------
    1 100      Kasa                                             1000.00              0.00            230.00             50.00           1180.00              0.00
@@ -233,7 +233,7 @@ OGÓŁEM KONTA Z ZEROWYM SALDEM:                                    0.00        
 OGÓŁEM PRZEDSIĘBIORSTWO:                                       6080.00              0.00           1010.00           1675.50           5414.50              0.00
 OGÓŁEM SUMA SALD:                                                                                                                      6110.00            695.50
 ================================================================================================================================================================
-)"},
+)"_cp)},
   };
   for (const auto& c : cases) {
     statement(c.form);
@@ -249,14 +249,14 @@ TEST_F(TrialBalances, LevelWordsCumulativeHeadingAndSumsOfBalancesBySettings) {
     int level;
     const char* memnarbo;
     const char* memwydk3;
-    const char* word;
-    const char* cumulative;
+    std::string word;
+    std::string cumulative;
     bool sums;
   } cases[] = {
-      {1, "N", "N", "DLA ZESPOŁU KONT", "OBROTY NARASTAJĄCE BEZ BO", true},
-      {3, "T", "N", "DLA KONT SYNTETYCZNYCH", "OBROTY NARASTAJĄCE Z BO", true},
-      {5, "N", "T", "DLA KONT SUBANALITYCZNYCH", "OBROTY NARASTAJĄCE BEZ BO", false},
-      {8, "T", "T", "DLA KONT ANALITYCZNYCH", "OBROTY NARASTAJĄCE Z BO", false},
+      {1, "N", "N", u8text("DLA ZESPOŁU KONT"_cp), u8text("OBROTY NARASTAJĄCE BEZ BO"_cp), true},
+      {3, "T", "N", "DLA KONT SYNTETYCZNYCH"s, u8text("OBROTY NARASTAJĄCE Z BO"_cp), true},
+      {5, "N", "T", "DLA KONT SUBANALITYCZNYCH"s, u8text("OBROTY NARASTAJĄCE BEZ BO"_cp), false},
+      {8, "T", "T", "DLA KONT ANALITYCZNYCH"s, u8text("OBROTY NARASTAJĄCE Z BO"_cp), false},
   };
   for (const auto& c : cases) {
     zux::eval::varSet("MEMNARBO", Value(c.memnarbo));
@@ -289,9 +289,9 @@ TEST_F(TrialBalances, TheWidestAmountsArePrintedWhole) {
   EXPECT_EQ(moneyTexts(line), (std::vector<std::string>{"199999999999999.98", "0.00", "0.00", "0.00", "0.00", "0.00",
                                                          "199999999999999.98", "0.00"}))
       << line;
-  EXPECT_EQ(moneyTexts(lineStarting("OGÓŁEM SUMA SALD:")), (std::vector<std::string>{"199999999999999.98", "10.00"}));
+  EXPECT_EQ(moneyTexts(lineStarting(u8text("OGÓŁEM SUMA SALD:"_cp))), (std::vector<std::string>{"199999999999999.98", "10.00"}));
   EXPECT_EQ(moneyTexts(lineStarting("Salda do przeniesienia")).front(), "199999999999999.98");
-  EXPECT_EQ(moneyTexts(lineStarting("OGÓŁEM PRZEDSIĘBIORSTWO:")).front(), "199999999999999.98");
+  EXPECT_EQ(moneyTexts(lineStarting(u8text("OGÓŁEM PRZEDSIĘBIORSTWO:"_cp))).front(), "199999999999999.98");
 }
 
 // A level outside 1 to DL_K is refused where it was typed (the field keeps
@@ -307,10 +307,10 @@ TEST_F(TrialBalances, ALevelOutsideTheAccountsLengthIsRefused) {
       run(toFile() + march() + "{Down*8}" + level + leave, [] { reports::DRUKSYNT(false, "O"); });
       if (std::string(leave).empty()) {
         ASSERT_FALSE(seen.empty());
-        EXPECT_NE(zux::text::toUtf8(seen.front()).find("Błędnie podane stopnie kontroli!"), std::string::npos)
+        EXPECT_NE(zux::text::toUtf8(seen.front()).find(u8text("Błędnie podane stopnie kontroli!"_cp)), std::string::npos)
             << level;
       }
-      EXPECT_EQ(joined(printed()).find("OGÓŁEM"), std::string::npos) << level << leave;
+      EXPECT_EQ(joined(printed()).find(u8text("OGÓŁEM"_cp)), std::string::npos) << level << leave;
     }
 }
 
@@ -319,7 +319,7 @@ TEST_F(TrialBalances, EscInTheControlLevelDialogPrintsNothing) {
   chart(tenAccounts());
   std::filesystem::remove(file());
   run(toFile() + march() + "{PgDn}{Esc}", [] { reports::DRUKANAL(false); });
-  EXPECT_EQ(joined(printed()).find("OGÓŁEM"), std::string::npos);
+  EXPECT_EQ(joined(printed()).find(u8text("OGÓŁEM"_cp)), std::string::npos);
 }
 
 // Esc while the prefixes are gathered, answered "Tak": the report ends with
@@ -330,7 +330,7 @@ TEST_F(TrialBalances, EscDuringTheWalkEndsWithTheInterruptionLine) {
   run(toFile() + march() + "{PgDn}{Esc}{Right}{Enter}", [] { reports::DRUKSYNT(false, "O"); });
   const std::string all = joined(printed());
   EXPECT_NE(all.find("PRZERWANO RAPORT"), std::string::npos) << all;
-  EXPECT_EQ(all.find("OGÓŁEM PRZEDSIĘBIORSTWO"), std::string::npos) << all;
+  EXPECT_EQ(all.find(u8text("OGÓŁEM PRZEDSIĘBIORSTWO"_cp)), std::string::npos) << all;
   EXPECT_EQ(all.find("KONIEC WYDRUKU"), std::string::npos) << all;
 }
 
@@ -344,9 +344,9 @@ TEST_F(TrialBalances, TheYearClosesStatementIsTheClosingFormOfTheBookMonth) {
   run(toFile() + "{PgDn}", [] { zux::session::reporting().closingStatement(); });
   zux::xbase::workspace().closeAll();
   const std::string all = joined(printed());
-  EXPECT_NE(all.find("B I L A N S   Z A M K N I Ę C I A  za miesiąc marzec/2025"), std::string::npos) << all;
-  EXPECT_NE(all.find("OBROTY OD POCZĄTKU ROKU"), std::string::npos);
-  for (const std::string& s : seen) EXPECT_EQ(zux::text::toUtf8(s).find("miesiąc"), std::string::npos) << zux::text::toUtf8(s);
+  EXPECT_NE(all.find(u8text("B I L A N S   Z A M K N I Ę C I A  za miesiąc marzec/2025"_cp)), std::string::npos) << all;
+  EXPECT_NE(all.find(u8text("OBROTY OD POCZĄTKU ROKU"_cp)), std::string::npos);
+  for (const std::string& s : seen) EXPECT_EQ(zux::text::toUtf8(s).find(u8text("miesiąc"_cp)), std::string::npos) << zux::text::toUtf8(s);
 }
 
 // The group summary for both open months (MEMMC2), Esc nowhere: a block per
@@ -359,11 +359,11 @@ TEST_F(TrialBalances, TheGroupSummaryPrintsABlockPerChosenMonth) {
   std::string all;
   bool in = false;
   for (const std::string& l : printed()) {
-    in = in || l.rfind("  MIESIĄC", 0) == 0;
+    in = in || l.rfind(u8text("  MIESIĄC"_cp), 0) == 0;
     if (in && l.rfind("KONIEC", 0) == 0) break;
     if (in) all += l + "\n";
   }
-  EXPECT_EQ(all, R"(  MIESIĄC marzec/2025
+  EXPECT_EQ(all, u8text(R"(  MIESIĄC marzec/2025
 
                                                     WINIEN                MA
 ----------------------------------------------------------------------------
@@ -400,7 +400,7 @@ SALDO                                              6110.00            705.50
 SALDO WYNIKOWE                                     5404.50              0.00
 ----------------------------------------------------------------------------
 
-)");
+)"_cp));
 }
 
 // The analytic statement at the control levels 8 (DL_K), 5 and 3: account
@@ -416,11 +416,11 @@ TEST_F(TrialBalances, TheAnalyticStatementAtItsControlLevels) {
     std::filesystem::remove(file());
     run(toFile() + march() + "{PgDn}" + c.levels + "{PgDn}", [] { reports::DRUKANAL(false); });
     const std::string all = joined(printed());
-    EXPECT_EQ(all.find("\n1.    100-00-000        Kasa główna                                        1000.00") !=
+    EXPECT_EQ(all.find(u8text("\n1.    100-00-000        Kasa główna                                        1000.00"_cp)) !=
                   std::string::npos,
               c.accounts)
         << c.levels;
-    EXPECT_EQ(all.find("\n6.    700-00-001        Sprzedaż eksportowa") != std::string::npos, c.accounts) << c.levels;
+    EXPECT_EQ(all.find(u8text("\n6.    700-00-001        Sprzedaż eksportowa"_cp)) != std::string::npos, c.accounts) << c.levels;
     EXPECT_EQ(all.find("\nRAZEM 201-01                                                                  0.00") !=
                   std::string::npos,
               c.five)
@@ -431,11 +431,11 @@ TEST_F(TrialBalances, TheAnalyticStatementAtItsControlLevels) {
         << c.levels;
     // The zero-balance accounts (Beta and Gamma) apart; every account in the
     // whole firm's sums.
-    EXPECT_NE(all.find("\nOGÓŁEM KONTA Z ZEROWYM SALDEM:                                               80.00              0.00"
+    EXPECT_NE(all.find(u8text("\nOGÓŁEM KONTA Z ZEROWYM SALDEM:                                               80.00              0.00"_cp) +
                        "              0.00             80.00            150.00            230.00\n"),
               std::string::npos)
         << c.levels;
-    EXPECT_NE(all.find("\nOGÓŁEM PRZEDSIĘBIORSTWO:                                                   6080.00              0.00"
+    EXPECT_NE(all.find(u8text("\nOGÓŁEM PRZEDSIĘBIORSTWO:                                                   6080.00              0.00"_cp) +
                        "            360.00            700.00           1010.00           1675.50           5414.50              0.00\n"),
               std::string::npos)
         << c.levels;
