@@ -513,7 +513,7 @@ void ZEST_BOZAMK() {
   if (data::alert("Wydruk BILANS ZAMKNIĘCIA;DLA KONT SYNTETYCZNYCH;na życzenie Użytkownika"_cp, {"Rezygnacja", "Wydruk"}) != 2)
     return;
   if (!data::OPENDEFP()) return;
-  if (data::canCallByName("DR_SYNT")) data::callByName("DR_SYNT", {Value(false), Value("K"), Value(false)});
+  if (session::reporting().closingStatement) session::reporting().closingStatement();
   else ui::notAvailable();
   data::TAVOCLOSE("DEFPLK");
 }

@@ -43,6 +43,7 @@
 #include "registers/form.hpp"
 #include "registers/stack.hpp"
 #include "registers/windows.hpp"
+#include "reports/account_prints.hpp"
 #include "session/login.hpp"
 #include "session/module.hpp"
 #include "session/plan.hpp"
@@ -541,7 +542,7 @@ void setSlots() {
            }),
            Value(), Value());
   BLCHANGE(26, Value(), block([](Args& a) {
-             printByName("RO", "DRUKROZL");
+             printThrough("RO", [](bool preview) { return Value(reports::DRUKROZL(preview)); });
              a.set(a.size() - 1, Value(true));
              return Value(true);
            }),

@@ -99,6 +99,12 @@ PageSumWriter::PageSumWriter(Callback callback)
 
 PageSumPtr SPRINTSUM(PageSumWriter::Callback callback) { return std::make_shared<PageSumWriter>(std::move(callback)); }
 
+void PageSumWriter::addToPage(int slot, xbase::Money m) {
+  auto& row = sums_[0];
+  if (row.size() < std::size_t(slot)) row.resize(std::size_t(slot));
+  row[std::size_t(slot - 1)] += m;
+}
+
 Value PageSumWriter::render(const LineTemplate& t, bool addSums) {
   std::vector<Value> texts;
   texts.reserve(t.columns.size());
@@ -116,11 +122,7 @@ Value PageSumWriter::render(const LineTemplate& t, bool addSums) {
       }
       case TemplateCell::Kind::Value: {
         Value v = c.source ? c.source(*this) : c.value;
-        if (addSums && c.slot > 0 && v.isNumber()) {
-          auto& row = sums_[0];
-          if (row.size() < std::size_t(c.slot)) row.resize(std::size_t(c.slot));
-          row[std::size_t(c.slot - 1)] += xbase::Money::fromNumber(v.number());
-        }
+        if (addSums && c.slot > 0 && v.isNumber()) addToPage(c.slot, xbase::Money::fromNumber(v.number()));
         if (c.picture) texts.emplace_back(eval::transform(v, *c.picture));
         else if (v.isText()) texts.push_back(v);
         else texts.emplace_back("*");
@@ -132,11 +134,7 @@ Value PageSumWriter::render(const LineTemplate& t, bool addSums) {
           texts.emplace_back("");
           break;
         }
-        if (addSums && c.slot > 0) {
-          auto& row = sums_[0];
-          if (row.size() < std::size_t(c.slot)) row.resize(std::size_t(c.slot));
-          row[std::size_t(c.slot - 1)] += *m;
-        }
+        if (addSums && c.slot > 0) addToPage(c.slot, *m);
         std::string text = c.format ? c.format(*m) : std::string("*");
         // An amount is never cut: its column widens on this line.
         if (layout[i].width > 0 && int(text.size()) > layout[i].width) layout[i].width = int(text.size());

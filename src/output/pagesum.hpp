@@ -92,6 +92,7 @@ class PageSumWriter : public NPRINT {
 
  private:
   eval::Value render(const LineTemplate& t, bool addSums);
+  void addToPage(int slot, xbase::Money m);
   std::vector<eval::Value> renderAll(const std::vector<LineTemplate>& list);
   void buildSumTemplates(const LineTemplate& t);
   void breakPage(const eval::Value& footerCargo);

@@ -14,7 +14,9 @@
 #include "platform/eval/text.hpp"
 #include "platform/eval/typed.hpp"
 #include "platform/os/scope_guard.hpp"
+#include "reports/account_prints.hpp"
 #include "reports/listings.hpp"
+#include "reports/trial_balances.hpp"
 #include "ui/alert.hpp"
 
 namespace zux::reports {
@@ -32,14 +34,19 @@ constexpr ReportTable kSettlements[] = {{131, Folder::Data}, {138, Folder::Year}
 constexpr ReportTable kMonthDocuments[] = {{122, Folder::Year}, {133, Folder::Data}};
 constexpr ReportTable kYearDocuments[] = {{122, Folder::Year}, {134, Folder::Data}};
 
+double drukKso1(const std::string&, bool trial, bool preview) { return DRUKKSO1(trial, preview); }
+double drukKso2(const std::string&, bool trial, bool preview) { return DRUKKSO2(trial, preview); }
+double wydPgk(const std::string&, bool trial, bool preview) { return WYD_PGK(trial, preview); }
+double drukRozl(const std::string&, bool, bool preview) { return DRUKROZL(preview); }
+
 constexpr std::array<ReportCode, 13> kCodes = {{
-    {"KSO1", kPlanAndChart, "DRUKKSO1", BodyArgs::TrialPreview},
+    {"KSO1", kPlanAndChart, &drukKso1, BodyArgs::TrialPreview},
     {"KSO0", kPlanAndChart, "DRUKBO", BodyArgs::TrialPreview},
-    {"KSO2", kPlanAndChart, "DRUKKSO2", BodyArgs::TrialPreview},
-    {"PGK", kPlanAndChart, "WYD_PGK", BodyArgs::TrialPreview},
+    {"KSO2", kPlanAndChart, &drukKso2, BodyArgs::TrialPreview},
+    {"PGK", kPlanAndChart, &wydPgk, BodyArgs::TrialPreview},
     {"PB0", kBudget, "DRUKPB", BodyArgs::TrialPreview},
     {"KOSZTY", kCosts, "DRUKKS", BodyArgs::TrialPreview},
-    {"ROZL", kSettlements, "DRUKROZL", BodyArgs::PreviewOnly},
+    {"ROZL", kSettlements, &drukRozl, BodyArgs::PreviewOnly},
     {"DAM", kMonthDocuments, &DRUKDOW, BodyArgs::CodeFirst},
     {"NRM", kMonthDocuments, &DRUKDOW, BodyArgs::CodeFirst},
     {"DOM", kMonthDocuments, &DRUKDOW, BodyArgs::CodeFirst},

@@ -7,12 +7,14 @@
 #include "platform/eval/eval.hpp"
 #include "platform/eval/text.hpp"
 #include "platform/eval/typed.hpp"
+#include "reports/account_prints.hpp"
 #include "reports/document_lines.hpp"
 #include "reports/documents.hpp"
 #include "reports/group_turnovers.hpp"
 #include "reports/journal_print.hpp"
 #include "reports/journals.hpp"
 #include "reports/kernel.hpp"
+#include "reports/trial_balances.hpp"
 #include "reports/turnovers.hpp"
 #include "session/login.hpp"
 #include "session/session.hpp"
@@ -86,7 +88,7 @@ MenuDef top(bool withAdministration) {
                            entry("4 Wydruki z kartoteki sald i obrotów"_cp, "WY_KSO", sub<&wyKso>()),
                            entry("5 Wydruki z rozrachunków"_cp, "WY_ROZRACH", sub<&wyRozr>()),
                            entry("6 Wydruki kosztów"_cp, "WY_KOSZTY", sub<&wyKoszt>()),
-                           entry("7 Wydruk słowników"_cp, "WY_SLOW", byName("FKW_SLOW")),
+                           entry("7 Wydruk słowników"_cp, "WY_SLOW", ui::run([] { FKW_SLOW(); })),
                            entry("8 Plan wydatków budżetu"_cp, "WY_PB", coded("PB0")),
                            entry("J Jednolity Plik Kontrolny", "WY_PB", ui::run([] { statutory::JPKFK(); })),
                            entry("E E-Sprawozdania", "FK_SFJPK", sub<&eSprfk>()),
@@ -197,10 +199,10 @@ MenuDef wyKso() {
                       entry("3 Salda na kontach analitycznych", "WY_SAL_KA", coded("KSO2")),
                       entry("4 Podsumowanie dla grupy kont", "WY_PODS_GR", coded("PGK")),
                       entry("5 Zestawienie obrotów i sald dla kont synt."_cp, "WY_ZE_SYNT", sub<&wySynt>()),
-                      entry("6 Zestawienie obrotów i sald dla kont anal."_cp, "WY_ZE_ANAL", report("DRUKANAL")),
+                      entry("6 Zestawienie obrotów i sald dla kont anal."_cp, "WY_ZE_ANAL", ui::run([] { DRUKANAL(false); })),
                       entry("7 Bilans zamknięcia dla kont syntetycznych"_cp, "BZ_K_SYNT",
-                            report("DRUKSYNT", {Value("Z")})),
-                      entry("8 Szczegółowy plan kont                   "_cp, "WY_PLK", report("FKW_WYDPLK")),
+                            ui::run([] { DRUKSYNT(false, "Z"); })),
+                      entry("8 Szczegółowy plan kont                   "_cp, "WY_PLK", ui::run([] { FKW_WYDPLK(false); })),
                       entry("9 Syntetyczny plan kont                   ", "WY_SPLK", byName("DRUK_WYDSPL")),
                   });
 }
@@ -209,9 +211,9 @@ MenuDef wySynt() {
   return withBack("ZESTAWIENIE OBROTÓW I SALD DLA KONT SYNT."_cp,
                   {
                       entry("1 Skrócone -obroty miesięczne,narastaj.,saldo"_cp, "WY_ZE_S_S",
-                            report("DRUKSYNT", {Value("S")})),
+                            ui::run([] { DRUKSYNT(false, "S"); })),
                       entry("2 Pełne -BO,obroty miesięczne,narastaj.,saldo"_cp, "WY_ZE_S_P",
-                            report("DRUKSYNT", {Value("O")})),
+                            ui::run([] { DRUKSYNT(false, "O"); })),
                   });
 }
 

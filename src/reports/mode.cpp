@@ -4,6 +4,7 @@
 #include "platform/eval/eval.hpp"
 #include "platform/eval/typed.hpp"
 #include "platform/xbase/area.hpp"
+#include "reports/account_prints.hpp"
 #include "reports/documents.hpp"
 #include "reports/journals.hpp"
 #include "reports/listings.hpp"
@@ -13,8 +14,11 @@
 #include "reports/turnovers.hpp"
 #include "reports/menus.hpp"
 #include "reports/pickers.hpp"
+#include "reports/report_parts.hpp"
 #include "reports/selection.hpp"
 #include "reports/selection_forms.hpp"
+#include "reports/settlement_balance.hpp"
+#include "reports/trial_balances.hpp"
 #include "session/datasets.hpp"
 #include "session/finish.hpp"
 #include "session/login.hpp"
@@ -95,6 +99,12 @@ void registerReportFunctions() {
   registerListingFunctions();
   registerJournalPrintFunctions();
   registerGroupTurnoverFunctions();
+  registerSettlementBalanceFunctions();
+  registerAccountPrintFunctions();
+  registerTrialBalanceFunctions();
+  session::reporting().closingStatement = [] {
+    runContract([](bool preview) { return DR_SYNT(false, "K", preview); });
+  };
 }
 
 }  // namespace zux::reports

@@ -41,10 +41,10 @@ std::vector<int> spanned(const std::vector<int>& widths, std::size_t n) {
 
 Value lines(std::vector<Value> l) { return Value::array(std::move(l)); }
 
-double runGrouped(const output::GroupedReport& r, bool preview) {
+double runGrouped(const output::GroupedReport& r, bool preview, const std::string& none) {
   Value body(eval::makeBlock([&r](Args&) { return Value(static_cast<double>(output::MYPRINT(r))); }));
   double n = registers::CALLPRINT(body, preview, Value());
-  if (n == 0) ui::alert("Brak danych do wydruku");
+  if (n == 0) ui::alert(none);
   return n;
 }
 

@@ -24,7 +24,7 @@ eval::Value lines(std::vector<eval::Value> l);
 
 // The grouped report of a body: a preview goes to a temporary print file and is
 // shown; nothing printed gives the message. The count of records printed.
-double runGrouped(const output::GroupedReport& r, bool preview);
+double runGrouped(const output::GroupedReport& r, bool preview, const std::string& none = "Brak danych do wydruku");
 // The report contract around one body, called with the preview flag: CZYM_DRUK,
 // CZYM_PRZEG and an empty NT, then the output dispatcher.
 void runContract(std::function<double(bool)> body);

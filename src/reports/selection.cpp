@@ -29,7 +29,9 @@ using eval::Value;
 using namespace zux::literals;
 
 AccountRange& accountRange() {
-  static AccountRange range;
+  // Per thread: a register window's printout (the settlements register prints
+  // from its own thread) never reads or overwrites another thread's range.
+  thread_local AccountRange range;
   return range;
 }
 

@@ -16,8 +16,9 @@
 
 namespace zux::reports {
 
-// The values of the last account-range dialog: accounts as wide as KONTO,
-// blank-filled; the kind letter " " all, "B" balance-sheet, "P" off-balance.
+// The values of the last account-range dialog of this thread: accounts as wide
+// as KONTO, blank-filled; the kind letter " " all, "B" balance-sheet, "P"
+// off-balance.
 struct AccountRange {
   std::string from;
   std::string to;

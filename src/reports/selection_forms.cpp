@@ -18,6 +18,7 @@
 #include "platform/eval/typed.hpp"
 #include "platform/os/scope_guard.hpp"
 #include "platform/xbase/area.hpp"
+#include "reports/account_prints.hpp"
 #include "reports/selection.hpp"
 #include "session/module.hpp"
 #include "ui/alert.hpp"
@@ -592,11 +593,8 @@ eval::BlockPtr walkLookup(const std::string& field) {
     });
   if (f.find("IDENT") != std::string::npos)
     return eval::makeBlock([](Args& a) {
-      Args pass;
-      if (a.size() > 0) pass.push(a[0]);
-      std::optional<Value> r = data::callByName("TAB_SLOW", std::move(pass));
-      if (!r) ui::notAvailable();
-      return r.value_or(Value(false));
+      auto g = a.size() > 0 ? a[0].as<console::Get>() : nullptr;
+      return Value(g && TAB_SLOW(*g));
     });
   return nullptr;
 }

@@ -23,6 +23,9 @@ struct Reporting {
   // The package form's print action: the choice of the package's document
   // register (POCZ_WYD) and, when one was chosen, its output.
   std::function<void()> printPackageRegister;
+  // The closing-balance statement of the synthetic accounts for the book
+  // month (form "K"), through the output dispatcher over the open chart.
+  std::function<void()> closingStatement;
 };
 Reporting& reporting();
 

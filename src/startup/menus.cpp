@@ -24,12 +24,14 @@
 #include "platform/eval/eval.hpp"
 #include "platform/eval/text.hpp"
 #include "platform/eval/typed.hpp"
+#include "reports/account_prints.hpp"
 #include "reports/document_lines.hpp"
 #include "reports/documents.hpp"
 #include "reports/group_turnovers.hpp"
 #include "reports/journal_print.hpp"
 #include "reports/journals.hpp"
 #include "reports/kernel.hpp"
+#include "reports/trial_balances.hpp"
 #include "reports/turnovers.hpp"
 #include "reports/mode.hpp"
 #include "repgen/menu.hpp"
@@ -318,10 +320,11 @@ MenuDef prKsoMenu() {
                       entry("3 Salda na kontach analitycznych", "WY_SAL_KA", coded("KSO2")),
                       entry("4 Podsumowanie dla grupy kont", "WY_PODS_GR", coded("PGK")),
                       entry("5 Zestawienie obrotów i sald dla kont synt."_cp, "WY_ZE_SYNT", sub(&PR_SYNT)),
-                      entry("6 Zestawienie obrotów i sald dla kont anal."_cp, "WY_ZE_ANAL", report("DRUKANAL", true)),
+                      entry("6 Zestawienie obrotów i sald dla kont anal."_cp, "WY_ZE_ANAL",
+                            run([] { reports::DRUKANAL(true); })),
                       entry("7 Bilans zamknięcia dla kont syntetycznych"_cp, "BZ_K_SYNT",
-                            report("DRUKSYNT", true, {Value("Z")})),
-                      entry(plan, "WY_PLK", report("FKW_WYDPLK", true)),
+                            run([] { reports::DRUKSYNT(true, "Z"); })),
+                      entry(plan, "WY_PLK", run([] { reports::FKW_WYDPLK(true); })),
                   });
 }
 
@@ -372,9 +375,9 @@ MenuDef prSyntMenu() {
   return withBack("ZESTAWIENIE OBROTÓW I SALD DLA KONT SYNT."_cp,
                   {
                       entry("1 Skrócone -obroty miesięczne,narastaj.,saldo"_cp, "WY_ZE_S_S",
-                            report("DRUKSYNT", true, {Value("S")})),
+                            run([] { reports::DRUKSYNT(true, "S"); })),
                       entry("2 Pełne -BO,obroty miesięczne,narastaj.,saldo"_cp, "WY_ZE_S_P",
-                            report("DRUKSYNT", true, {Value("O")})),
+                            run([] { reports::DRUKSYNT(true, "O"); })),
                   });
 }
 

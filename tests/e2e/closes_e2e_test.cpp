@@ -209,6 +209,30 @@ TEST_F(ClosesInZux, TheYearCloseAnsweredThroughItsQuestionsArchivesTheYearAndOpe
 // A December package left in its folder: the year close lists it and stops.
 // Posted, December closed again and the year closed: every 2026 document is in
 // the archive and none reaches the new year.
+// The year close's closing-balance printout ("Wydruk") asks the destination
+// and prints the statement "K": the closing form for the book month, asked no
+// month; the close then goes on.
+TEST_F(ClosesInZux, TheYearClosesPrintoutAsksTheDestinationAndPrintsTheClosingBalance) {
+  ASSERT_FALSE(startUpMissing()) << errors();
+  ledger("12", {}, {{"03", "100", "700", 150}, {"07", "700", "201", 80}});
+  removeNoCase(root_.path(), "WYDRUK.PRN");
+  // As above, but "Wydruk" to the closing balance: "Zbiór" under the name
+  // offered, the form written, the lines wider than the paper in strips, the
+  // destination menu left.
+  EXPECT_EQ(run("ADMIN{Enter}52{Right}{Enter}{Right}{Enter}{Right}{Enter}Z{Enter}{PgDn}{Enter}{Esc}{Enter}{Enter}{Enter}"
+                "{Enter}{Enter}{Enter}"),
+            0)
+      << errors();
+  const std::vector<std::string> p = printFileLines("WYDRUK.PRN");
+  std::string all;
+  for (const std::string& l : p) all += l + "\n";
+  EXPECT_NE(all.find(utf8("B I L A N S   Z A M K N I Ę C I A  za miesiąc gr"_cp)), std::string::npos) << all << dump();
+  EXPECT_NE(all.find(utf8("OBROTY OD POCZĄTKU ROKU"_cp)), std::string::npos) << all;
+  EXPECT_NE(all.find("\n   1 100      Kasa"), std::string::npos) << all;
+  EXPECT_NE(all.find(utf8("OGÓŁEM PRZEDSIĘBIORSTWO:"_cp)), std::string::npos) << all;
+  EXPECT_EQ(setting(settingsFile(), "MEMMM"), "01") << dump();
+}
+
 TEST_F(ClosesInZux, APackageLeftInItsFolderStopsTheYearCloseUntilItIsPosted) {
   ASSERT_FALSE(startUpMissing()) << errors();
   if (!pythonDbf()) GTEST_SKIP() << "python3 with the dbf module (Debian python3-dbf) is not installed";

@@ -104,13 +104,14 @@ TEST_F(SettlementsRegister, ADeletedItemLeavesTheTotals) {
   EXPECT_TRUE(shown(totals(0, 40))) << lastScreenText();
 }
 
-// The printout and the re-booking (Alt+F4) are parts not in this version: each says so.
-TEST_F(SettlementsRegister, ThePrintoutAndTheRebookingSayTheyAreNotThere) {
-  for (const char* keys : {"1W", "1{Alt+F4}"}) {
-    SCOPED_TRACE(keys);
-    run(keys);
-    EXPECT_TRUE(shown("Funkcja niedostępna w tej wersji programu."_cp)) << lastScreenText();
-  }
+// The printout asks its destination; the re-booking (Alt+F4) is a part not in
+// this version and says so.
+TEST_F(SettlementsRegister, ThePrintoutAsksItsDestinationAndTheRebookingIsNotThere) {
+  run("1W");
+  EXPECT_TRUE(shown("Zbiór XML"_cp)) << lastScreenText();
+  EXPECT_FALSE(shown("Funkcja niedostępna w tej wersji programu."_cp)) << lastScreenText();
+  run("1{Alt+F4}");
+  EXPECT_TRUE(shown("Funkcja niedostępna w tej wersji programu."_cp)) << lastScreenText();
 }
 
 // In the header "Aktualizuj" and "Kasuj" are not offered, in the list they

@@ -132,4 +132,34 @@ TEST_F(PageSums, AnItemThatDoesNotFitIsSummedOnTheNextPageAndTheFooterShowsTheCa
   EXPECT_EQ(pages[1][10].substr(26, 10), "     90.00");
 }
 
+// An amount cell sums in grosze: the widest amount of an N17.2 field, summed
+// down a page, stays exact to the grosz where a sum in zloty would not, and a
+// text wider than its column widens the column instead of losing digits.
+TEST_F(PageSums, AmountCellsSumInGroszeAndShowTheirSumsByTheirFormat) {
+  usePrinter(30, 136);
+  const zux::xbase::Money widest = zux::xbase::Money::parse("99999999999999.99");
+  const zux::xbase::Money grosz = zux::xbase::Money::grosze(1);
+  auto w = SPRINTSUM([](PageSumWriter& w, const Value& item) {
+    if (item.isNumber()) w.CARGO = item;
+  });
+  w->ISPAGESUM = true;
+  w->ISHEAD = 0;
+  LineTemplate t;
+  t.columns = {TemplateCell::constant("kwota"),
+               TemplateCell::money([&](PageSumWriter& w) { return int(w.CARGO.number()) % 2 ? widest : grosz; },
+                                   [](zux::xbase::Money m) { return "<" + zux::text::trim(m.text(20)) + ">"; }, 1)};
+  t.widths = {10, -17};
+  w->ADDLINE(t);
+  w->AREXECUTE({Value(1), Value(2), Value(3)});
+  EXPECT_EQ(w->sumMoney(3, 1), widest + widest + grosz);
+  const std::string all = zux::text::toUtf8([&] {
+    std::string s;
+    for (const auto& p : pages())
+      for (const std::string& l : p) s += l + "\n";
+    return s;
+  }());
+  EXPECT_NE(all.find("kwota      <99999999999999.99>\nkwota                 <0.01>\n"), std::string::npos) << all;
+  EXPECT_NE(all.find("Obroty do  <199999999999999.99>\n"), std::string::npos) << all;
+}
+
 }  // namespace

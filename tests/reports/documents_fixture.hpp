@@ -36,20 +36,8 @@ class DocumentsTest : public ReportsTest {
  protected:
   void SetUp() override {
     ReportsTest::SetUp();
-    zux::data::Widths w = zux::data::test::sampleWidths();
-    w[zux::data::Width::K] = 13;
-    w[zux::data::Width::D] = 10;
-    w[zux::data::Width::F] = 14;
-    w[zux::data::Width::T] = 30;
-    w[zux::data::Width::W] = 17;
-    w[zux::data::Width::GR] = 2;
-    zux::data::setWidthVariables(w);
-    createYearTables();
-    zux::eval::varSet("MEMGRDEN", Value("T"));
-    zux::eval::varSet("MEMWAR", Value("@E 99,999,999,999.99"));
-    zux::eval::varSet("MEMMM", Value("03"));
+    ledgerYear(13);
     zux::eval::varSet("MEMMC2", Value(true));
-    for (int i = 1; i <= 5; ++i) zux::eval::varSet("MEMSK" + std::to_string(i), Value(0.0));
     users();
     plan();
     chart();

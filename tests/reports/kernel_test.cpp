@@ -28,8 +28,7 @@ class Kernel : public ReportsTest {
   void SetUp() override {
     ReportsTest::SetUp();
     createYearTables();
-    for (const char* body : {"DRUKKSO1", "DRUKBO", "DRUKKSO2", "WYD_PGK", "DRUKPB", "DRUKKS", "DRUKROZL"})
-      fake(body);
+    for (const char* body : {"DRUKBO", "DRUKPB", "DRUKKS"}) fake(body);
   }
   // Runs the report; every wait for a key after the script answers Esc, once
   // the screen has been noted.
@@ -58,13 +57,9 @@ TEST_F(Kernel, EachCodeOpensItsTablesAndShowsItsBodyOnTheScreen) {
     const char* args;  // of the preview
     Open open;
   } cases[] = {
-      {"KSO1", "DRUKKSO1", ".F., .T.", planAndChart},
-      {"KSO0", "DRUKBO", ".F., .T.", planAndChart},
-      {"KSO2", "DRUKKSO2", ".F., .T.", planAndChart},
-      {" pgk ", "WYD_PGK", ".F., .T.", planAndChart},
+      {" kso0 ", "DRUKBO", ".F., .T.", planAndChart},
       {"PB0", "DRUKPB", ".F., .T.", {{"KSO", kYear}, {"PLANB", kYear}}},
       {"KOSZTY", "DRUKKS", ".F., .T.", {{"KSO", kYear}, {"KOSZTY", kYear}}},
-      {"ROZL", "DRUKROZL", ".T.", {{"KSO", kYear}, {"ROZLICZ", kYear}}},
   };
   for (const Case& c : cases) {
     calls.clear();
@@ -81,11 +76,13 @@ TEST_F(Kernel, EachCodeOpensItsTablesAndShowsItsBodyOnTheScreen) {
   }
 }
 
-// The document listings are this program's own: their body asks for the
-// months or the range on the screen, with the tables of the code open.
+// The document listings and the account printouts are this program's own:
+// their body asks for the months or the range on the screen, with the tables
+// of the code open.
 TEST_F(Kernel, TheDocumentListingsRunTheirOwnBodyOnTheirTables) {
   const std::map<std::string, std::string> month{{"DEFPLK", kYear}, {"OBRMC", kYear}};
   const std::map<std::string, std::string> year{{"DEFPLK", kYear}, {"OBRROCZ", kYear}};
+  const std::map<std::string, std::string> chart{{"DEFPLK", kYear}, {"KSO", kYear}};
   struct Case {
     const char* code;
     std::string asks;
@@ -94,6 +91,9 @@ TEST_F(Kernel, TheDocumentListingsRunTheirOwnBodyOnTheirTables) {
       {"DAM", "data dowodu od  : ", month}, {"NRM", "poziom sumowania: ", month},
       {"DOM", "data operacji od: ", month}, {"DAR", "Wybierz miesiąc:"_cp, year},
       {"NRR", "Wybierz miesiąc:"_cp, year}, {"DOR", "Wybierz miesiąc:"_cp, year},
+      {"KSO1", " Drukować konta pozabilansowe"_cp, chart}, {"KSO2", "Wybierz miesiąc:"_cp, chart},
+      {" pgk ", "PODSUMOWANIE OBROTÓW I SALD DLA GRUPY KONT"_cp, chart},
+      {"ROZL", " Pomijanie kont z zerowym saldem w rozrachunkach", {{"KSO", kYear}, {"ROZLICZ", kYear}}},
   };
   for (const Case& c : cases) {
     std::map<std::string, std::string> openAtBody;
@@ -115,7 +115,7 @@ TEST_F(Kernel, TheDocumentListingsRunTheirOwnBodyOnTheirTables) {
 
 TEST_F(Kernel, ThePrintBodyWritesThePrintFile) {
   virtualPrinter();
-  EXPECT_TRUE(report(false, "KSO1", "{Right*2}{Enter}{Ctrl+Y}WYNIK{Enter}"));
+  EXPECT_TRUE(report(false, "KSO0", "{Right*2}{Enter}{Ctrl+Y}WYNIK{Enter}"));
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_EQ(argsText(calls[0].args), ".F., .F.");
   EXPECT_TRUE(fs::exists(dir.path() / "WYNIK.PRN"));
@@ -132,14 +132,14 @@ TEST_F(Kernel, NothingIsPrintedWhenATableDoesNotOpen) {
 }
 
 TEST_F(Kernel, ABodyThatRaisesLeavesNoTableOpen) {
-  fake("DRUKKSO2", [](Args&) -> Value { zux::eval::raise(zux::eval::EG_ARG, "blad w raporcie"); });
-  EXPECT_THROW(report(false, "KSO2", "{Enter}"), zux::eval::RuntimeError);
+  fake("DRUKKS", [](Args&) -> Value { zux::eval::raise(zux::eval::EG_ARG, "blad w raporcie"); });
+  EXPECT_THROW(report(false, "KOSZTY", "{Enter}"), zux::eval::RuntimeError);
   EXPECT_TRUE(openTables().empty());
 }
 
 TEST_F(Kernel, TheTrialFlagReadsTheTrialCopies) {
   // Without the trial folder the trial reports refuse, naming it.
-  EXPECT_FALSE(report(true, "KSO1"));
+  EXPECT_FALSE(report(true, "KSO0"));
   EXPECT_TRUE(saw("Brak katalogu  \\DANE\\FK\\2025\\PROBA\\ !!!"));
   EXPECT_TRUE(calls.empty());
 
@@ -147,9 +147,9 @@ TEST_F(Kernel, TheTrialFlagReadsTheTrialCopies) {
   fs::create_directories(trial);
   fs::copy_file(dir.path() / "DANE" / "FK" / "2025" / "KSO.DBF", trial / "KSO.DBF");
   calls.clear();
-  EXPECT_TRUE(report(true, "KSO1", "{Enter}"));
+  EXPECT_TRUE(report(true, "KSO0", "{Enter}"));
   ASSERT_EQ(calls.size(), 1u);
-  EXPECT_EQ(calls[0].name, "DRUKKSO1");
+  EXPECT_EQ(calls[0].name, "DRUKBO");
   EXPECT_EQ(argsText(calls[0].args), ".T., .T.");
   EXPECT_EQ(calls[0].open, (std::map<std::string, std::string>{{"DEFPLK", kYear}, {"KSO", kTrial}}));
   EXPECT_TRUE(openTables().empty());

@@ -296,7 +296,7 @@ const std::vector<ActionCase>& actions() {
       {"MENUWY", "4", ">WY_KSO"},
       {"MENUWY", "5", ">WY_ROZR"},
       {"MENUWY", "6", ">WY_KOSZT"},
-      {"MENUWY", "7", "FKW_SLOW()"},
+      {"MENUWY", "7", "~Zakres słowników: od "_cp},
       {"MENUWY", "8", "=PB0"},
       {"MENUWY", "J", "~Od miesiąca: "_cp},
       {"MENUWY", "E", ">E_SPRFK"},
@@ -334,22 +334,22 @@ const std::vector<ActionCase>& actions() {
       {"WY_DZIEN", "2", "~Zestawienie obrotów dzienników"_cp},
       {"WY_DZIEN", "3", "~WEZ_RDZ(\"\", .T.)"},
       {"WY_ZBROMIE", "1", "~Od rok/miesiąc: "_cp},
-      {"WY_KSO", "1", "=KSO1"},
+      {"WY_KSO", "1", "~ Drukować konta pozabilansowe"_cp},
       {"WY_KSO", "2", "=KSO0"},
-      {"WY_KSO", "3", "=KSO2"},
-      {"WY_KSO", "4", "=PGK"},
+      {"WY_KSO", "3", "~Wybierz miesiąc:"_cp},
+      {"WY_KSO", "4", "~PODSUMOWANIE OBROTÓW I SALD DLA GRUPY KONT"_cp},
       {"WY_KSO", "5", ">WY_SYNT"},
-      {"WY_KSO", "6", "DRUKANAL(.F.)"},
-      {"WY_KSO", "7", "DRUKSYNT(.F., \"Z\")"},
-      {"WY_KSO", "8", "FKW_WYDPLK(.F.)"},
+      {"WY_KSO", "6", "~Wybierz miesiąc:"_cp},
+      {"WY_KSO", "7", "~Wybierz miesiąc:"_cp},
+      {"WY_KSO", "8", "~SZCZEGÓŁOWY PLAN KONT"_cp},
       {"WY_KSO", "9", "DRUK_WYDSPL()"},
-      {"WY_SYNT", "1", "DRUKSYNT(.F., \"S\")"},
-      {"WY_SYNT", "2", "DRUKSYNT(.F., \"O\")"},
+      {"WY_SYNT", "1", "~Wybierz miesiąc:"_cp},
+      {"WY_SYNT", "2", "~Wybierz miesiąc:"_cp},
       {"WY_ROZR", "1", "FKW_WNRO(\"R\")"},
       {"WY_ROZR", "2", "FKW_WNRO(\"N\")"},
       {"WY_ROZR", "3", "FKW_WIEK()"},
       {"WY_ROZR", "4", "FKW_POTR()"},
-      {"WY_ROZR", "5", "=ROZL"},
+      {"WY_ROZR", "5", "~ Pomijanie kont z zerowym saldem w rozrachunkach"},
       {"WY_KOSZT", "1", "FKW_KOST(.F., \"2\")"},
       {"WY_KOSZT", "2", "FKW_KOST(.F., \"M2\")"},
       {"WY_KOSZT", "3", "FKW_KOST(.F., \"S\")"},
@@ -389,9 +389,8 @@ const std::vector<ActionCase>& actions() {
 
 TEST_F(Menus, EveryEntryRunsItsReportOrMenu) {
   createYearTables();
-  for (const char* f : {"FKW_OBSZ", "DRUKANAL", "DRUKSYNT", "FKW_WYDPLK", "DRUK_WYDSPL", "FKW_WNRO", "FKW_WIEK",
-                        "FKW_POTR", "FKW_KOST", "FKW_SLOW", "SETUP", "KOLOR",
-                        "DRUKKSO1", "DRUKBO", "DRUKKSO2", "WYD_PGK", "DRUKPB", "DRUKKS", "DRUKROZL"})
+  for (const char* f : {"FKW_OBSZ", "DRUK_WYDSPL", "FKW_WNRO", "FKW_WIEK", "FKW_POTR", "FKW_KOST", "SETUP", "KOLOR",
+                        "DRUKBO", "DRUKPB", "DRUKKS"})
     fake(f);
   // The journal choice of the booking package, above the reports, comes through
   // its seam: recorded as the call it stands for.
@@ -490,7 +489,7 @@ TEST_F(Menus, TheStandaloneModesVariablesAreSeenByEverythingItCalls) {
                                                  {"NZ", "\"wydrmain\""}, {"WSK_KON", ".T."},  {"AWZOR", "{}"}};
   for (const std::string& n : empty) expected[n] = "\"\"";
   for (const std::string& n : nil) expected[n] = "NIL";
-  fake("FKW_SLOW", [&](Args&) {
+  fake("FKW_WIEK", [&](Args&) {
     for (const auto& [name, value] : expected) {
       Value v = zux::eval::varGet(name);
       read[name] = v.isArray() ? (v.array()->items.empty() ? "{}" : "{...}") : argsText({v});
@@ -500,7 +499,8 @@ TEST_F(Menus, TheStandaloneModesVariablesAreSeenByEverythingItCalls) {
   {
     zux::eval::PrivateScope scope;
     reports::declareModeVariables(scope);
-    keys("7{Esc}");
+    // "5 Wydruki z rozrachunków", "3 Zbiorczy wydruk wieku należności/zobowiązań".
+    keys("53{Esc}{Esc}");
     answerWith(zux::console::K_ESC);
     EXPECT_EQ(reports::XMWY_M(true, -1, 3, 2), 1);
   }

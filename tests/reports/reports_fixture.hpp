@@ -80,6 +80,24 @@ class ReportsTest : public outtest::OutputTest {
     OutputTest::TearDown();
   }
 
+  // The ledger's widths with accounts of `accountWidth` characters, the year's
+  // tables, amounts with grosze in the module's money picture, March the book
+  // month.
+  static void ledgerYear(int accountWidth) {
+    zux::data::Widths w = zux::data::test::sampleWidths();
+    w[zux::data::Width::K] = accountWidth;
+    w[zux::data::Width::D] = 10;
+    w[zux::data::Width::F] = 14;
+    w[zux::data::Width::T] = 30;
+    w[zux::data::Width::W] = 17;
+    w[zux::data::Width::GR] = 2;
+    zux::data::setWidthVariables(w);
+    createYearTables();
+    zux::eval::varSet("MEMGRDEN", Value("T"));
+    zux::eval::varSet("MEMWAR", Value("@E 99,999,999,999.99"));
+    zux::eval::varSet("MEMMM", Value("03"));
+    for (int i = 1; i <= 5; ++i) zux::eval::varSet("MEMSK" + std::to_string(i), Value(0.0));
+  }
   // The tables of the year created empty and completed by the open service, as
   // a new year has them.
   static void createYearTables() {
@@ -89,8 +107,9 @@ class ReportsTest : public outtest::OutputTest {
     for (int number : {122, 131, 133, 134, 130, 138})
       ASSERT_TRUE(zux::data::TAVOOPEN(number, {}, "P", nullptr, std::string("\\DANE\\FK\\2025\\"))) << number;
     ASSERT_TRUE(zux::data::OPENPLANB(false, "P"));
-    // The journals, made from the catalogue's fields.
-    ASSERT_TRUE(zux::data::TAVOOPEN(117, {}, "AP", nullptr, std::string("\\DANE\\FK\\2025\\")));
+    // The journals and the dictionaries, made from the catalogue's fields.
+    for (int number : {117, 147, 148, 149})
+      ASSERT_TRUE(zux::data::TAVOOPEN(number, {}, "AP", nullptr, std::string("\\DANE\\FK\\2025\\"))) << number;
     zux::xbase::workspace().closeAll();
   }
 

@@ -1,0 +1,127 @@
+#include "reports/chart_figures.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#include "data/periods.hpp"
+#include "platform/eval/eval.hpp"
+#include "platform/eval/format.hpp"
+#include "platform/eval/text.hpp"
+#include "platform/xbase/area.hpp"
+#include "reports/selection.hpp"
+#include "ui/query.hpp"
+
+namespace zux::reports {
+
+using eval::Value;
+
+ChartFields::ChartFields(xbase::Area& kso)
+    : a_(&kso),
+      konto_(kso.fieldPos("KONTO")),
+      nazwa_(kso.fieldPos("NAZWA")),
+      pozabilans_(kso.fieldPos("POZABILANS")),
+      bown_(kso.fieldPos("BOWN")),
+      boma_(kso.fieldPos("BOMA")) {
+  char name[8];
+  for (int m = 1; m <= 13; ++m) {
+    std::snprintf(name, sizeof name, "WN%02d", m);
+    wn_[std::size_t(m)] = kso.fieldPos(name);
+    std::snprintf(name, sizeof name, "MA%02d", m);
+    ma_[std::size_t(m)] = kso.fieldPos(name);
+  }
+}
+
+AccountFigures ChartFields::figures(int month) const {
+  const int mm = clampedMonth(month);
+  auto read = [this](int pos) { return pos > 0 ? a_->money(pos) : xbase::Money(); };
+  AccountFigures f;
+  f.opening = {read(bown_), read(boma_)};
+  for (int m = 1; m < mm; ++m) f.before += {read(wn_[std::size_t(m)]), read(ma_[std::size_t(m)])};
+  f.month = {read(wn_[std::size_t(mm)]), read(ma_[std::size_t(mm)])};
+  return f;
+}
+
+std::string_view ChartFields::account() const { return konto_ > 0 ? a_->raw(konto_) : std::string_view(); }
+std::string ChartFields::name() const { return nazwa_ > 0 ? text::trim(a_->get(nazwa_).text()) : std::string(); }
+bool ChartFields::offBalance() const {
+  return pozabilans_ > 0 && eval::upper(text::trim(a_->get(pozabilans_).text())) == "T";
+}
+
+int clampedMonth(int month) { return std::clamp(month, 1, 13); }
+
+int bookMonth() { return std::atoi(data::memmm().c_str()); }
+
+int lastOfferedMonth() {
+  const bool two = eval::varExists("MEMMC2") && eval::varGet("MEMMC2").isLogical() && eval::varGet("MEMMC2").logical();
+  return bookMonth() + (two && data::memmm() != "13" ? 1 : 0);
+}
+
+bool settingOn(std::string_view name) {
+  const std::string n(name);
+  if (!eval::varExists(n)) return false;
+  const Value v = eval::varGet(n);
+  return (v.isLogical() && v.logical()) || (v.isText() && eval::upper(text::trim(v.text())) == "T");
+}
+
+std::string kindWord(std::string_view kind) {
+  return kind == "B" ? "BILANSOWE" : kind == "P" ? "POZABILANSOWE" : "WSZYSTKIE";
+}
+
+bool ofKind(std::string_view kind, bool offBalance) {
+  if (kind == "B") return !offBalance;
+  if (kind == "P") return offBalance;
+  return true;
+}
+
+bool nextOfKind(xbase::Area& kso, const ChartFields& f, const std::string& kind, bool first) {
+  for (bool step = !first;; step = true) {
+    if (step) kso.skip();
+    else kso.goTop();
+    if (kso.eof()) return false;
+    if (ofKind(kind, f.offBalance())) return true;
+  }
+}
+
+void chartOrderBySetting(xbase::Area& kso) {
+  std::optional<Value> kind = eval::varValue("MEMCZYBILA");
+  kso.setOrder(kindOrder(kind && kind->isText() && eval::upper(text::trim(kind->text())) == "B" ? "B" : " "));
+}
+
+bool rangeQuery(xbase::Area& area, Value& form, Value& specs, const std::string& caption, const std::string& key,
+                const std::string& extraFor) {
+  ui::QueryRequest q;
+  q.fields = form;
+  q.descriptors = specs;
+  q.captions = Value::array({Value(caption)});
+  q.keys = Value::array({Value(key)});
+  q.mode = ui::QueryRequest::Mode::Range;
+  q.area = area.number();
+  q.extraFor = extraFor;
+  if (!ui::SZUKAJ_OG(q)) return false;
+  form = q.fields;
+  return true;
+}
+
+bool chartQuery(Value& form, Value& specs, const std::string& extraFor) {
+  xbase::Area* kso = xbase::workspace().find("KSO");
+  return kso && rangeQuery(*kso, form, specs, "Numer konta", "FIELD->KONTO", extraFor);
+}
+
+ChosenRange chosenRange() {
+  const AccountRange& r = accountRange();
+  ChosenRange c;
+  c.from = text::trim(r.from);
+  c.to = text::trim(r.to);
+  c.group = text::trim(r.group);
+  c.kind = r.kind.empty() ? std::string(" ") : r.kind;
+  return c;
+}
+
+std::string accountShown(const std::string& account) {
+  std::string s = K2S(account);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '-')) s.pop_back();
+  return s;
+}
+
+}  // namespace zux::reports
