@@ -9,7 +9,7 @@
 #include "platform/console/get.hpp"
 #include "platform/console/keys.hpp"
 #include "platform/eval/eval.hpp"
-#include "platform/os/paths.hpp"
+#include "platform/os/files.hpp"
 #include "ui/frame.hpp"
 #include "ui/support.hpp"
 
@@ -169,17 +169,7 @@ void ZYVEditor::LoadText(std::string_view text) {
 }
 
 bool ZYVEditor::SaveFile() {
-  std::string tmp = cFile + ".tmp";
-  bool ok = false;
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    std::string text = GetText(false);
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    out.flush();
-    ok = static_cast<bool>(out);
-  }
-  ok = ok && std::rename(tmp.c_str(), cFile.c_str()) == 0;
-  if (!ok) std::remove(tmp.c_str());
+  bool ok = static_cast<bool>(os::writeFileAtomically(cFile, GetText(false)));
   lChanged = !ok;
   return ok;
 }
