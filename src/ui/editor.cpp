@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "data/by_name.hpp"
 #include "platform/console/console.hpp"
 #include "platform/console/get.hpp"
 #include "platform/console/keys.hpp"
@@ -58,19 +59,22 @@ std::string_view lineEndOf(std::string_view text) {
   return p + 1 < text.size() && text[p + 1] == '\n' ? std::string_view("\r\n") : std::string_view("\r");
 }
 
-// Cuts a loaded line into pieces of at most length + 1 characters, at the last
-// blank within them (kept with the first piece), or at length without one.
-void cutInto(std::string line, int length, std::vector<EditLine>& out) {
-  const std::size_t len = static_cast<std::size_t>(std::max(length, 1));
+// Cuts a paragraph while what is left is longer than `longer`: each piece ends at
+// the last blank within its first `window` characters (kept with the piece), or
+// after `hardCut` characters without one. Every piece but the last is soft.
+std::vector<EditLine> cutParagraph(const std::string& para, std::size_t longer, std::size_t window,
+                                   std::size_t hardCut, bool lastSoft) {
+  std::vector<EditLine> out;
   std::size_t from = 0;
-  while (line.size() - from > len) {
-    std::size_t window = std::min(line.size() - from, len + 1);
-    std::size_t blank = std::string_view(line).substr(from, window).find_last_of(' ');
-    std::size_t cut = blank == std::string_view::npos ? len : blank + 1;
-    out.push_back({line.substr(from, cut), true});
+  while (para.size() - from > longer) {
+    std::size_t w = std::min(para.size() - from, window);
+    std::size_t blank = std::string_view(para).substr(from, w).find_last_of(' ');
+    std::size_t cut = blank == std::string_view::npos ? hardCut : blank + 1;
+    out.push_back({para.substr(from, cut), true});
     from += cut;
   }
-  out.push_back({line.substr(from), false});
+  out.push_back({para.substr(from), lastSoft});
+  return out;
 }
 
 }  // namespace
@@ -83,8 +87,13 @@ std::vector<EditLine> splitText(std::string_view text, int length, bool wrap) {
   for (;;) {
     std::size_t p = rest.find(end);
     std::string_view line = rest.substr(0, p);
-    if (wrap && static_cast<int>(line.size()) > length) cutInto(std::string(line), length, out);
-    else out.push_back({std::string(line), false});
+    if (wrap && static_cast<int>(line.size()) > length) {
+      const std::size_t len = static_cast<std::size_t>(std::max(length, 1));
+      std::vector<EditLine> pieces = cutParagraph(std::string(line), len, len + 1, len, false);
+      out.insert(out.end(), std::make_move_iterator(pieces.begin()), std::make_move_iterator(pieces.end()));
+    } else {
+      out.push_back({std::string(line), false});
+    }
     if (p == std::string_view::npos) break;
     rest.remove_prefix(p + end.size());
   }
@@ -208,17 +217,8 @@ void ZYVEditor::SplitLine(int at) {
   }
   bool lastSoft = aText[static_cast<std::size_t>(last - 1)].soft;
   const std::size_t wrapCol = static_cast<std::size_t>(nWordWrapCol);
-  const std::size_t hardCut = std::min(wrapCol + 1, static_cast<std::size_t>(nNumCols));
-  std::vector<EditLine> pieces;
-  std::size_t from = 0;
-  while (para.size() - from > wrapCol) {
-    std::size_t window = std::min(para.size() - from, wrapCol + 1);
-    std::size_t blank = std::string_view(para).substr(from, window).find_last_of(' ');
-    std::size_t cut = blank == std::string_view::npos ? hardCut : blank + 1;
-    pieces.push_back({para.substr(from, cut), true});
-    from += cut;
-  }
-  pieces.push_back({para.substr(from), lastSoft});
+  std::vector<EditLine> pieces =
+      cutParagraph(para, wrapCol, wrapCol + 1, std::min(wrapCol + 1, static_cast<std::size_t>(nNumCols)), lastSoft);
   aText.erase(aText.begin() + (at - 1), aText.begin() + last);
   aText.insert(aText.begin() + (at - 1), pieces.begin(), pieces.end());
   if (cursor >= 0) {
@@ -958,7 +958,7 @@ std::function<Value(Args&)> callbackByName(const std::string& name) {
   if (fn.empty()) return {};
   // A name may be written as a call ("MYUDF()").
   if (std::size_t paren = fn.find('('); paren != std::string::npos) fn = trim(fn.substr(0, paren));
-  return [fn](Args& args) { return eval::callFunction(fn, args); };
+  return [fn](Args& args) { return data::callRequiredByText(fn, args); };
 }
 
 std::string ZYV_MEMOEDIT(std::string text, int top, int left, int bottom, int right, bool editMode,

@@ -14,10 +14,12 @@
 #include "platform/console/console.hpp"
 #include "platform/console/get.hpp"
 #include "platform/eval/eval.hpp"
+#include "platform/eval/text.hpp"
 #include "ui/setup.hpp"
 #include "ui/ui_fixture.hpp"
 
 using namespace zux;
+using namespace zux::literals;
 using eval::Args;
 using eval::Value;
 
@@ -114,7 +116,7 @@ TEST_F(MemoEditInZux, KeysThatShareACode) {
       {"Tab near the line end does nothing", "x", "{End}{Right*34}{Tab}y{Ctrl+W}", "", "x" + std::string(34, ' ') + "y", ""},
       {"Backspace at column 1 joins", "ab\r\ncd", "{Down}{BS}{Ctrl+W}", "", "abcd", ""},
       {"Del at the line end joins", "ab\r\ncd", "{End}{Del}{Ctrl+W}", "", "abcd", ""},
-      {"Polish letters typed", "", "żółć{Ctrl+W}", "", "\xBE\xA2\x88\x86", ""},
+      {"Polish letters typed", "", text::toUtf8("żółć"_cp) + "{Ctrl+W}", "", "żółć"_cp, ""},
       {"Alt+W saves too", "a", "b{Alt+W}", "", "ba", ""},
   };
   for (const Case& c : cases) {
