@@ -119,7 +119,12 @@ std::string joinLines(const std::vector<EditLine>& lines, bool wrap, bool softBr
 
 namespace {
 std::atomic<bool> gScoreboard{false};
+
+// What the editor reads: keys, the left button and the wheel.
+int readKey() {
+  return con::inkeyWait(0, con::INKEY_KEYBOARD | con::INKEY_LDOWN | con::INKEY_LUP | con::INKEY_MWHEEL);
 }
+}  // namespace
 
 bool setScoreboard(bool on) { return gScoreboard.exchange(on); }
 bool scoreboard() { return gScoreboard.load(); }
@@ -414,7 +419,7 @@ void ZYVEditor::Edit(std::optional<int> key) {
   RefreshWindow();
   while (!lExitEdit) {
     if (con::nextKey() == 0) IdleHook();
-    int k = con::inkeyWait(0);
+    int k = readKey();
     one(k);
     if (!lExitEdit) RefreshWindow();
   }
@@ -747,7 +752,7 @@ void ZYVEditor::K_Esc() {
   if (lEditAllow && lChanged && scoreboard()) {
     std::string under = con::saveScreen(0, 60, 0, 76);
     con::dispOutAt(0, 60, "(Abort Edit? Y/N)", con::colorAttr());
-    int k = con::inkeyWait(0);
+    int k = readKey();
     con::restScreen(0, 60, 0, 76, under);
     if (k != 'Y' && k != 'y') return;
   }
@@ -813,7 +818,7 @@ void ZYVEditor::BrowseText() {
   lExitEdit = false;
   RefreshWindow();
   while (!lExitEdit) {
-    int k = con::inkeyWait(0);
+    int k = readKey();
     if (runBinding(k)) continue;
     int code = EditorCode(k);
     if (code == con::K_ESC || code == con::K_CTRL_W) break;
@@ -947,7 +952,7 @@ void ZYV_TMemoEditor::Edit(std::optional<int> key) {
     if (ExistUdf() && con::nextKey() == 0) HandleUdf(CallUdf(0), 0, false);
     if (lExitEdit) break;
     RefreshWindow();
-    int k = con::inkeyWait(0);
+    int k = readKey();
     one(k);
     if (!lExitEdit) RefreshWindow();
   }

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <deque>
+#include <filesystem>
+#include <fstream>
 #include <tuple>
 #include <string>
 #include <vector>
@@ -15,6 +17,7 @@
 #include "platform/console/get.hpp"
 #include "platform/eval/eval.hpp"
 #include "platform/eval/text.hpp"
+#include "support/temp_dir.hpp"
 #include "ui/setup.hpp"
 #include "ui/ui_fixture.hpp"
 
@@ -118,6 +121,11 @@ TEST_F(MemoEditInZux, KeysThatShareACode) {
       {"Del at the line end joins", "ab\r\ncd", "{End}{Del}{Ctrl+W}", "", "abcd", ""},
       {"Polish letters typed", "", text::toUtf8("żółć"_cp) + "{Ctrl+W}", "", "żółć"_cp, ""},
       {"Alt+W saves too", "a", "b{Alt+W}", "", "ba", ""},
+      {"Shift+Ins pastes", "ab", "{Shift+Ins}{Ctrl+W}", "x", "xab", "x"},
+      {"a click puts the cursor on the character", "abc\r\ndef\r\nghi", "{Click 4 12}X{Ctrl+W}", "",
+       "abc\r\ndef\r\nghXi", ""},
+      {"a click below the text does nothing", "abc", "{Click 8 12}X{Ctrl+W}", "", "Xabc", ""},
+      {"the wheel moves a line", "abc\r\ndef", "{WheelDown}X{Ctrl+W}", "", "abc\r\nXdef", ""},
   };
   for (const Case& c : cases) {
     console::setClipboard(c.clipboard);
@@ -134,6 +142,30 @@ TEST_F(MemoEditInZux, WordWrapAndCtrlB) {
   EXPECT_EQ(typed, std::string(38, 'a') + " \x8D\nbcd e");
   // Ctrl+B makes every soft break hard.
   EXPECT_EQ(memoEdit(std::string(38, 'a') + " bcd", "{Ctrl+B}{Ctrl+W}"), std::string(38, 'a') + " \r\nbcd");
+}
+
+// The editor over a file: loaded with its LF line ends, saved with CR LF and
+// aside; browsing moves but does not change the text.
+TEST_F(MemoEditInZux, FilesAndBrowsing) {
+  zux::testing::TempDir dir;
+  std::string path = (dir.path() / "NOTATKA.TXT").string();
+  std::ofstream(path, std::ios::binary) << "one\ntwo\n";
+  ui::ZYVEditor ed;
+  ed.New("", 2, 10, 12, 49, true);
+  ASSERT_TRUE(ed.LoadFile(path));
+  EXPECT_EQ(ed.LastRow(), 3);
+  keys("{Down}{Del}{End}X{Esc}");
+  ed.Edit();
+  EXPECT_TRUE(ed.lChanged);
+  ASSERT_TRUE(ed.SaveFile());
+  EXPECT_FALSE(ed.lChanged);
+  EXPECT_EQ(zux::testing::readFile(path), "one\r\nwoX\r\n");
+  EXPECT_EQ(std::filesystem::directory_iterator(dir.path())->path().filename(), "NOTATKA.TXT");
+  keys("{Down}x{Del}{Ctrl+Y}{Ctrl+W}");
+  ed.BrowseText();
+  EXPECT_EQ(ed.GetText(), "one\r\nwoX\r\n");
+  EXPECT_EQ(ed.nRow, 3);
+  EXPECT_FALSE(ed.LoadFile((dir.path() / "BRAK.TXT").string()));
 }
 
 TEST_F(MemoEditInZux, ReadOnlyOnlyMoves) {
@@ -164,6 +196,17 @@ TEST_F(MemoEditInZux, EscAfterAChange) {
   EXPECT_EQ(eval::callFunction("MEMOEDIT", args).text(), "xab");
   EXPECT_EQ(shown, "(Abort Edit? Y/N)");
   EXPECT_EQ(memoEdit("ab", "x{Esc}y"), "ab");
+  // The insert label shows while editing in insert mode, and goes with the editor.
+  keys("x");
+  console::setInputEndedHandler([&]() -> int {
+    shown = row(0, 60);
+    console::setInputEndedHandler([]() -> int { throw uitest::KeysRanOut(); });
+    return console::K_CTRL_W;
+  });
+  Args again{Value("ab"), Value(2), Value(10), Value(12), Value(49)};
+  EXPECT_EQ(eval::callFunction("MEMOEDIT", again).text(), "xab");
+  EXPECT_EQ(shown, "<insert>");
+  EXPECT_EQ(row(0, 60), "");
 }
 
 // The callback of the memo-edit protocol: records its calls, answers from a list.
