@@ -33,7 +33,6 @@ inline constexpr PendingFunction kPendingFunctions[] = {
     {"EDITHELP", "Context help"},
     {"HLPPUT", "Context help"},
     {"HLPGET", "Context help"},
-    {"KOLOR", "Colours and the colour picker"},
     {"DEFF", "User function-key macros"},
     {"READTKLAW", "User function-key macros"},
     {"CZYT_DEF_KLAW", "User function-key macros"},

@@ -23,6 +23,7 @@
 #include "statutory/statement_print.hpp"
 #include "statutory/statement_xml.hpp"
 #include "ui/alert.hpp"
+#include "ui/colours.hpp"
 
 namespace zux::reports {
 
@@ -267,7 +268,7 @@ MenuDef adminM() {
   MenuDef d = withBack(moduleTitle(),
                        {
                            entry("1 Parametry drukarki", "_A_DRUKAR", byName("SETUP")),
-                           entry("2 Ustawianie kolorów"_cp, "_A_KOLORY", byName("KOLOR")),
+                           entry("2 Ustawianie kolorów"_cp, "_A_KOLORY", ui::run(&ui::KOLOR)),
                            entry("3 Ustawianie hasła"_cp, "AD_ZMHAS", ui::run(&session::ZMIEN_HASLO)),
                        });
   d.entries.push_back(entry("I Informacja o module"_cp, "__INFO", ui::run([] { session::GCFGINFO(); }), false));

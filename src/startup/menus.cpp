@@ -44,6 +44,7 @@
 #include "session/utils.hpp"
 #include "startup/entry.hpp"
 #include "ui/alert.hpp"
+#include "ui/colours.hpp"
 #include "ui/frame.hpp"
 #include "ui/menu.hpp"
 #include "ui/support.hpp"
@@ -222,7 +223,7 @@ MenuDef adminMenu() {
                  {
                      entry("1 Parametry systemu ", "_A_SYSTEM", sub(&ADM_PS)),
                      entry("2 Parametry drukarki", "_A_DRUKAR", byName("SETUP")),
-                     entry("3 Ustawianie kolorów"_cp, "_A_KOLORY", byName("KOLOR")),
+                     entry("3 Ustawianie kolorów"_cp, "_A_KOLORY", run(&ui::KOLOR)),
                      entry("4 Definiowanie klawiszy", "_A_KLAWISZ", byName("DEFF")),
                      entry("5 Ustawianie hasła"_cp, "AD_ZMHAS", run(&session::ZMIEN_HASLO)),
                      entry("6 Parametry dodatkowe", "_A_DOSTĘP"_cp, additionalParameters()),
@@ -236,7 +237,7 @@ MenuDef adminMenu() {
     d = withBack("FK - ADMINISTRACJA",
                  {
                      entry("1 Parametry drukarki", "_A_DRUKAR", byName("SETUP")),
-                     entry("2 Ustawianie kolorów"_cp, "_A_KOLORY", byName("KOLOR")),
+                     entry("2 Ustawianie kolorów"_cp, "_A_KOLORY", run(&ui::KOLOR)),
                      entry("3 Definiowanie klawiszy", "_A_KLAWISZ", byName("DEFF")),
                      entry("4 Ustawianie hasła"_cp, "AD_ZMHAS", run(&session::ZMIEN_HASLO)),
                      entry("5 Parametry dodatkowe", "_A_DOSTĘP"_cp, additionalParameters()),

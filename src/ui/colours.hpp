@@ -37,7 +37,39 @@ std::string UST_KOLORC();
 // The colour pair of entry fields: role 4 and role 3.
 std::string COLORGET();
 
-// Registers UST_KOLORC and COLORGET with the evaluator.
+// The colour set-up dialog: the roles in the dialog's order, each opened in the
+// picker; a change shows at once and is written to COLOR.CFG on "Tak".
+void KOLOR();
+// The picker for one item of the dialog ("1".."8", dialog order), then the save
+// question once when the colour changed (Esc counts as "Nie").
+void RUNCOLORS(const std::string& cItem);
+// Writes the roles to COLOR.CFG of the current folder (one line: each colour
+// followed by ", ", CR LF), aside and renamed; false when it cannot be written.
+bool writeColourFile(const ColourRoles& roles);
+// The grid picker at a cell: the 16 foregrounds by the backgrounds (16, or 8
+// with blinking on, a terminal does not blink); returns the chosen colour, or
+// the given one upper-cased on Esc.
+std::string MYCOLOR(int nTop, int nLeft, const std::string& cColour, const std::string& cTitle,
+                    bool blinking = false);
+
+// Set the current colour to one of the colour variables; return the previous.
+std::string KOLORS();
+std::string KOLOR1();
+std::string KOLORI();
+std::string KOLORR();
+std::string KOLORR1();
+std::string KOLORUW();
+std::string KOLORPODP();
+std::string COLSTANDARD();
+std::string COLENHANCED();
+std::string COLGETINACTIVE();
+std::string COLGETACTIVE();
+std::string COLMENUINACTIVE();
+std::string COLMENUACTIVE();
+std::string COLCOMMENT();
+std::string COLHELP();
+
+// Registers the functions above with the evaluator.
 void registerColourFunctions();
 
 }  // namespace zux::ui

@@ -6,6 +6,7 @@
 #include "platform/eval/text.hpp"
 #include "ui/alert.hpp"
 #include "ui/colours.hpp"
+#include "ui/editor.hpp"
 #include "ui/form.hpp"
 #include "ui/frame.hpp"
 #include "ui/globals.hpp"
@@ -20,6 +21,7 @@ void setupUi() {
   globals::declareColors();
   registerAlertFunctions();
   registerColourFunctions();
+  registerEditorFunctions();
   registerFrameFunctions();
   registerMenuFormBrowseFunctions();
 }

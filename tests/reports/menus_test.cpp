@@ -369,7 +369,7 @@ const std::vector<ActionCase>& actions() {
       {"E_SPRFKF", "3", "!Brak pozycji OkresOd (Wprowadzenie)."},
       {"E_SPRFKF", "4", "~Zbiór CSV"_cp},
       {"ADMIN_M", "1", "SETUP()"},
-      {"ADMIN_M", "2", "KOLOR()"},
+      {"ADMIN_M", "2", "~USTAWIANIE KOLORÓW"_cp},
       {"ADMIN_M", "3", "~Nie jesteś uprawniony do zmiany hasła."_cp},
       {"ADMIN_M", "I", "!Moduł: RV-VOREVOR"_cp},
       {"WY_DZIENM", "1", ">XWY_DZIENM"},
@@ -389,7 +389,7 @@ const std::vector<ActionCase>& actions() {
 
 TEST_F(Menus, EveryEntryRunsItsReportOrMenu) {
   createYearTables();
-  for (const char* f : {"FKW_OBSZ", "DRUK_WYDSPL", "FKW_WNRO", "FKW_WIEK", "FKW_POTR", "FKW_KOST", "SETUP", "KOLOR",
+  for (const char* f : {"FKW_OBSZ", "DRUK_WYDSPL", "FKW_WNRO", "FKW_WIEK", "FKW_POTR", "FKW_KOST", "SETUP",
                         "DRUKBO", "DRUKPB", "DRUKKS"})
     fake(f);
   // The journal choice of the booking package, above the reports, comes through

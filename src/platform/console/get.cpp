@@ -38,6 +38,7 @@ void Get::setPicture(std::string picture) {
 
 bool Get::insertMode() const { return gInsert; }
 void Get::setInsertMode(bool on) { gInsert = on; }
+bool Get::insertSwitch() { return gInsert; }
 
 eval::Value Get::self() {
   std::shared_ptr<Get> me = weak_from_this().lock();

@@ -66,6 +66,7 @@ class Get : public eval::Object, public std::enable_shared_from_this<Get> {
   const eval::Value& original() const { return original_; }
   bool insertMode() const;  // the process-wide insert switch
   static void setInsertMode(bool on);
+  static bool insertSwitch();  // the same switch, read without a field
 
   // --- operations --------------------------------------------------------------
   // The field as a value (what WHEN, VALID and reader blocks are called with).
