@@ -4,6 +4,7 @@
 #include "payments/dialog.hpp"
 #include "payments/json.hpp"
 #include "payments/print.hpp"
+#include "payments/registers.hpp"
 #include "payments/transfer.hpp"
 #include "payments/webclient.hpp"
 #include "payments/whitelist.hpp"
@@ -20,6 +21,7 @@ void registerPaymentFunctions() {
   registerJsonFunctions();
   registerWebClientFunctions();
   registerWhiteListFunctions();
+  registerRegisterClientFunctions();
 }
 
 }  // namespace zux::payments

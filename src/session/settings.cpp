@@ -61,6 +61,9 @@ const BuiltIn kBuiltIn[] = {
     // in seconds (0: 10 s to connect, 60 s in all).
     {"WLURL", "S", "0", "C"},    {"WLPPURL", "S", "0", "C"},   {"WLARCHIWIZER", "S", "0", "C"},
     {"CURLCAFILE", "S", "0", "C"}, {"CURLCONNECTTIMEOUT", "S", "0", "N"}, {"CURLTIMEOUT", "S", "0", "N"},
+    // The public registers' and the online shop's addresses (empty: the published ones).
+    {"MFVATURL", "S", "0", "C"}, {"VIESURL", "S", "0", "C"},   {"BIRURL", "S", "0", "C"},
+    {"BIRTESTURL", "S", "0", "C"}, {"CEIDGURL", "S", "0", "C"}, {"IDOURL", "S", "0", "C"},
 };
 const BuiltIn* builtIn(std::string_view name) {
   std::string u = eval::upper(name);

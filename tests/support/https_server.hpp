@@ -3,7 +3,9 @@
 // over ssl on 127.0.0.1, its certificate (for the name "localhost" only) signed by
 // a throw-away CA made with openssl at start; canned answers per path, every
 // request recorded, at most a bounded number served. A second CA that signed
-// nothing stands for an untrusted chain.
+// nothing stands for an untrusted chain. A service that keeps state (a session)
+// is given as python code: its route(method, path, headers, body) answers
+// (status, bytes), or None for the canned answers.
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,6 +17,7 @@
 #include <map>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "support/run_command.hpp"
 
@@ -43,6 +46,8 @@ class HttpsServer {
   ~HttpsServer() { stop(); }
 
   void answer(const std::string& path, Answer a) { answers_[path] = std::move(a); }
+  // The python code of a stateful service (defines route; may keep globals).
+  void handler(const std::string& python) { handler_ = python; }
 
   // Starts serving at most `requests` requests; false when it did not come up.
   bool start(int requests = 20) {
@@ -55,6 +60,9 @@ class HttpsServer {
       routes << path << '\t' << a.status << '\t' << a.delaySeconds << '\t' << file << '\n';
     }
     routes.close();
+    std::ofstream(dir_ / "handler.py", std::ios::binary) << handler_;
+    for (int i = 1; std::filesystem::remove(dir_ / ("req" + std::to_string(i) + ".body")); ++i) {
+    }
     std::filesystem::remove(dir_ / "port");
     std::filesystem::remove(dir_ / "requests.log");
     pid_ = ::fork();
@@ -84,6 +92,16 @@ class HttpsServer {
   std::string wrongHost() const { return "https://127.0.0.1:" + std::to_string(port_); }
   std::string ca() const { return (dir_ / "ca.crt").string(); }
   std::string untrustedCa() const { return (dir_ / "other.crt").string(); }
+  // The body of each request seen, in order.
+  std::vector<std::string> bodies() const {
+    std::vector<std::string> out;
+    for (int i = 1;; ++i) {
+      std::ifstream in(dir_ / ("req" + std::to_string(i) + ".body"), std::ios::binary);
+      if (!in) return out;
+      out.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+  }
+  std::string bodyFile(std::size_t n) const { return (dir_ / ("req" + std::to_string(n + 1) + ".body")).string(); }
   // Every request seen: "METHOD path" then its header lines and body, an empty line after each.
   std::string requests() const {
     std::ifstream in(dir_ / "requests.log", std::ios::binary);
@@ -100,6 +118,9 @@ class HttpsServer {
 import http.server, ssl, sys, os, time
 folder, limit = sys.argv[1], int(sys.argv[2])
 routes = {}
+handler = {}
+exec(open(os.path.join(folder, 'handler.py'), encoding='utf-8').read(), handler)
+seen = [0]
 for line in open(os.path.join(folder, 'routes.txt'), encoding='utf-8'):
     path, status, delay, body = line.rstrip('\n').split('\t')
     routes[path] = (int(status), int(delay), open(os.path.join(folder, body), 'rb').read())
@@ -111,7 +132,14 @@ class Handler(http.server.BaseHTTPRequestHandler):
             log.write(('%s %s\n' % (self.command, self.path)).encode())
             log.write(str(self.headers).encode())
             log.write(body + b'\n\n')
+        seen[0] += 1
+        with open(os.path.join(folder, 'req%d.body' % seen[0]), 'wb') as f:
+            f.write(body)
         status, delay, content = routes.get(self.path, (404, 0, b'{"code":"404"}'))
+        if 'route' in handler:
+            r = handler['route'](self.command, self.path, self.headers, body)
+            if r is not None:
+                status, delay, content = r[0], 0, r[1]
         if delay:
             time.sleep(delay)
         self.send_response(status)
@@ -136,6 +164,7 @@ for _ in range(limit):
 
   std::filesystem::path dir_;
   std::map<std::string, Answer> answers_;
+  std::string handler_;
   pid_t pid_ = -1;
   int port_ = 0;
 };
