@@ -3,6 +3,7 @@
 #include "payments/desks.hpp"
 #include "payments/dialog.hpp"
 #include "payments/json.hpp"
+#include "payments/mail.hpp"
 #include "payments/print.hpp"
 #include "payments/registers.hpp"
 #include "payments/transfer.hpp"
@@ -22,6 +23,7 @@ void registerPaymentFunctions() {
   registerWebClientFunctions();
   registerWhiteListFunctions();
   registerRegisterClientFunctions();
+  registerMailFunctions();
 }
 
 }  // namespace zux::payments
