@@ -658,7 +658,6 @@ bool TAVOSENDMAIL(const Value& recipientsArg, const Value& subjectArg, const Val
     ui::alert("Wystąpił błąd podczas wysyłania poczty."_cp);
     return false;
   }
-  ui::alert("Poczta została wysłana."_cp);
   if (s[MAIL_DELETE].logical()) {
     // Only what lies in the folder of files to send: an attachment picked from
     // elsewhere is the user's own file.
@@ -669,6 +668,7 @@ bool TAVOSENDMAIL(const Value& recipientsArg, const Value& subjectArg, const Val
         fs::remove(file, ec);
       }
   }
+  ui::alert("Poczta została wysłana."_cp);
   return true;
 }
 

@@ -164,6 +164,18 @@ TEST_F(Mail, PasswordScramblingAndSetters) {
   EXPECT_EQ(call("SETSENDTO", {Value(1)}).text(), "a@b.pl");
 }
 
+TEST_F(Mail, AnAddressWithoutADesktopIsShown) {
+  std::string display = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
+  ::unsetenv("DISPLAY");
+  ::unsetenv("WAYLAND_DISPLAY");
+  call("OPENMAIL", {Value("biuro@example.pl")});
+  EXPECT_TRUE(saw("mailto: biuro@example.pl"));
+  seen.clear();
+  call("OPENWWW", {Value("")});
+  EXPECT_TRUE(seen.empty());
+  if (!display.empty()) ::setenv("DISPLAY", display.c_str(), 1);
+}
+
 TEST_F(Mail, RecipientsAndTheSendersCopy) {
   struct Case {
     const char* typed;

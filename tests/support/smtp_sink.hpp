@@ -121,7 +121,7 @@ class Session(socketserver.BaseRequestHandler):
                     self.sock = context.wrap_socket(self.sock, server_side=True)
                     self.buf, tls = b'', True
                 elif verb == 'MAIL':
-                    sender, rcpt = line[line.index(':') + 1:].strip(), []
+                    sender, rcpt = line[line.index(':') + 1:].strip().split(' ')[0], []
                     self.send('250 ok')
                 elif verb == 'RCPT':
                     rcpt.append(line[line.index(':') + 1:].strip())
