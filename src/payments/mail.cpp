@@ -13,6 +13,8 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <random>
+#include <cstring>
 
 #include "data/by_name.hpp"
 #include "output/codepage.hpp"
@@ -773,6 +775,131 @@ int logDialogue(CURL*, curl_infotype type, char* data, size_t size, void* p) {
   return 0;
 }
 
+// The message as it goes out: the header, the body and every file in base64
+// under its name, read piece by piece as the connection takes it.
+class Composer {
+ public:
+  explicit Composer(const OutgoingMail& m) {
+    static const char* hex = "0123456789abcdef";
+    boundary_ = "=_zux_";
+    std::random_device rd;
+    for (int i = 0; i < 24; ++i) boundary_ += hex[rd() % 16];
+    std::string toHeader;
+    std::size_t shown = m.recipients.size();
+    // The sender's own copy is not named among the recipients.
+    if (shown > 1 && m.recipients.back() == m.from) --shown;
+    for (std::size_t i = 0; i < shown; ++i) toHeader += (i ? ", " : "") + address(m.recipients[i]);
+    std::string head = dateHeader() + "\r\nFrom: " + address(m.from) + "\r\nTo: " + toHeader +
+                       "\r\nSubject: " + encodedWords(m.subject) + "\r\nX-Priority: " + std::to_string(m.priority) +
+                       "\r\nMIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=\"" + boundary_ + "\"\r\n\r\n";
+    head += "--" + boundary_ +
+            "\r\nContent-Type: text/plain; charset=ISO-8859-2\r\nContent-Transfer-Encoding: base64\r\n\r\n" +
+            lines(m.body);
+    pieces_.push_back({head, {}});
+    for (const std::string& f : m.files) {
+      pieces_.push_back({"--" + boundary_ + "\r\nContent-Type: application/octet-stream\r\nContent-Disposition: attachment; " +
+                             fileName(fs::path(f).filename().string()) + "\r\nContent-Transfer-Encoding: base64\r\n\r\n",
+                         {}});
+      pieces_.push_back({{}, f});
+    }
+    pieces_.push_back({"--" + boundary_ + "--\r\n", {}});
+  }
+  ~Composer() {
+    if (file_) std::fclose(file_);
+  }
+  static size_t read(char* out, size_t size, size_t n, void* self) {
+    return static_cast<Composer*>(self)->fill(out, size * n);
+  }
+
+ private:
+  struct Piece {
+    std::string text;
+    std::string file;
+  };
+  // Base64 in lines of 76 characters.
+  static std::string lines(std::string_view bytes) {
+    static const char* t = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out((bytes.size() + 56) / 57 * 78, '\0');
+    char* o = out.data();
+    const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t whole = bytes.size() / 57 * 57;
+    for (std::size_t i = 0; i < whole; i += 57) {
+      for (std::size_t j = i; j < i + 57; j += 3) {
+        unsigned v = unsigned(b[j]) << 16 | unsigned(b[j + 1]) << 8 | b[j + 2];
+        o[0] = t[v >> 18];
+        o[1] = t[(v >> 12) & 63];
+        o[2] = t[(v >> 6) & 63];
+        o[3] = t[v & 63];
+        o += 4;
+      }
+      *o++ = '\r';
+      *o++ = '\n';
+    }
+    out.resize(std::size_t(o - out.data()));
+    if (whole < bytes.size()) out += base64(bytes.substr(whole)) + "\r\n";
+    return out;
+  }
+  static std::string fileName(const std::string& name) {
+    bool plain = std::all_of(name.begin(), name.end(), [](char c) { return c > 32 && c < 127 && c != '"' && c != '\\'; });
+    if (plain) return "filename=\"" + name + "\"";
+    static const char* hex = "0123456789ABCDEF";
+    std::string out = "filename*=UTF-8''";
+    for (unsigned char c : name) {
+      if (std::isalnum(c) || c == '.' || c == '-' || c == '_') out += static_cast<char>(c);
+      else {
+        out += '%';
+        out += hex[c >> 4];
+        out += hex[c & 15];
+      }
+    }
+    return out;
+  }
+  size_t fill(char* out, size_t max) {
+    size_t done = 0;
+    while (done < max) {
+      if (at_ < pending_.size()) {
+        size_t n = std::min(max - done, pending_.size() - at_);
+        std::memcpy(out + done, pending_.data() + at_, n);
+        at_ += n;
+        done += n;
+        continue;
+      }
+      pending_.clear();
+      at_ = 0;
+      if (next_ >= pieces_.size() && !file_) break;
+      if (file_) {
+        // 1 MB of the file at a time, a whole number of base64 lines.
+        std::string raw(57 * 18396, '\0');
+        size_t got = std::fread(raw.data(), 1, raw.size(), file_);
+        if (got < raw.size()) {
+          bool failed = std::ferror(file_);
+          std::fclose(file_);
+          file_ = nullptr;
+          if (failed) return CURL_READFUNC_ABORT;
+        }
+        raw.resize(got);
+        pending_ = lines(raw);
+        continue;
+      }
+      const Piece& p = pieces_[next_++];
+      if (p.file.empty()) {
+        pending_ = p.text;
+      } else {
+        file_ = std::fopen(p.file.c_str(), "rb");
+        if (!file_) return CURL_READFUNC_ABORT;
+      }
+    }
+    return done;
+  }
+
+  std::string boundary_;
+  std::vector<Piece> pieces_;
+  std::size_t next_ = 0;
+  std::FILE* file_ = nullptr;
+  std::string pending_;
+  std::size_t at_ = 0;
+};
+
 }  // namespace
 
 std::optional<std::string> sendMail(const OutgoingMail& m) {
@@ -785,13 +912,9 @@ std::optional<std::string> sendMail(const OutgoingMail& m) {
   CURL* c = curl_easy_init();
   if (!c) return std::string("curl_easy_init");
   curl_slist* rcpt = nullptr;
-  curl_slist* headers = nullptr;
-  curl_mime* mime = nullptr;
   DialogueLog log;
   os::ScopeGuard cleanup([&] {
     curl_slist_free_all(rcpt);
-    curl_slist_free_all(headers);
-    if (mime) curl_mime_free(mime);
     curl_easy_cleanup(c);
     if (log.file) std::fclose(log.file);
   });
@@ -812,30 +935,13 @@ std::optional<std::string> sendMail(const OutgoingMail& m) {
   curl_easy_setopt(c, CURLOPT_MAIL_FROM, from.c_str());
   for (const std::string& r : m.recipients) rcpt = curl_slist_append(rcpt, ("<" + address(r) + ">").c_str());
   curl_easy_setopt(c, CURLOPT_MAIL_RCPT, rcpt);
-
-  std::string toHeader;
-  std::size_t shown = m.recipients.size();
-  // The sender's own copy is not named among the recipients.
-  if (shown > 1 && m.recipients.back() == m.from) --shown;
-  for (std::size_t i = 0; i < shown; ++i) toHeader += (i ? ", " : "") + address(m.recipients[i]);
-  for (const std::string& h : {dateHeader(), "From: " + address(m.from), "To: " + toHeader,
-                               "Subject: " + encodedWords(m.subject), "X-Priority: " + std::to_string(m.priority)})
-    headers = curl_slist_append(headers, h.c_str());
-  curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers);
-
-  mime = curl_mime_init(c);
-  curl_mimepart* part = curl_mime_addpart(mime);
-  curl_mime_data(part, m.body.data(), m.body.size());
-  curl_mime_type(part, "text/plain; charset=ISO-8859-2");
-  curl_mime_encoder(part, "quoted-printable");
-  for (const std::string& f : m.files) {
-    part = curl_mime_addpart(mime);
-    if (curl_mime_filedata(part, f.c_str()) != CURLE_OK) return "Brak załącznika "_cp + f;
-    curl_mime_filename(part, fs::path(f).filename().string().c_str());
-    curl_mime_type(part, "application/octet-stream");
-    curl_mime_encoder(part, "base64");
-  }
-  curl_easy_setopt(c, CURLOPT_MIMEPOST, mime);
+  // The message is composed here and streamed in large pieces (libcurl's own
+  // composer hands the connection a few hundred bytes at a time).
+  Composer message(m);
+  curl_easy_setopt(c, CURLOPT_UPLOAD, 1L);
+  curl_easy_setopt(c, CURLOPT_READFUNCTION, Composer::read);
+  curl_easy_setopt(c, CURLOPT_READDATA, &message);
+  curl_easy_setopt(c, CURLOPT_UPLOAD_BUFFERSIZE, 2L << 20);
   if (m.log) {
     int fd = ::open(kMailLog, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
     log.file = fd >= 0 ? ::fdopen(fd, "a") : nullptr;

@@ -128,12 +128,14 @@ class Session(socketserver.BaseRequestHandler):
                     self.send('250 ok')
                 elif verb == 'DATA':
                     self.send('354 end with .')
-                    while b'\r\n.\r\n' not in self.buf:
+                    parts, seen = [self.buf], self.buf
+                    while b'\r\n.\r\n' not in seen:
                         chunk = self.sock.recv(1 << 20)
                         if not chunk:
                             raise EOFError
-                        self.buf += chunk
-                    data, _, self.buf = self.buf.partition(b'\r\n.\r\n')
+                        parts.append(chunk)
+                        seen = parts[-2][-4:] + chunk if len(parts) > 1 else chunk
+                    data, _, self.buf = b''.join(parts).partition(b'\r\n.\r\n')
                     count[0] += 1
                     name = os.path.join(folder, 'msg%d' % count[0])
                     with open(name + '.eml', 'wb') as f:
