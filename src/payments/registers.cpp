@@ -738,6 +738,232 @@ bool GetFTP::DownLoad() {
 }
 
 // ---------------------------------------------------------------------------
+// The classes' members and methods for the suite's modules that use them by name.
+
+namespace {
+
+std::string argText(const Args& a, std::size_t i) { return a.size() > i && a[i].isText() ? a[i].text() : std::string(); }
+int argInt(const Args& a, std::size_t i) { return a.size() > i && a[i].isNumber() ? static_cast<int>(a[i].number()) : 0; }
+
+// A text member read, and set when an argument is given.
+bool textMember(std::string& field, Args& args, Value& result) {
+  if (args.size() > 0) field = argText(args, 0);
+  result = Value(field);
+  return true;
+}
+
+struct Member {
+  const char* name;
+  std::string* field;
+};
+bool members(std::string_view message, std::initializer_list<Member> list, Args& args, Value& result) {
+  for (const Member& m : list)
+    if (message == m.name) return textMember(*m.field, args, result);
+  return false;
+}
+
+}  // namespace
+
+bool FromMF::send(std::string_view message, Args& args, Value& result) {
+  if (members(message, {{"CNIP", &cNIP}, {"CMSGTEXT", &cMsgText}, {"CMSGCODE", &cMsgCode}}, args, result)) return true;
+  if (message == "NEW") {
+    New(argText(args, 0));
+    result = Value();
+    return true;
+  }
+  if (message == "INITHEADER") {
+    InitHeader();
+    result = Value();
+    return true;
+  }
+  if (message == "MFEXECUTE") {
+    result = Value(MFExecute());
+    return true;
+  }
+  if (message == "GETWERYNIP") {
+    GetWeryNIP();
+    result = Value();
+    return true;
+  }
+  return tavocurl::send(message, args, result);
+}
+
+bool FromVIES::send(std::string_view message, Args& args, Value& result) {
+  if (members(message,
+              {{"CNIP", &cNIP}, {"CCNTRY", &cCntry}, {"CKEY", &cKey}, {"CVALID", &cValid}, {"CNAME", &cName},
+               {"CADDRESS", &cAddress}, {"CERROR", &cError}},
+              args, result))
+    return true;
+  if (message == "NEW") {
+    New(argText(args, 0));
+    result = Value();
+    return true;
+  }
+  if (message == "INITHEADER") {
+    InitHeader();
+    result = Value();
+    return true;
+  }
+  if (message == "VIESEXECUTE") {
+    result = Value(VIESExecute());
+    return true;
+  }
+  if (message == "GETWERYVIES") {
+    GetWeryVIES();
+    result = Value();
+    return true;
+  }
+  return tavocurl::send(message, args, result);
+}
+
+bool FromBIR::send(std::string_view message, Args& args, Value& result) {
+  if (members(message, {{"CNIP", &cNIP}, {"CREGON", &cREGON}, {"CSESSIONID", &cSessionId}, {"CLOGIN", &cLogin}}, args,
+              result))
+    return true;
+  if (message == "ABIRDATA") {
+    std::vector<Value> v(aBIRData.begin(), aBIRData.end());
+    result = Value::array(std::move(v));
+    return true;
+  }
+  if (message == "NEW") {
+    // A tax number that is not a text makes no object.
+    if (args.size() == 0 || !args[0].isText()) {
+      result = Value();
+      return true;
+    }
+    New(args[0].text(), argText(args, 1));
+    result = Value(true);
+    return true;
+  }
+  struct Step {
+    const char* name;
+    bool (FromBIR::*run)();
+  };
+  static const Step steps[] = {{"INITSESSION", &FromBIR::InitSession}, {"LOGIN", &FromBIR::Login},
+                               {"LOGOUT", &FromBIR::Logout},           {"GETDATA", &FromBIR::GetData},
+                               {"GETALLDATA", &FromBIR::GetAllData}};
+  for (const Step& st : steps)
+    if (message == st.name) {
+      result = Value((this->*st.run)());
+      return true;
+    }
+  if (message == "INITHEADER") {
+    InitHeader();
+    result = Value();
+    return true;
+  }
+  if (message == "GETVALUE") {
+    GetValue(argText(args, 0));
+    result = Value();
+    return true;
+  }
+  if (message == "BIREXECUTE") {
+    result = Value(BIRExecute(argInt(args, 0)));
+    return true;
+  }
+  if (message == "BIRSECEXECUTE") {
+    BIRSecExecute(argInt(args, 0));
+    result = Value();
+    return true;
+  }
+  if (message == "DISPTEST") {
+    std::string shown;
+    for (const std::string& v : aBIRData) shown += v + ";";
+    ui::alert(shown);
+    result = Value();
+    return true;
+  }
+  return tavocurl::send(message, args, result);
+}
+
+bool FromCEIDG::send(std::string_view message, Args& args, Value& result) {
+  if (members(message, {{"CNIP", &cNIP}, {"CKEY", &cKey}}, args, result)) return true;
+  if (message == "NEW") {
+    New(argText(args, 0), argText(args, 1));
+    result = Value();
+    return true;
+  }
+  if (message == "INITHEADER") {
+    InitHeader();
+    result = Value();
+    return true;
+  }
+  if (message == "CEIDGEXECUTE") {
+    result = Value(CEIDGExecute());
+    return true;
+  }
+  if (message == "GETDATACEIDG") {
+    GetDataCEIDG();
+    result = Value();
+    return true;
+  }
+  return tavocurl::send(message, args, result);
+}
+
+bool GetIdo::send(std::string_view message, Args& args, Value& result) {
+  if (members(message,
+              {{"CLOGIN", &cLogin}, {"CIDENT", &cIdent}, {"CFILEWE", &cFileWe}, {"CFILEWY", &cFileWy}, {"CSETXML", &cSetXML}},
+              args, result))
+    return true;
+  if (message == "CPASSWORD") {
+    // The password is never handed out.
+    result = Value();
+    return true;
+  }
+  if (message == "NIDREQ") {
+    result = Value(nIdReq);
+    return true;
+  }
+  if (message == "NEW") {
+    result = Value(New(args.size() > 0 ? identText(args[0]) : std::string(), argInt(args, 1)));
+    return true;
+  }
+  if (message == "INITHEADER") {
+    initHeader();
+    result = Value();
+    return true;
+  }
+  if (message == "IDOEXECUTE") {
+    result = Value(IdoExecute());
+    return true;
+  }
+  return tavocurl::send(message, args, result);
+}
+
+bool GetFTP::send(std::string_view message, Args& args, Value& result) {
+  if (members(message, {{"CENDPOINTURL", &cEndPointURL}, {"ERRORMSG", &ErrorMsg}}, args, result)) return true;
+  if (message == "ERROR") {
+    result = Value(static_cast<double>(Error), -1, 0);
+    return true;
+  }
+  if (message == "HCURL") {
+    result = hCurl ? Value(true) : Value();
+    return true;
+  }
+  struct Step {
+    const char* name;
+    bool (GetFTP::*run)();
+  };
+  static const Step steps[] = {{"INITSESSION", &GetFTP::InitSession}, {"GETDIR", &GetFTP::GetDir},
+                               {"DOWNLOAD", &GetFTP::DownLoad},       {"ENDSESSION", &GetFTP::EndSession}};
+  for (const Step& st : steps)
+    if (message == st.name) {
+      result = Value((this->*st.run)());
+      return true;
+    }
+  if (message == "NEW") {
+    result = Value(New(argText(args, 0)));
+    return true;
+  }
+  if (message == "RESET") {
+    Reset();
+    result = Value();
+    return true;
+  }
+  return eval::Object::send(message, args, result);
+}
+
+// ---------------------------------------------------------------------------
 
 namespace {
 
@@ -780,6 +1006,12 @@ constexpr eval::FnRow kRegisterFunctions[] = {
     {"GETIDOSELL", [](Args& a) { return GETIDOSELL(arg(a, 0), number(a, 2)); }},
     {"GETIDOORDER", [](Args& a) { return GETIDOORDER(arg(a, 0)); }},
     {"GETIDOCLIENT", [](Args& a) { return GETIDOCLIENT(arg(a, 0)); }},
+    {"FROMMF", [](Args&) { return Value(std::static_pointer_cast<eval::Object>(std::make_shared<FromMF>())); }},
+    {"FROMVIES", [](Args&) { return Value(std::static_pointer_cast<eval::Object>(std::make_shared<FromVIES>())); }},
+    {"FROMBIR", [](Args&) { return Value(std::static_pointer_cast<eval::Object>(std::make_shared<FromBIR>())); }},
+    {"FROMCEIDG", [](Args&) { return Value(std::static_pointer_cast<eval::Object>(std::make_shared<FromCEIDG>())); }},
+    {"GETIDO", [](Args&) { return Value(std::static_pointer_cast<eval::Object>(std::make_shared<GetIdo>())); }},
+    {"GETFTP", [](Args&) { return Value(std::static_pointer_cast<eval::Object>(std::make_shared<GetFTP>())); }},
 };
 
 }  // namespace

@@ -24,6 +24,7 @@ std::string serviceAddress(const char* setting);
 class FromMF : public tavocurl {
  public:
   std::string className() const override { return "FROMMF"; }
+  bool send(std::string_view message, eval::Args& args, eval::Value& result) override;
   std::string cNIP, cMsgText, cMsgCode;
   void New(const std::string& nip);
   void InitHeader();
@@ -35,6 +36,7 @@ class FromMF : public tavocurl {
 class FromVIES : public tavocurl {
  public:
   std::string className() const override { return "FROMVIES"; }
+  bool send(std::string_view message, eval::Args& args, eval::Value& result) override;
   std::string cNIP, cCntry, cKey, cValid, cName, cAddress, cError;
   // The country code and the number as one text.
   void New(const std::string& countryAndNumber);
@@ -46,6 +48,7 @@ class FromVIES : public tavocurl {
 class FromBIR : public tavocurl {
  public:
   std::string className() const override { return "FROMBIR"; }
+  bool send(std::string_view message, eval::Args& args, eval::Value& result) override;
   std::string cNIP, cREGON, cSessionId, cLogin;
   std::array<std::string, 17> aBIRData;
   void New(const std::string& nip, const std::string& key);
@@ -73,6 +76,7 @@ class FromBIR : public tavocurl {
 class FromCEIDG : public tavocurl {
  public:
   std::string className() const override { return "FROMCEIDG"; }
+  bool send(std::string_view message, eval::Args& args, eval::Value& result) override;
   std::string cNIP, cKey;
   void New(const std::string& nip, const std::string& token);
   void InitHeader();
@@ -83,6 +87,7 @@ class FromCEIDG : public tavocurl {
 class GetIdo : public tavocurl {
  public:
   std::string className() const override { return "GETIDO"; }
+  bool send(std::string_view message, eval::Args& args, eval::Value& result) override;
   std::string cLogin, cPassword, cIdent, cFileWe, cFileWy, cSetXML;
   int nIdReq = 0;
   // False (after its message) without a shop login or password: no object.
@@ -98,6 +103,7 @@ class GetFTP : public eval::Object {
   GetFTP(const GetFTP&) = delete;
   GetFTP& operator=(const GetFTP&) = delete;
   std::string className() const override { return "GETFTP"; }
+  bool send(std::string_view message, eval::Args& args, eval::Value& result) override;
   void* hCurl = nullptr;
   std::string cEndPointURL;
   long Error = 0;

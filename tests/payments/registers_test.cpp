@@ -364,8 +364,14 @@ TEST_F(CompanyRegister, FailuresStillLogOut) {
       EXPECT_TRUE(saw(c.shown)) << c.nip;
     }
   }
-  // A tax number that is not a text: nothing at all.
+  // A tax number that is not a text: nothing at all, and no object by name.
   EXPECT_TRUE(call("GETFROMBIR", {Value(1111111111.0), Value(false)}).isNil());
+  auto bir = call("FROMBIR", {}).as<zux::eval::Object>();
+  ASSERT_TRUE(bir);
+  Value made(true);
+  zux::eval::Args number{Value(1111111111.0), Value("KLUCZ")};
+  ASSERT_TRUE(bir->send("NEW", number, made));
+  EXPECT_TRUE(made.isNil());
   EXPECT_TRUE(actions().empty());
 }
 
@@ -525,13 +531,20 @@ TEST_F(RegisterClients, FtpListingAndDownload) {
   std::ofstream(ftp.files() / "kursy" / "a.zip", std::ios::binary) << payload;
   std::ofstream(ftp.files() / "kursy" / "b.txt") << "b";
   ASSERT_TRUE(ftp.start());
-  GetFTP dirList;
-  ASSERT_TRUE(dirList.New(ftp.base() + "/kursy/"));
-  ASSERT_TRUE(dirList.GetDir()) << dirList.ErrorMsg;
+  // The listing through the class by name, as the suite's modules use it.
+  auto dirList = call("GETFTP", {}).as<zux::eval::Object>();
+  ASSERT_TRUE(dirList);
+  Value r;
+  zux::eval::Args address{Value(ftp.base() + "/kursy/")}, none;
+  ASSERT_TRUE(dirList->send("NEW", address, r));
+  EXPECT_TRUE(r.logical());
+  ASSERT_TRUE(dirList->send("GETDIR", none, r));
+  EXPECT_TRUE(r.logical());
   std::string listing = zux::testing::readFile("dir_ftp.111");
   EXPECT_NE(listing.find("a.zip"), std::string::npos) << listing;
   EXPECT_NE(listing.find("b.txt"), std::string::npos);
-  EXPECT_EQ(dirList.hCurl, nullptr);
+  ASSERT_TRUE(dirList->send("HCURL", none, r));
+  EXPECT_TRUE(r.isNil());  // the session ended with the transfer
 
   GetFTP file;
   ASSERT_TRUE(file.New(ftp.base() + "/kursy/a.zip"));
