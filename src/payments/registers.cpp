@@ -764,203 +764,123 @@ bool members(std::string_view message, std::initializer_list<Member> list, Args&
 
 }  // namespace
 
+namespace {
+
+// The methods of a class by name, each row a call on the object.
+template <class T>
+struct MethodRow {
+  const char* name;
+  Value (*run)(T&, Args&);
+};
+template <class T, std::size_t N>
+bool methods(T& self, const MethodRow<T> (&rows)[N], std::string_view message, Args& args, Value& result) {
+  for (const MethodRow<T>& r : rows)
+    if (message == r.name) {
+      result = r.run(self, args);
+      return true;
+    }
+  return false;
+}
+
+}  // namespace
+
 bool FromMF::send(std::string_view message, Args& args, Value& result) {
-  if (members(message, {{"CNIP", &cNIP}, {"CMSGTEXT", &cMsgText}, {"CMSGCODE", &cMsgCode}}, args, result)) return true;
-  if (message == "NEW") {
-    New(argText(args, 0));
-    result = Value();
-    return true;
-  }
-  if (message == "INITHEADER") {
-    InitHeader();
-    result = Value();
-    return true;
-  }
-  if (message == "MFEXECUTE") {
-    result = Value(MFExecute());
-    return true;
-  }
-  if (message == "GETWERYNIP") {
-    GetWeryNIP();
-    result = Value();
-    return true;
-  }
-  return tavocurl::send(message, args, result);
+  static const MethodRow<FromMF> rows[] = {
+      {"NEW", [](FromMF& o, Args& a) { return o.New(argText(a, 0)), Value(); }},
+      {"INITHEADER", [](FromMF& o, Args&) { return o.InitHeader(), Value(); }},
+      {"MFEXECUTE", [](FromMF& o, Args&) { return Value(o.MFExecute()); }},
+      {"GETWERYNIP", [](FromMF& o, Args&) { return o.GetWeryNIP(), Value(); }},
+  };
+  return members(message, {{"CNIP", &cNIP}, {"CMSGTEXT", &cMsgText}, {"CMSGCODE", &cMsgCode}}, args, result) ||
+         methods(*this, rows, message, args, result) || tavocurl::send(message, args, result);
 }
 
 bool FromVIES::send(std::string_view message, Args& args, Value& result) {
-  if (members(message,
-              {{"CNIP", &cNIP}, {"CCNTRY", &cCntry}, {"CKEY", &cKey}, {"CVALID", &cValid}, {"CNAME", &cName},
-               {"CADDRESS", &cAddress}, {"CERROR", &cError}},
-              args, result))
-    return true;
-  if (message == "NEW") {
-    New(argText(args, 0));
-    result = Value();
-    return true;
-  }
-  if (message == "INITHEADER") {
-    InitHeader();
-    result = Value();
-    return true;
-  }
-  if (message == "VIESEXECUTE") {
-    result = Value(VIESExecute());
-    return true;
-  }
-  if (message == "GETWERYVIES") {
-    GetWeryVIES();
-    result = Value();
-    return true;
-  }
-  return tavocurl::send(message, args, result);
+  static const MethodRow<FromVIES> rows[] = {
+      {"NEW", [](FromVIES& o, Args& a) { return o.New(argText(a, 0)), Value(); }},
+      {"INITHEADER", [](FromVIES& o, Args&) { return o.InitHeader(), Value(); }},
+      {"VIESEXECUTE", [](FromVIES& o, Args&) { return Value(o.VIESExecute()); }},
+      {"GETWERYVIES", [](FromVIES& o, Args&) { return o.GetWeryVIES(), Value(); }},
+  };
+  return members(message,
+                 {{"CNIP", &cNIP}, {"CCNTRY", &cCntry}, {"CKEY", &cKey}, {"CVALID", &cValid}, {"CNAME", &cName},
+                  {"CADDRESS", &cAddress}, {"CERROR", &cError}},
+                 args, result) ||
+         methods(*this, rows, message, args, result) || tavocurl::send(message, args, result);
 }
 
 bool FromBIR::send(std::string_view message, Args& args, Value& result) {
-  if (members(message, {{"CNIP", &cNIP}, {"CREGON", &cREGON}, {"CSESSIONID", &cSessionId}, {"CLOGIN", &cLogin}}, args,
-              result))
-    return true;
-  if (message == "ABIRDATA") {
-    std::vector<Value> v(aBIRData.begin(), aBIRData.end());
-    result = Value::array(std::move(v));
-    return true;
-  }
-  if (message == "NEW") {
-    // A tax number that is not a text makes no object.
-    if (args.size() == 0 || !args[0].isText()) {
-      result = Value();
-      return true;
-    }
-    New(args[0].text(), argText(args, 1));
-    result = Value(true);
-    return true;
-  }
-  struct Step {
-    const char* name;
-    bool (FromBIR::*run)();
+  static const MethodRow<FromBIR> rows[] = {
+      {"ABIRDATA", [](FromBIR& o, Args&) { return Value::array(std::vector<Value>(o.aBIRData.begin(), o.aBIRData.end())); }},
+      // A tax number that is not a text makes no object.
+      {"NEW",
+       [](FromBIR& o, Args& a) {
+         if (a.size() == 0 || !a[0].isText()) return Value();
+         o.New(a[0].text(), argText(a, 1));
+         return Value(true);
+       }},
+      {"INITSESSION", [](FromBIR& o, Args&) { return Value(o.InitSession()); }},
+      {"INITHEADER", [](FromBIR& o, Args&) { return o.InitHeader(), Value(); }},
+      {"LOGIN", [](FromBIR& o, Args&) { return Value(o.Login()); }},
+      {"LOGOUT", [](FromBIR& o, Args&) { return Value(o.Logout()); }},
+      {"GETDATA", [](FromBIR& o, Args&) { return Value(o.GetData()); }},
+      {"GETALLDATA", [](FromBIR& o, Args&) { return Value(o.GetAllData()); }},
+      {"GETVALUE", [](FromBIR& o, Args& a) { return o.GetValue(argText(a, 0)), Value(); }},
+      {"BIREXECUTE", [](FromBIR& o, Args& a) { return Value(o.BIRExecute(argInt(a, 0))); }},
+      {"BIRSECEXECUTE", [](FromBIR& o, Args& a) { return o.BIRSecExecute(argInt(a, 0)), Value(); }},
+      {"DISPTEST",
+       [](FromBIR& o, Args&) {
+         std::string shown;
+         for (const std::string& v : o.aBIRData) shown += v + ";";
+         ui::alert(shown);
+         return Value();
+       }},
   };
-  static const Step steps[] = {{"INITSESSION", &FromBIR::InitSession}, {"LOGIN", &FromBIR::Login},
-                               {"LOGOUT", &FromBIR::Logout},           {"GETDATA", &FromBIR::GetData},
-                               {"GETALLDATA", &FromBIR::GetAllData}};
-  for (const Step& st : steps)
-    if (message == st.name) {
-      result = Value((this->*st.run)());
-      return true;
-    }
-  if (message == "INITHEADER") {
-    InitHeader();
-    result = Value();
-    return true;
-  }
-  if (message == "GETVALUE") {
-    GetValue(argText(args, 0));
-    result = Value();
-    return true;
-  }
-  if (message == "BIREXECUTE") {
-    result = Value(BIRExecute(argInt(args, 0)));
-    return true;
-  }
-  if (message == "BIRSECEXECUTE") {
-    BIRSecExecute(argInt(args, 0));
-    result = Value();
-    return true;
-  }
-  if (message == "DISPTEST") {
-    std::string shown;
-    for (const std::string& v : aBIRData) shown += v + ";";
-    ui::alert(shown);
-    result = Value();
-    return true;
-  }
-  return tavocurl::send(message, args, result);
+  return members(message, {{"CNIP", &cNIP}, {"CREGON", &cREGON}, {"CSESSIONID", &cSessionId}, {"CLOGIN", &cLogin}},
+                 args, result) ||
+         methods(*this, rows, message, args, result) || tavocurl::send(message, args, result);
 }
 
 bool FromCEIDG::send(std::string_view message, Args& args, Value& result) {
-  if (members(message, {{"CNIP", &cNIP}, {"CKEY", &cKey}}, args, result)) return true;
-  if (message == "NEW") {
-    New(argText(args, 0), argText(args, 1));
-    result = Value();
-    return true;
-  }
-  if (message == "INITHEADER") {
-    InitHeader();
-    result = Value();
-    return true;
-  }
-  if (message == "CEIDGEXECUTE") {
-    result = Value(CEIDGExecute());
-    return true;
-  }
-  if (message == "GETDATACEIDG") {
-    GetDataCEIDG();
-    result = Value();
-    return true;
-  }
-  return tavocurl::send(message, args, result);
+  static const MethodRow<FromCEIDG> rows[] = {
+      {"NEW", [](FromCEIDG& o, Args& a) { return o.New(argText(a, 0), argText(a, 1)), Value(); }},
+      {"INITHEADER", [](FromCEIDG& o, Args&) { return o.InitHeader(), Value(); }},
+      {"CEIDGEXECUTE", [](FromCEIDG& o, Args&) { return Value(o.CEIDGExecute()); }},
+      {"GETDATACEIDG", [](FromCEIDG& o, Args&) { return o.GetDataCEIDG(), Value(); }},
+  };
+  return members(message, {{"CNIP", &cNIP}, {"CKEY", &cKey}}, args, result) ||
+         methods(*this, rows, message, args, result) || tavocurl::send(message, args, result);
 }
 
 bool GetIdo::send(std::string_view message, Args& args, Value& result) {
-  if (members(message,
-              {{"CLOGIN", &cLogin}, {"CIDENT", &cIdent}, {"CFILEWE", &cFileWe}, {"CFILEWY", &cFileWy}, {"CSETXML", &cSetXML}},
-              args, result))
-    return true;
-  if (message == "CPASSWORD") {
-    // The password is never handed out.
-    result = Value();
-    return true;
-  }
-  if (message == "NIDREQ") {
-    result = Value(nIdReq);
-    return true;
-  }
-  if (message == "NEW") {
-    result = Value(New(args.size() > 0 ? identText(args[0]) : std::string(), argInt(args, 1)));
-    return true;
-  }
-  if (message == "INITHEADER") {
-    initHeader();
-    result = Value();
-    return true;
-  }
-  if (message == "IDOEXECUTE") {
-    result = Value(IdoExecute());
-    return true;
-  }
-  return tavocurl::send(message, args, result);
+  static const MethodRow<GetIdo> rows[] = {
+      // The password is never handed out.
+      {"CPASSWORD", [](GetIdo&, Args&) { return Value(); }},
+      {"NIDREQ", [](GetIdo& o, Args&) { return Value(o.nIdReq); }},
+      {"NEW", [](GetIdo& o, Args& a) { return Value(o.New(a.size() > 0 ? identText(a[0]) : std::string(), argInt(a, 1))); }},
+      {"INITHEADER", [](GetIdo& o, Args&) { return o.initHeader(), Value(); }},
+      {"IDOEXECUTE", [](GetIdo& o, Args&) { return Value(o.IdoExecute()); }},
+  };
+  return members(message,
+                 {{"CLOGIN", &cLogin}, {"CIDENT", &cIdent}, {"CFILEWE", &cFileWe}, {"CFILEWY", &cFileWy},
+                  {"CSETXML", &cSetXML}},
+                 args, result) ||
+         methods(*this, rows, message, args, result) || tavocurl::send(message, args, result);
 }
 
 bool GetFTP::send(std::string_view message, Args& args, Value& result) {
-  if (members(message, {{"CENDPOINTURL", &cEndPointURL}, {"ERRORMSG", &ErrorMsg}}, args, result)) return true;
-  if (message == "ERROR") {
-    result = Value(static_cast<double>(Error), -1, 0);
-    return true;
-  }
-  if (message == "HCURL") {
-    result = hCurl ? Value(true) : Value();
-    return true;
-  }
-  struct Step {
-    const char* name;
-    bool (GetFTP::*run)();
+  static const MethodRow<GetFTP> rows[] = {
+      {"ERROR", [](GetFTP& o, Args&) { return Value(static_cast<double>(o.Error), -1, 0); }},
+      {"HCURL", [](GetFTP& o, Args&) { return o.hCurl ? Value(true) : Value(); }},
+      {"NEW", [](GetFTP& o, Args& a) { return Value(o.New(argText(a, 0))); }},
+      {"INITSESSION", [](GetFTP& o, Args&) { return Value(o.InitSession()); }},
+      {"RESET", [](GetFTP& o, Args&) { return o.Reset(), Value(); }},
+      {"GETDIR", [](GetFTP& o, Args&) { return Value(o.GetDir()); }},
+      {"DOWNLOAD", [](GetFTP& o, Args&) { return Value(o.DownLoad()); }},
+      {"ENDSESSION", [](GetFTP& o, Args&) { return Value(o.EndSession()); }},
   };
-  static const Step steps[] = {{"INITSESSION", &GetFTP::InitSession}, {"GETDIR", &GetFTP::GetDir},
-                               {"DOWNLOAD", &GetFTP::DownLoad},       {"ENDSESSION", &GetFTP::EndSession}};
-  for (const Step& st : steps)
-    if (message == st.name) {
-      result = Value((this->*st.run)());
-      return true;
-    }
-  if (message == "NEW") {
-    result = Value(New(argText(args, 0)));
-    return true;
-  }
-  if (message == "RESET") {
-    Reset();
-    result = Value();
-    return true;
-  }
-  return eval::Object::send(message, args, result);
+  return members(message, {{"CENDPOINTURL", &cEndPointURL}, {"ERRORMSG", &ErrorMsg}}, args, result) ||
+         methods(*this, rows, message, args, result) || eval::Object::send(message, args, result);
 }
 
 // ---------------------------------------------------------------------------

@@ -3,52 +3,24 @@
 // 127.0.0.1 answering USER, PASS, PWD, CWD, TYPE, EPSV, PASV, SIZE, LIST, RETR
 // and QUIT over one folder, every command recorded, a bounded number of
 // connections served.
-#include <sys/types.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
-#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
+
+#include "support/python_server.hpp"
 
 namespace zux::testing {
 
-class FtpServer {
+class FtpServer : public PythonServer {
  public:
   // Serves the files of `dir / "files"`; its script and log in `dir`.
   explicit FtpServer(const std::filesystem::path& dir) : dir_(dir) {
     std::filesystem::create_directories(dir_ / "files");
     std::ofstream(dir_ / "ftp.py") << kScript;
   }
-  ~FtpServer() { stop(); }
   std::filesystem::path files() const { return dir_ / "files"; }
 
-  bool start(int connections = 10) {
-    stop();
-    std::filesystem::remove(dir_ / "port");
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::execlp("/usr/bin/python3", "python3", (dir_ / "ftp.py").c_str(), dir_.c_str(), std::to_string(connections).c_str(),
-               static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-    for (int i = 0; i < 200; ++i) {
-      std::ifstream in(dir_ / "port");
-      if (in >> port_) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    }
-    return false;
-  }
-  void stop() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-    }
-    pid_ = -1;
-  }
+  bool start(int connections = 10) { return launch(dir_, dir_ / "ftp.py", {dir_.string(), std::to_string(connections)}); }
   std::string base() const { return "ftp://zux:tajne@127.0.0.1:" + std::to_string(port_); }
   std::string commands() const {
     std::ifstream in(dir_ / "commands.log", std::ios::binary);
@@ -121,8 +93,6 @@ for _ in range(limit):
 )PY";
 
   std::filesystem::path dir_;
-  pid_t pid_ = -1;
-  int port_ = 0;
 };
 
 }  // namespace zux::testing

@@ -19,11 +19,12 @@
 #include <thread>
 #include <vector>
 
+#include "support/python_server.hpp"
 #include "support/run_command.hpp"
 
 namespace zux::testing {
 
-class HttpsServer {
+class HttpsServer : public PythonServer {
  public:
   struct Answer {
     int status = 200;
@@ -43,7 +44,6 @@ class HttpsServer {
     run("cd " + d + " && openssl x509 -req -in srv.csr -CA ca.crt -CAkey ca.key -CAcreateserial -out srv.crt -days 2 -extfile san.ext" + quiet);
     std::ofstream(dir_ / "server.py") << kScript;
   }
-  ~HttpsServer() { stop(); }
 
   void answer(const std::string& path, Answer a) { answers_[path] = std::move(a); }
   // The python code of a stateful service (defines route; may keep globals).
@@ -63,27 +63,8 @@ class HttpsServer {
     std::ofstream(dir_ / "handler.py", std::ios::binary) << handler_;
     for (int i = 1; std::filesystem::remove(dir_ / ("req" + std::to_string(i) + ".body")); ++i) {
     }
-    std::filesystem::remove(dir_ / "port");
     std::filesystem::remove(dir_ / "requests.log");
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::execlp("/usr/bin/python3", "python3", (dir_ / "server.py").c_str(), dir_.c_str(), std::to_string(requests).c_str(),
-               static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-    for (int i = 0; i < 200; ++i) {
-      std::ifstream in(dir_ / "port");
-      if (in >> port_) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    }
-    return false;
-  }
-  void stop() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-    }
-    pid_ = -1;
+    return launch(dir_, dir_ / "server.py", {dir_.string(), std::to_string(requests)});
   }
 
   // The base address under the certificate's name, and under an address the
@@ -165,8 +146,6 @@ for _ in range(limit):
   std::filesystem::path dir_;
   std::map<std::string, Answer> answers_;
   std::string handler_;
-  pid_t pid_ = -1;
-  int port_ = 0;
 };
 
 }  // namespace zux::testing

@@ -4,21 +4,16 @@
 // as a plain variant, without it), AUTH LOGIN against one password, and every
 // message kept as a file with its envelope; the commands recorded with the
 // login's lines left out. A bounded number of connections is served.
-#include <sys/types.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
-#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "support/python_server.hpp"
 
 namespace zux::testing {
 
-class SmtpSink {
+class SmtpSink : public PythonServer {
  public:
   // `certDir` holds srv.crt and srv.key (the HTTPS test server's).
   SmtpSink(const std::filesystem::path& dir, const std::filesystem::path& certDir, bool starttls,
@@ -27,32 +22,10 @@ class SmtpSink {
     std::filesystem::create_directories(dir_);
     std::ofstream(dir_ / "smtp.py") << kScript;
   }
-  ~SmtpSink() { stop(); }
-
   bool start(int connections = 10) {
-    stop();
-    std::filesystem::remove(dir_ / "port");
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::execlp("/usr/bin/python3", "python3", (dir_ / "smtp.py").c_str(), dir_.c_str(), certDir_.c_str(),
-               starttls_ ? "1" : "0", password_.c_str(), std::to_string(connections).c_str(), static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-    for (int i = 0; i < 200; ++i) {
-      std::ifstream in(dir_ / "port");
-      if (in >> port_) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    }
-    return false;
+    return launch(dir_, dir_ / "smtp.py",
+                  {dir_.string(), certDir_.string(), starttls_ ? "1" : "0", password_, std::to_string(connections)});
   }
-  void stop() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-    }
-    pid_ = -1;
-  }
-  int port() const { return port_; }
   // The commands seen ("AUTH" and what follows it up to the answer stand as "AUTH").
   std::string commands() const { return read(dir_ / "commands.log"); }
   // The messages received: msgN.eml (the DATA) and msgN.rcpt (one recipient a line).
@@ -164,8 +137,6 @@ for _ in range(limit):
   std::filesystem::path dir_, certDir_;
   bool starttls_;
   std::string password_;
-  pid_t pid_ = -1;
-  int port_ = 0;
 };
 
 }  // namespace zux::testing
