@@ -90,8 +90,26 @@ std::string element(const std::string& name, const std::string& cp852) {
   return "<" + name + ">" + xmlValue(cp852) + "</" + name + ">";
 }
 
-std::string soap11Start(const std::string& bindings) {
-  return std::string("<soapenv:Envelope xmlns:soapenv=\"") + ns::kSoap11 + "\"" + bindings + ">";
+// A SOAP 1.1 envelope with the namespace bindings, an empty header and the lines of its body.
+std::string soap11(const std::string& bindings, std::initializer_list<std::string> lines) {
+  Body b;
+  b << std::string("<soapenv:Envelope xmlns:soapenv=\"") + ns::kSoap11 + "\"" + bindings + ">" << "<soapenv:Header/>"
+    << "<soapenv:Body>";
+  for (const std::string& l : lines) b << l;
+  b << "</soapenv:Body>"
+    << "</soapenv:Envelope>";
+  return b.str();
+}
+
+// One exchange of a client: the request traced, sent, the answer traced; false
+// when it failed (the base class has shown why).
+bool exchange(tavocurl& c, const std::string& body, const char* requestTrace, const char* answerTrace) {
+  c.trace(requestTrace, body);
+  if (!c.InitSession()) return false;
+  c.CurlExecute(body);
+  if (c.Error != 0) return false;
+  c.trace(answerTrace, c.cResp);
+  return true;
 }
 
 // A text of the tax number argument: a number is written without decimals.
@@ -166,15 +184,8 @@ void FromMF::InitHeader() {
 
 bool FromMF::MFExecute() {
   if (cNIP.empty()) return false;
-  Body b;
-  b << soap11Start(std::string(" xmlns:ns=\"") + ns::kMF + "\"") << "<soapenv:Header/>"
-    << "<soapenv:Body>" << element("ns:NIP", cNIP) << "</soapenv:Body>"
-    << "</soapenv:Envelope>";
-  trace("SetWeryNIP.txt", b.str());
-  if (!InitSession()) return false;
-  CurlExecute(b.str());
-  if (Error != 0) return false;
-  trace("SprawdzNIP.txt", cResp);
+  const std::string body = soap11(std::string(" xmlns:ns=\"") + ns::kMF + "\"", {element("ns:NIP", cNIP)});
+  if (!exchange(*this, body, "SetWeryNIP.txt", "SprawdzNIP.txt")) return false;
   GetWeryNIP();
   return true;
 }
@@ -231,18 +242,10 @@ void FromVIES::InitHeader() { tavocurl::InitHeader(SOAP11); }
 
 bool FromVIES::VIESExecute() {
   if (cNIP.empty() || cCntry.empty()) return false;
-  Body b;
-  b << soap11Start(std::string(" xmlns:urn=\"") + ns::kVIES + "\"") << "<soapenv:Header/>"
-    << "<soapenv:Body>"
-    << "<urn:checkVat>" << element("urn:countryCode", cCntry) << element("urn:vatNumber", cNIP)
-    << "</urn:checkVat>"
-    << "</soapenv:Body>"
-    << "</soapenv:Envelope>";
-  trace("SetVIES.txt", b.str());
-  if (!InitSession()) return false;
-  CurlExecute(b.str());
-  if (Error != 0) return false;
-  trace("DataVIES.txt", cResp);
+  const std::string body =
+      soap11(std::string(" xmlns:urn=\"") + ns::kVIES + "\"",
+             {"<urn:checkVat>", element("urn:countryCode", cCntry), element("urn:vatNumber", cNIP), "</urn:checkVat>"});
+  if (!exchange(*this, body, "SetVIES.txt", "DataVIES.txt")) return false;
   GetWeryVIES();
   return true;
 }
@@ -482,24 +485,15 @@ void FromCEIDG::InitHeader() {
 
 bool FromCEIDG::CEIDGExecute() {
   if (cNIP.empty() || cKey.empty()) return false;
-  Body b;
-  b << soap11Start(std::string(" xmlns:tem=\"") + ns::kCEIDG + "\" xmlns:arr=\"" + ns::kCEIDGArrays + "\"")
-    << "<soapenv:Header/>"
-    << "<soapenv:Body>"
-    << "<tem:GetMigrationDataExtendedAddressInfo>" << element("tem:AuthToken", cKey) << "<tem:NIP>"
-    << element("arr:string", cNIP) << "</tem:NIP>"
-    << "</tem:GetMigrationDataExtendedAddressInfo>"
-    << "</soapenv:Body>"
-    << "</soapenv:Envelope>";
-  trace("SetCEIDG.txt", b.str());
-  if (!InitSession()) return false;
-  CurlExecute(b.str());
-  if (Error != 0) return false;
-  GetDataCEIDG();
-  return true;
+  const std::string body =
+      soap11(std::string(" xmlns:tem=\"") + ns::kCEIDG + "\" xmlns:arr=\"" + ns::kCEIDGArrays + "\"",
+             {"<tem:GetMigrationDataExtendedAddressInfo>", element("tem:AuthToken", cKey), "<tem:NIP>",
+              element("arr:string", cNIP), "</tem:NIP>", "</tem:GetMigrationDataExtendedAddressInfo>"});
+  return exchange(*this, body, "SetCEIDG.txt", "DataCEIDG.txt");
 }
 
-void FromCEIDG::GetDataCEIDG() { trace("DataCEIDG.txt", cResp); }
+// The answer stays in its trace file, "DataCEIDG.txt", written by the exchange.
+void FromCEIDG::GetDataCEIDG() {}
 
 void GETFROMCEIDG(const Value& nip) {
   auto number = taxNumberText(nip);

@@ -16,7 +16,7 @@ class FtpServer : public PythonServer {
   // Serves the files of `dir / "files"`; its script and log in `dir`.
   explicit FtpServer(const std::filesystem::path& dir) : dir_(dir) {
     std::filesystem::create_directories(dir_ / "files");
-    std::ofstream(dir_ / "ftp.py") << kScript;
+    std::ofstream(dir_ / "ftp.py") << kScript << kServeLoop;
   }
   std::filesystem::path files() const { return dir_ / "files"; }
 
@@ -84,12 +84,6 @@ class Control(socketserver.StreamRequestHandler):
                 return
             else: self.reply('502 not here')
 server = socketserver.TCPServer(('127.0.0.1', 0), Control)
-server.timeout = 30
-with open(os.path.join(folder, 'port.tmp'), 'w') as f:
-    f.write(str(server.server_address[1]))
-os.rename(os.path.join(folder, 'port.tmp'), os.path.join(folder, 'port'))
-for _ in range(limit):
-    server.handle_request()
 )PY";
 
   std::filesystem::path dir_;

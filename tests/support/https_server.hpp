@@ -42,7 +42,7 @@ class HttpsServer : public PythonServer {
     run("cd " + d + " && openssl req -newkey rsa:2048 -nodes -keyout srv.key -out srv.csr -subj '/CN=localhost'" + quiet);
     std::ofstream(dir_ / "san.ext") << "subjectAltName=DNS:localhost\n";
     run("cd " + d + " && openssl x509 -req -in srv.csr -CA ca.crt -CAkey ca.key -CAcreateserial -out srv.crt -days 2 -extfile san.ext" + quiet);
-    std::ofstream(dir_ / "server.py") << kScript;
+    std::ofstream(dir_ / "server.py") << kScript << kServeLoop;
   }
 
   void answer(const std::string& path, Answer a) { answers_[path] = std::move(a); }
@@ -135,12 +135,6 @@ server = http.server.HTTPServer(('127.0.0.1', 0), Handler)
 context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
 context.load_cert_chain(os.path.join(folder, 'srv.crt'), os.path.join(folder, 'srv.key'))
 server.socket = context.wrap_socket(server.socket, server_side=True)
-server.timeout = 30
-with open(os.path.join(folder, 'port.tmp'), 'w') as f:
-    f.write(str(server.server_address[1]))
-os.rename(os.path.join(folder, 'port.tmp'), os.path.join(folder, 'port'))
-for _ in range(limit):
-    server.handle_request()
 )PY";
 
   std::filesystem::path dir_;

@@ -16,6 +16,17 @@
 
 namespace zux::testing {
 
+// The end of every server script: its `server` (a socketserver in `folder`)
+// announces its port and serves at most `limit` requests.
+inline constexpr const char* kServeLoop = R"PY(
+server.timeout = 30
+with open(os.path.join(folder, 'port.tmp'), 'w') as f:
+    f.write(str(server.server_address[1]))
+os.rename(os.path.join(folder, 'port.tmp'), os.path.join(folder, 'port'))
+for _ in range(limit):
+    server.handle_request()
+)PY";
+
 class PythonServer {
  public:
   PythonServer() = default;

@@ -20,7 +20,7 @@ class SmtpSink : public PythonServer {
            std::string password)
       : dir_(dir), certDir_(certDir), starttls_(starttls), password_(std::move(password)) {
     std::filesystem::create_directories(dir_);
-    std::ofstream(dir_ / "smtp.py") << kScript;
+    std::ofstream(dir_ / "smtp.py") << kScript << kServeLoop;
   }
   bool start(int connections = 10) {
     return launch(dir_, dir_ / "smtp.py",
@@ -126,12 +126,6 @@ class Session(socketserver.BaseRequestHandler):
         except (EOFError, ConnectionError, ssl.SSLError):
             return
 server = socketserver.TCPServer(('127.0.0.1', 0), Session)
-server.timeout = 30
-with open(os.path.join(folder, 'port.tmp'), 'w') as f:
-    f.write(str(server.server_address[1]))
-os.rename(os.path.join(folder, 'port.tmp'), os.path.join(folder, 'port'))
-for _ in range(limit):
-    server.handle_request()
 )PY";
 
   std::filesystem::path dir_, certDir_;
