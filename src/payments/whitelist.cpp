@@ -390,20 +390,20 @@ bool PREPAREPP(eval::Date date) {
   const std::string name = dateName(date);
   const std::string json = folder + name + ".json";
   struct Pass {
-    const char* what;
+    std::string what;
     const char* start;
     const char* end;
     const char* ext;
   };
   static const Pass passes[] = {
-      {"podatników czynnych", "skrotyPodatnikowCzynnych", "skrotyPodatnikowZwolnionych", ".spc"},
-      {"podatników zwolnionych", "skrotyPodatnikowZwolnionych", "maski", ".spz"},
+      {"podatników czynnych"_cp, "skrotyPodatnikowCzynnych", "skrotyPodatnikowZwolnionych", ".spc"},
+      {"podatników zwolnionych"_cp, "skrotyPodatnikowZwolnionych", "maski", ".spz"},
   };
   for (const Pass& p : passes) {
     Value colour = eval::varExists("C_K") ? eval::varGet("C_K") : Value();
     std::string image = ui::WINDOW(11, 8, 13, 72, Value(2), colour.isText() ? std::optional<std::string>(colour.text())
                                                                               : std::nullopt);
-    console::say(12, 10, "Proszę czekać, trwa przygotowanie pliku "_cp + text::fromUtf8(p.what));
+    console::say(12, 10, "Proszę czekać, trwa przygotowanie pliku "_cp + p.what);
     bool ok = splitSection(json, p.start, p.end, folder + name + p.ext);
     console::restScreen(11, 8, 13, 72, image);
     if (!ok) return false;

@@ -8,7 +8,7 @@
 #include <chrono>
 
 #include "payments/mail.hpp"
-#include "payments_fixture.hpp"
+#include "suite_tables.hpp"
 #include "platform/console/keys.hpp"
 #include "session/login.hpp"
 #include "session/mail.hpp"
@@ -27,10 +27,10 @@ namespace {
 
 const char* const kPassword = "Tajne!Haslo23";
 
-class Mail : public paytest::PaymentsTest {
+class Mail : public paytest::SuiteTablesTest {
  protected:
   void SetUp() override {
-    PaymentsTest::SetUp();
+    SuiteTablesTest::SetUp();
     certs = std::make_unique<zux::testing::HttpsServer>(dir.path() / "certs");
     zux::session::INITVALPRMS("");
     zux::session::UPDATEVALPRM("CURLCAFILE", "", Value(certs->ca()));
@@ -43,7 +43,7 @@ class Mail : public paytest::PaymentsTest {
     sink.reset();
     certs.reset();
     GETTAVOMAIL(defaultMailSettings());
-    PaymentsTest::TearDown();
+    SuiteTablesTest::TearDown();
   }
   void startSink(bool starttls) {
     sink = std::make_unique<zux::testing::SmtpSink>(dir.path() / "sink", dir.path() / "certs", starttls, kPassword);
@@ -53,7 +53,7 @@ class Mail : public paytest::PaymentsTest {
   void useSink(bool copy = true, bool remove = true, bool log = true, const std::string& password = kPassword) {
     GETTAVOMAIL(Value::array({Value(true), Value("localhost"), Value("jan@example.pl"), Value(scramblePassword(password)),
                               Value(log), Value(sink->port()), Value("\\DO_WYSYLKI"), Value(remove), Value(copy),
-                              Value("Pozdrawiam, %n\r\n%f1")}));
+                              Value("Pozdrawiam, %n\r\n%f1, Łódź"_cp)}));
   }
   std::string file(const std::string& name, const std::string& bytes) {
     fs::path p = dir.path() / "DO_WYSYLKI" / name;
@@ -254,10 +254,10 @@ TEST_F(Mail, SentThroughStartTlsWithTheFilesWholeAndDeletedOnlyFromTheFolder) {
   std::string rcpt = zux::testing::SmtpSink::read(fs::path(messages[0]).replace_extension(".rcpt"));
   EXPECT_EQ(rcpt, "<jan@example.pl>\n<anna@example.pl>\n<piotr@example.pl>\n<jan@example.pl>\n");
   std::string p = parsed(messages[0]);
-  EXPECT_NE(p.find("subject=Wydruk za maj - Żółć"), std::string::npos) << p;
+  EXPECT_NE(p.find(zux::text::toUtf8("subject=Wydruk za maj - Żółć"_cp)), std::string::npos) << p;
   EXPECT_NE(p.find("priority=1"), std::string::npos) << p;
   EXPECT_NE(p.find("to=anna@example.pl, piotr@example.pl\n"), std::string::npos) << p;
-  EXPECT_NE(p.find("body=Pozdrawiam, Jan Kowalski|Firma Testowa"), std::string::npos) << p;
+  EXPECT_NE(p.find(zux::text::toUtf8("body=Pozdrawiam, Jan Kowalski|Firma Testowa, Łódź"_cp)), std::string::npos) << p;
   EXPECT_NE(p.find("file=raport.prn " + sha256(payload, dir.path() / "x.bin")), std::string::npos) << p;
   EXPECT_NE(p.find("file=moj.txt " + sha256("plik spoza folderu\r\n", dir.path() / "y.bin")), std::string::npos) << p;
   // TLS before the login; the file of the folder deleted, the other kept.
@@ -284,6 +284,44 @@ TEST_F(Mail, SentThroughStartTlsWithTheFilesWholeAndDeletedOnlyFromTheFolder) {
   for (const std::string& shot : seen) EXPECT_EQ(shot.find(kPassword), std::string::npos);
 }
 
+TEST_F(Mail, RecipientsPickedFromTheCustomers) {
+  zux::session::Descriptor d = zux::session::currentDescriptor();
+  d.set = 1;
+  d.group = "FIRMA";
+  zux::session::SETDRVRNEW(d);
+  zux::xbase::Workspace::create(folder() + "/KLIENCI.DBF",
+                                {{"KLIENT", 'C', 15, 0},
+                                 {"NUMER_K", 'C', 13, 0},
+                                 {"NRRACHBANK", 'C', 80, 0},
+                                 {"KONTO", 'C', 80, 0},
+                                 {"NAZWA1", 'C', 45, 0},
+                                 {"NAZWA2", 'C', 45, 0},
+                                 {"NAZWA3", 'C', 45, 0},
+                                 {"EMAIL", 'C', 50, 0}});
+  {
+    zux::xbase::Area& a = zux::xbase::workspace().use(folder() + "/KLIENCI.DBF");
+    const char* rows[][3] = {{"K1", "Alfa", "a@k1.pl"}, {"K2", "Beta", ""}, {"K3", "Gamma", "c@k3.pl"}};
+    for (const auto& r : rows) {
+      ASSERT_TRUE(a.append());
+      a.put("KLIENT", Value(r[0]));
+      a.put("NAZWA1", Value(r[1]));
+      a.put("EMAIL", Value(r[2]));
+    }
+    a.commit();
+    zux::xbase::workspace().close(a.number());
+  }
+  startSink(true);
+  useSink();
+  // "Wybór": every customer marked; the one without an address adds nothing.
+  keys("{Down}{Enter}{Space}{Down}{Space}{Down}{Space}{Enter}{Up}{PgDn}");
+  ASSERT_TRUE(TAVOSENDMAIL(Value("stary@x.pl"), Value("x"), Value(file("a.prn", "abc"))))
+      << (seen.empty() ? "" : seen.back());
+  auto messages = sink->messages();
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(zux::testing::SmtpSink::read(fs::path(messages[0]).replace_extension(".rcpt")),
+            "<jan@example.pl>\n<stary@x.pl>\n<a@k1.pl>\n<c@k3.pl>\n<jan@example.pl>\n");
+}
+
 TEST_F(Mail, WhatStopsTheMail) {
   startSink(false);
   const std::string report = file("a.prn", "abc");
@@ -292,16 +330,16 @@ TEST_F(Mail, WhatStopsTheMail) {
     std::function<void()> prepare;
     Value files;
     const char* keys;
-    const char* said;
+    std::string said;
   };
   const Case cases[] = {
-      {"no settings", [] { GETTAVOMAIL(Value::array({Value(true)})); }, Value(report), "", "Brak parametrów poczty."},
-      {"mail off", [] { SETMAILACTIVE(Value(false)); }, Value(report), "", "Obsługa poczty nieaktywna."},
-      {"no files", [] {}, Value(), "{Esc}", "Nie wybrano plików do wysłania."},
-      {"cancelled", [] {}, Value(report), "{Esc}", "Rezygnacja z wysłania poczty."},
+      {"no settings", [] { GETTAVOMAIL(Value::array({Value(true)})); }, Value(report), "", "Brak parametrów poczty."_cp},
+      {"mail off", [] { SETMAILACTIVE(Value(false)); }, Value(report), "", "Obsługa poczty nieaktywna."_cp},
+      {"no files", [] {}, Value(), "{Esc}", "Nie wybrano plików do wysłania."_cp},
+      {"cancelled", [] {}, Value(report), "{Esc}", "Rezygnacja z wysłania poczty."_cp},
       // A server that offers no STARTTLS never sees the login.
-      {"plain server", [] {}, Value(report), "{PgDn}", "Wystąpił błąd podczas wysyłania poczty."},
-      {"file gone", [&] { fs::remove(report); }, Value(report), "{PgDn}", "Wystąpił błąd podczas wysyłania poczty."},
+      {"plain server", [] {}, Value(report), "{PgDn}", "Wystąpił błąd podczas wysyłania poczty."_cp},
+      {"file gone", [&] { fs::remove(report); }, Value(report), "{PgDn}", "Wystąpił błąd podczas wysyłania poczty."_cp},
   };
   for (const Case& c : cases) {
     useSink();
@@ -309,7 +347,7 @@ TEST_F(Mail, WhatStopsTheMail) {
     seen.clear();
     keys(c.keys);
     EXPECT_FALSE(TAVOSENDMAIL(Value("anna@example.pl"), Value("x"), c.files)) << c.name;
-    EXPECT_TRUE(saw(zux::text::fromUtf8(c.said))) << c.name << (seen.empty() ? "" : seen.back());
+    EXPECT_TRUE(saw(c.said)) << c.name << (seen.empty() ? "" : seen.back());
   }
   // Recipients of nothing but separators.
   useSink();
@@ -351,7 +389,7 @@ TEST_F(Mail, DISABLED_FiveTenMegabyteAttachments) {
   m.from = "jan@example.pl";
   m.recipients = {"anna@example.pl"};
   m.subject = "Pomiar";
-  m.body = "Pięć załączników";
+  m.body = "Piec zalacznikow";
   m.files = files;
   m.password = kPassword;
   auto t0 = std::chrono::steady_clock::now();
@@ -363,7 +401,7 @@ TEST_F(Mail, DISABLED_FiveTenMegabyteAttachments) {
                                            "port, ca, password = int(sys.argv[1]), sys.argv[2], sys.argv[3]\n"
                                            "m = EmailMessage()\n"
                                            "m['From'], m['To'], m['Subject'] = 'jan@example.pl', 'anna@example.pl', 'Pomiar'\n"
-                                           "m.set_content('Pięć załączników', charset='iso-8859-2')\n"
+                                           "m.set_content('Piec zalacznikow', charset='iso-8859-2')\n"
                                            "for f in sys.argv[4:]:\n"
                                            "    m.add_attachment(open(f, 'rb').read(), maintype='application', subtype='octet-stream', filename=f.split('/')[-1])\n"
                                            "t = time.monotonic()\n"

@@ -140,7 +140,7 @@ TEST_F(RegisterClients, VatStatusAskedAndPrintedOnTwoLines) {
   EXPECT_EQ(printed[1], "9999999999");
   EXPECT_EQ(printed[2].size(), 64u);
   EXPECT_EQ(printed[3], "bbbb-cccccc");
-  EXPECT_EQ(splitForTwoLines("krótki").second, "");
+  EXPECT_EQ(splitForTwoLines("krótki"_cp).second, "");
 
   // No tax number, or one that is not a text: nothing is sent, nothing comes back.
   std::size_t sent = server->bodies().size();
@@ -175,8 +175,8 @@ TEST_F(RegisterClients, EuVatNumberCheck) {
       "    if b'<urn:vatNumber>1111</urn:vatNumber>' in body:\n"
       "        return 500, b'<env:Fault><faultstring>MS_UNAVAILABLE</faultstring></env:Fault>'\n"
       "    return 200, '<env:Envelope><env:Body><ns2:checkVatResponse xmlns:ns2=\"urn:x\"><ns2:countryCode>DE</ns2:countryCode>"
-      "<ns2:vatNumber>811907980</ns2:vatNumber><ns2:valid>true</ns2:valid><ns2:name>Firma Żółw</ns2:name>"
-      "<ns2:address>Straße 1</ns2:address></ns2:checkVatResponse></env:Body></env:Envelope>'.encode()\n");
+      "<ns2:vatNumber>811907980</ns2:vatNumber><ns2:valid>true</ns2:valid><ns2:name>Firma \\u017b\\u00f3\\u0142w</ns2:name>"
+      "<ns2:address>Stra\\u00dfe 1</ns2:address></ns2:checkVatResponse></env:Body></env:Envelope>'.encode()\n");
   ASSERT_TRUE(server->start());
   point("VIESURL", "/vies");
   std::string message;
@@ -193,14 +193,14 @@ TEST_F(RegisterClients, EuVatNumberCheck) {
 
   struct Fault {
     const char* number;
-    const char* alert;
+    std::string alert;
   };
-  const Fault faults[] = {{"PL0000", "Błąd przetwarzania: INVALID_INPUT;prawdopodobnie niepoprawny numer NIP"},
-                          {"PL1111", "Błąd przetwarzania: MS_UNAVAILABLE"}};
+  const Fault faults[] = {{"PL0000", "Błąd przetwarzania: INVALID_INPUT;prawdopodobnie niepoprawny numer NIP"_cp},
+                          {"PL1111", "Błąd przetwarzania: MS_UNAVAILABLE"_cp}};
   for (const Fault& f : faults) {
     seen.clear();
     EXPECT_FALSE(callWithMessage("VERYVIESAPI", Value(f.number), message, {Value(false)}).logical());
-    std::string lines = zux::text::fromUtf8(f.alert);
+    const std::string& lines = f.alert;
     EXPECT_TRUE(saw(lines.substr(0, lines.find(';')))) << f.number;
     EXPECT_EQ(message, std::string(f.number) + " " + lines);
   }
@@ -239,8 +239,8 @@ def route(method, path, headers, body):
         nip = re.search(r'<dat:Nip>([^<]*)<', text).group(1)
         state['nip'] = nip
         typ, silos = {'1111111111': ('LP', '6'), '2222222222': ('', '')}.get(nip, (nip[:nip.index('-')] if '-' in nip else 'P', nip[nip.index('-') + 1:] if '-' in nip else '6'))
-        data = ('<root><dane><Regon>000331501</Regon><Nazwa>SPÓŁKA &amp; SYN</Nazwa><Wojewodztwo>MAZOWIECKIE</Wojewodztwo>'
-                '<Powiat>Warszawa</Powiat><Gmina>Mokotów</Gmina><Miejscowosc>Warszawa</Miejscowosc><KodPocztowy>02-001</KodPocztowy>'
+        data = ('<root><dane><Regon>000331501</Regon><Nazwa>SP\u00d3\u0141KA &amp; SYN</Nazwa><Wojewodztwo>MAZOWIECKIE</Wojewodztwo>'
+                '<Powiat>Warszawa</Powiat><Gmina>Mokot\u00f3w</Gmina><Miejscowosc>Warszawa</Miejscowosc><KodPocztowy>02-001</KodPocztowy>'
                 '<Ulica>ul. Polna</Ulica><Typ>%s</Typ><SilosID>%s</SilosID></dane></root>' % (typ, silos))
         return 200, envelope(op, esc(data))
     if op == 'GetValue':
@@ -250,7 +250,7 @@ def route(method, path, headers, body):
             return 200, envelope(op, '4' if missing else '')
         return 200, envelope(op, 'Nie znaleziono podmiotu' if missing else '')
     if op == 'DanePobierzPelnyRaport':
-        data = ('<root><dane><praw_nazwaSkrocona>SPÓŁKA</praw_nazwaSkrocona><praw_adSiedzKraj_Nazwa>POLSKA</praw_adSiedzKraj_Nazwa>'
+        data = ('<root><dane><praw_nazwaSkrocona>SP\u00d3\u0141KA</praw_nazwaSkrocona><praw_adSiedzKraj_Nazwa>POLSKA</praw_adSiedzKraj_Nazwa>'
                 '<praw_adSiedzMiejscowoscPoczty_Nazwa>Warszawa</praw_adSiedzMiejscowoscPoczty_Nazwa>'
                 '<praw_adSiedzNumerNieruchomosci>12</praw_adSiedzNumerNieruchomosci><praw_adSiedzNumerLokalu>3</praw_adSiedzNumerLokalu>'
                 '<praw_numerTelefonu>221234567</praw_numerTelefonu><praw_numerFaksu></praw_numerFaksu>'
@@ -299,7 +299,7 @@ TEST_F(CompanyRegister, LoginSearchReportLogout) {
   for (const Value& v : r.array()->items) got.push_back(v.text());
   const std::vector<std::string> expected = {
       "SPÓŁKA & SYN"_cp, "SPÓŁKA"_cp, "02-001",          "Warszawa",          "Warszawa",       "ul. Polna",
-      "12",              "3",          "Mokotów"_cp,     "Warszawa",          "MAZOWIECKIE",    "POLSKA",
+      "12",              "3",          "Mokot\u00f3w"_cp,     "Warszawa",          "MAZOWIECKIE",    "POLSKA",
       "221234567",       "",           "biuro@example.pl", "www.example.pl", "000331501"};
   EXPECT_EQ(got, expected);
   EXPECT_TRUE(saw("SPÓŁKA & SYN"_cp) && saw("MAZOWIECKIE")) << seen.back();
@@ -442,9 +442,9 @@ def route(method, path, headers, body):
     if 'getClients' in path:
         number = re.search(r'<item xsi:type="xsd:int">([^<]*)<', text).group(1)
         if number == '404':
-            return 200, '<r><results/><errors><faultCode>4</faultCode><faultString>Brak klienta ż</faultString></errors></r>'.encode()
+            return 200, '<r><results/><errors><faultCode>4</faultCode><faultString>Brak klienta \u017c</faultString></errors></r>'.encode()
         return 200, ('<r><results><item><client_id>%s</client_id><client_login>jan</client_login><client_email>jan@example.pl</client_email>'
-                     '<client_firm>Łąka sp. z o.o.</client_firm><client_nip>5260250274</client_nip><client_phone2/></item></results>'
+                     '<client_firm>\u0141\u0105ka sp. z o.o.</client_firm><client_nip>5260250274</client_nip><client_phone2/></item></results>'
                      '<errors><faultCode>0</faultCode><faultString/></errors></r>' % number).encode()
     return 200, b'<r><orders>zamowienie</orders><errors><faultCode>0</faultCode></errors></r>'
 )PY";
@@ -472,7 +472,7 @@ TEST_F(RegisterClients, ShopKeyRequestsAndAnswers) {
     return std::string("?");
   };
   EXPECT_EQ(field("client_id"), "17");
-  EXPECT_EQ(field("client_firm"), "Łąka sp. z o.o."_cp);
+  EXPECT_EQ(field("client_firm"), "\u0141\u0105ka sp. z o.o."_cp);
   EXPECT_EQ(field("client_phone2"), "");
   EXPECT_EQ(field("client_city"), "");
 
@@ -498,25 +498,25 @@ TEST_F(RegisterClients, ShopKeyRequestsAndAnswers) {
   // The shop's error: its text, no list.
   seen.clear();
   EXPECT_TRUE(call("GETIDOCLIENT", {Value(404.0), Value(false)}).isNil());
-  EXPECT_TRUE(saw("Błąd: Brak klienta ż"_cp));
+  EXPECT_TRUE(saw("Błąd: Brak klienta \u017c"_cp));
 
   // What is missing is told; nothing is sent.
   struct Case {
     const char* login;
     const char* password;
     int kind;
-    std::vector<const char*> said;
+    std::vector<std::string> said;
   };
   const Case cases[] = {{"", "x", 1, {"Brak loginu do sklepu internetowego."}},
-                        {"sklep", "   ", 2, {"Brak hasła do sklepu internetowego."}},
-                        {"sklep", "x", 3, {"Brak określenia rodzaju zapytania.", "Wystąpił błąd."}}};
+                        {"sklep", "   ", 2, {"Brak hasła do sklepu internetowego."_cp}},
+                        {"sklep", "x", 3, {"Brak określenia rodzaju zapytania."_cp, "Wystąpił błąd."_cp}}};
   std::size_t sent = server->bodies().size();
   for (const Case& c : cases) {
     seen.clear();
     zux::eval::varSet("IDOLOG", Value(c.login));
     zux::eval::varSet("IDOPSW", Value(c.password));
     EXPECT_TRUE(call("GETIDOSELL", {Value("5"), Value(false), Value(c.kind)}).isNil());
-    for (const char* s : c.said) EXPECT_TRUE(saw(zux::text::fromUtf8(s))) << s;
+    for (const std::string& s : c.said) EXPECT_TRUE(saw(s)) << s;
   }
   EXPECT_EQ(server->bodies().size(), sent);
   const std::string todayKey = idoKey("Haslo-Sklepu#9", zux::data::clockNow().date);

@@ -417,18 +417,18 @@ TEST_F(FlatFile, WhatGoesWrongIsTold) {
   struct Case {
     const char* archiver;
     Value date;
-    const char* message;
+    std::string message;
   };
   const Case cases[] = {
-      {"7z", Value(zux::eval::makeDate(2024, 3, 5)), "Błąd podczas pobierania pliku płaskiego."},  // 404
-      {"7z", Value(zux::eval::makeDate(2024, 3, 6)), "Błąd podczas rozpakowania pliku płaskiego."},
+      {"7z", Value(zux::eval::makeDate(2024, 3, 5)), "Błąd podczas pobierania pliku płaskiego."_cp},  // 404
+      {"7z", Value(zux::eval::makeDate(2024, 3, 6)), "Błąd podczas rozpakowania pliku płaskiego."_cp},
       {"/nie/ma/7z", Value(zux::eval::makeDate(2024, 3, 5)), "Brak programu /nie/ma/7z"},
   };
   for (const Case& c : cases) {
     seen.clear();
     zux::session::SETPARVAL("WLARCHIWIZER", Value(c.archiver));
     EXPECT_FALSE(call("GETPP", {c.date}).logical()) << c.message;
-    EXPECT_TRUE(saw(zux::text::fromUtf8(c.message))) << c.message;
+    EXPECT_TRUE(saw(c.message)) << c.message;
     EXPECT_FALSE(fs::exists(folder + "20240305.spc"));
   }
   // A flat file without its exempt section: no hash file is left.
