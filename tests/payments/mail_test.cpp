@@ -55,6 +55,11 @@ class Mail : public paytest::SuiteTablesTest {
                               Value(log), Value(sink->port()), Value("\\DO_WYSYLKI"), Value(remove), Value(copy),
                               Value("Pozdrawiam, %n\r\n%f1, Łódź"_cp)}));
   }
+  // Settings with the folder of files to send and no server.
+  void useSinkless() {
+    GETTAVOMAIL(Value::array({Value(true), Value(""), Value("jan@example.pl"), Value(""), Value(false), Value(25),
+                              Value("\\DO_WYSYLKI"), Value(true), Value(true), Value("")}));
+  }
   std::string file(const std::string& name, const std::string& bytes) {
     fs::path p = dir.path() / "DO_WYSYLKI" / name;
     std::ofstream(p, std::ios::binary) << bytes;
@@ -176,6 +181,26 @@ TEST_F(Mail, AnAddressWithoutADesktopIsShown) {
   call("OPENWWW", {Value("")});
   EXPECT_TRUE(seen.empty());
   if (!display.empty()) ::setenv("DISPLAY", display.c_str(), 1);
+}
+
+TEST_F(Mail, FilesPickedByFilterFromAnotherFolder) {
+  useSinkless();
+  file("a.prn", "1");
+  fs::create_directories(dir.path() / "INNE");
+  for (const char* name : {"b.prn", "c.txt", "d.pdf", "e.PRN"}) std::ofstream(dir.path() / "INNE" / name) << name;
+  const fs::path before = fs::current_path();
+  // "Inny folder...", the folder typed, then "Wydruki": both print files marked.
+  keys("{Down*4}{Enter}{Ctrl+Y}\\INNE{PgDn}{Down}{Enter}{Space}{Down}{Space}{Enter}");
+  std::vector<std::string> picked = GETFILETOSEND();
+  ASSERT_EQ(picked.size(), 2u) << (seen.empty() ? "" : seen.back());
+  EXPECT_EQ(fs::path(picked[0]).filename(), "b.prn");
+  EXPECT_EQ(fs::path(picked[1]).filename(), "e.PRN");
+  EXPECT_TRUE(fs::exists(picked[0]));
+  EXPECT_EQ(fs::current_path(), before);
+  // The folder of files to send, "Pliki PDF": nothing there; Esc gives nothing.
+  keys("{Down*3}{Enter}");
+  EXPECT_TRUE(GETFILETOSEND().empty());
+  EXPECT_TRUE(saw("Brak plików w folderze "_cp));
 }
 
 TEST_F(Mail, RecipientsAndTheSendersCopy) {
