@@ -82,10 +82,7 @@ inline constexpr PendingFunction kPendingFunctions[] = {
     {"DISPNRRACH", "Document turnover register operations"},
     {"READFORM", "User-defined forms"},
     {"W_FORM", "User-defined forms"},
-    {"TAVOPARSMAIL", "E-mail settings and sending files"},
-    {"READMAILPARAMS", "E-mail settings and sending files"},
-    {"CODEPASSWD", "E-mail settings and sending files"},
-    {"TAVOSENDMAIL", "E-mail settings and sending files"},
+    {"MEMOEDIT", "Text editor"},
     {"STARTFK", "Chart-of-accounts access for other modules"},
     {"ENDFK", "Chart-of-accounts access for other modules"},
 };

@@ -3,7 +3,9 @@
 #include "payments/desks.hpp"
 #include "payments/dialog.hpp"
 #include "payments/json.hpp"
+#include "payments/mail.hpp"
 #include "payments/print.hpp"
+#include "payments/registers.hpp"
 #include "payments/transfer.hpp"
 #include "payments/webclient.hpp"
 #include "payments/whitelist.hpp"
@@ -20,6 +22,8 @@ void registerPaymentFunctions() {
   registerJsonFunctions();
   registerWebClientFunctions();
   registerWhiteListFunctions();
+  registerRegisterClientFunctions();
+  registerMailFunctions();
 }
 
 }  // namespace zux::payments

@@ -190,6 +190,67 @@ bool tavocurl::send(std::string_view message, Args& args, Value& result) {
   return eval::Object::send(message, args, result);
 }
 
+std::string settingText(const char* name, const char* fallback) {
+  Value v = session::GETPARVAL(name);
+  std::string t = v.isText() ? text::trim(v.text()) : std::string();
+  return t.empty() ? std::string(fallback) : t;
+}
+
+std::string xmlValue(std::string_view cp852) {
+  std::string out;
+  for (char c : text::toUtf8(cp852)) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      case '\'': out += "&apos;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+std::string xmlUnescape(std::string_view s) {
+  static const std::pair<std::string_view, char> named[] = {
+      {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&apos;", '\''}};
+  std::string out;
+  for (std::size_t i = 0; i < s.size();) {
+    if (s[i] == '&') {
+      bool done = false;
+      for (const auto& [entity, c] : named)
+        if (s.substr(i, entity.size()) == entity) {
+          out += c;
+          i += entity.size();
+          done = true;
+          break;
+        }
+      if (done) continue;
+      std::size_t semi = s.find(';', i);
+      if (s.substr(i, 2) == "&#" && semi != std::string_view::npos && semi - i <= 10) {
+        std::string_view num = s.substr(i + 2, semi - i - 2);
+        bool hex = !num.empty() && (num[0] == 'x' || num[0] == 'X');
+        char32_t cp = 0;
+        bool good = num.size() > (hex ? 1u : 0u);
+        for (char c : num.substr(hex ? 1 : 0)) {
+          int d = std::isdigit(static_cast<unsigned char>(c)) ? c - '0'
+                  : hex && std::isxdigit(static_cast<unsigned char>(c)) ? (std::tolower(c) - 'a' + 10)
+                                                                         : -1;
+          if (d < 0 || cp > 0x10FFFF) good = false;
+          else cp = cp * (hex ? 16 : 10) + char32_t(d);
+        }
+        if (good && cp > 0 && cp <= 0x10FFFF) {
+          text::appendUtf8(out, cp);
+          i = semi + 1;
+          continue;
+        }
+      }
+    }
+    out += s[i++];
+  }
+  return out;
+}
+
 std::string maskSecrets(std::string text, const std::vector<std::string>& secrets) {
   for (const std::string& s : secrets) {
     if (s.empty()) continue;

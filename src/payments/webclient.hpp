@@ -58,6 +58,15 @@ class tavocurl : public eval::Object {
   std::string body_;
 };
 
+// A named parameter's text, trimmed; the fallback when it is empty or not text.
+std::string settingText(const char* name, const char* fallback);
+
+// A value of ours (code page 852) as element content of a UTF-8 XML body: the
+// markup characters escaped, so that no value can change the request around it.
+std::string xmlValue(std::string_view cp852);
+// The predefined and numeric character references of an XML text resolved.
+std::string xmlUnescape(std::string_view text);
+
 // libcurl set up once per process.
 void initTransfers();
 // The settings every transfer has: certificate and host name verified, the CA

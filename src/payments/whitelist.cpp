@@ -39,12 +39,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string setting(const char* name, const char* fallback) {
-  Value v = session::GETPARVAL(name);
-  std::string t = v.isText() ? text::trim(v.text()) : std::string();
-  return t.empty() ? std::string(fallback) : t;
-}
-
 // A value in the path of the address: every byte but the unreserved ones and the
 // list comma percent-encoded, so that "/", "?" or "#" cannot change the request.
 std::string pathValue(std::string_view v) {
@@ -103,9 +97,9 @@ std::optional<Value> search(int func, const std::string& value, eval::Date date,
 
 }  // namespace
 
-std::string whiteListBase() { return setting("WLURL", "https://wl-api.mf.gov.pl"); }
-std::string flatFileBase() { return setting("WLPPURL", "https://plikplaski.mf.gov.pl"); }
-std::string archiverProgram() { return setting("WLARCHIWIZER", "7z"); }
+std::string whiteListBase() { return settingText("WLURL", "https://wl-api.mf.gov.pl"); }
+std::string flatFileBase() { return settingText("WLPPURL", "https://plikplaski.mf.gov.pl"); }
+std::string archiverProgram() { return settingText("WLARCHIWIZER", "7z"); }
 
 std::string flatFileFolder() {
   Value dir = eval::varExists("DIRINST") ? eval::varGet("DIRINST") : Value();

@@ -26,6 +26,7 @@
 #include "session/iniFile.hpp"
 #include "session/launcher.hpp"
 #include "session/login_internal.hpp"
+#include "session/mail.hpp"
 #include "session/session.hpp"
 #include "session/settings.hpp"
 #include "ui/alert.hpp"
@@ -463,7 +464,7 @@ bool STARTER(int system, const std::string& modeIn, const std::string& keyword) 
   if (mode.find('H') == std::string::npos) ok = UZYTKOWNIK(forced, system, mode);
   // The user's mail settings, and a fresh dictionary of the work areas given
   // to catalogue numbers.
-  data::callByName("READMAILPARAMS");
+  if (mail().readSettings) mail().readSettings();
   data::SELDICTINIT();
   if (!ok) return false;
   markStarted();

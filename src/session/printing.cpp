@@ -1,6 +1,7 @@
 #include "session/printing.hpp"
 
 #include "session/account_lists.hpp"
+#include "session/mail.hpp"
 #include "session/reporting.hpp"
 
 namespace zux::session {
@@ -9,6 +10,12 @@ Printing& printing() {
   // Per process: installed at start-up before any other thread runs; only read afterwards.
   static Printing p;
   return p;
+}
+
+Mail& mail() {
+  // Per process, as the printing services.
+  static Mail m;
+  return m;
 }
 
 Reporting& reporting() {

@@ -30,6 +30,7 @@
 #include "session/finish.hpp"
 #include "session/launcher.hpp"
 #include "session/login.hpp"
+#include "session/mail.hpp"
 #include "session/module.hpp"
 #include "session/printing.hpp"
 #include "session/reporting.hpp"
@@ -43,6 +44,20 @@
 namespace fs = std::filesystem;
 
 namespace zux::session {
+
+struct HotKeysSuspended::Saved {
+  std::vector<std::pair<int, eval::Value>> keys;
+};
+
+HotKeysSuspended::HotKeysSuspended() : saved_(new Saved) {
+  for (int code = -100; code <= 430; ++code)
+    if (console::hasKey(code)) saved_->keys.push_back({code, console::setKey(code, eval::Value())});
+}
+
+HotKeysSuspended::~HotKeysSuspended() {
+  for (auto& [code, binding] : saved_->keys) console::setKey(code, binding);
+  delete saved_;
+}
 
 using namespace zux::literals;
 namespace con = zux::console;
@@ -112,12 +127,7 @@ void toggleMemo() {
 // Ctrl+P: the print-file manager with every other hot key suspended while it runs.
 void printFileManager() {
   if (!data::canCallByName("PRNVIEWPRN")) return;
-  std::vector<std::pair<int, Value>> saved;
-  for (int code = -100; code <= 430; ++code)
-    if (con::hasKey(code)) saved.push_back({code, con::setKey(code, Value())});
-  os::ScopeGuard restore([&saved] {
-    for (auto& [code, binding] : saved) con::setKey(code, binding);
-  });
+  HotKeysSuspended off;
   data::callByName("PRNVIEWPRN");
 }
 
@@ -127,7 +137,9 @@ void bindHotKeys() {
   con::setKey(con::K_CTRL_P, hotKey(printFileManager));
   con::setKey(con::K_CTRL_Q, hotKey([] { writeDiagnostic(); }));
   con::setKey(con::K_CTRL_O, hotKey([] { AKTUZ(false); }));
-  con::setKey(con::K_ALT_S, hotKey([] { data::callByName("TAVOSENDMAIL"); }));
+  con::setKey(con::K_ALT_S, hotKey([] {
+    if (mail().send) mail().send();
+  }));
   con::setKey(con::K_F1, Value());
 }
 

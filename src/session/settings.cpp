@@ -18,6 +18,7 @@
 #include "platform/os/registry.hpp"
 #include "session/files.hpp"
 #include "session/iniFile.hpp"
+#include "session/mail.hpp"
 
 namespace zux::session {
 
@@ -265,13 +266,9 @@ void migrateMachineValues() {
         reg::write(kPrintersKey, "", *value);
         continue;
       }
-      // The mail settings pass through the mail password's scrambling unread
-      // (left as they are while the mail service is not in the program).
+      // The mail settings pass through the mail password's scrambling unread.
       std::string text = *value;
-      if (name == "MAIL")
-        if (std::optional<Value> scrambled = data::callByName("CODEPASSWD", eval::Args{Value(text)});
-            scrambled && scrambled->isText())
-          text = scrambled->text();
+      if (name == "MAIL" && mail().codePassword) text = mail().codePassword(text);
       ini->WriteString(valueName.empty() ? std::string("SYSTEM") : "UZYTK_" + valueName, name, text);
       any = true;
     }

@@ -20,6 +20,7 @@
 #include "ledger/menu.hpp"
 #include "output/dodpar.hpp"
 #include "output/exporters.hpp"
+#include "payments/mail.hpp"
 #include "platform/console/console.hpp"
 #include "platform/eval/eval.hpp"
 #include "platform/eval/text.hpp"
@@ -245,7 +246,7 @@ MenuDef adminMenu() {
                      entry("7 Obsługa kodów"_cp, "AD_OBS_KOD", sub(&AD_OBSKOD)),
                  });
   }
-  d.entries.push_back(entry("S Obsługa poczty"_cp, "", byName("TAVOPARSMAIL"), false));
+  d.entries.push_back(entry("S Obsługa poczty"_cp, "", run([] { payments::TAVOPARSMAIL(); }), false));
   d.entries.push_back(entry("E Współpraca z Excelem"_cp, "", run([] { output::TAVOPARSEXC(); }), false));
   d.entries.push_back(entry("I Informacja o module"_cp, "__INFO", run(&session::GCFGINFO), false));
   return d;

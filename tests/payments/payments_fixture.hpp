@@ -13,6 +13,8 @@
 #include "payments/functions.hpp"
 #include "platform/eval/eval.hpp"
 #include "platform/eval/text.hpp"
+#include "session/iniFile.hpp"
+#include "session/settings.hpp"
 
 namespace paytest {
 
@@ -29,6 +31,24 @@ class PaymentsTest : public outtest::OutputTest {
     OutputTest::SetUp();
     zux::payments::registerPaymentFunctions();
     usePrinter(136);
+    defineServiceSettings();
+  }
+
+  // The web services' and mail's settings are named parameters an administrator
+  // defines for the installation (WPARDEF.INI); defined here, as there, and read in.
+  static void defineServiceSettings() {
+    auto defs = zux::session::TIniFile::New(zux::session::installFile("WPARDEF.INI"));
+    for (const char* p : {"CURLCAFILE", "WLURL", "WLPPURL", "WLARCHIWIZER", "MFVATURL", "VIESURL", "BIRURL",
+                          "BIRTESTURL", "CEIDGURL", "IDOURL", "MAILKEY"}) {
+      defs->WriteString(p, "POZIOM", "S");
+      defs->WriteString(p, "TYP_DANYCH", "C");
+    }
+    for (const char* p : {"CURLCONNECTTIMEOUT", "CURLTIMEOUT"}) {
+      defs->WriteString(p, "POZIOM", "S");
+      defs->WriteString(p, "TYP_DANYCH", "N");
+    }
+    ASSERT_TRUE(defs->UpdateFile());
+    ASSERT_TRUE(zux::session::INITDEFPRMS());
   }
   void TearDown() override {
     for (const std::string& n : faked) zux::eval::registerFunction(n, nullptr);

@@ -14,6 +14,7 @@
 #include "platform/os/paths.hpp"
 #include "platform/xbase/area.hpp"
 #include "session/datasets.hpp"
+#include "session/mail.hpp"
 #include "startup/setup.hpp"
 #include "suite_tables.hpp"
 #include "support/run_command.hpp"
@@ -47,6 +48,18 @@ TEST_F(RealSetUp, TheTransferFunctionsAreThereByName) {
                            "FORM_SLOWNIE", "TRANSFDEC", "LONG2SHORT", "SEEKACCOUNT", "ALLOWKAMOD", "ISNECHAR"})
     EXPECT_TRUE(zux::data::canCallByText(name)) << name;
   EXPECT_EQ(zux::eval::evaluate("SLOWNIE(21.01)").text(), "dwadzieścia jeden    01/100"_cp);
+}
+
+TEST_F(RealSetUp, TheMailServiceIsInstalledForTheSession) {
+  EXPECT_TRUE(zux::session::mail().send);
+  EXPECT_TRUE(zux::session::mail().readSettings);
+  ASSERT_TRUE(zux::session::mail().codePassword);
+  std::string scrambled = zux::session::mail().codePassword("haslo");
+  EXPECT_GE(static_cast<unsigned char>(scrambled[0]), 128);
+  EXPECT_EQ(zux::session::mail().codePassword(scrambled), "haslo");
+  for (const char* name : {"TAVOSENDMAIL", "TAVOPARSMAIL", "READMAILPARAMS", "CODEPASSWD", "VERYNIP", "GETFROMBIR",
+                           "GETIDOCLIENT", "VERYVIESAPI", "GETFROMCEIDG"})
+    EXPECT_TRUE(zux::data::canCallByText(name)) << name;
 }
 
 TEST_F(RealSetUp, AnOlderContractorsTableGetsItsAccountNumbersFilled) {

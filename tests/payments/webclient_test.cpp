@@ -205,16 +205,6 @@ class WebClient : public paytest::PaymentsTest {
  protected:
   void SetUp() override {
     PaymentsTest::SetUp();
-    // The settings are named parameters the administrator defines for the installation.
-    auto defs = zux::session::TIniFile::New(zux::session::installFile("WPARDEF.INI"));
-    for (const char* p : {"CURLCAFILE", "WLURL", "WLPPURL", "WLARCHIWIZER"}) {
-      defs->WriteString(p, "POZIOM", "S");
-      defs->WriteString(p, "TYP_DANYCH", "C");
-    }
-    defs->WriteString("CURLTIMEOUT", "POZIOM", "S");
-    defs->WriteString("CURLTIMEOUT", "TYP_DANYCH", "N");
-    ASSERT_TRUE(defs->UpdateFile());
-    ASSERT_TRUE(zux::session::INITDEFPRMS());
     server = std::make_unique<zux::testing::HttpsServer>(dir.path() / "srv");
     zux::session::SETPARVAL("CURLCAFILE", Value(server->ca()));
     zux::session::SETPARVAL("CURLTIMEOUT", Value(3));

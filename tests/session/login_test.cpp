@@ -30,6 +30,7 @@
 #include "session/launcher.hpp"
 #include "session/login.hpp"
 #include "session/login_internal.hpp"
+#include "session/mail.hpp"
 #include "session/session.hpp"
 #include "session/settings.hpp"
 #include "support/fork_child.hpp"
@@ -576,13 +577,10 @@ TEST_F(Login, StarterLogsInOnceAndWritesTheMarkAndLogs) {
   keys("JAN{Enter}Tajne1{Enter}");
   // The user's mail settings are read and the work-area dictionary starts empty.
   int mailRead = 0;
-  eval::registerFunction("READMAILPARAMS", [&](eval::Args&) {
-    ++mailRead;
-    return Value();
-  });
+  session::mail().readSettings = [&] { ++mailRead; };
   data::SELDICTPUT(140, 7, std::nullopt);
   ASSERT_TRUE(STARTER(4, "", "KEYB=12"));
-  eval::registerFunction("READMAILPARAMS", nullptr);
+  session::mail().readSettings = nullptr;
   EXPECT_EQ(mailRead, 1);
   EXPECT_FALSE(data::SELDICTSCAN(140));
   EXPECT_FALSE(STARTER(4, "", ""));

@@ -20,6 +20,7 @@
 #include "platform/os/registry.hpp"
 #include "platform/xbase/area.hpp"
 #include "session/login.hpp"
+#include "session/mail.hpp"
 #include "session/program.hpp"
 #include "session/settings.hpp"
 #include "support/frontend.hpp"
@@ -350,7 +351,11 @@ TEST(Session, HotKeysReachTheirServices) {
       return Value();
     });
   };
-  for (const char* name : {"TAVOSENDMAIL", "PRNVIEWPRN"}) fake(name);
+  fake("PRNVIEWPRN");
+  zux::session::mail().send = [&] {
+    called.push_back("TAVOSENDMAIL");
+    return true;
+  };
   struct Case {
     int key;
     const char* call;
@@ -363,7 +368,8 @@ TEST(Session, HotKeysReachTheirServices) {
     ASSERT_TRUE(con::callKey(c.key, none)) << c.call;
     EXPECT_EQ(called, std::vector<std::string>{c.call});
   }
-  for (const char* name : {"TAVOSENDMAIL", "PRNVIEWPRN"}) zux::eval::registerFunction(name, nullptr);
+  zux::eval::registerFunction("PRNVIEWPRN", nullptr);
+  zux::session::mail().send = nullptr;
   // The print-file manager runs with the other hot keys suspended, and they come back.
   EXPECT_TRUE(otherKeysOff);
   EXPECT_TRUE(con::hasKey(con::K_CTRL_Q));

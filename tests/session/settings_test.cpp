@@ -13,6 +13,7 @@
 #include "platform/os/registry.hpp"
 #include "platform/xbase/area.hpp"
 #include "session/iniFile.hpp"
+#include "session/mail.hpp"
 #include "support/temp_dir.hpp"
 #include "support/frontend.hpp"
 
@@ -117,12 +118,12 @@ TEST(NamedParams, MachineValuesOfOlderVersionsMoveOnceIntoTheValuesFile) {
   ASSERT_TRUE(reg::write("HKLM\\SOFTWARE\\WINTAVO\\MAIL\\", "JAN", "A1 C6 poczta"));
   // The mail settings pass through the mail password's scrambling, unread.
   std::vector<std::string> scrambled;
-  zux::eval::registerFunction("CODEPASSWD", [&](zux::eval::Args& a) {
-    scrambled.push_back(a[0].text());
-    return Value("#" + a[0].text());
-  });
+  zux::session::mail().codePassword = [&](const std::string& t) {
+    scrambled.push_back(t);
+    return "#" + t;
+  };
   ASSERT_TRUE(INITVALPRMS(""));
-  zux::eval::registerFunction("CODEPASSWD", nullptr);
+  zux::session::mail().codePassword = nullptr;
   auto val = TIniFile::New(installFile("WPARVAL.INI"));
   EXPECT_EQ(val->ReadString("SYSTEM", "LOGLOCKS"), "T");
   EXPECT_EQ(val->ReadString("UZYTK_JAN", "CARD"), "A1 C2 ab");

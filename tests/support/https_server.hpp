@@ -3,7 +3,9 @@
 // over ssl on 127.0.0.1, its certificate (for the name "localhost" only) signed by
 // a throw-away CA made with openssl at start; canned answers per path, every
 // request recorded, at most a bounded number served. A second CA that signed
-// nothing stands for an untrusted chain.
+// nothing stands for an untrusted chain. A service that keeps state (a session)
+// is given as python code: its route(method, path, headers, body) answers
+// (status, bytes), or None for the canned answers.
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,12 +17,14 @@
 #include <map>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "support/python_server.hpp"
 #include "support/run_command.hpp"
 
 namespace zux::testing {
 
-class HttpsServer {
+class HttpsServer : public PythonServer {
  public:
   struct Answer {
     int status = 200;
@@ -38,11 +42,12 @@ class HttpsServer {
     run("cd " + d + " && openssl req -newkey rsa:2048 -nodes -keyout srv.key -out srv.csr -subj '/CN=localhost'" + quiet);
     std::ofstream(dir_ / "san.ext") << "subjectAltName=DNS:localhost\n";
     run("cd " + d + " && openssl x509 -req -in srv.csr -CA ca.crt -CAkey ca.key -CAcreateserial -out srv.crt -days 2 -extfile san.ext" + quiet);
-    std::ofstream(dir_ / "server.py") << kScript;
+    std::ofstream(dir_ / "server.py") << kScript << kServeLoop;
   }
-  ~HttpsServer() { stop(); }
 
   void answer(const std::string& path, Answer a) { answers_[path] = std::move(a); }
+  // The python code of a stateful service (defines route; may keep globals).
+  void handler(const std::string& python) { handler_ = python; }
 
   // Starts serving at most `requests` requests; false when it did not come up.
   bool start(int requests = 20) {
@@ -55,27 +60,11 @@ class HttpsServer {
       routes << path << '\t' << a.status << '\t' << a.delaySeconds << '\t' << file << '\n';
     }
     routes.close();
-    std::filesystem::remove(dir_ / "port");
+    std::ofstream(dir_ / "handler.py", std::ios::binary) << handler_;
+    for (int i = 1; std::filesystem::remove(dir_ / ("req" + std::to_string(i) + ".body")); ++i) {
+    }
     std::filesystem::remove(dir_ / "requests.log");
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::execlp("/usr/bin/python3", "python3", (dir_ / "server.py").c_str(), dir_.c_str(), std::to_string(requests).c_str(),
-               static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-    for (int i = 0; i < 200; ++i) {
-      std::ifstream in(dir_ / "port");
-      if (in >> port_) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    }
-    return false;
-  }
-  void stop() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-    }
-    pid_ = -1;
+    return launch(dir_, dir_ / "server.py", {dir_.string(), std::to_string(requests)});
   }
 
   // The base address under the certificate's name, and under an address the
@@ -84,6 +73,16 @@ class HttpsServer {
   std::string wrongHost() const { return "https://127.0.0.1:" + std::to_string(port_); }
   std::string ca() const { return (dir_ / "ca.crt").string(); }
   std::string untrustedCa() const { return (dir_ / "other.crt").string(); }
+  // The body of each request seen, in order.
+  std::vector<std::string> bodies() const {
+    std::vector<std::string> out;
+    for (int i = 1;; ++i) {
+      std::ifstream in(dir_ / ("req" + std::to_string(i) + ".body"), std::ios::binary);
+      if (!in) return out;
+      out.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+  }
+  std::string bodyFile(std::size_t n) const { return (dir_ / ("req" + std::to_string(n + 1) + ".body")).string(); }
   // Every request seen: "METHOD path" then its header lines and body, an empty line after each.
   std::string requests() const {
     std::ifstream in(dir_ / "requests.log", std::ios::binary);
@@ -100,6 +99,9 @@ class HttpsServer {
 import http.server, ssl, sys, os, time
 folder, limit = sys.argv[1], int(sys.argv[2])
 routes = {}
+handler = {}
+exec(open(os.path.join(folder, 'handler.py'), encoding='utf-8').read(), handler)
+seen = [0]
 for line in open(os.path.join(folder, 'routes.txt'), encoding='utf-8'):
     path, status, delay, body = line.rstrip('\n').split('\t')
     routes[path] = (int(status), int(delay), open(os.path.join(folder, body), 'rb').read())
@@ -111,7 +113,14 @@ class Handler(http.server.BaseHTTPRequestHandler):
             log.write(('%s %s\n' % (self.command, self.path)).encode())
             log.write(str(self.headers).encode())
             log.write(body + b'\n\n')
+        seen[0] += 1
+        with open(os.path.join(folder, 'req%d.body' % seen[0]), 'wb') as f:
+            f.write(body)
         status, delay, content = routes.get(self.path, (404, 0, b'{"code":"404"}'))
+        if 'route' in handler:
+            r = handler['route'](self.command, self.path, self.headers, body)
+            if r is not None:
+                status, delay, content = r[0], 0, r[1]
         if delay:
             time.sleep(delay)
         self.send_response(status)
@@ -126,18 +135,11 @@ server = http.server.HTTPServer(('127.0.0.1', 0), Handler)
 context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
 context.load_cert_chain(os.path.join(folder, 'srv.crt'), os.path.join(folder, 'srv.key'))
 server.socket = context.wrap_socket(server.socket, server_side=True)
-server.timeout = 30
-with open(os.path.join(folder, 'port.tmp'), 'w') as f:
-    f.write(str(server.server_address[1]))
-os.rename(os.path.join(folder, 'port.tmp'), os.path.join(folder, 'port'))
-for _ in range(limit):
-    server.handle_request()
 )PY";
 
   std::filesystem::path dir_;
   std::map<std::string, Answer> answers_;
-  pid_t pid_ = -1;
-  int port_ = 0;
+  std::string handler_;
 };
 
 }  // namespace zux::testing
