@@ -82,7 +82,6 @@ inline constexpr PendingFunction kPendingFunctions[] = {
     {"DISPNRRACH", "Document turnover register operations"},
     {"READFORM", "User-defined forms"},
     {"W_FORM", "User-defined forms"},
-    {"MEMOEDIT", "Text editor"},
     {"STARTFK", "Chart-of-accounts access for other modules"},
     {"ENDFK", "Chart-of-accounts access for other modules"},
 };

@@ -31,6 +31,7 @@
 #include "session/mail.hpp"
 #include "session/settings.hpp"
 #include "ui/alert.hpp"
+#include "ui/editor.hpp"
 #include "ui/form.hpp"
 #include "ui/frame.hpp"
 
@@ -559,13 +560,10 @@ bool MOREBODY(std::string& text) {
            text::padRight("Ctrl+W - wyjście z zapisem; Esc - rezygnacja"_cp, con::desktopCols()),
            eval::varExists("C_I1") && eval::varGet("C_I1").isText() ? eval::varGet("C_I1").text() : std::string("N/W"));
   const int right = std::min(80, con::desktopCols() - 1);
-  std::optional<Value> edited =
-      data::callByName("MEMOEDIT", Args{Value(before), Value(5), Value(1), Value(15), Value(right)});
-  if (!edited || !edited->isText()) {
-    if (!edited) ui::notAvailable();
-    return false;
-  }
-  text = text::rtrim(edited->text());
+  Args args{Value(before), Value(5), Value(1), Value(15), Value(right)};
+  Value edited = ui::MEMOEDIT(args);
+  if (!edited.isText()) return false;
+  text = text::rtrim(edited.text());
   return true;
 }
 
