@@ -11,6 +11,7 @@
 #include "reports/documents.hpp"
 #include "reports/journals.hpp"
 #include "reports/kernel.hpp"
+#include "reports/reconciliation.hpp"
 #include "reports/turnovers.hpp"
 #include "session/login.hpp"
 #include "session/session.hpp"
@@ -135,10 +136,10 @@ MenuDef mwyDzien() {
 MenuDef wyRozobr() {
   return withBack("ROZLICZENIE OBROTÓW ZA MIESIĄC "_cp + data::MCNUMPRAWD(Value(data::memmm())),
                   {
-                      entry("1 Obroty poprzednie", "WY_DZ_NRD", report("FKW_OBSZ", {Value("nar")})),
-                      entry("2 Bilans Otwarcia", "WY_ROBR_BO", report("FKW_OBSZ", {Value("bo")})),
-                      entry("3 Obroty bieżące"_cp, "WY_ROBR_NRDB", report("FKW_OBSZ", {Value("narb")})),
-                      entry("4 Bilans Otwarcia - bieżący"_cp, "WY_ROBR_BOB", report("FKW_OBSZ", {Value("bob")})),
+                      entry("1 Obroty poprzednie", "WY_DZ_NRD", ui::run([] { FKW_OBSZ(false, "nar"); })),
+                      entry("2 Bilans Otwarcia", "WY_ROBR_BO", ui::run([] { FKW_OBSZ(false, "bo"); })),
+                      entry("3 Obroty bieżące"_cp, "WY_ROBR_NRDB", ui::run([] { FKW_OBSZ(false, "narb"); })),
+                      entry("4 Bilans Otwarcia - bieżący"_cp, "WY_ROBR_BOB", ui::run([] { FKW_OBSZ(false, "bob"); })),
                   });
 }
 
@@ -303,7 +304,7 @@ MenuDef rozObrpop() {
                       // The plain printout of previous turnovers is not a report of this
                       // module: the entry says so instead of calling a routine it lacks.
                       entry("1 Zwykłe"_cp, "", ui::run(&BRAKWYDR)),
-                      entry("2 \"Dzielone\" ", "", report("FKW_OBSZ", {Value("nar")})),
+                      entry("2 \"Dzielone\" ", "", ui::run([] { FKW_OBSZ(false, "nar"); })),
                   });
 }
 

@@ -11,6 +11,7 @@
 #include "reports/turnovers.hpp"
 #include "reports/menus.hpp"
 #include "reports/pickers.hpp"
+#include "reports/reconciliation.hpp"
 #include "reports/selection.hpp"
 #include "reports/selection_forms.hpp"
 #include "session/datasets.hpp"
@@ -91,6 +92,7 @@ void registerReportFunctions() {
   registerTurnoverFunctions();
   registerDocumentFunctions();
   registerListingFunctions();
+  registerReconciliationFunctions();
 }
 
 }  // namespace zux::reports

@@ -27,6 +27,7 @@
 #include "reports/documents.hpp"
 #include "reports/journals.hpp"
 #include "reports/kernel.hpp"
+#include "reports/reconciliation.hpp"
 #include "reports/turnovers.hpp"
 #include "reports/mode.hpp"
 #include "repgen/menu.hpp"
@@ -360,8 +361,8 @@ MenuDef prrDzienMenu() {
 MenuDef prRozobrMenu() {
   return withBack("ROZLICZENIE OBROTÓW ZA MIESIĄC "_cp + bookingMonthName(),
                   {
-                      entry("1 Obroty poprzednie", "WY_DZ_NRD", report("FKW_OBSZ", true, {Value("nar")})),
-                      entry("2 Bilans Otwarcia", "WY_ROBR_BO", report("FKW_OBSZ", true, {Value("bo")})),
+                      entry("1 Obroty poprzednie", "WY_DZ_NRD", ui::run([] { reports::FKW_OBSZ(true, "nar"); })),
+                      entry("2 Bilans Otwarcia", "WY_ROBR_BO", ui::run([] { reports::FKW_OBSZ(true, "bo"); })),
                   });
 }
 

@@ -315,10 +315,10 @@ const std::vector<ActionCase>& actions() {
       {"WY_REJDM", "2", "~WYDRUK SUM. DOWODÓW"_cp},
       {"MWY_DZIEN", "1", "FKW_DSZ(.F., 133)"},
       {"MWY_DZIEN", "2", "~Zestawienie obrotów dzienników"_cp},
-      {"WY_ROZOBR", "1", "FKW_OBSZ(.F., \"nar\")"},
-      {"WY_ROZOBR", "2", "FKW_OBSZ(.F., \"bo\")"},
-      {"WY_ROZOBR", "3", "FKW_OBSZ(.F., \"narb\")"},
-      {"WY_ROZOBR", "4", "FKW_OBSZ(.F., \"bob\")"},
+      {"WY_ROZOBR", "1", "~Określ zakres wydruku."_cp},
+      {"WY_ROZOBR", "2", "~Określ zakres wydruku."_cp},
+      {"WY_ROZOBR", "3", "~Określ zakres wydruku."_cp},
+      {"WY_ROZOBR", "4", "~Określ zakres wydruku."_cp},
       {"WY_ZBROK", "1", ">WY_DOWODY"},
       {"WY_ZBROK", "2", ">WY_DZIEN"},
       {"WY_ZBROK", "3", "~Od rok/miesiąc: "_cp},
@@ -382,7 +382,7 @@ const std::vector<ActionCase>& actions() {
       {"XWY_DZIENR", "2", "~Wybierz miesiąc:"_cp},
       // The plain printout of previous turnovers is not one of this module's.
       {"ROZ_OBRPOP", "1", "!Wydruk jeszcze nie gotowy"},
-      {"ROZ_OBRPOP", "2", "FKW_OBSZ(.F., \"nar\")"},
+      {"ROZ_OBRPOP", "2", "~Określ zakres wydruku."_cp},
   };
   return cases;
 }
@@ -391,7 +391,7 @@ TEST_F(Menus, EveryEntryRunsItsReportOrMenu) {
   createYearTables();
   for (const char* f : {"ANALOBR", "SYNTOBR",
                         "FKW_DSZ",
-                        "FKW_OBSZ", "DRUKANAL", "DRUKSYNT", "FKW_WYDPLK", "DRUK_WYDSPL", "FKW_WNRO", "FKW_WIEK",
+                        "DRUKANAL", "DRUKSYNT", "FKW_WYDPLK", "DRUK_WYDSPL", "FKW_WNRO", "FKW_WIEK",
                         "FKW_POTR", "FKW_KOST", "FKW_SLOW", "SETUP", "KOLOR",
                         "ZMIEN_HASLO", "DRUKKSO1", "DRUKBO", "DRUKKSO2", "WYD_PGK", "DRUKPB", "DRUKKS", "DRUKROZL"})
     fake(f);
