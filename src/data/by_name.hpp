@@ -81,7 +81,6 @@ inline constexpr PendingFunction kPendingFunctions[] = {
     {"DRUKSYNT", "Trial balances"},
     {"DR_SYNT", "Trial balances"},
     {"WYD_PGK", "Trial balances"},
-    {"FKW_KOST", "Cost sheets"},
     {"FKW_POTR", "Balance-confirmation letters"},
     {"FKW_WNRO", "Unsettled settlements and their age"},
     {"FKW_WIEK", "Unsettled settlements and their age"},

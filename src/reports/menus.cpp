@@ -7,6 +7,7 @@
 #include "platform/eval/eval.hpp"
 #include "platform/eval/text.hpp"
 #include "platform/eval/typed.hpp"
+#include "reports/cost_sheets.hpp"
 #include "reports/document_lines.hpp"
 #include "reports/documents.hpp"
 #include "reports/journals.hpp"
@@ -230,12 +231,12 @@ MenuDef wyRozr() {
 MenuDef wyKoszt() {
   return withBack("WYDRUKI KOSZTÓW"_cp,
                   {
-                      entry("1 Arkusz kosztów ogólny - narastająco"_cp, "WY_AKOG_NA", report("FKW_KOST", {Value("2")})),
-                      entry("2 Arkusz kosztów ogólny za miesiąc nn"_cp, "WY_AKOMC", report("FKW_KOST", {Value("M2")})),
+                      entry("1 Arkusz kosztów ogólny - narastająco"_cp, "WY_AKOG_NA", ui::run([] { FKW_KOST(false, "2"); })),
+                      entry("2 Arkusz kosztów ogólny za miesiąc nn"_cp, "WY_AKOMC", ui::run([] { FKW_KOST(false, "M2"); })),
                       entry("3 Arkusz kosztów szczegółowy narastająco"_cp, "WY_AKSZ_NA",
-                            report("FKW_KOST", {Value("S")})),
+                            ui::run([] { FKW_KOST(false, "S"); })),
                       entry("4 Arkusz kosztów szczegółowy za miesiąc nn"_cp, "WY_AKSZMC",
-                            report("FKW_KOST", {Value("MS")})),
+                            ui::run([] { FKW_KOST(false, "MS"); })),
                       entry("5 Wydruk zbioru kosztów"_cp, "WY_ZBKOSZT", coded("KOSZTY")),
                   });
 }

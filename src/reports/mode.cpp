@@ -4,6 +4,7 @@
 #include "platform/eval/eval.hpp"
 #include "platform/eval/typed.hpp"
 #include "platform/xbase/area.hpp"
+#include "reports/cost_sheets.hpp"
 #include "reports/documents.hpp"
 #include "reports/journals.hpp"
 #include "reports/listings.hpp"
@@ -93,6 +94,7 @@ void registerReportFunctions() {
   registerDocumentFunctions();
   registerListingFunctions();
   registerReconciliationFunctions();
+  registerCostSheetFunctions();
 }
 
 }  // namespace zux::reports

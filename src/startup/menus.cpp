@@ -23,6 +23,7 @@
 #include "platform/eval/eval.hpp"
 #include "platform/eval/text.hpp"
 #include "platform/eval/typed.hpp"
+#include "reports/cost_sheets.hpp"
 #include "reports/document_lines.hpp"
 #include "reports/documents.hpp"
 #include "reports/journals.hpp"
@@ -395,12 +396,12 @@ MenuDef prRejdrMenu() {
 MenuDef prKosztMenu() {
   return withBack("WYDRUKI KOSZTÓW"_cp,
                   {
-                      entry("1 Arkusz kosztów ogólny - narastająco"_cp, "WY_AKOG_NA", report("FKW_KOST", true, {Value("2")})),
-                      entry("2 Arkusz kosztów ogólny za miesiąc nn"_cp, "WY_AKOMC", report("FKW_KOST", true, {Value("M2")})),
+                      entry("1 Arkusz kosztów ogólny - narastająco"_cp, "WY_AKOG_NA", ui::run([] { reports::FKW_KOST(true, "2"); })),
+                      entry("2 Arkusz kosztów ogólny za miesiąc nn"_cp, "WY_AKOMC", ui::run([] { reports::FKW_KOST(true, "M2"); })),
                       entry("3 Arkusz kosztów szczegółowy narastająco"_cp, "WY_AKSZ_NA",
-                            report("FKW_KOST", true, {Value("S")})),
+                            ui::run([] { reports::FKW_KOST(true, "S"); })),
                       entry("4 Arkusz kosztów szczegółowy za miesiąc nn"_cp, "WY_AKSZMC",
-                            report("FKW_KOST", true, {Value("MS")})),
+                            ui::run([] { reports::FKW_KOST(true, "MS"); })),
                       entry("5 Wydruk zbioru kosztów"_cp, "WY_ZBKOSZT", coded("KOSZTY")),
                   });
 }

@@ -350,10 +350,10 @@ const std::vector<ActionCase>& actions() {
       {"WY_ROZR", "3", "FKW_WIEK()"},
       {"WY_ROZR", "4", "FKW_POTR()"},
       {"WY_ROZR", "5", "=ROZL"},
-      {"WY_KOSZT", "1", "FKW_KOST(.F., \"2\")"},
-      {"WY_KOSZT", "2", "FKW_KOST(.F., \"M2\")"},
-      {"WY_KOSZT", "3", "FKW_KOST(.F., \"S\")"},
-      {"WY_KOSZT", "4", "FKW_KOST(.F., \"MS\")"},
+      {"WY_KOSZT", "1", "~ARKUSZ KOSZTÓW  OGÓLNY"_cp},
+      {"WY_KOSZT", "2", "~ARKUSZ KOSZTÓW  OGÓLNY ZA MIESIĄC NN"_cp},
+      {"WY_KOSZT", "3", "~ARKUSZ KOSZTÓW  SZCZEGÓŁOWY"_cp},
+      {"WY_KOSZT", "4", "~ARKUSZ KOSZTÓW  SZCZEGÓŁOWY ZA MIESIĄC NN"_cp},
       {"WY_KOSZT", "5", "=KOSZTY"},
       {"E_SPRFK", "1", ">E_SPRFKFMI"},
       {"E_SPRFK", "2", ">E_SPRFKFMA"},
@@ -392,7 +392,7 @@ TEST_F(Menus, EveryEntryRunsItsReportOrMenu) {
   for (const char* f : {"ANALOBR", "SYNTOBR",
                         "FKW_DSZ",
                         "DRUKANAL", "DRUKSYNT", "FKW_WYDPLK", "DRUK_WYDSPL", "FKW_WNRO", "FKW_WIEK",
-                        "FKW_POTR", "FKW_KOST", "FKW_SLOW", "SETUP", "KOLOR",
+                        "FKW_POTR", "FKW_SLOW", "SETUP", "KOLOR",
                         "ZMIEN_HASLO", "DRUKKSO1", "DRUKBO", "DRUKKSO2", "WYD_PGK", "DRUKPB", "DRUKKS", "DRUKROZL"})
     fake(f);
   // The journal choice of the booking package, above the reports, comes through
@@ -417,6 +417,8 @@ TEST_F(Menus, EveryEntryRunsItsReportOrMenu) {
       for (const ActionCase& c : actions()) listed |= c.menu == name && c.key == key;
       EXPECT_TRUE(listed) << m.name << " " << key;
     }
+  // A column set of the general cost sheet, so that its entry reaches the output.
+  zux::eval::varSet("MEMKNAG1", Value("501"));
   for (const ActionCase& c : actions()) {
     std::string where = std::string(c.menu) + " " + c.key + " " + c.runs;
     calls.clear();

@@ -1,0 +1,372 @@
+#include "reports/cost_sheets.hpp"
+
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "data/globals.hpp"
+#include "data/open.hpp"
+#include "data/openers.hpp"
+#include "data/periods.hpp"
+#include "data/widths.hpp"
+#include "fintools/balances.hpp"
+#include "fintools/forms.hpp"
+#include "output/myprint.hpp"
+#include "platform/console/console.hpp"
+#include "platform/console/get.hpp"
+#include "platform/eval/eval.hpp"
+#include "platform/eval/format.hpp"
+#include "platform/eval/text.hpp"
+#include "platform/eval/typed.hpp"
+#include "platform/os/scope_guard.hpp"
+#include "platform/xbase/area.hpp"
+#include "reports/document_lines.hpp"
+#include "reports/kernel.hpp"
+#include "reports/pickers.hpp"
+#include "reports/report_parts.hpp"
+#include "reports/selection.hpp"
+#include "reports/selection_forms.hpp"
+#include "reports/work_index.hpp"
+#include "ui/alert.hpp"
+#include "ui/form.hpp"
+#include "ui/frame.hpp"
+
+namespace zux::reports {
+
+using namespace zux::literals;
+using eval::Args;
+using eval::Value;
+using output::RecordValues;
+using xbase::Money;
+
+namespace {
+
+constexpr int kCell = 14;   // the width of each of the eleven columns
+constexpr int kLead = 15;   // the class-4 account's place before them
+constexpr int kWidth = kLead + 11 * kCell;
+
+
+bool hundreds() { return eval::upper(text::trim(data::globals::text("MEMKALK").value_or(""))) == "T"; }
+
+std::string line(char c) { return std::string(std::size_t(kWidth), c); }
+
+// The columns in use: up to the first empty prefix.
+int columnsInUse(const CostColumns& columns) {
+  for (int i = 0; i < 9; ++i)
+    if (columns[std::size_t(i)].empty()) return i;
+  return 9;
+}
+
+// The eleven cells of a row: the total, the columns in use (the others empty)
+// and the rest.
+std::string sumsRow(const std::string& lead, const std::vector<Money>& s, int used) {
+  std::string out = text::padRight(lead, kLead);
+  out += text::padLeft(FKSUMQ(s[0]), kCell);
+  Money rest = s[0];
+  for (int i = 0; i < 9; ++i) {
+    if (i >= used) {
+      out += std::string(kCell, ' ');
+      continue;
+    }
+    out += text::padLeft(FKSUMQ(s[std::size_t(i + 1)]), kCell);
+    rest -= s[std::size_t(i + 1)];
+  }
+  return out + text::padLeft(FKSUMQ(rest), kCell);
+}
+
+// What the current cost record adds: its amount to the total and to every
+// column whose prefix its class-5 account begins with.
+struct CostRecord {
+  Money amount;
+  std::array<bool, 9> matches{};
+};
+
+Value addRecord(const Value& acc, const CostRecord& r, int used) {
+  std::shared_ptr<MoneySums> held = acc.as<MoneySums>();
+  if (!held) {
+    held = std::make_shared<MoneySums>();
+    held->sums.resize(10);
+  }
+  held->sums[0] += r.amount;
+  for (int i = 0; i < used; ++i)
+    if (r.matches[std::size_t(i)]) held->sums[std::size_t(i + 1)] += r.amount;
+  return Value(eval::ObjectPtr(held));
+}
+
+}  // namespace
+
+std::optional<CostSheetKind> costSheetKind(std::string_view code) {
+  std::string c = eval::upper(text::trim(code));
+  if (c.empty()) return CostSheetKind{false, true};
+  CostSheetKind k;
+  if (c[0] == 'M') {
+    if (c.size() < 2) return std::nullopt;
+    k.monthly = true;
+    c.erase(0, 1);
+  }
+  k.general = c[0] == '2';
+  return k;
+}
+
+CostColumns columnSet(const std::string& t) {
+  CostColumns out;
+  for (std::size_t i = 0; i < 9; ++i) {
+    const std::size_t at = i * 4;
+    out[i] = at < t.size() ? text::trim(t.substr(at, 3)) : std::string();
+  }
+  return out;
+}
+
+std::string FKSUMQ(Money amount) {
+  int64_t g = amount.grosze();
+  if (hundreds()) {
+    // Hundreds of złoty to the grosz, half away from zero.
+    const int64_t a = g < 0 ? -g : g;
+    g = (a + 50) / 100 * (g < 0 ? -1 : 1);
+  }
+  const char* picture = hundreds() || withGrosze() ? "99,999,999.99" : "99,999,999,999";
+  return eval::transform(Value(double(g) / 100.0), picture);
+}
+
+double DRUKKOST(bool trial, const CostSheetKind& kind, const std::string& month, const CostColumns& columns,
+                const std::string& titleSuffix, bool preview) {
+  eval::ProcFrame frame("DRUKKOST");
+  xbase::Area* costs = xbase::workspace().find("KOSZTY");
+  if (!costs) return 0;
+  xbase::Area& k = *costs;
+  std::optional<SavedOrders> keep;
+  std::optional<WorkIndex> index;
+  if (kind.monthly) {
+    // The month's records alone, on the table's own key.
+    const int mm = k.fieldPos("MM");
+    xbase::IndexOptions io;
+    io.key = xbase::compileExpression("FIELD->KONTO4+FIELD->KONTO5+FIELD->MM");
+    io.forCond.text = "FIELD->MM==\"" + month + "\"";
+    io.forCond.fn = [&k, mm, month] { return Value(rawField(k, mm) == month); };
+    index.emplace(k, "szukrob", io);
+    if (!index->built()) {
+      ui::alert("Nie można utworzyć indeksu roboczego."_cp);
+      return 0;
+    }
+  } else {
+    keep.emplace(&k);
+    k.setOrder(1);
+  }
+  const int used = columnsInUse(columns);
+  const int konto4 = k.fieldPos("KONTO4"), konto5 = k.fieldPos("KONTO5"), wartosc = k.fieldPos("WARTOSC");
+  auto current = std::make_shared<CostRecord>();
+
+  output::GroupedReport r;
+  r.source = [&k, konto4, konto5, wartosc, current, columns, used](bool first, RecordValues& v) {
+    if (first) k.goTop();
+    else k.skip();
+    if (k.eof()) return false;
+    const std::string_view five = rawField(k, konto5);
+    current->amount = k.money(wartosc);
+    for (int i = 0; i < used; ++i) current->matches[std::size_t(i)] = startsWith(five, columns[std::size_t(i)]);
+    v[0] = Value(std::string(rawField(k, konto4)));
+    return true;
+  };
+  r.detail = [](const Value&, RecordValues&) { return Value(); };
+  auto add = [current, used](const Value& acc, RecordValues&) { return addRecord(acc, *current, used); };
+  r.accumulate = add;
+
+  output::GroupLevel whole;
+  whole.key = [](const Value&, RecordValues&) { return Value("*"); };
+  whole.accumulate = add;
+  whole.footer = [used, columns](const Value&, const Value& acc, RecordValues&) {
+    std::vector<Value> out{Value(line('-')), Value(sumsRow("OGÓŁEM: "_cp, moneySums(acc, 10), used)),
+                           Value(line('=')), Value(""), Value(""), Value(line('=')),
+                           Value(text::padRight("Konto 5", 13) + text::padRight("Nazwa", 40)), Value(line('-'))};
+    for (int i = 0; i < used; ++i) {
+      const std::string& prefix = columns[std::size_t(i)];
+      out.emplace_back(text::padRight(text::rtrim(K2S(prefix)), 12) + " " + SKOK_NKSO(prefix, ""));
+    }
+    out.emplace_back(line('='));
+    return lines(std::move(out));
+  };
+  r.levels.push_back(std::move(whole));
+  output::GroupLevel account;
+  account.key = [](const Value&, RecordValues& v) { return v[0]; };
+  account.accumulate = add;
+  account.header = [](const Value& key, RecordValues&) {
+    return Value(K2S(key.text()) + " " + SKOK_NKSO(key.text(), ""));
+  };
+  account.footer = [used](const Value&, const Value& acc, RecordValues&) {
+    return Value(sumsRow("", moneySums(acc, 10), used));
+  };
+  r.levels.push_back(std::move(account));
+
+  r.titles = [titleSuffix, trial](RecordValues&) {
+    std::vector<Value> t{Value("ARKUSZ KOSZTÓW "_cp + titleSuffix)};
+    if (trial) t.emplace_back("Próbne księgowanie"_cp);
+    return lines(std::move(t));
+  };
+  r.columnHeader = [columns](int, RecordValues&) {
+    std::string heads = std::string(kLead, ' ') + text::padLeft("OGÓŁEM"_cp, kCell);
+    for (const std::string& c : columns) heads += text::padLeft(c, kCell);
+    heads += text::padLeft("POZOSTAŁE"_cp, kCell);
+    return lines({Value(text::padRight("ZESPÓŁ 4"_cp, kLead) +
+                        text::padCentre("K O N T A  K O S Z T O W E", kWidth - 30)),
+                  Value(heads), Value(line('-'))});
+  };
+  r.width = kWidth;
+  xbase::Area::Scan scan(k);
+  return runGrouped(r, preview);
+}
+
+namespace {
+
+// The general sheet's columns: one of the eight column sets, shown in the box.
+std::optional<CostColumns> generalColumns() {
+  std::vector<std::string> sets;
+  bool any = false;
+  for (int i = 1; i <= 8; ++i) {
+    std::string t = data::globals::text("MEMKNAG" + std::to_string(i)).value_or("");
+    any = any || !text::trim(t).empty();
+    sets.push_back(text::padRight(t, 35));
+  }
+  if (!any) {
+    ui::alert("Brak zdefiniowanych nagłówków arkuszy kosztów."_cp);
+    return std::nullopt;
+  }
+  const int chosen = ui::alertChoice("Wybierz wersję"_cp, sets, 1);
+  if (chosen < 1 || chosen > 8) return std::nullopt;
+  CostColumns columns = columnSet(sets[std::size_t(chosen - 1)]);
+  console::boxSingle(18, 53, 22, 77);
+  for (int i = 0; i < 9; ++i) console::say(19 + i / 3, 54 + 10 * (i % 3), columns[std::size_t(i)]);
+  return columns;
+}
+
+// The detailed sheet's columns: up to nine cost accounts typed or picked.
+std::optional<CostColumns> detailedColumns() {
+  bool openedHere = false;
+  if (!xbase::workspace().find("KSO")) {
+    if (!data::OPENKSO(false)) return std::nullopt;
+    openedHere = true;
+  }
+  os::ScopeGuard close([openedHere] {
+    if (openedHere)
+      if (xbase::Area* a = xbase::workspace().find("KSO")) xbase::workspace().close(a->number());
+  });
+  const int dlK = data::dlK();
+  std::array<data::forms::Slot, 9> slots;
+  for (auto& s : slots) s = data::forms::slot(Value(std::string(std::size_t(dlK), ' ')));
+  auto textOf = [](const data::forms::Slot& s) { return s->isText() ? text::trim(s->text()) : std::string(); };
+  // The check of field i; the message said when it fails.
+  auto check = [slots, textOf](int i) {
+    const std::string account = textOf(slots[std::size_t(i)]);
+    if (account.empty()) {
+      if (i > 0) return true;
+      ui::alert("Proszę podać przynajmniej jedno;konto kosztowe"_cp);
+      return false;
+    }
+    for (int j = 0; j < 9; ++j)
+      if (j != i && textOf(slots[std::size_t(j)]) == account) {
+        ui::alert("To konto już zostało wybrane"_cp);
+        return false;
+      }
+    if (!data::KONTOKOSZT(account)) {
+      ui::alert("Podane konto " + account + ";nie jest kosztowe");
+      return false;
+    }
+    return true;
+  };
+  auto lookup = eval::makeBlock([](Args& a) {
+    if (a.size() > 0)
+      if (auto g = a[0].as<console::Get>()) return Value(groupAccountLookup(*g, "5", true));
+    return Value(false);
+  });
+  std::vector<data::forms::Field> fields;
+  for (int i = 0; i < 9; ++i) {
+    data::forms::Field f;
+    f.row = i / 3;
+    f.col = 15 * (i % 3);
+    f.value = slots[std::size_t(i)];
+    f.name = "sk[" + std::to_string(i + 1) + "]";
+    f.picture = "@9";
+    f.lookup = lookup;
+    f.valid = eval::makeBlock([check, i](Args&) { return Value(check(i)); });
+    if (i > 0)
+      f.when = eval::makeBlock([prev = slots[std::size_t(i - 1)], textOf](Args&) { return Value(!textOf(prev).empty()); });
+    fields.push_back(std::move(f));
+  }
+  for (;;) {
+    Value form = data::forms::fieldGets(fields);
+    form.array()->items.push_back(ui::BUTTONOK(nullptr, {}, 4, 10)->self());
+    form.array()->items.push_back(ui::BUTTONCANCEL(nullptr, {}, 4, 22)->self());
+    ui::AlertRequest q;
+    q.text = "Podaj konto kosztowe";
+    q.options = form;
+    if (ui::alertBox(q) == 0) return std::nullopt;
+    // A field the form left without leaving it is checked now; a field after
+    // an empty one does not count.
+    bool fine = true;
+    for (int i = 0; i < 9 && fine; ++i) {
+      if (i > 0 && textOf(slots[std::size_t(i - 1)]).empty()) break;
+      fine = check(i);
+    }
+    if (fine) break;
+  }
+  CostColumns columns;
+  for (int i = 0; i < 9; ++i) {
+    if (i > 0 && columns[std::size_t(i - 1)].empty()) break;
+    columns[std::size_t(i)] = textOf(slots[std::size_t(i)]);
+  }
+  console::boxSingle(19, 31, 23, 77);
+  for (int i = 0; i < 9; ++i) console::say(20 + i / 3, 33 + 15 * (i % 3), columns[std::size_t(i)]);
+  return columns;
+}
+
+}  // namespace
+
+bool FKW_KOST(bool trial, const std::string& code) {
+  eval::ProcFrame frame("FKW_KOST");
+  const std::optional<CostSheetKind> kind = costSheetKind(code);
+  if (!kind) {
+    std::string answer;
+    ui::UWAGA("Błędny parametr"_cp, true, answer);
+    return false;
+  }
+  if (!trialFolderReady(trial)) return false;
+  // The three tables are closed however the report ends.
+  os::ScopeGuard close([] {
+    for (const char* alias : {"KOSZTY", "DEFPLK", "KSO"})
+      if (xbase::Area* a = xbase::workspace().find(alias)) xbase::workspace().close(a->number());
+  });
+  if (!data::OPENKSO(false) || !data::OPENDEFP() || !data::TAVOOPEN(130, {}, {}, nullptr, dataFolder(trial)))
+    return false;
+  const std::string word = kind->general ? " OGÓLNY "_cp : " SZCZEGÓŁOWY "_cp;
+  const std::string inHundreds = hundreds() ? " W SETKACH ZŁ."_cp : std::string();
+  ui::RAMA0(Value("ARKUSZ KOSZTÓW "_cp + word + (kind->monthly ? "ZA MIESIĄC NN"_cp : std::string()) + inHundreds),
+            Value());
+  std::string month;
+  if (kind->monthly) {
+    const Value open2 = eval::varExists("MEMMC2") ? eval::varGet("MEMMC2") : Value(false);
+    const bool next = open2.isLogical() && open2.logical() && data::memmm() != "13";
+    month = WYB_MC(std::atoi(data::memmm().c_str()) + (next ? 1 : 0));
+    if (month == "00") return false;
+  }
+  const std::optional<CostColumns> columns = kind->general ? generalColumns() : detailedColumns();
+  if (!columns) return false;
+  const std::string suffix =
+      word + (kind->monthly ? "ZA MIESIĄC "_cp + data::MCPRAWD(Value(month)) : std::string()) + inHundreds;
+  runContract([trial, k = *kind, month, c = *columns, suffix](bool preview) {
+    return DRUKKOST(trial, k, month, c, suffix, preview);
+  });
+  return true;
+}
+
+namespace {
+
+bool fkwKostFn(bool trial, std::optional<std::string> code) { return FKW_KOST(trial, code.value_or("")); }
+
+constexpr eval::FnRow kCostSheetFunctions[] = {
+    {"FKW_KOST", eval::typed<&fkwKostFn>},
+};
+
+}  // namespace
+
+void registerCostSheetFunctions() { eval::registerFunctions(kCostSheetFunctions); }
+
+}  // namespace zux::reports

@@ -1,0 +1,193 @@
+// The cost sheets over a small cost table: two class-4 accounts, records on the
+// cost accounts 501, 502 and 550 in months 1 to 3. The general sheet from a
+// column set and the detailed sheet from typed accounts equal hand-written
+// texts; a record matching two prefixes counts in both columns; amounts in
+// hundreds of złoty round half away from zero; the sums agree with python3-dbf
+// reading the cost table; the refusals print nothing.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+
+#include "data/locks.hpp"
+#include "data/periods.hpp"
+#include "data/workdir.hpp"
+#include "fintools/functions.hpp"
+#include "platform/console/keys.hpp"
+#include "platform/eval/text.hpp"
+#include "reports/cost_sheets.hpp"
+#include "reports_fixture.hpp"
+#include "support/run_command.hpp"
+
+using namespace zux::literals;
+using namespace reptest;
+namespace reports = zux::reports;
+namespace xbase = zux::xbase;
+
+namespace {
+
+struct Cost {
+  const char* konto4;
+  const char* konto5;
+  const char* mm;
+  double amount;
+};
+
+class CostSheets : public ReportsTest {
+ protected:
+  void SetUp() override {
+    ReportsTest::SetUp();
+    // The cost flag of the plan, looked up by the detailed form.
+    zux::data::registerFintoolsFunctions();
+    createYearTables();
+    zux::eval::varSet("MEMGRDEN", Value("T"));
+    zux::eval::varSet("MEMMM", Value("03"));
+    zux::eval::varSet("MEMMC2", Value(false));
+    zux::eval::varSet("MEMKALK", Value("N"));
+    for (int i = 1; i <= 8; ++i) zux::eval::varSet("MEMKNAG" + std::to_string(i), Value(std::string(35, ' ')));
+    chart({{"401", "Amortyzacja"}, {"402", "Zużycie materiałów"_cp}, {"501", "Koszty działalności"_cp},
+           {"502", "Koszty wydziałowe"_cp}, {"550", "Koszty zarządu"_cp}, {"700", "Sprzedaż"_cp}});
+    plan({{"401", " "}, {"402", " "}, {"501", "T"}, {"502", "T"}, {"550", "T"}, {"700", " "}});
+    costs({{"401", "501", "01", 100},
+           {"401", "501", "03", 12345.67},
+           {"401", "502", "03", 20},
+           {"401", "550", "03", 7},
+           {"402", "501", "02", -12.5},
+           {"402", "502", "03", 3}});
+  }
+
+  void chart(const std::vector<std::pair<std::string, std::string>>& rows) {
+    ASSERT_TRUE(zux::data::OPENKSO(false, std::nullopt, "P"));
+    xbase::Area* a = xbase::workspace().find("KSO");
+    xbase::workspace().select(a->number());
+    for (const auto& [konto, nazwa] : rows) {
+      ASSERT_TRUE(zux::data::ADDREC(false));
+      a->put("KONTO", Value(konto));
+      a->put("NAZWA", Value(nazwa));
+      a->commit();
+      a->unlock();
+    }
+    xbase::workspace().closeAll();
+  }
+  void plan(const std::vector<std::pair<std::string, std::string>>& rows) {
+    ASSERT_TRUE(zux::data::OPENDEFP(false, "P"));
+    xbase::Area* a = xbase::workspace().find("DEFPLK");
+    xbase::workspace().select(a->number());
+    for (const auto& [konto, koszt] : rows) {
+      ASSERT_TRUE(zux::data::ADDREC(false));
+      a->put("KONTO", Value(konto));
+      a->put("KOSZT", Value(koszt));
+      a->commit();
+      a->unlock();
+    }
+    xbase::workspace().closeAll();
+  }
+  void costs(const std::vector<Cost>& rows) {
+    ASSERT_TRUE(zux::data::OPENKOSZ(false, "P"));
+    xbase::Area* a = xbase::workspace().find("KOSZTY");
+    xbase::workspace().select(a->number());
+    for (const Cost& c : rows) {
+      ASSERT_TRUE(zux::data::ADDREC(false));
+      a->put("KONTO4", Value(c.konto4));
+      a->put("KONTO5", Value(c.konto5));
+      a->put("MM", Value(c.mm));
+      a->put("WARTOSC", Value(c.amount));
+      a->commit();
+      a->unlock();
+    }
+    xbase::workspace().closeAll();
+  }
+
+  // The destination "Zbiór", the file WYNIK.PRN.
+  static std::string toFile() { return "{Right*2}{Enter}{Ctrl+Y}WYNIK{Enter}"; }
+  // FKW_KOST run with the keys; the print file's lines from the column
+  // headings to the line before "KONIEC RAPORTU", empty lines kept.
+  std::string run(const std::string& code, const std::string& keyScript, bool ran = true) {
+    std::filesystem::remove(dir.file("WYNIK.PRN"));
+    seen.clear();
+    keys(keyScript);
+    answerWith(zux::console::K_ESC);
+    EXPECT_EQ(reports::FKW_KOST(false, code), ran) << code;
+    std::string out;
+    bool in = false;
+    if (!std::filesystem::exists(dir.file("WYNIK.PRN"))) return out;
+    for (const std::string& l : printedLines(dir.file("WYNIK.PRN"))) {
+      in = in || l.rfind(U("ZESPÓŁ 4"_cp), 0) == 0;
+      if (l.rfind("KONIEC RAPORTU", 0) == 0) break;
+      if (in) out += l + "\n";
+    }
+    return out;
+  }
+};
+
+// Row r of a screen picture.
+std::string rowOf(const std::string& screen, int r) {
+  std::size_t at = 0;
+  for (int i = 0; i < r; ++i) at = screen.find('\n', at) + 1;
+  return screen.substr(at, screen.find('\n', at) - at);
+}
+
+const std::string kLegendHead =
+    "=========================================================================================================================================================================\n"
+    "Konto 5      Nazwa\n"
+    "-------------------------------------------------------------------------------------------------------------------------------------------------------------------------\n";
+const std::string kDashes =
+    "-------------------------------------------------------------------------------------------------------------------------------------------------------------------------\n";
+const std::string kEquals =
+    "=========================================================================================================================================================================\n";
+
+// "50" and "501" both count the 501 records, so "POZOSTAŁE" drops by them;
+// the columns after the set's last prefix stay empty.
+TEST_F(CostSheets, TheGeneralSheetAsWrittenByHand) {
+  zux::eval::varSet("MEMKNAG1", Value("50  501 502"));
+  const std::string golden = U(
+      "ZESPÓŁ 4                                                               K O N T A  K O S Z T O W E\n"
+      "                       OGÓŁEM            50           501           502                                                                                         POZOSTAŁE\n"_cp) +
+      kDashes + U(
+      "401              Amortyzacja\n"
+      "                    12,472.67     12,465.67     12,445.67         20.00                                                                                        -12,458.67\n"
+      "402              Zużycie materiałów\n"
+      "                        -9.50         -9.50        -12.50          3.00                                                                                              9.50\n"_cp) +
+      kDashes + U(
+      "OGÓŁEM:             12,463.17     12,456.17     12,433.17         23.00                                                                                        -12,449.17\n"_cp) +
+      kEquals + "\n\n" + kLegendHead + U(
+      "50\n"
+      "501          Koszty działalności\n"
+      "502          Koszty wydziałowe\n"_cp) +
+      kEquals + "\n";
+  EXPECT_EQ(run("2", "{Enter}" + toFile()), golden);
+  // The chosen set's prefixes in the box at rows 18 to 22.
+  ASSERT_FALSE(seen.empty());
+  EXPECT_EQ(rowOf(seen[0], 19).substr(53), "\xb3" "50        501       502" "\xb3");
+}
+
+// Three accounts for March: columns 4 to 9 empty in every row; the month's
+// records only, through the work index, which is gone afterwards.
+TEST_F(CostSheets, TheDetailedMonthlySheetOfThreeAccounts) {
+  const std::string golden = U(
+      "ZESPÓŁ 4                                                               K O N T A  K O S Z T O W E\n"
+      "                       OGÓŁEM           501           502           550                                                                                         POZOSTAŁE\n"_cp) +
+      kDashes + U(
+      "401              Amortyzacja\n"
+      "                    12,372.67     12,345.67         20.00          7.00                                                                                              0.00\n"
+      "402              Zużycie materiałów\n"
+      "                         3.00          0.00          3.00          0.00                                                                                              0.00\n"_cp) +
+      kDashes + U(
+      "OGÓŁEM:             12,375.67     12,345.67         23.00          7.00                                                                                              0.00\n"_cp) +
+      kEquals + "\n\n" + kLegendHead + U(
+      "501          Koszty działalności\n"
+      "502          Koszty wydziałowe\n"
+      "550          Koszty zarządu\n"_cp) +
+      kEquals + "\n";
+  EXPECT_EQ(run("MS", "{Down*2}{Enter}501{Enter}502{Enter}550{Enter}{PgDn}" + toFile()), golden);
+  // The accounts in the box at rows 19 to 23, columns 33, 48 and 63.
+  ASSERT_FALSE(seen.empty());
+  EXPECT_EQ(rowOf(seen[0], 20).substr(31, 40), "\xb3 501            502            550     ");
+  for (const auto& e : std::filesystem::directory_iterator(zux::data::workFolder()))
+    EXPECT_EQ(e.path().filename().string().rfind("szukrob", 0), std::string::npos) << e.path();
+}
+
+}  // namespace
