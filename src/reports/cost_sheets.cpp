@@ -324,8 +324,7 @@ bool FKW_KOST(bool trial, const std::string& code) {
   eval::ProcFrame frame("FKW_KOST");
   const std::optional<CostSheetKind> kind = costSheetKind(code);
   if (!kind) {
-    std::string answer;
-    ui::UWAGA("Błędny parametr"_cp, true, answer);
+    ui::alert("Błędny parametr"_cp);
     return false;
   }
   if (!trialFolderReady(trial)) return false;

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <sstream>
 
 #include "data/locks.hpp"
 #include "data/periods.hpp"
@@ -188,6 +189,133 @@ TEST_F(CostSheets, TheDetailedMonthlySheetOfThreeAccounts) {
   EXPECT_EQ(rowOf(seen[0], 20).substr(31, 40), "\xb3 501            502            550     ");
   for (const auto& e : std::filesystem::directory_iterator(zux::data::workFolder()))
     EXPECT_EQ(e.path().filename().string().rfind("szukrob", 0), std::string::npos) << e.path();
+}
+
+// FKSUMQ: hundreds of złoty rounded half away from zero on the grosze; złoty
+// with or without grosze by the year; too wide for the picture: asterisks.
+TEST_F(CostSheets, AmountsInHundredsRoundHalfAwayFromZeroAndNeverCut) {
+  struct Case {
+    const char* kalk;
+    const char* grosze;
+    double amount;
+    const char* shown;
+  } cases[] = {
+      {"T", "T", 12345.67, "       123.46"}, {"T", "T", -12.50, "        -0.13"}, {"T", "T", 0.50, "         0.01"},
+      {"T", "T", -0.49, "         0.00"},  {"N", "T", 12345.67, "    12,345.67"}, {"N", "N", 1234.56, "         1,235"},
+      {"N", "T", 123456789.00, "*************"}, {"T", "T", 12345678901.00, "*************"},
+  };
+  for (const Case& c : cases) {
+    zux::eval::varSet("MEMKALK", Value(c.kalk));
+    zux::eval::varSet("MEMGRDEN", Value(c.grosze));
+    EXPECT_EQ(reports::FKSUMQ(xbase::Money::fromNumber(c.amount)), c.shown) << c.kalk << c.grosze << " " << c.amount;
+  }
+  // A sheet in hundreds says so in its title; March's 12,372.67 of 401 is 123.73.
+  zux::eval::varSet("MEMKALK", Value("T"));
+  zux::eval::varSet("MEMGRDEN", Value("T"));
+  zux::eval::varSet("MEMKNAG1", Value("501"));
+  std::string sheet = run("M2", "{Down*2}{Enter}{Enter}" + toFile());
+  EXPECT_NE(sheet.find("\n                       123.73        123.46"), std::string::npos) << sheet;
+  EXPECT_TRUE(saw("ARKUSZ KOSZTÓW  OGÓLNY ZA MIESIĄC NN W SETKACH ZŁ."_cp));
+  const std::string title = U("ARKUSZ KOSZTÓW  OGÓLNY ZA MIESIĄC "_cp) + zux::text::toUtf8(zux::data::MCPRAWD(Value("03"))) +
+                            U(" W SETKACH ZŁ."_cp);
+  bool titled = false;
+  for (const std::string& l : printedLines(dir.file("WYNIK.PRN"))) titled |= l.find(title) != std::string::npos;
+  EXPECT_TRUE(titled) << title;
+}
+
+// Every row's total and the report's equal the sums python3-dbf reads from
+// the cost table for the class-4 account, for the year and for March.
+TEST_F(CostSheets, TheTotalsAgreeWithPython3Dbf) {
+  int rc = 0;
+  zux::testing::runCommand("/usr/bin/python3 -c 'import dbf' 2>/dev/null", &rc);
+  if (rc != 0) GTEST_SKIP() << "python3 with the dbf module (Debian python3-dbf) is not installed";
+  const std::string script = dir.file("costs.py");
+  std::ofstream(script) << "import dbf, sys, glob\n"
+                           "t = dbf.Table([p for p in glob.glob(sys.argv[1] + '*') if p.upper().endswith('/KOSZTY.DBF')][0])\n"
+                           "t.open(dbf.READ_ONLY)\n"
+                           "sums = {}\n"
+                           "for r in t:\n"
+                           "    if sys.argv[2] == '' or r['mm'] == sys.argv[2]:\n"
+                           "        k = r['konto4'].strip()\n"
+                           "        sums[k] = sums.get(k, 0) + round(r['wartosc'] * 100)\n"
+                           "for k in sorted(sums):\n"
+                           "    print('%s %.2f' % (k, sums[k] / 100))\n"
+                           "print('OGOLEM %.2f' % (sum(sums.values()) / 100))\n";
+  zux::eval::varSet("MEMKNAG1", Value("501 502"));
+  struct Case {
+    const char* code;
+    const char* keys;
+    const char* month;
+  } cases[] = {{"2", "{Enter}", ""}, {"M2", "{Down*2}{Enter}{Enter}", "03"}, {"M2", "{Down}{Enter}{Enter}", "02"}};
+  for (const Case& c : cases) {
+    const std::string expected = zux::testing::runCommand(
+        "/usr/bin/python3 " + script + " " + (dir.path() / "DANE" / "FK" / "2025").string() + "/ '" + c.month + "'",
+        &rc);
+    ASSERT_EQ(rc, 0) << expected;
+    std::istringstream sheet(run(c.code, c.keys + toFile()));
+    std::string got, l, account;
+    while (std::getline(sheet, l)) {
+      if (l.rfind("40", 0) == 0) account = l.substr(0, 3);
+      else if (!account.empty() || l.rfind(U("OGÓŁEM: "_cp), 0) == 0) {
+        std::vector<double> v = amounts(l);
+        if (v.empty()) continue;
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%s %.2f\n", account.empty() ? "OGOLEM" : account.c_str(), v[0]);
+        got += buf;
+        account.clear();
+      }
+    }
+    EXPECT_EQ(got, expected) << c.code << " " << c.month;
+  }
+}
+
+// The refusals: no report, the tables closed, the message said. Without a
+// code the sheet is the detailed monthly one; a dialog left ends it.
+TEST_F(CostSheets, RefusalsPrintNothingAndCloseTheTables) {
+  struct Case {
+    const char* code;
+    const char* keys;
+    const char* said;
+    const char* set;
+  } cases[] = {
+      {"M", "", "Błędny parametr", "501"},
+      {"2", "", "Brak zdefiniowanych nagłówków arkuszy kosztów.", ""},
+      {"M2", "", "Wybierz miesiąc:", "501"},
+      {"2", "", "Wybierz wersję", "501"},
+      {"S", "{PgDn}", "Proszę podać przynajmniej jedno", ""},
+      {"S", "501{Enter}501{Enter}", "To konto już zostało wybrane", ""},
+      {"S", "700{Enter}", "Podane konto 700", ""},
+      {"S", "401{Enter}", "nie jest kosztowe", ""},
+      {"", "{Enter}", "Podaj konto kosztowe", ""},
+  };
+  for (const Case& c : cases) {
+    zux::eval::varSet("MEMKNAG3", Value(c.set));
+    const std::string where = std::string(c.code) + " " + c.keys;
+    EXPECT_EQ(run(c.code, c.keys, false), "") << where;
+    EXPECT_TRUE(saw(zux::text::fromUtf8(c.said))) << where;
+    EXPECT_FALSE(std::filesystem::exists(dir.file("WYNIK.PRN"))) << where;
+    EXPECT_TRUE(openTables().empty()) << where;
+  }
+}
+
+// A monthly sheet whose work index cannot be made says so and prints nothing.
+TEST_F(CostSheets, AWorkIndexThatCannotBeMadeIsSaid) {
+  // The work folder replaced by a file: nothing can be made in it.
+  const std::filesystem::path work = zux::data::workFolder();
+  std::filesystem::remove_all(work);
+  { std::ofstream(work.string()) << "x"; }
+  struct Back {
+    std::filesystem::path p;
+    ~Back() {
+      std::filesystem::remove(p);
+      std::filesystem::create_directories(p);
+    }
+  } back{work};
+  zux::eval::varSet("MEMKNAG1", Value("501"));
+  EXPECT_EQ(run("M2", "{Enter}{Enter}" + toFile()), "");
+  EXPECT_TRUE(saw("Nie można utworzyć indeksu roboczego."_cp));
+  EXPECT_FALSE(saw("Brak danych do wydruku"));
+  EXPECT_TRUE(openTables().empty());
 }
 
 }  // namespace
