@@ -180,7 +180,8 @@ double DRUKKOST(bool trial, const CostSheetKind& kind, const std::string& month,
                            Value(text::padRight("Konto 5", 13) + text::padRight("Nazwa", 40)), Value(line('-'))};
     for (int i = 0; i < used; ++i) {
       const std::string& prefix = columns[std::size_t(i)];
-      out.emplace_back(text::padRight(text::rtrim(K2S(prefix)), 12) + " " + SKOK_NKSO(prefix, ""));
+      // A typed account the chart holds only in full is named by the plan.
+      out.emplace_back(text::padRight(text::rtrim(K2S(prefix)), 12) + " " + SKOK_NKSO(prefix, SKOK_NAZ(prefix, "")));
     }
     out.emplace_back(line('='));
     return lines(std::move(out));

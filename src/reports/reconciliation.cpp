@@ -91,12 +91,12 @@ std::string dashes(int n) { return std::string(std::size_t(std::max(n, 0)), '-')
 // blanks, so that only an amount wider than the column widens it.
 std::string sumText(Money m) { return text::trim(moneyText(m)); }
 
-const char* variantTitle(ReconciliationVariant v) {
+std::string variantTitle(ReconciliationVariant v) {
   switch (v) {
     case ReconciliationVariant::Earlier: return "OBROTY POPRZEDNIE";
     case ReconciliationVariant::Opening: return "BO";
-    case ReconciliationVariant::EarlierCurrent: return "OBROTY BIEŻĄCE";
-    case ReconciliationVariant::OpeningCurrent: return "BO - bieżące";
+    case ReconciliationVariant::EarlierCurrent: return "OBROTY BIEŻĄCE"_cp;
+    case ReconciliationVariant::OpeningCurrent: return "BO - bieżące"_cp;
   }
   return "";
 }

@@ -188,7 +188,12 @@ TEST_F(Reconciliation, TheSevenCellsOfEachVariantAgreeWithPython3Dbf) {
   struct Case {
     const char* variant;
     const char* month;
-  } cases[] = {{"nar", "03"}, {"bo", "03"}, {"narb", "03"}, {"bob", "03"}, {"narb", "13"}};
+    const char* title;
+  } cases[] = {{"nar", "03", "OBROTY POPRZEDNIE"},
+               {"bo", "03", "BO"},
+               {"narb", "03", "OBROTY BIEŻĄCE"},
+               {"bob", "03", "BO - bieżące"},
+               {"narb", "13", "OBROTY BIEŻĄCE"}};
   std::map<std::string, std::vector<std::vector<double>>> printed;
   for (const Case& k : cases) {
     zux::eval::varSet("MEMMM", Value(k.month));
@@ -199,7 +204,12 @@ TEST_F(Reconciliation, TheSevenCellsOfEachVariantAgreeWithPython3Dbf) {
                                                     &rc);
     ASSERT_EQ(rc, 0) << expected;
     std::string got;
-    for (const std::string& l : print(k.variant)) {
+    const std::vector<std::string> p = print(k.variant);
+    const std::string title = U("ROZLICZENIE OBROTÓW - "_cp) + k.title + U(" ZA MIESIĄC "_cp) +
+                              zux::text::toUtf8(zux::data::MCPRAWD(Value(k.month)));
+    EXPECT_TRUE(std::any_of(p.begin(), p.end(), [&](const std::string& l) { return l.find(title) != std::string::npos; }))
+        << where << " " << title;
+    for (const std::string& l : p) {
       std::size_t at = l.find("RAZEM:");
       if (at == std::string::npos) continue;
       std::string account = l.substr(0, at);
