@@ -16,17 +16,6 @@ class ReconcileInZux : public Zux {
  protected:
   // The print file's lines, as UTF-8.
   std::vector<std::string> printed() { return printFileLines("WYDRUK.PRN"); }
-  static std::vector<std::string> having(const std::vector<std::string>& lines, const std::string& part) {
-    std::vector<std::string> out;
-    for (const std::string& l : lines)
-      if (l.find(part) != std::string::npos) out.push_back(l);
-    return out;
-  }
-  static std::string joined(const std::vector<std::string>& lines) {
-    std::string out;
-    for (const std::string& l : lines) out += l + "\n";
-    return out;
-  }
 
   // The cost account 502 beside the demo's 501, and cost rows {group-4 account,
   // cost account, month, amount}.
@@ -82,7 +71,7 @@ TEST_F(ReconcileInZux, TheCurrentTurnoverReconciliationToAFile) {
   EXPECT_EQ(run("ADMIN{Enter}63Z{Enter}{PgDn}{PgDn}", "WY KEYB=1"), 0) << errors();
   const std::vector<std::string> p = printed();
   ASSERT_FALSE(p.empty()) << dump();
-  EXPECT_EQ(having(p, "ROZLICZENIE OBROTÓW - OBROTY BIEŻĄCE ZA MIESIĄC marzec/").size(), 1u) << joined(p);
+  EXPECT_EQ(having(p, utf8("ROZLICZENIE OBROTÓW - OBROTY BIEŻĄCE ZA MIESIĄC marzec/"_cp)).size(), 1u) << joined(p);
   EXPECT_EQ(having(p, "|  WINIEN - OBROTY POPRZEDNIE - MA  |").size(), 1u) << joined(p);
   // The bank account: the earlier 100 Wn, the month's two Ma lines.
   std::vector<std::string> bank;
@@ -113,7 +102,7 @@ TEST_F(ReconcileInZux, TheDetailedMonthlyCostSheetOfTwoAccounts) {
   EXPECT_EQ(run("ADMIN{Enter}64{Down*2}{Enter}501{Enter}502{Enter}{PgDn}Z{Enter}", "WY"), 0) << errors();
   const std::vector<std::string> p = printed();
   ASSERT_FALSE(p.empty()) << dump();
-  EXPECT_EQ(having(p, "ARKUSZ KOSZTÓW  SZCZEGÓŁOWY ZA MIESIĄC marzec/").size(), 1u) << joined(p);
+  EXPECT_EQ(having(p, utf8("ARKUSZ KOSZTÓW  SZCZEGÓŁOWY ZA MIESIĄC marzec/"_cp)).size(), 1u) << joined(p);
   std::vector<std::string> rows;
   for (std::size_t i = 0; i + 1 < p.size(); ++i)
     if (p[i].rfind("401", 0) == 0 || p[i].rfind("490", 0) == 0) rows.push_back(p[i].substr(0, 3) + p[i + 1]);
@@ -122,10 +111,10 @@ TEST_F(ReconcileInZux, TheDetailedMonthlyCostSheetOfTwoAccounts) {
       << joined(p);
   EXPECT_EQ(rows[1], "490                         2.00          2.00          0.00" + std::string(7 * 14, ' ') + "          0.00")
       << joined(p);
-  EXPECT_EQ(having(p, "OGÓŁEM:                132.00        102.00         30.00").size(), 1u) << joined(p);
+  EXPECT_EQ(having(p, utf8("OGÓŁEM:                132.00        102.00         30.00"_cp)).size(), 1u) << joined(p);
   // The legend names a typed cost account by the plan when the chart holds it
   // only in full.
-  EXPECT_EQ(having(p, "502          Koszty wydziałowe").size(), 1u) << joined(p);
+  EXPECT_EQ(having(p, utf8("502          Koszty wydziałowe"_cp)).size(), 1u) << joined(p);
 }
 
 // The trial posting's printouts: "Wydruki", "4 Wydruki kosztów" without a trial

@@ -138,17 +138,6 @@ class LedgerReports : public Zux {
     fs::remove(file);
     return lines;
   }
-  static std::vector<std::string> having(const std::vector<std::string>& lines, const std::string& part) {
-    std::vector<std::string> out;
-    for (const std::string& l : lines)
-      if (l.find(part) != std::string::npos) out.push_back(l);
-    return out;
-  }
-  static std::string joined(const std::vector<std::string>& lines) {
-    std::string out;
-    for (const std::string& l : lines) out += l + "\n";
-    return out;
-  }
 
   // "3 Wydruki", "1 Wydruki ze zbiorów miesięcznych", "3 Obroty dla wybranego
   // konta", the destination `to` picks and what its dialogs take, the account

@@ -229,6 +229,19 @@ class Zux : public ::testing::Test {
     return lines;
   }
 
+  // The lines holding a text, and lines joined for a failure's message.
+  static std::vector<std::string> having(const std::vector<std::string>& lines, const std::string& part) {
+    std::vector<std::string> out;
+    for (const std::string& l : lines)
+      if (l.find(part) != std::string::npos) out.push_back(l);
+    return out;
+  }
+  static std::string joined(const std::vector<std::string>& lines) {
+    std::string out;
+    for (const std::string& l : lines) out += l + "\n";
+    return out;
+  }
+
   // Empties the root and builds the demo installation again.
   void freshInstallation() {
     for (const auto& e : fs::directory_iterator(root_.path()))

@@ -61,45 +61,21 @@ class CostSheets : public ReportsTest {
   }
 
   void chart(const std::vector<std::pair<std::string, std::string>>& rows) {
-    ASSERT_TRUE(zux::data::OPENKSO(false, std::nullopt, "P"));
-    xbase::Area* a = xbase::workspace().find("KSO");
-    xbase::workspace().select(a->number());
-    for (const auto& [konto, nazwa] : rows) {
-      ASSERT_TRUE(zux::data::ADDREC(false));
-      a->put("KONTO", Value(konto));
-      a->put("NAZWA", Value(nazwa));
-      a->commit();
-      a->unlock();
-    }
-    xbase::workspace().closeAll();
+    std::vector<Record> records;
+    for (const auto& [konto, nazwa] : rows) records.push_back({{"KONTO", Value(konto)}, {"NAZWA", Value(nazwa)}});
+    appendRecords(zux::data::OPENKSO(false, std::nullopt, "P"), "KSO", records);
   }
   void plan(const std::vector<std::pair<std::string, std::string>>& rows) {
-    ASSERT_TRUE(zux::data::OPENDEFP(false, "P"));
-    xbase::Area* a = xbase::workspace().find("DEFPLK");
-    xbase::workspace().select(a->number());
-    for (const auto& [konto, koszt] : rows) {
-      ASSERT_TRUE(zux::data::ADDREC(false));
-      a->put("KONTO", Value(konto));
-      a->put("KOSZT", Value(koszt));
-      a->commit();
-      a->unlock();
-    }
-    xbase::workspace().closeAll();
+    std::vector<Record> records;
+    for (const auto& [konto, koszt] : rows) records.push_back({{"KONTO", Value(konto)}, {"KOSZT", Value(koszt)}});
+    appendRecords(zux::data::OPENDEFP(false, "P"), "DEFPLK", records);
   }
   void costs(const std::vector<Cost>& rows) {
-    ASSERT_TRUE(zux::data::OPENKOSZ(false, "P"));
-    xbase::Area* a = xbase::workspace().find("KOSZTY");
-    xbase::workspace().select(a->number());
-    for (const Cost& c : rows) {
-      ASSERT_TRUE(zux::data::ADDREC(false));
-      a->put("KONTO4", Value(c.konto4));
-      a->put("KONTO5", Value(c.konto5));
-      a->put("MM", Value(c.mm));
-      a->put("WARTOSC", Value(c.amount));
-      a->commit();
-      a->unlock();
-    }
-    xbase::workspace().closeAll();
+    std::vector<Record> records;
+    for (const Cost& c : rows)
+      records.push_back({{"KONTO4", Value(c.konto4)}, {"KONTO5", Value(c.konto5)}, {"MM", Value(c.mm)},
+                         {"WARTOSC", Value(c.amount)}});
+    appendRecords(zux::data::OPENKOSZ(false, "P"), "KOSZTY", records);
   }
 
   // The destination "Zbiór", the file WYNIK.PRN.
@@ -132,8 +108,8 @@ std::string rowOf(const std::string& screen, int r) {
 }
 
 const std::string kLegendHead =
-    "=========================================================================================================================================================================\n"
-    "Konto 5      Nazwa\n"
+    "=========================================================================================================================================================================\n"_cp
+    "Konto 5      Nazwa\n"_cp
     "-------------------------------------------------------------------------------------------------------------------------------------------------------------------------\n";
 const std::string kDashes =
     "-------------------------------------------------------------------------------------------------------------------------------------------------------------------------\n";
@@ -145,18 +121,18 @@ const std::string kEquals =
 TEST_F(CostSheets, TheGeneralSheetAsWrittenByHand) {
   zux::eval::varSet("MEMKNAG1", Value("50  501 502"));
   const std::string golden = U(
-      "ZESPÓŁ 4                                                               K O N T A  K O S Z T O W E\n"
+      "ZESPÓŁ 4                                                               K O N T A  K O S Z T O W E\n"_cp
       "                       OGÓŁEM            50           501           502                                                                                         POZOSTAŁE\n"_cp) +
       kDashes + U(
-      "401              Amortyzacja\n"
-      "                    12,472.67     12,465.67     12,445.67         20.00                                                                                        -12,458.67\n"
-      "402              Zużycie materiałów\n"
+      "401              Amortyzacja\n"_cp
+      "                    12,472.67     12,465.67     12,445.67         20.00                                                                                        -12,458.67\n"_cp
+      "402              Zużycie materiałów\n"_cp
       "                        -9.50         -9.50        -12.50          3.00                                                                                              9.50\n"_cp) +
       kDashes + U(
       "OGÓŁEM:             12,463.17     12,456.17     12,433.17         23.00                                                                                        -12,449.17\n"_cp) +
       kEquals + "\n\n" + kLegendHead + U(
-      "50\n"
-      "501          Koszty działalności\n"
+      "50\n"_cp
+      "501          Koszty działalności\n"_cp
       "502          Koszty wydziałowe\n"_cp) +
       kEquals + "\n";
   EXPECT_EQ(run("2", "{Enter}" + toFile()), golden);
@@ -169,18 +145,18 @@ TEST_F(CostSheets, TheGeneralSheetAsWrittenByHand) {
 // records only, through the work index, which is gone afterwards.
 TEST_F(CostSheets, TheDetailedMonthlySheetOfThreeAccounts) {
   const std::string golden = U(
-      "ZESPÓŁ 4                                                               K O N T A  K O S Z T O W E\n"
+      "ZESPÓŁ 4                                                               K O N T A  K O S Z T O W E\n"_cp
       "                       OGÓŁEM           501           502           550                                                                                         POZOSTAŁE\n"_cp) +
       kDashes + U(
-      "401              Amortyzacja\n"
-      "                    12,372.67     12,345.67         20.00          7.00                                                                                              0.00\n"
-      "402              Zużycie materiałów\n"
+      "401              Amortyzacja\n"_cp
+      "                    12,372.67     12,345.67         20.00          7.00                                                                                              0.00\n"_cp
+      "402              Zużycie materiałów\n"_cp
       "                         3.00          0.00          3.00          0.00                                                                                              0.00\n"_cp) +
       kDashes + U(
       "OGÓŁEM:             12,375.67     12,345.67         23.00          7.00                                                                                              0.00\n"_cp) +
       kEquals + "\n\n" + kLegendHead + U(
-      "501          Koszty działalności\n"
-      "502          Koszty wydziałowe\n"
+      "501          Koszty działalności\n"_cp
+      "502          Koszty wydziałowe\n"_cp
       "550          Koszty zarządu\n"_cp) +
       kEquals + "\n";
   EXPECT_EQ(run("MS", "{Down*2}{Enter}501{Enter}502{Enter}550{Enter}{PgDn}" + toFile()), golden);
@@ -231,15 +207,15 @@ TEST_F(CostSheets, TheTotalsAgreeWithPython3Dbf) {
   if (rc != 0) GTEST_SKIP() << "python3 with the dbf module (Debian python3-dbf) is not installed";
   const std::string script = dir.file("costs.py");
   std::ofstream(script) << "import dbf, sys, glob\n"
-                           "t = dbf.Table([p for p in glob.glob(sys.argv[1] + '*') if p.upper().endswith('/KOSZTY.DBF')][0])\n"
-                           "t.open(dbf.READ_ONLY)\n"
-                           "sums = {}\n"
-                           "for r in t:\n"
-                           "    if sys.argv[2] == '' or r['mm'] == sys.argv[2]:\n"
-                           "        k = r['konto4'].strip()\n"
-                           "        sums[k] = sums.get(k, 0) + round(r['wartosc'] * 100)\n"
-                           "for k in sorted(sums):\n"
-                           "    print('%s %.2f' % (k, sums[k] / 100))\n"
+                           "t = dbf.Table([p for p in glob.glob(sys.argv[1] + '*') if p.upper().endswith('/KOSZTY.DBF')][0])\n"_cp
+                           "t.open(dbf.READ_ONLY)\n"_cp
+                           "sums = {}\n"_cp
+                           "for r in t:\n"_cp
+                           "    if sys.argv[2] == '' or r['mm'] == sys.argv[2]:\n"_cp
+                           "        k = r['konto4'].strip()\n"_cp
+                           "        sums[k] = sums.get(k, 0) + round(r['wartosc'] * 100)\n"_cp
+                           "for k in sorted(sums):\n"_cp
+                           "    print('%s %.2f' % (k, sums[k] / 100))\n"_cp
                            "print('OGOLEM %.2f' % (sum(sums.values()) / 100))\n";
   zux::eval::varSet("MEMKNAG1", Value("501 502"));
   struct Case {
@@ -275,15 +251,15 @@ TEST_F(CostSheets, RefusalsPrintNothingAndCloseTheTables) {
   struct Case {
     const char* code;
     const char* keys;
-    const char* said;
+    std::string said;
     const char* set;
   } cases[] = {
-      {"M", "", "Błędny parametr", "501"},
-      {"2", "", "Brak zdefiniowanych nagłówków arkuszy kosztów.", ""},
-      {"M2", "", "Wybierz miesiąc:", "501"},
-      {"2", "", "Wybierz wersję", "501"},
-      {"S", "{PgDn}", "Proszę podać przynajmniej jedno", ""},
-      {"S", "501{Enter}501{Enter}", "To konto już zostało wybrane", ""},
+      {"M", "", "Błędny parametr"_cp, "501"},
+      {"2", "", "Brak zdefiniowanych nagłówków arkuszy kosztów."_cp, ""},
+      {"M2", "", "Wybierz miesiąc:"_cp, "501"},
+      {"2", "", "Wybierz wersję"_cp, "501"},
+      {"S", "{PgDn}", "Proszę podać przynajmniej jedno"_cp, ""},
+      {"S", "501{Enter}501{Enter}", "To konto już zostało wybrane"_cp, ""},
       {"S", "700{Enter}", "Podane konto 700", ""},
       {"S", "401{Enter}", "nie jest kosztowe", ""},
       {"", "{Enter}", "Podaj konto kosztowe", ""},
@@ -292,7 +268,7 @@ TEST_F(CostSheets, RefusalsPrintNothingAndCloseTheTables) {
     zux::eval::varSet("MEMKNAG3", Value(c.set));
     const std::string where = std::string(c.code) + " " + c.keys;
     EXPECT_EQ(run(c.code, c.keys, false), "") << where;
-    EXPECT_TRUE(saw(zux::text::fromUtf8(c.said))) << where;
+    EXPECT_TRUE(saw(c.said)) << where;
     EXPECT_FALSE(std::filesystem::exists(dir.file("WYNIK.PRN"))) << where;
     EXPECT_TRUE(openTables().empty()) << where;
   }

@@ -71,58 +71,37 @@ class Reconciliation : public ReportsTest {
   }
 
   void chart(const std::vector<Account>& rows) {
-    ASSERT_TRUE(zux::data::OPENKSO(false, std::nullopt, "P"));
-    xbase::Area* a = xbase::workspace().find("KSO");
-    xbase::workspace().select(a->number());
+    std::vector<Record> records;
     for (const Account& r : rows) {
-      ASSERT_TRUE(zux::data::ADDREC(false));
-      a->put("KONTO", Value(r.konto));
-      a->put("NAZWA", Value(r.nazwa));
-      a->put("BOWN", Value(r.bown));
-      a->put("BOMA", Value(r.boma));
+      Record rec{{"KONTO", Value(r.konto)}, {"NAZWA", Value(r.nazwa)}, {"BOWN", Value(r.bown)}, {"BOMA", Value(r.boma)}};
       for (auto [m, wn, ma] : r.turnover) {
         std::string mm = std::string(m < 10 ? "0" : "") + std::to_string(m);
-        a->put("WN" + mm, Value(wn));
-        a->put("MA" + mm, Value(ma));
+        rec.push_back({"WN" + mm, Value(wn)});
+        rec.push_back({"MA" + mm, Value(ma)});
       }
-      a->commit();
-      a->unlock();
+      records.push_back(std::move(rec));
     }
-    xbase::workspace().closeAll();
+    appendRecords(zux::data::OPENKSO(false, std::nullopt, "P"), "KSO", records);
   }
   void plan(const std::vector<std::pair<std::string, std::string>>& rows) {
-    ASSERT_TRUE(zux::data::OPENDEFP(false, "P"));
-    xbase::Area* a = xbase::workspace().find("DEFPLK");
-    xbase::workspace().select(a->number());
-    for (const auto& [konto, nazwa] : rows) {
-      ASSERT_TRUE(zux::data::ADDREC(false));
-      a->put("KONTO", Value(konto));
-      a->put("NAZWA", Value(nazwa));
-      a->commit();
-      a->unlock();
-    }
-    xbase::workspace().closeAll();
+    std::vector<Record> records;
+    for (const auto& [konto, nazwa] : rows) records.push_back({{"KONTO", Value(konto)}, {"NAZWA", Value(nazwa)}});
+    appendRecords(zux::data::OPENDEFP(false, "P"), "DEFPLK", records);
   }
   void postings(const std::vector<Line>& rows) {
-    ASSERT_TRUE(zux::data::OPENOM(std::nullopt, "P", std::string("\\DANE\\FK\\2025\\")));
-    xbase::Area* a = xbase::workspace().find("OBRMC");
-    xbase::workspace().select(a->number());
-    for (const Line& p : rows) {
-      ASSERT_TRUE(zux::data::ADDREC(false));
-      a->put("KONTO", Value(p.konto));
-      a->put("MM", Value("03"));
-      a->put("STR", Value(std::string(1, p.side)));
-      a->put("WARTOSC", Value(p.amount));
-      a->put("DZIENNIK", Value("DZ "));
-      a->put("NRDOW", Value(p.nrdow));
-      a->put("FAKTURA", Value(p.faktura));
-      a->put("TRESC", Value(p.tresc));
-      a->put("DATA_K", Value(zux::eval::makeDate(2025, 3, 10)));
-      a->put("DATA_DOW", Value(zux::eval::makeDate(2025, 3, 9)));
-      a->commit();
-      a->unlock();
-    }
-    xbase::workspace().closeAll();
+    std::vector<Record> records;
+    for (const Line& p : rows)
+      records.push_back({{"KONTO", Value(p.konto)},
+                         {"MM", Value("03")},
+                         {"STR", Value(std::string(1, p.side))},
+                         {"WARTOSC", Value(p.amount)},
+                         {"DZIENNIK", Value("DZ ")},
+                         {"NRDOW", Value(p.nrdow)},
+                         {"FAKTURA", Value(p.faktura)},
+                         {"TRESC", Value(p.tresc)},
+                         {"DATA_K", Value(zux::eval::makeDate(2025, 3, 10))},
+                         {"DATA_DOW", Value(zux::eval::makeDate(2025, 3, 9))}});
+    appendRecords(zux::data::OPENOM(std::nullopt, "P", std::string("\\DANE\\FK\\2025\\")), "OBRMC", records);
   }
 
   void openReport() {
@@ -188,12 +167,12 @@ TEST_F(Reconciliation, TheSevenCellsOfEachVariantAgreeWithPython3Dbf) {
   struct Case {
     const char* variant;
     const char* month;
-    const char* title;
+    std::string title;
   } cases[] = {{"nar", "03", "OBROTY POPRZEDNIE"},
                {"bo", "03", "BO"},
-               {"narb", "03", "OBROTY BIEŻĄCE"},
-               {"bob", "03", "BO - bieżące"},
-               {"narb", "13", "OBROTY BIEŻĄCE"}};
+               {"narb", "03", "OBROTY BIEŻĄCE"_cp},
+               {"bob", "03", "BO - bieżące"_cp},
+               {"narb", "13", "OBROTY BIEŻĄCE"_cp}};
   std::map<std::string, std::vector<std::vector<double>>> printed;
   for (const Case& k : cases) {
     zux::eval::varSet("MEMMM", Value(k.month));
@@ -205,7 +184,7 @@ TEST_F(Reconciliation, TheSevenCellsOfEachVariantAgreeWithPython3Dbf) {
     ASSERT_EQ(rc, 0) << expected;
     std::string got;
     const std::vector<std::string> p = print(k.variant);
-    const std::string title = U("ROZLICZENIE OBROTÓW - "_cp) + k.title + U(" ZA MIESIĄC "_cp) +
+    const std::string title = U("ROZLICZENIE OBROTÓW - "_cp + k.title) + U(" ZA MIESIĄC "_cp) +
                               zux::text::toUtf8(zux::data::MCPRAWD(Value(k.month)));
     EXPECT_TRUE(std::any_of(p.begin(), p.end(), [&](const std::string& l) { return l.find(title) != std::string::npos; }))
         << where << " " << title;
@@ -256,7 +235,7 @@ TEST_F(Reconciliation, HeadingsAndBlocksAsWrittenByHand) {
   const std::string period = zux::text::toUtf8(zux::data::MCPRAWD(Value("03")));
   bool title = false, range = false, kind = false;
   for (const std::string& l : p) {
-    title |= l.find("ROZLICZENIE OBROTÓW - OBROTY POPRZEDNIE ZA MIESIĄC " + period) != std::string::npos;
+    title |= l.find(U("ROZLICZENIE OBROTÓW - OBROTY POPRZEDNIE ZA MIESIĄC "_cp) + period) != std::string::npos;
     range |= l.find("Zakres kont: WSZYSTKIE     Stopnie kontroli: 12,  3,  0,  0,  0") != std::string::npos;
     kind |= l.find("Drukowane konta: WSZYSTKIE") != std::string::npos;
   }
@@ -264,7 +243,7 @@ TEST_F(Reconciliation, HeadingsAndBlocksAsWrittenByHand) {
   // K2S shows an account of the plan in the plan's own structure ("100"),
   // another in the module's ("101-  -   -"). "976" has no amount and is left
   // out; "300" has only its opening balance: no lines, counted.
-  const std::string golden =
+  const std::string golden = U(
       R"(SYMBOL KONTA          NAZWA KONTA                                        |         OBROTY MIESIĘCZNE         |      OBROTY NARASTAJĄCE Z BO      |      SALDO      |
 DOWÓD       RRRR/MM     DATA DOW IDENTYFIKATOR  TREŚĆ                    |-----------------------------------------------------------------------------------------|
                                      |  WINIEN - OBROTY POPRZEDNIE - MA  |     WINIEN      |       MA        |     WINIEN      |       MA        |                 |
@@ -299,7 +278,7 @@ BK/1        2025/03     25.03.09 F4              Spłata                        
 ===================================================================================================================================================================
                       RAZEM:                      35.00              5.00             11.50             42.25          1,085.00            305.00            749.25
 ===================================================================================================================================================================
-)";
+)"_cp);
   std::string got;
   for (const std::string& l : body(p)) {
     if (l.rfind("KONIEC RAPORTU", 0) == 0) break;

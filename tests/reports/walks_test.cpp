@@ -53,12 +53,6 @@ class ReportWalk : public Zux {
   std::string bookingMonth_;
 };
 
-std::string joined(const std::vector<std::string>& lines) {
-  std::string out;
-  for (const std::string& l : lines) out += l + "\n";
-  return out;
-}
-
 // "3 Wydruki", "2 Wydruki ze zbiorów rocznych", "2 Wydruki z dzienników",
 // "3 Sumy miesięczne dzienników".
 constexpr const char* kJournalSums = "ADMIN{Enter}3223";
