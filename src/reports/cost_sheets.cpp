@@ -1,6 +1,8 @@
 #include "reports/cost_sheets.hpp"
 
+#include <algorithm>
 #include <cstdlib>
+#include <unordered_map>
 #include <memory>
 #include <vector>
 
@@ -20,6 +22,7 @@
 #include "platform/eval/typed.hpp"
 #include "platform/os/scope_guard.hpp"
 #include "platform/xbase/area.hpp"
+#include "platform/xbase/collate.hpp"
 #include "reports/document_lines.hpp"
 #include "reports/kernel.hpp"
 #include "reports/pickers.hpp"
@@ -74,23 +77,77 @@ std::string sumsRow(const std::string& lead, const std::vector<Money>& s, int us
   return out + text::padLeft(FKSUMQ(rest), kCell);
 }
 
-// What the current cost record adds: its amount to the total and to every
-// column whose prefix its class-5 account begins with.
-struct CostRecord {
-  Money amount;
-  std::array<bool, 9> matches{};
+// Which columns a class-5 account counts in, as bits; each account's worked
+// out once for a run.
+class ColumnMatches {
+ public:
+  ColumnMatches(const CostColumns& columns, int used) : columns_(columns), used_(used) {}
+  unsigned operator()(std::string_view account) {
+    if (account == last_) return lastMask_;
+    auto [it, added] = known_.try_emplace(std::string(account), 0u);
+    if (added)
+      for (int i = 0; i < used_; ++i)
+        if (startsWith(account, columns_[std::size_t(i)])) it->second |= 1u << i;
+    last_ = it->first;
+    lastMask_ = it->second;
+    return lastMask_;
+  }
+
+ private:
+  CostColumns columns_;
+  int used_;
+  std::unordered_map<std::string, unsigned> known_;
+  std::string last_ = std::string(1, '\0');
+  unsigned lastMask_ = 0;
 };
 
-Value addRecord(const Value& acc, const CostRecord& r, int used) {
-  std::shared_ptr<MoneySums> held = acc.as<MoneySums>();
-  if (!held) {
-    held = std::make_shared<MoneySums>();
-    held->sums.resize(10);
+void addAmount(std::vector<Money>& s, Money amount, unsigned mask) {
+  s[0] += amount;
+  for (std::size_t i = 0; mask != 0; ++i, mask >>= 1)
+    if (mask & 1u) s[i + 1] += amount;
+}
+
+// The sums of one class-4 account's cost records from the current one on:
+// the total and every column whose prefix the class-5 account begins with
+// (a record may count in several). The table is left on the next account.
+struct CostFields {
+  int konto4, konto5, wartosc;
+};
+std::vector<Money> accountSums(xbase::Area& k, const CostFields& f, ColumnMatches& matches) {
+  std::vector<Money> s(10);
+  const std::string key(rawField(k, f.konto4));
+  for (; !k.eof() && rawField(k, f.konto4) == key; k.skip())
+    addAmount(s, k.money(f.wartosc), matches(rawField(k, f.konto5)));
+  return s;
+}
+
+// The sums of every class-4 account of the table read in record order, the
+// accounts in the order of the table's own index on them.
+std::vector<std::pair<std::string, std::vector<Money>>> tableSums(xbase::Area& k, const CostFields& f,
+                                                                   ColumnMatches& matches) {
+  std::unordered_map<std::string, std::size_t> at;
+  std::vector<std::pair<std::string, std::vector<Money>>> out;
+  std::string last = std::string(1, '\0');
+  std::size_t lastAt = 0;
+  for (k.goTop(); !k.eof(); k.skip()) {
+    const std::string_view four = rawField(k, f.konto4);
+    if (four != last) {
+      auto [it, added] = at.try_emplace(std::string(four), out.size());
+      if (added) out.emplace_back(it->first, std::vector<Money>(10));
+      last = it->first;
+      lastAt = it->second;
+    }
+    addAmount(out[lastAt].second, k.money(f.wartosc), matches(rawField(k, f.konto5)));
   }
-  held->sums[0] += r.amount;
-  for (int i = 0; i < used; ++i)
-    if (r.matches[std::size_t(i)]) held->sums[std::size_t(i + 1)] += r.amount;
-  return Value(eval::ObjectPtr(held));
+  std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return xbase::collate(a.first, b.first) < 0; });
+  return out;
+}
+
+Value addSums(const Value& acc, const Value& sums) {
+  std::vector<Money> s = moneySums(acc, 10);
+  const std::vector<Money> add = moneySums(sums, 10);
+  for (std::size_t i = 0; i < 10; ++i) s[i] += add[i];
+  return moneySumsValue(std::move(s));
 }
 
 }  // namespace
@@ -149,26 +206,40 @@ double DRUKKOST(bool trial, const CostSheetKind& kind, const std::string& month,
       return 0;
     }
   } else {
+    // The whole table: read once in record order, faster than through its index.
     keep.emplace(&k);
-    k.setOrder(1);
+    k.setOrder(0);
   }
   const int used = columnsInUse(columns);
-  const int konto4 = k.fieldPos("KONTO4"), konto5 = k.fieldPos("KONTO5"), wartosc = k.fieldPos("WARTOSC");
-  auto current = std::make_shared<CostRecord>();
+  const CostFields f{k.fieldPos("KONTO4"), k.fieldPos("KONTO5"), k.fieldPos("WARTOSC")};
 
   output::GroupedReport r;
-  r.source = [&k, konto4, konto5, wartosc, current, columns, used](bool first, RecordValues& v) {
+  // One value set per class-4 account, its records added up as the table is
+  // read (no line per record): 0 the account, 1 its sums.
+  auto table = std::make_shared<std::vector<std::pair<std::string, std::vector<Money>>>>();
+  auto next = std::make_shared<std::size_t>(0);
+  const bool monthly = kind.monthly;
+  auto matches = std::make_shared<ColumnMatches>(columns, used);
+  r.source = [&k, f, monthly, table, next, matches](bool first, RecordValues& v) {
+    if (!monthly) {
+      if (first) {
+        *table = tableSums(k, f, *matches);
+        *next = 0;
+      }
+      if (*next >= table->size()) return false;
+      auto& [account, sums] = (*table)[(*next)++];
+      v[0] = Value(account);
+      v[1] = moneySumsValue(std::move(sums));
+      return true;
+    }
     if (first) k.goTop();
-    else k.skip();
     if (k.eof()) return false;
-    const std::string_view five = rawField(k, konto5);
-    current->amount = k.money(wartosc);
-    for (int i = 0; i < used; ++i) current->matches[std::size_t(i)] = startsWith(five, columns[std::size_t(i)]);
-    v[0] = Value(std::string(rawField(k, konto4)));
+    v[0] = Value(std::string(rawField(k, f.konto4)));
+    v[1] = moneySumsValue(accountSums(k, f, *matches));
     return true;
   };
   r.detail = [](const Value&, RecordValues&) { return Value(); };
-  auto add = [current, used](const Value& acc, RecordValues&) { return addRecord(acc, *current, used); };
+  auto add = [](const Value& acc, RecordValues& v) { return addSums(acc, v[1]); };
   r.accumulate = add;
 
   output::GroupLevel whole;

@@ -35,7 +35,7 @@ std::string FKSUMQ(xbase::Money amount);
 
 // DRUKKOST (trial flag, kind, month "01".."13" or empty for the year, the
 // columns, the title suffix, preview flag): the sheet over the open cost table;
-// the count of cost records read.
+// the count of class-4 accounts printed.
 double DRUKKOST(bool trial, const CostSheetKind& kind, const std::string& month, const CostColumns& columns,
                 const std::string& titleSuffix, bool preview);
 
