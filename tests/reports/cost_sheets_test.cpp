@@ -139,6 +139,11 @@ TEST_F(CostSheets, TheGeneralSheetAsWrittenByHand) {
   // The chosen set's prefixes in the box at rows 18 to 22.
   ASSERT_FALSE(seen.empty());
   EXPECT_EQ(rowOf(seen[0], 19).substr(53), "\xb3" "50        501       502" "\xb3");
+  // An empty set keeps its place in the choice: the second one chosen.
+  zux::eval::varSet("MEMKNAG1", Value(std::string(35, ' ')));
+  zux::eval::varSet("MEMKNAG2", Value("502"));
+  const std::string second = run("2", "{Down}{Enter}" + toFile());
+  EXPECT_NE(second.find(U("OGÓŁEM           502"_cp)), std::string::npos) << second;
 }
 
 // Three accounts for March: columns 4 to 9 empty in every row; the month's
