@@ -83,12 +83,12 @@ class ColumnMatches {
  public:
   ColumnMatches(const CostColumns& columns, int used) : columns_(columns), used_(used) {}
   unsigned operator()(std::string_view account) {
-    if (account == last_) return lastMask_;
+    if (last_ && account == *last_) return lastMask_;
     auto [it, added] = known_.try_emplace(std::string(account), 0u);
     if (added)
       for (int i = 0; i < used_; ++i)
         if (startsWith(account, columns_[std::size_t(i)])) it->second |= 1u << i;
-    last_ = it->first;
+    last_ = &it->first;  // the map's keys stay where they are
     lastMask_ = it->second;
     return lastMask_;
   }
@@ -97,7 +97,7 @@ class ColumnMatches {
   CostColumns columns_;
   int used_;
   std::unordered_map<std::string, unsigned> known_;
-  std::string last_ = std::string(1, '\0');
+  const std::string* last_ = nullptr;
   unsigned lastMask_ = 0;
 };
 
@@ -127,14 +127,14 @@ std::vector<std::pair<std::string, std::vector<Money>>> tableSums(xbase::Area& k
                                                                    ColumnMatches& matches) {
   std::unordered_map<std::string, std::size_t> at;
   std::vector<std::pair<std::string, std::vector<Money>>> out;
-  std::string last = std::string(1, '\0');
+  const std::string* last = nullptr;  // a key of the map, which stays where it is
   std::size_t lastAt = 0;
   for (k.goTop(); !k.eof(); k.skip()) {
     const std::string_view four = rawField(k, f.konto4);
-    if (four != last) {
+    if (!last || four != *last) {
       auto [it, added] = at.try_emplace(std::string(four), out.size());
       if (added) out.emplace_back(it->first, std::vector<Money>(10));
-      last = it->first;
+      last = &it->first;
       lastAt = it->second;
     }
     addAmount(out[lastAt].second, k.money(f.wartosc), matches(rawField(k, f.konto5)));
