@@ -8,7 +8,12 @@
 // table offers, the summary at levels 5 and 3, one document on the screen, and
 // their work index for one month and for all, beside `ledger reg`, `ledger reg
 // -S date`, `ledger bal` and `ledger reg @` + the document. The comparisons are
-// skipped, with a message, when /usr/bin/ledger is not installed.
+// skipped, with a message, when /usr/bin/ledger is not installed. Last the
+// turnover reconciliation of the open month (all accounts, levels 13 and 3)
+// beside `ledger reg -p` for that month, and the cost sheets over 1,000,000
+// cost rows of 2,000 class-4 accounts, cumulative and for one month (its work
+// index included), beside `ledger bal` and `ledger bal -p` on the same rows
+// written as a journal.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -34,6 +39,9 @@
 #include "reports/document_lines.hpp"
 #include "reports/documents.hpp"
 #include "reports/listings.hpp"
+#include "fintools/functions.hpp"
+#include "reports/cost_sheets.hpp"
+#include "reports/reconciliation.hpp"
 #include "reports/turnovers.hpp"
 #include "reports/work_index.hpp"
 
@@ -405,6 +413,121 @@ void BM_LedgerPeer(benchmark::State& st) {
     if (std::system(cmd.c_str()) != 0) st.SkipWithError("ledger failed");
 }
 BENCHMARK(BM_LedgerPeer)->ArgName("kind")->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// ---------------------------------------------------------------------------
+// The turnover reconciliation of the open month 11 over the split year.
+
+void printTarget() {
+  std::string file = (root() / "WYDRUK.PRN").string();
+  output::restorePrintTarget(output::PrintTarget{file, ""});
+  output::PRNCONFGET(1, Value(file), true);
+}
+
+void BM_Reconciliation(benchmark::State& st) {
+  data1M();
+  static bool once = [] {
+    data::registerFintoolsFunctions();  // the range form's condition names them
+    return true;
+  }();
+  (void)once;
+  const int levels[5] = {13, 3, 0, 0, 0};
+  for (int i = 0; i < 5; ++i) eval::varSet("MEMSK" + std::to_string(i + 1), Value(double(levels[i]), 2, 0));
+  double n = 0;
+  for (auto _ : st) {
+    year().frontend.folder = kSplit;
+    data::OPENDEFP();
+    data::OPENOM(std::nullopt, {}, std::string(kSplit));
+    data::OPENKSO(false);
+    printTarget();
+    // The range form and the levels as they open.
+    console::headless()->script(console::parseKeyScript("{PgDn}{PgDn}"));
+    n = reports::FKW_OBSZ_1(false, "nar", false);
+    data::DBCLOSEANY();
+  }
+  year().frontend.folder = kYearOnly;
+  st.counters["accounts"] = n;
+}
+BENCHMARK(BM_Reconciliation)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// ---------------------------------------------------------------------------
+// The cost sheets: 1,000,000 cost rows of 2,000 class-4 accounts and nine
+// cost accounts, in the year's folder.
+
+constexpr int kCostAccounts4 = 2000;
+const char* const kCostFolder = "\\DANE\\FK\\KOSZ\\";
+std::string konto4(int i) { return "4" + std::to_string(1000 + static_cast<long long>(i) * 7907 % kCostAccounts4); }
+std::string konto5(int i) { return "50" + std::to_string(1 + i % 9); }
+fs::path costJournal() { return root() / "koszty.ledger"; }
+
+void costs1M() {
+  static bool done = [] {
+    year();
+    fs::create_directories(root() / "DANE/FK/KOSZ");
+    year().frontend.folder = kCostFolder;
+    data::CREATE_KOSZ();
+    data::TAVOOPEN(130, {}, "XNP", nullptr, std::string(kCostFolder));
+    auto& a = xbase::workspace().area();
+    std::ofstream j(costJournal());
+    char line[200];
+    for (int i = 0; i < kPostings; ++i) {
+      a.append(false);
+      a.put("KONTO4", Value(konto4(i)));
+      a.put("KONTO5", Value(konto5(i)));
+      char mm[4];
+      std::snprintf(mm, sizeof mm, "%02d", monthOf(i));
+      a.put("MM", Value(mm));
+      a.put("WARTOSC", Value(amountOf(i)));
+      std::snprintf(line, sizeof line, "2025/%02d/%02d C%d\n    K4:%s    %.2f PLN\n    K5:%s\n\n", monthOf(i),
+                    1 + i % 28, i, konto4(i).c_str(), amountOf(i), konto5(i).c_str());
+      j << line;
+    }
+    a.commit();
+    a.unlock();
+    data::DBCLOSEANY();
+    data::TAVOOPEN(130, {}, "IX", nullptr, std::string(kCostFolder));
+    data::DBCLOSEANY();
+    chart(kCostFolder);  // the chart the rows' headings name accounts from
+    year().frontend.folder = kYearOnly;
+    return true;
+  }();
+  (void)done;
+}
+
+void BM_CostSheet(benchmark::State& st) {
+  costs1M();
+  const bool monthly = st.range(0) == 1;
+  reports::CostColumns columns{"501", "502", "503", "504", "505", "506", "507", "508", "50"};
+  double n = 0;
+  for (auto _ : st) {
+    year().frontend.folder = kCostFolder;
+    data::TAVOOPEN(130, {}, {}, nullptr, std::string(kCostFolder));
+    data::OPENKSO(false);
+    printTarget();
+    n = reports::DRUKKOST(false, {true, monthly}, monthly ? "11" : "", columns, " OGÓLNY "_cp, false);
+    data::DBCLOSEANY();
+  }
+  year().frontend.folder = kYearOnly;
+  st.counters["rows"] = n;
+}
+BENCHMARK(BM_CostSheet)->ArgName("monthly")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Debian's ledger beside them: the register of month 11 on the year, the
+// balance of the cost journal, and its balance for month 11.
+void BM_LedgerBeside(benchmark::State& st) {
+  if (!fs::exists(kLedger)) {
+    st.SkipWithError("/usr/bin/ledger (Debian's ledger) is not installed: no comparison");
+    return;
+  }
+  data1M();
+  costs1M();
+  const std::string kinds[] = {journal().string() + " reg -p 2025/11", costJournal().string() + " bal",
+                               costJournal().string() + " bal -p 2025/11"};
+  std::string cmd =
+      std::string(kLedger) + " -f " + kinds[st.range(0)] + " > " + (root() / "ledger.txt").string();
+  for (auto _ : st)
+    if (std::system(cmd.c_str()) != 0) st.SkipWithError("ledger failed");
+}
+BENCHMARK(BM_LedgerBeside)->ArgName("kind")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

@@ -61,8 +61,6 @@ inline constexpr PendingFunction kPendingFunctions[] = {
     {"DRUKPP", "Register printouts"},
     {"WYD_PK", "Register printouts"},
     {"DRUKDZ", "Register printouts"},
-    {"FKW_OBSZ", "Turnover reconciliation"},
-    {"FKW_KOST", "Cost sheets"},
     {"FKW_POTR", "Balance-confirmation letters"},
     {"FKW_WNRO", "Unsettled settlements and their age"},
     {"FKW_WIEK", "Unsettled settlements and their age"},

@@ -8,6 +8,7 @@
 #include "platform/eval/text.hpp"
 #include "platform/eval/typed.hpp"
 #include "reports/account_prints.hpp"
+#include "reports/cost_sheets.hpp"
 #include "reports/document_lines.hpp"
 #include "reports/documents.hpp"
 #include "reports/group_turnovers.hpp"
@@ -15,6 +16,7 @@
 #include "reports/journals.hpp"
 #include "reports/kernel.hpp"
 #include "reports/trial_balances.hpp"
+#include "reports/reconciliation.hpp"
 #include "reports/turnovers.hpp"
 #include "session/login.hpp"
 #include "session/session.hpp"
@@ -48,11 +50,6 @@ MenuAction sub() {
   return ui::sub(&loop<Build>);
 }
 
-// A report of another part, called by its name with the trial flag off first.
-MenuAction report(data::PendingName name, std::vector<Value> args = {}) {
-  args.insert(args.begin(), Value(false));
-  return byName(name, std::move(args));
-}
 // A report of the dispatcher by its code, on the year's own data.
 MenuAction coded(std::string code) {
   return ui::run([code = std::move(code)] { FKW_KER(false, code); });
@@ -140,10 +137,10 @@ MenuDef mwyDzien() {
 MenuDef wyRozobr() {
   return withBack("ROZLICZENIE OBROTÓW ZA MIESIĄC "_cp + data::MCNUMPRAWD(Value(data::memmm())),
                   {
-                      entry("1 Obroty poprzednie", "WY_DZ_NRD", report("FKW_OBSZ", {Value("nar")})),
-                      entry("2 Bilans Otwarcia", "WY_ROBR_BO", report("FKW_OBSZ", {Value("bo")})),
-                      entry("3 Obroty bieżące"_cp, "WY_ROBR_NRDB", report("FKW_OBSZ", {Value("narb")})),
-                      entry("4 Bilans Otwarcia - bieżący"_cp, "WY_ROBR_BOB", report("FKW_OBSZ", {Value("bob")})),
+                      entry("1 Obroty poprzednie", "WY_DZ_NRD", ui::run([] { FKW_OBSZ(false, "nar"); })),
+                      entry("2 Bilans Otwarcia", "WY_ROBR_BO", ui::run([] { FKW_OBSZ(false, "bo"); })),
+                      entry("3 Obroty bieżące"_cp, "WY_ROBR_NRDB", ui::run([] { FKW_OBSZ(false, "narb"); })),
+                      entry("4 Bilans Otwarcia - bieżący"_cp, "WY_ROBR_BOB", ui::run([] { FKW_OBSZ(false, "bob"); })),
                   });
 }
 
@@ -234,12 +231,12 @@ MenuDef wyRozr() {
 MenuDef wyKoszt() {
   return withBack("WYDRUKI KOSZTÓW"_cp,
                   {
-                      entry("1 Arkusz kosztów ogólny - narastająco"_cp, "WY_AKOG_NA", report("FKW_KOST", {Value("2")})),
-                      entry("2 Arkusz kosztów ogólny za miesiąc nn"_cp, "WY_AKOMC", report("FKW_KOST", {Value("M2")})),
+                      entry("1 Arkusz kosztów ogólny - narastająco"_cp, "WY_AKOG_NA", ui::run([] { FKW_KOST(false, "2"); })),
+                      entry("2 Arkusz kosztów ogólny za miesiąc nn"_cp, "WY_AKOMC", ui::run([] { FKW_KOST(false, "M2"); })),
                       entry("3 Arkusz kosztów szczegółowy narastająco"_cp, "WY_AKSZ_NA",
-                            report("FKW_KOST", {Value("S")})),
+                            ui::run([] { FKW_KOST(false, "S"); })),
                       entry("4 Arkusz kosztów szczegółowy za miesiąc nn"_cp, "WY_AKSZMC",
-                            report("FKW_KOST", {Value("MS")})),
+                            ui::run([] { FKW_KOST(false, "MS"); })),
                       entry("5 Wydruk zbioru kosztów"_cp, "WY_ZBKOSZT", coded("KOSZTY")),
                   });
 }
@@ -308,7 +305,7 @@ MenuDef rozObrpop() {
                       // The plain printout of previous turnovers is not a report of this
                       // module: the entry says so instead of calling a routine it lacks.
                       entry("1 Zwykłe"_cp, "", ui::run(&BRAKWYDR)),
-                      entry("2 \"Dzielone\" ", "", report("FKW_OBSZ", {Value("nar")})),
+                      entry("2 \"Dzielone\" ", "", ui::run([] { FKW_OBSZ(false, "nar"); })),
                   });
 }
 

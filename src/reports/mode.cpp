@@ -5,6 +5,7 @@
 #include "platform/eval/typed.hpp"
 #include "platform/xbase/area.hpp"
 #include "reports/account_prints.hpp"
+#include "reports/cost_sheets.hpp"
 #include "reports/documents.hpp"
 #include "reports/journals.hpp"
 #include "reports/listings.hpp"
@@ -15,6 +16,7 @@
 #include "reports/menus.hpp"
 #include "reports/pickers.hpp"
 #include "reports/report_parts.hpp"
+#include "reports/reconciliation.hpp"
 #include "reports/selection.hpp"
 #include "reports/selection_forms.hpp"
 #include "reports/settlement_balance.hpp"
@@ -105,6 +107,8 @@ void registerReportFunctions() {
   session::reporting().closingStatement = [] {
     runContract([](bool preview) { return DR_SYNT(false, "K", preview); });
   };
+  registerReconciliationFunctions();
+  registerCostSheetFunctions();
 }
 
 }  // namespace zux::reports

@@ -300,10 +300,6 @@ void ODDOKONTA(Value& form, Value& specs, int table, bool noKind) {
   }
 }
 
-namespace {
-
-// The pick list of the chart's accounts of a group ("4", "5"), with the balance
-// of the current month for the cost kind.
 bool groupAccountLookup(console::Get& field, const std::string& group, bool withBalance) {
   const int dlK = data::dlK();
   ui::DbList l;
@@ -319,6 +315,8 @@ bool groupAccountLookup(console::Get& field, const std::string& group, bool with
   l.prefix = group;
   return chartAccountInto(field, l, false);
 }
+
+namespace {
 
 eval::BlockPtr groupLookup(const std::string& group, bool withBalance) {
   return eval::makeBlock([group, withBalance](Args& a) {

@@ -45,6 +45,10 @@ std::optional<eval::Value> fieldValue(const eval::Value& form, const std::string
 void ODDOKONTA(eval::Value& form, eval::Value& specs, int table, bool noKind);
 // ODDOKONT4: the cost accounts of group 4, with the group 5 range for kind "W".
 void ODDOKONT4(eval::Value& form, eval::Value& specs, const std::string& kind);
+// The pick list of the chart's accounts of a group ("4", "5"), with the balance
+// of the current month for the cost kind; the chosen one put into the field.
+// True when one was taken.
+bool groupAccountLookup(console::Get& field, const std::string& group, bool withBalance);
 // PODPKONTO: the chart's accounts from the field's text, the chosen one put into
 // the field ("Wybierz konto: "). True when one was taken.
 bool PODPKONTO(console::Get& field);

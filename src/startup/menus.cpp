@@ -26,6 +26,7 @@
 #include "platform/eval/text.hpp"
 #include "platform/eval/typed.hpp"
 #include "reports/account_prints.hpp"
+#include "reports/cost_sheets.hpp"
 #include "reports/document_lines.hpp"
 #include "reports/documents.hpp"
 #include "reports/group_turnovers.hpp"
@@ -33,6 +34,7 @@
 #include "reports/journals.hpp"
 #include "reports/kernel.hpp"
 #include "reports/trial_balances.hpp"
+#include "reports/reconciliation.hpp"
 #include "reports/turnovers.hpp"
 #include "reports/mode.hpp"
 #include "repgen/menu.hpp"
@@ -93,11 +95,6 @@ MenuAction maintenance(const char* operation) {
   return [operation](bool&, std::string&, int) { data::OBSL_ZB(operation); };
 }
 
-// A report of the printout menus: the function with the trial flag first.
-MenuAction report(data::PendingName name, bool trial, std::vector<Value> args = {}) {
-  args.insert(args.begin(), Value(trial));
-  return byName(name, std::move(args));
-}
 // A coded report of the report dispatcher, with the trial flag.
 MenuAction coded(std::string code, bool trial = true) {
   return ui::run([code = std::move(code), trial] { reports::FKW_KER(trial, code); });
@@ -368,8 +365,8 @@ MenuDef prrDzienMenu() {
 MenuDef prRozobrMenu() {
   return withBack("ROZLICZENIE OBROTÓW ZA MIESIĄC "_cp + bookingMonthName(),
                   {
-                      entry("1 Obroty poprzednie", "WY_DZ_NRD", report("FKW_OBSZ", true, {Value("nar")})),
-                      entry("2 Bilans Otwarcia", "WY_ROBR_BO", report("FKW_OBSZ", true, {Value("bo")})),
+                      entry("1 Obroty poprzednie", "WY_DZ_NRD", ui::run([] { reports::FKW_OBSZ(true, "nar"); })),
+                      entry("2 Bilans Otwarcia", "WY_ROBR_BO", ui::run([] { reports::FKW_OBSZ(true, "bo"); })),
                   });
 }
 
@@ -402,12 +399,12 @@ MenuDef prRejdrMenu() {
 MenuDef prKosztMenu() {
   return withBack("WYDRUKI KOSZTÓW"_cp,
                   {
-                      entry("1 Arkusz kosztów ogólny - narastająco"_cp, "WY_AKOG_NA", report("FKW_KOST", true, {Value("2")})),
-                      entry("2 Arkusz kosztów ogólny za miesiąc nn"_cp, "WY_AKOMC", report("FKW_KOST", true, {Value("M2")})),
+                      entry("1 Arkusz kosztów ogólny - narastająco"_cp, "WY_AKOG_NA", ui::run([] { reports::FKW_KOST(true, "2"); })),
+                      entry("2 Arkusz kosztów ogólny za miesiąc nn"_cp, "WY_AKOMC", ui::run([] { reports::FKW_KOST(true, "M2"); })),
                       entry("3 Arkusz kosztów szczegółowy narastająco"_cp, "WY_AKSZ_NA",
-                            report("FKW_KOST", true, {Value("S")})),
+                            ui::run([] { reports::FKW_KOST(true, "S"); })),
                       entry("4 Arkusz kosztów szczegółowy za miesiąc nn"_cp, "WY_AKSZMC",
-                            report("FKW_KOST", true, {Value("MS")})),
+                            ui::run([] { reports::FKW_KOST(true, "MS"); })),
                       entry("5 Wydruk zbioru kosztów"_cp, "WY_ZBKOSZT", coded("KOSZTY")),
                   });
 }

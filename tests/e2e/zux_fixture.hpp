@@ -253,6 +253,7 @@ class Zux : public ::testing::Test {
     if (!file.empty()) fs::remove(file);
     return lines;
   }
+  // The lines holding a text, and lines joined for a failure's message.
   static std::vector<std::string> having(const std::vector<std::string>& lines, const std::string& part) {
     std::vector<std::string> out;
     for (const std::string& l : lines)

@@ -315,10 +315,10 @@ const std::vector<ActionCase>& actions() {
       {"WY_REJDM", "2", "~WYDRUK SUM. DOWODÓW"_cp},
       {"MWY_DZIEN", "1", "~Brak zbioru: \\RV\\INSTAL\\UZYTK.DBF"},
       {"MWY_DZIEN", "2", "~Zestawienie obrotów dzienników"_cp},
-      {"WY_ROZOBR", "1", "FKW_OBSZ(.F., \"nar\")"},
-      {"WY_ROZOBR", "2", "FKW_OBSZ(.F., \"bo\")"},
-      {"WY_ROZOBR", "3", "FKW_OBSZ(.F., \"narb\")"},
-      {"WY_ROZOBR", "4", "FKW_OBSZ(.F., \"bob\")"},
+      {"WY_ROZOBR", "1", "~Określ zakres wydruku."_cp},
+      {"WY_ROZOBR", "2", "~Określ zakres wydruku."_cp},
+      {"WY_ROZOBR", "3", "~Określ zakres wydruku."_cp},
+      {"WY_ROZOBR", "4", "~Określ zakres wydruku."_cp},
       {"WY_ZBROK", "1", ">WY_DOWODY"},
       {"WY_ZBROK", "2", ">WY_DZIEN"},
       {"WY_ZBROK", "3", "~Od rok/miesiąc: "_cp},
@@ -350,10 +350,10 @@ const std::vector<ActionCase>& actions() {
       {"WY_ROZR", "3", "FKW_WIEK()"},
       {"WY_ROZR", "4", "FKW_POTR()"},
       {"WY_ROZR", "5", "~ Pomijanie kont z zerowym saldem w rozrachunkach"},
-      {"WY_KOSZT", "1", "FKW_KOST(.F., \"2\")"},
-      {"WY_KOSZT", "2", "FKW_KOST(.F., \"M2\")"},
-      {"WY_KOSZT", "3", "FKW_KOST(.F., \"S\")"},
-      {"WY_KOSZT", "4", "FKW_KOST(.F., \"MS\")"},
+      {"WY_KOSZT", "1", "~ARKUSZ KOSZTÓW  OGÓLNY"_cp},
+      {"WY_KOSZT", "2", "~ARKUSZ KOSZTÓW  OGÓLNY ZA MIESIĄC NN"_cp},
+      {"WY_KOSZT", "3", "~ARKUSZ KOSZTÓW  SZCZEGÓŁOWY"_cp},
+      {"WY_KOSZT", "4", "~ARKUSZ KOSZTÓW  SZCZEGÓŁOWY ZA MIESIĄC NN"_cp},
       {"WY_KOSZT", "5", "=KOSZTY"},
       {"E_SPRFK", "1", ">E_SPRFKFMI"},
       {"E_SPRFK", "2", ">E_SPRFKFMA"},
@@ -382,15 +382,14 @@ const std::vector<ActionCase>& actions() {
       {"XWY_DZIENR", "2", "~Wybierz miesiąc:"_cp},
       // The plain printout of previous turnovers is not one of this module's.
       {"ROZ_OBRPOP", "1", "!Wydruk jeszcze nie gotowy"},
-      {"ROZ_OBRPOP", "2", "FKW_OBSZ(.F., \"nar\")"},
+      {"ROZ_OBRPOP", "2", "~Określ zakres wydruku."_cp},
   };
   return cases;
 }
 
 TEST_F(Menus, EveryEntryRunsItsReportOrMenu) {
   createYearTables();
-  for (const char* f : {"FKW_OBSZ", "DRUK_WYDSPL", "FKW_WNRO", "FKW_WIEK", "FKW_POTR", "FKW_KOST", "SETUP",
-                        "DRUKBO", "DRUKPB", "DRUKKS"})
+  for (const char* f : {"DRUK_WYDSPL", "FKW_WNRO", "FKW_WIEK", "FKW_POTR", "SETUP", "DRUKBO", "DRUKPB", "DRUKKS"})
     fake(f);
   // The journal choice of the booking package, above the reports, comes through
   // its seam: recorded as the call it stands for.
@@ -414,6 +413,8 @@ TEST_F(Menus, EveryEntryRunsItsReportOrMenu) {
       for (const ActionCase& c : actions()) listed |= c.menu == name && c.key == key;
       EXPECT_TRUE(listed) << m.name << " " << key;
     }
+  // A column set of the general cost sheet, so that its entry reaches the output.
+  zux::eval::varSet("MEMKNAG1", Value("501"));
   for (const ActionCase& c : actions()) {
     std::string where = std::string(c.menu) + " " + c.key + " " + c.runs;
     calls.clear();

@@ -54,9 +54,9 @@ TEST_F(Zux, ReportsModeLogsInAndShowsItsMenus) {
   EXPECT_TRUE(shows("WYDRUKI Z KARTOTEKI SALD I OBROTÓW"_cp)) << dump();
   EXPECT_TRUE(shows("9 Syntetyczny plan kont"_cp)) << dump();
 
-  // A report of a part that is not in this version says so ("6 Wydruki
-  // kosztów", "1 Arkusz kosztów ogólny - narastająco").
-  EXPECT_EQ(run("ADMIN{Enter}1", "WY KEYB=6"), 0) << errors();
+  // A report of a part that is not in this version says so ("4 Wydruki z
+  // kartoteki sald i obrotów", "9 Syntetyczny plan kont").
+  EXPECT_EQ(run("ADMIN{Enter}9", "WY KEYB=4"), 0) << errors();
   EXPECT_TRUE(shows("Funkcja niedostępna w tej wersji programu."_cp)) << dump();
 }
 

@@ -15,6 +15,7 @@
 #include "data/creation.hpp"
 #include "data/finance_cases.hpp"
 #include "data/functions.hpp"
+#include "data/locks.hpp"
 #include "data/open.hpp"
 #include "data/openers.hpp"
 #include "data/widths.hpp"
@@ -110,6 +111,22 @@ class ReportsTest : public outtest::OutputTest {
     // The journals and the dictionaries, made from the catalogue's fields.
     for (int number : {117, 147, 148, 149})
       ASSERT_TRUE(zux::data::TAVOOPEN(number, {}, "AP", nullptr, std::string("\\DANE\\FK\\2025\\"))) << number;
+    zux::xbase::workspace().closeAll();
+  }
+
+  // Records appended to the table the opener opened shared, each a list of
+  // {field, value}; every table closed afterwards.
+  using Record = std::vector<std::pair<std::string, Value>>;
+  static void appendRecords(bool opened, const char* alias, const std::vector<Record>& rows) {
+    ASSERT_TRUE(opened) << alias;
+    zux::xbase::Area* a = zux::xbase::workspace().find(alias);
+    zux::xbase::workspace().select(a->number());
+    for (const Record& r : rows) {
+      ASSERT_TRUE(zux::data::ADDREC(false)) << alias;
+      for (const auto& [field, value] : r) a->put(field, value);
+      a->commit();
+      a->unlock();
+    }
     zux::xbase::workspace().closeAll();
   }
 
