@@ -7,6 +7,7 @@
 #include "platform/eval/eval.hpp"
 #include "platform/eval/text.hpp"
 #include "platform/eval/typed.hpp"
+#include "reports/confirmations.hpp"
 #include "reports/document_lines.hpp"
 #include "reports/documents.hpp"
 #include "reports/group_turnovers.hpp"
@@ -223,7 +224,7 @@ MenuDef wyRozr() {
                       entry("2 Rozrachunki nierozliczone powyżej nn m-cy"_cp, "WY_NIE_NN",
                             byName("FKW_WNRO", {Value("N")})),
                       entry("3 Zbiorczy wydruk wieku należności/zobowiązań"_cp, "WY_WIEK_NZ", byName("FKW_WIEK")),
-                      entry("4 Wydruk sald do potwierdzenia", "WY_S_POTW", byName("FKW_POTR")),
+                      entry("4 Wydruk sald do potwierdzenia", "WY_S_POTW", ui::run([] { FKW_POTR(); })),
                       entry("5 Wydruk zbioru rozrachunków"_cp, "WY_ZB_ROZR", coded("ROZL")),
                   });
 }

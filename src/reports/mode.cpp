@@ -8,6 +8,7 @@
 #include "reports/journals.hpp"
 #include "reports/listings.hpp"
 #include "reports/journal_print.hpp"
+#include "reports/confirmations.hpp"
 #include "reports/group_turnovers.hpp"
 #include "reports/kernel.hpp"
 #include "reports/turnovers.hpp"
@@ -94,6 +95,7 @@ void registerReportFunctions() {
   registerDocumentFunctions();
   registerListingFunctions();
   registerJournalPrintFunctions();
+  registerConfirmationFunctions();
   registerGroupTurnoverFunctions();
 }
 

@@ -348,7 +348,7 @@ const std::vector<ActionCase>& actions() {
       {"WY_ROZR", "1", "FKW_WNRO(\"R\")"},
       {"WY_ROZR", "2", "FKW_WNRO(\"N\")"},
       {"WY_ROZR", "3", "FKW_WIEK()"},
-      {"WY_ROZR", "4", "FKW_POTR()"},
+      {"WY_ROZR", "4", "~Podaj datę, z jaką drukować salda do potwierdzeń:"_cp},
       {"WY_ROZR", "5", "=ROZL"},
       {"WY_KOSZT", "1", "FKW_KOST(.F., \"2\")"},
       {"WY_KOSZT", "2", "FKW_KOST(.F., \"M2\")"},
@@ -390,7 +390,7 @@ const std::vector<ActionCase>& actions() {
 TEST_F(Menus, EveryEntryRunsItsReportOrMenu) {
   createYearTables();
   for (const char* f : {"FKW_OBSZ", "DRUKANAL", "DRUKSYNT", "FKW_WYDPLK", "DRUK_WYDSPL", "FKW_WNRO", "FKW_WIEK",
-                        "FKW_POTR", "FKW_KOST", "FKW_SLOW", "SETUP", "KOLOR",
+                        "FKW_KOST", "FKW_SLOW", "SETUP", "KOLOR",
                         "DRUKKSO1", "DRUKBO", "DRUKKSO2", "WYD_PGK", "DRUKPB", "DRUKKS", "DRUKROZL"})
     fake(f);
   // The journal choice of the booking package, above the reports, comes through
