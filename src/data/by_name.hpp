@@ -74,8 +74,6 @@ inline constexpr PendingFunction kPendingFunctions[] = {
     {"WYD_PGK", "Trial balances"},
     {"FKW_OBSZ", "Turnover reconciliation"},
     {"FKW_KOST", "Cost sheets"},
-    {"FKW_WNRO", "Unsettled settlements and their age"},
-    {"FKW_WIEK", "Unsettled settlements and their age"},
     {"GR_EWID", "Report definition register"},
     {"WYBLIST", "Generator menu, definition list and backups"},
     {"PKALG", "Algorithm editor and the algorithm rows register"},

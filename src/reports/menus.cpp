@@ -15,6 +15,7 @@
 #include "reports/journals.hpp"
 #include "reports/kernel.hpp"
 #include "reports/turnovers.hpp"
+#include "reports/unsettled.hpp"
 #include "session/login.hpp"
 #include "session/session.hpp"
 #include "statutory/jpk.hpp"
@@ -220,10 +221,10 @@ MenuDef wyRozr() {
   return withBack("WYDRUKI Z ROZRACHUNKÓW"_cp,
                   {
                       entry("1 Zestawienie rozrachunków nierozliczonych"_cp, "WY_RA_NIER",
-                            byName("FKW_WNRO", {Value("R")})),
+                            ui::run([] { FKW_WNRO("R"); })),
                       entry("2 Rozrachunki nierozliczone powyżej nn m-cy"_cp, "WY_NIE_NN",
-                            byName("FKW_WNRO", {Value("N")})),
-                      entry("3 Zbiorczy wydruk wieku należności/zobowiązań"_cp, "WY_WIEK_NZ", byName("FKW_WIEK")),
+                            ui::run([] { FKW_WNRO("N"); })),
+                      entry("3 Zbiorczy wydruk wieku należności/zobowiązań"_cp, "WY_WIEK_NZ", ui::run([] { FKW_WIEK(); })),
                       entry("4 Wydruk sald do potwierdzenia", "WY_S_POTW", ui::run([] { FKW_POTR(); })),
                       entry("5 Wydruk zbioru rozrachunków"_cp, "WY_ZB_ROZR", coded("ROZL")),
                   });

@@ -9,6 +9,7 @@
 #include "reports/listings.hpp"
 #include "reports/journal_print.hpp"
 #include "reports/confirmations.hpp"
+#include "reports/unsettled.hpp"
 #include "reports/group_turnovers.hpp"
 #include "reports/kernel.hpp"
 #include "reports/turnovers.hpp"
@@ -96,6 +97,7 @@ void registerReportFunctions() {
   registerListingFunctions();
   registerJournalPrintFunctions();
   registerConfirmationFunctions();
+  registerUnsettledFunctions();
   registerGroupTurnoverFunctions();
 }
 

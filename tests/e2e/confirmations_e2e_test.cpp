@@ -10,6 +10,7 @@
 #include "platform/eval/format.hpp"
 #include "platform/eval/text.hpp"
 #include "platform/xbase/area.hpp"
+#include "support/run_command.hpp"
 
 using namespace zux::literals;
 namespace fs = std::filesystem;
@@ -241,4 +242,149 @@ TEST_F(ConfirmationLettersInZux, EscAtTheDatePrintsNothingAndOtherYearsAreRefuse
   EXPECT_EQ(run("ADMIN{Enter}4Z{Enter}" + dateKeys(3, 31) + "{Enter}{Enter}{Enter}{Enter}{Enter}999{PgDn}", "WY KEYB=5"), 0);
   EXPECT_TRUE(shows("W KSO nie ma żadnego z podanych kont syntetycznych"_cp)) << dump();
   EXPECT_TRUE(split(printed()).empty());
+}
+
+namespace {
+
+// python3-dbf's sums of the settlement register: "wn ma" over every line.
+const char* const kRegisterSums = R"PY(
+import dbf, os, sys
+folder = sys.argv[1]
+s = [0.0, 0.0]
+for f in os.listdir(folder):
+    if f.upper() == 'ROZLICZ.DBF':
+        t = dbf.Table(os.path.join(folder, f), codepage='cp852')
+        t.open(dbf.READ_ONLY)
+        for r in t:
+            if not dbf.is_deleted(r):
+                s[0 if r['str'].strip() == 'W' else 1] += r['wartosc']
+print('%.2f %.2f' % tuple(s))
+)PY";
+
+// The reports of "5 Wydruki z rozrachunków" over unsettled lines.
+class UnsettledInZux : public ConfirmationLettersInZux {
+ protected:
+  // The entry of the menu to the print file, the range form's keys, accepted.
+  int report(const std::string& key, const std::string& form) {
+    removeNoCase(root_.path(), "WYDRUK.PRN");
+    return run("ADMIN{Enter}" + key + "Z{Enter}" + form + "{PgDn}N", "WY KEYB=5");
+  }
+  std::string pythonSums() {
+    int rc = 0;
+    std::string script = root_.write("sums.py", kRegisterSums);
+    std::string out = zux::testing::runCommand(
+        "/usr/bin/python3 " + script + " '" + demoYearFolder().string() + "' 2>&1", &rc);
+    if (rc != 0) return {};
+    while (!out.empty() && out.back() == '\n') out.pop_back();
+    return out;
+  }
+  static std::string pair(const std::vector<double>& v, std::size_t from) {
+    char buf[64];
+    if (v.size() < from + 2) return "?";
+    std::snprintf(buf, sizeof buf, "%.2f %.2f", v[from], v[from + 1]);
+    return buf;
+  }
+};
+
+}  // namespace
+
+// "R" over an account the chart explains exactly, one 12.34 short of the
+// chart's balance and one the chart lacks: each item's balance on its line,
+// "POZOSTAŁE (SALDO)" 12.34 only for the second (its sums not mixed with the
+// first's), and "RAZEM" the register's sums plus the rest.
+TEST_F(UnsettledInZux, TheStatementShowsItemBalancesAndTheRestAgainstTheChart) {
+  ASSERT_FALSE(startUpMissing()) << errors();
+  const std::vector<Party> parties = {{"201", "Odbiorca Alfa", "Warszawa", 1200, 0, 0},
+                                      {"202", "Dostawca Beta", "Krakow", 0, 412.34, 0}};
+  const std::vector<Line> lines = {{"201", "FV/1", 'W', 1500, 2, 10},
+                                   {"201", "FV/2", 'M', 300, 3, 5},
+                                   {"202", "FZ/9", 'M', 400, 1, 15},
+                                   {"203", "FX/1", 'W', 50, 1, 20}};
+  ASSERT_NO_FATAL_FAILURE(settlements(parties, lines));
+  const std::string sums = pythonSums();
+  if (sums.empty()) GTEST_SKIP() << "python3 with the dbf module (Debian python3-dbf) is not installed";
+  EXPECT_EQ(report("1", ""), 0) << errors();
+  std::vector<std::string> p = printed();
+  ASSERT_FALSE(p.empty()) << dump();
+  EXPECT_EQ(pair(amountsOf(lineWith(p, "FV/1 ")), 0), "1500.00 0.00") << joined(p);
+  EXPECT_EQ(pair(amountsOf(lineWith(p, "FV/1 ")), 2), "1500.00 0.00") << joined(p);
+  EXPECT_EQ(pair(amountsOf(lineWith(p, "FZ/9")), 2), "0.00 400.00") << joined(p);
+  std::vector<std::string> rest = having(p, "POZOSTAŁE (SALDO)");
+  ASSERT_EQ(rest.size(), 1u) << joined(p);
+  EXPECT_EQ(amountsOf(rest[0]), (std::vector<double>{0, 12.34, 0, 12.34}));
+  const std::vector<double> total = amountsOf(having(p, "RAZEM ").back());
+  ASSERT_EQ(total.size(), 4u) << joined(p);
+  const double wn = std::stod(sums.substr(0, sums.find(' '))), ma = std::stod(sums.substr(sums.find(' ') + 1));
+  EXPECT_NEAR(total[0], wn, 0.001);
+  EXPECT_NEAR(total[1], ma + 12.34, 0.001);
+  EXPECT_NEAR(total[2] - total[3], wn - ma - 12.34, 0.001);
+  EXPECT_EQ(having(p, "RAZEM KONTO:").size(), 3u) << joined(p);
+}
+
+// "N" with three months keeps the lines booked up to three months before the
+// current month and prints no rest.
+TEST_F(UnsettledInZux, OlderLinesStopAtTheCutOffWithoutRest) {
+  ASSERT_FALSE(startUpMissing()) << errors();
+  const std::time_t now = std::time(nullptr);
+  std::tm t{};
+  localtime_r(&now, &t);
+  const int month = t.tm_mon + 1;
+  if (t.tm_year + 1900 != yearNo_ || month < 5) GTEST_SKIP() << "the demo year must be this year, from May on";
+  const std::vector<Party> parties = {{"201", "Odbiorca Alfa", "Warszawa", 7, 0, 0}};
+  std::vector<Line> lines = {{"201", "FV/OLD", 'W', 100, month - 3, 1}, {"201", "FV/NEW", 'W', 200, month - 2, 1}};
+  ASSERT_NO_FATAL_FAILURE(settlements(parties, lines));
+  EXPECT_EQ(report("2", "{Enter}{Enter}{Enter}{Enter}3"), 0) << errors();
+  std::vector<std::string> p = printed();
+  ASSERT_FALSE(p.empty()) << dump();
+  EXPECT_NE(lineWith(p, "FV/OLD"), "") << joined(p);
+  EXPECT_EQ(lineWith(p, "FV/NEW"), "") << joined(p);
+  EXPECT_TRUE(having(p, "POZOSTAŁE").empty()) << joined(p);
+  EXPECT_NE(lineWith(p, "POWYŻEJ  3 MIESIĘCY"), "") << joined(p);
+}
+
+// The age summary with 14, 30, 90 and 180 days: a line 30 days old in
+// "14 - 30", one of today in no class; the group "2?1" sums every matching
+// account, those after a non-matching one too.
+TEST_F(UnsettledInZux, AgesFallIntoTheirClassesForEveryMatchingAccount) {
+  ASSERT_FALSE(startUpMissing()) << errors();
+  const std::time_t now = std::time(nullptr);
+  std::tm t{};
+  localtime_r(&now, &t);
+  const zux::eval::Date today = zux::eval::makeDate(t.tm_year + 1900, t.tm_mon + 1, t.tm_mday);
+  auto daysBack = [&](int n) {
+    int y = 0, m = 0, d = 0;
+    zux::eval::splitDate(zux::eval::Date{today.jd - n}, y, m, d);
+    return std::array<int, 3>{y, m, d};
+  };
+  ASSERT_NO_FATAL_FAILURE(settlements({}, {}));
+  ASSERT_NO_FATAL_FAILURE(enterDemoYear());
+  [&] {
+    ASSERT_TRUE(zux::data::OPENROZL(false, false, "P"));
+    zux::xbase::Area& r = *zux::xbase::workspace().find("ROZLICZ");
+    struct Aged {
+      const char* account;
+      char side;
+      double amount;
+      int age;
+    } const aged[] = {{"201", 'W', 30, 30}, {"201", 'M', 7, 0}, {"202", 'W', 1000, 40}, {"211", 'M', 200, 200}};
+    for (const Aged& a : aged) {
+      ASSERT_TRUE(r.append());
+      const auto [y, m, d] = daysBack(a.age);
+      r.put("KONTO", Value(chartCode(a.account)));
+      r.put("FAKTURA", Value("F"));
+      r.put("STR", Value(std::string(1, a.side)));
+      r.put("WARTOSC", Value(a.amount));
+      r.put("DATA_OP", Value(zux::eval::makeDate(y, m, d)));
+      r.commit();
+      r.unlock();
+    }
+  }();
+  leaveDemo();
+  EXPECT_EQ(report("3", "{Enter}{Enter}2?1"), 0) << errors();
+  std::vector<std::string> p = printed();
+  ASSERT_FALSE(p.empty()) << dump();
+  EXPECT_EQ(amountsOf(lineWith(p, "14 -  30")), (std::vector<double>{30, 0})) << joined(p);
+  EXPECT_EQ(amountsOf(lineWith(p, "90 - 180")), (std::vector<double>{0, 0})) << joined(p);
+  EXPECT_EQ(amountsOf(lineWith(p, "powyżej   180")), (std::vector<double>{0, 200})) << joined(p);
+  EXPECT_EQ(amountsOf(having(p, "RAZEM").back()), (std::vector<double>{30, 200})) << joined(p);
 }

@@ -345,9 +345,9 @@ const std::vector<ActionCase>& actions() {
       {"WY_KSO", "9", "DRUK_WYDSPL()"},
       {"WY_SYNT", "1", "DRUKSYNT(.F., \"S\")"},
       {"WY_SYNT", "2", "DRUKSYNT(.F., \"O\")"},
-      {"WY_ROZR", "1", "FKW_WNRO(\"R\")"},
-      {"WY_ROZR", "2", "FKW_WNRO(\"N\")"},
-      {"WY_ROZR", "3", "FKW_WIEK()"},
+      {"WY_ROZR", "1", "~Pomijanie kont z zerowym saldem w rozrachunkach"},
+      {"WY_ROZR", "2", "~Podaj liczbę miesięcy "_cp},
+      {"WY_ROZR", "3", "~Liczba dni 1-go okresu opóźnień: "_cp},
       {"WY_ROZR", "4", "~Podaj datę, z jaką drukować salda do potwierdzeń:"_cp},
       {"WY_ROZR", "5", "=ROZL"},
       {"WY_KOSZT", "1", "FKW_KOST(.F., \"2\")"},
@@ -389,7 +389,7 @@ const std::vector<ActionCase>& actions() {
 
 TEST_F(Menus, EveryEntryRunsItsReportOrMenu) {
   createYearTables();
-  for (const char* f : {"FKW_OBSZ", "DRUKANAL", "DRUKSYNT", "FKW_WYDPLK", "DRUK_WYDSPL", "FKW_WNRO", "FKW_WIEK",
+  for (const char* f : {"FKW_OBSZ", "DRUKANAL", "DRUKSYNT", "FKW_WYDPLK", "DRUK_WYDSPL",
                         "FKW_KOST", "FKW_SLOW", "SETUP", "KOLOR",
                         "DRUKKSO1", "DRUKBO", "DRUKKSO2", "WYD_PGK", "DRUKPB", "DRUKKS", "DRUKROZL"})
     fake(f);
