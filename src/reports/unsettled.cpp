@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "data/areas.hpp"
+#include "data/open.hpp"
 #include "data/openers.hpp"
 #include "data/periods.hpp"
 #include "data/widths.hpp"
@@ -183,6 +184,7 @@ struct Row {
   bool itemEnd = false;
   Money itemWn, itemMa;  // on an item's last line
   Money restWn, restMa;  // on an account's last line
+  Money old;             // the amount in old units (conversion)
 };
 
 // SKIPER's walk: the register's lines of the range that qualify, in the
@@ -204,7 +206,8 @@ std::vector<Row> qualifyingRows(const Selection& s, const std::string& cutOff) {
   xbase::Expression group = xbase::compileExpression(mask.condition.empty() ? ".T." : mask.condition);
   const int pK = reg->fieldPos("KONTO"), pF = reg->fieldPos("FAKTURA"), pR = reg->fieldPos("RRMM"),
             pN = reg->fieldPos("NRDOW"), pD = reg->fieldPos("DATA_DOW"), pT = reg->fieldPos("TRESC"),
-            pS = reg->fieldPos("STR"), pW = reg->fieldPos("WARTOSC"), pU = reg->fieldPos("NR_UZYTK");
+            pS = reg->fieldPos("STR"), pW = reg->fieldPos("WARTOSC"), pU = reg->fieldPos("NR_UZYTK"),
+            pOld = reg->fieldPos("STWARTOSC");
   std::map<std::string, bool> netZero;  // SALDOROZ per account, asked once
   std::string shown;
   bool accountQualifies = true;
@@ -250,6 +253,7 @@ std::vector<Row> qualifyingRows(const Selection& s, const std::string& cutOff) {
     r.user = fieldText(*reg, pU);
     r.debit = eval::upper(text::trim(fieldText(*reg, pS))) == "W";
     r.amount = reg->money(pW);
+    if (pOld) r.old = reg->money(pOld);
     rows.push_back(std::move(r));
   }
   return rows;
@@ -258,7 +262,7 @@ std::vector<Row> qualifyingRows(const Selection& s, const std::string& cutOff) {
 // NRSKIPER's sums over the rows: each item's balance on its last line and,
 // without a cut-off, each account's rest against the chart on its last line.
 // The account sums start afresh at every account, whatever its rest.
-void itemAndRestSums(std::vector<Row>& rows, bool withRest) {
+void itemAndRestSums(std::vector<Row>& rows, bool withRest, bool conversion) {
   Money itemD, itemC, accD, accC;
   const int period = restPeriod();
   xbase::Area* kso = xbase::workspace().find("KSO");
@@ -266,7 +270,7 @@ void itemAndRestSums(std::vector<Row>& rows, bool withRest) {
   for (std::size_t i = 0; i < rows.size(); ++i) {
     Row& r = rows[i];
     const bool accountEnd = i + 1 == rows.size() || rows[i + 1].account != r.account;
-    r.itemEnd = accountEnd || rows[i + 1].invoice != r.invoice;
+    r.itemEnd = accountEnd || conversion || rows[i + 1].invoice != r.invoice;
     (r.debit ? itemD : itemC) += r.amount;
     (r.debit ? accD : accC) += r.amount;
     if (r.itemEnd) {
@@ -286,6 +290,13 @@ void itemAndRestSums(std::vector<Row>& rows, bool withRest) {
         }
       }
       accD = accC = Money();
+    }
+    // Conversion: every line is its own item; the rest is what the conversion
+    // lost against the old units (10 000 old units make one new).
+    if (conversion) {
+      const Money oldD = r.debit ? r.old : Money(), oldC = r.debit ? Money() : r.old;
+      r.restWn = Money::grosze((r.debit ? r.amount : Money()).grosze() * 10000) - oldD;
+      r.restMa = Money::grosze((r.debit ? Money() : r.amount).grosze() * 10000) - oldC;
     }
   }
 }
@@ -330,7 +341,84 @@ bool SALDOROZ(const std::string& account) {
   return wn == ma;
 }
 
-double WNIEROZLICZONE(const std::string& codeText, bool /*conversion*/, bool preview) {
+namespace {
+
+// The conversion listing: the old units, the new ones and the difference.
+double conversionListing(std::shared_ptr<std::vector<Row>> rows, const Selection& s, bool preview) {
+  const int dlD = data::dlD();
+  const std::vector<int> widths = {14, 5, dlD, 27, -18, -18, -18, -18, -18, -18};
+  const int width = totalWidth(widths);
+  auto at = std::make_shared<std::size_t>(0);
+  output::GroupedReport r;
+  r.source = [rows, at](bool first, RecordValues& v) {
+    if (first) *at = 0;
+    else ++*at;
+    if (*at >= rows->size()) return false;
+    v[0] = Value((*rows)[*at].account);
+    v[1] = Value(double(*at), -1, 0);
+    return true;
+  };
+  auto den = [](Money m) { return N2DEN(m.number()); };
+  auto str = [](Money m) { return N2STR(m.number()); };
+  r.detail = [rows, widths, den, str](const Value&, RecordValues& v) {
+    const Row& x = (*rows)[std::size_t(v[1].number())];
+    const std::string rrmm = x.rrmm.size() >= 6 ? x.rrmm.substr(2, 2) + "/" + x.rrmm.substr(4, 2) : x.rrmm;
+    return columns(widths, {x.invoice, rrmm, x.document, x.description, str(x.debit ? x.old : Money()),
+                            str(x.debit ? Money() : x.old), den(x.debit ? x.amount : Money()),
+                            den(x.debit ? Money() : x.amount), den(x.restWn), den(x.restMa)});
+  };
+  // The six sums: old units, new units, difference.
+  auto add = [rows](const Value& acc, RecordValues& v) {
+    const Row& x = (*rows)[std::size_t(v[1].number())];
+    std::vector<Money> s = moneySums(acc, 6);
+    s[x.debit ? 0 : 1] += x.old;
+    s[x.debit ? 2 : 3] += x.amount;
+    s[4] += x.restWn;
+    s[5] += x.restMa;
+    return moneySumsValue(std::move(s));
+  };
+  auto sums = [den, str](const std::string& label, const std::vector<Money>& s) {
+    return Value(text::padRight(label, 54) + str(s[0]) + " " + str(s[1]) + "   " + den(s[2]) + "   " + den(s[3]) +
+                 "   " + den(s[4]) + "   " + den(s[5]));
+  };
+  r.accumulate = add;
+  output::GroupLevel whole;
+  whole.key = [](const Value&, RecordValues&) { return Value("*"); };
+  whole.accumulate = add;
+  whole.footer = [sums](const Value&, const Value& acc, RecordValues&) {
+    return lines({Value(""), sums("RAZEM", moneySums(acc, 6))});
+  };
+  r.levels.push_back(std::move(whole));
+  output::GroupLevel account;
+  account.key = [](const Value&, RecordValues& v) { return v[0]; };
+  account.accumulate = add;
+  // The conversion register keeps no names: the chart's name is printed.
+  account.header = [width](const Value& key, RecordValues&) {
+    return lines({Value(""), Value("KONTO: " + K2S(key.text()) + "   NAZWA KONTA: " + chartName(key.text())),
+                  Value(std::string(std::size_t(width), '='))});
+  };
+  account.footer = [sums](const Value&, const Value& acc, RecordValues&) {
+    return lines({Value(std::string(54, ' ') + std::string(113, '-')), sums("RAZEM KONTO: ", moneySums(acc, 6))});
+  };
+  r.levels.push_back(std::move(account));
+  const std::string t1 = "PRZEKSZTAŁCENIA ROZRACHUNKÓW NIEROZLICZONYCH W REJESTRZE ROZRACHUNKÓW"_cp;
+  const std::string t2 = rangeTitle(s);
+  const std::string t3 = std::string(s.skipZero ? "P" : "Niep") + "omijanie kont z zerowym saldem w rozrachunkach";
+  r.titles = [t1, t2, t3](RecordValues&) { return lines({Value(t1), Value(t2), Value(t3)}); };
+  r.columnHeader = [widths, width](int, RecordValues&) {
+    return lines({Value(std::string(44, ' ') + "|          WARTOŚĆ W STARYCH ZŁ      |"_cp +
+                        "        WARTOŚĆ W NOWYCH ZŁ          |        "_cp + "RÓŻNICA W STARYCH ZŁ"_cp),
+                  columns(widths, {"Ident.rozrach.", "RR/MM", "Nr.Dow.", "Treść"_cp, "Obr.  Winien", "Obr.  Ma",
+                                   "Obr.  Winien", "Obr.  Ma", "Wn", "Ma"}),
+                  Value(std::string(std::size_t(width), '-'))});
+  };
+  r.width = width;
+  return runGrouped(r, preview);
+}
+
+}  // namespace
+
+double WNIEROZLICZONE(const std::string& codeText, bool conversion, bool preview) {
   eval::ProcFrame frame("WNIEROZLICZONE");
   const std::string code = eval::upper(text::trim(codeText));
   const bool older = code == "N";
@@ -344,7 +432,8 @@ double WNIEROZLICZONE(const std::string& codeText, bool /*conversion*/, bool pre
   }
   showBox(*s, older);
   auto rows = std::make_shared<std::vector<Row>>(qualifyingRows(*s, cutOff));
-  itemAndRestSums(*rows, cutOff.empty());
+  itemAndRestSums(*rows, cutOff.empty() && !conversion, conversion);
+  if (conversion) return conversionListing(rows, *s, preview);
 
   const int dlD = data::dlD();
   const std::vector<int> widths = {17, 10, dlD, 8, 27, -18, -18, -18, -18, 6};
@@ -552,6 +641,17 @@ void FKW_WNRO(const std::string& codeText) {
                   [code](bool preview) { return WNIEROZLICZONE(code, false, preview); });
 }
 
+void ROB_WDENROZ() {
+  eval::ProcFrame frame("ROB_WDENROZ");
+  os::ScopeGuard close([] {
+    data::TAVOCLOSE("DEFPLK");
+    data::TAVOCLOSE("ROZLICZ");
+  });
+  if (!data::OPENDEFP() || !data::TAVOOPEN(119, "ROZLICZ", "ASX") || !data::OPENKSO()) return;
+  data::RAMKA("PRZEKSZTAŁCENIA ROZRACHUNKÓW NIEROZLICZONYCH W REJESTRZE ROZRACHUNKÓW"_cp);
+  runContract([](bool preview) { return WNIEROZLICZONE("D", true, preview); });
+}
+
 void FKW_WIEK() {
   eval::ProcFrame frame("FKW_WIEK");
   runOverRegister("ZBIORCZY WYDRUK WIEKU NALEŻNOŚCI/ZOBOWIĄZAŃ"_cp, [](bool preview) { return ZWIEK_ROZR(preview); });
@@ -561,6 +661,7 @@ namespace {
 
 void fkwWnroFn(const std::string& code) { FKW_WNRO(code); }
 void fkwWiekFn() { FKW_WIEK(); }
+void robWdenrozFn() { ROB_WDENROZ(); }
 double wnierozliczoneFn(const std::string& code, bool conversion, bool preview) {
   return WNIEROZLICZONE(code, conversion, preview);
 }
@@ -570,6 +671,7 @@ bool saldorozFn(const std::string& account) { return SALDOROZ(account); }
 constexpr eval::FnRow kUnsettledFunctions[] = {
     {"FKW_WNRO", eval::typed<&fkwWnroFn>},
     {"FKW_WIEK", eval::typed<&fkwWiekFn>},
+    {"ROB_WDENROZ", eval::typed<&robWdenrozFn>},
     {"WNIEROZLICZONE", eval::typed<&wnierozliczoneFn>},
     {"ZWIEK_ROZR", eval::typed<&zwiekRozrFn>},
     {"SALDOROZ", eval::typed<&saldorozFn>},

@@ -13,6 +13,9 @@ namespace zux::reports {
 
 // FKW_WNRO: the menu entry of the statement ("R") or of the older lines ("N").
 void FKW_WNRO(const std::string& code);
+// ROB_WDENROZ: the conversion of unsettled lines between the old and the new
+// currency unit, from the conversion register (no menu leads to it).
+void ROB_WDENROZ();
 // FKW_WIEK: the menu entry of the age summary.
 void FKW_WIEK();
 // WNIEROZLICZONE: the body of the listings; the number of lines printed.
