@@ -62,13 +62,6 @@ std::string fieldText(xbase::Area& a, const char* name) {
   return v.isText() ? v.text() : std::string();
 }
 
-bool settingOn(const char* name) {
-  std::optional<Value> v = eval::varValue(name);
-  if (!v) return false;
-  if (v->isLogical()) return v->logical();
-  return v->isText() && eval::upper(text::trim(v->text())) == "T";
-}
-
 std::string firmText(int element) {
   Value v = session::SETDRVRPAR(element);
   return v.isText() ? text::trim(v.text()) : std::string();
@@ -349,12 +342,7 @@ std::optional<std::vector<Item>> TWORZTMP(const std::vector<std::string>& typed,
   std::vector<std::string> synthetics;
   for (const std::string& s : typed)
     if (!s.empty()) synthetics.push_back(text::padRight(s, w));
-  const int ksoOrder = kso->order();
-  const uint32_t ksoRec = kso->recno();
-  os::ScopeGuard ksoBack([&] {
-    kso->setOrder(ksoOrder);
-    kso->goTo(ksoRec);
-  });
+  KeepPlace ksoBack(*kso);
   kso->setOrder(1);
   // A chart account beginning with the synthetic account.
   auto inChart = [&](const std::string& account) { return kso->seek(Value(account)); };
@@ -368,12 +356,7 @@ std::optional<std::vector<Item>> TWORZTMP(const std::vector<std::string>& typed,
   xbase::Expression group = xbase::compileExpression(GRUPAKONT());
   const int pK = reg->fieldPos("KONTO"), pF = reg->fieldPos("FAKTURA"), pD = reg->fieldPos("DOSTAWA"),
             pO = reg->fieldPos("DATA_OP"), pS = reg->fieldPos("STR"), pW = reg->fieldPos("WARTOSC");
-  const int order = reg->order();
-  const uint32_t rec = reg->recno();
-  os::ScopeGuard regBack([&] {
-    reg->setOrder(order);
-    reg->goTo(rec);
-  });
+  KeepPlace regBack(*reg);
   reg->setOrder(1);
   if (from.empty()) reg->goTop();
   else reg->seek(Value(from), true);
@@ -420,12 +403,7 @@ std::optional<std::vector<Item>> TWORZTMP(const std::vector<std::string>& typed,
 double TMPSALDO(const std::vector<std::string>& typed, const std::string& account, int period) {
   xbase::Area* kso = xbase::workspace().find("KSO");
   if (!kso) return 0;
-  const int order = kso->order();
-  const uint32_t rec = kso->recno();
-  os::ScopeGuard back([&] {
-    kso->setOrder(order);
-    kso->goTo(rec);
-  });
+  KeepPlace back(*kso);
   kso->setOrder(1);
   const std::size_t w = std::size_t(session::globals::MEMSYNT());
   std::vector<std::string> synthetics;

@@ -40,13 +40,6 @@ using xbase::Money;
 
 namespace {
 
-bool settingOn(const char* name) {
-  std::optional<Value> v = eval::varValue(name);
-  if (!v) return false;
-  if (v->isLogical()) return v->logical();
-  return v->isText() && eval::upper(text::trim(v->text())) == "T";
-}
-
 std::string fieldText(xbase::Area& a, int pos) {
   if (pos == 0) return {};
   Value v = a.get(pos);
@@ -195,12 +188,7 @@ std::vector<Row> qualifyingRows(const Selection& s, const std::string& cutOff) {
   xbase::Area* reg = xbase::workspace().find("ROZLICZ");
   xbase::Area* kso = xbase::workspace().find("KSO");
   if (!reg || !kso) return rows;
-  const int order = reg->order();
-  const uint32_t rec = reg->recno();
-  os::ScopeGuard back([&] {
-    reg->setOrder(order);
-    reg->goTo(rec);
-  });
+  KeepPlace back(*reg);
   reg->setOrder(1);
   const GroupMask mask = groupMask(s.mask, "KONTO");
   xbase::Expression group = xbase::compileExpression(mask.condition.empty() ? ".T." : mask.condition);
@@ -324,12 +312,7 @@ std::string cutOffMonth(int n, int year, int month) {
 bool SALDOROZ(const std::string& account) {
   xbase::Area* reg = xbase::workspace().find("ROZLICZ");
   if (!reg) return false;
-  const int order = reg->order();
-  const uint32_t rec = reg->recno();
-  os::ScopeGuard back([&] {
-    reg->setOrder(order);
-    reg->goTo(rec);
-  });
+  KeepPlace back(*reg);
   reg->setOrder(1);
   const int pK = reg->fieldPos("KONTO"), pS = reg->fieldPos("STR"), pW = reg->fieldPos("WARTOSC");
   Money wn, ma;
@@ -348,16 +331,8 @@ double conversionListing(std::shared_ptr<std::vector<Row>> rows, const Selection
   const int dlD = data::dlD();
   const std::vector<int> widths = {14, 5, dlD, 27, -18, -18, -18, -18, -18, -18};
   const int width = totalWidth(widths);
-  auto at = std::make_shared<std::size_t>(0);
   output::GroupedReport r;
-  r.source = [rows, at](bool first, RecordValues& v) {
-    if (first) *at = 0;
-    else ++*at;
-    if (*at >= rows->size()) return false;
-    v[0] = Value((*rows)[*at].account);
-    v[1] = Value(double(*at), -1, 0);
-    return true;
-  };
+  r.source = rowSource(rows, [](const Row& x) { return x.account; });
   auto den = [](Money m) { return N2DEN(m.number()); };
   auto str = [](Money m) { return N2STR(m.number()); };
   r.detail = [rows, widths, den, str](const Value&, RecordValues& v) {
@@ -439,16 +414,8 @@ double WNIEROZLICZONE(const std::string& codeText, bool conversion, bool preview
   const std::vector<int> widths = {17, 10, dlD, 8, 27, -18, -18, -18, -18, 6};
   const int width = totalWidth(widths);
   const AmountFormat money = AmountFormat::brief();
-  auto at = std::make_shared<std::size_t>(0);
   output::GroupedReport r;
-  r.source = [rows, at](bool first, RecordValues& v) {
-    if (first) *at = 0;
-    else ++*at;
-    if (*at >= rows->size()) return false;
-    v[0] = Value((*rows)[*at].account);
-    v[1] = Value(double(*at), -1, 0);
-    return true;
-  };
+  r.source = rowSource(rows, [](const Row& x) { return x.account; });
   r.detail = [rows, widths, money](const Value&, RecordValues& v) {
     const Row& x = (*rows)[std::size_t(v[1].number())];
     const std::string amount = money(x.amount), zero = money(Money());
@@ -535,12 +502,7 @@ double ZWIEK_ROZR(bool preview) {
   xbase::Area* reg = xbase::workspace().find("ROZLICZ");
   long read = 0;
   if (reg) {
-    const int order = reg->order();
-    const uint32_t rec = reg->recno();
-    os::ScopeGuard back([&] {
-      reg->setOrder(order);
-      reg->goTo(rec);
-    });
+    KeepPlace back(*reg);
     reg->setOrder(1);
     const GroupMask mask = groupMask(s->mask, "KONTO");
     xbase::Expression group = xbase::compileExpression(mask.condition.empty() ? ".T." : mask.condition);

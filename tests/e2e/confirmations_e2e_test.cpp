@@ -148,9 +148,9 @@ TEST_F(ConfirmationLettersInZux, OneLetterPerAccountUpToTheDate) {
   EXPECT_NE(lineWith(l[1], "FZ/9"), "") << joined(l[1]);
   EXPECT_NE(lineWith(l[1], "Dostawca Beta"), "") << joined(l[1]);
   EXPECT_EQ(amountsOf(lineWith(l[0], "S A L D O")), (std::vector<double>{1200, 1200}));
-  EXPECT_EQ(amountsOf(lineWith(l[0], "POZOSTAŁE")), (std::vector<double>{0, 0}));
+  EXPECT_EQ(amountsOf(lineWith(l[0], utf8("POZOSTAŁE"_cp))), (std::vector<double>{0, 0}));
   EXPECT_EQ(amountsOf(lineWith(l[1], "S A L D O")), (std::vector<double>{500, 500}));
-  EXPECT_EQ(amountsOf(lineWith(l[1], "POZOSTAŁE")), (std::vector<double>{100, 100}));
+  EXPECT_EQ(amountsOf(lineWith(l[1], utf8("POZOSTAŁE"_cp))), (std::vector<double>{100, 100}));
 }
 
 // The letter of one account, line for line: the built-in head, the item, the
@@ -166,7 +166,7 @@ TEST_F(ConfirmationLettersInZux, ALetterAsWritten) {
   localtime_r(&now, &t);
   char today[16];
   std::strftime(today, sizeof today, "%y.%m.%d", &t);
-  std::string expected = forYear(R"(|---------------------------------------------------------------------------|---------------------------------------------------------------------------
+  std::string expected = forYear(utf8(R"(|---------------------------------------------------------------------------|---------------------------------------------------------------------------
 |Dostawca Beta                                |                             |Firma Demo Sp. z o.o.                             |
 |                                             |                             |ul. Przykładowa 1                                 |
 |                                             |         miejsce             |00-001 Warszawa                                   |       miejsce
@@ -205,7 +205,7 @@ TEST_F(ConfirmationLettersInZux, ALetterAsWritten) {
 |  SPORZĄDZONO DNIA  {T}                            ________________   | DATA:                                                  ________________
 |                                                        PODPIS I PIECZĘĆ   |                                                        PODPIS I PIECZĘĆ
 |-------------------------------------------------------------------------------------------------------------------------------------------------------|
-)",
+)"_cp),
                                  yearNo_);
   expected.replace(expected.find("{T}"), 3, today);
   EXPECT_EQ(joined(l[0]), expected);
@@ -225,7 +225,7 @@ TEST_F(ConfirmationLettersInZux, TwoSyntheticAccountsMergeIntoOneLetter) {
   EXPECT_NE(lineWith(l[0], "FV/2"), "") << joined(l[0]);
   EXPECT_EQ(amountsOf(lineWith(l[0], "S A L D O")), (std::vector<double>{700, 700}));
   // 700 - (1500 - 300 - 400) = -100.
-  EXPECT_EQ(amountsOf(lineWith(l[0], "POZOSTAŁE")), (std::vector<double>{100, 100}));
+  EXPECT_EQ(amountsOf(lineWith(l[0], utf8("POZOSTAŁE"_cp))), (std::vector<double>{100, 100}));
 }
 
 // Esc at the date ends the report: nothing printed. A date outside the fiscal
@@ -290,7 +290,7 @@ class UnsettledInZux : public ConfirmationLettersInZux {
 
 // "R" over an account the chart explains exactly, one 12.34 short of the
 // chart's balance and one the chart lacks: each item's balance on its line,
-// "POZOSTAŁE (SALDO)" 12.34 only for the second (its sums not mixed with the
+// utf8("POZOSTAŁE (SALDO)"_cp) 12.34 only for the second (its sums not mixed with the
 // first's), and "RAZEM" the register's sums plus the rest.
 TEST_F(UnsettledInZux, TheStatementShowsItemBalancesAndTheRestAgainstTheChart) {
   ASSERT_FALSE(startUpMissing()) << errors();
@@ -309,7 +309,7 @@ TEST_F(UnsettledInZux, TheStatementShowsItemBalancesAndTheRestAgainstTheChart) {
   EXPECT_EQ(pair(amountsOf(lineWith(p, "FV/1 ")), 0), "1500.00 0.00") << joined(p);
   EXPECT_EQ(pair(amountsOf(lineWith(p, "FV/1 ")), 2), "1500.00 0.00") << joined(p);
   EXPECT_EQ(pair(amountsOf(lineWith(p, "FZ/9")), 2), "0.00 400.00") << joined(p);
-  std::vector<std::string> rest = having(p, "POZOSTAŁE (SALDO)");
+  std::vector<std::string> rest = having(p, utf8("POZOSTAŁE (SALDO)"_cp));
   ASSERT_EQ(rest.size(), 1u) << joined(p);
   EXPECT_EQ(amountsOf(rest[0]), (std::vector<double>{0, 12.34, 0, 12.34}));
   const std::vector<double> total = amountsOf(having(p, "RAZEM ").back());
@@ -338,8 +338,8 @@ TEST_F(UnsettledInZux, OlderLinesStopAtTheCutOffWithoutRest) {
   ASSERT_FALSE(p.empty()) << dump();
   EXPECT_NE(lineWith(p, "FV/OLD"), "") << joined(p);
   EXPECT_EQ(lineWith(p, "FV/NEW"), "") << joined(p);
-  EXPECT_TRUE(having(p, "POZOSTAŁE").empty()) << joined(p);
-  EXPECT_NE(lineWith(p, "POWYŻEJ  3 MIESIĘCY"), "") << joined(p);
+  EXPECT_TRUE(having(p, utf8("POZOSTAŁE"_cp)).empty()) << joined(p);
+  EXPECT_NE(lineWith(p, utf8("POWYŻEJ  3 MIESIĘCY"_cp)), "") << joined(p);
 }
 
 // The age summary with 14, 30, 90 and 180 days: a line 30 days old in
@@ -385,6 +385,6 @@ TEST_F(UnsettledInZux, AgesFallIntoTheirClassesForEveryMatchingAccount) {
   ASSERT_FALSE(p.empty()) << dump();
   EXPECT_EQ(amountsOf(lineWith(p, "14 -  30")), (std::vector<double>{30, 0})) << joined(p);
   EXPECT_EQ(amountsOf(lineWith(p, "90 - 180")), (std::vector<double>{0, 0})) << joined(p);
-  EXPECT_EQ(amountsOf(lineWith(p, "powyżej   180")), (std::vector<double>{0, 200})) << joined(p);
+  EXPECT_EQ(amountsOf(lineWith(p, utf8("powyżej   180"_cp))), (std::vector<double>{0, 200})) << joined(p);
   EXPECT_EQ(amountsOf(having(p, "RAZEM").back()), (std::vector<double>{30, 200})) << joined(p);
 }
