@@ -388,3 +388,22 @@ TEST_F(UnsettledInZux, AgesFallIntoTheirClassesForEveryMatchingAccount) {
   EXPECT_EQ(amountsOf(lineWith(p, utf8("powyżej   180"_cp))), (std::vector<double>{0, 200})) << joined(p);
   EXPECT_EQ(amountsOf(having(p, "RAZEM").back()), (std::vector<double>{30, 200})) << joined(p);
 }
+
+// With every bound 0 only the line past the last bound is printed above the
+// total, and it holds every line older than today.
+TEST_F(UnsettledInZux, WithAllBoundsZeroEveryOlderLineIsPastTheLast) {
+  ASSERT_FALSE(startUpMissing()) << errors();
+  const std::time_t now = std::time(nullptr);
+  std::tm t{};
+  localtime_r(&now, &t);
+  const zux::eval::Date today = zux::eval::makeDate(t.tm_year + 1900, t.tm_mon + 1, t.tm_mday);
+  int y = 0, m = 0, d = 0;
+  zux::eval::splitDate(zux::eval::Date{today.jd - 1}, y, m, d);
+  ASSERT_NO_FATAL_FAILURE(settlements({}, {{"201", "FV/1", 'W', 10, m, d}, {"201", "FV/2", 'M', 4, t.tm_mon + 1, t.tm_mday}}));
+  EXPECT_EQ(report("3", "{Enter}{Enter}{Enter}0{Enter}0{Enter}0{Enter}0"), 0) << errors();
+  std::vector<std::string> p = printed();
+  ASSERT_FALSE(p.empty()) << dump();
+  EXPECT_TRUE(having(p, " - ").empty()) << joined(p);
+  EXPECT_EQ(amountsOf(lineWith(p, utf8("powyżej     0"_cp))), (std::vector<double>{10, 0})) << joined(p);
+  EXPECT_EQ(amountsOf(having(p, "RAZEM").back()), (std::vector<double>{10, 0})) << joined(p);
+}
