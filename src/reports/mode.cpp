@@ -10,6 +10,7 @@
 #include "reports/journal_print.hpp"
 #include "reports/confirmations.hpp"
 #include "reports/unsettled.hpp"
+#include "reports/settlement_balance.hpp"
 #include "reports/group_turnovers.hpp"
 #include "reports/kernel.hpp"
 #include "reports/turnovers.hpp"
@@ -98,6 +99,7 @@ void registerReportFunctions() {
   registerJournalPrintFunctions();
   registerConfirmationFunctions();
   registerUnsettledFunctions();
+  registerSettlementBalanceFunctions();
   registerGroupTurnoverFunctions();
 }
 

@@ -26,6 +26,7 @@
 #include "reports/report_parts.hpp"
 #include "reports/selection.hpp"
 #include "reports/selection_forms.hpp"
+#include "reports/settlement_balance.hpp"
 #include "ui/alert.hpp"
 #include "ui/form.hpp"
 #include "ui/frame.hpp"
@@ -307,21 +308,6 @@ std::string cutOffMonth(int n, int year, int month) {
   char buf[16];
   std::snprintf(buf, sizeof buf, "%04d%02d", yy, m);
   return buf;
-}
-
-bool SALDOROZ(const std::string& account) {
-  xbase::Area* reg = xbase::workspace().find("ROZLICZ");
-  if (!reg) return false;
-  KeepPlace back(*reg);
-  reg->setOrder(1);
-  const int pK = reg->fieldPos("KONTO"), pS = reg->fieldPos("STR"), pW = reg->fieldPos("WARTOSC");
-  Money wn, ma;
-  for (reg->seek(Value(account), true); !reg->eof() && fieldText(*reg, pK) == account; reg->skip()) {
-    const std::string side = eval::upper(text::trim(fieldText(*reg, pS)));
-    if (side == "W") wn += reg->money(pW);
-    else if (side == "M") ma += reg->money(pW);
-  }
-  return wn == ma;
 }
 
 namespace {
@@ -628,7 +614,6 @@ double wnierozliczoneFn(const std::string& code, bool conversion, bool preview) 
   return WNIEROZLICZONE(code, conversion, preview);
 }
 double zwiekRozrFn(bool preview) { return ZWIEK_ROZR(preview); }
-bool saldorozFn(const std::string& account) { return SALDOROZ(account); }
 
 constexpr eval::FnRow kUnsettledFunctions[] = {
     {"FKW_WNRO", eval::typed<&fkwWnroFn>},
@@ -636,7 +621,6 @@ constexpr eval::FnRow kUnsettledFunctions[] = {
     {"ROB_WDENROZ", eval::typed<&robWdenrozFn>},
     {"WNIEROZLICZONE", eval::typed<&wnierozliczoneFn>},
     {"ZWIEK_ROZR", eval::typed<&zwiekRozrFn>},
-    {"SALDOROZ", eval::typed<&saldorozFn>},
 };
 
 }  // namespace

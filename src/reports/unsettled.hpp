@@ -28,10 +28,6 @@ double ZWIEK_ROZR(bool preview);
 // n 0.
 std::string cutOffMonth(int n, int year, int month);
 
-// SALDOROZ: whether the account's lines in the settlement register net to zero
-// ("W" debit, "M" credit); the register's record and order stay.
-bool SALDOROZ(const std::string& account);
-
 void registerUnsettledFunctions();
 
 }  // namespace zux::reports
