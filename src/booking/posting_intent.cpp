@@ -95,8 +95,17 @@ bool restoreTable(const TableMark& m) {
     a->setOrder(0);
     for (uint32_t r = m.count + 1; r <= a->recCount(); ++r) {
       a->goTo(r);
-      if (a->deleted() || !codes.count(text::trim(a->get("KONTO").text()))) continue;
-      if (!data::LOCKREC(false)) return false;
+      if (a->deleted()) continue;
+      const std::string code = text::trim(a->get("KONTO").text());
+      if (code.empty()) {
+        // Appended by the killed change before its values were written: a blank
+        // record no station keeps. One another station is writing now is held
+        // by that station and stays.
+        if (!data::LOCKREC(false)) continue;
+      } else {
+        if (!codes.count(code)) continue;
+        if (!data::LOCKREC(false)) return false;
+      }
       a->deleteRecord();
       a->commit();
       a->unlock();

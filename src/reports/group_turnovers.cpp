@@ -256,12 +256,6 @@ class StatementTables {
   std::vector<const char*> opened_;
 };
 
-bool settingOn(const char* name) {
-  std::optional<Value> v = eval::varValue(name);
-  if (!v) return false;
-  if (v->isLogical()) return v->logical();
-  return v->isText() && eval::upper(text::trim(v->text())) == "T";
-}
 std::string settingText(const char* name) {
   std::optional<Value> v = eval::varValue(name);
   return v && v->isText() ? eval::upper(text::trim(v->text())) : std::string();

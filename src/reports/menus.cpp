@@ -9,6 +9,7 @@
 #include "platform/eval/typed.hpp"
 #include "reports/account_prints.hpp"
 #include "reports/cost_sheets.hpp"
+#include "reports/confirmations.hpp"
 #include "reports/document_lines.hpp"
 #include "reports/documents.hpp"
 #include "reports/group_turnovers.hpp"
@@ -18,6 +19,7 @@
 #include "reports/trial_balances.hpp"
 #include "reports/reconciliation.hpp"
 #include "reports/turnovers.hpp"
+#include "reports/unsettled.hpp"
 #include "session/login.hpp"
 #include "session/session.hpp"
 #include "statutory/jpk.hpp"
@@ -219,11 +221,11 @@ MenuDef wyRozr() {
   return withBack("WYDRUKI Z ROZRACHUNKÓW"_cp,
                   {
                       entry("1 Zestawienie rozrachunków nierozliczonych"_cp, "WY_RA_NIER",
-                            byName("FKW_WNRO", {Value("R")})),
+                            ui::run([] { FKW_WNRO("R"); })),
                       entry("2 Rozrachunki nierozliczone powyżej nn m-cy"_cp, "WY_NIE_NN",
-                            byName("FKW_WNRO", {Value("N")})),
-                      entry("3 Zbiorczy wydruk wieku należności/zobowiązań"_cp, "WY_WIEK_NZ", byName("FKW_WIEK")),
-                      entry("4 Wydruk sald do potwierdzenia", "WY_S_POTW", byName("FKW_POTR")),
+                            ui::run([] { FKW_WNRO("N"); })),
+                      entry("3 Zbiorczy wydruk wieku należności/zobowiązań"_cp, "WY_WIEK_NZ", ui::run([] { FKW_WIEK(); })),
+                      entry("4 Wydruk sald do potwierdzenia", "WY_S_POTW", ui::run([] { FKW_POTR(); })),
                       entry("5 Wydruk zbioru rozrachunków"_cp, "WY_ZB_ROZR", coded("ROZL")),
                   });
 }

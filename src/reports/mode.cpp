@@ -10,6 +10,9 @@
 #include "reports/journals.hpp"
 #include "reports/listings.hpp"
 #include "reports/journal_print.hpp"
+#include "reports/confirmations.hpp"
+#include "reports/unsettled.hpp"
+#include "reports/settlement_balance.hpp"
 #include "reports/group_turnovers.hpp"
 #include "reports/kernel.hpp"
 #include "reports/turnovers.hpp"
@@ -100,6 +103,9 @@ void registerReportFunctions() {
   registerDocumentFunctions();
   registerListingFunctions();
   registerJournalPrintFunctions();
+  registerConfirmationFunctions();
+  registerUnsettledFunctions();
+  registerSettlementBalanceFunctions();
   registerGroupTurnoverFunctions();
   registerSettlementBalanceFunctions();
   registerAccountPrintFunctions();

@@ -6,6 +6,9 @@
 #include "output/dispatcher.hpp"
 #include "output/textout.hpp"
 #include "platform/eval/eval.hpp"
+#include "platform/eval/format.hpp"
+#include "platform/eval/text.hpp"
+#include "platform/xbase/area.hpp"
 #include "registers/form.hpp"
 #include "ui/alert.hpp"
 
@@ -37,6 +40,19 @@ std::vector<int> spanned(const std::vector<int>& widths, std::size_t n) {
   std::vector<int> out{totalWidth(std::vector<int>(widths.begin(), widths.begin() + long(n)))};
   out.insert(out.end(), widths.begin() + long(n), widths.end());
   return out;
+}
+
+bool settingOn(const char* name) {
+  std::optional<Value> v = eval::varValue(name);
+  if (!v) return false;
+  if (v->isLogical()) return v->logical();
+  return v->isText() && eval::upper(text::trim(v->text())) == "T";
+}
+
+KeepPlace::KeepPlace(xbase::Area& a) : a_(a), order_(a.order()), recno_(a.recno()) {}
+KeepPlace::~KeepPlace() {
+  a_.setOrder(order_);
+  a_.goTo(recno_);
 }
 
 Value lines(std::vector<Value> l) { return Value::array(std::move(l)); }

@@ -3,12 +3,18 @@
 // wider than its column widens it, nothing is cut), labels spanning columns,
 // the grouped run inside CALLPRINT with its "Brak danych do wydruku", and the
 // report contract around one body.
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "output/myprint.hpp"
 #include "platform/eval/value.hpp"
+
+namespace zux::xbase {
+class Area;
+}
 
 namespace zux::reports {
 
@@ -19,6 +25,36 @@ eval::Value columns(const std::vector<int>& widths, const std::vector<std::strin
 int totalWidth(const std::vector<int>& widths);
 // The widths of a label spanning the first n columns, then the rest.
 std::vector<int> spanned(const std::vector<int>& widths, std::size_t n);
+// A module setting that is on: a logical true or the text "T" (any case).
+bool settingOn(const char* name);
+// Keeps a table's order and record, put back when the scope ends.
+class KeepPlace {
+ public:
+  explicit KeepPlace(xbase::Area& a);
+  ~KeepPlace();
+  KeepPlace(const KeepPlace&) = delete;
+  KeepPlace& operator=(const KeepPlace&) = delete;
+
+ private:
+  xbase::Area& a_;
+  int order_;
+  uint32_t recno_;
+};
+// A record source over the rows of a vector held by the report: value 0 the
+// row's key, value 1 its index.
+template <class Row, class Key>
+std::function<bool(bool, output::RecordValues&)> rowSource(std::shared_ptr<std::vector<Row>> rows, Key key) {
+  auto at = std::make_shared<std::size_t>(0);
+  return [rows, key, at](bool first, output::RecordValues& v) {
+    if (first) *at = 0;
+    else ++*at;
+    if (*at >= rows->size()) return false;
+    v[0] = eval::Value(key((*rows)[*at]));
+    v[1] = eval::Value(double(*at), -1, 0);
+    return true;
+  };
+}
+
 // Lines as MYPRINT takes them.
 eval::Value lines(std::vector<eval::Value> l);
 

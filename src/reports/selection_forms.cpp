@@ -19,6 +19,7 @@
 #include "platform/os/scope_guard.hpp"
 #include "platform/xbase/area.hpp"
 #include "reports/account_prints.hpp"
+#include "reports/report_parts.hpp"
 #include "reports/selection.hpp"
 #include "session/module.hpp"
 #include "ui/alert.hpp"
@@ -108,13 +109,6 @@ ui::BGetPtr radio(int row, int col, const std::string& name, const std::string& 
 std::string textVar(const char* name) {
   std::optional<Value> v = eval::varValue(name);
   return v && v->isText() ? v->text() : std::string();
-}
-
-bool settingOn(const char* name) {
-  std::optional<Value> v = eval::varValue(name);
-  if (!v) return false;
-  if (v->isLogical()) return v->logical();
-  return v->isText() && eval::upper(text::trim(v->text())) == "T";
 }
 
 std::string kindSetting() {

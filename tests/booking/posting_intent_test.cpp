@@ -198,6 +198,28 @@ TEST_F(Intents, AChangeBeforeTheLedgerWasDoneIsTakenBack) {
   EXPECT_EQ(recoverIntent(folder(), nullptr), Recovery::None);
 }
 
+// The plan is held shared by a posting, which marks the synthetic accounts it
+// adds: a killed append leaves a blank record behind, which goes with them.
+TEST_F(Intents, APlanRecordAppendedBlankByAKilledChangeGoes) {
+  seed();
+  std::vector<std::string> before = snapshot();
+  openLedger();
+  Intent in = mark("\\PACZKI\\A\\");
+  for (TableMark& t : in.tables)
+    if (t.alias == "DEFPLK") t.added = {"999"};
+  ASSERT_TRUE(writeIntent(folder(), in));
+  postSomething();
+  xbase::Area& plan = area("DEFPLK");
+  ASSERT_TRUE(data::ADDREC(false));  // appended, its values never written
+  plan.commit();
+  xbase::workspace().closeAll();
+  ASSERT_NE(snapshot(), before);
+
+  EXPECT_EQ(recoverIntent(folder(), nullptr), Recovery::RolledBack);
+  // Deleted records do not count for the independent reader.
+  EXPECT_EQ(snapshot(), before);
+}
+
 // A real kill: the child writes the record, changes the tables and dies at the
 // crash point with its exclusive tables' changes half on the disk.
 TEST_F(Intents, AKilledChangeIsTakenBackAtTheNextStart) {

@@ -345,10 +345,10 @@ const std::vector<ActionCase>& actions() {
       {"WY_KSO", "9", "DRUK_WYDSPL()"},
       {"WY_SYNT", "1", "~Wybierz miesiąc:"_cp},
       {"WY_SYNT", "2", "~Wybierz miesiąc:"_cp},
-      {"WY_ROZR", "1", "FKW_WNRO(\"R\")"},
-      {"WY_ROZR", "2", "FKW_WNRO(\"N\")"},
-      {"WY_ROZR", "3", "FKW_WIEK()"},
-      {"WY_ROZR", "4", "FKW_POTR()"},
+      {"WY_ROZR", "1", "~Pomijanie kont z zerowym saldem w rozrachunkach"},
+      {"WY_ROZR", "2", "~Podaj liczbę miesięcy "_cp},
+      {"WY_ROZR", "3", "~Liczba dni 1-go okresu opóźnień: "_cp},
+      {"WY_ROZR", "4", "~Podaj datę, z jaką drukować salda do potwierdzeń:"_cp},
       {"WY_ROZR", "5", "~ Pomijanie kont z zerowym saldem w rozrachunkach"},
       {"WY_KOSZT", "1", "~ARKUSZ KOSZTÓW  OGÓLNY"_cp},
       {"WY_KOSZT", "2", "~ARKUSZ KOSZTÓW  OGÓLNY ZA MIESIĄC NN"_cp},
@@ -389,7 +389,7 @@ const std::vector<ActionCase>& actions() {
 
 TEST_F(Menus, EveryEntryRunsItsReportOrMenu) {
   createYearTables();
-  for (const char* f : {"DRUK_WYDSPL", "FKW_WNRO", "FKW_WIEK", "FKW_POTR", "SETUP", "DRUKBO", "DRUKPB", "DRUKKS"})
+  for (const char* f : {"DRUK_WYDSPL", "SETUP", "DRUKBO", "DRUKPB", "DRUKKS"})
     fake(f);
   // The journal choice of the booking package, above the reports, comes through
   // its seam: recorded as the call it stands for.
@@ -490,7 +490,7 @@ TEST_F(Menus, TheStandaloneModesVariablesAreSeenByEverythingItCalls) {
                                                  {"NZ", "\"wydrmain\""}, {"WSK_KON", ".T."},  {"AWZOR", "{}"}};
   for (const std::string& n : empty) expected[n] = "\"\"";
   for (const std::string& n : nil) expected[n] = "NIL";
-  fake("FKW_WIEK", [&](Args&) {
+  fake("DRUK_WYDSPL", [&](Args&) {
     for (const auto& [name, value] : expected) {
       Value v = zux::eval::varGet(name);
       read[name] = v.isArray() ? (v.array()->items.empty() ? "{}" : "{...}") : argsText({v});
@@ -500,8 +500,8 @@ TEST_F(Menus, TheStandaloneModesVariablesAreSeenByEverythingItCalls) {
   {
     zux::eval::PrivateScope scope;
     reports::declareModeVariables(scope);
-    // "5 Wydruki z rozrachunków", "3 Zbiorczy wydruk wieku należności/zobowiązań".
-    keys("53{Esc}{Esc}");
+    // "4 Wydruki z kartoteki sald i obrotów", "9 Syntetyczny plan kont".
+    keys("49{Esc}{Esc}");
     answerWith(zux::console::K_ESC);
     EXPECT_EQ(reports::XMWY_M(true, -1, 3, 2), 1);
   }

@@ -1,0 +1,409 @@
+// The balance-confirmation letters in the real zux on a demo installation,
+// reached through the reports mode (zux WY, "5 Wydruki z rozrachunków",
+// "4 Wydruk sald do potwierdzenia") with a key script, printed to a file.
+#include <ctime>
+
+#include "data/areas.hpp"
+#include "data/open.hpp"
+#include "data/openers.hpp"
+#include "e2e/zux_fixture.hpp"
+#include "platform/eval/format.hpp"
+#include "platform/eval/text.hpp"
+#include "platform/xbase/area.hpp"
+#include "support/run_command.hpp"
+
+using namespace zux::literals;
+namespace fs = std::filesystem;
+using namespace e2e;
+using zux::eval::Value;
+
+namespace {
+
+class ConfirmationLettersInZux : public Zux {
+ protected:
+  int yearNo_ = 0;
+
+  void SetUp() override {
+    Zux::SetUp();
+    const fs::path year = demoYearFolder();
+    ASSERT_FALSE(year.empty());
+    yearNo_ = std::stoi(year.filename().string());
+  }
+
+  zux::eval::Date day(int month, int d) const { return zux::eval::makeDate(yearNo_, month, d); }
+
+  struct Line {
+    const char* synthetic;
+    const char* invoice;
+    char side;
+    double amount;
+    int month, day;
+  };
+  struct Party {
+    const char* synthetic;
+    const char* name;
+    const char* town;
+    double bown, boma, wn03;
+  };
+  // The chart's counterparty data and balances of the demo's settlement
+  // accounts, and the register's lines.
+  void settlements(const std::vector<Party>& parties, const std::vector<Line>& lines) {
+    ASSERT_NO_FATAL_FAILURE(enterDemoYear());
+    [&] {
+      ASSERT_TRUE(zux::data::OPENKSO(false, std::nullopt, "P"));
+      zux::xbase::Area& k = *zux::xbase::workspace().find("KSO");
+      k.setOrder(1);
+      for (const Party& p : parties) {
+        ASSERT_TRUE(k.seek(Value(chartCode(p.synthetic)))) << p.synthetic;
+        ASSERT_TRUE(k.lockRecord(k.recno()));
+        k.put("NAZWA1", Value(std::string(p.name)));
+        k.put("KOD_POCZ", Value("00-950"));
+        k.put("MIASTO", Value(std::string(p.town)));
+        k.put("ULICA", Value("ul. Prosta 1"));
+        k.put("BOWN", Value(p.bown));
+        k.put("BOMA", Value(p.boma));
+        k.put("WN03", Value(p.wn03));
+        k.commit();
+        k.unlock();
+      }
+      ASSERT_TRUE(zux::data::OPENROZL(false, false, "P"));
+      zux::xbase::Area& r = *zux::xbase::workspace().find("ROZLICZ");
+      for (const Line& l : lines) {
+        ASSERT_TRUE(r.append());
+        r.put("KONTO", Value(chartCode(l.synthetic)));
+        r.put("FAKTURA", Value(std::string(l.invoice)));
+        r.put("DOSTAWA", Value("D-" + std::string(l.invoice)));
+        r.put("STR", Value(std::string(1, l.side)));
+        r.put("WARTOSC", Value(l.amount));
+        r.put("RRMM", Value(std::to_string(yearNo_) + (l.month < 10 ? "0" : "") + std::to_string(l.month)));
+        r.put("DATA_OP", Value(day(l.month, l.day)));
+        r.put("DATA_K", Value(day(l.month, l.day)));
+        r.commit();
+        r.unlock();
+      }
+    }();
+    leaveDemo();
+  }
+
+  // The letters to the print file: the date typed over the one offered, the
+  // range form's keys, then accepted.
+  int letters(const std::string& date, const std::string& range) {
+    removeNoCase(root_.path(), "WYDRUK.PRN");
+    return run("ADMIN{Enter}4Z{Enter}" + date + "{Enter}" + range + "{PgDn}N", "WY KEYB=5");
+  }
+  std::string dateKeys(int month, int d) const {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%04d%02d%02d", yearNo_, month, d);
+    return buf;
+  }
+
+  // The letters of a printout: split at the closing rule.
+  static std::vector<std::vector<std::string>> split(const std::vector<std::string>& lines) {
+    std::vector<std::vector<std::string>> out(1);
+    for (const std::string& l : lines) {
+      if (l.find_first_not_of("\f") == std::string::npos) continue;  // page padding
+      out.back().push_back(l);
+      if (l.size() == 153 && l.front() == '|' && l.back() == '|') out.emplace_back();
+    }
+    if (out.back().empty()) out.pop_back();
+    return out;
+  }
+  static std::string lineWith(const std::vector<std::string>& letter, const std::string& part) {
+    for (const std::string& l : letter)
+      if (l.find(part) != std::string::npos) return l;
+    return {};
+  }
+
+  const std::vector<Party> parties_ = {{"201", "Odbiorca Alfa", "Warszawa", 1000, 0, 200},
+                                       {"202", "Dostawca Beta", "Krakow", 0, 500, 0}};
+  const std::vector<Line> lines_ = {{"201", "FV/1", 'W', 1500, 2, 10},
+                                    {"201", "FV/2", 'M', 300, 3, 5},
+                                    {"201", "FV/3", 'W', 999.99, 4, 10},
+                                    {"202", "FZ/9", 'M', 400, 1, 15}};
+};
+
+}  // namespace
+
+// One letter per account on 31 March: the item after the date neither listed
+// nor summed; "S A L D O" the chart's balance of March (negative in the second
+// column); the rest the items leave unexplained (0 when they explain it all);
+// each letter on a page of its own.
+TEST_F(ConfirmationLettersInZux, OneLetterPerAccountUpToTheDate) {
+  ASSERT_FALSE(startUpMissing()) << errors();
+  ASSERT_NO_FATAL_FAILURE(settlements(parties_, lines_));
+  EXPECT_EQ(letters(dateKeys(3, 31), ""), 0) << errors();
+  const std::string raw = readFile(findNoCase("WYDRUK.PRN"));
+  std::vector<std::string> p = printed();
+  ASSERT_FALSE(p.empty()) << dump();
+  std::vector<std::vector<std::string>> l = split(p);
+  ASSERT_EQ(l.size(), 2u) << joined(p);
+  // Each letter ends its page: the second begins after a page break.
+  const std::size_t second = raw.find("Dostawca Beta");
+  ASSERT_NE(second, std::string::npos);
+  EXPECT_NE(raw.rfind('\f', second), std::string::npos);
+  EXPECT_EQ(raw.rfind('\f', raw.find("Odbiorca Alfa")), std::string::npos);
+  EXPECT_EQ(lineWith(l[0], "FV/3"), "") << joined(l[0]);
+  EXPECT_NE(lineWith(l[0], "FV/1"), "") << joined(l[0]);
+  EXPECT_NE(lineWith(l[0], "Odbiorca Alfa"), "") << joined(l[0]);
+  EXPECT_NE(lineWith(l[1], "FZ/9"), "") << joined(l[1]);
+  EXPECT_NE(lineWith(l[1], "Dostawca Beta"), "") << joined(l[1]);
+  EXPECT_EQ(amountsOf(lineWith(l[0], "S A L D O")), (std::vector<double>{1200, 1200}));
+  EXPECT_EQ(amountsOf(lineWith(l[0], utf8("POZOSTAŁE"_cp))), (std::vector<double>{0, 0}));
+  EXPECT_EQ(amountsOf(lineWith(l[1], "S A L D O")), (std::vector<double>{500, 500}));
+  EXPECT_EQ(amountsOf(lineWith(l[1], utf8("POZOSTAŁE"_cp))), (std::vector<double>{100, 100}));
+}
+
+// The letter of one account, line for line: the built-in head, the item, the
+// rest and the balance, the closing block dated today.
+TEST_F(ConfirmationLettersInZux, ALetterAsWritten) {
+  ASSERT_FALSE(startUpMissing()) << errors();
+  ASSERT_NO_FATAL_FAILURE(settlements(parties_, lines_));
+  EXPECT_EQ(letters(dateKeys(3, 31), "202{Enter}202"), 0) << errors();
+  std::vector<std::vector<std::string>> l = split(printed());
+  ASSERT_EQ(l.size(), 1u) << dump();
+  const std::time_t now = std::time(nullptr);
+  std::tm t{};
+  localtime_r(&now, &t);
+  char today[16];
+  std::strftime(today, sizeof today, "%y.%m.%d", &t);
+  std::string expected = forYear(utf8(R"(|---------------------------------------------------------------------------|---------------------------------------------------------------------------
+|Dostawca Beta                                |                             |Firma Demo Sp. z o.o.                             |
+|                                             |                             |ul. Przykładowa 1                                 |
+|                                             |         miejsce             |00-001 Warszawa                                   |       miejsce
+|00-950 Krakow                                |           na                |00-001 Warszawa                                   |         na
+|ul. Prosta 1                                 |         znaczek             |ul. Przykładowa 1                                 |       znaczek
+|                                             |                             |                                                  |
+| ------------------------------------------------------------------------- | -------------------------------------------------------------------------
+|                             O D C I N E K   A                             |                             O D C I N E K   B
+|           Na podstawie Ustawy z dnia 29.09.1994 o rachunkowości           |        Potwierdzamy zgodność sald figurujących w naszych księgach
+|           (Dz. U. Nr 121 poz. 591) wzywamy Was do potwierdzenia           |                 na dzień {y}.03.31 z załączonym wydrukiem:
+|          zgodności sald figurujących w naszych księgach na dzień          |
+|                 {y}.03.31 zgodnie z załączonym wydrukiem:                  |Nr konta:2020000000000
+| ------------------------------------------------------------------------- | -------------------------------------------------------------------------
+| Saldo rozrachunków z:                                                     | Saldo rozrachunków z:
+|Firma Demo Sp. z o.o. ul. Przykładowa 1 00-001 Warszawa                    |Dostawca Beta
+|                                                                           |
+|00-001 Warszawa                                                            |00-950 Krakow
+|ul. Przykładowa 1                                                          |ul. Prosta 1
+| ------------------------------------------------------------------------- | -------------------------------------------------------------------------
+|                                     N A   D O B R O                       |                                     N A   D O B R O
+|  DOK          - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - |   DOK         - - - - - - - - - - - - - - - - - - - - - - - - - - - - - -
+| NUMER        | ŹR.NUMER DOST|  DATA  |   N A S Z E    |    W A S Z E      |  NUMER       | ŹR.NUMER DOST|  DATA  |   W A S Z E    |    N A S Z E
+| ------------------------------------------------------------------------- | -------------------------------------------------------------------------
+|FZ/9           D-FZ/9         {y}.01.15                            400,00   |FZ/9           D-FZ/9         {y}.01.15                            400,00
+|                                                                           |
+| POZOSTAŁE                                                        100,00   | POZOSTAŁE                                                        100,00
+| S A L D O                                                        500,00   | S A L D O                                                        500,00
+|                                        = = = = = = = = = = = = = = = = =  |                                        = = = = = = = = = = = = = = = = =
+|                                                                           |                                            POTWIERDZAMY  ZGODNOŚĆ
+|                                                                           |
+|                                                                           |
+|                                                                           |
+|                                                                           |
+|                                                                           |
+|                                                                           |
+|  SPORZĄDZONO DNIA  {T}                            ________________   | DATA:                                                  ________________
+|                                                        PODPIS I PIECZĘĆ   |                                                        PODPIS I PIECZĘĆ
+|-------------------------------------------------------------------------------------------------------------------------------------------------------|
+)"_cp),
+                                 yearNo_);
+  expected.replace(expected.find("{T}"), 3, today);
+  EXPECT_EQ(joined(l[0]), expected);
+}
+
+// Typing 201 and 202 as the shared breakdown: one letter under 201 with the
+// items of both and the sum of both chart balances.
+TEST_F(ConfirmationLettersInZux, TwoSyntheticAccountsMergeIntoOneLetter) {
+  ASSERT_FALSE(startUpMissing()) << errors();
+  ASSERT_NO_FATAL_FAILURE(settlements(parties_, lines_));
+  EXPECT_EQ(letters(dateKeys(3, 31), "{Enter}{Enter}{Enter}201{Enter}202"), 0) << errors();
+  std::vector<std::string> p = printed();
+  std::vector<std::vector<std::string>> l = split(p);
+  ASSERT_EQ(l.size(), 1u) << joined(p) << dump();
+  EXPECT_NE(lineWith(l[0], "Nr konta:2010000000000"), "") << joined(l[0]);
+  EXPECT_NE(lineWith(l[0], "FZ/9"), "") << joined(l[0]);
+  EXPECT_NE(lineWith(l[0], "FV/2"), "") << joined(l[0]);
+  EXPECT_EQ(amountsOf(lineWith(l[0], "S A L D O")), (std::vector<double>{700, 700}));
+  // 700 - (1500 - 300 - 400) = -100.
+  EXPECT_EQ(amountsOf(lineWith(l[0], utf8("POZOSTAŁE"_cp))), (std::vector<double>{100, 100}));
+}
+
+// Esc at the date ends the report: nothing printed. A date outside the fiscal
+// year is refused in the field. A typed synthetic account the chart lacks
+// prints nothing and says so.
+TEST_F(ConfirmationLettersInZux, EscAtTheDatePrintsNothingAndOtherYearsAreRefused) {
+  ASSERT_FALSE(startUpMissing()) << errors();
+  ASSERT_NO_FATAL_FAILURE(settlements(parties_, lines_));
+  removeNoCase(root_.path(), "WYDRUK.PRN");
+  EXPECT_EQ(run("ADMIN{Enter}4Z{Enter}{Esc}", "WY KEYB=5"), 0) << errors();
+  EXPECT_TRUE(split(printed()).empty());
+  EXPECT_EQ(run("ADMIN{Enter}4Z{Enter}" + std::to_string(yearNo_ - 1) + "0331{Enter}", "WY KEYB=5"), 0);
+  EXPECT_TRUE(shows("Data spoza bieżącego roku obrachunkowego"_cp)) << dump();
+  EXPECT_EQ(run("ADMIN{Enter}4Z{Enter}" + dateKeys(3, 31) + "{Enter}{Enter}{Enter}{Enter}{Enter}999{PgDn}", "WY KEYB=5"), 0);
+  EXPECT_TRUE(shows("W KSO nie ma żadnego z podanych kont syntetycznych"_cp)) << dump();
+  EXPECT_TRUE(split(printed()).empty());
+}
+
+namespace {
+
+// python3-dbf's sums of the settlement register: "wn ma" over every line.
+const char* const kRegisterSums = R"PY(
+import dbf, os, sys
+folder = sys.argv[1]
+s = [0.0, 0.0]
+for f in os.listdir(folder):
+    if f.upper() == 'ROZLICZ.DBF':
+        t = dbf.Table(os.path.join(folder, f), codepage='cp852')
+        t.open(dbf.READ_ONLY)
+        for r in t:
+            if not dbf.is_deleted(r):
+                s[0 if r['str'].strip() == 'W' else 1] += r['wartosc']
+print('%.2f %.2f' % tuple(s))
+)PY";
+
+// The reports of "5 Wydruki z rozrachunków" over unsettled lines.
+class UnsettledInZux : public ConfirmationLettersInZux {
+ protected:
+  // The entry of the menu to the print file, the range form's keys, accepted.
+  int report(const std::string& key, const std::string& form) {
+    removeNoCase(root_.path(), "WYDRUK.PRN");
+    return run("ADMIN{Enter}" + key + "Z{Enter}" + form + "{PgDn}N", "WY KEYB=5");
+  }
+  std::string pythonSums() {
+    int rc = 0;
+    std::string script = root_.write("sums.py", kRegisterSums);
+    std::string out = zux::testing::runCommand(
+        "/usr/bin/python3 " + script + " '" + demoYearFolder().string() + "' 2>&1", &rc);
+    if (rc != 0) return {};
+    while (!out.empty() && out.back() == '\n') out.pop_back();
+    return out;
+  }
+  static std::string pair(const std::vector<double>& v, std::size_t from) {
+    char buf[64];
+    if (v.size() < from + 2) return "?";
+    std::snprintf(buf, sizeof buf, "%.2f %.2f", v[from], v[from + 1]);
+    return buf;
+  }
+};
+
+}  // namespace
+
+// "R" over an account the chart explains exactly, one 12.34 short of the
+// chart's balance and one the chart lacks: each item's balance on its line,
+// utf8("POZOSTAŁE (SALDO)"_cp) 12.34 only for the second (its sums not mixed with the
+// first's), and "RAZEM" the register's sums plus the rest.
+TEST_F(UnsettledInZux, TheStatementShowsItemBalancesAndTheRestAgainstTheChart) {
+  ASSERT_FALSE(startUpMissing()) << errors();
+  const std::vector<Party> parties = {{"201", "Odbiorca Alfa", "Warszawa", 1200, 0, 0},
+                                      {"202", "Dostawca Beta", "Krakow", 0, 412.34, 0}};
+  const std::vector<Line> lines = {{"201", "FV/1", 'W', 1500, 2, 10},
+                                   {"201", "FV/2", 'M', 300, 3, 5},
+                                   {"202", "FZ/9", 'M', 400, 1, 15},
+                                   {"203", "FX/1", 'W', 50, 1, 20}};
+  ASSERT_NO_FATAL_FAILURE(settlements(parties, lines));
+  const std::string sums = pythonSums();
+  if (sums.empty()) GTEST_SKIP() << "python3 with the dbf module (Debian python3-dbf) is not installed";
+  EXPECT_EQ(report("1", ""), 0) << errors();
+  std::vector<std::string> p = printed();
+  ASSERT_FALSE(p.empty()) << dump();
+  EXPECT_EQ(pair(amountsOf(lineWith(p, "FV/1 ")), 0), "1500.00 0.00") << joined(p);
+  EXPECT_EQ(pair(amountsOf(lineWith(p, "FV/1 ")), 2), "1500.00 0.00") << joined(p);
+  EXPECT_EQ(pair(amountsOf(lineWith(p, "FZ/9")), 2), "0.00 400.00") << joined(p);
+  std::vector<std::string> rest = having(p, utf8("POZOSTAŁE (SALDO)"_cp));
+  ASSERT_EQ(rest.size(), 1u) << joined(p);
+  EXPECT_EQ(amountsOf(rest[0]), (std::vector<double>{0, 12.34, 0, 12.34}));
+  const std::vector<double> total = amountsOf(having(p, "RAZEM ").back());
+  ASSERT_EQ(total.size(), 4u) << joined(p);
+  const double wn = std::stod(sums.substr(0, sums.find(' '))), ma = std::stod(sums.substr(sums.find(' ') + 1));
+  EXPECT_NEAR(total[0], wn, 0.001);
+  EXPECT_NEAR(total[1], ma + 12.34, 0.001);
+  EXPECT_NEAR(total[2] - total[3], wn - ma - 12.34, 0.001);
+  EXPECT_EQ(having(p, "RAZEM KONTO:").size(), 3u) << joined(p);
+}
+
+// "N" with three months keeps the lines booked up to three months before the
+// current month and prints no rest.
+TEST_F(UnsettledInZux, OlderLinesStopAtTheCutOffWithoutRest) {
+  ASSERT_FALSE(startUpMissing()) << errors();
+  const std::time_t now = std::time(nullptr);
+  std::tm t{};
+  localtime_r(&now, &t);
+  const int month = t.tm_mon + 1;
+  if (t.tm_year + 1900 != yearNo_ || month < 5) GTEST_SKIP() << "the demo year must be this year, from May on";
+  const std::vector<Party> parties = {{"201", "Odbiorca Alfa", "Warszawa", 7, 0, 0}};
+  std::vector<Line> lines = {{"201", "FV/OLD", 'W', 100, month - 3, 1}, {"201", "FV/NEW", 'W', 200, month - 2, 1}};
+  ASSERT_NO_FATAL_FAILURE(settlements(parties, lines));
+  EXPECT_EQ(report("2", "{Enter}{Enter}{Enter}{Enter}3"), 0) << errors();
+  std::vector<std::string> p = printed();
+  ASSERT_FALSE(p.empty()) << dump();
+  EXPECT_NE(lineWith(p, "FV/OLD"), "") << joined(p);
+  EXPECT_EQ(lineWith(p, "FV/NEW"), "") << joined(p);
+  EXPECT_TRUE(having(p, utf8("POZOSTAŁE"_cp)).empty()) << joined(p);
+  EXPECT_NE(lineWith(p, utf8("POWYŻEJ  3 MIESIĘCY"_cp)), "") << joined(p);
+}
+
+// The age summary with 14, 30, 90 and 180 days: a line 30 days old in
+// "14 - 30", one of today in no class; the group "2?1" sums every matching
+// account, those after a non-matching one too.
+TEST_F(UnsettledInZux, AgesFallIntoTheirClassesForEveryMatchingAccount) {
+  ASSERT_FALSE(startUpMissing()) << errors();
+  const std::time_t now = std::time(nullptr);
+  std::tm t{};
+  localtime_r(&now, &t);
+  const zux::eval::Date today = zux::eval::makeDate(t.tm_year + 1900, t.tm_mon + 1, t.tm_mday);
+  auto daysBack = [&](int n) {
+    int y = 0, m = 0, d = 0;
+    zux::eval::splitDate(zux::eval::Date{today.jd - n}, y, m, d);
+    return std::array<int, 3>{y, m, d};
+  };
+  ASSERT_NO_FATAL_FAILURE(settlements({}, {}));
+  ASSERT_NO_FATAL_FAILURE(enterDemoYear());
+  [&] {
+    ASSERT_TRUE(zux::data::OPENROZL(false, false, "P"));
+    zux::xbase::Area& r = *zux::xbase::workspace().find("ROZLICZ");
+    struct Aged {
+      const char* account;
+      char side;
+      double amount;
+      int age;
+    } const aged[] = {{"201", 'W', 30, 30}, {"201", 'M', 7, 0}, {"202", 'W', 1000, 40}, {"211", 'M', 200, 200}};
+    for (const Aged& a : aged) {
+      ASSERT_TRUE(r.append());
+      const auto [y, m, d] = daysBack(a.age);
+      r.put("KONTO", Value(chartCode(a.account)));
+      r.put("FAKTURA", Value("F"));
+      r.put("STR", Value(std::string(1, a.side)));
+      r.put("WARTOSC", Value(a.amount));
+      r.put("DATA_OP", Value(zux::eval::makeDate(y, m, d)));
+      r.commit();
+      r.unlock();
+    }
+  }();
+  leaveDemo();
+  EXPECT_EQ(report("3", "{Enter}{Enter}2?1"), 0) << errors();
+  std::vector<std::string> p = printed();
+  ASSERT_FALSE(p.empty()) << dump();
+  EXPECT_EQ(amountsOf(lineWith(p, "14 -  30")), (std::vector<double>{30, 0})) << joined(p);
+  EXPECT_EQ(amountsOf(lineWith(p, "90 - 180")), (std::vector<double>{0, 0})) << joined(p);
+  EXPECT_EQ(amountsOf(lineWith(p, utf8("powyżej   180"_cp))), (std::vector<double>{0, 200})) << joined(p);
+  EXPECT_EQ(amountsOf(having(p, "RAZEM").back()), (std::vector<double>{30, 200})) << joined(p);
+}
+
+// With every bound 0 only the line past the last bound is printed above the
+// total, and it holds every line older than today.
+TEST_F(UnsettledInZux, WithAllBoundsZeroEveryOlderLineIsPastTheLast) {
+  ASSERT_FALSE(startUpMissing()) << errors();
+  const std::time_t now = std::time(nullptr);
+  std::tm t{};
+  localtime_r(&now, &t);
+  const zux::eval::Date today = zux::eval::makeDate(t.tm_year + 1900, t.tm_mon + 1, t.tm_mday);
+  int y = 0, m = 0, d = 0;
+  zux::eval::splitDate(zux::eval::Date{today.jd - 1}, y, m, d);
+  ASSERT_NO_FATAL_FAILURE(settlements({}, {{"201", "FV/1", 'W', 10, m, d}, {"201", "FV/2", 'M', 4, t.tm_mon + 1, t.tm_mday}}));
+  EXPECT_EQ(report("3", "{Enter}{Enter}{Enter}0{Enter}0{Enter}0{Enter}0"), 0) << errors();
+  std::vector<std::string> p = printed();
+  ASSERT_FALSE(p.empty()) << dump();
+  EXPECT_TRUE(having(p, " - ").empty()) << joined(p);
+  EXPECT_EQ(amountsOf(lineWith(p, utf8("powyżej     0"_cp))), (std::vector<double>{10, 0})) << joined(p);
+  EXPECT_EQ(amountsOf(having(p, "RAZEM").back()), (std::vector<double>{10, 0})) << joined(p);
+}
