@@ -2,8 +2,10 @@
 
 #include "payments/desks.hpp"
 #include "payments/dialog.hpp"
+#include "payments/exportfile.hpp"
 #include "payments/json.hpp"
 #include "payments/print.hpp"
+#include "payments/standards.hpp"
 #include "payments/transfer.hpp"
 #include "payments/webclient.hpp"
 #include "payments/whitelist.hpp"
@@ -20,6 +22,8 @@ void registerPaymentFunctions() {
   registerJsonFunctions();
   registerWebClientFunctions();
   registerWhiteListFunctions();
+  registerStandardFunctions();
+  registerExportFileFunctions();
 }
 
 }  // namespace zux::payments
