@@ -10,6 +10,8 @@
 #include "payments/webclient.hpp"
 #include "payments/whitelist.hpp"
 #include "payments/words.hpp"
+#include "payments/writers.hpp"
+#include "session/session.hpp"
 
 namespace zux::payments {
 
@@ -24,6 +26,9 @@ void registerPaymentFunctions() {
   registerWhiteListFunctions();
   registerStandardFunctions();
   registerExportFileFunctions();
+  registerWriterFunctions();
+  // The session's set-up reads the bank standards table.
+  session::setBankStandardsReader(ABANKINIT);
 }
 
 }  // namespace zux::payments
