@@ -156,16 +156,17 @@ std::string USZYPRZEC(std::string_view s) { return replaceAll(std::string(s), ",
 std::string KASPRZEC(std::string_view s) { return BEZ(s, ','); }
 
 int64_t CKONTMI(const std::vector<CheckField>& fields) {
-  double total = 0;
+  // In whole numbers: the division by ten, then the whole part, is exact.
+  unsigned __int128 total = 0;
   for (std::size_t i = 0; i < fields.size(); ++i) {
     const std::string t = fields[i].number ? std::to_string(static_cast<int64_t>(std::llround(fields[i].value)))
                                            : fields[i].text;
-    double sum = 0;
+    unsigned __int128 sum = 0;
     for (unsigned char c : t) sum += c;
-    total += sum * std::pow(2.0, static_cast<double>(i + 1));
+    total += sum << std::min<std::size_t>(i + 1, 100);
   }
-  while (total > 9999999999.0) total /= 10;
-  return static_cast<int64_t>(std::floor(total));
+  while (total > 9999999999ULL) total /= 10;
+  return static_cast<int64_t>(total);
 }
 
 // ---------------------------------------------------------------------------
