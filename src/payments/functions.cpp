@@ -5,6 +5,7 @@
 #include "payments/exportfile.hpp"
 #include "payments/json.hpp"
 #include "payments/print.hpp"
+#include "payments/qor.hpp"
 #include "payments/standards.hpp"
 #include "payments/transfer.hpp"
 #include "payments/webclient.hpp"
@@ -27,6 +28,7 @@ void registerPaymentFunctions() {
   registerStandardFunctions();
   registerExportFileFunctions();
   registerWriterFunctions();
+  registerQorFunctions();
   // The session's set-up reads the bank standards table.
   session::setBankStandardsReader(ABANKINIT);
 }

@@ -231,18 +231,18 @@ Transfer cleaned(Transfer t) {
 }
 
 // The writer of the run's bank: the count it wrote, false when it failed.
-bool writeRun(std::span<const Transfer> run, int& total) {
+bool writeRun(std::span<const Transfer> run, int& total, bool collective, const eval::Value& layout) {
   const Standard* standard = ABANKBLSCAN(bankKey(run.front()));
   if (!standard) return true;
   int count = 0;
-  const bool ok = writeOrders(*standard, run, count);
+  const bool ok = writeOrders(*standard, run, count, ExportContext{collective, layout});
   total += count;
   return ok;
 }
 
 }  // namespace
 
-void exportOrders(const std::vector<Transfer>& records, bool collective) {
+void exportOrders(const std::vector<Transfer>& records, bool collective, const eval::Value& layout) {
   std::vector<Transfer> list;
   list.reserve(records.size());
   for (const Transfer& t : records) list.push_back(cleaned(t));
@@ -254,11 +254,30 @@ void exportOrders(const std::vector<Transfer>& records, bool collective) {
     while (to < list.size() && bankKey(list[from]) == bankKey(list[to]) &&
            (!collective || samePayer(list[from], list[to])))
       ++to;
-    if (!writeRun(std::span<const Transfer>(list.data() + from, to - from), total)) break;
+    if (!writeRun(std::span<const Transfer>(list.data() + from, to - from), total, collective, layout)) break;
     from = to;
   }
   ui::alert("Zakończono eksport przelewów.;Poprawnie przepisano "_cp + text::padLeft(std::to_string(total), 5) +
             " przelewów."_cp);
+}
+
+void printAttachmentList(std::span<const Transfer> group, const eval::Value& layout, const std::string& picture) {
+  auto request = std::make_shared<PrintRequest>();
+  request->records.assign(group.begin(), group.end());
+  request->layout = layout;
+  request->slip.picture = picture;
+  auto body = [request](bool preview) {
+    Value print(eval::makeBlock([request](Args&) {
+      printAttachment(request->records, *request);
+      return Value(static_cast<double>(request->records.size()));
+    }));
+    return Value(eval::makeBlock([print, preview](Args&) { return Value(registers::CALLPRINT(print, preview, Value())); }));
+  };
+  eval::PrivateScope contract;
+  contract.declare("CZYM_DRUK", body(false));
+  contract.declare("CZYM_PRZEG", body(true));
+  contract.declare("NT", Value(""));
+  output::WYDRUK(Value(), {}, Value(kReport));
 }
 
 bool PRZZAPIS(PrintRequest r) {
@@ -270,7 +289,7 @@ bool PRZZAPIS(PrintRequest r) {
   Value exportBlock;
   if (ISCONVER(request->records))
     exportBlock = Value(eval::makeBlock([request](Args&) {
-      exportOrders(request->records, request->collective);
+      exportOrders(request->records, request->collective, request->layout);
       return Value();
     }));
   auto body = [request](bool preview) {

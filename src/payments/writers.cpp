@@ -6,6 +6,7 @@
 
 #include "fintools/packages.hpp"
 #include "payments/exportfile.hpp"
+#include "payments/qor.hpp"
 #include "payments/words.hpp"
 #include "platform/eval/eval.hpp"
 #include "platform/eval/format.hpp"
@@ -885,9 +886,10 @@ WrittenLines linesOf(const Standard& s, Span records, const std::string& fileNam
   return w;
 }
 
-bool writeOrders(const Standard& s, Span records, int& count) {
+bool writeOrders(const Standard& s, Span records, int& count, const ExportContext& context) {
   count = 0;
-  if (records.empty() || s.writer == Writer::None || s.writer == Writer::Qor) return false;
+  if (records.empty() || s.writer == Writer::None) return false;
+  if (s.writer == Writer::Qor) return QOREKSPORT(records, count, context.collective, context.layout);
   ExportFile file;
   ExportTarget target;
   target.name = proposedName(s);

@@ -44,7 +44,14 @@ int64_t CKONTMI(const std::vector<CheckField>& fields);
 // The file of one standard: the orders through its writer into a file the user
 // chooses (in the bank's default folder); `count` gets the orders written.
 // False when nothing was written or the file could not be finished.
-bool writeOrders(const Standard& standard, std::span<const Transfer> records, int& count);
+// What the export of a list knows beyond its orders (the form printer's file
+// takes a collective order as its summary and prints the attachment list).
+struct ExportContext {
+  bool collective = false;
+  eval::Value layout;
+};
+bool writeOrders(const Standard& standard, std::span<const Transfer> records, int& count,
+                 const ExportContext& context = {});
 
 // The lines of a writer without the file (the bytes in code page 852, before
 // the code table; a line ends with CR LF, NOVUM's end byte stands alone).
