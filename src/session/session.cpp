@@ -367,6 +367,7 @@ std::function<void()>& bankStandardsReader() {
 }  // namespace
 
 void setBankStandardsReader(std::function<void()> reader) { bankStandardsReader() = std::move(reader); }
+bool bankStandardsReaderInstalled() { return static_cast<bool>(bankStandardsReader()); }
 
 void SAMBA(const std::string& modes) {
   ZUX_PROCEDURE("SAMBA");

@@ -69,6 +69,7 @@ void SAMBA(const std::string& modes = "");
 // The reader of the bank standards table, run by SAMBA; the payments library
 // installs it at start-up (none: nothing is read).
 void setBankStandardsReader(std::function<void()> reader);
+bool bankStandardsReaderInstalled();
 // The settings step of the start-up loop; false when the user pressed Escape.
 bool UST3_ZEST();
 void MENSTART();

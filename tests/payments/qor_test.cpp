@@ -38,8 +38,10 @@ class QorExport : public paytest::PaymentsTest {
     ABANKINIT();
     ABANKPUT("12 102", "QoR Druk", "BANK");
     resetFormFormat();
+    dateFormat = zux::eval::settings().dateFormat;
   }
   void TearDown() override {
+    zux::eval::settings().dateFormat = dateFormat;
     zux::data::setClock(nullptr);
     resetFormFormat();
     PaymentsTest::TearDown();
@@ -63,6 +65,7 @@ class QorExport : public paytest::PaymentsTest {
     }
     return out;
   }
+  std::string dateFormat;
   bool exportQor(bool collective, int& count) {
     return writeOrders(*findStandard("QoR Druk"), orders(), count, ExportContext{collective, Value()});
   }

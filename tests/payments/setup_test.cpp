@@ -14,6 +14,8 @@
 #include "platform/os/paths.hpp"
 #include "platform/xbase/area.hpp"
 #include "session/datasets.hpp"
+#include "output/options_window.hpp"
+#include "session/session.hpp"
 #include "startup/setup.hpp"
 #include "suite_tables.hpp"
 #include "support/run_command.hpp"
@@ -47,6 +49,20 @@ TEST_F(RealSetUp, TheTransferFunctionsAreThereByName) {
                            "FORM_SLOWNIE", "TRANSFDEC", "LONG2SHORT", "SEEKACCOUNT", "ALLOWKAMOD", "ISNECHAR"})
     EXPECT_TRUE(zux::data::canCallByText(name)) << name;
   EXPECT_EQ(zux::eval::evaluate("SLOWNIE(21.01)").text(), "dwadzieścia jeden    01/100"_cp);
+}
+
+TEST_F(RealSetUp, TheSessionAndTheReportWindowGetTheBankStandardsAndCurrencies) {
+  // The session's set-up reads the bank standards; the report options window
+  // lists the currencies and keeps the print currency.
+  EXPECT_TRUE(zux::session::bankStandardsReaderInstalled());
+  EXPECT_TRUE(zux::output::printCurrencyServiceInstalled());
+  for (const char* name : {"ABANKINIT", "ABANKSCAN", "ABANKPATHSCAN", "ABANKBLSCAN", "ABANKPUT", "ABANKREMOVE",
+                           "ABANKWRITE", "APODPCNV", "ISCONVER", "ABANKEWID", "BEZ", "SETFPRZ4", "READFORMPRZ",
+                           "GETDTAPATH", "KURSPOBIERZ", "KURS_KURS", "VALKURSKURS", "WALPOLICZ", "WALDOKUMENTU",
+                           "WALDOMYSLNA", "WALWYDRUKU", "DISPWALWYDRUKU", "NAZWAWALUTY", "GETEUROP", "WALUTYLISTA",
+                           "FRMKURS", "FRMNRTBL", "FRMDATETBL"})
+    EXPECT_TRUE(zux::data::canCallByText(name)) << name;
+  EXPECT_EQ(zux::eval::evaluate("KURS_KURS(100, 4.30, 1)").number(), 430.0);
 }
 
 TEST_F(RealSetUp, AnOlderContractorsTableGetsItsAccountNumbersFilled) {
