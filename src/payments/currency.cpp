@@ -193,8 +193,8 @@ bool askRate(xbase::Area& rates, const std::string& currency, eval::Date date) {
   });
   for (;;) {
     if (enterRate(rates, currency, date)) return true;
-    if (ui::alert("UWAGA - brak kursu spowoduje;przeliczenie na nowe złote;może spowodować to niepoprawność obliczeń!;;"
-                  "Zaleca się powtórzenie dopisywania!"_cp,
+    if (ui::alert("UWAGA - brak kursu spowoduje;przeliczenie na nowe złote;może spowodować to niepoprawność obliczeń!;;"_cp +
+                      "Zaleca się powtórzenie dopisywania!"_cp,
                   {"Powtórz"_cp, "Zaniechaj"}) != 1)
       return false;
   }

@@ -100,13 +100,15 @@ std::string defaultExportName() {
   return s + two(m.day) + two(m.hour) + two(m.minute) + char('0' + (m.second / 10) % 10);
 }
 
-namespace {
-
-std::string withSlash(std::string folder) {
+std::string folderWithSlash(std::string folder) {
   folder = text::trim(folder);
   if (!folder.empty() && folder.back() != '\\' && folder.back() != '/' && folder.back() != ':') folder += "\\";
   return folder;
 }
+
+namespace {
+
+std::string withSlash(std::string folder) { return folderWithSlash(std::move(folder)); }
 
 // A plain file name: no folder, no "..", nothing the file systems refuse.
 bool plainName(const std::string& name) {

@@ -67,6 +67,9 @@ bool OTWZBEL(ExportFile& file, ExportTarget& target);
 // and minutes and the first digit of the seconds.
 std::string defaultExportName();
 
+// A folder text with its trailing "\\" (an empty one stays empty).
+std::string folderWithSlash(std::string folder);
+
 // ZAPLIN: the line (code page 852) in the code table (0 none, 1 Windows-1250,
 // 4 plain ASCII, 5 ISO-8859-2, 6 Mazovia) with CR LF; false when not every byte
 // was written.

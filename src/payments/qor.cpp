@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "fintools/packages.hpp"
+#include "payments/exportfile.hpp"
 #include "payments/print.hpp"
 #include "payments/slips.hpp"
 #include "payments/standards.hpp"
@@ -38,11 +39,7 @@ std::string textPar(int n) {
   return v.isText() ? text::trim(v.text()) : std::string();
 }
 
-std::string withSlash(std::string folder) {
-  folder = text::trim(folder);
-  if (!folder.empty() && folder.back() != '\\' && folder.back() != '/' && folder.back() != ':') folder += "\\";
-  return folder;
-}
+std::string withSlash(std::string folder) { return folderWithSlash(std::move(folder)); }
 
 // The date format of the file while it is written, the program's own back on
 // every way out.

@@ -191,6 +191,29 @@ std::string elixirParty(const std::string& name, const std::string& address, int
   return up(n[0] + "|" + n[1] + "|" + a[0] + "|" + a[1]);
 }
 
+// An Elixir-O line: the fields the family and InterBRESOK share.
+struct ElixirLine {
+  std::string kind, amount, payer, payee, payerParty, payeeParty, text;
+};
+std::string elixirLine(const Transfer& t, const ElixirLine& l) {
+  const std::vector<std::string> f = {l.kind,
+                                      yyyymmdd(t.date),
+                                      l.amount,
+                                      left(DZIELKONTO(t.payerAccount).bank, 8),
+                                      "0",
+                                      quoted(l.payer),
+                                      quoted(l.payee),
+                                      quoted(l.payerParty),
+                                      quoted(l.payeeParty),
+                                      "0",
+                                      left(DZIELKONTO(t.payeeAccount).bank, 8),
+                                      quoted(l.text),
+                                      quoted(""),
+                                      quoted(""),
+                                      quoted(isSplit(t) ? "53" : "51")};
+  return join(f, ",");
+}
+
 bool multicash(const Standard& s, Span list, Out& out, int& count) {
   for (const Transfer& t : list) {
     const std::string title = USZYKAS(t.title);
@@ -203,22 +226,14 @@ bool multicash(const Standard& s, Span list, Out& out, int& count) {
     }
     const std::string text = isSplit(t) ? splitText(t, up(left(title, 33)), true)
                                         : up(join(LONG2SHORT(title, 35, 4), "|"));
-    const std::vector<std::string> f = {"110",
-                                        yyyymmdd(t.date),
-                                        std::to_string(groszeOf(t.amount)),
-                                        left(DZIELKONTO(t.payerAccount).bank, 8),
-                                        "0",
-                                        quoted(payer),
-                                        quoted(payee),
-                                        quoted(elixirParty(t.payerName, t.payerAddress, 35)),
-                                        quoted(elixirParty(t.payeeName, t.payeeAddress, 30)),
-                                        "0",
-                                        left(DZIELKONTO(t.payeeAccount).bank, 8),
-                                        quoted(text),
-                                        quoted(""),
-                                        quoted(""),
-                                        quoted(isSplit(t) ? "53" : "51")};
-    if (!out.line(join(f, ","))) return false;
+    const ElixirLine l = {"110",
+                          std::to_string(groszeOf(t.amount)),
+                          payer,
+                          payee,
+                          elixirParty(t.payerName, t.payerAddress, 35),
+                          elixirParty(t.payeeName, t.payeeAddress, 30),
+                          text};
+    if (!out.line(elixirLine(t, l))) return false;
     ++count;
   }
   return true;
@@ -241,22 +256,14 @@ bool breMc(const Standard&, Span list, Out& out, int& count) {
       l[1] = BEZ(l[1], ':');
       text = join(l, "|");
     }
-    const std::vector<std::string> f = {isSplit(t) ? "210" : "110",
-                                        yyyymmdd(t.date),
-                                        text::padLeft(std::to_string(groszeOf(t.amount)), 14),
-                                        left(DZIELKONTO(t.payerAccount).bank, 8),
-                                        "0",
-                                        quoted(noBlanks(t.payerAccount)),
-                                        quoted(left(noBlanks(t.payeeAccount), 34)),
-                                        quoted(breParty(t.payerName, t.payerAddress)),
-                                        quoted(breParty(t.payeeName, t.payeeAddress) + "|"),
-                                        "0",
-                                        left(DZIELKONTO(t.payeeAccount).bank, 8),
-                                        quoted(text),
-                                        quoted(""),
-                                        quoted(""),
-                                        quoted(isSplit(t) ? "53" : "51")};
-    if (!out.line(join(f, ","))) return false;
+    const ElixirLine l = {isSplit(t) ? "210" : "110",
+                          text::padLeft(std::to_string(groszeOf(t.amount)), 14),
+                          noBlanks(t.payerAccount),
+                          left(noBlanks(t.payeeAccount), 34),
+                          breParty(t.payerName, t.payerAddress),
+                          breParty(t.payeeName, t.payeeAddress) + "|",
+                          text};
+    if (!out.line(elixirLine(t, l))) return false;
     ++count;
   }
   return true;

@@ -432,8 +432,8 @@ TEST_F(Export, RunsOfOnePayersAccountGoToItsBanksWriterTrimmed) {
   const std::vector<std::string> lines = exported("PRZELEWY.CSV");
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(lines[0], "Wynagrodzenie za marzec 2024;1000.00;PLN;Jan Nowak;34 1140 0000 0000 0000 0000 0001\r");
-  EXPECT_EQ(lines[2], zux::output::CPXCHANGE("Zwrot kosztów podróży służbowej do Krakowa w dniach 4-6 marca;99.99;PLN;"
-                                             "Piotr Zieliński;34 1140 0000 0000 0000 0000 0003\r"_cp,
+  EXPECT_EQ(lines[2], zux::output::CPXCHANGE("Zwrot kosztów podróży służbowej do Krakowa w dniach 4-6 marca;99.99;PLN;"_cp +
+                                                 "Piotr Zieliński;34 1140 0000 0000 0000 0000 0003\r"_cp,
                                              zux::output::ENC_852, zux::output::ENC_1250));
   EXPECT_TRUE(saw("Zakończono eksport przelewów."_cp));
   EXPECT_TRUE(saw("Poprawnie przepisano     3 przelewów."_cp));

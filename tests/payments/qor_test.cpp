@@ -48,14 +48,15 @@ class QorExport : public paytest::PaymentsTest {
   }
   static std::vector<Transfer> orders() {
     std::vector<Transfer> out;
-    const std::pair<const char*, int64_t> rows[] = {{"Jan Nowak", 100000}, {"Anna Wiśniewska", 29}, {"Piotr Zięba", 115}};
+    const std::pair<std::string, int64_t> rows[] = {
+        {"Jan Nowak", 100000}, {"Anna Wiśniewska"_cp, 29}, {"Piotr Zięba"_cp, 115}};
     for (const auto& [name, grosze] : rows) {
       Transfer t;
       t.payerBank = "Bank Polski";
       t.payerName = "Firma Testowa";
       t.payerAccount = "12 1020 1026 0000 0000 0000 0001";
       t.payeeBank = "Bank Drugi";
-      t.payeeName = zux::text::fromUtf8(name);
+      t.payeeName = name;
       t.payeeAddress = "ul. Polna 1 00-001 Warszawa";
       t.payeeAccount = "34 1140 0000 0000 0000 0000 0001";
       t.amount = Money::grosze(grosze);
