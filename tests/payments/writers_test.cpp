@@ -146,6 +146,19 @@ TEST_F(BankWriters, LayoutEdgeCases) {
     }
   EXPECT_EQ(seen, 3);
 
+  // NetBank: the title's commas gone, every line has the same fields.
+  const WrittenLines net = linesOf(standard("NetBank"), threeOrders(), "X.txt");
+  ASSERT_EQ(net.lines.size(), 3u);
+  for (const std::string& l : net.lines) {
+    EXPECT_EQ(elixirField(l, 60), "1\r\n") << l;
+    EXPECT_EQ(elixirField(l, 61), "?") << l;
+  }
+
+  // DeutscheBank: "&", "<" and ">" escaped.
+  std::vector<Transfer> amp = {order("A & B <C>", "34 1140", 100, "T")};
+  const WrittenLines xml = linesOf(standard("DeutscheBank"), amp, "X.xml");
+  EXPECT_EQ(xml.lines[8], "<NAZWA>A &amp; B &lt;C&gt;</NAZWA>\r\n");
+
   // PKO BP payroll: the payer's line and three, the count one less.
   const WrittenLines pko = linesOf(standard("PKOBP-płace"_cp), threeOrders(), "X.001");
   EXPECT_EQ(pko.count, 3);
@@ -169,13 +182,13 @@ TEST_F(BankWriters, MinibankCheckNumbers) {
 // after the standard's file, through the export form.
 struct Golden {
   const char* file;
-  const char* standard;  // UTF-8
+  std::string standard;
 };
 class BankGoldenFiles : public BankWriters, public ::testing::WithParamInterface<Golden> {};
 
 TEST_P(BankGoldenFiles, WriteTheBanksBytes) {
   const std::string golden = GetParam().file;
-  const Standard& s = standard(zux::text::fromUtf8(GetParam().standard));
+  const Standard& s = standard(GetParam().standard);
   const std::vector<Transfer> list = threeOrders();
   keys("{Enter}{Ctrl+Y}WYNIK{Enter}{Enter}");
   answerWith(zux::console::K_ESC);
@@ -200,6 +213,10 @@ INSTANTIATE_TEST_SUITE_P(Standards, BankGoldenFiles,
                                            Golden{"pkobp-lista.txt", "PKOBP-lista"},
                                            Golden{"defcom2000.txt", "DefCOM2000 "},
                                            Golden{"solocorporate.txt", "SoloCorporate"},
-                                           Golden{"wbk-place.txt", "WBK place   "}));
+                                           Golden{"wbk-place.txt", "WBK place   "}, Golden{"termit.txt", "TERMIT"},
+                                           Golden{"bgz-lista.txt", "BGŻ-lista"_cp},
+                                           Golden{"integrum-bez-pl.csv", "INTEGRUM-bez PL"},
+                                           Golden{"mtms-citibank.imp", "MTMS-CITIBANK"},
+                                           Golden{"pkobp-place.001", "PKOBP-płace"_cp}));
 
 }  // namespace
