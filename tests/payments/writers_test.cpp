@@ -217,6 +217,9 @@ INSTANTIATE_TEST_SUITE_P(Standards, BankGoldenFiles,
                                            Golden{"bgz-lista.txt", "BGŻ-lista"_cp},
                                            Golden{"integrum-bez-pl.csv", "INTEGRUM-bez PL"},
                                            Golden{"mtms-citibank.imp", "MTMS-CITIBANK"},
-                                           Golden{"pkobp-place.001", "PKOBP-płace"_cp}));
+                                           Golden{"pkobp-place.001", "PKOBP-płace"_cp},
+                                           Golden{"multicash-1250.pli", "Multicash 1250"},
+                                           Golden{"multicash-pl.pli", "MulticashPL"}, Golden{"beta.pli", "BETA"},
+                                           Golden{"brebank.bre", "BREBANK"}, Golden{"integrum.csv", "INTEGRUM"}));
 
 }  // namespace
