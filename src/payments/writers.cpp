@@ -784,7 +784,8 @@ bool wbk(const Standard&, Span list, Out& out, int& count) {
 bool bgzForeign(const Standard&, Span list, Out& out, int& count) {
   if (list.empty()) return true;
   const Transfer& first = list[0];
-  const std::string bank = noBlanks(mid(first.payerAccount, 2, 8));
+  // Characters 3 to 10 of the account without blanks: the bank's number.
+  const std::string bank = mid(noBlanks(first.payerAccount), 2, 8);
   Money foreign;
   for (const Transfer& t : list) foreign += t.foreignAmount;
   auto party = [](const Transfer& t) {

@@ -220,6 +220,8 @@ INSTANTIATE_TEST_SUITE_P(Standards, BankGoldenFiles,
                                            Golden{"pkobp-place.001", "PKOBP-płace"_cp},
                                            Golden{"multicash-1250.pli", "Multicash 1250"},
                                            Golden{"multicash-pl.pli", "MulticashPL"}, Golden{"beta.pli", "BETA"},
-                                           Golden{"brebank.bre", "BREBANK"}, Golden{"integrum.csv", "INTEGRUM"}));
+                                           Golden{"brebank.bre", "BREBANK"}, Golden{"integrum.csv", "INTEGRUM"},
+                                           Golden{"bgz-zagraniczny.pla", "BGŻ zagraniczny"_cp},
+                                           Golden{"interbresok.bre", "InterBRESOK"}));
 
 }  // namespace
