@@ -222,6 +222,8 @@ INSTANTIATE_TEST_SUITE_P(Standards, BankGoldenFiles,
                                            Golden{"multicash-pl.pli", "MulticashPL"}, Golden{"beta.pli", "BETA"},
                                            Golden{"brebank.bre", "BREBANK"}, Golden{"integrum.csv", "INTEGRUM"},
                                            Golden{"bgz-zagraniczny.pla", "BGŻ zagraniczny"_cp},
-                                           Golden{"interbresok.bre", "InterBRESOK"}));
+                                           Golden{"interbresok.bre", "InterBRESOK"},
+                                           Golden{"heuthes-baset.imp", "HEUTHES-BASET"},
+                                           Golden{"baset-pobory.txt", "BASET-POBORY"}));
 
 }  // namespace
