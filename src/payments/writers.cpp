@@ -380,7 +380,9 @@ bool videoTel(const Standard& s, Span list, Out& out, int& count) {
     std::vector<std::string> p3 = p;
     p3.resize(3);
     std::vector<std::string> payer = pieces(t.payerName, 34, 3);
-    const std::string text = isSplit(t) ? t.bankMessage.empty() ? splitText(t, t.title, false) : t.bankMessage : t.title;
+    // A double quote would end the quoted field early: the title loses it.
+    const std::string title = USZYKAS(t.title);
+    const std::string text = isSplit(t) ? t.bankMessage.empty() ? splitText(t, title, false) : USZYKAS(t.bankMessage) : title;
     std::vector<std::string> f = {quoted(left(t.payeeBank, 35)),
                                   quoted(join(p, "???")),
                                   quoted(left(t.payeeAccount, 35)),

@@ -224,6 +224,7 @@ INSTANTIATE_TEST_SUITE_P(Standards, BankGoldenFiles,
                                            Golden{"bgz-zagraniczny.pla", "BGŻ zagraniczny"_cp},
                                            Golden{"interbresok.bre", "InterBRESOK"},
                                            Golden{"heuthes-baset.imp", "HEUTHES-BASET"},
-                                           Golden{"baset-pobory.txt", "BASET-POBORY"}));
+                                           Golden{"baset-pobory.txt", "BASET-POBORY"},
+                                           Golden{"videotel.imp", "VideoTEL"}));
 
 }  // namespace
