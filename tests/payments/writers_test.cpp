@@ -225,6 +225,7 @@ INSTANTIATE_TEST_SUITE_P(Standards, BankGoldenFiles,
                                            Golden{"interbresok.bre", "InterBRESOK"},
                                            Golden{"heuthes-baset.imp", "HEUTHES-BASET"},
                                            Golden{"baset-pobory.txt", "BASET-POBORY"},
-                                           Golden{"videotel.imp", "VideoTEL"}, Golden{"goniec.txt", "GONIEC"}));
+                                           Golden{"videotel.imp", "VideoTEL"}, Golden{"goniec.txt", "GONIEC"},
+                                           Golden{"minibank-wbk.unl", "Minibank-WBK"}));
 
 }  // namespace
