@@ -272,11 +272,13 @@ bool breMc(const Standard&, Span list, Out& out, int& count) {
 // The four account segments of a Zorba line (8, 8, 6 zeros, 7, 13) and their values.
 std::string zorbaAccount(const std::string& account, int64_t* sum3, int64_t* sum4) {
   std::vector<std::string> s = dashSegments(account, 4);
-  if (s[3].empty()) s[3] = std::string(13, '0');
-  auto v = [&](int i) { return std::atoll(s[std::size_t(i)].c_str()); };
+  // The segments as the line holds them; the control sums those (a segment
+  // longer than its field counts by what is written of it).
+  const std::string f[] = {zeros(s[0], 8), zeros(s[1], 8), zeros(s[2], 7), zeros(s[3], 13)};
+  auto v = [&](int i) { return std::atoll(f[i].c_str()); };
   if (sum3) *sum3 = v(0) + v(1) + v(2);
   if (sum4) *sum4 = v(0) + v(1) + v(2) + v(3);
-  return zeros(s[0], 8) + zeros(s[1], 8) + "000000" + zeros(s[2], 7) + zeros(s[3], 13);
+  return f[0] + f[1] + "000000" + f[2] + f[3];
 }
 
 bool zorba(const Standard&, Span list, Out& out, int& count) {

@@ -226,6 +226,6 @@ INSTANTIATE_TEST_SUITE_P(Standards, BankGoldenFiles,
                                            Golden{"heuthes-baset.imp", "HEUTHES-BASET"},
                                            Golden{"baset-pobory.txt", "BASET-POBORY"},
                                            Golden{"videotel.imp", "VideoTEL"}, Golden{"goniec.txt", "GONIEC"},
-                                           Golden{"minibank-wbk.unl", "Minibank-WBK"}));
+                                           Golden{"minibank-wbk.unl", "Minibank-WBK"}, Golden{"zorba.001", "Zorba"}));
 
 }  // namespace
