@@ -226,6 +226,7 @@ INSTANTIATE_TEST_SUITE_P(Standards, BankGoldenFiles,
                                            Golden{"heuthes-baset.imp", "HEUTHES-BASET"},
                                            Golden{"baset-pobory.txt", "BASET-POBORY"},
                                            Golden{"videotel.imp", "VideoTEL"}, Golden{"goniec.txt", "GONIEC"},
-                                           Golden{"minibank-wbk.unl", "Minibank-WBK"}, Golden{"zorba.001", "Zorba"}));
+                                           Golden{"minibank-wbk.unl", "Minibank-WBK"}, Golden{"zorba.001", "Zorba"},
+                                           Golden{"novum-bank.imp", "NOVUM-Bank"}));
 
 }  // namespace
