@@ -227,6 +227,9 @@ INSTANTIATE_TEST_SUITE_P(Standards, BankGoldenFiles,
                                            Golden{"baset-pobory.txt", "BASET-POBORY"},
                                            Golden{"videotel.imp", "VideoTEL"}, Golden{"goniec.txt", "GONIEC"},
                                            Golden{"minibank-wbk.unl", "Minibank-WBK"}, Golden{"zorba.001", "Zorba"},
-                                           Golden{"novum-bank.imp", "NOVUM-Bank"}));
+                                           Golden{"novum-bank.imp", "NOVUM-Bank"},
+                                           Golden{"vt-millenet.imp", "VT-MilleNet"},
+                                           Golden{"videotel-bez-pl.imp", "VideoTel bez PL"},
+                                           Golden{"videotel-ipko.imp", "VideoTel iPKO"}));
 
 }  // namespace
