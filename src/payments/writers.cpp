@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "fintools/packages.hpp"
+#include "output/codepage.hpp"
 #include "payments/exportfile.hpp"
 #include "payments/qor.hpp"
 #include "payments/words.hpp"
@@ -488,6 +489,8 @@ bool mtms(const Standard&, Span list, Out& out, int& count) {
   return true;
 }
 
+std::string win1250(const std::string& s) { return output::CPXCHANGE(s, output::ENC_852, output::ENC_1250); }
+
 // A Minibank line: texts between "|", numbers plain, the check number last.
 struct MiniLine {
   std::vector<CheckField> fields;
@@ -509,7 +512,7 @@ bool minibank(const Standard& s, Span list, Out& out, int& count) {
     MiniLine m;
     const std::string amount = text::trim(TRANSFDEC(t.amount, "99999999999999999.99", false));
     if (s.variant == Variant::Uni) {
-      auto clean = [](const std::string& x) { return BEZ(x, '|'); };
+      auto clean = [](const std::string& x) { return BEZ(win1250(x), '|'); };
       m.number(1, text::padLeft("1", 3));
       m.number(n, text::padLeft(std::to_string(n), 3));
       m.text(left(DZIELKONTO(t.payerAccount).bank, 8));
@@ -546,10 +549,12 @@ bool minibank(const Standard& s, Span list, Out& out, int& count) {
     };
     accountParts(t.payerAccount);
     accountParts(t.payeeAccount);
-    m.text(left(t.title, 140));
+    // The IBAN variant's texts in Windows-1250, its check number over them.
+    auto texts = [&](const std::string& x) { return s.writer == Writer::MinibankIban ? win1250(x) : x; };
+    m.text(texts(left(t.title, 140)));
     m.number(t.amount.number(), amount);
     m.text("PLN");
-    m.text(left(t.payeeName + " " + t.payeeAddress, 140));
+    m.text(texts(left(t.payeeName + " " + t.payeeAddress, 140)));
     if (!out.line(m.render(m.fields.size()))) return false;
     ++count;
   }

@@ -230,6 +230,8 @@ INSTANTIATE_TEST_SUITE_P(Standards, BankGoldenFiles,
                                            Golden{"novum-bank.imp", "NOVUM-Bank"},
                                            Golden{"vt-millenet.imp", "VT-MilleNet"},
                                            Golden{"videotel-bez-pl.imp", "VideoTel bez PL"},
-                                           Golden{"videotel-ipko.imp", "VideoTel iPKO"}));
+                                           Golden{"videotel-ipko.imp", "VideoTel iPKO"},
+                                           Golden{"minibank-iban.unl", "Minibank-IBAN"},
+                                           Golden{"minibank-uni.uni", "Minibank-UNI"}));
 
 }  // namespace
