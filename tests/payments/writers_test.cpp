@@ -232,6 +232,7 @@ INSTANTIATE_TEST_SUITE_P(Standards, BankGoldenFiles,
                                            Golden{"videotel-bez-pl.imp", "VideoTel bez PL"},
                                            Golden{"videotel-ipko.imp", "VideoTel iPKO"},
                                            Golden{"minibank-iban.unl", "Minibank-IBAN"},
-                                           Golden{"minibank-uni.uni", "Minibank-UNI"}));
+                                           Golden{"minibank-uni.uni", "Minibank-UNI"},
+                                           Golden{"netbank.txt", "NetBank"}));
 
 }  // namespace
