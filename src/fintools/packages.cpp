@@ -289,7 +289,9 @@ std::string genFileName(const Moment& m) {
   return s;
 }
 
-std::string GENFILENAME() { return genFileName(clockFn() ? clockFn()() : systemMoment()); }
+Moment clockMoment() { return clockFn() ? clockFn()() : systemMoment(); }
+
+std::string GENFILENAME() { return genFileName(clockMoment()); }
 
 bool KILL_FILE(const std::string& file) {
   auto p = os::resolve(text::trim(file));

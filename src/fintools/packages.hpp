@@ -76,6 +76,8 @@ using ClockFn = std::function<Moment()>;
 void setClock(ClockFn fn);
 std::string genFileName(const Moment& m);
 std::string GENFILENAME();
+// The moment of that clock now (the file names of the bank exports too).
+Moment clockMoment();
 
 bool KILL_FILE(const std::string& file);
 void KILL_PRN();

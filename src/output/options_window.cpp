@@ -23,6 +23,16 @@
 
 namespace zux::output {
 
+namespace {
+PrintCurrencyService& currencyService() {
+  static PrintCurrencyService service;
+  return service;
+}
+}  // namespace
+
+void setPrintCurrencyService(PrintCurrencyService service) { currencyService() = std::move(service); }
+bool printCurrencyServiceInstalled() { return currencyService().list && currencyService().printCurrency; }
+
 using namespace zux::literals;
 namespace con = zux::console;
 using eval::Args;
@@ -278,20 +288,14 @@ void Window::saveAs() {
 }
 
 void Window::chooseCurrency() {
-  // The currency list comes with the currency dictionary; without it the entry
-  // does nothing.
-  std::optional<Value> list = data::callByName("WALUTYLISTA", Args{Value(printCurrency())});
-  if (!list || !list->isArray() || list->array()->items.size() < 2) return;
-  const std::vector<Value>& parts = list->array()->items;
-  if (!parts[0].isArray() || !parts[1].isArray() || parts[0].array()->items.empty()) return;
-  std::vector<std::string> texts;
-  for (const Value& v : parts[0].array()->items) texts.push_back(valueText(v));
+  if (!currencyService().list || !currencyService().printCurrency) return;
+  const auto [texts, codes] = currencyService().list(printCurrency());
+  if (texts.empty() || codes.size() != texts.size()) return;
   int start = 1;
-  const std::vector<Value>& codes = parts[1].array()->items;
   for (std::size_t i = 0; i < codes.size(); ++i)
-    if (text::trim(valueText(codes[i])) == text::trim(printCurrency())) start = int(i) + 1;
+    if (text::trim(codes[i]) == text::trim(printCurrency())) start = int(i) + 1;
   int chosen = ui::alertChoice("Wybierz walutę wydruku:"_cp, texts, start);
-  if (chosen > 0 && std::size_t(chosen) <= codes.size()) data::callByName("WALWYDRUKU", Args{codes[std::size_t(chosen - 1)]});
+  if (chosen > 0 && std::size_t(chosen) <= codes.size()) currencyService().printCurrency(codes[std::size_t(chosen - 1)]);
 }
 
 // ---------------------------------------------------------------------------
@@ -305,8 +309,7 @@ std::string Window::typeName() const {
 }
 
 std::string Window::printCurrency() const {
-  std::optional<Value> v = data::callByName("WALWYDRUKU");
-  return v ? valueText(*v) : std::string();
+  return currencyService().printCurrency ? currencyService().printCurrency(std::nullopt) : std::string();
 }
 
 void Window::drawFrame() {

@@ -1,15 +1,22 @@
 #include "payments/functions.hpp"
 
+#include "payments/currency.hpp"
 #include "payments/desks.hpp"
 #include "payments/dialog.hpp"
+#include "payments/exportfile.hpp"
 #include "payments/json.hpp"
 #include "payments/mail.hpp"
 #include "payments/print.hpp"
 #include "payments/registers.hpp"
+#include "payments/qor.hpp"
+#include "payments/standards.hpp"
 #include "payments/transfer.hpp"
 #include "payments/webclient.hpp"
 #include "payments/whitelist.hpp"
 #include "payments/words.hpp"
+#include "payments/writers.hpp"
+#include "output/options_window.hpp"
+#include "session/session.hpp"
 
 namespace zux::payments {
 
@@ -24,6 +31,22 @@ void registerPaymentFunctions() {
   registerWhiteListFunctions();
   registerRegisterClientFunctions();
   registerMailFunctions();
+  registerStandardFunctions();
+  registerExportFileFunctions();
+  registerWriterFunctions();
+  registerQorFunctions();
+  registerCurrencyFunctions();
+  // The session's set-up reads the bank standards table.
+  session::setBankStandardsReader(ABANKINIT);
+  // The report options window's print currency.
+  output::setPrintCurrencyService({[](const std::string& current) {
+                                     CurrencyList l = WALUTYLISTA(current);
+                                     return std::make_pair(std::move(l.texts), std::move(l.codes));
+                                   },
+                                   [](const std::optional<std::string>& c) {
+                                     const std::string before = WALWYDRUKU(c);
+                                     return c ? WALWYDRUKU() : before;
+                                   }});
 }
 
 }  // namespace zux::payments

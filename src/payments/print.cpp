@@ -12,7 +12,9 @@
 #include "output/printers.hpp"
 #include "output/sink.hpp"
 #include "output/textout.hpp"
+#include "payments/standards.hpp"
 #include "payments/words.hpp"
+#include "payments/writers.hpp"
 #include "platform/eval/eval.hpp"
 #include "platform/eval/text.hpp"
 #include "platform/os/scope_guard.hpp"
@@ -27,13 +29,6 @@ using eval::Value;
 using namespace zux::literals;
 
 namespace {
-
-Value arrayOf(const std::vector<Transfer>& records) {
-  std::vector<Value> items;
-  items.reserve(records.size());
-  for (const Transfer& t : records) items.push_back(t.toArray());
-  return Value::array(std::move(items));
-}
 
 std::string defaultKey(const Transfer& t) { return t.payerBank + t.payerAccount + t.payeeBank; }
 
@@ -236,36 +231,53 @@ Transfer cleaned(Transfer t) {
 }
 
 // The writer of the run's bank: the count it wrote, false when it failed.
-bool writeRun(const std::vector<Transfer>& run, int& total) {
-  std::optional<Value> writer = data::callByName("ABANKBLSCAN", Args{Value(run.front().payerAccount.substr(0, 6))});
-  if (!writer || !(writer->isBlock() || (writer->isText() && !text::trim(writer->text()).empty()))) return true;
-  Value count(0);
-  Args args;
-  args.push(arrayOf(run));
-  args.pushRef(&count);
-  Value ok = writer->isBlock() ? eval::evalValue(*writer, args)
-                               : data::callByText(text::trim(writer->text()), args).value_or(Value(false));
-  total += static_cast<int>(count.number());
-  return ok.logical();
+bool writeRun(std::span<const Transfer> run, int& total, bool collective, const eval::Value& layout) {
+  const Standard* standard = ABANKBLSCAN(bankKey(run.front()));
+  if (!standard) return true;
+  int count = 0;
+  const bool ok = writeOrders(*standard, run, count, ExportContext{collective, layout});
+  total += count;
+  return ok;
 }
 
 }  // namespace
 
-void exportOrders(const std::vector<Transfer>& records, bool collective) {
+void exportOrders(const std::vector<Transfer>& records, bool collective, const eval::Value& layout) {
   std::vector<Transfer> list;
   list.reserve(records.size());
   for (const Transfer& t : records) list.push_back(cleaned(t));
   int total = 0;
+  // Each bank's orders go through its own writer into its own file: a run ends
+  // where the payer's bank key changes (in collective mode, the payer's account).
   for (std::size_t from = 0; from < list.size();) {
     std::size_t to = from + 1;
-    while (to < list.size() && (!collective || samePayer(list[from], list[to]))) ++to;
-    std::vector<Transfer> run(list.begin() + static_cast<std::ptrdiff_t>(from),
-                              list.begin() + static_cast<std::ptrdiff_t>(to));
-    if (!writeRun(run, total)) break;
+    while (to < list.size() && bankKey(list[from]) == bankKey(list[to]) &&
+           (!collective || samePayer(list[from], list[to])))
+      ++to;
+    if (!writeRun(std::span<const Transfer>(list.data() + from, to - from), total, collective, layout)) break;
     from = to;
   }
   ui::alert("Zakończono eksport przelewów.;Poprawnie przepisano "_cp + text::padLeft(std::to_string(total), 5) +
             " przelewów."_cp);
+}
+
+void printAttachmentList(std::span<const Transfer> group, const eval::Value& layout, const std::string& picture) {
+  auto request = std::make_shared<PrintRequest>();
+  request->records.assign(group.begin(), group.end());
+  request->layout = layout;
+  request->slip.picture = picture;
+  auto body = [request](bool preview) {
+    Value print(eval::makeBlock([request](Args&) {
+      printAttachment(request->records, *request);
+      return Value(static_cast<double>(request->records.size()));
+    }));
+    return Value(eval::makeBlock([print, preview](Args&) { return Value(registers::CALLPRINT(print, preview, Value())); }));
+  };
+  eval::PrivateScope contract;
+  contract.declare("CZYM_DRUK", body(false));
+  contract.declare("CZYM_PRZEG", body(true));
+  contract.declare("NT", Value(""));
+  output::WYDRUK(Value(), {}, Value(kReport));
 }
 
 bool PRZZAPIS(PrintRequest r) {
@@ -274,12 +286,10 @@ bool PRZZAPIS(PrintRequest r) {
   sortOrders(r.records, r.ordering);
   auto request = std::make_shared<PrintRequest>(std::move(r));
   // The export is offered only for a bank with a standard of its own.
-  std::optional<Value> convertible;
-  if (data::canCallByName("ISCONVER")) convertible = data::callByName("ISCONVER", Args{arrayOf(request->records)});
   Value exportBlock;
-  if (convertible && convertible->logical())
+  if (ISCONVER(request->records))
     exportBlock = Value(eval::makeBlock([request](Args&) {
-      exportOrders(request->records, request->collective);
+      exportOrders(request->records, request->collective, request->layout);
       return Value();
     }));
   auto body = [request](bool preview) {

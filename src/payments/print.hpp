@@ -4,6 +4,7 @@
 // built-in slips or a user-defined form (a collective order as one summary slip
 // and an attachment list) and whose export writes the orders in the format of
 // the payer's bank when one is registered for it.
+#include <span>
 #include <string>
 #include <vector>
 
@@ -32,7 +33,11 @@ double printOrders(const PrintRequest& r);
 // The export: in runs of one payer's bank and account in collective mode (else
 // the whole list), every text trimmed and its inner blanks reduced, by the writer
 // of the payer's bank; says how many orders were written.
-void exportOrders(const std::vector<Transfer>& records, bool collective);
+void exportOrders(const std::vector<Transfer>& records, bool collective, const eval::Value& layout = {});
+
+// The attachment list of a collective order alone, through the output
+// dispatcher, amounts in the picture.
+void printAttachmentList(std::span<const Transfer> group, const eval::Value& layout, const std::string& picture);
 
 // PRZZAPIS: always true.
 bool PRZZAPIS(PrintRequest r);

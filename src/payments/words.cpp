@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "data/by_name.hpp"
+#include "payments/currency.hpp"
 #include "platform/eval/eval.hpp"
 #include "platform/eval/format.hpp"
 #include "platform/eval/text.hpp"
@@ -168,10 +168,7 @@ std::string FORM_SLOWNIE(const Value& amount, const std::string& currency, const
     out += amount.isNumber() ? zlotyForm(amountOf(amount.number())) : SLOWNIE(amount);
     return out;
   }
-  std::string name = code;
-  if (std::optional<Value> n = data::callByName("NAZWAWALUTY", eval::Args{Value(code)}); n && n->isText())
-    name = text::trim(n->text());
-  return out + " " + name + ": " + SLOWNIE(amount);
+  return out + " " + text::trim(NAZWAWALUTY(code)) + ": " + SLOWNIE(amount);
 }
 
 std::string TRANSFDEC(Money amount, const std::string& picture, bool decimalComma) {

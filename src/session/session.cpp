@@ -371,6 +371,16 @@ bool writeDefaultSettings(const std::string& folder, int year, int startMonth, s
 }
 
 // ---------------------------------------------------------------------------
+namespace {
+std::function<void()>& bankStandardsReader() {
+  static std::function<void()> reader;
+  return reader;
+}
+}  // namespace
+
+void setBankStandardsReader(std::function<void()> reader) { bankStandardsReader() = std::move(reader); }
+bool bankStandardsReaderInstalled() { return static_cast<bool>(bankStandardsReader()); }
+
 void SAMBA(const std::string& modes) {
   ZUX_PROCEDURE("SAMBA");
   if (eval::varExists("S")) {
@@ -406,7 +416,7 @@ void SAMBA(const std::string& modes) {
 
   data::callByName("READTKLAW");
   data::callByName("CZYT_DEF_KLAW");
-  data::callByName("ABANKINIT");
+  if (bankStandardsReader()) bankStandardsReader()();
   data::ZMIAINI();
 }
 

@@ -5,6 +5,7 @@
 // (`FKSTART`), the settings step of the start-up loop (`UST3_ZEST`, `MENSTART`,
 // `SPRMEM`) and the diagnostic dump. (The print target belongs to the output layer.)
 #include <optional>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -65,6 +66,10 @@ bool writeDefaultSettings(const std::string& folder, int year, int startMonth, s
 // ---------------------------------------------------------------------------
 // The environment set-up. Mode letters: "P" no printer steps.
 void SAMBA(const std::string& modes = "");
+// The reader of the bank standards table, run by SAMBA; the payments library
+// installs it at start-up (none: nothing is read).
+void setBankStandardsReader(std::function<void()> reader);
+bool bankStandardsReaderInstalled();
 // The settings step of the start-up loop; false when the user pressed Escape.
 bool UST3_ZEST();
 void MENSTART();

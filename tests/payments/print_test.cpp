@@ -11,7 +11,10 @@
 #include <sstream>
 
 #include "payments_fixture.hpp"
+#include "output/codepage.hpp"
+#include "payments/standards.hpp"
 #include "platform/xbase/area.hpp"
+#include "session/settings.hpp"
 
 using namespace zux::literals;
 using namespace paytest;
@@ -395,24 +398,20 @@ class Export : public Printing {
  protected:
   void SetUp() override {
     Printing::SetUp();
-    fake("ISCONVER", [](Args& a) {
-      for (const Value& r : a[0].array()->items)
-        if (r.array()->items[3].text().rfind("12 102", 0) == 0 || r.array()->items[3].text().rfind("99 999", 0) == 0)
-          return Value(true);
-      return Value(false);
-    });
-    fake("ABANKBLSCAN", [this](Args& a) {
-      keysAsked.push_back(a[0].text());
-      return a[0].text() == "12 102" ? Value("ZAPISZ_TEST") : Value();
-    });
-    fake("ZAPISZ_TEST", [this](Args& a) {
-      runs.push_back(a[0]);
-      a.set(1, Value(static_cast<double>(a[0].array()->items.size())));
-      return Value(true);
-    });
+    std::filesystem::create_directories(zux::session::installFile(""));
+    zux::payments::ABANKINIT();
+    // One bank with a standard of its own, one registered under a name that is
+    // no standard's (no writer).
+    zux::payments::ABANKPUT("12 102", "KB24", "");
+    zux::payments::ABANKPUT("99 999", "Nieznany", "");
   }
-  std::vector<std::string> keysAsked;
-  std::vector<Value> runs;
+  // The export file's lines (Windows-1250 as KB24 writes them).
+  std::vector<std::string> exported(const std::string& file) {
+    std::vector<std::string> out;
+    std::ifstream f(dir.file(file), std::ios::binary);
+    for (std::string l; std::getline(f, l);) out.push_back(l);
+    return out;
+  }
 };
 
 TEST_F(Export, RunsOfOnePayersAccountGoToItsBanksWriterTrimmed) {
@@ -422,23 +421,39 @@ TEST_F(Export, RunsOfOnePayersAccountGoToItsBanksWriterTrimmed) {
   Value other = payment("Obcy", "0000 0004", 1.0, "Inny rachunek");
   other.array()->items[3] = Value(zux::text::padRight("99 9999 0000", 30) + zux::text::padRight("", 30));
   list.array()->items.insert(list.array()->items.begin() + 1, other);
-  keys("{Right*8}{Enter}");  // "Eksport", after the printer entries
+  // "Eksport", after the printer entries; the file's name, folder and extension as proposed.
+  keys("{Right*8}{Enter}{Enter}PRZELEWY{Enter}{Enter}");
   answerWith(zux::console::K_ESC);
   EXPECT_TRUE(call("PRZZAPIS", printArgs(list, true)).logical());
   EXPECT_TRUE(saw("Eksport"));
   // Sorted by the payer's account first: the registered account's three, then
-  // the other one; each run's writer by its first six characters.
-  EXPECT_EQ(keysAsked, (std::vector<std::string>{"12 102", "99 999"}));
-  ASSERT_EQ(runs.size(), 1u);
-  const std::vector<Value>& written = runs[0].array()->items;
-  ASSERT_EQ(written.size(), 3u);
-  // Every text trimmed and its inner runs of blanks reduced to one.
-  EXPECT_EQ(written[0].array()->items[1].text(), "Firma Testowa Sp. z o.o.");
-  EXPECT_EQ(written[0].array()->items[3].text(), "12 1020 1026 0000 0000 0000 0001");
-  EXPECT_EQ(written[0].array()->items[7].text(), "34 1140 0000 0000 0000 0000 0001");
-  EXPECT_EQ(written[2].array()->items[9].text(), "Zwrot kosztów podróży służbowej do Krakowa w dniach 4-6 marca"_cp);
+  // the other one, which has no writer. Every text trimmed and its inner runs
+  // of blanks reduced to one.
+  const std::vector<std::string> lines = exported("PRZELEWY.CSV");
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0], "Wynagrodzenie za marzec 2024;1000.00;PLN;Jan Nowak;34 1140 0000 0000 0000 0000 0001\r");
+  EXPECT_EQ(lines[2], zux::output::CPXCHANGE("Zwrot kosztów podróży służbowej do Krakowa w dniach 4-6 marca;99.99;PLN;"_cp +
+                                                 "Piotr Zieliński;34 1140 0000 0000 0000 0000 0003\r"_cp,
+                                             zux::output::ENC_852, zux::output::ENC_1250));
   EXPECT_TRUE(saw("Zakończono eksport przelewów."_cp));
   EXPECT_TRUE(saw("Poprawnie przepisano     3 przelewów."_cp));
+}
+
+TEST_F(Export, EachBanksOrdersGoToItsOwnFile) {
+  // Two banks with standards: each run through its own writer and file.
+  zux::payments::ABANKPUT("99 999", "DeutscheBank", "");
+  Value list = payroll();
+  Value other = payment("Obcy", "0000 0004", 1.0, "Inny rachunek");
+  other.array()->items[3] = Value(zux::text::padRight("99 9999 0000", 30) + zux::text::padRight("", 30));
+  list.array()->items.push_back(other);
+  keys("{Right*8}{Enter}{Enter}PIERWSZY{Enter}{Enter}{Enter}{Ctrl+Y}DRUGI{Enter}{Enter}");
+  answerWith(zux::console::K_ESC);
+  EXPECT_TRUE(call("PRZZAPIS", printArgs(list, false)).logical());
+  EXPECT_EQ(exported("PIERWSZY.CSV").size(), 3u);
+  const std::vector<std::string> xml = exported("DRUGI.xml");
+  ASSERT_EQ(xml.size(), 13u);
+  EXPECT_EQ(xml[4], "<RACH_OBC>99 9999 0000</RACH_OBC>\r");
+  EXPECT_TRUE(saw("Poprawnie przepisano     4 przelewów."_cp));
 }
 
 TEST_F(Export, NoExportWithoutARegisteredBank) {
@@ -449,7 +464,6 @@ TEST_F(Export, NoExportWithoutARegisteredBank) {
   call("PRZZAPIS", printArgs(list, false));
   EXPECT_TRUE(saw("Zbiór"_cp));
   EXPECT_FALSE(saw("Eksport"));
-  EXPECT_TRUE(keysAsked.empty());
 }
 
 }  // namespace

@@ -15,6 +15,8 @@
 #include "platform/xbase/area.hpp"
 #include "session/datasets.hpp"
 #include "session/mail.hpp"
+#include "output/options_window.hpp"
+#include "session/session.hpp"
 #include "startup/setup.hpp"
 #include "suite_tables.hpp"
 #include "support/run_command.hpp"
@@ -60,6 +62,79 @@ TEST_F(RealSetUp, TheMailServiceIsInstalledForTheSession) {
   for (const char* name : {"TAVOSENDMAIL", "TAVOPARSMAIL", "READMAILPARAMS", "CODEPASSWD", "VERYNIP", "GETFROMBIR",
                            "GETIDOCLIENT", "VERYVIESAPI", "GETFROMCEIDG"})
     EXPECT_TRUE(zux::data::canCallByText(name)) << name;
+}
+
+TEST_F(RealSetUp, TheSessionAndTheReportWindowGetTheBankStandardsAndCurrencies) {
+  // The session's set-up reads the bank standards; the report options window
+  // lists the currencies and keeps the print currency.
+  EXPECT_TRUE(zux::session::bankStandardsReaderInstalled());
+  EXPECT_TRUE(zux::output::printCurrencyServiceInstalled());
+  for (const char* name : {"ABANKINIT", "ABANKSCAN", "ABANKPATHSCAN", "ABANKBLSCAN", "ABANKPUT", "ABANKREMOVE",
+                           "ABANKWRITE", "APODPCNV", "ISCONVER", "ABANKEWID", "BEZ", "SETFPRZ4", "READFORMPRZ",
+                           "GETDTAPATH", "KURSPOBIERZ", "KURS_KURS", "VALKURSKURS", "WALPOLICZ", "WALDOKUMENTU",
+                           "WALDOMYSLNA", "WALWYDRUKU", "DISPWALWYDRUKU", "NAZWAWALUTY", "GETEUROP", "WALUTYLISTA",
+                           "FRMKURS", "FRMNRTBL", "FRMDATETBL"})
+    EXPECT_TRUE(zux::data::canCallByText(name)) << name;
+  EXPECT_EQ(zux::eval::evaluate("KURS_KURS(100, 4.30, 1)").number(), 430.0);
+}
+
+// The report options window of a listing: "Waluta" lists the data set's
+// currency dictionary, and the window then shows the currency chosen.
+TEST_F(RealSetUp, TheReportOptionsWindowListsTheCurrencyDictionary) {
+  fs::create_directories(dir.path() / "DANE" / "WAL");
+  zux::session::Descriptor d;
+  d.classes = {{"05_WAL", {"\\DANE\\WAL\\", 1, "", "05_WAL"}}};
+  d.waluta = "ZLN";
+  zux::session::SETDRVRNEW(d);
+  zux::xbase::Workspace::create((dir.path() / "DANE" / "WAL" / "WALUTY.DBF").string(),
+                                {{"WALUTA", 'C', 3, 0}, {"NAZWA", 'C', 20, 0}, {"SKROT", 'C', 10, 0},
+                                 {"KRAJ", 'C', 20, 0}, {"KURS", 'N', 11, 4}, {"DATA", 'D', 8, 0},
+                                 {"P_EURO", 'N', 16, 8}, {"TYP_WAL", 'C', 1, 0}, {"JEDNOSTKA", 'N', 5, 0}});
+  ASSERT_TRUE(zux::data::TAVOOPEN(15, {}, "P"));
+  {
+    zux::xbase::Area* a = zux::xbase::workspace().find("WKD");
+    for (const char* c : {"ZLN", "EUR"}) {
+      ASSERT_TRUE(a->append());
+      a->put("WALUTA", Value(c));
+      a->put("NAZWA", Value(std::string(c) == "EUR" ? "Euro" : "Nowy zloty"));
+    }
+    a->commit();
+    zux::xbase::workspace().closeAll();
+  }
+  const std::string table = (dir.path() / "POZ.DBF").string();
+  zux::xbase::Workspace::create(table, {{"KOD", 'C', 5, 0}, {"KWOTA", 'N', 10, 2}});
+  zux::xbase::workspace().use(table, {.alias = "POZ"});
+  using zux::eval::varSet;
+  varSet("T", Value("D"));
+  varSet("TNAZ", Value::array({Value("KOD"), Value("KWOTA")}));
+  varSet("TNAE", Value::array({Value("Kod"), Value("Kwota")}));
+  varSet("TPIK", Value::array({Value(""), Value("9999999.99")}));
+  varSet("TTYP", Value::array({Value("A")}));
+  varSet("TOPTYP", Value::array({Value("Zwykly")}));
+  varSet("TINF", Value::array({Value("Lista")}));
+  varSet("TSORT", Value::array({Value("Kod")}));
+  std::vector<std::string> screens;
+  zux::console::setInputEndedHandler([&screens]() -> int {
+    std::string s;
+    for (int r = 0; r < 25; ++r)
+      for (int c = 0; c < 80; ++c) s += static_cast<char>(zux::console::shownCell(r, c).ch);
+    screens.push_back(s);
+    return zux::console::K_ESC;
+  });
+  // "Waluta" on the bar: the list shown, then EUR chosen (the list stands on ZLN).
+  zux::console::headless()->script(zux::console::parseKeyScript("{Right*7}{Enter}"));
+  zux::output::OBWYDR("ZB", "");
+  bool listed = false;
+  for (const std::string& s : screens) listed |= s.find("EUR Euro") != std::string::npos;
+  EXPECT_TRUE(listed);
+  screens.clear();
+  zux::console::headless()->script(zux::console::parseKeyScript("{Right*7}{Enter}{Up}{Enter}"));
+  zux::output::OBWYDR("ZB", "");
+  bool shown = false;
+  // The panel's "Waluta:" with the code on the row below.
+  for (const std::string& s : screens)
+    if (std::size_t at = s.find("Waluta:"); at != std::string::npos) shown |= s.substr(at + 80, 3) == "EUR";
+  EXPECT_TRUE(shown);
 }
 
 TEST_F(RealSetUp, AnOlderContractorsTableGetsItsAccountNumbersFilled) {

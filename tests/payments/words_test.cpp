@@ -23,7 +23,6 @@ class Words : public ::testing::Test {
     zux::eval::clearVariables();
     zux::payments::registerPaymentFunctions();
   }
-  void TearDown() override { zux::eval::registerFunction("NAZWAWALUTY", nullptr); }
   static Value call(const char* name, Args args) { return zux::data::callRequiredByText(name, std::move(args)); }
   static std::string text(const char* name, Args args) { return call(name, std::move(args)).text(); }
 };
@@ -83,12 +82,10 @@ TEST_F(Words, AmountsInWordsAndTheirZlotyForm) {
 TEST_F(Words, TheLabelAndAnotherCurrencyByItsName) {
   EXPECT_EQ(text("FORM_SLOWNIE", {Value(2.02), Value("ZLN"), Value("Kwota")}), "Kwota: dwa złote dwa grosze"_cp);
   // Without the currencies' part the code stands for the name.
+  // Without the currency dictionary the code stands for the name (the name from
+  // the dictionary: currency_test).
   EXPECT_EQ(text("FORM_SLOWNIE", {Value(10.0), Value("EUR")}), "Słownie EUR: dziesięć    00/100"_cp);
-  zux::eval::registerFunction("NAZWAWALUTY", [](Args& a) {
-    return Value(a[0].text() == "EUR" ? "euro" : a[0].text());
-  });
-  EXPECT_EQ(text("FORM_SLOWNIE", {Value(10.0), Value("EUR")}), "Słownie euro: dziesięć    00/100"_cp);
-  EXPECT_EQ(text("FORM_SLOWNIE", {Value(3.0), Value("EUR"), Value("Razem")}), "Razem euro: trzy    00/100");
+  EXPECT_EQ(text("FORM_SLOWNIE", {Value(3.0), Value("EUR"), Value("Razem")}), "Razem EUR: trzy    00/100");
 }
 
 TEST_F(Words, AmountsInThePictureWithTheDecimalComma) {
