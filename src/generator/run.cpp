@@ -19,6 +19,7 @@
 #include "platform/eval/eval.hpp"
 #include "platform/eval/format.hpp"
 #include "platform/eval/text.hpp"
+#include "platform/os/crash.hpp"
 #include "platform/os/paths.hpp"
 #include "session/module.hpp"
 #include "session/months.hpp"
@@ -405,6 +406,8 @@ class Run {
   bool append_ = false;
   bool capped_ = false;
   std::vector<Mark> marks_;
+  std::string mark_;
+  MarkGuard guard_;
   std::optional<eval::Date> asked_;
 };
 
@@ -449,13 +452,33 @@ bool Run::produce(const std::string& target, bool workFile) {
   if (!made) return false;
   capped_ = made->capped;
   marks_ = std::move(made->marks);
+  mark_ = made->mark;
   return true;
 }
 
 // Renumbers `from` into the work file and puts it in place of the output.
 bool Run::renumberInto(const std::string& from) {
   std::string error;
-  const bool ok = PK_PRZENUM(from, work_.text, error, r_.batch()) && renameOver(work_.text, output_.text);
+  bool ok = PK_PRZENUM(from, work_.text, error, r_.batch());
+  // The marks the package's records are due are recorded before it is put in
+  // place, and written after.
+  bool recorded = true;
+  if (ok && !marks_.empty()) {
+    MarkIntent intent;
+    intent.input = header_.input;
+    intent.field = header_.markField;
+    intent.mark = mark_;
+    intent.package = localPath(output_.text);
+    intent.marks = marks_;
+    recorded = ok = guard_.write(name_, std::move(intent), localPath(work_.text));
+    os::crashPoint("generator.before_rename");
+  }
+  if (ok && !(ok = renameOver(work_.text, output_.text))) guard_.drop();
+  if (!recorded) {
+    removeFile(work_.text);
+    r_.fail("Błąd zapisu do zbioru "_cp + algorithmFolder() + name_ + ".ZNK");
+    return false;
+  }
   if (!ok) {
     if (error.empty()) error = "Błąd przenumerowania paczki."_cp;
     r_.fail("Błąd podczas przenumerowywania i rozpisania kosztów. Paczka nie została utworzona."_cp, error);
@@ -554,6 +577,8 @@ bool Run::go(const std::string& text) {
     name_ = *chosen;
   }
   eval::varSet("AZB", Value(name_));
+  // The marks a killed run of the algorithm left due.
+  if (!recoverMarks(name_, r_)) return false;
   // The rows, then the header.
   std::string error;
   std::optional<std::vector<Row>> rows = loadRows(name_, r_.batch(), error);
@@ -599,12 +624,10 @@ bool Run::go(const std::string& text) {
   }
   output_ = fileName(out);
   work_ = beside(output_, "PKROB.DBF");
-  const bool ok = append_ ? appendToOutput() : compensateAndRenumber();
-  if (!ok) {
-    // No record stays marked without its lines.
-    takeBackMarks(header_, marks_, r_);
-    return false;
-  }
+  if (!(append_ ? appendToOutput() : compensateAndRenumber())) return false;
+  // The package is in place: its records are marked (a failure keeps the
+  // record for the next run, which marks them).
+  if (!marks_.empty() && !guard_.finish(r_)) return false;
   r_.notice("Paczka PK została utworzona."_cp);
   r_.notice("Przetwarzanie zakończone"_cp);
   return true;
