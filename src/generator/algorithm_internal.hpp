@@ -6,6 +6,10 @@
 #include <string>
 #include <vector>
 
+namespace zux::xbase {
+class Area;
+}
+
 namespace zux::generator::detail {
 
 struct Related {
@@ -45,6 +49,15 @@ std::optional<Header> loadHeader(const std::string& name);
 // The rows in LP order; nullopt (with the reason) when the rows file is missing
 // or cannot be opened.
 std::optional<std::vector<Row>> loadRows(const std::string& name, bool batch, std::string& error);
+// The list opened shared under PAR (null when missing or refused; `silent`:
+// no message), the record of a name found in it, and its current record as a header.
+xbase::Area* openList(bool silent);
+bool findName(xbase::Area& a, const std::string& name);
+Header headerOf(xbase::Area& a);
+// The header in the variables the header form edits (R_WEJ ..., each as wide
+// as its field), and back (trimmed).
+void headerToVariables(const std::string& name, const Header& h);
+Header headerFromVariables();
 // The algorithm folder (file class "01_RA5") as the data set names it.
 std::string algorithmFolder();
 // The names of the algorithms (the .ALG files of the folder), sorted.

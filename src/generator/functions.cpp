@@ -1,6 +1,7 @@
 // The generator's functions by name: stored texts, the menu scripts and the
 // parts that call the generator reach them so.
 #include "generator/compensation.hpp"
+#include "generator/editor.hpp"
 #include "generator/generator.hpp"
 #include "platform/eval/eval.hpp"
 #include "platform/eval/typed.hpp"
@@ -85,6 +86,9 @@ constexpr eval::FnRow kGeneratorFunctions[] = {
 
 }  // namespace
 
-void registerGeneratorFunctions() { eval::registerFunctions(kGeneratorFunctions); }
+void registerGeneratorFunctions() {
+  eval::registerFunctions(kGeneratorFunctions);
+  registerEditorFunctions();
+}
 
 }  // namespace zux::generator

@@ -2,6 +2,7 @@
 // its menu.
 #include "data/by_name.hpp"
 #include "generator/compensation.hpp"
+#include "generator/editor.hpp"
 #include "generator/generator.hpp"
 #include "platform/eval/eval.hpp"
 #include "platform/eval/text.hpp"
@@ -69,7 +70,7 @@ int MENUPK(bool info, int pos, int row, int col) {
     return ui::withBack(
         session::longTitle(),
         {
-            ui::entry("1 Algorytmy Poleceń Księgowania"_cp, "", ui::byName("PKALG")),
+            ui::entry("1 Algorytmy Poleceń Księgowania"_cp, "", ui::run([] { PKALG(); })),
             ui::onlyIf(r4, ui::entry("2 Tworzenie paczki PK", "", ui::run([] {
                                        std::string error;
                                        PKTWORZ("", false, error);

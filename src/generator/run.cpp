@@ -15,6 +15,7 @@
 #include "fintools/forms.hpp"
 #include "fintools/packages.hpp"
 #include "generator/compensation.hpp"
+#include "generator/editor.hpp"
 #include "generator/run_internal.hpp"
 #include "platform/eval/eval.hpp"
 #include "platform/eval/format.hpp"
@@ -247,49 +248,6 @@ std::string comparable(const std::string& path) {
   return p;
 }
 
-// The header in the variables the header form edits, and back.
-void headerToVariables(const std::string& name, const Header& h) {
-  auto put = [](const char* n, const std::string& v) { eval::varSet(n, Value(v)); };
-  put("AZB", name);
-  put("R_OPIS_M", h.description);
-  put("R_WEJ", h.input);
-  put("R_WEJI", h.inputIndex);
-  put("R_WYJ", h.output);
-  put("R_KOM", h.compensation);
-  put("R_POLKMIES", h.monthField);
-  put("R_POLAMIES", h.markField);
-  put("R_PRZYROST", h.onlyNew);
-  eval::varSet("R_DEF", Value(h.preselected));
-  for (int n = 1; n <= 7; ++n) {
-    const Related& rel = h.related[std::size_t(n - 1)];
-    eval::varSet("R_WEJ" + std::to_string(n), Value(rel.table));
-    eval::varSet("R_IND" + std::to_string(n), Value(rel.index));
-    eval::varSet("R_REL" + std::to_string(n), Value(rel.relation));
-  }
-}
-Header headerFromVariables() {
-  auto get = [](const std::string& n) {
-    std::optional<Value> v = eval::varValue(n);
-    return v && v->isText() ? text::trim(v->text()) : std::string();
-  };
-  Header h;
-  h.description = get("R_OPIS_M");
-  h.input = get("R_WEJ");
-  h.inputIndex = get("R_WEJI");
-  h.output = get("R_WYJ");
-  h.compensation = get("R_KOM");
-  h.monthField = get("R_POLKMIES");
-  h.markField = get("R_POLAMIES");
-  h.onlyNew = get("R_PRZYROST");
-  for (int n = 1; n <= 7; ++n) {
-    Related& rel = h.related[std::size_t(n - 1)];
-    rel.table = get("R_WEJ" + std::to_string(n));
-    rel.index = get("R_IND" + std::to_string(n));
-    rel.relation = get("R_REL" + std::to_string(n));
-  }
-  return h;
-}
-
 // The run's state in the generator's variables, for the texts that read them.
 void runToVariables(const std::string& name, const Header& h) {
   eval::varSet("AZB", Value(name));
@@ -416,7 +374,7 @@ bool Run::settleFiles() {
     std::optional<std::pair<std::string, std::string>> problem = fileProblem(header_);
     if (!problem) return true;
     // The header form of the editor, while it is in the program.
-    if (r_.batch() || !data::canCallByName("GETPAR")) {
+    if (r_.batch()) {
       r_.fail(problem->first, problem->second);
       return false;
     }
@@ -426,8 +384,7 @@ bool Run::settleFiles() {
     if (!files) data::alert(problem->first);
     else if (!first) data::alert("Proszę podać nazwy zbiorów "_cp);
     headerToVariables(name_, header_);
-    std::optional<Value> done = data::callByName("GETPAR", {Value(" PARAMETRY ALGORYTMU  "_cp + name_)});
-    if (!done || (done->isLogical() && !done->logical())) {
+    if (!GETPAR(" PARAMETRY ALGORYTMU  "_cp + name_)) {
       r_.quietFailure();
       return false;
     }

@@ -140,15 +140,17 @@ TEST_F(Menu, ARunFromTheMenu) {
   EXPECT_EQ(alerts[alerts.size() - 2], "Paczka PK została utworzona."_cp);
   EXPECT_EQ(alerts.back(), "Przetwarzanie zakończone"_cp);
 
-  // An algorithm without its input and output ends as in batch while its header form is not there.
+  // An algorithm without its input and output shows the header form; Esc there ends the run.
   alerts.clear();
-  keys("2{Enter}{Esc}");
+  snaps.shots.clear();
+  keys("2{Enter}{Alt+F12}{Esc}");
   try {
     MENUPK(false, 0, 0, 0);
   } catch (const KeysRanOut&) {
   }
-  ASSERT_FALSE(alerts.empty());
-  EXPECT_EQ(alerts.back(), "Brak zbioru wejściowego lub wyjściowego w algorytmie."_cp);
+  EXPECT_TRUE(alerts.empty());
+  ASSERT_FALSE(snaps.shots.empty());
+  EXPECT_TRUE(shown(snaps.shots.back(), " PARAMETRY ALGORYTMU  BEZPLIKU "));
 }
 
 // The chooser with the edit keys: Del deletes an algorithm after the question,
