@@ -75,7 +75,8 @@ std::optional<std::string> FA1(bool& copied) {
   copied = false;
   std::string name;
   for (;;) {
-    auto typed = data::forms::slot(Value(text::padRight(name, 8)));
+    // Wider than a name may be, so that a longer one is told, not cut.
+    auto typed = data::forms::slot(Value(text::padRight(name, 12)));
     if (data::forms::ask("", {data::forms::entry(0, typed, "cNazwa",
                                                  "Nazwa zbioru z algorytmami (bez rozszerzenia) ", "@!")}) == 0)
       return std::nullopt;

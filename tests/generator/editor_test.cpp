@@ -1,8 +1,6 @@
 // The algorithm editor on the program's set-up, driven by keys: a new
 // algorithm's name, its copy, the header form by the user's rights, the header
 // written into the list, and the rows register on the legacy kernel.
-#include <iostream>
-
 #include "generator_fixture.hpp"
 #include "generator/editor.hpp"
 #include "session/session.hpp"
@@ -41,9 +39,6 @@ class AlgorithmEditor : public GeneratorTest {
       ended = true;
     }
   }
-  void dump() {
-    for (const std::string& r : last) std::cerr << text::toUtf8(r) << "\n";
-  }
   std::string listRecords() {
     const std::string par = host(algFolder() + "PAR.WZO");
     if (!fs::exists(par)) return "";
@@ -81,6 +76,86 @@ TEST_F(AlgorithmEditor, ANewAlgorithmsRowsAreNumberedOnClose) {
     EXPECT_EQ(*seen, "    10|\n    20|#GENDOW\n    30|\n");
   }
   EXPECT_NE(std::find(alerts.begin(), alerts.end(), "Błędna dyrektywa: #GEN;Dozwolona forma to: #GENDOW"_cp), alerts.end());
+}
+
+// A new algorithm's name: letters, digits and "_" up to eight; a name that
+// would put the rows file elsewhere or never match its list record is refused.
+TEST_F(AlgorithmEditor, TheNameOfANewAlgorithm) {
+  algorithm("FAKTURY", invoiceHeader(), {row("W", "\"1000000000000\"", "NETTO")});
+  struct Case {
+    const char* typed;
+    bool accepted;
+  } cases[] = {{"A_1", true},         {"ABCDEFGH", true}, {"ABCDEFGHI", false}, {"A.B", false},
+               {"A B", false},        {"..\\X", false},  {"C:X", false},       {"A/B", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    alerts.clear();
+    answers = {2};  // "NIE" to the copy
+    edit(std::string("{Ins}") + c.typed + "{Enter}{Esc}{Esc}");
+    const bool refused = std::find(alerts.begin(), alerts.end(), "Błędna nazwa zbioru"_cp) != alerts.end();
+    EXPECT_EQ(refused, !c.accepted);
+    EXPECT_EQ(std::find(alerts.begin(), alerts.end(), "Czy skopiować istniejący algorytm pod podaną nazwę ?"_cp) !=
+                  alerts.end(),
+              c.accepted);
+  }
+}
+
+// A copy ("TAK") takes the source's rows; its header starts empty (and, left
+// so, is not put in the list).
+TEST_F(AlgorithmEditor, ACopyTakesTheRowsAndNotTheHeader) {
+  algorithm("FAKTURY", invoiceHeader(),
+            {row("W", "\"1000000000000\"", "NETTO"), row("M", "\"7000000000000\"", "NETTO+VAT")});
+  answers = {1};  // "TAK"
+  edit("{Ins}KOPIA{Enter}{Enter}{Ctrl+W}Z");
+  const std::string folder = host(algFolder());
+  ASSERT_TRUE(fs::exists(folder + "KOPIA.ALG"));
+  auto rowsOf = [&](const std::string& name) {
+    return rows(folder + name + ".ALG", {"LP", "A1", "A4", "A5"});
+  };
+  EXPECT_EQ(rowsOf("KOPIA"), rowsOf("FAKTURY"));
+  EXPECT_EQ(listRecords(), "FAKTURY|F:\\RV\\SOT\\FAKTURY.DBF|\\PACZKI\\GEN\\PACZKA|N||\n");
+}
+
+// The header form: right level 4 edits it and the header is written; level 5
+// sees it, its keys change nothing, and OK goes on.
+TEST_F(AlgorithmEditor, TheHeaderFormByTheRights) {
+  invoiceData();
+  algorithm("FAKTURY", invoiceHeader(), {row("W", "\"1000000000000\"", "NETTO")});
+  edit("{Enter}Nowy opis{Ctrl+W}Z");
+  const std::string par = host(algFolder() + "PAR.WZO");
+  EXPECT_EQ(rows(par, {"NAZWA", "OPIS_M", "WYJ"}),
+            (std::vector<std::vector<std::string>>{{"FAKTURY", "Nowy opis", "\\PACZKI\\GEN\\PACZKA.DBF"}}));
+  logIn("0005");
+  snaps.shots.clear();
+  edit("{Enter}{Alt+F12}Inny{Down}XYZ{Enter}Z");
+  EXPECT_EQ(rows(par, {"NAZWA", "OPIS_M", "WYJ"}),
+            (std::vector<std::vector<std::string>>{{"FAKTURY", "Nowy opis", "\\PACZKI\\GEN\\PACZKA.DBF"}}));
+  ASSERT_FALSE(snaps.shots.empty());
+  bool ok = false, cancel = false;
+  for (const std::string& r : snaps.shots.back()) {
+    ok = ok || r.find("[OK]") != std::string::npos;
+    cancel = cancel || r.find("[Przerwij]") != std::string::npos;
+  }
+  EXPECT_TRUE(ok);
+  EXPECT_FALSE(cancel);
+}
+
+// A duplicate ordinal is refused with its message; the search finds 20 and
+// says so of 25, the position kept.
+TEST_F(AlgorithmEditor, DuplicateOrdinalsAndTheSearch) {
+  invoiceData();
+  algorithm("FAKTURY", invoiceHeader(),
+            {row("W", "\"1000000000000\"", "NETTO", "\"R1\""), row("M", "\"7000000000000\"", "NETTO", "\"R2\""),
+             row("M", "\"7000000000001\"", "VAT", "\"R3\"")});
+  answers = {1, 1};
+  edit("{Enter}{Ctrl+W}D20{Enter}{Esc}S20{Enter}{Alt+F12}S25{Enter}{Alt+F12}");
+  EXPECT_NE(std::find(alerts.begin(), alerts.end(), "Istnieje rekord z wprowadzonym numerem porządkowym."_cp),
+            alerts.end());
+  EXPECT_EQ(alerts.back(), "Brak szukanego elementu");
+  ASSERT_GE(snaps.shots.size(), 2u);
+  for (const auto& shot : {snaps.shots[snaps.shots.size() - 2], snaps.shots.back()})
+    EXPECT_NE(shot[20].find("\"R2\""), std::string::npos) << text::toUtf8(shot[20]);
+  EXPECT_EQ(rows(host(algFolder() + "FAKTURY.ALG"), {"LP"}).size(), 3u);
 }
 
 }  // namespace
