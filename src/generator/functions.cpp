@@ -2,6 +2,7 @@
 // parts that call the generator reach them so.
 #include "generator/compensation.hpp"
 #include "generator/editor.hpp"
+#include "generator/fileops.hpp"
 #include "generator/generator.hpp"
 #include "platform/eval/eval.hpp"
 #include "platform/eval/typed.hpp"
@@ -82,6 +83,13 @@ constexpr eval::FnRow kGeneratorFunctions[] = {
     {"PKKOP", eval::typed<&pkkopFn>},
     {"PRZEP_KOSZ", eval::typed<&przepKoszFn>},
     {"KOSZTOWE", eval::typed<&kosztoweFn>},
+    {"PKDEL", [](eval::Args&) {
+       PKDEL();
+       return Value();
+     }},
+    {"NIE_TESAME", eval::typed<&NIE_TESAME>},
+    {"NAZWA_OK", eval::typed<&NAZWA_OK>},
+    {"DL_NAZ", eval::typed<&DL_NAZ>},
 };
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "data/by_name.hpp"
 #include "generator/compensation.hpp"
 #include "generator/editor.hpp"
+#include "generator/fileops.hpp"
 #include "generator/generator.hpp"
 #include "platform/eval/eval.hpp"
 #include "platform/eval/text.hpp"
@@ -78,7 +79,7 @@ int MENUPK(bool info, int pos, int row, int col) {
             ui::onlyIf(r4, ui::entry("3 Kompensacja paczki", "", ui::run([] { PK_STERKOMP("", ""); }))),
             ui::onlyIf(r4, ui::entry("4 Zbiorcze generowanie/księgowanie paczek"_cp, "", ui::byName("ZBGK"))),
             ui::onlyIf(r4, ui::entry("5 Kopiowanie zbiorów"_cp, "", ui::run([] { PKKOP("", ""); }))),
-            ui::onlyIf(r4, ui::entry("6 Kasowanie zbiorów"_cp, "", ui::byName("PKDEL"))),
+            ui::onlyIf(r4, ui::entry("6 Kasowanie zbiorów"_cp, "", ui::run([] { PKDEL(); }))),
         });
   });
 }
