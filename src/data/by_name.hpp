@@ -80,7 +80,6 @@ inline constexpr PendingFunction kPendingFunctions[] = {
     {"FKW_WIEK", "Unsettled settlements and their age"},
     {"GR_EWID", "Report definition register"},
     {"WYBLIST", "Generator menu, definition list and backups"},
-    {"ZBGK", "Bulk generation and posting, file copy and delete"},
     {"ABANKINIT", "Bank standards dictionary and export files"},
     {"ISCONVER", "Bank standards dictionary and export files"},
     {"ABANKBLSCAN", "Bank standards dictionary and export files"},

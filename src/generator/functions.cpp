@@ -1,5 +1,6 @@
 // The generator's functions by name: stored texts, the menu scripts and the
 // parts that call the generator reach them so.
+#include "generator/bulk.hpp"
 #include "generator/compensation.hpp"
 #include "generator/editor.hpp"
 #include "generator/fileops.hpp"
@@ -83,6 +84,10 @@ constexpr eval::FnRow kGeneratorFunctions[] = {
     {"PKKOP", eval::typed<&pkkopFn>},
     {"PRZEP_KOSZ", eval::typed<&przepKoszFn>},
     {"KOSZTOWE", eval::typed<&kosztoweFn>},
+    {"ZBGK", [](eval::Args&) {
+       ZBGK();
+       return Value();
+     }},
     {"PKDEL", [](eval::Args&) {
        PKDEL();
        return Value();

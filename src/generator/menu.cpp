@@ -1,6 +1,7 @@
 // The generator's entry (standalone and from the documents menu), its state and
 // its menu.
 #include "data/by_name.hpp"
+#include "generator/bulk.hpp"
 #include "generator/compensation.hpp"
 #include "generator/editor.hpp"
 #include "generator/fileops.hpp"
@@ -77,7 +78,7 @@ int MENUPK(bool info, int pos, int row, int col) {
                                        PKTWORZ("", false, error);
                                      }))),
             ui::onlyIf(r4, ui::entry("3 Kompensacja paczki", "", ui::run([] { PK_STERKOMP("", ""); }))),
-            ui::onlyIf(r4, ui::entry("4 Zbiorcze generowanie/księgowanie paczek"_cp, "", ui::byName("ZBGK"))),
+            ui::onlyIf(r4, ui::entry("4 Zbiorcze generowanie/księgowanie paczek"_cp, "", ui::run([] { ZBGK(); }))),
             ui::onlyIf(r4, ui::entry("5 Kopiowanie zbiorów"_cp, "", ui::run([] { PKKOP("", ""); }))),
             ui::onlyIf(r4, ui::entry("6 Kasowanie zbiorów"_cp, "", ui::run([] { PKDEL(); }))),
         });

@@ -61,6 +61,7 @@ struct AlgHeader {
   std::string input, inputIndex, monthField, markField, onlyNew = "N", output = "PACZKA", compensation = "N";
   std::array<std::array<std::string, 3>, 7> related{};  // table, index, relation
   std::string description;
+  bool preselected = false;  // DEFAULT: chosen at first in the bulk generation
 };
 
 // An invoice of the input table \RV\SOT\FAKTURY.DBF.
@@ -137,6 +138,7 @@ class GeneratorTest : public ::testing::Test {
     par.put("PRZYROST", Value(h.onlyNew));
     par.put("WYJ", Value(h.output));
     par.put("KOM", Value(h.compensation));
+    par.put("DEFAULT", Value(h.preselected ? "T" : ""));
     for (int n = 1; n <= 7; ++n) {
       par.put("WEJ" + std::to_string(n), Value(h.related[std::size_t(n - 1)][0]));
       par.put("IND" + std::to_string(n), Value(h.related[std::size_t(n - 1)][1]));

@@ -1,0 +1,105 @@
+// The bulk generation from the generator's menu: three algorithms, one of
+// which fails; the two packages made are posted (the ledger read back by
+// python3-dbf), the report lists all three, and the module code and the
+// posting month are as before the run.
+#include <filesystem>
+
+#include "booking/folders.hpp"
+#include "booking/ledger_reader.hpp"
+#include "booking/posting_steps.hpp"
+#include "data/periods.hpp"
+#include "generator_fixture.hpp"
+#include "session/session.hpp"
+#include "ui/screen_rows.hpp"
+
+namespace zux::generator::test {
+namespace {
+
+class BulkGeneration : public GeneratorTest {
+ protected:
+  void SetUp() override {
+    GeneratorTest::SetUp();
+    cwd = fs::current_path();
+    fs::current_path(root.path());
+    settings({{"MEMAUTO", Value(true)}, {"MEMRENAM", Value(true)}, {"MEMMC2", Value(false)},
+              {"MEMNUMDZ", Value("M")}, {"MEMKTRSUM", Value(false)}, {"MEMKOSZ", Value(false)}});
+    ASSERT_TRUE(session::writeMemEntries(session::controlFileIn(data::SETARCH("00_FIN")),
+                                         {{"CHK_MC", Value(data::memmc())}, {"CHK_MM", Value(data::memmm())}}));
+    eval::varSet("CHK_MC", Value(data::memmc()));
+    eval::varSet("CHK_MM", Value(data::memmm()));
+    eval::varSet("MEMM14", Value(false));
+    booking::SETCMCDOP("");
+    PKSTART(true);
+    session::UserRecord u;
+    u.number = " 0";
+    u.ident = "ADMIN";
+    u.name = "Admin";
+    u.rights = "0000";
+    session::setCurrentUser(u);
+    session::USER_SYSTEM(4);
+    snaps.install();
+  }
+  void TearDown() override {
+    fs::current_path(cwd);
+    GeneratorTest::TearDown();
+  }
+  fs::path cwd;
+  ui::test::Snapshots snaps;
+};
+
+TEST_F(BulkGeneration, OneOfThreeFailsAndTheOtherTwoArePosted) {
+  const std::string year = data::SETARCH("01_BA1");
+  const std::string before = booking::test::readLedger(root, host(year));
+  if (before.empty()) GTEST_SKIP() << "python3 with the dbf module (Debian python3-dbf) is not installed";
+  invoiceData();
+  for (const char* f : {"A", "B", "C"}) fs::create_directories(root.path() / "PACZKI" / f);
+  auto header = [](const std::string& folder, const std::string& index) {
+    AlgHeader h = invoiceHeader();
+    h.output = "\\PACZKI\\" + folder + "\\PACZKA";
+    h.inputIndex = index;
+    h.preselected = true;
+    return h;
+  };
+  const std::vector<AlgRow> rows = {row("W", "\"1000000000000\"", "NETTO"), row("M", "\"7000000000000\"", "NETTO")};
+  algorithm("ALFA", header("A", ""), rows);
+  // Its own document numbers: a number posted once is refused the second time.
+  std::vector<AlgRow> own = rows;
+  for (AlgRow& r : own) r.columns[1] = "\"B\"+NUMER";
+  algorithm("BETA", header("B", ""), own);
+  algorithm("GAMMA", header("C", "F:\\RV\\SOT\\BRAK.NTX"), rows);
+  session::GCFGNS("PK");
+  booking::SETCMCDOP("");
+  // "Dopisanie" to the new accounts of the first package (their list passed by
+  // Enter), then the generation report shown: the keys end in its browse.
+  answers = {2, 1};
+  std::vector<std::string> shown;
+  console::setInputEndedHandler([&]() -> int {
+    shown = ui::test::shownRows(0, console::desktopRows() - 1);
+    throw KeysRanOut();
+  });
+  console::headless()->script(console::parseKeyScript("4 {Down}{Down}{Down}{Down}{Down}{Down}{Enter}{Enter}"));
+  try {
+    MENUPK(false, 0, 0, 0);
+  } catch (const KeysRanOut&) {
+  }
+  auto line = [&](const std::string& text, const std::string& also = "") {
+    for (const std::string& r : shown)
+      if (r.find(text) != std::string::npos && r.find(also) != std::string::npos) return true;
+    return false;
+  };
+  EXPECT_TRUE(line("Raport zbiorczego generowania paczek"));
+  EXPECT_TRUE(line("ALFA", "Generowanie zakończone."_cp));
+  EXPECT_TRUE(line("BETA", "Generowanie zakończone."_cp));
+  EXPECT_TRUE(line("GAMMA", "Brak zbioru indeksowego F:\\RV\\SOT\\BRAK.NTX"));
+  // Both packages posted: their eight lines in the month's postings.
+  EXPECT_EQ(booking::test::readLedger(root, host(year)),
+            "counts OBRMC=8 KOSZTY=0 ROZLICZ=0 NOWEKONT=2 DEFPLK=7 KSO=9\n");
+  EXPECT_FALSE(has("\\PACZKI\\A\\", "PACZKA.DBF"));
+  EXPECT_FALSE(has("\\PACZKI\\B\\", "PACZKA.DBF"));
+  // The module code and the posting month as before the run.
+  EXPECT_EQ(session::GCFGNS(), "PK");
+  EXPECT_EQ(booking::SETCMCDOP(), "");
+}
+
+}  // namespace
+}  // namespace zux::generator::test
