@@ -40,11 +40,6 @@ namespace {
 constexpr int kListNumber = 143;
 constexpr int kRowsNumber = 141;
 
-std::string textVar(const std::string& name) {
-  std::optional<Value> v = eval::varValue(name);
-  return v && v->isText() ? v->text() : std::string();
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -103,14 +98,6 @@ std::optional<std::string> FA1(bool& copied) {
 
 namespace {
 
-using Shared = std::shared_ptr<Value>;
-
-eval::BlockPtr variable(const std::string& name) {
-  return eval::makeBlock([name](Args& a) {
-    if (a.size() > 0) eval::varSet(name, a[0]);
-    return eval::varValue(name).value_or(Value(""));
-  });
-}
 eval::BlockPtr always(std::function<bool()> fn) {
   return eval::makeBlock([fn = std::move(fn)](Args&) { return Value(fn()); });
 }
@@ -150,7 +137,7 @@ bool GETPAR(const std::string& title) {
   std::vector<con::GetPtr> gets;
   auto field = [&](int row, int col, const std::string& name, const std::string& picture,
                    std::function<bool()> valid = nullptr) {
-    auto g = ui::GETNEW(row, col, variable(name), name, picture);
+    auto g = ui::GETNEW(row, col, variableBlock(name), name, picture);
     if (valid) g->postBlock = check(std::move(valid));
     if (!edit) g->preBlock = always([] { return false; });
     gets.push_back(g);

@@ -62,6 +62,11 @@ class ProgressBox {
   bool shown_ = false;
 };
 
+// The text a variable holds ("" when it holds none), and a block reading and
+// writing the variable, as an entry field over it takes it.
+std::string textVar(const std::string& name);
+eval::BlockPtr variableBlock(const std::string& name);
+
 // Whether Esc waits in the keyboard (it is taken; any other key is left).
 bool escPressed();
 

@@ -4,12 +4,25 @@
 #include "generator/internal.hpp"
 #include "platform/console/console.hpp"
 #include "platform/console/keys.hpp"
+#include "platform/eval/eval.hpp"
 #include "platform/eval/text.hpp"
 #include "ui/globals.hpp"
 
 namespace zux::generator::detail {
 
 namespace con = zux::console;
+
+std::string textVar(const std::string& name) {
+  std::optional<eval::Value> v = eval::varValue(name);
+  return v && v->isText() ? v->text() : std::string();
+}
+
+eval::BlockPtr variableBlock(const std::string& name) {
+  return eval::makeBlock([name](eval::Args& a) {
+    if (a.size() > 0) eval::varSet(name, a[0]);
+    return eval::varValue(name).value_or(eval::Value(""));
+  });
+}
 
 void Reporter::fail(const std::string& interactive, const std::string& batchText) {
   if (!failed_) error_ = batch_ ? batchText : interactive;

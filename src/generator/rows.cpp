@@ -42,10 +42,6 @@ constexpr int kWidth = 255;
 
 xbase::Area* rowsArea() { return xbase::workspace().find("ALG"); }
 
-std::string textVar(const std::string& name) {
-  std::optional<Value> v = eval::varValue(name);
-  return v && v->isText() ? v->text() : std::string();
-}
 void setText(const std::string& name, const std::string& value, int width = kWidth) {
   eval::varSet(name, Value(text::padRight(value, std::max(width, int(value.size())))));
 }
@@ -232,12 +228,6 @@ void PKKZAPI() {
 // ---------------------------------------------------------------------------
 // The row form.
 
-eval::BlockPtr variable(const std::string& name) {
-  return eval::makeBlock([name](Args& a) {
-    if (a.size() > 0) eval::varSet(name, a[0]);
-    return eval::varValue(name).value_or(Value(""));
-  });
-}
 eval::BlockPtr check(std::function<bool()> fn) {
   return eval::makeBlock([fn = std::move(fn)](Args&) { return Value(fn()); });
 }
@@ -283,7 +273,7 @@ bool PKKWCZYT(const std::string& mode) {
   std::vector<con::GetPtr> gets;
   auto field = [&](int row, int col, const std::string& name, const std::string& picture,
                    std::function<bool()> valid = nullptr) {
-    auto g = ui::GETNEW(row, col, variable(name), name, picture);
+    auto g = ui::GETNEW(row, col, variableBlock(name), name, picture);
     if (valid) g->postBlock = check(std::move(valid));
     gets.push_back(g);
     return g;
@@ -328,7 +318,7 @@ bool PKKWCZYT(const std::string& mode) {
   ui::READMODAL(gets);
   if (con::lastKey() == con::K_ESC) return false;
   // The group after the form.
-  std::vector<con::GetPtr> group{ui::GETNEW(4, 30, variable("R_GRPOZ"), "R_GRPOZ", "9")};
+  std::vector<con::GetPtr> group{ui::GETNEW(4, 30, variableBlock("R_GRPOZ"), "R_GRPOZ", "9")};
   ui::READMODAL(group);
   return con::lastKey() != con::K_ESC;
 }

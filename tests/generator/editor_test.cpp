@@ -17,15 +17,6 @@ class AlgorithmEditor : public GeneratorTest {
     PKSTART(true);
     logIn("0004");
   }
-  void logIn(const std::string& rights) {
-    session::UserRecord u;
-    u.number = " 7";
-    u.ident = "JAN";
-    u.name = "Jan";
-    u.rights = rights;
-    session::setCurrentUser(u);
-    session::USER_SYSTEM(4);
-  }
   // The editor run over the keys until they run out.
   void edit(const std::string& script) {
     console::headless()->script(console::parseKeyScript(script));

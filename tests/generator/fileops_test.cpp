@@ -13,13 +13,7 @@ class GeneratorFiles : public GeneratorTest {
   void SetUp() override {
     GeneratorTest::SetUp();
     PKSTART(true);
-    session::UserRecord u;
-    u.number = " 7";
-    u.ident = "JAN";
-    u.name = "Jan";
-    u.rights = "0004";
-    session::setCurrentUser(u);
-    session::USER_SYSTEM(4);
+    logIn("0004");
   }
   void menu(const std::string& script) {
     console::headless()->script(console::parseKeyScript(script));

@@ -18,6 +18,7 @@
 #include "data/frontend.hpp"
 #include "data/locks.hpp"
 #include "data/open.hpp"
+#include "data/periods.hpp"
 #include "generator/generator.hpp"
 #include "platform/console/backend.hpp"
 #include "platform/console/console.hpp"
@@ -114,6 +115,29 @@ class GeneratorTest : public ::testing::Test {
     session::resetLogin();
     console::closeConsole();
     os::setRoot("");
+  }
+
+  // The user logged in at the generator's menu level with these rights.
+  void logIn(const std::string& rights, const std::string& number = " 7") {
+    session::UserRecord u;
+    u.number = number;
+    u.ident = "JAN";
+    u.name = "Jan";
+    u.rights = rights;
+    session::setCurrentUser(u);
+    session::USER_SYSTEM(4);
+  }
+
+  // The settings of a year ready for posting: the automat and renaming on, one
+  // month open, its control file written.
+  void postingSettings() {
+    settings({{"MEMAUTO", Value(true)}, {"MEMRENAM", Value(true)}, {"MEMMC2", Value(false)},
+              {"MEMNUMDZ", Value("M")}, {"MEMKTRSUM", Value(false)}, {"MEMKOSZ", Value(false)}});
+    ASSERT_TRUE(session::writeMemEntries(session::controlFileIn(data::SETARCH("00_FIN")),
+                                         {{"CHK_MC", Value(data::memmc())}, {"CHK_MM", Value(data::memmm())}}));
+    eval::varSet("CHK_MC", Value(data::memmc()));
+    eval::varSet("CHK_MM", Value(data::memmm()));
+    eval::varSet("MEMM14", Value(false));
   }
 
   // Module settings of the year written and loaded (the file the program reads).

@@ -23,15 +23,6 @@ class Menu : public GeneratorTest {
     eval::varSet("NS_R", Value("A"));
     eval::varSet("MEN_UPR", Value(std::string(25, '5')));
   }
-  void logIn(const std::string& rights, const std::string& number) {
-    session::UserRecord u;
-    u.number = number;
-    u.ident = "JAN";
-    u.name = "Jan";
-    u.rights = rights;
-    session::setCurrentUser(u);
-    session::USER_SYSTEM(4);
-  }
   static void keys(const std::string& script) { console::headless()->script(console::parseKeyScript(script)); }
   // The texts of a menu box whose top-left corner is at (row, col).
   static Rows menuRows(const std::vector<std::string>& shot, int row, int col) {

@@ -22,13 +22,7 @@ class Posting : public GeneratorTest {
     GeneratorTest::SetUp();
     cwd = fs::current_path();
     fs::current_path(root.path());
-    settings({{"MEMAUTO", Value(true)}, {"MEMRENAM", Value(true)}, {"MEMMC2", Value(false)},
-              {"MEMNUMDZ", Value("M")}, {"MEMKTRSUM", Value(false)}, {"MEMKOSZ", Value(false)}});
-    ASSERT_TRUE(session::writeMemEntries(session::controlFileIn(data::SETARCH("00_FIN")),
-                                         {{"CHK_MC", Value(data::memmc())}, {"CHK_MM", Value(data::memmm())}}));
-    eval::varSet("CHK_MC", Value(data::memmc()));
-    eval::varSet("CHK_MM", Value(data::memmm()));
-    eval::varSet("MEMM14", Value(false));
+    postingSettings();
     booking::SETCMCDOP("");
   }
   void TearDown() override {
