@@ -58,6 +58,10 @@ Header headerOf(xbase::Area& a);
 // as its field), and back (trimmed).
 void headerToVariables(const std::string& name, const Header& h);
 Header headerFromVariables();
+// The lines of the algorithm's printout: the header's items that are given,
+// then every row of the rows table (its conditions in parts of 110, the rest
+// in a column as wide as the longest text, 67 to 110); none without rows.
+std::vector<std::string> algorithmPrintLines(const std::string& name, const Header& h, xbase::Area& rows);
 // The algorithm folder (file class "01_RA5") as the data set names it.
 std::string algorithmFolder();
 // The names of the algorithms (the .ALG files of the folder), sorted.

@@ -28,6 +28,10 @@ void PKEWID1(const std::string& name);
 // order, each under its record lock; false when a row is held elsewhere.
 bool KONEWID();
 
+// DRUKPKK: the printout of the algorithm of the open rows register (AZB);
+// the number of lines printed (0: none).
+double DRUKPKK();
+
 // Registers the editor's functions and the rows register's callbacks.
 void registerEditorFunctions();
 void registerRowsFunctions();

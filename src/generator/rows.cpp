@@ -430,6 +430,12 @@ void PKEWID1(const std::string& name) {
   os::ScopeGuard back([&] {
     if (mode) eval::varSet("NS_R", *mode);
   });
+  // The register's printout is the algorithm's.
+  scope.declare("CZYM_DRUK", Value(eval::makeBlock([](Args&) {
+                  const double n = DRUKPKK();
+                  if (n == 0) data::alert("Brak danych do wydruku");
+                  return Value(n);
+                })));
   registers::EWIDKER1(std::string("PKK ") + text::asciiUpper(text::trim(name)) + ".ALG", "PKK ");
 }
 
@@ -459,6 +465,7 @@ const eval::FnRow kRowsFunctions[] = {
     {"EWIDSZUK", [](Args&) { PKKSZUK(); return Value(true); }},
     {"EWIDUPK", [](Args&) { return Value(EWIDUPK()); }},
     {"KONEWID", [](Args&) { return Value(KONEWID()); }},
+    {"DRUKPKK", [](Args&) { return Value(DRUKPKK()); }},
     {"EWIDEKR", truthHook},
     {"EWIDESZU", truthHook},
     {"PRZEGGRUPA", truthHook},

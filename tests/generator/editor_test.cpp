@@ -4,6 +4,7 @@
 #include "generator_fixture.hpp"
 #include "generator/editor.hpp"
 #include "session/session.hpp"
+#include "support/print_file.hpp"
 #include "ui/screen_rows.hpp"
 
 namespace zux::generator::test {
@@ -147,6 +148,32 @@ TEST_F(AlgorithmEditor, DuplicateOrdinalsAndTheSearch) {
   for (const auto& shot : {snaps.shots[snaps.shots.size() - 2], snaps.shots.back()})
     EXPECT_NE(shot[20].find("\"R2\""), std::string::npos) << text::toUtf8(shot[20]);
   EXPECT_EQ(rows(host(algFolder() + "FAKTURY.ALG"), {"LP"}).size(), 3u);
+}
+
+// The printout of an algorithm to a print file: the header's items, a row's
+// condition of 250 characters in three parts of 110, the zero flag off as
+// "Niedopuszczalne", the expressions in their column.
+TEST_F(AlgorithmEditor, ThePrintoutOfAnAlgorithm) {
+  AlgRow r = row("W", "\"1000000000000\"", "NETTO");
+  std::string condition;
+  while (condition.size() < 250) condition += "NETTO > " + std::to_string(condition.size()) + " .AND. ";
+  condition.resize(250);
+  r.conditions[0] = condition;
+  algorithm("DRUK", invoiceHeader(), {r});
+  eval::varSet("AZB", Value("DRUK"));
+  ASSERT_TRUE(data::TAVOOPEN(141, "ALG", "H"));
+  const std::string printed = zux::testing::printedTo((root.path() / "DRUK.PRN").string(), [] { DRUKPKK(); });
+  xbase::workspace().closeAll();
+  const std::string pad(19, ' ');
+  EXPECT_EQ(zux::testing::missingInOrder(printed, {"PARAMETRY TWORZENIA PACZKI PK", "ALGORYTM \"DRUK\"", "Algorytm DRUK",
+                                                   "    Pole do kontr.mies.dokum MIESIAC",
+                                                   "Numer kolejny: 10   Poziom: 1",
+                                                   "Niedopuszczalne dekrety z zerow",
+                                                   "    Warunek:       " + condition.substr(0, 110),
+                                                   pad + condition.substr(110, 110), pad + condition.substr(220),
+                                                   "    Strona:        \"W\"", "    Konto:         \"1000000000000\""}),
+            "")
+      << printed;
 }
 
 }  // namespace

@@ -85,18 +85,18 @@ TEST_F(GeneratorFiles, TheCopyChecksItsNamesAndCopiesByteForByte) {
   struct Case {
     const char* input;
     const char* output;
-    const char* message;
+    std::string message;
   } cases[] = {
-      {"\\PACZKI\\GEN\\PACZKA", "\\PACZKI\\GEN\\PACZKA.DBF", "Zbiór wejściowy powinien być inny niż wyjściowy."},
-      {"\\PACZKI\\GEN\\PACZKA", "\\PACZKI\\KOPIA\\ABCDEFGHI", "Błędna nazwa zbioru."},
-      {"\\PACZKI\\GEN\\PACZKA", "\\PACZKI\\KOPIA\\X.TXT", "Błędna nazwa zbioru."},
-      {"\\PACZKI\\GEN\\PACZKA", "", "Proszę podać nazwy zbiorów "},
+      {"\\PACZKI\\GEN\\PACZKA", "\\PACZKI\\GEN\\PACZKA.DBF", "Zbiór wejściowy powinien być inny niż wyjściowy."_cp},
+      {"\\PACZKI\\GEN\\PACZKA", "\\PACZKI\\KOPIA\\ABCDEFGHI", "Błędna nazwa zbioru."_cp},
+      {"\\PACZKI\\GEN\\PACZKA", "\\PACZKI\\KOPIA\\X.TXT", "Błędna nazwa zbioru."_cp},
+      {"\\PACZKI\\GEN\\PACZKA", "", "Proszę podać nazwy zbiorów "_cp},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.output);
     alerts.clear();
     menu(std::string("5") + c.input + "{Enter}" + c.output + "{Enter}{Esc}");
-    EXPECT_TRUE(told(text::fromUtf8(c.message))) << (alerts.empty() ? "" : text::toUtf8(alerts.back()));
+    EXPECT_TRUE(told(c.message)) << (alerts.empty() ? "" : text::toUtf8(alerts.back()));
     EXPECT_FALSE(fs::exists(root.path() / "PACZKI" / "KOPIA" / "PACZKA.DBF"));
   }
   alerts.clear();
