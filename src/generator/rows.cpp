@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <map>
 
+#include "booking/entry_helpers.hpp"
 #include "data/areas.hpp"
 #include "data/catalogue.hpp"
 #include "data/frontend.hpp"
@@ -24,6 +25,7 @@
 #include "registers/legacy.hpp"
 #include "session/login.hpp"
 #include "ui/form.hpp"
+#include "ui/frame.hpp"
 #include "ui/globals.hpp"
 #include "ui/support.hpp"
 
@@ -211,6 +213,9 @@ void PKKZAPI() {
   put("GR", textVar("R_GRPOZ"));
   for (int i = 1; i <= 3; ++i) put("WAR" + std::to_string(i), textVar("R_WAR" + std::to_string(i)));
   put("UWAGI", textVar("R_UWAGI"));
+  // The booking and document dates left empty stand for the last day of the booking month.
+  for (int c : {10, 11})
+    if (text::trim(textVar("R_A" + std::to_string(c))).empty()) setText("R_A" + std::to_string(c), "#DATA_OST");
   for (int i = 1; i <= 12; ++i) put("A" + std::to_string(i), textVar("R_A" + std::to_string(i)));
   if (int lp = a->fieldPos("LP"); lp > 0) {
     std::optional<Value> v = eval::varValue("R_LP");
@@ -262,7 +267,32 @@ bool dateValid(int column, bool fillEmpty) {
   return false;
 }
 
+// The list keys of the row form: a block that puts a value chosen into the
+// field's variable (the field shows it again).
+eval::BlockPtr listKey(std::function<void()> choose) {
+  return eval::makeBlock([choose = std::move(choose)](Args&) {
+    choose();
+    return Value(true);
+  });
+}
+void chooseDate(const std::string& name) {
+  static const char* directives[] = {"#DATA_AKT", "#DATA_OST", "#DATA="};
+  const int pick = data::uiChoose("", {"Data generowania PK", "Ostatni dzień miesiąca księgowego"_cp,
+                                       "Data wprowadzona podczas generowania PK"},
+                                  1);
+  if (pick >= 1 && pick <= 3) setText(name, directives[pick - 1]);
+}
+void chooseJournal(const std::string& name) {
+  Value code = booking::WEZ_RDZ();
+  const std::string c = code.isText() ? text::trim(code.text()) : std::string();
+  if (!c.empty()) setText(name, "\"" + c + "\"");
+}
+
 bool PKKWCZYT(const std::string& mode) {
+  // The list keys are the fields' own here, not the register's.
+  const Value keys = ui::SAVESETKEY(
+      Value::array({Value(con::K_TAB), Value(con::K_CTRL_F1), Value(con::K_ALT_F1)}), Value());
+  os::ScopeGuard keysBack([&keys] { ui::RESTSETKEY(keys); });
   xbase::Area* a = rowsArea();
   const bool adding = text::trim(mode) == "D";
   if (adding && a) {
@@ -313,7 +343,11 @@ bool PKKWCZYT(const std::string& mode) {
     else if (e.column == 11 || e.column == 10) valid = [c = e.column] { return dateValid(c, true); };
     else if (e.column == 9) valid = [] { return dateValid(9, false); };
     auto g = field(e.row, kValueCol, name, e.column == 12 ? "@!S64" : "@S64", std::move(valid));
-    (void)g;
+    eval::BlockPtr list;
+    if (e.column == 2) list = listKey([] { setText("R_A2", gendow()); });
+    else if (e.column >= 9 && e.column <= 11) list = listKey([name] { chooseDate(name); });
+    else if (e.column == 12) list = listKey([name] { chooseJournal(name); });
+    if (list) ui::GETCARGOPREPARE(g, {}, {}, {}, nullptr, list);
   }
   ui::READMODAL(gets);
   if (con::lastKey() == con::K_ESC) return false;

@@ -150,6 +150,23 @@ TEST_F(AlgorithmEditor, DuplicateOrdinalsAndTheSearch) {
   EXPECT_EQ(rows(host(algFolder() + "FAKTURY.ALG"), {"LP"}).size(), 3u);
 }
 
+// The list keys of the row form put the directives: "#GENDOW" in the document
+// number, the date chosen ("Data generowania PK": "#DATA_AKT") in the booking
+// date; a date directive of another name is told and refused, an empty
+// document date becomes "#DATA_OST".
+TEST_F(AlgorithmEditor, TheListKeysAndTheDateDirectives) {
+  answers = {2};  // "NIE" to the copy
+  edit("{Ins}KLUCZE{Enter}{Ctrl+W}"
+       "D{Down}{Down}{Down}{Down}{Down}{Down}{Down}{Tab}"
+       "{Down}{Down}{Down}{Down}{Down}{Tab}{Ctrl+W}{Enter}"
+       "{Down}{Down}{Down}{Down}{Down}{Down}{Down}{Down}{Down}{Down}{Down}{Down}{Down}#DATA_X{Enter}{Esc}Z");
+  EXPECT_NE(std::find(alerts.begin(), alerts.end(),
+                      "  Dla  pól  zawierających  daty można określić sposób ich;automatycznego wypełniania poprzez podanie jednej z opcji;#DATA_AKT - dla aktualnej daty systemowej                ;#DATA_OST - dla ostatniego dnia miesiąca księgowego      ;#DATA=    - dla daty wprowadzanej podczas generowania PK"_cp),
+            alerts.end());
+  EXPECT_EQ(rows(host(algFolder() + "KLUCZE.ALG"), {"LP", "A2", "A11", "A10"}),
+            (std::vector<std::vector<std::string>>{{"10", "#GENDOW", "#DATA_AKT", "#DATA_OST"}}));
+}
+
 // The printout of an algorithm to a print file: the header's items, a row's
 // condition of 250 characters in three parts of 110, the zero flag off as
 // "Niedopuszczalne", the expressions in their column.
