@@ -72,8 +72,8 @@ bool copyForm() {
 void PKDEL() {
   ZUX_PROCEDURE("PKDEL");
   ui::RAMA(Value("KASOWANIE ZBIORÓW"_cp), Value());
-  auto typed = data::forms::slot(Value(std::string(60, ' ')));
   for (;;) {
+    auto typed = data::forms::slot(Value(std::string(60, ' ')));
     if (data::forms::ask("Esc - wyjście z funkcji kasowania"_cp,
                          {data::forms::entry(0, typed, "cZbior", " Nazwa zbioru "_cp, "@!S30")}) == 0)
       return;
