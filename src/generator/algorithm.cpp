@@ -29,9 +29,6 @@ namespace detail {
 
 namespace {
 
-constexpr int kListNumber = 143;
-constexpr int kRowsNumber = 141;
-
 // The file of a catalogue entry as the data set names it ("" when unknown).
 std::string entryFile(int number) {
   std::optional<data::CatalogueEntry> e = data::TAVOPREPARE(data::TAVOFILE(number));

@@ -12,6 +12,11 @@ class Area;
 
 namespace zux::generator::detail {
 
+// The catalogue entries of the list of algorithms (PAR.WZO) and of an
+// algorithm's rows (<name>.ALG).
+inline constexpr int kListNumber = 143;
+inline constexpr int kRowsNumber = 141;
+
 struct Related {
   std::string table, index, relation;  // WEJn, INDn, RELn
 };

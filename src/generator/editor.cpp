@@ -35,13 +35,6 @@ using eval::Value;
 namespace con = zux::console;
 using namespace detail;
 
-namespace {
-
-constexpr int kListNumber = 143;
-constexpr int kRowsNumber = 141;
-
-}  // namespace
-
 // ---------------------------------------------------------------------------
 // The name of a new algorithm and its copy.
 
@@ -170,24 +163,7 @@ bool GETPAR(const std::string& title) {
     field(l.row, 1 + int(label.size()), name, l.picture, std::move(valid));
   }
   // The bulk default.
-  {
-    ui::ButtonSpec b;
-    b.caption = Value(eval::makeBlock([](Args&) {
-      std::optional<Value> v = eval::varValue("R_DEF");
-      const bool on = v && v->isLogical() && v->logical();
-      return Value(std::string(on ? "[X]" : "[ ]") + "       Domyślny w operacjach zbiorczych   "_cp);
-    }));
-    b.action = eval::makeBlock([](Args&) {
-      std::optional<Value> v = eval::varValue("R_DEF");
-      eval::varSet("R_DEF", Value(!(v && v->isLogical() && v->logical())));
-      return Value();
-    });
-    b.kind = ui::BT_CHECK;
-    b.row = 13;
-    b.col = 1;
-    if (!edit) b.when = always([] { return false; });
-    gets.push_back(ui::BUTTONNEW(b));
-  }
+  gets.push_back(checkBoxOver(13, 1, "R_DEF", "       Domyślny w operacjach zbiorczych   "_cp, edit));
   ui::put(15, 1, "Nr zb.pom.│Zbiór wejściowy      │Zbiór indeksowy      │Relacje do zb. głównego"_cp, colour);
   for (int n = 1; n <= 7; ++n) {
     const int row = 15 + n;

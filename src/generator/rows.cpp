@@ -39,7 +39,6 @@ using namespace detail;
 
 namespace {
 
-constexpr int kRowsNumber = 141;
 constexpr int kWidth = 255;
 
 xbase::Area* rowsArea() { return xbase::workspace().find("ALG"); }
@@ -315,23 +314,7 @@ bool PKKWCZYT(const std::string& mode) {
     data::alert("Istnieje rekord z wprowadzonym numerem porządkowym."_cp);
     return false;
   });
-  {
-    ui::ButtonSpec b;
-    b.caption = Value(eval::makeBlock([](Args&) {
-      std::optional<Value> v = eval::varValue("R_ZERO");
-      return Value(std::string(v && v->isLogical() && v->logical() ? "[X]" : "[ ]") +
-                   " Dopuszczalne dekrety z zerową wartością"_cp);
-    }));
-    b.action = eval::makeBlock([](Args&) {
-      std::optional<Value> v = eval::varValue("R_ZERO");
-      eval::varSet("R_ZERO", Value(!(v && v->isLogical() && v->logical())));
-      return Value();
-    });
-    b.kind = ui::BT_CHECK;
-    b.row = 4;
-    b.col = 32;
-    gets.push_back(ui::BUTTONNEW(b));
-  }
+  gets.push_back(checkBoxOver(4, 32, "R_ZERO", " Dopuszczalne dekrety z zerową wartością"_cp));
   for (int i = 1; i <= 3; ++i) field(4 + i, 12, "R_WAR" + std::to_string(i), "@S64");
   field(8, 8, "R_UWAGI", "@S68");
   const bool named = hasField("A7");

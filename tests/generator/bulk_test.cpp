@@ -15,23 +15,15 @@
 namespace zux::generator::test {
 namespace {
 
-class BulkGeneration : public GeneratorTest {
+class BulkGeneration : public PostingGeneratorTest {
  protected:
   void SetUp() override {
-    GeneratorTest::SetUp();
-    cwd = fs::current_path();
-    fs::current_path(root.path());
-    postingSettings();
+    PostingGeneratorTest::SetUp();
     booking::SETCMCDOP("");
     PKSTART(true);
     logIn("0000", " 0");
     snaps.install();
   }
-  void TearDown() override {
-    fs::current_path(cwd);
-    GeneratorTest::TearDown();
-  }
-  fs::path cwd;
   ui::test::Snapshots snaps;
 };
 

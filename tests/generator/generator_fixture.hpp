@@ -367,4 +367,21 @@ class GeneratorTest : public ::testing::Test {
   }
 };
 
+// The set-up of a year ready for posting, the current folder the data root's
+// (the posting's work files), for the tests that post generated packages.
+class PostingGeneratorTest : public GeneratorTest {
+ protected:
+  void SetUp() override {
+    GeneratorTest::SetUp();
+    cwd = fs::current_path();
+    fs::current_path(root.path());
+    postingSettings();
+  }
+  void TearDown() override {
+    fs::current_path(cwd);
+    GeneratorTest::TearDown();
+  }
+  fs::path cwd;
+};
+
 }  // namespace zux::generator::test

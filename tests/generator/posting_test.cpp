@@ -16,20 +16,12 @@
 namespace zux::generator::test {
 namespace {
 
-class Posting : public GeneratorTest {
+class Posting : public PostingGeneratorTest {
  protected:
   void SetUp() override {
-    GeneratorTest::SetUp();
-    cwd = fs::current_path();
-    fs::current_path(root.path());
-    postingSettings();
+    PostingGeneratorTest::SetUp();
     booking::SETCMCDOP("");
   }
-  void TearDown() override {
-    fs::current_path(cwd);
-    GeneratorTest::TearDown();
-  }
-  fs::path cwd;
 };
 
 TEST_F(Posting, AGeneratedPackageIsCheckedAndPosted) {
