@@ -81,5 +81,36 @@ TEST_F(BulkGeneration, OneOfThreeFailsAndTheOtherTwoArePosted) {
   EXPECT_EQ(booking::SETCMCDOP(), "");
 }
 
+// Without a default and without a choice nothing runs and it is said; the
+// choice list's "Wszystkie" chooses every algorithm, whose packages are made
+// (without posting, and no posting report asked about).
+TEST_F(BulkGeneration, TheChoiceOfAlgorithms) {
+  invoiceData();
+  for (const char* f : {"A", "B"}) fs::create_directories(root.path() / "PACZKI" / f);
+  const std::vector<AlgRow> rows = {row("W", "\"1000000000000\"", "NETTO"), row("M", "\"7000000000000\"", "NETTO")};
+  for (const auto& [name, folder] : {std::pair{"ALFA", "A"}, std::pair{"BETA", "B"}}) {
+    AlgHeader h = invoiceHeader();
+    h.output = std::string("\\PACZKI\\") + folder + "\\PACZKA";
+    algorithm(name, h, rows);
+  }
+  auto menu = [](const std::string& keys) {
+    console::headless()->script(console::parseKeyScript(keys));
+    try {
+      MENUPK(false, 0, 0, 0);
+    } catch (const KeysRanOut&) {
+    }
+  };
+  menu("4{Down}{Down}{Down}{Down}{Down}{Enter}");
+  EXPECT_EQ(alerts.back(), "Nie wybrano algorytmów do przetwarzania."_cp);
+  alerts.clear();
+  choices = {3, 0};  // "Wszystkie", then Esc
+  answers = {2};     // no generation report
+  menu("4{Down}{Down}{Down}{Down} {Down}{Enter}");
+  EXPECT_NE(std::find(chooses.begin(), chooses.end(), "Wybór algorytmów"_cp), chooses.end());
+  EXPECT_EQ(alerts, (std::vector<std::string>{"Wyświetlić raport z generowania ?"_cp}));
+  EXPECT_EQ(packageLines("\\PACZKI\\A\\").size(), 4u);
+  EXPECT_EQ(packageLines("\\PACZKI\\B\\").size(), 4u);
+}
+
 }  // namespace
 }  // namespace zux::generator::test
