@@ -5,6 +5,8 @@
 #include <filesystem>
 
 #include "booking/folders.hpp"
+#include "data/locks.hpp"
+#include "support/fork_child.hpp"
 #include "booking/ledger_reader.hpp"
 #include "booking/posting_steps.hpp"
 #include "data/periods.hpp"
@@ -110,6 +112,41 @@ TEST_F(BulkGeneration, TheChoiceOfAlgorithms) {
   EXPECT_EQ(alerts, (std::vector<std::string>{"Wyświetlić raport z generowania ?"_cp}));
   EXPECT_EQ(packageLines("\\PACZKI\\A\\").size(), 4u);
   EXPECT_EQ(packageLines("\\PACZKI\\B\\").size(), 4u);
+}
+
+// A package folder another program holds gets no package, so nothing is
+// posted from it (the others are), and the module code and the posting month
+// come back all the same.
+TEST_F(BulkGeneration, AFolderHeldElsewhereIsLeftAndTheStateComesBack) {
+  invoiceData();
+  for (const char* f : {"A", "B"}) fs::create_directories(root.path() / "PACZKI" / f);
+  std::vector<AlgRow> rows = {row("W", "\"1000000000000\"", "NETTO"), row("M", "\"7000000000000\"", "NETTO")};
+  for (const auto& [name, folder] : {std::pair{"ALFA", "A"}, std::pair{"BETA", "B"}}) {
+    AlgHeader h = invoiceHeader();
+    h.output = std::string("\\PACZKI\\") + folder + "\\PACZKA";
+    h.preselected = true;
+    for (AlgRow& r : rows) r.columns[1] = std::string("\"") + folder + "\"+NUMER";
+    algorithm(name, h, rows);
+  }
+  session::GCFGNS("PK");
+  booking::SETCMCDOP("");
+  testing::Holder other([] {
+    static data::PathLock held;
+    return data::LOCKPATH("\\PACZKI\\A\\", held);
+  });
+  ASSERT_TRUE(other.took());
+  answers = {2, 2, 2};  // "Dopisanie" of B's new accounts, no reports
+  console::headless()->script(console::parseKeyScript("4 {Down}{Down}{Down}{Down}{Down}{Down}{Enter}{Enter}"));
+  try {
+    MENUPK(false, 0, 0, 0);
+  } catch (const KeysRanOut&) {
+  }
+  // A's package is not made in the held folder (so not posted); B's is posted.
+  EXPECT_FALSE(has("\\PACZKI\\A\\", "PACZKA.DBF"));
+  EXPECT_FALSE(has("\\PACZKI\\B\\", "PACZKA.DBF"));
+  EXPECT_TRUE(has("\\PACZKI\\B\\", "BETA.DBF"));
+  EXPECT_EQ(session::GCFGNS(), "PK");
+  EXPECT_EQ(booking::SETCMCDOP(), "");
 }
 
 }  // namespace
