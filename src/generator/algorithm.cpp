@@ -29,9 +29,6 @@ namespace detail {
 
 namespace {
 
-constexpr int kListNumber = 143;
-constexpr int kRowsNumber = 141;
-
 // The file of a catalogue entry as the data set names it ("" when unknown).
 std::string entryFile(int number) {
   std::optional<data::CatalogueEntry> e = data::TAVOPREPARE(data::TAVOFILE(number));
@@ -45,6 +42,8 @@ std::string field(xbase::Area& a, const std::string& name) {
   Value v = a.get(pos);
   return v.isText() ? text::trim(v.text()) : std::string();
 }
+
+}  // namespace
 
 // Opens the list shared; null when it is missing or cannot be opened.
 xbase::Area* openList(bool silent) {
@@ -86,7 +85,6 @@ bool findName(xbase::Area& a, const std::string& name) {
   return false;
 }
 
-}  // namespace
 
 std::string algorithmFolder() {
   std::optional<data::CatalogueEntry> e = data::TAVOPREPARE(data::TAVOFILE(kListNumber));
@@ -152,6 +150,54 @@ std::optional<std::vector<Row>> loadRows(const std::string& name, bool batch, st
     return xbase::collateN(text::padRight(x.lp, int(n)).data(), text::padRight(y.lp, int(n)).data(), n) < 0;
   });
   return rows;
+}
+
+// The header in the variables the header form edits, and back.
+void headerToVariables(const std::string& name, const Header& h) {
+  // Each as wide as its field of the list, so that the form can edit it whole.
+  auto put = [](const std::string& n, const std::string& v, int width = 60) {
+    eval::varSet(n, Value(text::padRight(v, std::max(width, int(v.size())))));
+  };
+  eval::varSet("AZB", Value(name));
+  put("R_OPIS_M", h.description, 40);
+  put("R_WEJ", h.input);
+  put("R_WEJI", h.inputIndex);
+  put("R_WYJ", h.output);
+  put("R_KOM", h.compensation, 1);
+  put("R_POLKMIES", h.monthField, 30);
+  put("R_POLAMIES", h.markField, 30);
+  put("R_PRZYROST", h.onlyNew, 1);
+  eval::varSet("R_DEF", Value(h.preselected));
+  for (int n = 1; n <= 7; ++n) {
+    const Related& rel = h.related[std::size_t(n - 1)];
+    put("R_WEJ" + std::to_string(n), rel.table);
+    put("R_IND" + std::to_string(n), rel.index);
+    put("R_REL" + std::to_string(n), rel.relation);
+  }
+}
+Header headerFromVariables() {
+  auto get = [](const std::string& n) {
+    std::optional<Value> v = eval::varValue(n);
+    return v && v->isText() ? text::trim(v->text()) : std::string();
+  };
+  Header h;
+  h.description = get("R_OPIS_M");
+  h.input = get("R_WEJ");
+  h.inputIndex = get("R_WEJI");
+  h.output = get("R_WYJ");
+  h.compensation = get("R_KOM");
+  h.monthField = get("R_POLKMIES");
+  h.markField = get("R_POLAMIES");
+  h.onlyNew = get("R_PRZYROST");
+  std::optional<Value> def = eval::varValue("R_DEF");
+  h.preselected = def && def->isLogical() && def->logical();
+  for (int n = 1; n <= 7; ++n) {
+    Related& rel = h.related[std::size_t(n - 1)];
+    rel.table = get("R_WEJ" + std::to_string(n));
+    rel.index = get("R_IND" + std::to_string(n));
+    rel.relation = get("R_REL" + std::to_string(n));
+  }
+  return h;
 }
 
 }  // namespace detail

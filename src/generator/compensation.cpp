@@ -1,6 +1,7 @@
 // Compensation, renumbering, the cost automat and the reduction of its lines;
 // the menu's compensation of a package; the plain copy of a package.
 #include "generator/compensation.hpp"
+#include "generator/fileops.hpp"
 
 #include <algorithm>
 #include <unordered_map>
@@ -423,9 +424,8 @@ bool CZYPUSTY(const std::string& file, bool batch, std::string* error) {
 bool PKKOP(const std::string& input, const std::string& output, bool batch, std::string* error) {
   ZUX_PROCEDURE("PKKOP");
   if (text::trim(input).empty() || text::trim(output).empty()) {
-    // The copy form of the menu comes with the file operations of the generator.
-    ui::notAvailable();
-    return false;
+    if (batch) return false;
+    return copyForm();
   }
   Reporter r(batch);
   auto finish = [&](bool ok) {

@@ -56,7 +56,7 @@ bool CZYPUSTY(const std::string& file, bool batch, std::string* error = nullptr)
 
 // PKKOP: copies `input` to `output` byte for byte, beside the output and
 // renamed over it when whole, after the output's package settings (TWMEM).
-// Without both names the copy form of the menu, which is not in this version.
+// Without both names the copy form of the menu (copyForm).
 bool PKKOP(const std::string& input, const std::string& output, bool batch = false, std::string* error = nullptr);
 
 // TWMEM: the package settings file of the output `file` ("...PACZKA" names

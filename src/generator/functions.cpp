@@ -1,6 +1,9 @@
 // The generator's functions by name: stored texts, the menu scripts and the
 // parts that call the generator reach them so.
+#include "generator/bulk.hpp"
 #include "generator/compensation.hpp"
+#include "generator/editor.hpp"
+#include "generator/fileops.hpp"
 #include "generator/generator.hpp"
 #include "platform/eval/eval.hpp"
 #include "platform/eval/typed.hpp"
@@ -81,10 +84,24 @@ constexpr eval::FnRow kGeneratorFunctions[] = {
     {"PKKOP", eval::typed<&pkkopFn>},
     {"PRZEP_KOSZ", eval::typed<&przepKoszFn>},
     {"KOSZTOWE", eval::typed<&kosztoweFn>},
+    {"ZBGK", [](eval::Args&) {
+       ZBGK();
+       return Value();
+     }},
+    {"PKDEL", [](eval::Args&) {
+       PKDEL();
+       return Value();
+     }},
+    {"NIE_TESAME", eval::typed<&NIE_TESAME>},
+    {"NAZWA_OK", eval::typed<&NAZWA_OK>},
+    {"DL_NAZ", eval::typed<&DL_NAZ>},
 };
 
 }  // namespace
 
-void registerGeneratorFunctions() { eval::registerFunctions(kGeneratorFunctions); }
+void registerGeneratorFunctions() {
+  eval::registerFunctions(kGeneratorFunctions);
+  registerEditorFunctions();
+}
 
 }  // namespace zux::generator

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/console/get.hpp"
 #include "platform/eval/value.hpp"
 #include "platform/xbase/area.hpp"
 #include "platform/xbase/money.hpp"
@@ -61,6 +62,15 @@ class ProgressBox {
   std::string under_;
   bool shown_ = false;
 };
+
+// The text a variable holds ("" when it holds none), and a block reading and
+// writing the variable, as an entry field over it takes it.
+std::string textVar(const std::string& name);
+eval::BlockPtr variableBlock(const std::string& name);
+// A check box at (row, col) over the logical variable, "[X]"/"[ ]" and the
+// label; `enterable` false shows it only.
+console::GetPtr checkBoxOver(int row, int col, const std::string& name, const std::string& label,
+                             bool enterable = true);
 
 // Whether Esc waits in the keyboard (it is taken; any other key is left).
 bool escPressed();

@@ -1,7 +1,10 @@
 // The generator's entry (standalone and from the documents menu), its state and
 // its menu.
 #include "data/by_name.hpp"
+#include "generator/bulk.hpp"
 #include "generator/compensation.hpp"
+#include "generator/editor.hpp"
+#include "generator/fileops.hpp"
 #include "generator/generator.hpp"
 #include "platform/eval/eval.hpp"
 #include "platform/eval/text.hpp"
@@ -69,15 +72,15 @@ int MENUPK(bool info, int pos, int row, int col) {
     return ui::withBack(
         session::longTitle(),
         {
-            ui::entry("1 Algorytmy Poleceń Księgowania"_cp, "", ui::byName("PKALG")),
+            ui::entry("1 Algorytmy Poleceń Księgowania"_cp, "", ui::run([] { PKALG(); })),
             ui::onlyIf(r4, ui::entry("2 Tworzenie paczki PK", "", ui::run([] {
                                        std::string error;
                                        PKTWORZ("", false, error);
                                      }))),
             ui::onlyIf(r4, ui::entry("3 Kompensacja paczki", "", ui::run([] { PK_STERKOMP("", ""); }))),
-            ui::onlyIf(r4, ui::entry("4 Zbiorcze generowanie/księgowanie paczek"_cp, "", ui::byName("ZBGK"))),
+            ui::onlyIf(r4, ui::entry("4 Zbiorcze generowanie/księgowanie paczek"_cp, "", ui::run([] { ZBGK(); }))),
             ui::onlyIf(r4, ui::entry("5 Kopiowanie zbiorów"_cp, "", ui::run([] { PKKOP("", ""); }))),
-            ui::onlyIf(r4, ui::entry("6 Kasowanie zbiorów"_cp, "", ui::byName("PKDEL"))),
+            ui::onlyIf(r4, ui::entry("6 Kasowanie zbiorów"_cp, "", ui::run([] { PKDEL(); }))),
         });
   });
 }

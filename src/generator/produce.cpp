@@ -21,6 +21,7 @@
 #include "platform/eval/eval.hpp"
 #include "platform/eval/format.hpp"
 #include "platform/eval/text.hpp"
+#include "platform/os/crash.hpp"
 #include "platform/os/paths.hpp"
 #include "platform/os/scope_guard.hpp"
 #include "platform/xbase/area.hpp"
@@ -157,15 +158,6 @@ std::string digitsOnly(const std::string& s) {
   return out;
 }
 
-// Writes the marks' texts back into their records of the input.
-void putMarks(xbase::Area& in, int pos, const std::vector<Mark>& marks) {
-  for (const Mark& m : marks) {
-    in.goTo(m.recno);
-    in.put(pos, Value(m.before));
-  }
-  in.commit();
-}
-
 class Producer {
  public:
   explicit Producer(const Production& p) : p_(p), r_(*p.reporter) {}
@@ -185,7 +177,6 @@ class Producer {
     return false;
   }
   bool fail(const Failure& f) { return fail(f.interactive, f.batch); }
-  void unmark();
 
   const Production& p_;
   Reporter& r_;
@@ -558,7 +549,6 @@ std::optional<Produced> Producer::run() {
   data::SavedArea caller = data::SAREA();
   bool done = false;
   os::ScopeGuard cleanUp([&] {
-    if (!done) unmark();
     closeAll();
     if (!done) removeFile(target.text);
     data::RAREA(caller);
@@ -608,6 +598,7 @@ std::optional<Produced> Producer::run() {
     xbase::workspace().select(in_->number());
     try {
       while (!in_->eof()) {
+        if (produced.lines > 0) os::crashPoint("generator.walk");
         if (byDates_) {
           Value d = in_->get(monthPos_);
           if (eval::dtos(d.isDate() ? d.date() : eval::Date{}) > endKey) break;
@@ -643,10 +634,10 @@ std::optional<Produced> Producer::run() {
           if (!writeLines(lines)) return std::nullopt;
           for (const Line& l : lines)
             if (!l.refused) ++produced.lines;
-          if (marks) {
-            marked_.push_back({in_->recno(), std::string(in_->raw(markPos_))});
-            in_->put(markPos_, Value(months_.mark));
-          }
+          // The mark is written only once the package is whole (the run's
+          // intent record covers the step between), so that a run killed
+          // here leaves no record marked whose lines are not in a package.
+          if (marks) marked_.push_back({in_->recno(), std::string(in_->raw(markPos_))});
         }
         in_->skip();
       }
@@ -657,10 +648,7 @@ std::optional<Produced> Producer::run() {
     }
   }
   out_->commit();
-  if (marks) {
-    in_->commit();
-    in_->unlock();
-  }
+  if (marks) in_->unlock();
   if (!refused_.empty() && !r_.batch()) {
     data::alert(
         "Podczas generowania paczki, wystąpiły błędy.;Nastąpi teraz wydrukowanie informacji ułatwiających zlokalizowanie nieprawidłowych pozycji."_cp);
@@ -668,17 +656,8 @@ std::optional<Produced> Producer::run() {
   }
   done = true;
   produced.marks = std::move(marked_);
+  produced.mark = months_.mark;
   return produced;
-}
-
-// The marks written, back as they were (the input still open and locked).
-void Producer::unmark() {
-  if (!in_ || marked_.empty()) return;
-  try {
-    putMarks(*in_, markPos_, marked_);
-  } catch (const eval::RuntimeError&) {
-  }
-  marked_.clear();
 }
 
 }  // namespace
@@ -687,32 +666,6 @@ std::optional<Produced> PKZBIOR(const Production& p) {
   ZUX_PROCEDURE("PKZBIOR");
   Producer producer(p);
   return producer.run();
-}
-
-bool takeBackMarks(const Header& h, const std::vector<Mark>& marks, Reporter& r) {
-  if (marks.empty()) return true;
-  const std::string input = fileName(h.input).text;
-  data::SavedArea caller = data::SAREA();
-  os::ScopeGuard back([&] {
-    closeAlias("DA");
-    data::RAREA(caller);
-  });
-  xbase::Area* in = openTable(input, "DA", kInputArea, r.batch() ? "HE" : "H");
-  int pos = in ? in->fieldPos(h.markField) : 0;
-  if (in && pos > 0) {
-    xbase::workspace().select(in->number());
-    if (data::LOCKFILE(!r.batch())) {
-      try {
-        putMarks(*in, pos, marks);
-        in->unlock();
-        return true;
-      } catch (const eval::RuntimeError&) {
-        in->unlock();
-      }
-    }
-  }
-  r.fail("Brak dostępu do zbioru "_cp + input);
-  return false;
 }
 
 }  // namespace zux::generator::detail

@@ -4,12 +4,46 @@
 #include "generator/internal.hpp"
 #include "platform/console/console.hpp"
 #include "platform/console/keys.hpp"
+#include "platform/eval/eval.hpp"
 #include "platform/eval/text.hpp"
+#include "ui/form.hpp"
 #include "ui/globals.hpp"
 
 namespace zux::generator::detail {
 
 namespace con = zux::console;
+
+std::string textVar(const std::string& name) {
+  std::optional<eval::Value> v = eval::varValue(name);
+  return v && v->isText() ? v->text() : std::string();
+}
+
+eval::BlockPtr variableBlock(const std::string& name) {
+  return eval::makeBlock([name](eval::Args& a) {
+    if (a.size() > 0) eval::varSet(name, a[0]);
+    return eval::varValue(name).value_or(eval::Value(""));
+  });
+}
+
+console::GetPtr checkBoxOver(int row, int col, const std::string& name, const std::string& label, bool enterable) {
+  auto on = [name] {
+    std::optional<eval::Value> v = eval::varValue(name);
+    return v && v->isLogical() && v->logical();
+  };
+  ui::ButtonSpec b;
+  b.caption = eval::Value(eval::makeBlock([on, label](eval::Args&) {
+    return eval::Value(std::string(on() ? "[X]" : "[ ]") + label);
+  }));
+  b.action = eval::makeBlock([on, name](eval::Args&) {
+    eval::varSet(name, eval::Value(!on()));
+    return eval::Value();
+  });
+  b.kind = ui::BT_CHECK;
+  b.row = row;
+  b.col = col;
+  if (!enterable) b.when = eval::makeBlock([](eval::Args&) { return eval::Value(false); });
+  return ui::BUTTONNEW(b);
+}
 
 void Reporter::fail(const std::string& interactive, const std::string& batchText) {
   if (!failed_) error_ = batch_ ? batchText : interactive;

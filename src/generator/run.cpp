@@ -15,10 +15,12 @@
 #include "fintools/forms.hpp"
 #include "fintools/packages.hpp"
 #include "generator/compensation.hpp"
+#include "generator/editor.hpp"
 #include "generator/run_internal.hpp"
 #include "platform/eval/eval.hpp"
 #include "platform/eval/format.hpp"
 #include "platform/eval/text.hpp"
+#include "platform/os/crash.hpp"
 #include "platform/os/paths.hpp"
 #include "session/module.hpp"
 #include "session/months.hpp"
@@ -246,49 +248,6 @@ std::string comparable(const std::string& path) {
   return p;
 }
 
-// The header in the variables the header form edits, and back.
-void headerToVariables(const std::string& name, const Header& h) {
-  auto put = [](const char* n, const std::string& v) { eval::varSet(n, Value(v)); };
-  put("AZB", name);
-  put("R_OPIS_M", h.description);
-  put("R_WEJ", h.input);
-  put("R_WEJI", h.inputIndex);
-  put("R_WYJ", h.output);
-  put("R_KOM", h.compensation);
-  put("R_POLKMIES", h.monthField);
-  put("R_POLAMIES", h.markField);
-  put("R_PRZYROST", h.onlyNew);
-  eval::varSet("R_DEF", Value(h.preselected));
-  for (int n = 1; n <= 7; ++n) {
-    const Related& rel = h.related[std::size_t(n - 1)];
-    eval::varSet("R_WEJ" + std::to_string(n), Value(rel.table));
-    eval::varSet("R_IND" + std::to_string(n), Value(rel.index));
-    eval::varSet("R_REL" + std::to_string(n), Value(rel.relation));
-  }
-}
-Header headerFromVariables() {
-  auto get = [](const std::string& n) {
-    std::optional<Value> v = eval::varValue(n);
-    return v && v->isText() ? text::trim(v->text()) : std::string();
-  };
-  Header h;
-  h.description = get("R_OPIS_M");
-  h.input = get("R_WEJ");
-  h.inputIndex = get("R_WEJI");
-  h.output = get("R_WYJ");
-  h.compensation = get("R_KOM");
-  h.monthField = get("R_POLKMIES");
-  h.markField = get("R_POLAMIES");
-  h.onlyNew = get("R_PRZYROST");
-  for (int n = 1; n <= 7; ++n) {
-    Related& rel = h.related[std::size_t(n - 1)];
-    rel.table = get("R_WEJ" + std::to_string(n));
-    rel.index = get("R_IND" + std::to_string(n));
-    rel.relation = get("R_REL" + std::to_string(n));
-  }
-  return h;
-}
-
 // The run's state in the generator's variables, for the texts that read them.
 void runToVariables(const std::string& name, const Header& h) {
   eval::varSet("AZB", Value(name));
@@ -405,6 +364,8 @@ class Run {
   bool append_ = false;
   bool capped_ = false;
   std::vector<Mark> marks_;
+  std::string mark_;
+  MarkGuard guard_;
   std::optional<eval::Date> asked_;
 };
 
@@ -413,7 +374,7 @@ bool Run::settleFiles() {
     std::optional<std::pair<std::string, std::string>> problem = fileProblem(header_);
     if (!problem) return true;
     // The header form of the editor, while it is in the program.
-    if (r_.batch() || !data::canCallByName("GETPAR")) {
+    if (r_.batch()) {
       r_.fail(problem->first, problem->second);
       return false;
     }
@@ -423,8 +384,7 @@ bool Run::settleFiles() {
     if (!files) data::alert(problem->first);
     else if (!first) data::alert("Proszę podać nazwy zbiorów "_cp);
     headerToVariables(name_, header_);
-    std::optional<Value> done = data::callByName("GETPAR", {Value(" PARAMETRY ALGORYTMU  "_cp + name_)});
-    if (!done || (done->isLogical() && !done->logical())) {
+    if (!GETPAR(" PARAMETRY ALGORYTMU  "_cp + name_)) {
       r_.quietFailure();
       return false;
     }
@@ -449,13 +409,33 @@ bool Run::produce(const std::string& target, bool workFile) {
   if (!made) return false;
   capped_ = made->capped;
   marks_ = std::move(made->marks);
+  mark_ = made->mark;
   return true;
 }
 
 // Renumbers `from` into the work file and puts it in place of the output.
 bool Run::renumberInto(const std::string& from) {
   std::string error;
-  const bool ok = PK_PRZENUM(from, work_.text, error, r_.batch()) && renameOver(work_.text, output_.text);
+  bool ok = PK_PRZENUM(from, work_.text, error, r_.batch());
+  // The marks the package's records are due are recorded before it is put in
+  // place, and written after.
+  bool recorded = true;
+  if (ok && !marks_.empty()) {
+    MarkIntent intent;
+    intent.input = header_.input;
+    intent.field = header_.markField;
+    intent.mark = mark_;
+    intent.package = localPath(output_.text);
+    intent.marks = marks_;
+    recorded = ok = guard_.write(name_, std::move(intent), localPath(work_.text));
+    os::crashPoint("generator.before_rename");
+  }
+  if (ok && !(ok = renameOver(work_.text, output_.text))) guard_.drop();
+  if (!recorded) {
+    removeFile(work_.text);
+    r_.fail("Błąd zapisu do zbioru "_cp + algorithmFolder() + name_ + ".ZNK");
+    return false;
+  }
   if (!ok) {
     if (error.empty()) error = "Błąd przenumerowania paczki."_cp;
     r_.fail("Błąd podczas przenumerowywania i rozpisania kosztów. Paczka nie została utworzona."_cp, error);
@@ -554,6 +534,8 @@ bool Run::go(const std::string& text) {
     name_ = *chosen;
   }
   eval::varSet("AZB", Value(name_));
+  // The marks a killed run of the algorithm left due.
+  if (!recoverMarks(name_, r_)) return false;
   // The rows, then the header.
   std::string error;
   std::optional<std::vector<Row>> rows = loadRows(name_, r_.batch(), error);
@@ -599,12 +581,10 @@ bool Run::go(const std::string& text) {
   }
   output_ = fileName(out);
   work_ = beside(output_, "PKROB.DBF");
-  const bool ok = append_ ? appendToOutput() : compensateAndRenumber();
-  if (!ok) {
-    // No record stays marked without its lines.
-    takeBackMarks(header_, marks_, r_);
-    return false;
-  }
+  if (!(append_ ? appendToOutput() : compensateAndRenumber())) return false;
+  // The package is in place: its records are marked (a failure keeps the
+  // record for the next run, which marks them).
+  if (!marks_.empty() && !guard_.finish(r_)) return false;
   r_.notice("Paczka PK została utworzona."_cp);
   r_.notice("Przetwarzanie zakończone"_cp);
   return true;

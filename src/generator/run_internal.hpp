@@ -2,6 +2,7 @@
 // The steps of a generation run that its files share: the months and dates of
 // a run and the production of the lines.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -48,7 +49,7 @@ struct Production {
   Reporter* reporter = nullptr;
 };
 // What it did.
-// A booking-month mark the run wrote: the record and the field's text before.
+// A booking-month mark due: the record and the field's text before.
 struct Mark {
   uint32_t recno = 0;
   std::string before;
@@ -56,16 +57,57 @@ struct Mark {
 struct Produced {
   long lines = 0;           // lines written
   bool capped = false;      // the line cap ended the scan
-  std::vector<Mark> marks;  // the marks written
+  std::vector<Mark> marks;  // the records whose lines were made (not yet marked)
+  std::string mark;         // the text they are to be marked with
 };
 
-// PKZBIOR: produces the lines of the input's records into the target. On
-// failure the target is deleted, the marks written are taken back and nothing
-// is returned.
+// PKZBIOR: produces the lines of the input's records into the target. The
+// input is not written: its marks are due once the package is whole. On
+// failure the target is deleted and nothing is returned.
 std::optional<Produced> PKZBIOR(const Production& p);
-// Takes back the booking-month marks of a run whose package was not made, so
-// that no record stays marked without its lines; false (said) when the input
-// cannot be locked for it.
-bool takeBackMarks(const Header& h, const std::vector<Mark>& marks, Reporter& r);
+
+// The booking-month marks of a run, from the package's completion to their
+// writing. An intent record in the algorithm folder (<algorithm>.ZNK) is
+// written before the finished package is put in place and removed once the
+// marks are written; a run killed in between leaves it, and the next run of
+// the algorithm finds it: when the package it names is in place the marks are
+// written, else (the package never was) it is dropped. So the marks and the
+// packages agree whenever a run is killed.
+struct MarkIntent {
+  std::string input;       // the input as the header names it
+  std::string field;       // the mark field
+  std::string mark;        // the text written
+  std::string package;     // the local path of the package put in place
+  uint64_t inode = 0, size = 0;  // the finished package's file before its rename
+  long pid = 0;            // the run's process
+  std::vector<Mark> marks;
+};
+// Writes the record (the package's identity taken from `finished`, the file
+// about to be renamed over `intent.package`) and keeps the run's sign of life
+// on it; false when it cannot be written.
+class MarkGuard {
+ public:
+  MarkGuard();
+  ~MarkGuard();
+  MarkGuard(const MarkGuard&) = delete;
+  MarkGuard& operator=(const MarkGuard&) = delete;
+  bool write(const std::string& algorithm, MarkIntent intent, const std::string& finished);
+  // The marks written into the input, then the record removed; false (said,
+  // the record kept for the next run) when the input cannot be locked.
+  bool finish(Reporter& r);
+  // The record removed without marks (the package was not put in place).
+  void drop();
+
+ private:
+  struct Sign;
+  std::string file_;
+  MarkIntent intent_;
+  std::unique_ptr<Sign> sign_;
+};
+// A leftover record of the algorithm: the marks of a package in place written,
+// the record of one never put in place dropped. False (said) when the marks
+// are due and the input cannot be locked; a record of a run still alive is
+// left alone.
+bool recoverMarks(const std::string& algorithm, Reporter& r);
 
 }  // namespace zux::generator::detail

@@ -99,6 +99,14 @@ bool openTable(const KernelTable& t, bool withIndex) {
   return true;
 }
 
+// The booking generator's hooks of its registers: its start (the table
+// opened), its end and its screen. Empty until the generator registers its own
+// under the same names (whichever is set up first).
+constexpr const char* kOpenHook = "EWIDUPK";
+constexpr const char* kCloseHook = "KONEWID";
+constexpr const char* kScreenHook = "EWIDEKR";
+Value generatorHook(const std::string& name) { return data::callRequiredByText(name); }
+
 // The type's own function, named by text.
 Value typeFunction(const std::string& suffix, bool before = false) {
   return data::callRequiredByText(before ? suffix + type() : type() + suffix);
@@ -218,7 +226,7 @@ void EWIDKER1(const std::optional<std::string>& spec, const std::string& allowed
   }
   if (eval::varExists("USE")) {
     // The generator's start hook opens the table.
-    data::callByName("EWIDUPK");
+    generatorHook(kOpenHook);
     if (errorFlagged()) return;
   } else {
     if (missing || !SPRZB(t.file)) {
@@ -256,7 +264,7 @@ void EWIDKER2() {
     help.emplace_back(h);
   d.help = Value::array(std::move(help));
   EWIDENGR(d);
-  data::callByName("KONEWID");
+  generatorHook(kCloseHook);
   data::DBCLOSEANY();
   data::TAVOCLOSE(kKernelArea);
 }
@@ -295,7 +303,7 @@ void WYSWIETL() {
     typeFunction("UST");
     WYSW1();
   }
-  if (eval::varExists("EKR")) data::callByName("EWIDEKR");
+  if (eval::varExists("EKR")) generatorHook(kScreenHook);
 }
 
 void WYSW1() {
@@ -470,6 +478,13 @@ const eval::FnRow kKernelFunctions[] = {
 
 }  // namespace
 
-void setupLegacyKernel() { eval::registerFunctions(kKernelFunctions); }
+void setupLegacyKernel() {
+  eval::registerFunctions(kKernelFunctions);
+  static const eval::FnRow hooks[] = {{kOpenHook, [](Args&) { return Value(true); }},
+                                      {kCloseHook, [](Args&) { return Value(true); }},
+                                      {kScreenHook, [](Args&) { return Value(true); }}};
+  for (const eval::FnRow& row : hooks)
+    if (!data::canCallByText(row.name)) eval::registerFunctions(std::span<const eval::FnRow>(&row, 1));
+}
 
 }  // namespace zux::registers

@@ -249,4 +249,32 @@ TEST_F(BookingGeneratorInZux, AUserOfLevelFiveSeesTheAlgorithmsOnly) {
     EXPECT_FALSE(shows(hidden)) << hidden << "\n" << dump();
 }
 
+// "1 Algorytmy Poleceń Księgowania": a new algorithm TEST1 (no copy), its
+// header given an input and an output, three rows typed with the ordinals 10,
+// 15 and 40 (the second with "#GENDOW"), the register closed: the list holds
+// its record and its rows are numbered 10, 20, 30.
+TEST_F(BookingGeneratorInZux, ANewAlgorithmIsEditedFromTheMenu) {
+  ASSERT_FALSE(startUpMissing()) << errors();
+  if (!pythonDbf()) GTEST_SKIP() << "python3 with the dbf module (Debian python3-dbf) is not installed";
+  const std::string keys =
+      "ADMIN{Enter}1{Ins}TEST1{Enter}{Right}{Enter}"
+      "Test{Down}F:\\RV\\SOT\\FAKTURY{Down}{Down}{Down}{Down}{Down}\\PACZKI\\GEN\\TEST{Ctrl+W}"
+      "D{Ctrl+W}{Enter}"
+      "15{Down}{Down}{Down}{Down}{Down}{Down}{Down}#GENDOW{Ctrl+W}{Enter}"
+      "40{Ctrl+W}{Enter}{Esc}Z{Esc}";
+  EXPECT_EQ(run(keys, "PK"), 0) << errors();
+  const fs::path list = findNoCase("PAR.WZO");
+  ASSERT_FALSE(list.empty()) << dump();
+  // python3-dbf reads a table by the name ".dbf": copies of the list and the rows.
+  const fs::path listCopy = root_.path() / "PAR_COPY.DBF", rowsCopy = root_.path() / "TEST1_COPY.DBF";
+  fs::copy_file(list, listCopy, fs::copy_options::overwrite_existing);
+  EXPECT_NE(python(listCopy, "nazwa,opis_m,wej,wyj").find("TEST1|Test|F:\\RV\\SOT\\FAKTURY.DBF|\\PACZKI\\GEN\\TEST.DBF"),
+            std::string::npos)
+      << python(listCopy, "nazwa,opis_m,wej,wyj") << dump();
+  const fs::path rows = findNoCase("TEST1.ALG");
+  ASSERT_FALSE(rows.empty()) << dump();
+  fs::copy_file(rows, rowsCopy, fs::copy_options::overwrite_existing);
+  EXPECT_EQ(python(rowsCopy, "lp,a2"), "    10|\n    20|#GENDOW\n    30|\n") << dump();
+}
+
 }  // namespace

@@ -170,12 +170,13 @@ TEST_F(ParametersInZux, AnOldCodeTableOfAClosedYearIsConvertedWhenTheYearIsChose
   EXPECT_EQ(heading, "501");
 }
 
-// The booking generator's algorithm editor, whose rows register runs on the
-// legacy kernel, is not in this version: its entry says so.
-TEST_F(ParametersInZux, TheAlgorithmEditorStillSaysItIsNotInThisVersion) {
+// The booking generator's algorithm editor: without algorithms its entry asks
+// the name of a new one at once.
+TEST_F(ParametersInZux, TheAlgorithmEditorAsksForANewAlgorithm) {
   ASSERT_FALSE(startUpMissing()) << errors();
   EXPECT_EQ(run("ADMIN{Enter}1", "PK"), 0) << errors();
-  EXPECT_TRUE(shows("Funkcja niedostępna w tej wersji programu."_cp)) << dump();
+  EXPECT_FALSE(shows("Funkcja niedostępna w tej wersji programu."_cp)) << dump();
+  EXPECT_TRUE(shows("Nazwa zbioru z algorytmami (bez rozszerzenia)")) << dump();
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "data/frontend.hpp"
 #include "data/locks.hpp"
 #include "data/open.hpp"
+#include "data/periods.hpp"
 #include "generator/generator.hpp"
 #include "platform/console/backend.hpp"
 #include "platform/console/console.hpp"
@@ -61,6 +62,7 @@ struct AlgHeader {
   std::string input, inputIndex, monthField, markField, onlyNew = "N", output = "PACZKA", compensation = "N";
   std::array<std::array<std::string, 3>, 7> related{};  // table, index, relation
   std::string description;
+  bool preselected = false;  // DEFAULT: chosen at first in the bulk generation
 };
 
 // An invoice of the input table \RV\SOT\FAKTURY.DBF.
@@ -115,6 +117,29 @@ class GeneratorTest : public ::testing::Test {
     os::setRoot("");
   }
 
+  // The user logged in at the generator's menu level with these rights.
+  void logIn(const std::string& rights, const std::string& number = " 7") {
+    session::UserRecord u;
+    u.number = number;
+    u.ident = "JAN";
+    u.name = "Jan";
+    u.rights = rights;
+    session::setCurrentUser(u);
+    session::USER_SYSTEM(4);
+  }
+
+  // The settings of a year ready for posting: the automat and renaming on, one
+  // month open, its control file written.
+  void postingSettings() {
+    settings({{"MEMAUTO", Value(true)}, {"MEMRENAM", Value(true)}, {"MEMMC2", Value(false)},
+              {"MEMNUMDZ", Value("M")}, {"MEMKTRSUM", Value(false)}, {"MEMKOSZ", Value(false)}});
+    ASSERT_TRUE(session::writeMemEntries(session::controlFileIn(data::SETARCH("00_FIN")),
+                                         {{"CHK_MC", Value(data::memmc())}, {"CHK_MM", Value(data::memmm())}}));
+    eval::varSet("CHK_MC", Value(data::memmc()));
+    eval::varSet("CHK_MM", Value(data::memmm()));
+    eval::varSet("MEMM14", Value(false));
+  }
+
   // Module settings of the year written and loaded (the file the program reads).
   void settings(const std::vector<eval::MemEntry>& values) {
     std::string file = session::settingsFileIn(data::SETARCH("00_FIN"));
@@ -137,6 +162,7 @@ class GeneratorTest : public ::testing::Test {
     par.put("PRZYROST", Value(h.onlyNew));
     par.put("WYJ", Value(h.output));
     par.put("KOM", Value(h.compensation));
+    par.put("DEFAULT", Value(h.preselected ? "T" : ""));
     for (int n = 1; n <= 7; ++n) {
       par.put("WEJ" + std::to_string(n), Value(h.related[std::size_t(n - 1)][0]));
       par.put("IND" + std::to_string(n), Value(h.related[std::size_t(n - 1)][1]));
@@ -339,6 +365,23 @@ class GeneratorTest : public ::testing::Test {
               {"976", "Zobowiazania warunkowe", false, false, true}};
     return s;
   }
+};
+
+// The set-up of a year ready for posting, the current folder the data root's
+// (the posting's work files), for the tests that post generated packages.
+class PostingGeneratorTest : public GeneratorTest {
+ protected:
+  void SetUp() override {
+    GeneratorTest::SetUp();
+    cwd = fs::current_path();
+    fs::current_path(root.path());
+    postingSettings();
+  }
+  void TearDown() override {
+    fs::current_path(cwd);
+    GeneratorTest::TearDown();
+  }
+  fs::path cwd;
 };
 
 }  // namespace zux::generator::test

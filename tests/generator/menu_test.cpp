@@ -23,15 +23,6 @@ class Menu : public GeneratorTest {
     eval::varSet("NS_R", Value("A"));
     eval::varSet("MEN_UPR", Value(std::string(25, '5')));
   }
-  void logIn(const std::string& rights, const std::string& number) {
-    session::UserRecord u;
-    u.number = number;
-    u.ident = "JAN";
-    u.name = "Jan";
-    u.rights = rights;
-    session::setCurrentUser(u);
-    session::USER_SYSTEM(4);
-  }
   static void keys(const std::string& script) { console::headless()->script(console::parseKeyScript(script)); }
   // The texts of a menu box whose top-left corner is at (row, col).
   static Rows menuRows(const std::vector<std::string>& shot, int row, int col) {
@@ -140,15 +131,17 @@ TEST_F(Menu, ARunFromTheMenu) {
   EXPECT_EQ(alerts[alerts.size() - 2], "Paczka PK została utworzona."_cp);
   EXPECT_EQ(alerts.back(), "Przetwarzanie zakończone"_cp);
 
-  // An algorithm without its input and output ends as in batch while its header form is not there.
+  // An algorithm without its input and output shows the header form; Esc there ends the run.
   alerts.clear();
-  keys("2{Enter}{Esc}");
+  snaps.shots.clear();
+  keys("2{Enter}{Alt+F12}{Esc}");
   try {
     MENUPK(false, 0, 0, 0);
   } catch (const KeysRanOut&) {
   }
-  ASSERT_FALSE(alerts.empty());
-  EXPECT_EQ(alerts.back(), "Brak zbioru wejściowego lub wyjściowego w algorytmie."_cp);
+  EXPECT_TRUE(alerts.empty());
+  ASSERT_FALSE(snaps.shots.empty());
+  EXPECT_TRUE(shown(snaps.shots.back(), " PARAMETRY ALGORYTMU  BEZPLIKU "));
 }
 
 // The chooser with the edit keys: Del deletes an algorithm after the question,

@@ -16,26 +16,12 @@
 namespace zux::generator::test {
 namespace {
 
-class Posting : public GeneratorTest {
+class Posting : public PostingGeneratorTest {
  protected:
   void SetUp() override {
-    GeneratorTest::SetUp();
-    cwd = fs::current_path();
-    fs::current_path(root.path());
-    settings({{"MEMAUTO", Value(true)}, {"MEMRENAM", Value(true)}, {"MEMMC2", Value(false)},
-              {"MEMNUMDZ", Value("M")}, {"MEMKTRSUM", Value(false)}, {"MEMKOSZ", Value(false)}});
-    ASSERT_TRUE(session::writeMemEntries(session::controlFileIn(data::SETARCH("00_FIN")),
-                                         {{"CHK_MC", Value(data::memmc())}, {"CHK_MM", Value(data::memmm())}}));
-    eval::varSet("CHK_MC", Value(data::memmc()));
-    eval::varSet("CHK_MM", Value(data::memmm()));
-    eval::varSet("MEMM14", Value(false));
+    PostingGeneratorTest::SetUp();
     booking::SETCMCDOP("");
   }
-  void TearDown() override {
-    fs::current_path(cwd);
-    GeneratorTest::TearDown();
-  }
-  fs::path cwd;
 };
 
 TEST_F(Posting, AGeneratedPackageIsCheckedAndPosted) {

@@ -615,32 +615,34 @@ TEST_F(Runs, ARunWithoutAPackageLeavesNoMark) {
 }
 
 
-// An algorithm without its input or output: the header form (the editor's, by
-// its name) is shown until both are given.
+// An algorithm without its input or output: the editor's header form is shown
+// until both are given; Esc in it ends the run.
 TEST_F(Runs, TheHeaderFormIsShownUntilTheFilesAreGiven) {
   invoiceData();
   AlgHeader h = invoiceHeader();
   h.input = "";
   algorithm("FORMA", h, {row("W", "\"1000000000000\"", "NETTO")});
-  std::vector<std::string> titles;
-  eval::registerFunction("GETPAR", [&titles](eval::Args& a) {
-    titles.push_back(a[0].text());
-    if (titles.size() == 2) eval::varSet("R_WEJ", Value("F:\\RV\\SOT\\FAKTURY.DBF"));
-    return Value(titles.size() < 3);
-  });
-  console::headless()->script(console::parseKeyScript("{Enter}"));
+  ui::test::Snapshots snaps;
+  snaps.install();
+  // Confirmed as it is, then the input typed; the document month confirmed.
+  console::headless()->script(console::parseKeyScript("{Alt+F12}{Ctrl+W}{Down}F:\\RV\\SOT\\FAKTURY{Ctrl+W}{Enter}"));
   std::string error;
   EXPECT_TRUE(PKTWORZ("FORMA", false, error)) << text::toUtf8(error);
-  EXPECT_EQ(titles, (std::vector<std::string>{" PARAMETRY ALGORYTMU  FORMA", " PARAMETRY ALGORYTMU  FORMA"}));
+  ASSERT_FALSE(alerts.empty());
   EXPECT_EQ(alerts.front(), "Proszę podać nazwy zbiorów "_cp);
+  bool titled = false;
+  for (const auto& shot : snaps.shots)
+    for (const std::string& r : shot)
+      if (r.find(" PARAMETRY ALGORYTMU  FORMA ") != std::string::npos) titled = true;
+  EXPECT_TRUE(titled);
   EXPECT_EQ(packageLines().size(), 2u);
   // Esc in the form ends the run.
-  eval::varSet("R_WEJ", Value(""));
-  titles = {"", ""};
+  fs::remove(root.path() / "PACZKI" / "GEN" / "PACZKA.DBF");
   alerts.clear();
+  console::headless()->script(console::parseKeyScript("{Esc}"));
   EXPECT_FALSE(PKTWORZ("FORMA", false, error));
   EXPECT_TRUE(alerts.empty());
-  eval::registerFunction("GETPAR", nullptr);
+  EXPECT_FALSE(has("\\PACZKI\\GEN\\", "PACZKA.DBF"));
 }
 
 }  // namespace
