@@ -12,6 +12,7 @@
 #include "ledger/cost_form.hpp"
 #include "ledger/cost_reduction.hpp"
 #include "ledger/cost_register.hpp"
+#include "ledger/dictionaries.hpp"
 #include "ledger/groups.hpp"
 #include "ledger/journals_register.hpp"
 #include "ledger/menu.hpp"
@@ -68,6 +69,12 @@ bool sprZer() {
 bool sprObr(bool noTurnover, int mode) { return SPR_OBR(noTurnover, mode); }
 bool xsprZn(std::string& users) { return XSPR_ZN(users, reports::TWORZ_TUZYT()); }
 std::string xwybNruzyt(std::string users) { return XWYB_NRUZYT(users, reports::TWORZ_TUZYT()); }
+// WPROW_SLOW with a dictionary's identifier, or a logical (or nothing) for the choice.
+bool wprowSlow(const eval::Value& ident) { return WPROW_SLOW(ident.isText() ? ident.text() : std::string()); }
+bool ewSlowdef(std::string ident) { return EW_SLOWDEF(ident); }
+bool ssldsl(int mode, std::string symbol, std::string& ident) { return SSLDSL(mode, symbol, ident); }
+bool ssubkonto(std::string ident, std::string code, int mode) { return SSUBKONTO(ident, code, mode); }
+bool specOdlslow(std::optional<bool> current) { return SPEC_ODLSLOW(current.value_or(true)); }
 
 constexpr eval::FnRow kLedgerFunctions[] = {
     {"FKEWID", eval::typed<&ui::menuCall<&FKEWID>>},
@@ -105,6 +112,17 @@ constexpr eval::FnRow kLedgerFunctions[] = {
     {"SPR_OBR", eval::typed<&sprObr>},
     {"XSPR_ZN", eval::typed<&xsprZn>},
     {"XWYB_NRUZYT", eval::typed<&xwybNruzyt>},
+    {"DEF_SLOW", eval::typed<&DEF_SLOW>},
+    {"EW_SLOWDEF", eval::typed<&ewSlowdef>},
+    {"WYB_SLOWDEF", eval::typed<&WYB_SLOWDEF>},
+    {"SNAZWAS", eval::typed<&SNAZWAS>},
+    {"SSLDSL", eval::typed<&ssldsl>},
+    {"SPEC_ODLSLOW", eval::typed<&specOdlslow>},
+    {"PUSC_LIST", eval::typed<&PUSC_LIST>},
+    {"WPROW_SLOW", eval::typed<&wprowSlow>},
+    {"EW_SLOW", eval::typed<&EW_SLOW>},
+    {"UST_SUBK", eval::typed<&UST_SUBK>},
+    {"SSUBKONTO", eval::typed<&ssubkonto>},
 };
 
 }  // namespace
