@@ -144,18 +144,6 @@ Value columns() {
     std::string ident;
     return Value(SSLDSL(editMode(), textCell(a[1], kSymbol), ident));
   });
-  // The length starts from the stored one each time the field is entered.
-  cellOf(arr, kLength, kWhen) = block([](Args& a) {
-    auto g = std::dynamic_pointer_cast<console::Get>(a[0].object());
-    xbase::Area* d = definitions();
-    const double stored = editMode() == 1 || !d || d->eof() ? 0.0 : d->get("DLUG").number();
-    if (g) {
-      g->varPut(Value(stored, 2, 0));
-      g->reset();
-      g->display();
-    }
-    return Value(true);
-  });
   return arr;
 }
 
@@ -235,6 +223,16 @@ void setSlots() {
              drawScreen();
              return Value();
            }));
+  // The length starts from the stored one (0 for a new definition) each time
+  // the form is entered.
+  BLCHANGE(9, block([](Args& a) {
+             xbase::Area* d = definitions();
+             const bool append = a.size() > 3 && a[2].isNumber() && int(a[2].number()) == 1;
+             const double stored = append || !d || d->eof() ? 0.0 : d->get("DLUG").number();
+             if (a.size() > 3 && a[3].isArray()) cellOf(a[3], kLength, kValue) = Value(stored, 2, 0);
+             return Value();
+           }),
+           Value(), Value());
   BLCHANGE(14,
            block([](Args& a) {
              xbase::Area* d = definitions();
