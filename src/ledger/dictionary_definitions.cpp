@@ -7,6 +7,7 @@
 // on. A definition with entries is not deleted; one attached to accounts is
 // detached first, when the user agrees.
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -82,6 +83,34 @@ bool hasSegmentRows(const std::string& symbol) {
   return !s->eof() && key(fieldText(*s, "SLOWNIK"), 8) == k;
 }
 
+namespace {
+// The table's file lock, from the last test of a record to its write.
+thread_local std::unique_ptr<accounts::TableFileLock> t_lock;
+}  // namespace
+
+void setLockedWrite(xbase::Area* (*table)(), std::function<bool(const Value& columns, int mode)> check,
+                    std::function<void()> written) {
+  registers::BLCHANGE(14,
+                      block([table, check](Args& a) {
+                        xbase::Area* t = table();
+                        const int mode = a[1].isNumber() ? int(a[1].number()) : 2;
+                        auto lock = t ? std::make_unique<accounts::TableFileLock>(*t) : nullptr;
+                        if (!lock || !lock->held() || !check(a[2], mode)) {
+                          a.set(3, Value(false));
+                          return Value();
+                        }
+                        t_lock = std::move(lock);
+                        return Value();
+                      }),
+                      Value(), block([written](Args& a) {
+                        t_lock.reset();
+                        if (written && a.size() > 3 && a[3].isLogical() && a[3].logical()) written();
+                        return Value();
+                      }));
+}
+
+void releaseWriteLock() { t_lock.reset(); }
+
 }  // namespace dictionaries
 
 using namespace dictionaries;
@@ -95,8 +124,6 @@ enum DefColumn { kName = 0, kSymbol, kCodeHeading, kLength, kHeading1, kIdent = 
 
 // The definition the register shows (its scope), per thread.
 thread_local std::string t_shown;
-// SLOWDEF's file lock, from the last test of name and symbol to the write.
-thread_local std::unique_ptr<accounts::TableFileLock> t_lock;
 
 uint32_t editedRecord(xbase::Area& d, int mode) { return mode == 1 || d.eof() ? 0 : d.recno(); }
 
@@ -233,27 +260,14 @@ void setSlots() {
              return Value();
            }),
            Value(), Value());
-  BLCHANGE(14,
-           block([](Args& a) {
-             xbase::Area* d = definitions();
-             const int mode = a[1].isNumber() ? int(a[1].number()) : 2;
-             auto lock = d ? std::make_unique<accounts::TableFileLock>(*d) : nullptr;
-             if (!lock || !lock->held() || !mayWrite(a[2], mode)) {
-               a.set(3, Value(false));
-               return Value();
-             }
-             t_lock = std::move(lock);
-             return Value();
-           }),
-           Value(), block([](Args& a) {
-             t_lock.reset();
-             xbase::Area* d = definitions();
-             if (d && !d->eof() && a.size() > 3 && a[3].isLogical() && a[3].logical()) {
-               t_shown = key(fieldText(*d, "IDENT"), 10);
-               registers::SETPOSITION(0);
-             }
-             return Value();
-           }));
+  // Name and symbol tested again under SLOWDEF's lock; the definition written
+  // is the one shown.
+  setLockedWrite(&definitions, &mayWrite, [] {
+    xbase::Area* d = definitions();
+    if (!d || d->eof()) return;
+    t_shown = key(fieldText(*d, "IDENT"), 10);
+    registers::SETPOSITION(0);
+  });
   BLCHANGE(15, block([](Args& a) {
              if (!mayDelete()) a.set(2, Value(false));
              return Value();
@@ -327,7 +341,7 @@ bool EW_SLOWDEF(const std::string& ident, bool append) {
   t_shown = shown;
   os::ScopeGuard back([outer] {
     t_shown = outer;
-    t_lock.reset();
+    releaseWriteLock();
   });
   setSlots();
   registers::HKEYADD(console::K_SH_F2, block([](Args&) {

@@ -49,8 +49,6 @@ constexpr int kBoxTop = 6, kHeadingRow = 7, kListTop = 9, kListBottom = 22, kFir
 
 enum EntryColumn { kCode = 0, kIdent = 1, kFirstText = 2 };
 
-// SLOWNIKI's file lock, from the code's last test to the write.
-thread_local std::unique_ptr<accounts::TableFileLock> t_lock;
 
 // The dictionary of the header: identifier and code length.
 std::string shownIdent() {
@@ -188,22 +186,8 @@ void setSlots() {
              }
              return Value();
            }));
-  BLCHANGE(14,
-           block([](Args& a) {
-             xbase::Area* s = entries();
-             const int mode = a[1].isNumber() ? int(a[1].number()) : 2;
-             auto lock = s ? std::make_unique<accounts::TableFileLock>(*s) : nullptr;
-             if (!lock || !lock->held() || !SSUBKONTO(shownIdent(), textCell(a[2], kCode), mode)) {
-               a.set(3, Value(false));
-               return Value();
-             }
-             t_lock = std::move(lock);
-             return Value();
-           }),
-           Value(), block([](Args&) {
-             t_lock.reset();
-             return Value();
-           }));
+  setLockedWrite(&entries, [](const Value& cols, int mode) { return SSUBKONTO(shownIdent(), textCell(cols, kCode), mode); },
+                 nullptr);
   BLCHANGE(27, block([](Args& a) {
              if (!headerActive()) return Value();
              const bool found = findDictionary();
@@ -263,7 +247,7 @@ bool EW_SLOW(const std::string& ident) {
   s->setOrder(1);
   const std::string remembered = std::to_string(kEntriesTable);
   if (!data::TR35EXIST(remembered) || !s->seek(data::TR35GET(remembered), true) || s->eof()) s->goTop();
-  os::ScopeGuard back([] { t_lock.reset(); });
+  os::ScopeGuard back([] { releaseWriteLock(); });
   setSlots();
   registers::SETPCARGO(listColumns());
   registers::SETNCARGO(headerColumns());

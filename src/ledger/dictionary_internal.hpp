@@ -1,5 +1,6 @@
 #pragma once
 // What the dictionary definitions, their detach and their entries share.
+#include <functional>
 #include <string>
 
 #include "platform/eval/value.hpp"
@@ -19,5 +20,12 @@ std::string textCell(const eval::Value& columns, int col);
 // Whether the dictionary has entries; whether segment rows name its symbol.
 bool hasEntries(const std::string& ident);
 bool hasSegmentRows(const std::string& symbol);
+
+// The write slot of a register over the table: the check repeated under the
+// table's file lock, held until the record is written; `written` after a write.
+void setLockedWrite(xbase::Area* (*table)(), std::function<bool(const eval::Value& columns, int mode)> check,
+                    std::function<void()> written);
+// Lets go of that lock when the register ends another way.
+void releaseWriteLock();
 
 }  // namespace zux::ledger::dictionaries

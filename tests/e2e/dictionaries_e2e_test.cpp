@@ -3,7 +3,6 @@
 // definition, Shift+F2) and "2 Słowniki-ewidencja " (two entries, their codes
 // proposed), the tables read back by Debian's python3-dbf.
 #include "e2e/zux_fixture.hpp"
-#include "support/run_command.hpp"
 
 using namespace zux::literals;
 using namespace e2e;
@@ -12,24 +11,7 @@ namespace {
 
 class DictionariesInZux : public Zux {
  protected:
-  // The table's live records, the fields given joined by "|" (trimmed).
-  std::vector<std::string> rows(const std::string& file, const std::string& fields) {
-    int rc = 0;
-    const std::string script = (work_ / "rows.py").string();
-    std::ofstream(script) << "import dbf, sys\n"
-                             "t = dbf.Table(sys.argv[1], codepage='cp852')\n"
-                             "t.open(dbf.READ_ONLY)\n"
-                             "for r in t:\n"
-                             "    if not dbf.is_deleted(r):\n"
-                             "        print('|'.join(str(r[f]).strip() for f in sys.argv[2].split(',')))\n";
-    std::string out = zux::testing::runCommand(
-        "/usr/bin/python3 '" + script + "' '" + findNoCase(file) + "' " + fields, &rc);
-    EXPECT_EQ(rc, 0) << out;
-    std::vector<std::string> r;
-    std::istringstream in(out);
-    for (std::string line; std::getline(in, line);) r.push_back(line);
-    return r;
-  }
+  std::vector<std::string> rows(const std::string& file, const std::string& fields) { return tableRows(file, fields); }
 };
 
 TEST_F(DictionariesInZux, ANewDictionaryTakesTwoEntries) {
