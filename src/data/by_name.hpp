@@ -39,8 +39,6 @@ inline constexpr PendingFunction kPendingFunctions[] = {
     {"CZYT_DEF_KLAW", "User function-key macros"},
     {"ZER_DEF_KLAW", "User function-key macros"},
     {"FK_ROZWYS", "Settlements register"},
-    {"OPENPRZEKS", "Re-booking of turnover"},
-    {"PRZEKS", "Re-booking of turnover"},
     {"SETUP", "Printer configuration and printer objects"},
     {"PRNSETCONFIG", "Printer setup dialogs and test page"},
     {"WALUTYLISTA", "Currencies and exchange rates"},

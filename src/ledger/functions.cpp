@@ -13,6 +13,7 @@
 #include "ledger/cost_reduction.hpp"
 #include "ledger/cost_register.hpp"
 #include "ledger/dictionaries.hpp"
+#include "ledger/rebooking.hpp"
 #include "ledger/groups.hpp"
 #include "ledger/journals_register.hpp"
 #include "ledger/menu.hpp"
@@ -74,6 +75,12 @@ bool wprowSlow(const eval::Value& ident) { return WPROW_SLOW(ident.isText() ? id
 bool ewSlowdef(std::string ident) { return EW_SLOWDEF(ident); }
 bool ssldsl(int mode, std::string symbol, std::string& ident) { return SSLDSL(mode, symbol, ident); }
 bool ssubkonto(std::string ident, std::string code, int mode) { return SSUBKONTO(ident, code, mode); }
+bool openPrzeks(std::string kind) { return OPENPRZEKS(kind); }
+bool przeks(std::string kind, std::optional<std::string> account, std::optional<std::string> month) {
+  return PRZEKS(kind, account.value_or(""), month.value_or(""));
+}
+bool existk(std::string kind, std::string account) { return EXISTK(kind, account); }
+bool xsprKr(std::string account) { return XSPR_KR(account); }
 bool specOdlslow(std::optional<bool> current) { return SPEC_ODLSLOW(current.value_or(true)); }
 
 constexpr eval::FnRow kLedgerFunctions[] = {
@@ -123,6 +130,10 @@ constexpr eval::FnRow kLedgerFunctions[] = {
     {"EW_SLOW", eval::typed<&EW_SLOW>},
     {"UST_SUBK", eval::typed<&UST_SUBK>},
     {"SSUBKONTO", eval::typed<&ssubkonto>},
+    {"OPENPRZEKS", eval::typed<&openPrzeks>},
+    {"PRZEKS", eval::typed<&przeks>},
+    {"EXISTK", eval::typed<&existk>},
+    {"XSPR_KR", eval::typed<&xsprKr>},
 };
 
 }  // namespace
