@@ -260,9 +260,9 @@ bool PRZEKS(const std::string& kindText, const std::string& account, const std::
   const Borrowed plan("DEFPLK", [] { return data::OPENDEFP(); });
   const Borrowed journals("RDZN", [] { return data::OPENRDZN(); });
   if (!chart.get() || !plan.get() || !journals.get()) return false;
-  const std::optional<std::string> chosenFolder = data::SETDIRPACZ();
-  if (!chosenFolder) return false;
-  const std::string folder = booking::folderText(*chosenFolder);
+  // The chosen folder becomes the current one.
+  if (!data::SETDIRPACZ()) return false;
+  const std::string folder = booking::folderText(data::GETDIRPACZ());
   if (!data::OPENPACZ(false, std::nullopt, "", folder)) return false;
   xbase::Area* lines = xbase::workspace().find("PACZKA");
   // The package's end: its files gone when it holds no line; the run's headers always.

@@ -231,8 +231,9 @@ class Zux : public ::testing::Test {
     return "";
   }
 
-  // The live rows of the installation's table of that name (upper case) as
-  // Debian's python3-dbf reads them, the fields given joined by "|" (trimmed).
+  // The live rows of the installation's table of that name (upper case; a
+  // path: that file) as Debian's python3-dbf reads them, the fields given
+  // joined by "|" (trimmed).
   std::vector<std::string> tableRows(const std::string& upperName, const std::string& fields) {
     int rc = 0;
     const std::string script = (work_ / "rows.py").string();
@@ -243,7 +244,9 @@ class Zux : public ::testing::Test {
                              "    if not dbf.is_deleted(r):\n"
                              "        print('|'.join(str(r[f]).strip() for f in sys.argv[2].split(',')))\n";
     std::string out = zux::testing::runCommand(
-        "/usr/bin/python3 '" + script + "' '" + findNoCase(upperName) + "' " + fields, &rc);
+        "/usr/bin/python3 '" + script + "' '" +
+            (upperName.find('/') != std::string::npos ? upperName : findNoCase(upperName)) + "' " + fields,
+        &rc);
     EXPECT_EQ(rc, 0) << out;
     std::vector<std::string> lines;
     std::istringstream in(out);
