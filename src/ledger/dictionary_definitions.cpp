@@ -295,7 +295,7 @@ bool SSLDSL(int mode, const std::string& symbol, std::string& ident) {
   xbase::Area* d = definitions();
   if (!d) return false;
   if (!heldElsewhere(*d, "SLOWNIK", symbol, 2, editedRecord(*d, mode))) return true;
-  data::alert("Ten symbol już istnieje !");
+  data::alert("Ten symbol już istnieje !"_cp);
   return false;
 }
 

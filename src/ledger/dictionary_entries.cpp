@@ -129,7 +129,7 @@ void WYS_NAGL() {
 
 void drawHeader() {
   console::say(kHeaderTop, 1, "NAZWA SŁOWNIKA         :"_cp);
-  console::say(kHeaderBottom, 1, "IDENTYFIKATOR SŁOWNIKA :");
+  console::say(kHeaderBottom, 1, "IDENTYFIKATOR SŁOWNIKA :"_cp);
 }
 
 // The list after the header moved to another dictionary: its columns and headings.

@@ -129,8 +129,8 @@ TEST_F(DictionaryEditors, DeletingAnAttachedEmptyDictionaryDetachesIt) {
   answers = {2, 2, 0};
   codes("3{Down}{Enter}K{Enter}{Enter}");
   ASSERT_GE(alerts.size(), 2u) << lastScreenText();
-  EXPECT_EQ(alerts[0], "Czy skasować tą definicję ? ; Słownik ten jest pusty , ale jest przypisany do kont.; Po "
-                       "skasowaniu nie będzie przypisany do żadnego konta."_cp);
+  EXPECT_EQ(alerts[0], "Czy skasować tą definicję ? ; Słownik ten jest pusty , ale jest przypisany do kont.;"_cp +
+                           " Po skasowaniu nie będzie przypisany do żadnego konta."_cp);
   EXPECT_EQ(alerts[1], "Czy odłączyć słownik KLI ?"_cp);
   EXPECT_EQ(tableRows("SLOWDEF.DBF", "ident"), std::vector<std::string>{"INN"});
   EXPECT_EQ(tableRows("SLOWSPEC.DBF", "synt,slownik,jests,kontrola"),

@@ -115,8 +115,9 @@ TEST_F(Rebooking, ADocumentThatCannotTakeEveryPairTakesNone) {
   EXPECT_FALSE(rebook("03"));
   EXPECT_FALSE(sourceLocked);
   EXPECT_TRUE(newLines().empty());
-  EXPECT_EQ(alerts, std::vector<std::string>{"Uwaga. W tej paczce dla dokumentu PK/1;istnieje już pozycja nr 999999 !; "
-                                             "Należy księgować pod innym numerem dokumentu !"_cp});
+  const std::string limit = "Uwaga. W tej paczce dla dokumentu PK/1;istnieje już pozycja nr 999999 !;"_cp +
+                            " Należy księgować pod innym numerem dokumentu !"_cp;
+  EXPECT_EQ(alerts, std::vector<std::string>{limit});
   // One record still fits.
   alerts.clear();
   EXPECT_TRUE(rebook("04"));
