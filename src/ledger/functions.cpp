@@ -12,6 +12,8 @@
 #include "ledger/cost_form.hpp"
 #include "ledger/cost_reduction.hpp"
 #include "ledger/cost_register.hpp"
+#include "ledger/dictionaries.hpp"
+#include "ledger/rebooking.hpp"
 #include "ledger/groups.hpp"
 #include "ledger/journals_register.hpp"
 #include "ledger/menu.hpp"
@@ -72,6 +74,18 @@ bool xsprZn(std::string& users) { return XSPR_ZN(users, reports::TWORZ_TUZYT());
 std::string xwybNruzyt(std::string users) { return XWYB_NRUZYT(users, reports::TWORZ_TUZYT()); }
 bool mcKontr(const std::string& rrmm) { return MC_KONTR(rrmm); }
 bool okDowod(const std::string& nrdow) { return OK_DOWOD(nrdow); }
+// WPROW_SLOW with a dictionary's identifier, or a logical (or nothing) for the choice.
+bool wprowSlow(const eval::Value& ident) { return WPROW_SLOW(ident.isText() ? ident.text() : std::string()); }
+bool ewSlowdef(std::string ident) { return EW_SLOWDEF(ident); }
+bool ssldsl(int mode, std::string symbol, std::string& ident) { return SSLDSL(mode, symbol, ident); }
+bool ssubkonto(std::string ident, std::string code, int mode) { return SSUBKONTO(ident, code, mode); }
+bool openPrzeks(std::string kind) { return OPENPRZEKS(kind); }
+bool przeks(std::string kind, std::optional<std::string> account, std::optional<std::string> month) {
+  return PRZEKS(kind, account.value_or(""), month.value_or(""));
+}
+bool existk(std::string kind, std::string account) { return EXISTK(kind, account); }
+bool xsprKr(std::string account) { return XSPR_KR(account); }
+bool specOdlslow(std::optional<bool> current) { return SPEC_ODLSLOW(current.value_or(true)); }
 
 constexpr eval::FnRow kLedgerFunctions[] = {
     {"FKEWID", eval::typed<&ui::menuCall<&FKEWID>>},
@@ -115,6 +129,21 @@ constexpr eval::FnRow kLedgerFunctions[] = {
     {"KLIENT", eval::typed<&KLIENT>},
     {"MC_KONTR", eval::typed<&mcKontr>},
     {"OK_DOWOD", eval::typed<&okDowod>},
+    {"DEF_SLOW", eval::typed<&DEF_SLOW>},
+    {"EW_SLOWDEF", eval::typed<&ewSlowdef>},
+    {"WYB_SLOWDEF", eval::typed<&WYB_SLOWDEF>},
+    {"SNAZWAS", eval::typed<&SNAZWAS>},
+    {"SSLDSL", eval::typed<&ssldsl>},
+    {"SPEC_ODLSLOW", eval::typed<&specOdlslow>},
+    {"PUSC_LIST", eval::typed<&PUSC_LIST>},
+    {"WPROW_SLOW", eval::typed<&wprowSlow>},
+    {"EW_SLOW", eval::typed<&EW_SLOW>},
+    {"UST_SUBK", eval::typed<&UST_SUBK>},
+    {"SSUBKONTO", eval::typed<&ssubkonto>},
+    {"OPENPRZEKS", eval::typed<&openPrzeks>},
+    {"PRZEKS", eval::typed<&przeks>},
+    {"EXISTK", eval::typed<&existk>},
+    {"XSPR_KR", eval::typed<&xsprKr>},
 };
 
 }  // namespace

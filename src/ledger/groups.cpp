@@ -10,6 +10,7 @@
 #include "ledger/chart_register.hpp"
 #include "ledger/contra_register.hpp"
 #include "ledger/cost_register.hpp"
+#include "ledger/dictionaries.hpp"
 #include "ledger/journals_register.hpp"
 #include "ledger/opening_register.hpp"
 #include "ledger/postings_register.hpp"
@@ -30,11 +31,6 @@ namespace {
 
 GroupMember built(int id, std::string title, std::string_view function, std::function<void()> open) {
   return GroupMember{id, std::move(title), function, std::move(open), std::nullopt, {}};
-}
-// A member whose register is not in the program yet: called by its name, and
-// the notice when it is not there.
-GroupMember byName(int id, std::string title, data::PendingName function, std::vector<Value> args = {}) {
-  return GroupMember{id, std::move(title), function.text(), nullptr, function, std::move(args)};
 }
 
 void load(Group g) {
@@ -78,8 +74,8 @@ std::vector<GroupMember> groupMembers(Group g) {
           built(-2, "Definicja planu kont", "DEFSUBSYNT", [] { accounts::DEFSUBSYNT(); }),
           built(-3, "Ewidencja planu kont", "FK_KONTA", [] { FK_KONTA(); }),
           // The entries, starting from the list of dictionaries.
-          byName(-5, "Słowniki-ewidencja "_cp, "WPROW_SLOW", {Value(true)}),
-          byName(-4, "Definicje słowników"_cp, "DEF_SLOW"),
+          built(-5, "Słowniki-ewidencja "_cp, "WPROW_SLOW", [] { WPROW_SLOW(); }),
+          built(-4, "Definicje słowników"_cp, "DEF_SLOW", [] { DEF_SLOW(); }),
           built(-6, "Rodzaje dzienników"_cp, "R_DZIEN", [] { R_DZIEN(); }),
           built(-7, "Ustawianie katalogów dla paczek"_cp, "MODIPPK", &booking::MODIPPK),
       };

@@ -5,6 +5,7 @@
 // the header to accounts beginning with a prefix; the month postings show the
 // book month, the next one or both (Ctrl+F8).
 #include "ledger/postings_register.hpp"
+#include "ledger/rebooking.hpp"
 
 #include <algorithm>
 #include <optional>
@@ -327,9 +328,7 @@ void setSlots() {
 // Alt+F4: the re-booking of the header account's postings.
 void rebook() {
   const View& v = view();
-  if (!data::callByName("PRZEKS", Args(std::vector<Value>{Value(std::string(1, v.kind)), Value(headerAccount()),
-                                                          Value(v.month)})))
-    ui::notAvailable();
+  PRZEKS(std::string(1, v.kind), headerAccount(), v.month);
 }
 
 void editDescription() {

@@ -29,6 +29,7 @@
 #include "fintools/searches.hpp"
 #include "ledger/chart_form.hpp"
 #include "ledger/chart_rules.hpp"
+#include "ledger/rebooking.hpp"
 #include "ledger/settlement_accounts.hpp"
 #include "ledger/settlement_items.hpp"
 #include "platform/console/console.hpp"
@@ -552,7 +553,7 @@ void setSlots() {
 // Alt+F4: the header account's items re-booked (kind "F").
 void rebook() {
   const std::string account = headerAccount();
-  if (!data::callByName("PRZEKS", Args{Value("F"), Value(account), Value()})) ui::notAvailable();
+  PRZEKS("F", account);
 }
 
 void setHotKeys() {

@@ -18,6 +18,7 @@
 #include "generator/generator.hpp"
 #include "ledger/groups.hpp"
 #include "ledger/menu.hpp"
+#include "ledger/rebooking.hpp"
 #include "output/dodpar.hpp"
 #include "output/exporters.hpp"
 #include "payments/mail.hpp"
@@ -181,13 +182,12 @@ MenuDef dowodyMenu() {
 MenuDef mprzeksMenu() {
   return withBack("PRZEKSIĘGOWANIA"_cp,
                   {
-                      entry("1 Obroty miesięczne"_cp, "FK_PRZEKM",
-                            [](bool& exit, std::string& text, int pos) {
+                      entry("1 Obroty miesięczne"_cp, "FK_PRZEKM", run([] {
                               eval::varSet("XMC", Value(data::memmm()));
-                              byName("OPENPRZEKS", {Value("M")})(exit, text, pos);
-                            }),
-                      entry("2 Obroty roczne", "FK_PRZEKR", byName("OPENPRZEKS", {Value("R")})),
-                      entry("3 Nierozliczone rozrachunki", "PC_PRZEKF", byName("OPENPRZEKS", {Value("F")})),
+                              ledger::OPENPRZEKS("M");
+                            })),
+                      entry("2 Obroty roczne", "FK_PRZEKR", run([] { ledger::OPENPRZEKS("R"); })),
+                      entry("3 Nierozliczone rozrachunki", "PC_PRZEKF", run([] { ledger::OPENPRZEKS("F"); })),
                   });
 }
 

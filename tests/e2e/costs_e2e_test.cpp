@@ -44,21 +44,7 @@ class LedgerCostsInZux : public Zux {
   }
   // The live rows of a table of the demo year by python3-dbf, fields joined by "|".
   std::vector<std::string> rows(const std::string& upperName, const std::string& fields) {
-    int rc = 0;
-    const std::string script = (work_ / "rows.py").string();
-    std::ofstream(script) << "import dbf, sys\n"
-                             "t = dbf.Table(sys.argv[1], codepage='cp852')\n"
-                             "t.open(dbf.READ_ONLY)\n"
-                             "for r in t:\n"
-                             "    if not dbf.is_deleted(r):\n"
-                             "        print('|'.join(str(r[f]).strip() for f in sys.argv[2].split(',')))\n";
-    std::string out = zux::testing::runCommand(
-        "/usr/bin/python3 '" + script + "' '" + findNoCase(upperName) + "' " + fields, &rc);
-    EXPECT_EQ(rc, 0) << out;
-    std::vector<std::string> lines;
-    std::istringstream in(out);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
+    return tableRows(upperName, fields);
   }
 };
 

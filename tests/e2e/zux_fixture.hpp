@@ -34,6 +34,7 @@
 #include "session/datasets_year.hpp"
 #include "support/temp_dir.hpp"
 #include "support/capture.hpp"
+#include "support/run_command.hpp"
 
 namespace e2e {
 
@@ -228,6 +229,29 @@ class Zux : public ::testing::Test {
       if (n == upperName) return e.path().string();
     }
     return "";
+  }
+
+  // The live rows of the installation's table of that name (upper case; a
+  // path: that file) as Debian's python3-dbf reads them, the fields given
+  // joined by "|" (trimmed).
+  std::vector<std::string> tableRows(const std::string& upperName, const std::string& fields) {
+    int rc = 0;
+    const std::string script = (work_ / "rows.py").string();
+    std::ofstream(script) << "import dbf, sys\n"
+                             "t = dbf.Table(sys.argv[1], codepage='cp852')\n"
+                             "t.open(dbf.READ_ONLY)\n"
+                             "for r in t:\n"
+                             "    if not dbf.is_deleted(r):\n"
+                             "        print('|'.join(str(r[f]).strip() for f in sys.argv[2].split(',')))\n";
+    std::string out = zux::testing::runCommand(
+        "/usr/bin/python3 '" + script + "' '" +
+            (upperName.find('/') != std::string::npos ? upperName : findNoCase(upperName)) + "' " + fields,
+        &rc);
+    EXPECT_EQ(rc, 0) << out;
+    std::vector<std::string> lines;
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
   }
 
   // The lines of the installation's print file of that name (upper case), CR

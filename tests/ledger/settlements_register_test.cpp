@@ -104,14 +104,15 @@ TEST_F(SettlementsRegister, ADeletedItemLeavesTheTotals) {
   EXPECT_TRUE(shown(totals(0, 40))) << lastScreenText();
 }
 
-// The printout asks its destination; the re-booking (Alt+F4) is a part not in
-// this version and says so.
-TEST_F(SettlementsRegister, ThePrintoutAsksItsDestinationAndTheRebookingIsNotThere) {
+// The printout asks its destination; the re-booking (Alt+F4) of the header's
+// account starts.
+TEST_F(SettlementsRegister, ThePrintoutAndTheRebookingStart) {
   run("1W");
   EXPECT_TRUE(shown("Zbiór XML"_cp)) << lastScreenText();
   EXPECT_FALSE(shown("Funkcja niedostępna w tej wersji programu."_cp)) << lastScreenText();
   run("1{Alt+F4}");
-  EXPECT_TRUE(shown("Funkcja niedostępna w tej wersji programu."_cp)) << lastScreenText();
+  EXPECT_FALSE(shown("Funkcja niedostępna w tej wersji programu."_cp)) << lastScreenText();
+  EXPECT_TRUE(shown("Wybierz rodzaj paczki PK")) << lastScreenText();
 }
 
 // In the header "Aktualizuj" and "Kasuj" are not offered, in the list they

@@ -339,27 +339,17 @@ TEST_F(Entry, WalkThroughTheMenusWithTheKeyWordAndEndTheWork) {
 // documents' -11 the document entry), then the member opens in the register
 // service. Without the group's part the notice says the function is missing.
 TEST_F(Entry, MenuRegistersOpenFromTheirGroups) {
-  // "2 Słowniki-ewidencja": its register is not in the program and says so.
-  keys(std::string("2") + ui::test::kSnap + "{Enter}{Esc}");
-  startup::AD_OBSKOD(false, -1, 0, 0);
-  bool said = false;
-  for (const auto& r : snaps.shots.at(0)) said |= r.find("Funkcja niedostępna w tej wersji programu."_cp) != std::string::npos;
-  EXPECT_TRUE(said);
-
-  // Each entry opens its member of the administration group: the registers of
-  // later parts stand in under their names.
-  std::vector<std::string> opened;
-  for (const char* name : {"WPROW_SLOW", "DEF_SLOW"})
-    eval::registerFunction(name, [&opened, name](Args& a) {
-      opened.push_back(std::string(name) + (a.size() > 0 && a[0].isLogical() ? " .T." : ""));
-      return Value();
-    });
-  keys("2{Esc}");
-  startup::AD_OBSKOD(false, -1, 0, 0);
-  keys("3{Esc}");
-  startup::AD_OBSKOD(false, -1, 0, 0);
-  EXPECT_EQ(opened, (std::vector<std::string>{"WPROW_SLOW .T.", "DEF_SLOW"}));
-  for (const char* name : {"WPROW_SLOW", "DEF_SLOW"}) eval::registerFunction(name, nullptr);
+  // "2 Słowniki-ewidencja" and "3 Definicje słowników" are the program's own
+  // registers: each opens its tables (here the open service offers to create
+  // the missing table; Esc declines).
+  for (const char* entry : {"2", "3"}) {
+    snaps.shots.clear();
+    keys(std::string(entry) + ui::test::kSnap + "{Esc}{Esc}{Esc}{Esc}");
+    startup::AD_OBSKOD(false, -1, 0, 0);
+    bool asked = false;
+    for (const auto& r : snaps.shots.at(0)) asked |= r.find("SLOW") != std::string::npos;
+    EXPECT_TRUE(asked) << entry;
+  }
   // The journal kinds are the program's own register: it opens the journals
   // (here the open service offers to create the missing table; Esc declines).
   snaps.shots.clear();
