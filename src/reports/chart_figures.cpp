@@ -57,13 +57,6 @@ int lastOfferedMonth() {
   return bookMonth() + (two && data::memmm() != "13" ? 1 : 0);
 }
 
-bool settingOn(std::string_view name) {
-  const std::string n(name);
-  if (!eval::varExists(n)) return false;
-  const Value v = eval::varGet(n);
-  return (v.isLogical() && v.logical()) || (v.isText() && eval::upper(text::trim(v.text())) == "T");
-}
-
 std::string kindWord(std::string_view kind) {
   return kind == "B" ? "BILANSOWE" : kind == "P" ? "POZABILANSOWE" : "WSZYSTKIE";
 }

@@ -72,8 +72,6 @@ int clampedMonth(int month);
 int bookMonth();
 int lastOfferedMonth();
 
-// A setting of the module: "T" (either case) or a logical true.
-bool settingOn(std::string_view name);
 
 // The kind word of an account kind letter: "WSZYSTKIE", "BILANSOWE" or
 // "POZABILANSOWE".
