@@ -32,7 +32,7 @@ void EWIDKER2();
 // CZYTZB: the questions of the type, the file and the index; nothing on Esc.
 // `missing` is set when the file named does not exist (the questions end there).
 std::optional<KernelTable> CZYTZB(const std::string& allowedTypes, bool* missing = nullptr);
-// The words of a specification: missing file the type, missing index the
+// The words of a table description ("type file index"): missing file the type, missing index the
 // file's name; all upper case, the file without drive and folder.
 KernelTable kernelTable(const std::string& spec);
 // SPRZB: whether the table file exists; otherwise "Zbiór ... nie istnieje" and
