@@ -475,18 +475,16 @@ char SETCSVSEPARATOR(char c) {
 // ---------------------------------------------------------------------------
 // The date format of an export.
 
-namespace {
-Value setting(const char* name) { return eval::varExists(name) ? eval::varGet(name) : Value(); }
-std::string textSetting(const char* name) {
-  Value v = setting(name);
+Value exportSetting(const char* name) { return eval::varExists(name) ? eval::varGet(name) : Value(); }
+std::string exportText(const char* name) {
+  Value v = exportSetting(name);
   return v.isText() ? text::trim(v.text()) : std::string();
 }
-}  // namespace
 
 std::string SETCALCDATE() {
   std::string old = eval::settings().dateFormat;
-  std::string format = textSetting("DODCALCFRM");
-  if (setting("DODASKFRM").logical() || format.empty()) {
+  std::string format = exportText("DODCALCFRM");
+  if (exportSetting("DODASKFRM").logical() || format.empty()) {
     auto entered = askText("Format daty dla wybranego wydruku", format.empty() ? old : format, 10, "",
                            "Format daty: ");
     if (!entered) throw std::runtime_error("cancelled");
@@ -610,7 +608,7 @@ int startViewer(const std::string& program, const std::string& parameters, const
 }
 
 std::string viewerProgram() {
-  std::string exe = textSetting("DODXMLEXE");
+  std::string exe = exportText("DODXMLEXE");
   if (!exe.empty()) return exe;
   for (const char* dir : {"/usr/bin/", "/usr/local/bin/", "/bin/"})
     if (os::exists(std::string(dir) + "xdg-open")) return std::string(dir) + "xdg-open";
@@ -618,10 +616,10 @@ std::string viewerProgram() {
 }
 
 void OPENXML(const std::string& file) {
-  if (!setting("DODXMLOPEN").logical()) return;
+  if (!exportSetting("DODXMLOPEN").logical()) return;
   std::string program = viewerProgram();
   if (program.empty()) return;
-  std::string parameters = textSetting("DODXMLPAR");
+  std::string parameters = exportText("DODXMLPAR");
   runViewer(program, parameters, file);
 }
 
@@ -644,11 +642,11 @@ eval::ObjectPtr settingField(int row, std::shared_ptr<Value> v, const char* name
   return std::static_pointer_cast<eval::Object>(g);
 }
 std::shared_ptr<Value> padded(const char* name, std::size_t width) {
-  std::string t = textSetting(name);
+  std::string t = exportText(name);
   t.resize(width, ' ');
   return std::make_shared<Value>(Value(t));
 }
-std::shared_ptr<Value> flag(const char* name) { return std::make_shared<Value>(Value(setting(name).logical())); }
+std::shared_ptr<Value> flag(const char* name) { return std::make_shared<Value>(Value(exportSetting(name).logical())); }
 }  // namespace
 
 bool TAVOPARSEXC() {

@@ -130,6 +130,11 @@ class ExportDateFormat {
  private:
   std::string old_;
 };
+// An export setting (a DOD* variable of DODPAR.MEM): its value, nothing when it
+// is not there; as trimmed text, "" when it is no text.
+eval::Value exportSetting(const char* name);
+std::string exportText(const char* name);
+
 // SETCALCDATE: sets the export date format; returns the format in force before.
 std::string SETCALCDATE();
 

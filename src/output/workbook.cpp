@@ -122,12 +122,6 @@ bool ISPUREEXCEL() { return g_workbook != nullptr; }
 
 namespace {
 
-Value setting(const char* name) { return eval::varExists(name) ? eval::varGet(name) : Value(); }
-std::string textSetting(const char* name) {
-  Value v = setting(name);
-  return v.isText() ? text::trim(v.text()) : std::string();
-}
-
 void failed(const std::string& why) {
   ui::alert("Podczas próby wygenerowania raportu wystąpił błąd.;"_cp + why);
 }
@@ -152,7 +146,7 @@ bool moveTo(const std::string& work, const std::string& target) {
 // "Tak" / "Otwarcie MS Excel": the workbook under the report's name in the
 // folder for workbooks, a name of its own when that one is taken, then opened.
 bool openWorkbook(const std::string& work, const Value& ident) {
-  std::string dir = textSetting("DODEXCDIR");
+  std::string dir = exportText("DODEXCDIR");
   std::string folder = dir.empty() ? std::string(".") : os::resolve(dir).value_or(dir);
   std::string base = exportFileName(ident);
   fs::path target = fs::path(folder) / (base + ".xlsx");
@@ -160,7 +154,7 @@ bool openWorkbook(const std::string& work, const Value& ident) {
   for (int n = 1; fs::exists(target, ec); ++n) target = fs::path(folder) / (base + "_" + std::to_string(n) + ".xlsx");
   if (!moveTo(work, target.string())) return false;
   std::string program = viewerProgram();
-  if (!program.empty()) runViewer(program, textSetting("DODXMLPAR"), target.string());
+  if (!program.empty()) runViewer(program, exportText("DODXMLPAR"), target.string());
   ui::alert("Arkusz zapisano w zbiorze:;"_cp + target.string());
   return true;
 }
@@ -172,7 +166,7 @@ void settle(const std::string& work, const Value& ident) {
     if (k == 1 && openWorkbook(work, ident)) return;
     if (k == 2) {
       std::string name = WIN_GETSAVEFILENAME(exportFileName(ident), {}, {{"Skoroszyt Microsoft Excel", "*.xlsx"}},
-                                             textSetting("DODEXCDIR"), "xlsx");
+                                             exportText("DODEXCDIR"), "xlsx");
       if (!name.empty() && moveTo(work, name)) return;
     }
     if (k == 3) {
@@ -203,7 +197,7 @@ bool PRNTOEXCEL(const Value& ident) {
     }
     work = x.workFile();
   }
-  if (setting("DODEXCOPEN").logical() &&
+  if (exportSetting("DODEXCOPEN").logical() &&
       ui::alert("Raport został zapisany do arkusza.;Otworzyć MS Excel ?"_cp, {"Tak", "Nie"}) == 1 &&
       openWorkbook(work, ident))
     return true;

@@ -8,6 +8,7 @@
 
 #include "data/structures.hpp"
 #include "platform/eval/format.hpp"
+#include "platform/os/paths.hpp"
 #include "e2e/zux_fixture.hpp"
 #include "support/run_command.hpp"
 
@@ -18,19 +19,6 @@ using zux::eval::Value;
 
 namespace {
 
-// "field|field..." per live record of a table, by python3-dbf.
-const char* const kRecords = R"PY(
-import dbf, os, sys
-folder, name, fields = sys.argv[1], sys.argv[2].upper(), sys.argv[3].split(',')
-for f in os.listdir(folder):
-    if f.upper() == name:
-        t = dbf.Table(os.path.join(folder, f), codepage='cp852')
-        t.open(dbf.READ_ONLY)
-        for r in t:
-            if not dbf.is_deleted(r):
-                print('|'.join(str(r[x.lower()]).strip() for x in fields))
-)PY";
-
 class ParametersInZux : public Zux {
  protected:
   void SetUp() override {
@@ -39,16 +27,9 @@ class ParametersInZux : public Zux {
     ASSERT_FALSE(year_.empty());
     yearNo_ = std::stoi(year_.filename().string());
   }
+  // The live records of a table of the folder, by python3-dbf.
   std::vector<std::string> records(const fs::path& folder, const char* table, const char* fields) {
-    int rc = 0;
-    std::string script = root_.write("records.py", kRecords);
-    std::string out = zux::testing::runCommand("/usr/bin/python3 " + script + " '" + folder.string() + "' " + table +
-                                                   " " + fields + " 2>/dev/null",
-                                               &rc);
-    std::vector<std::string> lines;
-    std::istringstream in(out);
-    for (std::string l; std::getline(in, l);) lines.push_back(l);
-    return lines;
+    return tableRows(zux::os::findNoCase((folder / table).string()), fields);
   }
   bool pythonDbf() { return !records(year_, "KSO.DBF", "KONTO").empty(); }
   zux::eval::Value setting(const char* name) {

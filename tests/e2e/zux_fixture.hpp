@@ -242,7 +242,7 @@ class Zux : public ::testing::Test {
                              "t.open(dbf.READ_ONLY)\n"
                              "for r in t:\n"
                              "    if not dbf.is_deleted(r):\n"
-                             "        print('|'.join(str(r[f]).strip() for f in sys.argv[2].split(',')))\n";
+                             "        print('|'.join(str(r[f.lower()]).strip() for f in sys.argv[2].split(',')))\n";
     std::string out = zux::testing::runCommand(
         "/usr/bin/python3 '" + script + "' '" +
             (upperName.find('/') != std::string::npos ? upperName : findNoCase(upperName)) + "' " + fields,
