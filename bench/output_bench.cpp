@@ -16,6 +16,7 @@
 #include "output/dispatcher.hpp"
 #include "output/preview.hpp"
 #include "output/printers.hpp"
+#include "output/prnfiles.hpp"
 #include "output/setup.hpp"
 #include "output/sink.hpp"
 #include "output/textout.hpp"
@@ -205,5 +206,50 @@ void BM_PreviewScreenUnderSparseFilter_1MRecords(benchmark::State& state) {
 BENCHMARK(BM_PreviewScreenUnderSparseFilter_1MRecords)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+// A year's journal as a print file: 17,000 pages of 66 lines of 130 characters
+// (144 MB), its last eleven pages printed on the virtual printer (a file).
+const std::string& journal17000() {
+  static std::string name = [] {
+    std::string n = "DZIENNIK.PRN";
+    if (fs::exists(n) && fs::file_size(n) > (140u << 20)) return n;
+    std::ofstream out(n, std::ios::binary);
+    std::string line = std::string(120, 'x') + " Łódź 123"_cp + "\r\n";
+    line.resize(130, ' ');
+    for (int p = 1; p <= 17000; ++p) {
+      if (p > 1) out << "\f\r";
+      for (int l = 0; l < 66; ++l) out << line;
+    }
+    return n;
+  }();
+  return name;
+}
+
+void BM_PrnPagesLast11Of17000(benchmark::State& state) {
+  setUp();
+  const std::string& file = journal17000();
+  output::PrinterDef d;
+  d.name = d.device = "Drukarka wirtualna";
+  d.type = output::PRN_DOT;
+  d.pageLength = 70;
+  d.pageWidth = 136;
+  output::setDefinitions({d});
+  output::PRNSGETDEFAULT();
+  for (auto _ : state) {
+    // Pages 16990 to 17000 (each field typed full moves on), then the virtual
+    // printer's file as offered.
+    console::headless()->script(console::parseKeyScript("1699017000{Enter}"));
+    if (!output::PRNPAGES(file)) state.SkipWithError("nothing printed");
+  }
+}
+BENCHMARK(BM_PrnPagesLast11Of17000)->Unit(benchmark::kMillisecond);
+
+// The same pages cut by awk, on the same (cached) file.
+void BM_AwkLast11Of17000(benchmark::State& state) {
+  setUp();
+  const std::string cmd = "awk 'BEGIN{RS=\"\\f\"} NR>=16990 && NR<=17000' " + journal17000() + " >/dev/null";
+  for (auto _ : state) benchmark::DoNotOptimize(std::system(cmd.c_str()));
+}
+BENCHMARK(BM_AwkLast11Of17000)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -13,6 +13,8 @@
 #include "output/files.hpp"
 #include "output/preview.hpp"
 #include "output/printers.hpp"
+#include "output/prnfiles.hpp"
+#include "output/prnsetup.hpp"
 #include "output/services.hpp"
 #include "output/sink.hpp"
 #include "output/textout.hpp"
@@ -632,7 +634,7 @@ bool WYDRUK(const Value& exportBlock, const std::string& exportLabel, const Valu
       int k = ui::alert(currentPrinterName(), {"Wybór drukarki"_cp, "Zmiana właściwości"_cp});
       if (k == 1 && PRNSLIST(true, false, false) > 0) chosen = true;
       if (k == 2) {
-        callLater("WINPRNSETPARAM", Args{Value(0), Value(currentPrinterName()), Value(), Value(false)});
+        WINPRNSETPARAM(0, currentPrinterName());
       }
     } else if (code == DEST_FILE) {
       PrinterDef def = currentDefinition();
@@ -657,7 +659,7 @@ bool WYDRUK(const Value& exportBlock, const std::string& exportLabel, const Valu
     } else if (code == DEST_SCREEN) {
       EKRAN0();
     } else if (code == DEST_MANAGER) {
-      callLater("PRNVIEWPRN", Args{Value("*.PRN")});
+      PRNVIEWPRN("*.PRN");
     } else if (code == DEST_EXPORT) {
       eval::evalValue(exportBlock);
     } else if (code == DEST_EXCEL || code == DEST_XML || code == DEST_CSV || code == DEST_PDF) {

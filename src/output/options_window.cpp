@@ -6,6 +6,7 @@
 
 #include "data/by_name.hpp"
 #include "output/options.hpp"
+#include "output/prnsetup.hpp"
 #include "output/printers.hpp"
 #include "output/textout.hpp"
 #include "platform/console/console.hpp"
@@ -615,8 +616,7 @@ void Window::run() {
         break;
       case 7:
         if (printer_) {
-          // The printer definitions dialog comes with the printer set-up dialogs.
-          if (!data::callByName("PRNSETCONFIG")) ui::notAvailable();
+          PRNSETCONFIG();
         } else {
           choices_.summary = !choices_.summary;
         }

@@ -10,6 +10,7 @@
 #include "data/by_name.hpp"
 #include "output/dodpar.hpp"
 #include "output/dotprn.hpp"
+#include "output/prnsetup.hpp"
 #include "output/services.hpp"
 #include "output/sink.hpp"
 #include "output/textout.hpp"
@@ -308,6 +309,14 @@ bool saveDefinitions() {
   for (const PrinterDef& d : definitions()) all.push_back(definitionValue(d));
   return storeNamedParameter("PRINTERS", Value::array(std::move(all)));
 }
+std::vector<PrinterDef> storedDefinitions() {
+  std::vector<PrinterDef> list;
+  Value stored = namedParameter("PRINTERS");
+  if (stored.isArray())
+    for (const Value& e : stored.array()->items)
+      if (e.isArray()) list.push_back(definitionFrom(e));
+  return list;
+}
 PrinterDef currentDefinition() {
   OutputLock lock(outputMutex());
   return st().current;
@@ -441,11 +450,7 @@ bool PRNGETCONFIG() {
   s.installed.push_back(kPdfEmulator);
   s.codes = builtInCodes();
 
-  s.list.clear();
-  Value stored = namedParameter("PRINTERS");
-  if (stored.isArray())
-    for (const Value& e : stored.array()->items)
-      if (e.isArray()) s.list.push_back(definitionFrom(e));
+  s.list = storedDefinitions();
   if (s.list.empty()) {
     // Older versions' definitions in the registry: nothing to take over here.
     std::vector<std::string> system = dests ? dests->names : std::vector<std::string>{};
@@ -489,7 +494,7 @@ bool PRNGETCONFIG() {
         eval::varSet("FLAGPRNDFLT", Value(false));
         SAVEDODPAR();
       } else if (choice == 3) {
-        callLater("SETUP");
+        PRNSETCONFIG();
       }
     }
     if (choice == 4 && !s.sysDefault.empty()) {
@@ -726,14 +731,11 @@ int PRNSLIST(bool markDefault, bool editParams, bool offerClear) {
   PrinterDef before = s.current;
   if (!(editParams && chosen.device == s.currentName && s.haveCurrent)) setCurrentDefinition(chosen);
   s.currentName = chosen.device;
-  if (editParams && data::canCallByName("WINPRNSETPARAM")) {
-    Value changed(false);
-    Args a{Value(pos), Value(chosen.device), Value(), Value(false)};
-    a.set(3, changed);
+  if (editParams) {
     lock.unlock();
-    Value ok = data::callByName("WINPRNSETPARAM", a).value_or(Value());
+    bool ok = WINPRNSETPARAM(pos, chosen.device);
     lock.lock();
-    if (ok.isLogical() && !ok.logical()) {
+    if (!ok) {
       setCurrentDefinition(before);
       return 0;
     }

@@ -86,6 +86,8 @@ std::string driverFilePath();
 std::vector<PrinterDef> definitions();
 void setDefinitions(std::vector<PrinterDef> list);
 bool saveDefinitions();
+// The list as saved under the user's named parameter.
+std::vector<PrinterDef> storedDefinitions();
 PrinterDef currentDefinition();
 void setCurrentDefinition(const PrinterDef& d);
 std::vector<std::string> installedPrinters();

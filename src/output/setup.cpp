@@ -12,6 +12,8 @@
 #include "output/preview.hpp"
 #include "output/sink.hpp"
 #include "output/printers.hpp"
+#include "output/prnfiles.hpp"
+#include "output/prnsetup.hpp"
 #include "output/textout.hpp"
 #include "output/workbook.hpp"
 #include "platform/eval/eval.hpp"
@@ -125,6 +127,37 @@ constexpr eval::FnRow kOutputFunctions[] = {
     {"KONDENS", eval::typed<&KONDENS>},
     {"PLCONVERT", eval::typed<&PLCONVERT>},
     {"FILEDEVOUT", eval::typed<&FILEDEVOUT>},
+    {"PRNVIEWPRN", [](Args& a) {
+       PRNVIEWPRN(text(a[0]));
+       return Value();
+     }},
+    {"PRNPAGES", [](Args& a) { return Value(PRNPAGES(text(a[0]), a[1].logical())); }},
+    {"PRINTFILE", [](Args& a) { return Value(PRINTFILE(text(a[0]))); }},
+    {"PRNPAGESP1",
+     [](Args& a) {
+       return Value(PRNPAGESP1(static_cast<int>(number(a[0])), static_cast<int>(number(a[1])),
+                               static_cast<int>(number(a[2])), text(a[3]), a[4].logical()));
+     }},
+    {"PRNSETCONFIG", eval::typed<&PRNSETCONFIG>},
+    {"SETUP", eval::typed<&SETUP>},
+    {"SETUPD", eval::typed<&SETUPD>},
+    {"WINPRNSETPARAM",
+     [](Args& a) {
+       bool changed = false;
+       bool ok = WINPRNSETPARAM(number(a[0]), text(a[1]), &changed);
+       a.set(3, Value(changed));
+       return Value(ok);
+     }},
+    {"WINTSTRPT", eval::typed<&WINTSTRPT>},
+    {"WINTSTFRM", eval::typed<&WINTSTFRM>},
+    {"OPENPRNFILE", [](Args& a) { return Value(OPENPRNFILE(text(a[0]))); }},
+    {"WRITETO",
+     [](Args& a) {
+       int handle = static_cast<int>(number(a[0]));
+       bool ok = WRITETO(handle, text(a[1]), text(a[2]));
+       a.set(0, Value(handle));
+       return Value(ok);
+     }},
 
     // The dispatcher.
     {"WYDRUK",
@@ -214,6 +247,7 @@ void setupOutput() {
     flushPrintFile();
     setPrintFile(printFile(), true);
   };
+  session::printing().printFileManager = [] { PRNVIEWPRN(); };
   registerPrinterFunctions();
   eval::registerFunctions(kOutputFunctions);
   for (const char* hook : {"STARTWYDR", "ENDWYDR", "KONWYDR", "WYDSZUK", "STARTGR", "PROGSUMA"})

@@ -4,6 +4,7 @@
 
 #include "data/by_name.hpp"
 #include "data/periods.hpp"
+#include "output/prnsetup.hpp"
 #include "platform/eval/eval.hpp"
 #include "platform/eval/text.hpp"
 #include "platform/eval/typed.hpp"
@@ -266,7 +267,7 @@ MenuDef eSprfk() {
 MenuDef adminM() {
   MenuDef d = withBack(moduleTitle(),
                        {
-                           entry("1 Parametry drukarki", "_A_DRUKAR", byName("SETUP")),
+                           entry("1 Parametry drukarki", "_A_DRUKAR", ui::run([] { output::SETUP(); })),
                            entry("2 Ustawianie kolorów"_cp, "_A_KOLORY", ui::run(&ui::KOLOR)),
                            entry("3 Ustawianie hasła"_cp, "AD_ZMHAS", ui::run(&session::ZMIEN_HASLO)),
                        });

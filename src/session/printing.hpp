@@ -2,8 +2,9 @@
 // What the session services need of the output layer above them: reading the
 // printer definitions and the additional parameters at start-up and after a
 // change of data set, the print file the error handler's printer dialog names,
-// and the closing of the print file. The output layer installs it when it
-// starts; until then nothing is read and no print file is open.
+// the closing of the print file and the print-file manager behind Ctrl+P. The
+// output layer installs it when it starts; until then nothing is read, no print
+// file is open and Ctrl+P does nothing.
 #include <functional>
 #include <string>
 
@@ -20,6 +21,8 @@ struct Printing {
   // Closes the print file, so that it can be moved (DOUSB); the next output
   // opens it again.
   std::function<void()> closePrintFile;
+  // PRNVIEWPRN: the print-file manager.
+  std::function<void()> printFileManager;
 };
 Printing& printing();
 

@@ -126,9 +126,9 @@ void toggleMemo() {
 
 // Ctrl+P: the print-file manager with every other hot key suspended while it runs.
 void printFileManager() {
-  if (!data::canCallByName("PRNVIEWPRN")) return;
+  if (!printing().printFileManager) return;
   HotKeysSuspended off;
-  data::callByName("PRNVIEWPRN");
+  printing().printFileManager();
 }
 
 void bindHotKeys() {

@@ -21,6 +21,7 @@
 #include "ledger/rebooking.hpp"
 #include "output/dodpar.hpp"
 #include "output/exporters.hpp"
+#include "output/prnsetup.hpp"
 #include "payments/mail.hpp"
 #include "platform/console/console.hpp"
 #include "platform/eval/eval.hpp"
@@ -220,7 +221,7 @@ MenuDef adminMenu() {
     d = withBack("FK - ADMINISTRACJA",
                  {
                      entry("1 Parametry systemu ", "_A_SYSTEM", sub(&ADM_PS)),
-                     entry("2 Parametry drukarki", "_A_DRUKAR", byName("SETUP")),
+                     entry("2 Parametry drukarki", "_A_DRUKAR", run([] { output::SETUP(); })),
                      entry("3 Ustawianie kolorów"_cp, "_A_KOLORY", run(&ui::KOLOR)),
                      entry("4 Definiowanie klawiszy", "_A_KLAWISZ", byName("DEFF")),
                      entry("5 Ustawianie hasła"_cp, "AD_ZMHAS", run(&session::ZMIEN_HASLO)),
@@ -234,7 +235,7 @@ MenuDef adminMenu() {
   } else {
     d = withBack("FK - ADMINISTRACJA",
                  {
-                     entry("1 Parametry drukarki", "_A_DRUKAR", byName("SETUP")),
+                     entry("1 Parametry drukarki", "_A_DRUKAR", run([] { output::SETUP(); })),
                      entry("2 Ustawianie kolorów"_cp, "_A_KOLORY", run(&ui::KOLOR)),
                      entry("3 Definiowanie klawiszy", "_A_KLAWISZ", byName("DEFF")),
                      entry("4 Ustawianie hasła"_cp, "AD_ZMHAS", run(&session::ZMIEN_HASLO)),

@@ -57,6 +57,23 @@ std::string pair(const std::vector<double>& v) {
   return buf;
 }
 
+// The print server's variables of the test process, put back when the test
+// ends: the later tests of this process see the ones they had.
+struct KeepPrintServer {
+  std::vector<std::pair<const char*, std::optional<std::string>>> vars;
+  KeepPrintServer() {
+    for (const char* v : {"CUPS_SERVER", "CUPS_SERVERROOT"}) {
+      const char* now = std::getenv(v);
+      vars.emplace_back(v, now ? std::optional<std::string>(now) : std::nullopt);
+    }
+  }
+  ~KeepPrintServer() {
+    for (const auto& [v, old] : vars)
+      if (old) ::setenv(v, old->c_str(), 1);
+      else ::unsetenv(v);
+  }
+};
+
 class JournalPrintInZux : public Zux {
  protected:
   fs::path year_;
@@ -131,6 +148,23 @@ class JournalPrintInZux : public Zux {
   // chosen, then the answer to the working/final question.
   int printJournal(const std::string& answer = "{Enter}N") {
     return run("ADMIN{Enter}1Z{Enter}" + journalKey() + answer, "WY KEYB=12");
+  }
+  // The user's printer, as the demo stores its own: a dot-matrix definition of
+  // the demo's driver on the queue BIURO, the default.
+  void userPrinterOnBiuro() {
+    zux::os::setRoot(root_.str());
+    zux::os::registry::setRoot(registry());
+    zux::session::INITDEFPRMS();
+    zux::session::INITVALPRMS("");
+    zux::output::PrinterDef d;
+    d.name = d.device = "BIURO";
+    d.driver = "TEKST";
+    d.type = zux::output::PRN_DOT;
+    d.charSet = 255;  // the letters in code page 852, as the print file has them
+    d.isDefault = true;
+    EXPECT_TRUE(zux::session::UPDATEVALPRM("PRINTERS", "", Value::array({zux::output::definitionValue(d)})));
+    zux::os::registry::setRoot("");
+    zux::os::setRoot("");
   }
   // The keys that choose journal "DZ " in the journal chooser.
   std::string journalKey() { return "{Down}{Enter}"; }
@@ -389,22 +423,7 @@ OBROTY NARASTAJĄCE:                                                        1.17
 // is the print file's text with the driver's new lines and new pages.
 TEST_F(JournalPrintInZux, AJournalOnAPrinterIsThePrintFilesTextWithTheDriversCodes) {
   ASSERT_FALSE(startUpMissing()) << errors();
-  // The print server's variables are the test process's: the later tests of
-  // this process see the ones they had.
-  struct Keep {
-    std::vector<std::pair<const char*, std::optional<std::string>>> vars;
-    Keep() {
-      for (const char* v : {"CUPS_SERVER", "CUPS_SERVERROOT"}) {
-        const char* now = std::getenv(v);
-        vars.emplace_back(v, now ? std::optional<std::string>(now) : std::nullopt);
-      }
-    }
-    ~Keep() {
-      for (const auto& [v, old] : vars)
-        if (old) ::setenv(v, old->c_str(), 1);
-        else ::unsetenv(v);
-    }
-  } keep;
+  KeepPrintServer keep;
   zux::testing::PrivateCups cups;
   ASSERT_TRUE(cups.ready()) << "cupsd did not start";
   ASSERT_TRUE(cups.addQueue("BIURO", "biuro.out"));
@@ -412,19 +431,7 @@ TEST_F(JournalPrintInZux, AJournalOnAPrinterIsThePrintFilesTextWithTheDriversCod
                                    line("700", 'M', 3, 2)},
                                   {}, {{"05", 15.5, 15.5}}));
   // The user's printer, as the demo stores its own.
-  zux::os::setRoot(root_.str());
-  zux::os::registry::setRoot(registry());
-  zux::session::INITDEFPRMS();
-  zux::session::INITVALPRMS("");
-  zux::output::PrinterDef d;
-  d.name = d.device = "BIURO";
-  d.driver = "TEKST";
-  d.type = zux::output::PRN_DOT;
-  d.charSet = 255;  // the letters in code page 852, as the print file has them
-  d.isDefault = true;
-  EXPECT_TRUE(zux::session::UPDATEVALPRM("PRINTERS", "", Value::array({zux::output::definitionValue(d)})));
-  zux::os::registry::setRoot("");
-  zux::os::setRoot("");
+  userPrinterOnBiuro();
 
   EXPECT_EQ(printJournal(), 0) << errors();
   const std::vector<std::string> file = printed();
@@ -448,6 +455,30 @@ TEST_F(JournalPrintInZux, AJournalOnAPrinterIsThePrintFilesTextWithTheDriversCod
   EXPECT_EQ(having(queued, "RAZEM"), having(file, "RAZEM"));
   EXPECT_EQ(having(queued, "DZIENNIK"), having(file, "DZIENNIK"));
   EXPECT_EQ(having(queued, "Obroty"), having(file, "Obroty"));
+}
+
+// The journal written to the print file, then Ctrl+P at the main menu: the
+// manager lists WYDRUK.PRN, prints its first page on the user's printer (a raw
+// queue of a private print server) and deletes the file.
+TEST_F(JournalPrintInZux, CtrlPPrintsAPageOfThePrintFileAndDeletesIt) {
+  ASSERT_FALSE(startUpMissing()) << errors();
+  KeepPrintServer keep;
+  zux::testing::PrivateCups cups;
+  ASSERT_TRUE(cups.ready()) << "cupsd did not start";
+  ASSERT_TRUE(cups.addQueue("BIURO", "biuro.out"));
+  ASSERT_NO_FATAL_FAILURE(journal({line("100", 'W', 12.5, 1), line("700", 'M', 12.5, 1)}, {}, {{"05", 12.5, 12.5}}));
+  userPrinterOnBiuro();
+
+  EXPECT_EQ(printJournal(), 0) << errors();
+  const std::string file = findNoCase("WYDRUK.PRN");
+  ASSERT_FALSE(file.empty()) << dump();
+  // The file, "Drukuj strony" from 1 to 1; the file again, "Usuń".
+  EXPECT_EQ(run("ADMIN{Enter}{Ctrl+P}{Enter}{Right*2}{Enter}{Enter}1{Enter}{Enter}{Right}{Enter}", "WY KEYB=12"), 0)
+      << errors();
+  ASSERT_TRUE(cups.waitIdle());
+  const std::string job = cups.read("biuro.out");
+  EXPECT_NE(job.find("DZIENNIK"), std::string::npos) << dump();
+  EXPECT_TRUE(findNoCase("WYDRUK.PRN").empty()) << dump();
 }
 
 // The journal of the year's postings ("2 Wydruki ze zbiorów rocznych"): the

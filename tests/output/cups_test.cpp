@@ -6,10 +6,14 @@
 #include <gtest/gtest.h>
 #include <cups/cups.h>
 
+#include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "output/dispatcher.hpp"
 #include "output/dotprn.hpp"
+#include "output/prnfiles.hpp"
+#include "output/prnsetup.hpp"
 #include "output/textout.hpp"
 #include "output_fixture.hpp"
 #include "platform/os/spool.hpp"
@@ -194,6 +198,51 @@ TEST_F(Cups, FileNameRefusedClosesThePrinterWithoutAJob) {
   int after = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, nullptr, 0, CUPS_WHICHJOBS_ALL);
   cupsFreeJobs(after, jobs);
   EXPECT_EQ(after, before);
+}
+
+// Pages of a print file, from the manager, on the dot-matrix queue: the width
+// code, then exactly the pages asked for; a file without a page break is one page.
+TEST_F(Cups, PagesOfAPrintFileFromTheManager) {
+  defineQueues();
+  PRNGETCONFIG();
+  std::string five;
+  for (int p = 1; p <= 5; ++p) {
+    if (p > 1) five += "\f\r";
+    five += "Strona " + std::to_string(p) + " linia 1\r\nStrona " + std::to_string(p) + " linia 2\r\n";
+  }
+  std::ofstream("PIEC.PRN", std::ios::binary) << five;
+  keys("{Enter}{Right*2}{Enter}2{Enter}3{Enter}");  // the file, "Drukuj strony", pages 2 to 3
+  answerWith(zux::console::K_ESC);
+  PRNVIEWPRN("*.prn");
+  ASSERT_TRUE(gCups->waitIdle());
+  std::string out = gCups->read("biuro.out");
+  EXPECT_NE(out.find("\x12Strona 2 linia 1\r\nStrona 2 linia 2\r\n\x0c\r\nStrona 3 linia 1\r\nStrona 3 linia 2\r\n"),
+            std::string::npos)
+      << out;
+  for (const char* absent : {"Strona 1", "Strona 4", "Strona 5"}) EXPECT_EQ(out.find(absent), std::string::npos) << absent;
+
+  std::filesystem::remove(gCups->outFile("biuro.out"));
+  std::ofstream("JEDNA.PRN", std::ios::binary) << "Bez podziału\r\nna strony\r\n"_cp;
+  keys("2{Enter}{PgDn}");
+  EXPECT_FALSE(PRNPAGES("JEDNA.PRN"));  // page 2 of a one-page file: nothing printed
+  ASSERT_TRUE(gCups->waitIdle());
+  EXPECT_EQ(gCups->read("biuro.out").find("na strony"), std::string::npos);
+  EXPECT_TRUE(PRNPAGES("JEDNA.PRN", true));
+  ASSERT_TRUE(gCups->waitIdle());
+  EXPECT_NE(gCups->read("biuro.out").find("Bez podzia"), std::string::npos);
+}
+
+// The test page on the dot-matrix queue from the definitions dialog.
+TEST_F(Cups, TestPageOnTheRawQueue) {
+  defineQueues();
+  PRNGETCONFIG();
+  keys("{Down*6}{Enter}{Esc}");  // "Test raportu", then Esc
+  SETUP();
+  ASSERT_TRUE(gCups->waitIdle());
+  std::string out = gCups->read("biuro.out");
+  EXPECT_NE(out.find("001) Pocz"), std::string::npos) << out;
+  EXPECT_NE(out.find("\x0f" "011) wydruk w trybie 17 CPI"), std::string::npos) << out;
+  EXPECT_NE(out.find(") Koniec testu"), std::string::npos);
 }
 
 TEST_F(Cups, AnUnreachableSchedulerLeavesNoPrinters) {

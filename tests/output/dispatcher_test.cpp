@@ -247,8 +247,9 @@ TEST_F(Report, APrinterRememberedForTheReportAndForgottenAgain) {
   PRNSGETDEFAULT();
   answerWith(zux::console::K_ESC);
   auto run = [] { return WYDRUK(Value(), "", Value("TEST")); };
-  // "Dostosowanie..." (the eighth entry), then the second printer of the list.
-  keys("{Right*7}{Enter}{Down}{Enter}");
+  // "Dostosowanie..." (the eighth entry), then the second printer of the list
+  // and its parameters as they are.
+  keys("{Right*7}{Enter}{Down}{Enter}{PgDn}");
   EXPECT_TRUE(run());
   ASSERT_FALSE(seen.empty());
   EXPECT_NE(seen.back().find("Drukarka wirtualna B"), std::string::npos) << seen.back();

@@ -231,10 +231,11 @@ TEST_F(OptionsWindow, AStandardSavedAndLoadedAgain) {
 }
 
 TEST_F(OptionsWindow, PanelsParametersSummaryAndCurrency) {
-  // Printer output: "Parametry" is not in this version, "Waluta" without a
-  // currency list does nothing, Esc leaves without running.
-  run("{Right*6}{Enter}{Enter}{Right}{Enter}{Esc}");
-  EXPECT_TRUE(sawShown("Funkcja niedostępna w tej wersji programu."_cp));
+  // Printer output: "Parametry" opens the printer definitions (none here:
+  // "Rezygnacja"), "Waluta" without a currency list does nothing, Esc leaves
+  // without running.
+  run("{Right*6}{Enter}{Right}{Enter}{Right}{Enter}{Esc}");
+  EXPECT_TRUE(sawShown("Brak zdefiniowanych drukarek."_cp));
   EXPECT_TRUE(sawShown("DRUKARKA"));
   EXPECT_TRUE(sawShown("Zbiór: "_cp));
   EXPECT_TRUE(zux::eval::varGet("KONIEC").logical());

@@ -368,7 +368,7 @@ const std::vector<ActionCase>& actions() {
       {"E_SPRFKF", "1", "~Sprawozdanie Finansowe Jedn. Innej"},
       {"E_SPRFKF", "3", "!Brak pozycji OkresOd (Wprowadzenie)."},
       {"E_SPRFKF", "4", "~Zbiór CSV"_cp},
-      {"ADMIN_M", "1", "SETUP()"},
+      {"ADMIN_M", "1", "!Brak zdefiniowanych drukarek."},
       {"ADMIN_M", "2", "~USTAWIANIE KOLORÓW"_cp},
       {"ADMIN_M", "3", "~Nie jesteś uprawniony do zmiany hasła."_cp},
       {"ADMIN_M", "I", "!Moduł: RV-VOREVOR"_cp},
@@ -389,7 +389,7 @@ const std::vector<ActionCase>& actions() {
 
 TEST_F(Menus, EveryEntryRunsItsReportOrMenu) {
   createYearTables();
-  for (const char* f : {"DRUK_WYDSPL", "SETUP", "DRUKBO", "DRUKPB", "DRUKKS"})
+  for (const char* f : {"DRUK_WYDSPL", "DRUKBO", "DRUKPB", "DRUKKS"})
     fake(f);
   // The journal choice of the booking package, above the reports, comes through
   // its seam: recorded as the call it stands for.

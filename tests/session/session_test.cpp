@@ -21,6 +21,7 @@
 #include "platform/xbase/area.hpp"
 #include "session/login.hpp"
 #include "session/mail.hpp"
+#include "session/printing.hpp"
 #include "session/program.hpp"
 #include "session/settings.hpp"
 #include "support/frontend.hpp"
@@ -341,17 +342,13 @@ TEST(Session, HotKeysReachTheirServices) {
   EXPECT_TRUE(listed);
   resetLogin();
 
-  // The mail and the print-file manager, parts that come later, by their names.
+  // The mail and the print-file manager, installed by the layers above.
   std::vector<std::string> called;
   bool otherKeysOff = false;
-  auto fake = [&](const char* name) {
-    zux::eval::registerFunction(name, [&, name](zux::eval::Args&) {
-      called.push_back(name);
-      if (std::string(name) == "PRNVIEWPRN") otherKeysOff = !con::hasKey(con::K_CTRL_Q) && !con::hasKey(con::K_ALT_S);
-      return Value();
-    });
+  zux::session::printing().printFileManager = [&] {
+    called.push_back("PRNVIEWPRN");
+    otherKeysOff = !con::hasKey(con::K_CTRL_Q) && !con::hasKey(con::K_ALT_S);
   };
-  fake("PRNVIEWPRN");
   zux::session::mail().send = [&] {
     called.push_back("TAVOSENDMAIL");
     return true;
@@ -368,7 +365,7 @@ TEST(Session, HotKeysReachTheirServices) {
     ASSERT_TRUE(con::callKey(c.key, none)) << c.call;
     EXPECT_EQ(called, std::vector<std::string>{c.call});
   }
-  zux::eval::registerFunction("PRNVIEWPRN", nullptr);
+  zux::session::printing().printFileManager = nullptr;
   zux::session::mail().send = nullptr;
   // The print-file manager runs with the other hot keys suspended, and they come back.
   EXPECT_TRUE(otherKeysOff);

@@ -75,6 +75,21 @@ QueueState queueState(const std::string& name) {
   return s;
 }
 
+std::optional<Media> defaultMedia(const std::string& name) {
+  Dests all;
+  cups_dest_t* d = all.find(name);
+  if (!d) return std::nullopt;
+  cups_dinfo_t* info = cupsCopyDestInfo(CUPS_HTTP_DEFAULT, d);
+  if (!info) return std::nullopt;
+  cups_size_t size{};
+  bool ok = cupsGetDestMediaDefault(CUPS_HTTP_DEFAULT, d, info, 0, &size) != 0;
+  cupsFreeDestInfo(info);
+  if (!ok) return std::nullopt;
+  // The sizes come in hundredths of a millimetre.
+  auto mm = [](int v) { return v / 100.0; };
+  return Media{mm(size.width), mm(size.length), mm(size.left), mm(size.right), mm(size.top), mm(size.bottom)};
+}
+
 struct RawJob::Impl {
   int n = 0;
   cups_dest_t* all = nullptr;

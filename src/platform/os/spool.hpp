@@ -29,6 +29,14 @@ struct QueueState {
 };
 QueueState queueState(const std::string& name);
 
+// The queue's default paper: its size and the margins it cannot print on, in
+// millimetres; nullopt when the queue is unknown or says nothing.
+struct Media {
+  double width = 0, length = 0;
+  double left = 0, right = 0, top = 0, bottom = 0;
+};
+std::optional<Media> defaultMedia(const std::string& name);
+
 // A raw job: created at start, written in blocks, finished or cancelled. A write
 // refused by the server fails the job; everything after it is refused too.
 class RawJob {
