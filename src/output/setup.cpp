@@ -9,6 +9,7 @@
 #include "output/myprint.hpp"
 #include "output/options.hpp"
 #include "output/options_window.hpp"
+#include "output/pdf.hpp"
 #include "output/preview.hpp"
 #include "output/sink.hpp"
 #include "output/printers.hpp"
@@ -201,6 +202,7 @@ void registerPrinterFunctions() {
   eval::registerFunctions(kPrinterFunctions);
   registerExportFunctions();
   registerWorkbookFunctions();
+  registerPdfFunctions();
 }
 
 void setupOutput() {
