@@ -55,9 +55,6 @@ inline constexpr PendingFunction kPendingFunctions[] = {
     {"GR_EWID", "Report definition register"},
     {"WYBLIST", "Generator menu, definition list and backups"},
     {"DISPNRRACH", "Document turnover register operations"},
-    {"READFORM", "User-defined forms"},
-    {"GETDEFHEADER", "User-defined forms"},
-    {"W_FORM", "User-defined forms"},
     {"STARTFK", "Chart-of-accounts access for other modules"},
     {"ENDFK", "Chart-of-accounts access for other modules"},
 };

@@ -18,6 +18,8 @@
 
 namespace zux::output {
 
+using namespace zux::literals;
+
 // ---------------------------------------------------------------------------
 // Faces.
 
@@ -215,7 +217,7 @@ bool PageDrawing::HPDFExec(unsigned long status, const std::source_location& whe
   m.error = 0;
   if (m.pdf) HPDF_ResetError(m.pdf);
   if (!m.failed && onError)
-    onError(text::fromUtf8("Błąd wykonania : ") + std::to_string(code) + " (" + where.function_name() + ", " +
+    onError("Błąd wykonania : "_cp + std::to_string(code) + " (" + where.function_name() + ", " +
             std::to_string(where.line()) + ")");
   m.failed = true;
   return false;

@@ -6,6 +6,7 @@
 #include "output/dodpar.hpp"
 #include "output/exporters.hpp"
 #include "output/files.hpp"
+#include "output/forms.hpp"
 #include "output/myprint.hpp"
 #include "output/options.hpp"
 #include "output/options_window.hpp"
@@ -203,6 +204,7 @@ void registerPrinterFunctions() {
   registerExportFunctions();
   registerWorkbookFunctions();
   registerPdfFunctions();
+  registerFormFunctions();
 }
 
 void setupOutput() {

@@ -133,7 +133,7 @@ TEST_F(PdfWriter, TextFrameAndPolishLettersReadBack) {
   WINENDPRN();
   std::string text = pdfText(dir.file("TEKST.pdf"));
   EXPECT_NE(text.find(utf8("Zażółć gęślą jaźń"_cp)), std::string::npos) << text;
-  EXPECT_NE(text.find("┌──┐ Konto 201 │"), std::string::npos) << text;
+  EXPECT_NE(text.find(utf8("\xDA\xC4\xC4\xBF Konto 201 \xB3")), std::string::npos) << text;
   EXPECT_FALSE(ISPDF());
   EXPECT_EQ(currentPrinter(), nullptr);
   EXPECT_FALSE(PRNCONFGET(17, Value(), false).logical());
