@@ -11,6 +11,7 @@
 #include "data/workdir.hpp"
 #include "output/exporters.hpp"
 #include "output/files.hpp"
+#include "output/pdf.hpp"
 #include "output/preview.hpp"
 #include "output/printers.hpp"
 #include "output/prnfiles.hpp"
@@ -666,7 +667,7 @@ bool WYDRUK(const Value& exportBlock, const std::string& exportLabel, const Valu
       if (code == DEST_EXCEL) PRNTOEXCEL(ident);
       else if (code == DEST_XML) PRNTOXML(ident);
       else if (code == DEST_CSV) PRNTOCSV(ident);
-      else callLater("PRNTOPDF", Args{ident});
+      else PRNTOPDF(ident);
     } else if (code == DEST_ADJUST) {
       int pos = PRNSLIST(true, true, true);
       if (pos == 999) {

@@ -11,6 +11,7 @@
 #include "output/dodpar.hpp"
 #include "output/dotprn.hpp"
 #include "output/prnsetup.hpp"
+#include "output/pdf.hpp"
 #include "output/services.hpp"
 #include "output/sink.hpp"
 #include "output/textout.hpp"
@@ -47,10 +48,11 @@ bool logOf(const Value& v, bool fallback) { return v.isLogical() ? v.logical() :
 Value definitionValue(const PrinterDef& d) {
   return Value::array({Value(d.name), Value(d.driver), num(d.pageLength), num(d.pageWidth), Value(d.autoFeed),
                        Value(d.eject), Value(d.codes), d.unused8, d.unused9, d.unused10, Value(d.device),
-                       Value(d.isDefault), Value(d.font), num(d.charSet), num(d.fontSize), num(d.cpi),
+                       Value(d.isDefault), d.fontTexts[0] ? Value(d.font) : Value(), num(d.charSet), num(d.fontSize), num(d.cpi),
                        Value(d.printing), num(d.paper), Value(d.landscape), num(d.quality), Value(d.formFont),
                        num(d.type), num(d.margins[0]), num(d.margins[1]), num(d.margins[2]), num(d.margins[3]),
-                       Value(d.boldFont), Value(d.italicFont), Value(d.pdfFolder)});
+                       d.fontTexts[1] ? Value(d.boldFont) : Value(), d.fontTexts[2] ? Value(d.italicFont) : Value(),
+                       Value(d.pdfFolder)});
 }
 
 PrinterDef definitionFrom(const Value& v) {
@@ -85,6 +87,9 @@ PrinterDef definitionFrom(const Value& v) {
   d.boldFont = textOf(e[26], d.boldFont);
   d.italicFont = textOf(e[27], d.italicFont);
   d.pdfFolder = textOf(e[28], "");
+  d.fontTexts[0] = e[12].isText();
+  d.fontTexts[1] = e[26].isText();
+  d.fontTexts[2] = e[27].isText();
   return d;
 }
 
@@ -655,8 +660,8 @@ bool WININITPRN(const std::string& document) {
     return true;
   }
   if (d.type == PRN_PDF) {
-    Value made;
-    if (!callLater("STARTTOPDF", Args{Value(document)}, &made)) return false;
+    // The writer asks for its file, proposing the document's name.
+    if (!STARTTOPDF({}, document)) return false;
     return s.object != nullptr || failed();
   }
   auto p = std::make_shared<Win_DOTPrn>(s.currentName);
@@ -687,7 +692,7 @@ bool FRMWININITPRN(const std::string& document) {
 void WINENDPRN() {
   OutputLock lock(outputMutex());
   State& s = st();
-  if (s.current.type == PRN_PDF) data::callByName("ENDTOPDF");
+  if (s.current.type == PRN_PDF) ENDTOPDF();
   if (s.object) s.object->Destroy();
   s.object.reset();
 }

@@ -44,6 +44,8 @@ struct PrinterDef {
   std::string boldFont = "Courier New CE";    // 27
   std::string italicFont = "Courier New CE";  // 28
   std::string pdfFolder;                      // 29
+  // Whether elements 13, 27 and 28 were texts (the PDF writer needs all three).
+  bool fontTexts[3] = {true, true, true};
 };
 // The positional array, and back (a shorter array is completed from the defaults).
 eval::Value definitionValue(const PrinterDef& d);

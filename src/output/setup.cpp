@@ -6,9 +6,11 @@
 #include "output/dodpar.hpp"
 #include "output/exporters.hpp"
 #include "output/files.hpp"
+#include "output/forms.hpp"
 #include "output/myprint.hpp"
 #include "output/options.hpp"
 #include "output/options_window.hpp"
+#include "output/pdf.hpp"
 #include "output/preview.hpp"
 #include "output/sink.hpp"
 #include "output/printers.hpp"
@@ -234,6 +236,8 @@ void registerPrinterFunctions() {
   eval::registerFunctions(kPrinterFunctions);
   registerExportFunctions();
   registerWorkbookFunctions();
+  registerPdfFunctions();
+  registerFormFunctions();
 }
 
 void setupOutput() {

@@ -8,6 +8,7 @@
 #include "data/by_name.hpp"
 #include "data/open.hpp"
 #include "output/dispatcher.hpp"
+#include "output/forms.hpp"
 #include "output/nprint.hpp"
 #include "output/printers.hpp"
 #include "output/sink.hpp"
@@ -114,11 +115,10 @@ class SlipPrinter {
 // The form chosen among the user's "{prz*.dbf" forms: its folder and name, when
 // it can be read; none means the built-in slip.
 std::optional<std::string> chosenForm() {
-  if (!data::canCallByName("READFORM")) return std::nullopt;
   std::string folder = session::SETDRVRPATH("ZR_FZA");
-  std::optional<Value> name = data::callByName("READFORM", Args{Value(folder), Value("{prz*.dbf")});
-  if (!name || !name->isText() || text::trim(name->text()).empty()) return std::nullopt;
-  std::string base = folder + "{" + text::trim(name->text());
+  std::string name = text::trim(output::READFORM(folder, "{prz*.dbf"));
+  if (name.empty()) return std::nullopt;
+  std::string base = folder + "{" + name;
   if (!data::dataFileExists(base + ".mem")) return std::nullopt;
   // The line table must be a table: its header whole and the records after it.
   std::ifstream dbf(data::dataFilePath(base + ".dbf"), std::ios::binary);
@@ -131,7 +131,7 @@ std::optional<std::string> chosenForm() {
   const long count = h[4] | (h[5] << 8) | (h[6] << 16) | (long(h[7]) << 24);
   if ((h[0] != 0x03 && h[0] != 0x83) || header < 65 || record < 1 || header + count * record > size)
     return std::nullopt;
-  return folder + text::trim(name->text());
+  return folder + name;
 }
 
 // One order through the user's form, its variables visible to the form.
@@ -151,7 +151,7 @@ void printWithForm(const std::string& form, const Transfer& t) {
   scope.declare("TYTULEM", Value(v.title));
   scope.declare("TYTULEMCD", Value(v.titleMore));
   scope.declare("DATAPRZ", Value(v.date));
-  data::callByName("W_FORM", Args{Value(form), Value(), Value(true), Value(kReport)});
+  output::W_FORM(form, Value(), true, kReport);
 }
 
 // The attachment of a collective order through the page-strip writer.

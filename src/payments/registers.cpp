@@ -11,6 +11,7 @@
 #include "data/by_name.hpp"
 #include "data/utils.hpp"
 #include "output/dodpar.hpp"
+#include "output/forms.hpp"
 #include "platform/eval/eval.hpp"
 #include "platform/eval/format.hpp"
 #include "platform/eval/text.hpp"
@@ -223,7 +224,7 @@ std::optional<std::string> VERYNIP(const Value& nip, std::string& message, bool 
     scope.declare("DDATA", Value(data::clockNow().date));
     scope.declare("CWYNIK", Value(first));
     scope.declare("CWYNIKCD", Value(second));
-    data::callByName("W_FORM", Args{Value("\\RV\\INSTAL\\wenip")});
+    output::W_FORM("\\RV\\INSTAL\\wenip");
   }
   return code;
 }

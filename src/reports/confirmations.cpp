@@ -13,6 +13,7 @@
 #include "data/widths.hpp"
 #include "fintools/balances.hpp"
 #include "fintools/forms.hpp"
+#include "output/forms.hpp"
 #include "output/nprint.hpp"
 #include "output/services.hpp"
 #include "output/textout.hpp"
@@ -160,7 +161,7 @@ class Letters {
     return c;
   }
 
-  // The built-in head, or the user's form through GETDEFHEADER while it is there.
+  // The built-in head, or the head of the user's form.
   void head(std::vector<Value>& out, const std::string& account, const Counterparty& c) {
     const std::string myName1 = pad(firm_[0], 50), myName2 = pad(firm_[1], 50), myName3 = pad(firm_[2], 50);
     auto [myName601, myName602] = twoLines(firm_[0] + " " + firm_[1] + " " + firm_[2], 75);
@@ -169,7 +170,7 @@ class Letters {
     auto [name601, name602] = twoLines(text::trim(c.name1) + " " + text::trim(c.name2) + " " + text::trim(c.name3), 75);
     const std::string town = pad(c.postCode + " " + c.town, 50);
     auto [adr1, adr2] = twoLines(c.street, 50);
-    if (!formName_.empty() && data::canCallByName("GETDEFHEADER")) {
+    if (!formName_.empty()) {
       // The form reads the letter's variables by name for the time of the letter.
       eval::PrivateScope vars;
       for (auto [n, v] : std::initializer_list<std::pair<const char*, std::string>>{
@@ -180,9 +181,9 @@ class Letters {
                {"CDATAPOTW0", dateText_}})
         vars.declare(n, Value(v));
       vars.declare("MEMFRSTPK", Value(false));
-      std::optional<Value> r = data::callByName("GETDEFHEADER", {Value(formName_), Value(formPath_)});
-      if (r && r->isArray()) {
-        for (const Value& l : r->array()->items) out.push_back(l);
+      std::vector<std::string> lines = output::GETDEFHEADER(formPath_ + formName_);
+      if (!lines.empty()) {
+        for (std::string& l : lines) out.emplace_back(std::move(l));
         return;
       }
     }
@@ -429,17 +430,10 @@ double DRUK_POTR(bool preview) {
   if (!askRange(synthetics)) return 0;
   std::optional<std::vector<Item>> items = TWORZTMP(synthetics, *date);
   if (!items) return 0;
-  // A user-defined letter head while the forms are in the program.
-  std::string formName, formPath;
-  if (data::canCallByName("READFORM")) {
-    Value name(""), path("");
-    eval::Args args{Value(data::SETARCH("ZR_FFK")), Value("{fptw*.dbf")};
-    args.pushRef(&name);
-    args.pushRef(&path);
-    std::optional<Value> chosen = data::callByName("READFORM", args);
-    if (chosen && chosen->isText()) formName = text::trim(chosen->text());
-    if (path.isText()) formPath = path.text();
-  }
+  // A user-defined letter head: the form chosen among the firm's "{fptw*" forms.
+  std::string formPath = data::SETARCH("ZR_FFK");
+  if (!formPath.empty() && formPath.back() != '\\' && formPath.back() != '/') formPath += '\\';
+  std::string formName = output::READFORM(formPath, "{fptw*.dbf");
   auto run = std::make_shared<Letters>(std::move(*items), synthetics, *date, formName, formPath);
   Value body(eval::makeBlock([run](Args&) {
     auto w = output::NPRINTNEW([run](output::NPRINT& w, const Value& item) { run->POTRLINE(w, item); });

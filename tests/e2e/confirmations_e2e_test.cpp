@@ -86,10 +86,11 @@ class ConfirmationLettersInZux : public Zux {
   }
 
   // The letters to the print file: the date typed over the one offered, the
-  // range form's keys, then accepted.
+  // range form's keys, then accepted; the firm has no letter-head forms
+  // ("Brak formularza: ").
   int letters(const std::string& date, const std::string& range) {
     removeNoCase(root_.path(), "WYDRUK.PRN");
-    return run("ADMIN{Enter}4Z{Enter}" + date + "{Enter}" + range + "{PgDn}N", "WY KEYB=5");
+    return run("ADMIN{Enter}4Z{Enter}" + date + "{Enter}" + range + "{PgDn}{Enter}N", "WY KEYB=5");
   }
   std::string dateKeys(int month, int d) const {
     char buf[16];

@@ -14,6 +14,8 @@
 #include "output/dotprn.hpp"
 #include "output/prnfiles.hpp"
 #include "output/prnsetup.hpp"
+#include "output/forms.hpp"
+#include "form_fixture.hpp"
 #include "output/textout.hpp"
 #include "output_fixture.hpp"
 #include "platform/os/spool.hpp"
@@ -132,6 +134,60 @@ TEST_F(Cups, ReportOnADotMatrixPrinterReachesTheQueueWithTheDriversCodes) {
   EXPECT_EQ(out.substr(out.size() - 4), "\x12\x1bR0");               // 10 CPI, then the reset
   EXPECT_TRUE(gCups->read("biuro2.out").empty());
   EXPECT_EQ(currentPrinter(), nullptr);
+}
+
+TEST_F(Cups, FormLinesFieldsAndCodesReachTheQueue) {
+  using formtest::code;
+  outtest::table(3);
+  defineQueues();
+  PRNGETCONFIG();
+  zux::eval::registerFunction("LSPEC", [](Args& a) { return Value("S" + std::to_string(int(a[2].number()))); });
+  formtest::writeForm(dir.path() / "FORMY", "TEST", 8,
+                      {{"ABCDEFGH", code(3, 7) + code(6, 9)},
+                       {"", ""},
+                       {"LINIA3", ""},
+                       {"", ""},
+                       {"STRONA", code(1, 6)},
+                       {"PO", ""},
+                       {"NASTEPNA", ""}},
+                      {{"\"xy\"", "", 1, 5},
+                       {"", "", 2, 1, "EMP"},
+                       {"NIEMA_ZMIENNEJ+1", "", 3, 1},
+                       {"", "", 4, 1, "SPE"},
+                       {"", "", 4, 4, "SPE"},
+                       {"KOD", "", 6, 3}},
+                      {{"F_MAR", Value(2)}, {"F_WYS", Value(1)}, {"F_LW", Value(8)}});
+  // Init; rows 2-4 of the first page from column 2 (the empty line takes no row);
+  // the line with the new-page code on row 8, one more line, the page code; then
+  // the last line on row 2 of the next page; reset and new line.
+  const std::string page1 = std::string("\x1b@\x1b@") + "\r\n\r\n  AB\x12" "CDx\x0fyGH" + "\r\n  NIEMA_ZM" +
+                            "\r\n  S1 S2" + "\r\n\r\n\r\n\r\n  STRONA" + "\r\n  POK0001";
+  const std::string full = page1 + "\x0c" + "\r\n\r\n  NASTEPNA" + "\x1bR0\r\n";
+  struct Case {
+    std::string keys;
+    std::string out;
+    bool escaped;
+  };
+  const Case cases[] = {
+      {"", full, false},
+      {"{Esc}{Enter}", full, false},                                   // "Nie": on as before
+      {"{Esc}{Right}{Enter}", "\x1b@\x1b@\x1bR0\r\n", true},  // "Tak": stopped
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove(gCups->outFile("biuro.out"));
+    zux::eval::publicVar("UCIECZKA", Value(false));
+    keys(c.keys);
+    W_FORM("\\FORMY\\TEST", Value(), false, "FORMULARZ");
+    ASSERT_TRUE(gCups->waitIdle());
+    std::string out = gCups->read("biuro.out");
+    // The driver's end of the document follows: 10 CPI and the reset.
+    EXPECT_EQ(out.substr(0, c.out.size()), c.out) << c.keys;
+    EXPECT_EQ(zux::eval::varGet("UCIECZKA").logical(), c.escaped) << c.keys;
+    EXPECT_EQ(currentPrinter(), nullptr);
+    EXPECT_EQ(zux::xbase::workspace().area().alias(), "KONTR");
+    EXPECT_FALSE(zux::xbase::workspace().used(10));
+  }
+  zux::eval::registerFunction("LSPEC", nullptr);
 }
 
 TEST_F(Cups, DestinationMemoryPrintsWithoutTheMenuOnTheExactQueue) {

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "output/form_fixture.hpp"
 #include "payments_fixture.hpp"
 #include "output/codepage.hpp"
 #include "payments/standards.hpp"
@@ -300,13 +301,10 @@ class UserForm : public Printing {
  protected:
   void SetUp() override {
     Printing::SetUp();
-    fake("READFORM", [this](Args& a) {
-      readFormArgs = {a[0].text(), a[1].text()};
-      return Value("przT");
-    });
-    fake("W_FORM", [this](Args& a) {
+    // The form's hook sees the order's variables while the form prints.
+    fake("W_FORM1", [this](Args&) {
       Seen s;
-      s.form = a[0].text();
+      s.form = zux::eval::varGet("F_NAZWA").text();
       for (const char* n : {"NAZWAOFULL", "NAZWAO", "NAZWAOCD", "RACHO", "RACHZ", "NAZWAZFULL", "NAZWAZ", "NAZWAZCD",
                             "TYTULEMFULL", "TYTULEM", "TYTULEMCD"})
         s.vars[n] = zux::eval::varGet(n).text();
@@ -319,12 +317,13 @@ class UserForm : public Printing {
   // The form's files in the forms folder (the current folder: the data set has
   // no forms class here).
   void formFiles(bool damaged) {
-    std::ofstream(dir.file("{przT.mem"), std::ios::binary) << "\x1A";
     if (damaged) {
+      std::ofstream(dir.file("{przT.mem"), std::ios::binary) << "\x1A";
       std::ofstream(dir.file("{przT.dbf"), std::ios::binary) << "to nie jest tabela";
       return;
     }
-    zux::xbase::Workspace::create(dir.file("{przT.dbf"), {{"LINIA", 'C', 80, 0}, {"NRLINII", 'N', 4, 0}});
+    formtest::writeForm(dir.path(), "przT", 80, {{"Odbiorca:", ""}}, {{"NAZWAO", "", 1, 11}},
+                        {{"F_NAZWA", Value("przT")}});
   }
   struct Seen {
     std::string form;
@@ -333,7 +332,6 @@ class UserForm : public Printing {
     zux::eval::Date date;
   };
   std::vector<Seen> forms;
-  std::vector<std::string> readFormArgs;
 };
 
 TEST_F(UserForm, TheFormReadsTheOrdersVariablesAndTheSplitPaymentsMessage) {
@@ -348,7 +346,6 @@ TEST_F(UserForm, TheFormReadsTheOrdersVariablesAndTheSplitPaymentsMessage) {
     r[15] = Value(true);
   }
   std::string file = printToFile(printArgs(Value::array({order(), split}), false));
-  EXPECT_EQ(readFormArgs, (std::vector<std::string>{"", "{prz*.dbf"}));
   EXPECT_EQ(file.find("P O L E C E N I E"), std::string::npos) << "no built-in slip";
   ASSERT_EQ(forms.size(), 2u);
   const Seen& plain = forms[0];

@@ -7,6 +7,7 @@
 
 #include "data/utils.hpp"
 #include "output/dodpar.hpp"
+#include "output/form_fixture.hpp"
 #include "payments/registers.hpp"
 #include "payments_fixture.hpp"
 #include "platform/eval/format.hpp"
@@ -127,12 +128,16 @@ TEST_F(RegisterClients, VatStatusAskedAndPrintedOnTwoLines) {
   EXPECT_NE(zux::testing::readFile("SprawdzNIP.txt").find("<Kod>C</Kod>"), std::string::npos);
 
   // The confirmation form with the message on two lines.
+  // The installation's form, named in its variables; its hook sees the letter's.
+  formtest::writeForm(dir.path() / "RV" / "INSTAL", "wenip", 80, {{"NIP:", ""}}, {{"CPNIP", "", 1, 6}},
+                      {{"F_NAZWA", Value("\\RV\\INSTAL\\wenip")}});
   std::vector<std::string> printed;
-  fake("W_FORM", [&](zux::eval::Args& a) {
-    printed = {a[0].text(), zux::eval::varGet("CPNIP").text(), zux::eval::varGet("CWYNIK").text(),
-               zux::eval::varGet("CWYNIKCD").text()};
+  fake("W_FORM1", [&](zux::eval::Args&) {
+    printed = {zux::eval::varGet("F_NAZWA").text(), zux::eval::varGet("CPNIP").text(),
+               zux::eval::varGet("CWYNIK").text(), zux::eval::varGet("CWYNIKCD").text()};
     return Value();
   });
+  keys("{Ctrl+Y}WENIP.TXT{Enter}");  // the virtual printer's file
   code = callWithMessage("VERYNIP", Value("9999999999"), message, {Value(false), Value(1)});
   EXPECT_EQ(code.text(), "C");
   ASSERT_EQ(printed.size(), 4u);
@@ -140,6 +145,7 @@ TEST_F(RegisterClients, VatStatusAskedAndPrintedOnTwoLines) {
   EXPECT_EQ(printed[1], "9999999999");
   EXPECT_EQ(printed[2].size(), 64u);
   EXPECT_EQ(printed[3], "bbbb-cccccc");
+  EXPECT_NE(zux::testing::readFile(dir.file("WENIP.TXT")).find("NIP: 9999999999"), std::string::npos);
   EXPECT_EQ(splitForTwoLines("krótki"_cp).second, "");
 
   // No tax number, or one that is not a text: nothing is sent, nothing comes back.
