@@ -24,6 +24,7 @@
 #include "registers/stack.hpp"
 #include "session/module.hpp"
 #include "session/plan.hpp"
+#include "session/reporting.hpp"
 #include "ui/alert.hpp"
 #include "ui/form.hpp"
 #include "ui/support.hpp"
@@ -73,16 +74,16 @@ void twoLineHeading(int row, int col, const std::string& top, const std::string&
   console::say(row + 1, col, bottom);
 }
 
-// The current record's code shown with dots up to its structure's length, through the structure.
-Value shownCode(xbase::Area& plan) {
+
+}  // namespace
+
+std::string planCodeShown(xbase::Area& plan) {
   const std::string strukt = trim(fieldText(plan, "STRUKT"));
   const std::string code = trim(fieldText(plan, "KONTO"));
   const int n = codeLength(strukt);
   std::string padded = padRight(code, std::max(n, int(code.size())), '.');
-  return Value(strukt.empty() ? padded : eval::transform(Value(padded), "@R " + strukt));
+  return strukt.empty() ? padded : eval::transform(Value(padded), "@R " + strukt);
 }
-
-}  // namespace
 
 int longestPlanCode(const std::string& synthetic) {
   xbase::Area* plan = planTable();
@@ -152,7 +153,7 @@ Value planColumns() {
   // The code: shown through its structure; typed on append only.
   cellOf(columns, kCode, kShow) = block([](Args&) {
     xbase::Area* plan = openTable("DEFPLK");
-    return plan && !plan->eof() ? shownCode(*plan) : Value("");
+    return plan && !plan->eof() ? Value(planCodeShown(*plan)) : Value("");
   });
   cellOf(columns, kCode, kWhen) = block([](Args&) { return Value(appending()); });
   cellOf(columns, kCode, kValid) = block([](Args& a) {
@@ -345,7 +346,9 @@ void setSlots(bool closedYear) {
              return Value();
            }));
   BLCHANGE(26, Value(), block([](Args&) {
-             if (!data::callByName("POCZ_DEFKWYD")) ui::notAvailable();
+             // The reports install the printout; without them the action says so.
+             if (const auto& print = session::reporting().printPlan) print();
+             else ui::notAvailable();
              return Value();
            }),
            Value());

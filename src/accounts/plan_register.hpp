@@ -5,6 +5,10 @@
 
 #include "accounts/spec_slow.hpp"
 
+namespace zux::xbase {
+class Area;
+}
+
 namespace zux::accounts {
 
 // Runs the register until it is left; false when its tables cannot be opened.
@@ -15,6 +19,10 @@ bool DEFSUBSYNT();
 // word; a code longer than its synthetic account allows, or one already in the
 // plan, is refused with its message.
 bool planCodeAccepted(const std::string& code, bool append);
+
+// The current plan record's code shown with dots up to its structure's
+// length, through the structure.
+std::string planCodeShown(xbase::Area& plan);
 
 // The longest code of the plan beginning with the synthetic account (0: none).
 int longestPlanCode(const std::string& synthetic);

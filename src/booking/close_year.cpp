@@ -24,6 +24,8 @@
 #include "platform/os/paths.hpp"
 #include "platform/os/scope_guard.hpp"
 #include "platform/xbase/area.hpp"
+#include "reports/register_prints.hpp"
+#include "reports/report_parts.hpp"
 #include "session/datasets.hpp"
 #include "session/datasets_year.hpp"
 #include "session/login.hpp"
@@ -520,8 +522,10 @@ void ZEST_BOZAMK() {
 
 void ZEST_BO() {
   if (data::alert("Wydruk BILANS OTWARCIA;na życzenie Użytkownika"_cp, {"Rezygnacja", "Wydruk"}) != 2) return;
-  if (data::canCallByName("DRUKBO")) data::callByName("DRUKBO", {Value(false), Value(false)});
-  else ui::notAvailable();
+  // Over the new chart: opened for the printout when the close left it closed.
+  const bool opened = !xbase::workspace().find("KSO") && data::OPENKSO();
+  reports::runContract([](bool preview) { return reports::DRUKBO(false, preview); });
+  if (opened) data::TAVOCLOSE("KSO");
 }
 
 bool FKPR_ZAR() {

@@ -15,6 +15,8 @@
 #include "platform/os/crash.hpp"
 #include "platform/os/scope_guard.hpp"
 #include "platform/xbase/area.hpp"
+#include "reports/register_prints.hpp"
+#include "reports/report_parts.hpp"
 #include "registers/form.hpp"
 #include "ui/alert.hpp"
 #include "ui/frame.hpp"
@@ -127,10 +129,7 @@ void MODIPPK() {
                         return Value();
                       }));
   registers::BLCHANGE(26, Value(), block([](Args& a) {
-                        if (data::canCallByName("DRUKPP"))
-                          data::callByName("DRUKPP");
-                        else
-                          ui::notAvailable();
+                        reports::runContract([](bool preview) { return reports::DRUKPP(preview); });
                         if (a.size() > 0 && a.byRef(a.size() - 1)) a.set(a.size() - 1, Value(true));
                         return Value(true);
                       }),

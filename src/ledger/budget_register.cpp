@@ -27,6 +27,7 @@
 #include "registers/columns.hpp"
 #include "registers/form.hpp"
 #include "registers/windows.hpp"
+#include "reports/register_prints.hpp"
 #include "reports/selection_forms.hpp"
 #include "ui/form.hpp"
 #include "ui/frame.hpp"
@@ -191,7 +192,7 @@ void setSlots() {
            }),
            Value(), Value());
   BLCHANGE(26, Value(), block([](Args& a) {
-             printByName("PB", "DRUKPB", {Value(false)});
+             printThrough("PB", [](bool preview) { return Value(reports::DRUKPB(false, preview)); });
              a.set(a.size() - 1, Value(true));
              return Value(true);
            }),

@@ -174,9 +174,10 @@ void setWriteSlots() {
                       }));
 }
 
-// The print action: the register's printout, its body called by its name
-// while its part is not in the program.
-void printChart(const ChartRegister& r) { printByName(r.code, r.print, r.printArgs); }
+// The print action: the register's printout through the output dispatcher.
+void printChart(const ChartRegister& r) {
+  printThrough(r.code, [print = r.print](bool preview) { return Value(print(preview)); });
+}
 
 void setSlots(const ChartRegister& r, bool changes) {
   using registers::BLCHANGE;
@@ -284,18 +285,6 @@ void printThrough(const std::string& code, const std::function<Value(bool previe
   contract.declare("CZYM_PRZEG", blockFor(true));
   contract.declare("NT", Value(code));
   output::WYDRUK(Value(), {}, Value());
-}
-
-void printByName(const std::string& code, data::PendingName body, const std::vector<Value>& args) {
-  if (!data::canCallByName(body)) {
-    ui::notAvailable();
-    return;
-  }
-  printThrough(code, [body, args](bool preview) {
-    std::vector<Value> withPreview = args;
-    withPreview.emplace_back(preview);
-    return data::callByName(body, Args(withPreview)).value_or(Value());
-  });
 }
 
 void setOpenedTableSlot(const char* alias) {

@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "data/by_name.hpp"
 #include "platform/eval/value.hpp"
 #include "platform/xbase/area.hpp"
 
@@ -38,8 +37,7 @@ struct ChartRegister {
   bool nameTyped = true;          // on append the name is typed (else only shown)
   bool changes = true;            // "Dopisz", "Aktualizuj" and "Kasuj" offered
   std::function<void()> headings; // the column headings above the list
-  data::PendingName print;        // its printout's body, called by its name
-  std::vector<eval::Value> printArgs;  // the body's arguments before the preview flag
+  std::function<double(bool preview)> print;  // its printout's body
   std::function<void()> hotKeys;  // its hot keys besides Ctrl+F2
 };
 
@@ -57,9 +55,6 @@ void setChartSearchAndOrders();
 // A register's printout through the output dispatcher: the body for print
 // (false) and for preview (true), the register's code in NT.
 void printThrough(const std::string& code, const std::function<eval::Value(bool preview)>& body);
-// The same for a body whose part is not in the program yet: called by its name
-// with the arguments and the preview flag; the notice when it is not there.
-void printByName(const std::string& code, data::PendingName body, const std::vector<eval::Value>& args = {});
 
 // The two columns every chart register starts with.
 eval::Value codeAndName(int nameWidth);

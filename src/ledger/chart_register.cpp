@@ -6,6 +6,7 @@
 #include "data/widths.hpp"
 #include "ledger/chart_form.hpp"
 #include "platform/console/console.hpp"
+#include "reports/register_prints.hpp"
 #include "session/module.hpp"
 
 namespace zux::ledger {
@@ -27,7 +28,7 @@ bool FK_KONTA() {
                         .nameTyped = true,
                         .changes = session::MC_NIE14(true),
                         .headings = &headings,
-                        .print = "DRUKKO"};
+                        .print = [](bool preview) { return reports::DRUKKO(preview); }};
   return runChartRegister(r);
 }
 

@@ -32,6 +32,7 @@
 #include "registers/form.hpp"
 #include "registers/stack.hpp"
 #include "registers/windows.hpp"
+#include "reports/register_prints.hpp"
 #include "session/module.hpp"
 
 namespace zux::ledger {
@@ -262,7 +263,7 @@ void setSlots() {
            }),
            Value(), Value());
   BLCHANGE(26, Value(), block([](Args& a) {
-             printByName("KS", "DRUKKS", {Value(false)});
+             printThrough("KS", [](bool preview) { return Value(reports::DRUKKS(false, preview)); });
              a.set(a.size() - 1, Value(true));
              return Value(true);
            }),

@@ -21,6 +21,8 @@
 #include "ledger/chart_rules.hpp"
 #include "ledger/dictionaries.hpp"
 #include "ledger/dictionary_internal.hpp"
+#include "reports/account_prints.hpp"
+#include "reports/register_prints.hpp"
 #include "platform/console/console.hpp"
 #include "platform/console/get.hpp"
 #include "platform/console/keys.hpp"
@@ -243,9 +245,11 @@ void setSlots() {
   using registers::BLCHANGE;
   setOpenedTableSlot("SLOWDEF");
   BLCHANGE(4, Value(), Value(), block([](Args&) {
+             registers::SETSTDPRINT(true);
              registers::NMADISABLEMENU(7);
              return Value();
            }));
+  setPrintSlot([] { printThrough("", [](bool preview) { return Value(reports::DRUKSLDEF(preview)); }); });
   BLCHANGE(6, Value(), Value(), block([](Args&) {
              drawScreen();
              return Value();

@@ -19,6 +19,8 @@
 #include "ledger/chart_rules.hpp"
 #include "ledger/dictionaries.hpp"
 #include "ledger/dictionary_internal.hpp"
+#include "reports/account_prints.hpp"
+#include "reports/register_prints.hpp"
 #include "platform/console/console.hpp"
 #include "platform/console/get.hpp"
 #include "platform/console/keys.hpp"
@@ -154,10 +156,12 @@ bool headerActive() { return xbase::workspace().current() == registers::GETNAREA
 void setSlots() {
   using registers::BLCHANGE;
   BLCHANGE(4, Value(), Value(), block([](Args&) {
+             registers::SETSTDPRINT(true);
              registers::NMADISABLEMENU(7);
              registers::SETREFRESH(true);
              return Value();
            }));
+  setPrintSlot([] { printThrough("", [](bool preview) { return Value(reports::WYDSLOW(preview)); }); });
   BLCHANGE(6, Value(), Value(), block([](Args&) {
              if (headerActive()) drawHeader();
              else WYS_NAGL();

@@ -34,6 +34,7 @@
 #include "registers/form.hpp"
 #include "registers/stack.hpp"
 #include "registers/windows.hpp"
+#include "reports/register_prints.hpp"
 #include "ui/form.hpp"
 #include "ui/frame.hpp"
 
@@ -186,7 +187,7 @@ void setSlots() {
              return Value();
            }),
            Value(), Value());
-  setPrintSlot([] { printByName("DZ", "DRUKDZ"); });
+  setPrintSlot([] { printThrough("DZ", [](bool preview) { return Value(reports::DRUKDZ(preview)); }); });
   // Leaving: the journal is what the register starts at next time.
   BLCHANGE(33, Value(), Value(), block([](Args&) {
              xbase::Area* j = journals();

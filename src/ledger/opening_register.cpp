@@ -21,6 +21,7 @@
 #include "platform/xbase/area.hpp"
 #include "registers/columns.hpp"
 #include "registers/stack.hpp"
+#include "reports/register_prints.hpp"
 #include "session/module.hpp"
 #include "ui/frame.hpp"
 
@@ -59,8 +60,7 @@ bool FK_BILO() {
                         .nameTyped = false,
                         .changes = data::globals::logical("MEMBO").value_or(false) && session::MC_NIE14(true),
                         .headings = &headings,
-                        .print = "DRUKBO",
-                        .printArgs = {Value(false)},
+                        .print = [](bool preview) { return reports::DRUKBO(false, preview); },
                         .hotKeys = [] {
                           registers::HKEYADD(console::K_CTRL_F3, block([](Args&) {
                                                SPR_BO();

@@ -13,6 +13,7 @@
 #include "fintools/forms.hpp"
 #include "ledger/chart_form.hpp"
 #include "platform/console/get.hpp"
+#include "platform/eval/eval.hpp"
 #include "platform/eval/format.hpp"
 #include "platform/eval/text.hpp"
 #include "reports/document_lines.hpp"

@@ -26,6 +26,7 @@
 #include "registers/form.hpp"
 #include "registers/stack.hpp"
 #include "registers/windows.hpp"
+#include "reports/register_prints.hpp"
 #include "reports/selection.hpp"
 #include "ui/frame.hpp"
 #include "ui/support.hpp"
@@ -126,7 +127,8 @@ void linesFrame() {
 void printSummary() {
   xbase::Area* kso = chart();
   if (!kso) return;
-  printByName("PK", "WYD_PK", {Value(double(kso->recno()), -1, 0)});
+  const double record = kso->recno();
+  printThrough("PK", [record](bool preview) { return Value(reports::WYD_PK(record, preview)); });
 }
 
 void setSlots() {

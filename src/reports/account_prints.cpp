@@ -47,56 +47,6 @@ using eval::Value;
 using output::RecordValues;
 using xbase::Money;
 
-namespace {
-
-std::string dashes(int width) { return std::string(std::size_t(std::max(width, 0)), '-'); }
-
-// The titles' range of accounts: " od " + from and " do " + to, each when given
-// (`none` when neither is).
-std::string boundsText(const ChosenRange& c, const std::string& none, const char* from = " od ",
-                       const char* to = " do ") {
-  if (c.from.empty() && c.to.empty()) return none;
-  std::string out;
-  if (!c.from.empty()) out += from + accountShown(c.from);
-  if (!c.to.empty()) out += to + accountShown(c.to);
-  return out;
-}
-
-// The range as the account lists title it: the from-account, else the
-// to-account alone, or everything; with both bounds the to-account on a line
-// of its own.
-std::vector<Value> listRangeTitles(const ChosenRange& c, const std::string& lead, const std::string& all) {
-  std::vector<Value> t;
-  if (c.from.empty() && c.to.empty()) t.emplace_back(lead + all);
-  else if (!c.from.empty()) t.emplace_back(lead + " od " + accountShown(c.from));
-  else t.emplace_back(lead + " do " + accountShown(c.to));
-  if (!c.from.empty() && !c.to.empty()) t.emplace_back("             do " + accountShown(c.to));
-  return t;
-}
-
-// A whole-report group: one key for every record, the footer given.
-output::GroupLevel wholeReport(std::function<Value(const Value& acc)> footer) {
-  output::GroupLevel g;
-  g.key = [](const Value&, RecordValues&) { return Value("*"); };
-  g.footer = [footer](const Value&, const Value& acc, RecordValues&) { return footer(acc); };
-  return g;
-}
-
-// The chart ready for a list of accounts: on the order of the kind setting,
-// the account range (with the kind buttons), further fields, the query form.
-// False when the chart is not open or the form was left.
-bool chartForm(xbase::Area* kso, const std::function<void(Value& form, Value& specs)>& more = {}) {
-  if (!kso) return false;
-  chartOrderBySetting(*kso);
-  Value form = Value::array({});
-  Value specs = Value::array({});
-  ODDOKONTA(form, specs, kChartTable, false);
-  if (more) more(form, specs);
-  return chartQuery(form, specs);
-}
-
-}  // namespace
-
 // ---------------------------------------------------------------------------
 // The list of analytic accounts.
 
@@ -148,7 +98,7 @@ double DRUKKSO2(bool trial, bool preview) {
   SavedOrders keep(kso);
   auto printEmpty = std::make_shared<bool>(settingOn("MEMZERO"));
   auto zeroBalance = std::make_shared<bool>(settingOn("MEMSZERO"));
-  if (!chartForm(kso, [&](Value& form, Value& specs) { W_SALDA0(form, specs, printEmpty, zeroBalance); })) return 0;
+  if (!chartForm(kso, true, [&](Value& form, Value& specs) { W_SALDA0(form, specs, printEmpty, zeroBalance); })) return 0;
   const ChosenRange c = chosenRange();
   const bool withZero = *printEmpty || *zeroBalance;
   auto f = std::make_shared<ChartFields>(*kso);

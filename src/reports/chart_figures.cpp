@@ -10,6 +10,7 @@
 #include "platform/eval/text.hpp"
 #include "platform/xbase/area.hpp"
 #include "reports/selection.hpp"
+#include "reports/selection_forms.hpp"
 #include "ui/query.hpp"
 
 namespace zux::reports {
@@ -115,6 +116,33 @@ std::string accountShown(const std::string& account) {
   std::string s = K2S(account);
   while (!s.empty() && (s.back() == ' ' || s.back() == '-')) s.pop_back();
   return s;
+}
+
+std::string boundsText(const ChosenRange& c, const std::string& none, const char* from, const char* to) {
+  if (c.from.empty() && c.to.empty()) return none;
+  std::string out;
+  if (!c.from.empty()) out += from + accountShown(c.from);
+  if (!c.to.empty()) out += to + accountShown(c.to);
+  return out;
+}
+
+std::vector<Value> listRangeTitles(const ChosenRange& c, const std::string& lead, const std::string& all) {
+  std::vector<Value> t;
+  if (c.from.empty() && c.to.empty()) t.emplace_back(lead + all);
+  else if (!c.from.empty()) t.emplace_back(lead + " od " + accountShown(c.from));
+  else t.emplace_back(lead + " do " + accountShown(c.to));
+  if (!c.from.empty() && !c.to.empty()) t.emplace_back("             do " + accountShown(c.to));
+  return t;
+}
+
+bool chartForm(xbase::Area* kso, bool withKind, const std::function<void(Value& form, Value& specs)>& more) {
+  if (!kso) return false;
+  if (withKind) chartOrderBySetting(*kso);
+  Value form = Value::array({});
+  Value specs = Value::array({});
+  ODDOKONTA(form, specs, kChartTable, !withKind);
+  if (more) more(form, specs);
+  return chartQuery(form, specs);
 }
 
 }  // namespace zux::reports

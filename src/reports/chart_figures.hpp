@@ -6,6 +6,8 @@
 // text of its field, so the widest amounts and the sums of any number of
 // accounts stay exact.
 #include <array>
+#include <functional>
+#include <vector>
 #include <string>
 #include <string_view>
 
@@ -104,5 +106,18 @@ ChosenRange chosenRange();
 // An account or an account prefix as titles and prefix lines show it: K2S
 // without its trailing blanks and separators ("201-01", not "201-01-   -").
 std::string accountShown(const std::string& account);
+// The titles' range of accounts: `from` + the from-account and `to` + the
+// to-account, each when given (`none` when neither is).
+std::string boundsText(const ChosenRange& c, const std::string& none, const char* from = " od ",
+                       const char* to = " do ");
+// The range as the account lists title it: the from-account, else the
+// to-account alone, or everything; with both bounds the to-account on a line
+// of its own.
+std::vector<eval::Value> listRangeTitles(const ChosenRange& c, const std::string& lead, const std::string& all);
+// The chart ready for a list of accounts: on the order of the kind setting
+// and with the kind buttons (`withKind`), the account range, further fields,
+// the query form. False when the chart is not open or the form was left.
+bool chartForm(xbase::Area* kso, bool withKind = true,
+               const std::function<void(eval::Value& form, eval::Value& specs)>& more = {});
 
 }  // namespace zux::reports

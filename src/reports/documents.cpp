@@ -423,7 +423,6 @@ void readLine(Line& l, xbase::Area& a, const LineFields& f, LineAccounts& accoun
   l.balance = !accounts.offBalance(rawField(a, f.konto));
 }
 
-std::string dashes(int width) { return std::string(std::size_t(width), '-'); }
 std::string equals(int width) { return std::string(std::size_t(width), '='); }
 
 }  // namespace

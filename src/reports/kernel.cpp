@@ -16,6 +16,7 @@
 #include "platform/os/scope_guard.hpp"
 #include "reports/account_prints.hpp"
 #include "reports/listings.hpp"
+#include "reports/register_prints.hpp"
 #include "reports/trial_balances.hpp"
 #include "ui/alert.hpp"
 
@@ -38,14 +39,17 @@ double drukKso1(const std::string&, bool trial, bool preview) { return DRUKKSO1(
 double drukKso2(const std::string&, bool trial, bool preview) { return DRUKKSO2(trial, preview); }
 double wydPgk(const std::string&, bool trial, bool preview) { return WYD_PGK(trial, preview); }
 double drukRozl(const std::string&, bool, bool preview) { return DRUKROZL(preview); }
+double drukBo(const std::string&, bool trial, bool preview) { return DRUKBO(trial, preview); }
+double drukPb(const std::string&, bool trial, bool preview) { return DRUKPB(trial, preview); }
+double drukKs(const std::string&, bool trial, bool preview) { return DRUKKS(trial, preview); }
 
 constexpr std::array<ReportCode, 13> kCodes = {{
     {"KSO1", kPlanAndChart, &drukKso1, BodyArgs::TrialPreview},
-    {"KSO0", kPlanAndChart, "DRUKBO", BodyArgs::TrialPreview},
+    {"KSO0", kPlanAndChart, &drukBo, BodyArgs::TrialPreview},
     {"KSO2", kPlanAndChart, &drukKso2, BodyArgs::TrialPreview},
     {"PGK", kPlanAndChart, &wydPgk, BodyArgs::TrialPreview},
-    {"PB0", kBudget, "DRUKPB", BodyArgs::TrialPreview},
-    {"KOSZTY", kCosts, "DRUKKS", BodyArgs::TrialPreview},
+    {"PB0", kBudget, &drukPb, BodyArgs::TrialPreview},
+    {"KOSZTY", kCosts, &drukKs, BodyArgs::TrialPreview},
     {"ROZL", kSettlements, &drukRozl, BodyArgs::PreviewOnly},
     {"DAM", kMonthDocuments, &DRUKDOW, BodyArgs::CodeFirst},
     {"NRM", kMonthDocuments, &DRUKDOW, BodyArgs::CodeFirst},

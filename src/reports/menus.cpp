@@ -17,8 +17,10 @@
 #include "reports/journal_print.hpp"
 #include "reports/journals.hpp"
 #include "reports/kernel.hpp"
+#include "reports/register_prints.hpp"
 #include "reports/trial_balances.hpp"
 #include "reports/reconciliation.hpp"
+#include "reports/register_prints.hpp"
 #include "reports/turnovers.hpp"
 #include "reports/unsettled.hpp"
 #include "session/login.hpp"
@@ -204,7 +206,7 @@ MenuDef wyKso() {
                       entry("7 Bilans zamknięcia dla kont syntetycznych"_cp, "BZ_K_SYNT",
                             ui::run([] { DRUKSYNT(false, "Z"); })),
                       entry("8 Szczegółowy plan kont                   "_cp, "WY_PLK", ui::run([] { FKW_WYDPLK(false); })),
-                      entry("9 Syntetyczny plan kont                   ", "WY_SPLK", byName("DRUK_WYDSPL")),
+                      entry("9 Syntetyczny plan kont                   ", "WY_SPLK", ui::run([] { DRUK_WYDSPL(); })),
                   });
 }
 

@@ -20,6 +20,7 @@
 #include "reports/pickers.hpp"
 #include "reports/report_parts.hpp"
 #include "reports/reconciliation.hpp"
+#include "reports/register_prints.hpp"
 #include "reports/selection.hpp"
 #include "reports/selection_forms.hpp"
 #include "reports/settlement_balance.hpp"
@@ -115,6 +116,7 @@ void registerReportFunctions() {
   };
   registerReconciliationFunctions();
   registerCostSheetFunctions();
+  registerRegisterPrintFunctions();
 }
 
 }  // namespace zux::reports

@@ -85,7 +85,6 @@ ReconciliationCells cellsOf(xbase::Area& a, const ChartFields& f, Reconciliation
   return c;
 }
 
-std::string dashes(int n) { return std::string(std::size_t(std::max(n, 0)), '-'); }
 
 // A sum in its 17 columns: the standard picture's text without its lead
 // blanks, so that only an amount wider than the column widens it.

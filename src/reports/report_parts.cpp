@@ -57,6 +57,15 @@ KeepPlace::~KeepPlace() {
 
 Value lines(std::vector<Value> l) { return Value::array(std::move(l)); }
 
+std::string dashes(int width) { return std::string(std::size_t(std::max(width, 0)), '-'); }
+
+output::GroupLevel wholeReport(std::function<Value(const Value& acc)> footer) {
+  output::GroupLevel g;
+  g.key = [](const Value&, output::RecordValues&) { return Value("*"); };
+  g.footer = [footer](const Value&, const Value& acc, output::RecordValues&) { return footer(acc); };
+  return g;
+}
+
 double runGrouped(const output::GroupedReport& r, bool preview, const std::string& none) {
   Value body(eval::makeBlock([&r](Args&) { return Value(static_cast<double>(output::MYPRINT(r))); }));
   double n = registers::CALLPRINT(body, preview, Value());

@@ -57,6 +57,10 @@ std::function<bool(bool, output::RecordValues&)> rowSource(std::shared_ptr<std::
 
 // Lines as MYPRINT takes them.
 eval::Value lines(std::vector<eval::Value> l);
+// A line of "-" (none for a width below 1).
+std::string dashes(int width);
+// A whole-report group: one key for every record, the footer given.
+output::GroupLevel wholeReport(std::function<eval::Value(const eval::Value& acc)> footer);
 
 // The grouped report of a body: a preview goes to a temporary print file and is
 // shown; nothing printed gives the message. The count of records printed.

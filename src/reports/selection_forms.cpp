@@ -493,6 +493,44 @@ void W_SALDA0(Value& form, Value& specs, std::shared_ptr<bool> printEmpty, std::
   append(specs, scanSpec(".T.", 0, false, 0, Value(".T.")));
 }
 
+PercentBounds& percentBounds() {
+  static PercentBounds b;
+  return b;
+}
+
+bool PercentBounds::takes(double percent) const {
+  return all || (percent >= from - 0.005 && percent <= to + 0.005);
+}
+
+void ODDOPROCW(Value& form, Value& specs) {
+  listOf(form);
+  PercentBounds& b = percentBounds();
+  auto chosen = std::make_shared<int>(b.all ? 1 : 2);
+  const int row = rowBelow(form);
+  auto choose = [chosen] { percentBounds().all = *chosen == 1; };
+  ui::BGetPtr all = radio(row, 4, "nProc", " Wszystkie", chosen, 1, choose);
+  ui::setExt(*all, ui::EXT_CURRENT, Value(1.0, -1, 0));
+  ui::BGetPtr some = radio(row + 1, 4, "nProc", " Procent wykonania: ", chosen, 2, choose);
+  ui::setExt(*some, ui::EXT_CURRENT, Value(2.0, -1, 0));
+  append(form, fieldItem(all));
+  append(form, fieldItem(some));
+  // The bounds keep their values from one printout to the next.
+  auto bound = [](double PercentBounds::*member) {
+    return eval::makeBlock([member](Args& a) {
+      if (a.size() > 0 && a[0].isNumber()) percentBounds().*member = a[0].number();
+      return Value(percentBounds().*member, 7, 2);
+    });
+  };
+  const int col = 4 + 3 + int(std::string(" Procent wykonania: ").size());
+  ui::BGetPtr from = entry(row + 1, col, bound(&PercentBounds::from), "nProcOd", "od ", "9999.99");
+  ui::BGetPtr to = entry(row + 1, col + 11, bound(&PercentBounds::to), "nProcDo", "do ", "9999.99");
+  for (const ui::BGetPtr& g : {from, to}) {
+    g->preBlock = eval::makeBlock([](Args&) { return Value(!percentBounds().all); });
+    append(form, fieldItem(g));
+  }
+  for (int i = 0; i < 4; ++i) append(specs, scanSpec(".T.", 0, false, 0, Value(".T.")));
+}
+
 void W_SALDAR0(Value& form, Value& specs, std::shared_ptr<bool> skipZero) {
   listOf(form);
   if (!skipZero) skipZero = std::make_shared<bool>(settingOn("MEMWYDN1"));

@@ -78,6 +78,19 @@ MonthBounds defaultMonthBounds(int table);
 const std::string& chosenFromMonth();
 const std::string& chosenToMonth();
 
+// ODDOPROCW: the radio buttons " Wszystkie" and " Procent wykonania: " with
+// its "od " and "do " bounds (enterable only with the second button). The
+// choice and the bounds are kept from one call to the next (at first all, 0
+// and 100).
+struct PercentBounds {
+  bool all = true;
+  double from = 0, to = 100;
+  // PROCWYK: whether an execution percentage passes the choice (bounds
+  // inclusive).
+  bool takes(double percent) const;
+};
+PercentBounds& percentBounds();
+void ODDOPROCW(eval::Value& form, eval::Value& specs);
 // W_SALDA0: " Wydruk kont z zerowym saldem, obrotami i BO" and, with zeroBalance,
 // " Wydruk kont z saldem zerowym"; setting the first sets the second, which
 // cannot be changed while both are set. The flags are the boxes' states.

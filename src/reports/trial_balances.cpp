@@ -50,7 +50,6 @@ using xbase::Money;
 
 namespace {
 
-std::string dashes(int width) { return std::string(std::size_t(std::max(width, 0)), '-'); }
 
 // The amounts of the balance statements: the money picture of 17 characters,
 // which holds the widest amount of a field exactly; a larger sum grows, never

@@ -26,6 +26,10 @@ struct Reporting {
   // The closing-balance statement of the synthetic accounts for the book
   // month (form "K"), through the output dispatcher over the open chart.
   std::function<void()> closingStatement;
+  // The plan register's print action (POCZ_DEFKWYD): the choice of the
+  // structure or the synthetic plan and its output; false when none was
+  // chosen.
+  std::function<bool()> printPlan;
 };
 Reporting& reporting();
 

@@ -93,7 +93,7 @@ TEST_F(RegistersMenu, AMembersKeySwitchesWithinItsOwnGroup) {
 }
 
 // Ctrl+F2 in either register shows the current account's window; "Wydrukuj"
-// reaches the printouts, which are not in this version.
+// reaches the printout, which asks for its destination.
 TEST_F(RegistersMenu, TheRegistersAccountWindowAndPrintout) {
   struct Case {
     const char* keys;
@@ -102,14 +102,23 @@ TEST_F(RegistersMenu, TheRegistersAccountWindowAndPrintout) {
   const Case cases[] = {
       {"3{Ctrl+F2}", "100              Kasa"},
       {"2{Down}{Ctrl+F2}", "201              Rozrachunki z odbiorcami"},
-      {"3W", "Funkcja niedostępna w tej wersji programu."_cp},
-      {"2W", "Funkcja niedostępna w tej wersji programu."_cp},
+      {"3W", "Ekran  Drukarka  Zbiór"_cp},
+      {"2W", "Ekran  Drukarka  Zbiór"_cp},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keys);
     run(c.keys);
     EXPECT_TRUE(shown(c.text)) << lastScreenText();
   }
+}
+
+// "Wydrukuj" in the plan of synthetic accounts reaches the printout the
+// reports install: the choice of its kind.
+TEST_F(RegistersMenu, ThePlanRegistersPrintoutAsksItsKind) {
+  runWith("1W", [] { startup::AD_OBSKOD(false, 0, 3, 2); });
+  EXPECT_TRUE(shown("Wybierz rodzaj wydruku:")) << lastScreenText();
+  EXPECT_TRUE(shown("Definicja planu kont")) << lastScreenText();
+  EXPECT_FALSE(shown("Funkcja niedostępna w tej wersji programu."_cp));
 }
 
 TEST_F(RegistersMenu, EveryMembersFunctionIsRegisteredOrWaitsForItsPart) {

@@ -29,56 +29,6 @@ class AccountPrints : public BalancesTest {
     BalancesTest::SetUp();
     chart(tenAccounts());
   }
-  // Rows of a table opened by its opener, {field, value} each.
-  template <class Open>
-  void rows(Open open, const char* alias, const std::vector<std::vector<std::pair<const char*, Value>>>& rs) {
-    ASSERT_TRUE(open());
-    xbase::Area* a = xbase::workspace().find(alias);
-    xbase::workspace().select(a->number());
-    for (const auto& r : rs) {
-      ASSERT_TRUE(zux::data::ADDREC(false));
-      for (const auto& [f, v] : r) a->put(f, v);
-      a->commit();
-      a->unlock();
-    }
-    xbase::workspace().closeAll();
-  }
-  // Two dictionaries attached to the segments of 201: "ODBIORCY" (codes of
-  // two, one column) at 4 and "KLIENCI" (codes of three, five columns) at 6.
-  void dictionaries() {
-    rows([] { return zux::data::OPENSSPE(false, "P"); }, "SLOWSPEC",
-         {{{"SYNT", Value("201")}, {"SLOWNIK", Value("ODB")}, {"POZPOCZ", Value(4.0)}, {"DLUG", Value(2.0)},
-           {"JESTS", Value(true)}},
-          {{"SYNT", Value("201")}, {"SLOWNIK", Value("ODBK")}, {"POZPOCZ", Value(6.0)}, {"DLUG", Value(3.0)},
-           {"JESTS", Value(true)}}});
-    rows([] { return zux::data::OPENSDEF(false, "P"); }, "SLOWDEF",
-         {{{"IDENT", Value("ODBIORCY")}, {"SLOWNIK", Value("ODB")}, {"NAZWAS", Value("Grupy odbiorców"_cp)},
-           {"DLUG", Value(2.0)}, {"NAZSUB", Value("Grupa")}, {"POLE1", Value("OPIS1")}, {"NAGL1", Value("Nazwa grupy")}},
-          {{"IDENT", Value("KLIENCI")}, {"SLOWNIK", Value("ODBK")}, {"NAZWAS", Value("Klienci")}, {"DLUG", Value(3.0)},
-           {"NAZSUB", Value("Klient")}, {"POLE1", Value("OPIS1")}, {"NAGL1", Value("Nazwa")}, {"POLE2", Value("OPIS2")},
-           {"NAGL2", Value("Miasto")}, {"POLE3", Value("OPIS3")}, {"NAGL3", Value("Ulica")}, {"POLE4", Value("OPIS4")},
-           {"NAGL4", Value("NIP")}, {"POLE5", Value("OPIS5")}, {"NAGL5", Value("Uwagi")}}});
-    rows([] { return zux::data::OPENSLOW(false, "P"); }, "SLOWNIKI",
-         {{{"IDENT", Value("ODBIORCY")}, {"SUBKONTO", Value("01")}, {"OPIS1", Value("Krajowi")}},
-          {{"IDENT", Value("ODBIORCY")}, {"SUBKONTO", Value("02")}, {"OPIS1", Value("Zagraniczni")}},
-          {{"IDENT", Value("KLIENCI")}, {"SUBKONTO", Value("001")}, {"OPIS1", Value("Alfa sp. z o.o. i wspólnicy spółka komandytowa"_cp)},
-           {"OPIS2", Value("Warszawa")}, {"OPIS3", Value("Polna 1")}, {"OPIS4", Value("5260000000")}, {"OPIS5", Value("stały"_cp)}}});
-  }
-  // A report by its code, as the reports menu starts it.
-  void coded(const std::string& code, const std::string& script) {
-    std::filesystem::remove(file());
-    run(toFile() + script, [code] { reports::FKW_KER(false, code); });
-  }
-  std::string nonEmpty(const std::string& heading) const {
-    std::string out;
-    bool in = false;
-    for (const std::string& l : printed()) {
-      in = in || l.rfind(heading, 0) == 0;
-      if (in && l.rfind("KONIEC", 0) == 0) break;
-      if (in && !l.empty()) out += l + "\n";
-    }
-    return out;
-  }
   // The amounts of a line as these reports print them ("1.180,00", "- 300,00")
   // in grosze.
   static std::vector<long long> amounts(const std::string& line) {

@@ -28,7 +28,6 @@ class Kernel : public ReportsTest {
   void SetUp() override {
     ReportsTest::SetUp();
     createYearTables();
-    for (const char* body : {"DRUKBO", "DRUKPB", "DRUKKS"}) fake(body);
   }
   // Runs the report; every wait for a key after the script answers Esc, once
   // the screen has been noted.
@@ -48,37 +47,9 @@ class Kernel : public ReportsTest {
   }
 };
 
-TEST_F(Kernel, EachCodeOpensItsTablesAndShowsItsBodyOnTheScreen) {
-  using Open = std::map<std::string, std::string>;
-  const Open planAndChart{{"DEFPLK", kYear}, {"KSO", kYear}};
-  struct Case {
-    const char* code;
-    const char* body;
-    const char* args;  // of the preview
-    Open open;
-  } cases[] = {
-      {" kso0 ", "DRUKBO", ".F., .T.", planAndChart},
-      {"PB0", "DRUKPB", ".F., .T.", {{"KSO", kYear}, {"PLANB", kYear}}},
-      {"KOSZTY", "DRUKKS", ".F., .T.", {{"KSO", kYear}, {"KOSZTY", kYear}}},
-  };
-  for (const Case& c : cases) {
-    calls.clear();
-    seen.clear();
-    // "Ekran" is the first destination; the dispatcher asks again afterwards.
-    EXPECT_TRUE(report(false, c.code, "{Enter}")) << c.code;
-    ASSERT_EQ(calls.size(), 1u) << c.code << (seen.empty() ? "" : zux::text::toUtf8(seen.back()));
-    EXPECT_EQ(calls[0].name, c.body) << c.code;
-    EXPECT_EQ(argsText(calls[0].args), c.args) << c.code;
-    EXPECT_EQ(calls[0].nt, zux::eval::upper(zux::text::trim(c.code))) << c.code;
-    EXPECT_EQ(calls[0].open, c.open) << c.code;
-    EXPECT_TRUE(openTables().empty()) << c.code;
-    EXPECT_TRUE(saw("Drukarka")) << c.code;  // the menu of destinations came back after the screen
-  }
-}
-
-// The document listings and the account printouts are this program's own:
-// their body asks for the months or the range on the screen, with the tables
-// of the code open.
+// Every report of a code is this program's own: its body asks for the months
+// or the range on the screen, with the tables of the code open, and every table
+// is closed afterwards.
 TEST_F(Kernel, TheDocumentListingsRunTheirOwnBodyOnTheirTables) {
   const std::map<std::string, std::string> month{{"DEFPLK", kYear}, {"OBRMC", kYear}};
   const std::map<std::string, std::string> year{{"DEFPLK", kYear}, {"OBRROCZ", kYear}};
@@ -94,6 +65,9 @@ TEST_F(Kernel, TheDocumentListingsRunTheirOwnBodyOnTheirTables) {
       {"KSO1", " Drukować konta pozabilansowe"_cp, chart}, {"KSO2", "Wybierz miesiąc:"_cp, chart},
       {" pgk ", "PODSUMOWANIE OBROTÓW I SALD DLA GRUPY KONT"_cp, chart},
       {"ROZL", " Pomijanie kont z zerowym saldem w rozrachunkach", {{"KSO", kYear}, {"ROZLICZ", kYear}}},
+      {" kso0 ", " Drukować konta pozabilansowe"_cp, chart},
+      {"PB0", " Procent wykonania: ", {{"KSO", kYear}, {"PLANB", kYear}}},
+      {"KOSZTY", "Konto zespołu 4:"_cp, {{"KSO", kYear}, {"KOSZTY", kYear}}},
   };
   for (const Case& c : cases) {
     std::map<std::string, std::string> openAtBody;
@@ -115,9 +89,7 @@ TEST_F(Kernel, TheDocumentListingsRunTheirOwnBodyOnTheirTables) {
 
 TEST_F(Kernel, ThePrintBodyWritesThePrintFile) {
   virtualPrinter();
-  EXPECT_TRUE(report(false, "KSO0", "{Right*2}{Enter}{Ctrl+Y}WYNIK{Enter}"));
-  ASSERT_EQ(calls.size(), 1u);
-  EXPECT_EQ(argsText(calls[0].args), ".F., .F.");
+  EXPECT_TRUE(report(false, "KSO0", "{Right*2}{Enter}{Ctrl+Y}WYNIK{Enter}{PgDn}"));
   EXPECT_TRUE(fs::exists(dir.path() / "WYNIK.PRN"));
   EXPECT_TRUE(openTables().empty());
 }
@@ -132,8 +104,9 @@ TEST_F(Kernel, NothingIsPrintedWhenATableDoesNotOpen) {
 }
 
 TEST_F(Kernel, ABodyThatRaisesLeavesNoTableOpen) {
-  fake("DRUKKS", [](Args&) -> Value { zux::eval::raise(zux::eval::EG_ARG, "blad w raporcie"); });
-  EXPECT_THROW(report(false, "KOSZTY", "{Enter}"), zux::eval::RuntimeError);
+  keys("{Enter}");  // "Ekran"
+  zux::console::setInputEndedHandler([]() -> int { zux::eval::raise(zux::eval::EG_ARG, "blad w raporcie"); });
+  EXPECT_THROW(reports::FKW_KER(false, "KOSZTY"), zux::eval::RuntimeError);
   EXPECT_TRUE(openTables().empty());
 }
 
@@ -141,34 +114,29 @@ TEST_F(Kernel, TheTrialFlagReadsTheTrialCopies) {
   // Without the trial folder the trial reports refuse, naming it.
   EXPECT_FALSE(report(true, "KSO0"));
   EXPECT_TRUE(saw("Brak katalogu  \\DANE\\FK\\2025\\PROBA\\ !!!"));
-  EXPECT_TRUE(calls.empty());
 
   fs::path trial = dir.path() / "DANE" / "FK" / "2025" / "PROBA";
   fs::create_directories(trial);
   fs::copy_file(dir.path() / "DANE" / "FK" / "2025" / "KSO.DBF", trial / "KSO.DBF");
-  calls.clear();
-  EXPECT_TRUE(report(true, "KSO0", "{Enter}"));
-  ASSERT_EQ(calls.size(), 1u);
-  EXPECT_EQ(calls[0].name, "DRUKBO");
-  EXPECT_EQ(argsText(calls[0].args), ".T., .T.");
-  EXPECT_EQ(calls[0].open, (std::map<std::string, std::string>{{"DEFPLK", kYear}, {"KSO", kTrial}}));
+  std::map<std::string, std::string> openAtBody;
+  keys("{Enter}");  // "Ekran"
+  zux::console::setInputEndedHandler([&]() -> int {
+    if (openAtBody.empty() && screen().find(" Drukować konta pozabilansowe"_cp) != std::string::npos)
+      openAtBody = openTables();
+    return zux::console::K_ESC;
+  });
+  EXPECT_TRUE(reports::FKW_KER(true, "KSO0"));
+  EXPECT_EQ(openAtBody, (std::map<std::string, std::string>{{"DEFPLK", kYear}, {"KSO", kTrial}}));
   EXPECT_TRUE(openTables().empty());
 }
 
-TEST_F(Kernel, CodesWithoutAReportAndBodiesNotInTheProgram) {
+TEST_F(Kernel, CodesWithoutAReport) {
   EXPECT_FALSE(report(false, "KODY"));
   EXPECT_TRUE(saw("Wydruk jeszcze nie gotowy"));
 
   seen.clear();
   EXPECT_FALSE(report(false, "XYZ"));  // no row: nothing at all
   EXPECT_TRUE(seen.empty());
-
-  zux::eval::registerFunction("DRUKBO", nullptr);
-  EXPECT_FALSE(report(false, "KSO0"));
-  EXPECT_TRUE(saw("Funkcja niedostępna w tej wersji programu."_cp));
-  EXPECT_FALSE(saw("Drukarka"));
-  EXPECT_TRUE(calls.empty());
-  EXPECT_TRUE(openTables().empty());
 }
 
 TEST_F(Kernel, ACallGivenAsTextKeepsThePrinterConfiguration) {

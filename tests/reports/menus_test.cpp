@@ -297,7 +297,7 @@ const std::vector<ActionCase>& actions() {
       {"MENUWY", "5", ">WY_ROZR"},
       {"MENUWY", "6", ">WY_KOSZT"},
       {"MENUWY", "7", "~Zakres słowników: od "_cp},
-      {"MENUWY", "8", "=PB0"},
+      {"MENUWY", "8", "~ Procent wykonania: "},
       {"MENUWY", "J", "~Od miesiąca: "_cp},
       {"MENUWY", "E", ">E_SPRFK"},
       {"XMWY_M", "A", ">ADMIN_M"},
@@ -335,14 +335,14 @@ const std::vector<ActionCase>& actions() {
       {"WY_DZIEN", "3", "~WEZ_RDZ(\"\", .T.)"},
       {"WY_ZBROMIE", "1", "~Od rok/miesiąc: "_cp},
       {"WY_KSO", "1", "~ Drukować konta pozabilansowe"_cp},
-      {"WY_KSO", "2", "=KSO0"},
+      {"WY_KSO", "2", "~ Drukować konta pozabilansowe"_cp},
       {"WY_KSO", "3", "~Wybierz miesiąc:"_cp},
       {"WY_KSO", "4", "~PODSUMOWANIE OBROTÓW I SALD DLA GRUPY KONT"_cp},
       {"WY_KSO", "5", ">WY_SYNT"},
       {"WY_KSO", "6", "~Wybierz miesiąc:"_cp},
       {"WY_KSO", "7", "~Wybierz miesiąc:"_cp},
       {"WY_KSO", "8", "~SZCZEGÓŁOWY PLAN KONT"_cp},
-      {"WY_KSO", "9", "DRUK_WYDSPL()"},
+      {"WY_KSO", "9", "~Określ zakres wydruku."_cp},
       {"WY_SYNT", "1", "~Wybierz miesiąc:"_cp},
       {"WY_SYNT", "2", "~Wybierz miesiąc:"_cp},
       {"WY_ROZR", "1", "~Pomijanie kont z zerowym saldem w rozrachunkach"},
@@ -354,7 +354,7 @@ const std::vector<ActionCase>& actions() {
       {"WY_KOSZT", "2", "~ARKUSZ KOSZTÓW  OGÓLNY ZA MIESIĄC NN"_cp},
       {"WY_KOSZT", "3", "~ARKUSZ KOSZTÓW  SZCZEGÓŁOWY"_cp},
       {"WY_KOSZT", "4", "~ARKUSZ KOSZTÓW  SZCZEGÓŁOWY ZA MIESIĄC NN"_cp},
-      {"WY_KOSZT", "5", "=KOSZTY"},
+      {"WY_KOSZT", "5", "~Konto zespołu 4:"_cp},
       {"E_SPRFK", "1", ">E_SPRFKFMI"},
       {"E_SPRFK", "2", ">E_SPRFKFMA"},
       {"E_SPRFK", "3", ">E_SPRFKF"},
@@ -389,8 +389,6 @@ const std::vector<ActionCase>& actions() {
 
 TEST_F(Menus, EveryEntryRunsItsReportOrMenu) {
   createYearTables();
-  for (const char* f : {"DRUK_WYDSPL", "DRUKBO", "DRUKPB", "DRUKKS"})
-    fake(f);
   // The journal choice of the booking package, above the reports, comes through
   // its seam: recorded as the call it stands for.
   zux::session::journalChoice().chooseMany = [this](const std::string& selection) -> std::optional<std::string> {
@@ -490,7 +488,7 @@ TEST_F(Menus, TheStandaloneModesVariablesAreSeenByEverythingItCalls) {
                                                  {"NZ", "\"wydrmain\""}, {"WSK_KON", ".T."},  {"AWZOR", "{}"}};
   for (const std::string& n : empty) expected[n] = "\"\"";
   for (const std::string& n : nil) expected[n] = "NIL";
-  fake("DRUK_WYDSPL", [&](Args&) {
+  fake("SETUP", [&](Args&) {
     for (const auto& [name, value] : expected) {
       Value v = zux::eval::varGet(name);
       read[name] = v.isArray() ? (v.array()->items.empty() ? "{}" : "{...}") : argsText({v});
@@ -500,8 +498,8 @@ TEST_F(Menus, TheStandaloneModesVariablesAreSeenByEverythingItCalls) {
   {
     zux::eval::PrivateScope scope;
     reports::declareModeVariables(scope);
-    // "4 Wydruki z kartoteki sald i obrotów", "9 Syntetyczny plan kont".
-    keys("49{Esc}{Esc}");
+    // "A Administracja", "1 Parametry drukarki".
+    keys("A1{Esc}{Esc}");
     answerWith(zux::console::K_ESC);
     EXPECT_EQ(reports::XMWY_M(true, -1, 3, 2), 1);
   }

@@ -54,9 +54,14 @@ TEST_F(Zux, ReportsModeLogsInAndShowsItsMenus) {
   EXPECT_TRUE(shows("WYDRUKI Z KARTOTEKI SALD I OBROTÓW"_cp)) << dump();
   EXPECT_TRUE(shows("9 Syntetyczny plan kont"_cp)) << dump();
 
-  // A report of a part that is not in this version says so ("4 Wydruki z
-  // kartoteki sald i obrotów", "9 Syntetyczny plan kont").
+  // "4 Wydruki z kartoteki sald i obrotów", "9 Syntetyczny plan kont": the
+  // printout asks for its destination.
   EXPECT_EQ(run("ADMIN{Enter}9", "WY KEYB=4"), 0) << errors();
+  EXPECT_TRUE(shows("Ekran  Drukarka  Zbiór"_cp)) << dump();
+
+  // A part that is not in this version says so ("A Administracja", "1
+  // Parametry drukarki").
+  EXPECT_EQ(run("ADMIN{Enter}1", "WY KEYB=A"), 0) << errors();
   EXPECT_TRUE(shows("Funkcja niedostępna w tej wersji programu."_cp)) << dump();
 }
 
