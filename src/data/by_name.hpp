@@ -50,19 +50,14 @@ inline constexpr PendingFunction kPendingFunctions[] = {
     {"DRUKPB", "Register printouts"},
     {"DRUKKS", "Register printouts"},
     {"DRUK_WYDSPL", "Register printouts"},
-    {"GETDRDMALIST", "Document turnover register operations"},
-    {"GETDRDWNLIST", "Document turnover register operations"},
     {"DRUKPP", "Register printouts"},
     {"WYD_PK", "Register printouts"},
     {"DRUKDZ", "Register printouts"},
     {"GR_EWID", "Report definition register"},
     {"WYBLIST", "Generator menu, definition list and backups"},
-    {"DISPNRRACH", "Document turnover register operations"},
     {"READFORM", "User-defined forms"},
     {"GETDEFHEADER", "User-defined forms"},
     {"W_FORM", "User-defined forms"},
-    {"STARTFK", "Chart-of-accounts access for other modules"},
-    {"ENDFK", "Chart-of-accounts access for other modules"},
 };
 
 constexpr bool isPendingFunction(std::string_view name) {
