@@ -9,7 +9,6 @@
 #include "booking/posting_trial.hpp"
 #include "booking/values.hpp"
 #include "data/areas.hpp"
-#include "data/by_name.hpp"
 #include "data/catalogue.hpp"
 #include "data/frontend.hpp"
 #include "data/locks.hpp"
@@ -19,6 +18,7 @@
 #include "data/workdir.hpp"
 #include "fintools/balances.hpp"
 #include "output/nprint.hpp"
+#include "payments/chart.hpp"
 #include "platform/eval/eval.hpp"
 #include "platform/eval/format.hpp"
 #include "platform/eval/text.hpp"
@@ -388,9 +388,12 @@ void SUM_DOW(const std::string& kind, Money& wn, Money& ma) {
 bool POPRD(bool show, bool interactive, bool trial) {
   data::SavedArea caller = data::SAREA();
   // 1. The finance tables with the finance settings.
-  bool finance = flag("MOBWSPFK") && data::callByName("STARTFK").has_value();
+  // Closed again at the end when opened here, also when the finance settings
+  // were not found (the chart is open then all the same).
+  const bool finance = flag("MOBWSPFK") && !area("KSO");
+  if (finance) payments::STARTFK();
   auto endFinance = [&] {
-    if (finance) data::callByName("ENDFK");
+    if (finance) payments::ENDFK();
   };
   // 2. The package's lines, and a second view of them at the document.
   if (!area("PACZKA") && !data::OPENPACZ()) {

@@ -5,7 +5,7 @@
 
 #include "catalogue/providers.hpp"
 #include "catalogue/rows_internal.hpp"
-#include "data/by_name.hpp"
+#include "payments/turnover.hpp"
 
 namespace zux::catalogue {
 
@@ -25,16 +25,9 @@ const char* const kEmptyIdNumber = "KONWERTID(REPLICATE(CHR(0),5))";
 const char* const kCreditKinds = "FIELD->RODZAJ$\"FA.KF.KW.IW.PP.NW.AW.BW.FW.RD.PF.PM.SP.VP";
 const char* const kDebitKinds = "FIELD->RODZAJ$\"FU.FO.DO.KD.KP.IP.PO.NO.AM.BM.FP.RF.PD.PW.SO.VO";
 
-// The user's kinds of one side; none while the document turnover's lists are
-// not in the program.
-std::string userKinds(data::PendingName list) {
-  std::optional<eval::Value> v = data::callByName(list);
-  return v && v->isText() ? v->text() : std::string();
-}
-
 void sideConditions(data::CatalogueEntry& e, const data::LookupNames&) {
-  const std::string credit = userKinds("GETDRDMALIST");
-  const std::string debit = userKinds("GETDRDWNLIST");
+  const std::string credit = payments::GETDRDMALIST();
+  const std::string debit = payments::GETDRDWNLIST();
   const std::string open = std::string("\".and.") + kUnsettled;
   for (data::IndexDef& ix : e.indexes) {
     if (ix.file == "DOKOMA.NTX") ix.condition += credit + "\"";

@@ -37,13 +37,8 @@ inline constexpr PendingFunction kPendingFunctions[] = {
     {"CZYT_DEF_KLAW", "User function-key macros"},
     {"ZER_DEF_KLAW", "User function-key macros"},
     {"WIN_STDPRN", "Windows printer objects"},
-    {"GETDRDMALIST", "Document turnover register operations"},
-    {"GETDRDWNLIST", "Document turnover register operations"},
     {"GR_EWID", "Report definition register"},
     {"WYBLIST", "Generator menu, definition list and backups"},
-    {"DISPNRRACH", "Document turnover register operations"},
-    {"STARTFK", "Chart-of-accounts access for other modules"},
-    {"ENDFK", "Chart-of-accounts access for other modules"},
 };
 
 constexpr bool isPendingFunction(std::string_view name) {

@@ -4,8 +4,8 @@
 #include <functional>
 #include <memory>
 
-#include "data/by_name.hpp"
 #include "payments/desks.hpp"
+#include "payments/lookups.hpp"
 #include "payments/words.hpp"
 #include "platform/console/get.hpp"
 #include "platform/eval/eval.hpp"
@@ -267,9 +267,9 @@ class Builder {
         ui::refuse();
         return Value(false);
       }
-      std::optional<Value> chosen = data::callByName("DISPNRRACH", Args{doc->get("KLIENT")});
-      if (!chosen || !chosen->isText() || text::trim(chosen->text()).empty()) return Value(false);
-      std::vector<std::string> account = LONG2SHORT(text::trim(chosen->text()), kLineWidth, 2);
+      const std::string chosen = DISPNRRACH(doc->get("KLIENT").text());
+      if (chosen.empty()) return Value(false);
+      std::vector<std::string> account = LONG2SHORT(chosen, kLineWidth, 2);
       bank[2] = account[0];
       bank[3] = account[1];
       redraw(otherBankGroup_);

@@ -1,16 +1,21 @@
 #include "payments/functions.hpp"
 
+#include "payments/cashreports.hpp"
+#include "payments/chart.hpp"
 #include "payments/currency.hpp"
 #include "payments/desks.hpp"
 #include "payments/dialog.hpp"
+#include "payments/documents.hpp"
 #include "payments/exportfile.hpp"
 #include "payments/json.hpp"
+#include "payments/lookups.hpp"
 #include "payments/mail.hpp"
 #include "payments/print.hpp"
 #include "payments/registers.hpp"
 #include "payments/qor.hpp"
 #include "payments/standards.hpp"
 #include "payments/transfer.hpp"
+#include "payments/turnover.hpp"
 #include "payments/webclient.hpp"
 #include "payments/whitelist.hpp"
 #include "payments/words.hpp"
@@ -36,6 +41,11 @@ void registerPaymentFunctions() {
   registerWriterFunctions();
   registerQorFunctions();
   registerCurrencyFunctions();
+  registerTurnoverFunctions();
+  registerChartFunctions();
+  registerTurnoverLookups();
+  registerCashReportFunctions();
+  registerDocumentFunctions();
   // The session's set-up reads the bank standards table.
   session::setBankStandardsReader(ABANKINIT);
   // The report options window's print currency.

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "data/by_name.hpp"
+#include "payments/turnover.hpp"
 #include "suite_fixture.hpp"
 
 namespace zux::catalogue::test {
@@ -283,19 +284,25 @@ TEST_F(Providers, TheUsersOwnDocumentKindsCloseTheSideConditions) {
     for (const auto& ix : e->indexes) out[ix.file] = ix.condition;
     return out;
   };
-  // Until the document turnover's lists are in the program: no user kinds.
-  ASSERT_FALSE(data::canCallByName("GETDRDMALIST"));
+  // A data set without booking kinds of its own: the base kinds alone.
   auto c = conditions();
   EXPECT_EQ(c["DOKOMA.NTX"], credit + "\"");
   EXPECT_EQ(c["DOKOMAN.NTX"], credit + open);
   EXPECT_EQ(c["DOKOWN.NTX"], debit + "\"");
   EXPECT_EQ(c["DOKOWNN.NTX"], debit + open);
-  // With them, each side's kinds when the entry is built.
-  eval::registerFunction("GETDRDMALIST", [](eval::Args&) { return Value("XA.XB."); });
-  eval::registerFunction("GETDRDWNLIST", [](eval::Args&) { return Value("YA."); });
+  // With them, each side's kinds (read again for the data set).
+  ASSERT_TRUE(data::TAVOOPEN(245, "", "PA"));
+  xbase::Area& kinds = xbase::workspace().area(245);
+  for (const auto& [kind, side] : {std::pair{"XA", "W"}, {"YA", "N"}, {"XB", "W"}}) {
+    ASSERT_TRUE(kinds.append());
+    kinds.put("RODZAJ", Value(kind));
+    kinds.put("STRONA", Value(side));
+  }
+  kinds.commit();
+  data::TAVOCLOSE(245);
+  payments::INITDRDLIST();
   c = conditions();
-  eval::registerFunction("GETDRDMALIST", nullptr);
-  eval::registerFunction("GETDRDWNLIST", nullptr);
+  payments::EMPTYDRDLIST();
   EXPECT_EQ(c["DOKOMA.NTX"], credit + "XA.XB.\"");
   EXPECT_EQ(c["DOKOMAN.NTX"], credit + "XA.XB." + open);
   EXPECT_EQ(c["DOKOWN.NTX"], debit + "YA.\"");

@@ -194,34 +194,39 @@ TEST_F(Links, EmptyIdentifiersAndValuesOfTheRecordCopied) {
             "'\\x00\\x00\\x00\\x00\\x00'|'\\x00\\x00\\x00\\x00\\x00'|4.3125|0.25|4.3125|8");
 }
 
-TEST_F(Links, AnUpgradeNeedingAFunctionNotInTheProgramIsRefused) {
-  struct Case {
-    int records;
-    bool upgraded;
-  } cases[] = {{2, false}, {0, true}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.records);
-    const std::string path = olderLinks({"NDOKIDOD"}, c.records);
-    const std::string bytes = zux::testing::readFile(path);
-    const std::set<std::string> before = files();
-    alerts.clear();
-    eval::varSet("BLAD", Value(0));
-    data::ERASECHECKED();
-    EXPECT_EQ(data::TAVOOPEN(66, "", "P"), c.upgraded);
-    if (c.upgraded) {
-      EXPECT_GT(xbase::workspace().area(66).fieldPos("NDOKIDOD"), 0);
-      data::TAVOCLOSE(66);
-      continue;
-    }
-    ASSERT_EQ(alerts.size(), 1u);
-    EXPECT_EQ(alerts[0].rfind("Błąd aktualizacj zbioru \\DANE\\06_BA6\\DOKZAPLA.DBF;"_cp, 0), 0u)
-        << text::toUtf8(alerts[0]);
-    EXPECT_NE(alerts[0].find("Nieznana funkcja"), std::string::npos) << text::toUtf8(alerts[0]);
-    EXPECT_NE(alerts[0].find("KONWERTID"), std::string::npos) << text::toUtf8(alerts[0]);
-    EXPECT_EQ(blad(), 1);
-    EXPECT_EQ(zux::testing::readFile(path), bytes);
-    EXPECT_EQ(files(), before);
-  }
+TEST_F(Links, TheNumericIdentifiersAreFilledByTheirFunction) {
+  if (!havePython()) GTEST_SKIP() << "python3-dbf is not installed";
+  const std::string path = olderLinks({"NDOKIDOD"}, 2);
+  ASSERT_TRUE(data::TAVOOPEN(66, "", "P")) << (alerts.empty() ? "" : text::toUtf8(alerts.back()));
+  data::TAVOCLOSE(66);
+  // 0, 0, 0, 1 and "A" (65): 128 + 65.
+  EXPECT_EQ(pyRows(path, "ndokidod"), "193\n194");
+  EXPECT_EQ(blad(), 0);
+}
+
+TEST_F(Upgrade, CashReportsGetTheirPayoutRate) {
+  if (!havePython()) GTEST_SKIP() << "python3-dbf is not installed";
+  Structure desks;
+  const auto deskEntry = TA_ZAPLATY(58, {});
+  for (const auto& f : deskEntry->fields) desks.push_back({f.name, f.type, f.width.value, f.decimals.value});
+  xbase::Area& k = makeTable("06_KAS", "KASY.DBF", desks);
+  append(k, {{"KASA", Value("K01")}, {"WALUTA", Value("ZLN")}, {"CZYBANK", Value(false)}});
+  xbase::workspace().close(900);
+  Structure s;
+  const auto entry = TA_ZAPLATY(67, {});
+  for (const auto& f : entry->fields)
+    if (f.name != "KURS_WYPL") s.push_back({f.name, f.type, f.width.value, f.decimals.value});
+  xbase::Area& a = makeTable("06_BA6", "RKASOWY.DBF", s);
+  // Closing 120 and 240 converted: 2; closing 0 at a desk of złoty: 1; at an unknown desk: 0.
+  append(a, {{"IDENT", Value("K01001")}, {"ODDATY", Value(eval::makeDate(2024, 1, 2))}, {"BILANS", Value(100.0)},
+             {"WINIEN", Value(50.0)}, {"MA", Value(30.0)}, {"BILANSS", Value(200.0)}, {"WINIENS", Value(100.0)},
+             {"MAS", Value(60.0)}});
+  append(a, {{"IDENT", Value("K01002")}, {"ODDATY", Value(eval::makeDate(2024, 1, 3))}});
+  append(a, {{"IDENT", Value("X99001")}, {"ODDATY", Value(eval::makeDate(2024, 1, 3))}});
+  xbase::workspace().close(900);
+  ASSERT_TRUE(data::TAVOOPEN(67, "", "P")) << (alerts.empty() ? "" : text::toUtf8(alerts.back()));
+  data::TAVOCLOSE(67);
+  EXPECT_EQ(pyRows(file("06_BA6", "RKASOWY.DBF"), "ident,kurs_wypl"), "'K01001'|2.0\n'K01002'|1.0\n'X99001'|0.0");
 }
 
 TEST_F(Upgrade, CashReportsNumberedFromTheirOwnIdentifier) {

@@ -1,0 +1,73 @@
+#pragma once
+// The document turnover's tables in a data set of the program's own set-up: the
+// catalogue's entries 64 to 67 and 245, the turnover holding the fields its
+// operations read and write (the suite's full list is not given), opened through
+// the catalogue with its keys.
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "catalogue/suite_fixture.hpp"
+#include "data/areas.hpp"
+#include "payments/turnover.hpp"
+#include "platform/xbase/area.hpp"
+
+namespace paytest {
+
+namespace ct = zux::catalogue::test;
+using zux::eval::Value;
+namespace xbase = zux::xbase;
+
+inline xbase::Structure turnoverStructure() {
+  return {{"DOKID", 'C', 5, 0},      {"NDOKID", 'N', 13, 0},    {"IDENT", 'C', 6, 0},       {"DOKUMENT", 'C', 20, 0},
+          {"ORYGINAL", 'C', 40, 0},  {"ORYGDATA", 'D', 8, 0},   {"KLIENT", 'C', 15, 0},     {"PLATNIK", 'C', 15, 0},
+          {"RODZAJ", 'C', 2, 0},     {"DATA", 'D', 8, 0},       {"TERMIN", 'D', 8, 0},      {"WARTOSC", 'N', 17, 2},
+          {"WALUTA", 'C', 3, 0},     {"KURS", 'N', 15, 8},      {"TRESC", 'C', 40, 0},      {"NAZWA", 'C', 40, 0},
+          {"RODZOP", 'C', 2, 0},     {"KONTO_P", 'C', 13, 0},   {"KONTO_4", 'C', 13, 0},    {"DOKIDZAL", 'C', 5, 0},
+          {"NDOKIDZAL", 'N', 13, 0}, {"UMOWA", 'C', 20, 0},     {"NRZAMOW", 'C', 20, 0},    {"R_ODS", 'C', 1, 0},
+          {"NIP", 'C', 14, 0},       {"VAT", 'N', 17, 2},       {"VAT_MPP", 'N', 17, 2},    {"DATA_WPL", 'D', 8, 0},
+          {"RAPORTLP", 'N', 5, 0},   {"ROZLICZONE", 'N', 17, 2}, {"D_CARGO", 'C', 20, 0},   {"UZ_ZMIANA", 'C', 2, 0},
+          {"DAT_ZMIANA", 'D', 8, 0}, {"UZ_EMISJA", 'C', 2, 0},  {"UZ_ZAMYK", 'C', 2, 0},    {"DOFIFO", 'N', 17, 2}};
+}
+
+class TurnoverTest : public ct::Suite {
+ protected:
+  void SetUp() override {
+    Suite::SetUp();
+    zux::payments::EMPTYDRDLIST();
+    makeTable("06_BA6", "DOKOBROT.DBF", turnoverStructure());
+    xbase::workspace().close(900);
+  }
+  void TearDown() override {
+    zux::payments::EMPTYDRDLIST();
+    Suite::TearDown();
+  }
+
+  // The tables of the numbers opened as the catalogue has them (created when
+  // missing); false with the alert shown when one failed.
+  bool open(std::initializer_list<int> numbers) {
+    for (int n : numbers)
+      if (!zux::data::TAVOOPEN(n, "", "PA")) {
+        ADD_FAILURE() << n << ": " << (alerts.empty() ? "" : zux::text::toUtf8(alerts.back()));
+        return false;
+      }
+    return true;
+  }
+  xbase::Area& area(const char* alias) { return *xbase::workspace().find(alias); }
+
+  // A record appended to the open table of the alias.
+  uint32_t add(const char* alias, const std::vector<std::pair<const char*, Value>>& values) {
+    xbase::Area& a = area(alias);
+    EXPECT_TRUE(a.append());
+    for (const auto& [f, v] : values) a.put(f, v);
+    a.commit();
+    a.unlock();
+    return a.recno();
+  }
+
+  std::string path(const char* name) { return file("06_BA6", name); }
+};
+
+inline Value date(int y, int m, int d) { return Value(zux::eval::makeDate(y, m, d)); }
+
+}  // namespace paytest

@@ -1,0 +1,255 @@
+// The document turnover's kinds and identifiers over the program's own set-up:
+// the side of each kind with the user's kinds of DEROD, the identifier count,
+// two processes allocating identifiers on one data folder, and IDOBROT built
+// again from the documents (read back with python3-dbf).
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <set>
+
+#include "data/by_name.hpp"
+#include "turnover_fixture.hpp"
+
+namespace paytest {
+namespace {
+
+using namespace zux::literals;
+namespace pay = zux::payments;
+
+class Kinds : public TurnoverTest {
+ protected:
+  // The user's kinds: XW of side "W", XN of another side.
+  void userKinds() {
+    ASSERT_TRUE(open({pay::kCashKindsNumber}));
+    add("DEROD", {{"RODZAJ", Value("XW")}, {"STRONA", Value("W")}});
+    add("DEROD", {{"RODZAJ", Value("XN")}, {"STRONA", Value("N")}});
+    zux::data::TAVOCLOSE(pay::kCashKindsNumber);
+    pay::INITDRDLIST();
+  }
+};
+
+TEST_F(Kinds, TheUserKindsCloseTheirSideLists) {
+  userKinds();
+  EXPECT_EQ(pay::GETDRDLIST(), "XN.XW.");  // in the table's order by kind
+  EXPECT_EQ(pay::GETDRDMALIST(), "XW.");
+  EXPECT_EQ(pay::GETDRDWNLIST(), "XN.");
+  // Read by name too, and the table was closed again.
+  EXPECT_EQ(zux::eval::evaluate("GETDRDMALIST()").text(), "XW.");
+  EXPECT_EQ(xbase::workspace().find("DEROD"), nullptr);
+  pay::EMPTYDRDLIST();
+  EXPECT_EQ(pay::GETDRDLIST(), "");
+}
+
+TEST_F(Kinds, WithoutTheTableThereAreNoUserKinds) {
+  pay::INITDRDLIST();
+  EXPECT_EQ(pay::GETDRDLIST(), "");
+  EXPECT_FALSE(zux::data::dataFileExists("\\DANE\\06_BA6\\DEROD.DBF"));
+  EXPECT_TRUE(alerts.empty());
+}
+
+TEST_F(Kinds, TheSideOfEachKind) {
+  userKinds();
+  std::optional<bool> none;
+  struct Case {
+    const char* kind;
+    double value;
+    std::optional<bool> strona, rstrona, akt, aktBank;
+  } cases[] = {
+      {"FU", 100, true, false, false, false},      {"FU", -0.01, false, false, false, false},
+      {"FU", -0.004, true, false, false, false},   {"FU", 0, true, false, false, false},
+      {"FA", 100, false, true, true, true},        {"FA", -0.01, true, true, true, true},
+      {"KP", 5, true, false, false, false},        {"KW", 5, false, true, true, true},
+      {"AM", 1, true, false, none, none},          {"AW", 1, false, true, none, none},
+      {"BM", 1, true, false, none, true},          {"BW", -0.01, true, true, none, true},
+      {"XW", 1, false, true, true, true},          {"XW", -0.004, false, true, true, true},
+      {"XN", 1, true, false, false, false},        {"XN", -0.01, false, false, false, false},
+      {"ZZ", 1, none, none, none, none},           {"", 1, none, none, none, none},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.kind) + " " + std::to_string(c.value));
+    EXPECT_EQ(pay::DO_STRONA(c.kind, c.value), c.strona);
+    EXPECT_EQ(pay::DO_RSTRONA(c.kind, c.value), c.rstrona);
+    EXPECT_EQ(pay::DO_AKTSTRONA(c.kind, c.value, false), c.akt);
+    EXPECT_EQ(pay::DO_AKTSTRONA(c.kind, c.value, true), c.aktBank);
+  }
+  EXPECT_TRUE(zux::eval::evaluate("DO_STRONA(\"ZZ\", 1)").isNil());
+}
+
+TEST_F(Kinds, SignsAndSettlementKinds) {
+  userKinds();
+  struct Sign {
+    const char *k1;
+    double v1;
+    const char* k2;
+    double v2;
+    int sign;
+  } signs[] = {
+      {"FA", 100, "KW", 100, -1},   // the same side, the same sign
+      {"FU", 100, "KW", 100, 1},    // other sides, the same sign
+      {"FU", 100, "KP", -100, -1},  // other sides and other signs
+      {"FU", 100, "FA", -100, 1},   // the same side, other signs
+  };
+  for (const Sign& s : signs)
+    EXPECT_EQ(pay::DZ_SIGN(s.k1, s.v1, s.k2, s.v2), s.sign) << s.k1 << s.v1 << s.k2 << s.v2;
+  struct Kind {
+    const char *k1, *k2, *result;
+  } kinds[] = {{"KP", "FA", "N"}, {"FU", "KW", "N"}, {"KP", "NW", "N"}, {"XN", "BW", "K"}, {"KP", "XW", "N"},
+               {"KP", "KW", "K"}, {"FA", "FU", "K"}, {"AM", "KP", "K"}};
+  for (const Kind& k : kinds) EXPECT_EQ(pay::UST_RODZ(k.k1, k.k2), k.result) << k.k1 << k.k2;
+}
+
+std::string bytes(std::initializer_list<int> b) {
+  std::string s;
+  for (int c : b) s += char(c);
+  return s;
+}
+
+TEST_F(TurnoverTest, TheIdentifierCount) {
+  struct Case {
+    std::string id;
+    std::optional<std::string> next;
+  } cases[] = {
+      {bytes({0, 0, 0, 0, 0}), bytes({0, 0, 0, 0, 1})},
+      {bytes({0, 0, 0, 0, 31}), bytes({0, 0, 0, 0, 33})},
+      {bytes({0, 0, 0, 0, 33}), bytes({0, 0, 0, 0, 35})},
+      {bytes({0, 0, 0, 0, 38}), bytes({0, 0, 0, 0, 40})},
+      {bytes({0, 0, 0, 5, 127}), bytes({0, 0, 0, 6, 0})},
+      {bytes({0, 0, 0, 31, 127}), bytes({0, 0, 0, 33, 0})},
+      {bytes({9, 9, 9, 9, 8}), bytes({9, 9, 9, 9, 11})},  // tabs and line feeds only are passed over
+      {bytes({127, 127, 127, 127, 127}), std::nullopt},
+  };
+  ASSERT_TRUE(open({pay::kIdentifiersNumber}));
+  for (const Case& c : cases) {
+    std::optional<pay::DocId> next = pay::NEXTDOKID(pay::DocId::fromText(c.id));
+    EXPECT_EQ(next ? std::optional(next->text()) : std::nullopt, c.next);
+  }
+  EXPECT_EQ(pay::KONWERTID(bytes({0, 0, 0, 1, 0})), 128);
+  EXPECT_EQ(pay::KONWERTID(bytes({0, 0, 0, 0, 0})), 0);
+  EXPECT_EQ(pay::KONWERTID(bytes({1, 0, 0, 0, 2})), 268435458);
+  EXPECT_TRUE(alerts.empty());
+  // Without the identifier table, nothing.
+  zux::data::TAVOCLOSE(pay::kIdentifiersNumber);
+  EXPECT_FALSE(pay::NEXTDOKID(pay::DocId{}));
+  ASSERT_EQ(alerts.size(), 1u);
+  EXPECT_EQ(alerts[0], "Nie udało się wygenerować identyfikatora."_cp);
+}
+
+// Allocations in a forked process on the data folder; its exit code 0 when all
+// of them succeeded.
+pid_t allocator(int count, zux::testing::TestFrontend<>& frontend) {
+  pid_t pid = ::fork();
+  if (pid != 0) return pid;
+  // A busy record is tried again every millisecond, for as long as it takes.
+  frontend.onLockPause = [] { ::usleep(1000); };
+  zux::eval::varSet("PRNTR", Value(100000));
+  int failed = 0;
+  if (!zux::data::TAVOOPEN(pay::kTurnoverNumber) || !zux::data::TAVOOPEN(pay::kIdentifiersNumber)) ::_exit(2);
+  for (int i = 0; i < count; ++i)
+    if (!pay::DO_NEW()) ++failed;
+  xbase::workspace().closeAll();
+  ::_exit(failed ? 1 : 0);
+}
+
+TEST_F(TurnoverTest, TwoProcessesAllocateDistinctIdentifiers) {
+  if (!havePython()) GTEST_SKIP() << "python3-dbf is not installed";
+  ASSERT_TRUE(open({pay::kTurnoverNumber, pay::kIdentifiersNumber}));
+  xbase::workspace().closeAll();
+  const int each = 2000;
+  pid_t a = allocator(each, frontend), b = allocator(each, frontend);
+  for (pid_t p : {a, b}) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(p, &status, 0), p);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  }
+  const std::string docs = pyRows(path("DOKOBROT.DBF"), "dokid,ndokid");
+  std::set<std::string> ids;
+  std::size_t lines = 0;
+  for (std::size_t at = 0; at < docs.size();) {
+    std::size_t end = docs.find('\n', at);
+    if (end == std::string::npos) end = docs.size();
+    ids.insert(docs.substr(at, end - at));
+    ++lines;
+    at = end + 1;
+  }
+  EXPECT_EQ(lines, 2u * each);
+  EXPECT_EQ(ids.size(), 2u * each);
+  // Read back as the table holds them: none with a blank, a quote or an apostrophe.
+  ASSERT_TRUE(open({pay::kTurnoverNumber, pay::kIdentifiersNumber}));
+  std::set<double> numbers;
+  xbase::Area& d = area("DOBR");
+  for (d.goTop(); !d.eof(); d.skip()) {
+    const std::string id = d.get("DOKID").text();
+    for (char c : id) EXPECT_TRUE(c != ' ' && c != '"' && c != '\'') << int(c);
+    EXPECT_EQ(d.get("NDOKID").number(), pay::KONWERTID(id));
+    numbers.insert(d.get("NDOKID").number());
+  }
+  EXPECT_EQ(numbers.size(), 2u * each);
+  EXPECT_TRUE(pay::OBSPRCHECKID());
+  xbase::workspace().closeAll();
+  const std::string before = pyRows(path("IDOBROT.DBF"), "dokid");
+  EXPECT_EQ(pay::REBUILDID({pay::kIdentifiersNumber, pay::kTurnoverNumber}, true), 0);
+  std::multiset<std::string> was, now;
+  auto split = [](const std::string& s, std::multiset<std::string>& out) {
+    for (std::size_t at = 0; at < s.size();) {
+      std::size_t end = s.find('\n', at);
+      if (end == std::string::npos) end = s.size();
+      out.insert(s.substr(at, end - at));
+      at = end + 1;
+    }
+  };
+  split(before, was);
+  split(pyRows(path("IDOBROT.DBF"), "dokid"), now);
+  EXPECT_EQ(now, was);
+  EXPECT_EQ(now.size(), 2u * each);
+}
+
+TEST_F(TurnoverTest, AnAllocationLeavesTheNewDocumentLockedAndCurrent) {
+  ASSERT_TRUE(open({pay::kIdentifiersNumber}));
+  zux::data::TAVOCLOSE(pay::kIdentifiersNumber);
+  ASSERT_TRUE(open({pay::kTurnoverNumber}));
+  xbase::Area& d = area("DOBR");
+  d.setOrder(3);
+  // The identifier table is opened for the allocation and closed again.
+  ASSERT_TRUE(pay::DO_NEW());
+  EXPECT_EQ(xbase::workspace().find("IDOBR"), nullptr);
+  EXPECT_EQ(d.order(), 3);
+  EXPECT_EQ(d.get("DOKID").text(), bytes({0, 0, 0, 0, 1}));
+  EXPECT_EQ(d.get("NDOKID").number(), 1);
+  EXPECT_TRUE(d.lockedRecords().count(d.recno()));
+  ASSERT_TRUE(pay::DO_NEW());
+  EXPECT_EQ(d.get("DOKID").text(), bytes({0, 0, 0, 0, 2}));
+  // A deleted identifier is gone from the table; another is not there.
+  EXPECT_TRUE(pay::DELIDOBR(bytes({0, 0, 0, 0, 1})));
+  EXPECT_FALSE(pay::DELIDOBR(bytes({0, 0, 0, 0, 1})));
+  EXPECT_FALSE(pay::DELIDOBR(bytes({0, 0, 0, 0, 9})));
+  // The next allocation reuses the deleted record and counts on.
+  ASSERT_TRUE(pay::DO_NEW());
+  EXPECT_EQ(d.get("DOKID").text(), bytes({0, 0, 0, 0, 3}));
+  ASSERT_TRUE(open({pay::kIdentifiersNumber}));
+  EXPECT_EQ(area("IDOBR").recCount(), 2u);
+  // Every document's identifier is there but the deleted one: the check fails.
+  EXPECT_FALSE(pay::OBSPRCHECKID());
+}
+
+TEST_F(TurnoverTest, NothingIsRebuiltInAnArchive) {
+  ASSERT_TRUE(open({pay::kTurnoverNumber, pay::kIdentifiersNumber}));
+  ASSERT_TRUE(pay::DO_NEW());
+  EXPECT_TRUE(pay::ADDIDOBR(bytes({0, 0, 0, 0, 7})));
+  xbase::workspace().closeAll();
+  std::filesystem::create_directories(root.path() / "RV" / "INSTAL");
+  std::ofstream(root.path() / "RV" / "INSTAL" / "ARCDEF.DBF") << "";
+  EXPECT_TRUE(pay::ISARC());
+  EXPECT_EQ(pay::REBUILDID(), 1);
+  ASSERT_TRUE(open({pay::kTurnoverNumber, pay::kIdentifiersNumber}));
+  EXPECT_EQ(area("IDOBR").recCount(), 1u);
+  // In an archive the identifier table may hold more; each document's must be there.
+  EXPECT_FALSE(pay::OBSPRCHECKID());
+  area("IDOBR").append();
+  area("IDOBR").put("DOKID", Value(bytes({0, 0, 0, 0, 7})));
+  area("IDOBR").commit();
+  EXPECT_TRUE(pay::OBSPRCHECKID());
+}
+
+}  // namespace
+}  // namespace paytest
