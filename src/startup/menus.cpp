@@ -43,6 +43,7 @@
 #include "registers/windows.hpp"
 #include "session/datasets_year.hpp"
 #include "session/login.hpp"
+#include "session/macros.hpp"
 #include "session/screen.hpp"
 #include "session/session.hpp"
 #include "session/utils.hpp"
@@ -222,7 +223,7 @@ MenuDef adminMenu() {
                      entry("1 Parametry systemu ", "_A_SYSTEM", sub(&ADM_PS)),
                      entry("2 Parametry drukarki", "_A_DRUKAR", byName("SETUP")),
                      entry("3 Ustawianie kolorów"_cp, "_A_KOLORY", run(&ui::KOLOR)),
-                     entry("4 Definiowanie klawiszy", "_A_KLAWISZ", byName("DEFF")),
+                     entry("4 Definiowanie klawiszy", "_A_KLAWISZ", run(&session::DEFF)),
                      entry("5 Ustawianie hasła"_cp, "AD_ZMHAS", run(&session::ZMIEN_HASLO)),
                      entry("6 Parametry dodatkowe", "_A_DOSTĘP"_cp, additionalParameters()),
                      entry("7 Wybór roku-bieżący/archiwalny"_cp, "PC_WYB_ROK", run(&session::WYBROK)),
@@ -236,7 +237,7 @@ MenuDef adminMenu() {
                  {
                      entry("1 Parametry drukarki", "_A_DRUKAR", byName("SETUP")),
                      entry("2 Ustawianie kolorów"_cp, "_A_KOLORY", run(&ui::KOLOR)),
-                     entry("3 Definiowanie klawiszy", "_A_KLAWISZ", byName("DEFF")),
+                     entry("3 Definiowanie klawiszy", "_A_KLAWISZ", run(&session::DEFF)),
                      entry("4 Ustawianie hasła"_cp, "AD_ZMHAS", run(&session::ZMIEN_HASLO)),
                      entry("5 Parametry dodatkowe", "_A_DOSTĘP"_cp, additionalParameters()),
                      entry("6 Wybór roku-bieżący/archiwalny"_cp, "PC_WYB_ROK", run(&session::WYBROK)),
