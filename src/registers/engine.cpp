@@ -214,8 +214,9 @@ void mainLoop() {
     F_FRMZAPL();
     int code = 0;
     {
-      SET_T();
+      // The macros leave F2..F12 before the register's own keys take them.
       session::ZER_DEF_KLAW();
+      SET_T();
       ScopeGuard keysBack([] {
         UNSET_T();
         session::CZYT_DEF_KLAW();

@@ -266,7 +266,8 @@ std::string GETHELPLINE(const Value& item) {
 }
 
 void DISPHELPLINE(const Value& item) {
-  if (con::currentTag() == "ID_W_DLG") return;
+  // With help off (no help table) the row stays the screen's own.
+  if (con::currentTag() == "ID_W_DLG" || !gHelping.load()) return;
   const int r = con::row(), c = con::col();
   put(con::maxRow(), 0, GETHELPLINE(item), C_K());
   con::setPos(r, c);
