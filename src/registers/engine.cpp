@@ -11,11 +11,12 @@
 #include "platform/eval/text.hpp"
 #include "platform/xbase/area.hpp"
 #include "registers/callback.hpp"
-#include "registers/pending.hpp"
 #include "registers/stack.hpp"
 #include "registers/windows.hpp"
 #include "registers/state.hpp"
 #include "session/login.hpp"
+#include "session/macros.hpp"
+#include "ui/help.hpp"
 #include "ui/menu.hpp"
 #include "ui/support.hpp"
 
@@ -86,7 +87,8 @@ void addSwitchHelp() {
   for (int i = 0; i < 76; ++i) rule += "─"_cp;
   const std::string f2 = "F2        przełączanie aktywnej części ewidencji między część nagłówkową,"_cp;
   const std::string more = "          a część specyfikacji"_cp;
-  std::string text = pending::helpText(key);
+  const eval::Value stored = ui::HLPGET(eval::Value(key));
+  std::string text = stored.isText() ? stored.text() : std::string();
   if (text.find(f2) != std::string::npos) return;  // already told
   std::string lines = rule + "\r\n" + f2 + "\r\n" + more;
   if (text.empty()) {
@@ -212,11 +214,12 @@ void mainLoop() {
     F_FRMZAPL();
     int code = 0;
     {
+      // The macros leave F2..F12 before the register's own keys take them.
+      session::ZER_DEF_KLAW();
       SET_T();
-      pending::macrosOff();
       ScopeGuard keysBack([] {
         UNSET_T();
-        pending::macrosOn();
+        session::CZYT_DEF_KLAW();
       });
       code = EWCHOICE(barRow(), 0, 1, t_barItems, current, std::nullopt, help);
     }

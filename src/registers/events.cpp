@@ -2,7 +2,6 @@
 // prolog left lOk true, and its epilog; BLCHANGE replaces blocks of a slot and
 // CLEARBLOCK puts the starting blocks back.
 #include "platform/xbase/area.hpp"
-#include "registers/pending.hpp"
 #include "registers/stack.hpp"
 #include "registers/state.hpp"
 

@@ -17,7 +17,6 @@
 #include "platform/eval/text.hpp"
 #include "platform/os/process.hpp"
 #include "platform/xbase/area.hpp"
-#include "registers/pending.hpp"
 #include "registers/state.hpp"
 #include "ui/alert.hpp"
 

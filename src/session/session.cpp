@@ -30,6 +30,7 @@
 #include "session/finish.hpp"
 #include "session/launcher.hpp"
 #include "session/login.hpp"
+#include "session/macros.hpp"
 #include "session/mail.hpp"
 #include "session/module.hpp"
 #include "session/printing.hpp"
@@ -158,27 +159,13 @@ void setSwitches() {
   xbase::setExclusiveDefault(false);
 }
 
-// The user's function-key macro n: pushes the text its block gives into the keyboard.
-Value macroSlot(int n) {
-  return Value(eval::makeBlock([n](Args&) {
-    const auto blocks = eval::varValue("TKLAWBLOCK");
-    if (blocks && blocks->isArray() && int(blocks->array()->items.size()) >= n) {
-      Value text = eval::evalValue(blocks->array()->items[std::size_t(n - 1)]);
-      if (text.isText()) con::keyboard(text.text());
-    }
-    return Value();
-  }));
-}
-
 void declareSuiteGlobals() {
   ui::globals::declareColors();
   for (auto& [name, value] : suiteDefaults()) eval::varSet(name, value);
   // The statistics office's service key has no built-in value: the installation
   // supplies it; until then the variable is empty and the service unusable.
   eval::publicVar("GUSLOG", Value(""));
-  std::vector<Value> evals(12);
-  for (int n = 2; n <= 12; ++n) evals[std::size_t(n - 1)] = macroSlot(n);
-  eval::varSet("TKLAWEVAL", Value::array(std::move(evals)));
+  eval::varSet("TKLAWEVAL", macroBindings());
 }
 
 bool flagFromParameter(const Value& v) {
@@ -414,8 +401,8 @@ void SAMBA(const std::string& modes) {
     if (printing().loadPrinters) printing().loadPrinters();
   }
 
-  data::callByName("READTKLAW");
-  data::callByName("CZYT_DEF_KLAW");
+  READTKLAW();
+  CZYT_DEF_KLAW();
   if (bankStandardsReader()) bankStandardsReader()();
   data::ZMIAINI();
 }
@@ -652,6 +639,7 @@ constexpr eval::FnRow kSessionFunctions[] = {
 void registerSessionFunctions() {
   eval::registerFunctions(kSessionFunctions);
   registerLauncherFunctions();
+  registerMacroFunctions();
 }
 
 }  // namespace zux::session

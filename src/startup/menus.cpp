@@ -44,6 +44,7 @@
 #include "registers/windows.hpp"
 #include "session/datasets_year.hpp"
 #include "session/login.hpp"
+#include "session/macros.hpp"
 #include "session/screen.hpp"
 #include "session/session.hpp"
 #include "session/utils.hpp"
@@ -223,7 +224,7 @@ MenuDef adminMenu() {
                      entry("1 Parametry systemu ", "_A_SYSTEM", sub(&ADM_PS)),
                      entry("2 Parametry drukarki", "_A_DRUKAR", run([] { output::SETUP(); })),
                      entry("3 Ustawianie kolorów"_cp, "_A_KOLORY", run(&ui::KOLOR)),
-                     entry("4 Definiowanie klawiszy", "_A_KLAWISZ", byName("DEFF")),
+                     entry("4 Definiowanie klawiszy", "_A_KLAWISZ", run(&session::DEFF)),
                      entry("5 Ustawianie hasła"_cp, "AD_ZMHAS", run(&session::ZMIEN_HASLO)),
                      entry("6 Parametry dodatkowe", "_A_DOSTĘP"_cp, additionalParameters()),
                      entry("7 Wybór roku-bieżący/archiwalny"_cp, "PC_WYB_ROK", run(&session::WYBROK)),
@@ -237,7 +238,7 @@ MenuDef adminMenu() {
                  {
                      entry("1 Parametry drukarki", "_A_DRUKAR", run([] { output::SETUP(); })),
                      entry("2 Ustawianie kolorów"_cp, "_A_KOLORY", run(&ui::KOLOR)),
-                     entry("3 Definiowanie klawiszy", "_A_KLAWISZ", byName("DEFF")),
+                     entry("3 Definiowanie klawiszy", "_A_KLAWISZ", run(&session::DEFF)),
                      entry("4 Ustawianie hasła"_cp, "AD_ZMHAS", run(&session::ZMIEN_HASLO)),
                      entry("5 Parametry dodatkowe", "_A_DOSTĘP"_cp, additionalParameters()),
                      entry("6 Wybór roku-bieżący/archiwalny"_cp, "PC_WYB_ROK", run(&session::WYBROK)),

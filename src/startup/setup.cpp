@@ -53,6 +53,7 @@ class ToolkitApplication : public registers::RegisterApplication {
   bool endOfWork() override { return KONIECPRACY(); }
   std::string moduleName() override { return session::GCFGNSS(); }
   std::string moduleFourthName() override { return session::GCFGNSSSS(); }
+  int moduleNumber() override { return session::USER_SYSTEM(); }
   std::string dataSetName() override { return textOf(session::SETDRVRPAR(2)); }
   std::string branchName() override { return textOf(session::SETDRVRPAR(3)); }
   void screenResized() override { ui::redrawMenus(session::longTitle()); }

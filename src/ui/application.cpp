@@ -11,6 +11,7 @@ void Application::infoBox() {}
 bool Application::endOfWork() { return true; }
 std::string Application::moduleName() { return {}; }
 std::string Application::moduleFourthName() { return {}; }
+int Application::moduleNumber() { return 0; }
 std::string Application::dataSetName() { return {}; }
 std::string Application::branchName() { return {}; }
 

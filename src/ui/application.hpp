@@ -35,6 +35,8 @@ class Application {
   // name, shown after it unless the caller names a second.
   virtual std::string moduleName();
   virtual std::string moduleFourthName();
+  // The module's number (its help texts are looked up first).
+  virtual int moduleNumber();
   // The chosen data set's name and its branch's name, for the frame's second row.
   virtual std::string dataSetName();
   virtual std::string branchName();

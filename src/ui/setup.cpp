@@ -10,6 +10,7 @@
 #include "ui/form.hpp"
 #include "ui/frame.hpp"
 #include "ui/globals.hpp"
+#include "ui/help.hpp"
 #include "ui/register.hpp"
 
 namespace zux::ui {
@@ -23,6 +24,7 @@ void setupUi() {
   registerColourFunctions();
   registerEditorFunctions();
   registerFrameFunctions();
+  registerHelpFunctions();
   registerMenuFormBrowseFunctions();
 }
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "data/by_name.hpp"
 #include "platform/console/console.hpp"
 #include "platform/console/keys.hpp"
 #include "platform/console/picture.hpp"
@@ -10,6 +9,7 @@
 #include "platform/eval/text.hpp"
 #include "ui/alert.hpp"
 #include "ui/colours.hpp"
+#include "ui/help.hpp"
 
 namespace zux::ui {
 namespace {
@@ -21,8 +21,6 @@ const std::pair<std::string, std::string>& var(Colour c) {
   return vars[static_cast<std::size_t>(c)];
 }
 
-// A function of the help service by name; NIL while the service is not there.
-eval::Value help(data::PendingName name, eval::Args args) { return data::callByName(name, std::move(args)).value_or(eval::Value()); }
 
 }  // namespace
 
@@ -47,17 +45,15 @@ void putSlot(int row, int col, std::string_view text, std::string_view spec, int
 
 void put(int row, int col, std::string_view text, std::string_view spec) { putSlot(row, col, text, spec, 0); }
 
-eval::Value helpItem(const std::string& name) { return help("GETHELPITEM", eval::Args{eval::Value(name)}); }
+eval::Value helpItem(const std::string& name) { return GETHELPITEM(eval::Value(name)); }
 
-void helpLine(const eval::Value& item) { help("DISPHELPLINE", eval::Args{item}); }
+void helpLine(const eval::Value& item) { DISPHELPLINE(item); }
 
-bool helpText(const eval::Value& item) { return help("DISPHELPTEXT", eval::Args{item}).logical(); }
+bool helpText(const eval::Value& item) { return DISPHELPTEXT(item); }
 
-void helpEdit(const std::string& name) { help("EDITHELP", eval::Args{eval::Value(name)}); }
+void helpEdit(const std::string& name) { EDITHELP(name); }
 
-void helpPut(const std::string& key, const std::string& text) {
-  help("HLPPUT", eval::Args{eval::Value(key), eval::Value(text)});
-}
+void helpPut(const std::string& key, const std::string& text) { HLPPUT(eval::Value(key), eval::Value(text)); }
 
 std::vector<HelpEntry>& helpStack() {
   // Per thread: each window stacks its own help.

@@ -1,7 +1,6 @@
 #pragma once
 // What the menus, entry fields and browse windows share: the colour variables
-// read with their defaults, the help service and the alert box reached through
-// the evaluator (so that they plug in once they are registered), the refusal
+// read with their defaults, the help service and the alert box, the refusal
 // tone, the mouse-click classes, and small drawing helpers.
 #include <string>
 #include <string_view>
@@ -35,9 +34,8 @@ void put(int row, int col, std::string_view text, std::string_view colourSpec);
 void putSlot(int row, int col, std::string_view text, std::string_view colourSpec, int slot);
 
 // ---------------------------------------------------------------------------
-// Context help: reached by name (data/by_name.hpp) through GETHELPITEM,
-// DISPHELPLINE, DISPHELPTEXT, EDITHELP and HLPPUT while the help service is not
-// in the program; without it there is no help (items are NIL, nothing is shown).
+// Context help (ui/help.hpp) as the screens reach it: the item of a help name,
+// its bottom row, its long text, the editor, a dictionary entry.
 eval::Value helpItem(const std::string& name);
 void helpLine(const eval::Value& item);
 bool helpText(const eval::Value& item);

@@ -5,6 +5,7 @@
 
 #include "data/trace.hpp"
 #include "form_fixture.hpp"
+#include "ui/help.hpp"
 
 namespace zux::registers::test {
 namespace {
@@ -263,25 +264,19 @@ TEST_F(Form, TheHeaderBoxOverTheListLeavesTheListTheRowsOutsideIt) {
 }
 
 TEST_F(Form, AFormWithAHeaderPartTellsAboutF2InTheKeyHelp) {
-  std::string help = "Klawisze funkcyjne\r\nF3        inne";
-  std::vector<std::string> put;
-  eval::registerFunction("HLPGET", [&](eval::Args&) { return Value(help); });
-  eval::registerFunction("HLPPUT", [&](eval::Args& a) {
-    help = a[1].text();
-    put.push_back(help);
-    return Value();
-  });
+  ui::HLPINIT();
+  ui::HLPPUT(Value("KLAWISZEFUNKCYJNE"), Value("Klawisze funkcyjne\r\nF3        inne"));
   runTwoParts("{Esc}");
+  const Value once = ui::HLPGET(Value("KLAWISZEFUNKCYJNE"));
   runTwoParts("{Esc}");
-  // Functions stay registered: they are left answering nothing.
-  eval::registerFunction("HLPGET", [](eval::Args&) { return Value(); });
-  eval::registerFunction("HLPPUT", [](eval::Args&) { return Value(); });
+  // The second form finds the lines there and adds nothing.
+  EXPECT_EQ(ui::HLPGET(Value("KLAWISZEFUNKCYJNE")).text(), once.text());
+  ui::HLPINIT();
   std::string rule;
   for (int i = 0; i < 76; ++i) rule += "─"_cp;
-  ASSERT_EQ(put.size(), 1u);  // the second form finds the lines there
-  EXPECT_EQ(put[0], "Klawisze funkcyjne\r\n" + rule +
-                        "\r\nF2        przełączanie aktywnej części ewidencji między część nagłówkową,"_cp +
-                        "\r\n          a część specyfikacji\r\nF3        inne"_cp);
+  EXPECT_EQ(once.text(), "Klawisze funkcyjne\r\n" + rule +
+                             "\r\nF2        przełączanie aktywnej części ewidencji między część nagłówkową,"_cp +
+                             "\r\n          a część specyfikacji\r\nF3        inne"_cp);
 }
 
 TEST_F(Form, AOneRecordFormPagesByFifteen) {

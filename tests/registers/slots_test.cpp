@@ -2,9 +2,13 @@
 // SETEXIT, and the keys of the bar menu.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
+#include <stdexcept>
 #include <thread>
 
 #include "form_fixture.hpp"
+#include "support/help_table.hpp"
 
 namespace zux::registers::test {
 namespace {
@@ -181,24 +185,26 @@ TEST_F(Slots, TheBarMenuKeys) {
   }
   // The bar row: every item, one blank apart, the current one in its colour.
   EXPECT_EQ(row(2), "Szukaj Następny Poprzedni Dopisz Aktualizuj Kasuj Różne Wydrukuj F-spec Zakończ"_cp);
-  // F1 and Shift+F1 reach the help of the current item through the help
-  // service's functions, while it is not built a stand-in registered here.
-  std::vector<std::string> help1, help2;
-  eval::registerFunction("GETHELPITEM", [](Args& a) { return a[0]; });
-  eval::registerFunction("DISPHELPTEXT", [&](Args& a) {
-    help1.push_back(a[0].text());
-    return Value(true);
-  });
-  eval::registerFunction("EDITHELP", [&](Args& a) {
-    help2.push_back(a[0].text());
-    return Value();
-  });
+  // F1 shows the help of the current item, Shift+F1 (with RMAKE) offers its editor.
+  zux::testing::HelpInstallation helpTable({{"_L_NAST", 0, "Następny"_cp, "Przejście do następnego rekordu"_cp}});
+  ASSERT_TRUE(helpTable.made());
+  ::setenv("RMAKE", "1", 1);
+  std::vector<std::string> looks;
+  zux::testing::keysAfterLooks(
+      {console::K_ESC, console::K_SH_F1, console::K_ESC, console::K_ESC},
+      [&looks] {
+        std::string all;
+        for (int r = 0; r < 25; ++r) all += row(r) + "\n";
+        looks.push_back(all);
+      },
+      []() -> int { throw std::runtime_error("the keys ran out"); });
   int current = 2;
-  keys("{F1}{Shift+F1}{Esc}");
+  keys("{F1}");
   EXPECT_EQ(EWCHOICE(2, 0, 1, items, current, std::nullopt, help), 0);
-  for (const char* name : {"GETHELPITEM", "DISPHELPTEXT", "EDITHELP"}) eval::registerFunction(name, nullptr);
-  EXPECT_EQ(help1, std::vector<std::string>{"_L_NAST"});
-  EXPECT_EQ(help2, std::vector<std::string>{"_L_NAST"});
+  ::unsetenv("RMAKE");
+  ASSERT_EQ(looks.size(), 4u);
+  EXPECT_NE(looks[0].find("Przejście do następnego rekordu"_cp), std::string::npos);
+  EXPECT_NE(looks[2].find("Help dla pola _L_NAST"), std::string::npos);
   console::setKey(console::K_F5, Value());
 }
 

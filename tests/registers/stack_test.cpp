@@ -5,6 +5,7 @@
 
 #include "callback_fixture.hpp"
 #include "registers/stack.hpp"
+#include "ui/help.hpp"
 
 namespace zux::registers::test {
 namespace {
@@ -256,17 +257,13 @@ TEST_F(StackTest, AFormRegisterLeftLikeEscReturnsToTheOneBelow) {
 }
 
 TEST_F(StackTest, KeyHelpListsEachKeyOnce) {
-  std::string stored, name;
-  eval::registerFunction("HLPPUT", [&](eval::Args& a) {
-    name = a[0].text();
-    stored = a[1].text();
-    return Value();
-  });
+  ui::HLPINIT();
   HKEYADD(-3, noop(), Value("Saldo"), std::nullopt, Value(), std::nullopt);
   HKEYADD(-4, noop(), Value(), std::nullopt, Value(), std::nullopt);
   EWGRADD(-11, noop(), Value("Konta"), std::nullopt, Value(), std::nullopt);
   EWGRDESCRIPT();
-  EXPECT_EQ(name, "KLAWISZEFUNKCYJNE");
+  const std::string stored = ui::HLPGET(Value("KLAWISZEFUNKCYJNE")).text();
+  ui::HLPINIT();
   std::string rule;
   for (int i = 0; i < 76; ++i) rule += "─"_cp;
   EXPECT_EQ(stored, "Klawisze funkcyjne\r\n" + rule + "\r\nF4        Saldo\r\n" + rule + "\r\nShift+F2  Konta");

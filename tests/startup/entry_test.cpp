@@ -362,9 +362,9 @@ TEST_F(Entry, MenuRegistersOpenFromTheirGroups) {
 }
 
 TEST_F(Entry, AnsweringNoKeepsTheMenuAndTheLaterPartsSayTheyAreMissing) {
-  // "0", then "Nie"; "A" reaches the administration, whose "4 Definiowanie
-  // klawiszy" is not there yet; "0" back, "0" and "Tak" end the work.
-  keys(std::string("0{Right}{Enter}A4") + ui::test::kSnap + "{Enter}00{Enter}");
+  // "0", then "Nie"; "A" reaches the administration, whose "2 Parametry
+  // drukarki" is not there yet; "0" back, "0" and "Tak" end the work.
+  keys(std::string("0{Right}{Enter}A2") + ui::test::kSnap + "{Enter}00{Enter}");
   EXPECT_EQ(startup::MENUAD(false, -1, 0, 0), 1);
   bool said = false;
   for (const auto& r : snaps.shots.at(0)) said |= r.find("Funkcja niedostępna w tej wersji programu."_cp) != std::string::npos;

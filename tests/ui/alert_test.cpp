@@ -3,6 +3,8 @@
 // key the caller finds afterwards.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <stdexcept>
 
 #include "platform/console/console.hpp"
@@ -14,6 +16,7 @@
 #include "ui/screen_rows.hpp"
 #include "ui/setup.hpp"
 #include "support/frontend.hpp"
+#include "support/help_table.hpp"
 
 using namespace zux;
 using namespace zux::literals;
@@ -419,35 +422,52 @@ TEST_F(Alert, ReachedByNameAndThroughTheDataLayer) {
 }
 
 TEST_F(Alert, HelpKeysReachTheHelpServiceAndTheCallersBindingsComeBack) {
-  // The help service by its names: the item of a help name is the name here.
-  std::vector<std::string> calls;
-  eval::registerFunction("GETHELPITEM", [](eval::Args& a) { return a[0]; });
-  eval::registerFunction("DISPHELPTEXT", [&](eval::Args& a) {
-    calls.push_back("text " + a[0].text());
-    return Value(true);
-  });
-  eval::registerFunction("EDITHELP", [&](eval::Args& a) {
-    calls.push_back("edit " + a[0].text());
-    return Value();
-  });
+  // F1 shows the long text of the box's help name, Shift+F1 (with RMAKE) offers
+  // the help editor for it; a list shows the help of its current item.
+  zux::testing::HelpInstallation help({{"ZAPIS", 0, "Zapis", "Tekst o zapisie"},
+                                       {"H_B", 0, "B", "Tekst pozycji B"},
+                                       {"___CHOOSER", 0, "C", "Tekst wyboru"}});
+  ASSERT_TRUE(help.made());
+  ::setenv("RMAKE", "1", 1);
+  std::vector<std::string> looks;
+  auto look = [&looks] {
+    std::string all;
+    for (const std::string& r : shownRows(0, 24)) all += r + "\n";
+    looks.push_back(all);
+  };
   Value mine = Value(eval::makeBlock([](eval::Args&) { return Value(7); }));
   console::setKey(console::K_F1, mine);
   eval::Value none;
-  keys("{F1}{Shift+F1}{Enter}");
+  // In the help window Esc; back in the box Shift+F1; in the editor's choice Esc; Enter.
+  zux::testing::keysAfterLooks({console::K_ESC, console::K_SH_F1, console::K_ESC, console::K_ENTER}, look,
+                               []() -> int { throw std::runtime_error("the keys ran out"); });
+  keys("{F1}");
   EXPECT_EQ(ui::MYALERT(Value("x"), list({Value("Tak")}), {}, {}, none, Value("ZAPIS"), {}, {}, {}, {}, {}, {}, {}), 1);
+  ASSERT_EQ(looks.size(), 4u);
+  EXPECT_NE(looks[0].find("Tekst o zapisie"), std::string::npos);
+  EXPECT_NE(looks[2].find("Help dla pola ZAPIS"), std::string::npos);
+  looks.clear();
   Value items = list({Value("A"), Value("B")});
   Value sel(1);
-  keys("{Down}{F1}{Enter}");
+  zux::testing::keysAfterLooks({console::K_ESC, console::K_ENTER}, look,
+                               []() -> int { throw std::runtime_error("the keys ran out"); });
+  keys("{Down}{F1}");
   EXPECT_EQ(ui::MYALERT(Value(""), items, {}, {}, sel, list({Value("H_A"), Value("H_B")}), {}, {}, {}, {}, {}, {}, {}), 2);
+  ASSERT_FALSE(looks.empty());
+  EXPECT_NE(looks[0].find("Tekst pozycji B"), std::string::npos);
+  looks.clear();
   Value multi("  ");
-  keys("{F1}{Esc}");
+  zux::testing::keysAfterLooks({console::K_ESC, console::K_ESC}, look,
+                               []() -> int { throw std::runtime_error("the keys ran out"); });
+  keys("{F1}");
   EXPECT_EQ(ui::MYALERT(Value(""), list({ui::MYALCHADD(Value("A"), Value("1"), {})}), {}, {}, multi, {}, {}, {}, {}, {},
                         {}, {}, {}),
             0);
-  EXPECT_EQ(calls, (std::vector<std::string>{"text ZAPIS", "edit ZAPIS", "text H_B", "text ___CHOOSER"}));
+  ASSERT_FALSE(looks.empty());
+  EXPECT_NE(looks[0].find("Tekst wyboru"), std::string::npos);
+  ::unsetenv("RMAKE");
   EXPECT_EQ(eval::evalValue(console::getKey(console::K_F1)).number(), 7);
   EXPECT_FALSE(console::hasKey(console::K_SH_F1));
-  for (const char* name : {"GETHELPITEM", "DISPHELPTEXT", "EDITHELP"}) eval::registerFunction(name, nullptr);
 }
 
 TEST_F(Alert, ColourVariablesStartFromTheBaseColours) {

@@ -14,6 +14,7 @@
 #include "ui/menu.hpp"
 #include "ui/screen_rows.hpp"
 #include "ui/support.hpp"
+#include "support/help_table.hpp"
 #include "ui_fixture.hpp"
 
 using namespace zux;
@@ -55,14 +56,22 @@ TEST_F(Menu, WhileOpenTheFrameIsDoubleAndTheCurrentItemHighlighted) {
 // F1 shows the current item in the colour of list items while its help text is
 // up; the item is the current one again afterwards.
 TEST_F(Menu, F1ShowsTheItemInTheListColourUnderItsHelp) {
+  zux::testing::HelpInstallation help({{"M_DOWODY", 0, "Dowody", "Wprowadzanie dowodów"_cp}});
+  ASSERT_TRUE(help.made());
   console::Attr underHelp = 0;
-  eval::registerFunction("DISPHELPTEXT", [&](eval::Args&) {
-    underHelp = console::shownCell(4, 12).attr;
-    return Value(true);
-  });
-  keys("{F1}{Enter}");
-  EXPECT_EQ(ui::VACHOICE(3, 10, mainItems, std::nullopt, "MENU"), 1);
-  eval::registerFunction("DISPHELPTEXT", nullptr);
+  bool shown = false;
+  // Looked at in the help window (then Esc), and back in the menu (then Enter).
+  zux::testing::keysAfterLooks(
+      {console::K_ESC, console::K_ENTER},
+      [&] {
+        if (shown) return;
+        shown = rows(17, 7).find("Wprowadzanie dowodów"_cp) != std::string::npos;
+        underHelp = console::shownCell(4, 12).attr;
+      },
+      []() -> int { throw uitest::KeysRanOut(); });
+  keys("{F1}");
+  EXPECT_EQ(ui::VACHOICE(3, 10, mainItems, std::nullopt, "MENU", Value("M_DOWODY")), 1);
+  EXPECT_TRUE(shown);
   EXPECT_EQ(underHelp, console::ColorSpec::parse(ui::C_I(), {})[console::CLR_STANDARD]);
 }
 
