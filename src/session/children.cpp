@@ -22,6 +22,7 @@
 #include "platform/os/process.hpp"
 #include "platform/os/registry.hpp"
 #include "platform/os/spawn.hpp"
+#include "session/dialog_fields.hpp"
 #include "session/globals.hpp"
 #include "session/launcher.hpp"
 #include "session/login.hpp"
@@ -246,7 +247,7 @@ bool SENDMSGTOUSERS(const Value& given) {
     ui::GETCARGOPREPARE(g);
     ui::AlertRequest q;
     q.text = "Wiadomość"_cp;
-    q.options = Value::array({Value(std::static_pointer_cast<eval::Object>(g))});
+    q.options = Value::array({formField(g)});
     if (ui::alertBox(q) != 1) return true;
     text = value->isText() ? value->text() : std::string();
   }
@@ -337,47 +338,27 @@ int WIN_REGCLEARTAVOKEY(const std::string& root, const std::string& ownFlag, con
 }
 
 void REGCLEAR() {
-  struct Flags {
-    bool printers = false, sessions = false, windows = false;
-  };
-  auto f = std::make_shared<Flags>();
-  std::vector<Value> gets;
-  auto check = [&](int row, bool Flags::*member, const std::string& label, const char* name) {
-    ui::ButtonSpec b;
-    b.caption = Value(eval::makeBlock([f, member](Args&) { return Value((*f).*member ? "[X]" : "[ ]"); }));
-    b.kind = ui::BT_CHECK;
-    b.row = row;
-    b.action = eval::makeBlock([f, member](Args& a) {
-      (*f).*member = !((*f).*member);
-      if (a.size() > 0)
-        if (auto g = a[0].as<con::Get>()) ui::setExt(*g, ui::EXT_CURRENT, Value((*f).*member));
-      return Value(true);
-    });
-    b.value = Value(false);
-    ui::BGetPtr g = ui::BUTTONNEW(b);
-    ui::setExt(*g, ui::EXT_PROMPT, Value(label));
-    g->name = name;
-    gets.push_back(Value(std::static_pointer_cast<eval::Object>(g)));
-  };
-  check(1, &Flags::printers, " Usunięcie informacji o zainstalowanych drukarkach"_cp, "bPrnt");
-  check(2, &Flags::sessions, " Usunięcie informacji o niepoprawnie zakończonych sesjach Win TAVO"_cp, "bShell");
-  check(3, &Flags::windows, " Usunięcie informacji o pozycjach i wymiarach okien modułów"_cp, "bWnds");
-  gets.push_back(Value(std::static_pointer_cast<eval::Object>(ui::BUTTONOK(nullptr, {}, 6, 1))));
-  gets.push_back(Value(std::static_pointer_cast<eval::Object>(ui::BUTTONCANCEL(nullptr, {}, 6, 10))));
+  auto printers = std::make_shared<bool>(false), sessions = std::make_shared<bool>(false),
+       windows = std::make_shared<bool>(false);
   ui::AlertRequest q;
   q.text = "Czyszczenie rejestru";
-  q.options = Value::array(std::move(gets));
+  q.options = Value::array(
+      {formField(checkBoxField(1, 0, printers, " Usunięcie informacji o zainstalowanych drukarkach"_cp, "bPrnt")),
+       formField(checkBoxField(2, 0, sessions, " Usunięcie informacji o niepoprawnie zakończonych sesjach Win TAVO"_cp,
+                               "bShell")),
+       formField(checkBoxField(3, 0, windows, " Usunięcie informacji o pozycjach i wymiarach okien modułów"_cp, "bWnds")),
+       formField(ui::BUTTONOK(nullptr, {}, 6, 1)), formField(ui::BUTTONCANCEL(nullptr, {}, 6, 10))});
   if (ui::alertBox(q) != 1) return;
-  if (f->printers && WIN_REGCLEARKEY(std::string(kWintavoKey) + "PRINTERS\\"))
+  if (*printers && WIN_REGCLEARKEY(std::string(kWintavoKey) + "PRINTERS\\"))
     data::alert("Usunięto informacje o drukarkach."_cp);
-  if (f->sessions) {
+  if (*sessions) {
     int n = WIN_REGCLEARTAVOKEY(kWintavoKey, GETINSTANCEFLAG(), "SHELL");
     char count[8];
     std::snprintf(count, sizeof count, "%3d", n);
     data::alert(n > 0 ? "Usunięto informacje o "_cp + count + " niepoprawnie zakończonych sesjach Win TAVO."_cp
-                    : "Nie usunięto informacji o niepoprawnie zakończonych sesjach Win TAVO."_cp);
+                      : "Nie usunięto informacji o niepoprawnie zakończonych sesjach Win TAVO."_cp);
   }
-  if (f->windows && WIN_REGCLEARKEY(std::string(kWintavoKey) + "WINDOWS\\"))
+  if (*windows && WIN_REGCLEARKEY(std::string(kWintavoKey) + "WINDOWS\\"))
     data::alert("Usunięto informacje o pozycjach i wymiarach okien modułów."_cp);
 }
 

@@ -8,6 +8,7 @@
 #include "platform/eval/text.hpp"
 #include "platform/os/files.hpp"
 #include "platform/os/paths.hpp"
+#include "session/dialog_fields.hpp"
 #include "session/menu_script.hpp"
 #include "ui/alert.hpp"
 #include "ui/form.hpp"
@@ -23,8 +24,6 @@ using text::trim;
 namespace {
 
 const char* const kNewItem = "--- Nowa pozycja ---";
-
-Value fieldValue(const con::GetPtr& g) { return Value(std::static_pointer_cast<eval::Object>(g)); }
 
 }  // namespace
 
@@ -47,23 +46,14 @@ bool ZAPISZ(const std::vector<MenuEntry>& entries, const std::string& file) {
 }
 
 bool ED_MENU(MenuEntry& entry, int pos) {
-  struct Form {
-    int kind;
-    std::string hot, text, folder, program;
-    bool keep, clear, wait;
-  };
-  auto f = std::make_shared<Form>(Form{entry.kind == EntryKind::Shell ? 3 : 2, entry.hot,
-                                       text::padRight(entry.text, 36), text::padRight(entry.folder, 50),
-                                       text::padRight(entry.command, 50), entry.keep, entry.clear, entry.wait});
-  std::vector<Value> gets;
-  auto textVar = [f](std::string Form::*member) {
-    return eval::makeBlock([f, member](Args& a) {
-      if (a.size() > 0 && a[0].isText()) (*f).*member = a[0].text();
-      return Value((*f).*member);
-    });
-  };
+  auto kind = std::make_shared<int>(entry.kind == EntryKind::Shell ? 3 : 2);
+  auto hot = std::make_shared<std::string>(entry.hot), name = std::make_shared<std::string>(text::padRight(entry.text, 36)),
+       folder = std::make_shared<std::string>(text::padRight(entry.folder, 50)),
+       program = std::make_shared<std::string>(text::padRight(entry.command, 50));
+  auto keep = std::make_shared<bool>(entry.keep), clear = std::make_shared<bool>(entry.clear),
+       wait = std::make_shared<bool>(entry.wait);
   // A ";" would split the statement's fields when the script is read back.
-  auto required = [](const std::string& empty) {
+  auto checked = [](const std::string& empty) {
     return eval::makeBlock([empty](Args& a) {
       auto g = a.size() > 0 ? a[0].as<con::Get>() : nullptr;
       if (!g) return Value(true);
@@ -80,74 +70,41 @@ bool ED_MENU(MenuEntry& entry, int pos) {
       return Value(true);
     });
   };
-  {
-    Value dd = ui::DDARNEW();
-    ui::DDARADD(dd, Value("Uruchomienie normalne"), Value(2));
-    ui::DDARADD(dd, Value("Szybkie wywołanie"_cp), Value(3));
-    auto var = eval::makeBlock([f](Args& a) {
-      if (a.size() > 0 && a[0].isNumber()) f->kind = int(a[0].number());
-      return Value(f->kind);
+  std::vector<Value> gets;
+  gets.push_back(formField(dropDownField(0, 16, kind, {{"Uruchomienie normalne", 2}, {"Szybkie wywołanie"_cp, 3}},
+                                         "Rodzaj operacji ", "typ")));
+  auto entryField = [&](int row, int col, std::shared_ptr<std::string> value, const char* field,
+                        const std::string& prompt, const std::string& picture, bool check, const std::string& empty) {
+    auto var = eval::makeBlock([value](Args& a) {
+      if (a.size() > 0 && a[0].isText()) *value = a[0].text();
+      return Value(*value);
     });
-    ui::ButtonSpec s;
-    s.caption = Value(eval::makeBlock([dd, var](Args&) { return Value(ui::DDARDISPLAY(dd, var)); }));
-    s.kind = ui::BT_DROPDOWN;
-    s.row = 0;
-    s.col = 16;
-    s.action = eval::makeBlock([dd, var](Args& a) {
-      if (auto g = a[0].as<con::Get>()) return Value(ui::DDAREDIT(*g, dd, var));
-      return Value(false);
-    });
-    ui::BGetPtr g = ui::BUTTONNEW(s);
-    ui::setExt(*g, ui::EXT_PROMPT, Value("Rodzaj operacji "));
-    g->name = "typ";
-    gets.push_back(fieldValue(g));
-  }
-  auto entryField = [&](int row, int col, std::string Form::*member, const char* name, const std::string& prompt,
-                        const std::string& picture, const std::string& empty, bool check) {
-    ui::BGetPtr g = ui::GETNEW(row, col, textVar(member), name, picture);
+    ui::BGetPtr g = ui::GETNEW(row, col, var, field, picture);
     ui::GETCARGOPREPARE(g, {}, prompt);
-    if (check) g->postBlock = required(empty);
-    gets.push_back(fieldValue(g));
+    if (check) g->postBlock = checked(empty);
+    gets.push_back(formField(g));
   };
-  entryField(1, 10, &Form::hot, "hotkey", "Wywołanie "_cp, "X", {}, false);
-  entryField(1, 24, &Form::text, "menuname", "Nazwa opcji ", "@S36", "Proszę określić nazwę pozycji"_cp, true);
-  entryField(2, 10, &Form::folder, "path", "  Katalog ", "@S50", {}, true);
-  entryField(3, 10, &Form::program, "file", "  Program ", "@S50", "Proszę określić nazwę programu"_cp, true);
-  auto check = [&](int row, bool Form::*member, const std::string& label, const char* name) {
-    ui::ButtonSpec b;
-    b.caption = Value(eval::makeBlock([f, member](Args&) { return Value((*f).*member ? "[X]" : "[ ]"); }));
-    b.kind = ui::BT_CHECK;
-    b.row = row;
-    b.col = 10;
-    b.value = Value((*f).*member);
-    b.action = eval::makeBlock([f, member](Args& a) {
-      (*f).*member = !((*f).*member);
-      if (a.size() > 0)
-        if (auto g = a[0].as<con::Get>()) ui::setExt(*g, ui::EXT_CURRENT, Value((*f).*member));
-      return Value(true);
-    });
-    ui::BGetPtr g = ui::BUTTONNEW(b);
-    ui::setExt(*g, ui::EXT_PROMPT, Value(label));
-    g->name = name;
-    gets.push_back(fieldValue(g));
-  };
-  check(4, &Form::keep, " Obsługa polskich znaków"_cp, "plit");
-  check(5, &Form::clear, " Czyszczenie ekranu przed uruchomieniem", "cl");
-  check(6, &Form::wait, " Pauza po uruchomieniu", "pause");
-  gets.push_back(fieldValue(ui::BUTTONOK(nullptr, {}, 8, 20)));
-  gets.push_back(fieldValue(ui::BUTTONCANCEL(nullptr, {}, 8, 30)));
+  entryField(1, 10, hot, "hotkey", "Wywołanie "_cp, "X", false, {});
+  entryField(1, 24, name, "menuname", "Nazwa opcji ", "@S36", true, "Proszę określić nazwę pozycji"_cp);
+  entryField(2, 10, folder, "path", "  Katalog ", "@S50", true, {});
+  entryField(3, 10, program, "file", "  Program ", "@S50", true, "Proszę określić nazwę programu"_cp);
+  gets.push_back(formField(checkBoxField(4, 10, keep, " Obsługa polskich znaków"_cp, "plit")));
+  gets.push_back(formField(checkBoxField(5, 10, clear, " Czyszczenie ekranu przed uruchomieniem", "cl")));
+  gets.push_back(formField(checkBoxField(6, 10, wait, " Pauza po uruchomieniu", "pause")));
+  gets.push_back(formField(ui::BUTTONOK(nullptr, {}, 8, 20)));
+  gets.push_back(formField(ui::BUTTONCANCEL(nullptr, {}, 8, 30)));
   ui::AlertRequest q;
   q.text = "Podaj opis " + text::padLeft(std::to_string(pos), 2) + " pozycji menu";
   q.options = Value::array(std::move(gets));
   if (ui::alertBox(q) != 1) return false;
-  entry.kind = f->kind == 3 ? EntryKind::Shell : EntryKind::Action;
-  entry.hot = f->hot.empty() ? std::string(" ") : f->hot.substr(0, 1);
-  entry.text = trim(f->text);
-  entry.folder = trim(f->folder);
-  entry.command = trim(f->program);
-  entry.keep = f->keep;
-  entry.clear = f->clear;
-  entry.wait = f->wait;
+  entry.kind = *kind == 3 ? EntryKind::Shell : EntryKind::Action;
+  entry.hot = hot->empty() ? std::string(" ") : hot->substr(0, 1);
+  entry.text = trim(*name);
+  entry.folder = trim(*folder);
+  entry.command = trim(*program);
+  entry.keep = *keep;
+  entry.clear = *clear;
+  entry.wait = *wait;
   return true;
 }
 

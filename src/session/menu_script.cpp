@@ -23,6 +23,7 @@
 #include "platform/os/scope_guard.hpp"
 #include "platform/os/spawn.hpp"
 #include "session/children.hpp"
+#include "session/dialog_fields.hpp"
 #include "session/globals.hpp"
 #include "session/launcher.hpp"
 #include "session/login.hpp"
@@ -401,85 +402,27 @@ void ZMIANA_UZYTK() {
 // The clock and keyboard dialogs drive the console stubs, which hold no state.
 void UST_ZEGARA() {
   auto on = std::make_shared<bool>(true);
-  std::vector<con::GetPtr> gets;
-  ui::ButtonSpec b;
-  b.caption = Value(eval::makeBlock([on](Args&) { return Value(*on ? "[X]" : "[ ]"); }));
-  b.kind = ui::BT_CHECK;
-  b.action = eval::makeBlock([on](Args& a) {
-    *on = !*on;
-    if (a.size() > 0)
-      if (auto g = a[0].as<con::Get>()) ui::setExt(*g, ui::EXT_CURRENT, Value(*on));
-    return Value(true);
-  });
-  b.value = Value(*on);
-  ui::BGetPtr box = ui::BUTTONNEW(b);
-  ui::setExt(*box, ui::EXT_PROMPT, Value(" Zegar włączony"_cp));
-  box->name = "zegar";
-  gets.push_back(box);
-  gets.push_back(ui::BUTTONOK(nullptr, {}, 2, 0));
-  gets.push_back(ui::BUTTONCANCEL(nullptr, {}, 2, 10));
-  std::vector<Value> fields;
-  for (const auto& g : gets) fields.push_back(Value(std::static_pointer_cast<eval::Object>(g)));
   ui::AlertRequest q;
   q.text = "Ustawienie zegara";
-  q.options = Value::array(std::move(fields));
+  q.options = Value::array({formField(checkBoxField(0, 0, on, " Zegar włączony"_cp, "zegar")),
+                            formField(ui::BUTTONOK(nullptr, {}, 2, 0)), formField(ui::BUTTONCANCEL(nullptr, {}, 2, 10))});
   // The clock is switched off and on in the chosen state at column last - 7: the
   // console's clock stub keeps nothing, so the answer changes nothing on a terminal.
   ui::alertBox(q);
 }
 
 void UST_KL_DIS() {
-  struct State {
-    int standard = 0;
-    bool left = false, right = false, screen = false;
-  };
-  auto s = std::make_shared<State>();
-  std::vector<con::GetPtr> gets;
-  Value dd = ui::DDARNEW();
-  ui::DDARADD(dd, Value("Bez obsługi"_cp), Value(0));
-  ui::DDARADD(dd, Value("Latin 2"), Value(3));
-  auto var = eval::makeBlock([s](Args& a) {
-    if (a.size() > 0 && a[0].isNumber()) s->standard = int(a[0].number());
-    return Value(s->standard);
-  });
-  ui::ButtonSpec d;
-  d.caption = Value(eval::makeBlock([dd, var](Args&) { return Value(ui::DDARDISPLAY(dd, var)); }));
-  d.kind = ui::BT_DROPDOWN;
-  d.action = eval::makeBlock([dd, var](Args& a) {
-    if (auto g = a[0].as<con::Get>()) return Value(ui::DDAREDIT(*g, dd, var));
-    return Value(false);
-  });
-  ui::BGetPtr standard = ui::BUTTONNEW(d);
-  ui::setExt(*standard, ui::EXT_PROMPT, Value("Standard "));
-  standard->name = "std";
-  gets.push_back(standard);
-  auto check = [&](int row, bool State::*member, const std::string& label, const char* name) {
-    ui::ButtonSpec b;
-    b.caption = Value(eval::makeBlock([s, member](Args&) { return Value((*s).*member ? "[X]" : "[ ]"); }));
-    b.kind = ui::BT_CHECK;
-    b.row = row;
-    b.action = eval::makeBlock([s, member](Args& a) {
-      (*s).*member = !((*s).*member);
-      if (a.size() > 0)
-        if (auto g = a[0].as<con::Get>()) ui::setExt(*g, ui::EXT_CURRENT, Value((*s).*member));
-      return Value(true);
-    });
-    b.value = Value((*s).*member);
-    ui::BGetPtr g = ui::BUTTONNEW(b);
-    ui::setExt(*g, ui::EXT_PROMPT, Value(label));
-    g->name = name;
-    gets.push_back(g);
-  };
-  check(1, &State::left, " Polskie znaki z lewym ALT", "altl");
-  check(2, &State::right, " Polskie znaki z prawym ALT", "altp");
-  check(3, &State::screen, " Obsługa ekranu"_cp, "ekr");
-  gets.push_back(ui::BUTTONOK(nullptr, {}, 5, 0));
-  gets.push_back(ui::BUTTONCANCEL(nullptr, {}, 5, 10));
-  std::vector<Value> fields;
-  for (const auto& g : gets) fields.push_back(Value(std::static_pointer_cast<eval::Object>(g)));
+  auto standard = std::make_shared<int>(0);
+  auto left = std::make_shared<bool>(false), right = std::make_shared<bool>(false),
+       screen = std::make_shared<bool>(false);
   ui::AlertRequest q;
   q.text = "Standard klawiatury i ekranu";
-  q.options = Value::array(std::move(fields));
+  q.options = Value::array(
+      {formField(dropDownField(0, 9, standard, {{"Bez obsługi"_cp, 0}, {"Latin 2", 3}}, "Standard ", "std")),
+       formField(checkBoxField(1, 0, left, " Polskie znaki z lewym ALT", "altl")),
+       formField(checkBoxField(2, 0, right, " Polskie znaki z prawym ALT", "altp")),
+       formField(checkBoxField(3, 0, screen, " Obsługa ekranu"_cp, "ekr")), formField(ui::BUTTONOK(nullptr, {}, 5, 0)),
+       formField(ui::BUTTONCANCEL(nullptr, {}, 5, 10))});
   // The standard, the Alt handling (2 left, 8 right) and the display handling go
   // to the console's stubs, which keep nothing: a terminal types Polish letters itself.
   ui::alertBox(q);

@@ -2,13 +2,16 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <thread>
 
+#include "platform/console/console.hpp"
 #include "platform/eval/text.hpp"
 #include "platform/os/paths.hpp"
 #include "platform/os/process.hpp"
@@ -155,6 +158,35 @@ TEST(LauncherMessages, DeliveredToOthersNeverToTheSenderNorOutsideTheFolder) {
   CLEARMSGSTOME();
   EXPECT_FALSE(fs::exists(folder / "$$$-OPERATOR-Obiad o 13 ADMIN"));
   EXPECT_TRUE(fs::exists(folder / "$$$-KSIEGOWA-Obiad o 13 ADMIN"));
+}
+
+// Two processes of two users: the other user's process sends, this one's key
+// wait reads: the file goes first, then the message shows text, sender, date, time.
+TEST(LauncherMessages, FromAnotherProcessReadOnceAndShown) {
+  Env env;
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    env.setUser("OPERATOR");
+    ::_exit(sendMessage("Hej", {"ADMIN", "OPERATOR"}, "OPERATOR"));
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  auto& dev = zux::console::openHeadless(25, 80);
+  std::string screen;
+  zux::console::setInputEndedHandler([&]() -> int {
+    for (int r = 0; r < 25; ++r) screen += zux::console::screenRow(r) + "\n";
+    return zux::console::K_ESC;
+  });
+  (void)dev;
+  READMSGSFROMUSERS();
+  EXPECT_TRUE(std::regex_search(screen, std::regex("Hej OPERATOR [0-9.]{8} [0-9]{2}:[0-9]{2}:[0-9]{2}"))) << screen;
+  EXPECT_FALSE(fs::exists(env.dir.path() / "RV" / "INSTAL" / "MSGS" / "$$$-ADMIN-Hej OPERATOR"));
+  screen.clear();
+  READMSGSFROMUSERS();
+  EXPECT_TRUE(screen.empty());
+  zux::console::closeConsole();
 }
 
 TEST(LauncherRegistry, CleaningKeepsTheOwnAndTheEmptyFlagKeys) {
