@@ -11,7 +11,6 @@
 #include <mutex>
 #include <set>
 
-#include "data/by_name.hpp"
 #include "data/frontend.hpp"
 #include "platform/console/console.hpp"
 #include "platform/eval/eval.hpp"
@@ -28,6 +27,7 @@
 #include "session/launcher.hpp"
 #include "session/login.hpp"
 #include "session/login_internal.hpp"
+#include "session/mail.hpp"
 #include "session/menu_editor.hpp"
 #include "session/program.hpp"
 #include "session/utils.hpp"
@@ -603,8 +603,9 @@ void runFunction(MenuEntry& entry, std::vector<MenuEntry>* personal, bool shift)
     case kRegistry: REGCLEAR(); break;
     case kModules: DISPMOD(); break;
     case kMail:
-      // The mail service sits above the session: reached by its name.
-      if (!data::callByText("TAVOPARSMAIL")) ui::notAvailable();
+      // The mail service sits above the session: reached through its hook.
+      if (mail().parameters) mail().parameters();
+      else ui::notAvailable();
       break;
     case kMessages: SENDMSGTOUSERS(Value()); break;
     case kModuleInfo: SHOWINFOVERS(); break;
