@@ -24,8 +24,6 @@ struct PendingFunction {
 // The functions the code calls by name, by the part of the system that brings
 // them.
 inline constexpr PendingFunction kPendingFunctions[] = {
-    {"PYT_KONIEC", "Menu-script interpreter"},
-    {"SHELLINKEY", "Launcher link, process and registry services"},
     {"WIN_STDPRN", "Windows printer objects"},
     {"GR_EWID", "Report definition register"},
     {"WYBLIST", "Generator menu, definition list and backups"},

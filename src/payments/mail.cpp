@@ -1042,6 +1042,7 @@ void registerMailFunctions() {
   m.send = [] { return TAVOSENDMAIL(); };
   m.readSettings = [] { READMAILPARAMS(); };
   m.codePassword = [](const std::string& t) { return CODEPASSWD(t); };
+  m.parameters = [] { return TAVOPARSMAIL(); };
 }
 
 }  // namespace zux::payments

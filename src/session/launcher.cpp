@@ -10,7 +10,6 @@
 #include <mutex>
 #include <thread>
 
-#include "data/by_name.hpp"
 #include "data/frontend.hpp"
 #include "platform/console/console.hpp"
 #include "platform/eval/eval.hpp"
@@ -19,6 +18,8 @@
 #include "platform/eval/typed.hpp"
 #include "platform/os/process.hpp"
 #include "platform/os/registry.hpp"
+#include "session/children.hpp"
+#include "session/menu_script.hpp"
 #include "session/program.hpp"
 #include "session/session.hpp"
 
@@ -595,8 +596,7 @@ constexpr eval::FnRow kLauncherFunctions[] = {
        if (a[0].number() != 4) return Value(0);
        bool mayEnd;
        if (!a.has(1)) {
-         std::optional<Value> answer = data::callByName("PYT_KONIEC");
-         mayEnd = !answer || answer->logical();
+         mayEnd = PYT_KONIEC();
          data::alert("Zdarzenie - shell");
        } else {
          data::alert("Zdarzenie - moduł"_cp);
@@ -609,12 +609,14 @@ constexpr eval::FnRow kLauncherFunctions[] = {
        if (a[0].number() == 5) data::alert("RS");
        return Value();
      }},
-    // A Linux program carries no version resource.
-    {"FILEVERSINFO", [](Args&) { return Value::newArray(0); }},
 };
 
 }  // namespace
 
-void registerLauncherFunctions() { eval::registerFunctions(kLauncherFunctions); }
+void registerLauncherFunctions() {
+  eval::registerFunctions(kLauncherFunctions);
+  registerChildrenFunctions();
+  registerMenuScriptFunctions();
+}
 
 }  // namespace zux::session

@@ -1,5 +1,4 @@
 // The start-up service, the logged-in mark in the key-value store and the login logs.
-#include <iconv.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -26,6 +25,8 @@
 #include "session/iniFile.hpp"
 #include "session/launcher.hpp"
 #include "session/login_internal.hpp"
+#include "session/menu_script.hpp"
+#include "session/utils.hpp"
 #include "session/mail.hpp"
 #include "session/session.hpp"
 #include "session/settings.hpp"
@@ -241,27 +242,7 @@ bool ENDREJMOD() {
 namespace {
 
 // Code page 852 to Windows-1250, as the spreadsheet files want it.
-std::string toWin1250(const std::string& cp852) {
-  iconv_t cd = iconv_open("CP1250", "CP852");
-  if (cd == reinterpret_cast<iconv_t>(-1)) return cp852;
-  std::string out(cp852.size() * 2 + 4, '\0');
-  char* in = const_cast<char*>(cp852.data());
-  std::size_t inLeft = cp852.size();
-  char* o = out.data();
-  std::size_t outLeft = out.size();
-  while (inLeft > 0) {
-    if (iconv(cd, &in, &inLeft, &o, &outLeft) != static_cast<std::size_t>(-1)) break;
-    if (outLeft == 0) break;
-    // A character Windows-1250 lacks: written as "?".
-    ++in;
-    --inLeft;
-    *o++ = '?';
-    --outLeft;
-  }
-  iconv_close(cd);
-  out.resize(out.size() - outLeft);
-  return out;
-}
+std::string toWin1250(const std::string& cp852) { return recode(cp852, "CP852", "CP1250"); }
 
 // The n-th (1-based) "-"-separated part of a text; "" when there is none.
 std::string part(const std::string& s, int n) {
@@ -445,7 +426,8 @@ bool STARTER(int system, const std::string& modeIn, const std::string& keyword) 
 
   bool shell = IAMSHELL();
   bool forced = false;
-  setLauncherLive(false);
+  // The launcher's own key is live: the modules it starts take the user from it.
+  setLauncherLive(shell);
   if (!shell) {
     int code = READMSGFROMPRNT();
     bool launcher = IS_SHELL();
@@ -472,6 +454,8 @@ bool STARTER(int system, const std::string& modeIn, const std::string& keyword) 
   if (eval::upper(kw.substr(0, std::min<std::size_t>(5, kw.size()))) == "KEYB=") ui::SETKBUFFER(kw.substr(5));
   STARTREJMOD();
   if (eval::varExists("FLAGLOCKS") && eval::varGet("FLAGLOCKS").logical()) data::OPENLOCKS();
+  // The launcher's menu: built from the script for the user who logged in, and run.
+  if (mode.find('M') != std::string::npos) return MAKE_MENU(mainScriptName(), false) && START_MENU();
   return true;
 }
 

@@ -16,6 +16,8 @@ struct Mail {
   std::function<void()> readSettings;
   // CODEPASSWD: a plain text scrambled, a scrambled one made plain.
   std::function<std::string(const std::string&)> codePassword;
+  // TAVOPARSMAIL: the mail settings dialog (the launcher's "Obsługa poczty").
+  std::function<bool()> parameters;
 };
 Mail& mail();
 

@@ -1,11 +1,34 @@
 #include "session/utils.hpp"
 
+#include <iconv.h>
+
 #include <algorithm>
 #include <array>
 
 #include "platform/eval/text.hpp"
 
 namespace zux::session {
+
+std::string recode(const std::string& text, const char* from, const char* to) {
+  iconv_t cd = iconv_open(to, from);
+  if (cd == reinterpret_cast<iconv_t>(-1)) return text;
+  std::string out(text.size() * 2 + 4, '\0');
+  char* in = const_cast<char*>(text.data());
+  std::size_t inLeft = text.size();
+  char* o = out.data();
+  std::size_t outLeft = out.size();
+  while (inLeft > 0) {
+    if (iconv(cd, &in, &inLeft, &o, &outLeft) != static_cast<std::size_t>(-1)) break;
+    if (outLeft == 0) break;
+    ++in;
+    --inLeft;
+    *o++ = '?';
+    --outLeft;
+  }
+  iconv_close(cd);
+  out.resize(out.size() - outLeft);
+  return out;
+}
 
 using namespace zux::literals;
 

@@ -50,6 +50,10 @@ std::string MIESIAC(std::string_view month);
 // replacement; "" for an empty name.
 std::string CHKGENFNAME(std::string_view name, std::string_view replacement = "_");
 
+// The text from one code page to another (iconv names: "CP852", "CP1250"); a
+// character the target lacks becomes "?"; the text as it is when the pair is unknown.
+std::string recode(const std::string& text, const char* from, const char* to);
+
 // One wrapped line of `text` from `pos`: the line (tabs expanded) and where the next
 // line starts. Used by TXTDIV and TXTEXTRLINE.
 struct WrappedLine {

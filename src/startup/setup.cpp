@@ -8,7 +8,6 @@
 #include "accounts/setup.hpp"
 #include "accounts/structure.hpp"
 #include "catalogue/providers.hpp"
-#include "data/by_name.hpp"
 #include "data/functions.hpp"
 #include "data/hotkeys.hpp"
 #include "data/open.hpp"
@@ -23,6 +22,7 @@
 #include "registers/windows.hpp"
 #include "repgen/menu.hpp"
 #include "reports/mode.hpp"
+#include "session/children.hpp"
 #include "session/datasets.hpp"
 #include "session/errorsys.hpp"
 #include "session/functions.hpp"
@@ -59,8 +59,7 @@ class ToolkitApplication : public registers::RegisterApplication {
   void screenResized() override { ui::redrawMenus(session::longTitle()); }
   int menuKeyWait() override {
     // The launcher's wait also reaps its children and reads its messages.
-    if (session::IAMSHELL())
-      if (std::optional<eval::Value> key = data::callByName("SHELLINKEY")) return static_cast<int>(key->number());
+    if (session::IAMSHELL()) return session::SHELLINKEY();
     return ui::Application::menuKeyWait();
   }
 };

@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <regex>
 #include <set>
 #include <stdexcept>
@@ -34,6 +35,7 @@
 #include "session/session.hpp"
 #include "session/install.hpp"
 #include "session/launcher.hpp"
+#include "session/login.hpp"
 #include "session/printing.hpp"
 #include "session/reporting.hpp"
 #include "session/program.hpp"
@@ -209,23 +211,29 @@ TEST_F(RealSetUp, TheFunctionsCalledByNameAreOfPartsNotBuilt) {
   }
 }
 
-// The launcher's menus read their keys through its own wait (which reaps its
-// children and reads its messages); a module's menus wait for any key.
+// The launcher's menus read their keys through its own wait, which reaps its
+// children and reads the user's messages; a module's menus wait for any key.
 TEST_F(RealSetUp, TheLaunchersMenusWaitThroughItsOwnKeyWait) {
   ::setenv("XDG_RUNTIME_DIR", dir.str().c_str(), 1);
   os::registry::setRoot(dir.file("registry"));
-  std::vector<int> script{console::K_DOWN, console::K_DOWN, console::K_ENTER};
-  std::size_t next = 0;
-  eval::registerFunction("SHELLINKEY", [&](eval::Args&) { return Value(script[next++]); });
+  const fs::path messages = dir.path() / "RV" / "INSTAL" / "MSGS";
+  fs::create_directories(messages);
+  session::UserRecord me;
+  me.ident = "ADMIN";
+  session::setCurrentUser(me);
   const Value items = Value::array({Value("1 Dowody"), Value("2 Raporty"), Value("3 Koniec")});
-  ASSERT_TRUE(session::SETSHELL());
-  EXPECT_EQ(ui::VACHOICE(3, 10, items), 3);
-  EXPECT_EQ(next, 3u);
-  EXPECT_TRUE(session::CLEARSHELL());
+  // A module: the message waits for the launcher.
+  std::ofstream(messages / "$$$-ADMIN-Obiad OPERATOR");
   keys("{Down}{Enter}");
   EXPECT_EQ(ui::VACHOICE(3, 10, items), 2);
-  EXPECT_EQ(next, 3u);
-  eval::registerFunction("SHELLINKEY", nullptr);
+  EXPECT_TRUE(fs::exists(messages / "$$$-ADMIN-Obiad OPERATOR"));
+  // The launcher: its wait takes the message (shown, then a key closes it).
+  ASSERT_TRUE(session::SETSHELL());
+  keys("{Down}{Enter}{Down}{Enter}");
+  EXPECT_EQ(ui::VACHOICE(3, 10, items), 3);
+  EXPECT_FALSE(fs::exists(messages / "$$$-ADMIN-Obiad OPERATOR"));
+  EXPECT_TRUE(session::CLEARSHELL());
+  session::resetLogin();
   os::releaseLauncher();
   os::registry::setRoot("");
   session::setInstanceFlag("");

@@ -48,6 +48,10 @@ class Backend {
   virtual void setClipboard(const std::string& cp852) {}
   // Called once the pump has stopped and before the backend is destroyed.
   virtual void shutdown() {}
+  // Gives the device back for another program and takes it again (the pump is
+  // stopped in between); a device of no terminal has nothing to give.
+  virtual void suspend() {}
+  virtual void resume() {}
 };
 
 // The headless device: a frame in memory, keys from a script.

@@ -1,5 +1,6 @@
 #include "platform/console/console.hpp"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -414,7 +415,12 @@ bool openFromEnvironment(std::string* error) {
   }
   if (!wantHeadless) {
     std::string err;
-    auto term = makeTerminalBackend(&err);
+    // A program started with a pipe for input or a file for output (a module
+    // the launcher started) still has its screen on the controlling terminal.
+    int ttyFd = -1;
+    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) ttyFd = ::open("/dev/tty", O_RDWR | O_CLOEXEC);
+    auto term = ttyFd >= 0 ? makeTerminalBackend(&err, ttyFd, ttyFd) : makeTerminalBackend(&err);
+    if (!term && ttyFd >= 0) ::close(ttyFd);  // else the device reads it for the process's life
     if (term) {
       openConsole(std::move(term));
       defaultEndedHandlerInstall(*gState, true);
@@ -457,6 +463,31 @@ bool openFromEnvironment(std::string* error) {
   defaultEndedHandlerInstall(*gState, true);
   gState->dumpPath = envOr("ZUX_SCREEN_DUMP", "");
   return true;
+}
+
+void suspendDevice() {
+  std::lock_guard open(gOpenMu);
+  if (!gState || !gState->pumped) return;
+  State& s = *gState;
+  s.stop = true;
+  s.backend->wake();
+  if (s.pump.joinable()) s.pump.join();
+  s.backend->suspend();
+}
+
+void resumeDevice() {
+  std::lock_guard open(gOpenMu);
+  if (!gState || !gState->pumped || gState->pump.joinable()) return;
+  State& s = *gState;
+  s.backend->resume();
+  {
+    std::lock_guard lk(s.mu);
+    s.prevValid = false;
+    s.dirty = true;
+  }
+  s.stop = false;
+  startPump(s);
+  s.backend->wake();
 }
 
 void closeConsole() {

@@ -37,6 +37,10 @@ HeadlessBackend& openHeadless(int rows = 25, int cols = 80);
 bool openFromEnvironment(std::string* error = nullptr);
 // Closes the console (restores the terminal); writes the screen dump when asked.
 void closeConsole();
+// Lends the terminal to another program: the reading stops and the terminal's
+// own modes come back; resumeDevice takes it again and draws the whole screen.
+void suspendDevice();
+void resumeDevice();
 bool isOpen();
 // The headless device of the open console, or null.
 HeadlessBackend* headless();

@@ -194,6 +194,21 @@ class TerminalBackend : public Backend {
         }
   }
 
+  void suspend() override {
+    if (!open_) return;
+    writeAll(outFd_, "\x1b[?1003l\x1b[?1006l");
+    def_prog_mode();
+    endwin();
+  }
+
+  void resume() override {
+    if (!open_) return;
+    reset_prog_mode();
+    clearok(curscr, TRUE);
+    refresh();
+    writeAll(outFd_, "\x1b[?1003h\x1b[?1006h");
+  }
+
   void size(int& rows, int& cols) override {
     rows = rows_.load();
     cols = cols_.load();

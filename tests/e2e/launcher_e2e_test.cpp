@@ -1,0 +1,150 @@
+// The launcher zux-menu on the demo installation, headless with key scripts: its
+// menu script, a module started as its child with the user taken from the
+// launcher, the open-modules notice, the personal menu written and shown, the end.
+#include <regex>
+
+#include "e2e/zux_fixture.hpp"
+#include "platform/os/registry.hpp"
+#include "support/tmux.hpp"
+
+using namespace zux::literals;
+namespace fs = std::filesystem;
+using namespace e2e;
+
+namespace {
+
+class Launcher : public Zux {
+ protected:
+  void SetUp() override {
+    Zux::SetUp();
+    menu_ = std::string(ZUX_BINARY_DIR) + "/src/zux-menu";
+    ASSERT_TRUE(fs::exists(menu_)) << menu_;
+    runtime_ = root_.path() / "run";
+    fs::create_directories(runtime_);
+    fs::permissions(runtime_, fs::perms::owner_all, fs::perm_options::replace);
+  }
+
+  std::string installFolder() { return (fs::path(findNoCase("UZYTK.DBF")).parent_path()).string(); }
+
+  void writeScript(const std::string& cp852) {
+    std::ofstream(fs::path(installFolder()) / "wmenu.scr", std::ios::binary) << cp852;
+  }
+
+  int runMenu(const std::string& keys, const std::string& words = "") {
+    std::ofstream(work_ / "keys.txt", std::ios::binary) << keys;
+    fs::remove(work_ / "dump.txt");
+    std::string cmd = "cd '" + work_.string() + "' && env -u ZUX_CONSOLE XDG_RUNTIME_DIR='" + runtime_.string() +
+                      "' ZUX_ROOT='" + root_.str() + "' ZUX_REGISTRY='" + registry() +
+                      "' ZUX_KEYS=keys.txt ZUX_SCREEN_DUMP=dump.txt timeout -s KILL 60 '" + menu_ + "' " + words +
+                      " </dev/null >stdout.txt 2>stderr.txt";
+    return statusOf(std::system(cmd.c_str()));
+  }
+
+  // The launcher keys left in the user's store.
+  std::vector<std::string> launcherKeys() {
+    zux::os::registry::setRoot(registry());
+    std::vector<std::string> out;
+    for (const std::string& k : zux::os::registry::subKeys("HKCU\\Software\\WINTAVO"))
+      if (k.size() > 5 && zux::text::asciiUpper(k).rfind("SHELL", 0) == 0) out.push_back(k);
+    zux::os::registry::setRoot("");
+    return out;
+  }
+
+  std::string menu_;
+  fs::path runtime_;
+};
+
+TEST_F(Launcher, StartsAModuleWithItsUserListsModulesEditsThePersonalMenuAndEnds) {
+  const std::string child = (work_ / "child.txt").string();
+  std::ofstream(child, std::ios::binary) << "0";
+  writeScript("ACTION;Finanse;F;4;Modu\xB3 finansowy\r\n"
+              ";env ZUX_KEYS=" + child + " ZUX_SCREEN_DUMP=" + (work_ / "child_dump.txt").string() + " " + zux_ +
+              ";F;F;F\r\n"
+              "FUNCTION;;;MODULY\r\n"
+              "FUNCTION;;;DEFUSER\r\n");
+
+  // The end: Esc at the top, "Tak": the launcher's key goes with it.
+  EXPECT_EQ(runMenu("ADMIN{Enter}{Esc}{Enter}"), 0) << errors() << dump();
+  EXPECT_TRUE(launcherKeys().empty());
+
+  // The module runs as the launcher's child with the launcher's user: its key
+  // script holds no login, only "0" for the end of its work.
+  EXPECT_EQ(runMenu("ADMIN{Enter}{Enter}{Down}{Enter}"), 0) << errors() << dump();
+  bool childLog = false;
+  for (const auto& e : fs::recursive_directory_iterator(root_.path()))
+    if (e.path().filename().string().rfind("RejLog", 0) == 0) {
+      std::istringstream in(readFile(e.path()));
+      for (std::string line; std::getline(in, line);)
+        childLog |= std::regex_search(line, std::regex("^zux\\*.*Login-.*Logout-", std::regex::icase));
+    }
+  EXPECT_TRUE(childLog);
+  EXPECT_TRUE(shows("Brak otwartych modułów."_cp)) << dump();
+
+  // The personal menu: a new entry, "Tak" writes the user's script, and the
+  // menu comes back to the editor's entry with the new entry above it.
+  EXPECT_EQ(runMenu("ADMIN{Enter}{Down*2}{Enter}{Enter}{Enter}{Enter}{Down}{Down}Notatnik{Down}{Down}true{PgDn}"
+                    "{Esc}{Enter}"),
+            0)
+      << errors() << dump();
+  const std::string personal = readFile(fs::path(installFolder()) / "wmenu.scr000.scr");
+  EXPECT_EQ(personal, "ACTION;Notatnik; ;0;;\r\n;true;Tak;Tak;Tak;\r\n");
+  EXPECT_TRUE(shows("Notatnik")) << dump();
+  EXPECT_TRUE(shows("--- DEFINIOWANIE MENU ---")) << dump();
+}
+
+TEST_F(Launcher, WithoutAScriptSaysSoAndASecondLauncherIsRefused) {
+  fs::remove(fs::path(installFolder()) / "wmenu.scr");
+  EXPECT_EQ(runMenu("ADMIN{Enter}"), 0) << errors() << dump();
+  EXPECT_TRUE(shows("Brak skryptu zawierjącego menu ("_cp)) << dump();
+  EXPECT_EQ(runMenu("ADMIN{Enter}{Enter}"), 1) << errors() << dump();
+
+  // One launcher per user: while one waits for its module, another stops at once.
+  const fs::path slow = work_ / "slow.sh";
+  std::ofstream(slow) << "#!/bin/sh\ntouch '" + (work_ / "started").string() + "'\nsleep 4\n";
+  fs::permissions(slow, fs::perms::owner_all);
+  writeScript("ACTION;Powolny;P;0;\r\n;" + slow.string() + ";F;F;F\r\n");
+  std::ofstream(work_ / "first.txt") << "ADMIN{Enter}{Enter}";
+  std::string first = "cd '" + work_.string() + "' && env -u ZUX_CONSOLE XDG_RUNTIME_DIR='" + runtime_.string() +
+                      "' ZUX_ROOT='" + root_.str() + "' ZUX_REGISTRY='" + registry() +
+                      "' ZUX_KEYS=first.txt timeout -s KILL 60 '" + menu_ + "' </dev/null >/dev/null 2>&1 &";
+  ASSERT_EQ(std::system(first.c_str()), 0);
+  for (int i = 0; i < 400 && !fs::exists(work_ / "started"); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_TRUE(fs::exists(work_ / "started"));
+  EXPECT_EQ(runMenu("ADMIN{Enter}"), 1) << dump();
+  EXPECT_NE(errors().find(utf8("już pracuje"_cp)), std::string::npos) << errors();
+  EXPECT_FALSE(shows("Podaj identyfikator"_cp)) << dump();
+}
+
+// In a real terminal: the module started from the menu takes the terminal (its
+// input a pipe, its screen on the terminal), ends, and the menu is back.
+TEST_F(Launcher, InATerminalTheModuleBorrowsTheScreenAndGivesItBack) {
+  if (!zux::testing::TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
+  zux::testing::TmuxSession tmux{"zuxmenu"};
+  writeScript("ACTION;Finanse;F;4;\r\n;" + zux_ + ";F;F;F\r\nFUNCTION;;;MODULY\r\n");
+  std::string run = "env TERM=screen HOME='" + home() + "' ZUX_CONSOLE=terminal ZUX_ESC_DELAY=50 XDG_RUNTIME_DIR='" +
+                    runtime_.string() + "' ZUX_ROOT='" + root_.str() + "' ZUX_REGISTRY='" + registry() + "' '" + menu_ +
+                    "'";
+  ASSERT_TRUE(tmux.start("cd '" + work_.string() + "' && " + run + "; echo $? >status.txt", true, 100, 30));
+  ASSERT_TRUE(tmux.waitFor(utf8("Podaj identyfikator"_cp))) << tmux.pane();
+  tmux.keys("-l ADMIN");
+  tmux.keys("Enter");
+  ASSERT_TRUE(tmux.waitFor("F Finanse")) << tmux.pane();
+  EXPECT_TRUE(tmux.waitFor("Zintegrowany pakiet")) << tmux.pane();
+  tmux.keys("Enter");
+  // The module, with the launcher's user: no login box.
+  ASSERT_TRUE(tmux.waitFor("A Administracja")) << tmux.pane();
+  tmux.keys("-l 0");
+  ASSERT_TRUE(tmux.waitFor("Zintegrowany pakiet")) << tmux.pane();
+  EXPECT_TRUE(tmux.waitFor("F Finanse")) << tmux.pane();
+  // Keys typed in the moment after a module's start are dropped: the next one waits.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  tmux.keys("Escape");
+  ASSERT_TRUE(tmux.waitFor(utf8("Zakończyć pracę?"_cp))) << tmux.pane();
+  tmux.keys("Enter");
+  for (int i = 0; i < 200 && !fs::exists(work_ / "status.txt"); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(readFile(work_ / "status.txt"), "0\n");
+  tmux.kill();
+}
+
+}  // namespace
