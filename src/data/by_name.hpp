@@ -55,8 +55,6 @@ inline constexpr PendingFunction kPendingFunctions[] = {
     {"DRUKPP", "Register printouts"},
     {"WYD_PK", "Register printouts"},
     {"DRUKDZ", "Register printouts"},
-    {"GR_EWID", "Report definition register"},
-    {"WYBLIST", "Generator menu, definition list and backups"},
     {"DISPNRRACH", "Document turnover register operations"},
     {"READFORM", "User-defined forms"},
     {"GETDEFHEADER", "User-defined forms"},

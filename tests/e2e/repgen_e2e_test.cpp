@@ -120,10 +120,11 @@ TEST_F(ReportGeneratorInZux, AReportOverPostedAccountsIsComputedAndPrinted) {
   zux::xbase::workspace().closeAll();
   zux::os::setRoot("");
 
-  // "4 Raporty finansowe", "1 Wydruk raportu", "1 Naliczanie raportu", the only definition.
+  // "4 Raporty finansowe", "1 Wydruk raportu", "1 Naliczanie raportu", the only
+  // definition (after the create entry).
   // (The notice of success stays four seconds: a headless run's timed waits do
   // not wait, so the results speak for it.)
-  EXPECT_EQ(run("ADMIN{Enter}411{Enter}"), 0) << errors();
+  EXPECT_EQ(run("ADMIN{Enter}411{Down}{Enter}"), 0) << errors();
   EXPECT_FALSE(shows("Brak obliczeń"_cp)) << dump();
   std::string back = results();
   const std::vector<std::string> sums = {"1234.56", "1234.56", "100.00", "1334.56", "1234.56"};
@@ -133,7 +134,7 @@ TEST_F(ReportGeneratorInZux, AReportOverPostedAccountsIsComputedAndPrinted) {
   }
 
   // "2 Wydruk raportu" to the print file RAPORT.PRN.
-  EXPECT_EQ(run("ADMIN{Enter}412{Enter}{Right*2}{Enter}{Ctrl+Y}RAPORT{Enter}"), 0) << errors();
+  EXPECT_EQ(run("ADMIN{Enter}412{Down}{Enter}{Right*2}{Enter}{Ctrl+Y}RAPORT{Enter}"), 0) << errors();
   EXPECT_TRUE(shows("Wydruk został wykonany."_cp)) << dump();
   EXPECT_EQ(readFile(work_ / "RAPORT.PRN"),
             "RACHUNEK\r\n"
@@ -158,10 +159,10 @@ TEST_F(ReportGeneratorInZux, TheTrialMenuComputesFromTheTrialCopies) {
   EXPECT_EQ(run("ADMIN{Enter}172{Space}{Enter}"), 0) << errors();
   EXPECT_TRUE(shows("Paczka dopisana.")) << dump();
   // "5 Raporty finansowe", "1 Naliczanie raportu": the trial copy holds the 70.
-  EXPECT_EQ(run("ADMIN{Enter}1751{Enter}"), 0) << errors();
+  EXPECT_EQ(run("ADMIN{Enter}1751{Down}{Enter}"), 0) << errors();
   EXPECT_FALSE(shows("Brak obliczeń"_cp)) << dump();
   EXPECT_NE(results().find("1|" + zux::text::padLeft("70.00", 18) + "|T|"), std::string::npos) << results();
   // The ledger itself has nothing of it.
-  EXPECT_EQ(run("ADMIN{Enter}411{Enter}"), 0) << errors();
+  EXPECT_EQ(run("ADMIN{Enter}411{Down}{Enter}"), 0) << errors();
   EXPECT_NE(results().find("1|" + zux::text::padLeft("0.00", 18) + "|T|"), std::string::npos) << results();
 }
