@@ -365,7 +365,7 @@ class Editor {
     if (row_ < top_) top_ = row_;
     if (int(row_ - top_) >= viewRows()) top_ = row_ - std::size_t(viewRows()) + 1;
     if (col_ < left_) left_ = col_;
-    while (col_ - left_ >= std::max(1, std::min(img_.width(), con::maxCol() - 1) - 0) ) ++left_;
+    while (col_ - left_ >= std::max(1, con::maxCol() - 1)) ++left_;
     const int cols = viewCols();
     const PageImage::Position at = img_.positionOf(row_);
     std::string mode = insert_ ? "Dopisywanie" : "Nadpisywanie";
@@ -449,6 +449,7 @@ class Editor {
       case con::K_CTRL_Y: deleteLine(); return;
       case con::K_CTRL_N: apply(img_.insertLine(row_)); return;
       case con::K_CTRL_ENTER: togglePage(); return;
+      case con::K_F1: help(); return;
       case con::K_F2: PISZ_GLOWEK(true); return;
       case con::K_F3: lists(true); return;
       case con::K_F4: lists(false); return;
@@ -582,9 +583,22 @@ class Editor {
         message(kNoRoom);
         return;
       }
+      if (b.kind == 'T') {
+        // A text goes into the image itself.
+        if (rowHere() < 0 && img_.roomFor(row_, col_, b.formula.size())) {
+          img_.write(row_, col_, b.formula);
+          apply({true, {}});
+        } else {
+          message(kNoRoom);
+        }
+        return;
+      }
       if (!RP_EGR(b, true)) return;
-      img_.addRow({b.recno, 0, 0, 0, pic});
-      if (b.kind != 'K') apply(img_.place(img_.rows().size() - 1, row_, col_));
+      std::size_t placed = img_.rows().size();
+      for (std::size_t i = 0; i < img_.rows().size(); ++i)
+        if (img_.rows()[i].recno == b.recno) placed = i;  // a row taken over from those off the image
+      if (placed == img_.rows().size()) img_.addRow({b.recno, 0, 0, 0, pic});
+      if (b.kind != 'K') apply(img_.place(placed, row_, col_, pic));
       return;
     }
     const int c = data::alert("", {"Aktualizuj", "Kasuj", "Rezygnacja"});
@@ -622,6 +636,18 @@ class Editor {
     PageImage fresh = loadPageImage();
     img_.rows() = fresh.rows();
     buffer_.reset();
+  }
+
+  void help() {
+    data::alert(text::fromUtf8(
+        "P O M O C;"
+        "Strzałki, Home, End, PgUp, PgDn, Ctrl+strzałki - poruszanie kursora;"
+        "TAB - dopisanie/aktualizacja wyrażenia;ENTER - aktualizacja wyrażenia lub podział linii;"
+        "DEL - kasowanie znaku lub wyrażenia z zapamiętaniem;CTRL+INS - zapamiętanie wyrażenia;"
+        "Alt+INS - przeniesienie wyrażenia z pamięci;Alt+R - wymazanie wyrażenia z pamięci;"
+        "CTRL+Y - kasowanie linii;CTRL+N - wstawienie linii;CTRL+ENTER - zmiana strony;"
+        "INS - dopisywanie/nadpisywanie;F2 - nagłówek;F3 - lista wszystkich wyrażeń;"
+        "F4 - lista wyrażeń niewidocznych;F5 - kontrola wyrażeń;F6 - ramki;F10 - menu;Esc - wyjście"));
   }
 
   void checkAll() {
@@ -785,7 +811,6 @@ bool DMEDIT(const std::string& given) {
     closeDefinition();
     restoreWorkCopies(name);
     UST_ZBIOR(name, "2");
-    OPENGRAP(name);
   }
   eval::varSet("DMMAIN", Value::array({}));
   return true;

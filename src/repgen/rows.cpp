@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 
 #include "data/frontend.hpp"
 #include "data/locks.hpp"
@@ -15,6 +16,9 @@
 #include "platform/os/scope_guard.hpp"
 #include "platform/xbase/area.hpp"
 #include "registers/callback.hpp"
+#include "ui/browse.hpp"
+#include "ui/form.hpp"
+#include "ui/frame.hpp"
 #include "repgen/computation.hpp"
 #include "repgen/definition.hpp"
 #include "repgen/internal.hpp"
@@ -192,6 +196,146 @@ std::string pictureFault(const std::string& given, char kind) {
 }
 
 // ---------------------------------------------------------------------------
+// The look-ups of the form.
+
+namespace {
+
+// A list of one column; the row chosen (1-based) or 0. Ins and Del report
+// -1000 - row and -2000 - row when `edit`.
+long pick(const std::string& title, const std::vector<std::string>& items, bool edit = false) {
+  std::vector<Value> rows;
+  for (const std::string& i : items) rows.push_back(Value::array({Value(i)}));
+  Value aRows = Value::array(std::move(rows));
+  Value cols = Value::array({Value::array({Value(""), Value("1")})});
+  Value titles = Value::array({Value(title), Value(""), Value(edit ? "Ins-dopisanie  Del-kasowanie"_cp : "")});
+  auto action = std::make_shared<long>(0);
+  std::vector<Value> keys;
+  if (edit)
+    for (auto [key, base] : {std::pair{con::K_INS, -1000L}, std::pair{con::K_DEL, -2000L}})
+      keys.push_back(Value::array({Value(key), Value(eval::makeBlock([action, base = base](Args& a) {
+                                     *action = base - (a.size() > 0 && a[0].isNumber() ? long(a[0].number()) : 0);
+                                     a.set(2, Value(false));
+                                     return Value();
+                                   }))}));
+  long r = ui::TAVOABROWSE(Value(), Value(), Value(), Value(), cols, Value(), titles, aRows, 0, Value(),
+                           Value::array(keys));
+  if (*action) return *action;
+  return r > 0 && r <= long(items.size()) ? r : 0;
+}
+
+// LIST_ATR: the pictures of ATRYB.DBF; Ins adds one, Del deletes one.
+std::optional<std::string> LIST_ATR() {
+  xbase::Area* a = pictures();
+  if (!a) return std::nullopt;
+  for (;;) {
+    std::vector<std::string> items;
+    std::vector<uint32_t> recnos;
+    for (a->goTop(); !a->eof(); a->skip(1)) {
+      if (a->deleted()) continue;
+      items.push_back(text::trim(a->get("ATR").text()));
+      recnos.push_back(a->recno());
+    }
+    long k = pick("OBRAZ WYRAŻENIA NA WYDRUKU"_cp, items, true);
+    if (k <= -2000) {
+      const long row = -2000 - k;
+      if (row >= 1 && row <= long(recnos.size())) {
+        a->goTo(recnos[std::size_t(row - 1)]);
+        const int keep = xbase::workspace().current();
+        xbase::workspace().select(a->number());
+        if (data::LOCKREC(false)) {
+          a->deleteRecord();
+          a->commit();
+          a->unlock();
+        }
+        xbase::workspace().select(keep);
+      }
+      continue;
+    }
+    if (k <= -1000) {
+      std::optional<std::string> typed = output::askText("", "", kPictureWidth, "@S20", "Obraz "_cp);
+      if (typed && !text::trim(*typed).empty()) addPicture(text::trim(*typed));
+      continue;
+    }
+    if (k <= 0) return std::nullopt;
+    return items[std::size_t(k - 1)];
+  }
+}
+
+// The text inserted into the active field at its cursor.
+void insertAtCursor(const std::string& what) {
+  console::GetPtr g = ui::GETACTIVE();
+  if (!g || what.empty()) return;
+  std::string b = g->buffer();
+  const std::size_t at = std::size_t(std::max(g->pos(), 1) - 1);
+  std::string out = b.substr(0, at) + what + b.substr(at);
+  out = text::rtrim(out);
+  out.resize(b.size(), ' ');
+  g->setBuffer(out);
+  g->setPos(int(std::min(at + what.size() + 1, b.size())));
+  g->assign();
+  g->display();
+}
+
+// LIST_FUN: the functions of the language with their argument counts.
+void LIST_FUN() {
+  std::vector<std::string> items;
+  for (std::size_t i = 0; i < std::size(kFunctions); ++i)
+    items.push_back(text::padRight(std::string(kFunctions[i]), 8) +
+                    (i < std::size_t(kAccountFunctions) ? " (konto [DO konto] [,miesiąc])"_cp : " (...)"));
+  items.push_back(text::padRight(std::string(kThreeArgumentFunction), 8) + " (warunek, wartość, wartość)"_cp);
+  long k = pick("Funkcje", items);
+  if (k <= 0) return;
+  const long n = long(std::size(kFunctions));
+  insertAtCursor(std::string(k <= n ? kFunctions[std::size_t(k - 1)] : kThreeArgumentFunction) + "(");
+}
+
+// LIST_KONT: the accounts of the chart.
+void LIST_KONT() {
+  xbase::Area* kso = xbase::workspace().find("KSO");
+  bool opened = false;
+  if (!kso) {
+    opened = data::TAVOOPEN(100, {}, "E");
+    kso = xbase::workspace().find("KSO");
+  }
+  std::vector<std::string> items;
+  if (kso) {
+    KeptPlace kept(*kso, 1);
+    for (kso->goTop(); !kso->eof(); kso->skip(1)) items.push_back(text::trim(kso->get("KONTO").text()));
+  }
+  if (opened && kso) xbase::workspace().close(kso->number());
+  if (items.empty()) {
+    data::alert("Brak kont w Kartotece !"_cp);
+    return;
+  }
+  long k = pick("Konta", items);
+  if (k > 0) insertAtCursor(items[std::size_t(k - 1)]);
+}
+
+// LIST_SYMB: the symbols of the rows computed before the row.
+void LIST_SYMB(int lp) {
+  std::vector<std::pair<int, std::string>> found;
+  anyRow(0, [&](xbase::Area& d) {
+    const int n = int(d.get("LP").number());
+    if (n > 0 && (lp <= 0 || n < lp)) found.push_back({n, text::trim(d.get("MNEMONIK").text())});
+    return false;
+  });
+  std::sort(found.begin(), found.end());
+  std::vector<std::string> items;
+  for (const auto& f : found) items.push_back(f.second);
+  long k = pick("Symbole", items);
+  if (k > 0) insertAtCursor(items[std::size_t(k - 1)]);
+}
+
+const char* const kFormulaHelp =
+    "Wyrażenie składa się z liczb, symboli wcześniejszych wyrażeń, funkcji i działań + - * / ( ).;"
+    "Funkcje kont: BOMA BOWN MIESMA MIESWN NARMA NARWN SAL2WN SAL2MA SALDO (konto [DO konto]);"
+    "Funkcje: ROKMC MIN MAX MINUS GODZ DATA ROUND WARUNEK;"
+    "F4 - lista funkcji, F5 - konta z Kartoteki, F7 - symbole wcześniejszych wyrażeń.;"
+    "Klawisz TAB - podpowiedź kont z Kartoteki.";
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
 // The form.
 
 bool GT_EGR(RowBuffer& b, bool inEditor) {
@@ -221,6 +365,33 @@ bool GT_EGR(RowBuffer& b, bool inEditor) {
     }
     return true;
   });
+  // Tab: a row kept off the image taken over with everything but its place.
+  auto takenOver = std::make_shared<uint32_t>(0);
+  if (b.page == 0 || inEditor) {
+    f.lookup = eval::makeBlock([=](Args&) {
+      std::vector<RowBuffer> off;
+      anyRow(self, [&off](xbase::Area& d) {
+        if (d.get("LP").number() > 0 && d.get("STRONA").number() == 0 && d.get("WIERSZ").number() == 0 &&
+            d.get("KOLUMNA").number() == 0)
+          off.push_back(rowBufferAt(d.recno()));
+        return false;
+      });
+      std::vector<std::string> items;
+      for (const RowBuffer& r : off) items.push_back(text::padRight(r.symbol, 9) + r.formula);
+      data::uiComment("Należy wybrać SYMBOL + WYRAŻENIE , które zostaną przeniesione do raportu."_cp);
+      long k = pick("Lista symboli nie istniejących  na ekranie raportu  (str, wie, kol =0): "_cp, items);
+      if (k <= 0) return Value();
+      const RowBuffer& r = off[std::size_t(k - 1)];
+      *lp = Value(r.lp);
+      *symbol = Value(text::padRight(r.symbol, 8));
+      *kind = Value(std::string(1, r.kind));
+      *formula = Value(text::padRight(r.formula, int(formula->text().size())));
+      *picture = Value(text::padRight(r.picture, kPictureWidth));
+      *comment = Value(text::padRight(r.comment, 60));
+      *takenOver = r.recno;
+      return Value();
+    });
+  }
   fields.push_back(f);
   f = forms::entry(1, symbol, "MNEMONIK", "Symbol", "!!!!!!!!");
   f.valid = check([symbol, self] {
@@ -277,10 +448,34 @@ bool GT_EGR(RowBuffer& b, bool inEditor) {
     data::alert(fault);
     return false;
   });
+  f.lookup = eval::makeBlock([picture](Args&) {
+    if (std::optional<std::string> p = LIST_ATR()) *picture = Value(text::padRight(*p, kPictureWidth));
+    return Value();
+  });
   fields.push_back(f);
   fields.push_back(forms::entry(7, formula, "WYRAZENIE", "Wyrażenie"_cp, "@S75"));
+  fields.back().lookup = eval::makeBlock([](Args&) {
+    LIST_KONT();
+    return Value();
+  });
   fields.push_back(forms::entry(8, comment, "KOMENT", "Komentarz", "@S60"));
 
+  // The formula field's helpers.
+  const int rowLp = b.lp;
+  const Value keys = ui::SAVESETKEY(
+      Value::array({Value(con::K_F1), Value(con::K_F4), Value(con::K_F5), Value(con::K_F7)}),
+      Value(eval::makeBlock([rowLp](Args& a) {
+        const int key = con::lastKey();
+        console::GetPtr g = ui::GETACTIVE();
+        if (key == con::K_F1) data::alert(text::fromUtf8(kFormulaHelp));
+        else if (!g || g->name != "WYRAZENIE") return Value();
+        else if (key == con::K_F4) LIST_FUN();
+        else if (key == con::K_F5) LIST_KONT();
+        else if (key == con::K_F7) LIST_SYMB(rowLp);
+        (void)a;
+        return Value();
+      })));
+  os::ScopeGuard keysBack([&keys] { ui::RESTSETKEY(keys); });
   for (;;) {
     if (forms::ask("", fields) == 0) return false;
     b.lp = lp->isNumber() ? int(lp->number()) : 0;
@@ -290,6 +485,11 @@ bool GT_EGR(RowBuffer& b, bool inEditor) {
     b.picture = text::trim(picture->text());
     b.formula = text::trim(formula->text());
     b.comment = text::trim(comment->text());
+    if (*takenOver) {
+      // The row itself is placed: its record is the one written.
+      b.recno = *takenOver;
+      b.takenOver = true;
+    }
     if (inEditor && b.kind == 'T') return !b.formula.empty();
     if (SP_EGR(b, inEditor)) return true;
   }

@@ -47,49 +47,41 @@ class Editing : public RepgenTest {
     choose = outer;
   }
 
-  // The page image as python3-dbf reads it: "NR|ZPS|LINIA" (trailing blanks
-  // off) in number order.
-  std::vector<std::string> image(const std::string& name) {
-    std::string script = root.str() + "/read_edy.py";
+  // A table read by python3-dbf: what `each` prints for every live record
+  // `r`, in the order `order` sorts them.
+  std::vector<std::string> readTable(const std::string& path, const std::string& each, const std::string& order) {
+    std::string script = root.str() + "/read_table.py";
     {
       std::ofstream f(script);
       f << "import dbf, shutil, sys, os\n"
-           "copy = os.path.join(os.path.dirname(sys.argv[0]), 'edy.dbf')\n"
+           "copy = os.path.join(os.path.dirname(sys.argv[0]), 'table.dbf')\n"
            "shutil.copy(sys.argv[1], copy)\n"
-           "t = dbf.Table(copy, codepage='cp852')\n"
+           "t = dbf.Table(copy, codepage='cp852', dbf_type='clp')\n"
            "t.open(dbf.READ_ONLY)\n"
-           "rows = sorted([r for r in t if not dbf.is_deleted(r)], key=lambda r: int(r.nr))\n"
-           "for r in rows:\n"
-           "    print('%d|%s|%s' % (int(r.nr), 'T' if r.zps else 'F', r.linia.rstrip()))\n";
+           "rows = [r for r in t if not dbf.is_deleted(r)]\n"
+        << (order.empty() ? "" : "rows.sort(key=lambda r: " + order + ")\n")
+        << "for r in rows:\n"
+           "    print("
+        << each << ")\n";
     }
     int rc = 0;
-    std::string out = testing::runCommand("/usr/bin/python3 '" + script + "' '" + file(name + ".EDY") + "' 2>&1", &rc);
+    std::string out = testing::runCommand("/usr/bin/python3 '" + script + "' '" + path + "' 2>&1", &rc);
     std::vector<std::string> lines;
     std::istringstream in(out);
     for (std::string l; std::getline(in, l);) lines.push_back(l);
     return lines;
   }
+  // The page image: "NR|ZPS|LINIA" (trailing blanks off) in number order.
+  std::vector<std::string> image(const std::string& name) {
+    return readTable(file(name + ".EDY"), "'%d|%s|%s' % (int(r.nr), 'T' if r.zps else 'F', r.linia.rstrip())",
+                     "int(r.nr)");
+  }
   // The rows: "LP|TYP|STRONA|WIERSZ|KOLUMNA|MNEMONIK" in record order.
   std::vector<std::string> rows(const std::string& name) {
-    std::string script = root.str() + "/read_rows.py";
-    {
-      std::ofstream f(script);
-      f << "import dbf, shutil, sys, os\n"
-           "copy = os.path.join(os.path.dirname(sys.argv[0]), 'rows.dbf')\n"
-           "shutil.copy(sys.argv[1], copy)\n"
-           "t = dbf.Table(copy, codepage='cp852', dbf_type='clp')\n"
-           "t.open(dbf.READ_ONLY)\n"
-           "for r in t:\n"
-           "    if dbf.is_deleted(r): continue\n"
-           "    print('%d|%s|%d|%d|%d|%s' % (int(r.lp), r.typ.strip(), int(r.strona), int(r.wiersz), int(r.kolumna),"
-           " r.mnemonik.strip()))\n";
-    }
-    int rc = 0;
-    std::string out = testing::runCommand("/usr/bin/python3 '" + script + "' '" + file(name + ".RIF") + "' 2>&1", &rc);
-    std::vector<std::string> lines;
-    std::istringstream in(out);
-    for (std::string l; std::getline(in, l);) lines.push_back(l);
-    return lines;
+    return readTable(file(name + ".RIF"),
+                     "'%d|%s|%d|%d|%d|%s' % (int(r.lp), r.typ.strip(), int(r.strona), int(r.wiersz), "
+                     "int(r.kolumna), r.mnemonik.strip())",
+                     "");
   }
   std::string screen() const {
     std::string s;
@@ -192,6 +184,37 @@ TEST_F(Editing, PictureRules) {
       {"XXQ", 'K', "Niedozwolony znak. Dozwolone znaki:  ANX9#LY$*., "},
   };
   for (const Case& c : cases) EXPECT_EQ(pictureFault(c.picture, c.kind), c.fault) << c.picture;
+}
+
+// The list of all rows (F3): "Rozsuń" on row 3 of rows 1, 2, 3, 4, 6 makes
+// them 1, 2, 4, 5, 6 and a new row 3.
+TEST_F(Editing, SpreadingMakesRoomBeforeARow) {
+  if (!pythonDbf()) GTEST_SKIP() << "python3 with the dbf module (Debian python3-dbf) is not installed";
+  std::vector<Row> rowsIn;
+  for (int lp : {1, 2, 3, 4, 6}) rowsIn.push_back({.lp = lp, .formula = "1"});
+  definition("ROZSUN", "Rozsun", 80, rowsIn, {""});
+  edit("{F3}{Down*2}R{Esc}");
+  std::vector<std::string> r = rows("ROZSUN");
+  std::vector<std::string> lps;
+  for (const std::string& l : r) lps.push_back(l.substr(0, l.find('|')) + l.substr(l.rfind('|')));
+  EXPECT_EQ(lps, (std::vector<std::string>{"0|RUB00000", "1|RUB00001", "2|RUB00002", "4|RUB00003", "5|RUB00004",
+                                           "6|RUB00006", "3|RUB00003"}))
+      << said() << screen();
+}
+
+// A row placed on the image cannot be deleted from the list; taken off the
+// image with Del first, it can.
+TEST_F(Editing, APlacedRowIsDeletedOnlyAfterTakingItOff) {
+  if (!pythonDbf()) GTEST_SKIP() << "python3 with the dbf module (Debian python3-dbf) is not installed";
+  definition("USUN", "Usun", 80, {{.lp = 1, .formula = "1", .page = 1, .line = 1, .column = 1, .picture = "99"}},
+             {"99"});
+  edit("{F3}U{Up}{Enter}{Esc}");
+  EXPECT_TRUE(saidText("Nie można skasować wyrażenia istniejącego na ekranie, gdzie str,wie,kol#0"_cp)) << said();
+  EXPECT_EQ(rows("USUN").size(), 2u);
+  alerts.clear();
+  edit("{Del}{F3}U{Up}{Enter}{Esc}");
+  EXPECT_FALSE(saidText("Nie można skasować"_cp)) << said();
+  EXPECT_EQ(rows("USUN"), std::vector<std::string>{"0|N|999|999|80|RUB00000"}) << said() << screen();
 }
 
 // Another process holds the definition (its editor): editing it is refused;

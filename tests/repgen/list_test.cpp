@@ -24,13 +24,19 @@ class Listing : public RepgenTest {
     for (int r = 0; r < console::desktopRows(); ++r) s += console::shownRowUtf8(r) + "\n";
     return s;
   }
-  // The list run with the keys; what it returned and the screen it showed last.
+  // The list run with the keys; what it returned.
   std::string list(const std::string& script) {
     keys(script);
-    escapesAfterScript = 0;
-    std::string chosen = GR_CHOICE(false, 1);
-    return chosen;
+    return GR_CHOICE(false, 1);
   }
+  // Where the keys run out the screen is kept in `shown` and Esc given.
+  void keepScreenAtTheEnd() {
+    console::setInputEndedHandler([this]() -> int {
+      shown = screen();
+      return console::K_ESC;
+    });
+  }
+  std::string shown;
 };
 
 TEST_F(Listing, TitlesComeFromTheCachesMadeWhenMissing) {
@@ -39,11 +45,7 @@ TEST_F(Listing, TitlesComeFromTheCachesMadeWhenMissing) {
   ASSERT_TRUE(eval::writeMemFile(folder() + "A.ORA", {{"ORANAZWA", Value("Z pamieci")}, {"ORASTR", Value(999)},
                                                       {"ORAWIERSZ", Value(999)}, {"ORAKOLUMN", Value(80)}}));
   ASSERT_FALSE(has("B.ORA"));
-  std::string shown;
-  console::setInputEndedHandler([&]() -> int {
-    shown = screen();
-    return console::K_ESC;
-  });
+  keepScreenAtTheEnd();
   keys("");
   EXPECT_EQ(GR_CHOICE(false, 1), "");
   EXPECT_NE(shown.find("UTWÓRZ  NOWĄ  DEFINICJĘ  RAPORTU"), std::string::npos) << shown;
@@ -134,11 +136,7 @@ TEST_F(Listing, ACopyTakesTheDefinitionItsImageAndTitle) {
 TEST_F(Listing, PrintFilesAreListedAndDeleted) {
   std::ofstream("RAPORT.PRN") << "abc";
   std::ofstream("inny.prn") << "abcdef";
-  std::string shown;
-  console::setInputEndedHandler([&]() -> int {
-    shown = screen();
-    return console::K_ESC;
-  });
+  keepScreenAtTheEnd();
   keys("{Down}");
   EXPECT_EQ(GR_CHOICE(true, 1), "");
   EXPECT_NE(shown.find("NAZWA    DŁUGOŚĆ DATA    GODZ."), std::string::npos) << shown;
