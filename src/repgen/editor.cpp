@@ -347,7 +347,7 @@ class Editor {
       if (k == 0) k = con::inkeyWait(0);
       if (k == con::K_ESC) {
         int c = data::uiChoose("Koniec redagowania raportu"_cp,
-                               {"0 Kontynuacja", "1 Wyjście z zapisem", "2 Wyjście bez zapisu"_cp});
+                               {"0 Kontynuacja", "1 Wyjście z zapisem"_cp, "2 Wyjście bez zapisu"_cp});
         if (c == 2) return true;
         if (c == 3) return false;
         continue;

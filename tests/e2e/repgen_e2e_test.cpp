@@ -170,18 +170,20 @@ TEST_F(ReportGeneratorInZux, TheTrialMenuComputesFromTheTrialCopies) {
 
 // A definition made from the menu: created with its width, titled, a formula
 // placed with Tab at line 3, column 40, saved; then computed and printed: the
-// value stands where the formula was placed.
+// value (an opening balance, none, and the month's posting to 100) stands
+// where the formula was placed.
 TEST_F(ReportGeneratorInZux, ADefinitionMadeInTheEditorIsComputedAndPrinted) {
   ASSERT_FALSE(startUpMissing()) << errors();
   if (!zux::repgen::test::pythonDbfInstalled())
     GTEST_SKIP() << "python3 with the dbf module (Debian python3-dbf) is not installed";
-  package("DWA", {{"2010000000001", "7000000000000", 250.5}});
+  package("DWA", {{"1000000000000", "7000000000000", 250.5}});
   EXPECT_EQ(run("ADMIN{Enter}15{Space}{Enter}"), 0) << errors();
+  EXPECT_TRUE(shows("Paczka dopisana.")) << dump();
   // "2 Definiowanie raportu", the create entry, the name, not copied, width 80,
   // the title; two lines inserted, the cursor at line 3, column 40, Tab,
   // "Dopisz", the formula; Esc and "1 Wyjście z zapisem".
   EXPECT_EQ(run("ADMIN{Enter}42{Enter}TEST{Enter}{Right}{Enter}{Ctrl+Y}80{Enter}Test e2e{Enter}"
-                "{Ctrl+N*2}{Down*2}{Right*39}{Tab}{Enter}{Down*4}BOWN(201){Enter}{Enter}{Esc}{Down}{Enter}0"),
+                "{Ctrl+N*2}{Down*2}{Right*39}{Tab}{Enter}{Down*4}BOWN(201)+MIESWN(100){Enter}{Enter}{Esc}{Down}{Enter}0"),
             0)
       << errors();
   EXPECT_TRUE(fs::exists(findNoCase("TEST.RIF"))) << dump();
@@ -210,8 +212,9 @@ TEST_F(ReportGeneratorInZux, TheEditorsModifiedKeysInARealTerminal) {
   if (!zux::repgen::test::pythonDbfInstalled())
     GTEST_SKIP() << "python3 with the dbf module (Debian python3-dbf) is not installed";
   zux::repgen::test::buildDefinition(
-      "KLAWISZE", "Klawisze", 80, {{.lp = 1, .formula = "1", .page = 1, .line = 1, .column = 1, .picture = "99"}},
-      {"99", "bb", "cc"});
+      "KLAWISZE", "Klawisze", 80,
+      {{.lp = 1, .formula = "1", .page = 1, .line = 1, .column = 1, .picture = "999,999.99"}},
+      {"999,999.99", "bb", "cc"});
   zux::xbase::workspace().closeAll();
   zux::os::setRoot("");
   zux::testing::TmuxSession tmux("zuxgr");
@@ -231,12 +234,15 @@ TEST_F(ReportGeneratorInZux, TheEditorsModifiedKeysInARealTerminal) {
   EXPECT_TRUE(tmux.waitFor("┼bb")) << tmux.pane();
   // Ctrl+Ins on the placeholder, Alt+Ins at line 3, column 4.
   tmux.keys("Up C-IC Down Down Right Right Right M-IC");
-  EXPECT_TRUE(tmux.waitFor("│cc 99")) << tmux.pane();
+  EXPECT_TRUE(tmux.waitFor("│cc 999,999.99")) << tmux.pane();
   tmux.keys("Escape");
   ASSERT_TRUE(tmux.waitFor("1 Wyjście z zapisem")) << tmux.pane();
   tmux.keys("Down Enter");
   ASSERT_TRUE(tmux.waitFor("2 Definiowanie raportu")) << tmux.pane();
   tmux.kill();
-  EXPECT_EQ(tableRows("KLAWISZE.RIF", "lp,strona,wiersz,kolumna"),
+  // The reader takes a table by the name .dbf.
+  const fs::path copy = work_ / "klawisze.dbf";
+  fs::copy_file(findNoCase("KLAWISZE.RIF"), copy, fs::copy_options::overwrite_existing);
+  EXPECT_EQ(tableRows(copy.string(), "lp,strona,wiersz,kolumna"),
             (std::vector<std::string>{"0|999|999|80", "1|1|1|1", "2|2|2|4"}));
 }
