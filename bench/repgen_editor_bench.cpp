@@ -1,10 +1,11 @@
 // The report generator's page editor and definition list: on an image of
-// 1,000 lines of 140 columns with 500 formula rows, deleting, inserting and
-// splitting a line and marking a page start with their writes; opening the
+// 998 lines (NR holds 999) of 140 columns with 500 formula rows, deleting,
+// inserting and splitting a line and marking a page start with their writes; opening the
 // editor's image and rows; converting an older definition of 500 rows; and the
 // list of 1,000 definitions with its title caches and while it makes them.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -37,7 +38,7 @@ using eval::Value;
 namespace {
 
 constexpr int kYear = 2025;
-constexpr int kLines = 1000;
+constexpr int kLines = 998;  // NR holds three digits: room for the inserted line
 constexpr int kRows = 500;
 constexpr int kWidth = 140;
 constexpr int kDefinitions = 1000;
@@ -100,7 +101,7 @@ struct Bench {
     };
     add(0, "Raport", "N", 999, 999, kWidth);
     for (int i = 0; i < kRows; ++i) {
-      const int nr = 2 * i + 1;
+      const int nr = std::min(2 * i + 1, kLines);
       add(i + 1, "BOWN(" + std::to_string(100 + i) + ")", "W", 1 + (nr - 1) / 50, 1 + (nr - 1) % 50, 60);
       if (older) add(kRows + i + 1, "Pozycja " + std::to_string(nr), "T", 1 + (nr - 1) / 50, 1 + (nr - 1) % 50, 1);
     }

@@ -238,13 +238,15 @@ bool GENRAP_RAP(const std::string&) {
   PageImage img(width);
   int page = 1, line = 0;
   for (const Piece& p : pieces) {
+    // What would stand beyond the 999th line has no line number.
+    if (img.size() >= PageImage::kMaxLines && (p.page > page || p.line > line)) break;
     if (p.page > page) {
       // An empty first page still has its line: the page numbers stay.
       if (img.size() == 0) img.appendLine({});
       page = p.page;
       line = 0;
     }
-    while (line < p.line) {
+    while (line < p.line && img.size() < PageImage::kMaxLines) {
       img.appendLine({}, line == 0 && page > 1);
       ++line;
     }
@@ -326,9 +328,9 @@ void PISZ_GLOWEK(bool ask) {
 
 namespace {
 
-const char* const kBottom = " Strzałki Home End PgUp PgDn /+Ctrl-poruszanie kursora po raporcie; Esc -wyjście";
-const char* const kNotHere = "Funkcja niedostępna ze względu na położenie kursora.";
-const char* const kNoRoom = "Brak miejsca na wyrażenie. Zbyt blisko jest następne wyrażenie.";
+const std::string kBottom = " Strzałki Home End PgUp PgDn /+Ctrl-poruszanie kursora po raporcie; Esc -wyjście"_cp;
+const std::string kNotHere = "Funkcja niedostępna ze względu na położenie kursora."_cp;
+const std::string kNoRoom = "Brak miejsca na wyrażenie. Zbyt blisko jest następne wyrażenie."_cp;
 
 class Editor {
  public:
@@ -382,12 +384,12 @@ class Editor {
       }
       con::say(2 + r, 0, text::padRight(out, con::maxCol() + 1));
     }
-    const std::string bottom = text::fromUtf8(kBottom);
+    const std::string& bottom = kBottom;
     con::say(2 + viewRows(), 0, text::padRight(bottom.substr(0, std::size_t(con::maxCol() + 1)), con::maxCol() + 1));
     con::setPos(2 + int(row_ - top_), 1 + col_ - left_);
   }
 
-  void message(const char* utf8) { data::alert(text::fromUtf8(utf8)); }
+  void message(const std::string& cp852) { data::alert(cp852); }
 
   // Writes what an operation changed; false (with nothing written) when refused.
   bool apply(const PageImage::Changes& c) {
@@ -436,7 +438,7 @@ class Editor {
           --col_;
           apply(img_.shiftText(row_, col_, -1));
         } else if (col_ > 0) {
-          message("Nie można nadpisywać tekstu na symbolu wyrażenia !");
+          message("Nie można nadpisywać tekstu na symbolu wyrażenia !"_cp);
         }
         return;
       case con::K_DEL:
@@ -447,7 +449,9 @@ class Editor {
       case con::K_ALT_INS: placeRemembered(); return;
       case con::K_ALT_R: buffer_.reset(); return;
       case con::K_CTRL_Y: deleteLine(); return;
-      case con::K_CTRL_N: apply(img_.insertLine(row_)); return;
+      case con::K_CTRL_N:
+        if (!full()) apply(img_.insertLine(row_));
+        return;
       case con::K_CTRL_ENTER: togglePage(); return;
       case con::K_F1: help(); return;
       case con::K_F2: PISZ_GLOWEK(true); return;
@@ -466,18 +470,18 @@ class Editor {
 
   void type(char c) {
     if (rowHere() >= 0) {
-      message("Nie można nadpisywać tekstu na symbolu wyrażenia !");
+      message("Nie można nadpisywać tekstu na symbolu wyrażenia !"_cp);
       return;
     }
     if (insert_ && !img_.shiftText(row_, col_, 1).ok) {
       if (img_.line(row_).text.back() != ' ')
-        message("UWAGA. Koniec linii ! Przeniesienie do następnej lini - klawisz ENTER.");
+        message("UWAGA. Koniec linii ! Przeniesienie do następnej lini - klawisz ENTER."_cp);
       return;
     }
     img_.write(row_, col_, std::string(1, c));
     apply({true, insert_ ? rowsBehind() : std::vector<std::size_t>{}});
     if (col_ < img_.width() - 1) ++col_;
-    else message("UWAGA. Koniec linii ! Przeniesienie do następnej lini - klawisz ENTER.");
+    else message("UWAGA. Koniec linii ! Przeniesienie do następnej lini - klawisz ENTER."_cp);
   }
 
   // The rows right of the cursor on its line (their columns moved by a shift).
@@ -491,7 +495,15 @@ class Editor {
     return out;
   }
 
+  // The image is full: a line's number has three digits.
+  bool full() {
+    if (img_.size() < PageImage::kMaxLines) return false;
+    message("Raport może mieć najwyżej 999 linii."_cp);
+    return true;
+  }
+
   void splitLine() {
+    if (full()) return;
     if (apply(img_.splitLine(row_, col_))) {
       ++row_;
       col_ = 0;
@@ -499,7 +511,7 @@ class Editor {
   }
 
   void deleteLine() {
-    data::uiCmt(text::fromUtf8("K a s o w a n i e    b i e ż ą c e j    l i n i i"));
+    data::uiCmt("K a s o w a n i e    b i e ż ą c e j    l i n i i"_cp);
     if (img_.size() == 1) {
       // The image keeps one line: it is emptied.
       PageImage::Changes c = img_.insertLine(1);
@@ -639,15 +651,15 @@ class Editor {
   }
 
   void help() {
-    data::alert(text::fromUtf8(
+    data::alert(
         "P O M O C;"
-        "Strzałki, Home, End, PgUp, PgDn, Ctrl+strzałki - poruszanie kursora;"
-        "TAB - dopisanie/aktualizacja wyrażenia;ENTER - aktualizacja wyrażenia lub podział linii;"
-        "DEL - kasowanie znaku lub wyrażenia z zapamiętaniem;CTRL+INS - zapamiętanie wyrażenia;"
-        "Alt+INS - przeniesienie wyrażenia z pamięci;Alt+R - wymazanie wyrażenia z pamięci;"
+        "Strzałki, Home, End, PgUp, PgDn, Ctrl+strzałki - poruszanie kursora;"_cp
+        "TAB - dopisanie/aktualizacja wyrażenia;ENTER - aktualizacja wyrażenia lub podział linii;"_cp
+        "DEL - kasowanie znaku lub wyrażenia z zapamiętaniem;CTRL+INS - zapamiętanie wyrażenia;"_cp
+        "Alt+INS - przeniesienie wyrażenia z pamięci;Alt+R - wymazanie wyrażenia z pamięci;"_cp
         "CTRL+Y - kasowanie linii;CTRL+N - wstawienie linii;CTRL+ENTER - zmiana strony;"
-        "INS - dopisywanie/nadpisywanie;F2 - nagłówek;F3 - lista wszystkich wyrażeń;"
-        "F4 - lista wyrażeń niewidocznych;F5 - kontrola wyrażeń;F6 - ramki;F10 - menu;Esc - wyjście"));
+        "INS - dopisywanie/nadpisywanie;F2 - nagłówek;F3 - lista wszystkich wyrażeń;"_cp
+        "F4 - lista wyrażeń niewidocznych;F5 - kontrola wyrażeń;F6 - ramki;F10 - menu;Esc - wyjście"_cp);
   }
 
   void checkAll() {
@@ -656,15 +668,15 @@ class Editor {
   }
 
   void frames() {
-    static const char* const kBoxes[] = {"─", "│", "┌", "┐", "└", "┘", "├", "┤", "┬", "┴", "┼",
-                                         "═", "║", "╔", "╗", "╚", "╝", "╠", "╣", "╦", "╩", "╬"};
+    // The box characters in the code page, one after another.
+    const std::string boxes = "─│┌┐└┘├┤┬┴┼═║╔╗╚╝╠╣╦╩╬"_cp;
     std::vector<std::string> items;
-    for (const char* b : kBoxes) items.push_back(text::fromUtf8(b));
+    for (char b : boxes) items.push_back(std::string(1, b));
     for (;;) {
       int k = data::uiChoose("Ramki"_cp, items);
       if (k <= 0) return;
       if (rowHere() >= 0) {
-        message("Nie można nadpisywać tekstu na symbolu wyrażenia !");
+        message("Nie można nadpisywać tekstu na symbolu wyrażenia !"_cp);
         return;
       }
       img_.write(row_, col_, items[std::size_t(k - 1)]);
@@ -683,12 +695,12 @@ class Editor {
     auto mark = [](bool fits) { return std::string(fits ? "\xFE" : " "); };
     if (which == 1) {
       const bool fits[] = {!on, on, on, on, !on && buffer_.has_value(), buffer_.has_value()};
-      static const char* const kEntries[] = {
-          " Dopisanie wyrażenia            - TAB     ", " Aktualizacja wyrażenia         - ENTER   ",
-          " Kasowanie wyr. z zapamiętaniem - DEL     ", " Zapamiętanie wyrażenia         - CTRL+INS",
-          " Przenies. wyr.z pam. do raportu- Alt+INS ", " Wymazanie wyrażenia z pamięci  - Alt+R   "};
+      static const std::string kEntries[] = {
+          " Dopisanie wyrażenia            - TAB     "_cp, " Aktualizacja wyrażenia         - ENTER   "_cp,
+          " Kasowanie wyr. z zapamiętaniem - DEL     "_cp, " Zapamiętanie wyrażenia         - CTRL+INS"_cp,
+          " Przenies. wyr.z pam. do raportu- Alt+INS "_cp, " Wymazanie wyrażenia z pamięci  - Alt+R   "_cp};
       std::vector<std::string> items;
-      for (int i = 0; i < 6; ++i) items.push_back(std::to_string(i + 1) + mark(fits[i]) + text::fromUtf8(kEntries[i]));
+      for (int i = 0; i < 6; ++i) items.push_back(std::to_string(i + 1) + mark(fits[i]) + kEntries[i]);
       int k = data::uiChoose("Wyrażenia"_cp, items);
       if (k <= 0) return;
       if (!fits[k - 1]) {

@@ -112,7 +112,7 @@ PageImage::Changes PageImage::deleteLine(std::size_t nr) {
 
 PageImage::Changes PageImage::insertLine(std::size_t nr) {
   Changes c;
-  if (nr > lines_.size()) return {false, {}};
+  if (nr > lines_.size() || lines_.size() >= kMaxLines) return {false, {}};
   if (nr == lines_.size()) {
     lines_.push_back({false, fit({}), 0});
     return c;
@@ -130,7 +130,7 @@ PageImage::Changes PageImage::insertLine(std::size_t nr) {
 
 PageImage::Changes PageImage::splitLine(std::size_t nr, int col) {
   Changes c;
-  if (nr >= lines_.size() || col < 0 || col > width_) return {false, {}};
+  if (nr >= lines_.size() || col < 0 || col > width_ || lines_.size() >= kMaxLines) return {false, {}};
   // A placeholder is not cut in two.
   long covering = rowAt(nr, col);
   if (covering >= 0 && rows_[std::size_t(covering)].column - 1 < col) return {false, {}};

@@ -13,6 +13,9 @@ namespace zux::repgen {
 
 class PageImage {
  public:
+  // A line's number has three digits.
+  static constexpr std::size_t kMaxLines = 999;
+
   struct Line {
     bool pageStart = false;
     std::string text;  // exactly `width` characters
@@ -68,6 +71,7 @@ class PageImage {
   // move up; a page start passes to the next line of its page, and a page left
   // without lines takes the later pages' numbers down.
   Changes deleteLine(std::size_t nr);
+  // Inserting and splitting are refused on an image of kMaxLines lines.
   // Inserts an empty line before line nr (nr == size() appends at the end of
   // the last page); it belongs to nr's page, taking over its page start.
   Changes insertLine(std::size_t nr);

@@ -20,6 +20,7 @@
 #include "platform/os/scope_guard.hpp"
 #include "platform/xbase/area.hpp"
 #include "repgen/definition.hpp"
+#include "repgen/internal.hpp"
 #include "session/login.hpp"
 #include "ui/browse.hpp"
 
@@ -48,27 +49,37 @@ bool removeFile(const std::string& path) {
   return !path.empty() && std::filesystem::remove(path, ec);
 }
 
-// A list of rows of one column: the row chosen (1-based), -row for Del on it,
-// 0 for Esc.
-long listOf(const std::string& title, const std::string& heading, const std::string& keysLine,
-            const std::vector<std::string>& items, bool del) {
+}  // namespace
+
+ListChoice chooseFromList(const std::string& title, const std::string& heading, const std::string& keysLine,
+                          const std::vector<std::string>& items, const std::vector<int>& keys) {
   std::vector<Value> rows;
   for (const std::string& i : items) rows.push_back(Value::array({Value(i)}));
   Value aRows = Value::array(std::move(rows));
   Value cols = Value::array({Value::array({Value(heading), Value("1")})});
   Value titles = Value::array({Value(title), Value(""), Value(keysLine)});
-  auto deleted = std::make_shared<long>(0);
+  auto pressed = std::make_shared<ListChoice>();
   std::vector<Value> keyList;
-  if (del)
-    keyList.push_back(Value::array({Value(console::K_DEL), Value(eval::makeBlock([deleted](eval::Args& a) {
-                                      *deleted = a.size() > 0 && a[0].isNumber() ? long(a[0].number()) : 0;
+  for (int key : keys)
+    keyList.push_back(Value::array({Value(key), Value(eval::makeBlock([pressed, key](eval::Args& a) {
+                                      pressed->row = a.size() > 0 && a[0].isNumber() ? long(a[0].number()) : 0;
+                                      pressed->key = key;
                                       a.set(2, Value(false));
                                       return Value();
                                     }))}));
   long pick = ui::TAVOABROWSE(Value(), Value(), Value(), Value(), cols, Value(), titles, aRows, 0, Value(),
                               Value::array(keyList));
-  if (*deleted > 0) return -*deleted;
-  return pick > 0 && pick <= long(items.size()) ? pick : 0;
+  if (pressed->key) return *pressed;
+  return {pick > 0 && pick <= long(items.size()) ? pick : 0, 0};
+}
+
+namespace {
+
+// The list with Del: the row chosen (1-based), -row for Del on it, 0 for Esc.
+long listOf(const std::string& title, const std::string& heading, const std::string& keysLine,
+            const std::vector<std::string>& items) {
+  ListChoice c = chooseFromList(title, heading, keysLine, items, {console::K_DEL});
+  return c.key ? -c.row : c.row;
 }
 
 bool askYes(const std::string& question) { return data::alert(question, {"T", "N"}) == 1; }
@@ -170,7 +181,7 @@ std::string CHOICELIST(bool offerCreate, const std::string& title) {
       if (t.size() > std::size_t(kTitleWidth)) t.resize(std::size_t(kTitleWidth));
       items.push_back(t);
     }
-    long k = listOf(title, "", "PgUp-pop.str  PgDn-nast.str  Del-kasowanie rap.", items, true);
+    long k = listOf(title, "", "PgUp-pop.str  PgDn-nast.str  Del-kasowanie rap.", items);
     const long first = create ? 2 : 1;
     if (k < 0) {
       if (-k >= first && askYes(" Czy skasować raport ? (T/N) "_cp))
@@ -235,7 +246,7 @@ std::string NOWY_RIF() {
   const int copy = data::alert(" Czy  kopiować  istniejącą  definicję ?"_cp, {"T", "N"});
   if (copy == 0) return {};
   if (definitionExists(name)) {
-    data::alert("Zbiór \""_cp + shownFile(name) + "\" już istnieje.");
+    data::alert("Zbiór \""_cp + shownFile(name) + "\" już istnieje."_cp);
     return name;
   }
   if (copy == 1) return KOP_DEF(name) ? name : std::string();
@@ -278,8 +289,7 @@ std::string WYBLIST() {
       items.push_back(text::padRight(eval::upper(stem), 9) + text::padLeft(std::to_string(st.st_size), 7) + " " +
                       std::string(when, 8) + " " + std::string(when + 9, 5));
     }
-    long k = listOf("Wybierz zbiór do wyświetlania."_cp, "NAZWA    DŁUGOŚĆ DATA    GODZ."_cp, "Del-kasowanie", items,
-                    true);
+    long k = listOf("Wybierz zbiór do wyświetlania."_cp, "NAZWA    DŁUGOŚĆ DATA    GODZ."_cp, "Del-kasowanie", items);
     if (k < 0) {
       if (askYes(" Czy skasować raport ? (T/N) "_cp)) removeFile(files[std::size_t(-k - 1)]);
       continue;

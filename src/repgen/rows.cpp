@@ -200,27 +200,9 @@ std::string pictureFault(const std::string& given, char kind) {
 
 namespace {
 
-// A list of one column; the row chosen (1-based) or 0. Ins and Del report
-// -1000 - row and -2000 - row when `edit`.
-long pick(const std::string& title, const std::vector<std::string>& items, bool edit = false) {
-  std::vector<Value> rows;
-  for (const std::string& i : items) rows.push_back(Value::array({Value(i)}));
-  Value aRows = Value::array(std::move(rows));
-  Value cols = Value::array({Value::array({Value(""), Value("1")})});
-  Value titles = Value::array({Value(title), Value(""), Value(edit ? "Ins-dopisanie  Del-kasowanie"_cp : "")});
-  auto action = std::make_shared<long>(0);
-  std::vector<Value> keys;
-  if (edit)
-    for (auto [key, base] : {std::pair{con::K_INS, -1000L}, std::pair{con::K_DEL, -2000L}})
-      keys.push_back(Value::array({Value(key), Value(eval::makeBlock([action, base = base](Args& a) {
-                                     *action = base - (a.size() > 0 && a[0].isNumber() ? long(a[0].number()) : 0);
-                                     a.set(2, Value(false));
-                                     return Value();
-                                   }))}));
-  long r = ui::TAVOABROWSE(Value(), Value(), Value(), Value(), cols, Value(), titles, aRows, 0, Value(),
-                           Value::array(keys));
-  if (*action) return *action;
-  return r > 0 && r <= long(items.size()) ? r : 0;
+// A list of one column; the row chosen (1-based) or 0.
+long pick(const std::string& title, const std::vector<std::string>& items) {
+  return chooseFromList(title, "", "", items).row;
 }
 
 // LIST_ATR: the pictures of ATRYB.DBF; Ins adds one, Del deletes one.
@@ -235,9 +217,10 @@ std::optional<std::string> LIST_ATR() {
       items.push_back(text::trim(a->get("ATR").text()));
       recnos.push_back(a->recno());
     }
-    long k = pick("OBRAZ WYRAŻENIA NA WYDRUKU"_cp, items, true);
-    if (k <= -2000) {
-      const long row = -2000 - k;
+    ListChoice c = chooseFromList("OBRAZ WYRAŻENIA NA WYDRUKU"_cp, "", "Ins-dopisanie  Del-kasowanie"_cp, items,
+                                  {con::K_INS, con::K_DEL});
+    if (c.key == con::K_DEL) {
+      const long row = c.row;
       if (row >= 1 && row <= long(recnos.size())) {
         a->goTo(recnos[std::size_t(row - 1)]);
         const int keep = xbase::workspace().current();
@@ -251,13 +234,13 @@ std::optional<std::string> LIST_ATR() {
       }
       continue;
     }
-    if (k <= -1000) {
+    if (c.key == con::K_INS) {
       std::optional<std::string> typed = output::askText("", "", kPictureWidth, "@S20", "Obraz "_cp);
       if (typed && !text::trim(*typed).empty()) addPicture(text::trim(*typed));
       continue;
     }
-    if (k <= 0) return std::nullopt;
-    return items[std::size_t(k - 1)];
+    if (c.row <= 0) return std::nullopt;
+    return items[std::size_t(c.row - 1)];
   }
 }
 
@@ -326,12 +309,12 @@ void LIST_SYMB(int lp) {
   if (k > 0) insertAtCursor(items[std::size_t(k - 1)]);
 }
 
-const char* const kFormulaHelp =
-    "Wyrażenie składa się z liczb, symboli wcześniejszych wyrażeń, funkcji i działań + - * / ( ).;"
+const std::string kFormulaHelp =
+    "Wyrażenie składa się z liczb, symboli wcześniejszych wyrażeń, funkcji i działań + - * / ( ).;"_cp
     "Funkcje kont: BOMA BOWN MIESMA MIESWN NARMA NARWN SAL2WN SAL2MA SALDO (konto [DO konto]);"
     "Funkcje: ROKMC MIN MAX MINUS GODZ DATA ROUND WARUNEK;"
-    "F4 - lista funkcji, F5 - konta z Kartoteki, F7 - symbole wcześniejszych wyrażeń.;"
-    "Klawisz TAB - podpowiedź kont z Kartoteki.";
+    "F4 - lista funkcji, F5 - konta z Kartoteki, F7 - symbole wcześniejszych wyrażeń.;"_cp
+    "Klawisz TAB - podpowiedź kont z Kartoteki."_cp;
 
 }  // namespace
 
@@ -467,7 +450,7 @@ bool GT_EGR(RowBuffer& b, bool inEditor) {
       Value(eval::makeBlock([rowLp](Args& a) {
         const int key = con::lastKey();
         console::GetPtr g = ui::GETACTIVE();
-        if (key == con::K_F1) data::alert(text::fromUtf8(kFormulaHelp));
+        if (key == con::K_F1) data::alert(kFormulaHelp);
         else if (!g || g->name != "WYRAZENIE") return Value();
         else if (key == con::K_F4) LIST_FUN();
         else if (key == con::K_F5) LIST_KONT();
@@ -628,8 +611,8 @@ ListState& list() {
   return t_list ? *t_list : none;
 }
 
-const char* const kOrders[] = {"Wyświetl wg. kolejności obliczania ", "Wyświetl wg. symboli ",
-                               "Wyświetl wg. kolejności drukowania"};
+const std::string kOrders[] = {"Wyświetl wg. kolejności obliczania "_cp, "Wyświetl wg. symboli "_cp,
+                               "Wyświetl wg. kolejności drukowania"_cp};
 
 std::string filterOf(const ListState& s) {
   std::string f = "LP>0";
@@ -821,7 +804,7 @@ Value specialFunctions() {
   std::vector<Value> offers;
   const ListState& s = list();
   for (int i = 0; i < 3; ++i) {
-    std::string caption = text::fromUtf8(kOrders[i]) + (s.order == i + 1 ? " <=" : "");
+    std::string caption = kOrders[i] + (s.order == i + 1 ? " <=" : "");
     offers.push_back(Value::array(
         {Value(caption), Value(eval::makeBlock([i](Args&) { FUNSPECGR(i + 1); return Value(); }))}));
   }

@@ -231,12 +231,12 @@ TEST_F(ReportGeneratorInZux, TheEditorsModifiedKeysInARealTerminal) {
   ASSERT_TRUE(tmux.waitFor("DEFINIOWANIE RAPORTU")) << tmux.pane();
   // Ctrl+Enter (a line feed) on line 2.
   tmux.keys("Down C-j");
-  EXPECT_TRUE(tmux.waitFor("┼bb")) << tmux.pane();
+  EXPECT_TRUE(tmux.waitFor(utf8("┼bb"_cp))) << tmux.pane();
   // Ctrl+Ins on the placeholder, Alt+Ins at line 3, column 4.
   tmux.keys("Up C-IC Down Down Right Right Right M-IC");
-  EXPECT_TRUE(tmux.waitFor("│cc 999,999.99")) << tmux.pane();
+  EXPECT_TRUE(tmux.waitFor(utf8("│cc 999,999.99"_cp))) << tmux.pane();
   tmux.keys("Escape");
-  ASSERT_TRUE(tmux.waitFor("1 Wyjście z zapisem")) << tmux.pane();
+  ASSERT_TRUE(tmux.waitFor(utf8("1 Wyjście z zapisem"_cp))) << tmux.pane();
   tmux.keys("Down Enter");
   ASSERT_TRUE(tmux.waitFor("2 Definiowanie raportu")) << tmux.pane();
   tmux.kill();

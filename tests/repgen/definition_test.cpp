@@ -165,7 +165,7 @@ TEST_F(Definitions, TheListShowsEveryDefinitionByItsTitle) {
   };
   keys("");
   EXPECT_EQ(GR_CHOICE(false, 1), "");
-  const int create = row("UTWÓRZ  NOWĄ  DEFINICJĘ  RAPORTU"), aktywa = row("ZBIÓR \"AKTYWA\" - DEFINICJA BEZ OPISU"),
+  const int create = row(text::toUtf8("UTWÓRZ  NOWĄ  DEFINICJĘ  RAPORTU"_cp)), aktywa = row(text::toUtf8("ZBIÓR \"AKTYWA\" - DEFINICJA BEZ OPISU"_cp)),
             bilans = row("Bilans roczny");
   ASSERT_GE(create, 0);
   EXPECT_EQ(aktywa, create + 1);
@@ -180,7 +180,7 @@ TEST_F(Definitions, TheListShowsEveryDefinitionByItsTitle) {
   session::setCurrentUser(u);
   keys("");
   EXPECT_EQ(GR_CHOICE(false, 1), "");
-  EXPECT_EQ(row("UTWÓRZ"), -1);
+  EXPECT_EQ(row(text::toUtf8("UTWÓRZ"_cp)), -1);
   EXPECT_GE(row("Bilans roczny"), 0);
   keys("");
   FKGRA(false, -1, 0, 0, false);

@@ -123,6 +123,12 @@ TEST(PageImageModel, RefusedOperationsChangeNothing) {
   EXPECT_FALSE(other.shiftText(4, 8, -3).ok);  // would eat it
   EXPECT_EQ(positions(other), positions(image()));
   (void)before;
+  // A line's number has three digits: no line beyond the 999th.
+  PageImage full(10);
+  for (std::size_t i = 0; i < PageImage::kMaxLines; ++i) full.appendLine("x");
+  EXPECT_FALSE(full.insertLine(5).ok);
+  EXPECT_FALSE(full.splitLine(5, 0).ok);
+  EXPECT_EQ(full.size(), PageImage::kMaxLines);
 }
 
 }  // namespace

@@ -48,7 +48,7 @@ TEST_F(Listing, TitlesComeFromTheCachesMadeWhenMissing) {
   keepScreenAtTheEnd();
   keys("");
   EXPECT_EQ(GR_CHOICE(false, 1), "");
-  EXPECT_NE(shown.find("UTWÓRZ  NOWĄ  DEFINICJĘ  RAPORTU"), std::string::npos) << shown;
+  EXPECT_NE(shown.find(text::toUtf8("UTWÓRZ  NOWĄ  DEFINICJĘ  RAPORTU"_cp)), std::string::npos) << shown;
   EXPECT_NE(shown.find("Z pamieci"), std::string::npos) << shown;
   EXPECT_NE(shown.find("Bilans"), std::string::npos) << shown;
   EXPECT_EQ(shown.find("Aktywa"), std::string::npos) << shown;
@@ -113,7 +113,7 @@ TEST_F(Listing, ANewDefinitionsNameAndWidthAreChecked) {
   alerts.clear();
   answers = {2};
   EXPECT_EQ(list("{Enter}istnieje{Enter}"), "ISTNIEJE");
-  EXPECT_EQ(alerts.back(), "Zbiór \""_cp + definitionFolder() + "ISTNIEJE.RIF\" już istnieje.");
+  EXPECT_EQ(alerts.back(), "Zbiór \""_cp + definitionFolder() + "ISTNIEJE.RIF\" już istnieje."_cp);
 }
 
 TEST_F(Listing, ACopyTakesTheDefinitionItsImageAndTitle) {
@@ -139,7 +139,7 @@ TEST_F(Listing, PrintFilesAreListedAndDeleted) {
   keepScreenAtTheEnd();
   keys("{Down}");
   EXPECT_EQ(GR_CHOICE(true, 1), "");
-  EXPECT_NE(shown.find("NAZWA    DŁUGOŚĆ DATA    GODZ."), std::string::npos) << shown;
+  EXPECT_NE(shown.find(text::toUtf8("NAZWA    DŁUGOŚĆ DATA    GODZ."_cp)), std::string::npos) << shown;
   EXPECT_NE(shown.find("INNY           6 "), std::string::npos) << shown;
   EXPECT_NE(shown.find("RAPORT         3 "), std::string::npos) << shown;
   keys("{Down}{Enter}");
