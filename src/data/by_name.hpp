@@ -25,8 +25,6 @@ struct PendingFunction {
 // them.
 inline constexpr PendingFunction kPendingFunctions[] = {
     {"WIN_STDPRN", "Windows printer objects"},
-    {"GR_EWID", "Report definition register"},
-    {"WYBLIST", "Generator menu, definition list and backups"},
 };
 
 constexpr bool isPendingFunction(std::string_view name) {

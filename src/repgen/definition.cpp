@@ -8,6 +8,7 @@
 
 #include "data/catalogue.hpp"
 #include "data/frontend.hpp"
+#include "data/locks.hpp"
 #include "data/open.hpp"
 #include "data/structures.hpp"
 #include "platform/eval/eval.hpp"
@@ -198,21 +199,59 @@ std::vector<std::string> definitionNames() {
   return out;
 }
 
-std::string definitionTitle(const std::string& name) {
+bool openDefinitionQuietly(const std::string& name) {
+  return openNamed(kDefinitionTable, name, nullptr, "ESN") && definitionArea();
+}
+
+Header definitionHeader(const std::string& name) {
   xbase::Workspace& ws = xbase::workspace();
   const int keep = ws.current();
   os::ScopeGuard back([&] {
     if (xbase::Area* a = definitionArea()) ws.close(a->number());
     ws.select(keep);
   });
-  if (!openNamed(kDefinitionTable, name, nullptr, "ESN")) return {};
+  Header h;
+  if (!openDefinitionQuietly(name)) return h;
   xbase::Area* a = definitionArea();
-  if (!a || a->fieldPos("WYRAZENIE") == 0 || a->fieldPos("TYP") == 0) return {};
+  if (a->fieldPos("WYRAZENIE") == 0 || a->fieldPos("TYP") == 0) return h;
   for (a->goTop(); !a->eof(); a->skip(1)) {
     std::string kind = text::trim(a->get("TYP").text());
-    if (a->get("LP").number() == 0 && !kind.empty() && kind[0] == 'N') return text::trim(a->get("WYRAZENIE").text());
+    if (a->get("LP").number() == 0 && !kind.empty() && kind[0] == 'N') {
+      h.present = true;
+      h.title = text::trim(a->get("WYRAZENIE").text());
+      h.page = static_cast<int>(a->get("STRONA").number());
+      h.line = static_cast<int>(a->get("WIERSZ").number());
+      h.width = static_cast<int>(a->get("KOLUMNA").number());
+      break;
+    }
   }
-  return {};
+  return h;
+}
+
+std::string definitionTitle(const std::string& name) { return definitionHeader(name).title; }
+
+bool createDefinition(const std::string& name, int width) {
+  std::string folder = definitionFolder();
+  if (folder.empty() || definitionExists(name)) return false;
+  if (!data::createDataTable(folder + eval::upper(text::trim(name)) + ".RIF", data::STRUC_GRAP(LENWYR()))) return false;
+  if (!OPENGRAP(name)) return false;
+  xbase::Area* d = definitionArea();
+  xbase::workspace().select(d->number());
+  if (!data::ADDREC(false)) return false;
+  writeHeaderRow(*d, "", width);
+  d->commit();
+  d->unlock();
+  return true;
+}
+
+void writeHeaderRow(xbase::Area& d, const std::string& title, int width) {
+  d.put("LP", Value(0));
+  d.put("MNEMONIK", Value("RUB00000"));
+  d.put("WYRAZENIE", Value(title));
+  d.put("TYP", Value("N"));
+  d.put("STRONA", Value(999));
+  d.put("WIERSZ", Value(999));
+  d.put("KOLUMNA", Value(width));
 }
 
 }  // namespace zux::repgen

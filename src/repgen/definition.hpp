@@ -66,5 +66,14 @@ bool UST_ZBIOR(const std::string& name, const std::string& mode);
 std::vector<std::string> definitionNames();
 // A definition's title (its header row's text; "" when it has none).
 std::string definitionTitle(const std::string& name);
+// Its header row read without indexes (the definition closed again).
+Header definitionHeader(const std::string& name);
+// Opens the definition without indexes, questions or messages.
+bool openDefinitionQuietly(const std::string& name);
+// A new empty definition of the report width: its table with the header row,
+// left open.
+bool createDefinition(const std::string& name, int width);
+// The header row's fields (LP 0, "RUB00000", kind N, page and line 999).
+void writeHeaderRow(xbase::Area& d, const std::string& title, int width);
 
 }  // namespace zux::repgen

@@ -1,7 +1,6 @@
 #include "repgen/menu.hpp"
 
 #include "data/areas.hpp"
-#include "data/by_name.hpp"
 #include "data/creation.hpp"
 #include "data/frontend.hpp"
 #include "data/globals.hpp"
@@ -15,6 +14,9 @@
 #include "repgen/chart.hpp"
 #include "repgen/computation.hpp"
 #include "repgen/definition.hpp"
+#include "repgen/editor.hpp"
+#include "repgen/list.hpp"
+#include "repgen/rows.hpp"
 #include "repgen/internal.hpp"
 #include "repgen/language.hpp"
 #include "repgen/printing.hpp"
@@ -92,33 +94,11 @@ bool compute(Generator& g, int period) {
   return LOADDM(name && name->isText() ? name->text() : std::string(), g.rows) && GR_NALICZ(g.rows, period);
 }
 
-std::string noTitle(const std::string& name) {
-  return "ZBIÓR \""_cp + name + "\" - DEFINICJA BEZ OPISU";
-}
-
 }  // namespace
 
-std::string GR_CHOICE(bool printFiles, int start) {
-  if (printFiles) {
-    std::optional<Value> chosen = data::callByName("WYBLIST");
-    if (!chosen) ui::notAvailable();
-    return chosen && chosen->isText() ? chosen->text() : std::string();
-  }
-  data::uiCmt("Proszę czekać, trwa analiza zbiorów z definicjami raportów."_cp);
-  std::vector<std::string> names = definitionNames();
-  if (names.empty()) {
-    data::alert("Brak zdefiniowanych raportów."_cp);
-    return {};
-  }
-  std::vector<std::string> items;
-  for (const std::string& n : names) {
-    std::string title = definitionTitle(n);
-    if (title.empty()) title = noTitle(n);
-    if (title.size() > 76) title.resize(76);
-    items.push_back(title);
-  }
-  int k = data::uiChoose("Wybierz definicję raportu."_cp, items, std::max(1, std::min<int>(start, int(items.size()))));
-  return k >= 1 && k <= static_cast<int>(names.size()) ? names[std::size_t(k - 1)] : std::string();
+std::string GR_CHOICE(bool printFiles, int) {
+  if (printFiles) return WYBLIST();
+  return CHOICELIST(true, "Wybierz definicję raportu."_cp);
 }
 
 std::string GR_WYBIERZ(int start, bool trial) {
@@ -128,6 +108,8 @@ std::string GR_WYBIERZ(int start, bool trial) {
     data::alert("Definicja raportu nie została wybrana."_cp);
     return {};
   }
+  // One being edited elsewhere keeps its editor's backups and results.
+  if (definitionBusy(name)) return {};
   data::uiCmt("Trwa wczytywanie definicji \"" + name + ".RIF\".");
   UST_ZBIOR(name, "0");
   if (!OPENGRAP(name)) {
@@ -183,18 +165,22 @@ void WYNIKI() {
 }
 
 void DEF_RAP() {
-  if (!data::canCallByName("GR_EWID")) {
-    ui::notAvailable();
-    return;
-  }
   std::optional<Value> name = eval::varValue("TYT_RIF");
   std::string chosen = name && name->isText() ? text::trim(name->text()) : std::string();
+  os::ScopeGuard chart([] { closeChart(); });
   if (chosen.empty() || !definitionArea()) {
-    os::ScopeGuard chart([] { closeChart(); });
     chosen = GR_WYBIERZ(1, generator().trial);
     if (chosen.empty()) return;
   }
-  data::callByName("GR_EWID", eval::Args{Value(chosen)});
+  eval::varSet("KASUJORA", Value(false));
+  GR_EWID(chosen);
+  closeDefinition();
+  generator().rows.clear();
+  // The list reads a changed title again.
+  if (eval::varValue("KASUJORA").value_or(Value(false)).isLogical() &&
+      eval::varValue("KASUJORA")->logical())
+    deleteTitleCache(chosen);
+  eval::varSet("TYT_RIF", Value(""));
 }
 
 // ---------------------------------------------------------------------------
@@ -240,10 +226,12 @@ int FKGRA(bool info, int pos, int row, int col, bool trial) {
   return ui::runMenu(info, pos, row, col, [trial] {
     if (trial)
       return ui::withBack("GENERATOR RAPORTÓW"_cp, {computing(true), printing("2 Wydruk raportu")});
+    // The module's users, or the administrator; defining needs right 4 too.
+    const bool access = session::USER_RIGHT(5) || session::USER_STR() == " 0";
     return ui::withBack("GENERATOR RAPORTÓW"_cp,
-                        {ui::entry("1 Wydruk raportu", "GR_WYDRUK", ui::sub(&printingMenu)),
-                         ui::onlyIf(session::USER_RIGHT(4), ui::entry("2 Definiowanie raportu", "GR_DEF",
-                                                                      ui::run(&DEF_RAP)))});
+                        {ui::onlyIf(access, ui::entry("1 Wydruk raportu", "GR_WYDRUK", ui::sub(&printingMenu))),
+                         ui::onlyIf(access && session::USER_RIGHT(4),
+                                    ui::entry("2 Definiowanie raportu", "GR_DEF", ui::run(&DEF_RAP)))});
   });
 }
 
@@ -271,6 +259,8 @@ std::string tablanFn(const std::string& stored) {
   return parsed ? TABLAN(*parsed, LENWYR()) : std::string();
 }
 
+void grEwidFn(const std::string& name) { GR_EWID(name); }
+
 constexpr eval::FnRow kGeneratorFunctions[] = {
     {"FKGRA", eval::typed<&fkgraFn>},
     {"GR_CHOICE", eval::typed<&grChoiceFn>},
@@ -282,10 +272,17 @@ constexpr eval::FnRow kGeneratorFunctions[] = {
     {"TEXTVIEWER", eval::typed<&textViewerFn>},
     {"MCNUMFIN", eval::typed<&mcnumfinFn>},
     {"TABLAN", eval::typed<&tablanFn>},
+    {"GR_EWID", eval::typed<&grEwidFn>},
+    {"WYBLIST", eval::typed<&WYBLIST>},
+    {"OLDGR_EWID", eval::typed<&OLDGR_EWID>},
+    {"OLDGRPUS", eval::typed<&OLDGRPUS>},
 };
 
 }  // namespace
 
-void registerGeneratorFunctions() { eval::registerFunctions(kGeneratorFunctions); }
+void registerGeneratorFunctions() {
+  eval::registerFunctions(kGeneratorFunctions);
+  registerRowCallbacks();
+}
 
 }  // namespace zux::repgen

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "data/by_name.hpp"
 #include "data/frontend.hpp"
 #include "output/dispatcher.hpp"
 #include "output/files.hpp"
@@ -22,6 +21,7 @@
 #include "repgen/definition.hpp"
 #include "repgen/internal.hpp"
 #include "repgen/language.hpp"
+#include "repgen/list.hpp"
 #include "ui/alert.hpp"
 
 namespace zux::repgen {
@@ -285,14 +285,10 @@ void TEXTVIEWER(const std::string& given) {
   if (name.empty()) {
     // Tab offers the list of print files; the one chosen goes into the field.
     Value before = console::setKey(console::K_TAB, Value(eval::makeBlock([](eval::Args&) {
-                                     std::optional<Value> chosen = data::callByName("WYBLIST");
-                                     if (!chosen) {
-                                       ui::notAvailable();
-                                       return Value();
-                                     }
+                                     const std::string chosen = WYBLIST();
                                      data::FieldAccess field;
-                                     if (chosen->isText() && !chosen->text().empty() && data::uiActiveField(field)) {
-                                       field.set(Value(text::padRight(chosen->text(), field.width)));
+                                     if (!chosen.empty() && data::uiActiveField(field)) {
+                                       field.set(Value(text::padRight(chosen, field.width)));
                                        if (field.display) field.display();
                                      }
                                      return Value();

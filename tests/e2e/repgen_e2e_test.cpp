@@ -12,6 +12,7 @@
 #include "session/datasets_year.hpp"
 #include "session/settings.hpp"
 #include "support/ledger_year.hpp"
+#include "support/tmux.hpp"
 
 using namespace zux::literals;
 namespace fs = std::filesystem;
@@ -120,10 +121,11 @@ TEST_F(ReportGeneratorInZux, AReportOverPostedAccountsIsComputedAndPrinted) {
   zux::xbase::workspace().closeAll();
   zux::os::setRoot("");
 
-  // "4 Raporty finansowe", "1 Wydruk raportu", "1 Naliczanie raportu", the only definition.
+  // "4 Raporty finansowe", "1 Wydruk raportu", "1 Naliczanie raportu", the only
+  // definition (after the create entry).
   // (The notice of success stays four seconds: a headless run's timed waits do
   // not wait, so the results speak for it.)
-  EXPECT_EQ(run("ADMIN{Enter}411{Enter}"), 0) << errors();
+  EXPECT_EQ(run("ADMIN{Enter}411{Down}{Enter}"), 0) << errors();
   EXPECT_FALSE(shows("Brak obliczeń"_cp)) << dump();
   std::string back = results();
   const std::vector<std::string> sums = {"1234.56", "1234.56", "100.00", "1334.56", "1234.56"};
@@ -133,7 +135,7 @@ TEST_F(ReportGeneratorInZux, AReportOverPostedAccountsIsComputedAndPrinted) {
   }
 
   // "2 Wydruk raportu" to the print file RAPORT.PRN.
-  EXPECT_EQ(run("ADMIN{Enter}412{Enter}{Right*2}{Enter}{Ctrl+Y}RAPORT{Enter}"), 0) << errors();
+  EXPECT_EQ(run("ADMIN{Enter}412{Down}{Enter}{Right*2}{Enter}{Ctrl+Y}RAPORT{Enter}"), 0) << errors();
   EXPECT_TRUE(shows("Wydruk został wykonany."_cp)) << dump();
   EXPECT_EQ(readFile(work_ / "RAPORT.PRN"),
             "RACHUNEK\r\n"
@@ -158,10 +160,89 @@ TEST_F(ReportGeneratorInZux, TheTrialMenuComputesFromTheTrialCopies) {
   EXPECT_EQ(run("ADMIN{Enter}172{Space}{Enter}"), 0) << errors();
   EXPECT_TRUE(shows("Paczka dopisana.")) << dump();
   // "5 Raporty finansowe", "1 Naliczanie raportu": the trial copy holds the 70.
-  EXPECT_EQ(run("ADMIN{Enter}1751{Enter}"), 0) << errors();
+  EXPECT_EQ(run("ADMIN{Enter}1751{Down}{Enter}"), 0) << errors();
   EXPECT_FALSE(shows("Brak obliczeń"_cp)) << dump();
   EXPECT_NE(results().find("1|" + zux::text::padLeft("70.00", 18) + "|T|"), std::string::npos) << results();
   // The ledger itself has nothing of it.
-  EXPECT_EQ(run("ADMIN{Enter}411{Enter}"), 0) << errors();
+  EXPECT_EQ(run("ADMIN{Enter}411{Down}{Enter}"), 0) << errors();
   EXPECT_NE(results().find("1|" + zux::text::padLeft("0.00", 18) + "|T|"), std::string::npos) << results();
+}
+
+// A definition made from the menu: created with its width, titled, a formula
+// placed with Tab at line 3, column 40, saved; then computed and printed: the
+// value (an opening balance, none, and the month's posting to 100) stands
+// where the formula was placed.
+TEST_F(ReportGeneratorInZux, ADefinitionMadeInTheEditorIsComputedAndPrinted) {
+  ASSERT_FALSE(startUpMissing()) << errors();
+  if (!zux::repgen::test::pythonDbfInstalled())
+    GTEST_SKIP() << "python3 with the dbf module (Debian python3-dbf) is not installed";
+  package("DWA", {{"1000000000000", "7000000000000", 250.5}});
+  EXPECT_EQ(run("ADMIN{Enter}15{Space}{Enter}"), 0) << errors();
+  EXPECT_TRUE(shows("Paczka dopisana.")) << dump();
+  // "2 Definiowanie raportu", the create entry, the name, not copied, width 80,
+  // the title; two lines inserted, the cursor at line 3, column 40, Tab,
+  // "Dopisz", the formula; Esc and "1 Wyjście z zapisem".
+  EXPECT_EQ(run("ADMIN{Enter}42{Enter}TEST{Enter}{Right}{Enter}{Ctrl+Y}80{Enter}Test e2e{Enter}"
+                "{Ctrl+N*2}{Down*2}{Right*39}{Tab}{Enter}{Down*4}BOWN(201)+MIESWN(100){Enter}{Enter}{Esc}{Down}{Enter}0"),
+            0)
+      << errors();
+  EXPECT_TRUE(fs::exists(findNoCase("TEST.RIF"))) << dump();
+  EXPECT_FALSE(fs::exists(findNoCase("TEST.{ED"))) << dump();
+  EXPECT_EQ(run("ADMIN{Enter}411{Down}{Enter}"), 0) << errors();
+  EXPECT_EQ(run("ADMIN{Enter}412{Down}{Enter}{Right*2}{Enter}{Ctrl+Y}WYNIK{Enter}"), 0) << errors();
+  const std::string printed = readFile(work_ / "WYNIK.PRN");
+  std::vector<std::string> lines;
+  for (std::size_t at = 0; at <= printed.size();) {
+    std::size_t end = printed.find("\r\n", at);
+    lines.push_back(printed.substr(at, end == std::string::npos ? std::string::npos : end - at));
+    if (end == std::string::npos) break;
+    at = end + 2;
+  }
+  ASSERT_GE(lines.size(), 3u) << printed;
+  EXPECT_EQ(lines[2].substr(0, 39), std::string(39, ' ')) << printed;
+  EXPECT_EQ(zux::text::trim(lines[2]), "250,50") << printed;
+  EXPECT_EQ(lines[2].size(), 39u + 18u) << printed;
+}
+
+// In a real terminal: Ctrl+Enter marks a page start, Ctrl+Ins remembers a copy
+// of the formula under the cursor and Alt+Ins places it elsewhere.
+TEST_F(ReportGeneratorInZux, TheEditorsModifiedKeysInARealTerminal) {
+  ASSERT_FALSE(startUpMissing()) << errors();
+  if (!zux::testing::TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
+  if (!zux::repgen::test::pythonDbfInstalled())
+    GTEST_SKIP() << "python3 with the dbf module (Debian python3-dbf) is not installed";
+  zux::repgen::test::buildDefinition(
+      "KLAWISZE", "Klawisze", 80,
+      {{.lp = 1, .formula = "1", .page = 1, .line = 1, .column = 1, .picture = "999,999.99"}},
+      {"999,999.99", "bb", "cc"});
+  zux::xbase::workspace().closeAll();
+  zux::os::setRoot("");
+  zux::testing::TmuxSession tmux("zuxgr");
+  const std::string run = "env TERM=screen HOME='" + home() + "' ZUX_CONSOLE=terminal ZUX_ESC_DELAY=50 ZUX_ROOT='" +
+                          root_.str() + "' ZUX_REGISTRY='" + registry() + "' '" + zux_ + "'";
+  ASSERT_TRUE(tmux.start("cd '" + work_.string() + "' && exec " + run, true, 100, 30));
+  ASSERT_TRUE(tmux.waitFor(utf8("Podaj identyfikator"_cp))) << tmux.pane();
+  tmux.keys("-l ADMIN");
+  tmux.keys("Enter");
+  ASSERT_TRUE(tmux.waitFor("4 Raporty finansowe")) << tmux.pane();
+  tmux.keys("-l 42");
+  ASSERT_TRUE(tmux.waitFor("Klawisze")) << tmux.pane();
+  tmux.keys("Down Enter");
+  ASSERT_TRUE(tmux.waitFor("DEFINIOWANIE RAPORTU")) << tmux.pane();
+  // Ctrl+Enter (a line feed) on line 2.
+  tmux.keys("Down C-j");
+  EXPECT_TRUE(tmux.waitFor(utf8("┼bb"_cp))) << tmux.pane();
+  // Ctrl+Ins on the placeholder, Alt+Ins at line 3, column 4.
+  tmux.keys("Up C-IC Down Down Right Right Right M-IC");
+  EXPECT_TRUE(tmux.waitFor(utf8("│cc 999,999.99"_cp))) << tmux.pane();
+  tmux.keys("Escape");
+  ASSERT_TRUE(tmux.waitFor(utf8("1 Wyjście z zapisem"_cp))) << tmux.pane();
+  tmux.keys("Down Enter");
+  ASSERT_TRUE(tmux.waitFor("2 Definiowanie raportu")) << tmux.pane();
+  tmux.kill();
+  // The reader takes a table by the name .dbf.
+  const fs::path copy = work_ / "klawisze.dbf";
+  fs::copy_file(findNoCase("KLAWISZE.RIF"), copy, fs::copy_options::overwrite_existing);
+  EXPECT_EQ(tableRows(copy.string(), "lp,strona,wiersz,kolumna"),
+            (std::vector<std::string>{"0|999|999|80", "1|1|1|1", "2|2|2|4"}));
 }

@@ -26,8 +26,9 @@ std::string at(const std::string& message, int lp) {
 class Computing : public RepgenTest {
  protected:
   void compute(const std::string& title, int month = 1, const std::string& after = "{Enter}00") {
-    chooseDefinition(title, month);
-    keys("11" + after);
+    // Esc at the month question: the list is not shown.
+    const std::string pick = chooseDefinition(title, month);
+    keys("11" + (month == 0 ? std::string() : pick) + after);
     FKGRA(false, -1, 0, 0, false);
   }
 };

@@ -42,7 +42,7 @@ TEST_F(Definitions, AStoredFormTooLongForTheFieldGrowsItWhenAsked) {
   definition("DLUGI", "Dlugi", 80, {{.lp = 1, .formula = "BOWN(201)"}, {.lp = 2, .formula = "RUB00001*2"}}, {"x"});
   std::string before = readBack("DLUGI");
   ASSERT_EQ(before.substr(0, 4), "128\n");
-  chooseDefinition("Dlugi");
+  keys(chooseDefinition("Dlugi"));
   ASSERT_EQ(GR_WYBIERZ(1, false), "DLUGI");
   std::string formula = longFormula(300);
   FormulaEntry e;
@@ -62,6 +62,7 @@ TEST_F(Definitions, AStoredFormTooLongForTheFieldGrowsItWhenAsked) {
   EXPECT_EQ(after.substr(4), before.substr(4));  // every row as it was
 
   // Above 512 the field cannot grow: the form stays.
+  keys(chooseDefinition("Dlugi"));
   ASSERT_EQ(GR_WYBIERZ(1, false), "DLUGI");
   e.typed = longFormula(520);
   alerts.clear();
@@ -144,20 +145,51 @@ TEST_F(Definitions, BackupsAreMadeDeletedAndPutBack) {
   EXPECT_TRUE(has("KOPIA.RIF"));
 }
 
-// The list shows the definitions of any letter case, sorted, by their titles.
+// The list shows the definitions of any letter case, sorted, by their titles;
+// a user with right 4 sees the create entry first, one with right 5 only
+// neither it nor "2 Definiowanie raportu".
 TEST_F(Definitions, TheListShowsEveryDefinitionByItsTitle) {
   definition("BILANS", "Bilans roczny", 80, {{.lp = 1, .formula = "1"}}, {"x"});
   definition("AKTYWA", "", 80, {{.lp = 1, .formula = "1"}}, {"x"}, 128, false);
   fs::rename(os::findNoCase(folder() + "AKTYWA.RIF"), folder() + "aktywa.rif");
   std::vector<std::string> shown;
-  choose = [&shown](const std::string&, const std::vector<std::string>& items) {
-    shown = items;
-    return 2;
+  console::setInputEndedHandler([&shown]() -> int {
+    shown.clear();
+    for (int r = 0; r < console::desktopRows(); ++r) shown.push_back(text::trim(console::shownRowUtf8(r)));
+    return console::K_ESC;
+  });
+  auto row = [&shown](const std::string& utf8) {
+    for (std::size_t i = 0; i < shown.size(); ++i)
+      if (shown[i].find(utf8) != std::string::npos) return int(i);
+    return -1;
   };
+  keys("");
+  EXPECT_EQ(GR_CHOICE(false, 1), "");
+  const int create = row(text::toUtf8("UTWÓRZ  NOWĄ  DEFINICJĘ  RAPORTU"_cp)), aktywa = row(text::toUtf8("ZBIÓR \"AKTYWA\" - DEFINICJA BEZ OPISU"_cp)),
+            bilans = row("Bilans roczny");
+  ASSERT_GE(create, 0);
+  EXPECT_EQ(aktywa, create + 1);
+  EXPECT_EQ(bilans, create + 2);
+  keys("{Down*2}{Enter}");
   EXPECT_EQ(GR_CHOICE(false, 1), "BILANS");
-  EXPECT_EQ(shown, (std::vector<std::string>{"ZBIÓR \"AKTYWA\" - DEFINICJA BEZ OPISU"_cp, "Bilans roczny"}));
+
+  session::UserRecord u;
+  u.number = " 7";
+  u.rights = std::string(25, '6');
+  u.rights[3] = '5';
+  session::setCurrentUser(u);
+  keys("");
+  EXPECT_EQ(GR_CHOICE(false, 1), "");
+  EXPECT_EQ(row(text::toUtf8("UTWÓRZ"_cp)), -1);
+  EXPECT_GE(row("Bilans roczny"), 0);
+  keys("");
+  FKGRA(false, -1, 0, 0, false);
+  EXPECT_GE(row("1 Wydruk raportu"), 0);
+  EXPECT_EQ(row("2 Definiowanie raportu"), -1);
+
   fs::remove_all(folder());
   fs::create_directories(folder());
+  alerts.clear();
   EXPECT_EQ(GR_CHOICE(false, 1), "");
   EXPECT_EQ(alerts, std::vector<std::string>{"Brak zdefiniowanych raportów."_cp});
 }
@@ -186,11 +218,10 @@ TEST_F(Definitions, TheTrialMenuComputesFromTheTrialChart) {
   chart({{.konto = "2010000000002", .bown = 5}}, true);  // only in the trial copy
   definition("PROBA", "Na probie", 80, {{.lp = 1, .formula = "BOWN(201)"}}, {"x"});
   alerts.clear();
-  chooseDefinition("Na probie");
-  keys("1{Enter}0");
+  keys("1" + chooseDefinition("Na probie") + "{Enter}0");
   FKGRA(false, -1, 0, 0, true);
   EXPECT_EQ(results("PROBA")[1], "15.00") << said();
-  keys("11{Enter}00");
+  keys("11" + chooseDefinition("Na probie") + "{Enter}00");
   FKGRA(false, -1, 0, 0, false);
   EXPECT_EQ(results("PROBA")[1], "10.00") << said();
 

@@ -23,8 +23,7 @@ class Printing : public RepgenTest {
   // printing menu and the generator are left with Esc (nothing typed ahead
   // that the printing would take for an Esc of its own).
   void print(const std::string& title, const std::string& destination) {
-    chooseDefinition(title);
-    keys("12" + destination);
+    keys("12" + chooseDefinition(title) + destination);
     escapesAfterScript = 3;
     FKGRA(false, -1, 0, 0, false);
     EXPECT_EQ(escapesAfterScript, 0);
@@ -53,11 +52,10 @@ class Printing : public RepgenTest {
 TEST_F(Printing, ValuesStandAtTheirColumnsAndTheTextGoesOnAfterThePicture) {
   twoPages();
   // Computed first ("1 Naliczanie raportu"), then printed from the open definition.
-  chooseDefinition("Dwie strony");
-  keys("11{Enter}2{Right*2}{Enter}{Ctrl+Y}WYNIK{Enter}");
+  keys("11" + chooseDefinition("Dwie strony") + "{Enter}2{Right*2}{Enter}{Ctrl+Y}WYNIK{Enter}");
   escapesAfterScript = 3;
   FKGRA(false, -1, 0, 0, false);
-  EXPECT_EQ(choices.size(), 1u);
+  EXPECT_TRUE(choices.empty());  // nothing asked but the list's choice
   EXPECT_TRUE(saidText("Wydruk został wykonany."_cp)) << said();
   EXPECT_EQ(printed(),
             "RAPORT TESTOWY\r\n"
@@ -113,8 +111,7 @@ TEST_F(Printing, AnOlderHeaderAndAnEmptyImageAskForTheDefinitionScreen) {
                              "sposobu definiowania - zmianę wersji programu."_cp;
   // No page image rows for a definition of more than its header: nothing computed.
   definition("PUSTY", "Pusty", 80, {{.lp = 1, .formula = "1"}}, {});
-  chooseDefinition("Pusty");
-  keys("1100");
+  keys("11" + chooseDefinition("Pusty") + "00");
   FKGRA(false, -1, 0, 0, false);
   EXPECT_EQ(alerts, std::vector<std::string>{review}) << said();
 
@@ -205,8 +202,7 @@ TEST_F(Printing, TheScreenShowsTheReportFromAWorkFileDeletedAfterwards) {
   definition("EKRAN", "Ekran", 80,
              {{.lp = 1, .formula = "BOWN(201)", .page = 1, .line = 1, .column = 7, .picture = "999.99"}},
              {"Saldo 999.99 zl"});
-  chooseDefinition("Ekran");
-  keys("11{Enter}2{Enter}");  // computed, then "Ekran"
+  keys("11" + chooseDefinition("Ekran") + "{Enter}2{Enter}");  // computed, then "Ekran"
   escapesAfterScript = 4;     // the viewer, the destinations, the menus
   FKGRA(false, -1, 0, 0, false);
   ASSERT_FALSE(screensAnsweredWithEsc.empty());
@@ -236,13 +232,11 @@ TEST_F(Printing, TheViewerReadsOnlyPrintFilesOfItsFolder) {
   ASSERT_EQ(screensAnsweredWithEsc.size(), 1u);
   EXPECT_TRUE(holds(screensAnsweredWithEsc[0], "pierwsza linia"));
 
-  // Asked for a name: Tab takes the one chosen in the list of print files (a
-  // stand-in for that list, whose part is not in the program yet).
-  eval::registerFunction("WYBLIST", [](eval::Args&) { return Value("WIDOK"); });
-  keys("{Tab}{Enter}");
+  // Asked for a name: Tab takes the one chosen in the list of print files
+  // (the only one of the folder).
+  keys("{Tab}{Enter}{Enter}");
   escapesAfterScript = 1;
   TEXTVIEWER("");
-  eval::registerFunction("WYBLIST", nullptr);
   EXPECT_TRUE(alerts.empty()) << said();
   ASSERT_EQ(screensAnsweredWithEsc.size(), 2u);
   EXPECT_TRUE(holds(screensAnsweredWithEsc[1], "[ Przeglądanie zbioru  \"WIDOK\" ]"_cp));

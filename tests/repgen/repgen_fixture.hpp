@@ -139,15 +139,19 @@ class RepgenTest : public ::testing::Test {
   }
   static std::string two(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
 
-  // The list of definitions answers with the one of this title; the month
-  // question with `month` (1 "bieżący", 2 "następny", 0 Esc).
-  void chooseDefinition(const std::string& title, int month = 1) {
-    choose = [title, month](const std::string& question, const std::vector<std::string>& items) {
-      if (question == "Wybierz miesiąc:"_cp) return month;
-      for (std::size_t i = 0; i < items.size(); ++i)
-        if (items[i] == title) return static_cast<int>(i) + 1;
-      return 0;
+  // The keys that choose the definition of this title in the list of
+  // definitions (after the create entry a user with right 4 sees first); the
+  // month question is answered with `month` (1 "bieżący", 2 "następny", 0 Esc).
+  std::string chooseDefinition(const std::string& title, int month = 1) {
+    choose = [month](const std::string& question, const std::vector<std::string>&) {
+      return question == "Wybierz miesiąc:"_cp ? month : 0;
     };
+    int at = session::USER_RIGHT(4) ? 1 : 0;
+    for (const std::string& n : definitionNames()) {
+      if (definitionTitle(n) == title) break;
+      ++at;
+    }
+    return at == 0 ? "{Enter}" : "{Down*" + std::to_string(at) + "}{Enter}";
   }
   void keys(const std::string& script) { console::headless()->script(console::parseKeyScript(script)); }
 

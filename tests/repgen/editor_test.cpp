@@ -1,0 +1,268 @@
+// The page editor from the generator's menu ("2 Definiowanie raportu"): an
+// older definition converted into a page image, leaving without saving putting
+// every file back byte for byte, leaving with saving dropping the work copies
+// and backups, the definition held by another process, and the row form's
+// proposal, pictures and checks. Tables are read back by python3-dbf.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "repgen/computation.hpp"
+#include "repgen/list.hpp"
+#include "repgen/menu.hpp"
+#include "repgen/rows.hpp"
+#include "repgen_fixture.hpp"
+#include "support/fork_child.hpp"
+
+namespace zux::repgen::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+class Editing : public RepgenTest {
+ protected:
+  std::string folder() const { return testing::LedgerYear::host(definitionFolder()); }
+  std::string file(const std::string& name) const { return os::findNoCase(folder() + name); }
+  bool has(const std::string& name) const { return fs::exists(file(name)); }
+
+  // "2 Definiowanie raportu", the first definition of the list (after the
+  // create entry), the editor's keys, Esc and the way out (1 saving, 2 not),
+  // then the generator left.
+  void edit(const std::string& editorKeys, int leave = 1, const std::string& listKeys = "{Down}{Enter}") {
+    auto outer = choose;
+    choose = [this, leave, outer](const std::string& title, const std::vector<std::string>& items) {
+      if (title == "Koniec redagowania raportu"_cp) return leave + 1;
+      return outer ? outer(title, items) : 0;
+    };
+    keys("2" + listKeys + editorKeys + "{Esc}0");
+    FKGRA(false, -1, 0, 0, false);
+    choose = outer;
+  }
+
+  // A table read by python3-dbf: what `each` prints for every live record
+  // `r`, in the order `order` sorts them.
+  std::vector<std::string> readTable(const std::string& path, const std::string& each, const std::string& order) {
+    std::string script = root.str() + "/read_table.py";
+    {
+      std::ofstream f(script);
+      f << "import dbf, shutil, sys, os\n"
+           "copy = os.path.join(os.path.dirname(sys.argv[0]), 'table.dbf')\n"
+           "shutil.copy(sys.argv[1], copy)\n"
+           "t = dbf.Table(copy, codepage='cp852', dbf_type='clp')\n"
+           "t.open(dbf.READ_ONLY)\n"
+           "rows = [r for r in t if not dbf.is_deleted(r)]\n"
+        << (order.empty() ? "" : "rows.sort(key=lambda r: " + order + ")\n")
+        << "for r in rows:\n"
+           "    print("
+        << each << ")\n";
+    }
+    int rc = 0;
+    std::string out = testing::runCommand("/usr/bin/python3 '" + script + "' '" + path + "' 2>&1", &rc);
+    std::vector<std::string> lines;
+    std::istringstream in(out);
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    return lines;
+  }
+  // The page image: "NR|ZPS|LINIA" (trailing blanks off) in number order.
+  std::vector<std::string> image(const std::string& name) {
+    return readTable(file(name + ".EDY"), "'%d|%s|%s' % (int(r.nr), 'T' if r.zps else 'F', r.linia.rstrip())",
+                     "int(r.nr)");
+  }
+  // The rows: "LP|TYP|STRONA|WIERSZ|KOLUMNA|MNEMONIK" in record order.
+  std::vector<std::string> rows(const std::string& name) {
+    return readTable(file(name + ".RIF"),
+                     "'%d|%s|%d|%d|%d|%s' % (int(r.lp), r.typ.strip(), int(r.strona), int(r.wiersz), "
+                     "int(r.kolumna), r.mnemonik.strip())",
+                     "");
+  }
+  std::string screen() const {
+    std::string s;
+    for (int r = 0; r < console::desktopRows(); ++r) s += console::shownRowUtf8(r) + "\n";
+    return s;
+  }
+};
+
+TEST_F(Editing, AnOlderDefinitionBecomesAPageImage) {
+  if (!pythonDbf()) GTEST_SKIP() << "python3 with the dbf module (Debian python3-dbf) is not installed";
+  definition("STARY", "", 80,
+             {{.lp = 1, .formula = "Bilans", .kind = 'T', .page = 1, .line = 3, .column = 10, .storing = Row::Typed},
+              {.lp = 2, .formula = "BOWN(201)", .page = 1, .line = 3, .column = 40, .picture = "999,999.99",
+               .storing = Row::Typed}},
+             {}, 128, false);
+  fs::remove(file("STARY.EDY"));
+  fs::remove(file("STARY.EX1"));
+  // The title asked after the conversion.
+  edit("Stary bilans{Enter}");
+  const std::vector<std::string> img = image("STARY");
+  ASSERT_EQ(img.size(), 3u) << screen() << said();
+  EXPECT_EQ(img[0], "1|F|");
+  EXPECT_EQ(img[1], "2|F|");
+  EXPECT_EQ(img[2], "3|F|" + std::string(9, ' ') + "Bilans" + std::string(24, ' ') + "999,999.99");
+  const std::vector<std::string> r = rows("STARY");
+  ASSERT_EQ(r.size(), 2u);
+  EXPECT_EQ(r[0], "2|W|1|3|40|RUB00002");
+  EXPECT_EQ(r[1], "0|N|999|999|140|RUB00000");
+  // The formula is stored parsed; the title is the one typed.
+  EXPECT_NE(readBack("STARY").find("2||T|"), std::string::npos) << readBack("STARY");
+  EXPECT_EQ(definitionTitle("STARY"), "Stary bilans");
+}
+
+TEST_F(Editing, LeavingWithoutSavingPutsEveryFileBack) {
+  if (!pythonDbf()) GTEST_SKIP() << "python3 with the dbf module (Debian python3-dbf) is not installed";
+  definition("ZMIANY", "Zmiany", 80,
+             {{.lp = 1, .formula = "BOWN(201)", .page = 1, .line = 2, .column = 5, .picture = "999.99"},
+              {.lp = 2, .formula = "BOWN(202)", .page = 1, .line = 4, .column = 5, .picture = "999.99"}},
+             {"Naglowek", "    999.99", "tekst", "    999.99"});
+  const char* const files[] = {"ZMIANY.RIF", "ZMIANY.RX1", "ZMIANY.RX2", "ZMIANY.RX3", "ZMIANY.EDY", "ZMIANY.EX1"};
+  std::map<std::string, std::string> before;
+  for (const char* f : files) {
+    ASSERT_TRUE(has(f)) << f;
+    before[f] = bytes(file(f));
+  }
+  // Typing, a line deleted, a page start, a placeholder taken off.
+  edit("abc{Down}{Ctrl+Y}{Down}{Ctrl+Enter}{Down}{Right*4}{Del}", 2);
+  for (const char* f : files) {
+    ASSERT_TRUE(has(f)) << f;
+    EXPECT_TRUE(bytes(file(f)) == before[f]) << f;
+  }
+  for (const char* f : {"ZMIANY.{ED", "ZMIANY.{EX", "ZMIANY.{RI", "ZMIANY.{X1", "ZMIANY.{X2", "ZMIANY.{X3"})
+    EXPECT_FALSE(has(f)) << f;
+
+  // The same with saving: the changes stay, no work copy or backup is left.
+  edit("{Ins}abc{Down}{Ctrl+Y}{Down}{Ctrl+Enter}{Down}{Right*4}{Del}", 1);
+  for (const char* f : {"ZMIANY.{ED", "ZMIANY.{EX", "ZMIANY.{RI", "ZMIANY.{X1", "ZMIANY.{X2", "ZMIANY.{X3"})
+    EXPECT_FALSE(has(f)) << f;
+  EXPECT_EQ(image("ZMIANY"), (std::vector<std::string>{"1|F|abcNaglowek", "2|F|tekst", "3|T|"}));
+  // Row 1 on the deleted line came off; row 2 (line 4, then 3, then page 2
+  // line 2) taken off with Del.
+  EXPECT_EQ(rows("ZMIANY"), (std::vector<std::string>{"0|N|999|999|80|RUB00000", "1|W|0|0|0|RUB00001",
+                                                      "2|W|0|0|0|RUB00002"}));
+}
+
+TEST_F(Editing, AFormulaIsPlacedAtTheCursor) {
+  if (!pythonDbf()) GTEST_SKIP() << "python3 with the dbf module (Debian python3-dbf) is not installed";
+  std::vector<Row> seven;
+  for (int lp = 1; lp <= 7; ++lp) seven.push_back({.lp = lp, .formula = "1"});
+  definition("NOWY", "Nowy", 80, seven, {"", "", ""});
+  answers = {1};  // "Dopisz"
+  // At line 3, column 40: the form proposes LP 8 and RUB00008; the formula typed.
+  escapesAfterScript = 0;
+  edit("{Down*2}{Right*39}{Tab}{Down*4}BOWN(201){Enter}{Enter}");
+  const std::vector<std::string> r = rows("NOWY");
+  ASSERT_EQ(r.size(), 9u) << said() << screen();
+  EXPECT_EQ(r.back(), "8|W|1|3|40|RUB00008");
+  EXPECT_EQ(image("NOWY")[2], "3|F|" + std::string(39, ' ') + "999,999,999,999.99");
+}
+
+TEST_F(Editing, PictureRules) {
+  struct Case {
+    const char* picture;
+    char kind;
+    std::string fault;
+  };
+  const std::vector<Case> cases = {
+      {"999,999.99", 'W', ""},
+      {"@9", 'W', ""},
+      {"999,999.", 'W', "Błędny ostatni znak."_cp},
+      {"999,99,", 'W', "Błędny ostatni znak."_cp},
+      {"@Z", 'W', "Niedozwolony obraz. Dozwolony znak po @:  9 "_cp},
+      {"99A", 'W', "Niedozwolony znak. Dozwolone znaki:  9.,"_cp},
+      {"", 'W', " Obraz nie może być pusty !"_cp},
+      {"999999999999999999999", 'W', " Za długi obraz wyrażenia ! "_cp},
+      {"@S20 XXX", 'K', ""},
+      {"@S21 XXX", 'K', "Liczba po \"S\" musi byc <= 20. "},
+      {"@SX", 'K', "Niedozwolony znak. PO \"S\" może być liczba <=20. "_cp},
+      {"@Q", 'K', "Niedozwolony znak. Dozwolone znaki po @: ABCDEKRXZ()! lub S<n> gdzie n <=20"},
+      {"XXQ", 'K', "Niedozwolony znak. Dozwolone znaki:  ANX9#LY$*., "},
+  };
+  for (const Case& c : cases) EXPECT_EQ(pictureFault(c.picture, c.kind), c.fault) << c.picture;
+}
+
+// The list of all rows (F3): "Rozsuń" on row 3 of rows 1, 2, 3, 4, 6 makes
+// them 1, 2, 4, 5, 6 and a new row 3.
+TEST_F(Editing, SpreadingMakesRoomBeforeARow) {
+  if (!pythonDbf()) GTEST_SKIP() << "python3 with the dbf module (Debian python3-dbf) is not installed";
+  std::vector<Row> rowsIn;
+  for (int lp : {1, 2, 3, 4, 6}) rowsIn.push_back({.lp = lp, .formula = "1"});
+  definition("ROZSUN", "Rozsun", 80, rowsIn, {""});
+  edit("{F3}{Down*2}R{Esc}");
+  std::vector<std::string> r = rows("ROZSUN");
+  std::vector<std::string> lps;
+  for (const std::string& l : r) lps.push_back(l.substr(0, l.find('|')) + l.substr(l.rfind('|')));
+  EXPECT_EQ(lps, (std::vector<std::string>{"0|RUB00000", "1|RUB00001", "2|RUB00002", "4|RUB00003", "5|RUB00004",
+                                           "6|RUB00006", "3|RUB00003"}))
+      << said() << screen();
+}
+
+// A row placed on the image cannot be deleted from the list; taken off the
+// image with Del first, it can.
+TEST_F(Editing, APlacedRowIsDeletedOnlyAfterTakingItOff) {
+  if (!pythonDbf()) GTEST_SKIP() << "python3 with the dbf module (Debian python3-dbf) is not installed";
+  definition("USUN", "Usun", 80, {{.lp = 1, .formula = "1", .page = 1, .line = 1, .column = 1, .picture = "99"}},
+             {"99"});
+  edit("{F3}U{Up}{Enter}{Esc}");
+  EXPECT_TRUE(saidText("Nie można skasować wyrażenia istniejącego na ekranie, gdzie str,wie,kol#0"_cp)) << said();
+  EXPECT_EQ(rows("USUN").size(), 2u);
+  alerts.clear();
+  edit("{Del}{F3}U{Up}{Enter}{Esc}");
+  EXPECT_FALSE(saidText("Nie można skasować"_cp)) << said();
+  EXPECT_EQ(rows("USUN"), std::vector<std::string>{"0|N|999|999|80|RUB00000"}) << said() << screen();
+}
+
+// Another process holds the definition (its editor): editing it is refused;
+// and while this session edits it, computing it elsewhere is refused.
+TEST_F(Editing, ADefinitionHeldElsewhereIsNotEdited) {
+  definition("ZAJETY", "Zajety", 80, {{.lp = 1, .formula = "1", .page = 1, .line = 1, .column = 1}}, {"x"});
+  {
+    testing::Child other({[] {
+      if (!openDefinitionQuietly("ZAJETY")) return false;
+      return definitionArea()->lockFile();
+    }});
+    ASSERT_TRUE(other.step());
+    edit("", 1, "{Down}{Enter}");
+    EXPECT_TRUE(saidText("Definicja raportu jest używana na innym stanowisku.;Redagowanie raportu jest niemożliwe."_cp))
+        << said();
+  }
+  // While this session edits it, another one can neither compute it nor
+  // choose it (which would back it up over the editor's backups).
+  alerts.clear();
+  testing::Child other({[] {
+                          xbase::workspace().closeAll();
+                          if (!OPENGRAP("ZAJETY")) return false;
+                          DefinitionLock lock;
+                          return !lock.held();
+                        },
+                        [] {
+                          xbase::workspace().closeAll();
+                          return definitionBusy("ZAJETY", false);
+                        }});
+  int waits = 0;
+  bool computingRefused = false, choosingRefused = false;
+  console::setInputEndedHandler([&]() -> int {
+    if (++waits == 1) {
+      computingRefused = other.step();
+      choosingRefused = other.step();
+      return console::K_ESC;  // the editor's way out
+    }
+    return '0';
+  });
+  choose = [](const std::string& title, const std::vector<std::string>&) {
+    return title == "Koniec redagowania raportu"_cp ? 2 : 0;
+  };
+  keys("2{Down}{Enter}");
+  FKGRA(false, -1, 0, 0, false);
+  EXPECT_TRUE(computingRefused);
+  EXPECT_TRUE(choosingRefused);
+  EXPECT_GE(waits, 2);
+}
+
+}  // namespace
+}  // namespace zux::repgen::test
