@@ -25,6 +25,7 @@
 #include <memory>
 #include <string>
 
+#include "data/areas.hpp"
 #include "data/creation.hpp"
 #include "data/open.hpp"
 #include "data/openers.hpp"
@@ -87,6 +88,15 @@ struct Year {
     d.pageWidth = 250;
     output::setDefinitions({d});
     output::PRNSGETDEFAULT();
+    // The users table, whose logins the ledger's "Wprow." column shows.
+    fs::create_directories(bench.root / "RV/INSTAL");
+    if (!data::TAVOOPEN(3, "", "AP")) std::abort();
+    xbase::Area& users = xbase::workspace().area();
+    users.append();
+    users.put("NR_UZYTK", Value(" 1"));
+    users.put("IDENT", Value("KSIEGOWA"));
+    users.commit();
+    data::TAVOCLOSE(3);
   }
   ~Year() {
     xbase::workspace().closeAll();
