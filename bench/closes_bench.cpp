@@ -41,6 +41,7 @@
 #include "session/settings.hpp"
 #include "session/login.hpp"
 #include "startup/setup.hpp"
+#include "run_measures.hpp"
 
 namespace fs = std::filesystem;
 using namespace zux;
@@ -170,7 +171,9 @@ BENCHMARK(BM_ChartAgainstPostings)->Unit(benchmark::kMillisecond)->Iterations(1)
 void BM_ChartRebuild(benchmark::State& st) {
   Year& y = year();
   std::size_t before = y.answers.said.size();
+  bench::PeakMemory peak;
   for (auto _ : st) booking::NALKSO();
+  peak.report(st);
   saidNothing(st, before);
   y.restore();
 }
@@ -184,8 +187,10 @@ void BM_LedgerBal(benchmark::State& st) {
   Year& y = year();
   std::string cmd = std::string(kLedger) + " -f " + (y.root / "rok.ledger").string() + " bal > " +
                     (y.root / "ledger.txt").string();
+  bench::ChildCpu cpu;
   for (auto _ : st)
     if (std::system(cmd.c_str()) != 0) st.SkipWithError("ledger failed");
+  cpu.report(st);
 }
 BENCHMARK(BM_LedgerBal)->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -16,6 +16,7 @@
 #include "data/openers.hpp"
 #include "data/structures.hpp"
 #include "register_harness.hpp"
+#include "run_measures.hpp"
 
 using namespace zux;
 using eval::Value;
@@ -143,8 +144,10 @@ void BM_CheckPackage(benchmark::State& state) {
 
 void BM_YearlyRenumbering(benchmark::State& state) {
   year();
+  bench::PeakMemory peak;
   for (auto _ : state)
     if (!booking::PRZEN_DZ(kFolder, true, 0)) state.SkipWithError("the run did not start");
+  peak.report(state);
   state.counters["postings"] = double(kYearPostings + kMonthPostings);
 }
 

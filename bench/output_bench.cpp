@@ -27,6 +27,7 @@
 #include "platform/xbase/area.hpp"
 #include "ui/register.hpp"
 #include "ui/setup.hpp"
+#include "run_measures.hpp"
 
 namespace fs = std::filesystem;
 using namespace zux;
@@ -65,7 +66,9 @@ const std::string& text100M() {
 
 void BM_Cpxchange852To1250_100MB(benchmark::State& state) {
   const std::string& t = text100M();
+  zux::bench::PeakMemory peak;
   for (auto _ : state) benchmark::DoNotOptimize(output::CPXCHANGE(t, output::ENC_852, output::ENC_1250));
+  peak.report(state);
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(t.size()));
 }
 BENCHMARK(BM_Cpxchange852To1250_100MB)->Unit(benchmark::kMillisecond);

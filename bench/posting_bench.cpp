@@ -48,6 +48,7 @@
 #include "session/settings.hpp"
 #include "startup/setup.hpp"
 #include "support/frontend.hpp"
+#include "run_measures.hpp"
 
 namespace fs = std::filesystem;
 using namespace zux;
@@ -339,6 +340,7 @@ class HoldWatch {
 void BM_PostPackage(benchmark::State& state) {
   if (!gLedger) gLedger = std::make_unique<Ledger>();
   double held = 0, fsyncMs = 0, fsyncs = 0;
+  zux::bench::PeakMemory peak;
   for (auto _ : state) {
     state.PauseTiming();
     gLedger->restore();
@@ -358,6 +360,7 @@ void BM_PostPackage(benchmark::State& state) {
     }
     state.ResumeTiming();
   }
+  peak.report(state);
   double n = double(state.iterations() ? state.iterations() : 1);
   state.counters["lines"] = double(kPackageDocuments * 4);
   state.counters["held_ms"] = held / n;

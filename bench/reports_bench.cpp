@@ -25,6 +25,7 @@
 #include <memory>
 #include <string>
 
+#include "data/areas.hpp"
 #include "data/creation.hpp"
 #include "data/open.hpp"
 #include "data/openers.hpp"
@@ -44,6 +45,7 @@
 #include "reports/reconciliation.hpp"
 #include "reports/turnovers.hpp"
 #include "reports/work_index.hpp"
+#include "run_measures.hpp"
 
 namespace fs = std::filesystem;
 using namespace zux;
@@ -86,6 +88,15 @@ struct Year {
     d.pageWidth = 250;
     output::setDefinitions({d});
     output::PRNSGETDEFAULT();
+    // The users table, whose logins the ledger's "Wprow." column shows.
+    fs::create_directories(bench.root / "RV/INSTAL");
+    if (!data::TAVOOPEN(3, "", "AP")) std::abort();
+    xbase::Area& users = xbase::workspace().area();
+    users.append();
+    users.put("NR_UZYTK", Value(" 1"));
+    users.put("IDENT", Value("KSIEGOWA"));
+    users.commit();
+    data::TAVOCLOSE(3);
   }
   ~Year() {
     xbase::workspace().closeAll();
@@ -234,7 +245,9 @@ void BM_Ledger(benchmark::State& st) {
   const bool both = st.range(0) == 1;
   const bool one = st.range(1) == 1;
   double n = 0;
+  bench::PeakMemory peak;
   for (auto _ : st) n = run(both ? kSplit : kYearOnly, both, one ? std::string(kHot) + " " : std::string());
+  peak.report(st);
   st.counters["lines"] = n;
 }
 BENCHMARK(BM_Ledger)
@@ -254,8 +267,10 @@ void BM_LedgerReg(benchmark::State& st) {
   std::string cmd = std::string(kLedger) + " -f " + journal().string() + " reg" +
                     (st.range(0) == 1 ? std::string(" ^Konto:") + kHot : std::string()) + " > " +
                     (root() / "ledger.txt").string();
+  bench::ChildCpu cpu;
   for (auto _ : st)
     if (std::system(cmd.c_str()) != 0) st.SkipWithError("ledger failed");
+  cpu.report(st);
 }
 BENCHMARK(BM_LedgerReg)->ArgName("one")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -15,6 +15,7 @@
 
 #include "platform/eval/value.hpp"
 #include "platform/xbase/area.hpp"
+#include "run_measures.hpp"
 
 namespace fs = std::filesystem;
 using namespace zux::xbase;
@@ -63,6 +64,8 @@ std::string dir() {
 
 const Structure kPosting = {{"KONTO", 'C', 13, 0}, {"MM", 'C', 2, 0},      {"DATA_K", 'D', 8, 0},
                             {"NRDOW", 'C', 10, 0}, {"WARTOSC", 'N', 17, 2}, {"TRESC", 'C', 30, 0}};
+// The deleted flag and the fields' widths.
+constexpr int64_t kRecordBytes = 1 + 13 + 2 + 8 + 10 + 17 + 30;
 const char* kKeys[3][2] = {{"/K1.NTX", "FIELD->KONTO+FIELD->MM"},
                            {"/K2.NTX", "FIELD->NRDOW"},
                            {"/K3.NTX", "DTOS(FIELD->DATA_K)+FIELD->KONTO"}};
@@ -78,6 +81,7 @@ void putRow(Area& a, const Row& x) {
 
 void BM_XbaseAppend3Indexes(benchmark::State& state) {
   const auto& r = rows();
+  zux::bench::PeakMemory peak;
   for (auto _ : state) {
     Workspace::create(dir() + "/P.DBF", kPosting);
     Area& a = workspace().use(dir() + "/P.DBF", {.share = Share::Exclusive});
@@ -91,6 +95,7 @@ void BM_XbaseAppend3Indexes(benchmark::State& state) {
     a.commit();
     workspace().closeAll();
   }
+  peak.report(state);
   state.SetItemsProcessed(int64_t(state.iterations()) * kRecords);
 }
 
@@ -118,11 +123,13 @@ void BM_XbaseAppendShared3Indexes(benchmark::State& state) {
 }
 
 void BM_XbaseBuildIndex(benchmark::State& state) {
+  zux::bench::PeakMemory peak;
   for (auto _ : state) {
     Area& a = workspace().use(dir() + "/P.DBF", {.share = Share::Exclusive});
     a.createIndex(dir() + "/B.NTX", {.key = compileExpression("FIELD->KONTO+FIELD->MM")});
     workspace().closeAll();
   }
+  peak.report(state);
   state.SetItemsProcessed(int64_t(state.iterations()) * kRecords);
 }
 
@@ -132,6 +139,7 @@ void BM_XbaseSeek(benchmark::State& state) {
   a.addIndex(dir() + "/K1.NTX");
   std::mt19937 rng(7);
   long found = 0;
+  zux::bench::PeakMemory peak;
   for (auto _ : state) {
     for (int i = 0; i < kRecords; ++i) {
       const Row& x = r[rng() % kRecords];
@@ -139,6 +147,7 @@ void BM_XbaseSeek(benchmark::State& state) {
     }
   }
   workspace().closeAll();
+  peak.report(state);
   if (found != long(state.iterations()) * kRecords) state.SkipWithError("a key was not found");
   state.SetItemsProcessed(int64_t(state.iterations()) * kRecords);
 }
@@ -151,6 +160,7 @@ void BM_XbaseScan(benchmark::State& state) {
   if (indexOrder) a.addIndex(dir() + "/K1.NTX");
   double sum = 0;
   long n = 0;
+  zux::bench::PeakMemory peak;
   for (auto _ : state) {
     std::optional<Area::Scan> scan;
     if (state.range(1) == 2) scan.emplace(a);
@@ -161,8 +171,11 @@ void BM_XbaseScan(benchmark::State& state) {
   }
   benchmark::DoNotOptimize(sum);
   workspace().closeAll();
+  peak.report(state);
   if (n != long(state.iterations()) * kRecords) state.SkipWithError("wrong count");
   state.SetItemsProcessed(n);
+  // The bytes of the records read, for the scan's rate against the disk's.
+  state.SetBytesProcessed(n * kRecordBytes);
 }
 
 // --- SQLite --------------------------------------------------------------------

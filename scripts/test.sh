@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Sets up, builds with AddressSanitizer and UndefinedBehaviorSanitizer (compiler warnings
-# are errors here), and runs every test; then builds the thread tests with
+# are errors here; the benchmarks are built too, so that they keep compiling, but not
+# run: scripts/bench.sh runs them), and runs every test; then builds the thread tests with
 # ThreadSanitizer and runs them again.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 jobs=$(nproc)
-cmake -S . -B build-check -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZUX_SANITIZE=ON -DZUX_BENCH=OFF -DZUX_WERROR=ON >/dev/null
+cmake -S . -B build-check -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZUX_SANITIZE=ON -DZUX_BENCH=ON -DZUX_WERROR=ON >/dev/null
 cmake --build build-check -j"$jobs"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1

@@ -3,6 +3,9 @@
 // read as Windows-1250 is the letter, never the box line).
 #include "output/codepage.hpp"
 
+#include <sys/mman.h>
+
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <mutex>
@@ -58,6 +61,17 @@ const Map& map(int from, int to) {
   return maps[from][to];
 }
 
+// A result of many megabytes is asked for in large pages: its first writes then
+// take one page fault per 2 MB instead of one per 4 kB, which is most of the
+// cost of converting a large text. Only a hint; nothing changes when refused.
+void adviseLarge(const char* p, std::size_t n) {
+  constexpr uintptr_t kLarge = uintptr_t(2) << 20;
+  if (n < 2 * kLarge) return;
+  uintptr_t from = (reinterpret_cast<uintptr_t>(p) + kLarge - 1) & ~(kLarge - 1);
+  uintptr_t to = (reinterpret_cast<uintptr_t>(p) + n) & ~(kLarge - 1);
+  if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+}
+
 }  // namespace
 
 std::string CPXCHANGE(std::string_view text, int from, int to, int* count) {
@@ -83,27 +97,36 @@ std::string CPXCHANGE(std::string_view text, int from, int to, int* count) {
     if (count) *count = static_cast<int>(2 * hits);
     return out;
   }
-  // A local copy of the map: the stores into the result cannot alias it, so the
+  // A local copy of the map: the stores into the buffer cannot alias it, so the
   // loop runs without reloading the table.
   std::array<uint8_t, 256> m = map(from, to).to;
   std::string out;
-  out.resize(text.size());
+  out.reserve(text.size());
+  adviseLarge(out.data(), text.size());
+  // Converted a piece at a time into a buffer that stays in the cache and appended:
+  // the result's memory is written once, not cleared first and written again.
   const auto* in = reinterpret_cast<const uint8_t*>(text.data());
-  auto* o = reinterpret_cast<uint8_t*>(out.data());
-  std::size_t n = text.size(), i = 0;
-  for (; i + 8 <= n; i += 8) {
-    uint8_t b0 = m[in[i]], b1 = m[in[i + 1]], b2 = m[in[i + 2]], b3 = m[in[i + 3]];
-    uint8_t b4 = m[in[i + 4]], b5 = m[in[i + 5]], b6 = m[in[i + 6]], b7 = m[in[i + 7]];
-    o[i] = b0;
-    o[i + 1] = b1;
-    o[i + 2] = b2;
-    o[i + 3] = b3;
-    o[i + 4] = b4;
-    o[i + 5] = b5;
-    o[i + 6] = b6;
-    o[i + 7] = b7;
+  std::size_t n = text.size();
+  uint8_t piece[16384];
+  for (std::size_t at = 0; at < n;) {
+    std::size_t len = std::min(sizeof piece, n - at), i = 0;
+    const uint8_t* src = in + at;
+    for (; i + 8 <= len; i += 8) {
+      uint8_t b0 = m[src[i]], b1 = m[src[i + 1]], b2 = m[src[i + 2]], b3 = m[src[i + 3]];
+      uint8_t b4 = m[src[i + 4]], b5 = m[src[i + 5]], b6 = m[src[i + 6]], b7 = m[src[i + 7]];
+      piece[i] = b0;
+      piece[i + 1] = b1;
+      piece[i + 2] = b2;
+      piece[i + 3] = b3;
+      piece[i + 4] = b4;
+      piece[i + 5] = b5;
+      piece[i + 6] = b6;
+      piece[i + 7] = b7;
+    }
+    for (; i < len; ++i) piece[i] = m[src[i]];
+    out.append(reinterpret_cast<const char*>(piece), len);
+    at += len;
   }
-  for (; i < n; ++i) o[i] = m[in[i]];
   return out;
 }
 

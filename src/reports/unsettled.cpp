@@ -125,7 +125,7 @@ void showBox(const Selection& s, bool withMonths) {
   console::say(7, 44, "SYMBOL GRUPY KONT: " + (s.mask.empty() ? std::string("WSZYSTKIE") : K2S(s.mask)));
   if (!s.mask.empty()) console::say(8, 64, SKOK_NAZ(s.mask, "").substr(0, 13));
   if (withMonths && s.months > 0) {
-    char nn[8];
+    char nn[12];
     std::snprintf(nn, sizeof nn, "%2d", s.months);
     console::say(10, 44, "PODANA LICZBA MIESIĘCY: "_cp + nn);
   }

@@ -59,4 +59,24 @@ TEST(CodePage, EveryOtherByteIsCopied) {
   EXPECT_EQ(changed, 18);  // the letters only; the box lines keep their bytes
 }
 
+// A text of several megabytes is converted in pieces into memory asked for in
+// large pages; it must come out as each of its bytes converted alone: every byte
+// value, at offsets all across the pieces.
+TEST(CodePage, LargeTextAsItsBytesConvertedAlone) {
+  std::string big;
+  uint32_t x = 12345;
+  // Longer than two large pages and no multiple of any piece size.
+  while (big.size() < (4u << 20) + 4099) {
+    x = x * 1103515245u + 12345u;
+    big += static_cast<char>(x >> 24);
+  }
+  for (auto [from, to] : {std::pair{2, 1}, {6, 4}}) {
+    std::string alone[256];
+    for (int b = 0; b < 256; ++b) alone[b] = CPXCHANGE(std::string(1, static_cast<char>(b)), from, to);
+    std::string expected(big.size(), ' ');
+    for (std::size_t i = 0; i < big.size(); ++i) expected[i] = alone[static_cast<unsigned char>(big[i])][0];
+    EXPECT_TRUE(CPXCHANGE(big, from, to) == expected) << from << " to " << to;
+  }
+}
+
 }  // namespace

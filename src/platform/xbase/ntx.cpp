@@ -344,6 +344,7 @@ Ntx::Page& Ntx::cacheNew(uint32_t off) {
   spare_.pop_back();
   p->dirty = false;
   std::size_t no = off / kNtxPage;
+  p->no = uint32_t(no);
   if (no >= slot_.size()) slot_.resize(std::max<std::size_t>(no + 1, slot_.size() * 2), nullptr);
   slot_[no] = p;
   cachedNo_.push_back(uint32_t(no));
@@ -356,6 +357,7 @@ void Ntx::dropCache() {
     slot_[no] = nullptr;
   }
   cachedNo_.clear();
+  dirtyNo_.clear();
 }
 
 Ntx::Page& Ntx::page(uint32_t off) {
@@ -401,7 +403,7 @@ uint32_t Ntx::allocPage() {
   Page* p = cached(off);
   if (!p) p = &cacheNew(off);
   std::memset(p->raw, 0, kNtxPage);
-  p->dirty = true;
+  markDirty(*p);
   return off;
 }
 
@@ -411,7 +413,7 @@ void Ntx::freePage(uint32_t off) {
   Page& p = page(off);
   put16(p.raw, 0);
   put32(p.raw + le16(p.raw + 2), h_.freePage);
-  p.dirty = true;
+  markDirty(p);
   h_.freePage = off;
   reused_.erase(std::remove(reused_.begin(), reused_.end(), off), reused_.end());
 }
@@ -440,7 +442,7 @@ void Ntx::encode(Page& p, const std::vector<Entry>& e, uint32_t right) {
     std::memcpy(it + 8, e[i].key.data(), std::min<std::size_t>(e[i].key.size(), h_.keySize));
   }
   put32(p.raw + base + int(e.size()) * isz, right);
-  p.dirty = true;
+  markDirty(p);
 }
 
 void Ntx::encodeRaw(Page& p, const unsigned char* items, int n, uint32_t right) {
@@ -452,7 +454,7 @@ void Ntx::encodeRaw(Page& p, const unsigned char* items, int n, uint32_t right) 
   unsigned char* last = p.raw + base + n * isz;
   std::memset(last, 0, std::size_t(kNtxPage - (base + n * isz)));
   put32(last, right);
-  p.dirty = true;
+  markDirty(p);
 }
 
 int Ntx::compareKeys(const char* a, const char* b, std::size_t n) const {
@@ -751,7 +753,7 @@ void Ntx::insert(const std::string& keyIn, uint32_t recno) {
     put32(it + 4, recno);
     std::memcpy(it + 8, key.data(), h_.keySize);
     put16(leaf.raw, uint16_t(n + 1));
-    leaf.dirty = true;
+    markDirty(leaf);
     op.done();
     return;
   }
@@ -852,7 +854,7 @@ bool Ntx::remove(const std::string& keyIn, uint32_t recno) {
     unsigned char* it = item(q, at);
     put32(it + 4, pred.recno);
     std::memcpy(it + 8, pred.key.data(), h_.keySize);
-    q.dirty = true;
+    markDirty(q);
   }
   fixUnderflow(path);
   op.done();
@@ -883,7 +885,7 @@ void Ntx::fixUnderflow(std::vector<std::pair<uint32_t, int>>& path) {
       }
       Page& g = page(path.back().first);
       put32(item(g, path.back().second), only);
-      g.dirty = true;
+      markDirty(g);
       freePage(qOff);
       path.push_back({only, 0});
       continue;
@@ -924,7 +926,10 @@ void Ntx::fixUnderflow(std::vector<std::pair<uint32_t, int>>& path) {
 
 void Ntx::flush() {
   if (!shared_) return writeDirty();
-  if (!dirtyHeader_ && std::none_of(cachedNo_.begin(), cachedNo_.end(), [this](uint32_t no) { return slot_[no]->dirty; }))
+  if (!dirtyHeader_ && std::none_of(dirtyNo_.begin(), dirtyNo_.end(), [this](uint32_t no) {
+        Page* p = no < slot_.size() ? slot_[no] : nullptr;
+        return p && p->dirty;
+      }))
     return;
   // Pages held back are written under the semaphore, the header last: a reader
   // sees the tree before or after, never half of it.
@@ -940,11 +945,12 @@ void Ntx::flush() {
 
 void Ntx::writeDirty() {
   std::vector<uint32_t> dirty;
-  for (uint32_t no : cachedNo_)
-    if (slot_[no]->dirty) dirty.push_back(no);
+  for (uint32_t no : dirtyNo_)
+    if (no < slot_.size() && slot_[no] && slot_[no]->dirty) dirty.push_back(no);
   if (!dirty.empty()) {
     // In file order, neighbouring pages in one write.
     std::sort(dirty.begin(), dirty.end());
+    dirty.erase(std::unique(dirty.begin(), dirty.end()), dirty.end());
     constexpr std::size_t kRun = 256;
     for (std::size_t i = 0; i < dirty.size();) {
       std::size_t j = i + 1;
@@ -960,6 +966,7 @@ void Ntx::writeDirty() {
       i = j;
     }
   }
+  dirtyNo_.clear();
   if (!dirtyHeader_) return;
   ++h_.version;
   writeHeader();

@@ -133,6 +133,7 @@ class Ntx {
   struct Page {
     unsigned char raw[kNtxPage];
     bool dirty = false;
+    uint32_t no = 0;  // its page number while cached
   };
   class Op;  // takes the semaphore for a shared operation
   void readHeader();
@@ -172,6 +173,12 @@ class Ntx {
   }
   Page& cacheNew(uint32_t off);
   void dropCache();
+  // A page changed in memory, to be written at the next flush. The flush takes the
+  // pages from this list instead of looking through the whole cache.
+  void markDirty(Page& p) {
+    if (!p.dirty) dirtyNo_.push_back(p.no);
+    p.dirty = true;
+  }
   // A binary search touches a page all over: ask for all of it at once rather than
   // wait for each line in turn.
   static void prefetch(const Page& p) {
@@ -195,6 +202,7 @@ class Ntx {
   uint32_t end_ = 0;  // offset after the last page
   std::vector<Page*> slot_;        // by page number; null when not cached
   std::vector<uint32_t> cachedNo_; // page numbers in the cache
+  std::vector<uint32_t> dirtyNo_;  // page numbers marked dirty since the last write (some maybe no longer)
   std::vector<std::unique_ptr<Page[]>> chunks_;
   std::vector<Page*> spare_;
   std::vector<unsigned char> scratch_;  // items of a page being split

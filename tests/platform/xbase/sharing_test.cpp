@@ -405,6 +405,67 @@ TEST(Sharing, AScanSeesWhatAnotherProgramChangedAheadOfItAndAppended) {
   }
 }
 
+// Our writes to a shared index go out page by page at each unlock, from the list
+// of pages changed since the last one, not from a look through every cached
+// page. Between our batches another program appends and changes keys, so that
+// our cache is dropped and read again while we keep writing: in the end the
+// file holds every record's key once, as a separate reader sees it.
+TEST(Sharing, EveryPageChangedBetweenAnotherProgramsWritesReachesTheIndex) {
+  xbtest::TempDir d;
+  std::string dbf = d / "T.DBF", ntx = d / "T.NTX";
+  makeNumbered(dbf, ntx, 3000);  // a tree of several levels, most of it cached below
+  int other = 0;
+  zux::testing::Child writer({otherProgram(dbf, ntx, [&](Area& b) {
+                                for (int i = 0; i < 50; ++i) {
+                                  if (!b.append()) return false;
+                                  b.put("K", Value("B" + std::to_string(100000 + ++other)));
+                                }
+                                b.goTo(7);  // a key moved to the other end of the tree
+                                if (!b.lockRecord()) return false;
+                                b.put("K", Value(std::string("ZZ0007")));
+                                return true;
+                              }),
+                              otherProgram(dbf, ntx, [&](Area& b) {
+                                for (int i = 0; i < 50; ++i) {
+                                  if (!b.append()) return false;
+                                  b.put("K", Value("B" + std::to_string(200000 + i)));
+                                }
+                                return true;
+                              })});
+  Area& a = workspace().use(dbf, {.share = Share::Shared});
+  a.addIndex(ntx);
+  for (a.goTop(); !a.eof(); a.skip()) {
+  }  // the whole tree in the cache
+  for (int batch = 0; batch < 4; ++batch) {
+    for (int i = 0; i < 200; ++i) {
+      ASSERT_TRUE(a.append());
+      a.put("K", Value("A" + std::to_string(batch * 1000 + i)));
+    }
+    a.goTo(uint32_t(100 + batch));  // and one key changed in place
+    ASSERT_TRUE(a.lockRecord());
+    a.put("K", Value("C" + std::to_string(batch)));
+    a.unlock();
+    if (batch < 2) {
+      ASSERT_TRUE(writer.step());
+    }
+  }
+  // The keys of the table's records against the keys of the file.
+  std::multiset<std::pair<std::string, uint32_t>> records, items;
+  for (uint32_t r = 1; r <= a.recCount(); ++r) {
+    a.goTo(r);
+    std::string k = a.get("K").text();
+    records.emplace(k.substr(0, k.find_last_not_of(' ') + 1), r);
+  }
+  workspace().closeAll();
+  writer.end();
+  auto ix = ntxwalk::read(ntx);
+  for (const auto& it : ix.items) items.emplace(it.key.substr(0, it.key.find_last_not_of(' ') + 1), it.recno);
+  EXPECT_EQ(records.size(), 3000u + 800 + 100);
+  EXPECT_TRUE(items == records);
+  expectEveryPageAccountedFor(ix);
+  EXPECT_EQ(indexProblem(ntx), "");
+}
+
 // In a scan: a record locked is read afresh (another program may have changed it
 // since its buffer was read), and what this program writes drops the buffer.
 TEST(Sharing, InAScanALockedRecordIsReadAfreshAndOwnChangesAreSeen) {

@@ -1,0 +1,112 @@
+#!/usr/bin/env bash
+# Builds the benchmarks in Release (build-rel), installs the programs they are
+# compared with (Debian's ledger, SQLite's library), runs the benchmarks of the
+# engine, the evaluator and the ledger's long runs, and prints one table: the
+# work, ZUX's time, the peer's time in the same run, their ratio, the goal, and
+# ZUX's peak resident memory. Times are processor time (the peers run as programs
+# counted by their own), so that a machine loaded by other work slows both sides
+# alike; the wall-clock time, which also holds the waits for the disk, is beside
+# ZUX's. The load of the machine is printed before and after.
+# Usage: scripts/bench.sh [--no-build]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=build-rel
+out=${ZUX_BENCH_OUT:-$build/bench-results}
+
+if [ "${1:-}" != "--no-build" ]; then
+  # The peers: Debian's ledger (SQLite's library is in the set-up's list).
+  scripts/setup.sh ledger
+  launcher=()
+  command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZUX_SANITIZE=OFF -DZUX_TESTS=OFF \
+    -DZUX_BENCH=ON -DZUX_WERROR=ON "${launcher[@]}" >/dev/null
+  cmake --build "$build" -j"${ZUX_BENCH_JOBS:-$(nproc)}" --target \
+    bench_xbase bench_eval bench_reports bench_closes bench_posting bench_journals bench_output
+fi
+
+mkdir -p "$out"
+echo "load before: $(uptime)"
+# Each program once, with only the benchmarks of the table.
+run() {
+  local name=$1 filter=$2
+  echo "running $name ..." >&2
+  "$build/bench/$name" --benchmark_filter="$filter" --benchmark_out="$out/$name.json" \
+    --benchmark_out_format=json >"$out/$name.txt" 2>&1 || { cat "$out/$name.txt" >&2; exit 1; }
+}
+run bench_xbase 'BM_XbaseAppend3Indexes|BM_SqliteInsert3Indexes|BM_XbaseBuildIndex|BM_SqliteCreateIndex|BM_XbaseSeek|BM_SqliteSeek|BM_XbaseScan/[01]/0|BM_SqliteScan'
+run bench_eval 'BM_IndexKey'
+run bench_reports 'BM_Ledger/both:0/one:0|BM_LedgerReg/one:0'
+run bench_closes 'BM_ChartRebuild|BM_LedgerBal'
+run bench_posting 'BM_PostPackage'
+run bench_journals 'BM_YearlyRenumbering'
+run bench_output 'BM_Cpxchange852To1250|BM_Iconv852To1250'
+echo "load after:  $(uptime)"
+
+python3 - "$out" <<'PY'
+import json, sys, os
+out = sys.argv[1]
+runs = {}
+for f in os.listdir(out):
+    if f.endswith('.json'):
+        for b in json.load(open(os.path.join(out, f)))['benchmarks']:
+            if b.get('run_type', 'iteration') == 'iteration' and not b.get('error_occurred'):
+                runs[b['name'].split('/iterations:')[0].split('/real_time')[0]] = b
+
+def get(name):
+    return runs.get(name)
+
+def secs(b, kind='cpu_time'):
+    if kind == 'cpu_time' and 'child_cpu_s' in b:
+        return b['child_cpu_s']
+    unit = {'ns': 1e-9, 'us': 1e-6, 'ms': 1e-3, 's': 1.0}[b['time_unit']]
+    return b[kind] * unit
+
+def fmt(t):
+    return '%.0f ms' % (t * 1e3) if t < 1 else '%.2f s' % t
+
+# work, ZUX's benchmark, the peer's, goal (ratio or time), what the peer is
+rows = [
+    ('append with 3 indexes', 'BM_XbaseAppend3Indexes', 'BM_SqliteInsert3Indexes', '8x', 'SQLite insert'),
+    ('random seeks', 'BM_XbaseSeek', 'BM_SqliteSeek', '8x', 'SQLite'),
+    ('index build', 'BM_XbaseBuildIndex', 'BM_SqliteCreateIndex', '2x', 'SQLite CREATE INDEX'),
+    ('scan in record order', 'BM_XbaseScan/0/0', 'BM_SqliteScan/0', '3x and 2 GB/s', 'SQLite'),
+    ('scan in index order', 'BM_XbaseScan/1/0', 'BM_SqliteScan/1', '4x', 'SQLite'),
+    ('compiled index key (evaluator)', 'BM_IndexKey', None, '15 M/s', '-'),
+    ('account ledger of the year to a print file', 'BM_Ledger/both:0/one:0', 'BM_LedgerReg/one:0', '3 s (40x)', 'ledger reg'),
+    ('chart against postings, rebuilt (NALKSO)', 'BM_ChartRebuild', 'BM_LedgerBal', '10x', 'ledger bal'),
+    ('posting a 100,000-line package', 'BM_PostPackage', None, '0.5 s', '-'),
+    ('yearly renumbering of the journals', 'BM_YearlyRenumbering', None, '3 s', '-'),
+    ('code page 852 to 1250, 100 MB', 'BM_Cpxchange852To1250_100MB', 'BM_Iconv852To1250_100MB', '1 GB/s', 'iconv'),
+]
+head = ('work (1M records or postings)', 'ZUX, processor time', 'peer, processor time', 'ratio', 'goal', 'peak MB')
+table = []
+for work, mine, peer, goal, peerName in rows:
+    b = get(mine)
+    if b is None:
+        table.append((work, 'missing', '', '', goal, ''))
+        continue
+    if mine == 'BM_IndexKey':
+        zux = '%.1f M/s' % (b['items_per_second'] / 1e6)
+    else:
+        zux = '%s (wall %s)' % (fmt(secs(b)), fmt(secs(b, 'real_time')))
+        if 'bytes_per_second' in b:
+            zux += ' %.2f GB/s' % (b['bytes_per_second'] / 1e9)
+    p, ratio = '-', '-'
+    if peer:
+        pb = get(peer)
+        if pb is None:
+            p = peerName + ' not run'
+        else:
+            p = '%s %s' % (peerName, fmt(secs(pb)))
+            ratio = '%.1fx' % (secs(pb) / secs(b))
+    peak = ''
+    if 'peak_MB' in b:
+        peak = '%.0f (start %.0f)' % (b['peak_MB'], b['start_MB'])
+    table.append((work, zux, p, ratio, goal, peak))
+widths = [max(len(r[i]) for r in table + [head]) for i in range(len(head))]
+line = lambda r: '| ' + ' | '.join(c.ljust(w) for c, w in zip(r, widths)) + ' |'
+print(line(head))
+print('|' + '|'.join('-' * (w + 2) for w in widths) + '|')
+for r in table:
+    print(line(r))
+PY
