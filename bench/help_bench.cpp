@@ -16,6 +16,7 @@
 #include "ui/help.hpp"
 
 using namespace zux;
+using namespace zux::literals;
 using eval::Value;
 
 namespace {
@@ -29,7 +30,7 @@ struct Installation {
     for (int i = 0; i < 20000; ++i) r.push_back({nameOf(i), i % 2 ? 4 : 0, "Linia " + std::to_string(i), "Tekst"});
     std::string big;
     for (int i = 0; i < 10; ++i) big += "#" + text::padRight(nameOf(i), 10) + " $KLUCZ" + std::to_string(i % 6) + "\r\n";
-    while (big.size() < 50000) big += "wiersz tekstu pomocy z kilkoma wyrazami do zawinięcia\r\n";
+    while (big.size() < 50000) big += "wiersz tekstu pomocy z kilkoma wyrazami do zawinięcia\r\n"_cp;
     r.push_back({"WIELKI", 0, "Wielki", big});
     return r;
   }

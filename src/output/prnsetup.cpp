@@ -12,6 +12,7 @@
 
 #include "output/dispatcher.hpp"
 #include "output/files.hpp"
+#include "output/forms.hpp"
 #include "output/services.hpp"
 #include "output/sink.hpp"
 #include "output/textout.hpp"
@@ -992,7 +993,8 @@ bool WINTSTFRM() {
     ui::alert("Brak testowego formularza "_cp + (path ? os::dataDriveText(*path) : folder + "{frmtest.DBF"));
     return false;
   }
-  return callLater("W_FORM", Args{Value(folder), Value("frmtest"), Value(""), Value(false), Value("Test formularza")});
+  W_FORM(folder + "frmtest", Value(), false, "Test formularza");
+  return true;
 }
 
 }  // namespace zux::output

@@ -214,13 +214,11 @@ void mainLoop() {
     F_FRMZAPL();
     int code = 0;
     {
-      // The macros leave F2..F12 before the register's own keys take them.
-      session::ZER_DEF_KLAW();
+      // The macros leave F2..F12 before the register's own keys take them
+      // (a hot key the caller bound stays), and come back after.
+      session::MacroKeysAside macrosAside;
       SET_T();
-      ScopeGuard keysBack([] {
-        UNSET_T();
-        session::CZYT_DEF_KLAW();
-      });
+      ScopeGuard keysBack([] { UNSET_T(); });
       code = EWCHOICE(barRow(), 0, 1, t_barItems, current, std::nullopt, help);
     }
     if (s.leave) return;

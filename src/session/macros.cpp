@@ -114,6 +114,25 @@ void ZER_DEF_KLAW() {
   for (int n = kFirst; n <= kLast; ++n) con::setKey(con::fKey(n), Value());
 }
 
+MacroKeysAside::MacroKeysAside() {
+  const std::vector<Value> bindings = list("TKLAWEVAL");
+  for (int n = kFirst; n <= kLast; ++n) {
+    const Value bound = con::getKey(con::fKey(n));
+    const Value& macro = bindings[std::size_t(n - 1)];
+    if (bound.isBlock() && macro.isBlock() && bound.block() == macro.block()) {
+      taken_.emplace_back(n, bound);
+      con::setKey(con::fKey(n), Value());
+    }
+  }
+}
+
+MacroKeysAside::~MacroKeysAside() {
+  // What the screen bound in between is its own to undo; a key it left free
+  // gets its macro back.
+  for (const auto& [n, bound] : taken_)
+    if (con::getKey(con::fKey(n)).isNil()) con::setKey(con::fKey(n), bound);
+}
+
 void DEFF() {
   // The form edits copies: only a confirmation takes them.
   auto copies = std::make_shared<std::vector<std::string>>(kLast + 1);

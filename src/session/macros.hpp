@@ -7,6 +7,8 @@
 // module's file (PATHDEF: FKDEF.MEM) as DEFMEM2 .. DEFMEM12.
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/eval/value.hpp"
 
@@ -22,6 +24,19 @@ void CMPTKLAW(int n);
 // Binds F2..F12 to the macros, or takes the bindings away.
 void CZYT_DEF_KLAW();
 void ZER_DEF_KLAW();
+// For a screen that binds F2..F12 for itself (the register engine): the keys
+// bound to their macros are taken off while it lives and bound again after;
+// a key its caller bound for itself is left as it is.
+class MacroKeysAside {
+ public:
+  MacroKeysAside();
+  ~MacroKeysAside();
+  MacroKeysAside(const MacroKeysAside&) = delete;
+  MacroKeysAside& operator=(const MacroKeysAside&) = delete;
+
+ private:
+  std::vector<std::pair<int, eval::Value>> taken_;
+};
 // The definition form: confirmed, the texts are taken, compiled and saved;
 // Esc leaves the macros as they were.
 void DEFF();

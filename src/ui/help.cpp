@@ -492,7 +492,7 @@ Value HLPPUT(const Value& key, const Value& text) {
 
 Value HLPGET(const Value& key) {
   std::lock_guard lock(gDictMutex);
-  return data::DICTVALUE(data::DICTSCAN(dictionary(), key));
+  return data::DICTSCAN(dictionary(), key);
 }
 
 Value HLPDEL(const Value& key) {

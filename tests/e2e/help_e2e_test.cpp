@@ -69,12 +69,12 @@ TEST_F(HelpInZux, ShiftF1WritesAHelpTextOnlyWithRmake) {
   EXPECT_EQ(run(std::string(kAdmin) + "{Down*5}{Shift+F1}"), 0) << errors();
   EXPECT_EQ(dump(), before);
   runEnv_ = "RMAKE=1";
-  EXPECT_EQ(run(std::string(kAdmin) + "{Down*5}{Shift+F1}{Down}{Enter}Zmiana hasła{Enter}Jak zmienić hasło{Ctrl+W}{F1}"),
+  EXPECT_EQ(run(std::string(kAdmin) + "{Down*5}{Shift+F1}{Down}{Enter}" + utf8("Zmiana hasła{Enter}Jak zmienić hasło"_cp) + "{Ctrl+W}{F1}"),
             0)
       << errors();
   EXPECT_TRUE(shows("Jak zmienić hasło"_cp)) << dump();
   std::vector<std::string> rows = tableRows("TAVOHELP.DBF", "POLE,SYSTEM,LINIA");
-  EXPECT_NE(std::find(rows.begin(), rows.end(), "AD_ZMHAS|0|Zmiana hasła"), rows.end())
+  EXPECT_NE(std::find(rows.begin(), rows.end(), utf8("AD_ZMHAS|0|Zmiana hasła"_cp)), rows.end())
       << ::testing::PrintToString(rows);
 }
 

@@ -475,8 +475,8 @@ TEST_F(Menus, TheTopMenuOfTheStandaloneModeAndItsHiddenEntries) {
 }
 
 TEST_F(Menus, TheStandaloneModesVariablesAreSeenByEverythingItCalls) {
-  // What a report called from the menu reads (faked by name, as the report
-  // bodies call each other).
+  // What a report called from the menu reads (the printer setup, reached
+  // through "A Administracja").
   std::map<std::string, std::string> read;
   const std::vector<std::string> empty = {"NS",     "NSS",      "NSSS",   "NSSSS",     "S_NAZPOL", "S_POCZ",
                                           "S_GRUP", "S_ZAK_OD", "S_ZAK_DO", "WERS",    "GPTRESC"};
@@ -488,19 +488,22 @@ TEST_F(Menus, TheStandaloneModesVariablesAreSeenByEverythingItCalls) {
                                                  {"NZ", "\"wydrmain\""}, {"WSK_KON", ".T."},  {"AWZOR", "{}"}};
   for (const std::string& n : empty) expected[n] = "\"\"";
   for (const std::string& n : nil) expected[n] = "NIL";
-  fake("SETUP", [&](Args&) {
+  // Read at the first key the printer setup waits for, inside the mode.
+  auto readAll = [&] {
     for (const auto& [name, value] : expected) {
       Value v = zux::eval::varGet(name);
       read[name] = v.isArray() ? (v.array()->items.empty() ? "{}" : "{...}") : argsText({v});
     }
-    return Value();
-  });
+  };
   {
     zux::eval::PrivateScope scope;
     reports::declareModeVariables(scope);
-    // "A Administracja", "1 Parametry drukarki".
-    keys("A1{Esc}{Esc}");
-    answerWith(zux::console::K_ESC);
+    // "A Administracja", "1 Parametry drukarki"; then Esc out of everything.
+    keys("A1");
+    zux::console::setInputEndedHandler([&]() -> int {
+      if (read.empty()) readAll();
+      return zux::console::K_ESC;
+    });
     EXPECT_EQ(reports::XMWY_M(true, -1, 3, 2), 1);
   }
   EXPECT_EQ(read, expected);

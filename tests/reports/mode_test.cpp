@@ -59,10 +59,11 @@ TEST_F(Zux, ReportsModeLogsInAndShowsItsMenus) {
   EXPECT_EQ(run("ADMIN{Enter}9", "WY KEYB=4"), 0) << errors();
   EXPECT_TRUE(shows("Ekran  Drukarka  Zbiór"_cp)) << dump();
 
-  // A part that is not in this version says so ("A Administracja", "1
-  // Parametry drukarki").
+  // "A Administracja", "1 Parametry drukarki": the printer setup with the
+  // demo's printer.
   EXPECT_EQ(run("ADMIN{Enter}1", "WY KEYB=A"), 0) << errors();
-  EXPECT_TRUE(shows("Funkcja niedostępna w tej wersji programu."_cp)) << dump();
+  EXPECT_TRUE(shows("Drukarka wirtualna")) << dump();
+  EXPECT_FALSE(shows("Funkcja niedostępna w tej wersji programu."_cp)) << dump();
 }
 
 TEST_F(Zux, LeavingTheTopReportsMenuEndsTheProgramWithoutASecondLogin) {

@@ -361,13 +361,14 @@ TEST_F(Entry, MenuRegistersOpenFromTheirGroups) {
   registers::EWGRCLEAR();
 }
 
-TEST_F(Entry, AnsweringNoKeepsTheMenuAndTheLaterPartsSayTheyAreMissing) {
+TEST_F(Entry, AnsweringNoKeepsTheMenuAndItsEntriesStillWork) {
   // "0", then "Nie"; "A" reaches the administration, whose "2 Parametry
-  // drukarki" is not there yet; "0" back, "0" and "Tak" end the work.
-  keys(std::string("0{Right}{Enter}A2") + ui::test::kSnap + "{Enter}00{Enter}");
+  // drukarki" opens the printer setup (no printers here: it says so, Esc
+  // leaves it); "0" back, "0" and "Tak" end the work.
+  keys(std::string("0{Right}{Enter}A2") + ui::test::kSnap + "{Esc}00{Enter}");
   EXPECT_EQ(startup::MENUAD(false, -1, 0, 0), 1);
   bool said = false;
-  for (const auto& r : snaps.shots.at(0)) said |= r.find("Funkcja niedostępna w tej wersji programu."_cp) != std::string::npos;
+  for (const auto& r : snaps.shots.at(0)) said |= r.find("Brak zdefiniowanych drukarek."_cp) != std::string::npos;
   EXPECT_TRUE(said);
   EXPECT_FALSE(loggedIn());
 }
