@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <ctime>
 #include <filesystem>
@@ -51,14 +52,26 @@ void closeChild(ChildEntry& c) {
 
 // The folder of an entry's folder field as a local path: the part after the drive.
 std::string localFolder(const std::string& field) {
-  std::size_t colon = field.rfind(':');
-  std::string folder = trim(colon == std::string::npos ? field : field.substr(colon + 1));
+  std::optional<std::string> onDrive = folderOnDataDrive(field);
+  std::string folder = onDrive ? trim(*onDrive) : std::string();
   if (folder.empty()) return {};
   auto p = os::resolve(folder);
   return p ? os::findNoCase(*p) : std::string();
 }
 
 }  // namespace
+
+std::optional<std::string> folderOnDataDrive(const std::string& field) {
+  std::size_t colon = field.find(':');
+  if (colon == std::string::npos) return field;
+  // The one drive here is the data drive: a letter names it, anything else does not.
+  const std::string drive = trim(field.substr(0, colon));
+  if (drive.size() != 1 || !std::isalpha(static_cast<unsigned char>(drive[0]))) {
+    data::alert("Nieudana zmiana dysku");
+    return std::nullopt;
+  }
+  return field.substr(field.rfind(':') + 1);
+}
 
 std::string childLogPath() {
   std::string dir = os::runtimeDir();

@@ -4,6 +4,7 @@
 // reaps them and reads the user's messages, the messages between users as empty
 // files of the message folder, the registry cleaning and the version strings of
 // the project's programs.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,9 @@ int CTRLRUNPRG(int system, const std::string& ident, const std::string& command,
                const std::string& folder = {});
 // Starts an "ACTION" entry and, on a terminal, lends it the terminal until it ends.
 void SETPROGRAM(const MenuEntry& entry);
+// The folder field of an entry without its drive; a drive other than one
+// letter (the data drive) is told ("Nieudana zmiana dysku") and gives nothing.
+std::optional<std::string> folderOnDataDrive(const std::string& field);
 // Takes every ended child off the list.
 void reapChildren();
 std::vector<ChildEntry> childList();

@@ -776,17 +776,8 @@ void runShellEntry(const MenuEntry& entry, const std::string& note, bool shift) 
     con::setColor(colour);
     con::restScreen(0, 0, lastRow, lastCol, screen);
   });
-  std::string folder = entry.folder;
-  bool driveOk = true;
-  if (std::size_t colon = folder.find(':'); colon != std::string::npos) {
-    // The one drive here is the data drive: a letter names it, anything else does not.
-    const std::string drive = trim(folder.substr(0, colon));
-    driveOk = drive.size() == 1 && std::isalpha(static_cast<unsigned char>(drive[0]));
-    if (!driveOk) data::alert("Nieudana zmiana dysku");
-    folder = folder.substr(folder.rfind(':') + 1);
-  }
-  if (driveOk && !trim(folder).empty()) {
-    auto p = os::resolve(trim(folder));
+  if (std::optional<std::string> folder = folderOnDataDrive(entry.folder); folder && !trim(*folder).empty()) {
+    auto p = os::resolve(trim(*folder));
     std::string local = p ? os::findNoCase(*p) : std::string();
     if (local.empty() || ::chdir(local.c_str()) != 0) data::alert("Nieudana zmiana katalogu");
   }

@@ -123,6 +123,15 @@ TEST(LauncherChildren, EveryEndedChildIsReapedAndARunningOneBlocksTheEnd) {
   EXPECT_TRUE(childList().empty());
   DISPMOD();
   EXPECT_EQ(env.shown.back(), "Brak otwartych modułów."_cp);
+  // A folder on a drive that is not a letter: told, the program starts in the
+  // current folder.
+  entry.folder = "XY:\\RV";
+  env.shown.clear();
+  SETPROGRAM(entry);
+  ASSERT_EQ(env.shown.size(), 1u);
+  EXPECT_EQ(env.shown[0], "Nieudana zmiana dysku");
+  EXPECT_TRUE(childList().empty());
+  entry.folder.clear();
   entry.command = "/nie/ma/takiego";
   SETPROGRAM(entry);
   EXPECT_EQ(env.shown.back(), "Błąd wywołania programu: "_cp + SYSNAME(4) + "(/nie/ma/takiego)");
