@@ -41,14 +41,16 @@ std::string installedFace(const std::string& family, const std::string& style) {
   std::lock_guard lock(m);
   if (auto it = cache.find(key); it != cache.end()) return it->second;
   std::string found;
-  if (FcInit()) {
+  // A configuration of our own, destroyed after the look-up (the answers are
+  // kept above): fontconfig's process-wide one is never given back.
+  if (FcConfig* config = FcInitLoadConfigAndFonts()) {
     FcPattern* p = FcPatternCreate();
     FcPatternAddString(p, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
     FcPatternAddString(p, FC_STYLE, reinterpret_cast<const FcChar8*>(style.c_str()));
-    FcConfigSubstitute(nullptr, p, FcMatchPattern);
+    FcConfigSubstitute(config, p, FcMatchPattern);
     FcDefaultSubstitute(p);
     FcResult r = FcResultNoMatch;
-    if (FcPattern* match = FcFontMatch(nullptr, p, &r)) {
+    if (FcPattern* match = FcFontMatch(config, p, &r)) {
       FcChar8* file = nullptr;
       FcChar8* fam = nullptr;
       if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch &&
@@ -58,6 +60,7 @@ std::string installedFace(const std::string& family, const std::string& style) {
       FcPatternDestroy(match);
     }
     FcPatternDestroy(p);
+    FcConfigDestroy(config);
   }
   cache[key] = found;
   return found;
