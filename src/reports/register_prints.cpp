@@ -71,6 +71,18 @@ std::vector<Value> rangeTitles(const ChosenRange& c) {
   return t;
 }
 
+// The column header of a printout: each row of headings over the columns,
+// a dashed line under them.
+std::function<Value(int, RecordValues&)> headedColumns(std::vector<int> widths,
+                                                       std::vector<std::vector<std::string>> headings, int width) {
+  return [widths = std::move(widths), headings = std::move(headings), width](int, RecordValues&) {
+    std::vector<Value> l;
+    for (const auto& h : headings) l.push_back(columns(widths, h));
+    l.emplace_back(dashes(width));
+    return lines(std::move(l));
+  };
+}
+
 // A plain list of a table's records from its top, numbered from 1: the lines
 // of the current record by `line`, under the title and the headings, a dashed
 // line under them and at the end.
@@ -99,12 +111,7 @@ double recordList(xbase::Area* a, bool preview, std::vector<Value> titles, std::
   r.detail = [line, lp](const Value&, RecordValues&) { return lines(line(*lp)); };
   r.levels.push_back(wholeReport([width](const Value&) { return Value(dashes(width)); }));
   r.titles = [titles](RecordValues&) { return lines(titles); };
-  r.columnHeader = [widths, headings, width](int, RecordValues&) {
-    std::vector<Value> l;
-    for (const auto& h : headings) l.push_back(columns(widths, h));
-    l.emplace_back(dashes(width));
-    return lines(std::move(l));
-  };
+  r.columnHeader = headedColumns(widths, headings, width);
   r.width = width;
   xbase::Area::Scan scan(*a);
   return runGrouped(r, preview);
@@ -334,9 +341,7 @@ double DRUKKO(bool preview) {
   for (Value& t : listRangeTitles(c, "Zakres kont:", " WSZYSTKIE")) titles.push_back(t);
   if (!c.group.empty()) titles.emplace_back("Grupa kont: " + c.group);
   r.titles = [titles](RecordValues&) { return lines(titles); };
-  r.columnHeader = [widths, width](int, RecordValues&) {
-    return lines({columns(widths, {"LP", "Konto", "Nazwa"}), Value(dashes(width))});
-  };
+  r.columnHeader = headedColumns(widths, {{"LP", "Konto", "Nazwa"}}, width);
   r.width = width;
   xbase::Area::Scan scan(*kso);
   return runGrouped(r, preview);
@@ -393,10 +398,7 @@ double DRUKBO(bool trial, bool preview) {
   for (Value& t : rangeTitles(c)) titles.push_back(t);
   titles.emplace_back("Drukowane konta: " + kindWord(c.kind) + (trial ? "     Próbne księgowanie"_cp : std::string()));
   r.titles = [titles](RecordValues&) { return lines(titles); };
-  r.columnHeader = [widths, width](int, RecordValues&) {
-    return lines({columns(widths, {"LP", "Konto", "", "Nazwa", "Wartość Wn"_cp, "Wartość Ma"_cp}),
-                  Value(dashes(width))});
-  };
+  r.columnHeader = headedColumns(widths, {{"LP", "Konto", "", "Nazwa", "Wartość Wn"_cp, "Wartość Ma"_cp}}, width);
   r.width = width;
   xbase::Area::Scan scan(*kso);
   return runGrouped(r, preview);
@@ -519,10 +521,8 @@ double DRUKPB(bool trial, bool preview) {
   for (Value& t : rangeTitles(c)) titles.push_back(t);
   titles.emplace_back(trial ? "     Próbne księgowanie"_cp : std::string());
   r.titles = [titles](RecordValues&) { return lines(titles); };
-  r.columnHeader = [widths, width](int, RecordValues&) {
-    return lines({columns(widths, {"LP", "Konto", "Nazwa", "Zadanie", "Plan", "Wykonanie", "Pozostało"_cp, "%"}),
-                  Value(dashes(width))});
-  };
+  r.columnHeader =
+      headedColumns(widths, {{"LP", "Konto", "Nazwa", "Zadanie", "Plan", "Wykonanie", "Pozostało"_cp, "%"}}, width);
   r.width = width;
   xbase::Area::Scan scan(*plan);
   return runGrouped(r, preview);
@@ -619,11 +619,9 @@ double DRUKPL(bool preview) {
   std::vector<Value> titles{Value("Wydruk struktury kont syntetycznych")};
   for (Value& t : rangeTitles(c)) titles.push_back(t);
   r.titles = [titles](RecordValues&) { return lines(titles); };
-  r.columnHeader = [widths, width](int, RecordValues&) {
-    return lines({columns(widths, {"LP", "Konto", "Nazwa konta", "Czy słownik ?"_cp, "Nazwa słownika"_cp, "Kontrola",
-                                   "Typ konta"}),
-                  Value(dashes(width))});
-  };
+  r.columnHeader = headedColumns(
+      widths, {{"LP", "Konto", "Nazwa konta", "Czy słownik ?"_cp, "Nazwa słownika"_cp, "Kontrola", "Typ konta"}},
+      width);
   r.width = width;
   xbase::Area::Scan scan(*plan);
   return runGrouped(r, preview);
@@ -668,11 +666,8 @@ double DRUKSPL(bool registerForm, bool preview) {
   std::vector<Value> titles{Value("Syntetyczny plan kont"), Value(range)};
   if (!c.group.empty()) titles.emplace_back("Grupa kont: " + c.group);
   r.titles = [titles](RecordValues&) { return lines(titles); };
-  r.columnHeader = [widths, width, registerForm](int, RecordValues&) {
-    return lines({columns(widths, {"LP", "Konto", "Nazwa konta", "Skrót"_cp, registerForm ? "Typ konta" : "", "",
-                                   "Struktura"}),
-                  Value(dashes(width))});
-  };
+  r.columnHeader = headedColumns(
+      widths, {{"LP", "Konto", "Nazwa konta", "Skrót"_cp, registerForm ? "Typ konta" : "", "", "Struktura"}}, width);
   r.width = width;
   xbase::Area::Scan scan(*plan);
   return runGrouped(r, preview);
