@@ -177,6 +177,29 @@ struct Form {
   }
 };
 
+// Opens a table shared in `area` (with its index when given); while another
+// program holds it, asks whether to try again.
+bool openShared(int area, const std::string& file, const std::string& alias, const std::string& index = {}) {
+  std::string path = data::dataFilePath(file + ".dbf");
+  for (;;) {
+    bool failed = false;
+    eval::guarded(
+        [&] {
+          xbase::workspace().select(area);
+          xbase::UseOptions o;
+          o.alias = alias;
+          o.share = xbase::Share::Shared;
+          xbase::Area& a = xbase::workspace().use(path, o);
+          if (!index.empty()) a.addIndex(data::dataFilePath(index + ".ntx"));
+          return Value();
+        },
+        &failed);
+    if (!failed) return true;
+    if (xbase::workspace().used(area)) xbase::workspace().close(area);
+    if (ui::alert("Brak dostępu do zbioru "_cp + file + ".;Próbować ponownie ?"_cp, {"Tak", "Nie"}) != 1) return false;
+  }
+}
+
 // The text of a code entry of ZNAKI, with its number.
 std::pair<int, std::string> codeOf(const std::string& spec) {
   auto b = [&](std::size_t k) { return k < spec.size() ? static_cast<unsigned char>(spec[k]) : 0u; };
@@ -337,24 +360,7 @@ void ZERF_ZM() {
   for (const char* n : {"F_ZMMAX", "F_ZM", "F_PI", "F_WI", "F_KO", "F_DR"}) eval::varSet(n, Value(""));
 }
 
-bool KORZDBF(const std::string& file, const std::string& alias) {
-  std::string path = data::dataFilePath(file + ".dbf");
-  for (;;) {
-    bool failed = false;
-    eval::guarded(
-        [&] {
-          xbase::workspace().select(kLineArea);
-          xbase::UseOptions o;
-          o.alias = alias;
-          o.share = xbase::Share::Shared;
-          xbase::workspace().use(path, o);
-          return Value();
-        },
-        &failed);
-    if (!failed) return true;
-    if (ui::alert("Brak dostępu do zbioru "_cp + file + ".;Próbować ponownie ?"_cp, {"Tak", "Nie"}) != 1) return false;
-  }
-}
+bool KORZDBF(const std::string& file, const std::string& alias) { return openShared(kLineArea, file, alias); }
 
 std::vector<std::string> GETDEFHEADER(const std::string& form) {
   Form f;
@@ -379,6 +385,50 @@ std::vector<std::string> GETDEFHEADER(const std::string& form) {
   return out;
 }
 
+namespace {
+
+// The form's own tables (the caller's P_USE): F_ZB1 to F_ZB4 with their indexes
+// in free work areas from the caller's one on (the caller's table and the line
+// table stay where they are), the relations F_KREL1-3 into F_REL1-3 set from the
+// first, where `key` is sought. Their areas go to `areas`; false (after the
+// message) when one is missing or cannot be opened.
+bool openOwnTables(int caller, const Value& key, std::vector<int>& areas) {
+  xbase::Workspace& ws = xbase::workspace();
+  int next = caller;
+  for (const char* n : {"1", "2", "3", "4"}) {
+    std::string table = text::trim(textVar(("F_ZB" + std::string(n)).c_str()));
+    if (table.empty()) continue;
+    std::string index = text::trim(textVar(("F_IND" + std::string(n)).c_str()));
+    if (!data::dataFileExists(table + ".DBF") || index.empty() || !data::dataFileExists(index + ".NTX")) {
+      ui::alert("Brak zbioru "_cp + table + ".DBF lub " + index + ".NTX.");
+      return false;
+    }
+    while (next == kLineArea || ws.used(next)) ++next;
+    if (!openShared(next, table, {}, index)) return false;
+    areas.push_back(next++);
+  }
+  if (areas.empty()) return true;
+  xbase::Area& first = ws.area(areas.front());
+  bool failed = false;
+  eval::guarded(
+      [&] {
+        xbase::AreaScope in(areas.front());
+        for (const char* n : {"1", "2", "3"}) {
+          std::string expr = text::trim(textVar(("F_KREL" + std::string(n)).c_str()));
+          int child = ws.areaOf(text::trim(textVar(("F_REL" + std::string(n)).c_str())));
+          if (!expr.empty() && child) first.setRelation(child, expr);
+        }
+        if (key.isNil() || !first.seek(key)) first.goTop();
+        return Value();
+      },
+      &failed);
+  return !failed;
+}
+
+bool sameDefinition(const PrinterDef& a, const PrinterDef& b) { return a.name == b.name && a.device == b.device; }
+
+}  // namespace
+
 void W_FORM(const std::string& form, const Value& key, bool keepPrinter, const std::string& reportName) {
   int caller = xbase::workspace().current();
   Form f;
@@ -393,58 +443,83 @@ void W_FORM(const std::string& form, const Value& key, bool keepPrinter, const s
     if (!FRMWININITPRN()) return;
     opened = true;
   }
-  auto closePrinter = [&] {
+  // The output in force now is where the form prints, even when the caller's
+  // hook points printing elsewhere; the writer of a PDF has its own print file.
+  const PrintTarget target = printTarget();
+  const std::string file = printFile();
+  auto backToTarget = [&] {
+    PrintTarget now = printTarget();
+    if (now.file != target.file || now.port != target.port) restorePrintTarget(target);
+    if (printFile() != file) setPrintFile(file, true);
+  };
+  int lineArea = 0, pictureArea = 0;
+  std::vector<int> ownAreas;
+  // Whatever way the form ends: its tables closed, the output of the current
+  // definition in force, the default printer back unless kept, the object closed.
+  auto finish = [&] {
+    if (lineArea) closeLines();
+    if (pictureArea) xbase::workspace().close(pictureArea);
+    for (int a : ownAreas) xbase::workspace().close(a);
+    xbase::workspace().select(caller);
+    PrinterDef now = currentDefinition();
+    if (sameDefinition(now, def)) backToTarget();
+    else targetPrinter(now);
     if (!keepPrinter) PRNSGETDEFAULT();
     if (opened) WINENDPRN();
   };
-  // 3. The variables and the lines.
   eval::PrivateScope scope;
-  declareFirmLines(scope);
-  for (const char* n : {"LW", "LS", "LP", "NR_SP"}) scope.declare(n, Value(0));
-  scope.declare("NZ", Value("FR"));
-  if (!f.loadVariables(scope)) {
-    std::string answer;
-    ui::UWAGA("Brak zbioru "_cp + f.folder + "{" + f.name + ".mem!", std::nullopt, answer);
-    closePrinter();
-    return;
-  }
-  if (!openLines(f)) {
-    closePrinter();
-    return;
-  }
-  xbase::Area& lines = xbase::workspace().area(kLineArea);
-  f.width = widthOf(lines);
-  // 4. The pictures.
-  xbase::Area* pictures = nullptr;
-  int pictureArea = 0;
-  if (data::dataFileExists(f.folder + "[" + f.name + ".DBF")) {
-    data::PrepareFiles files{"[" + f.name + ".dbf", {"[" + f.name + ".ntx"}};
-    if (data::TAVOOPEN(248, {}, "PE", &files, f.folder)) {
-      pictureArea = xbase::workspace().current();
-      pictures = &xbase::workspace().area(pictureArea);
-    }
-    xbase::workspace().select(caller);
-  }
-  // 5. The caller's own tables are not opened by any form of this system; the
-  // caller's key only moves its table when the form names one.
-  (void)key;
-  if (data::canCallByText(kBeforeHook)) data::callByText(kBeforeHook);
-  // 6. Print.
   try {
-    printLines(f, lines, pictures, caller, def);
+    // 3. The variables and the lines.
+    declareFirmLines(scope);
+    for (const char* n : {"LW", "LS", "LP", "NR_SP"}) scope.declare(n, Value(0));
+    scope.declare("NZ", Value("FR"));
+    if (!f.loadVariables(scope)) {
+      std::string answer;
+      ui::UWAGA("Brak zbioru "_cp + f.folder + "{" + f.name + ".mem!", std::nullopt, answer);
+      finish();
+      return;
+    }
+    if (!openLines(f)) {
+      finish();
+      return;
+    }
+    lineArea = kLineArea;
+    xbase::Area& lines = xbase::workspace().area(kLineArea);
+    f.width = widthOf(lines);
+    // 4. The pictures.
+    xbase::Area* pictures = nullptr;
+    if (data::dataFileExists(f.folder + "[" + f.name + ".DBF")) {
+      data::PrepareFiles files{"[" + f.name + ".dbf", {"[" + f.name + ".ntx"}};
+      if (data::TAVOOPEN(248, {}, "PE", &files, f.folder)) {
+        pictureArea = xbase::workspace().current();
+        pictures = &xbase::workspace().area(pictureArea);
+      }
+      xbase::workspace().select(caller);
+    }
+    // 5. The form's own tables: the fields read the first of them; a form that
+    // is to bring its tables but names none prints its text alone.
+    int fieldArea = caller;
+    if (std::optional<Value> use = eval::varValue("P_USE"); use && use->isText()) {
+      bool ok = openOwnTables(caller, key, ownAreas);
+      xbase::workspace().select(caller);
+      if (!ok) {
+        finish();
+        return;
+      }
+      if (ownAreas.empty()) f.fields.clear();
+      else fieldArea = ownAreas.front();
+    }
+    if (data::canCallByText(kBeforeHook)) data::callByText(kBeforeHook);
+    // 6. Print.
+    backToTarget();
+    printLines(f, lines, pictures, fieldArea, def);
   } catch (...) {
     setDevice(Device::Screen);
-    closeLines();
-    if (pictureArea) xbase::workspace().close(pictureArea);
-    xbase::workspace().select(caller);
-    closePrinter();
+    finish();
     throw;
   }
   // 7. Close.
-  closeLines();
-  if (pictureArea) xbase::workspace().close(pictureArea);
-  xbase::workspace().select(caller);
-  closePrinter();
+  finish();
 }
 
 std::string READFORM(const std::string& folder, const std::string& mask) {
