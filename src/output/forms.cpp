@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
+#include <mutex>
 
 #include "data/by_name.hpp"
 #include "data/open.hpp"
@@ -13,6 +15,7 @@
 #include "platform/eval/eval.hpp"
 #include "platform/eval/format.hpp"
 #include "platform/eval/text.hpp"
+#include "platform/os/files.hpp"
 #include "platform/os/paths.hpp"
 #include "platform/xbase/area.hpp"
 #include "session/errorsys.hpp"
@@ -103,12 +106,18 @@ struct Form {
   std::vector<Field> fields;
   int width = 0;
 
+  std::string memFile() const { return folder + "{" + name + ".mem"; }
+
   // The .mem file over the defaults; false when it is missing or unreadable.
   bool loadVariables(eval::PrivateScope& scope) {
-    std::string mem = folder + "{" + name + ".mem";
-    if (!data::dataFileExists(mem)) return false;
-    auto entries = eval::readMemFile(data::dataFilePath(mem));
+    if (!data::dataFileExists(memFile())) return false;
+    auto entries = eval::readMemFile(data::dataFilePath(memFile()));
     if (!entries) return false;
+    declareVariables(scope, *entries);
+    return true;
+  }
+
+  void declareVariables(eval::PrivateScope& scope, const std::vector<eval::MemEntry>& entries) {
     for (const char* n : {"F_ZMMAX", "F_ZM", "F_PI", "F_WI", "F_KO", "F_DR", "F_ZB1", "F_ZB2", "F_ZB3", "F_ZB4",
                           "F_IND1", "F_IND2", "F_IND3", "F_IND4", "F_KREL1", "F_KREL2", "F_KREL3", "F_REL1",
                           "F_REL2", "F_REL3"})
@@ -116,7 +125,7 @@ struct Form {
     scope.declare("F_MAR", Value(0));
     scope.declare("F_WYS", Value(0));
     scope.declare("F_LW", Value(PRNCONFGET(3, Value(), false).isNumber() ? PRNCONFGET(3, Value(), false) : Value(66)));
-    for (auto& e : *entries) scope.declare(eval::upper(e.name), e.value);
+    for (const auto& e : entries) scope.declare(eval::upper(e.name), e.value);
     if (std::optional<Value> w = eval::varValue("P_WYSUW"); w && w->isNumber()) eval::varSet("F_WYS", *w);
     int n = static_cast<int>(eval::val(textVar("F_ZMMAX")).number());
     std::vector<std::string> exprs = splitList(textVar("F_ZM")), pictures = splitList(textVar("F_PI"));
@@ -139,7 +148,6 @@ struct Form {
       }
       fields.push_back(std::move(f));
     }
-    return true;
   }
 
   // Steps 1-2 of a line: its text with the fields of its record, cut to the width.
@@ -362,26 +370,85 @@ void ZERF_ZM() {
 
 bool KORZDBF(const std::string& file, const std::string& alias) { return openShared(kLineArea, file, alias); }
 
+namespace {
+
+// A form's files as read for its letter heads: the .mem variables and the lines.
+// The heads of a run of letters read one form many times; it is read again once
+// either file has changed (a stamp too fresh to tell two writes apart is not
+// trusted).
+struct FormFiles {
+  os::FileStamp mem, table;
+  std::vector<eval::MemEntry> entries;
+  std::vector<std::pair<int, std::string>> lines;  // record number, LINIA
+  int width = 0;
+};
+
+struct FormCache {
+  std::mutex m;
+  std::map<std::string, std::shared_ptr<const FormFiles>> forms;  // by the .mem file's path
+};
+FormCache& formCache() {
+  static FormCache c;
+  return c;
+}
+
+std::shared_ptr<const FormFiles> cachedForm(const std::string& key, const os::FileStamp& mem,
+                                            const os::FileStamp& table) {
+  FormCache& c = formCache();
+  std::lock_guard<std::mutex> lock(c.m);
+  auto it = c.forms.find(key);
+  if (it == c.forms.end()) return nullptr;
+  const FormFiles& f = *it->second;
+  return f.mem == mem && f.table == table && f.mem.settled && f.table.settled ? it->second : nullptr;
+}
+
+void keepForm(const std::string& key, std::shared_ptr<const FormFiles> files) {
+  FormCache& c = formCache();
+  std::lock_guard<std::mutex> lock(c.m);
+  if (c.forms.size() > 64) c.forms.clear();
+  c.forms[key] = std::move(files);
+}
+
+}  // namespace
+
 std::vector<std::string> GETDEFHEADER(const std::string& form) {
   Form f;
   std::tie(f.folder, f.name) = splitForm(form);
   eval::PrivateScope scope;
   declareFirmLines(scope);
   scope.declare("NR_SP", Value(0));
-  if (!f.loadVariables(scope)) {
-    ui::alert("Brak zbioru "_cp + f.folder + "{" + f.name + ".mem.;" + "Dalsze przetwarzanie niemożliwe."_cp);
+  const std::string memPath = data::dataFileExists(f.memFile()) ? data::dataFilePath(f.memFile()) : std::string();
+  const std::string tablePath = data::dataFilePath(f.folder + "{" + f.name + ".dbf");
+  const os::FileStamp memStamp = os::fileStamp(memPath), tableStamp = os::fileStamp(tablePath);
+  std::shared_ptr<const FormFiles> files = memPath.empty() ? nullptr : cachedForm(memPath, memStamp, tableStamp);
+  if (!files && !memPath.empty()) {
+    auto read = std::make_shared<FormFiles>();
+    read->mem = memStamp;
+    read->table = tableStamp;
+    if (auto entries = eval::readMemFile(memPath)) {
+      read->entries = std::move(*entries);
+      if (!openLines(f)) return {};
+      xbase::Area& lines = xbase::workspace().area(kLineArea);
+      read->width = widthOf(lines);
+      for (lines.goTop(); !lines.eof(); lines.skip(1))
+        read->lines.emplace_back(static_cast<int>(lines.recno()), fieldText(lines, "LINIA"));
+      closeLines();
+      files = read;
+      keepForm(memPath, read);
+    }
+  }
+  if (!files) {
+    ui::alert("Brak zbioru "_cp + f.memFile() + ".;" + "Dalsze przetwarzanie niemożliwe."_cp);
     return {};
   }
+  f.declareVariables(scope, files->entries);
+  f.width = files->width;
   int caller = xbase::workspace().current();
-  if (!openLines(f)) return {};
   std::vector<std::string> out;
-  xbase::Area& lines = xbase::workspace().area(kLineArea);
-  f.width = widthOf(lines);
-  for (lines.goTop(); !lines.eof(); lines.skip(1)) {
+  for (const auto& [recno, linia] : files->lines) {
     bool emp = false;
-    out.push_back(text::trim(f.fill(fieldText(lines, "LINIA"), static_cast<int>(lines.recno()), caller, &emp)));
+    out.push_back(text::trim(f.fill(linia, recno, caller, &emp)));
   }
-  closeLines();
   return out;
 }
 

@@ -3,6 +3,7 @@
 // READFORM, and a form whose files are missing or held by another program.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -78,6 +79,31 @@ TEST_F(Forms, TheHeadIsFilledTrimmedAndWithoutCodes) {
   EXPECT_EQ(head, (std::vector<std::string>{"Firma:", "Kod: K0002     Nazwa: NAZWA 2", "", "Koniec BRAK_ZMIENNEJ"}));
   EXPECT_FALSE(zux::xbase::workspace().used(10));
   EXPECT_EQ(zux::xbase::workspace().area().alias(), "KONTR");
+  // The form's files changed after they were read (long enough ago to be
+  // trusted): the next head is read from them again.
+  auto age = [&] {
+    for (const char* file : {"{LIST.dbf", "{LIST.mem"})
+      fs::last_write_time(folder() / file, fs::file_time_type::clock::now() - std::chrono::minutes(5));
+  };
+  age();
+  ASSERT_EQ(GETDEFHEADER("\\FORMY\\LIST").at(0), "Firma:");
+  {
+    zux::xbase::Workspace ws;
+    zux::xbase::Area& a = ws.use((folder() / "{LIST.dbf").string(), {.alias = "F", .share = zux::xbase::Share::Exclusive});
+    a.goTo(1);
+    a.put("LINIA", Value("Dane:"));
+    ws.closeAll();
+  }
+  EXPECT_EQ(GETDEFHEADER("\\FORMY\\LIST").at(0), "Dane:");
+  age();
+  ASSERT_EQ(GETDEFHEADER("\\FORMY\\LIST").at(0), "Dane:");
+  zux::eval::writeMemFile((folder() / "{LIST.mem").string(), {{"F_ZMMAX", Value("1")},
+                                                             {"F_ZM", Value("'Nowa'\x01")},
+                                                             {"F_PI", Value("\x01")},
+                                                             {"F_WI", Value("001")},
+                                                             {"F_KO", Value("007")}});
+  EXPECT_EQ(GETDEFHEADER("\\FORMY\\LIST").at(0), "Dane: Nowa");
+  letterForm();
   // Without its variables: the alert and nothing.
   fs::remove(folder() / "{LIST.mem");
   EXPECT_TRUE(GETDEFHEADER("\\FORMY\\LIST").empty());
