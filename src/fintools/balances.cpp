@@ -1,9 +1,6 @@
 #include "fintools/balances.hpp"
 
-#include <sys/stat.h>
-
 #include <chrono>
-#include <ctime>
 #include <map>
 #include <unordered_map>
 
@@ -17,6 +14,7 @@
 #include "platform/eval/format.hpp"
 #include "platform/eval/text.hpp"
 #include "platform/eval/typed.hpp"
+#include "platform/os/files.hpp"
 #include "platform/xbase/area.hpp"
 #include "platform/xbase/collate.hpp"
 #include "ui/support.hpp"
@@ -138,17 +136,12 @@ struct PlanFlags {
 };
 struct PlanCache {
   std::string path;
-  struct stat file {};
+  os::FileStamp file;
   std::chrono::steady_clock::time_point checked;
   bool racy = true;
   std::unordered_map<std::string, PlanFlags> accounts;
   std::size_t longest = 0;
 };
-
-bool sameFile(const struct stat& a, const struct stat& b) {
-  return a.st_ino == b.st_ino && a.st_dev == b.st_dev && a.st_size == b.st_size &&
-         a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
-}
 
 void readPlan(xbase::Area& plan, PlanCache& c) {
   c.accounts.clear();
@@ -171,32 +164,22 @@ void readPlan(xbase::Area& plan, PlanCache& c) {
 }
 
 // A write within the file system's timestamp step after the read could leave
-// the file's time as it was: the cache is trusted once the time is a little
-// behind the moment of the read. Fine file times make that a fraction of a
-// second (a rewrite of the plan, as posting's new synthetic accounts make it,
-// would otherwise have the plan read again for every account asked for 2 s).
-bool recentlyWritten(const struct stat& st) {
-  struct timespec now {};
-  ::clock_gettime(CLOCK_REALTIME, &now);
-  long long ageNs = (static_cast<long long>(now.tv_sec) - st.st_mtim.tv_sec) * 1000000000LL + (now.tv_nsec - st.st_mtim.tv_nsec);
-  // A time in whole seconds may come from a file system that keeps no finer one.
-  return ageNs < (st.st_mtim.tv_nsec == 0 ? 2000000000LL : 100000000LL);
-}
-
+// the file's time as it was: the cache is trusted once the stamp is settled
+// (a rewrite of the plan, as posting's new synthetic accounts make it, would
+// otherwise have the plan read again for every account asked for 2 s).
 PlanCache& planCache(xbase::Area& plan, bool opened) {
   // Per thread: each window reads the plan in its own work area.
   thread_local PlanCache c;
   auto now = std::chrono::steady_clock::now();
   if (c.path == plan.path() && !opened && !c.racy && now - c.checked < std::chrono::milliseconds(50)) return c;
-  struct stat st {};
-  if (::stat(plan.path().c_str(), &st) != 0) st = {};
-  if (c.path != plan.path() || c.racy || !sameFile(st, c.file)) {
+  os::FileStamp st = os::fileStamp(plan.path());
+  if (c.path != plan.path() || c.racy || !(st == c.file)) {
     SavedArea caller = SAREA();
     readPlan(plan, c);
     RAREA(caller);
     c.path = plan.path();
     c.file = st;
-    c.racy = recentlyWritten(st);
+    c.racy = !st.settled;
   }
   c.checked = now;
   return c;

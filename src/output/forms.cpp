@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
+#include <mutex>
 
 #include "data/by_name.hpp"
 #include "data/open.hpp"
@@ -13,6 +15,7 @@
 #include "platform/eval/eval.hpp"
 #include "platform/eval/format.hpp"
 #include "platform/eval/text.hpp"
+#include "platform/os/files.hpp"
 #include "platform/os/paths.hpp"
 #include "platform/xbase/area.hpp"
 #include "session/errorsys.hpp"
@@ -103,12 +106,18 @@ struct Form {
   std::vector<Field> fields;
   int width = 0;
 
+  std::string memFile() const { return folder + "{" + name + ".mem"; }
+
   // The .mem file over the defaults; false when it is missing or unreadable.
   bool loadVariables(eval::PrivateScope& scope) {
-    std::string mem = folder + "{" + name + ".mem";
-    if (!data::dataFileExists(mem)) return false;
-    auto entries = eval::readMemFile(data::dataFilePath(mem));
+    if (!data::dataFileExists(memFile())) return false;
+    auto entries = eval::readMemFile(data::dataFilePath(memFile()));
     if (!entries) return false;
+    declareVariables(scope, *entries);
+    return true;
+  }
+
+  void declareVariables(eval::PrivateScope& scope, const std::vector<eval::MemEntry>& entries) {
     for (const char* n : {"F_ZMMAX", "F_ZM", "F_PI", "F_WI", "F_KO", "F_DR", "F_ZB1", "F_ZB2", "F_ZB3", "F_ZB4",
                           "F_IND1", "F_IND2", "F_IND3", "F_IND4", "F_KREL1", "F_KREL2", "F_KREL3", "F_REL1",
                           "F_REL2", "F_REL3"})
@@ -116,7 +125,7 @@ struct Form {
     scope.declare("F_MAR", Value(0));
     scope.declare("F_WYS", Value(0));
     scope.declare("F_LW", Value(PRNCONFGET(3, Value(), false).isNumber() ? PRNCONFGET(3, Value(), false) : Value(66)));
-    for (auto& e : *entries) scope.declare(eval::upper(e.name), e.value);
+    for (const auto& e : entries) scope.declare(eval::upper(e.name), e.value);
     if (std::optional<Value> w = eval::varValue("P_WYSUW"); w && w->isNumber()) eval::varSet("F_WYS", *w);
     int n = static_cast<int>(eval::val(textVar("F_ZMMAX")).number());
     std::vector<std::string> exprs = splitList(textVar("F_ZM")), pictures = splitList(textVar("F_PI"));
@@ -139,7 +148,6 @@ struct Form {
       }
       fields.push_back(std::move(f));
     }
-    return true;
   }
 
   // Steps 1-2 of a line: its text with the fields of its record, cut to the width.
@@ -176,6 +184,29 @@ struct Form {
     return line;
   }
 };
+
+// Opens a table shared in `area` (with its index when given); while another
+// program holds it, asks whether to try again.
+bool openShared(int area, const std::string& file, const std::string& alias, const std::string& index = {}) {
+  std::string path = data::dataFilePath(file + ".dbf");
+  for (;;) {
+    bool failed = false;
+    eval::guarded(
+        [&] {
+          xbase::workspace().select(area);
+          xbase::UseOptions o;
+          o.alias = alias;
+          o.share = xbase::Share::Shared;
+          xbase::Area& a = xbase::workspace().use(path, o);
+          if (!index.empty()) a.addIndex(data::dataFilePath(index + ".ntx"));
+          return Value();
+        },
+        &failed);
+    if (!failed) return true;
+    if (xbase::workspace().used(area)) xbase::workspace().close(area);
+    if (ui::alert("Brak dostępu do zbioru "_cp + file + ".;Próbować ponownie ?"_cp, {"Tak", "Nie"}) != 1) return false;
+  }
+}
 
 // The text of a code entry of ZNAKI, with its number.
 std::pair<int, std::string> codeOf(const std::string& spec) {
@@ -337,24 +368,48 @@ void ZERF_ZM() {
   for (const char* n : {"F_ZMMAX", "F_ZM", "F_PI", "F_WI", "F_KO", "F_DR"}) eval::varSet(n, Value(""));
 }
 
-bool KORZDBF(const std::string& file, const std::string& alias) {
-  std::string path = data::dataFilePath(file + ".dbf");
-  for (;;) {
-    bool failed = false;
-    eval::guarded(
-        [&] {
-          xbase::workspace().select(kLineArea);
-          xbase::UseOptions o;
-          o.alias = alias;
-          o.share = xbase::Share::Shared;
-          xbase::workspace().use(path, o);
-          return Value();
-        },
-        &failed);
-    if (!failed) return true;
-    if (ui::alert("Brak dostępu do zbioru "_cp + file + ".;Próbować ponownie ?"_cp, {"Tak", "Nie"}) != 1) return false;
-  }
+bool KORZDBF(const std::string& file, const std::string& alias) { return openShared(kLineArea, file, alias); }
+
+namespace {
+
+// A form's files as read for its letter heads: the .mem variables and the lines.
+// The heads of a run of letters read one form many times; it is read again once
+// either file has changed (a stamp too fresh to tell two writes apart is not
+// trusted).
+struct FormFiles {
+  os::FileStamp mem, table;
+  std::vector<eval::MemEntry> entries;
+  std::vector<std::pair<int, std::string>> lines;  // record number, LINIA
+  int width = 0;
+};
+
+struct FormCache {
+  std::mutex m;
+  std::map<std::string, std::shared_ptr<const FormFiles>> forms;  // by the .mem file's path
+};
+FormCache& formCache() {
+  static FormCache c;
+  return c;
 }
+
+std::shared_ptr<const FormFiles> cachedForm(const std::string& key, const os::FileStamp& mem,
+                                            const os::FileStamp& table) {
+  FormCache& c = formCache();
+  std::lock_guard<std::mutex> lock(c.m);
+  auto it = c.forms.find(key);
+  if (it == c.forms.end()) return nullptr;
+  const FormFiles& f = *it->second;
+  return f.mem == mem && f.table == table && f.mem.settled && f.table.settled ? it->second : nullptr;
+}
+
+void keepForm(const std::string& key, std::shared_ptr<const FormFiles> files) {
+  FormCache& c = formCache();
+  std::lock_guard<std::mutex> lock(c.m);
+  if (c.forms.size() > 64) c.forms.clear();
+  c.forms[key] = std::move(files);
+}
+
+}  // namespace
 
 std::vector<std::string> GETDEFHEADER(const std::string& form) {
   Form f;
@@ -362,22 +417,84 @@ std::vector<std::string> GETDEFHEADER(const std::string& form) {
   eval::PrivateScope scope;
   declareFirmLines(scope);
   scope.declare("NR_SP", Value(0));
-  if (!f.loadVariables(scope)) {
-    ui::alert("Brak zbioru "_cp + f.folder + "{" + f.name + ".mem.;" + "Dalsze przetwarzanie niemożliwe."_cp);
+  const std::string memPath = data::dataFileExists(f.memFile()) ? data::dataFilePath(f.memFile()) : std::string();
+  const std::string tablePath = data::dataFilePath(f.folder + "{" + f.name + ".dbf");
+  const os::FileStamp memStamp = os::fileStamp(memPath), tableStamp = os::fileStamp(tablePath);
+  std::shared_ptr<const FormFiles> files = memPath.empty() ? nullptr : cachedForm(memPath, memStamp, tableStamp);
+  if (!files && !memPath.empty()) {
+    auto read = std::make_shared<FormFiles>();
+    read->mem = memStamp;
+    read->table = tableStamp;
+    if (auto entries = eval::readMemFile(memPath)) {
+      read->entries = std::move(*entries);
+      if (!openLines(f)) return {};
+      xbase::Area& lines = xbase::workspace().area(kLineArea);
+      read->width = widthOf(lines);
+      for (lines.goTop(); !lines.eof(); lines.skip(1))
+        read->lines.emplace_back(static_cast<int>(lines.recno()), fieldText(lines, "LINIA"));
+      closeLines();
+      files = read;
+      keepForm(memPath, read);
+    }
+  }
+  if (!files) {
+    ui::alert("Brak zbioru "_cp + f.memFile() + ".;" + "Dalsze przetwarzanie niemożliwe."_cp);
     return {};
   }
+  f.declareVariables(scope, files->entries);
+  f.width = files->width;
   int caller = xbase::workspace().current();
-  if (!openLines(f)) return {};
   std::vector<std::string> out;
-  xbase::Area& lines = xbase::workspace().area(kLineArea);
-  f.width = widthOf(lines);
-  for (lines.goTop(); !lines.eof(); lines.skip(1)) {
+  for (const auto& [recno, linia] : files->lines) {
     bool emp = false;
-    out.push_back(text::trim(f.fill(fieldText(lines, "LINIA"), static_cast<int>(lines.recno()), caller, &emp)));
+    out.push_back(text::trim(f.fill(linia, recno, caller, &emp)));
   }
-  closeLines();
   return out;
 }
+
+namespace {
+
+// The form's own tables (the caller's P_USE): F_ZB1 to F_ZB4 with their indexes
+// in free work areas from the caller's one on (the caller's table and the line
+// table stay where they are), the relations F_KREL1-3 into F_REL1-3 set from the
+// first, where `key` is sought. Their areas go to `areas`; false (after the
+// message) when one is missing or cannot be opened.
+bool openOwnTables(int caller, const Value& key, std::vector<int>& areas) {
+  xbase::Workspace& ws = xbase::workspace();
+  int next = caller;
+  for (const char* n : {"1", "2", "3", "4"}) {
+    std::string table = text::trim(textVar(("F_ZB" + std::string(n)).c_str()));
+    if (table.empty()) continue;
+    std::string index = text::trim(textVar(("F_IND" + std::string(n)).c_str()));
+    if (!data::dataFileExists(table + ".DBF") || index.empty() || !data::dataFileExists(index + ".NTX")) {
+      ui::alert("Brak zbioru "_cp + table + ".DBF lub " + index + ".NTX.");
+      return false;
+    }
+    while (next == kLineArea || ws.used(next)) ++next;
+    if (!openShared(next, table, {}, index)) return false;
+    areas.push_back(next++);
+  }
+  if (areas.empty()) return true;
+  xbase::Area& first = ws.area(areas.front());
+  bool failed = false;
+  eval::guarded(
+      [&] {
+        xbase::AreaScope in(areas.front());
+        for (const char* n : {"1", "2", "3"}) {
+          std::string expr = text::trim(textVar(("F_KREL" + std::string(n)).c_str()));
+          int child = ws.areaOf(text::trim(textVar(("F_REL" + std::string(n)).c_str())));
+          if (!expr.empty() && child) first.setRelation(child, expr);
+        }
+        if (key.isNil() || !first.seek(key)) first.goTop();
+        return Value();
+      },
+      &failed);
+  return !failed;
+}
+
+bool sameDefinition(const PrinterDef& a, const PrinterDef& b) { return a.name == b.name && a.device == b.device; }
+
+}  // namespace
 
 void W_FORM(const std::string& form, const Value& key, bool keepPrinter, const std::string& reportName) {
   int caller = xbase::workspace().current();
@@ -393,58 +510,83 @@ void W_FORM(const std::string& form, const Value& key, bool keepPrinter, const s
     if (!FRMWININITPRN()) return;
     opened = true;
   }
-  auto closePrinter = [&] {
+  // The output in force now is where the form prints, even when the caller's
+  // hook points printing elsewhere; the writer of a PDF has its own print file.
+  const PrintTarget target = printTarget();
+  const std::string file = printFile();
+  auto backToTarget = [&] {
+    PrintTarget now = printTarget();
+    if (now.file != target.file || now.port != target.port) restorePrintTarget(target);
+    if (printFile() != file) setPrintFile(file, true);
+  };
+  int lineArea = 0, pictureArea = 0;
+  std::vector<int> ownAreas;
+  // Whatever way the form ends: its tables closed, the output of the current
+  // definition in force, the default printer back unless kept, the object closed.
+  auto finish = [&] {
+    if (lineArea) closeLines();
+    if (pictureArea) xbase::workspace().close(pictureArea);
+    for (int a : ownAreas) xbase::workspace().close(a);
+    xbase::workspace().select(caller);
+    PrinterDef now = currentDefinition();
+    if (sameDefinition(now, def)) backToTarget();
+    else targetPrinter(now);
     if (!keepPrinter) PRNSGETDEFAULT();
     if (opened) WINENDPRN();
   };
-  // 3. The variables and the lines.
   eval::PrivateScope scope;
-  declareFirmLines(scope);
-  for (const char* n : {"LW", "LS", "LP", "NR_SP"}) scope.declare(n, Value(0));
-  scope.declare("NZ", Value("FR"));
-  if (!f.loadVariables(scope)) {
-    std::string answer;
-    ui::UWAGA("Brak zbioru "_cp + f.folder + "{" + f.name + ".mem!", std::nullopt, answer);
-    closePrinter();
-    return;
-  }
-  if (!openLines(f)) {
-    closePrinter();
-    return;
-  }
-  xbase::Area& lines = xbase::workspace().area(kLineArea);
-  f.width = widthOf(lines);
-  // 4. The pictures.
-  xbase::Area* pictures = nullptr;
-  int pictureArea = 0;
-  if (data::dataFileExists(f.folder + "[" + f.name + ".DBF")) {
-    data::PrepareFiles files{"[" + f.name + ".dbf", {"[" + f.name + ".ntx"}};
-    if (data::TAVOOPEN(248, {}, "PE", &files, f.folder)) {
-      pictureArea = xbase::workspace().current();
-      pictures = &xbase::workspace().area(pictureArea);
-    }
-    xbase::workspace().select(caller);
-  }
-  // 5. The caller's own tables are not opened by any form of this system; the
-  // caller's key only moves its table when the form names one.
-  (void)key;
-  if (data::canCallByText(kBeforeHook)) data::callByText(kBeforeHook);
-  // 6. Print.
   try {
-    printLines(f, lines, pictures, caller, def);
+    // 3. The variables and the lines.
+    declareFirmLines(scope);
+    for (const char* n : {"LW", "LS", "LP", "NR_SP"}) scope.declare(n, Value(0));
+    scope.declare("NZ", Value("FR"));
+    if (!f.loadVariables(scope)) {
+      std::string answer;
+      ui::UWAGA("Brak zbioru "_cp + f.folder + "{" + f.name + ".mem!", std::nullopt, answer);
+      finish();
+      return;
+    }
+    if (!openLines(f)) {
+      finish();
+      return;
+    }
+    lineArea = kLineArea;
+    xbase::Area& lines = xbase::workspace().area(kLineArea);
+    f.width = widthOf(lines);
+    // 4. The pictures.
+    xbase::Area* pictures = nullptr;
+    if (data::dataFileExists(f.folder + "[" + f.name + ".DBF")) {
+      data::PrepareFiles files{"[" + f.name + ".dbf", {"[" + f.name + ".ntx"}};
+      if (data::TAVOOPEN(248, {}, "PE", &files, f.folder)) {
+        pictureArea = xbase::workspace().current();
+        pictures = &xbase::workspace().area(pictureArea);
+      }
+      xbase::workspace().select(caller);
+    }
+    // 5. The form's own tables: the fields read the first of them; a form that
+    // is to bring its tables but names none prints its text alone.
+    int fieldArea = caller;
+    if (std::optional<Value> use = eval::varValue("P_USE"); use && use->isText()) {
+      bool ok = openOwnTables(caller, key, ownAreas);
+      xbase::workspace().select(caller);
+      if (!ok) {
+        finish();
+        return;
+      }
+      if (ownAreas.empty()) f.fields.clear();
+      else fieldArea = ownAreas.front();
+    }
+    if (data::canCallByText(kBeforeHook)) data::callByText(kBeforeHook);
+    // 6. Print.
+    backToTarget();
+    printLines(f, lines, pictures, fieldArea, def);
   } catch (...) {
     setDevice(Device::Screen);
-    closeLines();
-    if (pictureArea) xbase::workspace().close(pictureArea);
-    xbase::workspace().select(caller);
-    closePrinter();
+    finish();
     throw;
   }
   // 7. Close.
-  closeLines();
-  if (pictureArea) xbase::workspace().close(pictureArea);
-  xbase::workspace().select(caller);
-  closePrinter();
+  finish();
 }
 
 std::string READFORM(const std::string& folder, const std::string& mask) {

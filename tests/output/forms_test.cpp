@@ -3,6 +3,7 @@
 // READFORM, and a form whose files are missing or held by another program.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -48,6 +49,17 @@ class Forms : public outtest::OutputTest {
     answerWith(zux::console::K_ESC);
   }
   fs::path folder() const { return dir.path() / "FORMY"; }
+  // Printing into the print file "FORM.PRN" (the file destination of a report):
+  // the definition names the file, so no printer object is opened.
+  void printFileDestination() {
+    outtest::OutputTest::virtualPrinter();
+    PRNCONFGET(1, Value("FORM.PRN"), true);
+    restorePrintTarget(PrintTarget{dir.file("FORM.PRN"), ""});
+  }
+  std::string slurp(const std::string& name) const {
+    std::ifstream in(dir.file(name), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
   // The letter form: the firm's line, the caller's record, a code, a failing field.
   void letterForm() {
     formtest::writeForm(folder(), "LIST", 30,
@@ -67,6 +79,31 @@ TEST_F(Forms, TheHeadIsFilledTrimmedAndWithoutCodes) {
   EXPECT_EQ(head, (std::vector<std::string>{"Firma:", "Kod: K0002     Nazwa: NAZWA 2", "", "Koniec BRAK_ZMIENNEJ"}));
   EXPECT_FALSE(zux::xbase::workspace().used(10));
   EXPECT_EQ(zux::xbase::workspace().area().alias(), "KONTR");
+  // The form's files changed after they were read (long enough ago to be
+  // trusted): the next head is read from them again.
+  auto age = [&] {
+    for (const char* file : {"{LIST.dbf", "{LIST.mem"})
+      fs::last_write_time(folder() / file, fs::file_time_type::clock::now() - std::chrono::minutes(5));
+  };
+  age();
+  ASSERT_EQ(GETDEFHEADER("\\FORMY\\LIST").at(0), "Firma:");
+  {
+    zux::xbase::Workspace ws;
+    zux::xbase::Area& a = ws.use((folder() / "{LIST.dbf").string(), {.alias = "F", .share = zux::xbase::Share::Exclusive});
+    a.goTo(1);
+    a.put("LINIA", Value("Dane:"));
+    ws.closeAll();
+  }
+  EXPECT_EQ(GETDEFHEADER("\\FORMY\\LIST").at(0), "Dane:");
+  age();
+  ASSERT_EQ(GETDEFHEADER("\\FORMY\\LIST").at(0), "Dane:");
+  zux::eval::writeMemFile((folder() / "{LIST.mem").string(), {{"F_ZMMAX", Value("1")},
+                                                             {"F_ZM", Value("'Nowa'\x01")},
+                                                             {"F_PI", Value("\x01")},
+                                                             {"F_WI", Value("001")},
+                                                             {"F_KO", Value("007")}});
+  EXPECT_EQ(GETDEFHEADER("\\FORMY\\LIST").at(0), "Dane: Nowa");
+  letterForm();
   // Without its variables: the alert and nothing.
   fs::remove(folder() / "{LIST.mem");
   EXPECT_TRUE(GETDEFHEADER("\\FORMY\\LIST").empty());
@@ -159,6 +196,97 @@ TEST_F(Forms, MissingVariablesOrATableHeldElsewherePrintNothing) {
   EXPECT_FALSE(zux::xbase::workspace().used(10));
   EXPECT_EQ(fs::exists(dir.file("WYDRUK.TXT")) ? fs::file_size(dir.file("WYDRUK.TXT")) : 0u, 0u);
   EXPECT_EQ(currentPrinter(), nullptr);
+}
+
+TEST_F(Forms, TheFormPrintsOnTheOutputInForceWhenItStartedWhateverTheHookDoes) {
+  letterForm();
+  printFileDestination();
+  // The caller's hook points printing at another file, or does so and fails.
+  struct Case {
+    bool fails, keep;
+  };
+  for (Case c : {Case{false, true}, Case{false, false}, Case{true, true}}) {
+    SCOPED_TRACE(::testing::Message() << "fails " << c.fails << " keep " << c.keep);
+    fs::remove(dir.file("FORM.PRN"));
+    fs::remove(dir.file("INNY.PRN"));
+    restorePrintTarget(PrintTarget{dir.file("FORM.PRN"), ""});
+    PRNCONFGET(1, Value("FORM.PRN"), true);
+    zux::eval::registerFunction("W_FORM1", [fails = c.fails](Args&) {
+      USTAW_SETPRN("INNY.PRN");
+      if (fails) zux::eval::raise(zux::eval::EG_ARG, "hook", "W_FORM1");
+      return Value();
+    });
+    if (c.fails) {
+      EXPECT_ANY_THROW(W_FORM("\\FORMY\\LIST", Value(), c.keep));
+    } else {
+      W_FORM("\\FORMY\\LIST", Value(), c.keep);
+      EXPECT_NE(slurp("FORM.PRN").find("Kod: K0001"), std::string::npos) << slurp("FORM.PRN");
+    }
+    EXPECT_EQ(slurp("INNY.PRN"), "");
+    // Afterwards: the file again while the definition stays, else the default printer.
+    PrintTarget after = printTarget();
+    EXPECT_EQ(after.file, c.keep ? dir.file("FORM.PRN") : std::string());
+    EXPECT_EQ(after.port, c.keep ? std::string() : std::string("Drukarka wirtualna"));
+    EXPECT_FALSE(zux::xbase::workspace().used(10));
+    EXPECT_EQ(zux::xbase::workspace().area().alias(), "KONTR");
+  }
+  zux::eval::registerFunction("W_FORM1", [](Args&) { return Value(""); });
+}
+
+TEST_F(Forms, AFormWithItsOwnTablesPrintsTheSoughtRecordAndItsRelatedOne) {
+  printFileDestination();
+  namespace xb = zux::xbase;
+  auto& ws = xb::workspace();
+  // The documents by number, each naming a contractor of FIRMY by its code.
+  ws.select(5);
+  zux::testing::codeTable(".", 4, "FIRMY");
+  ws.close();
+  xb::Workspace::create("DOK.DBF", {{"NUMER", 'C', 3, 0}, {"KOD", 'C', 5, 0}});
+  {
+    xb::Area& d = ws.use("DOK.DBF", {.alias = "DOK", .share = xb::Share::Exclusive});
+    for (auto [n, k] : {std::pair{"D01", "K0004"}, std::pair{"D02", "K0002"}}) {
+      d.append();
+      d.put("NUMER", Value(n));
+      d.put("KOD", Value(k));
+    }
+    d.createIndex("DOK.NTX", {.key = xb::compileExpression("NUMER")});
+    ws.close();
+  }
+  std::vector<zux::eval::MemEntry> tables = {{"F_ZB1", Value("DOK")},     {"F_IND1", Value("DOK")},
+                                             {"F_ZB2", Value("FIRMY")},   {"F_IND2", Value("FIRMY")},
+                                             {"F_KREL1", Value("KOD")},   {"F_REL1", Value("FIRMY")}};
+  formtest::writeForm(folder(), "DOK", 30, {{"Dokument:", ""}, {"Odbiorca:", ""}},
+                      {{"NUMER", "", 1, 11}, {"FIRMY->NAZWA", "@!", 2, 11}}, tables);
+  ws.select(5);  // the caller's area holds nothing
+  zux::eval::PrivateScope scope;
+  scope.declare("P_USE", Value("T"));
+  struct Case {
+    Value key;
+    std::string out;
+  };
+  for (const Case& c : {Case{Value("D02"), "Dokument: D02\r\nOdbiorca: NAZWA 2"},
+                        Case{Value("D99"), "Dokument: D01\r\nOdbiorca: NAZWA 4"}}) {
+    fs::remove(dir.file("FORM.PRN"));
+    restorePrintTarget(PrintTarget{dir.file("FORM.PRN"), ""});
+    W_FORM("\\FORMY\\DOK", c.key, true);
+    EXPECT_NE(slurp("FORM.PRN").find(c.out), std::string::npos) << slurp("FORM.PRN");
+    EXPECT_EQ(ws.current(), 5);
+    EXPECT_FALSE(ws.used(5) || ws.used(6) || ws.used(10));
+    EXPECT_EQ(ws.area(1).alias(), "KONTR");
+  }
+  // A table named by the form that is missing: the message and no printout.
+  fs::remove("FIRMY.NTX");
+  fs::remove(dir.file("FORM.PRN"));
+  restorePrintTarget(PrintTarget{dir.file("FORM.PRN"), ""});
+  W_FORM("\\FORMY\\DOK", Value("D02"), true);
+  EXPECT_TRUE(saw("Brak zbioru FIRMY.DBF lub FIRMY.NTX."));
+  EXPECT_EQ(slurp("FORM.PRN"), "");
+  EXPECT_FALSE(ws.used(5) || ws.used(6));
+  // A form that names no tables prints its text alone.
+  formtest::writeForm(folder(), "DOK", 30, {{"Dokument:", ""}, {"Odbiorca:", ""}},
+                      {{"NUMER", "", 1, 11}, {"FIRMY->NAZWA", "@!", 2, 11}});
+  W_FORM("\\FORMY\\DOK", Value("D02"), true);
+  EXPECT_NE(slurp("FORM.PRN").find("Dokument:\r\nOdbiorca:\r\n"), std::string::npos) << slurp("FORM.PRN");
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
 #include "platform/os/files.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <stdio.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <ctime>
 #include <cerrno>
 #include <fstream>
 #include <iterator>
@@ -209,6 +211,23 @@ int copyFileAtomically(const std::string& from, const std::string& to) {
 
 int renameNoReplace(const std::string& from, const std::string& to) {
   return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0 ? 0 : errno;
+}
+
+FileStamp fileStamp(const std::string& path) {
+  FileStamp f;
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return f;
+  f.device = st.st_dev;
+  f.inode = st.st_ino;
+  f.size = st.st_size;
+  f.seconds = st.st_mtim.tv_sec;
+  f.nanoseconds = st.st_mtim.tv_nsec;
+  struct timespec now {};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  long long ageNs = (static_cast<long long>(now.tv_sec) - f.seconds) * 1000000000LL + (now.tv_nsec - f.nanoseconds);
+  // A time in whole seconds may come from a file system that keeps no finer one.
+  f.settled = ageNs >= (f.nanoseconds == 0 ? 2000000000LL : 100000000LL);
+  return f;
 }
 
 }  // namespace zux::os

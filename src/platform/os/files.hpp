@@ -88,4 +88,19 @@ class StagedFile {
 using WriteFault = int (*)(WriteStep step);
 void setWriteFault(WriteFault fault);
 
+// One version of a file, for a cache of what it holds: its device, inode, size
+// and modification time (all zero when it cannot be seen). Two writes within the
+// file system's time step can leave the same stamp: one taken too soon after the
+// last write is not `settled`, and a cache should read the file again.
+struct FileStamp {
+  unsigned long long device = 0, inode = 0;
+  long long size = -1, seconds = 0, nanoseconds = 0;
+  bool settled = false;
+  bool operator==(const FileStamp& o) const {
+    return device == o.device && inode == o.inode && size == o.size && seconds == o.seconds &&
+           nanoseconds == o.nanoseconds;
+  }
+};
+FileStamp fileStamp(const std::string& path);
+
 }  // namespace zux::os

@@ -1,0 +1,90 @@
+// A report printed on the PDF emulator in the real zux: the emulator chosen
+// through "Drukarki..." of the destination menu, then "Drukarka", the file
+// named in "Wybór pliku PDF", and the PDF read back with poppler's pdftotext.
+#include "data/openers.hpp"
+#include "e2e/zux_fixture.hpp"
+#include "output/printers.hpp"
+#include "platform/eval/text.hpp"
+#include "platform/os/registry.hpp"
+#include "platform/xbase/area.hpp"
+#include "session/settings.hpp"
+#include "support/run_command.hpp"
+
+using namespace zux::literals;
+namespace fs = std::filesystem;
+using namespace e2e;
+using zux::eval::Value;
+
+namespace {
+
+class PdfInZux : public Zux {
+ protected:
+  // The user's printers: the demo's virtual printer, the default, and a PDF
+  // emulator as the printer setup adds one.
+  void userPrinters() {
+    zux::os::setRoot(root_.str());
+    zux::os::registry::setRoot(registry());
+    zux::session::INITDEFPRMS();
+    zux::session::INITVALPRMS("");
+    Value stored = zux::session::GETPARVAL("PRINTERS");
+    ASSERT_TRUE(stored.isArray() && !stored.array()->items.empty());
+    std::vector<Value> list = stored.array()->items;
+    zux::output::PrinterDef pdf;
+    pdf.name = zux::output::kPdfEmulator;
+    pdf.device = std::string(zux::output::kPdfEmulator) + "-1";
+    pdf.type = zux::output::PRN_PDF;
+    pdf.fontSize = 10;
+    pdf.isDefault = false;
+    list.push_back(zux::output::definitionValue(pdf));
+    EXPECT_TRUE(zux::session::UPDATEVALPRM("PRINTERS", "", Value::array(std::move(list))));
+    zux::os::registry::setRoot("");
+    zux::os::setRoot("");
+  }
+
+  // An account of the demo chart whose name has Polish letters: {account, name}.
+  std::pair<std::string, std::string> polishAccount() {
+    enterDemoYear();
+    std::pair<std::string, std::string> found;
+    if (zux::data::OPENKSO(false, std::nullopt, "P")) {
+      zux::xbase::Area& k = *zux::xbase::workspace().find("KSO");
+      for (k.goTop(); !k.eof() && found.first.empty(); k.skip()) {
+        const std::string name = zux::text::trim(k.get("NAZWA").text());
+        for (unsigned char c : name)
+          if (c >= 0x80) {
+            found = {zux::text::trim(k.get("KONTO").text()), name};
+            break;
+          }
+      }
+    }
+    leaveDemo();
+    return found;
+  }
+};
+
+}  // namespace
+
+// "3 Wydruki", "1 Wydruki ze zbiorów miesięcznych", "3 Obroty dla wybranego
+// konta" for one account with a posting: "Drukarki...", "Wybór drukarki", the
+// emulator, then "Drukarka" and "RAPORT" in "Wybór pliku PDF". RAPORT.pdf holds
+// the account, its name's Polish letters and the page number.
+TEST_F(PdfInZux, AReportPrintedOnTheEmulatorChosenInTheMenu) {
+  ASSERT_FALSE(startUpMissing()) << errors();
+  ASSERT_NO_FATAL_FAILURE(userPrinters());
+  auto [account, name] = polishAccount();
+  ASSERT_FALSE(account.empty()) << "no account of the demo chart has a name with Polish letters";
+  ledger("05", {{"05", account.c_str(), account.c_str(), 123.45}}, {});
+  // The destinations: "Ekran", "Drukarka", "Zbiór", "Zbiór XML", "Zbiór CSV",
+  // "Excel", "Drukarki..."; in the list the default printer comes first.
+  const std::string printers = "{Home}{Right*6}{Enter}{Enter}{Down}{Enter}";
+  const std::string printer = "{Home}{Right}{Enter}{Ctrl+Y}RAPORT{Enter}";
+  EXPECT_EQ(run("ADMIN{Enter}313" + printers + printer + account + "{Enter}" + account + "{PgDn}"), 0)
+      << errors() << dump();
+  const std::string file = findNoCase("RAPORT.PDF");
+  ASSERT_FALSE(file.empty()) << dump();
+  int rc = 0;
+  std::string text = zux::testing::runCommand("pdftotext -layout '" + file + "' - 2>/dev/null", &rc);
+  EXPECT_EQ(rc, 0);
+  EXPECT_NE(text.find(account), std::string::npos) << text;
+  EXPECT_NE(text.find(utf8(name)), std::string::npos) << text;
+  EXPECT_NE(text.find("Str. 1"), std::string::npos) << text;
+}
