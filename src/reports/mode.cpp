@@ -25,6 +25,7 @@
 #include "reports/selection_forms.hpp"
 #include "reports/settlement_balance.hpp"
 #include "reports/trial_balances.hpp"
+#include "reports/statement_print.hpp"
 #include "reports/turnover_statement.hpp"
 #include "session/datasets.hpp"
 #include "session/finish.hpp"
@@ -110,6 +111,7 @@ void registerReportFunctions() {
   registerSettlementBalanceFunctions();
   registerGroupTurnoverFunctions();
   registerTurnoverStatementFunctions();
+  registerStatementPrintFunctions();
   registerSettlementBalanceFunctions();
   registerAccountPrintFunctions();
   registerTrialBalanceFunctions();

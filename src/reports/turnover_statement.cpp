@@ -572,6 +572,16 @@ bool openUnlessOpen(const char* alias, const std::function<bool()>& opener) {
 
 }  // namespace
 
+bool openStatementTables(int table, bool trial) {
+  return openUnlessOpen("DEFPLK", [] { return data::OPENDEFP(); }) &&
+         openUnlessOpen("OBROTY",
+                        [&] {
+                          return table == kMonthTable ? data::OPENOM("OBROTY", {}, dataFolder(trial))
+                                                      : data::OPENOR("OBROTY");
+                        }) &&
+         openUnlessOpen("KSO", [trial] { return data::OPENKSO(false, std::nullopt, "H", trial); });
+}
+
 void FKW_ZMM(bool trial, const std::string& codeText) {
   eval::ProcFrame frame("FKW_ZMM");
   os::ScopeGuard closeAll([] { data::DBCLOSEANY(); });
@@ -610,12 +620,7 @@ void FKW_ZMM(bool trial, const std::string& codeText) {
   ui::KOMENT("Proszę czekać..."_cp);
   const std::string kind = c.kind == 'S' ? "ZBIORCZE" : "";
   const std::string period = c.table == kMonthTable ? "MIESIĘCZNE"_cp : "ROCZNE";
-  if (!openUnlessOpen("DEFPLK", [] { return data::OPENDEFP(); })) return;
-  if (!openUnlessOpen("OBROTY", [&] {
-        return c.table == kMonthTable ? data::OPENOM("OBROTY", {}, dataFolder(trial)) : data::OPENOR("OBROTY");
-      }))
-    return;
-  if (!openUnlessOpen("KSO", [trial] { return data::OPENKSO(false, std::nullopt, "H", trial); })) return;
+  if (!openStatementTables(c.table, trial)) return;
   data::RAMKA(kind + " OBROTY I SALDA " + period);
   console::boxSingle(4, 44, 22, 79);
   const std::string title = "ZESTAWIENIE " + kind + " OBROTÓW I SALD "_cp + period;

@@ -133,6 +133,12 @@ class StatementWalk {
 // number of value sets printed (0 with "Brak danych do wydruku").
 double OBROTYISALDA(const TurnoverStatementChoice& choice, const std::string& title, bool preview);
 
+// The statement's tables, each unless it is open: the plan of accounts, the
+// postings of the table (133 from the data folder, 134 the year's) as OBROTY
+// and the chart of accounts (the data folder; the trial posting's with the
+// flag). False when one does not open.
+bool openStatementTables(int table, bool trial);
+
 // FKW_ZMM (trial flag, code): the entry. The code's first letter chooses the
 // yearly ("R") or the monthly postings, its second the kind ('S', 'O').
 void FKW_ZMM(bool trial, const std::string& code);

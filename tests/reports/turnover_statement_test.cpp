@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <sstream>
 
 #include "balances_fixture.hpp"
@@ -14,6 +15,7 @@
 #include "data/by_name.hpp"
 #include "platform/eval/text.hpp"
 #include "platform/xbase/area.hpp"
+#include "reports/statement_print.hpp"
 #include "reports/turnover_statement.hpp"
 
 using namespace zux::literals;
@@ -282,6 +284,164 @@ TEST_F(TurnoverStatement, LevelsBoundsAndTheNextKey) {
   EXPECT_EQ(reports::NEXT1STRING("201  "), "201 !");
   EXPECT_EQ(reports::NEXT1STRING("201"), "202");
   EXPECT_EQ(reports::NEXT1STRING(""), "");
+}
+
+}  // namespace
+
+namespace {
+
+// The figures of every sum block of a printout by its key (the account or the
+// prefix with its name, "" for the report): the period's turnover, the
+// earlier one, the cumulative one and the closing balance.
+using Figures = std::map<std::string, std::vector<double>>;
+
+class OlderStatement : public TurnoverStatement {
+ protected:
+  void SetUp() override {
+    TurnoverStatement::SetUp();
+    // Six levels: the report, the prefixes of 1, 2, 3 and 5 characters and
+    // the account.
+    const double levels[5] = {8, 5, 3, 2, 1};
+    for (int i = 0; i < 5; ++i) zux::eval::varSet("MEMSK" + std::to_string(i + 1), Value(levels[i]));
+  }
+  void older(const std::string& code, int pageLength = 500) {
+    printer(pageLength);
+    fs::remove(file());
+    run("{PgDn}{PgDn}" + toFile(), [code] {
+      zux::data::callRequiredByText("DRUK_OBR", zux::eval::Args({Value(false), Value(code)}));
+    });
+  }
+  static std::vector<double> after(const std::vector<std::string>& p, std::size_t at, std::size_t n) {
+    std::vector<double> out;
+    for (std::size_t i = at; i < at + n && i < p.size(); ++i)
+      for (double a : amounts(p[i])) out.push_back(a);
+    return out;
+  }
+  // The statement's blocks: "<key> RAZEM ... BILANS OTWARCIA", the month lines,
+  // "RAZEM", "OBROTY POPRZEDNIE Z BO", "OBROTY NARASTAJĄCE Z BO".
+  static Figures statementFigures(const std::vector<std::string>& p) {
+    Figures f;
+    for (std::size_t i = 0; i < p.size(); ++i) {
+      if (p[i].find("BILANS OTWARCIA") == std::string::npos) continue;
+      const std::size_t r = p[i].find("RAZEM");
+      if (r == std::string::npos || (r > 0 && p[i][r - 1] != ' ')) continue;
+      std::size_t j = i + 1;
+      while (j < p.size() && p[j].rfind("RAZEM m-c", 0) == 0) ++j;
+      f[zux::text::trim(p[i].substr(0, r))] = after(p, j, 3);
+    }
+    return f;
+  }
+  // The older printout's blocks: "RAZEM" after an account's lines, "RAZEM " +
+  // the prefix and its name, "OGÓŁEM".
+  static Figures olderFigures(const std::vector<std::string>& p) {
+    Figures f;
+    std::string account;
+    for (std::size_t i = 0; i < p.size(); ++i) {
+      const std::string& l = p[i];
+      if (l.size() >= 10 && l[3] == '-' && l[0] != '-' && l.find("RAZEM") == std::string::npos)
+        account = zux::text::trim(zux::text::trim(l.substr(0, 20)) + " " + (l.size() > 20 ? zux::text::trim(l.substr(20)) : ""));
+      std::string key;
+      if (l.rfind(U("OGÓŁEM"_cp), 0) == 0) key = "";
+      else if (l.rfind("RAZEM ", 0) == 0 && amounts(l).size() == 2)
+        key = zux::text::trim(l.substr(6, 56)).empty() ? account : zux::text::trim(l.substr(6, 56));
+      else continue;
+      f[key] = after(p, i, 3);
+    }
+    return f;
+  }
+};
+
+// The older printout sums the same figures as the statement at each of six
+// levels: every account, every prefix of 1, 2, 3 and 5 characters and the
+// report.
+TEST_F(OlderStatement, FiguresEqualTheStatementsAtEachOfSixLevels) {
+  statement("RO", firstQuarter());
+  const Figures statementSums = statementFigures(printed());
+  older("R");
+  const std::vector<std::string> p = printed();
+  EXPECT_EQ(having(p, U("ZESTAWIENIE  OBROTÓW I SALD NA WYBRANYCH KONTACH"_cp)).size(), 1u) << joined(p);
+  EXPECT_EQ(having(p, U("OD MIESIĄCA: 2025/01 DO MIESIĄCA: 2025/03"_cp)).size(), 1u) << joined(p);
+  const Figures olderSums = olderFigures(p);
+  EXPECT_EQ(olderSums, statementSums) << joined(p);
+  EXPECT_EQ(olderSums.size(), 13u);  // 4 accounts, 2, 20, 201, 202, four of 5, the report
+  EXPECT_EQ(olderSums.at(""), (std::vector<double>{540, 600, 180, 500, 720, 1100, 420, 800}));
+  // The postings under their account, the correction among them.
+  EXPECT_EQ(having(p, "BO/1").size(), 1u);
+  EXPECT_EQ(having(p, "FV/9").size(), 1u);
+}
+
+// A page holds at most its length; every page begins with its header; no line
+// is lost on the way.
+TEST_F(OlderStatement, ANewPageWithItsHeaderAtThePageLength) {
+  older("R");
+  const std::vector<std::string> whole = printed();
+  older("R", 20);
+  const std::string raw = zux::testing::readFile(file());
+  std::vector<std::vector<std::string>> pages(1);
+  for (const std::string& l : printed()) {
+    if (l.find('\f') != std::string::npos) pages.emplace_back();
+    pages.back().push_back(l);
+  }
+  ASSERT_GT(pages.size(), 3u) << raw;
+  auto bodyOf = [](const std::vector<std::string>& page) {
+    std::vector<std::string> out;
+    bool in = false;
+    for (const std::string& l : page) {
+      if (in) out.push_back(l);
+      in = in || (l.size() > 10 && l.find_first_not_of('-') == std::string::npos);
+    }
+    return out;
+  };
+  std::vector<std::string> joinedBodies;
+  for (std::size_t i = 0; i < pages.size(); ++i) {
+    EXPECT_LE(pages[i].size(), 20u) << i;
+    ASSERT_GE(pages[i].size(), 3u) << i;
+    EXPECT_EQ(pages[i][1], "Firma Testowa ul. Polna 1") << i;
+    EXPECT_EQ(having(pages[i], "SYMBOL KONTA").size(), 1u) << i;
+    EXPECT_EQ(having(pages[i], "Str. " + std::to_string(i + 1)).size(), 1u) << i;
+    for (const std::string& l : bodyOf(pages[i])) joinedBodies.push_back(l);
+  }
+  std::vector<std::string> wholeBody = bodyOf(whole);
+  while (!wholeBody.empty() && (wholeBody.back().empty() || wholeBody.back().rfind("KONIEC", 0) == 0)) wholeBody.pop_back();
+  while (!joinedBodies.empty() && (joinedBodies.back().empty() || joinedBodies.back().rfind("KONIEC", 0) == 0))
+    joinedBodies.pop_back();
+  EXPECT_EQ(joined(joinedBodies), joined(wholeBody));
+}
+
+TEST_F(OlderStatement, TheSmallRoutines) {
+  using L = std::vector<int>;
+  EXPECT_EQ(reports::SPR_SK_K({5, 5, 3, 0, 0}), (L{5, 3}));
+  EXPECT_EQ(reports::SPR_SK_K({0, 0, 0, 0, 0}), L{});
+  EXPECT_EQ(reports::SPR_SK_K({3, 8, 3, 1, 8}), (L{8, 3, 1}));
+  struct M {
+    const char* typed;
+    bool accepted;
+    const char* written;
+  } months[] = {{"0", false, "0"}, {"1", true, "01"}, {"12", true, "12"}, {"13", false, "13"}, {"x", false, "x"}};
+  for (const M& m : months) {
+    std::string t = m.typed;
+    EXPECT_EQ(reports::SPR_M(t), m.accepted) << m.typed;
+    EXPECT_EQ(t, m.written) << m.typed;
+  }
+  zux::eval::varSet("MEMGRDEN", Value("T"));
+  EXPECT_EQ(reports::FKSUM0(), std::string(14, ' ') + "0.00");
+  zux::eval::varSet("MEMGRDEN", Value("N"));
+  EXPECT_EQ(reports::FKSUM0(), std::string(17, ' ') + "0");
+  zux::eval::varSet("MEMGRDEN", Value("T"));
+  EXPECT_EQ(reports::TYTUZYT(), (std::vector<std::string>{"", "Firma Testowa ul. Polna 1", ""}));
+  std::string conditions;
+  EXPECT_TRUE(reports::SPR_K("20?1", conditions));
+  EXPECT_EQ(conditions, R"(substr (KONTO,1,2)  = "20".and.substr (KONTO,4,1)  = "1")");
+  EXPECT_FALSE(reports::SPR_K("201010011", conditions));
+  reports::DayBookTotals t;
+  t.month = {zux::xbase::Money::grosze(1000), zux::xbase::Money::grosze(0)};
+  t.total = {zux::xbase::Money::grosze(1500), zux::xbase::Money::grosze(500)};
+  t.overall = {zux::xbase::Money::grosze(2000), zux::xbase::Money::grosze(2500)};
+  const std::vector<std::string> k = reports::KONWY_W(t, "03");
+  ASSERT_EQ(k.size(), 4u);
+  EXPECT_EQ(amounts(k[0]), (std::vector<double>{10, 0}));
+  EXPECT_EQ(k[0].rfind("Razem mc 03", 0), 0u);
+  EXPECT_EQ(amounts(k[3]), (std::vector<double>{0, 5}));
 }
 
 }  // namespace
