@@ -277,15 +277,12 @@ class StatementPrint {
 
 double DRUK_OBR1(const TurnoverStatementChoice& choice, const std::string& title, bool preview) {
   eval::ProcFrame frame("DRUK_OBR1");
-  xbase::Area* kso = xbase::workspace().find("KSO");
-  xbase::Area* postings = xbase::workspace().find("OBROTY");
-  if (!kso || !postings) return 0;
-  KeepPlace keepChart(*kso);
-  KeepPlace keepPostings(*postings);
-  kso->setOrder(1);
-  postings->setOrder(1);
+  StatementAreas areas;
+  if (!areas.open()) return 0;
   Value body(eval::makeBlock([&](Args&) {
-    StatementPrint p(choice, title, *kso, *postings);
+    xbase::Area::Scan scanChart(areas.kso());
+    xbase::Area::Scan scanPostings(areas.postings());
+    StatementPrint p(choice, title, areas.kso(), areas.postings());
     return Value(double(p.run()));
   }));
   const double n = registers::CALLPRINT(body, preview, Value());
@@ -296,10 +293,7 @@ double DRUK_OBR1(const TurnoverStatementChoice& choice, const std::string& title
 bool DRUK_OBR(bool trial, const std::string& codeText) {
   eval::ProcFrame frame("DRUK_OBR");
   os::ScopeGuard closeAll([] { data::DBCLOSEANY(); });
-  const std::string code = eval::upper(text::trim(codeText));
-  TurnoverStatementChoice c;
-  c.table = !code.empty() && code[0] == 'R' ? kYearPostingsTable : kMonthPostingsTable;
-  c.kind = code.size() > 1 ? code[1] : ' ';
+  TurnoverStatementChoice c = choiceOfCode(codeText);
   if (!openStatementTables(c.table, trial)) return false;
   const std::string kind = c.kind == 'S' ? "ZBIORCZE" : "";
   const std::string title = "ZESTAWIENIE " + kind + " OBROTÓW I SALD NA WYBRANYCH KONTACH"_cp;

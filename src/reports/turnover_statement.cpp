@@ -521,15 +521,40 @@ class StatementRun {
 
 }  // namespace
 
+StatementAreas::StatementAreas()
+    : kso_(xbase::workspace().find("KSO")), postings_(xbase::workspace().find("OBROTY")) {
+  if (!open()) return;
+  xbase::Area* both[2] = {kso_, postings_};
+  for (int i = 0; i < 2; ++i) {
+    orders_[i] = both[i]->order();
+    records_[i] = both[i]->recno();
+    both[i]->setOrder(1);  // the account (and for the postings month, booking date, journal, line number)
+  }
+}
+
+StatementAreas::~StatementAreas() {
+  if (!open()) return;
+  xbase::Area* both[2] = {kso_, postings_};
+  for (int i = 0; i < 2; ++i) {
+    both[i]->setOrder(orders_[i]);
+    both[i]->goTo(records_[i]);
+  }
+}
+
+TurnoverStatementChoice choiceOfCode(const std::string& codeText) {
+  const std::string code = eval::upper(text::trim(codeText));
+  TurnoverStatementChoice c;
+  c.table = !code.empty() && code[0] == 'R' ? kYearTable : kMonthTable;
+  c.kind = code.size() > 1 ? code[1] : ' ';
+  return c;
+}
+
 double OBROTYISALDA(const TurnoverStatementChoice& choice, const std::string& title, bool preview) {
   eval::ProcFrame frame("OBROTYISALDA");
-  xbase::Area* kso = xbase::workspace().find("KSO");
-  xbase::Area* postings = xbase::workspace().find("OBROTY");
-  if (!kso || !postings) return 0;
-  KeepPlace keepChart(*kso);
-  KeepPlace keepPostings(*postings);
-  kso->setOrder(1);
-  postings->setOrder(1);  // account, month, booking date, journal, line number
+  StatementAreas areas;
+  if (!areas.open()) return 0;
+  xbase::Area* kso = &areas.kso();
+  xbase::Area* postings = &areas.postings();
   auto c = std::make_shared<TurnoverStatementChoice>(choice);
   auto run = std::make_shared<StatementRun>(*c, *kso, *postings);
   output::GroupedReport r;
@@ -586,10 +611,7 @@ void FKW_ZMM(bool trial, const std::string& codeText) {
   eval::ProcFrame frame("FKW_ZMM");
   os::ScopeGuard closeAll([] { data::DBCLOSEANY(); });
   if (!data::OPENKSO(false, std::nullopt, "H", trial)) return;
-  const std::string code = eval::upper(text::trim(codeText));
-  TurnoverStatementChoice c;
-  c.table = !code.empty() && code[0] == 'R' ? kYearTable : kMonthTable;
-  c.kind = code.size() > 1 ? code[1] : ' ';
+  TurnoverStatementChoice c = choiceOfCode(codeText);
   const std::optional<StatementRange> range = TRANSLWEWTE(c.table);
   if (!range) return;
   GroupWalk g = groupWalk();

@@ -7,6 +7,7 @@
 // postings together, so an account without postings in the period still
 // appears. No menu leads to it: it is called by its name (FKW_ZMM).
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <span>
@@ -128,6 +129,30 @@ class StatementWalk {
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };
+
+// The chart (KSO) and the postings (OBROTY) a body reads, on their order 1
+// while it runs, their orders and records put back afterwards.
+class StatementAreas {
+ public:
+  StatementAreas();
+  ~StatementAreas();
+  StatementAreas(const StatementAreas&) = delete;
+  StatementAreas& operator=(const StatementAreas&) = delete;
+  // Both tables are open.
+  bool open() const { return kso_ && postings_; }
+  xbase::Area& kso() const { return *kso_; }
+  xbase::Area& postings() const { return *postings_; }
+
+ private:
+  xbase::Area* kso_;
+  xbase::Area* postings_;
+  int orders_[2] = {0, 0};
+  uint32_t records_[2] = {0, 0};
+};
+
+// A choice's table and kind from a code: its first letter "R" the year's
+// postings, else the open months'; its second letter the kind.
+TurnoverStatementChoice choiceOfCode(const std::string& code);
 
 // OBROTYISALDA: the body over the open chart (KSO) and postings (OBROTY); the
 // number of value sets printed (0 with "Brak danych do wydruku").
