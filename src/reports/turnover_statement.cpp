@@ -457,12 +457,11 @@ class StatementRun {
       }
       case LevelKind::Report:
         if (int(c_.mask.size()) >= levels_[1].length) return Value();
-        return block((c_.mask.empty() ? "" : accountShown(c_.mask)) + (c_.names ? " " + groupName(c_.mask) : ""),
-                     sums);
+        return block(labelOf(c_.mask.empty() ? "" : accountShown(c_.mask), c_.names ? groupName(c_.mask) : ""), sums);
       case LevelKind::Prefix:
-        return block(accountShown(k) + (c_.names ? " " + groupName(k) : ""), sums);
+        return block(labelOf(accountShown(k), c_.names ? groupName(k) : ""), sums);
       case LevelKind::Account:
-        return block(accountShown(k) + (setOf(v).name.empty() ? "" : " " + setOf(v).name), sums);
+        return block(labelOf(accountShown(k), setOf(v).name), sums);
     }
     return Value();
   }
@@ -490,6 +489,10 @@ class StatementRun {
 
  private:
   std::string monthName(int month) const { return periods_(two(month)); }
+  // A key and its name (when it has one).
+  static std::string labelOf(const std::string& key, const std::string& name) {
+    return name.empty() ? key : key + " " + name;
+  }
 
   // "RAZEM m-c " + month, the month's turnover and its balance.
   static std::string monthLine(const std::string& month, const StatementSums& s, int m) {

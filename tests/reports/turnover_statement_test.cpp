@@ -264,6 +264,21 @@ TEST_F(TurnoverStatement, TheMonthlyPostingsAndTheLeftDialogs) {
   }
 }
 
+// The widest opening balance of a field is printed whole on the account's
+// line and in every sum that holds it.
+TEST_F(TurnoverStatement, TheWidestAmountIsNeverCut) {
+  chart({{"20102002", "Odbiorca Szeroki", "", 11111111111111.11, 0, {}}});
+  replaceInYearTables("11111111111111.11", "99999999999999.99");
+  statement("RO", "{Down*2}20102{PgDn}", "{Down} 5{PgDn}");
+  const std::vector<std::string> p = printed();
+  const std::vector<std::string> wide = having(p, "99,999,999,999,999.99");
+  // Months 1 and 2: the account's line and its two month lines, then its
+  // block (the opening, two months, the earlier and the cumulative turnover);
+  // the group of 5 characters sums it with Gamma's 80.00 past N17.2.
+  EXPECT_EQ(wide.size(), 3u + 5u) << joined(p);
+  EXPECT_EQ(having(p, "100,000,000,000,079.99").size(), 5u) << joined(p);
+}
+
 // The pieces of the walk: the levels, the bounds, the next key.
 TEST_F(TurnoverStatement, LevelsBoundsAndTheNextKey) {
   using L = std::vector<int>;
