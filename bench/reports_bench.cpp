@@ -13,7 +13,8 @@
 // beside `ledger reg -p` for that month, and the cost sheets over 1,000,000
 // cost rows of 2,000 class-4 accounts, cumulative and for one month (its work
 // index included), beside `ledger bal` and `ledger bal -p` on the same rows
-// written as a journal.
+// written as a journal. Beside `ledger reg` too, the turnover-and-balance
+// statement of the year at the account and 3, and its older printout.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -30,6 +31,7 @@
 #include "data/open.hpp"
 #include "data/openers.hpp"
 #include "data/periods.hpp"
+#include "data/widths.hpp"
 #include "output/printers.hpp"
 #include "output/setup.hpp"
 #include "output/sink.hpp"
@@ -43,6 +45,8 @@
 #include "fintools/functions.hpp"
 #include "reports/cost_sheets.hpp"
 #include "reports/reconciliation.hpp"
+#include "reports/statement_print.hpp"
+#include "reports/turnover_statement.hpp"
 #include "reports/turnovers.hpp"
 #include "reports/work_index.hpp"
 #include "run_measures.hpp"
@@ -463,6 +467,38 @@ void BM_Reconciliation(benchmark::State& st) {
   st.counters["accounts"] = n;
 }
 BENCHMARK(BM_Reconciliation)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// ---------------------------------------------------------------------------
+// The turnover-and-balance statement of the year (months 1 to 12, levels the
+// whole account and 3, the opening and month lines) over the year's postings
+// alone, to a print file, beside `ledger reg` on rok.ledger (BM_LedgerReg);
+// the older printout of the same statement beside it.
+
+void BM_TurnoverStatement(benchmark::State& st) {
+  data1M();
+  const bool older = st.range(0) == 1;
+  reports::TurnoverStatementChoice c;
+  c.table = 134;
+  c.levels = {data::dlK(), 3, 0, 0, 0};
+  c.firstMonth = 1;
+  c.lastMonth = 12;
+  c.kind = 'O';
+  double n = 0;
+  bench::PeakMemory peak;
+  for (auto _ : st) {
+    year().frontend.folder = kYearOnly;
+    data::OPENDEFP();
+    data::TAVOOPEN(134, "OBROTY", {}, nullptr, std::string(kYearOnly));
+    data::OPENKSO(false);
+    printTarget();
+    n = older ? reports::DRUK_OBR1(c, "ZESTAWIENIE  OBROTÓW I SALD NA WYBRANYCH KONTACH"_cp, false)
+              : reports::OBROTYISALDA(c, "ZESTAWIENIE  OBROTÓW I SALD ROCZNE"_cp, false);
+    data::DBCLOSEANY();
+  }
+  peak.report(st);
+  st.counters["sets"] = n;
+}
+BENCHMARK(BM_TurnoverStatement)->ArgName("older")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // ---------------------------------------------------------------------------
 // The cost sheets: 1,000,000 cost rows of 2,000 class-4 accounts and nine

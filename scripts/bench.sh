@@ -35,7 +35,7 @@ run() {
 }
 run bench_xbase 'BM_XbaseAppend3Indexes|BM_SqliteInsert3Indexes|BM_XbaseBuildIndex|BM_SqliteCreateIndex|BM_XbaseSeek|BM_SqliteSeek|BM_XbaseScan/[01]/0|BM_SqliteScan'
 run bench_eval 'BM_IndexKey'
-run bench_reports 'BM_Ledger/both:0/one:0|BM_LedgerReg/one:0'
+run bench_reports 'BM_Ledger/both:0/one:0|BM_LedgerReg/one:0|BM_TurnoverStatement'
 run bench_closes 'BM_ChartRebuild|BM_LedgerBal'
 run bench_posting 'BM_PostPackage'
 run bench_journals 'BM_YearlyRenumbering'
@@ -73,6 +73,8 @@ rows = [
     ('scan in index order', 'BM_XbaseScan/1/0', 'BM_SqliteScan/1', '4x', 'SQLite'),
     ('compiled index key (evaluator)', 'BM_IndexKey', None, '15 M/s', '-'),
     ('account ledger of the year to a print file', 'BM_Ledger/both:0/one:0', 'BM_LedgerReg/one:0', '3 s (40x)', 'ledger reg'),
+    ('turnover-and-balance statement of the year, levels account and 3', 'BM_TurnoverStatement/older:0', 'BM_LedgerReg/one:0', '2x', 'ledger reg'),
+    ('the same statement, older printout', 'BM_TurnoverStatement/older:1', 'BM_LedgerReg/one:0', '-', 'ledger reg'),
     ('chart against postings, rebuilt (NALKSO)', 'BM_ChartRebuild', 'BM_LedgerBal', '10x', 'ledger bal'),
     ('posting a 100,000-line package', 'BM_PostPackage', None, '0.5 s', '-'),
     ('yearly renumbering of the journals', 'BM_YearlyRenumbering', None, '3 s', '-'),

@@ -25,6 +25,8 @@
 #include "reports/selection_forms.hpp"
 #include "reports/settlement_balance.hpp"
 #include "reports/trial_balances.hpp"
+#include "reports/statement_print.hpp"
+#include "reports/turnover_statement.hpp"
 #include "session/datasets.hpp"
 #include "session/finish.hpp"
 #include "session/login.hpp"
@@ -108,6 +110,8 @@ void registerReportFunctions() {
   registerUnsettledFunctions();
   registerSettlementBalanceFunctions();
   registerGroupTurnoverFunctions();
+  registerTurnoverStatementFunctions();
+  registerStatementPrintFunctions();
   registerSettlementBalanceFunctions();
   registerAccountPrintFunctions();
   registerTrialBalanceFunctions();

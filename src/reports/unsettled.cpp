@@ -181,9 +181,71 @@ struct Row {
   Money old;             // the amount in old units (conversion)
 };
 
-// SKIPER's walk: the register's lines of the range that qualify, in the
-// register's order. A line failing the condition is passed over, not an end:
-// later accounts of the range may match a mask again.
+// The register walked line by line for a listing.
+class RegisterWalk {
+ public:
+  RegisterWalk(xbase::Area& reg, const Selection& s, const std::string& cutOff)
+      : reg_(reg), s_(s), cutOff_(cutOff),
+        group_(xbase::compileExpression(groupMask(s.mask, "KONTO").condition)),
+        pK_(reg.fieldPos("KONTO")), pR_(reg.fieldPos("RRMM")) {}
+
+  // SKIPER: the register on its first (or next) line that qualifies: within
+  // the range, meeting the group condition, not later than the cut-off, of an
+  // account that is listed (one the chart lacks, one with a year-end balance,
+  // any with the zero-balance box off, or one whose lines do not net to zero).
+  // A line failing the condition is passed over, not an end: later accounts of
+  // the range may match a mask again. False past the to-account or at the end.
+  bool SKIPER(bool first) {
+    if (!first) reg_.skip();
+    else if (s_.from.empty()) reg_.goTop();
+    else reg_.seek(Value(s_.from), true);
+    for (; !reg_.eof(); reg_.skip()) {
+      const std::string account = fieldText(reg_, pK_);
+      if (!s_.to.empty() && account.substr(0, s_.to.size()) > s_.to) return false;
+      if (qualifies(account)) return true;
+    }
+    return false;
+  }
+
+ private:
+  bool qualifies(const std::string& account) {
+    if (!listed(account)) return false;
+    const Value g = reg_.evalHere(group_);
+    if (g.isLogical() && !g.logical()) return false;
+    return cutOff_.empty() || fieldText(reg_, pR_) <= cutOff_;
+  }
+  // Whether the account's lines are listed, asked once per account.
+  bool listed(const std::string& account) {
+    if (account == lastAccount_) return accountListed_;
+    lastAccount_ = account;
+    bool inChart = false;
+    const std::string name = chartName(account, &inChart);
+    if (account != shown_) {
+      showAccount(account, name);
+      shown_ = account;
+    }
+    // An account the chart lacks is always listed; a zero year-end balance
+    // passes it over only when its lines net to zero too.
+    accountListed_ = !inChart || !chartBalance(std::nullopt).zero() || !s_.skipZero;
+    if (!accountListed_) {
+      auto [at, fresh] = netZero_.try_emplace(account, false);
+      if (fresh) at->second = SALDOROZ(account);
+      accountListed_ = !at->second;
+    }
+    return accountListed_;
+  }
+
+  xbase::Area& reg_;
+  const Selection& s_;
+  const std::string& cutOff_;
+  xbase::Expression group_;
+  int pK_, pR_;
+  std::map<std::string, bool> netZero_;  // SALDOROZ per account, asked once
+  std::string shown_, lastAccount_ = std::string(1, '\0');
+  bool accountListed_ = true;
+};
+
+// The register's lines of the range that qualify, in the register's order.
 std::vector<Row> qualifyingRows(const Selection& s, const std::string& cutOff) {
   std::vector<Row> rows;
   xbase::Area* reg = xbase::workspace().find("ROZLICZ");
@@ -191,50 +253,17 @@ std::vector<Row> qualifyingRows(const Selection& s, const std::string& cutOff) {
   if (!reg || !kso) return rows;
   KeepPlace back(*reg);
   reg->setOrder(1);
-  const GroupMask mask = groupMask(s.mask, "KONTO");
-  xbase::Expression group = xbase::compileExpression(mask.condition.empty() ? ".T." : mask.condition);
   const int pK = reg->fieldPos("KONTO"), pF = reg->fieldPos("FAKTURA"), pR = reg->fieldPos("RRMM"),
             pN = reg->fieldPos("NRDOW"), pD = reg->fieldPos("DATA_DOW"), pT = reg->fieldPos("TRESC"),
             pS = reg->fieldPos("STR"), pW = reg->fieldPos("WARTOSC"), pU = reg->fieldPos("NR_UZYTK"),
             pOld = reg->fieldPos("STWARTOSC");
-  std::map<std::string, bool> netZero;  // SALDOROZ per account, asked once
-  std::string shown;
-  bool accountQualifies = true;
-  std::string lastAccount;
-  bool first = true;
-  if (s.from.empty()) reg->goTop();
-  else reg->seek(Value(s.from), true);
+  RegisterWalk walk(*reg, s, cutOff);
   xbase::Area::Scan scan(*reg);
-  for (; !reg->eof(); reg->skip()) {
-    const std::string account = fieldText(*reg, pK);
-    if (!s.to.empty() && account.substr(0, s.to.size()) > s.to) break;
-    if (first || account != lastAccount) {
-      first = false;
-      lastAccount = account;
-      bool inChart = false;
-      const std::string name = chartName(account, &inChart);
-      if (account != shown) {
-        showAccount(account, name);
-        shown = account;
-      }
-      // An account the chart lacks is always listed; a zero year-end balance
-      // passes it over only when its lines net to zero too.
-      accountQualifies = !inChart || !chartBalance(std::nullopt).zero() || !s.skipZero;
-      if (!accountQualifies) {
-        auto [at, fresh] = netZero.try_emplace(account, false);
-        if (fresh) at->second = SALDOROZ(account);
-        accountQualifies = !at->second;
-      }
-    }
-    if (!accountQualifies) continue;
-    const Value g = reg->evalHere(group);
-    if (g.isLogical() && !g.logical()) continue;
-    const std::string rrmm = fieldText(*reg, pR);
-    if (!cutOff.empty() && rrmm > cutOff) continue;
+  for (bool first = true; walk.SKIPER(first); first = false) {
     Row r;
-    r.account = account;
+    r.account = fieldText(*reg, pK);
     r.invoice = fieldText(*reg, pF);
-    r.rrmm = rrmm;
+    r.rrmm = fieldText(*reg, pR);
     r.document = fieldText(*reg, pN);
     const Value d = pD ? reg->get(pD) : Value();
     r.date = d.isDate() ? d.date() : eval::Date{};
