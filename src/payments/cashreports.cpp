@@ -182,8 +182,12 @@ bool RK1FIND(const std::string& desk, eval::Date date, std::string& ident, bool 
     r.put("DODATY", Value(latest > date ? latest : date));
     putMoney(r, "BILANS", bilans);
     putMoney(r, "BILANSS", bilansS);
+    for (const char* turnover : {"WINIEN", "MA", "WINIENS", "MAS"}) putMoney(r, turnover, Money());
     r.commit();
-    held.records.insert(held.records.begin() + long(target), targetRec);
+    // Every report taken starts after the reference date: all of them follow
+    // the new one.
+    target = 0;
+    held.records.insert(held.records.begin(), targetRec);
   }
   // 5. The amount booked to the target.
   r.goTo(targetRec);
