@@ -19,68 +19,6 @@ using namespace zux::literals;
 namespace pay = zux::payments;
 namespace eval = zux::eval;
 
-constexpr int kDesks = 58;
-constexpr int kLedgerEntries = 69;
-
-std::vector<std::string> linesOf(const std::string& s) {
-  std::vector<std::string> out;
-  std::istringstream in(s);
-  for (std::string l; std::getline(in, l);) out.push_back(l);
-  return out;
-}
-
-// Desk "K01" (cash, złoty) with three reports of 2024 and one of 2025; desk
-// "K02" with one of 2024; bank account "B01".
-class CashReports : public TurnoverTest {
- protected:
-  void SetUp() override {
-    TurnoverTest::SetUp();
-    ASSERT_TRUE(open({kDesks, pay::kCashReportsNumber, pay::kTurnoverNumber, pay::kIdentifiersNumber}));
-    add("KA", {{"KASA", Value("K01")}, {"CZYBANK", Value(false)}, {"WALUTA", Value("ZLN")}});
-    add("KA", {{"KASA", Value("K02")}, {"CZYBANK", Value(false)}, {"WALUTA", Value("ZLN")}});
-    add("KA", {{"KASA", Value("B01")}, {"CZYBANK", Value(true)}, {"WALUTA", Value("ZLN")}});
-    report("K01001", date(2024, 1, 1), date(2024, 1, 31), 0, 1000, 0);
-    report("K01002", date(2024, 2, 1), date(2024, 2, 29), 1000, 0, 200);
-    report("K01003", date(2024, 3, 1), date(2024, 3, 31), 800, 50, 0);
-    report("K01001", date(2025, 1, 1), date(2025, 1, 31), 850, 0, 0);
-    report("K02001", date(2024, 1, 1), date(2024, 1, 31), 0, 70, 0);
-    xbase::workspace().select(area("RKASOWY").number());
-  }
-
-  void report(const char* ident, Value from, Value to, double bilans, double winien, double ma) {
-    add("RKASOWY", {{"IDENT", Value(ident)},
-                    {"ODDATY", from},
-                    {"DODATY", to},
-                    {"BILANS", Value(bilans, 17, 2)},
-                    {"WINIEN", Value(winien, 17, 2)},
-                    {"MA", Value(ma, 17, 2)},
-                    {"BILANSS", Value(bilans, 17, 2)},
-                    {"WINIENS", Value(winien, 17, 2)},
-                    {"MAS", Value(ma, 17, 2)}});
-  }
-  void setField(const char* alias, uint32_t rec, const char* field, const Value& v) {
-    xbase::Area& a = area(alias);
-    a.goTo(rec);
-    ASSERT_TRUE(a.lockRecord());
-    a.put(field, v);
-    a.commit();
-    a.unlock();
-  }
-
-  // The reports as the file holds them: identifier, first and last date,
-  // balance, debit, credit and the converted balance.
-  std::vector<std::string> reports() {
-    return linesOf(pyRows(path("RKASOWY.DBF"), "ident,oddaty,dodaty,bilans,winien,ma,bilanss"));
-  }
-
-  // A call by name, as a cash module makes it, with cId by reference.
-  Value call(const std::string& expr) {
-    eval::publicVar("cId");
-    eval::varSet("cId", Value(""));
-    return eval::evaluate(expr);
-  }
-};
-
 // The rows of the fixture, so that a test names only what changed.
 const std::vector<std::string> kBefore = {
     "'K01001'|datetime.date(2024, 1, 1)|datetime.date(2024, 1, 31)|0.0|1000.0|0.0|0.0",
