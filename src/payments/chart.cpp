@@ -56,7 +56,9 @@ std::string financeMonth() { return state().month; }
 
 bool STARTFK() {
   FinanceState& s = state();
-  s.replaced.clear();
+  // Nothing is known of the finance settings until they are read again: a
+  // picture of another data set would make the list show balances anyway.
+  s = FinanceState{};
   const data::SavedArea caller = data::SAREA();
   const bool opened = data::OPENKSO();
   data::RAREA(caller);
