@@ -109,20 +109,25 @@ bool RK1FIND(const std::string& desk, eval::Date date, std::string& ident, bool 
     r.goTo(was);
     return false;
   };
-  // 2. The desk's reports of the year from the reference date on, locked.
+  // 2. The desk's reports of the year from the reference date on, locked (and
+  // so read as they are now).
+  struct Taken {
+    eval::Date first;
+    bool closed;
+  };
+  std::vector<Taken> taken;
   r.setOrder(kByYearDesk);
   for (r.seek(Value(year + deskKey + eval::dtos(ref)), true);
        !r.eof() && yearOf(fields::date(r, "ODDATY")) == year && fields::text(r, "IDENT").substr(0, 3) == deskKey; r.skip()) {
     if (!r.lockRecord(r.recno(), true)) return fail();
     held.records.push_back(r.recno());
+    taken.push_back({fields::date(r, "ODDATY"), !text::trim(fields::text(r, "UZ_ZAMYK")).empty()});
   }
   // 3. The target, walking back; a closed later report refuses the date.
   std::size_t target = held.records.size();
-  for (std::size_t i = held.records.size(); i-- > 0;) {
-    r.goTo(held.records[i]);
-    if (!text::trim(fields::text(r, "UZ_ZAMYK")).empty()) return fail();
-    const eval::Date first = fields::date(r, "ODDATY");
-    if (yearOf(first) == year && first <= ref) {
+  for (std::size_t i = taken.size(); i-- > 0;) {
+    if (taken[i].closed) return fail();
+    if (yearOf(taken[i].first) == year && taken[i].first <= ref) {
       target = i;
       break;
     }
@@ -176,13 +181,13 @@ bool RK1FIND(const std::string& desk, eval::Date date, std::string& ident, bool 
   ident = fields::text(r, "IDENT");
   const char* side = debit ? "WINIEN" : "MA";
   fields::putMoney(r, side, fields::money(r, side) + amount);
-  r.commit();
-  // 6. The later reports open with it.
+  // 6. The later reports open with it; all of them held, the table is brought
+  // up to date once at the end.
   for (std::size_t i = target + 1; i < held.records.size(); ++i) {
     r.goTo(held.records[i]);
     fields::putMoney(r, "BILANS", fields::money(r, "BILANS") + (debit ? amount : -amount));
-    r.commit();
   }
+  r.commit();
   // 7. Left on the target.
   r.setOrder(order);
   r.goTo(targetRec);
