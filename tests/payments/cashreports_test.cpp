@@ -195,9 +195,9 @@ TEST_F(CashReports, AReportHeldElsewhere) {
                                pay::Money::fromNumber(100), 0, 1, message));
   EXPECT_EQ(message, "Błąd blokady raportów!"_cp);
   const std::string question =
-      "Aktualny lub jeden z kolejnych raportów;jest aktualnie używany z innego stanowiska.;"
-      "Kontynuować próbę zablokowania raportu,;czy zrezygnować - rezygnacja spowoduje,;"
-      "przerwanie wykonywanej operacji."_cp;
+      "Aktualny lub jeden z kolejnych raportów;jest aktualnie używany z innego stanowiska.;"_cp +
+      "Kontynuować próbę zablokowania raportu,;czy zrezygnować - rezygnacja spowoduje,;"_cp +
+      "przerwanie wykonywanej operacji.";
   EXPECT_EQ(alerts, (std::vector<std::string>{question, question}));
   // PRNTF 1: two half seconds before each question.
   ASSERT_EQ(status.size(), 4u);
@@ -376,6 +376,7 @@ TEST_F(ReportDocuments, TheLedgerEntriesOfACashDocument) {
                  {"NR_POZ", Value(double(e.item), 6, 0)},
                  {"KOL_POZ", Value(double(e.col), 4, 0)}});
   area("DEKR").setOrder(1);
+  changeLog("listaZbK.txt", "dekrety");
   doc("B01001", "PP", date(2024, 1, 3), 10, 1, 1);
   doc("XXX001", "KP", date(2024, 1, 3), 10, 1, 7);
   xbase::Area& d = area("DOBR");
@@ -397,6 +398,9 @@ TEST_F(ReportDocuments, TheLedgerEntriesOfACashDocument) {
   }
   EXPECT_EQ(linesOf(pyRows(path("DEKRETY.DBF"), "rodzdekr,nrdow,nr_poz")),
             (std::vector<std::string>{"'K'|'K01001'|2", "'M'|'K01001'|1", "'M'|'XXX001'|7", "'K'|'K01001'|10"}));
+  // Each deletion in the change log.
+  EXPECT_EQ(trail(), (std::vector<std::string>{"'dekrety'|'SKASOWANO'|1", "'dekrety'|'SKASOWANO'|2",
+                                               "'dekrety'|'SKASOWANO'|4"}));
   // Held by another workstation: false, nothing deleted.
   zux::testing::Holder other([file = path("DEKRETY.DBF")] {
     xbase::workspace().select(700);

@@ -34,18 +34,7 @@ class Documents : public CashReports {
  protected:
   void SetUp() override {
     CashReports::SetUp();
-    // The change log, watching additions to the turnover.
-    const std::filesystem::path instal = root.path() / "RV" / "INSTAL";
-    xbase::Workspace::create((instal / "REJZMIA.dbf").string(), zux::data::auditTableStructure());
-    std::ofstream(instal / "listaZbD.txt", std::ios::binary) << "dokobrot\r\n";
-    zux::data::ZMIAINI();
-  }
-  void TearDown() override {
-    zux::data::resetAudit();
-    CashReports::TearDown();
-  }
-  std::vector<std::string> trail() {
-    return linesOf(pyRows((root.path() / "RV" / "INSTAL" / "REJZMIA.dbf").string(), "nazwazb,pole,nrrek"));
+    changeLog("listaZbD.txt", "dokobrot");
   }
   std::vector<std::string> documents(const std::string& fields) { return linesOf(pyRows(path("DOKOBROT.DBF"), fields)); }
   Value dofadd(const std::string& kind, const std::string& customer, const std::string& customer2) {
@@ -124,8 +113,8 @@ TEST_F(Documents, CashDocumentsJoinTheirReportWithItemNumbers) {
   eval::publicVar("dDay");
   eval::varSet("dDay", date(2024, 4, 10));
   // No report of the day: made, and the documents numbered 1, 2, then as given.
-  ASSERT_TRUE(eval::evaluate("DOKADD('KP/1', 'KOWALSKI', 'KP', dDay, 'K01', 'Wpłata', 'Jan Kowalski', 100, 'ZLN', 1, "
-                             "0, .F., '', 'KP', '100', '', dDay)"_cp)
+  ASSERT_TRUE(eval::evaluate("DOKADD('KP/1', 'KOWALSKI', 'KP', dDay, 'K01', 'Wpłata', 'Jan Kowalski', 100, 'ZLN', 1, "_cp +
+                             "0, .F., '', 'KP', '100', '', dDay)")
                   .logical());
   ASSERT_TRUE(eval::evaluate("DOKADD('KW/1', 'KOWALSKI', 'KW', dDay, 'K01', 'Wypłata', 'Jan Kowalski', 30, 'ZLN', 1)"_cp)
                   .logical());
@@ -145,7 +134,7 @@ TEST_F(Documents, CashDocumentsJoinTheirReportWithItemNumbers) {
                 "'KW/9'|'KW/9'|'K01002'|1|datetime.date(2024, 2, 7)|datetime.date(2024, 2, 7)|datetime.date(2024, 2, "
                 "7)|-12.0"}));
   EXPECT_EQ(documents("tresc,nazwa,rodzop,konto_p,data_wpl").front(),
-            "'Wpłata'|'Jan Kowalski'|'KP'|'100'|datetime.date(2024, 4, 10)");
+            zux::text::toUtf8("'Wpłata'|'Jan Kowalski'|'KP'|'100'|datetime.date(2024, 4, 10)"_cp));
   // The reports: April's made with 105 debit and 30 credit; February's debit
   // raised by the negative KW's 12, carried to the later reports.
   const std::vector<std::string> reports = linesOf(pyRows(path("RKASOWY.DBF"), "ident,winien,ma,bilans"));
@@ -266,39 +255,40 @@ TEST_F(Settlements, ASettlementUpToTheDocumentsValue) {
 
 TEST_F(Settlements, ASettlementRecordedWithTheTextModes) {
   if (!havePython()) GTEST_SKIP() << "python3-dbf is not installed";
+  const std::string payment = "Wpłata"_cp, change = "Zmienić pole treść na:;Faktura 1"_cp;
   struct Case {
-    const char* before;
+    std::string before;
     const char* text;
     int mode;
     std::vector<int> answer;  // 1 "Tak", 2 "Nie"
-    const char* question;
-    const char* after;
+    std::string question;     // "": none asked
+    std::string after;
   } cases[] = {
-      {"Wpłata", "Faktura 1", 1, {}, nullptr, "Wpłata"},      // mode 1: only an empty text is set
-      {"", "Faktura 1", 1, {}, nullptr, "Faktura 1"},
-      {"Wpłata", "Faktura 1", 2, {}, nullptr, "Faktura 1"},   // mode 2: always
-      {"Wpłata", " Faktura 1 ", 3, {1}, "Zmienić pole treść na:;Faktura 1", "Faktura 1"},
-      {"Wpłata", "Faktura 1", 3, {2}, "Zmienić pole treść na:;Faktura 1", "Wpłata"},
-      {"Faktura 1", "Faktura 1  ", 3, {}, nullptr, "Faktura 1"},  // the same text: not asked
-      {"Wpłata", " za", 3, {1}, "Wyczyścić pole treść", ""},
-      {"Wpłata", "ZA", 2, {}, nullptr, ""},
+      {payment, "Faktura 1", 1, {}, "", payment},  // mode 1: only an empty text is set
+      {"", "Faktura 1", 1, {}, "", "Faktura 1"},
+      {payment, "Faktura 1", 2, {}, "", "Faktura 1"},  // mode 2: always
+      {payment, " Faktura 1 ", 3, {1}, change, "Faktura 1"},
+      {payment, "Faktura 1", 3, {2}, change, payment},
+      {"Faktura 1", "Faktura 1  ", 3, {}, "", "Faktura 1"},  // the same text: not asked
+      {payment, " za", 3, {1}, "Wyczyścić pole treść"_cp, ""},
+      {payment, "ZA", 2, {}, "", ""},
   };
   xbase::Area& z = area("DZAP");
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.text) + " " + std::to_string(c.mode));
-    setField("DOBR", cash, "TRESC", Value(zux::text::fromUtf8(c.before)));
+    setField("DOBR", cash, "TRESC", Value(c.before));
     alerts.clear();
     answers = std::deque<int>(c.answer.begin(), c.answer.end());
     z.goTo(1);
     // The cash document first here: its text is the one set.
     eval::publicVar("cText");
-    eval::varSet("cText", Value(zux::text::fromUtf8(c.text)));
+    eval::varSet("cText", Value(c.text));
     ASSERT_TRUE(eval::evaluate("DZ_ZAPL(" + std::to_string(cash) + ", " + std::to_string(invoice) +
                                ", 1, 1, 0, NIL, cText, " + std::to_string(c.mode) + ")")
                     .logical());
-    EXPECT_EQ(alerts, c.question ? std::vector<std::string>{zux::text::fromUtf8(c.question)} : std::vector<std::string>{});
+    EXPECT_EQ(alerts, c.question.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.question});
     area("DOBR").goTo(cash);
-    EXPECT_EQ(zux::text::rtrim(area("DOBR").get("TRESC").text()), zux::text::fromUtf8(c.after));
+    EXPECT_EQ(zux::text::rtrim(area("DOBR").get("TRESC").text()), c.after);
   }
   // Each call added its amounts to the settlement and both documents.
   EXPECT_EQ(linesOf(pyRows(path("DOKZAPLA.DBF"), "wartosc,wartoscdo,roznicakur")),

@@ -3,12 +3,15 @@
 // catalogue's entries 64 to 67 and 245, the turnover holding the fields its
 // operations read and write (the suite's full list is not given), opened through
 // the catalogue with its keys.
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "catalogue/suite_fixture.hpp"
+#include "data/audit.hpp"
 #include "data/areas.hpp"
 #include "payments/turnover.hpp"
 #include "platform/xbase/area.hpp"
@@ -41,6 +44,7 @@ class TurnoverTest : public ct::Suite {
   }
   void TearDown() override {
     zux::payments::EMPTYDRDLIST();
+    zux::data::resetAudit();
     Suite::TearDown();
   }
 
@@ -67,6 +71,23 @@ class TurnoverTest : public ct::Suite {
   }
 
   std::string path(const char* name) { return file("06_BA6", name); }
+
+  // The change log of the installation, watching the tables of the list file
+  // ("listaZbD.txt" additions, "listaZbK.txt" deletions); its rows as table,
+  // field and record.
+  void changeLog(const char* listFile, const char* tables) {
+    const std::filesystem::path instal = root.path() / "RV" / "INSTAL";
+    if (!std::filesystem::exists(instal / "REJZMIA.dbf"))
+      xbase::Workspace::create((instal / "REJZMIA.dbf").string(), zux::data::auditTableStructure());
+    std::ofstream(instal / listFile, std::ios::binary) << tables << "\r\n";
+    zux::data::ZMIAINI();
+  }
+  std::vector<std::string> trail() {
+    std::vector<std::string> out;
+    std::istringstream in(pyRows((root.path() / "RV" / "INSTAL" / "REJZMIA.dbf").string(), "nazwazb,pole,nrrek"));
+    for (std::string l; std::getline(in, l);) out.push_back(l);
+    return out;
+  }
 };
 
 inline Value date(int y, int m, int d) { return Value(zux::eval::makeDate(y, m, d)); }
