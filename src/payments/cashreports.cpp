@@ -10,6 +10,7 @@
 #include "data/locks.hpp"
 #include "payments/currency.hpp"
 #include "payments/desks.hpp"
+#include "payments/fields.hpp"
 #include "payments/turnover.hpp"
 #include "platform/console/console.hpp"
 #include "platform/console/keys.hpp"
@@ -34,29 +35,10 @@ constexpr int kByDeskDate = 6;   // desk + first date + number
 // The documents of a report in DOKOBROT: year of the date + IDENT + item.
 constexpr int kDocumentsOfReport = 4;
 
-xbase::Area* used(const char* alias) {
-  xbase::Area* a = xbase::workspace().find(alias);
-  return a && a->used() ? a : nullptr;
-}
-
-std::string textOf(xbase::Area& a, const char* name) {
-  if (!a.fieldPos(name)) return {};
-  Value v = a.get(name);
-  return v.isText() ? v.text() : std::string();
-}
-eval::Date dateOf(xbase::Area& a, const char* name) {
-  if (!a.fieldPos(name)) return {};
-  return a.get(name).date();
-}
-Money moneyOf(xbase::Area& a, const char* name) { return a.fieldPos(name) ? a.money(name) : Money(); }
-void putMoney(xbase::Area& a, const char* name, Money m) {
-  if (a.fieldPos(name)) a.put(name, Value(m.number(), 17, 2));
-}
-
 std::string yearOf(eval::Date d) { return eval::dtos(d).substr(0, 4); }
 
-Money closing(xbase::Area& r) { return moneyOf(r, "BILANS") + moneyOf(r, "WINIEN") - moneyOf(r, "MA"); }
-Money closingConverted(xbase::Area& r) { return moneyOf(r, "BILANSS") + moneyOf(r, "WINIENS") - moneyOf(r, "MAS"); }
+Money closing(xbase::Area& r) { return fields::money(r, "BILANS") + fields::money(r, "WINIEN") - fields::money(r, "MA"); }
+Money closingConverted(xbase::Area& r) { return fields::money(r, "BILANSS") + fields::money(r, "WINIENS") - fields::money(r, "MAS"); }
 
 // The number part of a report's IDENT.
 long reportNumber(const std::string& ident) { return ident.size() > 3 ? std::atol(ident.c_str() + 3) : 0; }
@@ -84,19 +66,19 @@ double systemCurrencyRate(eval::Date date) {
 ReportDates MAXMINDOKDATE(uint32_t& record) {
   record = 0;
   ReportDates out;
-  xbase::Area* r = used("RKASOWY");
-  xbase::Area* d = used("DOBR");
+  xbase::Area* r = fields::openArea("RKASOWY");
+  xbase::Area* d = fields::openArea("DOBR");
   if (!r) return out;
-  out.earliest = dateOf(*r, "ODDATY");
+  out.earliest = fields::date(*r, "ODDATY");
   if (!d) return out;
-  const std::string key = yearOf(out.earliest) + textOf(*r, "IDENT");
+  const std::string key = yearOf(out.earliest) + fields::text(*r, "IDENT");
   const int order = d->order();
   const uint32_t was = d->recno();
   d->setOrder(kDocumentsOfReport);
-  for (d->seek(Value(key), true); !d->eof() && textOf(*d, "IDENT") == textOf(*r, "IDENT") &&
-                                   yearOf(dateOf(*d, "DATA")) == key.substr(0, 4);
+  for (d->seek(Value(key), true); !d->eof() && fields::text(*d, "IDENT") == fields::text(*r, "IDENT") &&
+                                   yearOf(fields::date(*d, "DATA")) == key.substr(0, 4);
        d->skip()) {
-    const eval::Date date = dateOf(*d, "DATA");
+    const eval::Date date = fields::date(*d, "DATA");
     if (out.earliest.empty() || date < out.earliest) out.earliest = date;
     if (date > out.latest) {
       out.latest = date;
@@ -109,7 +91,7 @@ ReportDates MAXMINDOKDATE(uint32_t& record) {
 }
 
 bool RK1FIND(const std::string& desk, eval::Date date, std::string& ident, bool debit, Money amount, bool monthly) {
-  xbase::Area* found = used("RKASOWY");
+  xbase::Area* found = fields::openArea("RKASOWY");
   if (!found || date.empty()) return false;
   xbase::Area& r = *found;
   xbase::AreaScope in(r.number());
@@ -127,20 +109,25 @@ bool RK1FIND(const std::string& desk, eval::Date date, std::string& ident, bool 
     r.goTo(was);
     return false;
   };
-  // 2. The desk's reports of the year from the reference date on, locked.
+  // 2. The desk's reports of the year from the reference date on, locked (and
+  // so read as they are now).
+  struct Taken {
+    eval::Date first;
+    bool closed;
+  };
+  std::vector<Taken> taken;
   r.setOrder(kByYearDesk);
   for (r.seek(Value(year + deskKey + eval::dtos(ref)), true);
-       !r.eof() && yearOf(dateOf(r, "ODDATY")) == year && textOf(r, "IDENT").substr(0, 3) == deskKey; r.skip()) {
+       !r.eof() && yearOf(fields::date(r, "ODDATY")) == year && fields::text(r, "IDENT").substr(0, 3) == deskKey; r.skip()) {
     if (!r.lockRecord(r.recno(), true)) return fail();
     held.records.push_back(r.recno());
+    taken.push_back({fields::date(r, "ODDATY"), !text::trim(fields::text(r, "UZ_ZAMYK")).empty()});
   }
   // 3. The target, walking back; a closed later report refuses the date.
   std::size_t target = held.records.size();
-  for (std::size_t i = held.records.size(); i-- > 0;) {
-    r.goTo(held.records[i]);
-    if (!text::trim(textOf(r, "UZ_ZAMYK")).empty()) return fail();
-    const eval::Date first = dateOf(r, "ODDATY");
-    if (yearOf(first) == year && first <= ref) {
+  for (std::size_t i = taken.size(); i-- > 0;) {
+    if (taken[i].closed) return fail();
+    if (yearOf(taken[i].first) == year && taken[i].first <= ref) {
       target = i;
       break;
     }
@@ -156,14 +143,14 @@ bool RK1FIND(const std::string& desk, eval::Date date, std::string& ident, bool 
     if (r.eof()) r.goBottom();
     else r.skip(-1);
     long number = 1;
-    if (!r.bof() && !r.eof() && yearOf(dateOf(r, "ODDATY")) == year && textOf(r, "IDENT").substr(0, 3) == deskKey)
-      number = reportNumber(textOf(r, "IDENT")) + 1;
+    if (!r.bof() && !r.eof() && yearOf(fields::date(r, "ODDATY")) == year && fields::text(r, "IDENT").substr(0, 3) == deskKey)
+      number = reportNumber(fields::text(r, "IDENT")) + 1;
     Money bilans, bilansS;
     r.setOrder(kByDeskDate);
     r.seek(Value(deskKey + eval::dtos(ref)), true);
     if (r.eof()) r.goBottom();
     else r.skip(-1);
-    if (!r.bof() && !r.eof() && textOf(r, "IDENT").substr(0, 3) == deskKey && dateOf(r, "ODDATY") <= ref) {
+    if (!r.bof() && !r.eof() && fields::text(r, "IDENT").substr(0, 3) == deskKey && fields::date(r, "ODDATY") <= ref) {
       bilans = closing(r);
       bilansS = closingConverted(r);
     }
@@ -180,23 +167,27 @@ bool RK1FIND(const std::string& desk, eval::Date date, std::string& ident, bool 
     uint32_t latestRec = 0;
     const eval::Date latest = MAXMINDOKDATE(latestRec).latest;
     r.put("DODATY", Value(latest > date ? latest : date));
-    putMoney(r, "BILANS", bilans);
-    putMoney(r, "BILANSS", bilansS);
+    fields::putMoney(r, "BILANS", bilans);
+    fields::putMoney(r, "BILANSS", bilansS);
+    for (const char* turnover : {"WINIEN", "MA", "WINIENS", "MAS"}) fields::putMoney(r, turnover, Money());
     r.commit();
-    held.records.insert(held.records.begin() + long(target), targetRec);
+    // Every report taken starts after the reference date: all of them follow
+    // the new one.
+    target = 0;
+    held.records.insert(held.records.begin(), targetRec);
   }
   // 5. The amount booked to the target.
   r.goTo(targetRec);
-  ident = textOf(r, "IDENT");
+  ident = fields::text(r, "IDENT");
   const char* side = debit ? "WINIEN" : "MA";
-  putMoney(r, side, moneyOf(r, side) + amount);
-  r.commit();
-  // 6. The later reports open with it.
+  fields::putMoney(r, side, fields::money(r, side) + amount);
+  // 6. The later reports open with it; all of them held, the table is brought
+  // up to date once at the end.
   for (std::size_t i = target + 1; i < held.records.size(); ++i) {
     r.goTo(held.records[i]);
-    putMoney(r, "BILANS", moneyOf(r, "BILANS") + (debit ? amount : -amount));
-    r.commit();
+    fields::putMoney(r, "BILANS", fields::money(r, "BILANS") + (debit ? amount : -amount));
   }
+  r.commit();
   // 7. Left on the target.
   r.setOrder(order);
   r.goTo(targetRec);
@@ -210,12 +201,12 @@ namespace {
 // false when the user gives up.
 bool lockLaterReports(xbase::Area& r, const std::string& word, std::vector<uint32_t>& held) {
   const uint32_t current = r.recno();
-  const std::string desk = textOf(r, "IDENT").substr(0, 3);
+  const std::string desk = fields::text(r, "IDENT").substr(0, 3);
   std::vector<uint32_t> wanted;
   const int order = r.order();
   r.setOrder(kByDesk);
   r.goTo(current);
-  for (; !r.eof() && textOf(r, "IDENT").substr(0, 3) == desk; r.skip()) wanted.push_back(r.recno());
+  for (; !r.eof() && fields::text(r, "IDENT").substr(0, 3) == desk; r.skip()) wanted.push_back(r.recno());
   r.setOrder(order);
   r.goTo(current);
   auto attempt = [&] {
@@ -265,17 +256,17 @@ bool lockLaterReports(xbase::Area& r, const std::string& word, std::vector<uint3
 
 bool WYRAMODIFY(bool statement, const Value& debitFlag, eval::Date date, Money oldValue, Money newValue,
                 double oldRate, double newRate, std::string& message, bool closedAllowed) {
-  xbase::Area* found = used("RKASOWY");
+  xbase::Area* found = fields::openArea("RKASOWY");
   if (!found) return false;
   xbase::Area& r = *found;
   // 1. What may not be changed.
   const std::string word = statement ? "wyciąg"_cp : "raport";
   const std::string refused = "Operacja niewykonywalna, ponieważ aktualny;"_cp + word;
-  if (!text::trim(textOf(r, "UZ_KSIE")).empty()) {
+  if (!text::trim(fields::text(r, "UZ_KSIE")).empty()) {
     message = refused + " jest zaksięgowany !"_cp;
     return false;
   }
-  if (!closedAllowed && !text::trim(textOf(r, "UZ_ZAMYK")).empty()) {
+  if (!closedAllowed && !text::trim(fields::text(r, "UZ_ZAMYK")).empty()) {
     message = refused + " jest zamknięty !"_cp;
     return false;
   }
@@ -301,8 +292,8 @@ bool WYRAMODIFY(bool statement, const Value& debitFlag, eval::Date date, Money o
   const Money diff = newValue - oldValue;
   const Money diffS = KURS_KURS(newValue, newRate, system) - KURS_KURS(oldValue, oldRate, system);
   r.goTo(current);
-  putMoney(r, debit ? "WINIEN" : "MA", moneyOf(r, debit ? "WINIEN" : "MA") + diff);
-  putMoney(r, debit ? "WINIENS" : "MAS", moneyOf(r, debit ? "WINIENS" : "MAS") + diffS);
+  fields::putMoney(r, debit ? "WINIEN" : "MA", fields::money(r, debit ? "WINIEN" : "MA") + diff);
+  fields::putMoney(r, debit ? "WINIENS" : "MAS", fields::money(r, debit ? "WINIENS" : "MAS") + diffS);
   // 4. The dates covered.
   uint32_t latestRec = 0;
   const ReportDates dates = MAXMINDOKDATE(latestRec);
@@ -314,8 +305,8 @@ bool WYRAMODIFY(bool statement, const Value& debitFlag, eval::Date date, Money o
   for (uint32_t rec : held) {
     if (rec == current) continue;
     r.goTo(rec);
-    putMoney(r, "BILANS", moneyOf(r, "BILANS") + (debit ? diff : -diff));
-    putMoney(r, "BILANSS", moneyOf(r, "BILANSS") + (debit ? diffS : -diffS));
+    fields::putMoney(r, "BILANS", fields::money(r, "BILANS") + (debit ? diff : -diff));
+    fields::putMoney(r, "BILANSS", fields::money(r, "BILANSS") + (debit ? diffS : -diffS));
     SETKURSWYPL();
     r.commit();
   }
@@ -331,13 +322,13 @@ bool WALUTAKASY(const std::string& desk, eval::Date date, std::string& currency,
   const int order = k->order();
   k->setOrder(1);
   bool found = k->seek(Value("K" + code)) || k->seek(Value("B" + code));
-  if (found) currency = text::trim(textOf(*k, "WALUTA"));
+  if (found) currency = text::trim(fields::text(*k, "WALUTA"));
   k->setOrder(order);
   return found && KURSPOBIERZ(rate, currency, date);
 }
 
 double SETRKKURS() {
-  xbase::Area* found = used("RKASOWY");
+  xbase::Area* found = fields::openArea("RKASOWY");
   if (!found) return 0;
   xbase::Area& r = *found;
   const Money close = closing(r);
@@ -346,39 +337,39 @@ double SETRKKURS() {
   if (rate <= 0 || rate > 9999999.99999999) {
     std::string currency;
     double deskRate = 0;
-    rate = WALUTAKASY(textOf(r, "IDENT").substr(0, 3), dateOf(r, "ODDATY"), currency, deskRate) ? deskRate : 0;
+    rate = WALUTAKASY(fields::text(r, "IDENT").substr(0, 3), fields::date(r, "ODDATY"), currency, deskRate) ? deskRate : 0;
     if (currency == "ZLN") rate = 1;
   }
   return rate;
 }
 
 void SETKURSWYPL() {
-  xbase::Area* r = used("RKASOWY");
+  xbase::Area* r = fields::openArea("RKASOWY");
   if (r && r->fieldPos("KURS_WYPL")) r->put("KURS_WYPL", Value(SETRKKURS(), 16, 8));
 }
 
 Turnovers LICZOBROTY(bool recount, eval::Date* lastDate) {
   Turnovers t;
-  xbase::Area* found = used("RKASOWY");
+  xbase::Area* found = fields::openArea("RKASOWY");
   if (!found) return t;
   xbase::Area& r = *found;
   if (!recount) {
-    t.debit = moneyOf(r, "WINIEN");
-    t.credit = moneyOf(r, "MA");
-    t.debitConverted = moneyOf(r, "WINIENS");
-    t.creditConverted = moneyOf(r, "MAS");
+    t.debit = fields::money(r, "WINIEN");
+    t.credit = fields::money(r, "MA");
+    t.debitConverted = fields::money(r, "WINIENS");
+    t.creditConverted = fields::money(r, "MAS");
     return t;
   }
-  xbase::Area* d = used("DOBR");
+  xbase::Area* d = fields::openArea("DOBR");
   if (!d) return t;
-  const std::string ident = textOf(r, "IDENT");
-  const std::string year = yearOf(dateOf(r, "ODDATY"));
+  const std::string ident = fields::text(r, "IDENT");
+  const std::string year = yearOf(fields::date(r, "ODDATY"));
   d->setOrder(kDocumentsOfReport);
   for (d->seek(Value(year + ident), true);
-       !d->eof() && textOf(*d, "IDENT") == ident && yearOf(dateOf(*d, "DATA")) == year; d->skip()) {
-    const Money value = moneyOf(*d, "WARTOSC");
-    const std::optional<bool> side = DO_STRONA(textOf(*d, "RODZAJ"), value.number());
-    if (lastDate) *lastDate = dateOf(*d, "DATA");
+       !d->eof() && fields::text(*d, "IDENT") == ident && yearOf(fields::date(*d, "DATA")) == year; d->skip()) {
+    const Money value = fields::money(*d, "WARTOSC");
+    const std::optional<bool> side = DO_STRONA(fields::text(*d, "RODZAJ"), value.number());
+    if (lastDate) *lastDate = fields::date(*d, "DATA");
     if (!side) continue;
     const Money plain = value < Money() ? -value : value;
     Money converted = KURS_KURS(plain, d->fieldPos("KURS") ? d->get("KURS").number() : 1);
@@ -390,7 +381,7 @@ Turnovers LICZOBROTY(bool recount, eval::Date* lastDate) {
 
 Turnovers OBROTY(bool recount, eval::Date* lastDate) {
   const data::SavedArea caller = data::SAREA();
-  xbase::Area* d = used("DOBR");
+  xbase::Area* d = fields::openArea("DOBR");
   const int order = d ? d->order() : 0;
   const uint32_t recno = d ? d->recno() : 0;
   Turnovers t = LICZOBROTY(recount, lastDate);
@@ -407,10 +398,10 @@ namespace {
 // The report of the current cash or bank document, current in RKASOWY; false
 // when the document is not one or its report is not there.
 bool reportOfDocument(xbase::Area& d, xbase::Area& r) {
-  if (!kindIn(textOf(d, "RODZAJ"), kCashBankKinds)) return false;
+  if (!kindIn(fields::text(d, "RODZAJ"), kCashBankKinds)) return false;
   const int order = r.order();
   r.setOrder(kByYearIdent);
-  const bool found = r.seek(Value(yearOf(dateOf(d, "DATA")) + textOf(d, "IDENT")));
+  const bool found = r.seek(Value(yearOf(fields::date(d, "DATA")) + fields::text(d, "IDENT")));
   r.setOrder(order);
   return found;
 }
@@ -418,19 +409,19 @@ bool reportOfDocument(xbase::Area& d, xbase::Area& r) {
 }  // namespace
 
 bool OK_DO_RAP() {
-  xbase::Area* d = used("DOBR");
-  xbase::Area* r = used("RKASOWY");
-  if (!d || !r || !kindIn(textOf(*d, "RODZAJ"), kCashBankKinds)) return true;
+  xbase::Area* d = fields::openArea("DOBR");
+  xbase::Area* r = fields::openArea("RKASOWY");
+  if (!d || !r || !kindIn(fields::text(*d, "RODZAJ"), kCashBankKinds)) return true;
   const uint32_t was = r->recno();
   bool ok = true;
   if (reportOfDocument(*d, *r))
-    ok = text::trim(textOf(*r, "UZ_KSIE")).empty() && text::trim(textOf(*r, "UZ_ZAMYK")).empty();
+    ok = text::trim(fields::text(*r, "UZ_KSIE")).empty() && text::trim(fields::text(*r, "UZ_ZAMYK")).empty();
   r->goTo(was);
   return ok;
 }
 
 int ALLOWKOBR(const std::optional<std::string>& id) {
-  xbase::Area* d = used("DOBR");
+  xbase::Area* d = fields::openArea("DOBR");
   if (!d) return 0;
   const uint32_t was = d->recno();
   const int order = d->order();
@@ -439,17 +430,17 @@ int ALLOWKOBR(const std::optional<std::string>& id) {
     d->setOrder(1);
     here = d->seek(Value(DocId::fromText(*id).text()));
   }
-  const bool allowed = here && kindIn(textOf(*d, "RODZAJ"), kCashBankKinds) &&
-                       text::trim(textOf(*d, "UZ_EMISJA")).empty() && text::trim(textOf(*d, "UZ_ZAMYK")).empty();
+  const bool allowed = here && kindIn(fields::text(*d, "RODZAJ"), kCashBankKinds) &&
+                       text::trim(fields::text(*d, "UZ_EMISJA")).empty() && text::trim(fields::text(*d, "UZ_ZAMYK")).empty();
   d->setOrder(order);
   d->goTo(was);
   return allowed ? 3 : 0;
 }
 
 std::string UST_FILTR() {
-  xbase::Area* d = used("DOBR");
+  xbase::Area* d = fields::openArea("DOBR");
   if (!d) return "M";
-  const std::string desk = textOf(*d, "IDENT").substr(0, 3);
+  const std::string desk = fields::text(*d, "IDENT").substr(0, 3);
   SuiteTable desks(kDesksNumber, "KA");
   xbase::Area* k = desks.area();
   std::string letter;
@@ -462,7 +453,7 @@ std::string UST_FILTR() {
   }
   if (letter.empty()) return "M";
   const long item = d->fieldPos("RAPORTLP") ? long(d->get("RAPORTLP").number()) : 0;
-  return letter + yearOf(dateOf(*d, "DATA")) + textOf(*d, "IDENT") + text::padLeft(std::to_string(item), 6);
+  return letter + yearOf(fields::date(*d, "DATA")) + fields::text(*d, "IDENT") + text::padLeft(std::to_string(item), 6);
 }
 
 bool KAS_STPOZ() {
@@ -470,7 +461,7 @@ bool KAS_STPOZ() {
   // A document of neither a cash desk nor a bank account has no entries of its
   // own: the bare letter would match the entries of every other document.
   if (key == "M") return true;
-  xbase::Area* l = used("DEKR");
+  xbase::Area* l = fields::openArea("DEKR");
   if (!l) return false;
   xbase::AreaScope in(l->number());
   if (!data::LOCKFILE(false)) return false;

@@ -9,6 +9,7 @@
 #include "data/creation.hpp"
 #include "data/openers.hpp"
 #include "fintools/balances.hpp"
+#include "payments/fields.hpp"
 #include "platform/console/console.hpp"
 #include "platform/console/get.hpp"
 #include "platform/console/keys.hpp"
@@ -40,10 +41,7 @@ FinanceState& state() {
   return s;
 }
 
-xbase::Area* chart() {
-  xbase::Area* a = xbase::workspace().find("KSO");
-  return a && a->used() ? a : nullptr;
-}
+xbase::Area* chart() { return fields::openArea("KSO"); }
 
 std::string textVar(const char* name) {
   if (!eval::varExists(name)) return {};
@@ -58,7 +56,9 @@ std::string financeMonth() { return state().month; }
 
 bool STARTFK() {
   FinanceState& s = state();
-  s.replaced.clear();
+  // Nothing is known of the finance settings until they are read again: a
+  // picture of another data set would make the list show balances anyway.
+  s = FinanceState{};
   const data::SavedArea caller = data::SAREA();
   const bool opened = data::OPENKSO();
   data::RAREA(caller);

@@ -1,11 +1,18 @@
 #include "payments/documents.hpp"
 
+#include <algorithm>
+#include <functional>
+#include <type_traits>
+#include <utility>
+#include <variant>
 #include <vector>
 
 #include "data/audit.hpp"
+#include "data/frontend.hpp"
 #include "data/locks.hpp"
 #include "payments/cashreports.hpp"
 #include "payments/desks.hpp"
+#include "payments/fields.hpp"
 #include "payments/turnover.hpp"
 #include "platform/eval/eval.hpp"
 #include "platform/eval/format.hpp"
@@ -14,30 +21,21 @@
 #include "platform/xbase/area.hpp"
 #include "session/login.hpp"
 #include "session/module.hpp"
-#include "data/frontend.hpp"
 
 namespace zux::payments {
 
 using eval::Value;
+using fields::moneyValue;
+using fields::put;
+using fields::putMoney;
 using namespace zux::literals;
 
 namespace {
 
-xbase::Area* used(const char* alias) {
-  xbase::Area* a = xbase::workspace().find(alias);
-  return a && a->used() ? a : nullptr;
-}
+using Fields = std::vector<std::pair<const char*, Value>>;
 
-// Writes only the fields the table has: the suite's tables differ by version.
-void put(xbase::Area& a, const char* name, const Value& v) {
-  if (a.fieldPos(name)) a.put(name, v);
-}
-void putMoney(xbase::Area& a, const char* name, Money m) { put(a, name, Value(m.number(), 17, 2)); }
-Money moneyOf(xbase::Area& a, const char* name) { return a.fieldPos(name) ? a.money(name) : Money(); }
-std::string textOf(xbase::Area& a, const char* name) {
-  if (!a.fieldPos(name)) return {};
-  Value v = a.get(name);
-  return v.isText() ? v.text() : std::string();
+void putAll(xbase::Area& a, const Fields& values) {
+  for (const auto& [name, v] : values) put(a, name, v);
 }
 
 void stampChange(xbase::Area& a) {
@@ -45,22 +43,40 @@ void stampChange(xbase::Area& a) {
   put(a, "DAT_ZMIANA", Value(session::today()));
 }
 
-bool settingOn(const char* name) { return eval::varExists(name) && eval::varGet(name).isLogical() && eval::varGet(name).logical(); }
+bool settingOn(const char* name) {
+  if (!eval::varExists(name)) return false;
+  const Value v = eval::varGet(name);
+  return v.isLogical() && v.logical();
+}
 
-// A new document of the turnover (current, locked, its identifier allocated),
-// filled, stamped, committed, logged as an addition and unlocked.
-bool addDocument(const std::function<void(xbase::Area&)>& fill) {
-  xbase::Area* d = used("DOBR");
+// A new document of the turnover: its identifier allocated, the fields put,
+// then `join` (when given) places it, e.g. in its cash report; when that fails
+// the record is blanked, given the empty identifier and deleted. A document
+// that stays is stamped, committed, logged as an addition and unlocked.
+bool addDocument(const Fields& values, const std::function<bool(xbase::Area&)>& join = {}) {
+  xbase::Area* d = fields::openArea("DOBR");
   if (!d) return false;
   xbase::AreaScope in(d->number());
   if (!DO_NEW(true)) return false;
-  fill(*d);
+  const uint32_t self = d->recno();
+  putAll(*d, values);
+  const bool joined = !join || join(*d);
+  xbase::workspace().select(d->number());
+  d->goTo(self);
+  if (!joined) {
+    data::blankRecord(*d);
+    d->put("DOKID", Value(DocId{}.text()));
+    d->deleteRecord();
+    d->commit();
+    d->unlock(self);
+    return false;
+  }
   stampChange(*d);
   d->commit();
   std::optional<data::AuditSnapshot> snapshot;
   data::REJZMIA_START(snapshot, 'D');
   if (snapshot) data::REJZMIA_ZAP({}, 'D');
-  d->unlock(d->recno());
+  d->unlock(self);
   return true;
 }
 
@@ -76,6 +92,9 @@ bool customerExists(const std::string& customer) {
   return found;
 }
 
+Value relatedIdValue(const DocId& id) { return Value(id.text()); }
+Value relatedIdNumber(const DocId& id) { return Value(KONWERTID(id.text()), 13, 0); }
+
 }  // namespace
 
 bool DOFADD(const Invoice& doc) {
@@ -83,33 +102,31 @@ bool DOFADD(const Invoice& doc) {
   // The customer a purchase invoice is paid to may be a payer of another one.
   const bool payer = !settingOn("MOBNAKL") && kindIn(doc.kind, "FA.KF.FW") && !text::trim(doc.customer2).empty() &&
                      customerExists(doc.customer2);
-  return addDocument([&](xbase::Area& d) {
-    put(d, "IDENT", Value(doc.ident));
-    put(d, "DOKUMENT", Value(doc.number));
-    put(d, "KLIENT", Value(payer ? doc.customer2 : doc.customer));
-    put(d, "PLATNIK", Value(payer ? doc.customer : std::string()));
-    put(d, "RODZAJ", Value(doc.kind));
-    put(d, "DATA", Value(doc.date));
-    put(d, "TERMIN", Value(doc.due));
-    putMoney(d, "WARTOSC", doc.value);
-    put(d, "WALUTA", Value(doc.currency));
-    put(d, "KURS", Value(doc.rate, 15, 8));
-    put(d, "ORYGINAL", Value(doc.original));
-    put(d, "ORYGDATA", Value(doc.originalDate));
-    put(d, "TRESC", Value(doc.text));
-    put(d, "RODZOP", Value(doc.operation));
-    put(d, "KONTO_P", Value(doc.account));
-    put(d, "KONTO_4", Value(doc.account4));
-    const DocId related = DocId::fromText(doc.relatedId);
-    put(d, "DOKIDZAL", Value(related.text()));
-    put(d, "NDOKIDZAL", Value(KONWERTID(related.text()), 13, 0));
-    put(d, "UMOWA", Value(doc.contract));
-    put(d, "NRZAMOW", Value(doc.order));
-    put(d, "R_ODS", Value(doc.interest));
-    put(d, "NIP", Value(doc.nip));
-    putMoney(d, "VAT", doc.vat);
-    putMoney(d, "VAT_MPP", doc.vatSplit);
-  });
+  const DocId related = DocId::fromText(doc.relatedId);
+  return addDocument({{"IDENT", Value(doc.ident)},
+                      {"DOKUMENT", Value(doc.number)},
+                      {"KLIENT", Value(payer ? doc.customer2 : doc.customer)},
+                      {"PLATNIK", Value(payer ? doc.customer : std::string())},
+                      {"RODZAJ", Value(doc.kind)},
+                      {"DATA", Value(doc.date)},
+                      {"TERMIN", Value(doc.due)},
+                      {"WARTOSC", moneyValue(doc.value)},
+                      {"WALUTA", Value(doc.currency)},
+                      {"KURS", Value(doc.rate, 15, 8)},
+                      {"ORYGINAL", Value(doc.original)},
+                      {"ORYGDATA", Value(doc.originalDate)},
+                      {"TRESC", Value(doc.text)},
+                      {"RODZOP", Value(doc.operation)},
+                      {"KONTO_P", Value(doc.account)},
+                      {"KONTO_4", Value(doc.account4)},
+                      {"DOKIDZAL", relatedIdValue(related)},
+                      {"NDOKIDZAL", relatedIdNumber(related)},
+                      {"UMOWA", Value(doc.contract)},
+                      {"NRZAMOW", Value(doc.order)},
+                      {"R_ODS", Value(doc.interest)},
+                      {"NIP", Value(doc.nip)},
+                      {"VAT", moneyValue(doc.vat)},
+                      {"VAT_MPP", moneyValue(doc.vatSplit)}});
 }
 
 namespace {
@@ -121,8 +138,9 @@ long nextItem(xbase::Area& d, const std::string& year, const std::string& ident,
   d.setOrder(4);
   long last = 0;
   for (d.seek(Value(year + ident), true);
-       !d.eof() && textOf(d, "IDENT") == ident && eval::dtos(d.get("DATA").date()).substr(0, 4) == year; d.skip())
-    if (d.recno() != self) last = std::max(last, long(d.get("RAPORTLP").number()));
+       !d.eof() && fields::text(d, "IDENT") == ident && eval::dtos(fields::date(d, "DATA")).substr(0, 4) == year;
+       d.skip())
+    if (d.recno() != self) last = std::max(last, long(fields::number(d, "RAPORTLP")));
   d.setOrder(order);
   d.goTo(self);
   return last + 1;
@@ -130,94 +148,97 @@ long nextItem(xbase::Area& d, const std::string& year, const std::string& ident,
 
 }  // namespace
 
+namespace {
+
+// The IDENT of a report of the desk: the report number zero-padded, as reports
+// are numbered, to the rest of the field.
+std::string reportIdent(const std::string& desk, const std::string& report) {
+  std::string number = text::trim(report);
+  xbase::Area* r = fields::openArea("RKASOWY");
+  const std::size_t width =
+      r && r->fieldPos("IDENT") ? std::size_t(r->structure()[r->fieldPos("IDENT") - 1].width) : 6;
+  const bool digits = !number.empty() && std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; });
+  if (digits && number.size() + 3 < width) number = std::string(width - 3 - number.size(), '0') + number;
+  return text::padRight(desk, 3).substr(0, 3) + number;
+}
+
+}  // namespace
+
 bool DOKADD(const CashDocument& doc) {
-  xbase::Area* d = used("DOBR");
-  if (!d) return false;
-  xbase::AreaScope in(d->number());
-  if (!DO_NEW(true)) return false;
-  const uint32_t self = d->recno();
-  put(*d, "DOKUMENT", Value(doc.number));
-  put(*d, "ORYGINAL", Value(doc.number));
-  put(*d, "KLIENT", Value(doc.customer));
-  put(*d, "RODZAJ", Value(doc.kind));
-  put(*d, "DATA", Value(doc.date));
-  put(*d, "TERMIN", Value(doc.date));
-  put(*d, "ORYGDATA", Value(doc.date));
-  put(*d, "TRESC", Value(doc.text));
-  put(*d, "NAZWA", Value(doc.name));
-  putMoney(*d, "WARTOSC", doc.value);
-  put(*d, "WALUTA", Value(doc.currency));
-  put(*d, "KURS", Value(doc.rate, 15, 8));
-  put(*d, "RODZOP", Value(doc.operation));
-  put(*d, "KONTO_P", Value(doc.account));
-  put(*d, "KONTO_4", Value(doc.account4));
-  put(*d, "DOKIDZAL", Value(DocId{}.text()));
-  put(*d, "NDOKIDZAL", Value(0.0, 13, 0));
-  put(*d, "DATA_WPL", Value(doc.paymentDate.empty() ? session::today() : doc.paymentDate));
-  putMoney(*d, "VAT", doc.vat);
   // The report's turnovers count the document's amount on its side.
   const std::optional<bool> debit = DO_STRONA(doc.kind, doc.value.number());
   const Money amount = doc.value < Money() ? -doc.value : doc.value;
-  std::string ident, message;
-  bool ok = false;
-  if (!text::trim(doc.report).empty()) {
-    ok = WYRAMODIFY(doc.statement, debit ? Value(*debit) : Value(), doc.date, Money(), amount, 0, doc.rate, message);
-    ident = text::padRight(doc.desk, 3).substr(0, 3) + doc.report;
-  } else {
-    ok = debit && RK1FIND(doc.desk, doc.date, ident, *debit, amount, false);
-    message = "Błąd podczas wyszukiwania raportu kasowego"_cp;
-  }
-  xbase::workspace().select(d->number());
-  d->goTo(self);
-  if (!ok) {
-    data::alert(message);
-    data::blankRecord(*d);
-    d->put("DOKID", Value(DocId{}.text()));
-    d->deleteRecord();
-    d->commit();
-    d->unlock(self);
-    return false;
-  }
-  put(*d, "IDENT", Value(ident));
-  const long item = doc.item > 0 ? doc.item : nextItem(*d, eval::dtos(doc.date).substr(0, 4), textOf(*d, "IDENT"), self);
-  put(*d, "RAPORTLP", Value(double(item), 5, 0));
-  stampChange(*d);
-  d->commit();
-  std::optional<data::AuditSnapshot> snapshot;
-  data::REJZMIA_START(snapshot, 'D');
-  if (snapshot) data::REJZMIA_ZAP({}, 'D');
-  d->unlock(self);
-  return true;
+  auto join = [&](xbase::Area& d) {
+    const uint32_t self = d.recno();
+    std::string ident, message;
+    bool ok = false;
+    if (!text::trim(doc.report).empty()) {
+      ok = WYRAMODIFY(doc.statement, debit ? Value(*debit) : Value(), doc.date, Money(), amount, 0, doc.rate, message);
+      ident = reportIdent(doc.desk, doc.report);
+    } else {
+      ok = debit && RK1FIND(doc.desk, doc.date, ident, *debit, amount, false);
+      message = "Błąd podczas wyszukiwania raportu kasowego"_cp;
+    }
+    xbase::workspace().select(d.number());
+    d.goTo(self);
+    if (!ok) {
+      data::alert(message);
+      return false;
+    }
+    put(d, "IDENT", Value(ident));
+    const long item = doc.item > 0 ? doc.item : nextItem(d, eval::dtos(doc.date).substr(0, 4), fields::text(d, "IDENT"), self);
+    put(d, "RAPORTLP", Value(double(item), 5, 0));
+    return true;
+  };
+  return addDocument({{"DOKUMENT", Value(doc.number)},
+                      {"ORYGINAL", Value(doc.number)},
+                      {"KLIENT", Value(doc.customer)},
+                      {"RODZAJ", Value(doc.kind)},
+                      {"DATA", Value(doc.date)},
+                      {"TERMIN", Value(doc.date)},
+                      {"ORYGDATA", Value(doc.date)},
+                      {"TRESC", Value(doc.text)},
+                      {"NAZWA", Value(doc.name)},
+                      {"WARTOSC", moneyValue(doc.value)},
+                      {"WALUTA", Value(doc.currency)},
+                      {"KURS", Value(doc.rate, 15, 8)},
+                      {"RODZOP", Value(doc.operation)},
+                      {"KONTO_P", Value(doc.account)},
+                      {"KONTO_4", Value(doc.account4)},
+                      {"DOKIDZAL", relatedIdValue(DocId{})},
+                      {"NDOKIDZAL", relatedIdNumber(DocId{})},
+                      {"DATA_WPL", Value(doc.paymentDate.empty() ? session::today() : doc.paymentDate)},
+                      {"VAT", moneyValue(doc.vat)}},
+                     join);
 }
 
 bool DONADD(const InterestNote& doc) {
   if (!kindIn(doc.kind, kInterestNoteKinds)) return false;
-  return addDocument([&](xbase::Area& d) {
-    put(d, "IDENT", Value(doc.ident));
-    put(d, "DOKUMENT", Value(doc.number));
-    put(d, "RODZAJ", Value(doc.kind));
-    put(d, "KLIENT", Value(doc.customer));
-    put(d, "DATA", Value(doc.date));
-    put(d, "TERMIN", Value(doc.due));
-    put(d, "TRESC", Value(doc.text));
-    put(d, "NAZWA", Value(doc.name));
-    putMoney(d, "WARTOSC", doc.value);
-    put(d, "WALUTA", Value(doc.currency));
-    put(d, "KURS", Value(doc.rate, 15, 8));
-    put(d, "ORYGDATA", Value(doc.originalDate));
-    put(d, "DOKIDZAL", Value(DocId{}.text()));
-  });
+  return addDocument({{"IDENT", Value(doc.ident)},
+                      {"DOKUMENT", Value(doc.number)},
+                      {"RODZAJ", Value(doc.kind)},
+                      {"KLIENT", Value(doc.customer)},
+                      {"DATA", Value(doc.date)},
+                      {"TERMIN", Value(doc.due)},
+                      {"TRESC", Value(doc.text)},
+                      {"NAZWA", Value(doc.name)},
+                      {"WARTOSC", moneyValue(doc.value)},
+                      {"WALUTA", Value(doc.currency)},
+                      {"KURS", Value(doc.rate, 15, 8)},
+                      {"ORYGDATA", Value(doc.originalDate)},
+                      {"DOKIDZAL", relatedIdValue(DocId{})},
+                      {"NDOKIDZAL", relatedIdNumber(DocId{})}});
 }
 
 bool DONMODI(uint32_t settlement, Money value) {
-  xbase::Area* z = used("DZAP");
-  xbase::Area* d = used("DOBR");
+  xbase::Area* z = fields::openArea("DZAP");
+  xbase::Area* d = fields::openArea("DOBR");
   if (!z || !d) {
     data::alert("Brak noty odsetkowej."_cp);
     return false;
   }
   z->goTo(settlement);
-  const std::string note = textOf(*z, "DOKIDNOTY");
+  const std::string note = fields::text(*z, "DOKIDNOTY");
   xbase::AreaScope in(d->number());
   const int order = d->order();
   d->setOrder(1);
@@ -227,7 +248,7 @@ bool DONMODI(uint32_t settlement, Money value) {
     data::alert("Brak noty odsetkowej."_cp);
     return false;
   }
-  const bool settled = !moneyOf(*d, "ROZLICZONE").zero();
+  const bool settled = !fields::money(*d, "ROZLICZONE").zero();
   if (!settled) {
     putMoney(*d, "WARTOSC", value);
     put(*d, "DATA", Value(session::today()));
@@ -267,11 +288,11 @@ class HeldDocument {
 }  // namespace
 
 bool OK_ZAPL(uint32_t first, uint32_t second, Money firstAmount, Money secondAmount) {
-  xbase::Area* d = used("DOBR");
-  xbase::Area* z = used("DZAP");
+  xbase::Area* d = fields::openArea("DOBR");
+  xbase::Area* z = fields::openArea("DZAP");
   // A full reversal of the settlement is always allowed.
-  if (z && !z->eof() && ((moneyOf(*z, "WARTOSC") + firstAmount).zero() ||
-                         (moneyOf(*z, "WARTOSCDO") + secondAmount).zero()))
+  if (z && !z->eof() && ((fields::money(*z, "WARTOSC") + firstAmount).zero() ||
+                         (fields::money(*z, "WARTOSCDO") + secondAmount).zero()))
     return true;
   bool ok = true;
   if (d) {
@@ -279,7 +300,7 @@ bool OK_ZAPL(uint32_t first, uint32_t second, Money firstAmount, Money secondAmo
     for (const auto& [rec, amount] : {std::pair{first, firstAmount}, {second, secondAmount}}) {
       d->goTo(rec);
       if (d->eof()) continue;
-      if (absolute(moneyOf(*d, "ROZLICZONE") + amount) > absolute(moneyOf(*d, "WARTOSC"))) ok = false;
+      if (absolute(fields::money(*d, "ROZLICZONE") + amount) > absolute(fields::money(*d, "WARTOSC"))) ok = false;
     }
     d->goTo(was);
   }
@@ -289,16 +310,16 @@ bool OK_ZAPL(uint32_t first, uint32_t second, Money firstAmount, Money secondAmo
 
 bool DZ_ZAPL(uint32_t first, uint32_t second, Money firstAmount, Money secondAmount, Money rateDifference,
              const Value& accounts, const SettlementText& text) {
-  xbase::Area* d = used("DOBR");
-  xbase::Area* z = used("DZAP");
+  xbase::Area* d = fields::openArea("DOBR");
+  xbase::Area* z = fields::openArea("DZAP");
   if (!d || !z) return false;
   // 1. The settlement.
   {
     HeldDocument held(*z, z->recno());
     if (!held.ok()) return false;
-    putMoney(*z, "WARTOSC", moneyOf(*z, "WARTOSC") + firstAmount);
-    putMoney(*z, "WARTOSCDO", moneyOf(*z, "WARTOSCDO") + secondAmount);
-    putMoney(*z, "ROZNICAKUR", moneyOf(*z, "ROZNICAKUR") + rateDifference);
+    putMoney(*z, "WARTOSC", fields::money(*z, "WARTOSC") + firstAmount);
+    putMoney(*z, "WARTOSCDO", fields::money(*z, "WARTOSCDO") + secondAmount);
+    putMoney(*z, "ROZNICAKUR", fields::money(*z, "ROZNICAKUR") + rateDifference);
     stampChange(*z);
     z->commit();
   }
@@ -307,7 +328,7 @@ bool DZ_ZAPL(uint32_t first, uint32_t second, Money firstAmount, Money secondAmo
     // 2. The first document.
     HeldDocument held(*d, first);
     if (!held.ok()) return false;
-    const Money settled = moneyOf(*d, "ROZLICZONE") + firstAmount;
+    const Money settled = fields::money(*d, "ROZLICZONE") + firstAmount;
     putMoney(*d, "ROZLICZONE", settled);
     std::optional<std::string> newText = text.text;
     if (settled.zero()) {
@@ -316,10 +337,10 @@ bool DZ_ZAPL(uint32_t first, uint32_t second, Money firstAmount, Money secondAmo
     }
     if (text.cargo) put(*d, "D_CARGO", Value(*text.cargo));
     // 3. The text of a cash or bank document.
-    if (kindIn(textOf(*d, "RODZAJ"), kCashBankKinds) && newText) {
+    if (kindIn(fields::text(*d, "RODZAJ"), kCashBankKinds) && newText) {
       const bool clear = text::asciiUpper(text::trim(*newText)) == "ZA";
       const std::string wanted = clear ? std::string() : text::trim(*newText);
-      const std::string current = text::trim(textOf(*d, "TRESC"));
+      const std::string current = text::trim(fields::text(*d, "TRESC"));
       bool set = false;
       if (text.mode == 2) set = true;
       else if (text.mode == 3)
@@ -342,7 +363,7 @@ bool DZ_ZAPL(uint32_t first, uint32_t second, Money firstAmount, Money secondAmo
     // 5. The second document.
     HeldDocument held(*d, second);
     if (held.ok()) {
-      putMoney(*d, "ROZLICZONE", moneyOf(*d, "ROZLICZONE") + secondAmount);
+      putMoney(*d, "ROZLICZONE", fields::money(*d, "ROZLICZONE") + secondAmount);
       stampChange(*d);
       d->commit();
     }
@@ -354,75 +375,66 @@ bool DZ_ZAPL(uint32_t first, uint32_t second, Money firstAmount, Money secondAmo
 namespace {
 
 Money moneyArg(const Value& v) { return Money::fromNumber(v.isNumber() ? v.number() : 0); }
-std::string textArg(const Value& v) { return v.isText() ? v.text() : std::string(); }
-eval::Date dateArg(const Value& v) { return v.isDate() ? v.date() : eval::Date{}; }
+
+// The arguments of an adder by name, in the suite's order, each into its member
+// (nullptr: an argument without effect). A text, date, number or logical of
+// another type leaves the member's default.
+template <class T>
+using ArgMember = std::variant<std::nullptr_t, std::string T::*, eval::Date T::*, Money T::*, double T::*, long T::*,
+                               bool T::*>;
+
+template <class T, std::size_t N>
+T fromArgs(eval::Args& a, const ArgMember<T> (&members)[N]) {
+  T out;
+  for (std::size_t i = 0; i < N; ++i) {
+    const Value& v = a[i];
+    std::visit(
+        [&](auto m) {
+          using M = decltype(m);
+          if constexpr (std::is_same_v<M, std::string T::*>) {
+            if (v.isText()) out.*m = v.text();
+          } else if constexpr (std::is_same_v<M, eval::Date T::*>) {
+            if (v.isDate()) out.*m = v.date();
+          } else if constexpr (std::is_same_v<M, Money T::*>) {
+            out.*m = moneyArg(v);
+          } else if constexpr (std::is_same_v<M, double T::*>) {
+            if (v.isNumber()) out.*m = v.number();
+          } else if constexpr (std::is_same_v<M, long T::*>) {
+            if (v.isNumber()) out.*m = long(v.number());
+          } else if constexpr (std::is_same_v<M, bool T::*>) {
+            if (v.isLogical()) out.*m = v.logical();
+          }
+        },
+        members[i]);
+  }
+  return out;
+}
 
 Value dofaddFn(eval::Args& a) {
-  Invoice i;
-  i.ident = textArg(a[0]);
-  i.number = textArg(a[1]);
-  i.customer = textArg(a[2]);
-  i.customer2 = textArg(a[3]);
-  i.kind = textArg(a[4]);
-  i.date = dateArg(a[5]);
-  i.due = dateArg(a[6]);
-  i.value = moneyArg(a[7]);
-  i.currency = textArg(a[8]);
-  i.rate = a[9].number();
-  i.original = textArg(a[10]);
-  i.originalDate = dateArg(a[11]);
-  i.text = textArg(a[12]);
-  i.operation = textArg(a[13]);
-  i.account = textArg(a[14]);
-  i.account4 = textArg(a[15]);
-  i.relatedId = textArg(a[16]);
-  i.contract = textArg(a[17]);
-  i.order = textArg(a[18]);
-  if (a[19].isText()) i.interest = a[19].text();
-  i.nip = textArg(a[20]);
-  i.vat = moneyArg(a[21]);
-  i.vatSplit = moneyArg(a[22]);
-  return Value(DOFADD(i));
+  using I = Invoice;
+  static const ArgMember<I> members[] = {
+      &I::ident,   &I::number,     &I::customer, &I::customer2, &I::kind,     &I::date,     &I::due,   &I::value,
+      &I::currency, &I::rate,      &I::original, &I::originalDate, &I::text,  &I::operation, &I::account,
+      &I::account4, &I::relatedId, &I::contract, &I::order,     &I::interest, &I::nip,      &I::vat,   &I::vatSplit};
+  return Value(DOFADD(fromArgs(a, members)));
 }
 
 Value dokaddFn(eval::Args& a) {
-  CashDocument c;
-  c.number = textArg(a[0]);
-  c.customer = textArg(a[1]);
-  c.kind = textArg(a[2]);
-  c.date = dateArg(a[3]);
-  c.desk = textArg(a[4]);
-  c.text = textArg(a[5]);
-  c.name = textArg(a[6]);
-  c.value = moneyArg(a[7]);
-  c.currency = textArg(a[8]);
-  c.rate = a[9].number();
-  c.item = long(a[10].number());
-  c.statement = a[11].isLogical() && a[11].logical();
-  c.report = a[12].isNumber() ? std::to_string(long(a[12].number())) : textArg(a[12]);
-  c.operation = textArg(a[13]);
-  c.account = textArg(a[14]);
-  c.account4 = textArg(a[15]);
-  c.paymentDate = dateArg(a[16]);
-  c.vat = moneyArg(a[17]);
+  using C = CashDocument;
+  static const ArgMember<C> members[] = {&C::number,   &C::customer, &C::kind,      &C::date,   &C::desk,   &C::text,
+                                         &C::name,     &C::value,    &C::currency,  &C::rate,   &C::item,   &C::statement,
+                                         &C::report,   &C::operation, &C::account,  &C::account4, &C::paymentDate, &C::vat};
+  CashDocument c = fromArgs(a, members);
+  if (a[12].isNumber()) c.report = std::to_string(long(a[12].number()));
   return Value(DOKADD(c));
 }
 
 Value donaddFn(eval::Args& a) {
-  InterestNote n;
-  n.ident = textArg(a[0]);
-  n.number = textArg(a[1]);
-  n.kind = textArg(a[2]);
-  n.customer = textArg(a[3]);
-  n.date = dateArg(a[4]);
-  n.due = dateArg(a[5]);
-  n.text = textArg(a[6]);
-  n.name = textArg(a[7]);
-  n.value = moneyArg(a[8]);
-  n.currency = textArg(a[9]);
-  n.rate = a[10].number();
-  n.originalDate = dateArg(a[12]);
-  return Value(DONADD(n));
+  using N = InterestNote;
+  static const ArgMember<N> members[] = {&N::ident, &N::number, &N::kind,     &N::customer, &N::date,
+                                         &N::due,   &N::text,   &N::name,     &N::value,    &N::currency,
+                                         &N::rate,  nullptr,    &N::originalDate};
+  return Value(DONADD(fromArgs(a, members)));
 }
 
 bool donmodiFn(double settlement, double value) { return DONMODI(uint32_t(settlement), Money::fromNumber(value)); }

@@ -2,6 +2,7 @@
 
 #include "data/open.hpp"
 #include "payments/desks.hpp"
+#include "payments/fields.hpp"
 #include "payments/turnover.hpp"
 #include "platform/console/picture.hpp"
 #include "platform/eval/eval.hpp"
@@ -17,32 +18,17 @@ namespace zux::payments {
 using eval::Value;
 using namespace zux::literals;
 
-namespace {
-
-xbase::Area* documents() {
-  xbase::Area* a = xbase::workspace().find("DOBR");
-  return a && a->used() ? a : nullptr;
-}
-
-std::string field(xbase::Area& a, const char* name) {
-  if (!a.fieldPos(name)) return {};
-  Value v = a.get(name);
-  return v.isText() ? v.text() : std::string();
-}
-
-}  // namespace
-
 std::string IDDOKUM(bool original) {
-  xbase::Area* d = documents();
+  xbase::Area* d = fields::openArea("DOBR");
   if (!d) return {};
-  const std::string ident = field(*d, "IDENT");
-  if (kindIn(field(*d, "RODZAJ"), kCashBankKinds)) {
+  const std::string ident = fields::text(*d, "IDENT");
+  if (kindIn(fields::text(*d, "RODZAJ"), kCashBankKinds)) {
     const long item = d->fieldPos("RAPORTLP") ? long(d->get("RAPORTLP").number()) : 0;
     std::string lp = std::to_string(item);
     if (lp.size() < 6) lp = std::string(6 - lp.size(), '0') + lp;
     return text::padRight(console::transform(Value(ident), "@R !!!/!!!!!!!/") + lp, original ? 47 : 21);
   }
-  return ident.substr(0, 6) + " " + field(*d, original ? "ORYGINAL" : "DOKUMENT");
+  return ident.substr(0, 6) + " " + fields::text(*d, original ? "ORYGINAL" : "DOKUMENT");
 }
 
 int RKB_USER_LEVEL() {
@@ -87,7 +73,7 @@ struct CustomerAccounts {
     key = text::padRight(customer, width).substr(0, std::size_t(width));
     a->seek(Value(key));
   }
-  bool inRange() { return a && !a->eof() && field(*a, "KLIENT") == key; }
+  bool inRange() { return a && !a->eof() && fields::text(*a, "KLIENT") == key; }
 
   SuiteTable table;
   xbase::Area* a = nullptr;
@@ -99,7 +85,7 @@ struct CustomerAccounts {
 std::optional<std::vector<std::string>> GETNRRACH(const std::string& customer) {
   CustomerAccounts c(customer);
   std::vector<std::string> out;
-  for (; c.inRange(); c.a->skip()) out.push_back(field(*c.a, "RACHUNEK"));
+  for (; c.inRange(); c.a->skip()) out.push_back(fields::text(*c.a, "RACHUNEK"));
   if (out.empty()) return std::nullopt;
   return out;
 }
@@ -117,10 +103,10 @@ std::string DISPNRRACH(const std::string& customer) {
   l.order = Value(2);
   l.prefix = c.key;
   xbase::Area* a = c.a;
-  l.bLine = Value(eval::makeBlock([a](eval::Args&) { return Value(text::trim(field(*a, "RACHUNEK"))); }));
+  l.bLine = Value(eval::makeBlock([a](eval::Args&) { return Value(text::trim(fields::text(*a, "RACHUNEK"))); }));
   l.alwaysAsk = true;
   const int taken = ui::MYDBLIST(l);
-  return taken == 1 || taken == 2 ? text::trim(field(*a, "RACHUNEK")) : std::string();
+  return taken == 1 || taken == 2 ? text::trim(fields::text(*a, "RACHUNEK")) : std::string();
 }
 
 namespace {

@@ -767,6 +767,18 @@ struct MethodRow {
   const char* name;
   Value (*run)(T&, Args&);
 };
+
+// A row's call of a method without arguments: its logical or text result, or
+// nothing for a method without one.
+template <auto Method, class T>
+Value call(T& o, Args&) {
+  if constexpr (std::is_void_v<decltype((o.*Method)())>) {
+    (o.*Method)();
+    return Value();
+  } else {
+    return Value((o.*Method)());
+  }
+}
 template <class T, std::size_t N>
 bool methods(T& self, const MethodRow<T> (&rows)[N], std::string_view message, Args& args, Value& result) {
   for (const MethodRow<T>& r : rows)
@@ -782,9 +794,9 @@ bool methods(T& self, const MethodRow<T> (&rows)[N], std::string_view message, A
 bool FromMF::send(std::string_view message, Args& args, Value& result) {
   static const MethodRow<FromMF> rows[] = {
       {"NEW", [](FromMF& o, Args& a) { return o.New(argText(a, 0)), Value(); }},
-      {"INITHEADER", [](FromMF& o, Args&) { return o.InitHeader(), Value(); }},
-      {"MFEXECUTE", [](FromMF& o, Args&) { return Value(o.MFExecute()); }},
-      {"GETWERYNIP", [](FromMF& o, Args&) { return o.GetWeryNIP(), Value(); }},
+      {"INITHEADER", call<&FromMF::InitHeader>},
+      {"MFEXECUTE", call<&FromMF::MFExecute>},
+      {"GETWERYNIP", call<&FromMF::GetWeryNIP>},
   };
   return members(message, {{"CNIP", &cNIP}, {"CMSGTEXT", &cMsgText}, {"CMSGCODE", &cMsgCode}}, args, result) ||
          methods(*this, rows, message, args, result) || tavocurl::send(message, args, result);
@@ -793,9 +805,9 @@ bool FromMF::send(std::string_view message, Args& args, Value& result) {
 bool FromVIES::send(std::string_view message, Args& args, Value& result) {
   static const MethodRow<FromVIES> rows[] = {
       {"NEW", [](FromVIES& o, Args& a) { return o.New(argText(a, 0)), Value(); }},
-      {"INITHEADER", [](FromVIES& o, Args&) { return o.InitHeader(), Value(); }},
-      {"VIESEXECUTE", [](FromVIES& o, Args&) { return Value(o.VIESExecute()); }},
-      {"GETWERYVIES", [](FromVIES& o, Args&) { return o.GetWeryVIES(), Value(); }},
+      {"INITHEADER", call<&FromVIES::InitHeader>},
+      {"VIESEXECUTE", call<&FromVIES::VIESExecute>},
+      {"GETWERYVIES", call<&FromVIES::GetWeryVIES>},
   };
   return members(message,
                  {{"CNIP", &cNIP}, {"CCNTRY", &cCntry}, {"CKEY", &cKey}, {"CVALID", &cValid}, {"CNAME", &cName},
@@ -814,12 +826,12 @@ bool FromBIR::send(std::string_view message, Args& args, Value& result) {
          o.New(a[0].text(), argText(a, 1));
          return Value(true);
        }},
-      {"INITSESSION", [](FromBIR& o, Args&) { return Value(o.InitSession()); }},
-      {"INITHEADER", [](FromBIR& o, Args&) { return o.InitHeader(), Value(); }},
-      {"LOGIN", [](FromBIR& o, Args&) { return Value(o.Login()); }},
-      {"LOGOUT", [](FromBIR& o, Args&) { return Value(o.Logout()); }},
-      {"GETDATA", [](FromBIR& o, Args&) { return Value(o.GetData()); }},
-      {"GETALLDATA", [](FromBIR& o, Args&) { return Value(o.GetAllData()); }},
+      {"INITSESSION", call<&FromBIR::InitSession>},
+      {"INITHEADER", call<&FromBIR::InitHeader>},
+      {"LOGIN", call<&FromBIR::Login>},
+      {"LOGOUT", call<&FromBIR::Logout>},
+      {"GETDATA", call<&FromBIR::GetData>},
+      {"GETALLDATA", call<&FromBIR::GetAllData>},
       {"GETVALUE", [](FromBIR& o, Args& a) { return o.GetValue(argText(a, 0)), Value(); }},
       {"BIREXECUTE", [](FromBIR& o, Args& a) { return Value(o.BIRExecute(argInt(a, 0))); }},
       {"BIRSECEXECUTE", [](FromBIR& o, Args& a) { return o.BIRSecExecute(argInt(a, 0)), Value(); }},
@@ -839,9 +851,9 @@ bool FromBIR::send(std::string_view message, Args& args, Value& result) {
 bool FromCEIDG::send(std::string_view message, Args& args, Value& result) {
   static const MethodRow<FromCEIDG> rows[] = {
       {"NEW", [](FromCEIDG& o, Args& a) { return o.New(argText(a, 0), argText(a, 1)), Value(); }},
-      {"INITHEADER", [](FromCEIDG& o, Args&) { return o.InitHeader(), Value(); }},
-      {"CEIDGEXECUTE", [](FromCEIDG& o, Args&) { return Value(o.CEIDGExecute()); }},
-      {"GETDATACEIDG", [](FromCEIDG& o, Args&) { return o.GetDataCEIDG(), Value(); }},
+      {"INITHEADER", call<&FromCEIDG::InitHeader>},
+      {"CEIDGEXECUTE", call<&FromCEIDG::CEIDGExecute>},
+      {"GETDATACEIDG", call<&FromCEIDG::GetDataCEIDG>},
   };
   return members(message, {{"CNIP", &cNIP}, {"CKEY", &cKey}}, args, result) ||
          methods(*this, rows, message, args, result) || tavocurl::send(message, args, result);
@@ -853,8 +865,8 @@ bool GetIdo::send(std::string_view message, Args& args, Value& result) {
       {"CPASSWORD", [](GetIdo&, Args&) { return Value(); }},
       {"NIDREQ", [](GetIdo& o, Args&) { return Value(o.nIdReq); }},
       {"NEW", [](GetIdo& o, Args& a) { return Value(o.New(a.size() > 0 ? identText(a[0]) : std::string(), argInt(a, 1))); }},
-      {"INITHEADER", [](GetIdo& o, Args&) { return o.initHeader(), Value(); }},
-      {"IDOEXECUTE", [](GetIdo& o, Args&) { return Value(o.IdoExecute()); }},
+      {"INITHEADER", call<&GetIdo::initHeader>},
+      {"IDOEXECUTE", call<&GetIdo::IdoExecute>},
   };
   return members(message,
                  {{"CLOGIN", &cLogin}, {"CIDENT", &cIdent}, {"CFILEWE", &cFileWe}, {"CFILEWY", &cFileWy},
@@ -868,11 +880,11 @@ bool GetFTP::send(std::string_view message, Args& args, Value& result) {
       {"ERROR", [](GetFTP& o, Args&) { return Value(static_cast<double>(o.Error), -1, 0); }},
       {"HCURL", [](GetFTP& o, Args&) { return o.hCurl ? Value(true) : Value(); }},
       {"NEW", [](GetFTP& o, Args& a) { return Value(o.New(argText(a, 0))); }},
-      {"INITSESSION", [](GetFTP& o, Args&) { return Value(o.InitSession()); }},
-      {"RESET", [](GetFTP& o, Args&) { return o.Reset(), Value(); }},
-      {"GETDIR", [](GetFTP& o, Args&) { return Value(o.GetDir()); }},
-      {"DOWNLOAD", [](GetFTP& o, Args&) { return Value(o.DownLoad()); }},
-      {"ENDSESSION", [](GetFTP& o, Args&) { return Value(o.EndSession()); }},
+      {"INITSESSION", call<&GetFTP::InitSession>},
+      {"RESET", call<&GetFTP::Reset>},
+      {"GETDIR", call<&GetFTP::GetDir>},
+      {"DOWNLOAD", call<&GetFTP::DownLoad>},
+      {"ENDSESSION", call<&GetFTP::EndSession>},
   };
   return members(message, {{"CENDPOINTURL", &cEndPointURL}, {"ERRORMSG", &ErrorMsg}}, args, result) ||
          methods(*this, rows, message, args, result) || eval::Object::send(message, args, result);
@@ -882,36 +894,34 @@ bool GetFTP::send(std::string_view message, Args& args, Value& result) {
 
 namespace {
 
-std::string* messageRef(Args& a, std::size_t i, std::string& local) {
-  local = a.size() > i && a[i].isText() ? a[i].text() : std::string();
-  return &local;
-}
 bool flag(const Args& a, std::size_t i) { return a.size() > i && a[i].isLogical() && a[i].logical(); }
 int number(const Args& a, std::size_t i) { return a.size() > i && a[i].isNumber() ? static_cast<int>(a[i].number()) : 0; }
 Value arg(const Args& a, std::size_t i) { return a.size() > i ? a[i] : Value(); }
 
+// A check whose second argument is the message, given back by reference.
+template <class Check>
+Value withMessage(Args& a, Check check) {
+  std::string m = a.size() > 1 && a[1].isText() ? a[1].text() : std::string();
+  Value result = check(m);
+  if (a.byRef(1)) a.set(1, Value(m));
+  return result;
+}
+Value codeValue(const std::optional<std::string>& code) { return code ? Value(*code) : Value(); }
+
+template <class T>
+Value newObject(Args&) {
+  return Value(std::static_pointer_cast<eval::Object>(std::make_shared<T>()));
+}
+
 constexpr eval::FnRow kRegisterFunctions[] = {
     {"VERYNIPAPI",
-     [](Args& a) {
-       std::string m;
-       auto code = VERYNIPAPI(arg(a, 0), *messageRef(a, 1, m), flag(a, 2));
-       if (a.byRef(1)) a.set(1, Value(m));
-       return code ? Value(*code) : Value();
-     }},
+     [](Args& a) { return withMessage(a, [&](std::string& m) { return codeValue(VERYNIPAPI(arg(a, 0), m, flag(a, 2))); }); }},
     {"VERYNIP",
      [](Args& a) {
-       std::string m;
-       auto code = VERYNIP(arg(a, 0), *messageRef(a, 1, m), flag(a, 2), number(a, 3));
-       if (a.byRef(1)) a.set(1, Value(m));
-       return code ? Value(*code) : Value();
+       return withMessage(a, [&](std::string& m) { return codeValue(VERYNIP(arg(a, 0), m, flag(a, 2), number(a, 3))); });
      }},
     {"VERYVIESAPI",
-     [](Args& a) {
-       std::string m;
-       bool valid = VERYVIESAPI(arg(a, 0), *messageRef(a, 1, m), flag(a, 2));
-       if (a.byRef(1)) a.set(1, Value(m));
-       return Value(valid);
-     }},
+     [](Args& a) { return withMessage(a, [&](std::string& m) { return Value(VERYVIESAPI(arg(a, 0), m, flag(a, 2))); }); }},
     {"GETFROMBIR", [](Args& a) { return GETFROMBIR(arg(a, 0), flag(a, 1)); }},
     {"GETFROMCEIDG",
      [](Args& a) {
@@ -921,12 +931,12 @@ constexpr eval::FnRow kRegisterFunctions[] = {
     {"GETIDOSELL", [](Args& a) { return GETIDOSELL(arg(a, 0), number(a, 2)); }},
     {"GETIDOORDER", [](Args& a) { return GETIDOORDER(arg(a, 0)); }},
     {"GETIDOCLIENT", [](Args& a) { return GETIDOCLIENT(arg(a, 0)); }},
-    {"FROMMF", [](Args&) { return Value(std::static_pointer_cast<eval::Object>(std::make_shared<FromMF>())); }},
-    {"FROMVIES", [](Args&) { return Value(std::static_pointer_cast<eval::Object>(std::make_shared<FromVIES>())); }},
-    {"FROMBIR", [](Args&) { return Value(std::static_pointer_cast<eval::Object>(std::make_shared<FromBIR>())); }},
-    {"FROMCEIDG", [](Args&) { return Value(std::static_pointer_cast<eval::Object>(std::make_shared<FromCEIDG>())); }},
-    {"GETIDO", [](Args&) { return Value(std::static_pointer_cast<eval::Object>(std::make_shared<GetIdo>())); }},
-    {"GETFTP", [](Args&) { return Value(std::static_pointer_cast<eval::Object>(std::make_shared<GetFTP>())); }},
+    {"FROMMF", newObject<FromMF>},
+    {"FROMVIES", newObject<FromVIES>},
+    {"FROMBIR", newObject<FromBIR>},
+    {"FROMCEIDG", newObject<FromCEIDG>},
+    {"GETIDO", newObject<GetIdo>},
+    {"GETFTP", newObject<GetFTP>},
 };
 
 }  // namespace

@@ -412,9 +412,13 @@ int REBUILDID(const std::vector<int>& numbers, bool check) {
     docs->setOrder(1);
     const int pos = docs->fieldPos("DOKID");
     const int idPos = ids->fieldPos("DOKID");
-    for (docs->goTop(); !docs->eof(); docs->skip()) {
-      ids->append(false);
-      ids->copyField(idPos, *docs, pos);
+    {
+      // Held exclusively: the keys go into the index in their order at the end.
+      xbase::Area::AppendRun run(*ids);
+      for (docs->goTop(); !docs->eof(); docs->skip()) {
+        ids->append(false);
+        ids->copyField(idPos, *docs, pos);
+      }
     }
     ids->commit();
     if (check && !OBSPRCHECKID()) result = 2;
