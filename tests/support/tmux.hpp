@@ -36,12 +36,12 @@ class TmuxSession {
   // when its process has ended, so that its state can be read. True when the
   // session started.
   bool start(const std::string& command, bool keepPane = false, int cols = 100, int rows = 30) {
-    if (std::system((tmux() + " -f /dev/null new-session -d -x " + std::to_string(cols) + " -y " +
-                     std::to_string(rows) + " " + shellQuoted(command))
-                        .c_str()) != 0)
-      return false;
-    if (keepPane) run("set-option -t 0 remain-on-exit on >/dev/null 2>&1");
-    return true;
+    // The option is set before the pane exists: set afterwards, a program that
+    // ends at once dies before it and tmux keeps no exit status for the pane.
+    const std::string keep = keepPane ? " start-server \\; set-option -g remain-on-exit on \\;" : "";
+    return std::system((tmux() + " -f /dev/null" + keep + " new-session -d -x " + std::to_string(cols) + " -y " +
+                        std::to_string(rows) + " " + shellQuoted(command))
+                           .c_str()) == 0;
   }
   // Ends the server and whatever runs in it.
   void kill() { run("kill-server >/dev/null 2>&1"); }
