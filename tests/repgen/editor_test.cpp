@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <regex>
 #include <sstream>
 
 #include "repgen/computation.hpp"
@@ -215,6 +216,60 @@ TEST_F(Editing, APlacedRowIsDeletedOnlyAfterTakingItOff) {
   edit("{Del}{F3}U{Up}{Enter}{Esc}");
   EXPECT_FALSE(saidText("Nie można skasować"_cp)) << said();
   EXPECT_EQ(rows("USUN"), std::vector<std::string>{"0|N|999|999|80|RUB00000"}) << said() << screen();
+}
+
+// The printout of the rows from the list of all rows (F3, "Wydrukuj", "Zbiór"):
+// each row's place, its formula as text (a long one in pieces), its picture.
+TEST_F(Editing, TheRowsArePrintedFromTheList) {
+  std::string longFormula;
+  for (int i = 0; i < 5; ++i) longFormula += "MAX(RUB00001,BOWN(201 DO 299))+";
+  longFormula += "1";  // 131 characters as the definition shows it
+  definition("WYDRUK", "Bilans firmy", 80,
+             {{.lp = 1, .formula = "BOWN(201)+BOWN(202)", .page = 1, .line = 2, .column = 5, .picture = "999,999.99"},
+              {.lp = 2, .symbol = "UWAGA", .formula = "do sprawdzenia", .kind = 'K', .picture = ""},
+              {.lp = 3, .formula = longFormula}},
+             {"Bilans", "    999,999.99"}, 512);
+  // Nothing typed ahead of the printing (it would take it for an Esc of its
+  // own): the destinations, the list, the editor and the menu left with Esc.
+  choose = [](const std::string& title, const std::vector<std::string>&) {
+    return title == "Koniec redagowania raportu"_cp ? 2 : 0;
+  };
+  keys("2{Down}{Enter}{F3}W{Right*2}{Enter}{Ctrl+Y}EGR{Enter}");
+  escapesAfterScript = 4;
+  FKGRA(false, -1, 0, 0, false);
+  EXPECT_EQ(escapesAfterScript, 0);
+  std::ifstream in(root.path() / "EGR.PRN", std::ios::binary);
+  std::string printed((std::istreambuf_iterator<char>(in)), {});
+  // The date, the time and the user of the day are not the test's.
+  printed = std::regex_replace(printed, std::regex("[0-9]{2,4}[.-][0-9]{2}[.-][0-9]{2,4}"), "DATA");
+  printed = std::regex_replace(printed, std::regex("[0-9]{2}:[0-9]{2}(:[0-9]{2})?"), "CZAS");
+  const std::string dashes(80, '-');
+  EXPECT_EQ(printed,
+            "\r\n"
+            "DATA DATA                                                             Str. 1\r\n" +
+                std::string(80, '=') +
+                "\r\n"
+                "|           DEFINICJA RAPORTU :            |                                   |\r\n"
+                "|               Bilans firmy               |                                   |\r\n"
+                "|                                          |                                   |\r\n" +
+                dashes + "\r\n" + "LP.  MNEM.    TYP STRONA WIERSZ KOL. WYRAŻENIE\r\n"_cp + dashes +
+                "\r\n"
+                "   1 RUB00001  W       1      2    5\r\n"
+                "BOWN(201)+BOWN(202)\r\n"
+                "ATR. 999,999.99\r\n"
+                "\r\n"
+                "   2 UWAGA     K       0      0    0\r\n"
+                "do sprawdzenia\r\n"
+                "\r\n"
+                "   3 RUB00003  W       0      0    0\r\n"
+                "MAX(RUB00001,BOWN(201 DO 299))+MAX(RUB00001,BOWN(201 DO 299))+MAX(RUB00001,BOWN(201 DO 299))+"
+                "MAX(RUB00001,BOWN(201 DO 299))+MAX(\r\n"
+                "RUB00001,BOWN(201 DO 299))+1\r\n"
+                "ATR. 999,999,999,999.99\r\n"
+                "\r\n"
+                "\r\n"
+                "KONIEC ZESTAWIENIA   DATA: DATA GODZ:CZAS  WYKONAŁ: Administrator"_cp)
+      << said() << screen();
 }
 
 // Another process holds the definition (its editor): editing it is refused;
