@@ -52,11 +52,13 @@ bool removeFile(const std::string& path) {
 }  // namespace
 
 ListChoice chooseFromList(const std::string& title, const std::string& heading, const std::string& keysLine,
-                          const std::vector<std::string>& items, const std::vector<int>& keys) {
+                          const std::vector<std::string>& items, const std::vector<int>& keys, int width) {
   std::vector<Value> rows;
   for (const std::string& i : items) rows.push_back(Value::array({Value(i)}));
   Value aRows = Value::array(std::move(rows));
-  Value cols = Value::array({Value::array({Value(heading), Value("1")})});
+  Value column = width > 0 ? Value::array({Value(heading), Value("1"), Value(""), Value(false), Value(false), Value(width)})
+                           : Value::array({Value(heading), Value("1")});
+  Value cols = Value::array({column});
   Value titles = Value::array({Value(title), Value(""), Value(keysLine)});
   auto pressed = std::make_shared<ListChoice>();
   std::vector<Value> keyList;

@@ -482,11 +482,19 @@ const std::vector<std::pair<std::string, std::vector<std::string>>>& fieldHelp()
 
 // F1: the help text of the field being edited, as a list.
 void showFieldHelp(const std::string& field) {
-  for (const auto& [name, lines] : fieldHelp())
-    if (name == field) {
-      pick("P O M O C", lines);
-      return;
-    }
+  for (const auto& [name, lines] : fieldHelp()) {
+    if (name != field) continue;
+    // The form's window is too small for the text: it is shown over the whole screen.
+    const bool overDialog = con::childCount() > 0;
+    if (overDialog) con::openChild(0, 0, con::desktopRows(), con::desktopCols(), "ID_W_HELP");
+    os::ScopeGuard dialogBack([overDialog] {
+      if (overDialog) con::closeChild();
+    });
+    std::size_t width = 0;
+    for (const std::string& l : lines) width = std::max(width, l.size());
+    chooseFromList("P O M O C", "", "", lines, {}, int(std::min<std::size_t>(width, 76)));
+    return;
+  }
 }
 
 }  // namespace

@@ -9,7 +9,9 @@
 #include <regex>
 #include <sstream>
 
+#include "data/openers.hpp"
 #include "repgen/computation.hpp"
+#include "repgen/language.hpp"
 #include "repgen/list.hpp"
 #include "repgen/menu.hpp"
 #include "repgen/rows.hpp"
@@ -270,6 +272,128 @@ TEST_F(Editing, TheRowsArePrintedFromTheList) {
                 "\r\n"
                 "KONIEC ZESTAWIENIA   DATA: DATA GODZ:CZAS  WYKONAŁ: Administrator"_cp)
       << said() << screen();
+}
+
+// The formula built in the row form with its helpers: F2 a function, its
+// accounts with "," and ")", an operator; F3 an earlier symbol and an
+// operator; F6 an account of the plan of accounts in the order of short names.
+TEST_F(Editing, TheFormulaIsBuiltWithTheHelpersKeys) {
+  if (!pythonDbf()) GTEST_SKIP() << "python3 with the dbf module (Debian python3-dbf) is not installed";
+  ASSERT_TRUE(data::OPENDEFP());
+  xbase::Area* plan = xbase::workspace().find("DEFPLK");
+  ASSERT_NE(plan, nullptr);
+  xbase::workspace().select(plan->number());
+  const std::map<std::string, std::string> shortNames = {
+      {"100", "KASA"}, {"201", "ODBIORCY"}, {"401", "MATER"}, {"700", "SPRZED"}, {"976", "WARUNK"}};
+  for (plan->goTop(); !plan->eof(); plan->skip(1)) {
+    ASSERT_TRUE(data::LOCKREC(false));
+    plan->put("SKROT", Value(shortNames.at(text::trim(plan->get("KONTO").text()))));
+    plan->commit();
+    plan->unlock();
+  }
+  xbase::workspace().close(plan->number());
+  definition("BUDOWA", "Budowa", 80, {{.lp = 1, .formula = "1"}, {.lp = 2, .formula = "2"}}, {"", "", ""});
+  // "Dopisz"; F2: "," after the first account, ")" after the second, "+";
+  // F3: "-".
+  answers = {1, 1, 2, 1, 2};
+  edit("{Down*2}{Right*39}{Tab}{Down*4}"
+       "{F2}{Down}{Enter}{Down}{Enter}{Down*3}{Enter}"  // BOWN, 201, 700
+       "{F3}{Down}{Enter}"                             // RUB00002
+       "SALDO({F6}{Tab}{Down*2}{Enter})"               // the third by short name: 201
+       "{Enter}{Enter}");
+  SymbolTable symbols;
+  symbols.add("RUB00001", 1);
+  symbols.add("RUB00002", 2);
+  std::optional<Value> parsed = parseAndCheck("BOWN(201,700)+RUB00002-SALDO(201)", symbols, 3);
+  ASSERT_TRUE(parsed);
+  EXPECT_NE(readBack("BUDOWA").find("\n3||T|" + storedForm(*parsed) + "\n"), std::string::npos)
+      << readBack("BUDOWA") << said() << screen();
+  EXPECT_EQ(alerts.size(), 5u) << said();
+  if (alerts.size() >= 3) {
+    EXPECT_EQ(alerts[1], "Wybierz : ");
+  }
+}
+
+// F1 shows the help text of the field being edited: the symbol's, the
+// formula language's.
+TEST_F(Editing, EachFieldOfTheFormHasItsHelp) {
+  definition("POMOC", "Pomoc", 80, {{.lp = 1, .formula = "1"}}, {""});
+  answers = {1};  // "Dopisz"
+  choose = [](const std::string& title, const std::vector<std::string>&) {
+    return title == "Koniec redagowania raportu"_cp ? 2 : 0;
+  };
+  // The symbol's help; its list left, the formula's help.
+  keys("2{Down}{Enter}{Tab}{Down}{F1}");
+  escapesAfterScript = 1;
+  console::setInputEndedHandler([this]() -> int {
+    std::vector<std::string> shown;
+    for (int r = 0; r < console::desktopRows(); ++r) shown.push_back(console::shownRowUtf8(r));
+    screensAnsweredWithEsc.push_back(shown);
+    if (screensAnsweredWithEsc.size() == 1) keys("{Down*3}{F1}");
+    return console::K_ESC;
+  });
+  FKGRA(false, -1, 0, 0, false);
+  ASSERT_GE(screensAnsweredWithEsc.size(), 2u);
+  auto shows = [](const std::vector<std::string>& screen, const std::string& text) {
+    for (const std::string& row : screen)
+      if (row.find(text) != std::string::npos) return true;
+    return false;
+  };
+  EXPECT_TRUE(shows(screensAnsweredWithEsc[0], "Symbol wyrażenia: do 8 znaków")) << screen();
+  std::string second;
+  for (const std::string& row : screensAnsweredWithEsc[1]) second += row + "\n";
+  EXPECT_TRUE(shows(screensAnsweredWithEsc[1], "MIESWN    1-3        obroty miesiąca Wn")) << second;
+}
+
+// The list's search by print position (in the page editor): the first row
+// from the page, line and column sought; past the last one nothing is found.
+TEST_F(Editing, TheListIsSearchedByPrintPosition) {
+  definition("SZUKAJ", "Szukaj", 80,
+             {{.lp = 1, .formula = "1", .page = 1, .line = 3, .column = 5, .picture = "9"},
+              {.lp = 2, .formula = "2", .page = 1, .line = 1, .column = 1, .picture = "9"},
+              {.lp = 3, .formula = "3", .page = 2, .line = 1, .column = 1, .picture = "9"},
+              {.lp = 4, .formula = "4"}},
+             {"9", "", "    9", "\f9"});
+  choose = [](const std::string& title, const std::vector<std::string>& items) {
+    if (title == "Szukaj") return items.size() == 3 && items[2] == "Wg. kolejności drukowania"_cp ? 3 : 0;
+    return title == "Koniec redagowania raportu"_cp ? 2 : 0;
+  };
+  keys("2{Down}{Enter}{F3}S2{Enter}0{Enter}0{Enter}");
+  console::setInputEndedHandler([this]() -> int {
+    std::vector<std::string> shown;
+    for (int r = 0; r < console::desktopRows(); ++r) shown.push_back(console::shownRowUtf8(r));
+    screensAnsweredWithEsc.push_back(shown);
+    if (screensAnsweredWithEsc.size() == 1) {
+      keys("5{Enter}0{Enter}0{Enter}");
+      return int('S');
+    }
+    return console::K_ESC;
+  });
+  FKGRA(false, -1, 0, 0, false);
+  ASSERT_GE(screensAnsweredWithEsc.size(), 1u);
+  // The page drawn from the row found: row 3 first.
+  EXPECT_EQ(screensAnsweredWithEsc[0][4].substr(0, 40), ">   3 RUB00003 W   2   1   1 3          ")
+      << said() << screen();
+  EXPECT_TRUE(saidText("Informacja nie została znaleziona."_cp)) << said();
+}
+
+// Alt+F9: the screen 50 rows high with as many lines of the image; back to
+// 25 rows when the editor is left.
+TEST_F(Editing, AltF9SwitchesTheScreenHeight) {
+  std::vector<std::string> lines;
+  for (int i = 1; i <= 60; ++i) lines.push_back("linia " + std::to_string(i));
+  definition("WYSOKI", "Wysoki", 80, {}, lines);
+  choose = [](const std::string& title, const std::vector<std::string>&) {
+    return title == "Koniec redagowania raportu"_cp ? 2 : 0;
+  };
+  keys("2{Down}{Enter}{Alt+F9}");
+  escapesAfterScript = 3;
+  FKGRA(false, -1, 0, 0, false);
+  ASSERT_FALSE(screensAnsweredWithEsc.empty());
+  const std::vector<std::string>& high = screensAnsweredWithEsc[0];
+  ASSERT_EQ(high.size(), 50u);
+  EXPECT_NE(text::toUtf8(high[2 + 46]).find("linia 47"), std::string::npos) << text::toUtf8(high[48]);
+  EXPECT_EQ(console::desktopRows(), 25);
 }
 
 // Another process holds the definition (its editor): editing it is refused;
