@@ -274,6 +274,63 @@ TEST_F(Editing, TheRowsArePrintedFromTheList) {
       << said() << screen();
 }
 
+// "Ekran": the same printout shown in the viewer, no paper asked for.
+TEST_F(Editing, TheRowsPrintoutIsPreviewed) {
+  definition("PODGLAD", "Podglad", 80, {{.lp = 1, .formula = "BOWN(201)", .page = 1, .line = 1, .column = 1}},
+             {"999,999,999,999.99"});
+  choose = [](const std::string& title, const std::vector<std::string>&) {
+    return title == "Koniec redagowania raportu"_cp ? 2 : 0;
+  };
+  keys("2{Down}{Enter}{F3}W{Enter}");
+  escapesAfterScript = 6;
+  FKGRA(false, -1, 0, 0, false);
+  ASSERT_FALSE(screensAnsweredWithEsc.empty());
+  std::string shown;
+  for (const std::string& row : screensAnsweredWithEsc[0]) shown += text::toUtf8(row) + "\n";
+  EXPECT_NE(shown.find("Przeglądanie zbioru"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("DEFINICJA RAPORTU :"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("   1 RUB00001  W       1      1    1"), std::string::npos) << shown;
+  EXPECT_FALSE(saidText("Proszę założyć papier na drukarkę"_cp)) << said();
+}
+
+// A longer printout: each page has the page header and the column heads, and
+// a row's lines never part at a page break.
+TEST_F(Editing, TheRowsPrintoutKeepsARowOnOnePage) {
+  std::vector<Row> many;
+  for (int lp = 1; lp <= 30; ++lp) many.push_back({.lp = lp, .formula = std::to_string(lp)});
+  definition("DLUGI", "Dlugi", 80, many, {""});
+  choose = [](const std::string& title, const std::vector<std::string>&) {
+    return title == "Koniec redagowania raportu"_cp ? 2 : 0;
+  };
+  keys("2{Down}{Enter}{F3}W{Right*2}{Enter}{Ctrl+Y}DLUGI{Enter}");
+  escapesAfterScript = 4;
+  FKGRA(false, -1, 0, 0, false);
+  std::ifstream in(root.path() / "DLUGI.PRN", std::ios::binary);
+  const std::string printed((std::istreambuf_iterator<char>(in)), {});
+  std::vector<std::string> pages;
+  for (std::size_t at = 0, ff; at <= printed.size(); at = ff + 1) {
+    ff = printed.find('\f', at);
+    if (ff == std::string::npos) ff = printed.size();
+    pages.push_back(printed.substr(at, ff - at));
+  }
+  ASSERT_GE(pages.size(), 2u) << printed;
+  const std::string heads = "LP.  MNEM.    TYP STRONA WIERSZ KOL. WYRAŻENIE"_cp;
+  for (std::size_t p = 0; p < pages.size(); ++p) {
+    EXPECT_NE(pages[p].find("Str. " + std::to_string(p + 1)), std::string::npos) << pages[p];
+    EXPECT_NE(pages[p].find(heads), std::string::npos) << pages[p];
+    // A page ends after a row's empty line, or with the end of the printout.
+    if (p + 1 < pages.size()) {
+      const std::string page = pages[p].substr(0, pages[p].find_last_not_of("\r\n") + 1);
+      EXPECT_EQ(page.substr(page.rfind('\n') + 1), "ATR. 999,999,999,999.99") << pages[p];
+    }
+  }
+  for (int lp = 1; lp <= 30; ++lp) {
+    char row[64];
+    std::snprintf(row, sizeof row, "%4d RUB%05d  W       0      0    0\r\n%d\r\nATR. ", lp, lp, lp);
+    EXPECT_NE(printed.find(row), std::string::npos) << row;
+  }
+}
+
 // The formula built in the row form with its helpers: F2 a function, its
 // accounts with "," and ")", an operator; F3 an earlier symbol and an
 // operator; F6 an account of the plan of accounts in the order of short names.
