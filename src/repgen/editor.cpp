@@ -500,8 +500,9 @@ class Editor {
   // program owns changes its height (25 or 50 rows); a terminal keeps the
   // size its user gave it, and the image then takes its whole height or 25 rows.
   void switchHeight() {
+    const int before = con::desktopRows();
     data::SWITCH5025();
-    full_ = !full_;
+    full_ = con::desktopRows() != before ? con::desktopRows() > 25 : !full_;
     con::clearScreen();
     PISZ_GLOWEK(false);
   }

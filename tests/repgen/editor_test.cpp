@@ -451,6 +451,16 @@ TEST_F(Editing, AltF9SwitchesTheScreenHeight) {
   ASSERT_EQ(high.size(), 50u);
   EXPECT_NE(text::toUtf8(high[2 + 46]).find("linia 47"), std::string::npos) << text::toUtf8(high[48]);
   EXPECT_EQ(console::desktopRows(), 25);
+
+  // Twice: 25 rows again, 22 lines of the image on them.
+  screensAnsweredWithEsc.clear();
+  keys("2{Down}{Enter}{Alt+F9}{Alt+F9}");
+  escapesAfterScript = 3;
+  FKGRA(false, -1, 0, 0, false);
+  ASSERT_FALSE(screensAnsweredWithEsc.empty());
+  const std::vector<std::string>& low = screensAnsweredWithEsc[0];
+  ASSERT_EQ(low.size(), 25u);
+  EXPECT_NE(text::toUtf8(low[2 + 21]).find("linia 22"), std::string::npos) << text::toUtf8(low[23]);
 }
 
 // Another process holds the definition (its editor): editing it is refused;
