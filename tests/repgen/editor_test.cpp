@@ -50,6 +50,29 @@ class Editing : public RepgenTest {
     choose = outer;
   }
 
+  // The generator run from its menu by the keys; where they run out, what is
+  // open is left with `escapes` times Esc (the editor with saving).
+  void runLeavingWithEsc(const std::string& script, int escapes) {
+    choose = [](const std::string& title, const std::vector<std::string>&) {
+      return title == "Koniec redagowania raportu"_cp ? 2 : 0;
+    };
+    keys(script);
+    escapesAfterScript = escapes;
+    FKGRA(false, -1, 0, 0, false);
+  }
+
+  // Where the keys run out, the screen is kept (UTF-8 rows) in
+  // screensAnsweredWithEsc and `then` (given how many are kept) gives the key
+  // that follows, and may queue more.
+  void keepScreens(std::function<int(std::size_t)> then) {
+    console::setInputEndedHandler([this, then]() -> int {
+      std::vector<std::string> shown;
+      for (int r = 0; r < console::desktopRows(); ++r) shown.push_back(console::shownRowUtf8(r));
+      screensAnsweredWithEsc.push_back(shown);
+      return then(screensAnsweredWithEsc.size());
+    });
+  }
+
   // A table read by python3-dbf: what `each` prints for every live record
   // `r`, in the order `order` sorts them.
   std::vector<std::string> readTable(const std::string& path, const std::string& each, const std::string& order) {
@@ -233,12 +256,7 @@ TEST_F(Editing, TheRowsArePrintedFromTheList) {
              {"Bilans", "    999,999.99"}, 512);
   // Nothing typed ahead of the printing (it would take it for an Esc of its
   // own): the destinations, the list, the editor and the menu left with Esc.
-  choose = [](const std::string& title, const std::vector<std::string>&) {
-    return title == "Koniec redagowania raportu"_cp ? 2 : 0;
-  };
-  keys("2{Down}{Enter}{F3}W{Right*2}{Enter}{Ctrl+Y}EGR{Enter}");
-  escapesAfterScript = 4;
-  FKGRA(false, -1, 0, 0, false);
+  runLeavingWithEsc("2{Down}{Enter}{F3}W{Right*2}{Enter}{Ctrl+Y}EGR{Enter}", 4);
   EXPECT_EQ(escapesAfterScript, 0);
   std::ifstream in(root.path() / "EGR.PRN", std::ios::binary);
   std::string printed((std::istreambuf_iterator<char>(in)), {});
@@ -278,12 +296,7 @@ TEST_F(Editing, TheRowsArePrintedFromTheList) {
 TEST_F(Editing, TheRowsPrintoutIsPreviewed) {
   definition("PODGLAD", "Podglad", 80, {{.lp = 1, .formula = "BOWN(201)", .page = 1, .line = 1, .column = 1}},
              {"999,999,999,999.99"});
-  choose = [](const std::string& title, const std::vector<std::string>&) {
-    return title == "Koniec redagowania raportu"_cp ? 2 : 0;
-  };
-  keys("2{Down}{Enter}{F3}W{Enter}");
-  escapesAfterScript = 6;
-  FKGRA(false, -1, 0, 0, false);
+  runLeavingWithEsc("2{Down}{Enter}{F3}W{Enter}", 6);
   ASSERT_FALSE(screensAnsweredWithEsc.empty());
   std::string shown;
   for (const std::string& row : screensAnsweredWithEsc[0]) shown += text::toUtf8(row) + "\n";
@@ -299,12 +312,7 @@ TEST_F(Editing, TheRowsPrintoutKeepsARowOnOnePage) {
   std::vector<Row> many;
   for (int lp = 1; lp <= 30; ++lp) many.push_back({.lp = lp, .formula = std::to_string(lp)});
   definition("DLUGI", "Dlugi", 80, many, {""});
-  choose = [](const std::string& title, const std::vector<std::string>&) {
-    return title == "Koniec redagowania raportu"_cp ? 2 : 0;
-  };
-  keys("2{Down}{Enter}{F3}W{Right*2}{Enter}{Ctrl+Y}DLUGI{Enter}");
-  escapesAfterScript = 4;
-  FKGRA(false, -1, 0, 0, false);
+  runLeavingWithEsc("2{Down}{Enter}{F3}W{Right*2}{Enter}{Ctrl+Y}DLUGI{Enter}", 4);
   std::ifstream in(root.path() / "DLUGI.PRN", std::ios::binary);
   const std::string printed((std::istreambuf_iterator<char>(in)), {});
   std::vector<std::string> pages;
@@ -381,13 +389,9 @@ TEST_F(Editing, EachFieldOfTheFormHasItsHelp) {
   };
   // The symbol's help; its list left, the formula's help.
   keys("2{Down}{Enter}{Tab}{Down}{F1}");
-  escapesAfterScript = 1;
-  console::setInputEndedHandler([this]() -> int {
-    std::vector<std::string> shown;
-    for (int r = 0; r < console::desktopRows(); ++r) shown.push_back(console::shownRowUtf8(r));
-    screensAnsweredWithEsc.push_back(shown);
-    if (screensAnsweredWithEsc.size() == 1) keys("{Down*3}{F1}");
-    return console::K_ESC;
+  keepScreens([this](std::size_t kept) {
+    if (kept == 1) keys("{Down*3}{F1}");
+    return int(console::K_ESC);
   });
   FKGRA(false, -1, 0, 0, false);
   ASSERT_GE(screensAnsweredWithEsc.size(), 2u);
@@ -416,15 +420,10 @@ TEST_F(Editing, TheListIsSearchedByPrintPosition) {
     return title == "Koniec redagowania raportu"_cp ? 2 : 0;
   };
   keys("2{Down}{Enter}{F3}S2{Enter}0{Enter}0{Enter}");
-  console::setInputEndedHandler([this]() -> int {
-    std::vector<std::string> shown;
-    for (int r = 0; r < console::desktopRows(); ++r) shown.push_back(console::shownRowUtf8(r));
-    screensAnsweredWithEsc.push_back(shown);
-    if (screensAnsweredWithEsc.size() == 1) {
-      keys("5{Enter}0{Enter}0{Enter}");
-      return int('S');
-    }
-    return console::K_ESC;
+  keepScreens([this](std::size_t kept) {
+    if (kept > 1) return int(console::K_ESC);
+    keys("5{Enter}0{Enter}0{Enter}");
+    return int('S');
   });
   FKGRA(false, -1, 0, 0, false);
   ASSERT_GE(screensAnsweredWithEsc.size(), 1u);
@@ -440,12 +439,7 @@ TEST_F(Editing, AltF9SwitchesTheScreenHeight) {
   std::vector<std::string> lines;
   for (int i = 1; i <= 60; ++i) lines.push_back("linia " + std::to_string(i));
   definition("WYSOKI", "Wysoki", 80, {}, lines);
-  choose = [](const std::string& title, const std::vector<std::string>&) {
-    return title == "Koniec redagowania raportu"_cp ? 2 : 0;
-  };
-  keys("2{Down}{Enter}{Alt+F9}");
-  escapesAfterScript = 3;
-  FKGRA(false, -1, 0, 0, false);
+  runLeavingWithEsc("2{Down}{Enter}{Alt+F9}", 3);
   ASSERT_FALSE(screensAnsweredWithEsc.empty());
   const std::vector<std::string>& high = screensAnsweredWithEsc[0];
   ASSERT_EQ(high.size(), 50u);
@@ -454,9 +448,7 @@ TEST_F(Editing, AltF9SwitchesTheScreenHeight) {
 
   // Twice: 25 rows again, 22 lines of the image on them.
   screensAnsweredWithEsc.clear();
-  keys("2{Down}{Enter}{Alt+F9}{Alt+F9}");
-  escapesAfterScript = 3;
-  FKGRA(false, -1, 0, 0, false);
+  runLeavingWithEsc("2{Down}{Enter}{Alt+F9}{Alt+F9}", 3);
   ASSERT_FALSE(screensAnsweredWithEsc.empty());
   const std::vector<std::string>& low = screensAnsweredWithEsc[0];
   ASSERT_EQ(low.size(), 25u);
