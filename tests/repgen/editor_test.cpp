@@ -300,7 +300,7 @@ TEST_F(Editing, TheRowsPrintoutIsPreviewed) {
   ASSERT_FALSE(screensAnsweredWithEsc.empty());
   std::string shown;
   for (const std::string& row : screensAnsweredWithEsc[0]) shown += text::toUtf8(row) + "\n";
-  EXPECT_NE(shown.find("Przeglądanie zbioru"), std::string::npos) << shown;
+  EXPECT_NE(shown.find(text::toUtf8("Przeglądanie zbioru"_cp)), std::string::npos) << shown;
   EXPECT_NE(shown.find("DEFINICJA RAPORTU :"), std::string::npos) << shown;
   EXPECT_NE(shown.find("   1 RUB00001  W       1      1    1"), std::string::npos) << shown;
   EXPECT_FALSE(saidText("Proszę założyć papier na drukarkę"_cp)) << said();
@@ -400,10 +400,10 @@ TEST_F(Editing, EachFieldOfTheFormHasItsHelp) {
       if (row.find(text) != std::string::npos) return true;
     return false;
   };
-  EXPECT_TRUE(shows(screensAnsweredWithEsc[0], "Symbol wyrażenia: do 8 znaków")) << screen();
+  EXPECT_TRUE(shows(screensAnsweredWithEsc[0], text::toUtf8("Symbol wyrażenia: do 8 znaków"_cp))) << screen();
   std::string second;
   for (const std::string& row : screensAnsweredWithEsc[1]) second += row + "\n";
-  EXPECT_TRUE(shows(screensAnsweredWithEsc[1], "MIESWN    1-3        obroty miesiąca Wn")) << second;
+  EXPECT_TRUE(shows(screensAnsweredWithEsc[1], text::toUtf8("MIESWN    1-3        obroty miesiąca Wn"_cp))) << second;
 }
 
 // The list's search by print position (in the page editor): the first row
