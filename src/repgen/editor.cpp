@@ -5,6 +5,7 @@
 #include <map>
 
 #include "data/frontend.hpp"
+#include "data/hotkeys.hpp"
 #include "data/locks.hpp"
 #include "data/open.hpp"
 #include "data/structures.hpp"
@@ -427,7 +428,7 @@ class Editor {
       case con::K_CTRL_LEFT: left_ = std::max(0, left_ - 10), col_ = std::max(0, col_ - 10); return;
       case con::K_CTRL_RIGHT: col_ = std::min(last, col_ + 10); return;
       case con::K_INS: insert_ = !insert_; return;
-      case con::K_ALT_F9: full_ = !full_; return;
+      case con::K_ALT_F9: switchHeight(); return;
       case con::K_TAB: formulaAt(false); return;
       case con::K_ENTER:
         if (rowHere() >= 0) formulaAt(true);
@@ -493,6 +494,17 @@ class Editor {
       if (r.placed() && r.page == at.page && r.line == at.line && r.column - 1 > col_) out.push_back(i);
     }
     return out;
+  }
+
+  // Alt+F9: the screen of 25 rows or of the whole height. A device the
+  // program owns changes its height (25 or 50 rows); a terminal keeps the
+  // size its user gave it, and the image then takes its whole height or 25 rows.
+  void switchHeight() {
+    const int before = con::desktopRows();
+    data::SWITCH5025();
+    full_ = con::desktopRows() != before ? con::desktopRows() > 25 : !full_;
+    con::clearScreen();
+    PISZ_GLOWEK(false);
   }
 
   // The image is full: a line's number has three digits.
@@ -804,10 +816,13 @@ bool DMEDIT(const std::string& given) {
   makeWorkCopies(name);
   eval::PrivateScope vars;
   vars.declare("DM", Value(true));
+  const int screenRows = con::desktopRows();
   con::clearScreen();
   PISZ_GLOWEK(ask);
   Editor editor(name, loadPageImage());
   const bool save = editor.run();
+  // A screen the editor made higher goes back to 25 rows.
+  if (con::desktopRows() != screenRows && con::desktopRows() > 25) data::SWITCH5025();
   if (save) {
     image = pageImageArea();
     if (image) {

@@ -29,14 +29,15 @@ class KeptPlace {
 // Esc typed meanwhile (taken off the keyboard); false without a console.
 bool escPressed();
 
-// A list of one column: the row chosen with Enter (1-based, 0 for Esc), or
-// the row a key of `keys` was pressed on with that key.
+// A list of one column (`width` wide when given): the row chosen with Enter
+// (1-based, 0 for Esc), or the row a key of `keys` was pressed on with that key.
 struct ListChoice {
   long row = 0;
   int key = 0;
 };
 ListChoice chooseFromList(const std::string& title, const std::string& heading, const std::string& keysLine,
-                          const std::vector<std::string>& items, const std::vector<int>& keys = {});
+                          const std::vector<std::string>& items, const std::vector<int>& keys = {},
+                          int width = 0);
 
 // A symbol as definitions compare it: its first 8 characters, trailing blanks off.
 std::string symbolKey(std::string_view symbol);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <ctime>
 #include <filesystem>
+#include <map>
 #include <memory>
 
 #include "data/frontend.hpp"
@@ -52,11 +53,13 @@ bool removeFile(const std::string& path) {
 }  // namespace
 
 ListChoice chooseFromList(const std::string& title, const std::string& heading, const std::string& keysLine,
-                          const std::vector<std::string>& items, const std::vector<int>& keys) {
+                          const std::vector<std::string>& items, const std::vector<int>& keys, int width) {
   std::vector<Value> rows;
   for (const std::string& i : items) rows.push_back(Value::array({Value(i)}));
   Value aRows = Value::array(std::move(rows));
-  Value cols = Value::array({Value::array({Value(heading), Value("1")})});
+  Value column = width > 0 ? Value::array({Value(heading), Value("1"), Value(""), Value(false), Value(false), Value(width)})
+                           : Value::array({Value(heading), Value("1")});
+  Value cols = Value::array({column});
   Value titles = Value::array({Value(title), Value(""), Value(keysLine)});
   auto pressed = std::make_shared<ListChoice>();
   std::vector<Value> keyList;
@@ -89,9 +92,9 @@ bool askYes(const std::string& question) { return data::alert(question, {"T", "N
 // ---------------------------------------------------------------------------
 // The title cache.
 
-bool MAKE_ORA_FILE(const std::string& name) {
-  std::string file = definitionFile(name, ".ORA");
-  if (file.empty() || !definitionExists(name)) return false;
+namespace {
+
+bool writeTitleCache(const std::string& name, const std::string& file) {
   Header h = definitionHeader(name);
   return eval::writeMemFile(file, {{"ORANAZWA", Value(h.title)},
                                    {"ORASTR", Value(h.present ? h.page : 0)},
@@ -99,9 +102,7 @@ bool MAKE_ORA_FILE(const std::string& name) {
                                    {"ORAKOLUMN", Value(h.present ? h.width : 0)}});
 }
 
-std::optional<TitleCache> READ_ORA_FILE(const std::string& name) {
-  std::string file = definitionFile(name, ".ORA");
-  if (file.empty() || !os::exists(file)) return std::nullopt;
+std::optional<TitleCache> readTitleCache(const std::string& file) {
   std::optional<std::vector<eval::MemEntry>> entries = eval::readMemFile(file);
   if (!entries) return std::nullopt;
   TitleCache c;
@@ -116,6 +117,20 @@ std::optional<TitleCache> READ_ORA_FILE(const std::string& name) {
   }
   if (!titled) return std::nullopt;
   return c;
+}
+
+}  // namespace
+
+bool MAKE_ORA_FILE(const std::string& name) {
+  std::string file = definitionFile(name, ".ORA");
+  if (file.empty() || !definitionExists(name)) return false;
+  return writeTitleCache(name, file);
+}
+
+std::optional<TitleCache> READ_ORA_FILE(const std::string& name) {
+  std::string file = definitionFile(name, ".ORA");
+  if (file.empty() || !os::exists(file)) return std::nullopt;
+  return readTitleCache(file);
 }
 
 void deleteTitleCache(const std::string& name) { removeFile(definitionFile(name, ".ORA")); }
@@ -168,13 +183,21 @@ std::string CHOICELIST(bool offerCreate, const std::string& title) {
       data::alert("Brak zdefiniowanych raportów."_cp);
       return {};
     }
+    // The title caches of the folder by name, from one listing: a cache that
+    // is missing is not searched for in every letter case.
+    std::map<std::string, std::string> caches;
+    std::string host = os::resolve(definitionFolder()).value_or("");
+    if (!host.empty() && host.back() != '/') host += '/';
+    if (!host.empty())
+      for (const std::string& f : os::listNoCase(host, "*.ORA")) caches[eval::upper(f.substr(0, f.size() - 4))] = host + f;
     std::vector<std::string> items;
     if (create) items.push_back(createEntry());
     for (const std::string& n : names) {
-      std::optional<TitleCache> cache = READ_ORA_FILE(n);
-      if (!cache) {
-        MAKE_ORA_FILE(n);
-        cache = READ_ORA_FILE(n);
+      auto known = caches.find(n);
+      std::optional<TitleCache> cache = known != caches.end() ? readTitleCache(known->second) : std::nullopt;
+      if (!cache && !host.empty()) {
+        const std::string file = known != caches.end() ? known->second : host + n + ".ORA";
+        if (writeTitleCache(n, file)) cache = readTitleCache(file);
       }
       std::string t = cache ? cache->title : std::string();
       if (t.empty()) t = noTitle(n);

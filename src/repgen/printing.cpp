@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 
 #include "data/frontend.hpp"
 #include "output/dispatcher.hpp"
@@ -213,9 +214,9 @@ void printBody() {
   else if (end == PrintEnd::Interrupted) data::alert("Wydruk został przerwany."_cp);
 }
 
-// The body for the screen: the report written to a private work file, shown,
-// and deleted on every way out.
-void previewBody() {
+}  // namespace
+
+void previewInWorkFile(const std::function<PrintEnd()>& body) {
   const std::string file = output::workFileName("temp0001_", ".prn");
   auto remove = [file] {
     std::error_code ec;
@@ -235,13 +236,22 @@ void previewBody() {
     });
     output::restorePrintTarget(output::PrintTarget{file, ""});
     output::PRNCONFGET(1, Value(file), true);
+    // A page break on the screen asks for no paper.
+    output::PrinterDef screen = output::currentDefinition();
+    screen.autoFeed = true;
+    output::setCurrentDefinition(screen);
     output::setDevice(output::Device::Printer);
     output::WINSETPRC(0, 0);
-    end = GR_PRINT();
+    end = body();
   }
   if (end == PrintEnd::Interrupted) data::alert("Wydruk został przerwany."_cp);
   if (end == PrintEnd::Done) viewPrintFile(file, "temp0001");
 }
+
+namespace {
+
+// The body for the screen.
+void previewBody() { previewInWorkFile(GR_PRINT); }
 
 }  // namespace
 

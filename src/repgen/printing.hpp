@@ -3,6 +3,7 @@
 // its page, line and column, through the output dispatcher (printer, print
 // file, or the screen through a private work file), and the text viewer of
 // print files.
+#include <functional>
 #include <string>
 
 #include "repgen/computation.hpp"
@@ -19,6 +20,11 @@ void GR_WYDRUK(const Loaded& rows);
 // GR_PRINT with GR_PISZ: the report body over the open definition and page
 // image, on the current output device.
 PrintEnd GR_PRINT();
+
+// The report `body` writes on the printer device, sent to a private work file
+// (no paper asked for at its page breaks), shown, and deleted on every way out;
+// an interrupted one says so.
+void previewInWorkFile(const std::function<PrintEnd()>& body);
 
 // "Proszę wejść do funkcji Definicja raportu ...": a definition of an older
 // form, or one without its page image.

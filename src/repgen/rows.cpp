@@ -7,8 +7,11 @@
 #include "data/frontend.hpp"
 #include "data/locks.hpp"
 #include "data/open.hpp"
+#include "data/openers.hpp"
 #include "fintools/forms.hpp"
+#include "output/dispatcher.hpp"
 #include "output/files.hpp"
+#include "output/textout.hpp"
 #include "platform/console/console.hpp"
 #include "platform/eval/eval.hpp"
 #include "platform/eval/format.hpp"
@@ -23,6 +26,7 @@
 #include "repgen/definition.hpp"
 #include "repgen/internal.hpp"
 #include "repgen/language.hpp"
+#include "repgen/printing.hpp"
 
 namespace zux::repgen {
 
@@ -259,21 +263,26 @@ void insertAtCursor(const std::string& what) {
   g->display();
 }
 
-// LIST_FUN: the functions of the language with their argument counts.
-void LIST_FUN() {
+// The functions of the language with their argument counts; the name chosen.
+std::optional<std::string> pickFunction() {
   std::vector<std::string> items;
   for (std::size_t i = 0; i < std::size(kFunctions); ++i)
     items.push_back(text::padRight(std::string(kFunctions[i]), 8) +
                     (i < std::size_t(kAccountFunctions) ? " (konto [DO konto] [,miesiąc])"_cp : " (...)"));
   items.push_back(text::padRight(std::string(kThreeArgumentFunction), 8) + " (warunek, wartość, wartość)"_cp);
   long k = pick("Funkcje", items);
-  if (k <= 0) return;
+  if (k <= 0) return std::nullopt;
   const long n = long(std::size(kFunctions));
-  insertAtCursor(std::string(k <= n ? kFunctions[std::size_t(k - 1)] : kThreeArgumentFunction) + "(");
+  return std::string(k <= n ? kFunctions[std::size_t(k - 1)] : kThreeArgumentFunction);
 }
 
-// LIST_KONT: the accounts of the chart.
-void LIST_KONT() {
+// LIST_FUN: a function and its "(" at the cursor.
+void LIST_FUN() {
+  if (std::optional<std::string> f = pickFunction()) insertAtCursor(*f + "(");
+}
+
+// The accounts of the chart; the code chosen.
+std::optional<std::string> pickChartAccount() {
   xbase::Area* kso = xbase::workspace().find("KSO");
   bool opened = false;
   if (!kso) {
@@ -288,14 +297,67 @@ void LIST_KONT() {
   if (opened && kso) xbase::workspace().close(kso->number());
   if (items.empty()) {
     data::alert("Brak kont w Kartotece !"_cp);
-    return;
+    return std::nullopt;
   }
   long k = pick("Konta", items);
-  if (k > 0) insertAtCursor(items[std::size_t(k - 1)]);
+  if (k <= 0) return std::nullopt;
+  return items[std::size_t(k - 1)];
 }
 
-// LIST_SYMB: the symbols of the rows computed before the row.
-void LIST_SYMB(int lp) {
+// LIST_KONT: an account of the chart at the cursor.
+void LIST_KONT() {
+  if (std::optional<std::string> a = pickChartAccount()) insertAtCursor(*a);
+}
+
+// LIST_SKROT: an account of the plan of accounts at the cursor, from the list
+// by code or by short name (Tab switches).
+void LIST_SKROT() {
+  xbase::Area* plan = xbase::workspace().find("DEFPLK");
+  bool opened = false;
+  if (!plan) {
+    const int keep = xbase::workspace().current();
+    opened = data::OPENDEFP(false, "E");
+    plan = xbase::workspace().find("DEFPLK");
+    xbase::workspace().select(keep);
+  }
+  struct Account {
+    std::string code, shortName, name;
+  };
+  std::vector<Account> accounts;
+  std::size_t codeWidth = 0;
+  if (plan) {
+    KeptPlace kept(*plan, 0);
+    for (plan->goTop(); !plan->eof(); plan->skip(1)) {
+      accounts.push_back({text::trim(plan->get("KONTO").text()), text::trim(plan->get("SKROT").text()),
+                          text::trim(plan->get("NAZWA").text())});
+      codeWidth = std::max(codeWidth, accounts.back().code.size());
+    }
+  }
+  if (opened && plan) xbase::workspace().close(plan->number());
+  if (accounts.empty()) {
+    data::alert("Brak kont w planie kont !"_cp);
+    return;
+  }
+  for (bool byShortName = false;;) {
+    std::stable_sort(accounts.begin(), accounts.end(), [byShortName](const Account& a, const Account& b) {
+      return byShortName ? eval::upper(a.shortName) < eval::upper(b.shortName) : a.code < b.code;
+    });
+    std::vector<std::string> items;
+    for (const Account& a : accounts)
+      items.push_back(text::padRight(a.code, int(codeWidth)) + " " + text::padRight(a.shortName, 8) + " " + a.name);
+    ListChoice c = chooseFromList(byShortName ? "Plan kont - porządek wg skrótu"_cp : "Plan kont - porządek wg konta"_cp,
+                                  "", "Tab - zmiana uporządkowania"_cp, items, {con::K_TAB});
+    if (c.key == con::K_TAB) {
+      byShortName = !byShortName;
+      continue;
+    }
+    if (c.row > 0) insertAtCursor(accounts[std::size_t(c.row - 1)].code);
+    return;
+  }
+}
+
+// The symbols of the rows computed before the row (all for `lp` 0); the one chosen.
+std::optional<std::string> pickSymbol(int lp) {
   std::vector<std::pair<int, std::string>> found;
   anyRow(0, [&](xbase::Area& d) {
     const int n = int(d.get("LP").number());
@@ -306,15 +368,134 @@ void LIST_SYMB(int lp) {
   std::vector<std::string> items;
   for (const auto& f : found) items.push_back(f.second);
   long k = pick("Symbole", items);
-  if (k > 0) insertAtCursor(items[std::size_t(k - 1)]);
+  if (k <= 0) return std::nullopt;
+  return items[std::size_t(k - 1)];
 }
 
-const std::string kFormulaHelp =
-    "Wyrażenie składa się z liczb, symboli wcześniejszych wyrażeń, funkcji i działań + - * / ( ).;"_cp
-    "Funkcje kont: BOMA BOWN MIESMA MIESWN NARMA NARWN SAL2WN SAL2MA SALDO (konto [DO konto]);"
-    "Funkcje: ROKMC MIN MAX MINUS GODZ DATA ROUND WARUNEK;"
-    "F4 - lista funkcji, F5 - konta z Kartoteki, F7 - symbole wcześniejszych wyrażeń.;"_cp
-    "Klawisz TAB - podpowiedź kont z Kartoteki."_cp;
+// LIST_SYMB: an earlier symbol at the cursor.
+void LIST_SYMB(int lp) {
+  if (std::optional<std::string> s = pickSymbol(lp)) insertAtCursor(*s);
+}
+
+// An operator chosen and put at the cursor.
+void pickOperator() {
+  static const std::vector<std::string> kOperators = {"+", "-", "*", "/", "(", ")"};
+  const int k = data::alert("", kOperators);
+  if (k >= 1 && k <= int(kOperators.size())) insertAtCursor(kOperators[std::size_t(k - 1)]);
+}
+
+// F2: a formula built step by step at the cursor: a function, for an account
+// function its account, "," (then the next account) or ")", and an operator.
+void guidedFormula() {
+  std::optional<std::string> fn = pickFunction();
+  if (!fn) return;
+  insertAtCursor(*fn + "(");
+  const bool accounts = isAccountFunction(*fn);
+  for (;;) {
+    if (accounts) {
+      std::optional<std::string> a = pickChartAccount();
+      if (!a) return;
+      insertAtCursor(*a);
+    }
+    const int k = data::alert("Wybierz : ", {",", ")"});
+    if (k != 1 && k != 2) return;
+    insertAtCursor(k == 1 ? "," : ")");
+    if (k == 2) break;
+  }
+  pickOperator();
+}
+
+// F3: a symbol of an earlier row and an operator at the cursor.
+void guidedSymbols(int lp) {
+  std::optional<std::string> s = pickSymbol(lp);
+  if (!s) return;
+  insertAtCursor(*s);
+  pickOperator();
+}
+
+// The help texts of the form's fields by field name.
+const std::vector<std::pair<std::string, std::vector<std::string>>>& fieldHelp() {
+  static const std::vector<std::pair<std::string, std::vector<std::string>>> kHelp = {
+      {"LP",
+       {"Kolejność obliczania wyrażenia: liczba od 1, wartości nie mogą się powtarzać."_cp,
+        "Wyrażenie może korzystać tylko z symboli wyrażeń o mniejszej kolejności."_cp,
+        "Klawisz TAB - lista wyrażeń nie istniejących na ekranie raportu;"_cp,
+        "wybrane wyrażenie zostanie przeniesione do raportu."_cp}},
+      {"MNEMONIK",
+       {"Symbol wyrażenia: do 8 znaków, bez spacji w środku, nie może zaczynać się od cyfry."_cp,
+        "Symbole nie mogą się powtarzać. Pod symbolem wynik wyrażenia jest dostępny"_cp,
+        "w wyrażeniach o większej kolejności."_cp}},
+      {"TYP",
+       {"Typ wiersza definicji:", "W - wyrażenie obliczane i drukowane w raporcie,"_cp,
+        "T - tekst wpisywany do obrazu raportu (tylko na ekranie raportu),"_cp,
+        "K - komentarz, nie jest obliczany ani drukowany."_cp}},
+      {"STRONA",
+       {"Strona, na której drukowany jest wynik wyrażenia (0 - wynik nie jest drukowany)."_cp,
+        "Ustala ją położenie kursora na ekranie raportu."_cp}},
+      {"WIERSZ",
+       {"Wiersz strony, w którym drukowany jest wynik wyrażenia."_cp,
+        "Ustala go położenie kursora na ekranie raportu."_cp}},
+      {"KOLUMNA",
+       {"Kolumna, od której drukowany jest wynik wyrażenia."_cp,
+        "Ustala ją położenie kursora na ekranie raportu."_cp}},
+      {"ATRYBUTY",
+       {"Obraz wyniku na wydruku, najwyżej 20 znaków."_cp,
+        "Typ W: znaki 9 . , (np. 999,999,999.99) albo @9; obraz nie może kończyć się"_cp,
+        "kropką ani przecinkiem."_cp,
+        "Typ T: REPL(\"znak\",ile) wypełnia tekst powtórzonym znakiem (najwyżej 128 znaków)."_cp,
+        "Klawisz TAB - lista obrazów (Ins - dopisanie, Del - kasowanie)."_cp}},
+      {"WYRAZENIE",
+       {"Funkcja   Argumenty  Wynik",
+        "MINUS     1          liczba z przeciwnym znakiem"_cp,
+        "BOWN      1-2        bilans otwarcia, strona Wn",
+        "BOMA      1-2        bilans otwarcia, strona Ma",
+        "NARWN     1-3        obroty narastające Wn"_cp,
+        "NARMA     1-3        obroty narastające Ma"_cp,
+        "MIESWN    1-3        obroty miesiąca Wn"_cp,
+        "MIESMA    1-3        obroty miesiąca Ma"_cp,
+        "SAL2WN    1-3        saldo dwustronne, strona Wn",
+        "SAL2MA    1-3        saldo dwustronne, strona Ma",
+        "SALDO     1-3        saldo jednostronne (Wn - Ma)",
+        "ROUND     1-2        argument 1 zaokrąglony do argumentu 2 miejsc po przecinku"_cp,
+        "DATA      0-1        data dzisiejsza przesunięta o argument w dniach"_cp,
+        "GODZ      0-1        godzina przesunięta o argument w minutach"_cp,
+        "MIN       2          mniejszy z argumentów"_cp,
+        "MAX       2          większy z argumentów"_cp,
+        "WARUNEK   2-3        gdy argument 1 jest spełniony - argument 2, inaczej argument 3"_cp,
+        "ROKMC     0-1        miesiąc obrachunkowy jako RRRR/MM"_cp,
+        "Funkcje kont: konto, po DO lub , konto końcowe zakresu, a (poza BOWN i BOMA)"_cp,
+        "po , miesiąc. Przykłady: BOMA(200)  MIESWN(501 do 521)  MIESWN(501,521)"_cp,
+        "DATA()  DATA(10)  GODZ()  GODZ(50)",
+        "WARUNEK( BOWN(761) > BOWN(762), BOWN(761), BOWN(762) )",
+        "MAX(20,RUB00003)+MAX(100+BOWN(401),200+BOWN(402))",
+        "F2 - budowa wyrażenia: funkcja, konto, separator, działanie"_cp,
+        "F3 - budowa wyrażenia z symboli: symbol, działanie"_cp,
+        "F4 - lista funkcji",
+        "F5 - konta z Kartoteki",
+        "F6 - konta z planu kont (wg konta lub skrótu)"_cp,
+        "F7 - symbole wcześniejszych wyrażeń"_cp,
+        "Klawisz TAB - podpowiedź kont z Kartoteki."_cp}},
+      {"KOMENT", {"Dowolny opis wyrażenia, najwyżej 60 znaków."_cp}},
+  };
+  return kHelp;
+}
+
+// F1: the help text of the field being edited, as a list.
+void showFieldHelp(const std::string& field) {
+  for (const auto& [name, lines] : fieldHelp()) {
+    if (name != field) continue;
+    // The form's window is too small for the text: it is shown over the whole screen.
+    const bool overDialog = con::childCount() > 0;
+    if (overDialog) con::openChild(0, 0, con::desktopRows(), con::desktopCols(), "ID_W_HELP");
+    os::ScopeGuard dialogBack([overDialog] {
+      if (overDialog) con::closeChild();
+    });
+    std::size_t width = 0;
+    for (const std::string& l : lines) width = std::max(width, l.size());
+    chooseFromList("P O M O C", "", "", lines, {}, int(std::min<std::size_t>(width, 76)));
+    return;
+  }
+}
 
 }  // namespace
 
@@ -443,19 +624,26 @@ bool GT_EGR(RowBuffer& b, bool inEditor) {
   });
   fields.push_back(forms::entry(8, comment, "KOMENT", "Komentarz", "@S60"));
 
-  // The formula field's helpers.
+  // F1 in every field; the formula field's helpers.
   const int rowLp = b.lp;
   const Value keys = ui::SAVESETKEY(
-      Value::array({Value(con::K_F1), Value(con::K_F4), Value(con::K_F5), Value(con::K_F7)}),
-      Value(eval::makeBlock([rowLp](Args& a) {
+      Value::array({Value(con::K_F1), Value(con::K_F2), Value(con::K_F3), Value(con::K_F4), Value(con::K_F5),
+                    Value(con::K_F6), Value(con::K_F7)}),
+      Value(eval::makeBlock([rowLp](Args&) {
         const int key = con::lastKey();
         console::GetPtr g = ui::GETACTIVE();
-        if (key == con::K_F1) data::alert(kFormulaHelp);
-        else if (!g || g->name != "WYRAZENIE") return Value();
-        else if (key == con::K_F4) LIST_FUN();
-        else if (key == con::K_F5) LIST_KONT();
-        else if (key == con::K_F7) LIST_SYMB(rowLp);
-        (void)a;
+        if (!g) return Value();
+        if (key == con::K_F1) showFieldHelp(g->name);
+        if (g->name != "WYRAZENIE") return Value();
+        switch (key) {
+          case con::K_F2: guidedFormula(); break;
+          case con::K_F3: guidedSymbols(rowLp); break;
+          case con::K_F4: LIST_FUN(); break;
+          case con::K_F5: LIST_KONT(); break;
+          case con::K_F6: LIST_SKROT(); break;
+          case con::K_F7: LIST_SYMB(rowLp); break;
+          default: break;
+        }
         return Value();
       })));
   os::ScopeGuard keysBack([&keys] { ui::RESTSETKEY(keys); });
@@ -604,6 +792,7 @@ struct ListState {
   bool offImage = false;
   bool renumbered = false;
   RowBuffer buffer;
+  std::string title;  // the report's, for the printout
 };
 thread_local ListState* t_list = nullptr;
 ListState& list() {
@@ -685,24 +874,45 @@ Value mayDelete(Args&) {
   return Value(true);
 }
 
+// Whether the lists run inside the page editor.
+bool inPageEditor() {
+  if (!eval::varExists("DM")) return false;
+  const Value dm = eval::varGet("DM");
+  return dm.isLogical() && dm.logical();
+}
+
+// SZUKEGR: positions the list at the first row from the key sought, by
+// computation order, by symbol or (in the page editor) by print position.
 Value search(Args&) {
   ListState& s = list();
   xbase::Area& d = *definitionArea();
   const uint32_t was = d.recno();
-  bool found = false;
-  if (s.order == 2) {
-    std::optional<std::string> t = output::askText("", "", 8, "@!", "Szukany symbol   "_cp);
-    if (!t) return Value(false);
-    found = d.seek(Value(text::padRight(*t, 8)), true) && !d.eof();
-    found = !d.eof();
-  } else {
+  std::vector<std::string> kinds = {"Wg. kolejności obliczania"_cp, "Wg. symboli"_cp};
+  if (inPageEditor()) kinds.push_back("Wg. kolejności drukowania"_cp);
+  const int kind = data::uiChoose("Szukaj", kinds, std::min(s.order, int(kinds.size())));
+  if (kind <= 0 || kind > int(kinds.size())) return Value(false);
+  Value key;
+  if (kind == 1) {
     std::optional<std::string> t = output::askText("", "", 4, "9999", "Numer szukanej pozycji "_cp);
     if (!t) return Value(false);
-    d.setOrder(1);
-    d.seek(Value(double(std::atoi(t->c_str()))), true);
-    found = !d.eof();
-    d.setOrder(s.order);
+    key = Value(double(std::atoi(t->c_str())));
+  } else if (kind == 2) {
+    std::optional<std::string> t = output::askText("", "", 8, "@!", "Szukany symbol   "_cp);
+    if (!t) return Value(false);
+    key = Value(text::rtrim(*t));
+  } else {
+    namespace forms = data::forms;
+    auto page = forms::slot(Value(0)), line = forms::slot(Value(0)), column = forms::slot(Value(0));
+    if (forms::ask("", {forms::entry(0, page, "STRONA", "Strona", "999"),
+                        forms::entry(1, line, "WIERSZ", ",wiersza", "999"),
+                        forms::entry(2, column, "KOLUMNA", ",kolumny", "999")}) == 0)
+      return Value(false);
+    key = Value(page->number() * 1000000 + line->number() * 1000 + column->number());
   }
+  d.setOrder(std::min(kind, d.orderCount()));
+  d.seek(key, true);  // the first row of the list from the key on
+  const bool found = !d.eof();
+  d.setOrder(std::min(s.order, d.orderCount()));
   if (!found) {
     data::alert("Informacja nie została znaleziona."_cp);
     d.goTo(was);
@@ -719,6 +929,79 @@ Value spread(Args&) {
   GRUPEGR(from);
   list().renumbered = true;
   return Value(true);
+}
+
+// The printout of the rows ("egr"), in the list's order.
+constexpr int kPrintWidth = 80;
+constexpr std::size_t kFormulaPrintWidth = 130;  // condensed
+
+std::string printColumns(const std::string& lp, const std::string& symbol, const std::string& kind,
+                         const std::string& page, const std::string& line, const std::string& column) {
+  return text::padRight(lp, 5) + text::padRight(symbol, 9) + text::padRight(kind, 4) + text::padRight(page, 7) +
+         text::padRight(line, 7) + text::padRight(column, 5);
+}
+
+// WGLOEGR: the first page's header with the titles.
+Value printStart(Args&) {
+  output::N_POCZ(kPrintWidth, "DEFINICJA RAPORTU :", list().title, "");
+  return Value();
+}
+
+// WNAGEGR: the page header of a later page, then the column heads.
+Value printHeader(Args&) {
+  if (output::vars::LS() > 1) output::N_POCZ(kPrintWidth, "DEFINICJA RAPORTU :", list().title, "");
+  output::reportLine(printColumns("LP. ", "MNEM. ", "TYP ", "STRONA", "WIERSZ", "KOL. ") + "WYRAŻENIE"_cp);
+  output::reportLine(std::string(kPrintWidth, '-'));
+  return Value();
+}
+
+// A formula cut into lines of the condensed print, each broken after an
+// operator, a comma, a parenthesis or a blank where one is near enough.
+std::vector<std::string> formulaPieces(const std::string& formula) {
+  std::vector<std::string> out;
+  std::size_t at = 0;
+  while (formula.size() - at > kFormulaPrintWidth) {
+    std::size_t cut = formula.find_last_of("+-*/(), ", at + kFormulaPrintWidth - 1);
+    cut = cut != std::string::npos && cut >= at + kFormulaPrintWidth / 2 ? cut + 1 : at + kFormulaPrintWidth;
+    out.push_back(formula.substr(at, cut - at));
+    at = cut;
+  }
+  out.push_back(formula.substr(at));
+  return out;
+}
+
+// WLINEGR: the row's place, its formula in condensed print, its picture, an
+// empty line; kept on one page.
+Value printRow(Args&) {
+  xbase::Area& d = *definitionArea();
+  const std::vector<std::string> pieces = formulaPieces(formulaText(d));
+  const std::string picture = text::trim(d.get("ATRYBUTY").text());
+  if (!output::SPR_STRONY(int(pieces.size()) + (picture.empty() ? 1 : 2))) return Value();
+  auto number = [&d](const char* field, int width) {
+    return text::padLeft(std::to_string(int(d.get(field).number())), width);
+  };
+  output::reportLine(text::rtrim(printColumns(number("LP", 4), text::trim(d.get("MNEMONIK").text()),
+                                              std::string(" ") + kindOf(d), number("STRONA", 6),
+                                              number("WIERSZ", 6), number("KOLUMNA", 4))));
+  for (const std::string& piece : pieces) {
+    output::WINDEVPOS(output::vars::LW(), 0);
+    output::KONDENS();
+    output::WINDEVOUT(Value(piece));
+    output::NORMAL();
+    output::vars::setLW(output::vars::LW() + 1);
+  }
+  if (!picture.empty()) output::reportLine("ATR. " + picture);
+  output::reportLine("");
+  return Value();
+}
+
+// EGR_VIEW: the printout shown on the screen.
+Value preview(Args&) {
+  previewInWorkFile([] {
+    output::WYDRUK0(Value("egr"));
+    return PrintEnd::Done;
+  });
+  return Value();
 }
 
 }  // namespace
@@ -830,8 +1113,13 @@ bool runList(bool offImage) {
   os::ScopeGuard screenBack([&] { con::restScreen(0, 0, rows, cols, screen); });
   con::clearScreen();
   con::say(1, 1, offImage ? "Lista wyrażeń niewidocznych na ekranie raportu"_cp : "Lista wszystkich wyrażeń"_cp);
+  s.title = readHeader(*d).title;
   eval::PrivateScope vars;
   vars.declare("FUNSPECX", specialFunctions());
+  // "Wydrukuj": the default record loop over the list with the printout's
+  // callbacks (the register's name is the report code), its preview its own.
+  vars.declare("CZYM_DRUK");
+  vars.declare("CZYM_PRZEG", Value("EGR_VIEW"));
   vars.declare("XTRYB", Value(""));
   vars.declare("XALIAS", Value("GENRAP"));
   applyOrder(s);
@@ -854,7 +1142,8 @@ namespace {
 const eval::FnRow kCallbacks[] = {
     {"Ds_EGR", ds},      {"nagEGR", header},  {"Str_EGR", start},     {"Us_EGR", prepare},
     {"Gt_EGR", edit},    {"Sp_EGR", accept},  {"Rp_EGR", write},      {"Kas_EGR", mayDelete},
-    {"SzukEGR", search}, {"grupEGR", spread},
+    {"SzukEGR", search}, {"grupEGR", spread},   {"WGLOEGR", printStart}, {"WNAGEGR", printHeader},
+    {"WLINEGR", printRow}, {"EGR_VIEW", preview},
 };
 }  // namespace
 

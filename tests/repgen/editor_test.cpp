@@ -6,9 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <regex>
 #include <sstream>
 
+#include "data/openers.hpp"
 #include "repgen/computation.hpp"
+#include "repgen/language.hpp"
 #include "repgen/list.hpp"
 #include "repgen/menu.hpp"
 #include "repgen/rows.hpp"
@@ -45,6 +48,29 @@ class Editing : public RepgenTest {
     keys("2" + listKeys + editorKeys + "{Esc}0");
     FKGRA(false, -1, 0, 0, false);
     choose = outer;
+  }
+
+  // The generator run from its menu by the keys; where they run out, what is
+  // open is left with `escapes` times Esc (the editor with saving).
+  void runLeavingWithEsc(const std::string& script, int escapes) {
+    choose = [](const std::string& title, const std::vector<std::string>&) {
+      return title == "Koniec redagowania raportu"_cp ? 2 : 0;
+    };
+    keys(script);
+    escapesAfterScript = escapes;
+    FKGRA(false, -1, 0, 0, false);
+  }
+
+  // Where the keys run out, the screen is kept (UTF-8 rows) in
+  // screensAnsweredWithEsc and `then` (given how many are kept) gives the key
+  // that follows, and may queue more.
+  void keepScreens(std::function<int(std::size_t)> then) {
+    console::setInputEndedHandler([this, then]() -> int {
+      std::vector<std::string> shown;
+      for (int r = 0; r < console::desktopRows(); ++r) shown.push_back(console::shownRowUtf8(r));
+      screensAnsweredWithEsc.push_back(shown);
+      return then(screensAnsweredWithEsc.size());
+    });
   }
 
   // A table read by python3-dbf: what `each` prints for every live record
@@ -215,6 +241,218 @@ TEST_F(Editing, APlacedRowIsDeletedOnlyAfterTakingItOff) {
   edit("{Del}{F3}U{Up}{Enter}{Esc}");
   EXPECT_FALSE(saidText("Nie można skasować"_cp)) << said();
   EXPECT_EQ(rows("USUN"), std::vector<std::string>{"0|N|999|999|80|RUB00000"}) << said() << screen();
+}
+
+// The printout of the rows from the list of all rows (F3, "Wydrukuj", "Zbiór"):
+// each row's place, its formula as text (a long one in pieces), its picture.
+TEST_F(Editing, TheRowsArePrintedFromTheList) {
+  std::string longFormula;
+  for (int i = 0; i < 5; ++i) longFormula += "MAX(RUB00001,BOWN(201 DO 299))+";
+  longFormula += "1";  // 131 characters as the definition shows it
+  definition("WYDRUK", "Bilans firmy", 80,
+             {{.lp = 1, .formula = "BOWN(201)+BOWN(202)", .page = 1, .line = 2, .column = 5, .picture = "999,999.99"},
+              {.lp = 2, .symbol = "UWAGA", .formula = "do sprawdzenia", .kind = 'K', .picture = ""},
+              {.lp = 3, .formula = longFormula}},
+             {"Bilans", "    999,999.99"}, 512);
+  // Nothing typed ahead of the printing (it would take it for an Esc of its
+  // own): the destinations, the list, the editor and the menu left with Esc.
+  runLeavingWithEsc("2{Down}{Enter}{F3}W{Right*2}{Enter}{Ctrl+Y}EGR{Enter}", 4);
+  EXPECT_EQ(escapesAfterScript, 0);
+  std::ifstream in(root.path() / "EGR.PRN", std::ios::binary);
+  std::string printed((std::istreambuf_iterator<char>(in)), {});
+  // The date, the time and the user of the day are not the test's.
+  printed = std::regex_replace(printed, std::regex("[0-9]{2,4}[.-][0-9]{2}[.-][0-9]{2,4}"), "DATA");
+  printed = std::regex_replace(printed, std::regex("[0-9]{2}:[0-9]{2}(:[0-9]{2})?"), "CZAS");
+  const std::string dashes(80, '-');
+  EXPECT_EQ(printed,
+            "\r\n"
+            "DATA DATA                                                             Str. 1\r\n" +
+                std::string(80, '=') +
+                "\r\n"
+                "|           DEFINICJA RAPORTU :            |                                   |\r\n"
+                "|               Bilans firmy               |                                   |\r\n"
+                "|                                          |                                   |\r\n" +
+                dashes + "\r\n" + "LP.  MNEM.    TYP STRONA WIERSZ KOL. WYRAŻENIE\r\n"_cp + dashes +
+                "\r\n"
+                "   1 RUB00001  W       1      2    5\r\n"
+                "BOWN(201)+BOWN(202)\r\n"
+                "ATR. 999,999.99\r\n"
+                "\r\n"
+                "   2 UWAGA     K       0      0    0\r\n"
+                "do sprawdzenia\r\n"
+                "\r\n"
+                "   3 RUB00003  W       0      0    0\r\n"
+                "MAX(RUB00001,BOWN(201 DO 299))+MAX(RUB00001,BOWN(201 DO 299))+MAX(RUB00001,BOWN(201 DO 299))+"
+                "MAX(RUB00001,BOWN(201 DO 299))+MAX(\r\n"
+                "RUB00001,BOWN(201 DO 299))+1\r\n"
+                "ATR. 999,999,999,999.99\r\n"
+                "\r\n"
+                "\r\n"
+                "KONIEC ZESTAWIENIA   DATA: DATA GODZ:CZAS  WYKONAŁ: Administrator"_cp)
+      << said() << screen();
+}
+
+// "Ekran": the same printout shown in the viewer, no paper asked for.
+TEST_F(Editing, TheRowsPrintoutIsPreviewed) {
+  definition("PODGLAD", "Podglad", 80, {{.lp = 1, .formula = "BOWN(201)", .page = 1, .line = 1, .column = 1}},
+             {"999,999,999,999.99"});
+  runLeavingWithEsc("2{Down}{Enter}{F3}W{Enter}", 6);
+  ASSERT_FALSE(screensAnsweredWithEsc.empty());
+  std::string shown;
+  for (const std::string& row : screensAnsweredWithEsc[0]) shown += text::toUtf8(row) + "\n";
+  EXPECT_NE(shown.find(text::toUtf8("Przeglądanie zbioru"_cp)), std::string::npos) << shown;
+  EXPECT_NE(shown.find("DEFINICJA RAPORTU :"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("   1 RUB00001  W       1      1    1"), std::string::npos) << shown;
+  EXPECT_FALSE(saidText("Proszę założyć papier na drukarkę"_cp)) << said();
+}
+
+// A longer printout: each page has the page header and the column heads, and
+// a row's lines never part at a page break.
+TEST_F(Editing, TheRowsPrintoutKeepsARowOnOnePage) {
+  std::vector<Row> many;
+  for (int lp = 1; lp <= 30; ++lp) many.push_back({.lp = lp, .formula = std::to_string(lp)});
+  definition("DLUGI", "Dlugi", 80, many, {""});
+  runLeavingWithEsc("2{Down}{Enter}{F3}W{Right*2}{Enter}{Ctrl+Y}DLUGI{Enter}", 4);
+  std::ifstream in(root.path() / "DLUGI.PRN", std::ios::binary);
+  const std::string printed((std::istreambuf_iterator<char>(in)), {});
+  std::vector<std::string> pages;
+  for (std::size_t at = 0, ff; at <= printed.size(); at = ff + 1) {
+    ff = printed.find('\f', at);
+    if (ff == std::string::npos) ff = printed.size();
+    pages.push_back(printed.substr(at, ff - at));
+  }
+  ASSERT_GE(pages.size(), 2u) << printed;
+  const std::string heads = "LP.  MNEM.    TYP STRONA WIERSZ KOL. WYRAŻENIE"_cp;
+  for (std::size_t p = 0; p < pages.size(); ++p) {
+    EXPECT_NE(pages[p].find("Str. " + std::to_string(p + 1)), std::string::npos) << pages[p];
+    EXPECT_NE(pages[p].find(heads), std::string::npos) << pages[p];
+    // A page ends after a row's empty line, or with the end of the printout.
+    if (p + 1 < pages.size()) {
+      const std::string page = pages[p].substr(0, pages[p].find_last_not_of("\r\n") + 1);
+      EXPECT_EQ(page.substr(page.rfind('\n') + 1), "ATR. 999,999,999,999.99") << pages[p];
+    }
+  }
+  for (int lp = 1; lp <= 30; ++lp) {
+    char row[64];
+    std::snprintf(row, sizeof row, "%4d RUB%05d  W       0      0    0\r\n%d\r\nATR. ", lp, lp, lp);
+    EXPECT_NE(printed.find(row), std::string::npos) << row;
+  }
+}
+
+// The formula built in the row form with its helpers: F2 a function, its
+// accounts with "," and ")", an operator; F3 an earlier symbol and an
+// operator; F6 an account of the plan of accounts in the order of short names.
+TEST_F(Editing, TheFormulaIsBuiltWithTheHelpersKeys) {
+  if (!pythonDbf()) GTEST_SKIP() << "python3 with the dbf module (Debian python3-dbf) is not installed";
+  ASSERT_TRUE(data::OPENDEFP());
+  xbase::Area* plan = xbase::workspace().find("DEFPLK");
+  ASSERT_NE(plan, nullptr);
+  xbase::workspace().select(plan->number());
+  const std::map<std::string, std::string> shortNames = {
+      {"100", "KASA"}, {"201", "ODBIORCY"}, {"401", "MATER"}, {"700", "SPRZED"}, {"976", "WARUNK"}};
+  for (plan->goTop(); !plan->eof(); plan->skip(1)) {
+    ASSERT_TRUE(data::LOCKREC(false));
+    plan->put("SKROT", Value(shortNames.at(text::trim(plan->get("KONTO").text()))));
+    plan->commit();
+    plan->unlock();
+  }
+  xbase::workspace().close(plan->number());
+  definition("BUDOWA", "Budowa", 80, {{.lp = 1, .formula = "1"}, {.lp = 2, .formula = "2"}}, {"", "", ""});
+  // "Dopisz"; F2: "," after the first account, ")" after the second, "+";
+  // F3: "-".
+  answers = {1, 1, 2, 1, 2};
+  edit("{Down*2}{Right*39}{Tab}{Down*4}"
+       "{F2}{Down}{Enter}{Down}{Enter}{Down*3}{Enter}"  // BOWN, 201, 700
+       "{F3}{Down}{Enter}"                             // RUB00002
+       "SALDO({F6}{Tab}{Down*2}{Enter})"               // the third by short name: 201
+       "{Enter}{Enter}");
+  SymbolTable symbols;
+  symbols.add("RUB00001", 1);
+  symbols.add("RUB00002", 2);
+  std::optional<Value> parsed = parseAndCheck("BOWN(201,700)+RUB00002-SALDO(201)", symbols, 3);
+  ASSERT_TRUE(parsed);
+  EXPECT_NE(readBack("BUDOWA").find("\n3||T|" + storedForm(*parsed) + "\n"), std::string::npos)
+      << readBack("BUDOWA") << said() << screen();
+  EXPECT_EQ(alerts.size(), 5u) << said();
+  if (alerts.size() >= 3) {
+    EXPECT_EQ(alerts[1], "Wybierz : ");
+  }
+}
+
+// F1 shows the help text of the field being edited: the symbol's, the
+// formula language's.
+TEST_F(Editing, EachFieldOfTheFormHasItsHelp) {
+  definition("POMOC", "Pomoc", 80, {{.lp = 1, .formula = "1"}}, {""});
+  answers = {1};  // "Dopisz"
+  choose = [](const std::string& title, const std::vector<std::string>&) {
+    return title == "Koniec redagowania raportu"_cp ? 2 : 0;
+  };
+  // The symbol's help; its list left, the formula's help.
+  keys("2{Down}{Enter}{Tab}{Down}{F1}");
+  keepScreens([this](std::size_t kept) {
+    if (kept == 1) keys("{Down*3}{F1}");
+    return int(console::K_ESC);
+  });
+  FKGRA(false, -1, 0, 0, false);
+  ASSERT_GE(screensAnsweredWithEsc.size(), 2u);
+  auto shows = [](const std::vector<std::string>& screen, const std::string& text) {
+    for (const std::string& row : screen)
+      if (row.find(text) != std::string::npos) return true;
+    return false;
+  };
+  EXPECT_TRUE(shows(screensAnsweredWithEsc[0], text::toUtf8("Symbol wyrażenia: do 8 znaków"_cp))) << screen();
+  std::string second;
+  for (const std::string& row : screensAnsweredWithEsc[1]) second += row + "\n";
+  EXPECT_TRUE(shows(screensAnsweredWithEsc[1], text::toUtf8("MIESWN    1-3        obroty miesiąca Wn"_cp))) << second;
+}
+
+// The list's search by print position (in the page editor): the first row
+// from the page, line and column sought; past the last one nothing is found.
+TEST_F(Editing, TheListIsSearchedByPrintPosition) {
+  definition("SZUKAJ", "Szukaj", 80,
+             {{.lp = 1, .formula = "1", .page = 1, .line = 3, .column = 5, .picture = "9"},
+              {.lp = 2, .formula = "2", .page = 1, .line = 1, .column = 1, .picture = "9"},
+              {.lp = 3, .formula = "3", .page = 2, .line = 1, .column = 1, .picture = "9"},
+              {.lp = 4, .formula = "4"}},
+             {"9", "", "    9", "\f9"});
+  choose = [](const std::string& title, const std::vector<std::string>& items) {
+    if (title == "Szukaj") return items.size() == 3 && items[2] == "Wg. kolejności drukowania"_cp ? 3 : 0;
+    return title == "Koniec redagowania raportu"_cp ? 2 : 0;
+  };
+  keys("2{Down}{Enter}{F3}S2{Enter}0{Enter}0{Enter}");
+  keepScreens([this](std::size_t kept) {
+    if (kept > 1) return int(console::K_ESC);
+    keys("5{Enter}0{Enter}0{Enter}");
+    return int('S');
+  });
+  FKGRA(false, -1, 0, 0, false);
+  ASSERT_GE(screensAnsweredWithEsc.size(), 1u);
+  // The page drawn from the row found: row 3 first.
+  EXPECT_EQ(screensAnsweredWithEsc[0][4].substr(0, 40), ">   3 RUB00003 W   2   1   1 3          ")
+      << said() << screen();
+  EXPECT_TRUE(saidText("Informacja nie została znaleziona."_cp)) << said();
+}
+
+// Alt+F9: the screen 50 rows high with as many lines of the image; back to
+// 25 rows when the editor is left.
+TEST_F(Editing, AltF9SwitchesTheScreenHeight) {
+  std::vector<std::string> lines;
+  for (int i = 1; i <= 60; ++i) lines.push_back("linia " + std::to_string(i));
+  definition("WYSOKI", "Wysoki", 80, {}, lines);
+  runLeavingWithEsc("2{Down}{Enter}{Alt+F9}", 3);
+  ASSERT_FALSE(screensAnsweredWithEsc.empty());
+  const std::vector<std::string>& high = screensAnsweredWithEsc[0];
+  ASSERT_EQ(high.size(), 50u);
+  EXPECT_NE(text::toUtf8(high[2 + 46]).find("linia 47"), std::string::npos) << text::toUtf8(high[48]);
+  EXPECT_EQ(console::desktopRows(), 25);
+
+  // Twice: 25 rows again, 22 lines of the image on them.
+  screensAnsweredWithEsc.clear();
+  runLeavingWithEsc("2{Down}{Enter}{Alt+F9}{Alt+F9}", 3);
+  ASSERT_FALSE(screensAnsweredWithEsc.empty());
+  const std::vector<std::string>& low = screensAnsweredWithEsc[0];
+  ASSERT_EQ(low.size(), 25u);
+  EXPECT_NE(text::toUtf8(low[2 + 21]).find("linia 22"), std::string::npos) << text::toUtf8(low[23]);
 }
 
 // Another process holds the definition (its editor): editing it is refused;

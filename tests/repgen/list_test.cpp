@@ -42,6 +42,10 @@ class Listing : public RepgenTest {
 TEST_F(Listing, TitlesComeFromTheCachesMadeWhenMissing) {
   definition("A", "Aktywa", 80, {{.lp = 1, .formula = "1"}}, {"x"});
   definition("B", "Bilans", 80, {{.lp = 1, .formula = "1"}}, {"x"});
+  definition("C", "Cele", 80, {{.lp = 1, .formula = "1"}}, {"x"});
+  // A cache of another letter case is the definition's own.
+  ASSERT_TRUE(eval::writeMemFile(folder() + "c.ora", {{"ORANAZWA", Value("Male litery")}, {"ORASTR", Value(999)},
+                                                      {"ORAWIERSZ", Value(999)}, {"ORAKOLUMN", Value(80)}}));
   ASSERT_TRUE(eval::writeMemFile(folder() + "A.ORA", {{"ORANAZWA", Value("Z pamieci")}, {"ORASTR", Value(999)},
                                                       {"ORAWIERSZ", Value(999)}, {"ORAKOLUMN", Value(80)}}));
   ASSERT_FALSE(has("B.ORA"));
@@ -52,6 +56,8 @@ TEST_F(Listing, TitlesComeFromTheCachesMadeWhenMissing) {
   EXPECT_NE(shown.find("Z pamieci"), std::string::npos) << shown;
   EXPECT_NE(shown.find("Bilans"), std::string::npos) << shown;
   EXPECT_EQ(shown.find("Aktywa"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("Male litery"), std::string::npos) << shown;
+  EXPECT_FALSE(fs::exists(folder() + "C.ORA"));
   ASSERT_TRUE(has("B.ORA"));
   std::optional<TitleCache> b = READ_ORA_FILE("B");
   ASSERT_TRUE(b);
