@@ -24,6 +24,7 @@
 #include "output/setup.hpp"
 #include "platform/console/console.hpp"
 #include "platform/xbase/area.hpp"
+#include "print_target.hpp"
 #include "register_harness.hpp"
 #include "reports/mode.hpp"
 #include "reports/register_prints.hpp"
@@ -69,13 +70,7 @@ struct Year {
     bench::startLedgerYear(frontend);
     output::setupOutput();
     reports::registerReportFunctions();
-    output::PrinterDef d;
-    d.name = d.device = "Drukarka wirtualna";
-    d.type = output::PRN_DOT;
-    d.pageLength = 72;
-    d.pageWidth = 250;
-    output::setDefinitions({d});
-    output::PRNSGETDEFAULT();
+    bench::virtualPrinter();
     build();
   }
   ~Year() {
@@ -211,8 +206,7 @@ void print(benchmark::State& st, int table, Body body) {
     data::OPENKSO();
     if (table) data::TAVOOPEN(table, {}, {}, nullptr, "\\DANE\\");
     const std::string file = (y.bench.root / "WYDRUK.PRN").string();
-    output::restorePrintTarget(output::PrintTarget{file, ""});
-    output::PRNCONFGET(1, Value(file), true);
+    bench::printToFile(file);
     console::headless()->script(console::parseKeyScript("{PgDn}"));
     n = body();
     data::DBCLOSEANY();
