@@ -30,6 +30,7 @@
 #include "output/sink.hpp"
 #include "platform/console/console.hpp"
 #include "platform/eval/eval.hpp"
+#include "print_target.hpp"
 #include "register_harness.hpp"
 #include "reports/account_prints.hpp"
 #include "reports/mode.hpp"
@@ -79,13 +80,7 @@ struct Year {
              {"FKARCHIWUM", Value(false)}, {"MEMMC2", Value(false)}, {"MEMGRDEN", Value("T")},
              {"MEMSYNT", Value(3.0)}, {"MEMCZYBILA", Value(" ")}, {"MEMWYDN1", Value("T")}})
       eval::varSet(n, v);
-    output::PrinterDef d;
-    d.name = d.device = "Drukarka wirtualna";
-    d.type = output::PRN_DOT;
-    d.pageLength = 72;
-    d.pageWidth = 250;
-    output::setDefinitions({d});
-    output::PRNSGETDEFAULT();
+    bench::virtualPrinter();
     make();
   }
   ~Year() {
@@ -202,8 +197,7 @@ void report(benchmark::State& st, const std::string& keys, std::vector<int> tabl
     data::OPENKSO(false, std::nullopt, {}, false);
     for (int t : tables) data::TAVOOPEN(t, {}, {}, nullptr, std::string(kFolder));
     const std::string file = (y.root() / "WYDRUK.PRN").string();
-    output::restorePrintTarget(output::PrintTarget{file, ""});
-    output::PRNCONFGET(1, Value(file), true);
+    bench::printToFile(file);
     console::headless()->script(console::parseKeyScript(keys));
     n = body();
     data::DBCLOSEANY();

@@ -37,6 +37,7 @@
 #include "output/sink.hpp"
 #include "platform/eval/eval.hpp"
 #include "platform/eval/text.hpp"
+#include "print_target.hpp"
 #include "register_harness.hpp"
 #include "platform/console/console.hpp"
 #include "reports/document_lines.hpp"
@@ -85,13 +86,7 @@ struct Year {
              {"MEMMC", Value("202501")}, {"MEMMM", Value("11")}, {"ARCHROK", Value("202501")},
              {"FKARCHIWUM", Value(false)}, {"MEMMC2", Value(true)}, {"MEMGRDEN", Value("T")}})
       eval::varSet(n, v);
-    output::PrinterDef d;
-    d.name = d.device = "Drukarka wirtualna";
-    d.type = output::PRN_DOT;
-    d.pageLength = 72;
-    d.pageWidth = 250;
-    output::setDefinitions({d});
-    output::PRNSGETDEFAULT();
+    bench::virtualPrinter();
     // The users table, whose logins the ledger's "Wprow." column shows.
     fs::create_directories(bench.root / "RV/INSTAL");
     if (!data::TAVOOPEN(3, "", "AP")) std::abort();
@@ -232,8 +227,7 @@ double run(const char* folder, bool both, const std::string& scope) {
     else a->seek(Value(scope));
   }
   std::string file = (root() / "WYDRUK.PRN").string();
-  output::restorePrintTarget(output::PrintTarget{file, ""});
-  output::PRNCONFGET(1, Value(file), true);
+  bench::printToFile(file);
   reports::LedgerChoice c;
   c.table = both ? reports::kBothPostings : reports::kYearPostings;
   c.printEmpty = true;
@@ -290,8 +284,7 @@ void openYear(const std::string& keys) {
   data::OPENKSO(false, std::nullopt, {}, false);
   data::TAVOOPEN(134, {}, {}, nullptr, std::string(kYearOnly));
   std::string file = (root() / "WYDRUK.PRN").string();
-  output::restorePrintTarget(output::PrintTarget{file, ""});
-  output::PRNCONFGET(1, Value(file), true);
+  bench::printToFile(file);
   console::headless()->script(console::parseKeyScript(keys));
 }
 
@@ -438,8 +431,7 @@ BENCHMARK(BM_LedgerPeer)->ArgName("kind")->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(
 
 void printTarget() {
   std::string file = (root() / "WYDRUK.PRN").string();
-  output::restorePrintTarget(output::PrintTarget{file, ""});
-  output::PRNCONFGET(1, Value(file), true);
+  bench::printToFile(file);
 }
 
 void BM_Reconciliation(benchmark::State& st) {

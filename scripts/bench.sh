@@ -21,7 +21,7 @@ if [ "${1:-}" != "--no-build" ]; then
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZUX_SANITIZE=OFF -DZUX_TESTS=OFF \
     -DZUX_BENCH=ON -DZUX_WERROR=ON "${launcher[@]}" >/dev/null
   cmake --build "$build" -j"${ZUX_BENCH_JOBS:-$(nproc)}" --target \
-    bench_xbase bench_eval bench_reports bench_closes bench_posting bench_journals bench_output
+    bench_xbase bench_eval bench_reports bench_closes bench_posting bench_journals bench_output bench_register_prints
 fi
 
 mkdir -p "$out"
@@ -40,6 +40,7 @@ run bench_closes 'BM_ChartRebuild|BM_LedgerBal'
 run bench_posting 'BM_PostPackage'
 run bench_journals 'BM_YearlyRenumbering'
 run bench_output 'BM_Cpxchange852To1250|BM_Iconv852To1250'
+run bench_register_prints 'BM_CostRegisterPrint|BM_OpeningBalancePrint|BM_RebookYearPostings|BM_SqliteRebookYearPostings'
 echo "load after:  $(uptime)"
 
 python3 - "$out" <<'PY'
@@ -79,6 +80,9 @@ rows = [
     ('posting a 100,000-line package', 'BM_PostPackage', None, '0.5 s', '-'),
     ('yearly renumbering of the journals', 'BM_YearlyRenumbering', None, '3 s', '-'),
     ('code page 852 to 1250, 100 MB', 'BM_Cpxchange852To1250_100MB', 'BM_Iconv852To1250_100MB', '1 GB/s', 'iconv'),
+    ('cost register of 200,000 rows to a print file', 'BM_CostRegisterPrint', None, '1 s', '-'),
+    ('opening balance of 50,000 accounts to a print file', 'BM_OpeningBalancePrint', None, '0.5 s', '-'),
+    ('re-booking of 200,000 year postings into a package', 'BM_RebookYearPostings', 'BM_SqliteRebookYearPostings', '3x', 'SQLite'),
 ]
 head = ('work (1M records or postings)', 'ZUX, processor time', 'peer, processor time', 'ratio', 'goal', 'peak MB')
 table = []

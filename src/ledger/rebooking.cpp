@@ -213,7 +213,10 @@ bool TWORZPACZ(xbase::Area& source, xbase::Area& lines, const std::string& accou
     ++position;
     const double amount = source.get("WARTOSC").number();
     for (int line = 1; line <= 2; ++line) {
-      if (!data::ADDREC(false, true)) return position > last + 1;
+      if (!data::ADDREC(false, true)) {
+        lines.commit();
+        return position > last + 1;
+      }
       lines.put("NRDOW", Value(h.nrdow));
       lines.put("NR_POZ", Value(double(position), 6, 0));
       lines.put("KOL_POZ", Value(double(line), 4, 0));
@@ -231,9 +234,9 @@ bool TWORZPACZ(xbase::Area& source, xbase::Area& lines, const std::string& accou
       lines.put("DAT_ZMIANA", Value(today));
       lines.put("KONTO4", Value(""));
       lines.put("RODZ_POZ", Value(" "));
-      lines.commit();
     }
   }
+  lines.commit();
   return true;
 }
 

@@ -241,6 +241,7 @@ double DRUKKS(bool trial, bool preview) {
   const Fields fl{costs->fieldPos("KONTO4"), costs->fieldPos("KONTO5"), costs->fieldPos("WARTOSC"),
                   costs->fieldPos("MM"),     costs->fieldPos("DZIENNIK"), costs->fieldPos("LP")};
   auto names = std::make_shared<ChartNames>(kso);
+  auto shown = std::make_shared<AccountTexts>();
   auto periods = std::make_shared<PeriodNames>();
   auto lp = std::make_shared<long>(0);
   auto amount = std::make_shared<Money>();
@@ -275,9 +276,9 @@ double DRUKKS(bool trial, bool preview) {
     return moneySumsValue(std::move(s));
   };
   r.accumulate = add;
-  r.detail = [costs, fl, widths, money, names, periods, lp, amount, registers](const Value&, RecordValues&) {
+  r.detail = [costs, fl, widths, money, names, shown, periods, lp, amount, registers](const Value&, RecordValues&) {
     const std::string konto5 = field(*costs, fl.konto5);
-    std::vector<std::string> cells{number(*lp), K2S(konto5), (*names)(konto5), money(*amount),
+    std::vector<std::string> cells{number(*lp), (*shown)(konto5), (*names)(konto5), money(*amount),
                                    (*periods)(field(*costs, fl.mm))};
     if (registers) {
       const std::string lpText = trimmed(*costs, fl.lp);
@@ -293,8 +294,8 @@ double DRUKKS(bool trial, bool preview) {
   output::GroupLevel group;
   group.key = [](const Value&, RecordValues& v) { return v[0]; };
   group.accumulate = add;
-  group.header = [names, widths, headings, width](const Value& key, RecordValues&) {
-    return lines({Value("Konto zespołu 4 "_cp + K2S(key.text()) + std::string(10, ' ') + (*names)(key.text())),
+  group.header = [names, shown, widths, headings, width](const Value& key, RecordValues&) {
+    return lines({Value("Konto zespołu 4 "_cp + (*shown)(key.text()) + std::string(10, ' ') + (*names)(key.text())),
                   Value(dashes(width)), columns(widths, headings), Value(dashes(width))});
   };
   group.footer = [width, money, dlK](const Value& key, const Value& acc, RecordValues&) {
@@ -333,8 +334,9 @@ double DRUKKO(bool preview) {
     ++*lp;
     return true;
   };
-  r.detail = [f, widths, lp](const Value&, RecordValues&) {
-    return columns(widths, {number(*lp), K2S(std::string(f->account())), f->name()});
+  auto shown = std::make_shared<AccountTexts>();
+  r.detail = [f, widths, lp, shown](const Value&, RecordValues&) {
+    return columns(widths, {number(*lp), (*shown)(std::string(f->account())), f->name()});
   };
   r.levels.push_back(wholeReport([width](const Value&) { return Value(dashes(width)); }));
   std::vector<Value> titles{Value("Wydruk Planu Kont")};
@@ -383,8 +385,9 @@ double DRUKBO(bool trial, bool preview) {
     return moneySumsValue({s[0] + cur->opening.wn, s[1] + cur->opening.ma});
   };
   r.accumulate = add;
-  r.detail = [f, widths, cur, money](const Value&, RecordValues&) {
-    return columns(widths, {number(cur->lp), K2S(std::string(f->account())), f->offBalance() ? "(P)" : "",
+  auto shown = std::make_shared<AccountTexts>();
+  r.detail = [f, widths, cur, money, shown](const Value&, RecordValues&) {
+    return columns(widths, {number(cur->lp), (*shown)(std::string(f->account())), f->offBalance() ? "(P)" : "",
                             f->name(), money(cur->opening.wn), money(cur->opening.ma)});
   };
   output::GroupLevel whole = wholeReport([widths, width, money](const Value& acc) {
@@ -488,8 +491,9 @@ double DRUKPB(bool trial, bool preview) {
     return moneySumsValue({s[0] + cur->plan, s[1] + cur->execution, s[2] + cur->plan - cur->execution});
   };
   r.accumulate = add;
-  r.detail = [plan, zadanie, widths, cur, money, names](const Value&, RecordValues&) {
-    return columns(widths, {number(cur->lp), K2S(cur->account), (*names)(cur->account), field(*plan, zadanie),
+  auto shown = std::make_shared<AccountTexts>();
+  r.detail = [plan, zadanie, widths, cur, money, names, shown](const Value&, RecordValues&) {
+    return columns(widths, {number(cur->lp), (*shown)(cur->account), (*names)(cur->account), field(*plan, zadanie),
                             money(cur->plan), money(cur->execution), money(cur->plan - cur->execution),
                             eval::transform(Value(cur->percent, 7, 2), "@E 9999.99")});
   };

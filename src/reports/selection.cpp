@@ -197,6 +197,16 @@ std::string K2S(const std::string& account) {
   return text::padRight(shown, data::dlK() + 4);
 }
 
+std::string AccountTexts::operator()(const std::string& account) {
+  if (synthetic_ < 0) synthetic_ = std::max(accounts::UNI_STRU().syntheticLength, 0);
+  const std::string key = account.substr(0, std::size_t(synthetic_));
+  auto at = masks_.find(key);
+  if (at == masks_.end()) at = masks_.emplace(key, accounts::PIS_PICT(key)).first;
+  // A code longer than its structure has a picture of its own.
+  if (accounts::significantBeyond(account, at->second.length)) return K2S(account);
+  return text::padRight(eval::transform(Value(text::trim(account)), at->second.mask), data::dlK() + 4);
+}
+
 namespace {
 
 // The trimmed NAZWA of the record of `area` whose trimmed KONTO is the account.

@@ -6,11 +6,13 @@
 // a signed amount, control levels, the month bounds of a form, and the older
 // group walk over a mask with its S_ variables.
 #include <array>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "accounts/structure.hpp"
 #include "platform/eval/value.hpp"
 #include "platform/xbase/money.hpp"
 
@@ -78,6 +80,16 @@ std::string UST_PICT(std::optional<int> width = std::nullopt, std::optional<std:
 
 // K2S: the trimmed account in its structure picture, padded to DL_K + 4.
 std::string K2S(const std::string& account);
+// K2S over the lines of one printout: the plan's structure of each synthetic
+// account looked up once (a code longer than its structure as K2S shows it).
+class AccountTexts {
+ public:
+  std::string operator()(const std::string& account);
+
+ private:
+  int synthetic_ = -1;  // the synthetic account's length, taken at the first line
+  std::map<std::string, accounts::AccountMask> masks_;
+};
 // SKOK_NKSO: the trimmed name of the account in the chart of accounts (KSO, exact
 // key), else the default. SKOK_NAZ: the same from the plan of accounts (DEFPLK).
 std::string SKOK_NKSO(const std::string& account, const std::string& fallback);

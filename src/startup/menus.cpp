@@ -184,8 +184,11 @@ MenuDef dowodyMenu() {
 MenuDef mprzeksMenu() {
   return withBack("PRZEKSIĘGOWANIA"_cp,
                   {
+                      // The book month in XMC for this run only: left behind, it would
+                      // take the month buttons off every later printout's form.
                       entry("1 Obroty miesięczne"_cp, "FK_PRZEKM", run([] {
-                              eval::varSet("XMC", Value(data::memmm()));
+                              eval::PrivateScope vars;
+                              vars.declare("XMC", Value(data::memmm()));
                               ledger::OPENPRZEKS("M");
                             })),
                       entry("2 Obroty roczne", "FK_PRZEKR", run([] { ledger::OPENPRZEKS("R"); })),

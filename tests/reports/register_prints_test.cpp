@@ -103,10 +103,14 @@ TEST_F(RegisterPrints, TheBudgetKeepsTheExecutionPercentBounds) {
         {{"KONTO", Value("70000000")}, {"ZADANIE", Value("B")}, {"WARTOSC", Value(400.0)}},
         {{"KONTO", Value("70000001")}, {"ZADANIE", Value("C")}, {"WARTOSC", Value(50.0)}},
         {{"KONTO", Value("70000001")}, {"ZADANIE", Value("D")}, {"WARTOSC", Value(100.0)}}});
-  // The bounds chosen the time before are kept, and taken with the form.
-  reports::percentBounds() = {false, 50, 100};
+  // " Procent wykonania: " chosen in the form and its bounds typed; a
+  // second printout keeps both.
+  reports::percentBounds() = {};
+  coded("PB0", "{Down*4}{Space}{Down}50{Enter}100{Enter}{PgDn}3{PgDn}");
+  const std::string first = nonEmpty("   LP");
   coded("PB0", "{PgDn}3{PgDn}");
-  EXPECT_EQ(nonEmpty("   LP"), u8text(R"(   LP Konto         Nazwa                                    Zadanie              Plan         Wykonanie         Pozostało       %
+  EXPECT_EQ(nonEmpty("   LP"), first);
+  EXPECT_EQ(first, u8text(R"(   LP Konto         Nazwa                                    Zadanie              Plan         Wykonanie         Pozostało       %
 ----------------------------------------------------------------------------------------------------------------------------------
 ----------------------------------------------------------------------------------------------------------------------------------
     1 700-00-000    Sprzedaż krajowa                         B                  400,00            320,00             80,00   80,00
