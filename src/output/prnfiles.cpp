@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -224,12 +225,21 @@ bool printRange(LineReader& in, int first, int last) {
   bool sawText = false, printed = false;
   std::string line;
   bool ended = false;
-  auto pageMessage = [&] {
+  // The page shown and Esc looked for a few times a second, not at every page:
+  // walking a year's journal to its last pages passes thousands of them.
+  using Clock = std::chrono::steady_clock;
+  constexpr auto kEvery = std::chrono::milliseconds(100);
+  Clock::time_point shown{};
+  auto pageMessage = [&](bool always) {
+    Clock::time_point t = Clock::now();
+    if (!always && t - shown < kEvery) return false;
+    shown = t;
     bool inRange = page >= first && page <= last;
     ui::KOMENT((inRange ? "Drukowana strona: "_cp : "Przeglądana strona: "_cp) + std::to_string(page) +
                ", Esc-przerwanie");
+    return true;
   };
-  pageMessage();
+  pageMessage(true);
   for (;;) {
     // Pages before the range, once the width is known, are only counted.
     if (sawText && page < first && !in.skipToPageBreak()) break;
@@ -254,8 +264,7 @@ bool printRange(LineReader& in, int first, int last) {
       ++page;
       if (page > last) return printed;
       if (printed && page >= first) FILEDEVOUT(kFileNewPage);
-      pageMessage();
-      if (escPressed()) return printed;
+      if (pageMessage(page == first) && escPressed()) return printed;
       at = ff + 2;
     }
   }
@@ -343,10 +352,13 @@ bool PRINTFILE(const std::string& file) {
     setCurrentPrinterName(savedName);
     restorePrintTarget(savedTarget);
   });
-  setCurrentDefinition(definitionForInstalled(printer, false));
-  setCurrentPrinterName(printer);
-  targetPrinter(currentDefinition());
-  PrinterPtr p = WININITPRN(name) ? currentPrinter() : nullptr;
+  std::optional<PrinterDef> def = definitionForInstalled(printer, false);
+  if (def) {
+    setCurrentDefinition(*def);
+    setCurrentPrinterName(printer);
+    targetPrinter(*def);
+  }
+  PrinterPtr p = def && WININITPRN(name) ? currentPrinter() : nullptr;
   if (!p || !content || !p->StartDoc(name)) {
     ui::alert("Błąd podczas przygotowania wydruku pliku: "_cp + name);
     return false;

@@ -2,8 +2,9 @@
 // A private CUPS scheduler for the printing tests: its own configuration, socket
 // and port under a temporary folder, file devices allowed, and queues that take
 // raw jobs and write them whole to a file (a pass-through filter of its own, as
-// the scheduler runs no program for a job without one). CUPS_SERVER and
-// CUPS_SERVERROOT point the process's client library at it.
+// the scheduler runs no program for a job without one); a PDF queue stands for a
+// page printer. CUPS_SERVER and CUPS_SERVERROOT point the process's client
+// library at it.
 #include <signal.h>
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -48,6 +49,15 @@ class PrivateCups {
           "*OpenUI *PageSize: PickOne\n*DefaultPageSize: A4\n*PageSize A4: \"\"\n*CloseUI: *PageSize\n"
           "*DefaultImageableArea: A4\n*ImageableArea A4: \"0 0 595 842\"\n*DefaultPaperDimension: A4\n"
           "*PaperDimension A4: \"595 842\"\n");
+    // A page printer taking PDF as it comes, its paper A4 with 12 pt it cannot print on.
+    write("pdf.ppd",
+          "*PPD-Adobe: \"4.3\"\n*FormatVersion: \"4.3\"\n*FileVersion: \"1.0\"\n*LanguageVersion: English\n"
+          "*LanguageEncoding: ISOLatin1\n*PCFileName: \"ZUXPDF.PPD\"\n*Manufacturer: \"ZUX\"\n*Product: \"(ZUX)\"\n"
+          "*ModelName: \"ZUX pdf\"\n*ShortNickName: \"ZUX pdf\"\n*NickName: \"ZUX pdf\"\n"
+          "*PSVersion: \"(3010.000) 0\"\n*cupsFilter: \"application/pdf 0 zuxcopy\"\n"
+          "*OpenUI *PageSize: PickOne\n*DefaultPageSize: A4\n*PageSize A4: \"\"\n"
+          "*CloseUI: *PageSize\n*DefaultImageableArea: A4\n*ImageableArea A4: \"12 12 583 830\"\n"
+          "*DefaultPaperDimension: A4\n*PaperDimension A4: \"595 842\"\n");
     socket_ = (root_ / "cups.sock").string();
     int port = freePort();
     write("cupsd.conf", "Listen " + socket_ + "\nListen 127.0.0.1:" + std::to_string(port) +
@@ -108,6 +118,11 @@ class PrivateCups {
   bool addQueue(const std::string& name, const std::string& file) {
     return run("/usr/sbin/lpadmin -p '" + name + "' -E -v 'file://" + outFile(file) + "' -P '" +
                (root_ / "raw.ppd").string() + "'") == 0;
+  }
+  // A page printer's queue (PDF, 12 pt margins) writing each job to out/<file>.
+  bool addPdfQueue(const std::string& name, const std::string& file) {
+    return run("/usr/sbin/lpadmin -p '" + name + "' -E -v 'file://" + outFile(file) + "' -P '" +
+               (root_ / "pdf.ppd").string() + "'") == 0;
   }
   int run(const std::string& cmd) const { return std::system((cmd + " >/dev/null 2>&1").c_str()); }
   std::string outFile(const std::string& file) const { return (root_ / "out" / file).string(); }
