@@ -19,6 +19,8 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "support/capture.hpp"
 #include "support/temp_dir.hpp"
@@ -75,16 +77,22 @@ class PrivateCups {
       ::execl("/usr/sbin/cupsd", "cupsd", "-f", "-c", conf.c_str(), "-s", files.c_str(), static_cast<char*>(nullptr));
       ::_exit(127);
     }
+    for (const char* v : {"CUPS_SERVER", "CUPS_SERVERROOT"})
+      if (const char* now = std::getenv(v)) saved_.emplace_back(v, now);
     ::setenv("CUPS_SERVER", socket_.c_str(), 1);
     ::setenv("CUPS_SERVERROOT", r.c_str(), 1);
     for (int i = 0; i < 400 && !ready(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(25));
   }
+  // The scheduler stops; the process's client library points where it did before.
   ~PrivateCups() {
     if (pid_ > 0) {
       ::kill(pid_, SIGTERM);
       int status = 0;
       ::waitpid(pid_, &status, 0);
     }
+    ::unsetenv("CUPS_SERVER");
+    ::unsetenv("CUPS_SERVERROOT");
+    for (const auto& [v, value] : saved_) ::setenv(v, value.c_str(), 1);
   }
   PrivateCups(const PrivateCups&) = delete;
   PrivateCups& operator=(const PrivateCups&) = delete;
@@ -147,6 +155,7 @@ class PrivateCups {
   std::filesystem::path root_;
   std::string socket_;
   pid_t pid_ = -1;
+  std::vector<std::pair<const char*, std::string>> saved_;
 };
 
 }  // namespace zux::testing
