@@ -32,8 +32,8 @@ std::string lowerAscii(std::string_view s) {
   return out;
 }
 
-// The file of an installed face of the family and style; "" when fontconfig
-// finds only a stand-in of another family.
+}  // namespace
+
 std::string installedFace(const std::string& family, const std::string& style) {
   static std::mutex m;
   static std::map<std::string, std::string> cache;
@@ -65,8 +65,6 @@ std::string installedFace(const std::string& family, const std::string& style) {
   cache[key] = found;
   return found;
 }
-
-}  // namespace
 
 std::optional<FontFace> fontFace(const std::string& name) {
   std::string n = lowerAscii(text::trim(name));

@@ -28,6 +28,9 @@ struct FontFace {
 std::optional<FontFace> fontFace(const std::string& name);
 // The box face (DejaVu Sans Mono), "" when it is not installed.
 std::string boxFontFile();
+// The file of an installed face of a family in a style ("Regular", "Bold",
+// "Italic"); "" when fontconfig finds only a stand-in of another family.
+std::string installedFace(const std::string& family, const std::string& style);
 
 class PageDrawing {
  public:

@@ -1,7 +1,5 @@
 #include "output/stdprn.hpp"
 
-#include <fontconfig/fontconfig.h>
-
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -11,6 +9,7 @@
 #include "output/dispatcher.hpp"
 #include "output/printers.hpp"
 #include "output/prnsetup.hpp"
+#include "platform/eval/format.hpp"
 #include "platform/eval/text.hpp"
 #include "platform/os/paths.hpp"
 
@@ -24,39 +23,6 @@ constexpr double kMmPerInch = 25.4;
 // The finished pages go to the queue in blocks of this size.
 constexpr std::size_t kBlock = 64 * 1024;
 
-std::string lower(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
-}
-
-// An installed face of a family by weight and slant; nothing when fontconfig
-// has only a stand-in of another family.
-std::optional<FontFace> familyFace(const std::string& family, bool bold, bool italic) {
-  std::optional<FontFace> out;
-  FcConfig* config = FcInitLoadConfigAndFonts();
-  if (!config) return out;
-  FcPattern* p = FcPatternCreate();
-  FcPatternAddString(p, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
-  FcPatternAddInteger(p, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-  FcPatternAddInteger(p, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-  FcConfigSubstitute(config, p, FcMatchPattern);
-  FcDefaultSubstitute(p);
-  FcResult r = FcResultNoMatch;
-  if (FcPattern* match = FcFontMatch(config, p, &r)) {
-    FcChar8* file = nullptr;
-    FcChar8* fam = nullptr;
-    if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch &&
-        FcPatternGetString(match, FC_FAMILY, 0, &fam) == FcResultMatch &&
-        lower(reinterpret_cast<const char*>(fam)) == lower(family))
-      out = FontFace{reinterpret_cast<const char*>(file), {}};
-    FcPatternDestroy(match);
-  }
-  FcPatternDestroy(p);
-  FcConfigDestroy(config);
-  return out;
-}
-
 // The normal, bold and italic faces of a font name: the names the definitions
 // carry from Windows through their stand-ins, any other as an installed family.
 bool facesOf(const std::string& name, FontFace faces[3]) {
@@ -67,11 +33,12 @@ bool facesOf(const std::string& name, FontFace faces[3]) {
     faces[2] = fontFace(n + "-Oblique").value_or(*normal);
     return true;
   }
-  std::optional<FontFace> normal = familyFace(n, false, false);
-  if (!normal) return false;
-  faces[0] = *normal;
-  faces[1] = familyFace(n, true, false).value_or(*normal);
-  faces[2] = familyFace(n, false, true).value_or(*normal);
+  std::string normal = installedFace(n, "Regular");
+  if (normal.empty()) return false;
+  std::string bold = installedFace(n, "Bold"), italic = installedFace(n, "Italic");
+  faces[0] = FontFace{normal, {}};
+  faces[1] = FontFace{bold.empty() ? normal : bold, {}};
+  faces[2] = FontFace{italic.empty() ? normal : italic, {}};
   return true;
 }
 
@@ -475,7 +442,7 @@ bool readPagePrinter(PrinterDef& d) {
   if (!p.Create()) return false;
   std::vector<std::string> fonts = printerFonts(238);
   bool courier = std::any_of(fonts.begin(), fonts.end(), [](const std::string& f) {
-    return lower(f).rfind("courier new ce", 0) == 0;
+    return eval::lower(f).rfind("courier new ce", 0) == 0;
   });
   d.font = courier || fonts.empty() ? "Courier New CE" : fonts.front();
   d.charSet = 238;
