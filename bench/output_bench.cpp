@@ -217,8 +217,9 @@ const std::string& journal17000() {
     std::string n = "DZIENNIK.PRN";
     if (fs::exists(n) && fs::file_size(n) > (140u << 20)) return n;
     std::ofstream out(n, std::ios::binary);
-    std::string line = std::string(120, 'x') + " Łódź 123"_cp + "\r\n";
+    std::string line = std::string(120, 'x') + " Łódź 123"_cp;
     line.resize(130, ' ');
+    line += "\r\n";
     for (int p = 1; p <= 17000; ++p) {
       if (p > 1) out << "\f\r";
       for (int l = 0; l < 66; ++l) out << line;

@@ -268,6 +268,61 @@ DemoResult createDemoInstallation(int year) {
   return r;
 }
 
+namespace {
+
+// The printer setup's test form "frmtest" in the installation folder (left as
+// it is when there is one): a frame drawn with the box characters, the Polish
+// letters, and the date of the printout as its one field.
+bool writeTestForm(std::string* error) {
+  const std::string folder = local(kInstall);
+  const std::string table = folder + "{frmtest.DBF";
+  if (os::exists(os::findNoCase(table))) return true;
+  constexpr int kWidth = 60;
+  auto framed = [&](const std::string& text) {
+    std::string line = "║ "_cp + text;
+    line.resize(kWidth - 1, ' ');
+    return line + "║"_cp;
+  };
+  std::string top = "╔"_cp, bottom = "╚"_cp;
+  for (int i = 0; i < kWidth - 2; ++i) {
+    top += "═"_cp;
+    bottom += "═"_cp;
+  }
+  const std::vector<std::string> lines = {top + "╗"_cp,
+                                          framed("FORMULARZ TESTOWY"),
+                                          framed("Polskie litery: ĄĆĘŁŃÓŚŹŻ ąćęłńóśźż"_cp),
+                                          framed("Data wydruku:"),
+                                          bottom + "╝"_cp};
+  try {
+    xbase::Workspace::create(table, {{"LINIA", 'C', kWidth, 0}, {"NRLINII", 'N', 4, 0}, {"ZNAKI", 'C', 42, 0}});
+    xbase::Workspace ws;
+    xbase::Area& a = ws.use(table, {.alias = "FRMTEST", .share = xbase::Share::Exclusive});
+    int n = 0;
+    for (const std::string& l : lines) {
+      a.append();
+      a.put("LINIA", Value(l));
+      a.put("NRLINII", Value(++n));
+      a.put("ZNAKI", Value(""));
+    }
+    ws.closeAll();
+  } catch (const std::exception& e) {
+    if (error) *error = "Nie można utworzyć formularza testowego: "_cp + e.what();
+    return false;
+  }
+  // The date on the fourth line, from its 17th column.
+  const std::vector<eval::MemEntry> variables = {{"F_ZMMAX", Value("1")}, {"F_ZM", Value("DTOC(DATE())\x01")},
+                                                 {"F_PI", Value("\x01")},   {"F_WI", Value("004")},
+                                                 {"F_KO", Value("017")},     {"F_DR", Value("   ")}};
+  std::string why;
+  if (!eval::writeMemFile(folder + "{frmtest.mem", variables, &why)) {
+    if (error) *error = "Nie można zapisać formularza testowego: "_cp + why;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 DemoResult defineDemoPrinter() {
   DemoResult r;
   // Its driver: a new line and a new page as in a print file, no other codes.
@@ -282,6 +337,7 @@ DemoResult defineDemoPrinter() {
     r.message = "Nie można zapisać PRINTERS.CFG w "_cp + os::root() + ": " + std::strerror(written.error);
     return r;
   }
+  if (!writeTestForm(&r.message)) return r;
   session::INITDEFPRMS();
   session::INITVALPRMS("");
   Value stored = session::GETPARVAL("PRINTERS");

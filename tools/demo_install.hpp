@@ -46,8 +46,8 @@ bool storeDemoUser(const std::string& number, const std::string& ident, const st
 // definitions live in his key-value store, ZUX_REGISTRY): one virtual printer,
 // the default, which writes what it prints as text to a file named at each
 // printout, with its plain-text driver in the installation's PRINTERS.CFG
-// (written when there is none). Definitions the user already has are left as
-// they are.
+// (written when there is none), and the printer setup's test form "frmtest"
+// beside it. Definitions the user already has are left as they are.
 DemoResult defineDemoPrinter();
 
 // Registers what the table code needs with the evaluator, installs the session

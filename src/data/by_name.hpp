@@ -7,6 +7,7 @@
 // compiler refuses any other. Once a part comes in, its functions leave the list
 // and their callers call them directly (a test over the program's set-up finds
 // a listed function that is registered).
+#include <array>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -22,10 +23,8 @@ struct PendingFunction {
 };
 
 // The functions the code calls by name, by the part of the system that brings
-// them.
-inline constexpr PendingFunction kPendingFunctions[] = {
-    {"WIN_STDPRN", "Windows printer objects"},
-};
+// them (none now: every part the code calls is in the program).
+inline constexpr std::array<PendingFunction, 0> kPendingFunctions{};
 
 constexpr bool isPendingFunction(std::string_view name) {
   for (const PendingFunction& f : kPendingFunctions)

@@ -639,8 +639,7 @@ bool WYDRUK(const Value& exportBlock, const std::string& exportLabel, const Valu
       }
     } else if (code == DEST_FILE) {
       PrinterDef def = currentDefinition();
-      bool openIt = ISPRNDEVICE(currentPrinterName()) > 0 &&
-                    (def.type != PRN_PAGE || data::canCallByName("WIN_STDPRN")) && def.type != PRN_PDF;
+      bool openIt = ISPRNDEVICE(currentPrinterName()) > 0 && def.type != PRN_PDF;
       if (openIt) WININITPRN(id);
       if (PRNSETOUTFILE()) {
         WINENDPRN();

@@ -32,8 +32,8 @@ std::string lowerAscii(std::string_view s) {
   return out;
 }
 
-// The file of an installed face of the family and style; "" when fontconfig
-// finds only a stand-in of another family.
+}  // namespace
+
 std::string installedFace(const std::string& family, const std::string& style) {
   static std::mutex m;
   static std::map<std::string, std::string> cache;
@@ -65,8 +65,6 @@ std::string installedFace(const std::string& family, const std::string& style) {
   cache[key] = found;
   return found;
 }
-
-}  // namespace
 
 std::optional<FontFace> fontFace(const std::string& name) {
   std::string n = lowerAscii(text::trim(name));
@@ -139,6 +137,7 @@ struct PageDrawing::Impl {
   HPDF_Font normal = nullptr, boldF = nullptr, italicF = nullptr, box = nullptr, font = nullptr;
   std::map<std::string, std::string> loaded;  // TrueType file -> the document's font name
   bool landscape = false;
+  double paperW = 0, paperH = 0;  // points; 0: A4
   double margins[4] = {0, 0, 0, 0};  // points
   double size = 10, drawSize = 10, factor = 1, cw = 6, space = 6, boxScale = 1;
   double pageW = 0, pageH = 0, textH = 0;
@@ -158,6 +157,11 @@ struct PageDrawing::Impl {
     if (page) {
       w = pageW;
       h = pageH;
+      return;
+    }
+    if (paperW > 0 && paperH > 0) {
+      w = paperW;
+      h = paperH;
       return;
     }
     // A4 in points, as libharu sizes it.
@@ -276,9 +280,15 @@ bool PageDrawing::loadFonts(const FontFace& normal, const FontFace& bold, const 
 void PageDrawing::setLandscape(bool on) { d_->landscape = on; }
 bool PageDrawing::landscape() const { return d_->landscape; }
 
+void PageDrawing::setPageSize(double width, double height) {
+  d_->paperW = std::max(0.0, width * d_->k);
+  d_->paperH = std::max(0.0, height * d_->k);
+}
+
 void PageDrawing::setMargins(double left, double right, double top, double bottom) {
   double v[4] = {left, right, top, bottom};
   for (int i = 0; i < 4; ++i) d_->margins[i] = std::max(0.0, v[i] * d_->k);
+  if (d_->page) d_->textH = d_->pageH - d_->margins[2];
 }
 
 void PageDrawing::setFontSize(double size) {
@@ -335,7 +345,12 @@ void PageDrawing::newPage() {
     HPDFExec(HPDF_OK);
     return;
   }
-  HPDF_Page_SetSize(m.page, HPDF_PAGE_SIZE_A4, m.landscape ? HPDF_PAGE_LANDSCAPE : HPDF_PAGE_PORTRAIT);
+  if (m.paperW > 0 && m.paperH > 0) {
+    HPDF_Page_SetWidth(m.page, static_cast<HPDF_REAL>(m.paperW));
+    HPDF_Page_SetHeight(m.page, static_cast<HPDF_REAL>(m.paperH));
+  } else {
+    HPDF_Page_SetSize(m.page, HPDF_PAGE_SIZE_A4, m.landscape ? HPDF_PAGE_LANDSCAPE : HPDF_PAGE_PORTRAIT);
+  }
   m.pageW = HPDF_Page_GetWidth(m.page);
   m.pageH = HPDF_Page_GetHeight(m.page);
   m.textH = m.pageH - m.margins[2];
@@ -438,6 +453,12 @@ void PageDrawing::subScript(bool on) {
     m.rise += m.ssSize / 4;
     m.drawSize = m.ssSize;
   }
+}
+
+void PageDrawing::setDrawSize(double size, double rise) {
+  Impl& m = *d_;
+  if (size > 0) m.drawSize = size * m.k;
+  m.rise = rise * m.k;
 }
 
 void PageDrawing::setFill(double r, double g, double b) {

@@ -28,6 +28,9 @@ struct FontFace {
 std::optional<FontFace> fontFace(const std::string& name);
 // The box face (DejaVu Sans Mono), "" when it is not installed.
 std::string boxFontFile();
+// The file of an installed face of a family in a style ("Regular", "Bold",
+// "Italic"); "" when fontconfig finds only a stand-in of another family.
+std::string installedFace(const std::string& family, const std::string& style);
 
 class PageDrawing {
  public:
@@ -47,7 +50,11 @@ class PageDrawing {
   bool loadFonts(const FontFace& normal, const FontFace& bold, const FontFace& italic, const std::string& boxFile);
   void setLandscape(bool on);
   bool landscape() const;
-  // Margins in device units; they apply from the next page and the next grid.
+  // The page as it lies, in device units, from the next page on; nothing set
+  // (or 0): A4, turned by the landscape flag.
+  void setPageSize(double width, double height);
+  // Margins in device units; they apply to the positions set after them (the
+  // top one to the rows of the page under way too) and to the next grid.
   void setMargins(double left, double right, double top, double bottom);
 
   // The font size in device units; a new size recomputes the grid.
@@ -79,6 +86,9 @@ class PageDrawing {
   void italic(bool on);
   void superScript(bool on);
   void subScript(bool on);
+  // The size text is drawn at and its rise over the line, in device units,
+  // leaving the grid as it is (a printer's own scripts).
+  void setDrawSize(double size, double rise);
   // Each component 0 to 1 (anything else 0).
   void setFill(double r, double g, double b);
 

@@ -7,12 +7,12 @@
 #include <sstream>
 #include <utility>
 
-#include "data/by_name.hpp"
 #include "output/dodpar.hpp"
 #include "output/dotprn.hpp"
 #include "output/prnsetup.hpp"
 #include "output/pdf.hpp"
 #include "output/services.hpp"
+#include "output/stdprn.hpp"
 #include "output/sink.hpp"
 #include "output/textout.hpp"
 #include "platform/eval/eval.hpp"
@@ -250,6 +250,10 @@ struct State {
   ControlCodes codes = builtInCodes();
   bool driverLoaded = false;
   PrintTarget target;
+  // Several outputs as one page-printer document: the printer object stays
+  // between them (kept here while no output runs).
+  bool oneDocument = false;
+  std::shared_ptr<Win_StdPrn> kept;
   // The printers are loaded at start and again after the data-set choice: the
   // user is told once per process that there are none, and asked once what to
   // do without a default one (-1: not yet; else the button chosen, 0 none).
@@ -355,6 +359,7 @@ PrinterPtr currentPrinter() {
 void resetPrinters() {
   OutputLock lock(outputMutex());
   if (st().object) st().object->Destroy();
+  if (st().kept) st().kept->Destroy();
   st() = State{};
   setPrintFile("");
 }
@@ -401,7 +406,7 @@ std::vector<std::string> synchronisationCandidates(const std::string& name, cons
   return out;
 }
 
-PrinterDef definitionForInstalled(const std::string& name, bool makeDefault) {
+std::optional<PrinterDef> definitionForInstalled(const std::string& name, bool makeDefault) {
   PrinterDef d;
   d.name = d.device = name;
   d.isDefault = makeDefault;
@@ -409,10 +414,13 @@ PrinterDef definitionForInstalled(const std::string& name, bool makeDefault) {
     d.type = PRN_DOT;
     return d;
   }
-  // A page printer: its defaults, the font fitting waits for the page device.
   d.type = PRN_PAGE;
   d.eject = false;
   d.quality = 600;
+  if (!readPagePrinter(d)) {
+    ui::alert("Błąd w trakcie odczytu danych z drukarki"_cp);
+    return std::nullopt;
+  }
   return d;
 }
 
@@ -464,8 +472,10 @@ bool PRNGETCONFIG() {
       bool haveDefault = false;
       for (const std::string& name : system) {
         bool def = !haveDefault && name == s.sysDefault;
+        std::optional<PrinterDef> d = definitionForInstalled(name, def);
+        if (!d) continue;
         haveDefault |= def;
-        s.list.push_back(definitionForInstalled(name, def));
+        s.list.push_back(*d);
       }
       ui::KOMENT("Zapis danych o zainstalowanych drukarkach..."_cp);
       saveDefinitions();
@@ -502,8 +512,10 @@ bool PRNGETCONFIG() {
         PRNSETCONFIG();
       }
     }
-    if (choice == 4 && !s.sysDefault.empty()) {
-      setCurrentDefinition(definitionForInstalled(s.sysDefault, true));
+    std::optional<PrinterDef> fromWindows =
+        choice == 4 && !s.sysDefault.empty() ? definitionForInstalled(s.sysDefault, true) : std::nullopt;
+    if (fromWindows) {
+      setCurrentDefinition(*fromWindows);
       s.currentName = s.sysDefault;
     } else if (PRNSGETDEFAULT() == 0) {
       PrinterDef none;
@@ -588,16 +600,18 @@ std::string PRNWIDTH(int width) {
   State& s = st();
   if (s.object && device() == Device::Printer) return s.object->CharPrnWidth(width);
   if (exportActive()) return "";
-  if (s.target.file.empty() && s.current.type != PRN_DOT) {
-    if (width <= s.current.pageWidth) return "";
-    int w = std::min(width, 3 * s.current.pageWidth);
-    double inches = pageInches(s.current);
-    int density = inches > 0 ? static_cast<int>(std::ceil(w / inches - 1e-9)) : 0;
-    std::string code = "~~W" + std::to_string(density);
-    code.resize(8, ' ');
-    return code;
-  }
+  if (s.target.file.empty() && s.current.type != PRN_DOT) return pageWidthCode(s.current.pageWidth, s.current.cpi, width);
   return dotWidthCode(s.codes.values, s.current.pageWidth, width);
+}
+
+std::string pageWidthCode(int baseWidth, double cpi, int width) {
+  if (width <= baseWidth) return "";
+  int w = std::min(width, 3 * baseWidth);
+  double inches = cpi > 0 ? std::floor(baseWidth / cpi * 10 + 1e-9) / 10 : 0;
+  int density = inches > 0 ? static_cast<int>(std::ceil(w / inches - 1e-9)) : 0;
+  std::string code = "~~W" + std::to_string(density);
+  code.resize(8, ' ');
+  return code;
 }
 
 int PRNWIDMAX() {
@@ -632,6 +646,52 @@ PrinterPtr SETOBJPRINTER(PrinterPtr p) {
   return old;
 }
 
+namespace {
+
+// Opens the page printer of the current definition, or takes the one the
+// one-document mode kept, and copies what it made of the definition back.
+bool openPagePrinter(State& s) {
+  PrinterDef& d = s.current;
+  std::shared_ptr<Win_StdPrn> p = s.oneDocument ? std::exchange(s.kept, nullptr) : nullptr;
+  if (p && p->PrinterName != s.currentName) {
+    p->Destroy();
+    p.reset();
+  }
+  if (!p) {
+    p = std::make_shared<Win_StdPrn>(s.currentName);
+    p->paper = d.paper;
+    p->landscape = d.landscape;
+    p->quality = d.quality;
+    p->lOneDocument = s.oneDocument;
+    if (!p->Create()) return false;
+  }
+  p->lOneDocument = s.oneDocument;
+  p->CharSet(d.charSet);
+  p->SetFont(d.font, d.fontSize, d.cpi);
+  // A margin of 0 leaves the printer's own.
+  if (d.margins[0] > 0) p->SetLeftMarginMM(d.margins[0]);
+  if (d.margins[1] > 0) p->SetRightMarginMM(d.margins[1]);
+  if (d.margins[2] > 0) p->SetTopMarginMM(d.margins[2]);
+  if (d.margins[3] > 0) p->SetBottomMarginMM(d.margins[3]);
+  d.device = p->PrinterName;
+  d.font = p->FontName();
+  d.fontSize = p->FontPointSize();
+  d.cpi = p->CharsPerInch();
+  d.paper = p->paper;
+  d.landscape = p->landscape;
+  d.quality = p->quality;
+  d.pageLength = p->MaxRow();
+  d.pageWidth = p->MaxCol();
+  d.margins[0] = p->SetLeftMarginMM();
+  d.margins[1] = p->SetRightMarginMM();
+  d.margins[2] = p->SetTopMarginMM();
+  d.margins[3] = p->SetBottomMarginMM();
+  s.object = p;
+  return true;
+}
+
+}  // namespace
+
 bool WININITPRN(const std::string& document) {
   OutputLock lock(outputMutex());
   State& s = st();
@@ -647,18 +707,16 @@ bool WININITPRN(const std::string& document) {
     s.object.reset();
   }
   PrinterDef& d = s.current;
+  if (d.type != PRN_PAGE && s.kept) {
+    s.kept->Destroy();
+    s.kept.reset();
+  }
   auto failed = [&] {
     ui::alert("Błąd podczas próby przygotowania do wydruku drukarki:;"_cp + s.currentName);
     return false;
   };
-  if (d.type == PRN_PAGE) {
-    Value made;
-    if (!callLater("WIN_STDPRN", Args{Value(s.currentName), Value(document)}, &made)) return false;
-    auto p = made.as<Printer>();
-    if (!p) return failed();
-    s.object = p;
-    return true;
-  }
+  if (d.type == PRN_PAGE) return openPagePrinter(s) || failed();
+  s.oneDocument = false;
   if (d.type == PRN_PDF) {
     // The writer asks for its file, proposing the document's name.
     if (!STARTTOPDF({}, document)) return false;
@@ -693,7 +751,9 @@ void WINENDPRN() {
   OutputLock lock(outputMutex());
   State& s = st();
   if (s.current.type == PRN_PDF) ENDTOPDF();
-  if (s.object) s.object->Destroy();
+  auto page = std::dynamic_pointer_cast<Win_StdPrn>(s.object);
+  if (s.oneDocument && page) s.kept = page;
+  else if (s.object) s.object->Destroy();
   s.object.reset();
 }
 
@@ -828,7 +888,23 @@ bool SETDEFPRINTER(const std::string& name) {
   return PRNGETCONFIG();
 }
 
-bool SETONEDOCUMENT(bool) { return false; }
+bool SETONEDOCUMENT(bool on) {
+  OutputLock lock(outputMutex());
+  State& s = st();
+  bool was = s.oneDocument;
+  s.oneDocument = on && s.current.type == PRN_PAGE;
+  if (was && !s.oneDocument) {
+    // Off: the document kept so far goes to the printer.
+    if (s.kept) s.kept->Destroy();
+    s.kept.reset();
+    if (auto page = std::dynamic_pointer_cast<Win_StdPrn>(s.object)) {
+      page->Destroy();
+      s.object.reset();
+    }
+  }
+  if (auto page = std::dynamic_pointer_cast<Win_StdPrn>(s.object)) page->lOneDocument = s.oneDocument;
+  return was;
+}
 
 bool PRNREADY(const std::string& dev) {
   std::string name = trim(dev);

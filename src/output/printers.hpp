@@ -105,9 +105,11 @@ int matchName(const std::vector<std::string>& names, const std::string& name);
 // The installed names a definition's name may stand for after a remote session
 // renamed it (its last word differs); empty when it needs no change.
 std::vector<std::string> synchronisationCandidates(const std::string& name, const std::vector<std::string>& installed);
-// A definition built for an installed printer (without dialogs for the page
-// printer, whose font fitting needs the page device).
-PrinterDef definitionForInstalled(const std::string& name, bool makeDefault);
+// A definition built for an installed printer: a page printer is read from
+// its queue (font, paper, the font fitted, margins); nothing, after "Błąd w
+// trakcie odczytu danych z drukarki", when it cannot be read. The PDF emulator
+// is not built here (its identifier is asked).
+std::optional<PrinterDef> definitionForInstalled(const std::string& name, bool makeDefault);
 
 // ---------------------------------------------------------------------------
 // The functions by their names.
@@ -118,6 +120,9 @@ std::string PRNPARGET(int n, const std::optional<std::string>& value = std::null
 eval::Value PRNPARINTER(int n);
 int PRNGETCODE(std::optional<int> code);
 std::string PRNWIDTH(int width);
+// The page printer's width rule: for a report wider than `baseWidth` (at most
+// three times it) the density that fits it on the page's inches at `cpi`.
+std::string pageWidthCode(int baseWidth, double cpi, int width);
 int PRNWIDMAX();
 int PRNLENGTHPRN();
 int PRNWIDTHPRN();

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -108,18 +109,29 @@ class LineReader {
  public:
   explicit LineReader(int fd) : fd_(fd) { buf_.resize(1 << 20); }
 
-  // The next line; false at the end of the file or on a read error.
+  // The next line; false at the end of the file or on a read error. A page
+  // break ends the line before it too (*ended false, as at the end of a file
+  // without a last new line), so a file whose lines end in CR alone is still
+  // read a page at a time.
   bool next(std::string& line, bool& ended) {
     line.clear();
     for (;;) {
       const char* start = buf_.data() + pos_;
-      const void* lf = std::memchr(start, '\n', end_ - pos_);
+      std::size_t from = pos_ + (line.empty() && pos_ < end_ && *start == '\f' ? 1 : 0);
+      std::size_t ff = pageBreakFrom(from);
+      const void* lf = std::memchr(start, '\n', ff - pos_);
       if (lf) {
         std::size_t n = std::size_t(static_cast<const char*>(lf) - start);
         line.append(start, n);
         pos_ += n + 1;
         if (!line.empty() && line.back() == '\r') line.pop_back();
         ended = true;
+        return true;
+      }
+      if (ff < end_) {
+        line.append(start, ff - pos_);
+        pos_ = ff;
+        ended = false;
         return true;
       }
       line.append(start, end_ - pos_);
@@ -161,8 +173,20 @@ class LineReader {
   int error() const { return error_; }
 
  private:
+  // The first FF of the buffer at or after `from` (end_ when there is none),
+  // looked for once a page, not once a line.
+  std::size_t pageBreakFrom(std::size_t from) {
+    if (from > end_) from = end_;
+    if (ffKnown_ && ffAt_ >= from) return ffAt_;
+    const void* f = std::memchr(buf_.data() + from, '\f', end_ - from);
+    ffAt_ = f ? std::size_t(static_cast<const char*>(f) - buf_.data()) : end_;
+    ffKnown_ = true;
+    return ffAt_;
+  }
+
   // Reads the next block after what is left unread; false at the end or on an error.
   bool fill(bool keep = false) {
+    ffKnown_ = false;
     std::size_t left = keep ? end_ - pos_ : 0;
     if (left) std::memmove(buf_.data(), buf_.data() + pos_, left);
     pos_ = 0;
@@ -180,6 +204,8 @@ class LineReader {
   int fd_;
   std::string buf_;
   std::size_t pos_ = 0, end_ = 0;
+  std::size_t ffAt_ = 0;
+  bool ffKnown_ = false;
   int error_ = 0;
 };
 
@@ -224,12 +250,21 @@ bool printRange(LineReader& in, int first, int last) {
   bool sawText = false, printed = false;
   std::string line;
   bool ended = false;
-  auto pageMessage = [&] {
+  // The page shown and Esc looked for a few times a second, not at every page:
+  // walking a year's journal to its last pages passes thousands of them.
+  using Clock = std::chrono::steady_clock;
+  constexpr auto kEvery = std::chrono::milliseconds(100);
+  Clock::time_point shown{};
+  auto pageMessage = [&](bool always) {
+    Clock::time_point t = Clock::now();
+    if (!always && t - shown < kEvery) return false;
+    shown = t;
     bool inRange = page >= first && page <= last;
     ui::KOMENT((inRange ? "Drukowana strona: "_cp : "Przeglądana strona: "_cp) + std::to_string(page) +
                ", Esc-przerwanie");
+    return true;
   };
-  pageMessage();
+  pageMessage(true);
   for (;;) {
     // Pages before the range, once the width is known, are only counted.
     if (sawText && page < first && !in.skipToPageBreak()) break;
@@ -254,8 +289,7 @@ bool printRange(LineReader& in, int first, int last) {
       ++page;
       if (page > last) return printed;
       if (printed && page >= first) FILEDEVOUT(kFileNewPage);
-      pageMessage();
-      if (escPressed()) return printed;
+      if (pageMessage(page == first) && escPressed()) return printed;
       at = ff + 2;
     }
   }
@@ -343,10 +377,13 @@ bool PRINTFILE(const std::string& file) {
     setCurrentPrinterName(savedName);
     restorePrintTarget(savedTarget);
   });
-  setCurrentDefinition(definitionForInstalled(printer, false));
-  setCurrentPrinterName(printer);
-  targetPrinter(currentDefinition());
-  PrinterPtr p = WININITPRN(name) ? currentPrinter() : nullptr;
+  std::optional<PrinterDef> def = definitionForInstalled(printer, false);
+  if (def) {
+    setCurrentDefinition(*def);
+    setCurrentPrinterName(printer);
+    targetPrinter(*def);
+  }
+  PrinterPtr p = def && WININITPRN(name) ? currentPrinter() : nullptr;
   if (!p || !content || !p->StartDoc(name)) {
     ui::alert("Błąd podczas przygotowania wydruku pliku: "_cp + name);
     return false;

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -13,8 +14,10 @@
 #include "output/dispatcher.hpp"
 #include "output/files.hpp"
 #include "output/forms.hpp"
+#include "output/pdf.hpp"
 #include "output/services.hpp"
 #include "output/sink.hpp"
+#include "output/stdprn.hpp"
 #include "output/textout.hpp"
 #include "platform/console/get.hpp"
 #include "platform/eval/eval.hpp"
@@ -217,17 +220,7 @@ PageFit measurePage(const PrinterDef& d) {
   const Paper& p = paperOf(d.paper);
   f.width = d.landscape ? p.length : p.width;
   f.length = d.landscape ? p.width : p.length;
-  if (d.type == PRN_PAGE) {
-    if (auto m = os::spool::defaultMedia(d.device)) {
-      double mm[4] = {m->left, m->right, m->top, m->bottom};
-      // The queue's margins belong to its paper as it stands; turned with the page.
-      if (d.landscape) {
-        f.minMargins[0] = mm[2], f.minMargins[1] = mm[3], f.minMargins[2] = mm[1], f.minMargins[3] = mm[0];
-      } else {
-        std::copy(mm, mm + 4, f.minMargins);
-      }
-    }
-  }
+  if (d.type == PRN_PAGE) queueMargins(d.device, d.landscape, f.minMargins);
   double m[4];
   for (int i = 0; i < 4; ++i) m[i] = std::max(d.margins[i], f.minMargins[i]);
   double w = f.width - m[0] - m[1], h = f.length - m[2] - m[3];
@@ -677,8 +670,10 @@ std::vector<PrinterDef> fromSystem() {
   bool haveDefault = false;
   for (const std::string& name : dests->names) {
     bool def = !haveDefault && name == dests->defaultName;
+    std::optional<PrinterDef> d = definitionForInstalled(name, def);
+    if (!d) continue;
     haveDefault |= def;
-    list.push_back(definitionForInstalled(name, def));
+    list.push_back(*d);
   }
   return list;
 }
@@ -762,8 +757,7 @@ Leave definitionsDialog(std::vector<PrinterDef>& list, std::size_t& idx) {
     int k = ui::alertChoice("Nowa drukarka", offered, 1, "Drukarka: ");
     if (k <= 0) return;
     std::string name = offered[std::size_t(k - 1)];
-    std::optional<PrinterDef> made =
-        name == kPdfEmulator ? pdfEmulator() : std::optional<PrinterDef>(definitionForInstalled(name, false));
+    std::optional<PrinterDef> made = name == kPdfEmulator ? pdfEmulator() : definitionForInstalled(name, false);
     if (!made) return;
     if (idx < list.size()) list[idx] = *cur;
     list.push_back(*made);
@@ -892,9 +886,49 @@ std::pair<std::string, std::string> ruler(int width) {
   return {tens, units};
 }
 
+// The margins of a page printer or of the PDF writer, changed for parts of the
+// test page and put back.
+class PageMargins {
+ public:
+  PageMargins(Printer& p, const PrinterDef& d)
+      : std_(dynamic_cast<Win_StdPrn*>(&p)), pdf_(dynamic_cast<TPDFDrvr*>(&p)) {
+    if (std_) saved_ = {std_->LeftMargin(), std_->RightMargin(), std_->TopMargin(), std_->BottomMargin()};
+    else std::copy(d.margins, d.margins + 4, points_);
+    std::copy(saved_.begin(), saved_.end(), now_);
+    std::copy(points_, points_ + 4, nowPt_);
+  }
+  bool any() const { return std_ || pdf_; }
+  // Margin i (left, right, top, bottom) set to none.
+  void clear(int i) {
+    if (std_) {
+      const int edge[4] = {0, std_->PageWidth(), 0, std_->PageHeight()};
+      now_[i] = edge[i];
+    }
+    nowPt_[i] = 0;
+    apply();
+  }
+  // Margin i put back as it was.
+  void restore(int i) {
+    now_[i] = saved_[std::size_t(i)];
+    nowPt_[i] = points_[i];
+    apply();
+  }
+
+ private:
+  void apply() {
+    if (std_) std_->SetMargins(now_[0], now_[1], now_[2], now_[3]);
+    else if (pdf_) pdf_->drawing().setMargins(nowPt_[0], nowPt_[1], nowPt_[2], nowPt_[3]);
+  }
+  Win_StdPrn* std_;
+  TPDFDrvr* pdf_;
+  std::array<int, 4> saved_{};
+  int now_[4] = {0, 0, 0, 0};
+  double points_[4] = {0, 0, 0, 0}, nowPt_[4] = {0, 0, 0, 0};
+};
+
 class TestPage {
  public:
-  TestPage(Printer& p, const PrinterDef& d) : p_(p), d_(d) {}
+  TestPage(Printer& p, const PrinterDef& d) : p_(p), d_(d), margins_(p, d) {}
 
   // A numbered line; a density code goes right before its text.
   void line(const std::string& text, int density = 0) {
@@ -913,6 +947,13 @@ class TestPage {
 
   void run() {
     bool page = d_.type != PRN_DOT;
+    bool std = d_.type == PRN_PAGE;
+    // A page printer prints from the top of what it can reach; the top margin
+    // is marked at the end.
+    if (std) {
+      margins_.clear(2);
+      p_.SetPrc(0, 0);
+    }
     Stamp now = output::now();
     int width = p_.MaxCol() + 1, height = p_.MaxRow() + 1;
     line("Początek testu"_cp);
@@ -953,15 +994,47 @@ class TestPage {
     line("  Kraków              0,05"_cp);
     if (page) {
       line("Poniżej znajduje się fragment wydrukowany bez marginesów (prawy=lewy=0)."_cp);
-      rulerLines(width);
+      margins_.clear(0);
+      margins_.clear(1);
+      rulerLines(p_.MaxCol() + 1);
+      margins_.restore(0);
+      margins_.restore(1);
     }
-    while (row_ < height - 1) line("");
-    line("Koniec testu");
+    int last = p_.MaxRow();
+    bool bottom = margins_.any() && d_.margins[3] > 0;
+    if (!bottom) {
+      while (row_ < last) line("");
+      line("Koniec testu");
+    } else {
+      // The rows under the bottom margin follow: the margin marked where it is.
+      while (row_ < last) line("");
+      margins_.clear(3);
+      int all = std::max(p_.MaxRow(), last);
+      if (all == last) {
+        line("Koniec testu >>> Ustawiony dolny margines");
+      } else {
+        line("");
+        if (row_ == all) {
+          line("Koniec testu >>> Ustawiony dolny margines");
+        } else {
+          line(">>>Ustawiony dolny margines");
+          while (row_ < all) line("");
+          line("Koniec testu");
+        }
+      }
+      margins_.restore(3);
+    }
+    if (margins_.any()) {
+      margins_.restore(2);
+      WINSETPRC(1, 40);
+      WINDEVOUT(Value(">>>Ustawiony górny margines"_cp));
+    }
   }
 
  private:
   Printer& p_;
   const PrinterDef& d_;
+  PageMargins margins_;
   int n_ = 1, row_ = 0;
 };
 

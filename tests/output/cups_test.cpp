@@ -286,6 +286,21 @@ TEST_F(Cups, PagesOfAPrintFileFromTheManager) {
   EXPECT_TRUE(PRNPAGES("JEDNA.PRN", true));
   ASSERT_TRUE(gCups->waitIdle());
   EXPECT_NE(gCups->read("biuro.out").find("Bez podzia"), std::string::npos);
+
+  // Lines ended by CR alone: still exactly the pages asked for.
+  std::string cr;
+  for (int p = 1; p <= 5; ++p) {
+    if (p > 1) cr += "\f\r";
+    cr += "Strona " + std::to_string(p) + " linia 1\rStrona " + std::to_string(p) + " linia 2\r";
+  }
+  std::ofstream("CR.PRN", std::ios::binary) << cr;
+  keys("2{Enter}3{Enter}");
+  EXPECT_TRUE(PRNPAGES("CR.PRN"));
+  ASSERT_TRUE(gCups->waitIdle());
+  out = gCups->read("biuro.out");
+  EXPECT_NE(out.find("Strona 2 linia 1\rStrona 2 linia 2\r\x0c"), std::string::npos) << out;
+  EXPECT_NE(out.find("Strona 3 linia 1\rStrona 3 linia 2\r"), std::string::npos) << out;
+  for (const char* absent : {"Strona 1", "Strona 4", "Strona 5"}) EXPECT_EQ(out.find(absent), std::string::npos) << absent;
 }
 
 // The test page on the dot-matrix queue from the definitions dialog.

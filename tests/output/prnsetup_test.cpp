@@ -5,6 +5,7 @@
 
 #include "output/prnsetup.hpp"
 #include "output_fixture.hpp"
+#include "support/capture.hpp"
 
 using namespace zux::literals;
 using namespace zux::output;
@@ -120,6 +121,37 @@ TEST_F(PrinterSetup, TheMeasuredPageOfAPagePrinter) {
   f = measurePage(d);
   EXPECT_EQ(f.cols, 116);
   EXPECT_EQ(f.rows, 59);
+}
+
+}  // namespace
+
+namespace {
+
+// The test page on the PDF emulator, into the file named in its dialog: the
+// character set as 20 asterisks, the rulers, the Polish letters, the bottom
+// margin marked and the end on the last row.
+TEST_F(PrinterSetup, TheTestPageOnThePdfEmulator) {
+  PrinterDef d;
+  d.name = kPdfEmulator;
+  d.device = std::string(kPdfEmulator) + "-TEST";
+  d.type = PRN_PDF;
+  d.fontSize = 10;
+  d.margins[3] = 72;  // an inch, in points
+  store({d});
+  PRNSGETDEFAULT();
+  keys("{Ctrl+Y}TEST.pdf{Enter}");
+  seen.clear();
+  EXPECT_TRUE(WINTSTRPT());
+  int dialogs = 0;
+  for (const std::string& s : seen) dialogs += s.find("Wybór pliku PDF"_cp) != std::string::npos;
+  EXPECT_LE(dialogs, 1);
+  std::string text = zux::testing::capture("pdftotext -layout TEST.pdf - 2>/dev/null");
+  for (const std::string& s : {"001) Początek testu"_cp, "Zestaw znaków: "_cp + std::string(20, '*'), "1234567890"_cp,
+                               "ĄĆĘŁŃÓŚŹŻ"_cp, ">>>Ustawiony dolny margines"_cp, ">>>Ustawiony górny margines"_cp})
+    EXPECT_NE(text.find(zux::text::toUtf8(s)), std::string::npos) << zux::text::toUtf8(s) << "\n" << text;
+  // 10 points a line on A4: 84 rows, 7 of them under the inch of the margin.
+  EXPECT_NE(text.find("077) >>>Ustawiony dolny margines"), std::string::npos) << text;
+  EXPECT_NE(text.find("084) Koniec testu"), std::string::npos) << text;
 }
 
 }  // namespace

@@ -2,8 +2,9 @@
 // A private CUPS scheduler for the printing tests: its own configuration, socket
 // and port under a temporary folder, file devices allowed, and queues that take
 // raw jobs and write them whole to a file (a pass-through filter of its own, as
-// the scheduler runs no program for a job without one). CUPS_SERVER and
-// CUPS_SERVERROOT point the process's client library at it.
+// the scheduler runs no program for a job without one); a PDF queue stands for a
+// page printer. CUPS_SERVER and CUPS_SERVERROOT point the process's client
+// library at it.
 #include <signal.h>
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -18,6 +19,8 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "support/capture.hpp"
 #include "support/temp_dir.hpp"
@@ -48,6 +51,15 @@ class PrivateCups {
           "*OpenUI *PageSize: PickOne\n*DefaultPageSize: A4\n*PageSize A4: \"\"\n*CloseUI: *PageSize\n"
           "*DefaultImageableArea: A4\n*ImageableArea A4: \"0 0 595 842\"\n*DefaultPaperDimension: A4\n"
           "*PaperDimension A4: \"595 842\"\n");
+    // A page printer taking PDF as it comes, its paper A4 with 12 pt it cannot print on.
+    write("pdf.ppd",
+          "*PPD-Adobe: \"4.3\"\n*FormatVersion: \"4.3\"\n*FileVersion: \"1.0\"\n*LanguageVersion: English\n"
+          "*LanguageEncoding: ISOLatin1\n*PCFileName: \"ZUXPDF.PPD\"\n*Manufacturer: \"ZUX\"\n*Product: \"(ZUX)\"\n"
+          "*ModelName: \"ZUX pdf\"\n*ShortNickName: \"ZUX pdf\"\n*NickName: \"ZUX pdf\"\n"
+          "*PSVersion: \"(3010.000) 0\"\n*cupsFilter: \"application/pdf 0 zuxcopy\"\n"
+          "*OpenUI *PageSize: PickOne\n*DefaultPageSize: A4\n*PageSize A4: \"\"\n"
+          "*CloseUI: *PageSize\n*DefaultImageableArea: A4\n*ImageableArea A4: \"12 12 583 830\"\n"
+          "*DefaultPaperDimension: A4\n*PaperDimension A4: \"595 842\"\n");
     socket_ = (root_ / "cups.sock").string();
     int port = freePort();
     write("cupsd.conf", "Listen " + socket_ + "\nListen 127.0.0.1:" + std::to_string(port) +
@@ -65,16 +77,22 @@ class PrivateCups {
       ::execl("/usr/sbin/cupsd", "cupsd", "-f", "-c", conf.c_str(), "-s", files.c_str(), static_cast<char*>(nullptr));
       ::_exit(127);
     }
+    for (const char* v : {"CUPS_SERVER", "CUPS_SERVERROOT"})
+      if (const char* now = std::getenv(v)) saved_.emplace_back(v, now);
     ::setenv("CUPS_SERVER", socket_.c_str(), 1);
     ::setenv("CUPS_SERVERROOT", r.c_str(), 1);
     for (int i = 0; i < 400 && !ready(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(25));
   }
+  // The scheduler stops; the process's client library points where it did before.
   ~PrivateCups() {
     if (pid_ > 0) {
       ::kill(pid_, SIGTERM);
       int status = 0;
       ::waitpid(pid_, &status, 0);
     }
+    ::unsetenv("CUPS_SERVER");
+    ::unsetenv("CUPS_SERVERROOT");
+    for (const auto& [v, value] : saved_) ::setenv(v, value.c_str(), 1);
   }
   PrivateCups(const PrivateCups&) = delete;
   PrivateCups& operator=(const PrivateCups&) = delete;
@@ -109,6 +127,11 @@ class PrivateCups {
     return run("/usr/sbin/lpadmin -p '" + name + "' -E -v 'file://" + outFile(file) + "' -P '" +
                (root_ / "raw.ppd").string() + "'") == 0;
   }
+  // A page printer's queue (PDF, 12 pt margins) writing each job to out/<file>.
+  bool addPdfQueue(const std::string& name, const std::string& file) {
+    return run("/usr/sbin/lpadmin -p '" + name + "' -E -v 'file://" + outFile(file) + "' -P '" +
+               (root_ / "pdf.ppd").string() + "'") == 0;
+  }
   int run(const std::string& cmd) const { return std::system((cmd + " >/dev/null 2>&1").c_str()); }
   std::string outFile(const std::string& file) const { return (root_ / "out" / file).string(); }
   // Waits until no job is pending (at most 10 s).
@@ -132,6 +155,7 @@ class PrivateCups {
   std::filesystem::path root_;
   std::string socket_;
   pid_t pid_ = -1;
+  std::vector<std::pair<const char*, std::string>> saved_;
 };
 
 }  // namespace zux::testing

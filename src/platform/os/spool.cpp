@@ -1,6 +1,6 @@
 // CUPS through libcups: destinations with cupsGetDests2 (which honours CUPS_SERVER),
 // the user's default with cupsSetDests2, queue state from the printer's IPP
-// attributes, and raw jobs with cupsCreateDestJob / cupsStartDestDocument /
+// attributes, and jobs with cupsCreateDestJob / cupsStartDestDocument /
 // cupsWriteRequestData / cupsFinishDestDocument.
 #include "platform/os/spool.hpp"
 
@@ -96,6 +96,7 @@ struct RawJob::Impl {
   cups_dest_t* dest = nullptr;
   cups_dinfo_t* info = nullptr;
   int job = 0;
+  std::string title;
   bool writing = false;
   bool failed = false;
   ~Impl() {
@@ -111,9 +112,15 @@ bool RawJob::open() const { return impl_ && impl_->writing; }
 int RawJob::id() const { return impl_ ? impl_->job : 0; }
 
 bool RawJob::start(const std::string& printer, const std::string& title, std::string* error) {
+  return create(printer, title, {}, error) && startDocument(CUPS_FORMAT_RAW, error);
+}
+
+bool RawJob::create(const std::string& printer, const std::string& title, const JobOptions& options,
+                    std::string* error) {
   cancel();
   impl_ = std::make_unique<Impl>();
   Impl& j = *impl_;
+  j.title = title;
   j.n = cupsGetDests2(CUPS_HTTP_DEFAULT, &j.all);
   for (int i = 0; i < j.n; ++i)
     if (!j.all[i].instance && printer == j.all[i].name) j.dest = &j.all[i];
@@ -125,12 +132,27 @@ bool RawJob::start(const std::string& printer, const std::string& title, std::st
   if (!j.dest) return fail("brak kolejki " + printer);
   j.info = cupsCopyDestInfo(CUPS_HTTP_DEFAULT, j.dest);
   if (!j.info) return fail(lastError());
-  if (cupsCreateDestJob(CUPS_HTTP_DEFAULT, j.dest, j.info, &j.job, title.c_str(), 0, nullptr) != IPP_STATUS_OK)
-    return fail(lastError());
-  if (cupsStartDestDocument(CUPS_HTTP_DEFAULT, j.dest, j.info, j.job, title.c_str(), CUPS_FORMAT_RAW, 0, nullptr, 1) !=
-      HTTP_STATUS_CONTINUE) {
+  int n = 0;
+  cups_option_t* opts = nullptr;
+  for (const auto& [name, value] : options) n = cupsAddOption(name.c_str(), value.c_str(), n, &opts);
+  ipp_status_t st = cupsCreateDestJob(CUPS_HTTP_DEFAULT, j.dest, j.info, &j.job, title.c_str(), n, opts);
+  cupsFreeOptions(n, opts);
+  if (st != IPP_STATUS_OK) return fail(lastError());
+  return true;
+}
+
+bool RawJob::startDocument(const std::string& format, std::string* error) {
+  if (!impl_ || !impl_->job || impl_->writing) {
+    if (error) *error = "zadanie wydruku nie jest otwarte";
+    return false;
+  }
+  Impl& j = *impl_;
+  if (cupsStartDestDocument(CUPS_HTTP_DEFAULT, j.dest, j.info, j.job, j.title.c_str(), format.c_str(), 0, nullptr,
+                            1) != HTTP_STATUS_CONTINUE) {
+    if (error) *error = lastError();
     cupsCancelDestJob(CUPS_HTTP_DEFAULT, j.dest, j.job);
-    return fail(lastError());
+    impl_.reset();
+    return false;
   }
   j.writing = true;
   return true;
@@ -163,11 +185,9 @@ bool RawJob::finish(std::string* error) {
 void RawJob::cancel() {
   if (!impl_) return;
   Impl& j = *impl_;
-  if (j.writing) {
-    // The document is closed before the job is cancelled, so the connection is free.
-    cupsFinishDestDocument(CUPS_HTTP_DEFAULT, j.dest, j.info);
-    cupsCancelDestJob(CUPS_HTTP_DEFAULT, j.dest, j.job);
-  }
+  // The document is closed before the job is cancelled, so the connection is free.
+  if (j.writing) cupsFinishDestDocument(CUPS_HTTP_DEFAULT, j.dest, j.info);
+  if (j.job) cupsCancelDestJob(CUPS_HTTP_DEFAULT, j.dest, j.job);
   impl_.reset();
 }
 

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace zux::os::spool {
@@ -37,8 +38,15 @@ struct Media {
 };
 std::optional<Media> defaultMedia(const std::string& name);
 
-// A raw job: created at start, written in blocks, finished or cancelled. A write
-// refused by the server fails the job; everything after it is refused too.
+// Job attributes asked for at creation ("media", "orientation-requested",
+// "printer-resolution", ...), name and value as the IPP text form has them.
+using JobOptions = std::vector<std::pair<std::string, std::string>>;
+
+// A job: created at start, its one document written in blocks, finished or
+// cancelled. A write refused by the server fails the job; everything after it
+// is refused too. `start` sends raw bytes; a job whose document is made later
+// (pages rendered first) is created with `create` and its document begun with
+// `startDocument` in the document's format (a MIME type, "application/pdf").
 class RawJob {
  public:
   RawJob();
@@ -47,6 +55,9 @@ class RawJob {
   RawJob& operator=(const RawJob&) = delete;
 
   bool start(const std::string& printer, const std::string& title, std::string* error = nullptr);
+  bool create(const std::string& printer, const std::string& title, const JobOptions& options,
+              std::string* error = nullptr);
+  bool startDocument(const std::string& format, std::string* error = nullptr);
   bool write(std::string_view data, std::string* error = nullptr);
   bool finish(std::string* error = nullptr);
   void cancel();
