@@ -750,7 +750,11 @@ bool FRMWININITPRN(const std::string& document) {
 void WINENDPRN() {
   OutputLock lock(outputMutex());
   State& s = st();
-  if (s.current.type == PRN_PDF) ENDTOPDF();
+  // The writer is finished when the object being closed is the PDF writer, even
+  // when the definition in force has changed since it was opened (a form puts
+  // the default printer back before it closes): otherwise the file is left
+  // unfinished and the emulator still takes the output.
+  if (s.current.type == PRN_PDF || (s.object && s.object->IsPdf())) ENDTOPDF();
   auto page = std::dynamic_pointer_cast<Win_StdPrn>(s.object);
   if (s.oneDocument && page) s.kept = page;
   else if (s.object) s.object->Destroy();

@@ -167,6 +167,35 @@ TEST_F(Forms, AFormOnThePdfEmulator) {
   EXPECT_FALSE(ISPDF());
 }
 
+// The emulator chosen for this printout while another printer is the default:
+// the form puts the default back before the printer object closes, and the PDF
+// must still be finished and the emulator let go.
+TEST_F(Forms, AFormOnAChosenEmulatorWhileAnotherPrinterIsTheDefault) {
+  PrinterDef v;
+  v.name = v.device = "Drukarka wirtualna";
+  v.type = PRN_DOT;
+  v.isDefault = true;
+  PrinterDef d;
+  d.name = kPdfEmulator;
+  d.device = std::string(kPdfEmulator) + "-F";
+  d.type = PRN_PDF;
+  d.fontSize = 10;
+  d.font = "Courier";
+  d.boldFont = "Courier-Bold";
+  d.italicFont = "Courier-Oblique";
+  d.isDefault = false;
+  setDefinitions({v, d});
+  ASSERT_TRUE(PRNSSETPRN(Value(2)));
+  formtest::writeForm(folder(), "PDF2", 20, {{"Jedyny wiersz", ""}}, {});
+  keys("{Ctrl+Y}WYBRANY{Enter}");
+  W_FORM("\\FORMY\\PDF2", Value(), false, "FORMULARZ");
+  EXPECT_FALSE(ISPDF());
+  std::string file = dir.file("WYBRANY.pdf");
+  ASSERT_TRUE(fs::exists(file)) << screen();
+  EXPECT_NE(run("pdftotext " + file + " -").find("Jedyny wiersz"), std::string::npos);
+  EXPECT_EQ(currentDefinition().name, "Drukarka wirtualna");
+}
+
 TEST_F(Forms, MissingVariablesOrATableHeldElsewherePrintNothing) {
   outtest::OutputTest::virtualPrinter();
   letterForm();
