@@ -113,22 +113,33 @@ bool buildWork(const char* alias, const char* file, const char* table, bool auto
 // and the check) needs no line on its own: each period and journal is one entry
 // carrying its debit and credit sums, read in one pass in record order, since
 // stepping through a million lines in journal order reads them all over the file.
-struct Rec {
-  uint32_t recno;
-  std::string mm, dz;
-  Money wn, ma;  // a summed walk's sums of the period and journal
-};
+// A line takes its record number and the bytes of its period and journal, a
+// dozen bytes, so that a year's million lines are not held as strings.
 struct Walk {
   xbase::Area* a = nullptr;
   bool summed = false;
-  std::vector<Rec> recs;
+  std::vector<uint32_t> recnos;                // per line (0 for a summed entry)
+  std::vector<char> keys;                      // period then journal of each entry
+  std::size_t mmLen = 2, dzLen = 3;
+  std::vector<std::pair<Money, Money>> sums;   // a summed walk's debit and credit
   std::size_t i = 0;
-  bool eof() const { return i >= recs.size(); }
-  const std::string& mm() const { return recs[i].mm; }
-  const std::string& dz() const { return recs[i].dz; }
-  const Rec& rec() const { return recs[i]; }
+  std::size_t size() const { return recnos.size(); }
+  bool eof() const { return i >= size(); }
+  std::string_view mmAt(std::size_t k) const { return {keys.data() + k * (mmLen + dzLen), mmLen}; }
+  std::string_view dzAt(std::size_t k) const { return {keys.data() + k * (mmLen + dzLen) + mmLen, dzLen}; }
+  std::string mm() const { return std::string(mmAt(i)); }
+  std::string dz() const { return std::string(dzAt(i)); }
+  Money wn() const { return sums[i].first; }
+  Money ma() const { return sums[i].second; }
+  void add(uint32_t recno, std::string_view mm, std::string_view dz) {
+    recnos.push_back(recno);
+    std::size_t at = keys.size();
+    keys.resize(at + mmLen + dzLen, ' ');
+    mm.copy(keys.data() + at, std::min(mm.size(), mmLen));
+    dz.copy(keys.data() + at + mmLen, std::min(dz.size(), dzLen));
+  }
   // Makes the current line the area's record.
-  void load() { a->goTo(recs[i].recno); }
+  void load() { a->goTo(recnos[i]); }
   void next() { ++i; }
 };
 
@@ -136,7 +147,11 @@ Walk snapshot(xbase::Area& a) {
   Walk w;
   w.a = &a;
   int mmPos = a.fieldPos("MM"), dzPos = a.fieldPos("DZIENNIK");
-  for (a.goTop(); !a.eof(); a.skip()) w.recs.push_back({a.recno(), std::string(a.raw(mmPos)), std::string(a.raw(dzPos)), {}, {}});
+  w.mmLen = a.raw(mmPos).size();
+  w.dzLen = a.raw(dzPos).size();
+  w.recnos.reserve(a.recCount());
+  w.keys.reserve(std::size_t(a.recCount()) * (w.mmLen + w.dzLen));
+  for (a.goTop(); !a.eof(); a.skip()) w.add(a.recno(), a.raw(mmPos), a.raw(dzPos));
   return w;
 }
 
@@ -161,15 +176,34 @@ Walk summedWalk(xbase::Area& a) {
       (a.raw(strPos) == "W" ? s.first : s.second) += a.money(valPos);
     }
   }
-  for (const auto& [key, s] : sums) w.recs.push_back({0, key.substr(0, 2), key.substr(2), s.first, s.second});
+  w.mmLen = a.raw(mmPos).size();
+  w.dzLen = a.raw(dzPos).size();
+  for (const auto& [key, s] : sums) {
+    w.add(0, std::string_view(key).substr(0, w.mmLen), std::string_view(key).substr(w.mmLen));
+    w.sums.push_back(s);
+  }
   return w;
+}
+
+// Puts a text in a character field unless the field holds it already (as put
+// would store it: blank-padded or cut to the field's width).
+void putTextIfChanged(xbase::Area& a, int pos, const std::string& text) {
+  std::string_view now = a.raw(pos);
+  const std::size_t common = std::min(now.size(), text.size());
+  bool same = now.substr(0, common) == std::string_view(text).substr(0, common);
+  for (std::size_t k = common; same && k < now.size(); ++k) same = now[k] == ' ';
+  if (!same) a.put(pos, Value(text));
 }
 
 // The first line at or after the period (the walk's lines are in period order).
 void seekPeriod(Walk& w, const std::string& mm) {
-  w.i = std::size_t(std::lower_bound(w.recs.begin(), w.recs.end(), mm,
-                                     [](const Rec& r, const std::string& k) { return r.mm < k; }) -
-                    w.recs.begin());
+  std::size_t lo = 0, hi = w.size();
+  while (lo < hi) {
+    std::size_t mid = lo + (hi - lo) / 2;
+    if (w.mmAt(mid) < mm) lo = mid + 1;
+    else hi = mid;
+  }
+  w.i = lo;
 }
 
 // The journals table's month totals of a period: debit field, credit after it.
@@ -206,8 +240,8 @@ void numLp(Run& run, Walk& w, const std::string& p, const std::string& journal, 
       strPos = a.fieldPos("STR"), valPos = a.fieldPos("WARTOSC");
   for (; !w.eof() && w.mm() == p && w.dz() == journal; w.next()) {
     if (w.summed) {
-      wn += w.rec().wn;
-      ma += w.rec().ma;
+      wn += w.wn();
+      ma += w.ma();
       continue;
     }
     w.load();
@@ -219,7 +253,9 @@ void numLp(Run& run, Walk& w, const std::string& p, const std::string& journal, 
       case 2: {
         if (text::trim(journal).empty()) a.put(dzPos, Value("DZ "));
         if (!firstLine && (nrdow != prevDoc || poz != prevPoz)) ++n;
-        a.put(lpPos, Value(lpText(n)));
+        // A line that has its number already is not written again: a year
+        // renumbered once more rewrites only the lines whose number moves.
+        putTextIfChanged(a, lpPos, lpText(n));
         break;
       }
       case 1: {
@@ -513,7 +549,8 @@ bool PRZEN_DZ(const std::string& folderArg, bool automatic, int mode, std::vecto
     // In journal order the first lines are not the earliest: the lowest period of all.
     startMm = two(to + 1);
     for (const Walk* w : {&mw, &yw})
-      for (const Rec& r : w->recs) startMm = std::min(startMm, r.mm);
+      for (std::size_t k = 0; k < w->size(); ++k)
+        if (w->mmAt(k) < startMm) startMm = std::string(w->mmAt(k));
   }
   if (std::atoi(startMm.c_str()) > to && mode != 3) {
     data::alert("Brak obrotów dla wybranych miesięcy."_cp);

@@ -358,19 +358,46 @@ int layoutWidth(const Layout& l) {
   return w + (l.empty() ? 0 : static_cast<int>(l.size()) - 1);
 }
 
-Value YOUTLINE(const Layout& l, const Value& values, const std::string& separator) {
-  char sep = separator.empty() ? ' ' : separator[0];
-  bool anyExport = exportPresent();
-  bool csv = anyExport && csvPresent();
-  const std::vector<Value>* vals = values.isArray() ? &values.array()->items : nullptr;
-  std::vector<Value> cells;
+std::string outlineLine(const Layout& l, const std::vector<const std::string*>& cells, char sep) {
   std::string line;
+  line.reserve(std::size_t(std::max(0, layoutWidth(l))));
   bool first = true;
   for (std::size_t i = 0; i < l.size(); ++i) {
     const Column& c = l[i];
     if (c.width <= 0) continue;
-    const Value* v = vals && i < vals->size() ? &(*vals)[i] : nullptr;
-    std::string t = v && v->isText() ? v->text() : std::string(std::size_t(c.width), sep);
+    const std::size_t w = std::size_t(c.width);
+    if (!first) line += sep;
+    first = false;
+    const std::string* t = i < cells.size() ? cells[i] : nullptr;
+    if (!t) {
+      line.append(w, sep);
+    } else if (c.right) {
+      if (t->size() > w) line.append(*t, t->size() - w, w);
+      else line.append(w - t->size(), ' ').append(*t);
+    } else {
+      line.append(*t, 0, w);
+      if (t->size() < w) line.append(w - t->size(), ' ');
+    }
+  }
+  return line;
+}
+
+Value YOUTLINE(const Layout& l, const Value& values, const std::string& separator) {
+  char sep = separator.empty() ? ' ' : separator[0];
+  const std::vector<Value>* vals = values.isArray() ? &values.array()->items : nullptr;
+  auto cell = [&](std::size_t i) { return vals && i < vals->size() && (*vals)[i].isText() ? &(*vals)[i].text() : nullptr; };
+  if (!exportPresent()) {
+    std::vector<const std::string*> cells(l.size());
+    for (std::size_t i = 0; i < l.size(); ++i) cells[i] = cell(i);
+    return Value(outlineLine(l, cells, sep));
+  }
+  bool csv = csvPresent();
+  std::vector<Value> cells;
+  for (std::size_t i = 0; i < l.size(); ++i) {
+    const Column& c = l[i];
+    if (c.width <= 0) continue;
+    const std::string* v = cell(i);
+    std::string t = v ? *v : std::string(std::size_t(c.width), sep);
     std::size_t w = std::size_t(c.width);
     if (c.right) {
       if (t.size() > w) t = t.substr(t.size() - w);
@@ -378,16 +405,9 @@ Value YOUTLINE(const Layout& l, const Value& values, const std::string& separato
     } else {
       t.resize(w, ' ');
     }
-    if (anyExport) {
-      cells.emplace_back(csv ? text::trim(t) : t);
-    } else {
-      if (!first) line += sep;
-      line += t;
-    }
-    first = false;
+    cells.emplace_back(csv ? text::trim(t) : t);
   }
-  if (anyExport) return Value::array(std::move(cells));
-  return Value(line);
+  return Value::array(std::move(cells));
 }
 
 Value OUTLINE(const Value& spec, const Value& define, const Value& separator, const Value& query) {

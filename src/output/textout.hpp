@@ -47,6 +47,10 @@ struct Column {
 using Layout = std::vector<Column>;
 Layout layoutFrom(const eval::Value& spec);
 int layoutWidth(const Layout& l);
+// The line of YOUTLINE without an export: each cell cut or padded to its column
+// (a right-aligned one keeps its end), a missing cell (null) as the separator
+// repeated over the column, columns of no width left out, the separator between.
+std::string outlineLine(const Layout& l, const std::vector<const std::string*>& cells, char separator);
 // YOUTLINE: the line text, or the cells while an export is present.
 eval::Value YOUTLINE(const Layout& l, const eval::Value& values, const std::string& separator);
 eval::Value OUTLINE(const eval::Value& spec, const eval::Value& define, const eval::Value& separator,

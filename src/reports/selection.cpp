@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <typeinfo>
 
 #include "accounts/structure.hpp"
 #include "data/areas.hpp"
@@ -162,7 +163,11 @@ std::string moneyText(xbase::Money amount) { return money(amount, MoneyOverflow:
 
 std::vector<xbase::Money> moneySums(const eval::Value& acc, std::size_t count) {
   std::vector<xbase::Money> s;
-  if (auto held = acc.as<MoneySums>()) s = held->sums;
+  // Asked for each posting of a long report: the exact type, without a cast's search.
+  if (acc.isObject()) {
+    const eval::ObjectPtr held = acc.object();
+    if (typeid(*held) == typeid(MoneySums)) s = static_cast<const MoneySums&>(*held).sums;
+  }
   s.resize(count);
   return s;
 }

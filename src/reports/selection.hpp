@@ -64,7 +64,7 @@ std::string moneyText(double amount);
 std::string moneyText(xbase::Money amount);
 // Sums of amounts in grosze carried in a report's accumulator value, so a
 // long column adds without the rounding of numbers.
-struct MoneySums : eval::Object {
+struct MoneySums final : eval::Object {
   std::vector<xbase::Money> sums;
   std::string className() const override { return "MONEYSUMS"; }
 };

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "data/areas.hpp"
@@ -177,9 +178,15 @@ bool bezZerowych(const std::string& account, const Value& nMc, bool printEmpty) 
 
 class PostingWalk {
  public:
+  // The walk is a scan of each table: on a shared table the steps read the
+  // header and take the index semaphore once per buffer of records instead of
+  // once per posting (another program's change is seen by the next buffer).
   explicit PostingWalk(const LedgerSource& s) : scope_(s.scope) {
     for (xbase::Area* a : {s.first, s.second})
-      if (a) sides_.push_back({a, xbase::compileExpression(a->orderKey().empty() ? "RECNO()" : a->orderKey())});
+      if (a) {
+        sides_.push_back({a, xbase::compileExpression(a->orderKey().empty() ? "RECNO()" : a->orderKey())});
+        scans_.push_back(std::make_unique<xbase::Area::Scan>(*a));
+      }
   }
   // Steps to the next posting (the first on the first call); false at the end.
   bool next(bool first) {
@@ -223,6 +230,7 @@ class PostingWalk {
     return s.keyText;
   }
   std::vector<Side> sides_;
+  std::vector<std::unique_ptr<xbase::Area::Scan>> scans_;
   Side* current_ = nullptr;
   std::string scope_;
 };
@@ -258,12 +266,20 @@ Layout layoutFor(const LedgerChoice& c, bool sheet) {
 
 Value row(const Layout& l, std::vector<std::string> cells) {
   output::Layout out;
-  std::vector<Value> values;
   for (std::size_t i = 0; i < l.widths.size(); ++i) {
-    std::string c = i < cells.size() ? cells[i] : std::string();
-    out.push_back({std::max(std::abs(l.widths[i]), static_cast<int>(c.size())), l.widths[i] < 0});
-    values.emplace_back(std::move(c));
+    const std::size_t size = i < cells.size() ? cells[i].size() : 0;
+    out.push_back({std::max(std::abs(l.widths[i]), static_cast<int>(size)), l.widths[i] < 0});
   }
+  cells.resize(l.widths.size());
+  if (!output::exportPresent()) {
+    // The line straight from the texts, without the cells' values.
+    std::vector<const std::string*> texts;
+    texts.reserve(cells.size());
+    for (const std::string& c : cells) texts.push_back(&c);
+    return Value(output::outlineLine(out, texts, ' '));
+  }
+  std::vector<Value> values;
+  for (std::string& c : cells) values.emplace_back(std::move(c));
   return output::YOUTLINE(out, Value::array(std::move(values)), " ");
 }
 // A label from column `at` with the Wn and Ma totals in their columns: the label

@@ -136,6 +136,46 @@ TEST_F(JournalRuns, EveryModeOverOneYear) {
   }
 }
 
+// A year renumbered again writes only the lines whose number moves; a number
+// stored otherwise than the run writes it (left-aligned, zero-led, wider than
+// the field, blank) is written as a line of a first run gets it, the lines of
+// a document share it, and a line left out of the journals keeps its own.
+TEST_F(JournalRuns, TheYearRenumberedAgainEndsAsAFirstRunLeavesIt) {
+  std::vector<Posting> year = {line("01", "DZ ", 0, "A", 1), line("01", "DZ ", 0, "A", 1, 2), line("01", "DZ ", 0, "B", 1),
+                               line("02", "DZ ", 0, "C", 1), line("02", "DZ ", 0, "E", 1), line("01", "KP ", 0, "K", 1)};
+  year[4].trans = "0";
+  const std::vector<std::string> numbered = {"     1", "     1", "     2", "     3", "", "     1"};
+  auto lps = [&] {
+    std::vector<std::string> out;
+    for (const auto& r : rows(ledger.dataFolder(), "OBRROCZ.DBF", {"LP"})) out.push_back(r[0]);
+    return out;
+  };
+  ledger.postings(true, year);
+  ASSERT_TRUE(PRZEN_DZ("", true, 0));
+  std::vector<std::string> first = lps();
+  ASSERT_EQ(first.size(), numbered.size());
+  for (std::size_t i = 0; i < first.size(); ++i) {
+    if (numbered[i].empty()) continue;
+    EXPECT_EQ(first[i], numbered[i]) << i;
+  }
+  // Numbers written by hand the odd ways, then the year renumbered once more.
+  {
+    xbase::Workspace ws;
+    xbase::Area& a = ws.use(testing::LedgerYear::file(ledger.dataFolder(), "OBRROCZ.DBF"), {.share = xbase::Share::Exclusive});
+    const char* odd[] = {"1", "000001", nullptr, "9999999", nullptr, ""};
+    for (uint32_t r = 1; r <= 6; ++r)
+      if (odd[r - 1]) {
+        a.goTo(r);
+        a.put("LP", Value(odd[r - 1]));
+      }
+    a.commit();
+    ws.closeAll();
+  }
+  ASSERT_TRUE(PRZEN_DZ("", true, 0));
+  for (const auto& a : alerts) ADD_FAILURE() << text::toUtf8(a);
+  EXPECT_EQ(lps(), first);
+}
+
 TEST_F(JournalRuns, RecountThenCheckAgreesWithAnIndependentSum) {
   ledger.postings(true, {line("01", "DZ ", 1, "A", 1, 1, 'W', 100.10), line("01", "DZ ", 1, "A", 1, 2, 'M', 100.10),
                          line("02", "KP ", 1, "B", 1, 1, 'W', 0.20), line("02", "KP ", 1, "B", 1, 2, 'M', 0.20)});

@@ -124,6 +124,21 @@ TEST_F(Output, OutlineOnPaperAndInCellExports) {
     for (std::size_t i = 0; i < got.array()->items.size(); ++i)
       EXPECT_EQ(got.array()->items[i].text(), c.expected.array()->items[i].text()) << c.what << " " << i;
   }
+  // The paper's line is the spreadsheet's cells joined by the separator, for
+  // texts wider than their column on either side, blank, missing or not text,
+  // and columns of no width.
+  OUTLINE(list({Value(4), Value(-4), Value(0), Value(-3), Value(6), Value(2), Value(-1)}), Value(true), {}, {});
+  const Value odd = list({Value("szerokie konto"), Value("-1234567,89"), Value("zero"), Value(""), Value(7.5),
+                          Value("  ")});
+  std::string joined;
+  {
+    Cells sheet(false);
+    Value cells = OUTLINE(odd, {}, Value("|"), {});
+    ASSERT_TRUE(cells.isArray());
+    for (const Value& c : cells.array()->items) joined += (joined.empty() ? "" : "|") + c.text();
+  }
+  EXPECT_EQ(OUTLINE(odd, {}, Value("|"), {}).text(), joined);
+  EXPECT_EQ(joined, "szer|7,89|   ||||||||  ||");
   // A value that is no text draws a rule of the separator.
   OUTLINE(list({Value(6)}), Value(true), {}, {});
   EXPECT_EQ(OUTLINE(list({Value(12.5)}), {}, Value("-"), {}).text(), "------");

@@ -100,6 +100,16 @@ struct Node {
   // The storage behind the node for a by-reference argument, or null; `keep` holds
   // what must stay alive while the storage is used (the array of an element).
   virtual Value* ref(Ctx&, std::vector<ArrayPtr>& keep) const { return nullptr; }
+  // The node's value put on the end of a text being joined: true when the value
+  // was text and is now in `out`; false with the value, not text, in `v`. Either
+  // way the node is evaluated once. Nodes that make text override it to write
+  // their text in place (an index key is joined from such pieces).
+  virtual bool appendText(Ctx& c, std::string& out, Value& v) const {
+    v = eval(c);
+    if (!v.isText()) return false;
+    out += v.text();
+    return true;
+  }
 };
 using NodeP = std::shared_ptr<Node>;
 
@@ -139,6 +149,14 @@ struct Literal : Node {
   Value v;
   explicit Literal(Value x) : v(std::move(x)) {}
   Value eval(Ctx&) const override { return v; }
+  bool appendText(Ctx&, std::string& out, Value& value) const override {
+    if (!v.isText()) {
+      value = v;
+      return false;
+    }
+    out += v.text();
+    return true;
+  }
 };
 
 // A bare name: a field of the current area wins over a variable.
@@ -379,6 +397,35 @@ struct Binary : Node {
   }
 };
 
+// a + b + c ...: left to right as the binary additions would go, but while the
+// sum is text each operand is written onto its end in place, into room reserved
+// for the length the last evaluation reached. An operand that is not text (or a
+// sum that is not) goes on through the binary addition with its rules and errors.
+struct Concat : Node {
+  std::vector<NodeP> parts;
+  mutable std::atomic<std::size_t> lastSize{0};
+  Value eval(Ctx& c) const override {
+    Value sum = parts[0]->eval(c);
+    std::size_t i = 1;
+    if (sum.isText()) {
+      std::string& out = sum.textRef();
+      out.reserve(lastSize.load(std::memory_order_relaxed));
+      Value other;
+      for (; i < parts.size(); ++i) {
+        if (!parts[i]->appendText(c, out, other)) {
+          sum = binary(Op::Add, std::move(sum), other);
+          ++i;
+          break;
+        }
+        if (out.size() > detail::kMaxText) detail::textOverflow("+");
+      }
+      if (i == parts.size() && sum.isText()) lastSize.store(sum.text().size(), std::memory_order_relaxed);
+    }
+    for (; i < parts.size(); ++i) sum = binary(Op::Add, std::move(sum), parts[i]->eval(c));
+    return sum;
+  }
+};
+
 // x += y and the like.
 struct CompoundAssign : Node {
   Op op;
@@ -508,33 +555,47 @@ struct Arg {
   bool byRef = false;
 };
 
-// The arguments of a call or a message evaluated into `a`: an empty one as NIL,
-// one given by reference as a reference (its array kept alive in `keep`).
-void pushArguments(const std::vector<Arg>& args, Ctx& c, Args& a, std::vector<ArrayPtr>& keep) {
-    for (const Arg& arg : args) {
-      if (!arg.node) {
-        a.push(Value());
-      } else if (arg.byRef) {
-        Value* p = arg.node->ref(c, keep);
-        if (p) a.pushRef(p);
-        else a.push(arg.node->eval(c));
-      } else {
-        a.push(arg.node->eval(c));
-      }
+// The arguments of a call or a message from the `from`th evaluated into `a`: an
+// empty one as NIL, one given by reference as a reference (its array kept alive
+// in `keep`).
+void pushArguments(const std::vector<Arg>& args, Ctx& c, Args& a, std::vector<ArrayPtr>& keep, std::size_t from = 0) {
+  for (std::size_t i = from; i < args.size(); ++i) {
+    const Arg& arg = args[i];
+    if (!arg.node) {
+      a.push(Value());
+    } else if (arg.byRef) {
+      Value* p = arg.node->ref(c, keep);
+      if (p) a.pushRef(p);
+      else a.push(arg.node->eval(c));
+    } else {
+      a.push(arg.node->eval(c));
     }
+  }
 }
+
+// DTOS() and STR() of an index key written in place while the built-in ones
+// stand under their names: STR's width and decimals are then literals read
+// once, and an argument of another type goes through the function itself.
+enum class Inline : uint8_t { None, Dtos, Str, StrSized };
 
 struct Call : Node {
   std::string name;
   mutable std::atomic<detail::FnEntry*> entry{nullptr};
   std::vector<Arg> args;
-  Value eval(Ctx& c) const override {
+  Inline inlined = Inline::None;
+  int width = 0, decimals = 0;  // STR's literal width and decimals
+
+  detail::FnEntry* resolve() const {
     detail::FnEntry* e = entry.load(std::memory_order_acquire);
     if (!e) {
       e = detail::findFunction(name);
       if (!e) raise(EG_NOFUNC, "Nieznana funkcja"_cp, name);
       entry.store(e, std::memory_order_release);
     }
+    return e;
+  }
+  // The call with its arguments; `first`, when given, is the first one already evaluated.
+  Value invoke(Ctx& c, detail::FnEntry* e, Value* first) const {
     // Argument lists are reused per call depth, so that a call allocates nothing.
     thread_local std::vector<std::unique_ptr<Args>> pool;
     thread_local std::size_t level = 0;
@@ -546,8 +607,58 @@ struct Call : Node {
     });
     ++level;
     std::vector<ArrayPtr> keep;  // arrays whose elements are passed by reference
-    pushArguments(args, c, a, keep);
+    if (first) a.push(std::move(*first));
+    pushArguments(args, c, a, keep, first ? 1 : 0);
     return (*e->fn.load(std::memory_order_acquire))(a);
+  }
+  // The first argument when the call is written in place: the built-in function
+  // still stands under the name; false otherwise (nothing evaluated).
+  bool inlineArgument(Ctx& c, detail::FnEntry* e, Value& v) const {
+    if (inlined == Inline::None) return false;
+    const NativeFn* fn = e->fn.load(std::memory_order_acquire);
+    if (fn != detail::builtin(inlined == Inline::Dtos ? detail::Builtin::Dtos : detail::Builtin::Str)) return false;
+    v = args[0].node->eval(c);
+    return true;
+  }
+  // The in-place text of an argument of the right type; false for another type.
+  bool write(const Value& v, std::string& out) const {
+    switch (inlined) {
+      case Inline::Dtos:
+        if (!v.isDate()) return false;
+        appendDtos(out, v.date());
+        return true;
+      case Inline::Str:
+      case Inline::StrSized: {
+        if (!v.isNumber()) return false;
+        int w = width, d = decimals;
+        if (inlined == Inline::Str) numberFormat(v, w, d);
+        appendStrNumber(out, v.number(), w, d);
+        return true;
+      }
+      case Inline::None: break;
+    }
+    return false;
+  }
+  Value eval(Ctx& c) const override {
+    detail::FnEntry* e = resolve();
+    Value v;
+    if (!inlineArgument(c, e, v)) return invoke(c, e, nullptr);
+    std::string text;
+    if (write(v, text)) return Value(std::move(text));
+    return invoke(c, e, &v);
+  }
+  bool appendText(Ctx& c, std::string& out, Value& result) const override {
+    detail::FnEntry* e = resolve();
+    Value v;
+    if (inlineArgument(c, e, v)) {
+      if (write(v, out)) return true;
+      result = invoke(c, e, &v);
+    } else {
+      result = invoke(c, e, nullptr);
+    }
+    if (!result.isText()) return false;
+    out += result.text();
+    return true;
   }
 };
 
@@ -910,11 +1021,22 @@ class Parser {
   NodeP additive() {
     DepthUp d(*this);
     NodeP l = multiplicative();
+    std::shared_ptr<Concat> sum;  // the run of additions being joined
     while (isPunct("+") || isPunct("-")) {
       Op op = tok_.text == "+" ? Op::Add : Op::Sub;
       std::size_t pos = tok_.pos;
       next();
-      l = binaryNode(op, pos, l, multiplicative());
+      NodeP r = multiplicative();
+      if (op == Op::Sub) {
+        l = binaryNode(op, pos, l, r);
+        sum = nullptr;
+      } else if (sum) {
+        sum->parts.push_back(std::move(r));
+      } else {
+        sum = make<Concat>(pos);
+        sum->parts = {l, std::move(r)};
+        l = sum;
+      }
     }
     return l;
   }
@@ -1199,7 +1321,32 @@ class Parser {
     }
     c->entry.store(e, std::memory_order_relaxed);
     c->args = std::move(args);
+    inlineCall(*c);
     return c;
+  }
+
+  // Marks DTOS(x) and STR(x [, width [, decimals]]) with literal width and
+  // decimals that the built-in function accepts to be written in place.
+  static void inlineCall(Call& c) {
+    auto given = [&](std::size_t i) { return i < c.args.size() && c.args[i].node && !c.args[i].byRef; };
+    auto literal = [&](std::size_t i) -> const Value* {
+      if (!given(i)) return nullptr;
+      auto* l = dynamic_cast<const Literal*>(c.args[i].node.get());
+      return l && l->v.isNumber() ? &l->v : nullptr;
+    };
+    if (!given(0)) return;
+    if (c.name == "DTOS" && c.args.size() == 1) {
+      c.inlined = Inline::Dtos;
+    } else if (c.name == "STR" && c.args.size() == 1) {
+      c.inlined = Inline::Str;
+    } else if (c.name == "STR" && c.args.size() <= 3) {
+      const Value* w = literal(1);
+      const Value* d = c.args.size() == 3 ? literal(2) : nullptr;
+      if (!w || !(w->number() >= 1 && w->number() <= 1024) || (c.args.size() == 3 && !d)) return;
+      c.inlined = Inline::StrSized;
+      c.width = static_cast<int>(w->number());
+      c.decimals = d ? static_cast<int>(std::max(0.0, std::min(30.0, d->number()))) : 0;
+    }
   }
 
   // The arguments of a call or a message, from its "(" to its ")".

@@ -69,10 +69,9 @@ bool roundedUnits(double n, int dec, long long& units) {
 }
 
 // Digits of a count of 10^-dec units, with the decimal point; no sign for zero.
-std::string unitsText(long long units, int dec) {
-  char buf[48];
-  char* e = buf + sizeof buf;
-  char* p = e;
+// Written backwards so that they end at `end`; the first character's address is returned.
+char* unitsDigits(long long units, int dec, char* end) {
+  char* p = end;
   bool neg = units < 0;
   unsigned long long u = neg ? 0ull - static_cast<unsigned long long>(units) : static_cast<unsigned long long>(units);
   int written = 0;
@@ -82,7 +81,7 @@ std::string unitsText(long long units, int dec) {
     if (++written == dec) *--p = '.';
   } while (u != 0 || written < dec + 1);
   if (neg && units != 0) *--p = '-';
-  return std::string(p, static_cast<std::size_t>(e - p));
+  return p;
 }
 
 }  // namespace
@@ -105,16 +104,45 @@ double xround(double n, int dec) {
   return r == 0 ? 0.0 : r;
 }
 
-std::string strNumber(double n, int width, int dec) {
+void appendStrNumber(std::string& out, double n, int width, int dec) {
   if (width < 1) width = 1;
   if (dec < 0) dec = 0;
   if (dec > 0 && dec >= width) dec = width > 1 ? width - 2 : 0;
   if (dec < 0) dec = 0;
-  if (!std::isfinite(n)) return std::string(static_cast<std::size_t>(width), '*');
+  const auto w = static_cast<std::size_t>(width);
+  if (!std::isfinite(n)) {
+    out.append(w, '*');
+    return;
+  }
   long long units;
-  std::string s = dec <= 16 && roundedUnits(n, dec, units) ? unitsText(units, dec) : fixed(xround(n, dec), dec);
-  if (s.empty() || static_cast<int>(s.size()) > width) return std::string(static_cast<std::size_t>(width), '*');
-  return std::string(static_cast<std::size_t>(width) - s.size(), ' ') + s;
+  // A whole number without decimals (a position, a count) is its own count of units.
+  const bool whole = dec == 0 && std::fabs(n) < 4e15 && n == std::trunc(n);
+  if (whole) units = static_cast<long long>(n);
+  if (whole || (dec <= 16 && roundedUnits(n, dec, units))) {
+    // At most 19 digits, the point, 16 leading zeros of a fraction and the sign.
+    char buf[64];
+    char* end = buf + sizeof buf;
+    char* p = unitsDigits(units, dec, end);
+    const auto len = static_cast<std::size_t>(end - p);
+    if (len > w) {
+      out.append(w, '*');
+    } else if (w <= sizeof buf) {  // the usual width: blanks and digits in one piece
+      std::memset(end - w, ' ', w - len);
+      out.append(end - w, w);
+    } else {
+      out.append(w - len, ' ').append(p, len);
+    }
+    return;
+  }
+  std::string s = fixed(xround(n, dec), dec);
+  if (s.empty() || s.size() > w) out.append(w, '*');
+  else out.append(w - s.size(), ' ').append(s);
+}
+
+std::string strNumber(double n, int width, int dec) {
+  std::string s;
+  appendStrNumber(s, n, width, dec);
+  return s;
 }
 
 void numberFormat(const Value& v, int& width, int& dec) {
@@ -134,14 +162,36 @@ std::string strValue(const Value& v) {
   return strNumber(v.number(), w, d);
 }
 
-std::string dtos(Date d) {
-  if (d.empty()) return std::string(8, ' ');
+void appendDtos(std::string& out, Date d) {
+  if (d.empty()) {
+    out.append(8, ' ');
+    return;
+  }
   int y, m, dd;
   splitDate(d, y, m, dd);
   if (y < 0) y = 0;
-  char buf[8] = {char('0' + y / 1000 % 10), char('0' + y / 100 % 10), char('0' + y / 10 % 10), char('0' + y % 10),
-                 char('0' + m / 10), char('0' + m % 10), char('0' + dd / 10), char('0' + dd % 10)};
-  return std::string(buf, 8);
+  static constexpr char kPairs[] =
+      "0001020304050607080910111213141516171819202122232425262728293031323334353637383940414243444546474849"
+      "5051525354555657585960616263646566676869707172737475767778798081828384858687888990919293949596979899";
+  char buf[8];
+  if (m < 0 || m > 99 || dd < 0 || dd > 99) {  // a day far outside the calendar's years
+    const char odd[8] = {char('0' + y / 1000 % 10), char('0' + y / 100 % 10), char('0' + y / 10 % 10),
+                         char('0' + y % 10),        char('0' + m / 10),       char('0' + m % 10),
+                         char('0' + dd / 10),       char('0' + dd % 10)};
+    out.append(odd, 8);
+    return;
+  }
+  std::memcpy(buf, kPairs + 2 * (y / 100 % 100), 2);
+  std::memcpy(buf + 2, kPairs + 2 * (y % 100), 2);
+  std::memcpy(buf + 4, kPairs + 2 * m, 2);
+  std::memcpy(buf + 6, kPairs + 2 * dd, 2);
+  out.append(buf, 8);
+}
+
+std::string dtos(Date d) {
+  std::string s;
+  appendDtos(s, d);
+  return s;
 }
 
 Date stod(std::string_view s) {
@@ -160,10 +210,12 @@ std::string dtoc(Date d, std::string_view f) {
   int y = 0, m = 0, dd = 0;
   splitDate(d, y, m, dd);
   std::string out;
+  // The letters y, m and d in either case; other characters stand for themselves.
+  auto lowerAscii = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
   for (std::size_t i = 0; i < f.size();) {
-    char c = static_cast<char>(std::tolower(static_cast<unsigned char>(f[i])));
+    char c = lowerAscii(f[i]);
     std::size_t j = i;
-    while (j < f.size() && std::tolower(static_cast<unsigned char>(f[j])) == c) ++j;
+    while (j < f.size() && lowerAscii(f[j]) == c) ++j;
     std::size_t run = j - i;
     if (c == 'y' || c == 'm' || c == 'd') {
       int value = c == 'y' ? y : c == 'm' ? m : dd;
@@ -171,9 +223,16 @@ std::string dtoc(Date d, std::string_view f) {
       if (d.empty()) {
         out.append(width, ' ');
       } else {
-        char buf[16];
-        std::snprintf(buf, sizeof buf, "%0*d", static_cast<int>(width), width == 2 ? value % 100 : value);
-        out += buf;
+        int shown = width == 2 ? value % 100 : value;
+        if (shown >= 0 && shown <= 9999) {  // "%0*d" of a calendar's year, month or day
+          char buf[4] = {char('0' + shown / 1000), char('0' + shown / 100 % 10), char('0' + shown / 10 % 10),
+                         char('0' + shown % 10)};
+          out.append(buf + 4 - width, width);
+        } else {
+          char buf[16];
+          std::snprintf(buf, sizeof buf, "%0*d", static_cast<int>(width), shown);
+          out += buf;
+        }
       }
       // Letters beyond the width the field takes stay blank-free: yyyy is 4, yy is 2.
       i = j;

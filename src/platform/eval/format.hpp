@@ -14,6 +14,8 @@ double xround(double n, int decimals);
 
 // STR(n, width, decimals): right-aligned; "*" * width when it does not fit.
 std::string strNumber(double n, int width, int decimals);
+// The same text put on the end of `out` (index keys are joined from such pieces).
+void appendStrNumber(std::string& out, double n, int width, int decimals);
 // The width and decimals STR() uses for a number given without them: the number's own
 // (a field's width), otherwise 10 integer places (20 for big numbers) plus the decimals.
 void numberFormat(const Value& v, int& width, int& decimals);
@@ -22,6 +24,7 @@ std::string strValue(const Value& v);
 
 // "YYYYMMDD", eight blanks for the empty date.
 std::string dtos(Date d);
+void appendDtos(std::string& out, Date d);
 // "YYYYMMDD" -> date; empty date when invalid.
 Date stod(std::string_view s);
 // The date in the session's date format ("yy.mm.dd" by default).

@@ -64,13 +64,20 @@ FnEntry* findFunction(std::string_view upper) {
   return it == r.entries.end() || !it->second->fn.load(std::memory_order_acquire) ? nullptr : it->second.get();
 }
 
+const NativeFn* g_builtins[2] = {nullptr, nullptr};
+
 void ensureBuiltins() {
   static std::once_flag once;
   std::call_once(once, [] {
     registerBuiltins();
     registerTypedText();
+    auto& r = registry();
+    std::shared_lock lock(r.mu);
+    g_builtins[int(Builtin::Dtos)] = r.entries.at("DTOS")->fn.load(std::memory_order_acquire);
+    g_builtins[int(Builtin::Str)] = r.entries.at("STR")->fn.load(std::memory_order_acquire);
   });
 }
+
 
 int& depthLimit() {
   static int limit = 400;

@@ -33,6 +33,13 @@ void ensureBuiltins();
 void registerBuiltins();
 void registerTypedText();
 void registerBuiltin(std::string_view name, NativeFn fn, unsigned flags);
+// The built-in functions that compiled expressions may write in place, and the
+// function each was registered with: a program that registers its own under the
+// name is called instead.
+enum class Builtin { Dtos, Str };
+extern const NativeFn* g_builtins[2];
+// Every compiled call has looked its function up, which registered the built-ins.
+inline const NativeFn* builtin(Builtin which) { return g_builtins[int(which)]; }
 
 // Limits that keep a hostile text from exhausting the stack or the memory.
 inline constexpr int kMaxParseDepth = 200;

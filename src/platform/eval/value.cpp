@@ -25,6 +25,25 @@ void splitDate(Date dt, int& y, int& m, int& d) {
     y = m = d = 0;
     return;
   }
+  // Days since 1 March of year 0 through multiplications and shifts (Neri and
+  // Schneider's Euclidean affine form): an index build splits a date per record.
+  // Valid well past year 9999; the general form below serves the rest.
+  if (dt.jd >= 1721120 && dt.jd < 1721120 + 40000000) {
+    const auto n = static_cast<uint32_t>(dt.jd - 1721120);
+    const uint32_t n1 = 4 * n + 3;
+    const uint32_t century = n1 / 146097;
+    const uint32_t n2 = (n1 % 146097) | 3;
+    const uint64_t p2 = uint64_t{2939745} * n2;
+    const auto z = static_cast<uint32_t>(p2 >> 32);
+    const uint32_t dayOfYear = static_cast<uint32_t>(p2) / 11758980;
+    const uint32_t n3 = 2141 * dayOfYear + 197913;
+    const uint32_t month = n3 >> 16;
+    const bool janFeb = dayOfYear >= 306;
+    y = static_cast<int>(100 * century + z + (janFeb ? 1 : 0));
+    m = static_cast<int>(janFeb ? month - 12 : month);
+    d = static_cast<int>((n3 & 0xFFFF) / 2141 + 1);
+    return;
+  }
   int a = dt.jd + 32044;
   int b = (4 * a + 3) / 146097;
   int c = a - 146097 * b / 4;

@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstring>
+#include <functional>
 #include <thread>
 
 #include "platform/eval/eval.hpp"
@@ -337,6 +339,131 @@ TEST_F(EvalTest, IndexKeyOfFields) {
   EXPECT_EQ(key->text(), "KONTO+DTOS(DATA_K)+STR(NR_POZ,6)");
   EXPECT_EQ(evaluate("DESCEND(DTOS(FIELD->DATA_K))+FIELD->KONTO").text(),
             std::string("\xCE\xD0\xCE\xCC\xD0\xCF\xCD\xCF") + "201-01       ");
+}
+
+// The outcome of an evaluation for comparisons: the value, or the error's code,
+// operation and arguments.
+std::string outcome(const std::function<Value()>& run) {
+  try {
+    return show(run());
+  } catch (const RuntimeError& e) {
+    std::string s = "E" + std::to_string(e.error()->genCode) + ":" + e.error()->operation;
+    for (const Value& a : e.error()->args) s += "," + show(a);
+    return s;
+  }
+}
+
+// A key joining fields, DTOS() and STR() is written in place; it must give what
+// the functions themselves and the binary additions give, for every odd value
+// of the fields (blank date, zero, negative zero, negative, wider than the
+// width, rounding halves, too big, not a number, the wrong type) and for the
+// wrong types of the sum.
+TEST_F(EvalTest, KeysWrittenInPlaceAgreeWithTheFunctionsTheyStandFor) {
+  const Value dates[] = {Value(Date{}), D(2024, 2, 29), D(1, 1, 1), D(9999, 12, 31), Value(Date{1}), N(5), Value("20240101")};
+  const Value numbers[] = {Value(0.0, 6, 0), Value(-0.0, 6, 0), Value(-5.0, 6, 0), Value(123456789.0, 6, 0),
+                           Value(2.675, 10, 2), Value(-2.675, 10, 2), Value(999999.5, 8, 1), Value(1e20),
+                           Value(0.005), Value(NAN), Value(INFINITY), Value(4e15, 20, 0), Value("7"), Value(Date{})};
+  auto call = [](const char* fn, std::vector<Value> args) {
+    Args a(std::move(args));
+    return callFunction(fn, a);
+  };
+  // The same sums through the functions and additions of two, which are the
+  // binary addition.
+  auto plus = [](Value a, Value b) {
+    ExprPtr add = compile("A + B", {.params = {{"A", a}, {"B", b}}});
+    return add->eval();
+  };
+  struct Key {
+    const char* text;
+    std::function<Value()> plain;
+  };
+  // Left to right, each step its own statement: the order the errors come in.
+  const Value& konto = dp.area(ks).values[0];
+  const Value& date = dp.area(ks).values[1];
+  const Value& number = dp.area(ks).values[2];
+  const Key keys[] = {
+      {"KONTO+DTOS(DATA_K)+STR(NR_POZ,6)",
+       [&] {
+         Value s = plus(konto, call("DTOS", {date}));
+         return plus(s, call("STR", {number, N(6)}));
+       }},
+      {"DTOS(DATA_K)+STR(NR_POZ,10,2)+KONTO",
+       [&] {
+         Value s = call("DTOS", {date});
+         s = plus(s, call("STR", {number, N(10), N(2)}));
+         return plus(s, konto);
+       }},
+      {"STR(NR_POZ)+STR(NR_POZ,1)+STR(NR_POZ,3,40)",
+       [&] {
+         Value s = call("STR", {number});
+         s = plus(s, call("STR", {number, N(1)}));
+         return plus(s, call("STR", {number, N(3), N(40)}));
+       }},
+      {"NR_POZ+1+KONTO", [&] { return plus(plus(number, N(1)), konto); }},
+      {"DATA_K+1+DTOS(DATA_K)",
+       [&] {
+         Value s = plus(date, N(1));
+         return plus(s, call("DTOS", {date}));
+       }},
+  };
+  for (const Value& d : dates)
+    for (const Value& n : numbers) {
+      dp.area(ks).values[1] = d;
+      dp.area(ks).values[2] = n;
+      for (const Key& k : keys) {
+        SCOPED_TRACE(std::string(k.text) + " with " + show(d) + " " + show(n));
+        ExprPtr compiled = compile(k.text);
+        EXPECT_EQ(outcome([&] { return compiled->eval(); }), outcome(k.plain));
+      }
+    }
+}
+
+// STR's digits are those of printf for the rounded number, DTOS's those of the
+// calendar date, for every day of the calendar's years.
+TEST(Format, InPlaceDigitsAgreeWithPrintf) {
+  const double values[] = {0, -0.0, 1, -1, 7, 42, -42, 999999, 1e15, -1e15, 2.675, -2.675, 0.5, -0.5,
+                           1.005, 123.456, -0.004, 1e-7, 3999999999999.99};
+  for (double v : values)
+    for (int width : {1, 3, 6, 10, 20, 70})
+      for (int dec : {0, 1, 2, 4}) {
+        SCOPED_TRACE(std::to_string(v) + " " + std::to_string(width) + " " + std::to_string(dec));
+        int d = dec >= width ? (width > 1 ? width - 2 : 0) : dec;
+        char buf[128];
+        std::snprintf(buf, sizeof buf, "%*.*f", width, d, xround(v, d) == 0 ? 0.0 : xround(v, d));
+        std::string expected = std::strlen(buf) > std::size_t(width) ? std::string(std::size_t(width), '*') : buf;
+        EXPECT_EQ(strNumber(v, width, dec), expected);
+      }
+  for (int jd = makeDate(1, 1, 1).jd; jd <= makeDate(9999, 12, 31).jd; ++jd) {
+    int y, m, d;
+    splitDate(Date{jd}, y, m, d);
+    ASSERT_EQ(makeDate(y, m, d).jd, jd);
+    if (d == 1 || jd % 997 == 0) {
+      char buf[16];
+      std::snprintf(buf, sizeof buf, "%04d%02d%02d", y, m, d);
+      ASSERT_EQ(dtos(Date{jd}), buf);
+    }
+  }
+}
+
+// A program's own DTOS() registered under the name is called instead of the
+// in-place text; with the built-in one back the key is as before.
+TEST_F(EvalTest, AFunctionRegisteredOverABuiltInOneIsCalled) {
+  ExprPtr key = compile("KONTO+DTOS(DATA_K)");
+  const std::string before = key->eval().text();
+  std::vector<std::string> seen;
+  registerFunction("DTOS", [&](Args& a) {
+    seen.push_back(show(a[0]));
+    return Value("own");
+  }, FnPure);
+  EXPECT_EQ(key->eval().text(), "201-01       own");
+  EXPECT_EQ(compile("KONTO+DTOS(DATA_K)")->eval().text(), "201-01       own");
+  EXPECT_EQ(seen, (std::vector<std::string>{"D:20240131", "D:20240131"}));
+  // DTOS as the built-in one gives it, registered again.
+  registerFunction("DTOS", [](Args& a) {
+    if (!a[0].isDate()) raise(EG_ARG, "Nieprawidłowy typ argumentu"_cp, "DTOS", {a[0]});
+    return Value(dtos(a[0].date()));
+  }, FnPure);
+  EXPECT_EQ(key->eval().text(), before);
 }
 
 TEST_F(EvalTest, FieldsAliasesAndVariables) {
