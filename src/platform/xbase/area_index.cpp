@@ -105,41 +105,94 @@ std::string Area::orderFile(int n) const {
 namespace detail {
 
 std::vector<uint32_t> sortKeys(const char* keys, const uint32_t* recnos, std::size_t cnt, int size, bool descending) {
-  // The sort works on the first sixteen weighted bytes of each key held beside its
-  // number, so that most comparisons touch no key storage.
   const uint8_t* w = collationWeights();
   uint8_t wt[256];
   for (int b = 0; b < 256; ++b) wt[b] = static_cast<uint8_t>(descending ? 255 - w[b] : w[b]);
-  const std::size_t total = cnt * std::size_t(size);
-  std::vector<uint8_t> wk;  // weighted keys, needed past the first sixteen bytes only
-  if (size > 16) {
-    wk.resize(total);
-    for (std::size_t i = 0; i < total; ++i) wk[i] = wt[static_cast<uint8_t>(keys[i])];
+  const std::size_t width = std::size_t(size);
+  auto key = [&](uint32_t i) { return reinterpret_cast<const uint8_t*>(keys) + std::size_t(i) * width; };
+  // The bytes of two keys from position `from` on, in weight order, then their records.
+  auto less = [&](uint32_t a, uint32_t b, int from) {
+    const uint8_t *x = key(a), *y = key(b);
+    for (int j = from; j < size; ++j)
+      if (x[j] != y[j]) return wt[x[j]] < wt[y[j]];
+    return recnos[a] < recnos[b];
+  };
+  std::vector<uint32_t> order(cnt);
+  if (cnt < 64) {
+    for (std::size_t i = 0; i < cnt; ++i) order[i] = uint32_t(i);
+    std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return less(a, b, 0); });
+    return order;
   }
-  struct SortItem {
-    uint64_t head0, head1;
+  // Keys of an index are mostly alike: few values at each position (digits,
+  // blanks, a fixed dash). Each position's values are numbered in weight order and
+  // take only as many bits as they need; the leading positions whose numbers fit
+  // in 64 bits make one number per key that sorts as the keys do. The numbers are
+  // sorted by their digits, least first (stable: equal numbers stay in the order
+  // given), and only runs of equal numbers that differ further on, or whose
+  // records are not in order, are sorted by the keys themselves.
+  std::vector<uint8_t> seen(width * 256, 0);
+  for (std::size_t i = 0; i < cnt; ++i) {
+    const uint8_t* k = key(uint32_t(i));
+    for (std::size_t j = 0; j < width; ++j) seen[j * 256 + k[j]] = 1;
+  }
+  std::vector<uint8_t> rank(width * 256, 0);
+  std::vector<int> bits;
+  int used = 0, coded = 0;
+  for (std::size_t j = 0; j < width; ++j) {
+    // The values at this position, in weight order.
+    uint8_t byWeight[256];
+    int n = 0;
+    for (int b = 0; b < 256; ++b)
+      if (seen[j * 256 + std::size_t(b)]) byWeight[n++] = uint8_t(b);
+    std::sort(byWeight, byWeight + n, [&](uint8_t a, uint8_t b) { return wt[a] < wt[b]; });
+    for (int r = 0; r < n; ++r) rank[j * 256 + byWeight[r]] = uint8_t(r);
+    int need = 0;
+    while ((1 << need) < n) ++need;
+    if (used + need > 64) break;
+    used += need;
+    bits.push_back(need);
+    ++coded;
+  }
+  struct Item {
+    uint64_t code;
     uint32_t idx;
   };
-  auto head = [&](std::size_t i, int from) {
-    uint64_t v = 0;
-    const char* k = &keys[i * std::size_t(size)];
-    for (int j = from; j < from + 8; ++j) v = (v << 8) | (j < size ? wt[static_cast<uint8_t>(k[j])] : 0);
-    return v;
-  };
-  std::vector<SortItem> items(cnt);
-  for (std::size_t i = 0; i < cnt; ++i) items[i] = {head(i, 0), head(i, 8), uint32_t(i)};
-  auto tail = [&](const SortItem& a, const SortItem& b) {
-    if (size <= 16) return 0;
-    return std::memcmp(&wk[std::size_t(a.idx) * size + 16], &wk[std::size_t(b.idx) * size + 16], std::size_t(size - 16));
-  };
-  std::sort(items.begin(), items.end(), [&](const SortItem& a, const SortItem& b) {
-    if (a.head0 != b.head0) return a.head0 < b.head0;
-    if (a.head1 != b.head1) return a.head1 < b.head1;
-    if (int c = tail(a, b)) return c < 0;
-    return recnos[a.idx] < recnos[b.idx];
-  });
-  std::vector<uint32_t> order(cnt);
+  std::vector<Item> items(cnt), spare(cnt);
+  for (std::size_t i = 0; i < cnt; ++i) {
+    const uint8_t* k = key(uint32_t(i));
+    uint64_t c = 0;
+    for (int j = 0; j < coded; ++j)
+      if (bits[std::size_t(j)]) c = (c << bits[std::size_t(j)]) | rank[std::size_t(j) * 256 + k[j]];
+    items[i] = {c, uint32_t(i)};
+  }
+  constexpr int kDigit = 11;
+  for (int shift = 0; shift < used; shift += kDigit) {
+    std::vector<uint32_t> counts(std::size_t(1) << kDigit, 0);
+    const uint64_t mask = (uint64_t(1) << kDigit) - 1;
+    for (const Item& it : items) ++counts[(it.code >> shift) & mask];
+    if (counts[items[0].code >> shift & mask] == cnt) continue;  // one value: nothing moves
+    uint32_t at = 0;
+    for (uint32_t& c : counts) {
+      uint32_t n = c;
+      c = at;
+      at += n;
+    }
+    for (const Item& it : items) spare[counts[(it.code >> shift) & mask]++] = it;
+    items.swap(spare);
+  }
+  bool inOrder = true;
+  for (std::size_t i = 1; i < cnt && inOrder; ++i) inOrder = recnos[i - 1] < recnos[i];
+  const bool whole = coded == size;
   for (std::size_t i = 0; i < cnt; ++i) order[i] = items[i].idx;
+  if (whole && inOrder) return order;
+  for (std::size_t i = 0; i < cnt;) {
+    std::size_t j = i + 1;
+    while (j < cnt && items[j].code == items[i].code) ++j;
+    if (j - i > 1)
+      std::sort(order.begin() + std::ptrdiff_t(i), order.begin() + std::ptrdiff_t(j),
+                [&](uint32_t a, uint32_t b) { return less(a, b, coded); });
+    i = j;
+  }
   return order;
 }
 

@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <new>
+#include <type_traits>
 #include <unordered_set>
 
 #include "platform/eval/text.hpp"
@@ -336,9 +339,16 @@ void Ntx::checkPage(uint32_t off, Page& p) {
 
 Ntx::Page& Ntx::cacheNew(uint32_t off) {
   if (spare_.empty()) {
-    constexpr std::size_t kChunk = 256;
-    chunks_.push_back(std::unique_ptr<Page[]>(new Page[kChunk]));  // filled when used
-    for (std::size_t i = kChunk; i-- > 0;) spare_.push_back(&chunks_.back()[i]);
+    // A large index's pages come 2 MB at a time in large pages (one page fault
+    // for each instead of one per 4 kB); a small one's a few at a time.
+    constexpr std::size_t kLarge = std::size_t(2) << 20;
+    const bool large = end_ >= kLarge;
+    const std::size_t n = large ? kLarge / sizeof(Page) : 64;
+    chunks_.emplace_back(n * sizeof(Page), large);
+    char* mem = chunks_.back().get();
+    static_assert(std::is_trivially_destructible_v<Page>, "pages are freed with their memory");
+    Page* pages = reinterpret_cast<Page*>(mem);
+    for (std::size_t i = n; i-- > 0;) spare_.push_back(new (pages + i) Page);
   }
   Page* p = spare_.back();
   spare_.pop_back();
@@ -993,14 +1003,24 @@ void Ntx::walk(const std::function<void(const char*, uint32_t)>& fn) {
 }
 
 // Lays a tree of the keys out bottom-up, page after page, and the header last.
+// The pages go out in the order they are made, a large piece at a time: the file
+// is new (renamed over the old one when whole), so nothing of it is read back.
 static void writeTree(File& f, NtxHeader& h, const char* keys, const uint32_t* recnos, std::size_t n) {
-  f.setCaching(true);
   int max = h.maxKeys, isz = h.itemSize, base = 2 + 2 * (max + 1);
   uint32_t nextOff = kNtxPage;
-  unsigned char raw[kNtxPage];
+  constexpr std::size_t kStage = 1u << 20;
+  std::vector<unsigned char> stage;
+  stage.reserve(kStage);
+  uint64_t stageOff = kNtxPage;
   auto writePage = [&](const std::vector<std::pair<const char*, uint32_t>>& items, const std::vector<uint32_t>& kids,
                        std::size_t k0, std::size_t cnt, std::size_t c0) {
-    std::memset(raw, 0, sizeof raw);
+    if (stage.size() + kNtxPage > kStage) {
+      f.write(stageOff, stage.data(), stage.size());
+      stageOff += stage.size();
+      stage.clear();
+    }
+    stage.resize(stage.size() + kNtxPage, 0);
+    unsigned char* raw = stage.data() + stage.size() - kNtxPage;
     put16(raw, uint16_t(cnt));
     for (int i = 0; i <= max; ++i) put16(raw + 2 + 2 * i, uint16_t(base + i * isz));
     for (std::size_t i = 0; i < cnt; ++i) {
@@ -1011,7 +1031,6 @@ static void writeTree(File& f, NtxHeader& h, const char* keys, const uint32_t* r
     }
     put32(raw + base + int(cnt) * isz, kids.empty() ? 0 : kids[c0 + cnt]);
     uint32_t off = nextOff;
-    f.write(off, raw, kNtxPage);
     nextOff += kNtxPage;
     return off;
   };
@@ -1040,6 +1059,8 @@ static void writeTree(File& f, NtxHeader& h, const char* keys, const uint32_t* r
     level = std::move(seps);
     kids = std::move(made);
   }
+  if (!stage.empty()) f.write(stageOff, stage.data(), stage.size());
+  unsigned char raw[kNtxPage];
   std::memset(raw, 0, sizeof raw);
   put16(raw, uint16_t(h.forText.empty() ? 6 : 7));
   put16(raw + 2, 1);

@@ -203,7 +203,7 @@ class Ntx {
   std::vector<Page*> slot_;        // by page number; null when not cached
   std::vector<uint32_t> cachedNo_; // page numbers in the cache
   std::vector<uint32_t> dirtyNo_;  // page numbers marked dirty since the last write (some maybe no longer)
-  std::vector<std::unique_ptr<Page[]>> chunks_;
+  std::vector<CacheMemory> chunks_;  // the pages' memory
   std::vector<Page*> spare_;
   std::vector<unsigned char> scratch_;  // items of a page being split
   std::vector<char> stage_;             // neighbouring pages written at once
