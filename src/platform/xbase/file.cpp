@@ -127,7 +127,7 @@ File File::createBeside(const std::string& path) {
 File::File(File&& o) noexcept
     : path_(std::move(o.path_)), fd_(o.fd_), readOnly_(o.readOnly_), caching_(o.caching_), head_(o.head_), size_(o.size_),
       blocks_(std::move(o.blocks_)), slot_(std::move(o.slot_)), pieces_(std::move(o.pieces_)),
-      pieceBlocks_(o.pieceBlocks_), pieceFree_(o.pieceFree_), hand_(o.hand_),
+      free_(std::move(o.free_)), pieceBlocks_(o.pieceBlocks_), pieceFree_(o.pieceFree_), hand_(o.hand_),
       lastMiss_(o.lastMiss_), dirtyNos_(std::move(o.dirtyNos_)) {
   o.fd_ = -1;
 }
@@ -157,6 +157,7 @@ void File::clearCache() {
   blocks_.clear();
   slot_.clear();
   pieces_.clear();
+  free_.clear();
   pieceFree_ = 0;
   hand_ = 0;
   lastMiss_ = ~uint64_t(0);
@@ -168,11 +169,22 @@ bool File::readPast(uint64_t no) {
   return jump && blocks_.size() >= kMaxBlocks;
 }
 
+void File::writeAhead(Block& b) {
+  uint64_t off = b.no * kBlock;
+  if (b.dirty && off < size_) rawWrite(off, b.data, std::size_t(std::min<uint64_t>(kBlock, size_ - off)));
+  b.dirty = false;
+  slot_[b.no] = 0;
+  free_.push_back(std::size_t(&b - blocks_.data()));
+}
+
 File::Block& File::block(uint64_t no) {
   if (Block* b = cachedBlock(no)) return *b;
   lastMiss_ = no;
   std::size_t at;
-  if (blocks_.size() >= kMaxBlocks) {
+  if (!free_.empty()) {
+    at = free_.back();
+    free_.pop_back();
+  } else if (blocks_.size() >= kMaxBlocks) {
     // Make room by giving up the block that came in longest ago. Changed blocks
     // are written all together first, in file order.
     at = hand_;
@@ -204,6 +216,9 @@ File::Block& File::block(uint64_t no) {
   }
   std::memset(b.data + got, 0, kBlock - got);
   slot_[no] = uint32_t(at + 1);
+  // Appends going on past the end: the block two before is done with.
+  if (got == 0 && off >= size_ && no > 2)
+    if (Block* done = cachedBlock(no - 2)) writeAhead(*done);
   return b;
 }
 
@@ -255,7 +270,7 @@ std::size_t File::read(uint64_t off, void* buf, std::size_t n) {
   return n;
 }
 
-void File::readExact(uint64_t off, void* buf, std::size_t n, const std::string& what) {
+void File::readExactSlow(uint64_t off, void* buf, std::size_t n, const std::string& what) {
   if (read(off, buf, n) != n) fail(eval::EG_CORRUPTION, path_, what);
 }
 
@@ -326,8 +341,16 @@ void File::flush() {
   // head of the file goes last of all.
   std::vector<uint64_t> dirty;
   dirty.swap(dirtyNos_);
+  // Blocks written ahead (and given up) since they were listed are left out.
+  dirty.erase(std::remove_if(dirty.begin(), dirty.end(),
+                             [this](uint64_t no) {
+                               const Block* b = cachedBlock(no);
+                               return !b || !b->dirty;
+                             }),
+              dirty.end());
   if (dirty.empty()) return;
   std::sort(dirty.begin(), dirty.end());
+  dirty.erase(std::unique(dirty.begin(), dirty.end()), dirty.end());
   constexpr std::size_t kRun = 64;
   std::vector<char> stage;
   std::size_t i = 0;

@@ -3,10 +3,12 @@
 // optional write-back cache (used only while this program has the file to itself),
 // open-file-description locks, and the one way the engine reports a file error.
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/eval/error.hpp"
@@ -81,6 +83,11 @@ class CacheMemory {
   CacheMemory(const CacheMemory&) = delete;
   ~CacheMemory();
   char* get() const { return p_; }
+  void swap(CacheMemory& o) noexcept {
+    std::swap(p_, o.p_);
+    std::swap(n_, o.n_);
+    std::swap(mapped_, o.mapped_);
+  }
 
  private:
   char* p_ = nullptr;
@@ -116,7 +123,15 @@ class File {
   // Reads up to n bytes at off; returns the count read (short at the end of the file).
   std::size_t read(uint64_t off, void* buf, std::size_t n);
   // Reads exactly n bytes or throws EG_READ/EG_CORRUPTION naming the file.
-  void readExact(uint64_t off, void* buf, std::size_t n, const std::string& what);
+  void readExact(uint64_t off, void* buf, std::size_t n, const std::string& what) {
+    // A record in a block already cached: the common step of a scan.
+    if (caching_ && off + n <= size_ && off % kBlock + n <= kBlock)
+      if (const Block* b = cachedBlock(off / kBlock)) {
+        std::memcpy(buf, b->data + off % kBlock, n);
+        return;
+      }
+    readExactSlow(off, buf, n, what);
+  }
   // The same past the cache (its changes are written first): for long runs.
   void readDirect(uint64_t off, void* buf, std::size_t n, const std::string& what);
   void write(uint64_t off, const void* buf, std::size_t n);
@@ -138,7 +153,7 @@ class File {
  private:
   File(std::string path, int fd, bool readOnly);
   static constexpr std::size_t kBlock = 16384;
-  static constexpr std::size_t kMaxBlocks = 4096;
+  static constexpr std::size_t kMaxBlocks = 6144;  // 96 MB
   // Blocks' memory comes in pieces of 2 MB, asked for in large pages: the first
   // writes then take one page fault per piece instead of one per 4 kB.
   static constexpr std::size_t kPieceBlocks = 128;
@@ -158,6 +173,12 @@ class File {
   // the bytes asked for costs less than a block read in and another dropped.
   bool readPast(uint64_t no);
   void clearCache();
+  void readExactSlow(uint64_t off, void* buf, std::size_t n, const std::string& what);
+  // A block a run of appends has left behind: written now (when changed) and
+  // given up, so that a long run of appends does not fill the cache with blocks
+  // nobody reads. Never the head of the file, which waits for the flush: what
+  // lies past the records it counts is not read by anyone before then.
+  void writeAhead(Block& b);
   void rawWrite(uint64_t off, const void* buf, std::size_t n);
   void rawRead(uint64_t off, void* buf, std::size_t n);
 
@@ -170,6 +191,7 @@ class File {
   std::vector<Block> blocks_;           // the cached blocks, in the order they came
   std::vector<uint32_t> slot_;          // by block number: position in blocks_ + 1, 0 when not cached
   std::vector<CacheMemory> pieces_;
+  std::vector<std::size_t> free_;       // positions in blocks_ given up by writeAhead
   std::size_t pieceBlocks_ = 0;         // blocks of the last piece
   std::size_t pieceFree_ = 0;           // of them not yet used
   std::size_t hand_ = 0;                // the next block to give up when the cache is full

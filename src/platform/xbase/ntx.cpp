@@ -768,7 +768,12 @@ void Ntx::insert(const std::string& keyIn, uint32_t recno) {
     return;
   }
   // Split upwards. The page's items are copied out in key order with the new one,
-  // then laid out again over the old page and a new right-hand page.
+  // then laid out again over the old page and a new right-hand page. A key after
+  // every other (numbers given in order) leaves the left-hand pages full and
+  // starts the right-hand ones with itself alone: keys that keep coming in order
+  // fill every page instead of half of each.
+  bool atEnd = true;
+  for (auto [pOff, at] : c.path) atEnd = atEnd && at == count(page(pOff));
   int isz = h_.itemSize;
   scratch_.resize(std::size_t(h_.maxKeys + 2) * std::size_t(isz));
   unsigned char up[8 + kMaxKeySize];
@@ -796,7 +801,7 @@ void Ntx::insert(const std::string& keyIn, uint32_t recno) {
       encodeRaw(p, buf, cnt, right);
       break;
     }
-    int mid = cnt / 2;
+    int mid = atEnd ? cnt - 2 : cnt / 2;
     unsigned char* sep = buf + std::size_t(mid) * isz;
     uint32_t newOff = allocPage();
     Page& np = page(newOff);
@@ -1005,7 +1010,8 @@ void Ntx::walk(const std::function<void(const char*, uint32_t)>& fn) {
 // Lays a tree of the keys out bottom-up, page after page, and the header last.
 // The pages go out in the order they are made, a large piece at a time: the file
 // is new (renamed over the old one when whole), so nothing of it is read back.
-static void writeTree(File& f, NtxHeader& h, const char* keys, const uint32_t* recnos, std::size_t n) {
+static void writeTree(File& f, NtxHeader& h, const char* keys, const uint32_t* recnos, const uint32_t* order,
+                      std::size_t n) {
   int max = h.maxKeys, isz = h.itemSize, base = 2 + 2 * (max + 1);
   uint32_t nextOff = kNtxPage;
   constexpr std::size_t kStage = 1u << 20;
@@ -1035,7 +1041,10 @@ static void writeTree(File& f, NtxHeader& h, const char* keys, const uint32_t* r
     return off;
   };
   std::vector<std::pair<const char*, uint32_t>> level(n);
-  for (std::size_t i = 0; i < n; ++i) level[i] = {keys + i * h.keySize, recnos[i]};
+  for (std::size_t i = 0; i < n; ++i) {
+    std::size_t at = order ? order[i] : i;
+    level[i] = {keys + at * h.keySize, recnos[at]};
+  }
   std::vector<uint32_t> kids;  // empty at the leaf level
   for (;;) {
     std::size_t m = level.size();
@@ -1080,7 +1089,7 @@ static void writeTree(File& f, NtxHeader& h, const char* keys, const uint32_t* r
 }
 
 void Ntx::build(const std::string& path, const NtxHeader& hIn, const char* keys, const uint32_t* recnos,
-                std::size_t n) {
+                std::size_t n, const uint32_t* order) {
   NtxHeader h = hIn;
   if (h.keySize < 1 || h.keySize > kMaxKeySize)
     fail(eval::EG_CREATE, path, "Klucz dłuższy niż pozwala indeks: "_cp + std::to_string(h.keySize));
@@ -1094,7 +1103,7 @@ void Ntx::build(const std::string& path, const NtxHeader& hIn, const char* keys,
   File f = File::createBeside(path);
   const std::string tmp = f.path();
   try {
-    writeTree(f, h, keys, recnos, n);
+    writeTree(f, h, keys, recnos, order, n);
     f.sync();
     if (::rename(tmp.c_str(), path.c_str()) != 0) fail(eval::EG_CREATE, path, "Błąd tworzenia zbioru"_cp, errno);
   } catch (...) {

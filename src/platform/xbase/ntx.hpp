@@ -66,10 +66,11 @@ class Ntx {
   ~Ntx();
   Ntx(const Ntx&) = delete;
   Ntx& operator=(const Ntx&) = delete;
-  // Writes a new index holding `entries` (already in key order): into a new file
-  // of the same folder, renamed over the old one when whole.
+  // Writes a new index holding `n` entries in key order: into a new file of the
+  // same folder, renamed over the old one when whole. Entry i is key i of record
+  // i, or, given an `order`, key order[i] of record order[i].
   static void build(const std::string& path, const NtxHeader& h, const char* keys, const uint32_t* recnos,
-                    std::size_t n);
+                    std::size_t n, const uint32_t* order = nullptr);
 
   // The change marker. Before the first write of a change of the table or of this
   // index, the marker's count in the header is raised (and this program's writer

@@ -97,6 +97,63 @@ TEST(Index, RandomChangesKeepTheTreeEqualToAModel) {
   }
 }
 
+// A build sorts its keys by numbers made of the values at each position; the
+// index must hold the keys exactly in the collation's order, equal keys by record:
+// keys of few values a position (all of them coded), wide keys of every byte
+// value (coded only in part, the rest compared), blank keys, many equal keys,
+// descending and unique indexes, and a build along another order (records not
+// in their own order), against a model sorted by the collation.
+TEST(Index, BuiltKeysStandInTheCollationOrderOfAModel) {
+  xbtest::TempDir d;
+  Workspace& ws = workspace();
+  Workspace::create(d / "K.DBF", {{"K", 'C', 24, 0}, {"W", 'C', 40, 0}, {"O", 'N', 6, 0}});
+  std::mt19937 rng(5);
+  const char* letters[] = {"0", "9", " ", "-", "A", "\xA4", "a", "\xA5", "Z", "\x8D", "\xBD", "z"};
+  std::map<uint32_t, std::string> narrow, wide;
+  Area& a = ws.use(d / "K.DBF", {.share = Share::Exclusive});
+  for (uint32_t r = 1; r <= 4000; ++r) {
+    std::string k;
+    if (r % 10 == 0) k = "";                          // blank
+    else if (r % 10 == 1) k = "0000-1111";            // many equal keys
+    else
+      for (int j = 0; j < 12; ++j) k += letters[rng() % (j < 4 ? 3 : 12)];
+    std::string w;
+    for (int j = 0, n = int(rng() % 41); j < n; ++j) w += char(rng() % 256);  // every byte value
+    if (r % 7 == 0) w = wide.empty() ? w : wide.begin()->second.substr(0, 39) + char(rng() % 256);
+    ASSERT_TRUE(a.append());
+    a.put("K", Value(k));
+    a.put("W", Value(w));
+    a.put("O", Value(int(rng() % 500)));
+    narrow[r] = k + std::string(24 - k.size(), ' ');
+    wide[r] = w + std::string(40 - w.size(), ' ');
+  }
+  a.commit();
+  auto uniqueOf = [](std::vector<std::pair<std::string, uint32_t>> v) {
+    v.erase(std::unique(v.begin(), v.end(), [](auto& x, auto& y) { return x.first == y.first; }), v.end());
+    return v;
+  };
+  for (bool desc : {false, true}) {
+    a.createIndex(d / "N.NTX", {.key = compileExpression("K"), .descending = desc});
+    EXPECT_EQ(walked(d / "N.NTX"), sortedModel(narrow, desc)) << desc;
+    a.createIndex(d / "W.NTX", {.key = compileExpression("W"), .descending = desc});
+    EXPECT_EQ(walked(d / "W.NTX"), sortedModel(wide, desc)) << desc;
+    a.createIndex(d / "U.NTX", {.key = compileExpression("K"), .descending = desc, .unique = true});
+    EXPECT_EQ(walked(d / "U.NTX"), uniqueOf(sortedModel(narrow, desc))) << desc;
+  }
+  // Along another order: the records come in the order of O, not their own.
+  a.createIndex(d / "O.NTX", {.key = compileExpression("STR(O,6)")});
+  a.goTop();
+  a.createIndex(d / "R.NTX", {.key = compileExpression("K"), .rest = true});
+  EXPECT_EQ(walked(d / "R.NTX"), sortedModel(narrow));
+  a.setOrder(0);
+  a.goTop();
+  a.clearIndexes();
+  a.addIndex(d / "O.NTX");
+  a.goTop();
+  a.createIndex(d / "RW.NTX", {.key = compileExpression("W"), .rest = true});
+  EXPECT_EQ(walked(d / "RW.NTX"), sortedModel(wide));
+}
+
 class Seeks : public ::testing::Test {
  protected:
   void SetUp() override {
