@@ -222,16 +222,22 @@ File::Block& File::block(uint64_t no) {
   return b;
 }
 
-void File::rawRead(uint64_t off, void* buf, std::size_t n) {
-  char* out = static_cast<char*>(buf);
+// Reads up to n bytes at off; the count read (short at the end of the file).
+static std::size_t readUpTo(int fd, const std::string& path, uint64_t off, char* out, std::size_t n) {
   std::size_t got = 0;
   while (got < n) {
-    ssize_t r = ::pread(fd_, out + got, n - got, off + got);
+    ssize_t r = ::pread(fd, out + got, n - got, off + got);
     if (r < 0 && errno == EINTR) continue;
-    if (r < 0) fail(eval::EG_READ, path_, "Błąd odczytu zbioru"_cp, errno);
+    if (r < 0) fail(eval::EG_READ, path, "Błąd odczytu zbioru"_cp, errno);
     if (r == 0) break;
     got += std::size_t(r);
   }
+  return got;
+}
+
+void File::rawRead(uint64_t off, void* buf, std::size_t n) {
+  char* out = static_cast<char*>(buf);
+  std::size_t got = readUpTo(fd_, path_, off, out, n);
   // What the cache holds past the end of the file (appended, not yet written) is
   // in cached blocks; an uncached block past the end reads as zeros, as in the cache.
   std::memset(out + got, 0, n - got);
@@ -239,17 +245,7 @@ void File::rawRead(uint64_t off, void* buf, std::size_t n) {
 
 std::size_t File::read(uint64_t off, void* buf, std::size_t n) {
   char* out = static_cast<char*>(buf);
-  if (!caching_) {
-    std::size_t got = 0;
-    while (got < n) {
-      ssize_t r = ::pread(fd_, out + got, n - got, off + got);
-      if (r < 0 && errno == EINTR) continue;
-      if (r < 0) fail(eval::EG_READ, path_, "Błąd odczytu zbioru"_cp, errno);
-      if (r == 0) break;
-      got += std::size_t(r);
-    }
-    return got;
-  }
+  if (!caching_) return readUpTo(fd_, path_, off, out, n);
   if (off >= size_) return 0;
   if (off + n > size_) n = std::size_t(size_ - off);
   std::size_t done = 0;
