@@ -154,6 +154,58 @@ TEST(Index, BuiltKeysStandInTheCollationOrderOfAModel) {
   EXPECT_EQ(walked(d / "RW.NTX"), sortedModel(wide));
 }
 
+// Keys that come in order (document numbers) are added after every other one:
+// the pages left behind stay full instead of half full, and the tree stays one
+// that changes, deletions and an outside reader all handle: an ascending key,
+// a descending index of it (keys at the other edge) and a key that mixes.
+TEST(Index, KeysAddedInOrderFillTheirPagesAndTheTreeStaysRight) {
+  xbtest::TempDir d;
+  Workspace& ws = workspace();
+  Workspace::create(d / "Q.DBF", {{"K", 'C', 10, 0}, {"M", 'C', 4, 0}});
+  Area& a = ws.use(d / "Q.DBF", {.share = Share::Exclusive});
+  a.createIndex(d / "Q1.NTX", {.key = compileExpression("K")});
+  a.createIndex(d / "Q2.NTX", {.key = compileExpression("K"), .descending = true});
+  a.createIndex(d / "Q3.NTX", {.key = compileExpression("M+K")});
+  a.clearIndexes();
+  for (const char* n : {"1", "2", "3"}) a.addIndex(d / (std::string("Q") + n + ".NTX"));
+  std::map<uint32_t, std::string> ks, ms;
+  constexpr int kCount = 6000;
+  for (int i = 0; i < kCount; ++i) {
+    char k[16];
+    std::snprintf(k, sizeof k, "D%09d", i);
+    ASSERT_TRUE(a.append());
+    a.put("K", Value(std::string(k)));
+    a.put("M", Value(std::string(i % 3 ? "A" : "B")));
+    ks[a.recno()] = k;
+    ms[a.recno()] = std::string(i % 3 ? "A   " : "B   ") + k;
+  }
+  a.commit();
+  // Full pages: about as many as the keys need at the most a page, far fewer than half full.
+  const std::size_t maxKeys = std::size_t(ntxMaxKeys(10));
+  EXPECT_LE(ntxwalk::read(d / "Q1.NTX").pages.size(), kCount / (maxKeys - 1) + 8);
+  EXPECT_EQ(walked(d / "Q1.NTX"), sortedModel(ks));
+  EXPECT_EQ(walked(d / "Q2.NTX"), sortedModel(ks, true));
+  EXPECT_EQ(walked(d / "Q3.NTX"), sortedModel(ms));
+  // Changes and deletions of keys over the pages a run of appends left.
+  std::mt19937 rng(9);
+  for (int i = 0; i < 2000; ++i) {
+    uint32_t r = 1 + rng() % kCount;
+    a.goTo(r);
+    std::string k = "C" + std::to_string(rng() % 100000);
+    a.put("K", Value(k));
+    ks[r] = k + std::string(10 - k.size(), ' ');
+    ms[r] = ms[r].substr(0, 4) + ks[r];
+  }
+  a.commit();
+  EXPECT_EQ(walked(d / "Q1.NTX"), sortedModel(ks));
+  EXPECT_EQ(walked(d / "Q2.NTX"), sortedModel(ks, true));
+  EXPECT_EQ(walked(d / "Q3.NTX"), sortedModel(ms));
+  for (int n = 1; n <= 3; ++n) {
+    auto chk = a.checkIndex(n);
+    EXPECT_TRUE(chk.ok) << n << ": " << chk.problem;
+  }
+}
+
 class Seeks : public ::testing::Test {
  protected:
   void SetUp() override {
