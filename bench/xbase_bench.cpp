@@ -25,31 +25,57 @@ namespace {
 
 constexpr int kRecords = 1000000;
 
+// The records, as they were drawn: packed eight bytes each (the account's two
+// numbers, the month, the day, the amount in grosze), so that the benchmarks'
+// peak memory is the engine's and not the fixture's; the texts are made from
+// them (and from the record's number) when a record is written or sought.
 struct Row {
-  std::string konto, mm, nrdow, tresc;
+  char konto[9];
+  char mm[3];
+  char nrdow[9];
+  char tresc[24];
+  int trescLen;
   zux::eval::Date data;
   double wartosc;
+  std::string_view kontoText() const { return {konto, 8}; }
+  std::string_view mmText() const { return {mm, 2}; }
+  std::string_view nrdowText() const { return {nrdow, 8}; }
+  std::string_view trescText() const { return {tresc, std::size_t(trescLen)}; }
 };
 
-const std::vector<Row>& rows() {
-  static std::vector<Row> r = [] {
-    std::vector<Row> v;
+void digits(char* out, unsigned v, int n) {
+  for (int i = n - 1; i >= 0; --i, v /= 10) out[i] = char('0' + v % 10);
+}
+
+const std::vector<uint64_t>& packed() {
+  static std::vector<uint64_t> r = [] {
+    std::vector<uint64_t> v;
     v.reserve(kRecords);
     std::mt19937 rng(42);
     for (int i = 0; i < kRecords; ++i) {
-      char konto[16], nrdow[16], tresc[40];
-      std::snprintf(konto, sizeof konto, "%03u-%04u", unsigned(rng() % 1000), unsigned(rng() % 10000));
-      std::snprintf(nrdow, sizeof nrdow, "D%07d", i);
-      std::snprintf(tresc, sizeof tresc, "Opis operacji %d", i);
-      int month = 1 + int(rng() % 12);
-      char mm[3];
-      std::snprintf(mm, sizeof mm, "%02d", month);
-      v.push_back({konto, mm, nrdow, tresc, zux::eval::makeDate(2024, month, 1 + int(rng() % 28)),
-                   double(rng() % 10000000) / 100.0});
+      uint64_t a = rng() % 1000, b = rng() % 10000, month = 1 + rng() % 12, day = 1 + rng() % 28;
+      uint64_t cents = rng() % 10000000;
+      v.push_back(a | b << 10 | month << 24 | day << 28 | cents << 33);
     }
     return v;
   }();
   return r;
+}
+
+Row row(std::size_t i) {
+  uint64_t p = packed()[i];
+  Row x;
+  digits(x.konto, unsigned(p & 1023), 3);
+  x.konto[3] = '-';
+  digits(x.konto + 4, unsigned(p >> 10 & 16383), 4);
+  int month = int(p >> 24 & 15), day = int(p >> 28 & 31);
+  digits(x.mm, unsigned(month), 2);
+  x.nrdow[0] = 'D';
+  digits(x.nrdow + 1, unsigned(i), 7);
+  x.trescLen = std::snprintf(x.tresc, sizeof x.tresc, "Opis operacji %zu", i);
+  x.data = zux::eval::makeDate(2024, month, day);
+  x.wartosc = double(p >> 33) / 100.0;
+  return x;
 }
 
 std::string dir() {
@@ -71,16 +97,15 @@ const char* kKeys[3][2] = {{"/K1.NTX", "FIELD->KONTO+FIELD->MM"},
                            {"/K3.NTX", "DTOS(FIELD->DATA_K)+FIELD->KONTO"}};
 
 void putRow(Area& a, const Row& x) {
-  a.put(1, Value(x.konto));
-  a.put(2, Value(x.mm));
+  a.put(1, Value(x.kontoText()));
+  a.put(2, Value(x.mmText()));
   a.put(3, Value(x.data));
-  a.put(4, Value(x.nrdow));
+  a.put(4, Value(x.nrdowText()));
   a.put(5, Value(x.wartosc));
-  a.put(6, Value(x.tresc));
+  a.put(6, Value(x.trescText()));
 }
 
 void BM_XbaseAppend3Indexes(benchmark::State& state) {
-  const auto& r = rows();
   zux::bench::PeakMemory peak;
   for (auto _ : state) {
     Workspace::create(dir() + "/P.DBF", kPosting);
@@ -88,9 +113,9 @@ void BM_XbaseAppend3Indexes(benchmark::State& state) {
     for (auto& k : kKeys) a.createIndex(dir() + k[0], {.key = compileExpression(k[1])});
     a.clearIndexes();
     for (auto& k : kKeys) a.addIndex(dir() + k[0]);
-    for (const Row& x : r) {
+    for (std::size_t i = 0; i < kRecords; ++i) {
       a.append();
-      putRow(a, x);
+      putRow(a, row(i));
     }
     a.commit();
     workspace().closeAll();
@@ -102,7 +127,6 @@ void BM_XbaseAppend3Indexes(benchmark::State& state) {
 // Shared use, as at a workstation: every append locked, its keys written and
 // the lock given back (the index semaphore and the files' headers each time).
 void BM_XbaseAppendShared3Indexes(benchmark::State& state) {
-  const auto& r = rows();
   constexpr int kShared = 50000;
   for (auto _ : state) {
     Workspace::create(dir() + "/S.DBF", kPosting);
@@ -112,9 +136,8 @@ void BM_XbaseAppendShared3Indexes(benchmark::State& state) {
     Area& b = workspace().use(dir() + "/S.DBF", {.share = Share::Shared});
     for (auto& k : kKeys) b.addIndex(dir() + "/S" + (k[0] + 1));
     for (int i = 0; i < kShared; ++i) {
-      const Row& x = r[std::size_t(i)];
       b.append();
-      putRow(b, x);
+      putRow(b, row(std::size_t(i)));
       b.unlock();
     }
     workspace().closeAll();
@@ -134,7 +157,6 @@ void BM_XbaseBuildIndex(benchmark::State& state) {
 }
 
 void BM_XbaseSeek(benchmark::State& state) {
-  const auto& r = rows();
   Area& a = workspace().use(dir() + "/P.DBF", {.share = Share::Exclusive});
   a.addIndex(dir() + "/K1.NTX");
   std::mt19937 rng(7);
@@ -142,8 +164,11 @@ void BM_XbaseSeek(benchmark::State& state) {
   zux::bench::PeakMemory peak;
   for (auto _ : state) {
     for (int i = 0; i < kRecords; ++i) {
-      const Row& x = r[rng() % kRecords];
-      found += a.seek(Value(x.konto + std::string(13 - x.konto.size(), ' ') + x.mm));
+      const Row x = row(rng() % kRecords);
+      std::string key(x.kontoText());
+      key.append(5, ' ');
+      key.append(x.mmText());
+      found += a.seek(Value(std::move(key)));
     }
   }
   workspace().closeAll();
@@ -189,7 +214,6 @@ sqlite3* openSqlite(bool fresh) {
 }
 
 void BM_SqliteInsert3Indexes(benchmark::State& state) {
-  const auto& r = rows();
   for (auto _ : state) {
     sqlite3* db = openSqlite(true);
     sqlite3_exec(db,
@@ -199,17 +223,18 @@ void BM_SqliteInsert3Indexes(benchmark::State& state) {
     sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
     sqlite3_stmt* st = nullptr;
     sqlite3_prepare_v2(db, "INSERT INTO p VALUES(?,?,?,?,?,?)", -1, &st, nullptr);
-    for (const Row& x : r) {
+    for (std::size_t i = 0; i < kRecords; ++i) {
+      const Row x = row(i);
       int y, m, d;
       zux::eval::splitDate(x.data, y, m, d);
       char date[16];
       std::snprintf(date, sizeof date, "%04d%02d%02d", y, m, d);
-      sqlite3_bind_text(st, 1, x.konto.c_str(), int(x.konto.size()), SQLITE_STATIC);
-      sqlite3_bind_text(st, 2, x.mm.c_str(), 2, SQLITE_STATIC);
+      sqlite3_bind_text(st, 1, x.konto, 8, SQLITE_STATIC);
+      sqlite3_bind_text(st, 2, x.mm, 2, SQLITE_STATIC);
       sqlite3_bind_text(st, 3, date, 8, SQLITE_TRANSIENT);
-      sqlite3_bind_text(st, 4, x.nrdow.c_str(), int(x.nrdow.size()), SQLITE_STATIC);
+      sqlite3_bind_text(st, 4, x.nrdow, 8, SQLITE_STATIC);
       sqlite3_bind_double(st, 5, x.wartosc);
-      sqlite3_bind_text(st, 6, x.tresc.c_str(), int(x.tresc.size()), SQLITE_STATIC);
+      sqlite3_bind_text(st, 6, x.tresc, x.trescLen, SQLITE_STATIC);
       sqlite3_step(st);
       sqlite3_reset(st);
     }
@@ -230,7 +255,6 @@ void BM_SqliteCreateIndex(benchmark::State& state) {
 }
 
 void BM_SqliteSeek(benchmark::State& state) {
-  const auto& r = rows();
   sqlite3* db = openSqlite(false);
   sqlite3_stmt* st = nullptr;
   sqlite3_prepare_v2(db, "SELECT rowid FROM p WHERE konto=? AND mm=? ORDER BY konto, mm LIMIT 1", -1, &st, nullptr);
@@ -238,9 +262,9 @@ void BM_SqliteSeek(benchmark::State& state) {
   long found = 0;
   for (auto _ : state) {
     for (int i = 0; i < kRecords; ++i) {
-      const Row& x = r[rng() % kRecords];
-      sqlite3_bind_text(st, 1, x.konto.c_str(), int(x.konto.size()), SQLITE_STATIC);
-      sqlite3_bind_text(st, 2, x.mm.c_str(), 2, SQLITE_STATIC);
+      const Row x = row(rng() % kRecords);
+      sqlite3_bind_text(st, 1, x.konto, 8, SQLITE_STATIC);
+      sqlite3_bind_text(st, 2, x.mm, 2, SQLITE_STATIC);
       found += sqlite3_step(st) == SQLITE_ROW;
       sqlite3_reset(st);
     }
@@ -289,7 +313,7 @@ BENCHMARK(BM_SqliteScan)->Arg(1)->Arg(0)->Iterations(1)->Unit(benchmark::kMillis
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  rows();
+  packed();
   benchmark::RunSpecifiedBenchmarks();
   workspace().closeAll();
   fs::remove_all(dir());

@@ -105,41 +105,127 @@ std::string Area::orderFile(int n) const {
 namespace detail {
 
 std::vector<uint32_t> sortKeys(const char* keys, const uint32_t* recnos, std::size_t cnt, int size, bool descending) {
-  // The sort works on the first sixteen weighted bytes of each key held beside its
-  // number, so that most comparisons touch no key storage.
   const uint8_t* w = collationWeights();
   uint8_t wt[256];
   for (int b = 0; b < 256; ++b) wt[b] = static_cast<uint8_t>(descending ? 255 - w[b] : w[b]);
-  const std::size_t total = cnt * std::size_t(size);
-  std::vector<uint8_t> wk;  // weighted keys, needed past the first sixteen bytes only
-  if (size > 16) {
-    wk.resize(total);
-    for (std::size_t i = 0; i < total; ++i) wk[i] = wt[static_cast<uint8_t>(keys[i])];
-  }
-  struct SortItem {
-    uint64_t head0, head1;
-    uint32_t idx;
+  const std::size_t width = std::size_t(size);
+  auto key = [&](uint32_t i) { return reinterpret_cast<const uint8_t*>(keys) + std::size_t(i) * width; };
+  // The bytes of two keys from position `from` on, in weight order, then their records.
+  auto less = [&](uint32_t a, uint32_t b, int from) {
+    const uint8_t *x = key(a), *y = key(b);
+    for (int j = from; j < size; ++j)
+      if (x[j] != y[j]) return wt[x[j]] < wt[y[j]];
+    return recnos[a] < recnos[b];
   };
-  auto head = [&](std::size_t i, int from) {
-    uint64_t v = 0;
-    const char* k = &keys[i * std::size_t(size)];
-    for (int j = from; j < from + 8; ++j) v = (v << 8) | (j < size ? wt[static_cast<uint8_t>(k[j])] : 0);
-    return v;
-  };
-  std::vector<SortItem> items(cnt);
-  for (std::size_t i = 0; i < cnt; ++i) items[i] = {head(i, 0), head(i, 8), uint32_t(i)};
-  auto tail = [&](const SortItem& a, const SortItem& b) {
-    if (size <= 16) return 0;
-    return std::memcmp(&wk[std::size_t(a.idx) * size + 16], &wk[std::size_t(b.idx) * size + 16], std::size_t(size - 16));
-  };
-  std::sort(items.begin(), items.end(), [&](const SortItem& a, const SortItem& b) {
-    if (a.head0 != b.head0) return a.head0 < b.head0;
-    if (a.head1 != b.head1) return a.head1 < b.head1;
-    if (int c = tail(a, b)) return c < 0;
-    return recnos[a.idx] < recnos[b.idx];
-  });
   std::vector<uint32_t> order(cnt);
-  for (std::size_t i = 0; i < cnt; ++i) order[i] = items[i].idx;
+  if (cnt < 64) {
+    for (std::size_t i = 0; i < cnt; ++i) order[i] = uint32_t(i);
+    std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return less(a, b, 0); });
+    return order;
+  }
+  // Keys of an index are mostly alike: few values at each position (digits,
+  // blanks, a fixed dash). Each position's values are numbered in weight order and
+  // take only as many bits as they need; the leading positions whose numbers fit
+  // in 64 bits make one number per key that sorts as the keys do. The numbers are
+  // sorted by their digits, least first (stable: equal numbers stay in the order
+  // given), and only runs of equal numbers that differ further on, or whose
+  // records are not in order, are sorted by the keys themselves.
+  std::vector<uint8_t> seen(width * 256, 0);
+  for (std::size_t i = 0; i < cnt; ++i) {
+    const uint8_t* k = key(uint32_t(i));
+    for (std::size_t j = 0; j < width; ++j) seen[j * 256 + k[j]] = 1;
+  }
+  std::vector<int> bits;
+  int used = 0, coded = 0;
+  std::vector<uint8_t> rank(width * 256, 0);
+  for (std::size_t j = 0; j < width; ++j) {
+    // The values at this position, in weight order.
+    uint8_t byWeight[256];
+    int n = 0;
+    for (int b = 0; b < 256; ++b)
+      if (seen[j * 256 + std::size_t(b)]) byWeight[n++] = uint8_t(b);
+    std::sort(byWeight, byWeight + n, [&](uint8_t a, uint8_t b) { return wt[a] < wt[b]; });
+    for (int r = 0; r < n; ++r) rank[j * 256 + byWeight[r]] = uint8_t(r);
+    int need = 0;
+    while ((1 << need) < n) ++need;
+    if (used + need > 64) break;
+    used += need;
+    bits.push_back(need);
+    ++coded;
+  }
+  std::vector<std::size_t> parts;  // the positions that take bits
+  std::vector<uint64_t> part;      // their values' numbers, moved to place, 256 each
+  for (int j = 0, shift = used; j < coded; ++j) {
+    if (!bits[std::size_t(j)]) continue;
+    shift -= bits[std::size_t(j)];
+    parts.push_back(std::size_t(j));
+    for (int b = 0; b < 256; ++b) part.push_back(uint64_t(rank[std::size_t(j) * 256 + std::size_t(b)]) << shift);
+  }
+  auto codeOf = [&](std::size_t i) {
+    const uint8_t* k = key(uint32_t(i));
+    uint64_t c = 0;
+    for (std::size_t p = 0; p < parts.size(); ++p) c |= part[p * 256 + k[parts[p]]];
+    return c;
+  };
+  // Least significant digit first; stable, so equal numbers keep the order given.
+  auto radix = [&](auto& items, int from, int to, auto digitOf) {
+    constexpr int kDigit = 11;
+    auto spare = items;
+    std::vector<uint32_t> counts(std::size_t(1) << kDigit);
+    for (int shift = from; shift < to; shift += kDigit) {
+      std::fill(counts.begin(), counts.end(), 0);
+      for (const auto& it : items) ++counts[digitOf(it, shift)];
+      if (counts[digitOf(items[0], shift)] == cnt) continue;  // one value: nothing moves
+      uint32_t at = 0;
+      for (uint32_t& c : counts) {
+        uint32_t n = c;
+        c = at;
+        at += n;
+      }
+      for (const auto& it : items) spare[counts[digitOf(it, shift)]++] = it;
+      items.swap(spare);
+    }
+  };
+  constexpr uint64_t kDigitMask = (uint64_t(1) << 11) - 1;
+  int posBits = 0;
+  while ((uint64_t(1) << posBits) < cnt) ++posBits;
+  // The numbers in sorted order, kept only when something after them decides
+  // between keys of equal numbers (bytes not coded, records not in order).
+  std::vector<uint64_t> codes;
+  if (used + posBits <= 64) {
+    // The number and the key's position in one: eight bytes to move a key.
+    std::vector<uint64_t> items(cnt);
+    for (std::size_t i = 0; i < cnt; ++i) items[i] = codeOf(i) << posBits | i;
+    radix(items, posBits, posBits + used, [](uint64_t it, int shift) { return std::size_t(it >> shift & kDigitMask); });
+    const uint64_t posMask = (uint64_t(1) << posBits) - 1;
+    for (std::size_t i = 0; i < cnt; ++i) order[i] = uint32_t(items[i] & posMask);
+    if (!(coded == size && std::is_sorted(recnos, recnos + cnt))) {
+      codes.resize(cnt);
+      for (std::size_t i = 0; i < cnt; ++i) codes[i] = items[i] >> posBits;
+    }
+  } else {
+    struct Item {
+      uint64_t code;
+      uint32_t idx;
+    };
+    std::vector<Item> items(cnt);
+    for (std::size_t i = 0; i < cnt; ++i) items[i] = {codeOf(i), uint32_t(i)};
+    radix(items, 0, used, [](const Item& it, int shift) { return std::size_t(it.code >> shift & kDigitMask); });
+    for (std::size_t i = 0; i < cnt; ++i) order[i] = items[i].idx;
+    if (!(coded == size && std::is_sorted(recnos, recnos + cnt))) {
+      codes.resize(cnt);
+      for (std::size_t i = 0; i < cnt; ++i) codes[i] = items[i].code;
+    }
+  }
+  if (codes.empty()) return order;
+  for (std::size_t i = 0; i < cnt;) {
+    std::size_t j = i + 1;
+    while (j < cnt && codes[j] == codes[i]) ++j;
+    if (j - i > 1)
+      std::sort(order.begin() + std::ptrdiff_t(i), order.begin() + std::ptrdiff_t(j),
+                [&](uint32_t a, uint32_t b) { return less(a, b, coded); });
+    i = j;
+  }
   return order;
 }
 
@@ -180,18 +266,29 @@ void Area::buildIndex(const std::string& file, Order& o, const IndexOptions& opt
   h.descending = opt.descending;
   if (h.keyText.size() >= 256 || h.forText.size() >= 256) fail(eval::EG_CREATE, file, "Zbyt długie wyrażenie indeksu"_cp);
 
-  std::vector<char> keys;
+  // The keys one after another, one a record, in memory asked for in large
+  // pages; a scope on a shared table may meet records appended meanwhile.
+  const std::size_t w = std::size_t(size);
+  auto keyMemory = [w](std::size_t n) { return CacheMemory(std::max<std::size_t>(n * w, 1), n * w >= (std::size_t(4) << 20)); };
+  std::size_t room = std::size_t(total) + 1;
+  CacheMemory keyStore = keyMemory(room);
+  char* keys = keyStore.get();
   std::vector<uint32_t> recnos;
-  keys.reserve(std::size_t(total) * std::size_t(size));
   recnos.reserve(total);
   long done = 0;
   auto take = [&] {
     if (forOf(o)) {
-      std::size_t at = keys.size();
-      keys.resize(at + std::size_t(size));
-      if (o.plan.empty() || !keyFromRecord(o, rec_.data(), keys.data() + at)) {
+      if (recnos.size() == room) {
+        CacheMemory more = keyMemory(room * 2);
+        std::memcpy(more.get(), keys, room * w);
+        keyStore.swap(more);
+        keys = keyStore.get();
+        room *= 2;
+      }
+      char* at = keys + recnos.size() * w;
+      if (o.plan.empty() || !keyFromRecord(o, rec_.data(), at)) {
         std::string k = keyOf(o);
-        std::memcpy(keys.data() + at, k.data(), std::size_t(size));
+        std::memcpy(at, k.data(), w);
       }
       recnos.push_back(recno_);
     }
@@ -211,16 +308,11 @@ void Area::buildIndex(const std::string& file, Order& o, const IndexOptions& opt
       dbf_->readRecords(r, n, buf.data());
       for (uint32_t i = 0; i < n; ++i, ++r) {
         const char* rec = buf.data() + std::size_t(i) * recLen;
-        if (direct) {
-          std::size_t at = keys.size();
-          keys.resize(at + std::size_t(size));
-          if (keyFromRecord(o, rec, keys.data() + at)) {
-            recnos.push_back(r);
-            ++done;
-            if (opt.progress && opt.every > 0 && done % opt.every == 0) opt.progress(done, long(total));
-            continue;
-          }
-          keys.resize(at);
+        if (direct && keyFromRecord(o, rec, keys + recnos.size() * w)) {
+          recnos.push_back(r);
+          ++done;
+          if (opt.progress && opt.every > 0 && done % opt.every == 0) opt.progress(done, long(total));
+          continue;
         }
         std::memcpy(rec_.data(), rec, recLen);
         recno_ = r;
@@ -244,23 +336,16 @@ void Area::buildIndex(const std::string& file, Order& o, const IndexOptions& opt
     }
   }
   if (opt.progress) opt.progress(done, long(total));
-  const std::vector<uint32_t> sorted = detail::sortKeys(keys.data(), recnos.data(), recnos.size(), size, opt.descending);
-  std::vector<char> sk;
-  std::vector<uint32_t> sr;
-  sk.resize(keys.size());
-  sr.reserve(sorted.size());
-  std::size_t out = 0;
-  const std::size_t w = std::size_t(size);
-  for (std::size_t j = 0; j < sorted.size(); ++j) {
-    const char* k = &keys[std::size_t(sorted[j]) * w];
+  std::vector<uint32_t> sorted = detail::sortKeys(keys, recnos.data(), recnos.size(), size, opt.descending);
+  if (opt.unique) {
     // Equal weights are equal bytes: each byte has a weight of its own.
-    if (opt.unique && j > 0 && std::memcmp(k, &keys[std::size_t(sorted[j - 1]) * w], w) == 0) continue;
-    std::memcpy(&sk[out * w], k, w);
-    ++out;
-    sr.push_back(recnos[sorted[j]]);
+    std::size_t out = 0;
+    for (std::size_t j = 0; j < sorted.size(); ++j)
+      if (out == 0 || std::memcmp(keys + std::size_t(sorted[j]) * w, keys + std::size_t(sorted[out - 1]) * w, w) != 0)
+        sorted[out++] = sorted[j];
+    sorted.resize(out);
   }
-  sk.resize(out * std::size_t(size));
-  Ntx::build(file, h, sk.data(), sr.data(), sr.size());
+  Ntx::build(file, h, keys, recnos.data(), sorted.size(), sorted.data());
   auto ntx = std::make_unique<Ntx>(file, readOnly_);
   if (!ntx->file().lock(kOpenLockOffset, 1, !shared_ && !readOnly_, false))
     fail(eval::EG_SHARED, file, "Indeks używany przez inny program lub obszar"_cp, eval::kOsSharingViolation, true);

@@ -121,10 +121,50 @@ std::string formatNumber(double v, int w, int d) {
   return std::string(buf, std::size_t(n));
 }
 
+namespace {
+
+// The value of a number field's text written the plain way, [blanks][-]digits
+// [.digits] to the field's end with at most fifteen digits, without the C
+// library: the digits as a whole number divided by the power of ten of its
+// decimals. Both are exact doubles, so the quotient is the correctly rounded
+// value that strtod() gives too. False for any other text (blank fields, signs
+// after blanks, exponents, trailing blanks ...), which strtod() reads.
+bool plainNumber(const char* p, int width, double& out) {
+  static const double kScale[16] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                    1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  int i = 0;
+  while (i < width && p[i] == ' ') ++i;
+  bool minus = i < width && p[i] == '-';
+  if (minus) ++i;
+  uint64_t units = 0;
+  int digits = 0, decimals = -1;
+  for (; i < width; ++i) {
+    char c = p[i];
+    if (c >= '0' && c <= '9') {
+      units = units * 10 + uint64_t(c - '0');
+      ++digits;
+      if (decimals >= 0) ++decimals;
+    } else if (c == '.' && decimals < 0) {
+      decimals = 0;
+    } else {
+      return false;
+    }
+  }
+  if (digits == 0 || digits > 15) return false;
+  double v = double(units);
+  if (decimals > 0) v /= kScale[decimals];
+  out = minus ? -v : v;
+  return true;
+}
+
+}  // namespace
+
 Value decodeField(const Field& f, const char* p) {
   switch (f.type) {
     case 'C': return Value(std::string(p, std::size_t(f.width)));
     case 'N': {
+      double quick;
+      if (plainNumber(p, f.width, quick)) return Value(quick, f.width, f.decimals);
       char buf[64];
       int n = std::min(f.width, 63);
       std::memcpy(buf, p, std::size_t(n));

@@ -1,6 +1,7 @@
 #include "platform/xbase/file.hpp"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,7 +9,9 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <mutex>
 #include <thread>
 
@@ -123,7 +126,9 @@ File File::createBeside(const std::string& path) {
 
 File::File(File&& o) noexcept
     : path_(std::move(o.path_)), fd_(o.fd_), readOnly_(o.readOnly_), caching_(o.caching_), head_(o.head_), size_(o.size_),
-      cache_(std::move(o.cache_)), dirtyNos_(std::move(o.dirtyNos_)) {
+      blocks_(std::move(o.blocks_)), slot_(std::move(o.slot_)), pieces_(std::move(o.pieces_)),
+      free_(std::move(o.free_)), pieceBlocks_(o.pieceBlocks_), pieceFree_(o.pieceFree_), hand_(o.hand_),
+      lastMiss_(o.lastMiss_), dirtyNos_(std::move(o.dirtyNos_)) {
   o.fd_ = -1;
 }
 
@@ -140,7 +145,7 @@ File::~File() {
 void File::setCaching(bool on) {
   if (on == caching_) return;
   flush();
-  cache_.clear();
+  clearCache();
   caching_ = on;
   if (on) {
     struct stat st;
@@ -148,62 +153,120 @@ void File::setCaching(bool on) {
   }
 }
 
+void File::clearCache() {
+  blocks_.clear();
+  slot_.clear();
+  pieces_.clear();
+  free_.clear();
+  pieceFree_ = 0;
+  hand_ = 0;
+  lastMiss_ = ~uint64_t(0);
+}
+
+bool File::readPast(uint64_t no) {
+  bool jump = no != lastMiss_ + 1 && no != lastMiss_;
+  lastMiss_ = no;
+  return jump && blocks_.size() >= kMaxBlocks;
+}
+
+void File::writeAhead(Block& b) {
+  uint64_t off = b.no * kBlock;
+  if (b.dirty && off < size_) rawWrite(off, b.data, std::size_t(std::min<uint64_t>(kBlock, size_ - off)));
+  b.dirty = false;
+  slot_[b.no] = 0;
+  free_.push_back(std::size_t(&b - blocks_.data()));
+}
+
 File::Block& File::block(uint64_t no) {
-  auto it = cache_.find(no);
-  if (it != cache_.end()) return it->second;
-  std::vector<char> spare;
-  if (cache_.size() >= kMaxBlocks) {
-    // Make room by dropping one block, any one: for reads all over a large file this
-    // keeps most of the cache useful, where emptying it would not. Changed blocks
+  if (Block* b = cachedBlock(no)) return *b;
+  lastMiss_ = no;
+  std::size_t at;
+  if (!free_.empty()) {
+    at = free_.back();
+    free_.pop_back();
+  } else if (blocks_.size() >= kMaxBlocks) {
+    // Make room by giving up the block that came in longest ago. Changed blocks
     // are written all together first, in file order.
-    auto victim = cache_.begin();
-    if (victim->second.dirty) flush();
-    spare = std::move(victim->second.data);  // its memory serves the new block
-    cache_.erase(victim);
+    at = hand_;
+    hand_ = (hand_ + 1) % blocks_.size();
+    if (blocks_[at].dirty) flush();
+    slot_[blocks_[at].no] = 0;
+  } else {
+    if (pieceFree_ == 0) {
+      // A small file's blocks one by one; a large one's in large pages.
+      pieceBlocks_ = size_ >= kPieceBlocks * kBlock ? kPieceBlocks : 1;
+      pieces_.emplace_back(pieceBlocks_ * kBlock, pieceBlocks_ > 1);
+      pieceFree_ = pieceBlocks_;
+    }
+    at = blocks_.size();
+    blocks_.push_back({pieces_.back().get() + (pieceBlocks_ - pieceFree_) * kBlock, 0, false});
+    --pieceFree_;
   }
-  Block& b = cache_[no];
-  b.data = std::move(spare);
-  b.data.resize(kBlock);
+  Block& b = blocks_[at];
+  b.no = no;
+  b.dirty = false;
+  if (no >= slot_.size()) slot_.resize(std::max<std::size_t>(no + 1, std::max<std::size_t>(slot_.size() * 2, 1024)), 0);
   uint64_t off = no * kBlock;
   std::size_t got = 0;
   while (got < kBlock && off + got < size_) {  // nothing to read past the end
-    ssize_t r = ::pread(fd_, b.data.data() + got, kBlock - got, off + got);
+    ssize_t r = ::pread(fd_, b.data + got, kBlock - got, off + got);
     if (r < 0 && errno == EINTR) continue;
     if (r <= 0) break;
     got += std::size_t(r);
   }
-  std::memset(b.data.data() + got, 0, kBlock - got);
+  std::memset(b.data + got, 0, kBlock - got);
+  slot_[no] = uint32_t(at + 1);
+  // Appends going on past the end: the block two before is done with.
+  if (got == 0 && off >= size_ && no > 2)
+    if (Block* done = cachedBlock(no - 2)) writeAhead(*done);
   return b;
+}
+
+// Reads up to n bytes at off; the count read (short at the end of the file).
+static std::size_t readUpTo(int fd, const std::string& path, uint64_t off, char* out, std::size_t n) {
+  std::size_t got = 0;
+  while (got < n) {
+    ssize_t r = ::pread(fd, out + got, n - got, off + got);
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) fail(eval::EG_READ, path, "Błąd odczytu zbioru"_cp, errno);
+    if (r == 0) break;
+    got += std::size_t(r);
+  }
+  return got;
+}
+
+void File::rawRead(uint64_t off, void* buf, std::size_t n) {
+  char* out = static_cast<char*>(buf);
+  std::size_t got = readUpTo(fd_, path_, off, out, n);
+  // What the cache holds past the end of the file (appended, not yet written) is
+  // in cached blocks; an uncached block past the end reads as zeros, as in the cache.
+  std::memset(out + got, 0, n - got);
 }
 
 std::size_t File::read(uint64_t off, void* buf, std::size_t n) {
   char* out = static_cast<char*>(buf);
-  if (!caching_) {
-    std::size_t got = 0;
-    while (got < n) {
-      ssize_t r = ::pread(fd_, out + got, n - got, off + got);
-      if (r < 0 && errno == EINTR) continue;
-      if (r < 0) fail(eval::EG_READ, path_, "Błąd odczytu zbioru"_cp, errno);
-      if (r == 0) break;
-      got += std::size_t(r);
-    }
-    return got;
-  }
+  if (!caching_) return readUpTo(fd_, path_, off, out, n);
   if (off >= size_) return 0;
   if (off + n > size_) n = std::size_t(size_ - off);
   std::size_t done = 0;
   while (done < n) {
     uint64_t pos = off + done;
-    Block& b = block(pos / kBlock);
+    uint64_t no = pos / kBlock;
     std::size_t in = std::size_t(pos % kBlock);
     std::size_t take = std::min(n - done, kBlock - in);
-    std::memcpy(out + done, b.data.data() + in, take);
+    if (Block* b = cachedBlock(no)) {
+      std::memcpy(out + done, b->data + in, take);
+    } else if (readPast(no)) {
+      rawRead(pos, out + done, take);  // an uncached block holds nothing unwritten
+    } else {
+      std::memcpy(out + done, block(no).data + in, take);
+    }
     done += take;
   }
   return n;
 }
 
-void File::readExact(uint64_t off, void* buf, std::size_t n, const std::string& what) {
+void File::readExactSlow(uint64_t off, void* buf, std::size_t n, const std::string& what) {
   if (read(off, buf, n) != n) fail(eval::EG_CORRUPTION, path_, what);
 }
 
@@ -246,7 +309,7 @@ void File::write(uint64_t off, const void* buf, std::size_t n) {
     Block& b = block(pos / kBlock);
     std::size_t at = std::size_t(pos % kBlock);
     std::size_t take = std::min(n - done, kBlock - at);
-    std::memcpy(b.data.data() + at, in + done, take);
+    std::memcpy(b.data + at, in + done, take);
     if (!b.dirty) dirtyNos_.push_back(pos / kBlock);
     b.dirty = true;
     done += take;
@@ -263,7 +326,7 @@ uint64_t File::size() {
 
 void File::truncate(uint64_t size) {
   flush();
-  cache_.clear();
+  clearCache();
   if (::ftruncate(fd_, off_t(size)) != 0) fail(eval::EG_WRITE, path_, "Błąd zapisu zbioru"_cp, errno);
   size_ = size;
 }
@@ -274,8 +337,16 @@ void File::flush() {
   // head of the file goes last of all.
   std::vector<uint64_t> dirty;
   dirty.swap(dirtyNos_);
+  // Blocks written ahead (and given up) since they were listed are left out.
+  dirty.erase(std::remove_if(dirty.begin(), dirty.end(),
+                             [this](uint64_t no) {
+                               const Block* b = cachedBlock(no);
+                               return !b || !b->dirty;
+                             }),
+              dirty.end());
   if (dirty.empty()) return;
   std::sort(dirty.begin(), dirty.end());
+  dirty.erase(std::unique(dirty.begin(), dirty.end()), dirty.end());
   constexpr std::size_t kRun = 64;
   std::vector<char> stage;
   std::size_t i = 0;
@@ -289,26 +360,26 @@ void File::flush() {
         std::size_t len = std::size_t(std::min<uint64_t>((j - i) * kBlock, size_ - off));
         std::size_t skip = off == 0 ? std::min(head_, len) : 0;
         if (j - i == 1) {
-          rawWrite(off + skip, cache_[dirty[i]].data.data() + skip, len - skip);
+          rawWrite(off + skip, cachedBlock(dirty[i])->data + skip, len - skip);
         } else {
           stage.resize((j - i) * kBlock);
           for (std::size_t k = i; k < j; ++k)
-            std::memcpy(stage.data() + (k - i) * kBlock, cache_[dirty[k]].data.data(), kBlock);
+            std::memcpy(stage.data() + (k - i) * kBlock, cachedBlock(dirty[k])->data, kBlock);
           rawWrite(off + skip, stage.data() + skip, len - skip);
         }
       }
       for (std::size_t k = i; k < j; ++k)
-        if (dirty[k] != 0 || !headDirty) cache_[dirty[k]].dirty = false;
+        if (dirty[k] != 0 || !headDirty) cachedBlock(dirty[k])->dirty = false;
       i = j;
     }
     if (headDirty) {
-      rawWrite(0, cache_[0].data.data(), std::size_t(std::min<uint64_t>(head_, size_)));
-      cache_[0].dirty = false;
+      rawWrite(0, cachedBlock(0)->data, std::size_t(std::min<uint64_t>(head_, size_)));
+      cachedBlock(0)->dirty = false;
     }
   } catch (...) {
     // Still to be written (the head, when it was not, among them).
     std::vector<uint64_t> left(dirty.begin() + std::ptrdiff_t(i), dirty.end());
-    if (headDirty && cache_[0].dirty && std::find(left.begin(), left.end(), 0) == left.end()) left.insert(left.begin(), 0);
+    if (headDirty && cachedBlock(0) && cachedBlock(0)->dirty && std::find(left.begin(), left.end(), 0) == left.end()) left.insert(left.begin(), 0);
     dirtyNos_.insert(dirtyNos_.end(), left.begin(), left.end());
     throw;
   }
@@ -321,7 +392,32 @@ void File::sync() {
 
 void File::dropCache() {
   flush();
-  cache_.clear();
+  clearCache();
+}
+
+CacheMemory::CacheMemory(std::size_t n, bool large) {
+  constexpr std::size_t kLarge = std::size_t(2) << 20;
+  if (!large) {
+    p_ = static_cast<char*>(std::malloc(n));
+    if (!p_) throw std::bad_alloc();
+    return;
+  }
+  n_ = (n + kLarge - 1) / kLarge * kLarge;
+  // Mapped with room to spare, then cut to a 2 MB boundary on both sides.
+  void* m = ::mmap(nullptr, n_ + kLarge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (m == MAP_FAILED) throw std::bad_alloc();
+  uintptr_t at = reinterpret_cast<uintptr_t>(m), from = (at + kLarge - 1) & ~(kLarge - 1);
+  if (from > at) ::munmap(m, from - at);
+  if (at + kLarge > from) ::munmap(reinterpret_cast<void*>(from + n_), at + kLarge - from);
+  p_ = reinterpret_cast<char*>(from);
+  mapped_ = true;
+  ::madvise(p_, n_, MADV_HUGEPAGE);  // only a hint; nothing changes when refused
+}
+
+CacheMemory::~CacheMemory() {
+  if (!p_) return;
+  if (mapped_) ::munmap(p_, n_);
+  else std::free(p_);
 }
 
 static bool ofd(int fd, int cmd, short type, uint64_t off, uint64_t len) {

@@ -3,10 +3,12 @@
 // optional write-back cache (used only while this program has the file to itself),
 // open-file-description locks, and the one way the engine reports a file error.
 #include <cstdint>
+#include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/eval/error.hpp"
@@ -69,6 +71,30 @@ inline void put32(void* p, uint32_t v) {
   for (int i = 0; i < 4; ++i) b[i] = static_cast<unsigned char>(v >> (8 * i));
 }
 
+// Memory for a cache: `large` rounds up to whole 2 MB pages, asked for as
+// large pages (one page fault for each instead of one per 4 kB on the first
+// writes) and given back to the system when freed; otherwise an ordinary
+// allocation, for a small file's few blocks.
+class CacheMemory {
+ public:
+  CacheMemory(std::size_t n, bool large);
+  CacheMemory(CacheMemory&& o) noexcept : p_(o.p_), n_(o.n_), mapped_(o.mapped_) { o.p_ = nullptr; }
+  CacheMemory& operator=(CacheMemory&&) = delete;
+  CacheMemory(const CacheMemory&) = delete;
+  ~CacheMemory();
+  char* get() const { return p_; }
+  void swap(CacheMemory& o) noexcept {
+    std::swap(p_, o.p_);
+    std::swap(n_, o.n_);
+    std::swap(mapped_, o.mapped_);
+  }
+
+ private:
+  char* p_ = nullptr;
+  std::size_t n_ = 0;
+  bool mapped_ = false;
+};
+
 class File {
  public:
   // Opens an existing file (readOnly or read-write). Throws EG_OPEN naming it.
@@ -97,7 +123,15 @@ class File {
   // Reads up to n bytes at off; returns the count read (short at the end of the file).
   std::size_t read(uint64_t off, void* buf, std::size_t n);
   // Reads exactly n bytes or throws EG_READ/EG_CORRUPTION naming the file.
-  void readExact(uint64_t off, void* buf, std::size_t n, const std::string& what);
+  void readExact(uint64_t off, void* buf, std::size_t n, const std::string& what) {
+    // A record in a block already cached: the common step of a scan.
+    if (caching_ && off + n <= size_ && off % kBlock + n <= kBlock)
+      if (const Block* b = cachedBlock(off / kBlock)) {
+        std::memcpy(buf, b->data + off % kBlock, n);
+        return;
+      }
+    readExactSlow(off, buf, n, what);
+  }
   // The same past the cache (its changes are written first): for long runs.
   void readDirect(uint64_t off, void* buf, std::size_t n, const std::string& what);
   void write(uint64_t off, const void* buf, std::size_t n);
@@ -119,13 +153,34 @@ class File {
  private:
   File(std::string path, int fd, bool readOnly);
   static constexpr std::size_t kBlock = 16384;
-  static constexpr std::size_t kMaxBlocks = 4096;
+  static constexpr std::size_t kMaxBlocks = 6144;  // 96 MB
+  // Blocks' memory comes in pieces of 2 MB, asked for in large pages: the first
+  // writes then take one page fault per piece instead of one per 4 kB.
+  static constexpr std::size_t kPieceBlocks = 128;
   struct Block {
-    std::vector<char> data;
+    char* data = nullptr;
+    uint64_t no = 0;
     bool dirty = false;
   };
+  // The cached block, or null.
+  Block* cachedBlock(uint64_t no) {
+    if (no >= slot_.size() || slot_[no] == 0) return nullptr;
+    return &blocks_[slot_[no] - 1];
+  }
   Block& block(uint64_t no);
+  // Whether a read of an uncached block should go past the cache: when the cache
+  // is full and the reads jump about (a seek, a scan in index order), a read of
+  // the bytes asked for costs less than a block read in and another dropped.
+  bool readPast(uint64_t no);
+  void clearCache();
+  void readExactSlow(uint64_t off, void* buf, std::size_t n, const std::string& what);
+  // A block a run of appends has left behind: written now (when changed) and
+  // given up, so that a long run of appends does not fill the cache with blocks
+  // nobody reads. Never the head of the file, which waits for the flush: what
+  // lies past the records it counts is not read by anyone before then.
+  void writeAhead(Block& b);
   void rawWrite(uint64_t off, const void* buf, std::size_t n);
+  void rawRead(uint64_t off, void* buf, std::size_t n);
 
   std::string path_;
   int fd_ = -1;
@@ -133,8 +188,15 @@ class File {
   bool caching_ = false;
   std::size_t head_ = 0;
   uint64_t size_ = 0;  // valid while caching
-  std::unordered_map<uint64_t, Block> cache_;
-  std::vector<uint64_t> dirtyNos_;  // blocks changed since the last flush
+  std::vector<Block> blocks_;           // the cached blocks, in the order they came
+  std::vector<uint32_t> slot_;          // by block number: position in blocks_ + 1, 0 when not cached
+  std::vector<CacheMemory> pieces_;
+  std::vector<std::size_t> free_;       // positions in blocks_ given up by writeAhead
+  std::size_t pieceBlocks_ = 0;         // blocks of the last piece
+  std::size_t pieceFree_ = 0;           // of them not yet used
+  std::size_t hand_ = 0;                // the next block to give up when the cache is full
+  uint64_t lastMiss_ = ~uint64_t(0);    // the block missed last
+  std::vector<uint64_t> dirtyNos_;      // blocks changed since the last flush
 };
 
 }  // namespace zux::xbase

@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <new>
+#include <type_traits>
 #include <unordered_set>
 
 #include "platform/eval/text.hpp"
@@ -336,9 +339,16 @@ void Ntx::checkPage(uint32_t off, Page& p) {
 
 Ntx::Page& Ntx::cacheNew(uint32_t off) {
   if (spare_.empty()) {
-    constexpr std::size_t kChunk = 256;
-    chunks_.push_back(std::unique_ptr<Page[]>(new Page[kChunk]));  // filled when used
-    for (std::size_t i = kChunk; i-- > 0;) spare_.push_back(&chunks_.back()[i]);
+    // A large index's pages come 2 MB at a time in large pages (one page fault
+    // for each instead of one per 4 kB); a small one's a few at a time.
+    constexpr std::size_t kLarge = std::size_t(2) << 20;
+    const bool large = end_ >= kLarge;
+    const std::size_t n = large ? kLarge / sizeof(Page) : 64;
+    chunks_.emplace_back(n * sizeof(Page), large);
+    char* mem = chunks_.back().get();
+    static_assert(std::is_trivially_destructible_v<Page>, "pages are freed with their memory");
+    Page* pages = reinterpret_cast<Page*>(mem);
+    for (std::size_t i = n; i-- > 0;) spare_.push_back(new (pages + i) Page);
   }
   Page* p = spare_.back();
   spare_.pop_back();
@@ -758,7 +768,12 @@ void Ntx::insert(const std::string& keyIn, uint32_t recno) {
     return;
   }
   // Split upwards. The page's items are copied out in key order with the new one,
-  // then laid out again over the old page and a new right-hand page.
+  // then laid out again over the old page and a new right-hand page. A key after
+  // every other (numbers given in order) leaves the left-hand pages full and
+  // starts the right-hand ones with itself alone: keys that keep coming in order
+  // fill every page instead of half of each.
+  bool atEnd = true;
+  for (auto [pOff, at] : c.path) atEnd = atEnd && at == count(page(pOff));
   int isz = h_.itemSize;
   scratch_.resize(std::size_t(h_.maxKeys + 2) * std::size_t(isz));
   unsigned char up[8 + kMaxKeySize];
@@ -786,7 +801,7 @@ void Ntx::insert(const std::string& keyIn, uint32_t recno) {
       encodeRaw(p, buf, cnt, right);
       break;
     }
-    int mid = cnt / 2;
+    int mid = atEnd ? cnt - 2 : cnt / 2;
     unsigned char* sep = buf + std::size_t(mid) * isz;
     uint32_t newOff = allocPage();
     Page& np = page(newOff);
@@ -993,14 +1008,25 @@ void Ntx::walk(const std::function<void(const char*, uint32_t)>& fn) {
 }
 
 // Lays a tree of the keys out bottom-up, page after page, and the header last.
-static void writeTree(File& f, NtxHeader& h, const char* keys, const uint32_t* recnos, std::size_t n) {
-  f.setCaching(true);
+// The pages go out in the order they are made, a large piece at a time: the file
+// is new (renamed over the old one when whole), so nothing of it is read back.
+static void writeTree(File& f, NtxHeader& h, const char* keys, const uint32_t* recnos, const uint32_t* order,
+                      std::size_t n) {
   int max = h.maxKeys, isz = h.itemSize, base = 2 + 2 * (max + 1);
   uint32_t nextOff = kNtxPage;
-  unsigned char raw[kNtxPage];
+  constexpr std::size_t kStage = 1u << 20;
+  std::vector<unsigned char> stage;
+  stage.reserve(kStage);
+  uint64_t stageOff = kNtxPage;
   auto writePage = [&](const std::vector<std::pair<const char*, uint32_t>>& items, const std::vector<uint32_t>& kids,
                        std::size_t k0, std::size_t cnt, std::size_t c0) {
-    std::memset(raw, 0, sizeof raw);
+    if (stage.size() + kNtxPage > kStage) {
+      f.write(stageOff, stage.data(), stage.size());
+      stageOff += stage.size();
+      stage.clear();
+    }
+    stage.resize(stage.size() + kNtxPage, 0);
+    unsigned char* raw = stage.data() + stage.size() - kNtxPage;
     put16(raw, uint16_t(cnt));
     for (int i = 0; i <= max; ++i) put16(raw + 2 + 2 * i, uint16_t(base + i * isz));
     for (std::size_t i = 0; i < cnt; ++i) {
@@ -1011,12 +1037,14 @@ static void writeTree(File& f, NtxHeader& h, const char* keys, const uint32_t* r
     }
     put32(raw + base + int(cnt) * isz, kids.empty() ? 0 : kids[c0 + cnt]);
     uint32_t off = nextOff;
-    f.write(off, raw, kNtxPage);
     nextOff += kNtxPage;
     return off;
   };
   std::vector<std::pair<const char*, uint32_t>> level(n);
-  for (std::size_t i = 0; i < n; ++i) level[i] = {keys + i * h.keySize, recnos[i]};
+  for (std::size_t i = 0; i < n; ++i) {
+    std::size_t at = order ? order[i] : i;
+    level[i] = {keys + at * h.keySize, recnos[at]};
+  }
   std::vector<uint32_t> kids;  // empty at the leaf level
   for (;;) {
     std::size_t m = level.size();
@@ -1040,6 +1068,8 @@ static void writeTree(File& f, NtxHeader& h, const char* keys, const uint32_t* r
     level = std::move(seps);
     kids = std::move(made);
   }
+  if (!stage.empty()) f.write(stageOff, stage.data(), stage.size());
+  unsigned char raw[kNtxPage];
   std::memset(raw, 0, sizeof raw);
   put16(raw, uint16_t(h.forText.empty() ? 6 : 7));
   put16(raw + 2, 1);
@@ -1059,7 +1089,7 @@ static void writeTree(File& f, NtxHeader& h, const char* keys, const uint32_t* r
 }
 
 void Ntx::build(const std::string& path, const NtxHeader& hIn, const char* keys, const uint32_t* recnos,
-                std::size_t n) {
+                std::size_t n, const uint32_t* order) {
   NtxHeader h = hIn;
   if (h.keySize < 1 || h.keySize > kMaxKeySize)
     fail(eval::EG_CREATE, path, "Klucz dłuższy niż pozwala indeks: "_cp + std::to_string(h.keySize));
@@ -1073,7 +1103,7 @@ void Ntx::build(const std::string& path, const NtxHeader& hIn, const char* keys,
   File f = File::createBeside(path);
   const std::string tmp = f.path();
   try {
-    writeTree(f, h, keys, recnos, n);
+    writeTree(f, h, keys, recnos, order, n);
     f.sync();
     if (::rename(tmp.c_str(), path.c_str()) != 0) fail(eval::EG_CREATE, path, "Błąd tworzenia zbioru"_cp, errno);
   } catch (...) {

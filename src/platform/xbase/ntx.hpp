@@ -66,10 +66,11 @@ class Ntx {
   ~Ntx();
   Ntx(const Ntx&) = delete;
   Ntx& operator=(const Ntx&) = delete;
-  // Writes a new index holding `entries` (already in key order): into a new file
-  // of the same folder, renamed over the old one when whole.
+  // Writes a new index holding `n` entries in key order: into a new file of the
+  // same folder, renamed over the old one when whole. Entry i is key i of record
+  // i, or, given an `order`, key order[i] of record order[i].
   static void build(const std::string& path, const NtxHeader& h, const char* keys, const uint32_t* recnos,
-                    std::size_t n);
+                    std::size_t n, const uint32_t* order = nullptr);
 
   // The change marker. Before the first write of a change of the table or of this
   // index, the marker's count in the header is raised (and this program's writer
@@ -203,7 +204,7 @@ class Ntx {
   std::vector<Page*> slot_;        // by page number; null when not cached
   std::vector<uint32_t> cachedNo_; // page numbers in the cache
   std::vector<uint32_t> dirtyNo_;  // page numbers marked dirty since the last write (some maybe no longer)
-  std::vector<std::unique_ptr<Page[]>> chunks_;
+  std::vector<CacheMemory> chunks_;  // the pages' memory
   std::vector<Page*> spare_;
   std::vector<unsigned char> scratch_;  // items of a page being split
   std::vector<char> stage_;             // neighbouring pages written at once

@@ -4,11 +4,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <random>
+#include <vector>
 
 #include "helpers.hpp"
 #include "platform/eval/text.hpp"
@@ -169,6 +173,110 @@ TEST(Dbf, NumberTooWideForItsFieldIsAnErrorAndChangesNothing) {
   EXPECT_DOUBLE_EQ(a.get("N").number(), 12.25);
   EXPECT_THROW(a.put("N", Value("tekst")), zux::eval::RuntimeError);
   EXPECT_THROW(a.get("BRAK"), zux::eval::RuntimeError);
+}
+
+// A number field's text written the plain way is read without the C library;
+// every text must read as strtod() reads it (the sign of a zero included), the
+// odd ones another program may leave (blank, zero-led, signs, exponents, blanks
+// after the digits, more digits than a double holds) as well as many plain ones.
+TEST(Dbf, NumberFieldsReadAsTheCLibraryReadsTheirText) {
+  xbtest::TempDir d;
+  Workspace::create(d / "N.DBF", {{"A", 'N', 12, 2}, {"B", 'N', 20, 4}, {"C", 'N', 5, 0}});
+  const std::size_t widths[] = {12, 20, 5};
+  // Odd texts, blank-filled on the right to the field's width.
+  const std::vector<std::string> odd = {
+      "        0.00", "       -0.00", "  -123456.78", "000000012.50", "", "  12.5", "-  12.50", "  +12.50", "   1.25e3",
+      "0x1A", "   .5", "   5.", "-.5", "1.2.3", "  12,50", "999999999.99", "-99999999.99", "         -", "inf", "nan",
+      "1234567890123456.789", "  -0.0000000000001", "9007199254740993", "  -00.1", "   -0", "00000", "99999", "    .",
+      "  - 1", "1e999", "-1e999"};
+  std::vector<std::string> texts[3];
+  std::mt19937 rng(3);
+  for (std::size_t f = 0; f < 3; ++f) {
+    for (const std::string& t : odd)
+      if (t.size() <= widths[f]) texts[f].push_back(t + std::string(widths[f] - t.size(), ' '));
+    for (int i = 0; i < 1000; ++i) {
+      // Plain texts of every length and place of the point, up to a digit past a double's.
+      std::string digits;
+      for (std::size_t n = 1 + rng() % (widths[f] - 1); digits.size() < n;) digits += char('0' + rng() % 10);
+      if (rng() % 2 && digits.size() > 1) digits.insert(digits.size() - 1 - rng() % (digits.size() - 1), ".");
+      if (rng() % 3 == 0 && digits.size() < widths[f]) digits.insert(0, "-");
+      texts[f].push_back(std::string(widths[f] - digits.size(), ' ') + digits);
+    }
+  }
+  std::vector<std::string> records;
+  for (std::size_t i = 0; i < texts[0].size(); ++i) {
+    std::string rec = " ";
+    for (std::size_t f = 0; f < 3; ++f) rec += texts[f][i % texts[f].size()];
+    records.push_back(rec);
+  }
+  {
+    Area& a = workspace().use(d / "N.DBF", {.share = Share::Exclusive});
+    for (std::size_t i = 0; i < records.size(); ++i) ASSERT_TRUE(a.append());
+    workspace().closeAll();
+    std::fstream f(d / "N.DBF", std::ios::in | std::ios::out | std::ios::binary);
+    for (std::size_t i = 0; i < records.size(); ++i) {
+      f.seekp(std::streamoff(32 + 3 * 32 + 1 + i * records[i].size()));
+      f.write(records[i].data(), std::streamsize(records[i].size()));
+    }
+  }
+  Area& a = workspace().use(d / "N.DBF", {.share = Share::Exclusive});
+  for (a.goTop(); !a.eof(); a.skip()) {
+    const std::string& rec = records[a.recno() - 1];
+    for (int f = 0, at = 1; f < 3; at += int(widths[f]), ++f) {
+      std::string text = rec.substr(std::size_t(at), widths[f]);
+      std::size_t first = text.find_first_not_of(' ');
+      double want = first == std::string::npos ? 0.0 : std::strtod(text.c_str() + first, nullptr);
+      if (!std::isfinite(want)) want = 0.0;
+      double got = a.get(f + 1).number();
+      EXPECT_EQ(std::memcmp(&got, &want, sizeof got), 0) << "\"" << text << "\": " << got << " against " << want;
+    }
+  }
+}
+
+// A table larger than the cache of a table held exclusively: reads that jump
+// about once the cache is full go past it, reads in order take blocks in, and
+// changes still cached are read back, written when blocks must make room, and
+// all in the file after the commit.
+TEST(Dbf, TableLargerThanTheCacheReadsBackEveryChange) {
+  xbtest::TempDir d;
+  constexpr uint32_t kCount = 17500;  // records of 4000 bytes: 70 MB, more than the cache holds
+  Workspace::create(d / "B.DBF", {{"T", 'C', 3990, 0}, {"N", 'N', 9, 0}});
+  auto text = [](uint32_t recno, int round) {
+    return std::to_string(recno * 7 + uint32_t(round)) + std::string(40, char('a' + (recno + uint32_t(round)) % 26));
+  };
+  std::vector<int> round(kCount + 1, 0);
+  Area& a = workspace().use(d / "B.DBF", {.share = Share::Exclusive});
+  for (uint32_t r = 1; r <= kCount; ++r) {
+    ASSERT_TRUE(a.append());
+    a.put("T", Value(text(r, 0)));
+    a.put("N", Value(int(r)));
+  }
+  a.commit();
+  std::mt19937 rng(11);
+  auto check = [&](uint32_t r) {
+    a.goTo(r);
+    ASSERT_EQ(zux::text::rtrim(a.get("T").text()), text(r, round[r])) << r;
+    ASSERT_EQ(a.get("N").number(), double(r)) << r;
+  };
+  for (int pass = 1; pass <= 3; ++pass) {
+    for (int i = 0; i < 3000; ++i) {
+      uint32_t r = 1 + rng() % kCount;
+      if (rng() % 4 == 0) {
+        a.goTo(r);
+        round[r] = pass * 10 + i % 7;
+        a.put("T", Value(text(r, round[r])));
+      } else {
+        check(r);
+      }
+    }
+    for (uint32_t r = 1 + rng() % 50; r <= kCount; r += 1 + rng() % 3) check(r);  // in order, through the cache
+  }
+  workspace().closeAll();
+  Area& b = workspace().use(d / "B.DBF", {.share = Share::Shared, .readOnly = true});
+  for (uint32_t r = 1; r <= kCount; r += 1 + rng() % 5) {
+    b.goTo(r);
+    ASSERT_EQ(zux::text::rtrim(b.get("T").text()), text(r, round[r])) << r;
+  }
 }
 
 TEST(Dbf, MemoThatGrowsMovesToFreeBlocksAndShortOneStaysInPlace) {

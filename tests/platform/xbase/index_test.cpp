@@ -97,6 +97,115 @@ TEST(Index, RandomChangesKeepTheTreeEqualToAModel) {
   }
 }
 
+// A build sorts its keys by numbers made of the values at each position; the
+// index must hold the keys exactly in the collation's order, equal keys by record:
+// keys of few values a position (all of them coded), wide keys of every byte
+// value (coded only in part, the rest compared), blank keys, many equal keys,
+// descending and unique indexes, and a build along another order (records not
+// in their own order), against a model sorted by the collation.
+TEST(Index, BuiltKeysStandInTheCollationOrderOfAModel) {
+  xbtest::TempDir d;
+  Workspace& ws = workspace();
+  Workspace::create(d / "K.DBF", {{"K", 'C', 24, 0}, {"W", 'C', 40, 0}, {"O", 'N', 6, 0}});
+  std::mt19937 rng(5);
+  const char* letters[] = {"0", "9", " ", "-", "A", "\xA4", "a", "\xA5", "Z", "\x8D", "\xBD", "z"};
+  std::map<uint32_t, std::string> narrow, wide;
+  Area& a = ws.use(d / "K.DBF", {.share = Share::Exclusive});
+  for (uint32_t r = 1; r <= 4000; ++r) {
+    std::string k;
+    if (r % 10 == 0) k = "";                          // blank
+    else if (r % 10 == 1) k = "0000-1111";            // many equal keys
+    else
+      for (int j = 0; j < 12; ++j) k += letters[rng() % (j < 4 ? 3 : 12)];
+    std::string w;
+    for (int j = 0, n = int(rng() % 41); j < n; ++j) w += char(rng() % 256);  // every byte value
+    if (r % 7 == 0) w = wide.empty() ? w : wide.begin()->second.substr(0, 39) + char(rng() % 256);
+    ASSERT_TRUE(a.append());
+    a.put("K", Value(k));
+    a.put("W", Value(w));
+    a.put("O", Value(int(rng() % 500)));
+    narrow[r] = k + std::string(24 - k.size(), ' ');
+    wide[r] = w + std::string(40 - w.size(), ' ');
+  }
+  a.commit();
+  auto uniqueOf = [](std::vector<std::pair<std::string, uint32_t>> v) {
+    v.erase(std::unique(v.begin(), v.end(), [](auto& x, auto& y) { return x.first == y.first; }), v.end());
+    return v;
+  };
+  for (bool desc : {false, true}) {
+    a.createIndex(d / "N.NTX", {.key = compileExpression("K"), .descending = desc});
+    EXPECT_EQ(walked(d / "N.NTX"), sortedModel(narrow, desc)) << desc;
+    a.createIndex(d / "W.NTX", {.key = compileExpression("W"), .descending = desc});
+    EXPECT_EQ(walked(d / "W.NTX"), sortedModel(wide, desc)) << desc;
+    a.createIndex(d / "U.NTX", {.key = compileExpression("K"), .descending = desc, .unique = true});
+    EXPECT_EQ(walked(d / "U.NTX"), uniqueOf(sortedModel(narrow, desc))) << desc;
+  }
+  // Along another order: the records come in the order of O, not their own.
+  a.createIndex(d / "O.NTX", {.key = compileExpression("STR(O,6)")});
+  a.goTop();
+  a.createIndex(d / "R.NTX", {.key = compileExpression("K"), .rest = true});
+  EXPECT_EQ(walked(d / "R.NTX"), sortedModel(narrow));
+  a.setOrder(0);
+  a.goTop();
+  a.clearIndexes();
+  a.addIndex(d / "O.NTX");
+  a.goTop();
+  a.createIndex(d / "RW.NTX", {.key = compileExpression("W"), .rest = true});
+  EXPECT_EQ(walked(d / "RW.NTX"), sortedModel(wide));
+}
+
+// Keys that come in order (document numbers) are added after every other one:
+// the pages left behind stay full instead of half full, and the tree stays one
+// that changes, deletions and an outside reader all handle: an ascending key,
+// a descending index of it (keys at the other edge) and a key that mixes.
+TEST(Index, KeysAddedInOrderFillTheirPagesAndTheTreeStaysRight) {
+  xbtest::TempDir d;
+  Workspace& ws = workspace();
+  Workspace::create(d / "Q.DBF", {{"K", 'C', 10, 0}, {"M", 'C', 4, 0}});
+  Area& a = ws.use(d / "Q.DBF", {.share = Share::Exclusive});
+  a.createIndex(d / "Q1.NTX", {.key = compileExpression("K")});
+  a.createIndex(d / "Q2.NTX", {.key = compileExpression("K"), .descending = true});
+  a.createIndex(d / "Q3.NTX", {.key = compileExpression("M+K")});
+  a.clearIndexes();
+  for (const char* n : {"1", "2", "3"}) a.addIndex(d / (std::string("Q") + n + ".NTX"));
+  std::map<uint32_t, std::string> ks, ms;
+  constexpr int kCount = 6000;
+  for (int i = 0; i < kCount; ++i) {
+    char k[16];
+    std::snprintf(k, sizeof k, "D%09d", i);
+    ASSERT_TRUE(a.append());
+    a.put("K", Value(std::string(k)));
+    a.put("M", Value(std::string(i % 3 ? "A" : "B")));
+    ks[a.recno()] = k;
+    ms[a.recno()] = std::string(i % 3 ? "A   " : "B   ") + k;
+  }
+  a.commit();
+  // Full pages: about as many as the keys need at the most a page, far fewer than half full.
+  const std::size_t maxKeys = std::size_t(ntxMaxKeys(10));
+  EXPECT_LE(ntxwalk::read(d / "Q1.NTX").pages.size(), kCount / (maxKeys - 1) + 8);
+  EXPECT_EQ(walked(d / "Q1.NTX"), sortedModel(ks));
+  EXPECT_EQ(walked(d / "Q2.NTX"), sortedModel(ks, true));
+  EXPECT_EQ(walked(d / "Q3.NTX"), sortedModel(ms));
+  // Changes and deletions of keys over the pages a run of appends left.
+  std::mt19937 rng(9);
+  for (int i = 0; i < 2000; ++i) {
+    uint32_t r = 1 + rng() % kCount;
+    a.goTo(r);
+    std::string k = "C" + std::to_string(rng() % 100000);
+    a.put("K", Value(k));
+    ks[r] = k + std::string(10 - k.size(), ' ');
+    ms[r] = ms[r].substr(0, 4) + ks[r];
+  }
+  a.commit();
+  EXPECT_EQ(walked(d / "Q1.NTX"), sortedModel(ks));
+  EXPECT_EQ(walked(d / "Q2.NTX"), sortedModel(ks, true));
+  EXPECT_EQ(walked(d / "Q3.NTX"), sortedModel(ms));
+  for (int n = 1; n <= 3; ++n) {
+    auto chk = a.checkIndex(n);
+    EXPECT_TRUE(chk.ok) << n << ": " << chk.problem;
+  }
+}
+
 class Seeks : public ::testing::Test {
  protected:
   void SetUp() override {
