@@ -49,6 +49,18 @@ class Forms : public outtest::OutputTest {
     answerWith(zux::console::K_ESC);
   }
   fs::path folder() const { return dir.path() / "FORMY"; }
+  // The PDF emulator's definition, Courier in 10 points.
+  static PrinterDef pdfEmulator() {
+    PrinterDef d;
+    d.name = kPdfEmulator;
+    d.device = std::string(kPdfEmulator) + "-F";
+    d.type = PRN_PDF;
+    d.fontSize = 10;
+    d.font = "Courier";
+    d.boldFont = "Courier-Bold";
+    d.italicFont = "Courier-Oblique";
+    return d;
+  }
   // Printing into the print file "FORM.PRN" (the file destination of a report):
   // the definition names the file, so no printer object is opened.
   void printFileDestination() {
@@ -125,14 +137,7 @@ TEST_F(Forms, ReadformChoosesAmongTheMatchingFiles) {
 }
 
 TEST_F(Forms, AFormOnThePdfEmulator) {
-  PrinterDef d;
-  d.name = kPdfEmulator;
-  d.device = std::string(kPdfEmulator) + "-F";
-  d.type = PRN_PDF;
-  d.fontSize = 10;
-  d.font = "Courier";
-  d.boldFont = "Courier-Bold";
-  d.italicFont = "Courier-Oblique";
+  PrinterDef d = pdfEmulator();
   setDefinitions({d});
   PRNSGETDEFAULT();
   std::ofstream(dir.file("logo.png"), std::ios::binary).write(reinterpret_cast<const char*>(kPng), sizeof kPng);
@@ -175,14 +180,7 @@ TEST_F(Forms, AFormOnAChosenEmulatorWhileAnotherPrinterIsTheDefault) {
   v.name = v.device = "Drukarka wirtualna";
   v.type = PRN_DOT;
   v.isDefault = true;
-  PrinterDef d;
-  d.name = kPdfEmulator;
-  d.device = std::string(kPdfEmulator) + "-F";
-  d.type = PRN_PDF;
-  d.fontSize = 10;
-  d.font = "Courier";
-  d.boldFont = "Courier-Bold";
-  d.italicFont = "Courier-Oblique";
+  PrinterDef d = pdfEmulator();
   d.isDefault = false;
   setDefinitions({v, d});
   ASSERT_TRUE(PRNSSETPRN(Value(2)));
