@@ -524,7 +524,7 @@ namespace {
 // libharu deflates every page's stream with a zlib state of its own, about
 // 270 kB made and freed for each page. Left to itself the allocator hands that
 // back to the system at each free and takes it again for the next page (a
-// system call and a flush of every processor's address cache a page): three
+// system call and a flush of every processor's address-translation cache a page): three
 // quarters of the time of saving a thousand pages. The freed top of the heap is
 // kept up to 8 MB instead, and blocks up to 4 MB come from the heap, as the
 // allocator would set itself after freeing a block of that size.

@@ -15,6 +15,7 @@
 
 namespace zux::output {
 
+using namespace zux::literals;
 namespace fs = std::filesystem;
 
 namespace {
@@ -85,13 +86,22 @@ os::spool::JobOptions pageJobOptions(int paper, bool landscape, int quality) {
 
 bool sendPdf(os::spool::RawJob& job, const std::string& file, std::string* error) {
   bool ok = job.startDocument("application/pdf", error);
+  std::ifstream in(file, std::ios::binary);
+  if (ok && !in) {
+    if (error) *error = "Brak dostępu do zbioru: "_cp + file;
+    ok = false;
+  }
   if (ok) {
-    std::ifstream in(file, std::ios::binary);
     std::string block(kBlock, '\0');
     while (ok && in) {
       in.read(block.data(), std::streamsize(block.size()));
       std::size_t n = std::size_t(in.gcount());
       if (n) ok = job.write(std::string_view(block.data(), n), error);
+    }
+    // A file that stopped being read midway is not sent cut short.
+    if (ok && in.bad()) {
+      if (error) *error = "Błąd odczytu zbioru: "_cp + file;
+      ok = false;
     }
     if (ok) ok = job.finish(error);
   }
