@@ -6,7 +6,8 @@
 # ZUX's peak resident memory. Times are processor time (the peers run as programs
 # counted by their own), so that a machine loaded by other work slows both sides
 # alike; the wall-clock time, which also holds the waits for the disk, is beside
-# ZUX's. The load of the machine is printed before and after.
+# ZUX's; the page printer's sending, compared with `lp -d`, by the wall-clock
+# time alone. The load of the machine is printed before and after.
 # Usage: scripts/bench.sh [--no-build]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -21,7 +22,8 @@ if [ "${1:-}" != "--no-build" ]; then
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZUX_SANITIZE=OFF -DZUX_TESTS=OFF \
     -DZUX_BENCH=ON -DZUX_WERROR=ON "${launcher[@]}" >/dev/null
   cmake --build "$build" -j"${ZUX_BENCH_JOBS:-$(nproc)}" --target \
-    bench_xbase bench_eval bench_reports bench_closes bench_posting bench_journals bench_output bench_register_prints
+    bench_xbase bench_eval bench_reports bench_closes bench_posting bench_journals bench_output bench_register_prints \
+    bench_stdprn
 fi
 
 mkdir -p "$out"
@@ -41,6 +43,7 @@ run bench_posting 'BM_PostPackage'
 run bench_journals 'BM_YearlyRenumbering'
 run bench_output 'BM_Cpxchange852To1250|BM_Iconv852To1250'
 run bench_register_prints 'BM_CostRegisterPrint|BM_OpeningBalancePrint|BM_RebookYearPostings|BM_SqliteRebookYearPostings'
+run bench_stdprn 'BM_PdfWriterPages|BM_PagePrinterPages|BM_PagePrinterSend|BM_LpSend'
 echo "load after:  $(uptime)"
 
 python3 - "$out" <<'PY'
@@ -61,6 +64,23 @@ def secs(b, kind='cpu_time'):
         return b['child_cpu_s']
     unit = {'ns': 1e-9, 'us': 1e-6, 'ms': 1e-3, 's': 1.0}[b['time_unit']]
     return b[kind] * unit
+
+# A figure one benchmark gives less another's (the page printer's rendering is
+# its whole job less the sending), made a run of its own.
+def derive(name, whole, part):
+    w, p = get(whole), get(part)
+    if w is None or p is None:
+        return
+    unit = {'ns': 1e-9, 'us': 1e-6, 'ms': 1e-3, 's': 1.0}
+    b = {'time_unit': 's'}
+    for kind in ('cpu_time', 'real_time'):
+        b[kind] = w[kind] * unit[w['time_unit']] - p[kind] * unit[p['time_unit']]
+    runs[name] = b
+
+derive('PagePrinterRendering', 'BM_PagePrinterPages', 'BM_PagePrinterSend')
+# The sends are compared by their time: both mostly wait for the scheduler, and
+# lp's own processor time leaves out nearly all of it.
+wallOnly = {'BM_PagePrinterSend', 'BM_LpSend'}
 
 def fmt(t):
     return '%.0f ms' % (t * 1e3) if t < 1 else '%.2f s' % t
@@ -83,6 +103,8 @@ rows = [
     ('cost register of 200,000 rows to a print file', 'BM_CostRegisterPrint', None, '1 s', '-'),
     ('opening balance of 50,000 accounts to a print file', 'BM_OpeningBalancePrint', None, '0.5 s', '-'),
     ('re-booking of 200,000 year postings into a package', 'BM_RebookYearPostings', 'BM_SqliteRebookYearPostings', '3x', 'SQLite'),
+    ('page printer, 1,000 report pages rendered', 'PagePrinterRendering', 'BM_PdfWriterPages', '1.2x', 'PDF writer'),
+    ('page printer, the finished job sent (wall time)', 'BM_PagePrinterSend', 'BM_LpSend', '2x', 'lp -d'),
 ]
 head = ('work (1M records or postings)', 'ZUX, processor time', 'peer, processor time', 'ratio', 'goal', 'peak MB')
 table = []
@@ -93,6 +115,8 @@ for work, mine, peer, goal, peerName in rows:
         continue
     if mine == 'BM_IndexKey':
         zux = '%.1f M/s' % (b['items_per_second'] / 1e6)
+    elif mine in wallOnly:
+        zux = 'wall %s' % fmt(secs(b, 'real_time'))
     else:
         zux = '%s (wall %s)' % (fmt(secs(b)), fmt(secs(b, 'real_time')))
         if 'bytes_per_second' in b:
@@ -103,8 +127,9 @@ for work, mine, peer, goal, peerName in rows:
         if pb is None:
             p = peerName + ' not run'
         else:
-            p = '%s %s' % (peerName, fmt(secs(pb)))
-            ratio = '%.1fx' % (secs(pb) / secs(b))
+            kind = 'real_time' if peer in wallOnly else 'cpu_time'
+            p = '%s %s' % (peerName, fmt(secs(pb, kind)))
+            ratio = '%.1fx' % (secs(pb, kind) / secs(b, kind))
     peak = ''
     if 'peak_MB' in b:
         peak = '%.0f (start %.0f)' % (b['peak_MB'], b['start_MB'])

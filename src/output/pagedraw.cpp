@@ -2,6 +2,7 @@
 
 #include <fontconfig/fontconfig.h>
 #include <hpdf.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -519,12 +520,30 @@ void PageDrawing::flushImages() {
   for (const Picture& p : w) drawImage(p.file, p.col, p.row, p.width, p.height);
 }
 
+namespace {
+// libharu deflates every page's stream with a zlib state of its own, about
+// 270 kB made and freed for each page. Left to itself the allocator hands that
+// back to the system at each free and takes it again for the next page (a
+// system call and a flush of every processor's address-translation cache a page): three
+// quarters of the time of saving a thousand pages. The freed top of the heap is
+// kept up to 8 MB instead, and blocks up to 4 MB come from the heap, as the
+// allocator would set itself after freeing a block of that size.
+void keepFreedMemory() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    mallopt(M_MMAP_THRESHOLD, 4 << 20);
+    mallopt(M_TRIM_THRESHOLD, 8 << 20);
+  });
+}
+}  // namespace
+
 bool PageDrawing::save(const std::string& path, std::string* error) {
   Impl& m = *d_;
   if (!m.pdf) {
     if (error) *error = "no document";
     return false;
   }
+  keepFreedMemory();
   flushImages();
   endPage();
   errno = 0;

@@ -15,6 +15,7 @@
 
 namespace zux::output {
 
+using namespace zux::literals;
 namespace fs = std::filesystem;
 
 namespace {
@@ -75,6 +76,37 @@ std::string pwgMedia(int paper) {
   for (auto [n, name] : kMedia)
     if (n == paper) return name;
   return "iso_a4_210x297mm";
+}
+
+os::spool::JobOptions pageJobOptions(int paper, bool landscape, int quality) {
+  return {{"media", pwgMedia(paper)},
+          {"orientation-requested", landscape ? "4" : "3"},
+          {"printer-resolution", std::to_string(quality) + "dpi"}};
+}
+
+bool sendPdf(os::spool::RawJob& job, const std::string& file, std::string* error) {
+  bool ok = job.startDocument("application/pdf", error);
+  std::ifstream in(file, std::ios::binary);
+  if (ok && !in) {
+    if (error) *error = "Brak dostępu do zbioru: "_cp + file;
+    ok = false;
+  }
+  if (ok) {
+    std::string block(kBlock, '\0');
+    while (ok && in) {
+      in.read(block.data(), std::streamsize(block.size()));
+      std::size_t n = std::size_t(in.gcount());
+      if (n) ok = job.write(std::string_view(block.data(), n), error);
+    }
+    // A file that stopped being read midway is not sent cut short.
+    if (ok && in.bad()) {
+      if (error) *error = "Błąd odczytu zbioru: "_cp + file;
+      ok = false;
+    }
+    if (ok) ok = job.finish(error);
+  }
+  if (!ok) job.cancel();
+  return ok;
 }
 
 Win_StdPrn::Win_StdPrn(std::string name) : PrinterName(std::move(name)) {
@@ -175,10 +207,7 @@ bool Win_StdPrn::StartDoc(const std::string& name) {
   if (!created_ && !Create()) return false;
   DocName = name;
   if (!page_ && !openDrawing()) return false;
-  os::spool::JobOptions options = {{"media", pwgMedia(paper)},
-                                   {"orientation-requested", landscape ? "4" : "3"},
-                                   {"printer-resolution", std::to_string(quality) + "dpi"}};
-  if (!job_.create(PrinterName, name, options, &failure_)) return false;
+  if (!job_.create(PrinterName, name, pageJobOptions(paper, landscape, quality), &failure_)) return false;
   docOpen_ = true;
   page_->newPage();
   return failure_.empty();
@@ -203,18 +232,8 @@ bool Win_StdPrn::finishDocument() {
   std::string why;
   bool ok = page_->save(file, &why);
   if (!ok) failure_ = why;
-  if (ok) ok = job_.startDocument("application/pdf", &failure_);
-  if (ok) {
-    std::ifstream in(file, std::ios::binary);
-    std::string block(kBlock, '\0');
-    while (ok && in) {
-      in.read(block.data(), std::streamsize(block.size()));
-      std::size_t n = std::size_t(in.gcount());
-      if (n) ok = job_.write(std::string_view(block.data(), n), &failure_);
-    }
-    if (ok) ok = job_.finish(&failure_);
-  }
-  if (!ok) job_.cancel();
+  if (ok) ok = sendPdf(job_, file, &failure_);
+  else job_.cancel();
   std::error_code ec;
   fs::remove(file, ec);
   // The next document begins on a drawing of its own.

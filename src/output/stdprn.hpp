@@ -125,6 +125,13 @@ void queueMargins(const std::string& queue, bool landscape, double mm[4]);
 // it does not know).
 std::string pwgMedia(int paper);
 
+// The job attributes of a page printer's document: the paper by its IPP name,
+// the orientation and the resolution.
+os::spool::JobOptions pageJobOptions(int paper, bool landscape, int quality);
+// The document of a job made by `create`: a PDF file in blocks, the job finished;
+// false with the reason, the job cancelled.
+bool sendPdf(os::spool::RawJob& job, const std::string& file, std::string* error);
+
 // A new definition of a page printer read from it: its font, paper, the font
 // fitted to 80 lines and 80 columns, its margins; false when it cannot be read.
 bool readPagePrinter(PrinterDef& d);
