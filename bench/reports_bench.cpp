@@ -14,10 +14,16 @@
 // cost rows of 2,000 class-4 accounts, cumulative and for one month (its work
 // index included), beside `ledger bal` and `ledger bal -p` on the same rows
 // written as a journal. Beside `ledger reg` too, the turnover-and-balance
-// statement of the year at the account and 3, and its older printout.
+// statement of the year at the account and 3, and its older printout. Last the
+// settlement reports on 200,000 open settlement lines beside `ledger reg` and
+// `ledger bal` on the same lines written as a journal.
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -44,11 +50,13 @@
 #include "reports/documents.hpp"
 #include "reports/listings.hpp"
 #include "fintools/functions.hpp"
+#include "reports/confirmations.hpp"
 #include "reports/cost_sheets.hpp"
 #include "reports/reconciliation.hpp"
 #include "reports/statement_print.hpp"
 #include "reports/turnover_statement.hpp"
 #include "reports/turnovers.hpp"
+#include "reports/unsettled.hpp"
 #include "reports/work_index.hpp"
 #include "run_measures.hpp"
 
@@ -150,25 +158,35 @@ void fill(int from, int to, Fill f) {
 // A table made by its creation routine lacks the fields its template adds on the
 // first open ("P" upgrades it without the question); the postings are appended
 // with the indexes closed, then indexed once.
-void postings(int number, const char* folder, std::function<bool(int)> take) {
-  year().frontend.folder = folder;
-  number == 133 ? data::CREATE_OM() : data::CREATE_OR();
-  data::TAVOOPEN(number, {}, "XNP", nullptr, std::string(folder));
-  fill(0, kPostings, take);
+// The table filled closed and indexed once.
+void indexOnce(int number, const char* folder) {
   data::DBCLOSEANY();
   data::TAVOOPEN(number, {}, "IX", nullptr, std::string(folder));
   data::DBCLOSEANY();
 }
 
-void chart(const char* folder) {
+void postings(int number, const char* folder, std::function<bool(int)> take) {
   year().frontend.folder = folder;
-  // The plan of accounts the account texts read, empty.
+  number == 133 ? data::CREATE_OM() : data::CREATE_OR();
+  data::TAVOOPEN(number, {}, "XNP", nullptr, std::string(folder));
+  fill(0, kPostings, take);
+  indexOnce(number, folder);
+}
+
+// The plan of accounts the account texts read, empty, and a new chart of
+// accounts open without its indexes.
+xbase::Area& newChart(const char* folder) {
+  year().frontend.folder = folder;
   data::CREATE_DEFP();
   data::OPENDEFP(false, "P");
   data::DBCLOSEANY();
   data::CREATE_KSO();
   data::TAVOOPEN(131, {}, "XNP", nullptr, std::string(folder));
-  auto& a = xbase::workspace().area();
+  return xbase::workspace().area();
+}
+
+void chart(const char* folder) {
+  auto& a = newChart(folder);
   std::vector<std::string> seen;
   for (int i = 0; i < kPostings && int(seen.size()) < kAccounts + 1; ++i) {
     std::string k = accountOf(i);
@@ -181,9 +199,7 @@ void chart(const char* folder) {
   }
   a.commit();
   a.unlock();
-  data::DBCLOSEANY();
-  data::TAVOOPEN(131, {}, "IX", nullptr, std::string(folder));
-  data::DBCLOSEANY();
+  indexOnce(131, folder);
 }
 
 // The journal ledger reads: one balanced transaction per posting.
@@ -526,9 +542,7 @@ void costs1M() {
     }
     a.commit();
     a.unlock();
-    data::DBCLOSEANY();
-    data::TAVOOPEN(130, {}, "IX", nullptr, std::string(kCostFolder));
-    data::DBCLOSEANY();
+    indexOnce(130, kCostFolder);
     chart(kCostFolder);  // the chart the rows' headings name accounts from
     year().frontend.folder = kYearOnly;
     return true;
@@ -571,6 +585,177 @@ void BM_LedgerBeside(benchmark::State& st) {
     if (std::system(cmd.c_str()) != 0) st.SkipWithError("ledger failed");
 }
 BENCHMARK(BM_LedgerBeside)->ArgName("kind")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// ---------------------------------------------------------------------------
+// The settlement reports: 200,000 open settlement lines of 5,000 counterparty
+// accounts (2,500 analytic suffixes under both synthetics 201 and 202; the
+// first account holds 20,000 lines), in a folder of their own with a chart of
+// those accounts (every year-end balance 0, so the zero-balance box asks the
+// register of every account), also written as a journal: the letters of every
+// account, the letters with 201 and 202 merged, "R" with the zero-balance box
+// (with the folder's files in the page cache, and dropped from it first), and
+// the age summary, beside `ledger reg` and `ledger bal` on that journal.
+
+constexpr int kSettlementLines = 200000;
+constexpr int kCounterparties = 5000;
+constexpr int kHotLines = 20000;
+const char* const kSettlementFolder = "\\DANE\\FK\\ROZ\\";
+fs::path settlementJournal() { return root() / "rozl.ledger"; }
+
+std::string counterparty(int c) {
+  char b[16];
+  std::snprintf(b, sizeof b, "%s%010d", c % 2 ? "202" : "201", c / 2);
+  return b;
+}
+// Line i's counterparty: an invoice and its payment (lines 2n and 2n + 1) go
+// to one; the first one takes the first 20,000 lines, the others in turn after.
+int counterpartyOf(int i) {
+  const int pair = i / 2;
+  return pair < kHotLines / 2 ? 0 : 1 + (pair - kHotLines / 2) % (kCounterparties - 1);
+}
+
+void settlements200k() {
+  static bool done = [] {
+    year();
+    fs::create_directories(root() / "DANE/FK/ROZ");
+    {
+      auto& a = newChart(kSettlementFolder);
+      for (int c = 0; c < kCounterparties; ++c) {
+        a.append(false);
+        a.put("KONTO", Value(counterparty(c)));
+        a.put("NAZWA", Value("Kontrahent " + std::to_string(c)));
+        a.put("NAZWA1", Value("Kontrahent " + std::to_string(c) + " Sp. z o.o."));
+        a.put("KOD_POCZ", Value("00-950"));
+        a.put("MIASTO", Value("Warszawa"));
+        a.put("ULICA", Value("ul. Prosta " + std::to_string(1 + c % 200)));
+      }
+      a.commit();
+      a.unlock();
+    }
+    indexOnce(131, kSettlementFolder);
+    // Each invoice a debit line and its payment on the next line: half paid,
+    // or whole for every third counterparty (whose lines then net to zero).
+    data::CREATE_ROZL();
+    data::TAVOOPEN(138, {}, "XNP", nullptr, std::string(kSettlementFolder));
+    {
+      auto& a = xbase::workspace().area();
+      std::ofstream j(settlementJournal());
+      char line[200];
+      for (int i = 0; i < kSettlementLines; ++i) {
+        const int c = counterpartyOf(i);
+        const bool payment = i % 2 == 1;
+        const double invoice = amountOf(i - (payment ? 1 : 0));
+        const double v = !payment || (c % 3 == 0 && c != 0) ? invoice : std::round(invoice * 50) / 100;
+        const int month = monthOf(i / 2), day = 1 + i / 2 % 28;
+        const std::string konto = counterparty(c), number = "FV/" + std::to_string(i / 2);
+        char rrmm[8];
+        std::snprintf(rrmm, sizeof rrmm, "2025%02d", month);
+        a.append(false);
+        a.put("KONTO", Value(konto));
+        a.put("FAKTURA", Value(number));
+        a.put("DOSTAWA", Value("D-" + std::to_string(i / 2)));
+        a.put("RRMM", Value(rrmm));
+        a.put("NRDOW", Value("D" + std::to_string(i)));
+        a.put("STR", Value(payment ? "M" : "W"));
+        a.put("WARTOSC", Value(v, -1, 2));
+        a.put("NR_UZYTK", Value(" 1"));
+        a.put("TRESC", Value("Rozrachunek " + std::to_string(i % 1000)));
+        a.put("DATA_OP", Value(eval::makeDate(2025, month, day)));
+        a.put("DATA_DOW", Value(eval::makeDate(2025, month, day)));
+        a.put("DATA_K", Value(eval::makeDate(2025, month, day)));
+        std::snprintf(line, sizeof line, "2025/%02d/%02d %s\n    Konto:%s    %.2f PLN\n    Kontra\n\n", month, day,
+                      number.c_str(), konto.c_str(), payment ? -v : v);
+        j << line;
+      }
+      a.commit();
+      a.unlock();
+    }
+    indexOnce(138, kSettlementFolder);
+    year().frontend.folder = kYearOnly;
+    return true;
+  }();
+  (void)done;
+}
+
+// The folder's files written out and dropped from the page cache, so that the
+// next run reads them from the disk.
+void dropFromPageCache(const fs::path& folder) {
+  for (const auto& e : fs::directory_iterator(folder)) {
+    const int fd = ::open(e.path().c_str(), O_RDONLY);
+    if (fd < 0) continue;
+    ::fdatasync(fd);
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    ::close(fd);
+  }
+}
+
+// A settlement report over the folder's plan, chart and register, to the print
+// file, with the keys its dialogs read.
+template <class Body>
+void settlementReport(benchmark::State& st, const std::string& keys, bool uncached, Body body) {
+  settlements200k();
+  double n = 0;
+  bench::PeakMemory peak;
+  for (auto _ : st) {
+    if (uncached) {
+      st.PauseTiming();
+      dropFromPageCache(root() / "DANE/FK/ROZ");
+      st.ResumeTiming();
+    }
+    year().frontend.folder = kSettlementFolder;
+    data::OPENDEFP();
+    data::OPENKSO(false);
+    data::OPENROZL();
+    printTarget();
+    console::headless()->script(console::parseKeyScript(keys));
+    n = body();
+    data::DBCLOSEANY();
+  }
+  year().frontend.folder = kYearOnly;
+  peak.report(st);
+  st.counters["lines"] = n;
+}
+
+// The letters dated the year's last day: every account's, or with the two
+// synthetic accounts typed as sharing their analytic breakdown.
+void BM_ConfirmationLetters(benchmark::State& st) {
+  const bool merged = st.range(0) == 1;
+  eval::varSet("MEMROZ", Value(true));
+  settlementReport(st, std::string("20251231{Enter}") + (merged ? "{Enter}{Enter}{Enter}201{Enter}202" : "") + "{PgDn}",
+                   false, [] { return reports::DRUK_POTR(false); });
+}
+BENCHMARK(BM_ConfirmationLetters)->ArgName("merged")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// "R" with the zero-balance box on: every account's lines summed once.
+void BM_UnsettledStatement(benchmark::State& st) {
+  eval::varSet("MEMROZ", Value(true));
+  eval::varSet("MEMWYDN1", Value(true));
+  settlementReport(st, "{PgDn}", st.range(0) == 1, [] { return reports::WNIEROZLICZONE("R", false, false); });
+  eval::varSet("MEMWYDN1", Value(false));
+}
+BENCHMARK(BM_UnsettledStatement)->ArgName("uncached")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The age summary with the bounds offered (14, 30, 90, 180 days).
+void BM_SettlementAges(benchmark::State& st) {
+  settlementReport(st, "{PgDn}", false, [] { return reports::ZWIEK_ROZR(false); });
+}
+BENCHMARK(BM_SettlementAges)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Debian's ledger on the settlement journal: the register and the balance.
+void BM_SettlementLedger(benchmark::State& st) {
+  if (!fs::exists(kLedger)) {
+    st.SkipWithError("/usr/bin/ledger (Debian's ledger) is not installed: no comparison");
+    return;
+  }
+  settlements200k();
+  const std::string cmd = std::string(kLedger) + " -f " + settlementJournal().string() +
+                          (st.range(0) == 1 ? " bal" : " reg") + " > " + (root() / "ledger.txt").string();
+  bench::ChildCpu cpu;
+  for (auto _ : st)
+    if (std::system(cmd.c_str()) != 0) st.SkipWithError("ledger failed");
+  cpu.report(st);
+}
+BENCHMARK(BM_SettlementLedger)->ArgName("bal")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

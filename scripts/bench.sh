@@ -37,7 +37,7 @@ run() {
 }
 run bench_xbase 'BM_XbaseAppend3Indexes|BM_SqliteInsert3Indexes|BM_XbaseBuildIndex|BM_SqliteCreateIndex|BM_XbaseSeek|BM_SqliteSeek|BM_XbaseScan/[01]/0|BM_SqliteScan'
 run bench_eval 'BM_IndexKey'
-run bench_reports 'BM_Ledger/both:0/one:0|BM_LedgerReg/one:0|BM_TurnoverStatement'
+run bench_reports 'BM_Ledger/both:0/one:0|BM_LedgerReg/one:0|BM_TurnoverStatement|BM_ConfirmationLetters|BM_UnsettledStatement|BM_SettlementAges|BM_SettlementLedger'
 run bench_closes 'BM_ChartRebuild|BM_LedgerBal'
 run bench_posting 'BM_PostPackage'
 run bench_journals 'BM_YearlyRenumbering'
@@ -96,6 +96,11 @@ rows = [
     ('account ledger of the year to a print file', 'BM_Ledger/both:0/one:0', 'BM_LedgerReg/one:0', '3 s (40x)', 'ledger reg'),
     ('turnover-and-balance statement of the year, levels account and 3', 'BM_TurnoverStatement/older:0', 'BM_LedgerReg/one:0', '2x', 'ledger reg'),
     ('the same statement, older printout', 'BM_TurnoverStatement/older:1', 'BM_LedgerReg/one:0', '-', 'ledger reg'),
+    ('balance-confirmation letters, 200,000 settlement lines of 5,000 accounts', 'BM_ConfirmationLetters/merged:0', 'BM_SettlementLedger/bal:0', '10x', 'ledger reg'),
+    ('the same letters, synthetic accounts 201 and 202 merged', 'BM_ConfirmationLetters/merged:1', 'BM_SettlementLedger/bal:0', '10x', 'ledger reg'),
+    ('unsettled settlements "R", zero-balance accounts passed over', 'BM_UnsettledStatement/uncached:0', 'BM_SettlementLedger/bal:0', '10x', 'ledger reg'),
+    ('the same, its files dropped from the page cache first', 'BM_UnsettledStatement/uncached:1', 'BM_SettlementLedger/bal:0', '10x', 'ledger reg'),
+    ('age of receivables and payables, the same lines', 'BM_SettlementAges', 'BM_SettlementLedger/bal:1', '5x', 'ledger bal'),
     ('chart against postings, rebuilt (NALKSO)', 'BM_ChartRebuild', 'BM_LedgerBal', '10x', 'ledger bal'),
     ('posting a 100,000-line package', 'BM_PostPackage', None, '0.5 s', '-'),
     ('yearly renumbering of the journals', 'BM_YearlyRenumbering', None, '3 s', '-'),

@@ -130,9 +130,9 @@ void showBox(const Selection& s, bool withMonths) {
     console::say(10, 44, "PODANA LICZBA MIESIĘCY: "_cp + nn);
   }
 }
-void showAccount(const std::string& account, const std::string& name) {
+void showAccount(AccountTexts& shown, const std::string& account, const std::string& name) {
   if (!console::isOpen()) return;
-  console::say(12, 44, text::padRight(K2S(account), 34));
+  console::say(12, 44, text::padRight(shown(account), 34));
   console::say(13, 44, text::padRight(name.substr(0, std::min<std::size_t>(30, name.size())), 30));
 }
 
@@ -172,6 +172,7 @@ int restPeriod() {
 // A line of the register that qualifies for a listing.
 struct Row {
   std::string account, invoice, rrmm, document, description, user;
+  std::string name;  // the chart's name, on an account's first line
   eval::Date date;
   bool debit = false;
   Money amount;
@@ -195,6 +196,9 @@ class RegisterWalk {
   // any with the zero-balance box off, or one whose lines do not net to zero).
   // A line failing the condition is passed over, not an end: later accounts of
   // the range may match a mask again. False past the to-account or at the end.
+  // The chart's name of the account of the line the walk stands on.
+  const std::string& name() const { return name_; }
+
   bool SKIPER(bool first) {
     if (!first) reg_.skip();
     else if (s_.from.empty()) reg_.goTop();
@@ -219,9 +223,9 @@ class RegisterWalk {
     if (account == lastAccount_) return accountListed_;
     lastAccount_ = account;
     bool inChart = false;
-    const std::string name = chartName(account, &inChart);
+    name_ = chartName(account, &inChart);
     if (account != shown_) {
-      showAccount(account, name);
+      showAccount(texts_, account, name_);
       shown_ = account;
     }
     // An account the chart lacks is always listed; a zero year-end balance
@@ -241,7 +245,8 @@ class RegisterWalk {
   xbase::Expression group_;
   int pK_, pR_;
   std::map<std::string, bool> netZero_;  // SALDOROZ per account, asked once
-  std::string shown_, lastAccount_ = std::string(1, '\0');
+  std::string shown_, lastAccount_ = std::string(1, '\0'), name_;
+  AccountTexts texts_;
   bool accountListed_ = true;
 };
 
@@ -262,6 +267,7 @@ std::vector<Row> qualifyingRows(const Selection& s, const std::string& cutOff) {
   for (bool first = true; walk.SKIPER(first); first = false) {
     Row r;
     r.account = fieldText(*reg, pK);
+    if (rows.empty() || rows.back().account != r.account) r.name = walk.name();
     r.invoice = fieldText(*reg, pF);
     r.rrmm = fieldText(*reg, pR);
     r.document = fieldText(*reg, pN);
@@ -383,8 +389,10 @@ double conversionListing(std::shared_ptr<std::vector<Row>> rows, const Selection
   account.key = [](const Value&, RecordValues& v) { return v[0]; };
   account.accumulate = add;
   // The conversion register keeps no names: the chart's name is printed.
-  account.header = [width](const Value& key, RecordValues&) {
-    return lines({Value(""), Value("KONTO: " + K2S(key.text()) + "   NAZWA KONTA: " + chartName(key.text())),
+  auto shown = std::make_shared<AccountTexts>();
+  account.header = [rows, shown, width](const Value& key, RecordValues& v) {
+    const Row& x = (*rows)[std::size_t(v[1].number())];
+    return lines({Value(""), Value("KONTO: " + (*shown)(key.text()) + "   NAZWA KONTA: " + x.name),
                   Value(std::string(std::size_t(width), '='))});
   };
   account.footer = [sums](const Value&, const Value& acc, RecordValues&) {
@@ -463,8 +471,10 @@ double WNIEROZLICZONE(const std::string& codeText, bool conversion, bool preview
   output::GroupLevel account;
   account.key = [](const Value&, RecordValues& v) { return v[0]; };
   account.accumulate = add;
-  account.header = [width](const Value& key, RecordValues&) {
-    return lines({Value("KONTO: " + K2S(key.text()) + "   NAZWA KONTA: " + chartName(key.text())),
+  auto shown = std::make_shared<AccountTexts>();
+  account.header = [rows, shown, width](const Value& key, RecordValues& v) {
+    const Row& x = (*rows)[std::size_t(v[1].number())];
+    return lines({Value("KONTO: " + (*shown)(key.text()) + "   NAZWA KONTA: " + x.name),
                   Value(std::string(std::size_t(width), '='))});
   };
   const bool rest = settingOn("MEMROZ");

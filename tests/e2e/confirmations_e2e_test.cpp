@@ -9,6 +9,7 @@
 #include "e2e/zux_fixture.hpp"
 #include "platform/eval/format.hpp"
 #include "platform/eval/text.hpp"
+#include "platform/os/paths.hpp"
 #include "platform/xbase/area.hpp"
 #include "support/run_command.hpp"
 
@@ -407,4 +408,46 @@ TEST_F(UnsettledInZux, WithAllBoundsZeroEveryOlderLineIsPastTheLast) {
   EXPECT_TRUE(having(p, " - ").empty()) << joined(p);
   EXPECT_EQ(amountsOf(lineWith(p, utf8("powyżej     0"_cp))), (std::vector<double>{10, 0})) << joined(p);
   EXPECT_EQ(amountsOf(having(p, "RAZEM").back()), (std::vector<double>{10, 0})) << joined(p);
+}
+
+// "zux WY" typed through its menus from the top: "5 Wydruki z rozrachunków"
+// opens the settlement printouts, and each of "1" to "4" sent to "Zbiór" writes
+// the print file with its own heading (the letters: the counterparty's).
+TEST_F(UnsettledInZux, TheSettlementMenuLeadsToEachPrintout) {
+  ASSERT_FALSE(startUpMissing()) << errors();
+  ASSERT_NO_FATAL_FAILURE(settlements(parties_, lines_));
+  EXPECT_EQ(run("ADMIN{Enter}5", "WY"), 0) << errors();
+  for (const std::string& entry :
+       {"5 Wydruki z rozrachunków"_cp, "WYDRUKI Z ROZRACHUNKÓW"_cp, "1 Zestawienie rozrachunków nierozliczonych"_cp,
+        "2 Rozrachunki nierozliczone powyżej nn m-cy"_cp, "3 Zbiorczy wydruk wieku należności/zobowiązań"_cp,
+        "4 Wydruk sald do potwierdzenia"_cp, "5 Wydruk zbioru rozrachunków"_cp})
+    EXPECT_TRUE(shows(entry)) << utf8(entry) << "\n" << dump();
+  struct Case {
+    const char* key;
+    std::string form;
+    std::string heading;
+  };
+  const Case cases[] = {
+      {"1", "{PgDn}N", "ZESTAWIENIE ROZRACHUNKÓW NIEROZLICZONYCH"_cp},
+      {"2", "{Enter}{Enter}{Enter}{Enter}3{PgDn}N", "POWYŻEJ  3 MIESIĘCY"_cp},
+      {"3", "{PgDn}N", "ZBIORCZY WYDRUK WIEKU NALEŻNOŚCI"_cp},
+      // The firm has no letter-head forms: Enter takes the message away.
+      {"4", dateKeys(3, 31) + "{Enter}{PgDn}{Enter}N", "Odbiorca Alfa"},
+  };
+  for (const Case& c : cases) {
+    removeNoCase(root_.path(), "WYDRUK.PRN");
+    EXPECT_EQ(run("ADMIN{Enter}5" + std::string(c.key) + "Z{Enter}" + c.form, "WY"), 0)
+        << c.key << errors();
+    const std::vector<std::string> p = printed();
+    EXPECT_FALSE(having(p, utf8(c.heading)).empty()) << c.key << "\n" << joined(p) << dump();
+    if (std::string(c.key) != "1") continue;
+    // Each account's heading names it as python3-dbf reads the chart.
+    std::string name201;
+    for (const std::string& row : tableRows(zux::os::findNoCase((demoYearFolder() / "KSO.DBF").string()), "KONTO,NAZWA"))
+      if (row.rfind(chartCode("201") + "|", 0) == 0) name201 = row.substr(row.find('|') + 1);
+    ASSERT_FALSE(name201.empty());
+    const std::vector<std::string> headings = having(p, "NAZWA KONTA:");
+    ASSERT_EQ(headings.size(), 2u) << joined(p);
+    EXPECT_EQ(headings[0].substr(headings[0].find("NAZWA KONTA:")), "NAZWA KONTA: " + name201);
+  }
 }
