@@ -48,6 +48,14 @@ void makeScattered(const std::string& dbf, const std::string& ntx, bool descendi
   a.createIndex(ntx, {.key = compileExpression("FIELD->K"), .descending = descending});
 }
 
+// The scattered table of a fresh folder, opened shared with its index.
+Area& openScattered(const xbtest::TempDir& d, bool descending = false, int deleteEvery = 0) {
+  makeScattered(d / "T.DBF", d / "T.NTX", descending, deleteEvery);
+  Area& a = workspace().use(d / "T.DBF", {.share = Share::Shared});
+  a.addIndex(d / "T.NTX");
+  return a;
+}
+
 // Long enough for the buffer of records and the index pages read under the
 // semaphore to be given up.
 void pastTheBuffer() { std::this_thread::sleep_for(kAheadTime + kBatchTime + std::chrono::milliseconds(30)); }
@@ -103,10 +111,7 @@ TEST(Scan, InIndexOrderVisitsWhatThePlainStepsVisit) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     xbtest::TempDir d;
-    std::string dbf = d / "T.DBF", ntx = d / "T.NTX";
-    makeScattered(dbf, ntx, c.descending, c.deleteEvery);
-    Area& a = workspace().use(dbf, {.share = Share::Shared});
-    a.addIndex(ntx);
+    Area& a = openScattered(d, c.descending, c.deleteEvery);
     if (c.filter)
       a.setFilter(xbtest::fx("N % 7 != 0", [] { return Value(int(workspace().area().get("N").number()) % 7 != 0); }));
     Visits plain = walk(a, c, false);
@@ -210,10 +215,7 @@ TEST(Scan, InIndexOrderAnotherProgramsChangeIsSeenByTheNextBuffer) {
 // This area's own change of a record the scan read ahead drops the buffer at once.
 TEST(Scan, InIndexOrderOwnChangeAheadIsSeenAtOnce) {
   xbtest::TempDir d;
-  std::string dbf = d / "T.DBF", ntx = d / "T.NTX";
-  makeScattered(dbf, ntx, false, 0);
-  Area& a = workspace().use(dbf, {.share = Share::Shared});
-  a.addIndex(ntx);
+  Area& a = openScattered(d);
   Visits before;
   for (a.goTop(); !a.eof(); a.skip()) before.emplace_back(a.recno(), a.get("N").number());
   Area::Scan scan(a);
@@ -242,10 +244,8 @@ TEST(Scan, InIndexOrderATableCutShortFailsAsThePlainStepsDo) {
   };
   auto run = [](bool scan) {
     xbtest::TempDir d;
-    std::string dbf = d / "T.DBF", ntx = d / "T.NTX";
-    makeScattered(dbf, ntx, false, 0);
-    Area& a = workspace().use(dbf, {.share = Share::Shared});
-    a.addIndex(ntx);
+    const std::string dbf = d / "T.DBF";
+    Area& a = openScattered(d);
     Result r;
     try {
       std::optional<Area::Scan> s;
