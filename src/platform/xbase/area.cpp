@@ -365,7 +365,18 @@ void Area::load(uint32_t recno) {
 
 void Area::loadStep(uint32_t recno) {
   if (!scanning()) return load(recno);
-  dbf_->readAhead(recno, rec_.data());
+  // In index order the records lie anywhere: this one and those the next steps
+  // come to by the index pages at hand are read together.
+  if (order_ > 0 && cursor_.valid && cursor_.recno == recno) {
+    if (!dbf_->fromAhead(recno, rec_.data())) {
+      aheadRecnos_.assign(1, recno);
+      activeOrder().ntx->upcoming(cursor_, aheadRecnos_, dbf_->scatteredMost() - 1);
+      dbf_->readScattered(aheadRecnos_.data(), aheadRecnos_.size());
+      dbf_->readAhead(recno, rec_.data());
+    }
+  } else {
+    dbf_->readAhead(recno, rec_.data());
+  }
   recno_ = recno;
   eof_ = false;
 }

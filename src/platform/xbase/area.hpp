@@ -370,6 +370,7 @@ class Area {
   bool fileLocked_ = false;
   bool appendLock_ = false;
   int scans_ = 0;
+  std::vector<uint32_t> aheadRecnos_;  // records a scan in index order reads together
   int appendRuns_ = 0;
   bool keysPending_ = false;
 };

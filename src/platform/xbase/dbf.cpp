@@ -520,24 +520,88 @@ void Dbf::readRecords(uint32_t first, uint32_t n, char* buf) {
                    kTruncated);
 }
 
-void Dbf::readAhead(uint32_t recno, char* buf) {
-  const auto now = std::chrono::steady_clock::now();
-  if (recno < aheadFirst_ || recno - aheadFirst_ >= aheadCount_ || now >= aheadUntil_) {
-    if (recno < 1 || recno > count_) fail(eval::EG_BOUND, path(), "Numer rekordu poza zakresem: "_cp + std::to_string(recno));
-    // One record, or, while the steps go on from the last buffer's end (the
-    // table's own order, an index in the order of the records), twice as many
-    // as the last time up to the buffer's size.
-    const uint32_t most = uint32_t(std::max<std::size_t>(1, kAheadBytes / std::size_t(recLen_)));
-    const bool follows = aheadCount_ > 0 && recno == aheadFirst_ + aheadCount_;
-    uint32_t n = follows ? std::min(most, aheadCount_ * 2) : 1;
-    n = uint32_t(std::min<uint64_t>(n, uint64_t(count_ - recno) + 1));
-    ahead_.resize(std::size_t(n) * std::size_t(recLen_));
-    readRecords(recno, n, ahead_.data());
-    aheadFirst_ = recno;
-    aheadCount_ = n;
-    aheadUntil_ = now + kAheadTime;
+bool Dbf::fromAhead(uint32_t recno, char* buf) {
+  if (aheadCount_ == 0 || std::chrono::steady_clock::now() >= aheadUntil_) return false;
+  const char* rec;
+  if (!aheadScattered_) {
+    if (recno < aheadFirst_ || recno - aheadFirst_ >= aheadCount_) return false;
+    rec = ahead_.data() + std::size_t(recno - aheadFirst_) * std::size_t(recLen_);
+  } else {
+    auto it = std::upper_bound(aheadRuns_.begin(), aheadRuns_.end(), recno,
+                               [](uint32_t r, const AheadRun& run) { return r < run.first; });
+    if (it == aheadRuns_.begin()) return false;
+    --it;
+    if (recno - it->first >= it->count) return false;
+    rec = ahead_.data() + it->at + std::size_t(recno - it->first) * std::size_t(recLen_);
   }
-  std::memcpy(buf, ahead_.data() + std::size_t(recno - aheadFirst_) * std::size_t(recLen_), std::size_t(recLen_));
+  std::memcpy(buf, rec, std::size_t(recLen_));
+  return true;
+}
+
+void Dbf::readAhead(uint32_t recno, char* buf) {
+  if (fromAhead(recno, buf)) return;
+  const auto now = std::chrono::steady_clock::now();
+  if (recno < 1 || recno > count_) fail(eval::EG_BOUND, path(), "Numer rekordu poza zakresem: "_cp + std::to_string(recno));
+  // One record, or, while the steps go on from the last buffer's end (the
+  // table's own order, an index in the order of the records), twice as many
+  // as the last time up to the buffer's size.
+  const uint32_t most = uint32_t(std::max<std::size_t>(1, kAheadBytes / std::size_t(recLen_)));
+  const bool follows = aheadCount_ > 0 && !aheadScattered_ && recno == aheadFirst_ + aheadCount_;
+  uint32_t n = follows ? std::min(most, aheadCount_ * 2) : 1;
+  n = uint32_t(std::min<uint64_t>(n, uint64_t(count_ - recno) + 1));
+  aheadCount_ = 0;
+  aheadScattered_ = false;
+  ahead_.resize(std::size_t(n) * std::size_t(recLen_));
+  readRecords(recno, n, ahead_.data());
+  aheadFirst_ = recno;
+  aheadCount_ = n;
+  aheadUntil_ = now + kAheadTime;
+  std::memcpy(buf, ahead_.data(), std::size_t(recLen_));
+}
+
+std::size_t Dbf::scatteredMost() const {
+  return std::clamp<std::size_t>(kAheadBytes / std::size_t(recLen_), 1, 256);
+}
+
+void Dbf::readScattered(const uint32_t* recnos, std::size_t n) {
+  const auto now = std::chrono::steady_clock::now();
+  aheadCount_ = 0;
+  aheadScattered_ = true;
+  std::vector<uint32_t>& sorted = aheadSorted_;
+  sorted.clear();
+  for (std::size_t i = 0; i < n && sorted.size() < scatteredMost(); ++i)
+    if (recnos[i] >= 1 && recnos[i] <= count_) sorted.push_back(recnos[i]);
+  std::sort(sorted.begin(), sorted.end());
+  sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+  if (sorted.empty()) return;
+  // Records this close to each other come in one read, the ones between with
+  // them: reading a few kilobytes more costs less than another read.
+  constexpr uint64_t kGapBytes = 4096;
+  const uint32_t gap = uint32_t(std::max<uint64_t>(1, kGapBytes / uint64_t(recLen_)));
+  aheadRuns_.clear();
+  std::size_t at = 0;
+  for (std::size_t i = 0; i < sorted.size();) {
+    AheadRun run{sorted[i], 1, at};
+    for (++i; i < sorted.size() && sorted[i] - (run.first + run.count - 1) <= gap; ++i) run.count = sorted[i] - run.first + 1;
+    at += std::size_t(run.count) * std::size_t(recLen_);
+    aheadRuns_.push_back(run);
+  }
+  ahead_.resize(at);
+  aheadPieces_.clear();
+  for (const AheadRun& run : aheadRuns_)
+    aheadPieces_.push_back({uint64_t(hdrLen_) + uint64_t(run.first - 1) * uint64_t(recLen_),
+                            std::size_t(run.count) * std::size_t(recLen_), ahead_.data() + run.at, false});
+  file_.readPieces(aheadPieces_.data(), aheadPieces_.size());
+  std::size_t kept = 0;
+  uint32_t records = 0;
+  for (std::size_t i = 0; i < aheadRuns_.size(); ++i) {
+    if (!aheadPieces_[i].done) continue;
+    aheadRuns_[kept++] = aheadRuns_[i];
+    records += aheadRuns_[i].count;
+  }
+  aheadRuns_.resize(kept);
+  aheadCount_ = records;
+  aheadUntil_ = now + kAheadTime;
 }
 
 void Dbf::writeRecord(uint32_t recno, const char* buf) {

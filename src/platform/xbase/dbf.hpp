@@ -94,6 +94,17 @@ class Dbf {
   // steps have lately taken in a row, up to kAheadBytes). The count is the
   // caller's to read again.
   void readAhead(uint32_t recno, char* buf);
+  // The record from the buffer of readAhead (or of readScattered) while it is
+  // still to be trusted; false, reading nothing, when it is not there.
+  bool fromAhead(uint32_t recno, char* buf);
+  // Records a scan in index order comes to next, read together at one moment in
+  // few system calls (neighbours in one read) and kept as readAhead keeps its
+  // buffer. Numbers past the count are left out, and so are records the file no
+  // longer holds whole (another program cut it): a step to one reads it alone
+  // and meets the error there, as without the buffer.
+  void readScattered(const uint32_t* recnos, std::size_t n);
+  // The most records one such buffer holds.
+  std::size_t scatteredMost() const;
   void dropAhead() { aheadCount_ = 0; }
   void writeRecord(uint32_t recno, const char* buf);
   // Appends a record (count + 1), writes the end marker and the header.
@@ -143,6 +154,16 @@ class Dbf {
   std::vector<char> appendBuf_;
   std::vector<char> ahead_;  // records aheadFirst_ ... aheadFirst_ + aheadCount_ - 1
   uint32_t aheadFirst_ = 0, aheadCount_ = 0;
+  // A buffer of scattered records instead (aheadCount_ of them, 0: none): runs
+  // of neighbouring records by their first number, each at its place in ahead_.
+  struct AheadRun {
+    uint32_t first = 0, count = 0;
+    std::size_t at = 0;
+  };
+  bool aheadScattered_ = false;
+  std::vector<AheadRun> aheadRuns_;
+  std::vector<uint32_t> aheadSorted_;
+  std::vector<File::Piece> aheadPieces_;
   std::chrono::steady_clock::time_point aheadUntil_;
   std::time_t stampTime_ = 0;
   unsigned char stampDate_[3] = {};

@@ -1,7 +1,9 @@
 #include "platform/xbase/file.hpp"
 
 #include <fcntl.h>
+#include <linux/aio_abi.h>
 #include <sys/mman.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -268,6 +270,114 @@ std::size_t File::read(uint64_t off, void* buf, std::size_t n) {
 
 void File::readExactSlow(uint64_t off, void* buf, std::size_t n, const std::string& what) {
   if (read(off, buf, n) != n) fail(eval::EG_CORRUPTION, path_, what);
+}
+
+namespace {
+
+// Reads a piece whole; false when the file ends before it or the read fails.
+bool readPiece(int fd, const File::Piece& p) {
+  std::size_t got = 0;
+  while (got < p.len) {
+    ssize_t r = ::pread(fd, p.buf + got, p.len - got, p.off + got);
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) return false;
+    got += std::size_t(r);
+  }
+  return true;
+}
+
+// The calling thread's context of asynchronous reads: made at its first batch,
+// given back when the thread ends. A read of a file in the page cache is done
+// at once when submitted, so a batch of scattered records costs two system
+// calls instead of one per record. Where the system refuses such a context the
+// pieces are read one by one.
+class AsyncReads {
+ public:
+  static constexpr std::size_t kEvents = 256;
+  AsyncReads() = default;
+  AsyncReads(const AsyncReads&) = delete;
+  AsyncReads& operator=(const AsyncReads&) = delete;
+  ~AsyncReads() { close(); }
+
+  // Reads what it can of the pieces (marking them done); false when the
+  // context is refused or failed, nothing being left under way.
+  bool read(int fd, File::Piece* pieces, std::size_t n) {
+    if (!open()) return false;
+    for (std::size_t at = 0; at < n;) {
+      const std::size_t k = std::min(kEvents, n - at);
+      for (std::size_t i = 0; i < k; ++i) {
+        File::Piece& p = pieces[at + i];
+        iocb& cb = cbs_[i];
+        std::memset(&cb, 0, sizeof cb);
+        cb.aio_data = at + i;
+        cb.aio_lio_opcode = IOCB_CMD_PREAD;
+        cb.aio_fildes = uint32_t(fd);
+        cb.aio_buf = reinterpret_cast<uint64_t>(p.buf);
+        cb.aio_nbytes = p.len;
+        cb.aio_offset = int64_t(p.off);
+        ptrs_[i] = &cb;
+      }
+      long sent = syscall(SYS_io_submit, ctx_, long(k), ptrs_.data());
+      if (sent <= 0) {
+        if (sent < 0 && errno == EINTR) continue;
+        close();
+        return false;
+      }
+      for (long got = 0; got < sent;) {
+        long r = syscall(SYS_io_getevents, ctx_, sent - got, sent - got, ev_.data(), nullptr);
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) {
+          close();  // waits for whatever is still under way
+          return false;
+        }
+        for (long e = 0; e < r; ++e) {
+          File::Piece& p = pieces[std::size_t(ev_[std::size_t(e)].data)];
+          p.done = ev_[std::size_t(e)].res == int64_t(p.len);
+        }
+        got += r;
+      }
+      at += std::size_t(sent);
+    }
+    return true;
+  }
+
+ private:
+  bool open() {
+    if (ctx_) return true;
+    if (refused_) return false;
+    if (syscall(SYS_io_setup, long(kEvents), &ctx_) != 0) {
+      ctx_ = 0;
+      refused_ = true;
+      return false;
+    }
+    cbs_.resize(kEvents);
+    ptrs_.resize(kEvents);
+    ev_.resize(kEvents);
+    return true;
+  }
+  void close() {
+    if (ctx_) syscall(SYS_io_destroy, ctx_);
+    ctx_ = 0;
+    refused_ = true;
+  }
+  aio_context_t ctx_ = 0;
+  bool refused_ = false;
+  std::vector<iocb> cbs_;
+  std::vector<iocb*> ptrs_;
+  std::vector<io_event> ev_;
+};
+
+thread_local AsyncReads tAsyncReads;
+
+}  // namespace
+
+void File::readPieces(Piece* pieces, std::size_t n) {
+  if (caching_) flush();
+  for (std::size_t i = 0; i < n; ++i) pieces[i].done = false;
+  // A few pieces are read as they are: the batch's two calls would cost more.
+  if (n >= 3 && tAsyncReads.read(fd_, pieces, n)) return;
+  for (std::size_t i = 0; i < n; ++i)
+    if (!pieces[i].done) pieces[i].done = readPiece(fd_, pieces[i]);
 }
 
 void File::readDirect(uint64_t off, void* buf, std::size_t n, const std::string& what) {

@@ -134,6 +134,19 @@ class File {
   }
   // The same past the cache (its changes are written first): for long runs.
   void readDirect(uint64_t off, void* buf, std::size_t n, const std::string& what);
+  // Pieces of the file read together, in as few system calls as the system
+  // allows (one batch of asynchronous reads; else one read each, in the file's
+  // order), past the cache (its changes are written first). Each piece is read
+  // whole or marked not read (`done` false): cut short meanwhile, or failing.
+  // Nothing is thrown for a piece: a caller that needs it reads it again and
+  // gets the error then.
+  struct Piece {
+    uint64_t off = 0;
+    std::size_t len = 0;
+    char* buf = nullptr;
+    bool done = false;
+  };
+  void readPieces(Piece* pieces, std::size_t n);
   void write(uint64_t off, const void* buf, std::size_t n);
   uint64_t size();
   void truncate(uint64_t size);

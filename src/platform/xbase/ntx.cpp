@@ -624,6 +624,38 @@ bool Ntx::next(Cursor& c, bool batch) {
   return advance(c);
 }
 
+void Ntx::upcoming(const Cursor& c, std::vector<uint32_t>& out, std::size_t max) {
+  if (!shared_ || !c.valid || c.stamp != stamp_ || c.path.empty() || batchSteps_ <= 0 ||
+      std::chrono::steady_clock::now() >= batchUntil_)
+    return;
+  max = std::min(max, std::size_t(batchSteps_));
+  // The steps of advance() and settle(), on cached pages only.
+  auto& path = peek_;
+  path.assign(c.path.begin(), c.path.end());
+  auto childOf = [](const Page* p, int i) { return le32(p->raw + le16(p->raw + 2 + 2 * i)); };
+  for (std::size_t got = 0; got < max;) {
+    auto& t = path.back();
+    const Page* p = cached(t.first);
+    if (!p || t.second + 1 > le16(p->raw)) return;
+    t.second += 1;
+    uint32_t ch = childOf(p, t.second);
+    while (ch) {
+      if (path.size() > kMaxDepth || !(p = cached(ch))) return;
+      path.push_back({ch, 0});
+      ch = childOf(p, 0);
+    }
+    for (;;) {
+      if (path.empty()) return;
+      p = cached(path.back().first);
+      if (!p) return;
+      if (path.back().second < le16(p->raw)) break;
+      path.pop_back();
+    }
+    out.push_back(le32(p->raw + le16(p->raw + 2 + 2 * path.back().second) + 4));
+    ++got;
+  }
+}
+
 bool Ntx::advance(Cursor& c) {
   auto& t = c.path.back();
   t.second += 1;

@@ -116,6 +116,11 @@ class Ntx {
   // kBatchSteps steps and kBatchTime) and the pages it needs were read then; else
   // it takes the semaphore as every operation does.
   bool next(Cursor& c, bool batch = false);
+  // The record numbers of the entries after `c` that steps with `batch` would
+  // reach by the pages read under the semaphore taken last (while that holds),
+  // at most `max`, added to `out`: a scan reads their records together. Nothing
+  // when the index is not shared or the pages are not at hand.
+  void upcoming(const Cursor& c, std::vector<uint32_t>& out, std::size_t max);
   bool prev(Cursor& c);
   // Positions on the first entry whose key starts with at least `key` (or, with
   // `last`, the last entry whose leading bytes equal `key`); false when past the end.
@@ -209,6 +214,7 @@ class Ntx {
   std::vector<unsigned char> scratch_;  // items of a page being split
   std::vector<char> stage_;             // neighbouring pages written at once
   std::vector<uint32_t> reused_;        // pages taken from the free list since the last flush
+  std::vector<std::pair<uint32_t, int>> peek_;  // the path upcoming() walks
 };
 
 // Whether an index file can be used as it is: empty when it can, else why not,

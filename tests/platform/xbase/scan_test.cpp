@@ -1,0 +1,278 @@
+// Scans of a shared table in index order: the records the next steps come to
+// are read together, a buffer at a time. The scan must go exactly as the plain
+// steps go (deleted records, filters, seeks with a limit, descending indexes,
+// steps of more than one, the edges), and what another program or another work
+// area changes, appends or cuts off must be there by the next buffer.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "helpers.hpp"
+#include "platform/xbase/area.hpp"
+#include "support/fork_child.hpp"
+
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
+using namespace zux::xbase;
+using zux::eval::Value;
+
+namespace {
+
+constexpr int kRecords = 3000;
+
+// Keys scattered over the records (pairs of equal keys among them): in index
+// order the steps jump all over the file.
+std::string keyOf(int i) {
+  char k[16];
+  std::snprintf(k, sizeof k, "R%06d", ((i * 7919) % 3001) / 2);
+  return k;
+}
+
+void makeScattered(const std::string& dbf, const std::string& ntx, bool descending, int deleteEvery) {
+  Workspace::create(dbf, {{"K", 'C', 8, 0}, {"N", 'N', 8, 0}});
+  Workspace ws;
+  Area& a = ws.use(dbf, {.share = Share::Exclusive});
+  for (int i = 1; i <= kRecords; ++i) {
+    a.append();
+    a.put("K", Value(keyOf(i)));
+    a.put("N", Value(double(i)));
+    if (deleteEvery && i % deleteEvery == 0) a.deleteRecord();
+  }
+  a.createIndex(ntx, {.key = compileExpression("FIELD->K"), .descending = descending});
+}
+
+// The scattered table of a fresh folder, opened shared with its index.
+Area& openScattered(const xbtest::TempDir& d, bool descending = false, int deleteEvery = 0) {
+  makeScattered(d / "T.DBF", d / "T.NTX", descending, deleteEvery);
+  Area& a = workspace().use(d / "T.DBF", {.share = Share::Shared});
+  a.addIndex(d / "T.NTX");
+  return a;
+}
+
+// Long enough for the buffer of records and the index pages read under the
+// semaphore to be given up.
+void pastTheBuffer() { std::this_thread::sleep_for(kAheadTime + kBatchTime + std::chrono::milliseconds(30)); }
+
+using Visits = std::vector<std::pair<uint32_t, double>>;
+
+struct Case {
+  const char* name;
+  bool descending = false;
+  int deleteEvery = 0;
+  bool filter = false;
+  const char* seek = nullptr;  // soft seek instead of the top
+  long limit = 0;              // steps at most (0: to the end)
+  long step = 1;
+};
+
+// The records a walk visits, then where steps back from the end and the top land.
+Visits walk(Area& a, const Case& c, bool scan) {
+  Visits v;
+  {
+    std::optional<Area::Scan> s;
+    if (scan) s.emplace(a);
+    if (c.seek) a.seek(Value(std::string(c.seek)), true);
+    else a.goTop();
+    for (long i = 0; !a.eof() && (c.limit == 0 || i < c.limit); ++i) {
+      v.emplace_back(a.recno(), a.get("N").number());
+      a.skip(c.step);
+    }
+    v.emplace_back(a.eof() ? 0 : a.recno(), -1);
+    while (!a.eof()) a.skip(c.step);
+    a.skip(-1);
+    v.emplace_back(a.recno(), a.bof() ? -2 : -3);
+    a.goTop();
+    a.skip(-1);
+    v.emplace_back(a.recno(), a.bof() ? -2 : -3);
+  }
+  return v;
+}
+
+TEST(Scan, InIndexOrderVisitsWhatThePlainStepsVisit) {
+  const Case cases[] = {
+      {"whole index"},
+      {"descending", true},
+      {"deleted records hidden", false, 3},
+      {"deleted records in a descending index", true, 2},
+      {"filter", false, 0, true},
+      {"filter and deleted records", false, 4, true},
+      {"from a key, a limited run", false, 0, false, "R000700", 250},
+      {"from a key past the last", false, 0, false, "S"},
+      {"from a key of a descending index", true, 0, false, "R000900", 400},
+      {"steps of three", false, 5, false, nullptr, 0, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    xbtest::TempDir d;
+    Area& a = openScattered(d, c.descending, c.deleteEvery);
+    if (c.filter)
+      a.setFilter(xbtest::fx("N % 7 != 0", [] { return Value(int(workspace().area().get("N").number()) % 7 != 0); }));
+    Visits plain = walk(a, c, false);
+    Visits scanned = walk(a, c, true);
+    EXPECT_GE(plain.size(), 3u);
+    EXPECT_EQ(scanned, plain);
+    workspace().closeAll();
+  }
+}
+
+// What the other program (or another work area) does while the scan is paused.
+enum class Change { Value, Delete, MoveKey, Append };
+
+bool applyChange(Area& b, Change what, uint32_t target) {
+  if (what == Change::Append) return b.append();  // its key is put by the caller
+  b.goTo(target);
+  if (!b.lockRecord()) return false;
+  if (what == Change::Value) b.put("N", Value(-7.0));
+  if (what == Change::Delete) b.deleteRecord();
+  if (what == Change::MoveKey) b.put("K", Value(std::string("R000000")));
+  return true;
+}
+
+// The other program's or area's change of records the scan has read ahead (the
+// next in the index) is seen by the next buffer: after the pause the rest of the
+// scan is what a plain walk of the table as it is now visits after the same place.
+TEST(Scan, InIndexOrderAnotherProgramsChangeIsSeenByTheNextBuffer) {
+  struct Who {
+    const char* name;
+    bool process;
+  };
+  const std::pair<const char*, Change> changes[] = {
+      {"a value", Change::Value}, {"a deletion", Change::Delete}, {"a key moved back", Change::MoveKey},
+      {"an append", Change::Append}};
+  for (const Who& who : {Who{"another program", true}, Who{"another work area", false}}) {
+    for (const auto& [name, what] : changes) {
+      SCOPED_TRACE(std::string(who.name) + ": " + name);
+      xbtest::TempDir d;
+      std::string dbf = d / "T.DBF", ntx = d / "T.NTX";
+      makeScattered(dbf, ntx, false, 0);
+      Visits before;
+      {
+        Workspace ws;
+        Area& a = ws.use(dbf, {.share = Share::Shared});
+        a.addIndex(ntx);
+        for (a.goTop(); !a.eof(); a.skip()) before.emplace_back(a.recno(), a.get("N").number());
+      }
+      // Paused on the 40th entry; the change is to the 3rd one after it, whose key
+      // an appended record takes as well (equal keys go by record number: it comes
+      // after the last of them).
+      const uint32_t target = before[42].first;
+      const std::string targetKey = keyOf(int(target));
+      auto change = [&, what = what](Area& b) {
+        if (!applyChange(b, what, target)) return false;
+        if (what == Change::Append) b.put("K", Value(targetKey));
+        b.unlock();
+        return true;
+      };
+      std::optional<zux::testing::Child> other;
+      if (who.process)
+        other.emplace(std::vector<std::function<bool()>>{[&] {
+          Area& b = workspace().use(dbf, {.share = Share::Shared});
+          b.addIndex(ntx);
+          bool ok = change(b);
+          workspace().closeAll();
+          return ok;
+        }});
+      // Opened after the other program started: it has nothing of ours open.
+      Area& a = workspace().use(dbf, {.share = Share::Shared});
+      a.addIndex(ntx);
+      Visits seen;
+      {
+        Area::Scan scan(a);
+        a.goTop();
+        for (int i = 0; i < 40; ++i) a.skip();
+        ASSERT_EQ(a.recno(), before[40].first);
+        if (other) {
+          ASSERT_TRUE(other->step());
+        } else {
+          Workspace ws;
+          Area& b = ws.use(dbf, {.share = Share::Shared});
+          b.addIndex(ntx);
+          ASSERT_TRUE(change(b));
+        }
+        pastTheBuffer();
+        for (a.skip(); !a.eof(); a.skip()) seen.emplace_back(a.recno(), a.get("N").number());
+      }
+      Visits now;
+      bool after = false;
+      for (a.goTop(); !a.eof(); a.skip()) {
+        if (after) now.emplace_back(a.recno(), a.get("N").number());
+        after = after || a.recno() == before[40].first;
+      }
+      EXPECT_EQ(seen, now);
+      EXPECT_NE(now, Visits(before.begin() + 41, before.end()));  // the change is in what is left
+      workspace().closeAll();
+    }
+  }
+}
+
+// This area's own change of a record the scan read ahead drops the buffer at once.
+TEST(Scan, InIndexOrderOwnChangeAheadIsSeenAtOnce) {
+  xbtest::TempDir d;
+  Area& a = openScattered(d);
+  Visits before;
+  for (a.goTop(); !a.eof(); a.skip()) before.emplace_back(a.recno(), a.get("N").number());
+  Area::Scan scan(a);
+  a.goTop();
+  a.skip(10);
+  const uint32_t here = a.recno(), target = before[12].first;
+  a.goTo(target);
+  ASSERT_TRUE(a.lockRecord());
+  a.put("N", Value(-12.0));
+  a.unlock();
+  a.goTo(here);
+  a.skip(2);
+  ASSERT_EQ(a.recno(), target);
+  EXPECT_EQ(a.get("N").number(), -12.0);
+  workspace().closeAll();
+}
+
+// Another program cuts the table short under a scan in index order (the index
+// still points past the new end): the scan visits the same records as the plain
+// steps and stops on the same error at the same place.
+TEST(Scan, InIndexOrderATableCutShortFailsAsThePlainStepsDo) {
+  struct Result {
+    Visits seen;
+    int genCode = 0;
+    std::string what;
+  };
+  auto run = [](bool scan) {
+    xbtest::TempDir d;
+    const std::string dbf = d / "T.DBF";
+    Area& a = openScattered(d);
+    Result r;
+    try {
+      std::optional<Area::Scan> s;
+      if (scan) s.emplace(a);
+      a.goTop();
+      for (int i = 0; i < 20; ++i) {
+        r.seen.emplace_back(a.recno(), a.get("N").number());
+        a.skip();
+      }
+      const int hdr = a.dbf()->headerLength(), len = a.dbf()->recordLength();
+      EXPECT_EQ(::truncate(dbf.c_str(), off_t(hdr + len * (kRecords / 2))), 0);
+      pastTheBuffer();
+      for (; !a.eof(); a.skip()) r.seen.emplace_back(a.recno(), a.get("N").number());
+      ADD_FAILURE() << "the scan read past the end of the table";
+    } catch (const zux::eval::RuntimeError& e) {
+      r.genCode = e.error()->genCode;
+      r.what = e.error()->description;
+    }
+    workspace().closeAll();
+    return r;
+  };
+  Result plain = run(false), scanned = run(true);
+  EXPECT_EQ(plain.genCode, zux::eval::EG_CORRUPTION);
+  EXPECT_GT(plain.seen.size(), 20u);
+  EXPECT_EQ(scanned.seen, plain.seen);
+  EXPECT_EQ(scanned.genCode, plain.genCode);
+  EXPECT_EQ(scanned.what, plain.what);
+}
+
+}  // namespace
