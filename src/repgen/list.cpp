@@ -15,6 +15,7 @@
 #include "platform/console/keys.hpp"
 #include "platform/eval/eval.hpp"
 #include "platform/eval/format.hpp"
+#include "platform/eval/mem.hpp"
 #include "platform/eval/text.hpp"
 #include "platform/os/files.hpp"
 #include "platform/os/paths.hpp"
@@ -94,28 +95,37 @@ bool askYes(const std::string& question) { return data::alert(question, {"T", "N
 
 namespace {
 
-bool writeTitleCache(const std::string& name, const std::string& file) {
-  Header h = definitionHeader(name);
-  return eval::writeMemFile(file, {{"ORANAZWA", Value(h.title)},
-                                   {"ORASTR", Value(h.present ? h.page : 0)},
-                                   {"ORAWIERSZ", Value(h.present ? h.line : 0)},
-                                   {"ORAKOLUMN", Value(h.present ? h.width : 0)}});
+TitleCache titleOf(const Header& h) {
+  return TitleCache{h.title, h.present ? h.page : 0, h.present ? h.line : 0, h.present ? h.width : 0};
 }
 
+// The cache can be made again from the definition at any time, so it is not
+// synced to the disk: one a crash left empty, cut short or zeroed is not read
+// (readTitleCache) and the listing writes it again.
+bool writeTitleCache(const TitleCache& c, const std::string& file) {
+  return eval::writeMemFile(file,
+                            {{"ORANAZWA", Value(c.title)},
+                             {"ORASTR", Value(c.page)},
+                             {"ORAWIERSZ", Value(c.line)},
+                             {"ORAKOLUMN", Value(c.column)}},
+                            nullptr, os::Durability::rebuildable);
+}
+
+// Nothing unless all four variables are there whole.
 std::optional<TitleCache> readTitleCache(const std::string& file) {
   std::optional<std::vector<eval::MemEntry>> entries = eval::readMemFile(file);
   if (!entries) return std::nullopt;
   TitleCache c;
-  bool titled = false;
+  unsigned seen = 0;
   for (const eval::MemEntry& e : *entries) {
     const std::string n = eval::upper(e.name);
     int number = e.value.isNumber() ? int(e.value.number()) : 0;
-    if (n == "ORANAZWA" && e.value.isText()) c.title = text::trim(e.value.text()), titled = true;
-    else if (n == "ORASTR") c.page = number;
-    else if (n == "ORAWIERSZ") c.line = number;
-    else if (n == "ORAKOLUMN") c.column = number;
+    if (n == "ORANAZWA" && e.value.isText()) c.title = text::trim(e.value.text()), seen |= 1;
+    else if (n == "ORASTR") c.page = number, seen |= 2;
+    else if (n == "ORAWIERSZ") c.line = number, seen |= 4;
+    else if (n == "ORAKOLUMN") c.column = number, seen |= 8;
   }
-  if (!titled) return std::nullopt;
+  if (seen != 15) return std::nullopt;
   return c;
 }
 
@@ -124,7 +134,7 @@ std::optional<TitleCache> readTitleCache(const std::string& file) {
 bool MAKE_ORA_FILE(const std::string& name) {
   std::string file = definitionFile(name, ".ORA");
   if (file.empty() || !definitionExists(name)) return false;
-  return writeTitleCache(name, file);
+  return writeTitleCache(titleOf(definitionHeader(name)), file);
 }
 
 std::optional<TitleCache> READ_ORA_FILE(const std::string& name) {
@@ -190,17 +200,27 @@ std::string CHOICELIST(bool offerCreate, const std::string& title) {
     if (!host.empty() && host.back() != '/') host += '/';
     if (!host.empty())
       for (const std::string& f : os::listNoCase(host, "*.ORA")) caches[eval::upper(f.substr(0, f.size() - 4))] = host + f;
+    std::vector<std::optional<TitleCache>> cached(names.size());
+    std::vector<std::size_t> missing;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      auto known = caches.find(names[i]);
+      if (known != caches.end()) cached[i] = readTitleCache(known->second);
+      if (!cached[i] && !host.empty()) missing.push_back(i);
+    }
+    // The missing caches are written once every definition without one has
+    // been read: the folder stands still meanwhile, and opening a table
+    // need not list it again for the folder lock.
+    for (std::size_t i : missing) cached[i] = titleOf(definitionHeader(names[i]));
+    for (std::size_t i : missing) {
+      auto known = caches.find(names[i]);
+      writeTitleCache(*cached[i], known != caches.end() ? known->second : host + names[i] + ".ORA");
+    }
     std::vector<std::string> items;
     if (create) items.push_back(createEntry());
-    for (const std::string& n : names) {
-      auto known = caches.find(n);
-      std::optional<TitleCache> cache = known != caches.end() ? readTitleCache(known->second) : std::nullopt;
-      if (!cache && !host.empty()) {
-        const std::string file = known != caches.end() ? known->second : host + n + ".ORA";
-        if (writeTitleCache(n, file)) cache = readTitleCache(file);
-      }
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      const std::optional<TitleCache>& cache = cached[i];
       std::string t = cache ? cache->title : std::string();
-      if (t.empty()) t = noTitle(n);
+      if (t.empty()) t = noTitle(names[i]);
       if (t.size() > std::size_t(kTitleWidth)) t.resize(std::size_t(kTitleWidth));
       items.push_back(t);
     }

@@ -5,6 +5,7 @@
 
 #include <fstream>
 
+#include "platform/os/files.hpp"
 #include "repgen/list.hpp"
 #include "repgen/menu.hpp"
 #include "repgen_fixture.hpp"
@@ -66,6 +67,41 @@ TEST_F(Listing, TitlesComeFromTheCachesMadeWhenMissing) {
   EXPECT_EQ(b->column, 80);
   // Enter on the second definition chooses it.
   EXPECT_EQ(list("{Down*2}{Enter}"), "B");
+}
+
+// A title cache is written without waiting for the disk: after a crash it may
+// be empty, cut short or filled with zeros. The listing takes such a cache for
+// a missing one and writes it again from the definition.
+TEST_F(Listing, TornTitleCachesAreMadeAgain) {
+  definition("A", "Aktywa", 80, {{.lp = 1, .formula = "1"}}, {"x"});
+  ASSERT_TRUE(MAKE_ORA_FILE("A"));
+  const std::string whole = os::readWholeFile(file("A.ORA")).value();
+  const std::size_t title = 32 + std::string("Aktywa").size() + 1, number = 32 + 8;
+  std::string garbled = whole;
+  garbled[title + 11] = 'X';  // the second entry's type
+  const std::string torn[] = {
+      "",
+      whole.substr(0, 20),
+      whole.substr(0, title),
+      whole.substr(0, title + number),
+      whole.substr(0, title + 3 * number - 5),
+      std::string(whole.size(), '\0'),
+      garbled,
+  };
+  for (const std::string& bytes : torn) {
+    SCOPED_TRACE(::testing::PrintToString(bytes));
+    std::ofstream(file("A.ORA"), std::ios::binary | std::ios::trunc) << bytes;
+    EXPECT_FALSE(READ_ORA_FILE("A"));
+    keepScreenAtTheEnd();
+    keys("");
+    EXPECT_EQ(GR_CHOICE(false, 1), "");
+    EXPECT_NE(shown.find("Aktywa"), std::string::npos) << shown;
+    std::optional<TitleCache> made = READ_ORA_FILE("A");
+    ASSERT_TRUE(made);
+    EXPECT_EQ(made->title, "Aktywa");
+    EXPECT_EQ(made->page, 999);
+    EXPECT_EQ(made->column, 80);
+  }
 }
 
 TEST_F(Listing, DelRemovesTheSevenFilesAndKeepsTheBackups) {

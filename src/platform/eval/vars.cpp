@@ -11,6 +11,7 @@
 
 #include "platform/eval/format.hpp"
 #include "platform/eval/internal.hpp"
+#include "platform/eval/mem.hpp"
 #include "platform/eval/text.hpp"
 #include "platform/os/files.hpp"
 
@@ -269,16 +270,21 @@ bool encodeEntry(std::string& out, const std::string& key, const Value& v, const
 
 }  // namespace
 
-bool writeMemFile(const std::string& path, const std::vector<MemEntry>& entries, std::string* err) {
+bool writeMemFile(const std::string& path, const std::vector<MemEntry>& entries, std::string* err,
+                  os::Durability durability) {
   std::string out;
   for (const MemEntry& e : entries)
     if (!encodeEntry(out, e.name, e.value, path, err)) return false;
   out.push_back('\x1A');
-  // Written whole (aside, synced, renamed), so that a failed save leaves the old file.
-  os::WriteResult r = os::writeFileAtomically(path, out);
+  // Written whole (aside, renamed), so that a failed save leaves the old file.
+  os::WriteResult r = os::writeFileAtomically(path, out, os::IfExists::replace, durability);
   if (r.error && r.step == os::WriteStep::create) return fail(err, "Nie można utworzyć zbioru "_cp + path);
   if (r.error) return fail(err, "Błąd zapisu zbioru "_cp + path);
   return true;
+}
+
+bool writeMemFile(const std::string& path, const std::vector<MemEntry>& entries, std::string* err) {
+  return writeMemFile(path, entries, err, os::Durability::synced);
 }
 
 bool saveMem(const std::string& path, std::string_view mask, std::string* err) {

@@ -99,7 +99,9 @@ int createBeside(const std::string& path, std::string& tmp, int& fd) {
   return EEXIST;
 }
 
-WriteResult writeFileAtomically(const std::string& path, std::string_view bytes, IfExists ifExists) {
+WriteResult writeFileAtomically(const std::string& path, std::string_view bytes, IfExists ifExists,
+                                Durability durability) {
+  const bool sync = durability == Durability::synced;
   std::string tmp;
   int fd = -1;
   if (int e = createTemporary(path, tmp, fd)) return {e, WriteStep::create};
@@ -111,10 +113,15 @@ WriteResult writeFileAtomically(const std::string& path, std::string_view bytes,
     ::close(fd);
     return fail(e, WriteStep::write);
   }
-  if (int e = syncAndClose(fd)) return fail(e, WriteStep::sync);
+  if (sync) {
+    if (int e = syncAndClose(fd)) return fail(e, WriteStep::sync);
+  } else if (::close(fd) != 0) {
+    return fail(errno, WriteStep::write);
+  }
   if (int e = putInPlace(tmp, path, ifExists)) return fail(e, WriteStep::rename);
   // After a link the temporary name is a second name of the file: drop it.
   if (ifExists == IfExists::keep) ::unlink(tmp.c_str());
+  if (!sync) return {};
   if (int e = syncFolderOf(path)) return {e, WriteStep::syncFolder};
   return {};
 }

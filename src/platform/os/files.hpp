@@ -17,6 +17,14 @@ enum class IfExists {
   keep,     // it stays and the write fails with EEXIST (a file created once)
 };
 
+// How far a whole-file write waits for the disk.
+enum class Durability {
+  synced,       // the file and then its folder are synced: the new contents survive a crash
+  rebuildable,  // nothing is synced: readers still see the old or the new contents whole,
+                // but after a crash the file may be missing, empty or cut short. Only for
+                // files that are made again from others when found so (caches).
+};
+
 // The steps of a write, in order; a failure names the one that failed.
 enum class WriteStep { create, write, sync, rename, syncFolder };
 
@@ -31,7 +39,7 @@ struct WriteResult {
 // folder after the rename is reported too: the new contents are then in place but
 // may not survive a crash.
 WriteResult writeFileAtomically(const std::string& path, std::string_view bytes,
-                                IfExists ifExists = IfExists::replace);
+                                IfExists ifExists = IfExists::replace, Durability durability = Durability::synced);
 
 // The whole contents of a file; nullopt when it cannot be opened.
 std::optional<std::string> readWholeFile(const std::string& path);

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -10,7 +11,9 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
+#include <ctime>
 #include <mutex>
+#include <unordered_map>
 #include <vector>
 
 namespace zux::os {
@@ -41,6 +44,128 @@ bool sameNoCase(std::string_view a, std::string_view b) {
   for (std::size_t i = 0; i < a.size(); ++i)
     if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i]))) return false;
   return true;
+}
+
+std::string foldedName(std::string_view name) {
+  std::string k(name);
+  for (char& c : k) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return k;
+}
+
+// The names of a folder as last listed, by their upper-case form (the first
+// listed of names differing only in case). Every table open asks for the
+// suite's folder lock under any case, a name that is almost never there: the
+// folder is listed again only when it may have changed since.
+//
+// A change of a folder's entries (a file made, renamed or removed, by any
+// program) sets the folder's time of change to the clock of that moment. A
+// listing is therefore kept only when it was taken once the clock had moved
+// past the folder's time by the granularity of the file system's times: a
+// change after it then gives the folder another time. Times on a network
+// drive come from another machine's clock and its caches, so only folders on
+// local file systems are kept.
+struct FolderNames {
+  dev_t dev = 0;
+  ino_t ino = 0;
+  struct timespec changed {};
+  std::unordered_map<std::string, std::string> byFolded;
+  uint64_t used = 0;
+};
+
+constexpr std::size_t kKeptFolders = 16;
+
+std::mutex& foldersMutex() {
+  static std::mutex m;
+  return m;
+}
+std::unordered_map<std::string, FolderNames>& keptFolders() {
+  static std::unordered_map<std::string, FolderNames> f;
+  return f;
+}
+
+bool sameTime(const struct timespec& a, const struct timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// Whether a listing taken after the clock read `now` may be kept for a folder
+// changed at `changed`. The granularity of the file system's times is not
+// known: it is taken as the largest power of ten the nanoseconds are a
+// multiple of (whole seconds as two, for the two-second times of FAT).
+bool settled(const struct timespec& changed, const struct timespec& now) {
+  int64_t step = 1;
+  if (changed.tv_nsec == 0) {
+    step = 2'000'000'000;
+  } else {
+    while (step < 1'000'000'000 && changed.tv_nsec % (step * 10) == 0) step *= 10;
+  }
+  const int64_t c = int64_t(changed.tv_sec) * 1'000'000'000 + changed.tv_nsec;
+  const int64_t n = int64_t(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+  return n >= c + step;
+}
+
+bool localFileSystem(const std::string& dir) {
+  struct statfs fs;
+  if (::statfs(dir.c_str(), &fs) != 0) return false;
+  switch (static_cast<unsigned long>(fs.f_type)) {
+    case 0xEF53:      // ext2, ext3, ext4
+    case 0x58465342:  // xfs
+    case 0x9123683E:  // btrfs
+    case 0x01021994:  // tmpfs
+    case 0xF2F52010:  // f2fs
+    case 0x2FC12FC1:  // zfs
+    case 0x794C7630:  // overlay
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The name in the folder matching `part` without regard to case; nullopt when
+// there is none (or the folder cannot be read).
+std::optional<std::string> nameInFolder(const std::string& dir, const std::string& part) {
+  // The clock is read before the folder: a change after this moment stamps
+  // the folder with this time or a later one.
+  struct timespec now {};
+  ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+  struct stat st;
+  if (::stat(dir.c_str(), &st) != 0) return std::nullopt;
+  const std::string key = foldedName(part);
+  static uint64_t uses = 0;
+  std::lock_guard g(foldersMutex());
+  auto& kept = keptFolders();
+  auto it = kept.find(dir);
+  if (it != kept.end() && it->second.dev == st.st_dev && it->second.ino == st.st_ino &&
+      sameTime(it->second.changed, st.st_mtim)) {
+    it->second.used = ++uses;
+    auto n = it->second.byFolded.find(key);
+    if (n == it->second.byFolded.end()) return std::nullopt;
+    return n->second;
+  }
+  FolderNames names;
+  names.dev = st.st_dev;
+  names.ino = st.st_ino;
+  names.changed = st.st_mtim;
+  names.used = ++uses;
+  std::optional<std::string> found;
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) return std::nullopt;
+  const bool keep = settled(st.st_mtim, now) && localFileSystem(dir);
+  while (dirent* e = ::readdir(d)) {
+    if (!found && sameNoCase(e->d_name, part)) found = e->d_name;
+    if (keep) names.byFolded.try_emplace(foldedName(e->d_name), e->d_name);
+  }
+  ::closedir(d);
+  if (keep) {
+    if (kept.size() >= kKeptFolders && it == kept.end()) {
+      auto oldest = std::min_element(kept.begin(), kept.end(),
+                                     [](const auto& a, const auto& b) { return a.second.used < b.second.used; });
+      kept.erase(oldest);
+    }
+    kept.insert_or_assign(dir, std::move(names));
+  } else if (it != kept.end()) {
+    kept.erase(it);
+  }
+  return found;
 }
 
 }  // namespace
@@ -165,17 +290,9 @@ std::string findNoCase(const std::string& path) {
     if (part.empty()) continue;
     std::string cand = join(cur, part);
     if (matching && part != "." && ::access(cand.c_str(), F_OK) != 0) {
-      matching = false;
-      if (DIR* d = ::opendir(cur.empty() ? "." : cur.c_str())) {
-        while (dirent* e = ::readdir(d)) {
-          if (sameNoCase(e->d_name, part)) {
-            cand = join(cur, e->d_name);
-            matching = true;
-            break;
-          }
-        }
-        ::closedir(d);
-      }
+      std::optional<std::string> found = nameInFolder(cur.empty() ? "." : cur, part);
+      matching = found.has_value();
+      if (matching) cand = join(cur, *found);
     }
     cur = cand;
   }

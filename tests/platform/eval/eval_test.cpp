@@ -405,7 +405,14 @@ TEST_F(EvalTest, KeysWrittenInPlaceAgreeWithTheFunctionsTheyStandFor) {
          Value s = plus(date, N(1));
          return plus(s, call("DTOS", {date}));
        }},
+      // A bare name that is no field is a variable, first or later in the sum.
+      {"PREFIKS+KONTO+PREFIKS", [&] { return plus(plus(varGet("PREFIKS"), konto), varGet("PREFIKS")); }},
+      {"LICZBA+KONTO", [&] { return plus(varGet("LICZBA"), konto); }},
+      {"BRAK+KONTO", [&] { return plus(evaluate("BRAK"), konto); }},
+      {"KONTO+BRAK", [&] { return plus(konto, evaluate("BRAK")); }},
   };
+  varSet("PREFIKS", Value("P-"));
+  varSet("LICZBA", Value(3));
   for (const Value& d : dates)
     for (const Value& n : numbers) {
       dp.area(ks).values[1] = d;

@@ -72,6 +72,25 @@ TEST(WriteFileAtomically, AFailedStepLeavesTheOldFileAndNoTemporary) {
   }
 }
 
+// A file made again from others when found damaged waits for no sync: a
+// failing sync cannot fail it, and it still replaces the old file whole; the
+// other steps fail it as they fail any write.
+TEST(WriteFileAtomically, ARebuildableFileIsPutInPlaceWholeWithoutSyncing) {
+  const WriteStep steps[] = {WriteStep::create, WriteStep::write, WriteStep::sync, WriteStep::rename,
+                             WriteStep::syncFolder};
+  for (WriteStep step : steps) {
+    SCOPED_TRACE(int(step));
+    TempDir dir;
+    std::string path = dir.write("A.ORA", "old contents");
+    FaultGuard fault(step);
+    WriteResult r = writeFileAtomically(path, "new contents", IfExists::replace, Durability::rebuildable);
+    const bool synced = step == WriteStep::sync || step == WriteStep::syncFolder;
+    EXPECT_EQ(bool(r), synced) << r.error;
+    EXPECT_EQ(readFile(path), synced ? "new contents" : "old contents");
+    EXPECT_EQ(namesIn(dir), std::vector<std::string>{"A.ORA"});
+  }
+}
+
 TEST(WriteFileAtomically, AFailedFolderSyncIsReportedWithTheNewFileInPlace) {
   TempDir dir;
   std::string path = dir.write("A.INI", "old");

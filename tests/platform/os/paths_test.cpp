@@ -2,10 +2,16 @@
 // their case.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <thread>
 
 #include "platform/os/paths.hpp"
 
@@ -90,6 +96,58 @@ TEST_F(Paths, FilesAreFoundWhateverTheCase) {
   EXPECT_EQ(resolve("\\RV\\INSTAL\\"), (dir / "rv" / "Instal").string() + "/");
   // A missing folder: the rest as given.
   EXPECT_EQ(resolve("\\RV\\BRAK\\X.DBF"), (dir / "rv" / "BRAK" / "X.DBF").string());
+}
+
+// Another program's step on the folder, in a process of its own.
+void byAnotherProgram(const std::function<bool()>& step) {
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) ::_exit(step() ? 0 : 1);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+// The folder lock is looked for under any case at every table open, and is
+// almost never there: a name looked for in vain must still be found once
+// another program makes, renames or removes it, whether that comes at once or
+// after the folder has stood still long enough for its listing to be kept.
+TEST_F(Paths, ChangesByAnotherProgramAreSeenByLaterLookUps) {
+  for (int pause : {0, 40}) {
+    SCOPED_TRACE(pause);
+    const fs::path folder = dir / ("dane" + std::to_string(pause));
+    fs::create_directories(folder);
+    for (int i = 0; i < 40; ++i) std::ofstream(folder / ("T" + std::to_string(i) + ".DBF")) << "x";
+    const std::string wanted = (folder / "PATHLOCK.$$$").string();
+    const std::string lower = (folder / "pathlock.$$$").string(), mixed = (folder / "PathLock.$$$").string();
+    struct Step {
+      std::function<bool()> change;
+      std::string found;
+    } steps[] = {
+        {[] { return true; }, wanted},
+        {[&] { return ::close(::open(lower.c_str(), O_CREAT | O_WRONLY, 0666)) == 0; }, lower},
+        {[&] { return ::rename(lower.c_str(), mixed.c_str()) == 0; }, mixed},
+        {[&] { return ::unlink(mixed.c_str()) == 0; }, wanted},
+        {[&] { return ::close(::open(lower.c_str(), O_CREAT | O_WRONLY, 0666)) == 0; }, lower},
+    };
+    for (const Step& s : steps) {
+      byAnotherProgram(s.change);
+      std::this_thread::sleep_for(std::chrono::milliseconds(pause));
+      // Twice: the second may come from the listing the first made.
+      EXPECT_EQ(findNoCase(wanted), s.found);
+      EXPECT_EQ(findNoCase(wanted), s.found);
+      EXPECT_EQ(resolve(wanted), s.found);
+    }
+    // Another folder under the same name, even with the same time of change.
+    fs::rename(folder, dir / "stara");
+    fs::create_directories(folder);
+    struct stat old;
+    ASSERT_EQ(::stat((dir / "stara").c_str(), &old), 0);
+    const struct timespec times[2] = {old.st_atim, old.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, folder.c_str(), times, 0), 0);
+    EXPECT_EQ(findNoCase(wanted), wanted);
+    fs::remove_all(dir / "stara");
+  }
 }
 
 }  // namespace
