@@ -410,11 +410,25 @@ void Area::flushRecord() {
   dbf_->writeRecord(recno_, rec_.data());
   dirty_ = false;
   pendingNew_ = false;
+  // A shared index is changed under one hold of its semaphore: looked at, changed
+  // and written, its change marker lowered with the header.
+  const bool oneHold = shared_ && !fileLocked_;
   for (std::size_t i = 0; i < orders_.size(); ++i) {
     Order& o = orders_[i];
     if (ch[i].failed) o.broken = true;
     if (o.broken || !ch[i].changes) continue;
+    // Let go (the changes dropped) on the way out of a failure.
+    struct Hold {
+      Ntx* ntx = nullptr;
+      ~Hold() {
+        if (ntx) ntx->endUpdate(false);
+      }
+    } held;
     try {
+      if (oneHold) {
+        o.ntx->beginUpdate();
+        held.ntx = o.ntx.get();
+      }
       if (!appended && oldKeys_[i].first) o.ntx->remove(oldKeys_[i].second, recno_);
       if (ch[i].in && gather && ch[i].key.size() == std::size_t(o.ntx->keySize())) {
         o.pendingKeys.insert(o.pendingKeys.end(), ch[i].key.begin(), ch[i].key.end());
@@ -422,6 +436,10 @@ void Area::flushRecord() {
         keysPending_ = true;
       } else if (ch[i].in && !(o.ntx->header().unique && o.ntx->containsKey(ch[i].key))) {
         o.ntx->insert(ch[i].key, recno_);
+      }
+      if (held.ntx) {
+        held.ntx = nullptr;
+        o.ntx->endUpdate(true);
       }
     } catch (const eval::RuntimeError&) {
       o.broken = true;
