@@ -382,7 +382,10 @@ void Area::flushRecord() {
   // A change of an older record takes its old keys out of the indexes: the keys
   // gathered in a run go in first.
   if (!appended) settleKeys();
-  const bool gather = appended && appendRuns_ > 0 && !shared_;
+  // Under the whole-file lock nobody else changes a shared table's indexes (their
+  // pages wait for the unlock anyway): its keys are gathered as a table's held
+  // exclusively.
+  const bool gather = appended && appendRuns_ > 0 && (!shared_ || fileLocked_);
   // The keys first, to know which indexes change. A key that cannot be worked
   // out leaves its index for a rebuild; the other indexes are still brought up to
   // date, and the error is reported afterwards.
@@ -957,8 +960,9 @@ bool Area::appendNow(bool releaseLocks) {
   try {
     beginChange();
     refreshShared();
+    // Only an append that may fail at its record lock is taken back.
     Dbf::AppendUndo undo;
-    if (shared_) undo = dbf_->beforeAppend();
+    if (shared_ && !fileLocked_) undo = dbf_->beforeAppend();
     std::fill(rec_.begin(), rec_.end(), ' ');
     recno = dbf_->appendRecord(rec_.data());
     if (shared_ && !fileLocked_) {

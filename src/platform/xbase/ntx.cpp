@@ -28,6 +28,15 @@ constexpr int kTextMax = 256;
 constexpr int kOffBusy = 1016;
 constexpr unsigned char kBusyMagic[4] = {'Z', 'U', 'X', 'W'};
 
+// The marker's eight bytes for a count (all zero for none).
+void encodeBusy(unsigned char* at, uint32_t n) {
+  std::memset(at, 0, 8);
+  if (n) {
+    std::memcpy(at, kBusyMagic, 4);
+    put32(at + 4, n);
+  }
+}
+
 std::string cText(const unsigned char* p, int max) {
   int n = 0;
   while (n < max && p[n]) ++n;
@@ -178,11 +187,8 @@ void Ntx::parseBusy(const unsigned char* raw) {
 }
 
 void Ntx::writeBusy(uint32_t n) {
-  unsigned char raw[8] = {};
-  if (n) {
-    std::memcpy(raw, kBusyMagic, 4);
-    put32(raw + 4, n);
-  }
+  unsigned char raw[8];
+  encodeBusy(raw, n);
   file_.write(kOffBusy, raw, sizeof raw);
   h_.busy = n;
 }
@@ -295,11 +301,7 @@ void Ntx::endUpdate(bool ok) {
       put16(headRaw_ + 2, h_.version);
       put32(headRaw_ + 4, h_.root);
       put32(headRaw_ + 8, h_.freePage);
-      std::memset(headRaw_ + kOffBusy, 0, 8);
-      if (busy) {
-        std::memcpy(headRaw_ + kOffBusy, kBusyMagic, 4);
-        put32(headRaw_ + kOffBusy + 4, busy);
-      }
+      encodeBusy(headRaw_ + kOffBusy, busy);
       file_.write(0, headRaw_, kNtxPage);
       h_.busy = busy;
       dirtyHeader_ = false;
