@@ -207,6 +207,9 @@ bool TWORZPACZ(xbase::Area& source, xbase::Area& lines, const std::string& accou
   place.keep(source);
   place.keep(lines);
   xbase::AreaScope in(lines.number());
+  // The package is held whole: its lines' keys go into the indexes in key order
+  // at the end.
+  xbase::Area::AppendRun run(lines);
   long position = last;
   for (uint32_t r : records) {
     source.goTo(r);

@@ -393,7 +393,10 @@ void Area::flushRecord() {
   // A change of an older record takes its old keys out of the indexes: the keys
   // gathered in a run go in first.
   if (!appended) settleKeys();
-  const bool gather = appended && appendRuns_ > 0 && !shared_;
+  // Under the whole-file lock nobody else changes a shared table's indexes (their
+  // pages wait for the unlock anyway): its keys are gathered as a table's held
+  // exclusively.
+  const bool gather = appended && appendRuns_ > 0 && (!shared_ || fileLocked_);
   // The keys first, to know which indexes change. A key that cannot be worked
   // out leaves its index for a rebuild; the other indexes are still brought up to
   // date, and the error is reported afterwards.
@@ -421,11 +424,25 @@ void Area::flushRecord() {
   dbf_->writeRecord(recno_, rec_.data());
   dirty_ = false;
   pendingNew_ = false;
+  // A shared index is changed under one hold of its semaphore: looked at, changed
+  // and written, its change marker lowered with the header.
+  const bool oneHold = shared_ && !fileLocked_;
   for (std::size_t i = 0; i < orders_.size(); ++i) {
     Order& o = orders_[i];
     if (ch[i].failed) o.broken = true;
     if (o.broken || !ch[i].changes) continue;
+    // Let go (the changes dropped) on the way out of a failure.
+    struct Hold {
+      Ntx* ntx = nullptr;
+      ~Hold() {
+        if (ntx) ntx->endUpdate(false);
+      }
+    } held;
     try {
+      if (oneHold) {
+        o.ntx->beginUpdate();
+        held.ntx = o.ntx.get();
+      }
       if (!appended && oldKeys_[i].first) o.ntx->remove(oldKeys_[i].second, recno_);
       if (ch[i].in && gather && ch[i].key.size() == std::size_t(o.ntx->keySize())) {
         o.pendingKeys.insert(o.pendingKeys.end(), ch[i].key.begin(), ch[i].key.end());
@@ -433,6 +450,10 @@ void Area::flushRecord() {
         keysPending_ = true;
       } else if (ch[i].in && !(o.ntx->header().unique && o.ntx->containsKey(ch[i].key))) {
         o.ntx->insert(ch[i].key, recno_);
+      }
+      if (held.ntx) {
+        held.ntx = nullptr;
+        o.ntx->endUpdate(true);
       }
     } catch (const eval::RuntimeError&) {
       o.broken = true;
@@ -950,8 +971,9 @@ bool Area::appendNow(bool releaseLocks) {
   try {
     beginChange();
     refreshShared();
+    // Only an append that may fail at its record lock is taken back.
     Dbf::AppendUndo undo;
-    if (shared_) undo = dbf_->beforeAppend();
+    if (shared_ && !fileLocked_) undo = dbf_->beforeAppend();
     std::fill(rec_.begin(), rec_.end(), ' ');
     recno = dbf_->appendRecord(rec_.data());
     if (shared_ && !fileLocked_) {

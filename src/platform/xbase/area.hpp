@@ -189,7 +189,9 @@ class Area {
   // in key order when the run ends, or as soon as anything reads or changes the
   // indexes (a seek, a step, a change of an older record, a commit). Neighbouring
   // keys then fall on the pages just used instead of all over each index. A
-  // shared table keeps its indexes current for the other programs: no effect.
+  // shared table keeps its indexes current for the other programs: no effect,
+  // unless this program holds the whole table (its index pages are written at
+  // the unlock in any case).
   // An index a late insert fails on is left for a rebuild, as a failed change is.
   class AppendRun {
    public:

@@ -28,6 +28,15 @@ constexpr int kTextMax = 256;
 constexpr int kOffBusy = 1016;
 constexpr unsigned char kBusyMagic[4] = {'Z', 'U', 'X', 'W'};
 
+// The marker's eight bytes for a count (all zero for none).
+void encodeBusy(unsigned char* at, uint32_t n) {
+  std::memset(at, 0, 8);
+  if (n) {
+    std::memcpy(at, kBusyMagic, 4);
+    put32(at + 4, n);
+  }
+}
+
 std::string cText(const unsigned char* p, int max) {
   int n = 0;
   while (n < max && p[n]) ++n;
@@ -62,6 +71,9 @@ std::string numberKey(double v, int width, int decimals) {
 class Ntx::Op {
  public:
   Op(Ntx& n, bool write) : n_(n), write_(write) {
+    // Within an update the semaphore is held and the header was read: the cached
+    // pages are the index, and the changes are written at its end.
+    if (n_.updating_) return;
     if (n_.cachedNo_.size() >= kMaxCachedPages) {
       n_.flush();
       n_.dropCache();
@@ -175,11 +187,8 @@ void Ntx::parseBusy(const unsigned char* raw) {
 }
 
 void Ntx::writeBusy(uint32_t n) {
-  unsigned char raw[8] = {};
-  if (n) {
-    std::memcpy(raw, kBusyMagic, 4);
-    put32(raw + 4, n);
-  }
+  unsigned char raw[8];
+  encodeBusy(raw, n);
   file_.write(kOffBusy, raw, sizeof raw);
   h_.busy = n;
 }
@@ -257,10 +266,62 @@ void Ntx::abandon() {
   file_.unlock(kIndexWriterLock, 1);
 }
 
+void Ntx::beginUpdate() {
+  if (!shared_ || held_ || updating_) return;
+  takeSemaphore(true);
+  try {
+    readHeader();
+  } catch (...) {
+    file_.unlock(kIndexLock, 1);
+    throw;
+  }
+  updating_ = true;
+}
+
+void Ntx::endUpdate(bool ok) {
+  if (!updating_) return;
+  updating_ = false;
+  auto forget = [this] {
+    dropCache();
+    dirtyHeader_ = false;
+    ++stamp_;
+  };
+  if (!ok) {
+    if (dirtyHeader_) forget();
+    file_.unlock(kIndexLock, 1);
+    return;
+  }
+  try {
+    writePages();
+    if (dirtyHeader_ || busyMine_) {
+      // The header as read under this semaphore, with the new root, free list and
+      // version and the marker lowered: one write, after the pages.
+      if (dirtyHeader_) ++h_.version;
+      const uint32_t busy = busyMine_ && h_.busy > 0 ? h_.busy - 1 : h_.busy;
+      put16(headRaw_ + 2, h_.version);
+      put32(headRaw_ + 4, h_.root);
+      put32(headRaw_ + 8, h_.freePage);
+      encodeBusy(headRaw_ + kOffBusy, busy);
+      file_.write(0, headRaw_, kNtxPage);
+      h_.busy = busy;
+      dirtyHeader_ = false;
+      if (busyMine_) {
+        busyMine_ = false;
+        file_.unlock(kIndexWriterLock, 1);
+      }
+    }
+  } catch (...) {
+    forget();
+    file_.unlock(kIndexLock, 1);
+    throw;
+  }
+  file_.unlock(kIndexLock, 1);
+}
+
 void Ntx::readHeader() {
-  unsigned char raw[kNtxPage];
+  unsigned char* raw = headRaw_;
   static const std::string kBadHeader = "Uszkodzony nagłówek indeksu"_cp;
-  file_.readExact(0, raw, sizeof raw, kBadHeader);
+  file_.readExact(0, raw, kNtxPage, kBadHeader);
   uint16_t version = le16(raw + 2);
   uint32_t root = le32(raw + 4), freeP = le32(raw + 8);
   uint64_t size = file_.size();
@@ -991,6 +1052,14 @@ void Ntx::flush() {
 }
 
 void Ntx::writeDirty() {
+  writePages();
+  if (!dirtyHeader_) return;
+  ++h_.version;
+  writeHeader();
+  dirtyHeader_ = false;
+}
+
+void Ntx::writePages() {
   std::vector<uint32_t> dirty;
   for (uint32_t no : dirtyNo_)
     if (no < slot_.size() && slot_[no] && slot_[no]->dirty) dirty.push_back(no);
@@ -1014,10 +1083,6 @@ void Ntx::writeDirty() {
     }
   }
   dirtyNo_.clear();
-  if (!dirtyHeader_) return;
-  ++h_.version;
-  writeHeader();
-  dirtyHeader_ = false;
 }
 
 void Ntx::walk(const std::function<void(const char*, uint32_t)>& fn) {

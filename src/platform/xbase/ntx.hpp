@@ -81,6 +81,14 @@ class Ntx {
   void markIdle();
   // Gives up the marker without lowering it: the index is left for a rebuild.
   void abandon();
+  // One record's change of a shared index: the semaphore is taken and the header
+  // read once for every look-up and change up to endUpdate, which writes the
+  // changed pages and then the header, the change marker lowered in the same
+  // write (`ok`; else what was changed is dropped and the marker stays up, the
+  // index left for a rebuild), and lets the semaphore go. Nothing for an index
+  // held under the file lock or used alone.
+  void beginUpdate();
+  void endUpdate(bool ok);
   bool busyMine() const { return busyMine_; }
   // Throws kIndexNeedsRebuild when a killed program left the marker raised.
   void checkNotInterrupted();
@@ -145,6 +153,7 @@ class Ntx {
   void readHeader();
   void writeHeader();
   void writeDirty();  // flush without the semaphore
+  void writePages();  // the changed pages, not the header
   void parseBusy(const unsigned char* raw);
   void writeBusy(uint32_t n);
   // The index semaphore, waited for within bounds; a lock error naming the file
@@ -195,9 +204,11 @@ class Ntx {
 
   File file_;
   NtxHeader h_;
+  unsigned char headRaw_[kNtxPage] = {};  // the header page as read last
   bool busyMine_ = false;
   bool shared_ = false;
   bool held_ = false;
+  bool updating_ = false;  // between beginUpdate and endUpdate
   bool heldFresh_ = false;  // read afresh since the hold began
   bool dirtyHeader_ = false;
   uint64_t stamp_ = 1;

@@ -754,7 +754,7 @@ TEST(Index, NumberPartsReadFromTheRecordEqualTheEvaluatedKeys) {
 // index must end exactly as appending one record at a time leaves it (equal keys
 // in record order, the first of equal keys in a unique index), also when the run
 // is interrupted by a seek, a change of a record appended earlier in the run, a
-// deletion and a commit.
+// deletion and a commit; and in a shared table held under the whole-file lock.
 TEST(Index, ARunOfAppendsLeavesTheIndexesAsSingleAppendsDo) {
   xbtest::TempDir d;
   Workspace& ws = workspace();
@@ -766,13 +766,18 @@ TEST(Index, ARunOfAppendsLeavesTheIndexesAsSingleAppendsDo) {
     for (int j = 0, n = 1 + int(rng() % 3); j < n; ++j) k += letters[rng() % 8];
     keys.push_back(k);
   }
-  auto fill = [&](const std::string& name, bool inRun) {
+  auto fill = [&](const std::string& name, bool inRun, bool shared = false) {
     Workspace::create(d / (name + ".DBF"), {{"K", 'C', 4, 0}, {"N", 'N', 5, 0}});
-    Area& a = ws.use(d / (name + ".DBF"), {.share = Share::Exclusive});
-    a.createIndex(d / (name + "1.NTX"), {.key = compileExpression("K+STR(N,5)")});
-    a.createIndex(d / (name + "2.NTX"), {.key = compileExpression("K"), .descending = true});
-    a.createIndex(d / (name + "3.NTX"), {.key = compileExpression("K"), .unique = true});
-    a.createIndex(d / (name + "4.NTX"), {.key = compileExpression("K"), .forCond = compileExpression("N % 3 == 0")});
+    Area* made = &ws.use(d / (name + ".DBF"), {.share = Share::Exclusive});
+    made->createIndex(d / (name + "1.NTX"), {.key = compileExpression("K+STR(N,5)")});
+    made->createIndex(d / (name + "2.NTX"), {.key = compileExpression("K"), .descending = true});
+    made->createIndex(d / (name + "3.NTX"), {.key = compileExpression("K"), .unique = true});
+    made->createIndex(d / (name + "4.NTX"), {.key = compileExpression("K"), .forCond = compileExpression("N % 3 == 0")});
+    if (shared) ws.closeAll();
+    Area& a = shared ? ws.use(d / (name + ".DBF"), {.share = Share::Shared}) : *made;
+    if (shared) {
+      EXPECT_TRUE(a.lockFile());
+    }
     a.clearIndexes();
     for (const char* n : {"1", "2", "3", "4"}) a.addIndex(d / (name + n + ".NTX"));
     a.setOrder(1);
@@ -793,6 +798,7 @@ TEST(Index, ARunOfAppendsLeavesTheIndexesAsSingleAppendsDo) {
     }
     run.reset();
     a.commit();
+    a.unlock();
     for (int n = 1; n <= 4; ++n) {
       auto chk = a.checkIndex(n);
       EXPECT_TRUE(chk.ok) << name << " " << n << ": " << chk.problem;
@@ -801,8 +807,12 @@ TEST(Index, ARunOfAppendsLeavesTheIndexesAsSingleAppendsDo) {
   };
   fill("S", false);
   fill("R", true);
-  for (const char* n : {"1", "2", "3", "4"})
+  fill("F", true, true);
+  for (const char* n : {"1", "2", "3", "4"}) {
     EXPECT_EQ(walked(d / (std::string("R") + n + ".NTX")), walked(d / (std::string("S") + n + ".NTX"))) << n;
+    EXPECT_EQ(walked(d / (std::string("F") + n + ".NTX")), walked(d / (std::string("S") + n + ".NTX"))) << n;
+    EXPECT_EQ(indexProblem(d / (std::string("F") + n + ".NTX")), "") << n;
+  }
 }
 
 }  // namespace

@@ -9,11 +9,13 @@
 // ZUX_KILL_ROUNDS sets the number of kills (100 by default; CI runs fewer).
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <cstdlib>
 #include <map>
 #include <optional>
@@ -302,6 +304,51 @@ TEST(Kill, WritersKilledAtRandomLeaveTablesWholeAndIndexesRightOrRebuilt) {
   std::printf("%d kills (%d shared appends, %d exclusive appends, %d shared and %d exclusive updates, %d updates "
               "under the file lock, %d rebuilds); %d indexes built again\n",
               kills, byKind[0], byKind[1], byKind[2], byKind[3], byKind[5], byKind[4], rebuilt);
+}
+
+// A shared writer killed half way through writing one change's index pages: the
+// file size limit stops it at the first page past the index's end (the new page
+// of the first split), after the page before it was written and before the
+// header. The change marker raised before the record was written stays up: the
+// index is found stale before any use, and built again it holds every record.
+TEST(Kill, ASharedWriterKilledBetweenAnIndexsPagesAndItsHeaderLeavesItToBeBuiltAgain) {
+  xbtest::TempDir d;
+  const std::string dbf = d / "T.DBF", ntx = d / "T.NTX";
+  Workspace::create(dbf, {{"K", 'C', 8, 0}});
+  {
+    Area& a = workspace().use(dbf, {.share = Share::Exclusive});
+    a.createIndex(ntx, {.key = compileExpression("FIELD->K")});
+    workspace().closeAll();
+  }
+  const rlim_t limit = rlim_t(std::filesystem::file_size(ntx));  // the header and an empty root
+  const int perPage = ntxMaxKeys(8);
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    Workspace ws;
+    Area& a = ws.use(dbf, {.share = Share::Shared});
+    a.addIndex(ntx);
+    struct rlimit rl = {limit, limit};
+    ::setrlimit(RLIMIT_FSIZE, &rl);
+    for (int i = 0; i < 2 * perPage; ++i) {
+      if (!a.append()) ::_exit(2);
+      a.put("K", Value("K" + std::to_string(100000 + i)));
+      a.unlock();
+    }
+    ::_exit(0);
+  }
+  int st = 0;
+  ::waitpid(pid, &st, 0);
+  ASSERT_TRUE(WIFSIGNALED(st) && WTERMSIG(st) == SIGXFSZ) << "writer status " << st;
+  EXPECT_NE(indexProblem(ntx), "");
+  Area& a = workspace().use(dbf, {.share = Share::Exclusive});
+  ASSERT_EQ(a.recCount(), uint32_t(perPage + 1));  // killed at the key that did not fit the root
+  a.createIndex(ntx, {.key = compileExpression("FIELD->K")});
+  for (int i = 0; i <= perPage; ++i) {
+    ASSERT_TRUE(a.seek(Value("K" + std::to_string(100000 + i)))) << i;
+    EXPECT_EQ(a.recno(), uint32_t(i + 1));
+  }
+  EXPECT_EQ(ntxwalk::read(ntx).items.size(), std::size_t(perPage + 1));
+  workspace().closeAll();
 }
 
 }  // namespace

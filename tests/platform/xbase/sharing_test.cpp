@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <set>
 #include <thread>
 
@@ -551,3 +552,102 @@ TEST(Sharing, AScanWaitsForTheIndexSemaphoreAnotherProgramHolds) {
 }
 
 }  // namespace
+
+// Each index of a shared table is looked at, changed and written under one hold
+// of its semaphore per record's change. Another program appends and changes keys
+// between our changes (its own and ours): each of three indexes (one unique, one
+// over two fields) ends with exactly the records' keys, its change marker down.
+TEST(Sharing, EveryIndexOfASharedTableKeepsBothProgramsChanges) {
+  xbtest::TempDir d;
+  const std::string dbf = d / "T.DBF";
+  const char* const ix[3][2] = {{"TK.NTX", "FIELD->K"}, {"TN.NTX", "STR(FIELD->N,8)+FIELD->K"}, {"TU.NTX", "FIELD->K"}};
+  makeNumbered(dbf, d / ix[0][0], 300);
+  {
+    Area& a = workspace().use(dbf, {.share = Share::Exclusive});
+    a.createIndex(d / ix[1][0], {.key = compileExpression(ix[1][1])});
+    a.createIndex(d / ix[2][0], {.key = compileExpression(ix[2][1]), .unique = true});
+    workspace().closeAll();
+  }
+  auto open = [&] {
+    Area& a = workspace().use(dbf, {.share = Share::Shared});
+    for (auto& i : ix) a.addIndex(d / i[0]);
+    return &a;
+  };
+  // The other program keeps its table open (and its pages cached) between steps.
+  Area* theirs = nullptr;
+  auto otherStep = [&](int i) -> std::function<bool()> {
+    return [&, i] {
+      if (!theirs) theirs = open();
+      Area& b = *theirs;
+      bool ok = b.append();
+      if (ok) {
+        b.put("K", Value("B" + std::to_string(i)));
+        b.put("N", Value(double(1000 + i)));
+        b.unlock();
+        // Our record of this round gets another key and number.
+        ok = setN(b, 301 + uint32_t(2 * i), double(5000 + i));
+        b.put("K", Value("M" + std::to_string(i)));
+      }
+      b.unlock();
+      return ok;
+    };
+  };
+  std::vector<std::function<bool()>> steps;
+  for (int i = 0; i < 30; ++i) steps.push_back(otherStep(i));
+  steps.push_back([&] {
+    // A key the unique index has already: it stays out of it.
+    Area& b = *theirs;
+    bool ok = b.append();
+    if (ok) b.put("K", Value(std::string("R000001")));
+    b.unlock();
+    return ok;
+  });
+  zux::testing::Child other(steps);
+  Area& a = *open();
+  for (int i = 0; i < 30; ++i) {
+    ASSERT_TRUE(a.append());
+    a.put("K", Value("A" + std::to_string(i)));
+    a.put("N", Value(double(2000 + i)));
+    a.unlock();
+    ASSERT_TRUE(other.step()) << i;
+    // The other program's record of this round changed here as well.
+    ASSERT_TRUE(setN(a, 302 + uint32_t(2 * i), double(7000 + i)));
+    a.unlock();
+  }
+  ASSERT_TRUE(other.step());
+  ASSERT_TRUE(a.append());  // the same key again, ours
+  a.put("K", Value(std::string("R000002")));
+  a.unlock();
+  ASSERT_EQ(a.recCount(), 300u + 60 + 2);
+  std::multiset<std::pair<std::string, uint32_t>> want[3];
+  std::map<std::string, uint32_t> firstOf;
+  for (uint32_t r = 1; r <= a.recCount(); ++r) {
+    a.goTo(r);
+    const std::string k = a.get("K").text();
+    char n[16];
+    std::snprintf(n, sizeof n, "%8.0f", a.get("N").number());
+    want[0].emplace(k, r);
+    want[1].emplace(n + k, r);
+    firstOf.emplace(k, r);
+  }
+  for (auto& [k, r] : firstOf) want[2].emplace(k, r);
+  // Spot checks of what the rounds left: our record 301 renamed by the other
+  // program, its record 302 renumbered by us.
+  a.goTo(301);
+  EXPECT_EQ(a.get("K").text(), "M0      ");
+  a.goTo(302);
+  EXPECT_EQ(a.get("N").number(), 7000.0);
+  workspace().closeAll();
+  other.end();
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(ix[i][0]);
+    auto walked = ntxwalk::read(d / ix[i][0]);
+    std::multiset<std::pair<std::string, uint32_t>> items;
+    for (const auto& it : walked.items) items.emplace(it.key, it.recno);
+    EXPECT_TRUE(items == want[i]) << items.size() << " keys, " << want[i].size() << " wanted";
+    for (auto& w : want[i]) if (!items.count(w)) ADD_FAILURE() << "missing [" << w.first << "] " << w.second;
+    for (auto& w : items) if (!want[i].count(w)) ADD_FAILURE() << "extra [" << w.first << "] " << w.second;
+    expectEveryPageAccountedFor(walked);
+    EXPECT_EQ(indexProblem(d / ix[i][0]), "");
+  }
+}
