@@ -209,9 +209,10 @@ const std::string& LineAccounts::shown(std::string_view account) {
 }
 
 const std::string& PeriodNames::operator()(const std::string& period) {
-  auto it = names_.find(period);
-  if (it == names_.end()) it = names_.emplace(period, data::MCNUMPRAWD(Value(period))).first;
-  return it->second;
+  for (const auto& [p, name] : names_)
+    if (p == period) return name;
+  names_.emplace_back(period, data::MCNUMPRAWD(Value(period)));
+  return names_.back().second;
 }
 
 // ---------------------------------------------------------------------------

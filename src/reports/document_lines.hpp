@@ -4,6 +4,7 @@
 // grosze, month sets, the last month the yearly postings offer, the login of a
 // line's user, the off-balance mark of a line's account, and the text bounds of
 // the selection forms.
+#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -98,7 +99,9 @@ class PeriodNames {
   const std::string& operator()(const std::string& period);
 
  private:
-  std::unordered_map<std::string, std::string> names_;
+  // A year has at most fourteen periods: a short list searched in order is
+  // quicker per line than hashing (a deque: the texts given out stay put).
+  std::deque<std::pair<std::string, std::string>> names_;
 };
 
 // The bounds of the selection forms compare the first characters of a value,

@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "accounts/month_choice.hpp"
@@ -122,7 +123,15 @@ double recordList(xbase::Area* a, bool preview, std::vector<Value> titles, std::
 class ChartNames {
  public:
   explicit ChartNames(xbase::Area* kso) : kso_(kso) {}
-  std::string operator()(const std::string& account) {
+  const std::string& operator()(const std::string& account) {
+    // Asked for each line with the field's text as it is: found without trimming.
+    auto done = byText_.find(account);
+    if (done != byText_.end()) return done->second;
+    return byText_.emplace(account, lookUp(account)).first->second;
+  }
+
+ private:
+  std::string lookUp(const std::string& account) {
     const std::string key = text::trim(account);
     auto at = names_.find(key);
     if (at != names_.end()) return at->second;
@@ -137,9 +146,9 @@ class ChartNames {
     return names_.emplace(key, name).first->second;
   }
 
- private:
   xbase::Area* kso_;
   std::map<std::string, std::string> names_;
+  std::unordered_map<std::string, std::string> byText_;
 };
 
 }  // namespace
@@ -270,11 +279,7 @@ double DRUKKS(bool trial, bool preview) {
       return true;
     }
   };
-  auto add = [amount](const Value& acc, RecordValues&) {
-    std::vector<Money> s = moneySums(acc, 1);
-    s[0] += *amount;
-    return moneySumsValue(std::move(s));
-  };
+  auto add = [amount](const Value& acc, RecordValues&) { return addedToSums(acc, *amount); };
   r.accumulate = add;
   r.detail = [costs, fl, widths, money, names, shown, periods, lp, amount, registers](const Value&, RecordValues&) {
     const std::string konto5 = field(*costs, fl.konto5);

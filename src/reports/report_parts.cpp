@@ -19,6 +19,20 @@ using eval::Value;
 
 Value columns(const std::vector<int>& widths, const std::vector<std::string>& cells) {
   output::Layout l;
+  l.reserve(widths.size());
+  if (!output::exportPresent()) {
+    // A printed line straight from the texts: no cells are made for it.
+    std::vector<const std::string*> texts(widths.size(), nullptr);
+    for (std::size_t i = 0; i < widths.size(); ++i) {
+      if (i < cells.size()) texts[i] = &cells[i];
+      const int size = i < cells.size() ? static_cast<int>(cells[i].size()) : 0;
+      l.push_back({std::max(std::abs(widths[i]), size), widths[i] < 0});
+    }
+    static const std::string none;
+    for (auto& t : texts)
+      if (!t) t = &none;
+    return Value(output::outlineLine(l, texts, ' '));
+  }
   std::vector<Value> values;
   for (std::size_t i = 0; i < widths.size(); ++i) {
     std::string c = i < cells.size() ? cells[i] : std::string();

@@ -176,6 +176,18 @@ eval::Value moneySumsValue(std::vector<xbase::Money> sums) {
   held->sums = std::move(sums);
   return eval::Value(eval::ObjectPtr(std::move(held)));
 }
+eval::Value addedToSums(const eval::Value& acc, xbase::Money amount) {
+  if (acc.isObject()) {
+    const eval::ObjectPtr held = acc.object();
+    if (typeid(*held) == typeid(MoneySums)) {
+      auto& sums = static_cast<MoneySums&>(*held).sums;
+      if (sums.empty()) sums.resize(1);
+      sums[0] += amount;
+      return acc;
+    }
+  }
+  return moneySumsValue({amount});
+}
 
 std::string N2STR_KROT(double amount) {
   return formatted(amount, withGrosze() ? "999999,999,999.99" : "99999,999,999,999");
@@ -202,14 +214,18 @@ std::string K2S(const std::string& account) {
   return text::padRight(shown, data::dlK() + 4);
 }
 
-std::string AccountTexts::operator()(const std::string& account) {
+const std::string& AccountTexts::operator()(const std::string& account) {
+  auto done = shown_.find(account);
+  if (done != shown_.end()) return done->second;
   if (synthetic_ < 0) synthetic_ = std::max(accounts::UNI_STRU().syntheticLength, 0);
   const std::string key = account.substr(0, std::size_t(synthetic_));
   auto at = masks_.find(key);
   if (at == masks_.end()) at = masks_.emplace(key, accounts::PIS_PICT(key)).first;
   // A code longer than its structure has a picture of its own.
-  if (accounts::significantBeyond(account, at->second.length)) return K2S(account);
-  return text::padRight(eval::transform(Value(text::trim(account)), at->second.mask), data::dlK() + 4);
+  std::string shown = accounts::significantBeyond(account, at->second.length)
+                          ? K2S(account)
+                          : text::padRight(eval::transform(Value(text::trim(account)), at->second.mask), data::dlK() + 4);
+  return shown_.emplace(account, std::move(shown)).first->second;
 }
 
 namespace {

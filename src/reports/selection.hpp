@@ -7,6 +7,7 @@
 // group walk over a mask with its S_ variables.
 #include <array>
 #include <map>
+#include <unordered_map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -71,6 +72,10 @@ struct MoneySums final : eval::Object {
 // The accumulator's sums (zeros for an empty one), `count` of them.
 std::vector<xbase::Money> moneySums(const eval::Value& acc, std::size_t count);
 eval::Value moneySumsValue(std::vector<xbase::Money> sums);
+// The accumulator with `amount` added to its first sum: the sums it holds are
+// added to where they are (a report's accumulator is held by its level alone),
+// new sums made for an empty one.
+eval::Value addedToSums(const eval::Value& acc, xbase::Money amount);
 std::string N2STR_KROT(double amount);
 std::string N2DEN(double amount);
 // UST_PICT: the standard money picture, or one of `width` characters made of the
@@ -81,14 +86,16 @@ std::string UST_PICT(std::optional<int> width = std::nullopt, std::optional<std:
 // K2S: the trimmed account in its structure picture, padded to DL_K + 4.
 std::string K2S(const std::string& account);
 // K2S over the lines of one printout: the plan's structure of each synthetic
-// account looked up once (a code longer than its structure as K2S shows it).
+// account looked up once (a code longer than its structure as K2S shows it),
+// and each account's text made once.
 class AccountTexts {
  public:
-  std::string operator()(const std::string& account);
+  const std::string& operator()(const std::string& account);
 
  private:
   int synthetic_ = -1;  // the synthetic account's length, taken at the first line
   std::map<std::string, accounts::AccountMask> masks_;
+  std::unordered_map<std::string, std::string> shown_;
 };
 // SKOK_NKSO: the trimmed name of the account in the chart of accounts (KSO, exact
 // key), else the default. SKOK_NAZ: the same from the plan of accounts (DEFPLK).

@@ -95,6 +95,100 @@ RAZEM:                                                                        15
 )"_cp));
 }
 
+// The cost register over pages, byte for byte: a name missing from the chart,
+// a group-4 account missing from the chart, negative, zero and wide amounts,
+// a journal with and without its number, groups split by a page end; the page
+// stamp lines keep their page number only (the date changes), the end line
+// (date and time) is left out.
+TEST_F(RegisterPrints, TheCostRegisterOverPagesAsPrinted) {
+  printer(24);
+  chart({{"40100000", "Zużycie materiałów"_cp, "", 0, 0, {}},
+         {"40200000", "Usługi obce"_cp, "", 0, 0, {}},
+         {"50100000", "Dział A"_cp, "", 0, 0, {}},
+         {"50200000", "Dział B"_cp, "", 0, 0, {}}});
+  std::vector<std::vector<std::pair<const char*, Value>>> costs = {
+      {{"KONTO4", Value("40100000")}, {"KONTO5", Value("50100000")}, {"WARTOSC", Value(100.0)}, {"MM", Value("01")},
+       {"DZIENNIK", Value("KS")}, {"LP", Value("12")}},
+      {{"KONTO4", Value("40100000")}, {"KONTO5", Value("59900000")}, {"WARTOSC", Value(-0.5)}, {"MM", Value("03")},
+       {"DZIENNIK", Value("BA")}},
+      {{"KONTO4", Value("40100000")}, {"KONTO5", Value("50200000")}, {"WARTOSC", Value(0.0)}, {"MM", Value("12")},
+       {"LP", Value("7")}},
+      {{"KONTO4", Value("40100000")}, {"KONTO5", Value("50100000")}, {"WARTOSC", Value(123456789012.34)},
+       {"MM", Value("02")}, {"DZIENNIK", Value("KS")}, {"LP", Value("999999")}},
+      {{"KONTO4", Value("40300000")}, {"KONTO5", Value("50100000")}, {"WARTOSC", Value(-1234567.89)},
+       {"MM", Value("04")}, {"DZIENNIK", Value("PK")}, {"LP", Value("1")}},
+  };
+  for (int i = 0; i < 14; ++i)
+    costs.push_back({{"KONTO4", Value("40200000")}, {"KONTO5", Value(i % 3 ? "50200000" : "50100000")},
+                     {"WARTOSC", Value(double(i) * 1.01 - 3)}, {"MM", Value(i % 2 ? "05" : "06")},
+                     {"DZIENNIK", Value("KS")}, {"LP", Value(std::to_string(i + 1))}});
+  rows([] { return zux::data::OPENKOSZ(false, "P"); }, "KOSZTY", costs);
+  coded("KOSZTY", "{PgDn}");
+  std::string out;
+  for (const std::string& l : printed()) {
+    const std::size_t page = l.find(" Str. ");
+    if (l.rfind("KONIEC", 0) == 0) continue;
+    out += (page == std::string::npos ? l : "DATA" + l.substr(page)) + "\n";
+  }
+  EXPECT_EQ(out, u8text(R"(
+
+DATA Str. 1
+==========================================================================================================
+|                        Wydruk Zbioru KOSZTY                        |           Firma Testowa           |
+|                                                                    |            ul. Polna 1            |
+|                                                                    |          00-001 Warszawa          |
+----------------------------------------------------------------------------------------------------------
+Konto zespołu 4 401-00-000            Zużycie materiałów
+----------------------------------------------------------------------------------------------------------
+  LP Konto kosztowe       Nazwa                                              Wartość RRRR/MM    Dziennik
+----------------------------------------------------------------------------------------------------------
+   1 501-00-000           Dział A                                             100,00 2025/01    KS/12
+   2 501-00-000           Dział A                                  123.456.789.012,34 2025/02    KS/999999
+   3 502-00-000           Dział B                                               0,00 2025/12    /7
+   4 599-00-000                                                                -0,50 2025/03    BA
+----------------------------------------------------------------------------------------------------------
+RAZEM KONTO ZESPOŁU 4:  40100000                                    123.456.789.111,84
+----------------------------------------------------------------------------------------------------------
+Konto zespołu 4 402-00-000            Usługi obce
+----------------------------------------------------------------------------------------------------------
+  LP Konto kosztowe       Nazwa                                              Wartość RRRR/MM    Dziennik
+----------------------------------------------------------------------------------------------------------
+   5 501-00-000           Dział A                                               0,03 2025/05    KS/4
+
+DATA Str. 2
+----------------------------------------------------------------------------------------------------------
+   6 501-00-000           Dział A                                               6,09 2025/05    KS/10
+   7 501-00-000           Dział A                                              -3,00 2025/06    KS/1
+   8 501-00-000           Dział A                                               3,06 2025/06    KS/7
+   9 501-00-000           Dział A                                               9,12 2025/06    KS/13
+  10 502-00-000           Dział B                                              -1,99 2025/05    KS/2
+  11 502-00-000           Dział B                                               2,05 2025/05    KS/6
+  12 502-00-000           Dział B                                               4,07 2025/05    KS/8
+  13 502-00-000           Dział B                                               8,11 2025/05    KS/12
+  14 502-00-000           Dział B                                              10,13 2025/05    KS/14
+  15 502-00-000           Dział B                                              -0,98 2025/06    KS/3
+  16 502-00-000           Dział B                                               1,04 2025/06    KS/5
+  17 502-00-000           Dział B                                               5,08 2025/06    KS/9
+  18 502-00-000           Dział B                                               7,10 2025/06    KS/11
+----------------------------------------------------------------------------------------------------------
+RAZEM KONTO ZESPOŁU 4:  40200000                                                49,91
+----------------------------------------------------------------------------------------------------------
+Konto zespołu 4 403-00-000
+----------------------------------------------------------------------------------------------------------
+  LP Konto kosztowe       Nazwa                                              Wartość RRRR/MM    Dziennik
+----------------------------------------------------------------------------------------------------------
+  19 501-00-000           Dział A                                      -1.234.567,89 2025/04    PK/1
+
+DATA Str. 3
+----------------------------------------------------------------------------------------------------------
+----------------------------------------------------------------------------------------------------------
+RAZEM KONTO ZESPOŁU 4:  40300000                                        -1.234.567,89
+----------------------------------------------------------------------------------------------------------
+RAZEM:                                                             123.455.554.593,86
+
+)"_cp));
+}
+
 // The budget printed for an execution of 50 to 100 %: the line with plan 0
 // (0 %) and the one below 50 % left out; the synthetic level's sums.
 TEST_F(RegisterPrints, TheBudgetKeepsTheExecutionPercentBounds) {
