@@ -51,8 +51,10 @@ bool settingOn(const char* name) {
 
 // A new document of the turnover: its identifier allocated, the fields put,
 // then `join` (when given) places it, e.g. in its cash report; when that fails
-// the record is blanked, given the empty identifier and deleted. A document
-// that stays is stamped, committed, logged as an addition and unlocked.
+// the record is blanked, given the empty identifier and deleted, and its
+// identifier taken back out of IDOBROT, so that the two tables still hold the
+// same identifiers. A document that stays is stamped, committed, logged as an
+// addition and unlocked.
 bool addDocument(const Fields& values, const std::function<bool(xbase::Area&)>& join = {}) {
   xbase::Area* d = fields::openArea("DOBR");
   if (!d) return false;
@@ -64,11 +66,13 @@ bool addDocument(const Fields& values, const std::function<bool(xbase::Area&)>& 
   xbase::workspace().select(d->number());
   d->goTo(self);
   if (!joined) {
+    const std::string id = d->get("DOKID").text();
     data::blankRecord(*d);
     d->put("DOKID", Value(DocId{}.text()));
     d->deleteRecord();
     d->commit();
     d->unlock(self);
+    DELIDOBR(id);
     return false;
   }
   stampChange(*d);
