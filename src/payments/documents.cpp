@@ -59,12 +59,21 @@ bool addDocument(const Fields& values, const std::function<bool(xbase::Area&)>& 
   xbase::Area* d = fields::openArea("DOBR");
   if (!d) return false;
   xbase::AreaScope in(d->number());
-  if (!DO_NEW(true)) return false;
+  // In the allocation's own order the new record stays unwritten until its
+  // fields are in: its keys go into the indexes once.
+  const int order = d->order();
+  d->setOrder(1);
+  if (!DO_NEW(true)) {
+    d->setOrder(order);
+    return false;
+  }
   const uint32_t self = d->recno();
   putAll(*d, values);
   const bool joined = !join || join(*d);
-  xbase::workspace().select(d->number());
-  d->goTo(self);
+  if (join) {
+    xbase::workspace().select(d->number());
+    d->goTo(self);
+  }
   if (!joined) {
     const std::string id = d->get("DOKID").text();
     data::blankRecord(*d);
@@ -72,6 +81,7 @@ bool addDocument(const Fields& values, const std::function<bool(xbase::Area&)>& 
     d->deleteRecord();
     d->commit();
     d->unlock(self);
+    d->setOrder(order);
     DELIDOBR(id);
     return false;
   }
@@ -81,6 +91,7 @@ bool addDocument(const Fields& values, const std::function<bool(xbase::Area&)>& 
   data::REJZMIA_START(snapshot, 'D');
   if (snapshot) data::REJZMIA_ZAP({}, 'D');
   d->unlock(self);
+  d->setOrder(order);
   return true;
 }
 
