@@ -3,6 +3,7 @@
 // order of the current table, the customers' bank accounts with the choice box
 // on the headless screen, and a user number's login without the users table.
 #include "payments/lookups.hpp"
+#include "payments_fixture.hpp"
 #include "session/login.hpp"
 #include "turnover_fixture.hpp"
 #include "ui/screen_rows.hpp"
@@ -110,11 +111,6 @@ TEST_F(CustomerAccounts, TheAccountsOfACustomer) {
 // on the payee's bank line offers the accounts of the document's customer, and
 // the one chosen fills the payee's account lines.
 TEST_F(CustomerAccounts, TheTransferDialogOffersTheDocumentsCustomersAccounts) {
-  auto texts = [](std::vector<std::string> lines) {
-    std::vector<Value> items;
-    for (const std::string& l : lines) items.push_back(Value(l));
-    return Value::array(std::move(items));
-  };
   const uint32_t kowalski = add("DOBR", {{"KLIENT", Value("KOWALSKI")}, {"RODZAJ", Value("KW")}});
   const uint32_t nowak = add("DOBR", {{"KLIENT", Value("NOWAK")}, {"RODZAJ", Value("KW")}});
   const std::vector<std::string> typed{"Bank Drugi", "", "34 1140 0000", "0002"};
