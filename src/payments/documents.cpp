@@ -51,24 +51,38 @@ bool settingOn(const char* name) {
 
 // A new document of the turnover: its identifier allocated, the fields put,
 // then `join` (when given) places it, e.g. in its cash report; when that fails
-// the record is blanked, given the empty identifier and deleted. A document
-// that stays is stamped, committed, logged as an addition and unlocked.
+// the record is blanked, given the empty identifier and deleted, and its
+// identifier taken back out of IDOBROT, so that the two tables still hold the
+// same identifiers. A document that stays is stamped, committed, logged as an
+// addition and unlocked.
 bool addDocument(const Fields& values, const std::function<bool(xbase::Area&)>& join = {}) {
   xbase::Area* d = fields::openArea("DOBR");
   if (!d) return false;
   xbase::AreaScope in(d->number());
-  if (!DO_NEW(true)) return false;
+  // In the allocation's own order the new record stays unwritten until its
+  // fields are in: its keys go into the indexes once.
+  const int order = d->order();
+  d->setOrder(1);
+  if (!DO_NEW(true)) {
+    d->setOrder(order);
+    return false;
+  }
   const uint32_t self = d->recno();
   putAll(*d, values);
   const bool joined = !join || join(*d);
-  xbase::workspace().select(d->number());
-  d->goTo(self);
+  if (join) {
+    xbase::workspace().select(d->number());
+    d->goTo(self);
+  }
   if (!joined) {
+    const std::string id = d->get("DOKID").text();
     data::blankRecord(*d);
     d->put("DOKID", Value(DocId{}.text()));
     d->deleteRecord();
     d->commit();
     d->unlock(self);
+    d->setOrder(order);
+    DELIDOBR(id);
     return false;
   }
   stampChange(*d);
@@ -77,6 +91,7 @@ bool addDocument(const Fields& values, const std::function<bool(xbase::Area&)>& 
   data::REJZMIA_START(snapshot, 'D');
   if (snapshot) data::REJZMIA_ZAP({}, 'D');
   d->unlock(self);
+  d->setOrder(order);
   return true;
 }
 

@@ -325,9 +325,10 @@ bool DO_NEW(bool noCommit) {
     } else {
       docs->goTo(docRec);
     }
-    const uint32_t now = docs->recno();
-    docs->setOrder(docOrder);
-    docs->goTo(now);
+    // A change of order writes the new record out (and leaves the area on it):
+    // only when the caller's order was another, so that a caller filling the
+    // record before its commit has its keys written once.
+    if (docs->order() != docOrder) docs->setOrder(docOrder);
   }
   ws.select(caller.area);
   return ok;
@@ -409,14 +410,18 @@ int REBUILDID(const std::vector<int>& numbers, bool check) {
   xbase::Area* ids = ws.find("IDOBR");
   xbase::Area* docs = ws.find("DOBR");
   if (ids && docs) {
-    docs->setOrder(1);
+    // The documents in record order: IDOBROT is read by its index, so the
+    // order of its records does not matter, and the walk needs no index.
+    docs->setOrder(0);
     const int pos = docs->fieldPos("DOKID");
     const int idPos = ids->fieldPos("DOKID");
     {
-      // Held exclusively: the keys go into the index in their order at the end.
+      // Held exclusively: the keys go into the index in their order at the
+      // end, and no record lock is kept.
       xbase::Area::AppendRun run(*ids);
+      xbase::Area::Scan scan(*docs);
       for (docs->goTop(); !docs->eof(); docs->skip()) {
-        ids->append(false);
+        ids->append(true);
         ids->copyField(idPos, *docs, pos);
       }
     }

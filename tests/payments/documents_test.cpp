@@ -175,6 +175,30 @@ TEST_F(Documents, ACashDocumentWithoutItsReportIsDeleted) {
   EXPECT_EQ(linesOf(pyRows(path("RKASOWY.DBF"), "ident")).size(), 5u);
 }
 
+TEST_F(Documents, AFailedCashDocumentGivesItsIdentifierBack) {
+  if (!havePython()) GTEST_SKIP() << "python3-dbf is not installed";
+  eval::publicVar("dDay");
+  eval::varSet("dDay", date(2024, 4, 10));
+  const std::string add = "DOKADD('KP/1', 'KOWALSKI', 'KP', dDay, 'K01', '', '', 100, 'ZLN', 1)";
+  ASSERT_TRUE(eval::evaluate(add).logical());
+  // Before a closed later report: refused, by the search and by a named report.
+  setField("RKASOWY", 3, "UZ_ZAMYK", Value(" 1"));
+  eval::varSet("dDay", date(2024, 2, 10));
+  EXPECT_FALSE(eval::evaluate(add).logical());
+  area("RKASOWY").goTo(3);
+  EXPECT_FALSE(eval::evaluate("DOKADD('KP/2', 'KOWALSKI', 'KP', dDay, 'K01', '', '', 100, 'ZLN', 1, 0, .F., '003')")
+                   .logical());
+  EXPECT_EQ(alerts.size(), 2u);
+  // The identifiers of the failed ones are out of IDOBROT again: the two tables agree.
+  EXPECT_TRUE(eval::evaluate("OBSPRCHECKID()").logical());
+  EXPECT_EQ(linesOf(pyRows(path("IDOBROT.DBF"), "dokid")).size(), 1u);
+  // The next document takes the identifier after the one that stays.
+  eval::varSet("dDay", date(2024, 4, 11));
+  ASSERT_TRUE(eval::evaluate(add).logical());
+  EXPECT_EQ(documents("dokument,ndokid"), (std::vector<std::string>{"'KP/1'|1", "'KP/1'|2"}));
+  EXPECT_TRUE(eval::evaluate("OBSPRCHECKID()").logical());
+}
+
 TEST_F(Documents, AnInterestNoteAndItsChange) {
   if (!havePython()) GTEST_SKIP() << "python3-dbf is not installed";
   eval::publicVar("dDay");

@@ -3,6 +3,7 @@
 // order of the current table, the customers' bank accounts with the choice box
 // on the headless screen, and a user number's login without the users table.
 #include "payments/lookups.hpp"
+#include "payments_fixture.hpp"
 #include "session/login.hpp"
 #include "turnover_fixture.hpp"
 #include "ui/screen_rows.hpp"
@@ -104,6 +105,58 @@ TEST_F(CustomerAccounts, TheAccountsOfACustomer) {
   EXPECT_TRUE(alerts.empty());
   EXPECT_EQ(pay::DISPNRRACH("NOWAK"), "");
   EXPECT_EQ(alerts, (std::vector<std::string>{"Brak rachunków dla NOWAK"_cp}));
+}
+
+// The transfer order of the current document, as a cash module opens it: Tab
+// on the payee's bank line offers the accounts of the document's customer, and
+// the one chosen fills the payee's account lines.
+TEST_F(CustomerAccounts, TheTransferDialogOffersTheDocumentsCustomersAccounts) {
+  const uint32_t kowalski = add("DOBR", {{"KLIENT", Value("KOWALSKI")}, {"RODZAJ", Value("KW")}});
+  const uint32_t nowak = add("DOBR", {{"KLIENT", Value("NOWAK")}, {"RODZAJ", Value("KW")}});
+  const std::vector<std::string> typed{"Bank Drugi", "", "34 1140 0000", "0002"};
+  // The payee's account lines after the dialog on the document with the keys.
+  auto payeeBank = [&](uint32_t document, const std::string& script) {
+    area("DOBR").goTo(document);
+    for (auto [name, v] : std::initializer_list<std::pair<const char*, Value>>{
+             {"aP", texts({"Firma Testowa", "", "", "", "", ""})},
+             {"aPB", texts({"Bank Polski", "", "12 1020", "0001"})},
+             {"aO", texts({"Hurtownia Kowalski", "", "", "", "", ""})},
+             {"aOB", texts(typed)},
+             {"nKwota", Value(100.0, 17, 2)},
+             {"aT", texts({"Zwrot", "", "", "", "", "", "", ""})},
+             {"dData", date(2024, 3, 5)},
+             {"aRec", Value::array(std::vector<Value>(25))}}) {
+      eval::publicVar(name);
+      eval::varSet(name, v);
+    }
+    keys(script);
+    EXPECT_TRUE(eval::evaluate("PPMODIFY(.T., aP, aPB, aO, aOB, @nKwota, aT, @dData, .T., .F., .F., .F., "
+                               "'999,999,999.99', @aRec, .F.)")
+                    .logical());
+    std::vector<std::string> out;
+    for (const Value& v : eval::varGet("aOB").array()->items) out.push_back(zux::text::rtrim(v.text()));
+    return out;
+  };
+  zux::ui::test::Snapshots snaps;
+  snaps.install();
+  // The payer's name and bank lines, the payee's name lines, then his bank
+  // line: Tab, the second account (the list in account order).
+  const std::string toPayeesBank = "{Down*12}{Tab}";
+  EXPECT_EQ(payeeBank(kowalski, toPayeesBank + zux::ui::test::kSnap + "{Down}{Enter}{PgDn}"),
+            (std::vector<std::string>{"Bank Drugi", "", "22 2222 0000", ""}));
+  ASSERT_EQ(snaps.shots.size(), 1u);
+  std::string screen;
+  for (const std::string& r : snaps.shots[0]) screen += r + "\n";
+  EXPECT_NE(screen.find("Rachunki KOWALSKI"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("11 1111 0000"), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("33 3333"), std::string::npos) << screen;
+  // Esc in the list, and a customer without accounts: the lines as typed.
+  EXPECT_EQ(payeeBank(kowalski, toPayeesBank + "{Esc}{PgDn}"), typed);
+  EXPECT_TRUE(alerts.empty());
+  EXPECT_EQ(payeeBank(nowak, toPayeesBank + "{PgDn}"), typed);
+  ASSERT_EQ(alerts.size(), 1u);
+  EXPECT_EQ(zux::text::rtrim(alerts[0]), "Brak rachunków dla NOWAK"_cp);
+  zux::console::setKey(zux::ui::test::kSnapKey, Value());
 }
 
 TEST_F(CustomerAccounts, WithoutTheTableOfAccounts) {
