@@ -2,15 +2,15 @@
 // renumbering document positions, the conversion that introduces journals into
 // old postings, and the recount and check of the journals' month totals.
 //
-// A run opens both posting tables exclusively, builds its work order in this
-// process's work folder and reads the record numbers in that order before it
-// writes anything: the lines it changes (journal, position, line number) are
-// part of the work order's key, so a walk through a live order would skip
-// lines. The standard indexes of a table are deleted before its first write,
+// A run opens both posting tables exclusively and puts their lines in its work
+// order in memory before it writes anything: the lines it changes (journal,
+// position, line number) are part of the work order's key, so a walk through a
+// live order would skip lines. The standard indexes of a table are deleted before its first write,
 // so that a run killed half-way leaves them missing, and the open service
 // builds them again, never stale.
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 
 #include "booking/numbering.hpp"
@@ -109,28 +109,52 @@ bool buildWork(const char* alias, const char* file, const char* table, bool auto
 }
 
 // A table's lines in the walk order, read before anything is written (record
-// number, period and journal as they were). A run that only sums (the recount
-// and the check) needs no line on its own: each period and journal is one entry
-// carrying its debit and credit sums, read in one pass in record order, since
-// stepping through a million lines in journal order reads them all over the file.
+// number, period and journal as they were). The order is the work order's: the
+// key of every line is taken in one pass in record order and the lines sorted in
+// memory in the index collation, equal keys by record number, as the work index
+// holds them; stepping through an index would read the lines all over the file.
+// A renumbering of line numbers keeps of each line what numbering reads (its
+// document, position, whether it is numbered, the number it holds), gives the
+// numbers in memory and writes afterwards, in record order, only the lines whose
+// number or journal changes. A run that only sums (the recount and the check)
+// needs no line on its own: each period and journal is one entry carrying its
+// debit and credit sums, read in one pass in record order.
 // A line takes its record number and the bytes of its period and journal, a
 // dozen bytes, so that a year's million lines are not held as strings.
 struct Walk {
   xbase::Area* a = nullptr;
   bool summed = false;
-  std::vector<uint32_t> recnos;                // per line (0 for a summed entry)
+  // Per entry, in the order read.
+  std::vector<uint32_t> recnos;                // 0 for a summed entry
   std::vector<char> keys;                      // period then journal of each entry
   std::size_t mmLen = 2, dzLen = 3;
   std::vector<std::pair<Money, Money>> sums;   // a summed walk's debit and credit
-  std::size_t i = 0;
+  // The entries in walk order (empty: as read).
+  std::vector<uint32_t> order;
+  // Line numbering in memory (numbered walks only), per entry.
+  bool numbered = false;
+  std::size_t docLen = 0, lpLen = 0;
+  std::vector<char> docs;        // NRDOW as stored
+  std::vector<int> positions;    // NR_POZ
+  std::vector<char> leftOut;     // TRANS "0": never numbered
+  std::vector<char> lps;         // LP as stored
+  std::vector<int> given;        // the number the walk gave (0: none)
+  std::size_t i = 0;             // the walk's place
   std::size_t size() const { return recnos.size(); }
   bool eof() const { return i >= size(); }
-  std::string_view mmAt(std::size_t k) const { return {keys.data() + k * (mmLen + dzLen), mmLen}; }
-  std::string_view dzAt(std::size_t k) const { return {keys.data() + k * (mmLen + dzLen) + mmLen, dzLen}; }
+  // The entry at a place of the walk.
+  std::size_t entry(std::size_t k) const { return order.empty() ? k : order[k]; }
+  std::size_t at() const { return entry(i); }
+  std::string_view mmOf(std::size_t e) const { return {keys.data() + e * (mmLen + dzLen), mmLen}; }
+  std::string_view dzOf(std::size_t e) const { return {keys.data() + e * (mmLen + dzLen) + mmLen, dzLen}; }
+  std::string_view mmAt(std::size_t k) const { return mmOf(entry(k)); }
+  std::string_view dzAt(std::size_t k) const { return dzOf(entry(k)); }
   std::string mm() const { return std::string(mmAt(i)); }
   std::string dz() const { return std::string(dzAt(i)); }
   Money wn() const { return sums[i].first; }
   Money ma() const { return sums[i].second; }
+  std::string_view docOf(std::size_t e) const { return {docs.data() + e * docLen, docLen}; }
+  std::string_view lpOf(std::size_t e) const { return {lps.data() + e * lpLen, lpLen}; }
   void add(uint32_t recno, std::string_view mm, std::string_view dz) {
     recnos.push_back(recno);
     std::size_t at = keys.size();
@@ -139,19 +163,73 @@ struct Walk {
     dz.copy(keys.data() + at + mmLen, std::min(dz.size(), dzLen));
   }
   // Makes the current line the area's record.
-  void load() { a->goTo(recnos[i]); }
+  void load() { a->goTo(recnos[at()]); }
   void next() { ++i; }
 };
 
-Walk snapshot(xbase::Area& a) {
+// The lines of a table in the order of a key (see Walk); `numbered`: with what
+// line numbering needs of each.
+Walk sortedWalk(xbase::Area& a, const std::string& keyText, bool numbered) {
   Walk w;
   w.a = &a;
-  int mmPos = a.fieldPos("MM"), dzPos = a.fieldPos("DZIENNIK");
+  w.numbered = numbered;
+  a.setOrder(0);
+  const xbase::Expression key = xbase::compileExpression(keyText);
+  // An index takes the width of its keys from the first record's key.
+  a.goTo(1);
+  const std::size_t width = textOf(a.evalHere(key)).size();
+  int mmPos = a.fieldPos("MM"), dzPos = a.fieldPos("DZIENNIK"), nrdowPos = a.fieldPos("NRDOW"),
+      pozPos = a.fieldPos("NR_POZ"), transPos = a.fieldPos("TRANS"), lpPos = a.fieldPos("LP");
   w.mmLen = a.raw(mmPos).size();
   w.dzLen = a.raw(dzPos).size();
-  w.recnos.reserve(a.recCount());
-  w.keys.reserve(std::size_t(a.recCount()) * (w.mmLen + w.dzLen));
-  for (a.goTop(); !a.eof(); a.skip()) w.add(a.recno(), a.raw(mmPos), a.raw(dzPos));
+  w.docLen = a.raw(nrdowPos).size();
+  w.lpLen = a.raw(lpPos).size();
+  const std::size_t expected = a.recCount();
+  w.recnos.reserve(expected);
+  w.keys.reserve(expected * (w.mmLen + w.dzLen));
+  if (numbered) {
+    w.docs.reserve(expected * w.docLen);
+    w.positions.reserve(expected);
+    w.leftOut.reserve(expected);
+    w.lps.reserve(expected * w.lpLen);
+  }
+  // Each key as the collation weights of its bytes, blank-padded or cut to the
+  // width as an index stores it: weights compare as the keys collate.
+  const uint8_t* weight = xbase::collationWeights();
+  std::vector<uint8_t> weighted;
+  weighted.reserve(expected * width);
+  {
+    xbase::Area::Scan scan(a);
+    for (a.goTop(); !a.eof(); a.skip()) {
+      eval::Value v = a.evalHere(key);
+      std::string_view k = v.isText() ? std::string_view(v.text()) : std::string_view();
+      std::size_t from = weighted.size();
+      weighted.resize(from + width, weight[uint8_t(' ')]);
+      for (std::size_t j = 0; j < std::min(width, k.size()); ++j) weighted[from + j] = weight[uint8_t(k[j])];
+      w.add(a.recno(), a.raw(mmPos), a.raw(dzPos));
+      if (!numbered) continue;
+      w.docs.insert(w.docs.end(), a.raw(nrdowPos).begin(), a.raw(nrdowPos).end());
+      w.positions.push_back(values::rawNumber(a.raw(pozPos)));
+      w.leftOut.push_back(a.raw(transPos) == "0");
+      w.lps.insert(w.lps.end(), a.raw(lpPos).begin(), a.raw(lpPos).end());
+    }
+  }
+  if (numbered) w.given.assign(w.size(), 0);
+  w.order.resize(w.size());
+  for (std::size_t e = 0; e < w.order.size(); ++e) w.order[e] = uint32_t(e);
+  // Entries were read in record order: equal keys go by entry.
+  std::sort(w.order.begin(), w.order.end(), [&](uint32_t x, uint32_t y) {
+    int c = std::memcmp(weighted.data() + std::size_t(x) * width, weighted.data() + std::size_t(y) * width, width);
+    return c < 0 || (c == 0 && x < y);
+  });
+  return w;
+}
+
+// A renumbering's walk of a posting table (under its alias) in the run's work order.
+Walk workWalk(const char* alias, bool automatic, int mode) {
+  data::uiCmt("Proszę czekać. Indeksowanie zbioru "_cp + alias + ".");
+  Walk w = sortedWalk(*area(alias), workKey(mode == 0, automatic, mode), mode == 0 || mode == 2);
+  data::uiCmt("");
   return w;
 }
 
@@ -185,14 +263,39 @@ Walk summedWalk(xbase::Area& a) {
   return w;
 }
 
-// Puts a text in a character field unless the field holds it already (as put
-// would store it: blank-padded or cut to the field's width).
+// True when a character field holding `stored` holds `text` as put would store
+// it: blank-padded or cut to the field's width.
+bool storedAs(std::string_view stored, std::string_view text) {
+  const std::size_t common = std::min(stored.size(), text.size());
+  if (stored.substr(0, common) != text.substr(0, common)) return false;
+  for (std::size_t k = common; k < stored.size(); ++k)
+    if (stored[k] != ' ') return false;
+  return true;
+}
+
+// Puts a text in a character field unless the field holds it already.
 void putTextIfChanged(xbase::Area& a, int pos, const std::string& text) {
-  std::string_view now = a.raw(pos);
-  const std::size_t common = std::min(now.size(), text.size());
-  bool same = now.substr(0, common) == std::string_view(text).substr(0, common);
-  for (std::size_t k = common; same && k < now.size(); ++k) same = now[k] == ' ';
-  if (!same) a.put(pos, Value(text));
+  if (!storedAs(a.raw(pos), text)) a.put(pos, Value(text));
+}
+
+// Writes the line numbers a numbered walk gave, in record order, to the lines
+// whose number changes or whose journal was empty (the general journal "DZ ").
+// A line that has its number already is not written again: a year renumbered
+// once more rewrites only the lines whose number moves.
+void writeNumbers(Walk& w) {
+  if (!w.numbered) return;
+  xbase::Area& a = *w.a;
+  const int lpPos = a.fieldPos("LP"), dzPos = a.fieldPos("DZIENNIK");
+  for (std::size_t e = 0; e < w.size(); ++e) {
+    if (!w.given[e]) continue;
+    const std::string lp = lpText(w.given[e]);
+    const bool noJournal = text::trim(std::string(w.dzOf(e))).empty();
+    if (!noJournal && storedAs(w.lpOf(e), lp)) continue;
+    a.goTo(w.recnos[e]);
+    if (noJournal) a.put(dzPos, Value("DZ "));
+    putTextIfChanged(a, lpPos, lp);
+  }
+  a.commit();
 }
 
 // The first line at or after the period (the walk's lines are in period order).
@@ -236,26 +339,33 @@ void numLp(Run& run, Walk& w, const std::string& p, const std::string& journal, 
   std::string docOf3;
   int place = 0;
   int nrdowPos = a.fieldPos("NRDOW"), pozPos = a.fieldPos("NR_POZ"), kolPos = a.fieldPos("KOL_POZ"),
-      lpPos = a.fieldPos("LP"), dzPos = a.fieldPos("DZIENNIK"), transPos = a.fieldPos("TRANS"),
+      lpPos = a.fieldPos("LP"), transPos = a.fieldPos("TRANS"),
       strPos = a.fieldPos("STR"), valPos = a.fieldPos("WARTOSC");
-  for (; !w.eof() && w.mm() == p && w.dz() == journal; w.next()) {
+  std::string nrdow;
+  for (; !w.eof() && w.mmAt(w.i) == p && w.dzAt(w.i) == journal; w.next()) {
     if (w.summed) {
       wn += w.wn();
       ma += w.ma();
       continue;
     }
-    w.load();
-    if (a.raw(transPos) == "0") continue;
-    std::string nrdow(a.raw(nrdowPos));
-    int poz = values::rawNumber(a.raw(pozPos));
+    int poz = 0;
+    if (w.numbered) {
+      const std::size_t e = w.at();
+      if (w.leftOut[e]) continue;
+      nrdow.assign(w.docOf(e));
+      poz = w.positions[e];
+    } else {
+      w.load();
+      if (a.raw(transPos) == "0") continue;
+      nrdow.assign(a.raw(nrdowPos));
+      poz = values::rawNumber(a.raw(pozPos));
+    }
     switch (mode) {
       case 0:
       case 2: {
-        if (text::trim(journal).empty()) a.put(dzPos, Value("DZ "));
+        // Given in memory; written by writeNumbers once the walk is done.
         if (!firstLine && (nrdow != prevDoc || poz != prevPoz)) ++n;
-        // A line that has its number already is not written again: a year
-        // renumbered once more rewrites only the lines whose number moves.
-        putTextIfChanged(a, lpPos, lpText(n));
+        w.given[w.at()] = n;
         break;
       }
       case 1: {
@@ -414,10 +524,7 @@ bool convertEmptyJournals(xbase::Area& a) {
   return any;
 }
 
-bool firstHasNoJournal(xbase::Area& a) {
-  a.goTop();
-  return !a.eof() && text::trim(textOf(a.get("DZIENNIK"))).empty();
-}
+bool firstHasNoJournal(const Walk& w) { return w.size() > 0 && text::trim(std::string(w.dzAt(0))).empty(); }
 
 // The range dialog: periods from and to, or nothing on Esc.
 std::optional<std::pair<int, int>> askRange(int mode, int last) {
@@ -515,20 +622,26 @@ bool PRZEN_DZ(const std::string& folderArg, bool automatic, int mode, std::vecto
     }
     data::RAREA(caller);
   };
-  // 6. The orders.
+  // 6. The orders: the renumbering's work orders are sorted in memory.
+  Walk mw, yw;
+  auto workWalks = [&] {
+    mw = workWalk(kMonthAlias, automatic, mode);
+    yw = workWalk(kYearAlias, automatic, mode);
+  };
   if (mode >= 4) {
     m.setOrder(3);
     y.setOrder(3);
   } else {
-    IND_OBRMC(automatic, mode);
-    IND_OBRROCZ(automatic, mode);
+    workWalks();
   }
   // 7. The box.
   const std::string doing = mode == 4 ? "Przeliczany miesiąc:      "_cp : mode == 5 ? "Sprawdzany miesiąc:      "_cp
                                                                           : "Przenumerowywany miesiąc: "_cp;
   data::uiCmt(doing + " rekord: /" + std::to_string(y.recCount()));
   // 8. Journals numbered before.
-  y.goTop();
+  if (mode >= 4) y.goTop();
+  else if (yw.size() > 0) yw.load();
+  else y.goTo(y.recCount() + 1);
   if (!automatic && !y.eof() && !text::trim(textOf(y.get("LP"))).empty()) {
     int a = data::alert("Dzienniki były już naliczane. Czy ponownie numerować i naliczać dzienniki ?"_cp,
                         {"TAK", "NIE"});
@@ -537,7 +650,10 @@ bool PRZEN_DZ(const std::string& folderArg, bool automatic, int mode, std::vecto
       return true;
     }
   }
-  Walk mw = mode >= 4 ? summedWalk(m) : snapshot(m), yw = mode >= 4 ? summedWalk(y) : snapshot(y);
+  if (mode >= 4) {
+    mw = summedWalk(m);
+    yw = summedWalk(y);
+  }
   // 10. The start period.
   if (mode != 0) {
     seekPeriod(mw, two(from));
@@ -588,32 +704,26 @@ bool PRZEN_DZ(const std::string& folderArg, bool automatic, int mode, std::vecto
   // 9. Lines without a journal.
   if (mode <= 3) {
     bool again = false;
-    for (xbase::Area* t : {&m, &y}) {
-      t->setOrder(1);
-      if (firstHasNoJournal(*t)) {
-        t->setOrder(0);
-        convertEmptyJournals(*t);
+    for (Walk* w : {&mw, &yw}) {
+      if (firstHasNoJournal(*w)) {
+        convertEmptyJournals(*w->a);
         again = true;
       }
     }
     if (again) {
-      IND_OBRMC(automatic, mode);
-      IND_OBRROCZ(automatic, mode);
-      mw = snapshot(m);
-      yw = snapshot(y);
+      workWalks();
       if (mode != 0) {
         seekPeriod(mw, two(from));
         seekPeriod(yw, two(from));
       }
     }
-    // The work orders are read: nothing keeps them up to date while the lines change.
-    m.clearIndexes();
-    y.clearIndexes();
   }
   // 11. The walk.
   Run run{mode, tdz};
   if (mode == 0) wgRoku(run, mw, yw);
   else wgMies(run, mw, yw, std::atoi(startMm.c_str()), to);
+  writeNumbers(mw);
+  writeNumbers(yw);
   if (mode == 4) data::alert("Obroty dzienników zostały przeliczone."_cp);
   // 12. The end.
   m.commit();
@@ -676,10 +786,7 @@ bool PRZ_DZ_MIES(bool ask) {
     for (const std::string& j : journals) lastNumbers.push_back({j, POB_OSTP(j, book, yearly)});
   }
   data::frontend().frame("Przenumerowanie dzienników obr. miesięcznych"_cp, std::string());
-  IND_OBRMC(false, 2);
-  xbase::Area& m = *area(kMonthAlias);
-  Walk mw = snapshot(m);
-  m.clearIndexes();
+  Walk mw = workWalk(kMonthAlias, false, 2);
   seekPeriod(mw, book);
   if (mw.eof() || mw.mm() != book) {
     data::alert("Brak obrotów w zbiorze OBRMC dla bieżącego miesiąca."_cp);
@@ -692,6 +799,7 @@ bool PRZ_DZ_MIES(bool ask) {
       int n = it == lastNumbers.end() ? 1 : it->second + 1;
       numLp(run, mw, book, j, n);
     }
+    writeNumbers(mw);
   }
   close(kMonthAlias);
   removeWork(kYearWork);

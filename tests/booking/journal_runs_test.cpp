@@ -176,6 +176,76 @@ TEST_F(JournalRuns, TheYearRenumberedAgainEndsAsAFirstRunLeavesIt) {
   EXPECT_EQ(lps(), first);
 }
 
+// The lines are numbered in the work order's collation, not in byte order: a
+// Polish letter right after its base letter, lower case after upper, a blank
+// date first, lines of equal keys by record number (a position met again takes
+// a number of its own). A line another station appended after the indexes were
+// built is numbered in its place. In a later period a line of no journal whose
+// number is right already still gets the general journal. Read back by
+// python-dbf.
+TEST_F(JournalRuns, LinesAreNumberedInTheWorkOrdersCollation) {
+  int rc = 0;
+  zux::testing::runCommand("/usr/bin/python3 -c 'import dbf' 2>/dev/null", &rc);
+  if (rc != 0) GTEST_SKIP() << "python3 with the dbf module (Debian python3-dbf) is not installed";
+  std::string script = root.write("lp.py",
+      "import dbf, sys\n"
+      "t = dbf.Table(sys.argv[1], codepage='cp852')\n"
+      "t.open(dbf.READ_ONLY)\n"
+      "print(' '.join('%s:%s' % (r.dziennik.strip(), r.lp.strip()) for r in t))\n"
+      "t.close()\n");
+  auto numbers = [&] {
+    return zux::testing::runCommand(
+        "/usr/bin/python3 " + script + " " + testing::LedgerYear::file(ledger.dataFolder(), "OBRROCZ.DBF") + " 2>&1", &rc);
+  };
+  auto dated = [](const std::string& nrdow, int dayOfMonth, int poz = 1) {
+    Posting p = line("01", "DZ ", 0, nrdow, poz);
+    p.dataDow = dayOfMonth ? day(dayOfMonth, 1) : eval::Date();
+    return p;
+  };
+  struct Case {
+    const char* what;
+    int mode;
+    std::vector<Posting> year;
+    std::string numbered;  // journal:LP of each record, as python-dbf reads them
+  } cases[] = {
+      {"yearly: collation, blank date, equal keys, another station's line",
+       0,
+       {dated("B", 5), dated("Ą"_cp, 5), dated("A", 5), dated("a", 5), dated("C", 0), dated("Z", 4, 2),
+        dated("Z", 4, 1), dated("Z", 4, 2), dated("Ż"_cp, 4), dated("Ź"_cp, 4)},
+       "DZ:10 DZ:9 DZ:7 DZ:11 DZ:1 DZ:2 DZ:3 DZ:4 DZ:6 DZ:5 DZ:8\n"},
+      {"monthly: a later period's line of no journal already numbered 1",
+       2,
+       {line("01", "DZ ", 0, "A", 1), line("02", "   ", 1, "B", 1)},
+       "DZ:1 DZ:1\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(data::CREATE_OR());
+    ledger.postings(true, c.year);
+    if (c.mode == 0) {
+      // Another station's line, appended with the standard indexes left behind.
+      xbase::Workspace ws;
+      xbase::Area& a = ws.use(testing::LedgerYear::file(ledger.dataFolder(), "OBRROCZ.DBF"), {.share = xbase::Share::Shared});
+      Posting p = dated("AB", 5);
+      ASSERT_TRUE(a.append());
+      a.put("MM", Value(p.mm));
+      a.put("DZIENNIK", Value(p.journal));
+      a.put("NRDOW", Value(p.nrdow));
+      a.put("NR_POZ", Value(p.nrPoz));
+      a.put("KOL_POZ", Value(p.kolPoz));
+      a.put("DATA_DOW", Value(p.dataDow));
+      a.put("TRANS", Value(p.trans));
+      a.commit();
+      ws.closeAll();
+    }
+    alerts.clear();
+    ASSERT_TRUE(PRZEN_DZ("", true, c.mode));
+    for (const auto& a : alerts) ADD_FAILURE() << text::toUtf8(a);
+    EXPECT_EQ(numbers(), c.numbered);
+    EXPECT_EQ(rc, 0);
+  }
+}
+
 TEST_F(JournalRuns, RecountThenCheckAgreesWithAnIndependentSum) {
   ledger.postings(true, {line("01", "DZ ", 1, "A", 1, 1, 'W', 100.10), line("01", "DZ ", 1, "A", 1, 2, 'M', 100.10),
                          line("02", "KP ", 1, "B", 1, 1, 'W', 0.20), line("02", "KP ", 1, "B", 1, 2, 'M', 0.20)});
