@@ -19,7 +19,7 @@
 #include "output/textout.hpp"
 #include "output_fixture.hpp"
 #include "platform/os/spool.hpp"
-#include "support/cupsd.hpp"
+#include "support/cups_environment.hpp"
 #include "support/fork_child.hpp"
 
 using namespace zux::literals;
@@ -31,20 +31,10 @@ namespace {
 
 zux::testing::PrivateCups* gCups = nullptr;
 
-class CupsEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    gCups = new zux::testing::PrivateCups;
-    ASSERT_TRUE(gCups->ready()) << "cupsd did not start";
-    ASSERT_TRUE(gCups->addQueue("BIURO", "biuro.out"));
-    ASSERT_TRUE(gCups->addQueue("BIURO-2", "biuro2.out"));
-  }
-  void TearDown() override {
-    delete gCups;
-    gCups = nullptr;
-  }
-};
-const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new CupsEnvironment);
+const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(
+    new zux::testing::CupsEnvironment(gCups, [](zux::testing::PrivateCups& c) {
+      return c.addQueue("BIURO", "biuro.out") && c.addQueue("BIURO-2", "biuro2.out");
+    }));
 
 const char* const kDrivers =
     "1,2,3,4,5,6,7,8,9,10\r\n"

@@ -15,7 +15,7 @@
 #include "output/stdprn.hpp"
 #include "output/textout.hpp"
 #include "output_fixture.hpp"
-#include "support/cupsd.hpp"
+#include "support/cups_environment.hpp"
 
 using namespace zux::literals;
 using namespace zux::output;
@@ -26,19 +26,8 @@ namespace {
 
 zux::testing::PrivateCups* gCups = nullptr;
 
-class CupsEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    gCups = new zux::testing::PrivateCups;
-    ASSERT_TRUE(gCups->ready()) << "cupsd did not start";
-    ASSERT_TRUE(gCups->addPdfQueue("STRONY", "strony.out"));
-  }
-  void TearDown() override {
-    delete gCups;
-    gCups = nullptr;
-  }
-};
-const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new CupsEnvironment);
+const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(
+    new zux::testing::CupsEnvironment(gCups, [](zux::testing::PrivateCups& c) { return c.addPdfQueue("STRONY", "strony.out"); }));
 
 std::string utf8(const std::string& cp852) { return zux::text::toUtf8(cp852); }
 
