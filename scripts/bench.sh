@@ -23,7 +23,7 @@ if [ "${1:-}" != "--no-build" ]; then
     -DZUX_BENCH=ON -DZUX_WERROR=ON "${launcher[@]}" >/dev/null
   cmake --build "$build" -j"${ZUX_BENCH_JOBS:-$(nproc)}" --target \
     bench_xbase bench_eval bench_reports bench_closes bench_posting bench_journals bench_output bench_register_prints \
-    bench_stdprn
+    bench_stdprn bench_turnover
 fi
 
 mkdir -p "$out"
@@ -44,6 +44,7 @@ run bench_journals 'BM_YearlyRenumbering'
 run bench_output 'BM_Cpxchange852To1250|BM_Iconv852To1250'
 run bench_register_prints 'BM_CostRegisterPrint|BM_OpeningBalancePrint|BM_RebookYearPostings|BM_SqliteRebookYearPostings'
 run bench_stdprn 'BM_PdfWriterPages|BM_PagePrinterPages|BM_PagePrinterSend|BM_LpSend'
+run bench_turnover 'BM_RebuildIdentifiers_500k|BM_Allocate_10k|BM_FindCashReport_300|BM_AccountListWithBalances_50k|BM_UserLogins_100k'
 echo "load after:  $(uptime)"
 
 python3 - "$out" <<'PY'
@@ -78,9 +79,17 @@ def derive(name, whole, part):
     runs[name] = b
 
 derive('PagePrinterRendering', 'BM_PagePrinterPages', 'BM_PagePrinterSend')
+# The identifiers' rebuild times itself and SQLite's inserts of the same
+# identifiers in one run (wall time both); the peer's figure is made from the two.
+rb = get('BM_RebuildIdentifiers_500k')
+if rb is not None and rb.get('ratio_to_sqlite'):
+    rb['time_unit'] = 'ms'
+    rb['cpu_time'] = rb['real_time'] = rb['ours_ms']
+    runs['SqliteIdentifiers'] = {'time_unit': 'ms', 'cpu_time': rb['ours_ms'] / rb['ratio_to_sqlite'],
+                                 'real_time': rb['ours_ms'] / rb['ratio_to_sqlite']}
 # The sends are compared by their time: both mostly wait for the scheduler, and
 # lp's own processor time leaves out nearly all of it.
-wallOnly = {'BM_PagePrinterSend', 'BM_LpSend'}
+wallOnly = {'BM_PagePrinterSend', 'BM_LpSend', 'BM_RebuildIdentifiers_500k', 'SqliteIdentifiers'}
 
 def fmt(t):
     return '%.0f ms' % (t * 1e3) if t < 1 else '%.2f s' % t
@@ -107,9 +116,14 @@ rows = [
     ('code page 852 to 1250, 100 MB', 'BM_Cpxchange852To1250_100MB', 'BM_Iconv852To1250_100MB', '1 GB/s', 'iconv'),
     ('cost register of 200,000 rows to a print file', 'BM_CostRegisterPrint', None, '1 s', '-'),
     ('opening balance of 50,000 accounts to a print file', 'BM_OpeningBalancePrint', None, '0.5 s', '-'),
-    ('re-booking of 200,000 year postings into a package', 'BM_RebookYearPostings', 'BM_SqliteRebookYearPostings', '3x', 'SQLite'),
+    ('re-booking of 200,000 year postings into a package', 'BM_RebookYearPostings', 'BM_SqliteRebookYearPostings', '0.33x (3x)', 'SQLite'),
     ('page printer, 1,000 report pages rendered', 'PagePrinterRendering', 'BM_PdfWriterPages', '1.2x', 'PDF writer'),
     ('page printer, the finished job sent (wall time)', 'BM_PagePrinterSend', 'BM_LpSend', '2x', 'lp -d'),
+    ('identifiers rebuilt over 500,000 documents (REBUILDID, wall time)', 'BM_RebuildIdentifiers_500k', 'SqliteIdentifiers', '5 s and 0.33x', 'SQLite inserts'),
+    ('a new document identifier 10,000 times (DO_NEW)', 'BM_Allocate_10k', None, '3 s', '-'),
+    ('cash report found on a desk of 300 a year (RK1FIND)', 'BM_FindCashReport_300', None, '10 ms', '-'),
+    ('account list with balances, first page, 50,000 accounts (KSOKONTO)', 'BM_AccountListWithBalances_50k/chart_open:0', None, '50 ms', '-'),
+    ('user number looked up 100,000 times (USERID)', 'BM_UserLogins_100k', None, '50 ms', '-'),
 ]
 head = ('work (1M records or postings)', 'ZUX, processor time', 'peer, processor time', 'ratio', 'goal', 'peak MB')
 table = []
