@@ -3,6 +3,7 @@
 // go to the package's fault list BLPOL.DBF, one record per fault.
 #include <map>
 #include <string>
+#include <unordered_map>
 
 #include "platform/eval/value.hpp"
 #include "platform/xbase/area.hpp"
@@ -45,7 +46,7 @@ class OffBalance {
   bool operator()(const std::string& konto);
 
  private:
-  std::map<std::string, bool> known_;
+  std::unordered_map<std::string, bool> known_;
 };
 
 // The texts of the fault kinds, as the printout shows them.

@@ -42,7 +42,8 @@ constexpr int64_t kOverflow = int64_t(100000000000000) * 100;
 // One line of the package as the check reads it; dates as their stored text
 // "yyyymmdd" ("" when empty).
 struct Line {
-  std::string nrdow, konto, konto4, dziennik, str, tresc, rodzPoz;
+  std::string nrdow, konto, konto4, dziennik, str, rodzPoz;
+  bool noText = false;  // TRESC blank
   Money amount;
   std::string dataK, dataDow;
   int nrPoz = 0, kolPoz = 0;
@@ -62,7 +63,7 @@ class LineReader {
     l.konto4 = text(2);
     l.dziennik = text(3);
     l.str = text(4);
-    l.tresc = text(5);
+    l.noText = text::trim(raw(5)).empty();
     l.rodzPoz = text(6);
     l.amount = pos_[7] ? a_.money(pos_[7]) : Money();
     l.dataK = values::rawDate(raw(8));
@@ -291,17 +292,17 @@ bool FKSPRPK(bool& passed, const std::string& folder, bool recreate, Money& pack
   while (!lines->eof()) {
     // One document: the lines with this NRDOW.
     const std::string nrdow = line.nrdow;
-    const Line first = line;
+    const std::string firstDataDow = line.dataDow;
     Money docWn, docMa;
     bool headerFault = false, starFault = false;
     using F = FaultList::Fault;
     if (text::trim(nrdow).empty()) {
-      faults.add(F{.nrdow = "", .konto = first.konto, .pozos = "0", .nrPoz = first.nrPoz});
+      faults.add(F{.nrdow = "", .konto = line.konto, .pozos = "0", .nrPoz = line.nrPoz});
       headerFault = true;
     }
-    int m = first.dataDow.empty() ? 0 : std::atoi(first.dataDow.substr(4, 2).c_str());
+    int m = firstDataDow.empty() ? 0 : std::atoi(firstDataDow.substr(4, 2).c_str());
     if (m != wantMonth) {
-      faults.add(F{.nrdow = nrdow, .dataDd = "2", .pozos = "0", .nrPoz = first.nrPoz});
+      faults.add(F{.nrdow = nrdow, .dataDd = "2", .pozos = "0", .nrPoz = line.nrPoz});
       headerFault = true;
     }
     bool firstLine = true;
@@ -311,7 +312,7 @@ bool FKSPRPK(bool& passed, const std::string& folder, bool recreate, Money& pack
         if (int(k.size()) < dlK) k += std::string(std::size_t(dlK) - k.size(), '*');
         faults.add(F{.nrdow = nrdow, .konto = k, .nrPoz = line.nrPoz});
       }
-      if (line.dataDow != first.dataDow)
+      if (line.dataDow != firstDataDow)
         faults.add(F{.nrdow = nrdow, .dataDd = "4", .pozos = "0", .nrPoz = line.nrPoz});
       if (text::trim(line.dziennik).empty() || !journals.count(line.dziennik)) {
         if (firstLine && !headerFault) {
@@ -332,7 +333,7 @@ bool FKSPRPK(bool& passed, const std::string& folder, bool recreate, Money& pack
         faults.add(F{.nrdow = nrdow, .konto = konto, .pozos = kind, .nrPoz = line.nrPoz});
       };
       if (line.amount.zero() && !zeroAllowed) lineFault("1", line.konto);
-      if (text::trim(line.tresc).empty() && !emptyTextAllowed) lineFault("7", line.konto);
+      if (line.noText && !emptyTextAllowed) lineFault("7", line.konto);
       if (line.rodzPoz == "K" && data::KONTOKOSZT(line.konto)) {
         const std::string* k4 = &line.konto4;
         bool ok = true;

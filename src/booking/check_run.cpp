@@ -1,8 +1,10 @@
 // The full package check around the form check: the cost-balance question, the
 // control sum, the package settings written; the refusal of documents already
 // posted; the entry hot key.
+#include <algorithm>
 #include <set>
 #include <utility>
+#include <vector>
 
 #include "booking/check.hpp"
 #include "booking/folders.hpp"
@@ -187,8 +189,9 @@ bool KONTR_NRDOW(const std::string& mm, bool interactive) {
   }
   std::set<std::pair<std::string, int>> posted;
   {
-    // The work lines' documents and positions, each once.
-    std::set<std::pair<std::string, int>> wanted;
+    // The work lines' documents and positions, sorted, each once: searched
+    // without a node to chase per step.
+    std::vector<std::pair<std::string, int>> wanted;
     uint32_t rec = work->recno();
     int workOrder = work->order();
     int nrdowPos = work->fieldPos("NRDOW"), nrPozPos = work->fieldPos("NR_POZ");
@@ -196,9 +199,14 @@ bool KONTR_NRDOW(const std::string& mm, bool interactive) {
       // In stored order: a set is made, and the records are read in one run.
       xbase::Area::Scan scan(*work);
       work->setOrder(0);
-      for (work->goTop(); !work->eof(); work->skip())
-        wanted.insert({text::rtrim(work->raw(nrdowPos)), values::rawNumber(work->raw(nrPozPos))});
+      for (work->goTop(); !work->eof(); work->skip()) {
+        std::pair<std::string, int> key{text::rtrim(work->raw(nrdowPos)), values::rawNumber(work->raw(nrPozPos))};
+        // The lines of a position lie together: most repeats go here.
+        if (wanted.empty() || wanted.back() != key) wanted.push_back(std::move(key));
+      }
     }
+    std::sort(wanted.begin(), wanted.end());
+    wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
     work->setOrder(workOrder);
     work->goTo(rec);
     int monthOrder = month->order();
@@ -219,7 +227,7 @@ bool KONTR_NRDOW(const std::string& mm, bool interactive) {
       for (month->goTop(); !month->eof(); month->skip()) {
         if (month->raw(mmPos) != mm) continue;
         std::pair<std::string, int> key{text::rtrim(month->raw(monthNrdow)), values::rawNumber(month->raw(monthPoz))};
-        if (wanted.count(key)) posted.insert(std::move(key));
+        if (std::binary_search(wanted.begin(), wanted.end(), key)) posted.insert(std::move(key));
       }
     }
     month->setOrder(monthOrder);

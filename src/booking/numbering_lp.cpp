@@ -2,7 +2,6 @@
 // number; a journal met for the first time in a run continues after the last
 // number found in the month's or the year's postings.
 #include <algorithm>
-#include <cstdio>
 
 #include "booking/numbering.hpp"
 #include "platform/eval/text.hpp"
@@ -65,9 +64,9 @@ bool cached(const LpCache& cache, const LpLine& line) {
 }  // namespace
 
 std::string lpText(int n) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%6d", n);
-  return buf;
+  std::string digits = std::to_string(n);
+  if (digits.size() < 6) digits.insert(0, 6 - digits.size(), ' ');
+  return digits;
 }
 
 int lpNumber(const std::string& text) {

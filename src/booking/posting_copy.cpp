@@ -37,8 +37,9 @@ using eval::Value;
 namespace {
 
 // The account of every line of the package by document, position and
-// sub-position, for the contra account of each line: flat keys sorted once and
-// searched, where a map would allocate a node per line.
+// sub-position, for the contra account of each line: flat keys in one buffer
+// and a table of their places by hash, where a map would allocate a node per
+// line and a sorted search would jump about the buffer for every line.
 class LineAccounts {
  public:
   LineAccounts(std::size_t nrdowWidth, std::size_t kontoWidth) : nw_(nrdowWidth), kw_(kontoWidth) {}
@@ -49,44 +50,65 @@ class LineAccounts {
     konto = konto.substr(0, kw_);
     kontos_.append(konto);
     kontos_.append(kw_ - konto.size(), ' ');
+    ++count_;
   }
-  // Sorted by key, equal keys in the order added (the last one added answers).
+  // The places by hash; of equal keys the one added last answers.
   void seal() {
-    order_.resize(kontos_.size() / std::max<std::size_t>(kw_, 1));
-    for (uint32_t i = 0; i < order_.size(); ++i) order_[i] = i;
-    std::stable_sort(order_.begin(), order_.end(),
-                     [&](uint32_t a, uint32_t b) { return less(&keys_[a * keyWidth()], &keys_[b * keyWidth()]); });
+    std::size_t size = 16;
+    while (size < 2 * count_) size *= 2;
+    slots_.assign(size, kEmpty);
+    for (uint32_t i = 0; i < count_; ++i) {
+      const char* k = &keys_[std::size_t(i) * keyWidth()];
+      for (std::size_t s = hash(k) & (size - 1);; s = (s + 1) & (size - 1)) {
+        if (slots_[s] == kEmpty || equal(k, slots_[s])) {
+          slots_[s] = i;
+          break;
+        }
+      }
+    }
   }
-  std::string find(std::string_view nrdow, int position, int sub) const {
-    std::string k(keyWidth(), ' ');
-    key(nrdow, position, sub, k.data());
-    auto it = std::upper_bound(order_.begin(), order_.end(), k, [&](const std::string& want, uint32_t i) {
-      return less(want.data(), &keys_[i * keyWidth()]);
-    });
-    if (it == order_.begin() || std::memcmp(&keys_[*(it - 1) * keyWidth()], k.data(), keyWidth()) != 0) return {};
-    return kontos_.substr(std::size_t(*(it - 1)) * kw_, kw_);
+  // The account of the line; empty when the package has no such line.
+  std::string_view find(std::string_view nrdow, int position, int sub) const {
+    if (slots_.empty()) return {};
+    char k[kMaxKey];
+    std::string wide;
+    char* at = k;
+    if (keyWidth() > kMaxKey) {
+      wide.resize(keyWidth());
+      at = wide.data();
+    }
+    key(nrdow, position, sub, at);
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t s = hash(at) & mask; slots_[s] != kEmpty; s = (s + 1) & mask)
+      if (equal(at, slots_[s])) return std::string_view(kontos_).substr(std::size_t(slots_[s]) * kw_, kw_);
+    return {};
   }
 
  private:
+  static constexpr uint32_t kEmpty = 0xFFFFFFFFu;
+  static constexpr std::size_t kMaxKey = 64;
   std::size_t keyWidth() const { return nw_ + 8; }
-  bool less(const char* a, const char* b) const { return std::memcmp(a, b, keyWidth()) < 0; }
-  // The document's text, then both numbers big-endian with the sign bit flipped,
-  // so that the bytes sort as the numbers do.
+  bool equal(const char* k, uint32_t i) const {
+    return std::memcmp(k, &keys_[std::size_t(i) * keyWidth()], keyWidth()) == 0;
+  }
+  std::size_t hash(const char* k) const {
+    uint64_t h = 14695981039346656037ull;
+    for (std::size_t i = 0; i < keyWidth(); ++i) h = (h ^ static_cast<unsigned char>(k[i])) * 1099511628211ull;
+    return std::size_t(h ^ (h >> 29));
+  }
+  // The document's text, then both numbers.
   void key(std::string_view nrdow, int position, int sub, char* out) const {
     std::size_t n = std::min(nw_, nrdow.size());
     std::memcpy(out, nrdow.data(), n);
     std::memset(out + n, ' ', nw_ - n);
-    auto put = [](char* at, int v) {
-      uint32_t u = uint32_t(v) ^ 0x80000000u;
-      for (int i = 0; i < 4; ++i) at[i] = char((u >> (24 - 8 * i)) & 0xFF);
-    };
-    put(out + nw_, position);
-    put(out + nw_ + 4, sub);
+    std::memcpy(out + nw_, &position, 4);
+    std::memcpy(out + nw_ + 4, &sub, 4);
   }
   std::size_t nw_, kw_;
+  uint32_t count_ = 0;
   std::vector<char> keys_;
   std::string kontos_;
-  std::vector<uint32_t> order_;
+  std::vector<uint32_t> slots_;
 };
 
 std::string sixDigits(int n) { return text::padLeft(std::to_string(n), 6, '0'); }
@@ -175,7 +197,10 @@ Copy copyOnce(xbase::Area& p, xbase::Area& rob, xbase::Area& journals, const std
   const Value user(session::USER_STR());
   const Value mmValue(mm), trans("1");
   const bool names = f.wNazwa > 0 && f.nazwa > 0;
-  std::set<std::string> withLines;  // documents with lines in the work table
+  // The documents with lines in the work table as the copy came to them (one
+  // whose lines lie apart may come twice): looked through only when a document
+  // is left out.
+  std::vector<std::string> withLines;
   std::string lastCopied;
   std::string journalFound;  // the journal the last seek found
   LpCache cache;             // afresh for every copy
@@ -183,12 +208,12 @@ Copy copyOnce(xbase::Area& p, xbase::Area& rob, xbase::Area& journals, const std
   xbase::Area::AppendRun run(rob);  // the work table's index in one sorted pass
   for (p.goTop(); !p.eof(); p.skip()) {
     if (p.deleted()) continue;
-    std::string nrdow = p.get(f.nrdow).text();
-    if (answers.skipped.count(nrdow)) {
+    std::string nrdow(p.raw(f.nrdow));
+    if (!answers.skipped.empty() && answers.skipped.count(nrdow)) {
       --expected;
       continue;
     }
-    std::string journal = p.get(f.dziennik).text();
+    std::string journal(p.raw(f.dziennik));
     if (journal != journalFound) {
       if (!journals.seek(Value(journal))) {
         data::alert("Brak zdefiniowanego rodz. dziennika "_cp + journal);
@@ -196,9 +221,8 @@ Copy copyOnce(xbase::Area& p, xbase::Area& rob, xbase::Area& journals, const std
       }
       journalFound = journal;
     }
-    std::string side = eval::upper(text::trim(p.get(f.str).text()));
     int nrPoz = values::rawNumber(p.raw(f.nrPoz));
-    if (side != "W" && side != "M") {
+    if (!lineSide(p.raw(f.str))) {
       data::alert("Błąd w zbiorze paczka !;Niewypełnione pole strona lub zły zbiór indeksowy!; dla dokumentu "_cp +
                   text::trim(nrdow) + " poz." + sixDigits(nrPoz) +
                   ";Jeśli jest to paczka z algorytmu PK-przejrzyj algorytm !"_cp);
@@ -222,7 +246,7 @@ Copy copyOnce(xbase::Area& p, xbase::Area& rob, xbase::Area& journals, const std
           // starts again without it, so that every line of it stays out and
           // the numbers run on without a gap.
           answers.skipped.insert(nrdow);
-          if (withLines.count(nrdow)) return Copy::Restart;
+          if (std::find(withLines.begin(), withLines.end(), nrdow) != withLines.end()) return Copy::Restart;
           --expected;
           continue;
         }
@@ -230,7 +254,7 @@ Copy copyOnce(xbase::Area& p, xbase::Area& rob, xbase::Area& journals, const std
     }
     if (!append(rob)) return Copy::Failed;
     if (nrdow != lastCopied) {
-      withLines.insert(nrdow);
+      withLines.push_back(nrdow);
       lastCopied = nrdow;
     }
     copyFields(p, rob, toWork);
@@ -238,12 +262,12 @@ Copy copyOnce(xbase::Area& p, xbase::Area& rob, xbase::Area& journals, const std
     else rob.copyField(f.wDataK, p, f.dataK);
     if (docDate.empty()) rob.put(f.wDataDow, lastDay);
     else rob.copyField(f.wDataDow, p, f.dataDow);
-    if (text::trim(p.get(f.nrUzytk).text()).empty()) rob.put(f.wNrUzytk, user);
+    if (blank(p.raw(f.nrUzytk))) rob.put(f.wNrUzytk, user);
     rob.put(f.wMm, mmValue);
     rob.put(f.wDatZmiana, today);
-    rob.put(f.wKontop, Value(accounts.find(nrdow, nrPoz, values::rawNumber(p.raw(f.kolPozP)))));
+    rob.put(f.wKontop, Value(std::string(accounts.find(nrdow, nrPoz, values::rawNumber(p.raw(f.kolPozP))))));
     if (names) rob.copyField(f.wNazwa, p, f.nazwa);
-    rob.put(f.wLp, Value(WEZ_LP(cache, LpLine{journal, nrdow, nrPoz}, mm, yearly)));
+    rob.put(f.wLp, Value(WEZ_LP(cache, LpLine{std::move(journal), nrdow, nrPoz}, mm, yearly)));
     rob.put(f.wTrans, trans);
   }
   // One commit for the whole copy: each append writes the record before (the

@@ -2,11 +2,13 @@
 // Helpers of the posting's files over the work areas of the calling thread.
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "data/periods.hpp"
 #include "platform/eval/eval.hpp"
+#include "platform/eval/format.hpp"
 #include "platform/eval/text.hpp"
 
 #include "data/locks.hpp"
@@ -61,6 +63,19 @@ inline void copyFields(xbase::Area& from, xbase::Area& to, const std::vector<std
 
 // Every field of `to` that `from` has, from the current records.
 inline void copyByName(xbase::Area& from, xbase::Area& to) { copyFields(from, to, sharedFields(from, to)); }
+
+// The side of a line from its STR field's bytes, as its trimmed text upper-cased
+// reads: 'W' debit, 'M' credit, 0 anything else.
+inline char lineSide(std::string_view s) {
+  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+  if (s.size() != 1) return 0;
+  const char c = char(eval::upperChar(static_cast<unsigned char>(s.front())));
+  return c == 'W' || c == 'M' ? c : 0;
+}
+
+// Whether a field's bytes hold nothing but blanks.
+inline bool blank(std::string_view s) { return s.find_first_not_of(' ') == std::string_view::npos; }
 
 // A whole number typed as text ("04"); 0 for anything else.
 inline int number(const std::string& s) {

@@ -251,6 +251,8 @@ bool AKT_OBROTY(bool withNames, const std::string& bookMonth, bool trial, const 
   // record, not a commit per line, is what makes a killed update recoverable,
   // and the ledger is held exclusively meanwhile.
   std::map<std::string, std::array<double, 2>> journalSums;  // debit, credit per journal
+  std::array<double, 2>* journalSum = nullptr;                // the last line's journal's
+  std::string journalOfSum;
   const auto toCosts = sharedFields(*rob, *costs), toPostings = sharedFields(*rob, *postings);
   const auto toOpen = open ? sharedFields(*rob, *open) : std::vector<std::pair<int, int>>{};
   const auto toOpenNew = openNew ? sharedFields(*rob, *openNew) : std::vector<std::pair<int, int>>{};
@@ -269,6 +271,8 @@ bool AKT_OBROTY(bool withNames, const std::string& bookMonth, bool trial, const 
     auto it = costAccount.find(konto);
     return it != costAccount.end() ? it->second : (costAccount[konto] = data::KONTOKOSZT(konto));
   };
+  // What the current account is, found at its first line: the lines come in account order.
+  bool currentCost = false, currentCostKnown = false, currentSettles = false;
   long lines = 0;
   rob->setOrder(1);
   // The appended tables' indexes take their new keys in sorted runs at the syncs.
@@ -277,24 +281,31 @@ bool AKT_OBROTY(bool withNames, const std::string& bookMonth, bool trial, const 
     if (a) runs.push_back(std::make_unique<xbase::Area::AppendRun>(*a));
   for (rob->goTop(); !rob->eof(); rob->skip()) {
     if (rob->deleted()) continue;
-    std::string konto(rob->raw(rKonto));
+    const std::string_view konto = rob->raw(rKonto);
     if (konto != current) {
       if (!flush()) return false;
       current = konto;
       sumWn = sumMa = 0;
+      currentCostKnown = false;
+      currentSettles = open && isSettlement(current);
     }
-    if (rNazwa > 0) currentName = rob->get(rNazwa).text();
-    bool debit = eval::upper(text::trim(std::string(rob->raw(rStr)))) == "W";
+    if (rNazwa > 0) currentName = rob->raw(rNazwa);
+    bool debit = lineSide(rob->raw(rStr)) == 'W';
     double amount = rob->get(rWartosc).number();
     (debit ? sumWn : sumMa) += amount;
-    if (debit && autoCosts && rob->raw(rRodzPoz) == "K" && isCost(konto)) {
+    const bool costLine = debit && autoCosts && rob->raw(rRodzPoz) == "K";
+    if (costLine && !currentCostKnown) {
+      currentCost = isCost(current);
+      currentCostKnown = true;
+    }
+    if (costLine && currentCost) {
       if (!append(*costs)) return false;
       copyFields(*rob, *costs, toCosts);
       costs->copyField(cKonto4, *rob, rKonto4);
-      costs->put(cKonto5, Value(konto));
+      costs->put(cKonto5, Value(current));
       if (cDatZmiana > 0) costs->put(cDatZmiana, today);
     }
-    if (open && isSettlement(konto)) {
+    if (currentSettles) {
       if (!append(*open)) return false;
       copyFields(*rob, *open, toOpen);
       open->put(oRrmm, rrmmValue);
@@ -306,7 +317,11 @@ bool AKT_OBROTY(bool withNames, const std::string& bookMonth, bool trial, const 
         if (nDatZmiana > 0) openNew->put(nDatZmiana, noDate);
       }
     }
-    journalSums[std::string(rob->raw(rDziennik))][debit ? 0 : 1] += amount;
+    if (!journalSum || rob->raw(rDziennik) != journalOfSum) {
+      journalOfSum = rob->raw(rDziennik);
+      journalSum = &journalSums[journalOfSum];
+    }
+    (*journalSum)[debit ? 0 : 1] += amount;
     if (++lines == 1) os::crashPoint("posting.inside_lines");
     // The month's postings receive every line, in the same walk.
     if (!append(*postings)) return false;

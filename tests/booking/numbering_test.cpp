@@ -2,6 +2,9 @@
 // run and the month's and the year's postings.
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdio>
+
 #include "booking/numbering.hpp"
 #include "booking_fixture.hpp"
 #include "data/openers.hpp"
@@ -90,6 +93,18 @@ TEST_F(Numbering, LinesOfARunAsPostingCopiesThem) {
     SCOPED_TRACE(c.what);
     LpCache cache;
     for (const Step& s : c.steps) EXPECT_EQ(WEZ_LP(cache, s.line, s.mm, s.yearly), s.lp) << s.line.nrdow;
+  }
+}
+
+// The line number's text as "%6d" writes it: right-aligned in six, wider numbers whole.
+TEST(NumberingText, LineNumbersAreWrittenAsTheSixDigitPictureWritesThem) {
+  for (int n : {0, 1, 9, 10, 99999, 999999, 1000000, 123456789, -1, -99999, -100000, INT_MAX, INT_MIN}) {
+    char want[32];
+    std::snprintf(want, sizeof want, "%6d", n);
+    EXPECT_EQ(lpText(n), want) << n;
+    if (n >= 0) {
+      EXPECT_EQ(lpNumber(lpText(n)), n);
+    }
   }
 }
 

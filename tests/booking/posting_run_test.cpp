@@ -557,6 +557,159 @@ pid_t postInChild(Posting& t, const char* crashPoint = nullptr) {
   return pid;
 }
 
+// Every field the posting writes, read back by python3-dbf (the change dates
+// of today left out): the year's postings, the month's postings, costs,
+// settlements, chart, journals, new accounts and plan exactly as the plain
+// line-by-line posting left them. The package mixes what changes the order
+// and the numbers: documents entered out of date order, Polish letters in
+// document numbers (Ł after L, Ż last), two journals numbered on from the
+// earlier months of the year and from the month's own postings, accounts and
+// a synthetic account missing, off-balance and cost lines, and a document
+// refused at the date question after the check let it through.
+const char* kTableDump = R"PY(
+import dbf, os, sys
+folder = sys.argv[1]
+skip = {'DAT_ZMIANA', 'DATA_OP'}
+for name in sys.argv[2:]:
+    path = [f for f in os.listdir(folder) if f.upper() == name][0]
+    t = dbf.Table(os.path.join(folder, path), codepage='cp852')
+    t.open(dbf.READ_ONLY)
+    names = [n for n in t.field_names if n.upper() not in skip]
+    print(name + ' ' + '|'.join(names))
+    show = lambda text: print(text.encode('ascii', 'backslashreplace').decode())
+    for r in t:
+        cells = []
+        for n in names:
+            v = r[n]
+            cells.append('' if v is None else ('%.2f' % v) if isinstance(v, float) else str(v).rstrip())
+        show(('*' if dbf.is_deleted(r) else ' ') + '|'.join(cells))
+)PY";
+
+TEST_F(Posting, EveryPostedRecordIsAsTheLineByLinePostingLeavesIt) {
+  if (reader().empty()) GTEST_SKIP() << "python3 with the dbf module (Debian python3-dbf) is not installed";
+  settings({{"MEMNUMDZ", Value("R")}});
+  // Earlier numbers of the journals (no amounts: the chart holds none for them).
+  auto earlier = [](const char* mm, const char* nrdow, const char* journal, int lp) {
+    testing::Posting p = postedLine(mm, nrdow, 1, 1, 'W', kCash);
+    p.journal = journal;
+    p.lp = lp;
+    p.amount = 0;
+    return p;
+  };
+  ledger.postings(true, {earlier("01", "R/1", "DZ ", 4), earlier("02", "R/2", "DZ ", 9), earlier("02", "R/3", "KP ", 2)});
+  ledger.postings(false, {earlier("03", "M/1", "KP ", 6)});
+  auto at = [](PackageLine l, int d, const char* journal = "DZ ") {
+    l.dataK = l.dataDow = day(d);
+    l.journal = journal;
+    return l;
+  };
+  const char* kSettle2 = "2010000000002";
+  const char* kOffA = "9760000000001";
+  const char* kOffB = "9760000000002";
+  PackageLine refused = at(line("ZZ/9", 1, 1, 2, 'W', kCash, 8), 12);
+  refused.dataDow = day(27, 2);
+  PackageLine refused2 = at(line("ZZ/9", 1, 2, 1, 'M', kSale, 8), 12);
+  refused2.dataDow = day(27, 2);
+  std::string folder = package("G", {
+      at(line("\xbd" "K/2", 1, 1, 2, 'W', kSettle, 100), 12),  // Ż in the code page
+      at(line("\xbd" "K/2", 1, 2, 1, 'M', kSale, 100), 12),
+      at(line("FV/1", 2, 1, 2, 'W', kCost, 30.5, 'K', kCost), 10),
+      at(line("FV/1", 2, 2, 1, 'M', kCash, 30.5, 'K'), 10),
+      at(line("FV/1", 1, 1, 2, 'W', kSettle, 50), 10),
+      at(line("FV/1", 1, 2, 1, 'M', kSale, 50), 10),
+      refused, refused2,
+      at(line("KP/7", 1, 1, 2, 'W', kCash, 20), 10, "KP "),
+      at(line("KP/7", 1, 2, 1, 'M', kSettle2, 20), 10, "KP "),
+      at(line("\x9d" "K/4", 1, 1, 2, 'W', kOffA, 3), 11),  // Ł in the code page
+      at(line("\x9d" "K/4", 1, 2, 1, 'M', kOffB, 3), 11),
+      at(line("LK/4", 1, 1, 2, 'W', kCash, 5), 11),
+      at(line("LK/4", 1, 2, 1, 'M', kNew, 5), 11),
+      at(line("AB/3", 1, 1, 2, 'W', kSettle, 1.01), 11),
+      at(line("AB/3", 1, 2, 1, 'M', kSettle2, 1.01), 11),
+      at(line("AB/3", 2, 1, 2, 'W', kCost, 0.99, 'K', kCost), 11),
+      at(line("AB/3", 2, 2, 1, 'M', kSale, 0.99, 'K'), 11),
+  });
+  // The date question of ZZ/9: "Pominięcie dowodu"; then the new accounts' list and "Dopisanie".
+  answers = {3, 2};
+  console::headless()->script(console::parseKeyScript("{Enter}"));
+  ASSERT_EQ(FKPR_DOP("pk"), kPosted) << said();
+  EXPECT_EQ(reader(), "counts OBRMC=17 KOSZTY=2 ROZLICZ=5 NOWEKONT=8 DEFPLK=6 KSO=13\n");
+  int rc = 0;
+  std::string script = root.write("table_dump.py", kTableDump);
+  std::string dump = zux::testing::runCommand("PYTHONIOENCODING=utf-8 /usr/bin/python3 " + script + " '" +
+                                                  testing::LedgerYear::host(year()) +
+                                                  "' OBRROCZ.DBF OBRMC.DBF KOSZTY.DBF ROZLICZ.DBF KSO.DBF RDZIENN.DBF "
+                                                  "NOWEKONT.DBF DEFPLK.DBF 2>&1",
+                                              &rc);
+  ASSERT_EQ(rc, 0) << dump;
+  EXPECT_EQ(dump, R"(OBRROCZ.DBF faktura|dostawa|konto|mm|nrdow|str|tresc|trans|wartosc|data_k|nr_uzytk|nr_poz|kol_poz|data_dow|dziennik|lp|kontop
+ ||1000000000001|01|R/1|W||1|0.00|2026-01-31||1|1|2026-03-05|DZ|     4|
+ ||1000000000001|02|R/2|W||1|0.00|2026-02-28||1|1|2026-03-05|DZ|     9|
+ ||1000000000001|02|R/3|W||1|0.00|2026-02-28||1|1|2026-03-05|KP|     2|
+OBRMC.DBF faktura|dostawa|konto|mm|nrdow|str|trans|tresc|wartosc|data_k|nr_uzytk|nr_poz|kol_poz|data_dow|dziennik|lp|kontop
+ ||1000000000001|03|M/1|W|1||0.00|2026-03-31||1|1|2026-03-05|KP|     6|
+ ||1000000000001|03|FV/1|M|1|opis|30.50|2026-03-10| 0|2|2|2026-03-10|DZ|    11|4010000000001
+ ||1000000000001|03|KP/7|W|1|opis|20.00|2026-03-10| 0|1|1|2026-03-10|KP|     7|2010000000002
+ ||1000000000001|03|LK/4|W|1|opis|5.00|2026-03-11| 0|1|1|2026-03-11|DZ|    14|7020000000001
+ ||2010000000001|03|AB/3|W|1|opis|1.01|2026-03-11| 0|1|1|2026-03-11|DZ|    12|2010000000002
+ ||2010000000001|03|FV/1|W|1|opis|50.00|2026-03-10| 0|1|1|2026-03-10|DZ|    10|7000000000001
+ ||2010000000001|03|\u017bK/2|W|1|opis|100.00|2026-03-12| 0|1|1|2026-03-12|DZ|    16|7000000000001
+ ||2010000000002|03|AB/3|M|1|opis|1.01|2026-03-11| 0|1|2|2026-03-11|DZ|    12|2010000000001
+ ||2010000000002|03|KP/7|M|1|opis|20.00|2026-03-10| 0|1|2|2026-03-10|KP|     7|1000000000001
+ ||4010000000001|03|AB/3|W|1|opis|0.99|2026-03-11| 0|2|1|2026-03-11|DZ|    13|7000000000001
+ ||4010000000001|03|FV/1|W|1|opis|30.50|2026-03-10| 0|2|1|2026-03-10|DZ|    11|1000000000001
+ ||7000000000001|03|AB/3|M|1|opis|0.99|2026-03-11| 0|2|2|2026-03-11|DZ|    13|4010000000001
+ ||7000000000001|03|FV/1|M|1|opis|50.00|2026-03-10| 0|1|2|2026-03-10|DZ|    10|2010000000001
+ ||7000000000001|03|\u017bK/2|M|1|opis|100.00|2026-03-12| 0|1|2|2026-03-12|DZ|    16|2010000000001
+ ||7020000000001|03|LK/4|M|1|opis|5.00|2026-03-11| 0|1|2|2026-03-11|DZ|    14|1000000000001
+ ||9760000000001|03|\u0141K/4|W|1|opis|3.00|2026-03-11| 0|1|1|2026-03-11|DZ|    15|9760000000002
+ ||9760000000002|03|\u0141K/4|M|1|opis|3.00|2026-03-11| 0|1|2|2026-03-11|DZ|    15|9760000000001
+KOSZTY.DBF konto4|konto5|wartosc|mm|dziennik|lp|data_k|nr_uzytk|faktura|dostawa|tresc|nr_poz|kol_poz|data_dow|nrdow
+ 4010000000001|4010000000001|0.99|03|DZ|    13|2026-03-11| 0|||opis|2|1|2026-03-11|AB/3
+ 4010000000001|4010000000001|30.50|03|DZ|    11|2026-03-10| 0|||opis|2|1|2026-03-10|FV/1
+ROZLICZ.DBF faktura|dostawa|konto|nrdow|rrmm|str|tresc|wartosc|data_k|nr_uzytk|dziennik|lp|data_dow
+ ||2010000000001|AB/3|202603|W|opis|1.01|2026-03-11| 0|DZ|    12|2026-03-11
+ ||2010000000001|FV/1|202603|W|opis|50.00|2026-03-10| 0|DZ|    10|2026-03-10
+ ||2010000000001|\u017bK/2|202603|W|opis|100.00|2026-03-12| 0|DZ|    16|2026-03-12
+ ||2010000000002|AB/3|202603|M|opis|1.01|2026-03-11| 0|DZ|    12|2026-03-11
+ ||2010000000002|KP/7|202603|M|opis|20.00|2026-03-10| 0|KP|     7|2026-03-10
+KSO.DBF konto|nazwa|bown|boma|wn01|ma01|wn02|ma02|wn03|ma03|wn04|ma04|wn05|ma05|wn06|ma06|wn07|ma07|wn08|ma08|wn09|ma09|wn10|ma10|wn11|ma11|wn12|ma12|wn13|ma13|nazwa1|nazwa2|nazwa3|kod_pocz|miasto|ulica|pozabilans
+ 100|Kasa|||||||||||||||||||||||||||||||||||
+ 201|Rozrachunki z odbiorcami|||||||||||||||||||||||||||||||||||
+ 401|Zuzycie materialow|||||||||||||||||||||||||||||||||||
+ 700|Sprzedaz|||||||||||||||||||||||||||||||||||
+ 976|Zobowiazania warunkowe|||||||||||||||||||||||||||||||||||T
+ 1000000000001||||||||25.00|30.50|||||||||||||||||||||||||||
+ 2010000000001||||||||151.01|0.00|||||||||||||||||||||||||||
+ 2010000000002||||||||0.00|21.01|||||||||||||||||||||||||||
+ 4010000000001||||||||31.49|0.00|||||||||||||||||||||||||||
+ 7000000000001||||||||0.00|150.99|||||||||||||||||||||||||||
+ 7020000000001||||||||0.00|5.00|||||||||||||||||||||||||||
+ 9760000000001||||||||3.00|0.00|||||||||||||||||||||||||||T
+ 9760000000002||||||||0.00|3.00|||||||||||||||||||||||||||T
+RDZIENN.DBF dziennik|uzytk|nazwad|mieswn01|miesma01|mieswn02|miesma02|mieswn03|miesma03|mieswn04|miesma04|mieswn05|miesma05|mieswn06|miesma06|mieswn07|miesma07|mieswn08|miesma08|mieswn09|miesma09|mieswn10|miesma10|mieswn11|miesma11|mieswn12|miesma12|mieswn13|miesma13|mieswn14|miesma14
+ DZ| 0|Dziennik glowny|||||190.50|190.50||||||||||||||||||||||
+ KP| 0 1|Kasa przyjecia|||||20.00|20.00||||||||||||||||||||||
+NOWEKONT.DBF konto
+ 1000000000001
+ 2010000000001
+ 2010000000002
+ 4010000000001
+ 7000000000001
+ 7020000000001
+ 9760000000001
+ 9760000000002
+DEFPLK.DBF konto|nazwa|skrot|strukt|typ_k|pozabilans|koszt
+ 100|Kasa|||||
+ 201|Rozrachunki z odbiorcami|||R||
+ 401|Zuzycie materialow|||||T
+ 700|Sprzedaz|||||
+ 976|Zobowiazania warunkowe||||T|
+ 702|||###-##-###-#####|||
+)");
+
+}
+
 // SIGKILL at every named point of a whole posting, the package's disposal
 // included: the next start takes the change back (the ledger as before, the
 // package intact, posted again to the clean result) or, once the ledger was
