@@ -2,7 +2,10 @@
 // numbers, positions and the journals' month totals.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "booking/numbering.hpp"
+#include "platform/xbase/dbf.hpp"
 #include "booking_fixture.hpp"
 #include "data/openers.hpp"
 #include "session/datasets.hpp"
@@ -244,6 +247,48 @@ TEST_F(JournalRuns, LinesAreNumberedInTheWorkOrdersCollation) {
     EXPECT_EQ(numbers(), c.numbered);
     EXPECT_EQ(rc, 0);
   }
+}
+
+// The run reads the lines' own bytes: a deleted line is neither numbered nor
+// counted, and a date whose stored bytes are no date is the blank date, first in
+// its journal, as the work order's key reads it.
+TEST_F(JournalRuns, DeletedLinesAndUnreadableDatesInTheYearlyRun) {
+  auto dated = [](const std::string& nrdow, int dayOfMonth) {
+    Posting p = line("01", "DZ ", 0, nrdow, 1);
+    p.dataDow = day(dayOfMonth, 1);
+    return p;
+  };
+  ledger.postings(true, {dated("B", 5), dated("A", 5), dated("C", 5), dated("A", 6), dated("D", 7)});
+  const std::string file = testing::LedgerYear::file(ledger.dataFolder(), "OBRROCZ.DBF");
+  std::size_t at = 0;
+  {
+    xbase::Workspace ws;
+    xbase::Area& a = ws.use(file, {.share = xbase::Share::Exclusive});
+    a.goTo(2);
+    a.deleteRecord();
+    a.commit();
+    const xbase::Dbf& t = *a.dbf();
+    at = std::size_t(t.headerLength()) + 2 * std::size_t(t.recordLength()) +
+         std::size_t(t.fields()[std::size_t(a.fieldPos("DATA_DOW") - 1)].offset);
+    ws.closeAll();
+  }
+  {
+    // Another program's bytes in the third line's date.
+    std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(std::streamoff(at));
+    f.write("2026X105", 8);
+  }
+  ASSERT_TRUE(PRZEN_DZ("", true, 0));
+  for (const auto& a : alerts) ADD_FAILURE() << text::toUtf8(a);
+  std::vector<std::string> lps;
+  {
+    xbase::Workspace ws;
+    xbase::ShowDeleted all(ws);
+    xbase::Area& a = ws.use(file, {.share = xbase::Share::Shared, .readOnly = true});
+    for (a.goTop(); !a.eof(); a.skip()) lps.push_back((a.deleted() ? "*" : "") + text::trim(a.get("LP").text()));
+    ws.closeAll();
+  }
+  EXPECT_EQ(lps, (std::vector<std::string>{"2", "*", "1", "3", "4"}));
 }
 
 TEST_F(JournalRuns, RecountThenCheckAgreesWithAnIndependentSum) {
