@@ -8,7 +8,10 @@
 // live order would skip lines. The standard indexes of a table are deleted before its first write,
 // so that a run killed half-way leaves them missing, and the open service
 // builds them again, never stale.
+#include <malloc.h>
+
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -195,6 +198,49 @@ struct Walk {
   void next() { ++i; }
 };
 
+// The order of `count` weighed keys of `width` bytes each: by their weights
+// byte after byte, equal keys by their place. The keys of a year are mostly
+// alike (one year, a few journals, digits): each position's weights are
+// numbered in order and take only the bits their count needs, and the leading
+// positions whose numbers fit in 64 bits make one number per key, sorted with
+// the key's place beside it; the rest of the keys is compared only between
+// equal numbers.
+std::vector<uint32_t> weighedOrder(const std::vector<uint8_t>& weighted, std::size_t width, std::size_t count) {
+  auto keyOf = [&](std::size_t e) { return weighted.data() + e * width; };
+  std::vector<std::array<uint8_t, 256>> rank(width);
+  std::vector<int> bits(width, 0);
+  {
+    std::vector<std::array<bool, 256>> seen(width);
+    for (auto& s : seen) s.fill(false);
+    for (std::size_t e = 0; e < count; ++e)
+      for (std::size_t j = 0; j < width; ++j) seen[j][keyOf(e)[j]] = true;
+    for (std::size_t j = 0; j < width; ++j) {
+      int n = 0;
+      for (int v = 0; v < 256; ++v)
+        if (seen[j][std::size_t(v)]) rank[j][std::size_t(v)] = uint8_t(n++);
+      while ((1 << bits[j]) < n) ++bits[j];
+    }
+  }
+  std::size_t coded = 0;
+  for (int used = 0; coded < width && used + bits[coded] <= 64; ++coded) used += bits[coded];
+  std::vector<std::pair<uint64_t, uint32_t>> numbered(count);
+  for (std::size_t e = 0; e < count; ++e) {
+    uint64_t n = 0;
+    const uint8_t* k = keyOf(e);
+    for (std::size_t j = 0; j < coded; ++j) n = n << bits[j] | rank[j][k[j]];
+    numbered[e] = {n, uint32_t(e)};
+  }
+  const std::size_t rest = width - coded;
+  std::sort(numbered.begin(), numbered.end(), [&](const auto& x, const auto& y) {
+    if (x.first != y.first) return x.first < y.first;
+    const int c = rest ? std::memcmp(keyOf(x.second) + coded, keyOf(y.second) + coded, rest) : 0;
+    return c < 0 || (c == 0 && x.second < y.second);
+  });
+  std::vector<uint32_t> order(count);
+  for (std::size_t i = 0; i < count; ++i) order[i] = numbered[i].second;
+  return order;
+}
+
 // The lines of a table in the order of a key (see Walk); `numbered`: with what
 // line numbering needs of each.
 Walk sortedWalk(xbase::Area& a, const std::vector<KeyPart>& parts, bool numbered) {
@@ -291,13 +337,7 @@ Walk sortedWalk(xbase::Area& a, const std::vector<KeyPart>& parts, bool numbered
     }
   }
   if (numbered) w.given.assign(w.size(), 0);
-  w.order.resize(w.size());
-  for (std::size_t e = 0; e < w.order.size(); ++e) w.order[e] = uint32_t(e);
-  // Entries were read in record order: equal keys go by entry.
-  std::sort(w.order.begin(), w.order.end(), [&](uint32_t x, uint32_t y) {
-    int c = std::memcmp(weighted.data() + std::size_t(x) * width, weighted.data() + std::size_t(y) * width, width);
-    return c < 0 || (c == 0 && x < y);
-  });
+  w.order = weighedOrder(weighted, width, w.size());
   return w;
 }
 
@@ -305,6 +345,9 @@ Walk sortedWalk(xbase::Area& a, const std::vector<KeyPart>& parts, bool numbered
 Walk workWalk(const char* alias, bool automatic, int mode) {
   data::uiCmt("Proszę czekać. Indeksowanie zbioru "_cp + alias + ".");
   Walk w = sortedWalk(*area(alias), workParts(mode == 0, automatic, mode), mode == 0 || mode == 2);
+  // The sort's working memory goes back to the system before the table's pages
+  // and the index rebuilds take theirs.
+  ::malloc_trim(0);
   data::uiCmt("");
   return w;
 }
