@@ -8,10 +8,14 @@
 // live order would skip lines. The standard indexes of a table are deleted before its first write,
 // so that a run killed half-way leaves them missing, and the open service
 // builds them again, never stale.
+#include <malloc.h>
+
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <vector>
 
 #include "booking/numbering.hpp"
 #include "booking/values.hpp"
@@ -30,6 +34,7 @@
 #include "platform/os/paths.hpp"
 #include "platform/xbase/area.hpp"
 #include "platform/xbase/collate.hpp"
+#include "platform/xbase/dbf.hpp"
 #include "session/datasets.hpp"
 #include "session/module.hpp"
 #include "session/settings.hpp"
@@ -83,13 +88,39 @@ bool removeStandard(const std::string& folder, const char* const (&names)[N]) {
   return ok;
 }
 
-// The key of a work order.
-std::string workKey(bool yearWalk, bool automatic, int mode) {
-  std::string d = flag("MEMDZDAT") ? "DTOS(DATA_K)" : "DTOS(DATA_DOW)";
-  std::string key = yearWalk ? "DZIENNIK+MM+" + d + "+NRDOW" : "MM+DZIENNIK+" + d + "+NRDOW";
-  if (!automatic && mode != 3) key += "+STR(NR_POZ,6)+STR(KOL_POZ,4)";
+// A piece of a work key: a field as it stands, DTOS() of a date field, or
+// STR() of a number field in `width` places.
+struct KeyPart {
+  const char* field;
+  enum { Text, Dtos, Str } kind = Text;
+  int width = 0;
+};
+
+// The pieces of a work order's key.
+std::vector<KeyPart> workParts(bool yearWalk, bool automatic, int mode) {
+  const KeyPart date{flag("MEMDZDAT") ? "DATA_K" : "DATA_DOW", KeyPart::Dtos};
+  std::vector<KeyPart> parts = yearWalk ? std::vector<KeyPart>{{"DZIENNIK"}, {"MM"}, date, {"NRDOW"}}
+                                        : std::vector<KeyPart>{{"MM"}, {"DZIENNIK"}, date, {"NRDOW"}};
+  if (!automatic && mode != 3) {
+    parts.push_back({"NR_POZ", KeyPart::Str, 6});
+    parts.push_back({"KOL_POZ", KeyPart::Str, 4});
+  }
+  return parts;
+}
+
+// The key of a work order as an index holds it.
+std::string keyText(const std::vector<KeyPart>& parts) {
+  std::string key;
+  for (const KeyPart& p : parts) {
+    if (!key.empty()) key += "+";
+    if (p.kind == KeyPart::Dtos) key += std::string("DTOS(") + p.field + ")";
+    else if (p.kind == KeyPart::Str) key += std::string("STR(") + p.field + "," + std::to_string(p.width) + ")";
+    else key += p.field;
+  }
   return key;
 }
+
+std::string workKey(bool yearWalk, bool automatic, int mode) { return keyText(workParts(yearWalk, automatic, mode)); }
 
 bool buildWork(const char* alias, const char* file, const char* table, bool automatic, int mode) {
   xbase::Area* a = area(alias);
@@ -167,14 +198,57 @@ struct Walk {
   void next() { ++i; }
 };
 
+// The order of `count` weighed keys of `width` bytes each: by their weights
+// byte after byte, equal keys by their place. The keys of a year are mostly
+// alike (one year, a few journals, digits): each position's weights are
+// numbered in order and take only the bits their count needs, and the leading
+// positions whose numbers fit in 64 bits make one number per key, sorted with
+// the key's place beside it; the rest of the keys is compared only between
+// equal numbers.
+std::vector<uint32_t> weighedOrder(const std::vector<uint8_t>& weighted, std::size_t width, std::size_t count) {
+  auto keyOf = [&](std::size_t e) { return weighted.data() + e * width; };
+  std::vector<std::array<uint8_t, 256>> rank(width);
+  std::vector<int> bits(width, 0);
+  {
+    std::vector<std::array<bool, 256>> seen(width);
+    for (auto& s : seen) s.fill(false);
+    for (std::size_t e = 0; e < count; ++e)
+      for (std::size_t j = 0; j < width; ++j) seen[j][keyOf(e)[j]] = true;
+    for (std::size_t j = 0; j < width; ++j) {
+      int n = 0;
+      for (int v = 0; v < 256; ++v)
+        if (seen[j][std::size_t(v)]) rank[j][std::size_t(v)] = uint8_t(n++);
+      while ((1 << bits[j]) < n) ++bits[j];
+    }
+  }
+  std::size_t coded = 0;
+  for (int used = 0; coded < width && used + bits[coded] <= 64; ++coded) used += bits[coded];
+  std::vector<std::pair<uint64_t, uint32_t>> numbered(count);
+  for (std::size_t e = 0; e < count; ++e) {
+    uint64_t n = 0;
+    const uint8_t* k = keyOf(e);
+    for (std::size_t j = 0; j < coded; ++j) n = n << bits[j] | rank[j][k[j]];
+    numbered[e] = {n, uint32_t(e)};
+  }
+  const std::size_t rest = width - coded;
+  std::sort(numbered.begin(), numbered.end(), [&](const auto& x, const auto& y) {
+    if (x.first != y.first) return x.first < y.first;
+    const int c = rest ? std::memcmp(keyOf(x.second) + coded, keyOf(y.second) + coded, rest) : 0;
+    return c < 0 || (c == 0 && x.second < y.second);
+  });
+  std::vector<uint32_t> order(count);
+  for (std::size_t i = 0; i < count; ++i) order[i] = numbered[i].second;
+  return order;
+}
+
 // The lines of a table in the order of a key (see Walk); `numbered`: with what
 // line numbering needs of each.
-Walk sortedWalk(xbase::Area& a, const std::string& keyText, bool numbered) {
+Walk sortedWalk(xbase::Area& a, const std::vector<KeyPart>& parts, bool numbered) {
   Walk w;
   w.a = &a;
   w.numbered = numbered;
   a.setOrder(0);
-  const xbase::Expression key = xbase::compileExpression(keyText);
+  const xbase::Expression key = xbase::compileExpression(keyText(parts));
   // An index takes the width of its keys from the first record's key.
   a.goTo(1);
   const std::size_t width = textOf(a.evalHere(key)).size();
@@ -198,37 +272,82 @@ Walk sortedWalk(xbase::Area& a, const std::string& keyText, bool numbered) {
   const uint8_t* weight = xbase::collationWeights();
   std::vector<uint8_t> weighted;
   weighted.reserve(expected * width);
-  {
+  // One line: its key weighed, what the walk keeps of it from the fields' bytes.
+  auto take = [&](uint32_t recno, std::string_view k, const auto& raw) {
+    std::size_t from = weighted.size();
+    weighted.resize(from + width, weight[uint8_t(' ')]);
+    for (std::size_t j = 0; j < std::min(width, k.size()); ++j) weighted[from + j] = weight[uint8_t(k[j])];
+    w.add(recno, raw(mmPos), raw(dzPos));
+    if (!numbered) return;
+    const std::string_view doc = raw(nrdowPos), lp = raw(lpPos);
+    w.docs.insert(w.docs.end(), doc.begin(), doc.end());
+    w.positions.push_back(values::rawNumber(raw(pozPos)));
+    w.leftOut.push_back(raw(transPos) == "0");
+    w.lps.insert(w.lps.end(), lp.begin(), lp.end());
+  };
+  // The fields the walk reads from the bytes, each of the type its use needs.
+  xbase::Dbf* table = a.dbf();
+  auto plainFields = [&] {
+    auto is = [&](int pos, char type) { return pos > 0 && table->fields()[std::size_t(pos - 1)].type == type; };
+    for (const KeyPart& p : parts)
+      if (!is(a.fieldPos(p.field), p.kind == KeyPart::Dtos ? 'D' : p.kind == KeyPart::Str ? 'N' : 'C')) return false;
+    return mmPos > 0 && dzPos > 0 && (!numbered || (nrdowPos > 0 && pozPos > 0 && transPos > 0 && lpPos > 0));
+  };
+  if (table && a.filterText().empty() && !a.shared() && plainFields()) {
+    // The run holds the table alone: its records are read in large pieces past
+    // the table's cache (the run reads each once) and each key is put together
+    // from the fields as the key's expression would (the same decoding of the
+    // field's bytes, DTOS and STR).
+    const std::vector<xbase::Field>& fields = table->fields();
+    auto fieldOf = [&](int pos) -> const xbase::Field& { return fields[std::size_t(pos - 1)]; };
+    std::vector<const xbase::Field*> keyFields;
+    for (const KeyPart& p : parts) keyFields.push_back(&fieldOf(a.fieldPos(p.field)));
+    const bool hidden = !xbase::workspace().showDeleted();
+    const std::size_t recLen = std::size_t(table->recordLength());
+    const uint32_t count = table->recCount();
+    const uint32_t chunk = uint32_t(std::max<std::size_t>(1, (std::size_t(1) << 20) / recLen));
+    std::vector<char> buf(std::size_t(std::min(chunk, std::max<uint32_t>(count, 1))) * recLen);
+    std::string k;
+    for (uint32_t first = 1; first <= count; first += chunk) {
+      const uint32_t n = std::min(chunk, count - first + 1);
+      table->readRecords(first, n, buf.data());
+      for (uint32_t r = 0; r < n; ++r) {
+        const char* rec = buf.data() + std::size_t(r) * recLen;
+        if (hidden && rec[0] == '*') continue;
+        auto raw = [&](int pos) {
+          const xbase::Field& f = fieldOf(pos);
+          return std::string_view(rec + f.offset, std::size_t(f.width));
+        };
+        k.clear();
+        for (std::size_t i = 0; i < parts.size(); ++i) {
+          const xbase::Field& f = *keyFields[i];
+          if (parts[i].kind == KeyPart::Text) k.append(rec + f.offset, std::size_t(f.width));
+          else if (parts[i].kind == KeyPart::Dtos) eval::appendDtos(k, xbase::decodeField(f, rec + f.offset).date());
+          else eval::appendStrNumber(k, xbase::decodeField(f, rec + f.offset).number(), parts[i].width, 0);
+        }
+        take(first + r, k, raw);
+      }
+    }
+  } else {
     xbase::Area::Scan scan(a);
     for (a.goTop(); !a.eof(); a.skip()) {
       eval::Value v = a.evalHere(key);
-      std::string_view k = v.isText() ? std::string_view(v.text()) : std::string_view();
-      std::size_t from = weighted.size();
-      weighted.resize(from + width, weight[uint8_t(' ')]);
-      for (std::size_t j = 0; j < std::min(width, k.size()); ++j) weighted[from + j] = weight[uint8_t(k[j])];
-      w.add(a.recno(), a.raw(mmPos), a.raw(dzPos));
-      if (!numbered) continue;
-      w.docs.insert(w.docs.end(), a.raw(nrdowPos).begin(), a.raw(nrdowPos).end());
-      w.positions.push_back(values::rawNumber(a.raw(pozPos)));
-      w.leftOut.push_back(a.raw(transPos) == "0");
-      w.lps.insert(w.lps.end(), a.raw(lpPos).begin(), a.raw(lpPos).end());
+      take(a.recno(), v.isText() ? std::string_view(v.text()) : std::string_view(),
+           [&](int pos) { return a.raw(pos); });
     }
   }
   if (numbered) w.given.assign(w.size(), 0);
-  w.order.resize(w.size());
-  for (std::size_t e = 0; e < w.order.size(); ++e) w.order[e] = uint32_t(e);
-  // Entries were read in record order: equal keys go by entry.
-  std::sort(w.order.begin(), w.order.end(), [&](uint32_t x, uint32_t y) {
-    int c = std::memcmp(weighted.data() + std::size_t(x) * width, weighted.data() + std::size_t(y) * width, width);
-    return c < 0 || (c == 0 && x < y);
-  });
+  w.order = weighedOrder(weighted, width, w.size());
   return w;
 }
 
 // A renumbering's walk of a posting table (under its alias) in the run's work order.
 Walk workWalk(const char* alias, bool automatic, int mode) {
   data::uiCmt("Proszę czekać. Indeksowanie zbioru "_cp + alias + ".");
-  Walk w = sortedWalk(*area(alias), workKey(mode == 0, automatic, mode), mode == 0 || mode == 2);
+  Walk w = sortedWalk(*area(alias), workParts(mode == 0, automatic, mode), mode == 0 || mode == 2);
+  // The sort's working memory goes back to the system before the table's pages
+  // and the index rebuilds take theirs.
+  ::malloc_trim(0);
   data::uiCmt("");
   return w;
 }
@@ -284,6 +403,12 @@ void putTextIfChanged(xbase::Area& a, int pos, const std::string& text) {
 // once more rewrites only the lines whose number moves.
 void writeNumbers(Walk& w) {
   if (!w.numbered) return;
+  // What the numbering read of the lines is done with: its memory goes before
+  // the written pages of the table take theirs.
+  std::vector<uint32_t>().swap(w.order);
+  std::vector<char>().swap(w.docs);
+  std::vector<int>().swap(w.positions);
+  std::vector<char>().swap(w.leftOut);
   xbase::Area& a = *w.a;
   const int lpPos = a.fieldPos("LP"), dzPos = a.fieldPos("DZIENNIK");
   for (std::size_t e = 0; e < w.size(); ++e) {

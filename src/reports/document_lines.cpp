@@ -131,6 +131,73 @@ std::string amountIn(xbase::Money amount, const std::string& picture) {
   return out;
 }
 
+AmountFormat::AmountFormat(std::string picture) : picture_(std::move(picture)) {
+  std::string_view fns, tmpl = picture_;
+  if (!tmpl.empty() && tmpl[0] == '@') {
+    const std::size_t blank = tmpl.find(' ');
+    if (blank == std::string_view::npos) return;
+    fns = tmpl.substr(1, blank - 1);
+    tmpl = tmpl.substr(blank + 1);
+  }
+  for (char c : fns) {
+    switch (text::asciiUpper(c)) {
+      case 'E': european_ = true; break;
+      case 'Z': blankZero_ = true; break;
+      case 'B': left_ = true; break;
+      default: return;
+    }
+  }
+  // Digit places and commas, a point, two decimal places: nothing else.
+  const std::size_t point = tmpl.find('.');
+  if (point == std::string_view::npos || tmpl.substr(point) != ".99") return;
+  for (char c : tmpl.substr(0, point)) {
+    if (c == '9') ++wholePlaces_;
+    else if (c != ',') return;
+  }
+  if (wholePlaces_ == 0) return;
+  template_ = tmpl;
+}
+
+void AmountFormat::put(std::string& out, xbase::Money amount) const {
+  const int64_t g = amount.grosze();
+  const bool negative = g < 0;
+  const uint64_t a = negative ? uint64_t(0) - uint64_t(g) : uint64_t(g);
+  // The whole part's digits, last first ("0" for less than one).
+  char digits[24];
+  int n = 0;
+  for (uint64_t w = a / 100; n == 0 || w > 0; w /= 10) digits[n++] = char('0' + w % 10);
+  if (template_.empty() || n + (negative ? 1 : 0) > wholePlaces_ || a >= uint64_t(kExactInDouble)) {
+    out = amountIn(amount, picture_);
+    return;
+  }
+  // Right to left: the decimals, then the whole digits into the digit places,
+  // the sign in the place after the last digit; a comma stands where a digit
+  // follows it on the left, a blank elsewhere.
+  out.assign(template_.size(), ' ');
+  const std::size_t point = template_.size() - 3;
+  out[point] = european_ ? ',' : '.';
+  out[point + 1] = char('0' + a % 100 / 10);
+  out[point + 2] = char('0' + a % 10);
+  int next = 0;  // the next whole digit to place; n: the sign; beyond: blanks
+  for (std::size_t t = point; t-- > 0;) {
+    if (template_[t] == ',') {
+      if (next < n) out[t] = european_ ? '.' : ',';
+      continue;
+    }
+    if (next < n) out[t] = digits[next];
+    else if (next == n && negative) out[t] = '-';
+    ++next;
+  }
+  if (blankZero_ && g == 0) out.assign(out.size(), ' ');
+  if (left_) {
+    const std::size_t first = out.find_first_not_of(' ');
+    if (first != std::string::npos && first > 0) {
+      out.erase(0, first);
+      out.append(first, ' ');
+    }
+  }
+}
+
 AmountFormat AmountFormat::full() { return AmountFormat(amountPicture()); }
 AmountFormat AmountFormat::brief() { return AmountFormat(data::n2sfkkPicture(amountPicture())); }
 
@@ -208,10 +275,10 @@ const std::string& LineAccounts::shown(std::string_view account) {
   return it->second;
 }
 
-const std::string& PeriodNames::operator()(const std::string& period) {
+const std::string& PeriodNames::operator()(std::string_view period) {
   for (const auto& [p, name] : names_)
     if (p == period) return name;
-  names_.emplace_back(period, data::MCNUMPRAWD(Value(period)));
+  names_.emplace_back(period, data::MCNUMPRAWD(Value(std::string(period))));
   return names_.back().second;
 }
 

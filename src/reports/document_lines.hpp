@@ -51,17 +51,32 @@ std::string dateText(xbase::Area& a, int pos);
 std::string amountIn(xbase::Money amount, const std::string& picture);
 // N2SFK and N2SFKK on grosze: the amount picture MEMWAR (full) and its
 // 15-character form (brief), taken once for a run.
+// A printout formats every line's amount in one picture: a plain picture (digit
+// places, thousands commas, two decimals, function letters among E, Z, B) is
+// worked out once and an amount laid into it from its grosze, exactly as
+// TRANSFORM lays it; any other picture, and an amount too wide for it, go
+// through amountIn.
 class AmountFormat {
  public:
   static AmountFormat full();
   static AmountFormat brief();
-  std::string operator()(xbase::Money amount) const { return amountIn(amount, picture_); }
+  std::string operator()(xbase::Money amount) const {
+    std::string out;
+    put(out, amount);
+    return out;
+  }
+  // The amount's text in `out` (its buffer kept from line to line).
+  void put(std::string& out, xbase::Money amount) const;
   // The width of the picture's text.
   int width() const { return int((*this)({}).size()); }
 
  private:
-  explicit AmountFormat(std::string picture) : picture_(std::move(picture)) {}
+  explicit AmountFormat(std::string picture);
   std::string picture_;
+  // The plain picture's template (empty: not a plain one) and its functions.
+  std::string template_;
+  int wholePlaces_ = 0;
+  bool european_ = false, blankZero_ = false, left_ = false;
 };
 
 // The periods of a month set ("01 02"), in their order.
@@ -96,7 +111,7 @@ class LineAccounts {
 // A period's "RRRR/MM" (MCNUMPRAWD), each period worked out once for a run.
 class PeriodNames {
  public:
-  const std::string& operator()(const std::string& period);
+  const std::string& operator()(std::string_view period);
 
  private:
   // A year has at most fourteen periods: a short list searched in order is

@@ -1,6 +1,7 @@
 #include "reports/register_prints.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -52,6 +53,10 @@ namespace {
 constexpr int kPlanTable = 122;
 
 std::string field(xbase::Area& a, int pos) { return std::string(rawField(a, pos)); }
+std::string_view trimmedView(std::string_view s) {
+  const std::size_t b = s.find_first_not_of(' ');
+  return b == std::string_view::npos ? std::string_view() : s.substr(b, s.find_last_not_of(' ') - b + 1);
+}
 std::string trimmed(xbase::Area& a, int pos) { return text::trim(field(a, pos)); }
 
 std::string textVar(const char* name) {
@@ -123,11 +128,12 @@ double recordList(xbase::Area* a, bool preview, std::vector<Value> titles, std::
 class ChartNames {
  public:
   explicit ChartNames(xbase::Area* kso) : kso_(kso) {}
-  const std::string& operator()(const std::string& account) {
+  const std::string& operator()(std::string_view account) {
     // Asked for each line with the field's text as it is: found without trimming.
     auto done = byText_.find(account);
     if (done != byText_.end()) return done->second;
-    return byText_.emplace(account, lookUp(account)).first->second;
+    const std::string text(account);
+    return byText_.emplace(text, lookUp(text)).first->second;
   }
 
  private:
@@ -148,7 +154,7 @@ class ChartNames {
 
   xbase::Area* kso_;
   std::map<std::string, std::string> names_;
-  std::unordered_map<std::string, std::string> byText_;
+  TextMap<std::string> byText_;
 };
 
 }  // namespace
@@ -281,15 +287,24 @@ double DRUKKS(bool trial, bool preview) {
   };
   auto add = [amount](const Value& acc, RecordValues&) { return addedToSums(acc, *amount); };
   r.accumulate = add;
-  r.detail = [costs, fl, widths, money, names, shown, periods, lp, amount, registers](const Value&, RecordValues&) {
-    const std::string konto5 = field(*costs, fl.konto5);
-    std::vector<std::string> cells{number(*lp), (*shown)(konto5), (*names)(konto5), money(*amount),
-                                   (*periods)(field(*costs, fl.mm))};
-    if (registers) {
-      const std::string lpText = trimmed(*costs, fl.lp);
-      cells.push_back(trimmed(*costs, fl.dziennik) + (lpText.empty() ? "" : "/" + lpText));
-    }
-    return columns(widths, cells);
+  // The texts of a line, their buffers kept from one line to the next.
+  struct LineTexts {
+    std::string amount, journal, line;
+  };
+  auto texts = std::make_shared<LineTexts>();
+  r.detail = [costs, fl, widths, money, names, shown, periods, lp, amount, registers, texts](const Value&,
+                                                                                           RecordValues&) {
+    LineTexts& t = *texts;
+    const std::string_view konto5 = rawField(*costs, fl.konto5);
+    char digits[24];
+    const std::string_view lpNumber(digits, std::size_t(std::to_chars(digits, digits + sizeof digits, *lp).ptr - digits));
+    money.put(t.amount, *amount);
+    const std::string_view period = (*periods)(rawField(*costs, fl.mm));
+    if (!registers) return columns(widths, {lpNumber, (*shown)(konto5), (*names)(konto5), t.amount, period}, t.line);
+    const std::string_view lpText = trimmedView(rawField(*costs, fl.lp));
+    t.journal.assign(trimmedView(rawField(*costs, fl.dziennik)));
+    if (!lpText.empty()) t.journal.append("/").append(lpText);
+    return columns(widths, {lpNumber, (*shown)(konto5), (*names)(konto5), t.amount, period, t.journal}, t.line);
   };
   output::GroupLevel whole = wholeReport([money](const Value& acc) {
     return Value("RAZEM:" + std::string(61, ' ') + money(moneySums(acc, 1)[0]));

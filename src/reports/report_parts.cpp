@@ -17,22 +17,43 @@ namespace zux::reports {
 using eval::Args;
 using eval::Value;
 
+namespace {
+
+// The printed line of columns: a text wider than its column widens it (nothing
+// is cut), a missing text is blanks, one blank between columns, columns of no
+// width left out.
+void printedColumns(std::string& line, const std::vector<int>& widths, const std::string_view* cells, std::size_t n) {
+  line.clear();
+  bool first = true;
+  for (std::size_t i = 0; i < widths.size(); ++i) {
+    const std::string_view t = i < n ? cells[i] : std::string_view();
+    const std::size_t w = std::max(std::size_t(std::abs(widths[i])), t.size());
+    if (w == 0) continue;
+    if (!first) line += ' ';
+    first = false;
+    if (widths[i] < 0) line.append(w - t.size(), ' ').append(t);
+    else line.append(t).append(w - t.size(), ' ');
+  }
+}
+
+}  // namespace
+
+Value columns(const std::vector<int>& widths, std::initializer_list<std::string_view> cells, std::string& line) {
+  if (output::exportPresent()) return columns(widths, std::vector<std::string>(cells.begin(), cells.end()));
+  printedColumns(line, widths, cells.begin(), cells.size());
+  return Value(line);
+}
+
 Value columns(const std::vector<int>& widths, const std::vector<std::string>& cells) {
-  output::Layout l;
-  l.reserve(widths.size());
   if (!output::exportPresent()) {
     // A printed line straight from the texts: no cells are made for it.
-    std::vector<const std::string*> texts(widths.size(), nullptr);
-    for (std::size_t i = 0; i < widths.size(); ++i) {
-      if (i < cells.size()) texts[i] = &cells[i];
-      const int size = i < cells.size() ? static_cast<int>(cells[i].size()) : 0;
-      l.push_back({std::max(std::abs(widths[i]), size), widths[i] < 0});
-    }
-    static const std::string none;
-    for (auto& t : texts)
-      if (!t) t = &none;
-    return Value(output::outlineLine(l, texts, ' '));
+    std::vector<std::string_view> texts(cells.begin(), cells.end());
+    std::string line;
+    printedColumns(line, widths, texts.data(), texts.size());
+    return Value(std::move(line));
   }
+  output::Layout l;
+  l.reserve(widths.size());
   std::vector<Value> values;
   for (std::size_t i = 0; i < widths.size(); ++i) {
     std::string c = i < cells.size() ? cells[i] : std::string();

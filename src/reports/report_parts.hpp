@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "output/myprint.hpp"
@@ -21,6 +23,9 @@ namespace zux::reports {
 // A line of columns (negative widths right-aligned), or its cells while a
 // spreadsheet takes the report.
 eval::Value columns(const std::vector<int>& widths, const std::vector<std::string>& cells);
+// The same from texts that need not be made for the line (a printout's long
+// run of lines): the printed line in `line`, whose buffer serves the next one.
+eval::Value columns(const std::vector<int>& widths, std::initializer_list<std::string_view> cells, std::string& line);
 // The width of the columns with one blank between them.
 int totalWidth(const std::vector<int>& widths);
 // The widths of a label spanning the first n columns, then the rest.

@@ -214,9 +214,10 @@ std::string K2S(const std::string& account) {
   return text::padRight(shown, data::dlK() + 4);
 }
 
-const std::string& AccountTexts::operator()(const std::string& account) {
-  auto done = shown_.find(account);
+const std::string& AccountTexts::operator()(std::string_view field) {
+  auto done = shown_.find(field);
   if (done != shown_.end()) return done->second;
+  const std::string account(field);
   if (synthetic_ < 0) synthetic_ = std::max(accounts::UNI_STRU().syntheticLength, 0);
   const std::string key = account.substr(0, std::size_t(synthetic_));
   auto at = masks_.find(key);

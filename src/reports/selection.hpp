@@ -88,14 +88,23 @@ std::string K2S(const std::string& account);
 // K2S over the lines of one printout: the plan's structure of each synthetic
 // account looked up once (a code longer than its structure as K2S shows it),
 // and each account's text made once.
+// Texts kept per printout are looked up by the field's bytes as they stand,
+// without a text made for each line.
+struct TextHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+template <class T>
+using TextMap = std::unordered_map<std::string, T, TextHash, std::equal_to<>>;
+
 class AccountTexts {
  public:
-  const std::string& operator()(const std::string& account);
+  const std::string& operator()(std::string_view account);
 
  private:
   int synthetic_ = -1;  // the synthetic account's length, taken at the first line
   std::map<std::string, accounts::AccountMask> masks_;
-  std::unordered_map<std::string, std::string> shown_;
+  TextMap<std::string> shown_;
 };
 // SKOK_NKSO: the trimmed name of the account in the chart of accounts (KSO, exact
 // key), else the default. SKOK_NAZ: the same from the plan of accounts (DEFPLK).

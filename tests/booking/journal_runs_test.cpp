@@ -2,7 +2,12 @@
 // numbers, positions and the journals' month totals.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
+
 #include "booking/numbering.hpp"
+#include "platform/xbase/collate.hpp"
+#include "platform/xbase/dbf.hpp"
 #include "booking_fixture.hpp"
 #include "data/openers.hpp"
 #include "session/datasets.hpp"
@@ -244,6 +249,97 @@ TEST_F(JournalRuns, LinesAreNumberedInTheWorkOrdersCollation) {
     EXPECT_EQ(numbers(), c.numbered);
     EXPECT_EQ(rc, 0);
   }
+}
+
+// The run reads the lines' own bytes: a deleted line is neither numbered nor
+// counted, and a date whose stored bytes are no date is the blank date, first in
+// its journal, as the work order's key reads it.
+TEST_F(JournalRuns, DeletedLinesAndUnreadableDatesInTheYearlyRun) {
+  auto dated = [](const std::string& nrdow, int dayOfMonth) {
+    Posting p = line("01", "DZ ", 0, nrdow, 1);
+    p.dataDow = day(dayOfMonth, 1);
+    return p;
+  };
+  ledger.postings(true, {dated("B", 5), dated("A", 5), dated("C", 5), dated("A", 6), dated("D", 7)});
+  const std::string file = testing::LedgerYear::file(ledger.dataFolder(), "OBRROCZ.DBF");
+  std::size_t at = 0;
+  {
+    xbase::Workspace ws;
+    xbase::Area& a = ws.use(file, {.share = xbase::Share::Exclusive});
+    a.goTo(2);
+    a.deleteRecord();
+    a.commit();
+    const xbase::Dbf& t = *a.dbf();
+    at = std::size_t(t.headerLength()) + 2 * std::size_t(t.recordLength()) +
+         std::size_t(t.fields()[std::size_t(a.fieldPos("DATA_DOW") - 1)].offset);
+    ws.closeAll();
+  }
+  {
+    // Another program's bytes in the third line's date.
+    std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(std::streamoff(at));
+    f.write("2026X105", 8);
+  }
+  ASSERT_TRUE(PRZEN_DZ("", true, 0));
+  for (const auto& a : alerts) ADD_FAILURE() << text::toUtf8(a);
+  std::vector<std::string> lps;
+  {
+    xbase::Workspace ws;
+    xbase::ShowDeleted all(ws);
+    xbase::Area& a = ws.use(file, {.share = xbase::Share::Shared, .readOnly = true});
+    for (a.goTop(); !a.eof(); a.skip()) lps.push_back((a.deleted() ? "*" : "") + text::trim(a.get("LP").text()));
+    ws.closeAll();
+  }
+  EXPECT_EQ(lps, (std::vector<std::string>{"2", "*", "1", "3", "4"}));
+}
+
+// Documents named with many different letters at every place (Polish ones and
+// lower case among them), on many days, some repeated: more variety than the
+// run's sort numbers in one word, so the rest of the key decides between equal
+// leading parts. The lines are numbered exactly in the collation of their keys,
+// lines of one document and position sharing their number.
+TEST_F(JournalRuns, VariedDocumentNamesAreNumberedInTheirKeysCollation) {
+  const std::string letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789"_cp + "ĄąĆćŹźŻż"_cp;
+  std::vector<Posting> year;
+  uint32_t seed = 12345;
+  auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7fff; };
+  for (int i = 0; i < 300; ++i) {
+    std::string doc;
+    for (int j = 0; j < 10; ++j) doc += letters[next() % letters.size()];
+    eval::Date date = day(int(next() % 28) + 1, 1);
+    if (i % 9 == 8) doc = year[next() % year.size()].nrdow;  // a document met again
+    if (i % 9 == 7) {
+      // The line before's document and day but for a last letter before its own.
+      doc = year.back().nrdow;
+      doc.back() = '0';
+      date = year.back().dataDow;
+    }
+    Posting p = line("01", "DZ ", 0, doc, 1);
+    p.dataDow = date;
+    year.push_back(p);
+  }
+  ledger.postings(true, year);
+  ASSERT_TRUE(PRZEN_DZ("", true, 0));
+  for (const auto& a : alerts) ADD_FAILURE() << text::toUtf8(a);
+  // The model: the keys (date and document as stored) in collation order,
+  // equal keys by record; the number moves on where the document changes.
+  const auto stored = rows(ledger.dataFolder(), "OBRROCZ.DBF", {"DATA_DOW", "NRDOW", "LP"});
+  ASSERT_EQ(stored.size(), year.size());
+  std::vector<std::size_t> order(stored.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  auto key = [&](std::size_t i) { return stored[i][0] + stored[i][1]; };
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) {
+    const std::string a = key(x), b = key(y);
+    return xbase::collateN(a.data(), b.data(), a.size()) < 0;
+  });
+  std::vector<std::string> expected(stored.size()), got(stored.size());
+  int n = 0;
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    if (k == 0 || stored[order[k]][1] != stored[order[k - 1]][1]) ++n;
+    expected[order[k]] = std::to_string(n);
+  }
+  for (std::size_t i = 0; i < stored.size(); ++i) got[i] = text::trim(stored[i][2]);
+  EXPECT_EQ(got, expected);
 }
 
 TEST_F(JournalRuns, RecountThenCheckAgreesWithAnIndependentSum) {

@@ -12,6 +12,7 @@
 #include <fstream>
 
 #include "data/locks.hpp"
+#include "reports/document_lines.hpp"
 #include "platform/console/keys.hpp"
 #include "platform/console/screen.hpp"
 #include "platform/eval/format.hpp"
@@ -137,6 +138,47 @@ TEST_F(Selection, AnAmountWiderThanTheMoneyPictureIsAsterisksOrWidenedNeverCut) 
     EXPECT_EQ(reports::N2STR(c.amount), c.fixed);
     EXPECT_EQ(reports::moneyText(c.amount), c.wide);
   }
+}
+
+// A printout's amounts in the user's amount picture (MEMWAR), one line after
+// another through one format, are exactly what TRANSFORM makes of them where
+// they fit, and widened as the plain path widens them where they do not:
+// pictures with and without separators, European or not, blank-when-zero,
+// left-aligned, and pictures the format does not work out itself.
+TEST_F(Selection, AmountsOfAPrintoutAreLaidAsTransformLaysThem) {
+  const char* pictures[] = {"@E 99,999,999,999.99", "99,999,999,999.99", "@E 9999999.99", "@EZ 9,999.99",
+                            "@ZE 999,999.99",        "@EB 99,999.99",     ",999.99",        "@E 9,9,9.99",
+                            "@E 999,999.9",          "@E 999999",         "@E 9999.999",    "@E# 9,999.99",
+                            "@(E 99,999.99",         "@EC 9,999.99",      "@E $,$$9.99",    "@E   9,999.99"};
+  const int64_t grosze[] = {0,         1,          -1,         50,          -50,          99,           100,
+                            -100,      70900,      -70900,     99999,       -99999,       100000,       -100000,
+                            123456,    -123456,    999999,     -999999,     1000000,      -1000000,     12345678,
+                            -12345678, 999999999,  -999999999, 10000000000, -10000000000, 999999999999, -99999999999,
+                            1234567890123, -1234567890123, 999999999999999, -999999999999999, 1000000000000000,
+                            -1000000000000000, 123456789012345678};
+  std::string line;
+  for (const char* picture : pictures) {
+    zux::eval::varSet("MEMWAR", Value(picture));
+    const reports::AmountFormat format = reports::AmountFormat::full();
+    for (int64_t g : grosze) {
+      SCOPED_TRACE(std::string(picture) + " " + std::to_string(g));
+      const xbase::Money amount = xbase::Money::grosze(g);
+      const std::string plain = reports::amountIn(amount, picture);
+      EXPECT_EQ(format(amount), plain);
+      format.put(line, amount);
+      EXPECT_EQ(line, plain);
+      // Below 10^13 grosze TRANSFORM is exact; what fits it is taken as it is.
+      if (g > -10000000000000 && g < 10000000000000) {
+        const std::string t = zux::eval::transform(Value(amount.number()), picture);
+        if (t.find('*') == std::string::npos) {
+          EXPECT_EQ(line, t);
+        }
+      }
+    }
+  }
+  // The negative just under a thousand keeps the picture's own layout.
+  zux::eval::varSet("MEMWAR", Value("@E 99,999,999,999.99"));
+  EXPECT_EQ(reports::AmountFormat::full()(xbase::Money::grosze(-70900)), "         - 709,00");
 }
 
 TEST_F(Selection, ControlLevelsAreCheckedAndSorted) {
