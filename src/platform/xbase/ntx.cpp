@@ -11,6 +11,7 @@
 #include <unordered_set>
 
 #include "platform/eval/text.hpp"
+#include "platform/os/crash.hpp"
 #include "platform/xbase/collate.hpp"
 #include "platform/xbase/dbf.hpp"
 
@@ -1202,11 +1203,13 @@ void Ntx::build(const std::string& path, const NtxHeader& hIn, const char* keys,
   try {
     writeTree(f, h, keys, recnos, order, n);
     f.sync();
+    os::crashPoint("index.before_rename");
     if (::rename(tmp.c_str(), path.c_str()) != 0) fail(eval::EG_CREATE, path, "Błąd tworzenia zbioru"_cp, errno);
   } catch (...) {
     ::unlink(tmp.c_str());
     throw;
   }
+  os::crashPoint("index.renamed");
 }
 
 std::string indexProblem(const std::string& path, std::optional<uint32_t> records) {
