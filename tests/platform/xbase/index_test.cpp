@@ -848,11 +848,15 @@ std::vector<std::pair<std::string, IndexOptions>> buildList(const xbtest::TempDi
   return list;
 }
 
-void fillMixed(Area& a, int n) {
+// A table of n records of mixed keys, held exclusively.
+Area& mixedTable(const xbtest::TempDir& d, int n) {
+  const std::string p = d / "G.DBF";
+  Workspace::create(p, {{"K", 'C', 8, 0}, {"N", 'N', 7, 2}, {"D", 'D', 8, 0}, {"L", 'L', 1, 0}});
+  Area& a = workspace().use(p, {.share = Share::Exclusive});
   const std::string texts[] = {"Ąb"_cp, "ab", "Żż"_cp, "  x", "", "zz", "A", "ł"_cp, "Łódź"_cp, "AB"};
   std::mt19937 rng(11);
   for (int i = 0; i < n; ++i) {
-    ASSERT_TRUE(a.append());
+    EXPECT_TRUE(a.append());
     a.put("K", Value(texts[rng() % 10] + (rng() % 3 ? std::to_string(rng() % 50) : std::string())));
     a.put("N", Value(double(int(rng() % 2001) - 1000) / 100));
     if (rng() % 4) a.put("D", Value(makeDate(2020 + int(rng() % 5), 1 + int(rng() % 12), 1 + int(rng() % 28))));
@@ -860,14 +864,12 @@ void fillMixed(Area& a, int n) {
     if (rng() % 7 == 0) a.deleteRecord();
   }
   a.commit();
+  return a;
 }
 
 TEST(Index, IndexesBuiltTogetherEqualIndexesBuiltOneByOne) {
   xbtest::TempDir d;
-  const std::string p = d / "G.DBF";
-  Workspace::create(p, {{"K", 'C', 8, 0}, {"N", 'N', 7, 2}, {"D", 'D', 8, 0}, {"L", 'L', 1, 0}});
-  Area& a = workspace().use(p, {.share = Share::Exclusive});
-  fillMixed(a, 700);
+  Area& a = mixedTable(d, 700);
   auto together = buildList(d, "T");
   auto single = buildList(d, "S");
   auto compare = [&](const char* when) {
@@ -901,10 +903,7 @@ TEST(Index, IndexesBuiltTogetherEqualIndexesBuiltOneByOne) {
 // of a new one is left in the folder.
 TEST(Index, AKeyFailingInATogetherBuildLeavesEveryIndexAsItWas) {
   xbtest::TempDir d;
-  const std::string p = d / "G.DBF";
-  Workspace::create(p, {{"K", 'C', 8, 0}, {"N", 'N', 7, 2}, {"D", 'D', 8, 0}, {"L", 'L', 1, 0}});
-  Area& a = workspace().use(p, {.share = Share::Exclusive});
-  fillMixed(a, 300);
+  Area& a = mixedTable(d, 300);
   auto list = buildList(d, "T");
   a.createIndexes(list);
   std::vector<std::string> old;
