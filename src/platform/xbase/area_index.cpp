@@ -371,7 +371,7 @@ void Area::buildIndexes(std::vector<IndexBuild>& list, uint32_t start, bool star
   // memory together share a read.
   constexpr std::size_t kKeyMemory = std::size_t(96) << 20;
   const std::size_t recLen = std::size_t(dbf_->recordLength());
-  const uint32_t run = uint32_t(std::max<std::size_t>(1, (std::size_t(1) << 20) / recLen));
+  const uint32_t run = uint32_t(std::max<std::size_t>(1, (std::size_t(256) << 10) / recLen));
   std::vector<char> buf(std::size_t(std::min(run, std::max<uint32_t>(total, 1))) * recLen);
   for (std::size_t from = 0; from < list.size();) {
     std::size_t to = from + 1;
@@ -387,25 +387,25 @@ void Area::buildIndexes(std::vector<IndexBuild>& list, uint32_t start, bool star
     for (uint32_t r = 1; r <= total;) {
       uint32_t n = std::min(run, total - r + 1);
       dbf_->readRecords(r, n, buf.data());
-      for (uint32_t j = 0; j < n; ++j, ++r) {
-        const char* rec = buf.data() + std::size_t(j) * recLen;
-        bool loaded = false;
-        for (std::size_t i = from; i < to; ++i) {
-          Work& k = work[i];
-          if (k.direct && keyFromRecord(*list[i].order, rec, k.keys + k.recnos.size() * k.w)) {
-            k.recnos.push_back(r);
+      // Index by index over the piece, which stays in the processor's cache: one
+      // index's keys at a time keep the writes in few streams.
+      for (std::size_t i = from; i < to; ++i) {
+        Work& k = work[i];
+        const Order& o = *list[i].order;
+        for (uint32_t j = 0; j < n; ++j) {
+          const char* rec = buf.data() + std::size_t(j) * recLen;
+          if (k.direct && keyFromRecord(o, rec, k.keys + k.recnos.size() * k.w)) {
+            k.recnos.push_back(r + j);
             continue;
           }
-          if (!loaded) {
-            std::memcpy(rec_.data(), rec, recLen);
-            recno_ = r;
-            eof_ = false;
-            loaded = true;
-          }
+          std::memcpy(rec_.data(), rec, recLen);
+          recno_ = r + j;
+          eof_ = false;
           take(i);
         }
-        step(shown);
       }
+      for (uint32_t j = 0; j < n; ++j) step(shown);
+      r += n;
     }
     if (shown.progress) shown.progress(done, long(total));
     for (std::size_t i = from; i < to; ++i) finish(i, i == from);
