@@ -61,11 +61,13 @@ void makeIndex(Opening& o, const std::string& endText) {
     a.clearIndexes();
     long count = long(a.recCount());
     long total = count * long(o.entry.indexes.size());
+    // Every index from one read of the table; each new file is renamed over its
+    // old one when whole, so a build cut short leaves each index old or new.
+    std::vector<std::pair<std::string, xbase::IndexOptions>> list;
     long before = 0;
     for (const auto& d : o.entry.indexes) {
       std::string file = indexPath(o, d);
-      std::string why;
-      if (os::exists(file) && !xbase::removeFile(file, &why)) {
+      if (os::exists(file) && xbase::fileInUse(file)) {
         failStep(fail, makeError(eval::EG_CREATE,
                                  "Skasowanie starego zbioru indeksowego;"_cp + trim(d.file) +
                                      " nie jest możliwe;Prawdopodobnie zbiór w użyciu;z innego stanowiska."_cp,
@@ -77,11 +79,13 @@ void makeIndex(Opening& o, const std::string& endText) {
       io.unique = d.unique;
       io.every = std::max<long>(1, count / 40);
       std::string what = "Indeksowanie zbioru: "_cp + o.name + " Indeks: " + trim(d.file);
-      io.progress = [&, what](long done, long) { progress(what, before + done, total); };
-      a.createIndex(file, io);
-      a.clearIndexes();
+      // The read is shown as the first index's part, each index then as written.
+      io.progress = [what, before, total](long done, long) { progress(what, before + done, total); };
+      list.emplace_back(file, std::move(io));
       before += count;
     }
+    a.createIndexes(list);
+    a.clearIndexes();
   } catch (const eval::RuntimeError& e) {
     failStep(fail, e.error());
   }

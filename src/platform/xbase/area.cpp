@@ -1140,9 +1140,9 @@ void Area::sync() {
   dbf_->file().sync();
 }
 
-// Builds every open index again after the table changed under it. When one
-// fails, the indexes not yet built stay marked (built again at the next open) and
-// the area is left without orders.
+// Builds every open index again after the table changed under it, all from one
+// read of the table. When the build fails, the indexes not yet written stay
+// marked (built again at the next open) and the area is left without orders.
 void Area::rebuildOrders() {
   // Built from the table: keys gathered in a run are in it already (or gone with
   // the records).
@@ -1152,23 +1152,26 @@ void Area::rebuildOrders() {
   }
   keysPending_ = false;
   int keep = order_;
-  std::size_t i = 0;
   try {
-    for (; i < orders_.size(); ++i) {
-      IndexOptions opt;
-      opt.key = orders_[i].key;
-      opt.forCond = orders_[i].forCond;
-      opt.unique = orders_[i].ntx->header().unique;
-      opt.descending = orders_[i].ntx->header().descending;
-      std::string file = orders_[i].ntx->path();
-      orders_[i].ntx.reset();
-      orders_[i].broken = false;
-      // The new index replaces the file: nobody else may have it open (a shared
-      // table held by a whole-file lock may still have readers).
-      if (shared_ && fileInUse(file))
-        fail(eval::EG_SHARED, file, "Indeks używany przez inny program lub obszar"_cp, eval::kOsSharingViolation, true);
-      buildIndex(file, orders_[i], opt, 0, true);
+    std::vector<IndexBuild> list;
+    for (Order& o : orders_) {
+      IndexBuild b;
+      b.opt.key = o.key;
+      b.opt.forCond = o.forCond;
+      b.opt.unique = o.ntx->header().unique;
+      b.opt.descending = o.ntx->header().descending;
+      b.file = o.ntx->path();
+      b.order = &o;
+      o.ntx.reset();
+      o.broken = false;
+      list.push_back(std::move(b));
     }
+    // The new index replaces the file: nobody else may have it open (a shared
+    // table held by a whole-file lock may still have readers).
+    for (const IndexBuild& b : list)
+      if (shared_ && fileInUse(b.file))
+        fail(eval::EG_SHARED, b.file, "Indeks używany przez inny program lub obszar"_cp, eval::kOsSharingViolation, true);
+    if (!list.empty()) buildIndexes(list, 0, true);
   } catch (...) {
     for (auto& o : orders_)
       if (o.ntx) o.ntx->abandon();

@@ -228,6 +228,11 @@ class Area {
 
   // Orders.
   void createIndex(const std::string& file, const IndexOptions& o);
+  // Several indexes over every record (no scope), from one read of the table:
+  // each record's keys for all of them at once, then each sorted and written
+  // whole beside its file and renamed over it. The orders are then these
+  // indexes, the first controlling.
+  void createIndexes(const std::vector<std::pair<std::string, IndexOptions>>& list);
   void addIndex(const std::string& file);
   void clearIndexes();
   void setOrder(int n);  // 0: record order
@@ -325,7 +330,13 @@ class Area {
   void orderEdge(bool bottom);
   void syncCursor();
   void afterMove();
-  void buildIndex(const std::string& file, Order& o, const IndexOptions& opt, uint32_t start, bool startEof);
+  // One index to build: its file, the order it becomes, how it is made.
+  struct IndexBuild {
+    std::string file;
+    Order* order = nullptr;
+    IndexOptions opt;
+  };
+  void buildIndexes(std::vector<IndexBuild>& list, uint32_t start, bool startEof);
   void releaseAll();
   void refreshShared();
   // Brackets a change of the table and its indexes with the indexes' change

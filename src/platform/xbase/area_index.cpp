@@ -3,6 +3,7 @@
 // collation order, the tree written bottom-up) and checking one against the table.
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "platform/eval/eval.hpp"
 #include "platform/eval/text.hpp"
@@ -231,127 +232,185 @@ std::vector<uint32_t> sortKeys(const char* keys, const uint32_t* recnos, std::si
 
 }  // namespace detail
 
-void Area::buildIndex(const std::string& file, Order& o, const IndexOptions& opt, uint32_t start, bool startEof) {
-  o.key = opt.key;
-  o.forCond = opt.forCond;
-  refreshShared();  // records other programs appended belong in the index too
-  uint32_t total = dbf_->recCount();
-  // The key's type and size come from the first record (or the blank record).
+// The indexes' keys are gathered in one read of the table: each record is read
+// once and gives the keys of every index of a group, the groups as large as the
+// key memory allows; then each index is sorted and written on its own, its key
+// memory given back before the next.
+void Area::buildIndexes(std::vector<IndexBuild>& list, uint32_t start, bool startEof) {
+  refreshShared();  // records other programs appended belong in the indexes too
+  const uint32_t total = dbf_->recCount();
+  struct Work {
+    NtxHeader h;
+    std::size_t w = 0;
+    bool direct = false;  // keys straight from the record, no FOR condition
+    std::optional<CacheMemory> store;
+    char* keys = nullptr;
+    std::size_t room = 0;
+    std::vector<uint32_t> recnos;
+  };
+  std::vector<Work> work(list.size());
+  // Each key's type and size come from the first record (or the blank record).
   if (total > 0) load(1);
   else loadBlank();
-  Value v = evalHere(o.key);
-  o.type = v.typeLetter();
-  int size = 0;
-  o.decimals = 0;
-  switch (o.type) {
-    case 'C': size = int(v.text().size()); break;
-    case 'N':
-      size = v.width() > 0 ? v.width() : 10;
-      o.decimals = v.decimals() > 0 ? v.decimals() : 0;
-      break;
-    case 'D': size = 8; break;
-    case 'L': size = 1; break;
-    default: fail(eval::EG_DATATYPE, file, "Nieobsługiwany typ klucza indeksu"_cp);
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    Order& o = *list[i].order;
+    const IndexOptions& opt = list[i].opt;
+    const std::string& file = list[i].file;
+    o.key = opt.key;
+    o.forCond = opt.forCond;
+    Value v = evalHere(o.key);
+    o.type = v.typeLetter();
+    int size = 0;
+    o.decimals = 0;
+    switch (o.type) {
+      case 'C': size = int(v.text().size()); break;
+      case 'N':
+        size = v.width() > 0 ? v.width() : 10;
+        o.decimals = v.decimals() > 0 ? v.decimals() : 0;
+        break;
+      case 'D': size = 8; break;
+      case 'L': size = 1; break;
+      default: fail(eval::EG_DATATYPE, file, "Nieobsługiwany typ klucza indeksu"_cp);
+    }
+    if (size < 1 || size > kMaxKeySize)
+      fail(eval::EG_CREATE, file, "Klucz dłuższy niż pozwala indeks ("_cp + std::to_string(size) + ")");
+    o.width = size;
+    planKey(o);
+    NtxHeader& h = work[i].h;
+    h.keySize = uint16_t(size);
+    h.keyDecimals = uint16_t(o.decimals);
+    h.keyText = opt.key.text;
+    h.forText = opt.forCond ? opt.forCond.text : std::string();
+    h.unique = opt.unique;
+    h.descending = opt.descending;
+    if (h.keyText.size() >= 256 || h.forText.size() >= 256) fail(eval::EG_CREATE, file, "Zbyt długie wyrażenie indeksu"_cp);
+    work[i].w = std::size_t(size);
+    work[i].direct = !o.plan.empty() && !o.forCond;
   }
-  if (size < 1 || size > kMaxKeySize)
-    fail(eval::EG_CREATE, file, "Klucz dłuższy niż pozwala indeks ("_cp + std::to_string(size) + ")");
-  o.width = size;
-  planKey(o);
-  NtxHeader h;
-  h.keySize = uint16_t(size);
-  h.keyDecimals = uint16_t(o.decimals);
-  h.keyText = opt.key.text;
-  h.forText = opt.forCond ? opt.forCond.text : std::string();
-  h.unique = opt.unique;
-  h.descending = opt.descending;
-  if (h.keyText.size() >= 256 || h.forText.size() >= 256) fail(eval::EG_CREATE, file, "Zbyt długie wyrażenie indeksu"_cp);
 
   // The keys one after another, one a record, in memory asked for in large
   // pages; a scope on a shared table may meet records appended meanwhile.
-  const std::size_t w = std::size_t(size);
-  auto keyMemory = [w](std::size_t n) { return CacheMemory(std::max<std::size_t>(n * w, 1), n * w >= (std::size_t(4) << 20)); };
-  std::size_t room = std::size_t(total) + 1;
-  CacheMemory keyStore = keyMemory(room);
-  char* keys = keyStore.get();
-  std::vector<uint32_t> recnos;
-  recnos.reserve(total);
-  long done = 0;
-  auto take = [&] {
-    if (forOf(o)) {
-      if (recnos.size() == room) {
-        CacheMemory more = keyMemory(room * 2);
-        std::memcpy(more.get(), keys, room * w);
-        keyStore.swap(more);
-        keys = keyStore.get();
-        room *= 2;
-      }
-      char* at = keys + recnos.size() * w;
-      if (o.plan.empty() || !keyFromRecord(o, rec_.data(), at)) {
-        std::string k = keyOf(o);
-        std::memcpy(at, k.data(), w);
-      }
-      recnos.push_back(recno_);
+  auto keyMemory = [](std::size_t bytes) { return CacheMemory(std::max<std::size_t>(bytes, 1), bytes >= (std::size_t(4) << 20)); };
+  auto room = [&](Work& k, std::size_t n) {
+    CacheMemory more = keyMemory(n * k.w);
+    if (k.keys) std::memcpy(more.get(), k.keys, k.recnos.size() * k.w);
+    k.store.emplace(std::move(more));
+    k.keys = k.store->get();
+    k.room = n;
+  };
+  // A record in the work area: its key when it belongs to the index.
+  auto take = [&](std::size_t i) {
+    Order& o = *list[i].order;
+    Work& k = work[i];
+    if (!forOf(o)) return;
+    if (k.recnos.size() == k.room) room(k, k.room * 2);
+    char* at = k.keys + k.recnos.size() * k.w;
+    if (o.plan.empty() || !keyFromRecord(o, rec_.data(), at)) {
+      std::string key = keyOf(o);
+      std::memcpy(at, key.data(), k.w);
     }
+    k.recnos.push_back(recno_);
+  };
+  long done = 0;
+  auto step = [&](const IndexOptions& opt) {
     ++done;
     if (opt.progress && opt.every > 0 && done % opt.every == 0) opt.progress(done, long(total));
   };
-  bool scoped = opt.rest || opt.next > 0 || opt.whileCond;
-  if (!scoped) {
-    // Records in large runs straight from the file; a record goes through the work
-    // area only when the evaluator has to see it.
-    bool direct = !o.plan.empty() && !o.forCond;
-    std::size_t recLen = std::size_t(dbf_->recordLength());
-    uint32_t run = uint32_t(std::max<std::size_t>(1, (std::size_t(1) << 20) / recLen));
-    std::vector<char> buf(std::size_t(std::min(run, std::max<uint32_t>(total, 1))) * recLen);
-    for (uint32_t r = 1; r <= total;) {
-      uint32_t n = std::min(run, total - r + 1);
-      dbf_->readRecords(r, n, buf.data());
-      for (uint32_t i = 0; i < n; ++i, ++r) {
-        const char* rec = buf.data() + std::size_t(i) * recLen;
-        if (direct && keyFromRecord(o, rec, keys + recnos.size() * w)) {
-          recnos.push_back(r);
-          ++done;
-          if (opt.progress && opt.every > 0 && done % opt.every == 0) opt.progress(done, long(total));
-          continue;
-        }
-        std::memcpy(rec_.data(), rec, recLen);
-        recno_ = r;
-        eof_ = false;
-        take();
-      }
+  // Written and opened as its order: the keys' memory goes back first. An index
+  // other than the one whose progress showed the read shows itself as done.
+  auto finish = [&](std::size_t i, bool shown) {
+    Order& o = *list[i].order;
+    Work& k = work[i];
+    const std::string& file = list[i].file;
+    std::vector<uint32_t> sorted = detail::sortKeys(k.keys, k.recnos.data(), k.recnos.size(), int(k.w), k.h.descending);
+    if (k.h.unique) {
+      // Equal weights are equal bytes: each byte has a weight of its own.
+      std::size_t out = 0;
+      for (std::size_t j = 0; j < sorted.size(); ++j)
+        if (out == 0 || std::memcmp(k.keys + std::size_t(sorted[j]) * k.w, k.keys + std::size_t(sorted[out - 1]) * k.w, k.w) != 0)
+          sorted[out++] = sorted[j];
+      sorted.resize(out);
     }
-  } else {
+    Ntx::build(file, k.h, k.keys, k.recnos.data(), sorted.size(), sorted.data());
+    k.store.reset();
+    k.keys = nullptr;
+    std::vector<uint32_t>().swap(k.recnos);
+    auto ntx = std::make_unique<Ntx>(file, readOnly_);
+    if (!ntx->file().lock(kOpenLockOffset, 1, !shared_ && !readOnly_, false))
+      fail(eval::EG_SHARED, file, "Indeks używany przez inny program lub obszar"_cp, eval::kOsSharingViolation, true);
+    ntx->setShared(shared_);
+    if (fileLocked_) ntx->hold(true);
+    o.ntx = std::move(ntx);
+    if (!shown && list[i].opt.progress) list[i].opt.progress(long(total), long(total));
+  };
+
+  const IndexOptions& first = list.front().opt;
+  bool scoped = first.rest || first.next > 0 || first.whileCond;
+  if (scoped) {
+    // One forward run: on a shared table the records come a buffer at a time
+    // instead of a read, a header check and a semaphore per record.
+    for (auto& k : work) room(k, std::size_t(total) + 1);
     if (startEof || start < 1 || start > total) loadBlank();
     else load(start);
     cursor_.valid = false;
-    // One forward run: on a shared table the records come a buffer at a time
-    // instead of a read, a header check and a semaphore per record.
     Scan scan(*this);
     long n = 0;
     while (!eof_) {
-      if (opt.whileCond && !truthy(evalHere(opt.whileCond))) break;
-      take();
-      if (opt.next > 0 && ++n >= opt.next) break;
+      if (first.whileCond && !truthy(evalHere(first.whileCond))) break;
+      for (std::size_t i = 0; i < list.size(); ++i) take(i);
+      step(first);
+      if (first.next > 0 && ++n >= first.next) break;
       skip(1);
     }
+    if (first.progress) first.progress(done, long(total));
+    for (std::size_t i = 0; i < list.size(); ++i) finish(i, i == 0);
+    return;
   }
-  if (opt.progress) opt.progress(done, long(total));
-  std::vector<uint32_t> sorted = detail::sortKeys(keys, recnos.data(), recnos.size(), size, opt.descending);
-  if (opt.unique) {
-    // Equal weights are equal bytes: each byte has a weight of its own.
-    std::size_t out = 0;
-    for (std::size_t j = 0; j < sorted.size(); ++j)
-      if (out == 0 || std::memcmp(keys + std::size_t(sorted[j]) * w, keys + std::size_t(sorted[out - 1]) * w, w) != 0)
-        sorted[out++] = sorted[j];
-    sorted.resize(out);
+  // Records in large runs straight from the file; a record goes through the work
+  // area only when the evaluator has to see it. The indexes whose keys fit in
+  // memory together share a read.
+  constexpr std::size_t kKeyMemory = std::size_t(96) << 20;
+  const std::size_t recLen = std::size_t(dbf_->recordLength());
+  const uint32_t run = uint32_t(std::max<std::size_t>(1, (std::size_t(256) << 10) / recLen));
+  std::vector<char> buf(std::size_t(std::min(run, std::max<uint32_t>(total, 1))) * recLen);
+  for (std::size_t from = 0; from < list.size();) {
+    std::size_t to = from + 1;
+    std::size_t bytes = (work[from].w + sizeof(uint32_t)) * std::size_t(total);
+    while (to < list.size() && bytes + (work[to].w + sizeof(uint32_t)) * std::size_t(total) <= kKeyMemory)
+      bytes += (work[to++].w + sizeof(uint32_t)) * std::size_t(total);
+    for (std::size_t i = from; i < to; ++i) {
+      room(work[i], std::size_t(total) + 1);
+      work[i].recnos.reserve(total);
+    }
+    const IndexOptions& shown = list[from].opt;
+    done = 0;
+    for (uint32_t r = 1; r <= total;) {
+      uint32_t n = std::min(run, total - r + 1);
+      dbf_->readRecords(r, n, buf.data());
+      // Index by index over the piece, which stays in the processor's cache: one
+      // index's keys at a time keep the writes in few streams.
+      for (std::size_t i = from; i < to; ++i) {
+        Work& k = work[i];
+        const Order& o = *list[i].order;
+        for (uint32_t j = 0; j < n; ++j) {
+          const char* rec = buf.data() + std::size_t(j) * recLen;
+          if (k.direct && keyFromRecord(o, rec, k.keys + k.recnos.size() * k.w)) {
+            k.recnos.push_back(r + j);
+            continue;
+          }
+          std::memcpy(rec_.data(), rec, recLen);
+          recno_ = r + j;
+          eof_ = false;
+          take(i);
+        }
+      }
+      for (uint32_t j = 0; j < n; ++j) step(shown);
+      r += n;
+    }
+    if (shown.progress) shown.progress(done, long(total));
+    for (std::size_t i = from; i < to; ++i) finish(i, i == from);
+    from = to;
   }
-  Ntx::build(file, h, keys, recnos.data(), sorted.size(), sorted.data());
-  auto ntx = std::make_unique<Ntx>(file, readOnly_);
-  if (!ntx->file().lock(kOpenLockOffset, 1, !shared_ && !readOnly_, false))
-    fail(eval::EG_SHARED, file, "Indeks używany przez inny program lub obszar"_cp, eval::kOsSharingViolation, true);
-  ntx->setShared(shared_);
-  if (fileLocked_) ntx->hold(true);
-  o.ntx = std::move(ntx);
 }
 
 void Area::createIndex(const std::string& fileIn, const IndexOptions& opt) {
@@ -366,10 +425,38 @@ void Area::createIndex(const std::string& fileIn, const IndexOptions& opt) {
   if (!scoped || openHere) clearIndexes();
   if (fileInUse(file)) fail(eval::EG_SHARED, file, "Indeks używany przez inny program lub obszar"_cp, eval::kOsSharingViolation, true);
   Order o;
-  buildIndex(file, o, opt, recno_, eof_);
+  std::vector<IndexBuild> list{{file, &o, opt}};
+  buildIndexes(list, recno_, eof_);
   clearIndexes();
   orders_.push_back(std::move(o));
   order_ = int(orders_.size());
+  cursor_.valid = false;
+  goTop();
+}
+
+void Area::createIndexes(const std::vector<std::pair<std::string, IndexOptions>>& in) {
+  need();
+  flushRecord();
+  clearIndexes();
+  if (in.empty()) return;
+  std::vector<Order> made(in.size());
+  std::vector<IndexBuild> list;
+  for (std::size_t i = 0; i < in.size(); ++i) {
+    const IndexOptions& opt = in[i].second;
+    if (!opt.key) eval::raise(eval::EG_ARG, "Brak wyrażenia klucza"_cp, "INDEX");
+    std::string file = findFileNoCase(in[i].first);
+    if (fileInUse(file))
+      fail(eval::EG_SHARED, file, "Indeks używany przez inny program lub obszar"_cp, eval::kOsSharingViolation, true);
+    IndexBuild b{file, &made[i], opt};
+    // Every record: a scope belongs to a build of one index.
+    b.opt.whileCond = {};
+    b.opt.next = 0;
+    b.opt.rest = false;
+    list.push_back(std::move(b));
+  }
+  buildIndexes(list, 0, true);
+  orders_ = std::move(made);
+  order_ = 1;
   cursor_.valid = false;
   goTop();
 }

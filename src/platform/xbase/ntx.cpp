@@ -11,6 +11,7 @@
 #include <unordered_set>
 
 #include "platform/eval/text.hpp"
+#include "platform/os/crash.hpp"
 #include "platform/xbase/collate.hpp"
 #include "platform/xbase/dbf.hpp"
 
@@ -1115,8 +1116,10 @@ static void writeTree(File& f, NtxHeader& h, const char* keys, const uint32_t* r
   std::vector<unsigned char> stage;
   stage.reserve(kStage);
   uint64_t stageOff = kNtxPage;
-  auto writePage = [&](const std::vector<std::pair<const char*, uint32_t>>& items, const std::vector<uint32_t>& kids,
-                       std::size_t k0, std::size_t cnt, std::size_t c0) {
+  // A level's entries are positions in keys/recnos: the leaves take the sorted
+  // order itself, the levels above only their separators.
+  auto writePage = [&](const uint32_t* items, const std::vector<uint32_t>& kids, std::size_t k0, std::size_t cnt,
+                       std::size_t c0) {
     if (stage.size() + kNtxPage > kStage) {
       f.write(stageOff, stage.data(), stage.size());
       stageOff += stage.size();
@@ -1129,40 +1132,44 @@ static void writeTree(File& f, NtxHeader& h, const char* keys, const uint32_t* r
     for (std::size_t i = 0; i < cnt; ++i) {
       unsigned char* it = raw + base + int(i) * isz;
       put32(it, kids.empty() ? 0 : kids[c0 + i]);
-      put32(it + 4, items[k0 + i].second);
-      std::memcpy(it + 8, items[k0 + i].first, h.keySize);
+      const std::size_t at = items[k0 + i];
+      put32(it + 4, recnos[at]);
+      std::memcpy(it + 8, keys + at * h.keySize, h.keySize);
     }
     put32(raw + base + int(cnt) * isz, kids.empty() ? 0 : kids[c0 + cnt]);
     uint32_t off = nextOff;
     nextOff += kNtxPage;
     return off;
   };
-  std::vector<std::pair<const char*, uint32_t>> level(n);
-  for (std::size_t i = 0; i < n; ++i) {
-    std::size_t at = order ? order[i] : i;
-    level[i] = {keys + at * h.keySize, recnos[at]};
+  std::vector<uint32_t> level;
+  if (!order) {
+    level.resize(n);
+    for (std::size_t i = 0; i < n; ++i) level[i] = uint32_t(i);
   }
+  const uint32_t* items = order ? order : level.data();
+  std::size_t m = n;
   std::vector<uint32_t> kids;  // empty at the leaf level
   for (;;) {
-    std::size_t m = level.size();
     std::size_t pages = (m + 1 + max) / (max + 1);
     if (pages == 0) pages = 1;
     std::size_t inPages = m - (pages - 1);
-    std::vector<std::pair<const char*, uint32_t>> seps;
+    std::vector<uint32_t> seps;
     std::vector<uint32_t> made;
     std::size_t k = 0, c = 0;
     for (std::size_t pg = 0; pg < pages; ++pg) {
       std::size_t cnt = inPages / pages + (pg < inPages % pages ? 1 : 0);
-      made.push_back(writePage(level, kids, k, cnt, c));
+      made.push_back(writePage(items, kids, k, cnt, c));
       k += cnt;
       c += cnt + 1;
-      if (pg + 1 < pages) seps.push_back(level[k++]);
+      if (pg + 1 < pages) seps.push_back(items[k++]);
     }
     if (pages == 1) {
       h.root = made[0];
       break;
     }
     level = std::move(seps);
+    items = level.data();
+    m = level.size();
     kids = std::move(made);
   }
   if (!stage.empty()) f.write(stageOff, stage.data(), stage.size());
@@ -1202,11 +1209,13 @@ void Ntx::build(const std::string& path, const NtxHeader& hIn, const char* keys,
   try {
     writeTree(f, h, keys, recnos, order, n);
     f.sync();
+    os::crashPoint("index.before_rename");
     if (::rename(tmp.c_str(), path.c_str()) != 0) fail(eval::EG_CREATE, path, "Błąd tworzenia zbioru"_cp, errno);
   } catch (...) {
     ::unlink(tmp.c_str());
     throw;
   }
+  os::crashPoint("index.renamed");
 }
 
 std::string indexProblem(const std::string& path, std::optional<uint32_t> records) {

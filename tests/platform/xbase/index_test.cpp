@@ -815,4 +815,128 @@ TEST(Index, ARunOfAppendsLeavesTheIndexesAsSingleAppendsDo) {
   }
 }
 
+// Indexes built together from one read of the table are the files built one by
+// one, byte for byte: plain, FOR, unique, descending, keys read from the record
+// and through the evaluator, number, date and logical keys, over blank and
+// Polish keys and deleted records. A pack builds them again together.
+struct BuildCase {
+  const char* key;
+  const char* cond;
+  bool unique, descending;
+};
+const BuildCase kBuildCases[] = {
+    {"K", "", false, false},
+    {"K", "N > 0", false, false},
+    {"UPPER(K)", "", true, false},
+    {"K", "", false, true},
+    {"STR(N,7,2)+K", "", false, false},
+    {"D", "", false, false},
+    {"N", "", false, true},
+    {"DTOS(D)+K", "!DELETED()", false, false},
+    {"L", "", true, false},
+    {"K+DTOS(D)", "", false, false},
+};
+
+std::vector<std::pair<std::string, IndexOptions>> buildList(const xbtest::TempDir& d, const std::string& prefix) {
+  std::vector<std::pair<std::string, IndexOptions>> list;
+  for (std::size_t i = 0; i < std::size(kBuildCases); ++i) {
+    const BuildCase& c = kBuildCases[i];
+    IndexOptions o{.key = compileExpression(c.key), .descending = c.descending, .unique = c.unique};
+    if (*c.cond) o.forCond = compileExpression(c.cond);
+    list.emplace_back(d / (prefix + std::to_string(i) + ".NTX"), o);
+  }
+  return list;
+}
+
+// A table of n records of mixed keys, held exclusively.
+Area& mixedTable(const xbtest::TempDir& d, int n) {
+  const std::string p = d / "G.DBF";
+  Workspace::create(p, {{"K", 'C', 8, 0}, {"N", 'N', 7, 2}, {"D", 'D', 8, 0}, {"L", 'L', 1, 0}});
+  Area& a = workspace().use(p, {.share = Share::Exclusive});
+  const std::string texts[] = {"Ąb"_cp, "ab", "Żż"_cp, "  x", "", "zz", "A", "ł"_cp, "Łódź"_cp, "AB"};
+  std::mt19937 rng(11);
+  for (int i = 0; i < n; ++i) {
+    EXPECT_TRUE(a.append());
+    a.put("K", Value(texts[rng() % 10] + (rng() % 3 ? std::to_string(rng() % 50) : std::string())));
+    a.put("N", Value(double(int(rng() % 2001) - 1000) / 100));
+    if (rng() % 4) a.put("D", Value(makeDate(2020 + int(rng() % 5), 1 + int(rng() % 12), 1 + int(rng() % 28))));
+    a.put("L", Value(rng() % 2 == 0));
+    if (rng() % 7 == 0) a.deleteRecord();
+  }
+  a.commit();
+  return a;
+}
+
+TEST(Index, IndexesBuiltTogetherEqualIndexesBuiltOneByOne) {
+  xbtest::TempDir d;
+  Area& a = mixedTable(d, 700);
+  auto together = buildList(d, "T");
+  auto single = buildList(d, "S");
+  auto compare = [&](const char* when) {
+    for (auto& [file, opt] : single) a.createIndex(file, opt);
+    for (std::size_t i = 0; i < together.size(); ++i) {
+      std::string built = xbtest::readFile(together[i].first);
+      EXPECT_GT(built.size(), 1024u);
+      EXPECT_EQ(built, xbtest::readFile(single[i].first)) << when << ": " << kBuildCases[i].key;
+    }
+  };
+  a.createIndexes(together);
+  ASSERT_EQ(a.orderCount(), int(together.size()));
+  EXPECT_EQ(a.order(), 1);
+  EXPECT_EQ(a.orderFile(3), together[2].first);
+  compare("built");
+  // Deleted records gone: every order built again by the pack.
+  a.clearIndexes();
+  for (auto& [file, opt] : together) a.addIndex(file);
+  uint32_t before = a.recCount();
+  a.pack();
+  ASSERT_LT(a.recCount(), before);
+  for (int n = 1; n <= a.orderCount(); ++n) {
+    auto chk = a.checkIndex(n);
+    EXPECT_TRUE(chk.ok) << chk.problem;
+  }
+  compare("packed");
+}
+
+// An index whose key cannot be worked out for a record fails the build of all
+// with the error it gives alone; every index file stays as it was and no part
+// of a new one is left in the folder.
+TEST(Index, AKeyFailingInATogetherBuildLeavesEveryIndexAsItWas) {
+  xbtest::TempDir d;
+  Area& a = mixedTable(d, 300);
+  auto list = buildList(d, "T");
+  a.createIndexes(list);
+  std::vector<std::string> old;
+  for (auto& [file, opt] : list) old.push_back(xbtest::readFile(file));
+  const std::string bad = "IIF(RECNO() > 150, 1, K)";
+  std::string alone;
+  try {
+    a.createIndex(d / "BAD.NTX", {.key = compileExpression(bad)});
+  } catch (const zux::eval::RuntimeError& e) {
+    alone = e.what();
+  }
+  ASSERT_FALSE(alone.empty());
+  EXPECT_FALSE(std::filesystem::exists(d / "BAD.NTX"));
+  list.insert(list.begin() + 3, {d / "BAD.NTX", IndexOptions{.key = compileExpression(bad)}});
+  // Other keys changed, so that a rewritten file would show.
+  a.goTo(1);
+  a.put("K", Value("ZZZ"));
+  a.commit();
+  a.clearIndexes();
+  try {
+    a.createIndexes(list);
+    FAIL() << "built";
+  } catch (const zux::eval::RuntimeError& e) {
+    EXPECT_EQ(std::string(e.what()), alone);
+  }
+  EXPECT_EQ(a.orderCount(), 0);
+  EXPECT_FALSE(std::filesystem::exists(d / "BAD.NTX"));
+  for (std::size_t i = 0, j = 0; i < list.size(); ++i) {
+    if (i == 3) continue;
+    EXPECT_EQ(xbtest::readFile(list[i].first), old[j++]) << list[i].first;
+  }
+  for (const auto& e : std::filesystem::directory_iterator(d.path()))
+    EXPECT_EQ(e.path().filename().string().find(".tmp-"), std::string::npos) << e.path();
+}
+
 }  // namespace

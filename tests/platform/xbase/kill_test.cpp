@@ -352,3 +352,111 @@ TEST(Kill, ASharedWriterKilledBetweenAnIndexsPagesAndItsHeaderLeavesItToBeBuiltA
 }
 
 }  // namespace
+
+// Several indexes built from one read of the table and killed part way, at the
+// moments that matter (a new file written but not yet renamed; the first index
+// renamed, the others not) and at random: each index file is then either its old
+// file or the whole new one, byte for byte.
+TEST(Kill, ARebuildOfSeveralIndexesKilledLeavesEachIndexOldOrWhollyNew) {
+  xbtest::TempDir d;
+  namespace fs = std::filesystem;
+  const std::string dbf = d / "T.DBF";
+  Workspace::create(dbf, {{"K", 'C', 10, 0}, {"N", 'N', 8, 0}});
+  {
+    Area& a = workspace().use(dbf, {.share = Share::Exclusive});
+    std::mt19937 rng(5);
+    for (int i = 0; i < 20000; ++i) {
+      ASSERT_TRUE(a.append());
+      a.put("K", Value("K" + std::to_string(rng() % 5000)));
+      a.put("N", Value(double(rng() % 100000)));
+    }
+    workspace().closeAll();
+  }
+  using Set = std::vector<std::pair<std::string, IndexOptions>>;
+  auto set = [&](const std::string& folder, bool second) {
+    Set s;
+    auto at = [&](const char* f) { return folder.empty() ? d / f : (fs::path(folder) / f).string(); };
+    if (!second) {
+      s.push_back({at("I1.NTX"), {.key = compileExpression("K")}});
+      s.push_back({at("I2.NTX"), {.key = compileExpression("N")}});
+      s.push_back({at("I3.NTX"), {.key = compileExpression("K+STR(N,8)")}});
+    } else {
+      s.push_back({at("I1.NTX"), {.key = compileExpression("UPPER(K)"), .descending = true}});
+      s.push_back({at("I2.NTX"), {.key = compileExpression("N"), .forCond = compileExpression("N % 2 == 0")}});
+      s.push_back({at("I3.NTX"), {.key = compileExpression("STR(N,8)+K"), .unique = true}});
+    }
+    return s;
+  };
+  // The whole files of both sets, each built alone over a copy of the table.
+  std::vector<std::string> whole[2];
+  for (int k = 0; k < 2; ++k) {
+    fs::path ref = d.path() / ("ref" + std::to_string(k));
+    fs::create_directories(ref);
+    fs::copy_file(dbf, ref / "T.DBF");
+    Area& a = workspace().use((ref / "T.DBF").string(), {.share = Share::Exclusive});
+    for (auto& [file, opt] : set(ref.string(), k == 1)) {
+      a.createIndex(file, opt);
+      whole[k].push_back(xbtest::readFile(file));
+    }
+    workspace().closeAll();
+  }
+  {
+    Area& a = workspace().use(dbf, {.share = Share::Exclusive});
+    a.createIndexes(set("", false));
+    workspace().closeAll();
+  }
+  // Builds the other set, or the two in turn for ever; killed by the crash point
+  // or by the parent.
+  auto child = [&](const char* point, bool second, int delayUs) {
+    pid_t pid = ::fork();
+    if (pid == 0) {
+      if (point) ::setenv("ZUX_CRASH_POINT", point, 1);
+      try {
+        Workspace ws;
+        Area& a = ws.use(dbf, {.share = Share::Exclusive});
+        for (bool s = second;; s = !s) a.createIndexes(set("", s));
+      } catch (const std::exception& e) {
+        std::fprintf(stderr, "builder: %s\n", e.what());
+      }
+      ::_exit(3);
+    }
+    if (delayUs > 0) {
+      std::this_thread::sleep_for(std::chrono::microseconds(delayUs));
+      ::kill(pid, SIGKILL);
+    }
+    int st = 0;
+    ::waitpid(pid, &st, 0);
+    return WIFSIGNALED(st);
+  };
+  auto which = [&](int i) {
+    std::string now = xbtest::readFile(d / ("I" + std::to_string(i + 1) + ".NTX"));
+    return now == whole[0][std::size_t(i)] ? 0 : now == whole[1][std::size_t(i)] ? 1 : -1;
+  };
+  ASSERT_TRUE(child("index.before_rename", true, 0));
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(which(i), 0) << i;
+  ASSERT_TRUE(child("index.renamed", true, 0));
+  EXPECT_EQ(which(0), 1);
+  EXPECT_EQ(which(1), 0);
+  EXPECT_EQ(which(2), 0);
+  std::mt19937 rng(99);
+  const int n = std::max(10, rounds() / 5);
+  int mixed = 0;
+  for (int round = 0; round < n; ++round) {
+    ASSERT_TRUE(child(nullptr, round % 2 == 0, 500 + int(rng() % 40000))) << round;
+    std::set<int> seen;
+    for (int i = 0; i < 3; ++i) {
+      int w = which(i);
+      ASSERT_NE(w, -1) << "round " << round << " index " << i + 1;
+      seen.insert(w);
+    }
+    mixed += seen.size() > 1;
+  }
+  // The files open and hold the table's keys, whichever they are.
+  Area& a = workspace().use(dbf, {.share = Share::Exclusive});
+  for (int i = 1; i <= 3; ++i) a.addIndex(d / ("I" + std::to_string(i) + ".NTX"));
+  for (int o = 1; o <= 3; ++o) {
+    IndexCheck chk = a.checkIndex(o);
+    EXPECT_TRUE(chk.ok) << chk.problem;
+  }
+  std::printf("%d kills, %d of them between the indexes of one build\n", n, mixed);
+}
