@@ -399,9 +399,9 @@ TEST_F(Turnovers, APostingsLineShowsWhatItsFieldsHold) {
     double entry;
     const char* kontop;
     const char* faktura;
-    const char* tresc;
+    std::string tresc;
   } rows[] = {
-      {" 1", "w", -12.5, -12345, "201", "FA/2025/000001", "Opis na całą szerokość pola 30"},
+      {" 1", "w", -12.5, -12345, "201", "FA/2025/000001", "Opis na całą szerokość pola 30"_cp},
       {" 7", "M", 0.01, 999999, "", "", ""},
       {" 0", " ", 1234567.89, 0, "100", "", "Opis"},
   };
@@ -424,7 +424,7 @@ TEST_F(Turnovers, APostingsLineShowsWhatItsFieldsHold) {
     if (r.amount > 1) a->put("DATA_DOW", Value(zux::eval::makeDate(2025, 6, 1)));
     a->put("KONTOP", Value(r.kontop));
     a->put("FAKTURA", Value(r.faktura));
-    a->put("TRESC", Value(zux::text::fromUtf8(r.tresc)));
+    a->put("TRESC", Value(r.tresc));
     a->commit();
     a->unlock();
   }
@@ -435,8 +435,8 @@ TEST_F(Turnovers, APostingsLineShowsWhatItsFieldsHold) {
   reports::turnoverLedger(both(), {year, month, ""}, false);
   const std::vector<std::string> lines = matching(printedLines(file), "BK /");
   const std::vector<std::string> golden = {
-      "      BK /11     WB/6        -12345 25.06.30   .  .     .  .   FA/2025/000001  Opis na całą szerokość pola 30  "
-      "JAN        201-  -   -                  -12,50",
+      U("      BK /11     WB/6        -12345 25.06.30   .  .     .  .   FA/2025/000001  Opis na całą szerokość pola 30  "_cp
+        "JAN        201-  -   -                  -12,50"_cp),
       "      BK /12     WB/6        999999 25.06.30   .  .     .  .                                                   "
       "????????                                                    0,01",
       "      BK /13     WB/6             0 25.06.30 25.06.01   .  .                   Opis                            "
