@@ -42,6 +42,14 @@ Lines linesOf(const Value& v) {
   return rows;
 }
 
+// A result the caller has no more use for: one line is moved, not copied.
+Lines linesOf(Value&& v) {
+  if (!v.isText()) return linesOf(static_cast<const Value&>(v));
+  Lines one;
+  one.push_back(std::move(v));
+  return one;
+}
+
 class Engine {
  public:
   explicit Engine(const GroupedReport& r) : r_(r) {}
@@ -72,6 +80,7 @@ class Engine {
   bool interrupted_ = false;
   bool exporting_ = false;
   std::string firstTitle_;
+  Value text_{std::string()};
 };
 
 Lines Engine::pageHeader() {
@@ -117,12 +126,14 @@ void Engine::write(const Lines& lines) {
     for (const Value& l : lines) WINDEVOUT(l);
     return;
   }
-  std::string text;
+  // One buffer for the run: a line printed allocates nothing here.
+  std::string& text = text_.textRef();
+  text.clear();
   for (const Value& l : lines) {
     if (l.isText()) text += l.text();
     text += newLine_;
   }
-  WINDEVOUT(Value(std::move(text)));
+  WINDEVOUT(text_);
 }
 
 void Engine::block(const Lines& lines, Answer answer) {
@@ -139,8 +150,8 @@ void Engine::block(const Lines& lines, Answer answer) {
     if (interrupted_) return;
   }
   bool header = line_ == 1;
-  out.insert(out.end(), lines.begin(), lines.end());
-  line_ += static_cast<int>(out.size());
+  if (header) out.insert(out.end(), lines.begin(), lines.end());
+  line_ += static_cast<int>(header ? out.size() : lines.size());
   if (header) bodyStart_ = line_ - n;
   if (con::isOpen() && con::nextKey() == con::K_ESC) {
     con::inkey();
@@ -152,7 +163,7 @@ void Engine::block(const Lines& lines, Answer answer) {
       return;
     }
   }
-  write(out);
+  write(header ? out : lines);
 }
 
 void Engine::output(const Lines& lines, Answer answer, bool finalBlock) {

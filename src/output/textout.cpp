@@ -217,7 +217,8 @@ void WINDEVOUT(const Value& value, const std::string& colour) {
     EXCELDEVOUT(value);
     return;
   }
-  if (!value.isArray()) devOut(valueText(value), colour);
+  if (value.isText()) devOut(value.text(), colour);
+  else if (!value.isArray()) devOut(valueText(value), colour);
 }
 
 void WINDEVOUTPICT(const Value& value, const std::string& picture, const std::string& colour) {

@@ -161,15 +161,37 @@ std::string N2STR(double amount) { return money(amount, MoneyOverflow::Asterisks
 std::string moneyText(double amount) { return money(amount, MoneyOverflow::Widen); }
 std::string moneyText(xbase::Money amount) { return money(amount, MoneyOverflow::Widen); }
 
+namespace {
+// The sums a value holds, or null. Asked for each posting of a long report: the
+// exact type, without a cast's search.
+MoneySums* heldSums(const eval::ObjectPtr& held) {
+  return held && typeid(*held) == typeid(MoneySums) ? static_cast<MoneySums*>(held.get()) : nullptr;
+}
+}  // namespace
+
 std::vector<xbase::Money> moneySums(const eval::Value& acc, std::size_t count) {
   std::vector<xbase::Money> s;
-  // Asked for each posting of a long report: the exact type, without a cast's search.
-  if (acc.isObject()) {
-    const eval::ObjectPtr held = acc.object();
-    if (typeid(*held) == typeid(MoneySums)) s = static_cast<const MoneySums&>(*held).sums;
-  }
+  if (acc.isObject())
+    if (const MoneySums* held = heldSums(acc.object())) s = held->sums;
   s.resize(count);
   return s;
+}
+eval::Value addedSums(const eval::Value& acc, const eval::Value& amounts, std::size_t count) {
+  const eval::ObjectPtr add = amounts.isObject() ? amounts.object() : nullptr;
+  const MoneySums* from = heldSums(add);
+  if (acc.isObject()) {
+    const eval::ObjectPtr held = acc.object();
+    // Two owners: the accumulator and `held` here. A copy kept elsewhere (or the
+    // amounts themselves) must not change.
+    if (MoneySums* sums = heldSums(held); sums && held.use_count() == 2 && held != add) {
+      if (sums->sums.size() < count) sums->sums.resize(count);
+      for (std::size_t i = 0; from && i < count && i < from->sums.size(); ++i) sums->sums[i] += from->sums[i];
+      return acc;
+    }
+  }
+  std::vector<xbase::Money> s = moneySums(acc, count);
+  for (std::size_t i = 0; from && i < count && i < from->sums.size(); ++i) s[i] += from->sums[i];
+  return moneySumsValue(std::move(s));
 }
 eval::Value moneySumsValue(std::vector<xbase::Money> sums) {
   auto held = std::make_shared<MoneySums>();
@@ -178,9 +200,8 @@ eval::Value moneySumsValue(std::vector<xbase::Money> sums) {
 }
 eval::Value addedToSums(const eval::Value& acc, xbase::Money amount) {
   if (acc.isObject()) {
-    const eval::ObjectPtr held = acc.object();
-    if (typeid(*held) == typeid(MoneySums)) {
-      auto& sums = static_cast<MoneySums&>(*held).sums;
+    if (MoneySums* held = heldSums(acc.object())) {
+      auto& sums = held->sums;
       if (sums.empty()) sums.resize(1);
       sums[0] += amount;
       return acc;

@@ -76,6 +76,9 @@ eval::Value moneySumsValue(std::vector<xbase::Money> sums);
 // added to where they are (a report's accumulator is held by its level alone),
 // new sums made for an empty one.
 eval::Value addedToSums(const eval::Value& acc, xbase::Money amount);
+// The accumulator with the sums of `amounts` added, `count` of them: added where
+// they are when nothing else holds the accumulator's sums, else in new sums.
+eval::Value addedSums(const eval::Value& acc, const eval::Value& amounts, std::size_t count);
 std::string N2STR_KROT(double amount);
 std::string N2DEN(double amount);
 // UST_PICT: the standard money picture, or one of `width` characters made of the

@@ -1,5 +1,6 @@
 #include "reports/turnovers.hpp"
 
+#include <charconv>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -73,12 +74,9 @@ std::string padded(std::string s, std::size_t w) {
   return s;
 }
 
-// The amounts in the settings' amount picture, a posting's in its 15-character
-// form, as the screens show them.
+// The amounts in the settings' amount picture, as the screens show them (a
+// posting's in its 15-character form, LineTexts).
 std::string amountText(xbase::Money m) { return europeanMoney(m, data::amountPicture()); }
-std::string lineAmountText(xbase::Money m) {
-  return europeanMoney(m, data::n2sfkkPicture(data::amountPicture()));
-}
 
 // The account in the module's account format.
 std::string accountText(const std::string& account) { return K2S(account); }
@@ -100,8 +98,12 @@ bool seekAccount(xbase::Area& kso, const std::string& account) {
 // Empty accounts.
 
 bool EmptyAccounts::printed(const std::string& account) {
+  if (asked_ && asked_->first == account) return asked_->second;
   auto hit = cache_.find(account);
-  if (hit != cache_.end()) return hit->second;
+  if (hit != cache_.end()) {
+    asked_ = &*hit;
+    return hit->second;
+  }
   ++lookups_;
   bool print = false;
   if (xbase::Area* kso = xbase::workspace().find("KSO")) {
@@ -121,7 +123,7 @@ bool EmptyAccounts::printed(const std::string& account) {
       kso->goTo(recno);
     }
   }
-  cache_.emplace(account, print);
+  asked_ = &*cache_.emplace(account, print).first;
   return print;
 }
 
@@ -264,20 +266,51 @@ Layout layoutFor(const LedgerChoice& c, bool sheet) {
   return l;
 }
 
+// Lays a row's texts out in one line: each column as wide as its width or its
+// text, right-aligned where the width is negative, one blank between columns;
+// a column of no width with no text is left out, texts past the last column too.
+class LineBuilder {
+ public:
+  LineBuilder(const Layout& l, std::string& line) : l_(l), line_(line) {
+    line_.clear();
+    line_.reserve(std::size_t(std::max(0, l.width)));
+  }
+  void operator()(std::string_view text) {
+    if (i_ >= l_.widths.size()) return;
+    const int w = l_.widths[i_++];
+    const std::size_t width = std::max(std::size_t(std::abs(w)), text.size());
+    if (width == 0) return;
+    if (!first_) line_ += ' ';
+    first_ = false;
+    if (w < 0) line_.append(width - text.size(), ' ').append(text);
+    else line_.append(text).append(width - text.size(), ' ');
+  }
+  // The columns after the last text given, blank.
+  void finish() {
+    while (i_ < l_.widths.size()) (*this)({});
+  }
+
+ private:
+  const Layout& l_;
+  std::string& line_;
+  std::size_t i_ = 0;
+  bool first_ = true;
+};
+
 Value row(const Layout& l, std::vector<std::string> cells) {
+  if (!output::exportPresent()) {
+    std::string line;
+    LineBuilder b(l, line);
+    for (const std::string& c : cells) b(c);
+    b.finish();
+    return Value(std::move(line));
+  }
   output::Layout out;
   for (std::size_t i = 0; i < l.widths.size(); ++i) {
     const std::size_t size = i < cells.size() ? cells[i].size() : 0;
     out.push_back({std::max(std::abs(l.widths[i]), static_cast<int>(size)), l.widths[i] < 0});
   }
   cells.resize(l.widths.size());
-  if (!output::exportPresent()) {
-    // The line straight from the texts, without the cells' values.
-    std::vector<const std::string*> texts;
-    texts.reserve(cells.size());
-    for (const std::string& c : cells) texts.push_back(&c);
-    return Value(output::outlineLine(out, texts, ' '));
-  }
   std::vector<Value> values;
   for (std::string& c : cells) values.emplace_back(std::move(c));
   return output::YOUTLINE(out, Value::array(std::move(values)), " ");
@@ -332,6 +365,76 @@ std::vector<Value> titleLines(const LedgerChoice& c) {
   return t;
 }
 
+// The field positions of the postings (both tables have the same fields) and
+// which of them are character fields, read as stored.
+struct Fields {
+  int konto, mm, str, wartosc, dziennik, lp, nrdow, nrPoz, dataK, dataDow, dataOp, faktura, tresc, user, kontop;
+  std::vector<char> types;
+};
+Fields fieldsOf(xbase::Area& a) {
+  Fields f{a.fieldPos("KONTO"),    a.fieldPos("MM"),       a.fieldPos("STR"),     a.fieldPos("WARTOSC"),
+           a.fieldPos("DZIENNIK"), a.fieldPos("LP"),       a.fieldPos("NRDOW"),   a.fieldPos("NR_POZ"),
+           a.fieldPos("DATA_K"),   a.fieldPos("DATA_DOW"), a.fieldPos("DATA_OP"), a.fieldPos("FAKTURA"),
+           a.fieldPos("TRESC"),    a.fieldPos("NR_UZYTK"), a.fieldPos("KONTOP"),  {}};
+  for (const xbase::FieldDef& d : a.structure()) f.types.push_back(d.type);
+  return f;
+}
+// The text of a field: a character field's bytes where they stand, anything
+// else as get() gives it, kept in `hold`.
+std::string_view fieldText(xbase::Area& a, const Fields& f, int pos, std::string& hold) {
+  if (pos > 0 && std::size_t(pos) <= f.types.size() && f.types[std::size_t(pos - 1)] == 'C') return a.raw(pos);
+  hold = a.get(pos).text();
+  return hold;
+}
+
+// What stays the same for every line of a run: the amounts' picture and the
+// users' logins, each number looked up once.
+struct LineTexts {
+  std::string picture = data::n2sfkkPicture(data::amountPicture());
+  std::map<std::string, std::string, std::less<>> logins;
+  std::string journal, hold;
+  const std::string& login(std::string_view number) {
+    auto it = logins.find(number);
+    if (it == logins.end()) it = logins.emplace(std::string(number), USERID(std::string(number))).first;
+    return it->second;
+  }
+};
+
+// The texts of a posting's line, column by column, to `put`.
+template <class Put>
+void postingTexts(xbase::Area& a, const Fields& f, const Layout& l, const Value& amounts, LineTexts& t, Put&& put) {
+  std::string& journal = t.journal;
+  journal.assign(fieldText(a, f, f.dziennik, t.hold));
+  journal += '/';
+  const std::string_view lp = fieldText(a, f, f.lp, t.hold);
+  journal.append(lp);
+  if (lp.size() < 6) journal.append(6 - lp.size(), ' ');
+  if (l.monthInJournal) journal += " " + periodText(std::atoi(std::string(fieldText(a, f, f.mm, t.hold)).c_str()));
+  // "%6d" of the entry's number.
+  char poz[24];
+  char* end = std::to_chars(poz + 6, poz + sizeof poz, static_cast<int>(number(a, f.nrPoz))).ptr;
+  char* from = poz + 6;
+  if (end - from < 6) {
+    from = end - 6;
+    std::fill(from, poz + 6, ' ');
+  }
+  put(std::string_view());
+  put(journal);
+  put(fieldText(a, f, f.nrdow, t.hold));
+  put(std::string_view(from, std::size_t(end - from)));
+  put(eval::dtoc(a.get(f.dataK).date()));
+  put(eval::dtoc(a.get(f.dataDow).date()));
+  put(eval::dtoc(a.get(f.dataOp).date()));
+  put(fieldText(a, f, f.faktura, t.hold));
+  put(fieldText(a, f, f.tresc, t.hold));
+  put(t.login(fieldText(a, f, f.user, t.hold)));
+  if (l.contra) {
+    const std::string kontop(fieldText(a, f, f.kontop, t.hold));
+    put(text::trim(kontop).empty() ? std::string() : accountText(kontop));
+  }
+  for (xbase::Money m : moneySums(amounts, 2)) put(m.zero() ? std::string() : europeanMoney(m, t.picture));
+}
+
 }  // namespace
 
 double turnoverLedger(const LedgerChoice& c, const LedgerSource& src, bool preview) {
@@ -345,18 +448,8 @@ double turnoverLedger(const LedgerChoice& c, const LedgerSource& src, bool previ
   xbase::Area* kso = xbase::workspace().find("KSO");
   if (kso) kso->setOrder(kindOrder(c.kind));
   auto walk = std::make_shared<PostingWalk>(src);
-  // The field positions of the postings (both tables have the same fields).
-  struct Fields {
-    int konto, mm, str, wartosc, dziennik, lp, nrdow, nrPoz, dataK, dataDow, dataOp, faktura, tresc, user, kontop;
-  };
-  auto fieldsOf = [](xbase::Area& a) {
-    return Fields{a.fieldPos("KONTO"),    a.fieldPos("MM"),     a.fieldPos("STR"),      a.fieldPos("WARTOSC"),
-                  a.fieldPos("DZIENNIK"), a.fieldPos("LP"),     a.fieldPos("NRDOW"),    a.fieldPos("NR_POZ"),
-                  a.fieldPos("DATA_K"),   a.fieldPos("DATA_DOW"), a.fieldPos("DATA_OP"), a.fieldPos("FAKTURA"),
-                  a.fieldPos("TRESC"),    a.fieldPos("NR_UZYTK"), a.fieldPos("KONTOP")};
-  };
   auto fields = std::make_shared<std::map<int, Fields>>();
-  auto at = [walk, fields, fieldsOf]() -> std::pair<xbase::Area*, const Fields*> {
+  auto at = [walk, fields]() -> std::pair<xbase::Area*, const Fields*> {
     xbase::Area& a = walk->area();
     auto it = fields->find(a.number());
     if (it == fields->end()) it = fields->emplace(a.number(), fieldsOf(a)).first;
@@ -366,43 +459,37 @@ double turnoverLedger(const LedgerChoice& c, const LedgerSource& src, bool previ
   output::GroupedReport r;
   // Values: 0 account, 1 account + month, 2 the amounts Wn and Ma in grosze.
   r.source = [walk, at, &empty](bool first, RecordValues& v) {
+    std::string hold;
     for (bool step = first;; step = false) {
       if (!walk->next(step)) return false;
       auto [a, f] = at();
-      std::string konto = a->get(f->konto).text();
+      std::string konto(fieldText(*a, *f, f->konto, hold));
       if (!empty.printed(konto)) continue;
-      bool debit = eval::upper(text::trim(a->get(f->str).text())).rfind('W', 0) == 0;
+      const std::string_view side = fieldText(*a, *f, f->str, hold);
+      const std::size_t lead = side.find_first_not_of(' ');
+      const bool debit = lead != std::string_view::npos && eval::upperChar(static_cast<unsigned char>(side[lead])) == 'W';
       xbase::Money amount = a->money(f->wartosc);
-      v[0] = Value(konto);
-      v[1] = Value(konto + a->get(f->mm).text());
+      v[1] = Value(konto + std::string(fieldText(*a, *f, f->mm, hold)));
+      v[0] = Value(std::move(konto));
       v[2] = debit ? moneySumsValue({amount, {}}) : moneySumsValue({{}, amount});
       return true;
     }
   };
-  r.detail = [at, l](const Value&, RecordValues& v) {
+  auto texts = std::make_shared<LineTexts>();
+  r.detail = [at, l, sheet, texts](const Value&, RecordValues& v) {
     auto [a, f] = at();
-    std::string journal = a->get(f->dziennik).text() + "/" + padded(a->get(f->lp).text(), 6);
-    if (l.monthInJournal) journal += " " + periodText(std::atoi(a->get(f->mm).text().c_str()));
-    char poz[16];
-    std::snprintf(poz, sizeof poz, "%6d", static_cast<int>(number(*a, f->nrPoz)));
-    std::vector<std::string> cells = {"",
-                                      journal,
-                                      a->get(f->nrdow).text(),
-                                      poz,
-                                      eval::dtoc(a->get(f->dataK).date()),
-                                      eval::dtoc(a->get(f->dataDow).date()),
-                                      eval::dtoc(a->get(f->dataOp).date()),
-                                      a->get(f->faktura).text(),
-                                      a->get(f->tresc).text(),
-                                      USERID(a->get(f->user).text())};
-    if (l.contra) cells.push_back(text::trim(a->get(f->kontop).text()).empty() ? "" : accountText(a->get(f->kontop).text()));
-    for (xbase::Money m : moneySums(v[2], 2)) cells.push_back(m.zero() ? "" : lineAmountText(m));
-    return row(l, std::move(cells));
+    if (sheet) {
+      std::vector<std::string> cells;
+      postingTexts(*a, *f, l, v[2], *texts, [&cells](std::string_view t) { cells.emplace_back(t); });
+      return row(l, std::move(cells));
+    }
+    std::string line;
+    LineBuilder put(l, line);
+    postingTexts(*a, *f, l, v[2], *texts, put);
+    put.finish();
+    return Value(std::move(line));
   };
-  auto add = [](const Value& acc, RecordValues& v) {
-    std::vector<xbase::Money> s = moneySums(acc, 2), amount = moneySums(v[2], 2);
-    return moneySumsValue({s[0] + amount[0], s[1] + amount[1]});
-  };
+  auto add = [](const Value& acc, RecordValues& v) { return addedSums(acc, v[2], 2); };
   auto sums = [](const Value& acc) {
     std::vector<xbase::Money> s = moneySums(acc, 2);
     return std::pair<xbase::Money, xbase::Money>{s[0], s[1]};

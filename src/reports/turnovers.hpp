@@ -40,6 +40,8 @@ class EmptyAccounts {
  public:
   // The last period whose turnover counts; `nextToo`: the open months' next month counts too.
   EmptyAccounts(int lastPeriod, bool printEmpty) : last_(lastPeriod), printEmpty_(printEmpty) {}
+  EmptyAccounts(const EmptyAccounts&) = delete;
+  EmptyAccounts& operator=(const EmptyAccounts&) = delete;
   bool printed(const std::string& account);
   long lookups() const { return lookups_; }
 
@@ -48,6 +50,8 @@ class EmptyAccounts {
   bool printEmpty_;
   long lookups_ = 0;
   std::map<std::string, bool> cache_;
+  // The account asked last: a ledger asks for each of its postings in turn.
+  const std::pair<const std::string, bool>* asked_ = nullptr;
 };
 // The run BEZZEROWYCH checks for while a report's query form evaluates it: the
 // postings table of the report (133, 134, or 0 for both) and the form whose

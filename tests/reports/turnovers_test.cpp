@@ -385,6 +385,66 @@ TEST_F(Turnovers, AmountsAddInGroszeUpToTheWidestAmount) {
   EXPECT_EQ(moneyTexts(header[0]), (std::vector<std::string>{"99.999.999.999.999,99", "0,00"})) << header[0];
 }
 
+// A posting's line from whatever its fields hold: the login of each user
+// number (several in one run, one that the users table lacks), a side written
+// in lower case, a negative amount and entry number, blank and given dates, the
+// contra account when the settings show it, an invoice and a description
+// filling their fields.
+TEST_F(Turnovers, APostingsLineShowsWhatItsFieldsHold) {
+  zux::eval::varSet("MEMKONTOP", Value("T"));
+  struct Line {
+    const char* user;
+    const char* side;
+    double amount;
+    double entry;
+    const char* kontop;
+    const char* faktura;
+    std::string tresc;
+  } rows[] = {
+      {" 1", "w", -12.5, -12345, "201", "FA/2025/000001", "Opis na całą szerokość pola 30"_cp},
+      {" 7", "M", 0.01, 999999, "", "", ""},
+      {" 0", " ", 1234567.89, 0, "100", "", "Opis"},
+  };
+  ASSERT_TRUE(zux::data::TAVOOPEN(133, {}, "P", nullptr, std::string("\\DANE\\FK\\2025\\")));
+  xbase::Area* a = xbase::workspace().find("OBRMC");
+  xbase::workspace().select(a->number());
+  int lp = 11;
+  for (const Line& r : rows) {
+    ASSERT_TRUE(zux::data::ADDREC(false));
+    a->put("KONTO", Value("201"));
+    a->put("MM", Value("06"));
+    a->put("STR", Value(r.side));
+    a->put("WARTOSC", Value(r.amount));
+    a->put("DZIENNIK", Value("BK "));
+    a->put("LP", Value(std::to_string(lp++)));
+    a->put("NRDOW", Value("WB/6"));
+    a->put("NR_POZ", Value(r.entry));
+    a->put("NR_UZYTK", Value(r.user));
+    a->put("DATA_K", Value(zux::eval::makeDate(2025, 6, 30)));
+    if (r.amount > 1) a->put("DATA_DOW", Value(zux::eval::makeDate(2025, 6, 1)));
+    a->put("KONTOP", Value(r.kontop));
+    a->put("FAKTURA", Value(r.faktura));
+    a->put("TRESC", Value(r.tresc));
+    a->commit();
+    a->unlock();
+  }
+  xbase::workspace().closeAll();
+  auto [year, month] = bothAtTop();
+  std::string file = dir.file("WYDRUK.PRN");
+  usePrintFile(file);
+  reports::turnoverLedger(both(), {year, month, ""}, false);
+  const std::vector<std::string> lines = matching(printedLines(file), "BK /");
+  const std::vector<std::string> golden = {
+      U("      BK /11     WB/6        -12345 25.06.30   .  .     .  .   FA/2025/000001  Opis na całą szerokość pola 30  "_cp
+        "JAN        201-  -   -                  -12,50"_cp),
+      "      BK /12     WB/6        999999 25.06.30   .  .     .  .                                                   "
+      "????????                                                    0,01",
+      "      BK /13     WB/6             0 25.06.30 25.06.01   .  .                   Opis                            "
+      "ADMIN      100-  -   -                              1.234.567,89",
+  };
+  EXPECT_EQ(lines, golden);
+}
+
 TEST_F(Turnovers, TheTotalsAgreeWithPython3DbfOverBothTables) {
   int rc = 0;
   zux::testing::runCommand("/usr/bin/python3 -c 'import dbf' 2>/dev/null", &rc);

@@ -118,14 +118,20 @@ using NodeP = std::shared_ptr<Node>;
 
 class FieldCache {
  public:
-  // Field position in the area; 0 when the area has no such field.
-  int lookup(DataProvider* dp, int area, const std::string& name) const {
+  // Field position in the area; 0 when the area has no such field. Asked for
+  // every field of every key evaluated: kept in the caller.
+  [[gnu::always_inline]] int lookup(DataProvider* dp, int area, const std::string& name) const {
     uint32_t stamp = static_cast<uint32_t>(dp->layoutStamp(area));
     uint64_t c = cache_.load(std::memory_order_relaxed);
     if ((c & kValid) && static_cast<uint32_t>(c >> 32) == stamp && static_cast<int>((c >> 16) & 0x7FFF) == area) {
       int pos = static_cast<int>(c & 0xFFFF);
       return pos == 0xFFFF ? 0 : pos;
     }
+    return miss(dp, area, name, stamp);
+  }
+
+ private:
+  [[gnu::noinline]] int miss(DataProvider* dp, int area, const std::string& name, uint32_t stamp) const {
     int pos = dp->fieldPos(area, name);
     if (area > 0 && area < 0x8000 && pos >= 0 && pos < 0xFFFF) {
       uint64_t p = pos > 0 ? static_cast<uint64_t>(pos) : 0xFFFF;
@@ -134,8 +140,6 @@ class FieldCache {
     }
     return pos > 0 ? pos : 0;
   }
-
- private:
   static constexpr uint64_t kValid = 1u << 31;
   mutable std::atomic<uint64_t> cache_{0};
 };
@@ -611,14 +615,12 @@ struct Call : Node {
     pushArguments(args, c, a, keep, first ? 1 : 0);
     return (*e->fn.load(std::memory_order_acquire))(a);
   }
-  // The first argument when the call is written in place: the built-in function
-  // still stands under the name; false otherwise (nothing evaluated).
-  bool inlineArgument(Ctx& c, detail::FnEntry* e, Value& v) const {
+  // True when the call is written in place: the built-in function still stands
+  // under the name.
+  bool inPlace(detail::FnEntry* e) const {
     if (inlined == Inline::None) return false;
     const NativeFn* fn = e->fn.load(std::memory_order_acquire);
-    if (fn != detail::builtin(inlined == Inline::Dtos ? detail::Builtin::Dtos : detail::Builtin::Str)) return false;
-    v = args[0].node->eval(c);
-    return true;
+    return fn == detail::builtin(inlined == Inline::Dtos ? detail::Builtin::Dtos : detail::Builtin::Str);
   }
   // The in-place text of an argument of the right type; false for another type.
   bool write(const Value& v, std::string& out) const {
@@ -639,18 +641,20 @@ struct Call : Node {
     }
     return false;
   }
+  // The argument is evaluated straight into its value (no value moved over
+  // another): for a key of many records that is a good part of the call.
   Value eval(Ctx& c) const override {
     detail::FnEntry* e = resolve();
-    Value v;
-    if (!inlineArgument(c, e, v)) return invoke(c, e, nullptr);
+    if (!inPlace(e)) return invoke(c, e, nullptr);
+    Value v = args[0].node->eval(c);
     std::string text;
     if (write(v, text)) return Value(std::move(text));
     return invoke(c, e, &v);
   }
   bool appendText(Ctx& c, std::string& out, Value& result) const override {
     detail::FnEntry* e = resolve();
-    Value v;
-    if (inlineArgument(c, e, v)) {
+    if (inPlace(e)) {
+      Value v = args[0].node->eval(c);
       if (write(v, out)) return true;
       result = invoke(c, e, &v);
     } else {

@@ -68,18 +68,29 @@ bool roundedUnits(double n, int dec, long long& units) {
   return true;
 }
 
+// "00" to "99": two digits written at a time.
+constexpr char kPairs[] =
+    "0001020304050607080910111213141516171819202122232425262728293031323334353637383940414243444546474849"
+    "5051525354555657585960616263646566676869707172737475767778798081828384858687888990919293949596979899";
+
 // Digits of a count of 10^-dec units, with the decimal point; no sign for zero.
 // Written backwards so that they end at `end`; the first character's address is returned.
 char* unitsDigits(long long units, int dec, char* end) {
   char* p = end;
   bool neg = units < 0;
   unsigned long long u = neg ? 0ull - static_cast<unsigned long long>(units) : static_cast<unsigned long long>(units);
-  int written = 0;
-  do {
-    *--p = static_cast<char>('0' + u % 10);
-    u /= 10;
-    if (++written == dec) *--p = '.';
-  } while (u != 0 || written < dec + 1);
+  if (dec == 0) {  // a whole number (an entry's position, a count): pairs of digits
+    for (; u >= 100; u /= 100) std::memcpy(p -= 2, kPairs + 2 * (u % 100), 2);
+    if (u >= 10) std::memcpy(p -= 2, kPairs + 2 * u, 2);
+    else *--p = static_cast<char>('0' + u);
+  } else {
+    int written = 0;
+    do {
+      *--p = static_cast<char>('0' + u % 10);
+      u /= 10;
+      if (++written == dec) *--p = '.';
+    } while (u != 0 || written < dec + 1);
+  }
   if (neg && units != 0) *--p = '-';
   return p;
 }
@@ -114,10 +125,12 @@ void appendStrNumber(std::string& out, double n, int width, int dec) {
     out.append(w, '*');
     return;
   }
-  long long units;
-  // A whole number without decimals (a position, a count) is its own count of units.
-  const bool whole = dec == 0 && std::fabs(n) < 4e15 && n == std::trunc(n);
-  if (whole) units = static_cast<long long>(n);
+  long long units = 0;
+  // A whole number without decimals (a position, a count) is its own count of
+  // units: below 4e15 the conversion cuts nothing off exactly when it is whole.
+  const bool small = std::fabs(n) < 4e15;
+  if (small) units = static_cast<long long>(n);
+  const bool whole = dec == 0 && small && static_cast<double>(units) == n;
   if (whole || (dec <= 16 && roundedUnits(n, dec, units))) {
     // At most 19 digits, the point, 16 leading zeros of a fraction and the sign.
     char buf[64];
@@ -127,7 +140,7 @@ void appendStrNumber(std::string& out, double n, int width, int dec) {
     if (len > w) {
       out.append(w, '*');
     } else if (w <= sizeof buf) {  // the usual width: blanks and digits in one piece
-      std::memset(end - w, ' ', w - len);
+      for (char* b = end - w; b < p; ++b) *b = ' ';
       out.append(end - w, w);
     } else {
       out.append(w - len, ' ').append(p, len);
@@ -170,9 +183,6 @@ void appendDtos(std::string& out, Date d) {
   int y, m, dd;
   splitDate(d, y, m, dd);
   if (y < 0) y = 0;
-  static constexpr char kPairs[] =
-      "0001020304050607080910111213141516171819202122232425262728293031323334353637383940414243444546474849"
-      "5051525354555657585960616263646566676869707172737475767778798081828384858687888990919293949596979899";
   char buf[8];
   if (m < 0 || m > 99 || dd < 0 || dd > 99) {  // a day far outside the calendar's years
     const char odd[8] = {char('0' + y / 1000 % 10), char('0' + y / 100 % 10), char('0' + y / 10 % 10),

@@ -362,7 +362,8 @@ TEST_F(EvalTest, KeysWrittenInPlaceAgreeWithTheFunctionsTheyStandFor) {
   const Value dates[] = {Value(Date{}), D(2024, 2, 29), D(1, 1, 1), D(9999, 12, 31), Value(Date{1}), N(5), Value("20240101")};
   const Value numbers[] = {Value(0.0, 6, 0), Value(-0.0, 6, 0), Value(-5.0, 6, 0), Value(123456789.0, 6, 0),
                            Value(2.675, 10, 2), Value(-2.675, 10, 2), Value(999999.5, 8, 1), Value(1e20),
-                           Value(0.005), Value(NAN), Value(INFINITY), Value(4e15, 20, 0), Value("7"), Value(Date{})};
+                           Value(0.005), Value(NAN), Value(INFINITY), Value(4e15, 20, 0), Value("7"), Value(Date{}),
+                           Value(10.0, 6, 0), Value(-100.0, 6, 0), Value(3999999999999999.0, 20, 0)};
   auto call = [](const char* fn, std::vector<Value> args) {
     Args a(std::move(args));
     return callFunction(fn, a);
@@ -429,7 +430,11 @@ TEST_F(EvalTest, KeysWrittenInPlaceAgreeWithTheFunctionsTheyStandFor) {
 // calendar date, for every day of the calendar's years.
 TEST(Format, InPlaceDigitsAgreeWithPrintf) {
   const double values[] = {0, -0.0, 1, -1, 7, 42, -42, 999999, 1e15, -1e15, 2.675, -2.675, 0.5, -0.5,
-                           1.005, 123.456, -0.004, 1e-7, 3999999999999.99};
+                           1.005, 123.456, -0.004, 1e-7, 3999999999999.99,
+                           // Whole numbers go out two digits at a time: each count of digits,
+                           // on both sides of the pairs, and about the largest counted exactly.
+                           9, 10, 99, 100, 101, -9, -10, -99, -100, 1000, 12345, -1234567, 3999999999999999.0, 4e15,
+                           -3999999999999999.0, 12345678901234567890.0};
   for (double v : values)
     for (int width : {1, 3, 6, 10, 20, 70})
       for (int dec : {0, 1, 2, 4}) {
@@ -440,6 +445,18 @@ TEST(Format, InPlaceDigitsAgreeWithPrintf) {
         std::string expected = std::strlen(buf) > std::size_t(width) ? std::string(std::size_t(width), '*') : buf;
         EXPECT_EQ(strNumber(v, width, dec), expected);
       }
+  // Whole numbers of every length, with and without a sign.
+  uint64_t seed = 12345;
+  for (int i = 0; i < 3000; ++i) {
+    seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+    const int digits = 1 + i % 16;
+    double v = double((seed >> 11) % 10000000000000000ull);
+    for (int k = digits; k < 16; ++k) v = std::floor(v / 10);
+    if (i % 3 == 0) v = -v;
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%*.0f", 20, v == 0 ? 0.0 : v);
+    ASSERT_EQ(strNumber(v, 20, 0), buf) << v;
+  }
   for (int jd = makeDate(1, 1, 1).jd; jd <= makeDate(9999, 12, 31).jd; ++jd) {
     int y, m, d;
     splitDate(Date{jd}, y, m, d);
