@@ -969,8 +969,13 @@ bool Area::appendNow(bool releaseLocks) {
   };
   uint32_t recno;
   try {
-    beginChange();
     refreshShared();
+    if (shared_) {
+      const std::vector<char> takers = blankTakers();
+      beginChange(&takers);
+    } else {
+      beginChange();
+    }
     // Only an append that may fail at its record lock is taken back.
     Dbf::AppendUndo undo;
     if (shared_ && !fileLocked_) undo = dbf_->beforeAppend();
@@ -1009,6 +1014,33 @@ bool Area::appendNow(bool releaseLocks) {
   oldKeys_.clear();
   cursor_.valid = false;
   return true;
+}
+
+// A blank record appended to a shared table and left so (its program killed
+// before the commit) is what a committed blank record is: only the indexes whose
+// condition takes it lack it, and only those need their change marker raised
+// before it is written. The others are marked, if at all, when the record's
+// values are written. A condition that cannot be worked out counts as taking it.
+std::vector<char> Area::blankTakers() {
+  std::vector<char> takes(orders_.size());
+  const uint32_t wasRecno = recno_;
+  const bool wasEof = eof_, wasBof = bof_;
+  std::fill(rec_.begin(), rec_.end(), ' ');
+  recno_ = dbf_->recCount() + 1;  // the number it gets: the count is read under the append lock
+  eof_ = bof_ = false;
+  for (std::size_t i = 0; i < orders_.size(); ++i) {
+    Order& o = orders_[i];
+    if (o.broken) continue;
+    try {
+      takes[i] = forOf(o);
+    } catch (const eval::RuntimeError&) {
+      takes[i] = true;
+    }
+  }
+  recno_ = wasRecno;
+  eof_ = wasEof;
+  bof_ = wasBof;
+  return takes;
 }
 
 // A shared table is changed only under a lock of the record or of the file.

@@ -351,4 +351,68 @@ TEST(Kill, ASharedWriterKilledBetweenAnIndexsPagesAndItsHeaderLeavesItToBeBuiltA
   workspace().closeAll();
 }
 
+// A shared writer killed after appending a record and before writing its values
+// leaves a blank record, as if that had been committed. An index whose condition
+// leaves a blank record out is right as it stands; every other one (no condition,
+// a condition that takes a blank record or cannot be worked out on one) is found
+// stale before any use.
+TEST(Kill, ASharedWriterKilledAfterAnAppendLeavesStaleOnlyTheIndexesTakingTheBlankRecord) {
+  struct Case {
+    const char* file;
+    const char* forText;
+    bool stale;
+  };
+  const Case cases[] = {
+      {"ALL.NTX", "", true},
+      {"FILLED.NTX", "!EMPTY(FIELD->K)", false},
+      {"BLANK.NTX", "EMPTY(FIELD->K)", true},
+      {"FAILS.NTX", "100 / VAL(FIELD->K) > 0", true},
+  };
+  xbtest::TempDir d;
+  const std::string dbf = d / "T.DBF";
+  Workspace::create(dbf, {{"K", 'C', 8, 0}});
+  {
+    Area& a = workspace().use(dbf, {.share = Share::Exclusive});
+    for (const Case& c : cases) {
+      IndexOptions o{.key = compileExpression("FIELD->K")};
+      if (*c.forText) o.forCond = compileExpression(c.forText);
+      a.createIndex(d / c.file, o);
+    }
+    workspace().closeAll();
+  }
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(fds[0]);
+    Workspace ws;
+    Area& a = ws.use(dbf, {.share = Share::Shared});
+    for (const Case& c : cases) a.addIndex(d / c.file);
+    if (!a.append()) ::_exit(2);
+    a.put("K", Value("1"));
+    a.unlock();
+    if (!a.append()) ::_exit(2);
+    (void)!::write(fds[1], "R", 1);
+    for (;;) ::pause();
+  }
+  ::close(fds[1]);
+  char c = 0;
+  ASSERT_EQ(::read(fds[0], &c, 1), 1);
+  ::close(fds[0]);
+  ::kill(pid, SIGKILL);
+  int st = 0;
+  ::waitpid(pid, &st, 0);
+  ASSERT_TRUE(WIFSIGNALED(st)) << "writer status " << st;
+  for (const Case& k : cases) EXPECT_EQ(!indexProblem(d / k.file).empty(), k.stale) << k.file;
+  Area& a = workspace().use(dbf, {.share = Share::Exclusive});
+  ASSERT_EQ(a.recCount(), 2u);
+  a.goTo(2);
+  EXPECT_EQ(a.get("K").text(), std::string(8, ' '));
+  a.addIndex(d / "FILLED.NTX");
+  IndexCheck chk = a.checkIndex(1);
+  EXPECT_TRUE(chk.ok) << chk.problem;
+  EXPECT_EQ(chk.keys, 1);
+  workspace().closeAll();
+}
+
 }  // namespace
