@@ -953,8 +953,10 @@ bool Area::appendNow(bool releaseLocks) {
     locks_.clear();
   }
   // Shared: the header lock (other programs append too, and one holding the whole
-  // file may be taking a record out again), the count read again, the record and
-  // the header written, then the new record locked.
+  // file may be taking a record out again), the count read again, the new
+  // record's lock taken, then the record and the header written. The lock before
+  // the record: a program holding the whole table refuses it, and then nothing
+  // has been written that would have to be taken out again.
   bool held = false;
   if (shared_) {
     if (!driver_->rawLock(*this, RawLock::Append, 0)) return false;
@@ -967,40 +969,38 @@ bool Area::appendNow(bool releaseLocks) {
     } catch (...) {
     }
   };
-  uint32_t recno;
+  uint32_t recno = 0, locked = 0;
   try {
     refreshShared();
+    if (shared_ && !fileLocked_) {
+      if (!driver_->rawLock(*this, RawLock::Record, dbf_->recCount() + 1)) {
+        held = false;
+        driver_->rawLock(*this, RawLock::AppendUnlock, 0);
+        restore();
+        return false;
+      }
+      locked = dbf_->recCount() + 1;
+    }
     if (shared_) {
       const std::vector<char> takers = blankTakers();
       beginChange(&takers);
     } else {
       beginChange();
     }
-    // Only an append that may fail at its record lock is taken back.
-    Dbf::AppendUndo undo;
-    if (shared_ && !fileLocked_) undo = dbf_->beforeAppend();
     std::fill(rec_.begin(), rec_.end(), ' ');
     recno = dbf_->appendRecord(rec_.data());
-    if (shared_ && !fileLocked_) {
-      if (!driver_->rawLock(*this, RawLock::Record, recno)) {
-        // Another program holds the whole table: the record goes out again, no
-        // index has seen it.
-        dbf_->undoAppend(undo);
-        held = false;
-        driver_->rawLock(*this, RawLock::AppendUnlock, 0);
-        endChange();
-        restore();
-        return false;
-      }
-      locks_.insert(recno);
-    } else if (!shared_) {
-      locks_.insert(recno);
-    }
+    if (!shared_ || locked) locks_.insert(recno);
     if (held) {
       held = false;
       driver_->rawLock(*this, RawLock::AppendUnlock, 0);
     }
   } catch (...) {
+    if (locked && recno == 0) {
+      try {
+        driver_->rawLock(*this, RawLock::RecordUnlock, locked);
+      } catch (...) {
+      }
+    }
     if (held) driver_->rawLock(*this, RawLock::AppendUnlock, 0);
     restore();
     throw;

@@ -35,7 +35,16 @@ using zux::eval::Value;
 
 namespace {
 
-const char* kIndexes[2][2] = {{"T1.NTX", "FIELD->K"}, {"T2.NTX", "FIELD->N"}};
+// The third leaves blank records out: an append marks it only when the record's
+// values are written.
+const char* kIndexes[3][3] = {
+    {"T1.NTX", "FIELD->K", ""}, {"T2.NTX", "FIELD->N", ""}, {"T3.NTX", "FIELD->N", "!EMPTY(FIELD->K)"}};
+
+IndexOptions indexOptions(const char* const* ix) {
+  IndexOptions o{.key = compileExpression(ix[1])};
+  if (*ix[2]) o.forCond = compileExpression(ix[2]);
+  return o;
+}
 constexpr uint32_t kMaxRecords = 2500;
 
 struct Values {
@@ -124,8 +133,8 @@ class Writer {
         for (auto& l : done_) say(l);
         done_.clear();
       } else if (kind == 4) {
-        const char* const* ix = kIndexes[rng_() % 2];
-        a.createIndex(d_ / ix[0], {.key = compileExpression(ix[1])});
+        const char* const* ix = kIndexes[rng_() % 3];
+        a.createIndex(d_ / ix[0], indexOptions(ix));
         a.clearIndexes();
       } else {
         // Updates: a few records at a time, committed together.
@@ -208,7 +217,7 @@ TEST(Kill, WritersKilledAtRandomLeaveTablesWholeAndIndexesRightOrRebuilt) {
   Workspace::create(d / "T.DBF", {{"K", 'C', 14, 0}, {"N", 'N', 8, 0}, {"OPIS", 'M', 10, 0}});
   {
     Area& a = workspace().use(d / "T.DBF", {.share = Share::Exclusive});
-    for (auto& ix : kIndexes) a.createIndex(d / ix[0], {.key = compileExpression(ix[1])});
+    for (auto& ix : kIndexes) a.createIndex(d / ix[0], indexOptions(ix));
     workspace().closeAll();
   }
   int repairs = 0;
@@ -278,15 +287,17 @@ TEST(Kill, WritersKilledAtRandomLeaveTablesWholeAndIndexesRightOrRebuilt) {
       std::string problem = indexProblem(d / ix[0]);
       if (!problem.empty()) {
         ++rebuilt;
-        a.createIndex(d / ix[0], {.key = compileExpression(ix[1])});
+        a.createIndex(d / ix[0], indexOptions(ix));
         a.clearIndexes();
       }
     }
     for (auto& ix : kIndexes) a.addIndex(d / ix[0]);
-    for (int o = 1; o <= 2; ++o) {
+    std::size_t filled = 0;
+    for (uint32_t rec = 1; rec <= count; ++rec) filled += !book.committed[rec].k.empty();
+    for (int o = 1; o <= 3; ++o) {
       IndexCheck chk = a.checkIndex(o);
       ASSERT_TRUE(chk.ok) << "round " << round << " kind " << kind << ": " << chk.problem;
-      EXPECT_EQ(ntxwalk::read(d / kIndexes[o - 1][0]).items.size(), std::size_t(count));
+      EXPECT_EQ(ntxwalk::read(d / kIndexes[o - 1][0]).items.size(), *kIndexes[o - 1][2] ? filled : std::size_t(count));
     }
     // Seeks find the records they should.
     a.setOrder(1);
