@@ -953,8 +953,10 @@ bool Area::appendNow(bool releaseLocks) {
     locks_.clear();
   }
   // Shared: the header lock (other programs append too, and one holding the whole
-  // file may be taking a record out again), the count read again, the record and
-  // the header written, then the new record locked.
+  // file may be taking a record out again), the count read again, the new
+  // record's lock taken, then the record and the header written. The lock before
+  // the record: a program holding the whole table refuses it, and then nothing
+  // has been written that would have to be taken out again.
   bool held = false;
   if (shared_) {
     if (!driver_->rawLock(*this, RawLock::Append, 0)) return false;
@@ -967,35 +969,38 @@ bool Area::appendNow(bool releaseLocks) {
     } catch (...) {
     }
   };
-  uint32_t recno;
+  uint32_t recno = 0, locked = 0;
   try {
-    beginChange();
     refreshShared();
-    // Only an append that may fail at its record lock is taken back.
-    Dbf::AppendUndo undo;
-    if (shared_ && !fileLocked_) undo = dbf_->beforeAppend();
-    std::fill(rec_.begin(), rec_.end(), ' ');
-    recno = dbf_->appendRecord(rec_.data());
     if (shared_ && !fileLocked_) {
-      if (!driver_->rawLock(*this, RawLock::Record, recno)) {
-        // Another program holds the whole table: the record goes out again, no
-        // index has seen it.
-        dbf_->undoAppend(undo);
+      if (!driver_->rawLock(*this, RawLock::Record, dbf_->recCount() + 1)) {
         held = false;
         driver_->rawLock(*this, RawLock::AppendUnlock, 0);
-        endChange();
         restore();
         return false;
       }
-      locks_.insert(recno);
-    } else if (!shared_) {
-      locks_.insert(recno);
+      locked = dbf_->recCount() + 1;
     }
+    if (shared_) {
+      const std::vector<char> takers = blankTakers();
+      beginChange(&takers);
+    } else {
+      beginChange();
+    }
+    std::fill(rec_.begin(), rec_.end(), ' ');
+    recno = dbf_->appendRecord(rec_.data());
+    if (!shared_ || locked) locks_.insert(recno);
     if (held) {
       held = false;
       driver_->rawLock(*this, RawLock::AppendUnlock, 0);
     }
   } catch (...) {
+    if (locked && recno == 0) {
+      try {
+        driver_->rawLock(*this, RawLock::RecordUnlock, locked);
+      } catch (...) {
+      }
+    }
     if (held) driver_->rawLock(*this, RawLock::AppendUnlock, 0);
     restore();
     throw;
@@ -1009,6 +1014,33 @@ bool Area::appendNow(bool releaseLocks) {
   oldKeys_.clear();
   cursor_.valid = false;
   return true;
+}
+
+// A blank record appended to a shared table and left so (its program killed
+// before the commit) is what a committed blank record is: only the indexes whose
+// condition takes it lack it, and only those need their change marker raised
+// before it is written. The others are marked, if at all, when the record's
+// values are written. A condition that cannot be worked out counts as taking it.
+std::vector<char> Area::blankTakers() {
+  std::vector<char> takes(orders_.size());
+  const uint32_t wasRecno = recno_;
+  const bool wasEof = eof_, wasBof = bof_;
+  std::fill(rec_.begin(), rec_.end(), ' ');
+  recno_ = dbf_->recCount() + 1;  // the number it gets: the count is read under the append lock
+  eof_ = bof_ = false;
+  for (std::size_t i = 0; i < orders_.size(); ++i) {
+    Order& o = orders_[i];
+    if (o.broken) continue;
+    try {
+      takes[i] = forOf(o);
+    } catch (const eval::RuntimeError&) {
+      takes[i] = true;
+    }
+  }
+  recno_ = wasRecno;
+  eof_ = wasEof;
+  bof_ = wasBof;
+  return takes;
 }
 
 // A shared table is changed only under a lock of the record or of the file.

@@ -342,6 +342,8 @@ class Area {
   // Brackets a change of the table and its indexes with the indexes' change
   // markers: raised before the first write, lowered once everything is written.
   void beginChange(const std::vector<char>* only = nullptr);
+  // Per order: whether its condition takes a blank record appended now.
+  std::vector<char> blankTakers();
   void endChange();
   Order& activeOrder();
   // The gathered keys of a run of appends into their indexes, in key order (a

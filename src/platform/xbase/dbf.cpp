@@ -627,28 +627,6 @@ uint32_t Dbf::appendRecord(const char* buf) {
   return count_;
 }
 
-Dbf::AppendUndo Dbf::beforeAppend() {
-  AppendUndo u;
-  file_.readExact(0, u.head, sizeof u.head, "Uszkodzony nagłówek zbioru"_cp);
-  u.size = file_.size();
-  u.count = count_;
-  uint64_t at = uint64_t(hdrLen_) + uint64_t(count_) * uint64_t(recLen_);
-  if (u.size > at) {
-    u.tail.resize(std::size_t(std::min<uint64_t>(u.size - at, uint64_t(recLen_) + 1)));
-    u.tail.resize(file_.read(at, u.tail.data(), u.tail.size()));
-  }
-  return u;
-}
-
-void Dbf::undoAppend(const AppendUndo& u) {
-  aheadCount_ = 0;
-  // The header first: a kill in between leaves a record past the count, unseen.
-  file_.write(0, u.head, sizeof u.head);
-  file_.truncate(u.size);
-  if (!u.tail.empty()) file_.write(uint64_t(hdrLen_) + uint64_t(u.count) * uint64_t(recLen_), u.tail.data(), u.tail.size());
-  count_ = u.count;
-}
-
 void Dbf::writeHeader() {
   unsigned char h[8];
   h[0] = version_;

@@ -109,17 +109,6 @@ class Dbf {
   void writeRecord(uint32_t recno, const char* buf);
   // Appends a record (count + 1), writes the end marker and the header.
   uint32_t appendRecord(const char* buf);
-  // What an append changes, kept to take it back: the header's first bytes and
-  // the file size before it.
-  struct AppendUndo {
-    unsigned char head[8];
-    uint64_t size = 0;
-    uint32_t count = 0;
-    std::string tail;  // the bytes from the new record's place to the old end (the end marker)
-  };
-  AppendUndo beforeAppend();
-  // Takes an append back: header and file size as they were.
-  void undoAppend(const AppendUndo& u);
   void writeHeader();
   void zap();
   // Keeps only the records `keep` says so, in order; returns the new count.

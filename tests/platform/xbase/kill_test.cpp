@@ -35,7 +35,16 @@ using zux::eval::Value;
 
 namespace {
 
-const char* kIndexes[2][2] = {{"T1.NTX", "FIELD->K"}, {"T2.NTX", "FIELD->N"}};
+// The third leaves blank records out: an append marks it only when the record's
+// values are written.
+const char* kIndexes[3][3] = {
+    {"T1.NTX", "FIELD->K", ""}, {"T2.NTX", "FIELD->N", ""}, {"T3.NTX", "FIELD->N", "!EMPTY(FIELD->K)"}};
+
+IndexOptions indexOptions(const char* const* ix) {
+  IndexOptions o{.key = compileExpression(ix[1])};
+  if (*ix[2]) o.forCond = compileExpression(ix[2]);
+  return o;
+}
 constexpr uint32_t kMaxRecords = 2500;
 
 struct Values {
@@ -124,8 +133,8 @@ class Writer {
         for (auto& l : done_) say(l);
         done_.clear();
       } else if (kind == 4) {
-        const char* const* ix = kIndexes[rng_() % 2];
-        a.createIndex(d_ / ix[0], {.key = compileExpression(ix[1])});
+        const char* const* ix = kIndexes[rng_() % 3];
+        a.createIndex(d_ / ix[0], indexOptions(ix));
         a.clearIndexes();
       } else {
         // Updates: a few records at a time, committed together.
@@ -208,7 +217,7 @@ TEST(Kill, WritersKilledAtRandomLeaveTablesWholeAndIndexesRightOrRebuilt) {
   Workspace::create(d / "T.DBF", {{"K", 'C', 14, 0}, {"N", 'N', 8, 0}, {"OPIS", 'M', 10, 0}});
   {
     Area& a = workspace().use(d / "T.DBF", {.share = Share::Exclusive});
-    for (auto& ix : kIndexes) a.createIndex(d / ix[0], {.key = compileExpression(ix[1])});
+    for (auto& ix : kIndexes) a.createIndex(d / ix[0], indexOptions(ix));
     workspace().closeAll();
   }
   int repairs = 0;
@@ -278,15 +287,17 @@ TEST(Kill, WritersKilledAtRandomLeaveTablesWholeAndIndexesRightOrRebuilt) {
       std::string problem = indexProblem(d / ix[0]);
       if (!problem.empty()) {
         ++rebuilt;
-        a.createIndex(d / ix[0], {.key = compileExpression(ix[1])});
+        a.createIndex(d / ix[0], indexOptions(ix));
         a.clearIndexes();
       }
     }
     for (auto& ix : kIndexes) a.addIndex(d / ix[0]);
-    for (int o = 1; o <= 2; ++o) {
+    std::size_t filled = 0;
+    for (uint32_t rec = 1; rec <= count; ++rec) filled += !book.committed[rec].k.empty();
+    for (int o = 1; o <= 3; ++o) {
       IndexCheck chk = a.checkIndex(o);
       ASSERT_TRUE(chk.ok) << "round " << round << " kind " << kind << ": " << chk.problem;
-      EXPECT_EQ(ntxwalk::read(d / kIndexes[o - 1][0]).items.size(), std::size_t(count));
+      EXPECT_EQ(ntxwalk::read(d / kIndexes[o - 1][0]).items.size(), *kIndexes[o - 1][2] ? filled : std::size_t(count));
     }
     // Seeks find the records they should.
     a.setOrder(1);
@@ -348,6 +359,70 @@ TEST(Kill, ASharedWriterKilledBetweenAnIndexsPagesAndItsHeaderLeavesItToBeBuiltA
     EXPECT_EQ(a.recno(), uint32_t(i + 1));
   }
   EXPECT_EQ(ntxwalk::read(ntx).items.size(), std::size_t(perPage + 1));
+  workspace().closeAll();
+}
+
+// A shared writer killed after appending a record and before writing its values
+// leaves a blank record, as if that had been committed. An index whose condition
+// leaves a blank record out is right as it stands; every other one (no condition,
+// a condition that takes a blank record or cannot be worked out on one) is found
+// stale before any use.
+TEST(Kill, ASharedWriterKilledAfterAnAppendLeavesStaleOnlyTheIndexesTakingTheBlankRecord) {
+  struct Case {
+    const char* file;
+    const char* forText;
+    bool stale;
+  };
+  const Case cases[] = {
+      {"ALL.NTX", "", true},
+      {"FILLED.NTX", "!EMPTY(FIELD->K)", false},
+      {"BLANK.NTX", "EMPTY(FIELD->K)", true},
+      {"FAILS.NTX", "100 / VAL(FIELD->K) > 0", true},
+  };
+  xbtest::TempDir d;
+  const std::string dbf = d / "T.DBF";
+  Workspace::create(dbf, {{"K", 'C', 8, 0}});
+  {
+    Area& a = workspace().use(dbf, {.share = Share::Exclusive});
+    for (const Case& c : cases) {
+      IndexOptions o{.key = compileExpression("FIELD->K")};
+      if (*c.forText) o.forCond = compileExpression(c.forText);
+      a.createIndex(d / c.file, o);
+    }
+    workspace().closeAll();
+  }
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(fds[0]);
+    Workspace ws;
+    Area& a = ws.use(dbf, {.share = Share::Shared});
+    for (const Case& c : cases) a.addIndex(d / c.file);
+    if (!a.append()) ::_exit(2);
+    a.put("K", Value("1"));
+    a.unlock();
+    if (!a.append()) ::_exit(2);
+    (void)!::write(fds[1], "R", 1);
+    for (;;) ::pause();
+  }
+  ::close(fds[1]);
+  char c = 0;
+  ASSERT_EQ(::read(fds[0], &c, 1), 1);
+  ::close(fds[0]);
+  ::kill(pid, SIGKILL);
+  int st = 0;
+  ::waitpid(pid, &st, 0);
+  ASSERT_TRUE(WIFSIGNALED(st)) << "writer status " << st;
+  for (const Case& k : cases) EXPECT_EQ(!indexProblem(d / k.file).empty(), k.stale) << k.file;
+  Area& a = workspace().use(dbf, {.share = Share::Exclusive});
+  ASSERT_EQ(a.recCount(), 2u);
+  a.goTo(2);
+  EXPECT_EQ(a.get("K").text(), std::string(8, ' '));
+  a.addIndex(d / "FILLED.NTX");
+  IndexCheck chk = a.checkIndex(1);
+  EXPECT_TRUE(chk.ok) << chk.problem;
+  EXPECT_EQ(chk.keys, 1);
   workspace().closeAll();
 }
 
