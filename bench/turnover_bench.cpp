@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "catalogue/providers.hpp"
@@ -59,9 +60,13 @@ struct Root {
   }
   std::string file(const char* name) const { return bench.dir + name; }
 };
+// Made on first use and taken down before the program's thread-local
+// workspace goes (a function's static would outlive it and close its tables
+// through a workspace already destroyed).
+std::optional<Root> theRoot;
 Root& root() {
-  static Root r;
-  return r;
+  if (!theRoot) theRoot.emplace();
+  return *theRoot;
 }
 
 // The turnover's fields its operations and the catalogue's keys use (the suite
@@ -271,4 +276,11 @@ BENCHMARK(BM_UserLogins_100k)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  theRoot.reset();
+  return 0;
+}
