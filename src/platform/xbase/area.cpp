@@ -283,7 +283,7 @@ void Area::put(std::string_view name, const Value& v) {
   put(pos, v);
 }
 
-namespace {
+namespace detail {
 
 // Whether a number field's text is exactly what storing its own value would write:
 // right-aligned, an optional minus before a nonzero value, no leading zeros, the
@@ -310,6 +310,11 @@ bool canonicalNumber(const char* p, int width, int decimals) {
   if (i != width || intDigits + fracDigits > 15) return false;
   return !minus || nonzero;  // "-0.00" is stored as "0.00"
 }
+
+}  // namespace detail
+using detail::canonicalNumber;
+
+namespace {
 
 bool storedAsWritten(const Field& f, const char* p) {
   switch (f.type) {
