@@ -17,6 +17,7 @@
 #include "platform/os/crash.hpp"
 #include "platform/os/paths.hpp"
 #include "platform/xbase/area_internal.hpp"
+#include "platform/xbase/record_expr.hpp"
 
 namespace zux::xbase {
 
@@ -635,15 +636,7 @@ bool Area::keyFromRecord(const Order& o, const char* rec, char* out) const {
   for (const KeyPart& p : o.plan) {
     const char* src = rec + p.offset;
     if (p.strWidth) {
-      // Only a canonical whole number is copied; anything else (blank, signs,
-      // leading zeros, too wide) is left to the expression.
-      if (!canonicalNumber(src, p.width, 0)) return false;
-      int first = 0;
-      while (src[first] == ' ') ++first;
-      const int digits = p.width - first;
-      if (digits > p.strWidth) return false;
-      std::memset(out, ' ', std::size_t(p.strWidth - digits));
-      std::memcpy(out + (p.strWidth - digits), src + first, std::size_t(digits));
+      if (!detail::strOfWholeNumber(src, p.width, p.strWidth, out)) return false;
       out += p.strWidth;
       continue;
     }

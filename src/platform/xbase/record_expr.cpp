@@ -441,6 +441,19 @@ class RecordExprParser {
   }
 };
 
+bool strOfWholeNumber(const char* src, int width, int strWidth, char* out) {
+  // Only a number written as the field writes it is copied; anything else
+  // (blank, leading zeros, a stray sign, wider than STR's width) is the evaluator's.
+  if (!canonicalNumber(src, width, 0)) return false;
+  int first = 0;
+  while (src[first] == ' ') ++first;
+  const int digits = width - first;
+  if (digits > strWidth) return false;
+  std::memset(out, ' ', std::size_t(strWidth - digits));
+  std::memcpy(out + (strWidth - digits), src + first, std::size_t(digits));
+  return true;
+}
+
 std::optional<RecordExpr> RecordExpr::plan(std::string_view text, const std::vector<Field>& fields) {
   RecordExpr e;
   if (!RecordExprParser(text, fields, e).run()) return std::nullopt;
@@ -472,15 +485,7 @@ bool RecordExpr::writeText(int t, const char* rec, char* out) {
           out[p.len - 1] = '0';
           break;
         }
-        // Only a number written as the field writes it is copied; anything else
-        // (leading zeros, a stray sign, wider than STR's width) is the evaluator's.
-        if (!canonicalNumber(src, p.fieldWidth, 0)) return false;
-        int first = 0;
-        while (src[first] == ' ') ++first;
-        const int digits = p.fieldWidth - first;
-        if (digits > p.len) return false;
-        std::memset(out, ' ', std::size_t(p.len - digits));
-        std::memcpy(out + (p.len - digits), src + first, std::size_t(digits));
+        if (!strOfWholeNumber(src, p.fieldWidth, p.len, out)) return false;
         break;
       }
     }

@@ -16,6 +16,10 @@
 
 namespace zux::xbase::detail {
 
+// STR(field, strWidth) of a whole-number field's `width` bytes into `out`; false
+// when the evaluator must say.
+bool strOfWholeNumber(const char* src, int width, int strWidth, char* out);
+
 class RecordExpr {
  public:
   // The expression worked out over a table of these fields; nothing when any part
