@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/eval/eval.hpp"
+#include "platform/eval/format.hpp"
 #include "platform/eval/functions.hpp"
 #include "platform/eval/value.hpp"
 #include "platform/xbase/area_internal.hpp"
@@ -188,7 +189,7 @@ class RecordExprParser {
     for (const Piece& p : piecesOf(v.id)) {
       const int lo = std::max(pos, from), hi = std::min(pos + p.len, from + n);
       if (lo < hi) {
-        if (p.kind == Piece::Str && (lo != pos || hi != pos + p.len)) return fail();
+        if ((p.kind == Piece::Str || p.kind == Piece::Upper) && (lo != pos || hi != pos + p.len)) return fail();
         Piece q = p;
         q.src += lo - pos;
         q.len = hi - lo;
@@ -375,6 +376,15 @@ class RecordExprParser {
       p.len = 8;
       return textValue(text({p}));
     }
+    if (name == "UPPER" && n == 1 && is(0, V::Text)) {
+      if (e_.upperCase_.empty())
+        for (int b = 0; b < 256; ++b) e_.upperCase_.push_back(char(eval::upperChar(static_cast<unsigned char>(b))));
+      Piece p;
+      p.kind = Piece::Upper;
+      p.src = args[0].id;
+      p.len = e_.texts_[std::size_t(args[0].id)].width;
+      return textValue(text({p}));
+    }
     if ((name == "LEFT" || name == "RIGHT") && n == 2 && is(0, V::Text) && is(1, V::Integer)) {
       const int w = e_.texts_[std::size_t(args[0].id)].width;
       const int k = int(std::min<long>(args[1].n, w));
@@ -473,6 +483,10 @@ bool RecordExpr::writeText(int t, const char* rec, char* out) {
     switch (p.kind) {
       case Piece::Copy: std::memcpy(out, rec + p.src, std::size_t(p.len)); break;
       case Piece::Literal: std::memcpy(out, literals_.data() + p.src, std::size_t(p.len)); break;
+      case Piece::Upper:
+        if (!writeText(p.src, rec, out)) return false;
+        for (int j = 0; j < p.len; ++j) out[j] = upperCase_[static_cast<unsigned char>(out[j])];
+        break;
       case Piece::Date:
         // A field that reads as the empty date gives DTOS's blanks.
         if (realDate(rec + p.field)) std::memcpy(out, rec + p.src, std::size_t(p.len));

@@ -1,7 +1,7 @@
 #pragma once
 // Index keys and FOR conditions worked out straight from a record's bytes, for
 // the expressions indexes are usually made of: fields joined with `+`, LEFT,
-// RIGHT, SUBSTR, DTOS, STR of a whole-number field, `$`, `=`, EMPTY, EQ of two
+// RIGHT, SUBSTR, UPPER, DTOS, STR of a whole-number field, `$`, `=`, EMPTY, EQ of two
 // money fields, DELETED() and the logical operators. Where a record holds
 // something the bytes cannot answer exactly as the evaluator would (a number
 // not written as the field writes it, a number wider than its STR), the answer
@@ -38,11 +38,11 @@ class RecordExpr {
 
  private:
   // A run of a text's bytes: copied from the record, a date field's DTOS (blanks
-  // for a date the field reads as empty), STR of a whole-number field, or bytes
-  // of a literal.
+  // for a date the field reads as empty), STR of a whole-number field, bytes of
+  // a literal, or another text in upper case.
   struct Piece {
-    enum Kind : uint8_t { Copy, Date, Str, Literal } kind = Copy;
-    int src = 0;    // record offset (Copy, Date) or literal offset
+    enum Kind : uint8_t { Copy, Date, Str, Literal, Upper } kind = Copy;
+    int src = 0;    // record offset (Copy, Date), literal offset or the text (Upper)
     int len = 0;    // bytes written
     int field = 0;  // the field's offset (Date, Str)
     int fieldWidth = 0;
@@ -63,6 +63,7 @@ class RecordExpr {
   std::vector<Text> texts_;
   std::vector<Cond> conds_;
   std::string literals_;
+  std::string upperCase_;  // UPPER's byte for each byte, when a text uses it
   std::string scratch_;
   int root_ = -1;
   bool rootText_ = true;

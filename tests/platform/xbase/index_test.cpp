@@ -817,6 +817,7 @@ TEST(Index, KeysAndConditionsFromTheRecordEqualTheEvaluators) {
       {"K", "R = \"K\" .or. R <> \"FU\" .and. !EMPTY(L)"},
       {"DTOS(D)", "(K = \"ab\") .or. ('x' $ K)"},
       {"RIGHT(DTOS(D),4)+LEFT(R,1)", "EQ(A, B) .and. !EMPTY(B) .or. DELETED()"},
+      {"UPPER(K)+UPPER(LEFT(R,1))", "UPPER(R) <> \"KP\""},
   };
   Area& a = workspace().use(p, {.share = Share::Exclusive});
   const bool exactWas = zux::eval::settings().exact;
