@@ -510,9 +510,16 @@ bool RecordExpr::writeText(int t, const char* rec, char* out) {
 
 int RecordExpr::decideCond(int c, const char* rec) {
   const Cond& x = conds_[std::size_t(c)];
-  // A text written where a condition can look at it; null when the evaluator must say.
+  // A text where a condition can look at it: a field's or a literal's own bytes,
+  // else written out; null when the evaluator must say.
   auto textAt = [&](int t) -> const char* {
-    char* at = scratch_.data() + texts_[std::size_t(t)].scratch;
+    const Text& x = texts_[std::size_t(t)];
+    if (x.count == 1) {
+      const Piece& p = pieces_[std::size_t(x.first)];
+      if (p.kind == Piece::Copy) return rec + p.src;
+      if (p.kind == Piece::Literal) return literals_.data() + p.src;
+    }
+    char* at = scratch_.data() + x.scratch;
     return writeText(t, rec, at) ? at : nullptr;
   };
   switch (x.kind) {
