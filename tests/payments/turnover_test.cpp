@@ -232,6 +232,63 @@ TEST_F(TurnoverTest, AnAllocationLeavesTheNewDocumentLockedAndCurrent) {
   EXPECT_FALSE(pay::OBSPRCHECKID());
 }
 
+// The turnover's fifteen orders as the identifier rebuild leaves them (keys and
+// conditions mostly taken from the records' bytes) hold exactly the keys the
+// evaluator gives each document: cash and other kinds, a lower-case and a blank
+// kind, Polish letters, blank dates, settled, unsettled and blank amounts, a
+// report number filling its five places and a negative one, a deleted document.
+TEST_F(TurnoverTest, TheRebuiltOrdersHoldTheEvaluatorsKeys) {
+  ASSERT_TRUE(open({pay::kTurnoverNumber, pay::kIdentifiersNumber}));
+  struct Doc {
+    const char* kind;
+    std::string client, ident;
+    int year;  // 0: a blank date
+    double value, settled, fifo;
+    int report;
+    bool deleted;
+  };
+  const Doc docs[] = {
+      {"KP", "Łódź"_cp, "K01001", 2024, 100, 100, 0, 1, false},
+      {"FU", "ŻABA"_cp, "FZ0001", 2024, 50.5, 20, 0, 0, false},
+      {"KW", "", "K02003", 0, 0, 0, 0, 12, false},
+      {"PO", "X", "K01002", 2025, 10, 0, 10, -3, false},
+      {"kp", "x", "K01", 2024, 5, 5, 5, 99999, false},
+      {"  ", "ąę"_cp, "", 2023, -7.25, 0, 0, 0, true},
+      {"SO", "Y", "B05007", 2024, 1.01, 1.01, 1, 4, false},
+      {"FA", "Z", "", 2024, 0, 0, 0, 0, false},
+  };
+  int n = 0;
+  for (const Doc& d : docs) {
+    ASSERT_TRUE(pay::DO_NEW());
+    xbase::Area& a = area("DOBR");
+    a.put("RODZAJ", Value(d.kind));
+    a.put("KLIENT", Value(d.client));
+    a.put("IDENT", Value(d.ident));
+    a.put("DOKUMENT", Value("D" + std::to_string(++n)));
+    a.put("DATA", d.year ? Value(zux::eval::makeDate(d.year, 1 + n, 2 * n)) : Value(zux::eval::Date{}));
+    a.put("WARTOSC", Value(d.value, 17, 2));
+    if (d.settled != 0 || n % 2) a.put("ROZLICZONE", Value(d.settled, 17, 2));
+    a.put("DOFIFO", Value(d.fifo, 17, 2));
+    a.put("RAPORTLP", Value(double(d.report), 5, 0));
+    if (d.deleted) a.deleteRecord();
+    a.commit();
+    a.unlock();
+  }
+  xbase::workspace().closeAll();
+  EXPECT_EQ(pay::REBUILDID({pay::kIdentifiersNumber, pay::kTurnoverNumber}, false), 0);
+  ASSERT_TRUE(open({pay::kTurnoverNumber}));
+  xbase::Area& a = area("DOBR");
+  ASSERT_EQ(a.orderCount(), 15);
+  long keys = 0;
+  for (int i = 1; i <= a.orderCount(); ++i) {
+    xbase::IndexCheck c = a.checkIndex(i);
+    EXPECT_TRUE(c.ok) << zux::text::toUtf8(c.problem);
+    keys += c.keys;
+  }
+  EXPECT_GT(keys, 30);
+  EXPECT_LT(keys, long(15 * std::size(docs)));
+}
+
 TEST_F(TurnoverTest, NothingIsRebuiltInAnArchive) {
   ASSERT_TRUE(open({pay::kTurnoverNumber, pay::kIdentifiersNumber}));
   ASSERT_TRUE(pay::DO_NEW());

@@ -5,6 +5,7 @@
 #include <shared_mutex>
 #include <unordered_map>
 
+#include "platform/eval/functions.hpp"
 #include "platform/eval/internal.hpp"
 #include "platform/eval/text.hpp"
 #include "platform/os/scope_guard.hpp"
@@ -48,6 +49,7 @@ void registerRaw(std::string_view name, NativeFn fn, unsigned flags) {
   slot->flags.store(flags, std::memory_order_relaxed);
   // An empty function takes the name away again.
   const NativeFn* old = slot->fn.exchange(*holder ? holder.get() : nullptr, std::memory_order_acq_rel);
+  if (!slot->first.load(std::memory_order_relaxed)) slot->first.store(holder.get(), std::memory_order_release);
   r.retired.push_back(std::move(holder));
   (void)old;
 }
@@ -140,6 +142,11 @@ void registerBuiltin(std::string_view name, NativeFn fn, unsigned flags) { regis
 }  // namespace detail
 
 bool functionExists(std::string_view name) { return detail::findFunction(detail::upperName(name)) != nullptr; }
+
+bool firstRegistered(std::string_view name) {
+  detail::FnEntry* e = detail::findFunction(detail::upperName(name));
+  return e && e->fn.load(std::memory_order_acquire) == e->first.load(std::memory_order_acquire);
+}
 
 Value callFunction(std::string_view name, Args& args) {
   detail::FnEntry* e = detail::findFunction(detail::upperName(name));

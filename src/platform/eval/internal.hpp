@@ -26,6 +26,7 @@ struct FnEntry {
   std::string name;
   std::atomic<const NativeFn*> fn{nullptr};
   std::atomic<unsigned> flags{0};
+  std::atomic<const NativeFn*> first{nullptr};  // the function first registered under the name
 };
 // The entry of a registered function, or null.
 FnEntry* findFunction(std::string_view upperName);

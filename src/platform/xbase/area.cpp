@@ -17,6 +17,7 @@
 #include "platform/os/crash.hpp"
 #include "platform/os/paths.hpp"
 #include "platform/xbase/area_internal.hpp"
+#include "platform/xbase/record_expr.hpp"
 
 namespace zux::xbase {
 
@@ -283,7 +284,7 @@ void Area::put(std::string_view name, const Value& v) {
   put(pos, v);
 }
 
-namespace {
+namespace detail {
 
 // Whether a number field's text is exactly what storing its own value would write:
 // right-aligned, an optional minus before a nonzero value, no leading zeros, the
@@ -310,6 +311,11 @@ bool canonicalNumber(const char* p, int width, int decimals) {
   if (i != width || intDigits + fracDigits > 15) return false;
   return !minus || nonzero;  // "-0.00" is stored as "0.00"
 }
+
+}  // namespace detail
+using detail::canonicalNumber;
+
+namespace {
 
 bool storedAsWritten(const Field& f, const char* p) {
   switch (f.type) {
@@ -630,15 +636,7 @@ bool Area::keyFromRecord(const Order& o, const char* rec, char* out) const {
   for (const KeyPart& p : o.plan) {
     const char* src = rec + p.offset;
     if (p.strWidth) {
-      // Only a canonical whole number is copied; anything else (blank, signs,
-      // leading zeros, too wide) is left to the expression.
-      if (!canonicalNumber(src, p.width, 0)) return false;
-      int first = 0;
-      while (src[first] == ' ') ++first;
-      const int digits = p.width - first;
-      if (digits > p.strWidth) return false;
-      std::memset(out, ' ', std::size_t(p.strWidth - digits));
-      std::memcpy(out + (p.strWidth - digits), src + first, std::size_t(digits));
+      if (!detail::strOfWholeNumber(src, p.width, p.strWidth, out)) return false;
       out += p.strWidth;
       continue;
     }

@@ -10,6 +10,7 @@
 #include "platform/xbase/area.hpp"
 #include "platform/xbase/area_internal.hpp"
 #include "platform/xbase/collate.hpp"
+#include "platform/xbase/record_expr.hpp"
 
 namespace zux::xbase {
 
@@ -242,7 +243,8 @@ void Area::buildIndexes(std::vector<IndexBuild>& list, uint32_t start, bool star
   struct Work {
     NtxHeader h;
     std::size_t w = 0;
-    bool direct = false;  // keys straight from the record, no FOR condition
+    // The key and the FOR condition from the record's bytes where they can be.
+    std::optional<detail::RecordExpr> keyBytes, forBytes;
     std::optional<CacheMemory> store;
     char* keys = nullptr;
     std::size_t room = 0;
@@ -285,7 +287,14 @@ void Area::buildIndexes(std::vector<IndexBuild>& list, uint32_t start, bool star
     h.descending = opt.descending;
     if (h.keyText.size() >= 256 || h.forText.size() >= 256) fail(eval::EG_CREATE, file, "Zbyt długie wyrażenie indeksu"_cp);
     work[i].w = std::size_t(size);
-    work[i].direct = !o.plan.empty() && !o.forCond;
+    if (o.key.fromText && o.type == 'C') {
+      auto k = detail::RecordExpr::plan(o.key.text, dbf_->fields());
+      if (k && k->isText() && k->width() == size) work[i].keyBytes = std::move(k);
+    }
+    if (o.forCond && o.forCond.fromText) {
+      auto f = detail::RecordExpr::plan(o.forCond.text, dbf_->fields());
+      if (f && f->isLogical()) work[i].forBytes = std::move(f);
+    }
   }
 
   // The keys one after another, one a record, in memory asked for in large
@@ -298,18 +307,34 @@ void Area::buildIndexes(std::vector<IndexBuild>& list, uint32_t start, bool star
     k.keys = k.store->get();
     k.room = n;
   };
-  // A record in the work area: its key when it belongs to the index.
-  auto take = [&](std::size_t i) {
+  // A record's key when it belongs to the index: from its bytes where they
+  // answer, else through the evaluator with the record put in the work area.
+  const std::size_t recLen = std::size_t(dbf_->recordLength());
+  auto take = [&](std::size_t i, const char* rec, uint32_t recno) {
     Order& o = *list[i].order;
     Work& k = work[i];
-    if (!forOf(o)) return;
+    bool inArea = rec == rec_.data();
+    auto toArea = [&] {
+      if (inArea) return;
+      std::memcpy(rec_.data(), rec, recLen);
+      recno_ = recno;
+      eof_ = false;
+      inArea = true;
+    };
+    const int in = !o.forCond ? 1 : k.forBytes ? k.forBytes->decide(rec) : -1;
+    if (in == 0) return;
+    if (in < 0) {
+      toArea();
+      if (!forOf(o)) return;
+    }
     if (k.recnos.size() == k.room) room(k, k.room * 2);
     char* at = k.keys + k.recnos.size() * k.w;
-    if (o.plan.empty() || !keyFromRecord(o, rec_.data(), at)) {
+    if (!k.keyBytes || !k.keyBytes->write(rec, at)) {
+      toArea();
       std::string key = keyOf(o);
       std::memcpy(at, key.data(), k.w);
     }
-    k.recnos.push_back(recno_);
+    k.recnos.push_back(recno);
   };
   long done = 0;
   auto step = [&](const IndexOptions& opt) {
@@ -357,7 +382,7 @@ void Area::buildIndexes(std::vector<IndexBuild>& list, uint32_t start, bool star
     long n = 0;
     while (!eof_) {
       if (first.whileCond && !truthy(evalHere(first.whileCond))) break;
-      for (std::size_t i = 0; i < list.size(); ++i) take(i);
+      for (std::size_t i = 0; i < list.size(); ++i) take(i, rec_.data(), recno_);
       step(first);
       if (first.next > 0 && ++n >= first.next) break;
       skip(1);
@@ -370,7 +395,6 @@ void Area::buildIndexes(std::vector<IndexBuild>& list, uint32_t start, bool star
   // area only when the evaluator has to see it. The indexes whose keys fit in
   // memory together share a read.
   constexpr std::size_t kKeyMemory = std::size_t(96) << 20;
-  const std::size_t recLen = std::size_t(dbf_->recordLength());
   const uint32_t run = uint32_t(std::max<std::size_t>(1, (std::size_t(256) << 10) / recLen));
   std::vector<char> buf(std::size_t(std::min(run, std::max<uint32_t>(total, 1))) * recLen);
   for (std::size_t from = 0; from < list.size();) {
@@ -389,21 +413,8 @@ void Area::buildIndexes(std::vector<IndexBuild>& list, uint32_t start, bool star
       dbf_->readRecords(r, n, buf.data());
       // Index by index over the piece, which stays in the processor's cache: one
       // index's keys at a time keep the writes in few streams.
-      for (std::size_t i = from; i < to; ++i) {
-        Work& k = work[i];
-        const Order& o = *list[i].order;
-        for (uint32_t j = 0; j < n; ++j) {
-          const char* rec = buf.data() + std::size_t(j) * recLen;
-          if (k.direct && keyFromRecord(o, rec, k.keys + k.recnos.size() * k.w)) {
-            k.recnos.push_back(r + j);
-            continue;
-          }
-          std::memcpy(rec_.data(), rec, recLen);
-          recno_ = r + j;
-          eof_ = false;
-          take(i);
-        }
-      }
+      for (std::size_t i = from; i < to; ++i)
+        for (uint32_t j = 0; j < n; ++j) take(i, buf.data() + std::size_t(j) * recLen, r + j);
       for (uint32_t j = 0; j < n; ++j) step(shown);
       r += n;
     }

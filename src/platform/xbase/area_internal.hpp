@@ -18,6 +18,9 @@ inline std::string upper(std::string_view s) {
   return r;
 }
 
+// Whether a number field's text is exactly what storing its own value would write.
+bool canonicalNumber(const char* p, int width, int decimals);
+
 inline bool truthy(const eval::Value& v) { return v.isLogical() && v.logical(); }
 
 // The order of `cnt` keys of `size` bytes each (one after another) in the index

@@ -10,6 +10,7 @@
 
 #include "platform/eval/eval.hpp"
 #include "platform/eval/format.hpp"
+#include "platform/eval/functions.hpp"
 #include "platform/eval/fake_provider.hpp"
 #include "platform/eval/text.hpp"
 
@@ -474,6 +475,8 @@ TEST(Format, InPlaceDigitsAgreeWithPrintf) {
 TEST_F(EvalTest, AFunctionRegisteredOverABuiltInOneIsCalled) {
   ExprPtr key = compile("KONTO+DTOS(DATA_K)");
   const std::string before = key->eval().text();
+  // Code that works DTOS out itself (index keys from the record's bytes) asks first.
+  EXPECT_TRUE(firstRegistered("dtos"));
   std::vector<std::string> seen;
   registerFunction("DTOS", [&](Args& a) {
     seen.push_back(show(a[0]));
@@ -488,6 +491,9 @@ TEST_F(EvalTest, AFunctionRegisteredOverABuiltInOneIsCalled) {
     return Value(dtos(a[0].date()));
   }, FnPure);
   EXPECT_EQ(key->eval().text(), before);
+  EXPECT_FALSE(firstRegistered("DTOS"));  // still a program's own
+  EXPECT_TRUE(firstRegistered("LEFT"));
+  EXPECT_FALSE(firstRegistered("NO_SUCH_FUNCTION"));
 }
 
 TEST_F(EvalTest, FieldsAliasesAndVariables) {

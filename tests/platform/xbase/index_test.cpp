@@ -12,9 +12,11 @@
 
 #include "helpers.hpp"
 #include "ntx_walker.hpp"
+#include "platform/eval/eval.hpp"
 #include "platform/eval/text.hpp"
 #include "platform/xbase/area.hpp"
 #include "platform/xbase/collate.hpp"
+#include "platform/xbase/record_expr.hpp"
 
 using namespace zux::literals;
 using namespace zux::xbase;
@@ -41,6 +43,14 @@ std::vector<std::pair<std::string, uint32_t>> walked(const std::string& path) {
   std::vector<std::pair<std::string, uint32_t>> v;
   for (auto& it : ntxwalk::read(path).items) v.push_back({it.key, it.recno});
   return v;
+}
+
+// An expression the engine may only evaluate (as one a program builds itself):
+// the keys and conditions it gives are the evaluator's own.
+Expression evaluatorOnly(const char* text) {
+  Expression e = compileExpression(text);
+  e.fromText = false;
+  return e;
 }
 
 TEST(Index, RandomChangesKeepTheTreeEqualToAModel) {
@@ -677,7 +687,7 @@ TEST(Index, KeysReadFromTheRecordEqualTheEvaluatedKeys) {
   a.createIndex(d / "J1.NTX", {.key = compileExpression("DTOS(FIELD->D)+FIELD->K")});
   a.createIndex(d / "J2.NTX", {.key = compileExpression("dtos( d ) + k")});
   // The same through the evaluator: a text that cannot be read from the record.
-  a.createIndex(d / "J3.NTX", {.key = compileExpression("DTOS(FIELD->D)+FIELD->K+''")});
+  a.createIndex(d / "J3.NTX", {.key = evaluatorOnly("DTOS(FIELD->D)+FIELD->K+''")});
   auto evaluated = walked(d / "J3.NTX");
   ASSERT_EQ(evaluated.size(), 8u);
   EXPECT_EQ(walked(d / "J1.NTX"), evaluated);
@@ -732,7 +742,7 @@ TEST(Index, NumberPartsReadFromTheRecordEqualTheEvaluatedKeys) {
     std::string planned = d / ("P" + std::to_string(n) + ".NTX"), evaluated = d / ("E" + std::to_string(n) + ".NTX");
     ++n;
     a.createIndex(planned, {.key = compileExpression(c.planned)});
-    a.createIndex(evaluated, {.key = compileExpression(c.evaluated)});
+    a.createIndex(evaluated, {.key = evaluatorOnly(c.evaluated)});
     auto want = walked(evaluated);
     ASSERT_EQ(want.size(), std::size(numbers)) << c.planned;
     EXPECT_EQ(walked(planned), want) << c.planned;
@@ -748,6 +758,91 @@ TEST(Index, NumberPartsReadFromTheRecordEqualTheEvaluatedKeys) {
   a.put("N", Value(5));
   a.commit();
   EXPECT_EQ(walked(d / "P0.NTX"), walked(d / "E0.NTX"));
+}
+
+// Keys and FOR conditions worked out from the record's bytes are the
+// evaluator's on odd records: blank and Polish texts, a tab, blank, impossible
+// and unreadable dates, negative, zero-led, blank, left-aligned and too wide
+// numbers, amounts written otherwise than the field writes them (-0.00, 1.5),
+// odd logicals, deleted records; `=` under both SET EXACT settings.
+TEST(Index, KeysAndConditionsFromTheRecordEqualTheEvaluators) {
+  xbtest::TempDir d;
+  const std::string p = d / "W.DBF";
+  Workspace::create(p, {{"K", 'C', 8, 0}, {"R", 'C', 2, 0}, {"D", 'D', 8, 0}, {"N", 'N', 5, 0},
+                        {"A", 'N', 9, 2}, {"B", 'N', 11, 2}, {"L", 'L', 1, 0}});
+  struct Row {
+    std::string k;
+    const char *r, *d, *n, *a, *b, *l;
+    bool deleted;
+  };
+  const Row rows[] = {
+      {"Łódź 12"_cp, "KP", "20240229", "    7", "   100.50", "     100.50", "T", false},
+      {"", "  ", "        ", "     ", "         ", "           ", " ", false},
+      {"ąę"_cp, "KW", "20230229", "  -42", "     0.00", "           ", "F", true},
+      {"  x", "K ", "2024 101", "00012", "    -0.00", "       0.00", "Y", false},
+      {"abcdefgh", "FU", "00000101", "99999", "    1.5  ", "       1.50", "t", false},
+      {"Żż"_cp, "PO", "19000229", "-9999", "  -12.34 ", "     -12.34", "N", true},
+      {"ab\tc", "SO", "20000229", "12   ", "123456.78", "  123456.79", "?", false},
+      {"ab", "kp", "2024013A", "    0", "     0.01", "       0.02", "T", false},
+  };
+  {
+    Area& a = workspace().use(p, {.share = Share::Exclusive});
+    for (const Row& row : rows) {
+      ASSERT_TRUE(a.append());
+      a.put("K", Value(row.k));
+      if (row.deleted) a.deleteRecord();
+    }
+    a.commit();
+    workspace().closeAll();
+  }
+  {
+    std::fstream f(p, std::ios::in | std::ios::out | std::ios::binary);
+    const int header = 32 + 7 * 32 + 1, length = 1 + 8 + 2 + 8 + 5 + 9 + 11 + 1;
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+      f.seekp(std::streamoff(header + int(i) * length + 1 + 8));
+      for (const char* bytes : {rows[i].r, rows[i].d, rows[i].n, rows[i].a, rows[i].b, rows[i].l})
+        f.write(bytes, std::streamsize(std::strlen(bytes)));
+    }
+  }
+  struct Case {
+    const char *key, *cond;
+  } cases[] = {
+      {"LEFT(DTOS(FIELD->D),4)+FIELD->K+STR(FIELD->N,5)", "FIELD->R$\"KP.KW.PP.PO.IP\""},
+      {"LEFT(FIELD->K,3)+LEFT(DTOS(FIELD->D),4)+RIGHT(FIELD->K,3)+STR(FIELD->N,5)", ".not.FIELD->R$\"KP.KW\""},
+      {"LEFT(K,3)+LEFT(DTOS(D),4)+RIGHT(K,3)+DTOS(D)", "!DELETED()"},
+      {"SUBSTR(K,2,3)+SUBSTR(DTOS(D),5)+SUBSTR(K,7)+SUBSTR(R,9,2)", "!EQ(FIELD->A,FIELD->B)"},
+      {"STR(N,3)+R", "R$\"KP.PO.IP.SO.VO\".and.!EQ(A,B)"},
+      {"K+R", "EMPTY(D) .or. EMPTY(K) .or. EMPTY(N)"},
+      {"R+K", "EMPTY(A) .or. L"},
+      {"K", "R = \"K\" .or. R <> \"FU\" .and. !EMPTY(L)"},
+      {"DTOS(D)", "(K = \"ab\") .or. ('x' $ K)"},
+      {"RIGHT(DTOS(D),4)+LEFT(R,1)", "EQ(A, B) .and. !EMPTY(B) .or. DELETED()"},
+      {"UPPER(K)+UPPER(LEFT(R,1))", "UPPER(R) <> \"KP\""},
+  };
+  Area& a = workspace().use(p, {.share = Share::Exclusive});
+  const bool exactWas = zux::eval::settings().exact;
+  for (bool exact : {false, true}) {
+    zux::eval::settings().exact = exact;
+    int n = 0;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.key) + " FOR " + c.cond + (exact ? " (exact)" : ""));
+      // Worked out from the bytes, not left to the evaluator.
+      auto key = detail::RecordExpr::plan(c.key, a.dbf()->fields());
+      ASSERT_TRUE(key && key->isText());
+      auto cond = detail::RecordExpr::plan(c.cond, a.dbf()->fields());
+      ASSERT_TRUE(cond && cond->isLogical());
+      const std::string planned = d / ("P" + std::to_string(n) + ".NTX"), evaluated = d / ("E" + std::to_string(n) + ".NTX");
+      ++n;
+      a.createIndex(planned, {.key = compileExpression(c.key), .forCond = compileExpression(c.cond)});
+      a.createIndex(evaluated, {.key = evaluatorOnly(c.key), .forCond = evaluatorOnly(c.cond)});
+      auto want = walked(evaluated);
+      EXPECT_FALSE(want.empty());
+      EXPECT_LT(want.size(), std::size(rows));
+      EXPECT_EQ(walked(planned), want);
+      EXPECT_EQ(xbtest::readFile(planned), xbtest::readFile(evaluated));
+    }
+  }
+  zux::eval::settings().exact = exactWas;
 }
 
 // A run of appends puts its keys into the indexes late and in key order; every
