@@ -6,6 +6,8 @@
 // user re-books again under another number).
 #include "ledger/rebooking.hpp"
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -77,19 +79,29 @@ const Kind* kindOf(const std::string& kind) {
 
 std::string completed(const std::string& account) { return text::padRight(text::trim(account), data::dlK(), '0'); }
 
-// The source records of the account (of the month, for postings), in order.
-std::vector<uint32_t> sourceRecords(xbase::Area& source, char kind, const std::string& account, const std::string& month) {
-  std::vector<uint32_t> out;
+// Walks the source records of the account (of the month, for postings) in
+// order: `each` on each, until it returns false. The records of a walk are read
+// in batches.
+void eachSourceRecord(xbase::Area& source, char kind, const std::string& account, const std::string& month,
+                      const std::function<bool()>& each) {
   accounts::PlaceGuard place;
   place.keep(source).setOrder(1);
-  const std::string konto = text::padRight(account, fieldText(source, "KONTO").size());
+  const int kontoPos = source.fieldPos("KONTO"), mmPos = source.fieldPos("MM");
+  const std::string konto = text::padRight(account, source.raw(kontoPos).size());
   const bool byMonth = kind != 'F' && !text::trim(month).empty();
+  xbase::Area::Scan scan(source);
   source.seek(Value(byMonth ? konto + month : konto), true);
-  for (; !source.eof() && fieldText(source, "KONTO") == konto; source.skip()) {
-    if (byMonth && fieldText(source, "MM") != month) break;
-    out.push_back(source.recno());
+  for (; !source.eof() && source.raw(kontoPos) == konto; source.skip()) {
+    if (byMonth && source.raw(mmPos) != month) break;
+    if (!each()) break;
   }
-  return out;
+}
+
+std::size_t sourceCount(xbase::Area& source, char kind, const std::string& account, const std::string& month,
+                        std::size_t most = SIZE_MAX) {
+  std::size_t n = 0;
+  eachSourceRecord(source, kind, account, month, [&] { return ++n < most; });
+  return n;
 }
 
 // A get/set block over a value of the dialog.
@@ -161,7 +173,7 @@ bool emptyPackage(xbase::Area& lines) {
 bool EXISTK(const std::string& kind, const std::string& account) {
   const Kind* k = kindOf(kind);
   xbase::Area* source = k ? accounts::openTable(k->alias) : nullptr;
-  return source && !sourceRecords(*source, k->code, completed(account), "").empty();
+  return source && sourceCount(*source, k->code, completed(account), "", 1) > 0;
 }
 
 bool XSPR_KR(const std::string& account) {
@@ -187,57 +199,75 @@ bool TWORZPACZ(xbase::Area& source, xbase::Area& lines, const std::string& accou
   for (const Kind& kk : kKinds)
     if (source.alias() == kk.alias) k = &kk;
   const char kind = k ? k->code : 'F';
-  if (sourceRecords(source, kind, account, "").empty()) return false;
+  if (sourceCount(source, kind, account, "", 1) == 0) return false;
   accounts::TableFileLock sourceLock(source);
   if (!sourceLock.held()) return false;
-  const std::vector<uint32_t> records = sourceRecords(source, kind, account, month);
-  if (records.empty()) return false;
+  const std::size_t records = sourceCount(source, kind, account, month);
+  if (records == 0) return false;
   accounts::TableFileLock linesLock(lines);
   if (!linesLock.held()) return false;
   const long last = booking::lastPositionNumber(lines, h.nrdow);
-  if (last + long(records.size()) > 999999) {
+  if (last + long(records) > 999999) {
     data::alert("Uwaga. W tej paczce dla dokumentu "_cp + text::trim(h.nrdow) +
                 ";istnieje już pozycja nr 999999 !; Należy księgować pod innym numerem dokumentu !"_cp);
     return false;
   }
-  const std::string user = session::currentUser().number;
-  const eval::Date today = session::today();
   const bool hasSide = source.fieldPos("STR") > 0;
   accounts::PlaceGuard place;
   place.keep(source);
   place.keep(lines);
   xbase::AreaScope in(lines.number());
-  // The package is held whole: its lines' keys go into the indexes in key order
-  // at the end.
+  // What every line of the document holds alike, worked out once.
+  struct Fixed {
+    int pos;
+    Value value;
+  };
+  const std::vector<Fixed> fixed = {{lines.fieldPos("NRDOW"), Value(h.nrdow)},
+                                    {lines.fieldPos("KOL_POZP"), Value(0)},
+                                    {lines.fieldPos("DATA_K"), Value(h.dataK)},
+                                    {lines.fieldPos("DATA_DOW"), Value(h.dataDow)},
+                                    {lines.fieldPos("DZIENNIK"), Value(h.journal)},
+                                    {lines.fieldPos("NR_UZYTK"), Value(session::currentUser().number)},
+                                    {lines.fieldPos("DAT_ZMIANA"), Value(session::today())},
+                                    {lines.fieldPos("KONTO4"), Value("")},
+                                    {lines.fieldPos("RODZ_POZ"), Value(" ")}};
+  const Value sideW("W");
+  const Value accounts[2] = {Value(account), Value(target)};
+  const int posNr = lines.fieldPos("NR_POZ"), posLine = lines.fieldPos("KOL_POZ"), posAccount = lines.fieldPos("KONTO"),
+            posSide = lines.fieldPos("STR"), posAmount = lines.fieldPos("WARTOSC");
+  // Copied from the source record as they stand.
+  const std::pair<int, int> copied[] = {{lines.fieldPos("FAKTURA"), source.fieldPos("FAKTURA")},
+                                         {lines.fieldPos("TRESC"), source.fieldPos("TRESC")},
+                                         {lines.fieldPos("DATA_OP"), source.fieldPos("DATA_OP")}};
+  const int srcSide = source.fieldPos("STR"), srcAmount = source.fieldPos("WARTOSC");
+  // The package is held whole: its lines go to the file together and their keys
+  // into the indexes in key order at the end.
   xbase::Area::AppendRun run(lines);
   long position = last;
-  for (uint32_t r : records) {
-    source.goTo(r);
+  bool appended = true;
+  // The source is held whole: the walk meets the records counted above.
+  eachSourceRecord(source, kind, account, month, [&] {
     ++position;
-    const double amount = source.get("WARTOSC").number();
+    const double amount = source.get(srcAmount).number();
     for (int line = 1; line <= 2; ++line) {
       if (!data::ADDREC(false, true)) {
-        lines.commit();
-        return position > last + 1;
+        appended = false;
+        return false;
       }
-      lines.put("NRDOW", Value(h.nrdow));
-      lines.put("NR_POZ", Value(double(position), 6, 0));
-      lines.put("KOL_POZ", Value(double(line), 4, 0));
-      lines.put("KOL_POZP", Value(0));
-      lines.put("KONTO", Value(line == 1 ? account : target));
-      lines.put("STR", hasSide ? source.get("STR") : Value("W"));
-      lines.put("WARTOSC", Value(line == 1 ? -amount : amount, -1, 2));
-      lines.put("FAKTURA", source.get("FAKTURA"));
-      lines.put("TRESC", source.get("TRESC"));
-      lines.put("DATA_OP", source.get("DATA_OP"));
-      lines.put("DATA_K", Value(h.dataK));
-      lines.put("DATA_DOW", Value(h.dataDow));
-      lines.put("DZIENNIK", Value(h.journal));
-      lines.put("NR_UZYTK", Value(user));
-      lines.put("DAT_ZMIANA", Value(today));
-      lines.put("KONTO4", Value(""));
-      lines.put("RODZ_POZ", Value(" "));
+      for (const Fixed& f : fixed) lines.put(f.pos, f.value);
+      lines.put(posNr, Value(double(position), 6, 0));
+      lines.put(posLine, Value(double(line), 4, 0));
+      lines.put(posAccount, accounts[line - 1]);
+      if (hasSide) lines.copyField(posSide, source, srcSide);
+      else lines.put(posSide, sideW);
+      lines.put(posAmount, Value(line == 1 ? -amount : amount, -1, 2));
+      for (const auto& [to, from] : copied) lines.copyField(to, source, from);
     }
+    return position - last < long(records);
+  });
+  if (!appended) {
+    lines.commit();
+    return position > last + 1;
   }
   lines.commit();
   return true;

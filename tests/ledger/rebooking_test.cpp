@@ -6,6 +6,8 @@
 #include "data/openers.hpp"
 #include "ledger/rebooking.hpp"
 #include "ledger_fixture.hpp"
+#include "platform/eval/format.hpp"
+#include "session/module.hpp"
 
 namespace zux::ledger::test {
 namespace {
@@ -122,6 +124,60 @@ TEST_F(Rebooking, ADocumentThatCannotTakeEveryPairTakesNone) {
   alerts.clear();
   EXPECT_TRUE(rebook("04"));
   EXPECT_EQ(newLines().size(), 2u);
+}
+
+// Every field of every line as python3-dbf reads it: the invoice and operation
+// date carried over as they stand in the source (blank, Polish letters), the
+// amounts reversed (a negative posting too), the document's fields and the
+// change date; a second document after the first. The package's four indexes
+// then hold exactly its lines.
+TEST_F(Rebooking, EveryFieldOfTheLinesAndThePackagesIndexes) {
+  packageUpTo(7);
+  {
+    ASSERT_TRUE(data::OPENOM());
+    xbase::Area& source = *xbase::workspace().find("OBRMC");
+    ASSERT_TRUE(source.lockFile());
+    source.goTo(1);
+    source.put("FAKTURA", Value("FV/Łódź/1"_cp));
+    source.put("DATA_OP", Value(eval::makeDate(2026, 2, 28)));
+    source.goTo(2);
+    source.put("WARTOSC", Value(-40.5, -1, 2));
+    source.put("TRESC", Value("Zwrot żółć"_cp));
+    source.unlock();
+    xbase::workspace().closeAll();
+  }
+  ASSERT_TRUE(rebook("03"));
+  ASSERT_TRUE(rebook("04"));
+  const std::string today = eval::dtos(session::today());
+  const std::string changed = today.substr(0, 4) + "-" + today.substr(4, 2) + "-" + today.substr(6, 2);
+  const std::string tail = "|2026-03-31|2026-03-30|DZ|0||";
+  std::vector<std::string> want;
+  auto pair = [&](int nr, const std::string& side, const std::string& amount, const std::string& faktura,
+                  const std::string& tresc, const std::string& op) {
+    for (int line = 1; line <= 2; ++line)
+      want.push_back("PK/1|" + std::to_string(nr) + "|" + std::to_string(line) + "|0|" + code(line == 1 ? "100" : "201") +
+                     "|" + side + "|" + (line == 1 ? (amount[0] == '-' ? amount.substr(1) : "-" + amount) : amount) + "|" +
+                     faktura + "|" + tresc + "|" + op + tail + "|" + changed);
+  };
+  pair(8, "W", "100.0", "FV/Łódź/1", "Opis 1", "2026-02-28");
+  pair(9, "M", "-40.5", "", "Zwrot żółć", "None");
+  pair(10, "W", "5.0", "", "Opis 3", "None");
+  std::vector<std::string> got;
+  for (const std::string& r :
+       tableRowsOf(folder + "PACZKA.DBF",
+                   "nrdow,nr_poz,kol_poz,kol_pozp,konto,str,wartosc,faktura,tresc,data_op,data_k,data_dow,dziennik,"
+                   "nr_uzytk,konto4,rodz_poz,dat_zmiana"))
+    if (r.rfind("PK/1|7|", 0) != 0 && r.rfind("PK/1|1|", 0) != 0) got.push_back(r);
+  EXPECT_EQ(got, want);
+  ASSERT_TRUE(data::OPENPACZ(false, std::nullopt, "", folder));
+  xbase::Area& lines = *xbase::workspace().find("PACZKA");
+  ASSERT_EQ(lines.orderCount(), 4);
+  for (int n = 1; n <= 4; ++n) {
+    const xbase::IndexCheck chk = lines.checkIndex(n);
+    EXPECT_TRUE(chk.ok) << n << ": " << chk.problem;
+    EXPECT_EQ(chk.keys, 8) << n;
+  }
+  xbase::workspace().closeAll();
 }
 
 // The target: not the source; completed with "0".

@@ -488,6 +488,7 @@ void Area::endChange() {
   if (!dbf_) return;
   settleKeys();
   dbf_->flush();
+  endAppendHold();
   for (auto& o : orders_)
     if (!o.broken) o.ntx->flush();
   if (!changing_) return;
@@ -496,6 +497,21 @@ void Area::endChange() {
     else o.ntx->markIdle();
   }
   changing_ = false;
+}
+
+void Area::endAppendHold() {
+  if (!appendLock_ || !dbf_) return;
+  appendLock_ = false;
+  File& f = dbf_->file();
+  try {
+    f.setCaching(false);  // the records, then the header
+  } catch (...) {
+    // Not written: the header still counts what it did; the indexes stay marked.
+    f.discardCache();
+    driver_->rawLock(*this, RawLock::AppendUnlock, 0);
+    throw;
+  }
+  driver_->rawLock(*this, RawLock::AppendUnlock, 0);
 }
 
 void Area::insertPendingKeys() {
@@ -955,8 +971,23 @@ bool Area::appendNow(bool releaseLocks) {
   // record's lock taken, then the record and the header written. The lock before
   // the record: a program holding the whole table refuses it, and then nothing
   // has been written that would have to be taken out again.
+  // In a run under the whole-file lock the append lock is taken once and kept:
+  // the records then wait in the table's cache, counted by the header only when
+  // they are written, and no other program's append may come between (one
+  // would take its refused record out again by cutting the file back to the
+  // size it saw).
   bool held = false;
-  if (shared_) {
+  if (shared_ && fileLocked_ && appendRuns_ > 0 && !appendLock_) {
+    if (!driver_->rawLock(*this, RawLock::Append, 0)) return false;
+    try {
+      refreshShared();
+      dbf_->file().setCaching(true);
+    } catch (...) {
+      driver_->rawLock(*this, RawLock::AppendUnlock, 0);
+      throw;
+    }
+    appendLock_ = true;
+  } else if (shared_ && !appendLock_) {
     if (!driver_->rawLock(*this, RawLock::Append, 0)) return false;
     held = true;
   }
@@ -980,8 +1011,14 @@ bool Area::appendNow(bool releaseLocks) {
       locked = dbf_->recCount() + 1;
     }
     if (shared_) {
-      const std::vector<char> takers = blankTakers();
-      beginChange(&takers);
+      // Under the file lock the markers stay up from the first change to the
+      // unlock: once every index is marked there is nothing to work out.
+      bool marked = changing_;
+      for (const Order& o : orders_) marked = marked && (o.broken || o.ntx->busyMine());
+      if (!marked) {
+        const std::vector<char> takers = blankTakers();
+        beginChange(&takers);
+      }
     } else {
       beginChange();
     }

@@ -191,7 +191,12 @@ class Area {
   // keys then fall on the pages just used instead of all over each index. A
   // shared table keeps its indexes current for the other programs: no effect,
   // unless this program holds the whole table (its index pages are written at
-  // the unlock in any case).
+  // the unlock in any case). Then the run also keeps the table's append lock
+  // from its first append to its end (or the next commit or unlock): nobody
+  // else can append meanwhile, so the records are written as an exclusive
+  // table's are, gathered in memory and written together, the header's count
+  // last of all. Other programs see the run's records from then on, as they
+  // see its keys; one killed half way leaves the table as it was before the run.
   // An index a late insert fails on is left for a rebuild, as a failed change is.
   class AppendRun {
    public:
@@ -200,6 +205,7 @@ class Area {
       if (--a_.appendRuns_ > 0) return;
       try {
         a_.settleKeys();
+        a_.endAppendHold();
       } catch (...) {
       }
     }
@@ -352,6 +358,9 @@ class Area {
     if (keysPending_) insertPendingKeys();
   }
   void insertPendingKeys();
+  // A run's hold of the append lock of a shared table (under the file lock):
+  // the records written to the file, the header last, the lock let go.
+  void endAppendHold();
   void rebuildOrders();
   void packAside();
 
@@ -383,7 +392,7 @@ class Area {
 
   std::set<uint32_t> locks_;
   bool fileLocked_ = false;
-  bool appendLock_ = false;
+  bool appendLock_ = false;  // a run of appends holds the append lock (and caches the table)
   int scans_ = 0;
   std::vector<uint32_t> aheadRecnos_;  // records a scan in index order reads together
   int appendRuns_ = 0;

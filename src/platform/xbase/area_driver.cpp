@@ -199,6 +199,13 @@ void Area::releaseAll() {
   if (!dbf_) return;
   for (uint32_t r : std::vector<uint32_t>(locks_.begin(), locks_.end())) driver_->rawLock(*this, RawLock::RecordUnlock, r);
   locks_.clear();
+  if (appendLock_) {
+    // Only on the way out of a failure: what a run of appends left unwritten is
+    // not written now.
+    appendLock_ = false;
+    dbf_->file().discardCache();
+    driver_->rawLock(*this, RawLock::AppendUnlock, 0);
+  }
   if (fileLocked_) {
     // endChange has written what the hold kept back (or the index is left marked).
     for (auto& o : orders_)

@@ -505,6 +505,12 @@ void File::dropCache() {
   clearCache();
 }
 
+void File::discardCache() {
+  dirtyNos_.clear();
+  clearCache();
+  caching_ = false;
+}
+
 CacheMemory::CacheMemory(std::size_t n, bool large) {
   constexpr std::size_t kLarge = std::size_t(2) << 20;
   if (!large) {

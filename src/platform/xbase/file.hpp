@@ -153,6 +153,8 @@ class File {
   void flush();  // writes cached changes to the file
   void sync();   // flush and fsync
   void dropCache();
+  // Caching ends with the cached changes thrown away (after a failed flush).
+  void discardCache();
 
   // Open-file-description locks: they exclude other processes and other opens of
   // the same file in this process alike. Returns false when held by another.

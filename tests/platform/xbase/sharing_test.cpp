@@ -651,3 +651,85 @@ TEST(Sharing, EveryIndexOfASharedTableKeepsBothProgramsChanges) {
     EXPECT_EQ(indexProblem(d / ix[i][0]), "");
   }
 }
+
+namespace {
+
+// Another program's attempt to append while this one holds the whole table: it
+// sees `count` records, the last one `last` (blank: appended, its values not yet
+// committed), the index as it was before the run, and its append is refused.
+bool refusedSeeing(const std::string& dbf, const std::string& ntx, uint32_t count, const std::string& last) {
+  setLockWait([](const std::function<bool()>&, const std::string&) { return false; });
+  Area& b = workspace().use(dbf, {.share = Share::Shared});
+  b.addIndex(ntx);
+  const bool refused = !b.append();
+  b.setOrder(0);
+  b.goBottom();
+  const std::string k = b.get("K").text();
+  const bool seen = b.recCount() == count && b.recno() == count && k.substr(0, k.find(' ')) == last &&
+                    ntxwalk::read(ntx).items.size() == 5;
+  workspace().closeAll();
+  setLockWait(nullptr);
+  return refused && seen;
+}
+
+}  // namespace
+
+// A run of appends under the whole-file lock keeps the append lock from its
+// first append to its commit and writes its records together, the header last.
+// Another program meanwhile sees the table as it was and cannot append (were it
+// let in, it would write its record over the run's and cut the file back when
+// refused); once the run is committed it sees every record, and its own append
+// comes after them.
+TEST(Sharing, ARunOfAppendsUnderTheFileLockKeepsOtherAppendsOutAndLosesNoRecord) {
+  xbtest::TempDir d;
+  const std::string dbf = d / "T.DBF", ntx = d / "T.NTX";
+  makeIndexed(dbf, ntx, 5);
+  zux::testing::Child other({[&] { return refusedSeeing(dbf, ntx, 5, "R5"); },
+                             [&] { return refusedSeeing(dbf, ntx, 3005, ""); },
+                             otherProgram(dbf, ntx, [](Area& b) {
+                               if (!b.append()) return false;
+                               b.put("K", Value(std::string("OTHER")));
+                               b.put("OPIS", Value(std::string("memo other")));
+                               return b.recno() == 5 + 3000 + 1;
+                             })});
+  Area& a = workspace().use(dbf, {.share = Share::Shared});
+  a.addIndex(ntx);
+  ASSERT_TRUE(a.lockFile());
+  {
+    Area::AppendRun run(a);
+    // Enough records that the first ones reach the file before the run ends.
+    for (int i = 1; i <= 3000; ++i) {
+      ASSERT_TRUE(a.append());
+      a.put("K", Value("P" + std::to_string(i)));
+      if (i % 500 == 0) a.put("OPIS", Value("memo P" + std::to_string(i)));
+      if (i == 1500) {
+        EXPECT_TRUE(other.step());
+      }
+    }
+    EXPECT_TRUE(lockedAt(dbf, 1000000000));  // the append lock, held by the run
+  }
+  EXPECT_FALSE(lockedAt(dbf, 1000000000));
+  // The run is over, the table still held whole: its records are there for all
+  // to see (the last one's values at its commit), their keys come at the unlock.
+  EXPECT_TRUE(other.step());
+  a.commit();
+  a.unlock();
+  EXPECT_TRUE(other.step());
+  workspace().closeAll();
+  Area& c = workspace().use(dbf, {.share = Share::Exclusive});
+  c.addIndex(ntx);
+  ASSERT_EQ(c.recCount(), 5u + 3000u + 1u);
+  for (uint32_t r = 1; r <= c.recCount(); ++r) {
+    c.goTo(r);
+    const std::string want = r <= 5 ? "R" + std::to_string(r) : r <= 3005 ? "P" + std::to_string(r - 5) : "OTHER";
+    ASSERT_EQ(c.get("K").text(), want + std::string(12 - want.size(), ' ')) << r;
+    if (r > 5 && r <= 3005 && (r - 5) % 500 == 0) {
+      EXPECT_EQ(c.get("OPIS").text(), "memo " + want);
+    }
+  }
+  const IndexCheck chk = c.checkIndex(1);
+  EXPECT_TRUE(chk.ok) << chk.problem;
+  EXPECT_EQ(chk.keys, 3006);
+  EXPECT_TRUE(c.seek(Value(std::string("P2999"))));
+  EXPECT_EQ(c.recno(), 5u + 2999u);
+}
