@@ -23,6 +23,7 @@
 #include "platform/eval/eval.hpp"
 #include "platform/eval/format.hpp"
 #include "platform/eval/text.hpp"
+#include "platform/os/paths.hpp"
 #include "platform/os/scope_guard.hpp"
 #include "session/login.hpp"
 #include "ui/browse.hpp"
@@ -205,7 +206,6 @@ Copy copyOnce(xbase::Area& p, xbase::Area& rob, xbase::Area& journals, const std
   std::string journalFound;  // the journal the last seek found
   LpCache cache;             // afresh for every copy
   const auto toWork = sharedFields(p, rob);
-  xbase::Area::AppendRun run(rob);  // the work table's index in one sorted pass
   for (p.goTop(); !p.eof(); p.skip()) {
     if (p.deleted()) continue;
     std::string nrdow(p.raw(f.nrdow));
@@ -273,15 +273,40 @@ Copy copyOnce(xbase::Area& p, xbase::Area& rob, xbase::Area& journals, const std
   // One commit for the whole copy: each append writes the record before (the
   // work table is the posting's own).
   rob.commit();
-  // Counted in stored order: one run over the records rather than a jump to each.
+  // Counted in stored order (the work table's indexes are set aside meanwhile).
   long copied = 0;
-  const int order = rob.order();
-  rob.setOrder(0);
   for (rob.goTop(); !rob.eof(); rob.skip())
     if (!rob.deleted()) ++copied;
-  rob.setOrder(order);
   return copied == expected ? Copy::Done : Copy::Again;
 }
+
+// The work table's indexes set aside while the lines are copied and built once
+// from the finished table: one sort of all keys instead of a key put into the
+// index per line. The work table lives in this process's own folder, so its
+// indexes are scratch ones. A copy that fails leaves the table without them:
+// the work files are then deleted unread.
+class IndexesAfterCopy {
+ public:
+  explicit IndexesAfterCopy(xbase::Area& a) : a_(a) {
+    for (int i = 1; i <= a.orderCount(); ++i) {
+      xbase::IndexOptions io;
+      io.key = xbase::compileExpression(a.orderKey(i));
+      if (!text::trim(a.orderFor(i)).empty()) io.forCond = xbase::compileExpression(a.orderFor(i));
+      io.scratch = os::inOwnFolder(a.orderFile(i));
+      list_.emplace_back(a.orderFile(i), std::move(io));
+    }
+    a.clearIndexes();
+  }
+  // The indexes built over the records the copy left.
+  void build() {
+    if (!list_.empty()) a_.createIndexes(list_);
+    list_.clear();
+  }
+
+ private:
+  xbase::Area& a_;
+  std::vector<std::pair<std::string, xbase::IndexOptions>> list_;
+};
 
 }  // namespace
 
@@ -307,10 +332,12 @@ bool ROB_ROBMC(const std::string& mm, bool yearly) {
     }
   });
   DateAnswers answers;
+  IndexesAfterCopy indexes(*rob);
   for (;;) {
     long expected = 0;
     switch (copyOnce(*p, *rob, *journals, mm, yearly, expected, answers)) {
       case Copy::Done:
+        indexes.build();
         return true;
       case Copy::Failed:
         return false;

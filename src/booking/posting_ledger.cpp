@@ -77,10 +77,14 @@ void closeWork() {
     if (xbase::Area* a = areaOf(alias)) xbase::workspace().close(a->number());
 }
 
+// A work table another area or program holds keeps its index too: the index
+// is closed for a while as the table is filled and built when it is full.
 bool removeWorkFiles() {
   bool gone = true;
-  for (const char* f : {"ROBMC.DBF", "ROBMC.NTX", "FROB.DBF", "FROB.NTX"})
-    gone = data::deleteDataFile(data::workTableFolder() + f) && gone;
+  for (const char* t : {"ROBMC", "FROB"}) {
+    const std::string base = data::workTableFolder() + t;
+    gone = data::deleteDataFile(base + ".DBF") && data::deleteDataFile(base + ".NTX") && gone;
+  }
   return gone;
 }
 

@@ -77,6 +77,9 @@ void makeIndex(Opening& o, const std::string& endText) {
       io.key = xbase::compileExpression(d.key);
       if (!trim(d.condition).empty()) io.forCond = xbase::compileExpression(d.condition);
       io.unique = d.unique;
+      // The work tables of this process's own folder are made anew for each
+      // piece of work and never read after a crash.
+      io.scratch = os::inOwnFolder(file);
       io.every = std::max<long>(1, count / 40);
       std::string what = "Indeksowanie zbioru: "_cp + o.name + " Indeks: " + trim(d.file);
       // The read is shown as the first index's part, each index then as written.

@@ -6,11 +6,14 @@
 
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <dlfcn.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <mutex>
 #include <cstdlib>
 #include <iostream>
 #include <random>
@@ -32,6 +35,7 @@
 #include "folders_aside.hpp"
 #include "data/open.hpp"
 #include "data/periods.hpp"
+#include "data/workdir.hpp"
 #include "ledger_reader.hpp"
 #include "platform/os/crash.hpp"
 #include "session/datasets_year.hpp"
@@ -43,6 +47,26 @@
 #include "support/temp_dir.hpp"
 #include "startup/menus.hpp"
 #include "ui/screen_rows.hpp"
+
+// The files this program waits onto the disk, recorded while a test asks for
+// it; every call goes on to the C library's.
+namespace {
+std::atomic<bool> gRecordSyncs{false};
+std::mutex gSyncedMutex;
+std::vector<std::string> gSynced;
+}  // namespace
+
+extern "C" int fsync(int fd) {
+  using Real = int (*)(int);
+  static Real real = reinterpret_cast<Real>(::dlsym(RTLD_NEXT, "fsync"));
+  if (gRecordSyncs) {
+    std::error_code ec;
+    auto target = std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(fd), ec);
+    std::lock_guard lock(gSyncedMutex);
+    gSynced.push_back(ec ? std::string() : target.string());
+  }
+  return real(fd);
+}
 
 namespace zux::booking::test {
 namespace {
@@ -708,6 +732,83 @@ DEFPLK.DBF konto|nazwa|skrot|strukt|typ_k|pozabilans|koszt
  702|||###-##-###-#####|||
 )");
 
+}
+
+// A document whose first position was copied before its second (dated in
+// another month) was left out at the date question: the copy starts again
+// without it, and the month's postings, costs, settlements and chart hold the
+// other documents alone, numbered without a gap, found in the work table's
+// account order as a copy without the restart finds them.
+TEST_F(Posting, ADocumentLeftOutAfterItsFirstLinesWereCopiedLeavesNoTrace) {
+  if (reader().empty()) GTEST_SKIP() << "python3 with the dbf module (Debian python3-dbf) is not installed";
+  auto at = [](PackageLine l, eval::Date d) {
+    l.dataK = l.dataDow = d;
+    return l;
+  };
+  package("R", {
+      at(line("DD/1", 1, 1, 2, 'W', kSettle, 7), day(9)),
+      at(line("DD/1", 1, 2, 1, 'M', kSale, 7), day(9)),
+      at(line("DD/1", 2, 1, 2, 'W', kCost, 2, 'K', kCost), day(2, 4)),
+      at(line("DD/1", 2, 2, 1, 'M', kCash, 2, 'K'), day(2, 4)),
+      at(line("FV/1", 1, 1, 2, 'W', kSettle, 40), day(10)),
+      at(line("FV/1", 1, 2, 1, 'M', kSale, 40), day(10)),
+      at(line("FV/2", 1, 1, 2, 'W', kCost, 3, 'K', kCost), day(8)),
+      at(line("FV/2", 1, 2, 1, 'M', kCash, 3, 'K'), day(8)),
+  });
+  // The date question of DD/1: "Pominięcie dowodu"; then the new accounts' list and "Dopisanie".
+  answers = {3, 2};
+  console::headless()->script(console::parseKeyScript("{Enter}"));
+  ASSERT_EQ(FKPR_DOP("pk"), kPosted) << said();
+  EXPECT_EQ(reader(), "counts OBRMC=4 KOSZTY=1 ROZLICZ=1 NOWEKONT=4 DEFPLK=5 KSO=9\n");
+  int rc = 0;
+  std::string script = root.write("table_dump.py", kTableDump);
+  std::string dump = zux::testing::runCommand("PYTHONIOENCODING=utf-8 /usr/bin/python3 " + script + " '" +
+                                                  testing::LedgerYear::host(year()) +
+                                                  "' OBRMC.DBF KOSZTY.DBF ROZLICZ.DBF KSO.DBF 2>&1",
+                                              &rc);
+  ASSERT_EQ(rc, 0) << dump;
+  EXPECT_EQ(dump, R"(OBRMC.DBF faktura|dostawa|konto|mm|nrdow|str|trans|tresc|wartosc|data_k|nr_uzytk|nr_poz|kol_poz|data_dow|dziennik|lp|kontop
+ ||1000000000001|03|FV/2|M|1|opis|3.00|2026-03-08| 0|1|2|2026-03-08|DZ|     1|4010000000001
+ ||2010000000001|03|FV/1|W|1|opis|40.00|2026-03-10| 0|1|1|2026-03-10|DZ|     2|7000000000001
+ ||4010000000001|03|FV/2|W|1|opis|3.00|2026-03-08| 0|1|1|2026-03-08|DZ|     1|1000000000001
+ ||7000000000001|03|FV/1|M|1|opis|40.00|2026-03-10| 0|1|2|2026-03-10|DZ|     2|2010000000001
+KOSZTY.DBF konto4|konto5|wartosc|mm|dziennik|lp|data_k|nr_uzytk|faktura|dostawa|tresc|nr_poz|kol_poz|data_dow|nrdow
+ 4010000000001|4010000000001|3.00|03|DZ|     1|2026-03-08| 0|||opis|1|1|2026-03-08|FV/2
+ROZLICZ.DBF faktura|dostawa|konto|nrdow|rrmm|str|tresc|wartosc|data_k|nr_uzytk|dziennik|lp|data_dow
+ ||2010000000001|FV/1|202603|W|opis|40.00|2026-03-10| 0|DZ|     2|2026-03-10
+KSO.DBF konto|nazwa|bown|boma|wn01|ma01|wn02|ma02|wn03|ma03|wn04|ma04|wn05|ma05|wn06|ma06|wn07|ma07|wn08|ma08|wn09|ma09|wn10|ma10|wn11|ma11|wn12|ma12|wn13|ma13|nazwa1|nazwa2|nazwa3|kod_pocz|miasto|ulica|pozabilans
+ 100|Kasa|||||||||||||||||||||||||||||||||||
+ 201|Rozrachunki z odbiorcami|||||||||||||||||||||||||||||||||||
+ 401|Zuzycie materialow|||||||||||||||||||||||||||||||||||
+ 700|Sprzedaz|||||||||||||||||||||||||||||||||||
+ 976|Zobowiazania warunkowe|||||||||||||||||||||||||||||||||||T
+ 1000000000001||||||||0.00|3.00|||||||||||||||||||||||||||
+ 2010000000001||||||||40.00|0.00|||||||||||||||||||||||||||
+ 4010000000001||||||||3.00|0.00|||||||||||||||||||||||||||
+ 7000000000001||||||||0.00|40.00|||||||||||||||||||||||||||
+)");
+}
+
+// The work tables and their indexes live in this process's own folder, are
+// made anew for each posting and never read after a crash: none of them is
+// waited onto the disk, while the ledger's tables still are.
+TEST_F(Posting, OnlyTheLedgerIsWaitedOntoTheDiskNotTheWorkTables) {
+  if (reader().empty()) GTEST_SKIP() << "python3 with the dbf module (Debian python3-dbf) is not installed";
+  package("S", goodPackage());
+  acceptNewAccounts();
+  gSynced.clear();
+  gRecordSyncs = true;
+  int code = FKPR_DOP("pk");
+  gRecordSyncs = false;
+  ASSERT_EQ(code, kPosted) << said();
+  EXPECT_EQ(reader(), "counts OBRMC=6 KOSZTY=1 ROZLICZ=1 NOWEKONT=5 DEFPLK=6 KSO=10\n");
+  const std::string work = data::workFolder() + "/";
+  std::set<std::string> names;
+  for (const std::string& f : gSynced) {
+    EXPECT_NE(f.rfind(work, 0), 0u) << f;
+    names.insert(eval::upper(std::filesystem::path(f).filename().string()));
+  }
+  for (const char* t : {"OBRMC.DBF", "KSO.DBF", "KOSZTY.DBF", "ROZLICZ.DBF"}) EXPECT_TRUE(names.count(t)) << t;
 }
 
 // SIGKILL at every named point of a whole posting, the package's disposal

@@ -190,6 +190,12 @@ void setOwnFolder(std::string dir) {
   ownFolder() = dir.empty() ? std::string() : stripSlashes(std::move(dir));
 }
 
+bool inOwnFolder(const std::string& path) {
+  std::lock_guard g(rootMutex());
+  const std::string& own = ownFolder();
+  return !own.empty() && path.size() > own.size() && path.compare(0, own.size(), own) == 0 && path[own.size()] == '/';
+}
+
 std::string dataDriveText(const std::string& path) {
   const std::string r = root() + "/";
   if (path.size() < r.size() || path.compare(0, r.size(), r) != 0) return path;

@@ -21,6 +21,9 @@ void setRoot(std::string dir);
 // This process's own folder (its work tables and temporary indexes): a path
 // inside it is kept as it is, like a path inside the root.
 void setOwnFolder(std::string dir);
+// Whether a local path lies inside this process's own folder (false while it
+// has none).
+bool inOwnFolder(const std::string& path);
 
 // Maps a folder or file text to a local path: backslashes become slashes, a drive
 // ("C:") is dropped, a leading slash means the root, anything else the current

@@ -63,6 +63,10 @@ struct IndexOptions {
   bool unique = false;
   long every = 0;          // progress is called every `every` records (0: never)
   std::function<void(long done, long total)> progress;
+  // A private work index that no other program opens and nothing reads after a
+  // crash (it is made anew for each piece of work): written without waiting for
+  // the disk.
+  bool scratch = false;
 };
 
 // What the index check found.

@@ -356,7 +356,7 @@ void Area::buildIndexes(std::vector<IndexBuild>& list, uint32_t start, bool star
           sorted[out++] = sorted[j];
       sorted.resize(out);
     }
-    Ntx::build(file, k.h, k.keys, k.recnos.data(), sorted.size(), sorted.data());
+    Ntx::build(file, k.h, k.keys, k.recnos.data(), sorted.size(), sorted.data(), !list[i].opt.scratch);
     k.store.reset();
     k.keys = nullptr;
     std::vector<uint32_t>().swap(k.recnos);

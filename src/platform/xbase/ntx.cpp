@@ -1193,7 +1193,7 @@ static void writeTree(File& f, NtxHeader& h, const char* keys, const uint32_t* r
 }
 
 void Ntx::build(const std::string& path, const NtxHeader& hIn, const char* keys, const uint32_t* recnos,
-                std::size_t n, const uint32_t* order) {
+                std::size_t n, const uint32_t* order, bool durable) {
   NtxHeader h = hIn;
   if (h.keySize < 1 || h.keySize > kMaxKeySize)
     fail(eval::EG_CREATE, path, "Klucz dłuższy niż pozwala indeks: "_cp + std::to_string(h.keySize));
@@ -1208,7 +1208,7 @@ void Ntx::build(const std::string& path, const NtxHeader& hIn, const char* keys,
   const std::string tmp = f.path();
   try {
     writeTree(f, h, keys, recnos, order, n);
-    f.sync();
+    if (durable) f.sync();
     os::crashPoint("index.before_rename");
     if (::rename(tmp.c_str(), path.c_str()) != 0) fail(eval::EG_CREATE, path, "Błąd tworzenia zbioru"_cp, errno);
   } catch (...) {

@@ -68,9 +68,10 @@ class Ntx {
   Ntx& operator=(const Ntx&) = delete;
   // Writes a new index holding `n` entries in key order: into a new file of the
   // same folder, renamed over the old one when whole. Entry i is key i of record
-  // i, or, given an `order`, key order[i] of record order[i].
+  // i, or, given an `order`, key order[i] of record order[i]. Unless `durable`
+  // is false (a scratch index), the file is on the disk before the rename.
   static void build(const std::string& path, const NtxHeader& h, const char* keys, const uint32_t* recnos,
-                    std::size_t n, const uint32_t* order = nullptr);
+                    std::size_t n, const uint32_t* order = nullptr, bool durable = true);
 
   // The change marker. Before the first write of a change of the table or of this
   // index, the marker's count in the header is raised (and this program's writer
