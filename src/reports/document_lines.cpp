@@ -159,6 +159,10 @@ AmountFormat::AmountFormat(std::string picture) : picture_(std::move(picture)) {
 }
 
 void AmountFormat::put(std::string& out, xbase::Money amount) const {
+  if (!laid(out, amount)) out = amountIn(amount, picture_);
+}
+
+bool AmountFormat::laid(std::string& out, xbase::Money amount) const {
   const int64_t g = amount.grosze();
   const bool negative = g < 0;
   const uint64_t a = negative ? uint64_t(0) - uint64_t(g) : uint64_t(g);
@@ -166,10 +170,7 @@ void AmountFormat::put(std::string& out, xbase::Money amount) const {
   char digits[24];
   int n = 0;
   for (uint64_t w = a / 100; n == 0 || w > 0; w /= 10) digits[n++] = char('0' + w % 10);
-  if (template_.empty() || n + (negative ? 1 : 0) > wholePlaces_ || a >= uint64_t(kExactInDouble)) {
-    out = amountIn(amount, picture_);
-    return;
-  }
+  if (template_.empty() || n + (negative ? 1 : 0) > wholePlaces_ || a >= uint64_t(kExactInDouble)) return false;
   // Right to left: the decimals, then the whole digits into the digit places,
   // the sign in the place after the last digit; a comma stands where a digit
   // follows it on the left, a blank elsewhere.
@@ -196,6 +197,7 @@ void AmountFormat::put(std::string& out, xbase::Money amount) const {
       out.append(first, ' ');
     }
   }
+  return true;
 }
 
 AmountFormat AmountFormat::full() { return AmountFormat(amountPicture()); }

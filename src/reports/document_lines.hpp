@@ -67,6 +67,9 @@ class AmountFormat {
   }
   // The amount's text in `out` (its buffer kept from line to line).
   void put(std::string& out, xbase::Money amount) const;
+  // The amount laid into the plain picture in `out`; false, `out` untouched,
+  // for any other picture or an amount too wide for it.
+  bool laid(std::string& out, xbase::Money amount) const;
   // The width of the picture's text.
   int width() const { return int((*this)({}).size()); }
 

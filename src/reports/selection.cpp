@@ -176,6 +176,10 @@ std::vector<xbase::Money> moneySums(const eval::Value& acc, std::size_t count) {
   s.resize(count);
   return s;
 }
+xbase::Money moneySum(const eval::Value& acc, std::size_t i) {
+  const MoneySums* held = acc.isObject() ? heldSums(acc.object()) : nullptr;
+  return held && i < held->sums.size() ? held->sums[i] : xbase::Money();
+}
 eval::Value addedSums(const eval::Value& acc, const eval::Value& amounts, std::size_t count) {
   const eval::ObjectPtr add = amounts.isObject() ? amounts.object() : nullptr;
   const MoneySums* from = heldSums(add);

@@ -71,6 +71,8 @@ struct MoneySums final : eval::Object {
 };
 // The accumulator's sums (zeros for an empty one), `count` of them.
 std::vector<xbase::Money> moneySums(const eval::Value& acc, std::size_t count);
+// Sum `i` of the accumulator (zero when it holds fewer), read where it is.
+xbase::Money moneySum(const eval::Value& acc, std::size_t i);
 eval::Value moneySumsValue(std::vector<xbase::Money> sums);
 // The accumulator with `amount` added to its first sum: the sums it holds are
 // added to where they are (a report's accumulator is held by its level alone),

@@ -2,9 +2,11 @@
 
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "data/areas.hpp"
@@ -25,6 +27,7 @@
 #include "platform/os/scope_guard.hpp"
 #include "platform/xbase/area.hpp"
 #include "registers/form.hpp"
+#include "reports/document_lines.hpp"
 #include "reports/journals.hpp"
 #include "reports/kernel.hpp"
 #include "reports/pickers.hpp"
@@ -97,7 +100,7 @@ bool seekAccount(xbase::Area& kso, const std::string& account) {
 // ---------------------------------------------------------------------------
 // Empty accounts.
 
-bool EmptyAccounts::printed(const std::string& account) {
+bool EmptyAccounts::printed(std::string_view account) {
   if (asked_ && asked_->first == account) return asked_->second;
   auto hit = cache_.find(account);
   if (hit != cache_.end()) {
@@ -119,11 +122,11 @@ bool EmptyAccounts::printed(const std::string& account) {
       figures();
     } else {
       uint32_t recno = kso->recno();
-      if (seekAccount(*kso, account)) figures();
+      if (seekAccount(*kso, std::string(account))) figures();
       kso->goTo(recno);
     }
   }
-  asked_ = &*cache_.emplace(account, print).first;
+  asked_ = &*cache_.emplace(std::string(account), print).first;
   return print;
 }
 
@@ -387,16 +390,45 @@ std::string_view fieldText(xbase::Area& a, const Fields& f, int pos, std::string
   return hold;
 }
 
-// What stays the same for every line of a run: the amounts' picture and the
-// users' logins, each number looked up once.
+// The joined texts as the value `v`, its text's buffer kept from record to record.
+void setText(Value& v, std::string_view text, std::string_view more = {}) {
+  if (!v.isText()) v = Value(std::string());
+  v.textRef().assign(text).append(more);
+}
+
+// What stays the same for every line of a run: the amounts' picture, the
+// users' logins, each number looked up once, and the dates' texts, each stored
+// date written once.
 struct LineTexts {
   std::string picture = data::n2sfkkPicture(data::amountPicture());
+  AmountFormat amounts = AmountFormat::brief();
   std::map<std::string, std::string, std::less<>> logins;
-  std::string journal, hold;
+  std::unordered_map<uint64_t, std::string> dates;
+  std::string journal, hold, amount;
   const std::string& login(std::string_view number) {
     auto it = logins.find(number);
     if (it == logins.end()) it = logins.emplace(std::string(number), USERID(std::string(number))).first;
     return it->second;
+  }
+  // A date field's text in the session's date format, kept by its stored bytes
+  // (a year has few distinct dates); a field of another width is written each time.
+  std::string_view date(xbase::Area& a, int pos) {
+    const std::string_view stored = pos > 0 ? a.raw(pos) : std::string_view();
+    if (stored.size() != sizeof(uint64_t)) return hold = eval::dtoc(a.get(pos).date());
+    uint64_t key;
+    std::memcpy(&key, stored.data(), sizeof key);
+    auto it = dates.find(key);
+    if (it == dates.end()) {
+      if (dates.size() >= 4096) dates.clear();
+      it = dates.emplace(key, eval::dtoc(a.get(pos).date())).first;
+    }
+    return it->second;
+  }
+  // An amount in the picture, blank when zero.
+  std::string_view money(xbase::Money m) {
+    if (m.zero()) return {};
+    if (!amounts.laid(amount, m)) amount = europeanMoney(m, picture);
+    return amount;
   }
 };
 
@@ -422,9 +454,9 @@ void postingTexts(xbase::Area& a, const Fields& f, const Layout& l, const Value&
   put(journal);
   put(fieldText(a, f, f.nrdow, t.hold));
   put(std::string_view(from, std::size_t(end - from)));
-  put(eval::dtoc(a.get(f.dataK).date()));
-  put(eval::dtoc(a.get(f.dataDow).date()));
-  put(eval::dtoc(a.get(f.dataOp).date()));
+  put(t.date(a, f.dataK));
+  put(t.date(a, f.dataDow));
+  put(t.date(a, f.dataOp));
   put(fieldText(a, f, f.faktura, t.hold));
   put(fieldText(a, f, f.tresc, t.hold));
   put(t.login(fieldText(a, f, f.user, t.hold)));
@@ -432,7 +464,8 @@ void postingTexts(xbase::Area& a, const Fields& f, const Layout& l, const Value&
     const std::string kontop(fieldText(a, f, f.kontop, t.hold));
     put(text::trim(kontop).empty() ? std::string() : accountText(kontop));
   }
-  for (xbase::Money m : moneySums(amounts, 2)) put(m.zero() ? std::string() : europeanMoney(m, t.picture));
+  put(t.money(moneySum(amounts, 0)));
+  put(t.money(moneySum(amounts, 1)));
 }
 
 }  // namespace
@@ -459,18 +492,18 @@ double turnoverLedger(const LedgerChoice& c, const LedgerSource& src, bool previ
   output::GroupedReport r;
   // Values: 0 account, 1 account + month, 2 the amounts Wn and Ma in grosze.
   r.source = [walk, at, &empty](bool first, RecordValues& v) {
-    std::string hold;
+    std::string holdKonto, hold;
     for (bool step = first;; step = false) {
       if (!walk->next(step)) return false;
       auto [a, f] = at();
-      std::string konto(fieldText(*a, *f, f->konto, hold));
+      const std::string_view konto = fieldText(*a, *f, f->konto, holdKonto);
       if (!empty.printed(konto)) continue;
       const std::string_view side = fieldText(*a, *f, f->str, hold);
       const std::size_t lead = side.find_first_not_of(' ');
       const bool debit = lead != std::string_view::npos && eval::upperChar(static_cast<unsigned char>(side[lead])) == 'W';
       xbase::Money amount = a->money(f->wartosc);
-      v[1] = Value(konto + std::string(fieldText(*a, *f, f->mm, hold)));
-      v[0] = Value(std::move(konto));
+      setText(v[1], konto, fieldText(*a, *f, f->mm, hold));
+      setText(v[0], konto);
       v[2] = debit ? moneySumsValue({amount, {}}) : moneySumsValue({{}, amount});
       return true;
     }
@@ -555,14 +588,18 @@ double turnoverLedger(const LedgerChoice& c, const LedgerSource& src, bool previ
                     Value(std::string(std::size_t(l.width), '='))});
     };
     r.titles = [c](RecordValues&) { return lines(titleLines(c)); };
-    r.columnHeader = [l](int, RecordValues&) {
+    // The same lines on every page, laid out once.
+    auto header = std::make_shared<Value>();
+    r.columnHeader = [l, header](int, RecordValues&) {
+      if (!header->isNil()) return *header;
       std::vector<std::string> h = {"", "Dziennik" + std::string(l.monthInJournal ? "   RRRR/MM " : ""),
                                     "Dowód"_cp, "Nr poz", "Data ks.", "Data dow", "Data op.", "Identyfikator",
                                     "Treść"_cp, "Wprow."};
       if (l.contra) h.push_back("Konto przeciwst.");
       h.push_back("Wartość WN"_cp);
       h.push_back("Wartość MA"_cp);
-      return lines({Value(" LP  Konto                Nazwa"), row(l, h), Value(std::string(std::size_t(l.width), '-'))});
+      *header = lines({Value(" LP  Konto                Nazwa"), row(l, h), Value(std::string(std::size_t(l.width), '-'))});
+      return *header;
     };
   }
   r.width = l.width;

@@ -8,6 +8,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/eval/value.hpp"
 
@@ -42,14 +43,14 @@ class EmptyAccounts {
   EmptyAccounts(int lastPeriod, bool printEmpty) : last_(lastPeriod), printEmpty_(printEmpty) {}
   EmptyAccounts(const EmptyAccounts&) = delete;
   EmptyAccounts& operator=(const EmptyAccounts&) = delete;
-  bool printed(const std::string& account);
+  bool printed(std::string_view account);
   long lookups() const { return lookups_; }
 
  private:
   int last_;
   bool printEmpty_;
   long lookups_ = 0;
-  std::map<std::string, bool> cache_;
+  std::map<std::string, bool, std::less<>> cache_;
   // The account asked last: a ledger asks for each of its postings in turn.
   const std::pair<const std::string, bool>* asked_ = nullptr;
 };

@@ -15,6 +15,7 @@
 
 #include "data/locks.hpp"
 #include "data/periods.hpp"
+#include "fintools/packages.hpp"
 #include "data/workdir.hpp"
 #include "output/nprint.hpp"
 #include "output/printers.hpp"
@@ -443,6 +444,54 @@ TEST_F(Turnovers, APostingsLineShowsWhatItsFieldsHold) {
       "ADMIN      100-  -   -                              1.234.567,89",
   };
   EXPECT_EQ(lines, golden);
+}
+
+// A line's amount in whatever amount picture the settings hold, as the plain
+// formatting writes it: the usual pictures, one not European, one with dollar
+// signs and one without decimals (not laid out by the line's own format), the
+// negative just under a thousand, a grosz either way, amounts wider than the
+// picture.
+TEST_F(Turnovers, ALinesAmountFollowsTheAmountPictureWhateverItIs) {
+  const double amounts[] = {-709,           0.01,           -0.01,           1234567.89, -12345678.9,
+                            99999999999.99, -9999999999999.99, 99999999999999.99};
+  ASSERT_TRUE(zux::data::TAVOOPEN(133, {}, "P", nullptr, std::string("\\DANE\\FK\\2025\\")));
+  xbase::Area* a = xbase::workspace().find("OBRMC");
+  xbase::workspace().select(a->number());
+  int lp = 11;
+  for (double amount : amounts) {
+    ASSERT_TRUE(zux::data::ADDREC(false));
+    a->put("KONTO", Value("201"));
+    a->put("MM", Value("06"));
+    a->put("STR", Value("M"));
+    a->put("WARTOSC", Value(amount));
+    a->put("DZIENNIK", Value("BK "));
+    a->put("LP", Value(std::to_string(lp++)));
+    a->put("DATA_K", Value(zux::eval::makeDate(2025, 6, 30)));
+    a->commit();
+    a->unlock();
+  }
+  xbase::workspace().closeAll();
+  int run = 0;
+  for (const char* picture : {"@E 99,999,999,999.99", "99,999,999,999.99", "@E 9,999.99", "@E $,$$9.99",
+                              "@E 99999999999999.99", "@E 999,999,999"}) {
+    SCOPED_TRACE(picture);
+    zux::eval::varSet("MEMWAR", Value(picture));
+    auto [year, month] = bothAtTop();
+    std::string file = dir.file("WYDRUK" + std::to_string(++run) + ".PRN");
+    usePrintFile(file);
+    reports::turnoverLedger(both(), {year, month, ""}, false);
+    xbase::workspace().closeAll();
+    const std::vector<std::string> lines = matching(printedLines(file), "BK /");
+    ASSERT_EQ(lines.size(), std::size(amounts));
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      const std::string plain =
+          reports::europeanMoney(xbase::Money::fromNumber(amounts[i]), zux::data::n2sfkkPicture(picture));
+      // The credit column is the last: the line ends in the amount after a blank.
+      const std::string& l = lines[i];
+      ASSERT_GT(l.size(), plain.size()) << l;
+      EXPECT_EQ(l.substr(l.size() - plain.size() - 1), " " + plain) << amounts[i];
+    }
+  }
 }
 
 TEST_F(Turnovers, TheTotalsAgreeWithPython3DbfOverBothTables) {
