@@ -147,6 +147,11 @@ class File {
     bool done = false;
   };
   void readPieces(Piece* pieces, std::size_t n);
+  // A read of a scan in the file's order while this program has the file to
+  // itself: from a read-only mapping when no change waits in the cache, without
+  // filling the cache. False, reading nothing usable, when it cannot be done so
+  // (the caller reads as always).
+  bool readInOrder(uint64_t off, void* buf, std::size_t n);
   void write(uint64_t off, const void* buf, std::size_t n);
   uint64_t size();
   void truncate(uint64_t size);
@@ -194,6 +199,16 @@ class File {
   void writeAhead(Block& b);
   void rawWrite(uint64_t off, const void* buf, std::size_t n);
   void rawRead(uint64_t off, void* buf, std::size_t n);
+  // readPieces from the mapping; false (nothing marked done) when the file
+  // cannot be mapped.
+  bool readMapped(Piece* pieces, std::size_t n);
+  // Maps the file (again) when it holds more than the mapping; false when it
+  // cannot be mapped.
+  bool mapFor(uint64_t size);
+  // Counts the windows a copy reads; gives the mapping's pages back first when
+  // they would hold too much.
+  void mapTouch(uint64_t off, std::size_t n);
+  void unmap();
 
   std::string path_;
   int fd_ = -1;
@@ -210,6 +225,23 @@ class File {
   std::size_t hand_ = 0;                // the next block to give up when the cache is full
   uint64_t lastMiss_ = ~uint64_t(0);    // the block missed last
   std::vector<uint64_t> dirtyNos_;      // blocks changed since the last flush
+  // The read-only shared mapping of readMapped: mapLen_ bytes (more than the
+  // file holds, so that appends by others seldom need a new one). The windows
+  // of it copied from since its pages were last given back bound the memory it
+  // holds.
+  char* map_ = nullptr;
+  std::size_t mapLen_ = 0;
+  bool mapAllowed_ = true;
+  bool mapChecked_ = false;
+  std::vector<uint64_t> mapTouched_;    // a bit per window
+  std::size_t mapTouchedCount_ = 0;
+  // readInOrder's window: the bytes the file was last seen to hold there.
+  uint64_t mapSeenFrom_ = 0, mapSeen_ = 0;
 };
+
+// Copies n bytes out of a mapping of a file; false (the target partly written)
+// when the source is no longer in the file because another program cut it
+// short, instead of the signal that would end the program.
+bool copyFromMapping(void* to, const void* from, std::size_t n);
 
 }  // namespace zux::xbase

@@ -3,14 +3,19 @@
 // steps go (deleted records, filters, seeks with a limit, descending indexes,
 // steps of more than one, the edges), and what another program or another work
 // area changes, appends or cuts off must be there by the next buffer.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -273,6 +278,172 @@ TEST(Scan, InIndexOrderATableCutShortFailsAsThePlainStepsDo) {
   EXPECT_EQ(scanned.seen, plain.seen);
   EXPECT_EQ(scanned.genCode, plain.genCode);
   EXPECT_EQ(scanned.what, plain.what);
+}
+
+
+// Record bytes of the scattered table written as another program (the peer
+// engines) writes them: no locks, no index.
+void putRecordBytes(int fd, Area& a, uint32_t recno, const std::string& key, double n) {
+  const int hdr = a.dbf()->headerLength(), len = a.dbf()->recordLength();
+  char rec[64];
+  std::snprintf(rec, sizeof rec, " %-8.8s%8.0f", key.c_str(), n);
+  ASSERT_EQ(::pwrite(fd, rec, std::size_t(len), off_t(hdr) + off_t(len) * (recno - 1)), len);
+}
+
+// Another program grows the table far past where it ended when the scan began,
+// or cuts it short and writes it again with other values, between two buffers
+// of a scan in index order: the rest of the scan is what a plain walk of the
+// table as it is now visits after the same place.
+TEST(Scan, InIndexOrderATableGrownOrCutAndWrittenAgainIsReadAsItIsNow) {
+  enum class How { Grown, CutAndWrittenAgain };
+  for (How how : {How::Grown, How::CutAndWrittenAgain}) {
+    SCOPED_TRACE(how == How::Grown ? "grown by two megabytes" : "cut short and written again");
+    xbtest::TempDir d;
+    const std::string dbf = d / "T.DBF", ntx = d / "T.NTX";
+    Area& a = openScattered(d);
+    Visits before;
+    for (a.goTop(); !a.eof(); a.skip()) before.emplace_back(a.recno(), a.get("N").number());
+    Visits seen;
+    {
+      Area::Scan scan(a);
+      a.goTop();
+      for (int i = 0; i < 40; ++i) a.skip();
+      ASSERT_EQ(a.recno(), before[40].first);
+      const int fd = ::open(dbf.c_str(), O_RDWR);
+      ASSERT_GE(fd, 0);
+      if (how == How::Grown) {
+        // Records without keys fill two megabytes; then a few with keys among
+        // the ones still ahead are appended as usual, past all of that.
+        const uint32_t bulk = (2u << 20) / uint32_t(a.dbf()->recordLength());
+        for (uint32_t r = kRecords + 1; r <= kRecords + bulk; ++r) putRecordBytes(fd, a, r, "ZZZZZZZZ", double(r));
+        unsigned char count[4];
+        zux::xbase::put32(count, kRecords + bulk);
+        ASSERT_EQ(::pwrite(fd, count, 4, 4), 4);
+        Workspace ws;
+        Area& b = ws.use(dbf, {.share = Share::Shared});
+        b.addIndex(ntx);
+        for (int k : {45, 300, 2000}) {
+          ASSERT_TRUE(b.append());
+          b.put("K", Value(keyOf(int(before[std::size_t(k)].first))));
+          b.put("N", Value(-double(k)));
+        }
+        b.unlock();
+      } else {
+        const int hdr = a.dbf()->headerLength(), len = a.dbf()->recordLength();
+        ASSERT_EQ(::ftruncate(fd, off_t(hdr + len * 100)), 0);
+        for (uint32_t r = 101; r <= kRecords; ++r) putRecordBytes(fd, a, r, keyOf(int(r)), -double(r));
+        const char end = 0x1A;
+        ASSERT_EQ(::pwrite(fd, &end, 1, off_t(hdr) + off_t(len) * kRecords), 1);
+      }
+      ::close(fd);
+      pastTheBuffer();
+      for (a.skip(); !a.eof(); a.skip()) seen.emplace_back(a.recno(), a.get("N").number());
+    }
+    Visits now;
+    bool after = false;
+    for (a.goTop(); !a.eof(); a.skip()) {
+      if (after) now.emplace_back(a.recno(), a.get("N").number());
+      after = after || a.recno() == before[40].first;
+    }
+    EXPECT_EQ(seen, now);
+    EXPECT_NE(now, Visits(before.begin() + 41, before.end()));
+    workspace().closeAll();
+  }
+}
+
+volatile sig_atomic_t gTouching = 0;
+
+// A mapped copy of bytes another program has cut off the file fails instead of
+// ending the program; a fault anywhere else still goes to the program's own
+// handler, put in before the engine mapped a table.
+TEST(Scan, MappedCopyOfBytesCutOffFailsWithoutEndingTheProgram) {
+  xbtest::TempDir d;
+  Area& a = openScattered(d);
+  const std::string path = d / "M.BIN";
+  const long page = ::sysconf(_SC_PAGESIZE);
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(fd, 0);
+  std::string bytes(std::size_t(page) * 3, 'x');
+  ASSERT_EQ(::pwrite(fd, bytes.data(), bytes.size(), 0), ssize_t(bytes.size()));
+  auto* map = static_cast<const char*>(::mmap(nullptr, std::size_t(page) * 4, PROT_READ, MAP_SHARED, fd, 0));
+  ASSERT_NE(map, MAP_FAILED);
+  ASSERT_EQ(::ftruncate(fd, page), 0);
+  EXPECT_EXIT(
+      {
+        std::signal(SIGBUS, [](int) { ::_exit(gTouching ? 42 : 43); });
+        {
+          Area::Scan scan(a);  // maps the table
+          a.goTop();
+          for (int i = 0; i < 10; ++i) a.skip();
+        }
+        char out[64];
+        if (zux::xbase::copyFromMapping(out, map + 2 * page, sizeof out)) ::_exit(1);
+        if (zux::xbase::copyFromMapping(out, map + page - 8, 16)) ::_exit(2);  // from the last page into the cut
+        if (!zux::xbase::copyFromMapping(out, map + page - 32, 32) || std::string(out, 32) != std::string(32, 'x'))
+          ::_exit(3);
+        gTouching = 1;
+        volatile char c = map[3 * page];  // not a copy of ours
+        (void)c;
+        ::_exit(0);
+      },
+      ::testing::ExitedWithCode(42), "");
+  ::munmap(const_cast<char*>(map), std::size_t(page) * 4);
+  ::close(fd);
+}
+
+// A table held exclusively read in its own order past the block cache: the walk
+// sees the records as plain reads of the table do (deleted and blank records,
+// windows of the file one after another), and this area's own changes ahead of
+// it at once, whether still in the cache or already written out.
+TEST(Scan, InRecordOrderOfATableHeldExclusivelySeesWhatPlainReadsSee) {
+  xbtest::TempDir d;
+  const std::string dbf = d / "R.DBF";
+  constexpr int kMany = 20000;  // several windows of the file
+  Workspace::create(dbf, {{"K", 'C', 8, 0}, {"N", 'N', 8, 0}});
+  {
+    Workspace ws;
+    Area& a = ws.use(dbf, {.share = Share::Exclusive});
+    for (int i = 1; i <= kMany; ++i) {
+      a.append();
+      if (i % 11 == 0) continue;  // blank
+      a.put("K", Value(keyOf(i)));
+      a.put("N", Value(double(i)));
+      if (i % 7 == 0) a.deleteRecord();
+    }
+  }
+  using Seen = std::vector<std::tuple<uint32_t, std::string, double, bool>>;
+  auto here = [](Area& a) { return std::make_tuple(a.recno(), a.get("K").text(), a.get("N").number(), a.deleted()); };
+  Seen walked;
+  {
+    Workspace ws;
+    ShowDeleted all(ws);
+    Area& a = ws.use(dbf, {.share = Share::Exclusive});
+    for (a.goTop(); !a.eof(); a.skip()) {
+      walked.push_back(here(a));
+      const uint32_t r = a.recno();
+      if (r == 300 || r == 9000) {  // a change ahead: left in the cache, or written out at once
+        a.goTo(r + 10);
+        a.put("N", Value(-double(r)));
+        a.goTo(r + 4000);
+        a.deleteRecord();
+        if (r == 9000) a.commit();
+        a.goTo(r);
+      }
+    }
+  }
+  Seen plain;
+  {
+    Workspace ws;
+    ShowDeleted all(ws);
+    Area& a = ws.use(dbf, {.share = Share::Shared});
+    for (a.goTop(); !a.eof(); a.skip()) plain.push_back(here(a));
+  }
+  ASSERT_EQ(plain.size(), std::size_t(kMany));
+  EXPECT_EQ(walked, plain);
+  EXPECT_EQ(std::get<2>(plain[309]), -300.0);
+  EXPECT_TRUE(std::get<3>(plain[4299]));
+  EXPECT_EQ(std::get<2>(plain[9009]), -9000.0);
+  EXPECT_EQ(std::get<1>(plain[10]), std::string(8, ' '));
 }
 
 }  // namespace
