@@ -134,8 +134,8 @@ File::File(File&& o) noexcept
       blocks_(std::move(o.blocks_)), slot_(std::move(o.slot_)), pieces_(std::move(o.pieces_)),
       free_(std::move(o.free_)), pieceBlocks_(o.pieceBlocks_), pieceFree_(o.pieceFree_), hand_(o.hand_),
       lastMiss_(o.lastMiss_), dirtyNos_(std::move(o.dirtyNos_)), map_(o.map_), mapLen_(o.mapLen_),
-      mapAllowed_(o.mapAllowed_), mapChecked_(o.mapChecked_), mapTouched_(std::move(o.mapTouched_)),
-      mapTouchedCount_(o.mapTouchedCount_), mapSeenFrom_(o.mapSeenFrom_), mapSeen_(o.mapSeen_) {
+      mapAllowed_(o.mapAllowed_), mapChecked_(o.mapChecked_), inOrder_(std::move(o.inOrder_)),
+      inOrderAt_(o.inOrderAt_), inOrderLen_(o.inOrderLen_) {
   o.fd_ = -1;
   o.map_ = nullptr;
   o.mapLen_ = 0;
@@ -164,6 +164,7 @@ void File::setCaching(bool on) {
 }
 
 void File::clearCache() {
+  inOrderLen_ = 0;
   blocks_.clear();
   slot_.clear();
   pieces_.clear();
@@ -455,11 +456,16 @@ void handleBus() {
 }
 
 // Mapped reads: the mapping reaches an eighth of the file (at least a megabyte)
-// past its end, and its pages are given back when the windows copied from would
-// hold more than kMapHeld.
-constexpr std::size_t kMapWindow = 65536;  // what a fault maps around it
+// past its end. The pages a mapping has been read through stay in the program's
+// memory while it lasts: all the program's mappings together stay under
+// kMapBudget (above it the files are read as before).
+constexpr std::size_t kMapWindow = 65536;
 constexpr std::size_t kMapSlack = std::size_t(1) << 20;
-constexpr std::size_t kMapHeld = std::size_t(64) << 20;
+constexpr std::size_t kMapBudget = std::size_t(96) << 20;
+std::atomic<std::size_t> gMapped{0};
+
+// A record-order scan of a table held exclusively reads this much at a time.
+constexpr std::size_t kInOrderBytes = std::size_t(256) << 10;
 
 }  // namespace
 
@@ -477,12 +483,12 @@ bool copyFromMapping(void* to, const void* from, std::size_t n) {
 }
 
 void File::unmap() {
-  if (map_) ::munmap(map_, mapLen_);
+  if (map_) {
+    ::munmap(map_, mapLen_);
+    gMapped -= mapLen_;
+  }
   map_ = nullptr;
   mapLen_ = 0;
-  mapSeenFrom_ = mapSeen_ = 0;
-  mapTouched_.clear();
-  mapTouchedCount_ = 0;
 }
 
 bool File::mapFor(uint64_t size) {
@@ -496,33 +502,22 @@ bool File::mapFor(uint64_t size) {
   unmap();
   const std::size_t want = std::size_t(size) + std::max(std::size_t(size) / 8, kMapSlack);
   const std::size_t len = (want + kMapWindow - 1) / kMapWindow * kMapWindow;
+  // Within the budget (counted as taken before the mapping is made, so that
+  // threads mapping at once do not pass it together).
+  if (gMapped.fetch_add(len) + len > kMapBudget) {
+    gMapped -= len;
+    return false;
+  }
   void* m = ::mmap(nullptr, len, PROT_READ, MAP_SHARED, fd_, 0);
   if (m == MAP_FAILED) {
+    gMapped -= len;
     mapAllowed_ = false;
     return false;
   }
   handleBus();
   map_ = static_cast<char*>(m);
   mapLen_ = len;
-  mapTouched_.assign(len / kMapWindow / 64 + 1, 0);
   return true;
-}
-
-void File::mapTouch(uint64_t off, std::size_t n) {
-  const uint64_t first = off / kMapWindow, last = (off + n - 1) / kMapWindow;
-  if ((mapTouchedCount_ + (last - first + 1)) * kMapWindow > kMapHeld) {
-    ::madvise(map_, mapLen_, MADV_DONTNEED);  // the file's pages stay in the system's cache
-    std::fill(mapTouched_.begin(), mapTouched_.end(), 0);
-    mapTouchedCount_ = 0;
-  }
-  for (uint64_t w = first; w <= last; ++w) {
-    uint64_t& bits = mapTouched_[w / 64];
-    const uint64_t bit = uint64_t(1) << (w % 64);
-    if (!(bits & bit)) {
-      bits |= bit;
-      ++mapTouchedCount_;
-    }
-  }
 }
 
 bool File::readMapped(Piece* pieces, std::size_t n) {
@@ -534,7 +529,6 @@ bool File::readMapped(Piece* pieces, std::size_t n) {
   for (std::size_t i = 0; i < n; ++i) {
     Piece& p = pieces[i];
     if (p.len == 0 || p.off + p.len > size) continue;  // past the end: not read, as a read would say
-    mapTouch(p.off, p.len);
     p.done = copyFromMapping(p.buf, map_ + p.off, p.len);
     // A page of zeros stands where the file's was: the mapping is made again.
     if (!p.done) ++mapFaults;
@@ -552,19 +546,25 @@ bool File::readMapped(Piece* pieces, std::size_t n) {
 }
 
 bool File::readInOrder(uint64_t off, void* buf, std::size_t n) {
-  if (!caching_ || !dirtyNos_.empty() || !mapAllowed_ || off + n > size_ || n == 0) return false;
-  if (off + n > mapSeen_ || off < mapSeenFrom_) {
-    // A new window: the file looked at as the block read would have, then the
-    // window's records copied as they come.
-    struct stat st;
-    if (::fstat(fd_, &st) != 0 || uint64_t(st.st_size) < off + n || !mapFor(uint64_t(st.st_size))) return false;
-    mapSeenFrom_ = off / kMapWindow * kMapWindow;
-    mapSeen_ = std::min<uint64_t>(uint64_t(st.st_size), (off + n - 1) / kMapWindow * kMapWindow + kMapWindow);
-    mapTouch(mapSeenFrom_, std::size_t(mapSeen_ - mapSeenFrom_));
+  if (!caching_ || !dirtyNos_.empty() || n == 0 || off + n > size_) return false;
+  if (off < inOrderAt_ || off + n > inOrderAt_ + inOrderLen_) {
+    // The next piece, from this record on: read as it is in the file now.
+    const std::size_t len = std::size_t(std::min<uint64_t>(std::max(kInOrderBytes, n), size_ - off));
+    inOrderLen_ = 0;
+    inOrder_.resize(std::max(kInOrderBytes, n));
+    std::size_t got = 0;
+    while (got < len) {
+      ssize_t r = ::pread(fd_, inOrder_.data() + got, len - got, off_t(off + got));
+      if (r < 0 && errno == EINTR) continue;
+      if (r <= 0) break;
+      got += std::size_t(r);
+    }
+    if (got < n) return false;  // read as always, to meet the error there
+    inOrderAt_ = off;
+    inOrderLen_ = got;
   }
-  if (copyFromMapping(buf, map_ + off, n)) return true;
-  unmap();
-  return false;
+  std::memcpy(buf, inOrder_.data() + (off - inOrderAt_), n);
+  return true;
 }
 
 void File::readPieces(Piece* pieces, std::size_t n) {
@@ -604,6 +604,7 @@ void File::rawWrite(uint64_t off, const void* buf, std::size_t n) {
 }
 
 void File::write(uint64_t off, const void* buf, std::size_t n) {
+  inOrderLen_ = 0;
   if (readOnly_) fail(eval::EG_READONLY, path_, "Zbiór otwarty tylko do odczytu"_cp);
   if (!caching_) {
     rawWrite(off, buf, n);
@@ -636,7 +637,7 @@ void File::truncate(uint64_t size) {
   clearCache();
   if (::ftruncate(fd_, off_t(size)) != 0) fail(eval::EG_WRITE, path_, "Błąd zapisu zbioru"_cp, errno);
   size_ = size;
-  mapSeenFrom_ = mapSeen_ = 0;
+  inOrderLen_ = 0;
 }
 
 void File::flush() {

@@ -148,9 +148,10 @@ class File {
   };
   void readPieces(Piece* pieces, std::size_t n);
   // A read of a scan in the file's order while this program has the file to
-  // itself: from a read-only mapping when no change waits in the cache, without
-  // filling the cache. False, reading nothing usable, when it cannot be done so
-  // (the caller reads as always).
+  // itself: when no change waits in the cache, from a large piece read past the
+  // cache, which such a scan would only fill (every write drops the piece).
+  // False, reading nothing usable, when it cannot be done so (the caller reads
+  // as always).
   bool readInOrder(uint64_t off, void* buf, std::size_t n);
   void write(uint64_t off, const void* buf, std::size_t n);
   uint64_t size();
@@ -205,9 +206,6 @@ class File {
   // Maps the file (again) when it holds more than the mapping; false when it
   // cannot be mapped.
   bool mapFor(uint64_t size);
-  // Counts the windows a copy reads; gives the mapping's pages back first when
-  // they would hold too much.
-  void mapTouch(uint64_t off, std::size_t n);
   void unmap();
 
   std::string path_;
@@ -226,17 +224,15 @@ class File {
   uint64_t lastMiss_ = ~uint64_t(0);    // the block missed last
   std::vector<uint64_t> dirtyNos_;      // blocks changed since the last flush
   // The read-only shared mapping of readMapped: mapLen_ bytes (more than the
-  // file holds, so that appends by others seldom need a new one). The windows
-  // of it copied from since its pages were last given back bound the memory it
-  // holds.
+  // file holds, so that appends by others seldom need a new one).
   char* map_ = nullptr;
   std::size_t mapLen_ = 0;
   bool mapAllowed_ = true;
   bool mapChecked_ = false;
-  std::vector<uint64_t> mapTouched_;    // a bit per window
-  std::size_t mapTouchedCount_ = 0;
-  // readInOrder's window: the bytes the file was last seen to hold there.
-  uint64_t mapSeenFrom_ = 0, mapSeen_ = 0;
+  // readInOrder's piece: inOrderLen_ bytes of the file from inOrderAt_.
+  std::vector<char> inOrder_;
+  uint64_t inOrderAt_ = 0;
+  std::size_t inOrderLen_ = 0;
 };
 
 // Copies n bytes out of a mapping of a file; false (the target partly written)
