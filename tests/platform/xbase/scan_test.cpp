@@ -12,6 +12,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "helpers.hpp"
+#include "ntx_walker.hpp"
 #include "platform/xbase/area.hpp"
 #include "support/fork_child.hpp"
 
@@ -238,48 +240,58 @@ TEST(Scan, InIndexOrderOwnChangeAheadIsSeenAtOnce) {
   workspace().closeAll();
 }
 
-// Another program cuts the table short under a scan in index order (the index
-// still points past the new end): the scan visits the same records as the plain
-// steps and stops on the same error at the same place.
-TEST(Scan, InIndexOrderATableCutShortFailsAsThePlainStepsDo) {
-  struct Result {
-    Visits seen;
-    int genCode = 0;
-    std::string what;
-  };
-  auto run = [](bool scan) {
-    xbtest::TempDir d;
-    const std::string dbf = d / "T.DBF";
-    Area& a = openScattered(d);
-    Result r;
-    try {
-      std::optional<Area::Scan> s;
-      if (scan) s.emplace(a);
-      a.goTop();
-      for (int i = 0; i < 20; ++i) {
-        r.seen.emplace_back(a.recno(), a.get("N").number());
-        a.skip();
-      }
-      const int hdr = a.dbf()->headerLength(), len = a.dbf()->recordLength();
-      EXPECT_EQ(::truncate(dbf.c_str(), off_t(hdr + len * (kRecords / 2))), 0);
-      pastTheBuffer();
-      for (; !a.eof(); a.skip()) r.seen.emplace_back(a.recno(), a.get("N").number());
-      ADD_FAILURE() << "the scan read past the end of the table";
-    } catch (const zux::eval::RuntimeError& e) {
-      r.genCode = e.error()->genCode;
-      r.what = e.error()->description;
+// What a walk from the top visited before an error stopped it, and the error.
+struct Failure {
+  Visits seen;
+  int genCode = 0;
+  std::string what;
+};
+
+// `midway` runs when the walk has made `pause` steps (never with -1).
+Failure walkToError(Area& a, bool scan, int pause, const std::function<void()>& midway) {
+  Failure r;
+  try {
+    std::optional<Area::Scan> s;
+    if (scan) s.emplace(a);
+    int i = 0;
+    for (a.goTop(); !a.eof(); a.skip(), ++i) {
+      if (i == pause) midway();
+      r.seen.emplace_back(a.recno(), a.get("N").number());
     }
-    workspace().closeAll();
-    return r;
-  };
-  Result plain = run(false), scanned = run(true);
+    ADD_FAILURE() << "the walk came to the end without an error";
+  } catch (const zux::eval::RuntimeError& e) {
+    r.genCode = e.error()->genCode;
+    r.what = e.error()->description;
+  }
+  workspace().closeAll();
+  return r;
+}
+
+void expectSameFailure(const Failure& plain, const Failure& scanned, std::size_t atLeast) {
   EXPECT_EQ(plain.genCode, zux::eval::EG_CORRUPTION);
-  EXPECT_GT(plain.seen.size(), 20u);
+  EXPECT_GT(plain.seen.size(), atLeast);
   EXPECT_EQ(scanned.seen, plain.seen);
   EXPECT_EQ(scanned.genCode, plain.genCode);
   EXPECT_EQ(scanned.what, plain.what);
 }
 
+// Another program cuts the table short under a scan in index order (the index
+// still points past the new end): the scan visits the same records as the plain
+// steps and stops on the same error at the same place.
+TEST(Scan, InIndexOrderATableCutShortFailsAsThePlainStepsDo) {
+  auto run = [](bool scan) {
+    xbtest::TempDir d;
+    const std::string dbf = d / "T.DBF";
+    Area& a = openScattered(d);
+    return walkToError(a, scan, 20, [&] {
+      const int hdr = a.dbf()->headerLength(), len = a.dbf()->recordLength();
+      EXPECT_EQ(::truncate(dbf.c_str(), off_t(hdr + len * (kRecords / 2))), 0);
+      pastTheBuffer();
+    });
+  };
+  Failure plain = run(false), scanned = run(true);
+  expectSameFailure(plain, scanned, 20);
+}
 
 // Record bytes of the scattered table written as another program (the peer
 // engines) writes them: no locks, no index.
@@ -444,6 +456,32 @@ TEST(Scan, InRecordOrderOfATableHeldExclusivelySeesWhatPlainReadsSee) {
   EXPECT_TRUE(std::get<3>(plain[4299]));
   EXPECT_EQ(std::get<2>(plain[9009]), -9000.0);
   EXPECT_EQ(std::get<1>(plain[10]), std::string(8, ' '));
+}
+
+// A damaged leaf further on in the index: the scan, which reads the coming
+// leaves early, visits the same records as the plain steps and stops on the same
+// error at the same place.
+TEST(Scan, InIndexOrderADamagedLeafFailsWhereThePlainStepsFail) {
+  auto run = [](bool scan) {
+    xbtest::TempDir d;
+    const std::string ntx = d / "T.NTX";
+    makeScattered(d / "T.DBF", ntx, false, 0);
+    // The sixth leaf in key order says it holds more keys than a page can.
+    const std::string bytes = xbtest::readFile(ntx);
+    std::vector<uint32_t> leaves;
+    for (uint32_t page : ntxwalk::read(ntx).pages)
+      if (ntxwalk::u32(bytes, page + ntxwalk::u16(bytes, page + 2)) == 0) leaves.push_back(page);
+    EXPECT_GT(leaves.size(), 10u);
+    const int fd = ::open(ntx.c_str(), O_RDWR);
+    const unsigned char many[2] = {0xFF, 0x7F};
+    EXPECT_EQ(::pwrite(fd, many, 2, off_t(leaves.at(5))), 2);
+    ::close(fd);
+    Area& a = workspace().use(d / "T.DBF", {.share = Share::Shared});
+    a.addIndex(ntx);
+    return walkToError(a, scan, -1, [] {});
+  };
+  Failure plain = run(false), scanned = run(true);
+  expectSameFailure(plain, scanned, 100);
 }
 
 }  // namespace
