@@ -370,7 +370,13 @@ void Area::load(uint32_t recno) {
 }
 
 void Area::loadStep(uint32_t recno) {
-  if (!scanning()) return load(recno);
+  if (!scanning()) {
+    if (order_ != 0) return load(recno);
+    dbf_->readInOrder(recno, rec_.data());
+    recno_ = recno;
+    eof_ = false;
+    return;
+  }
   // In index order the records lie anywhere: this one and those the next steps
   // come to by the index pages at hand are read together.
   if (order_ > 0 && cursor_.valid && cursor_.recno == recno) {

@@ -85,6 +85,14 @@ class Dbf {
   // date and size, which only an exclusive holder may rely on).
   bool changedSinceOpening(bool whole);
   void readRecord(uint32_t recno, char* buf);
+  // The same for a step in the table's own order: a table held exclusively is
+  // read past its cache, which such a scan would only fill.
+  void readInOrder(uint32_t recno, char* buf) {
+    if (recno >= 1 && recno <= count_ &&
+        file_.readInOrder(uint64_t(hdrLen_) + uint64_t(recno - 1) * uint64_t(recLen_), buf, std::size_t(recLen_)))
+      return;
+    readRecord(recno, buf);
+  }
   // Reads n records from `first` on in one go, past the cache (whose changes are
   // written first): for scans of the whole table.
   void readRecords(uint32_t first, uint32_t n, char* buf);

@@ -5,9 +5,12 @@
 #include <sys/mman.h>
 #include <sys/syscall.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <csignal>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -130,11 +133,16 @@ File::File(File&& o) noexcept
     : path_(std::move(o.path_)), fd_(o.fd_), readOnly_(o.readOnly_), caching_(o.caching_), head_(o.head_), size_(o.size_),
       blocks_(std::move(o.blocks_)), slot_(std::move(o.slot_)), pieces_(std::move(o.pieces_)),
       free_(std::move(o.free_)), pieceBlocks_(o.pieceBlocks_), pieceFree_(o.pieceFree_), hand_(o.hand_),
-      lastMiss_(o.lastMiss_), dirtyNos_(std::move(o.dirtyNos_)) {
+      lastMiss_(o.lastMiss_), dirtyNos_(std::move(o.dirtyNos_)), map_(o.map_), mapLen_(o.mapLen_),
+      mapAllowed_(o.mapAllowed_), mapChecked_(o.mapChecked_), inOrder_(std::move(o.inOrder_)),
+      inOrderAt_(o.inOrderAt_), inOrderLen_(o.inOrderLen_) {
   o.fd_ = -1;
+  o.map_ = nullptr;
+  o.mapLen_ = 0;
 }
 
 File::~File() {
+  unmap();
   if (fd_ >= 0) {
     try {
       flush();
@@ -156,6 +164,7 @@ void File::setCaching(bool on) {
 }
 
 void File::clearCache() {
+  inOrderLen_ = 0;
   blocks_.clear();
   slot_.clear();
   pieces_.clear();
@@ -371,9 +380,197 @@ thread_local AsyncReads tAsyncReads;
 
 }  // namespace
 
+namespace {
+
+// Reads through a mapping see what reads of the file see only where the file's
+// pages are this machine's: not on network or user-space file systems, whose
+// reads may go to the server while mapped pages stay as they were.
+bool localFileSystem(int fd) {
+  struct statfs fs;
+  if (::fstatfs(fd, &fs) != 0) return false;
+  switch (static_cast<uint32_t>(fs.f_type)) {
+    case 0x6969u:      // NFS
+    case 0x517Bu:      // SMB
+    case 0xFF534D42u:  // CIFS
+    case 0xFE534D42u:  // SMB2
+    case 0x65735546u:  // FUSE
+    case 0x73757245u:  // Coda
+    case 0x5346414Fu:  // AFS
+    case 0x01021997u:  // 9P
+    case 0x00C36400u:  // Ceph
+      return false;
+    default:
+      return true;
+  }
+}
+
+// A copy out of a mapping under way on this thread. A fault inside it (the file
+// cut short by another program under the mapping) puts a page of zeros where the
+// file's page was and counts the fault: the copy goes on and is then known to
+// have failed, and the program goes on too.
+struct MapCopy {
+  const char* from = nullptr;
+  const char* to = nullptr;
+  volatile sig_atomic_t faults = 0;
+};
+thread_local MapCopy tMapCopy;
+struct sigaction gOtherBus;  // what SIGBUS did before: faults that are not ours go there
+std::atomic<bool> gBusHandled{false};
+uintptr_t gPageSize = 4096;
+
+void onBus(int sig, siginfo_t* info, void* context) {
+  MapCopy& c = tMapCopy;
+  const char* at = static_cast<const char*>(info->si_addr);
+  if (at >= c.from && at < c.to) {
+    const uintptr_t page = gPageSize;
+    void* base = reinterpret_cast<void*>(reinterpret_cast<uintptr_t>(at) & ~(page - 1));
+    if (::mmap(base, page, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) != MAP_FAILED) {
+      c.faults = c.faults + 1;
+      return;
+    }
+  }
+  if (gOtherBus.sa_flags & SA_SIGINFO) {
+    if (gOtherBus.sa_sigaction) return gOtherBus.sa_sigaction(sig, info, context);
+  } else if (gOtherBus.sa_handler != SIG_DFL && gOtherBus.sa_handler != SIG_IGN) {
+    return gOtherBus.sa_handler(sig);
+  }
+  // Returning with the default back in place: the fault comes again and ends
+  // the program as it would have without us.
+  ::signal(SIGBUS, SIG_DFL);
+}
+
+// Checked at each new mapping: the program may have put its own handler in
+// since (it is then called for every fault that is not a mapped copy's).
+void handleBus() {
+  std::lock_guard<std::mutex> hold(hookMutex());
+  struct sigaction now {};
+  if (::sigaction(SIGBUS, nullptr, &now) != 0) return;
+  if ((now.sa_flags & SA_SIGINFO) && now.sa_sigaction == onBus) return;
+  gPageSize = uintptr_t(::sysconf(_SC_PAGESIZE));
+  gOtherBus = now;
+  struct sigaction sa {};
+  sa.sa_sigaction = onBus;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_SIGINFO;
+  if (::sigaction(SIGBUS, &sa, nullptr) == 0) gBusHandled = true;
+}
+
+// Mapped reads: the mapping reaches an eighth of the file (at least a megabyte)
+// past its end. The pages a mapping has been read through stay in the program's
+// memory while it lasts: all the program's mappings together stay under
+// kMapBudget (above it the files are read as before).
+constexpr std::size_t kMapWindow = 65536;
+constexpr std::size_t kMapSlack = std::size_t(1) << 20;
+constexpr std::size_t kMapBudget = std::size_t(96) << 20;
+std::atomic<std::size_t> gMapped{0};
+
+// A record-order scan of a table held exclusively reads this much at a time.
+constexpr std::size_t kInOrderBytes = std::size_t(256) << 10;
+
+}  // namespace
+
+bool copyFromMapping(void* to, const void* from, std::size_t n) {
+  if (!gBusHandled) handleBus();
+  MapCopy& c = tMapCopy;
+  const sig_atomic_t faults = c.faults;
+  c.from = static_cast<const char*>(from);
+  c.to = c.from + n;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  std::memcpy(to, from, n);
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  c.to = c.from;
+  return c.faults == faults;
+}
+
+void File::unmap() {
+  if (map_) {
+    ::munmap(map_, mapLen_);
+    gMapped -= mapLen_;
+  }
+  map_ = nullptr;
+  mapLen_ = 0;
+}
+
+bool File::mapFor(uint64_t size) {
+  if (!mapAllowed_) return false;
+  if (!mapChecked_) {
+    mapChecked_ = true;
+    mapAllowed_ = localFileSystem(fd_);
+    if (!mapAllowed_) return false;
+  }
+  if (size <= mapLen_) return true;
+  unmap();
+  const std::size_t want = std::size_t(size) + std::max(std::size_t(size) / 8, kMapSlack);
+  const std::size_t len = (want + kMapWindow - 1) / kMapWindow * kMapWindow;
+  // Within the budget (counted as taken before the mapping is made, so that
+  // threads mapping at once do not pass it together).
+  if (gMapped.fetch_add(len) + len > kMapBudget) {
+    gMapped -= len;
+    return false;
+  }
+  void* m = ::mmap(nullptr, len, PROT_READ, MAP_SHARED, fd_, 0);
+  if (m == MAP_FAILED) {
+    gMapped -= len;
+    mapAllowed_ = false;
+    return false;
+  }
+  handleBus();
+  map_ = static_cast<char*>(m);
+  mapLen_ = len;
+  return true;
+}
+
+bool File::readMapped(Piece* pieces, std::size_t n) {
+  struct stat st;
+  if (!mapAllowed_ || ::fstat(fd_, &st) != 0) return false;
+  const uint64_t size = uint64_t(st.st_size);
+  if (!mapFor(size)) return false;
+  std::size_t mapFaults = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    Piece& p = pieces[i];
+    if (p.len == 0 || p.off + p.len > size) continue;  // past the end: not read, as a read would say
+    p.done = copyFromMapping(p.buf, map_ + p.off, p.len);
+    // A page of zeros stands where the file's was: the mapping is made again.
+    if (!p.done) ++mapFaults;
+  }
+  if (mapFaults) unmap();
+  // Cut short while the pieces were copied: the bytes of a last page past the
+  // new end read as zeros, not as the records.
+  if (::fstat(fd_, &st) != 0) {
+    for (std::size_t i = 0; i < n; ++i) pieces[i].done = false;
+    return true;
+  }
+  for (std::size_t i = 0; i < n; ++i)
+    if (pieces[i].done && pieces[i].off + pieces[i].len > uint64_t(st.st_size)) pieces[i].done = false;
+  return true;
+}
+
+bool File::readInOrder(uint64_t off, void* buf, std::size_t n) {
+  if (!caching_ || !dirtyNos_.empty() || n == 0 || off + n > size_) return false;
+  if (off < inOrderAt_ || off + n > inOrderAt_ + inOrderLen_) {
+    // The next piece, from this record on: read as it is in the file now.
+    const std::size_t len = std::size_t(std::min<uint64_t>(std::max(kInOrderBytes, n), size_ - off));
+    inOrderLen_ = 0;
+    inOrder_.resize(std::max(kInOrderBytes, n));
+    std::size_t got = 0;
+    while (got < len) {
+      ssize_t r = ::pread(fd_, inOrder_.data() + got, len - got, off_t(off + got));
+      if (r < 0 && errno == EINTR) continue;
+      if (r <= 0) break;
+      got += std::size_t(r);
+    }
+    if (got < n) return false;  // read as always, to meet the error there
+    inOrderAt_ = off;
+    inOrderLen_ = got;
+  }
+  std::memcpy(buf, inOrder_.data() + (off - inOrderAt_), n);
+  return true;
+}
+
 void File::readPieces(Piece* pieces, std::size_t n) {
   if (caching_) flush();
   for (std::size_t i = 0; i < n; ++i) pieces[i].done = false;
+  if (readMapped(pieces, n)) return;
   // A few pieces are read as they are: the batch's two calls would cost more.
   if (n >= 3 && tAsyncReads.read(fd_, pieces, n)) return;
   for (std::size_t i = 0; i < n; ++i)
@@ -407,6 +604,7 @@ void File::rawWrite(uint64_t off, const void* buf, std::size_t n) {
 }
 
 void File::write(uint64_t off, const void* buf, std::size_t n) {
+  inOrderLen_ = 0;
   if (readOnly_) fail(eval::EG_READONLY, path_, "Zbiór otwarty tylko do odczytu"_cp);
   if (!caching_) {
     rawWrite(off, buf, n);
@@ -439,6 +637,7 @@ void File::truncate(uint64_t size) {
   clearCache();
   if (::ftruncate(fd_, off_t(size)) != 0) fail(eval::EG_WRITE, path_, "Błąd zapisu zbioru"_cp, errno);
   size_ = size;
+  inOrderLen_ = 0;
 }
 
 void File::flush() {

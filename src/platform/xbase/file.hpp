@@ -147,6 +147,12 @@ class File {
     bool done = false;
   };
   void readPieces(Piece* pieces, std::size_t n);
+  // A read of a scan in the file's order while this program has the file to
+  // itself: when no change waits in the cache, from a large piece read past the
+  // cache, which such a scan would only fill (every write drops the piece).
+  // False, reading nothing usable, when it cannot be done so (the caller reads
+  // as always).
+  bool readInOrder(uint64_t off, void* buf, std::size_t n);
   void write(uint64_t off, const void* buf, std::size_t n);
   uint64_t size();
   void truncate(uint64_t size);
@@ -196,6 +202,13 @@ class File {
   void writeAhead(Block& b);
   void rawWrite(uint64_t off, const void* buf, std::size_t n);
   void rawRead(uint64_t off, void* buf, std::size_t n);
+  // readPieces from the mapping; false (nothing marked done) when the file
+  // cannot be mapped.
+  bool readMapped(Piece* pieces, std::size_t n);
+  // Maps the file (again) when it holds more than the mapping; false when it
+  // cannot be mapped.
+  bool mapFor(uint64_t size);
+  void unmap();
 
   std::string path_;
   int fd_ = -1;
@@ -212,6 +225,21 @@ class File {
   std::size_t hand_ = 0;                // the next block to give up when the cache is full
   uint64_t lastMiss_ = ~uint64_t(0);    // the block missed last
   std::vector<uint64_t> dirtyNos_;      // blocks changed since the last flush
+  // The read-only shared mapping of readMapped: mapLen_ bytes (more than the
+  // file holds, so that appends by others seldom need a new one).
+  char* map_ = nullptr;
+  std::size_t mapLen_ = 0;
+  bool mapAllowed_ = true;
+  bool mapChecked_ = false;
+  // readInOrder's piece: inOrderLen_ bytes of the file from inOrderAt_.
+  std::vector<char> inOrder_;
+  uint64_t inOrderAt_ = 0;
+  std::size_t inOrderLen_ = 0;
 };
+
+// Copies n bytes out of a mapping of a file; false (the target partly written)
+// when the source is no longer in the file because another program cut it
+// short, instead of the signal that would end the program.
+bool copyFromMapping(void* to, const void* from, std::size_t n);
 
 }  // namespace zux::xbase

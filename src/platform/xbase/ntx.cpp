@@ -683,7 +683,32 @@ bool Ntx::next(Cursor& c, bool batch) {
   Op op(*this, false);
   if (!c.valid) return false;
   if (c.stamp != stamp_ && !revalidate(c)) return c.valid;  // already on the following entry
-  return advance(c);
+  const bool ok = advance(c);
+  if (ok && batch && shared_) readLeavesAhead(c);
+  return ok;
+}
+
+void Ntx::readLeavesAhead(const Cursor& c) {
+  constexpr int kLeavesAhead = 8;
+  if (c.path.empty()) return;
+  // The page whose next children the scan comes to: the leaf's parent, or the
+  // cursor's own page when it stands on an inner entry.
+  std::size_t at = c.path.size() - 1;
+  if (child(page(c.path[at].first), 0) == 0) {
+    if (at == 0) return;
+    --at;
+  }
+  Page& up = page(c.path[at].first);
+  const int from = c.path[at].second + 1, n = count(up);
+  try {
+    for (int i = from; i <= n && i < from + kLeavesAhead; ++i) {
+      const uint32_t ch = child(up, i);
+      if (!ch) return;
+      if (!cached(ch)) page(ch);
+    }
+  } catch (const eval::RuntimeError&) {
+    // A damaged page is met by the step that comes to it, as without this.
+  }
 }
 
 void Ntx::upcoming(const Cursor& c, std::vector<uint32_t>& out, std::size_t max) {

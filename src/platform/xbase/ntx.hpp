@@ -182,6 +182,10 @@ class Ntx {
   void changed() { ++stamp_; dirtyHeader_ = true; }
   // Whether a step forward from `c` needs only pages in the cache.
   bool stepCached(const Cursor& c) const;
+  // Under the semaphore of a scan's step: the next leaves of the same parent
+  // read too, so that the following steps and the records read ahead with them
+  // need no semaphore of their own.
+  void readLeavesAhead(const Cursor& c);
   // The page cache: pages by page number, taken from and returned to a pool.
   Page* cached(uint32_t off) const {
     std::size_t no = off / kNtxPage;

@@ -3,18 +3,25 @@
 // steps go (deleted records, filters, seeks with a limit, descending indexes,
 // steps of more than one, the edges), and what another program or another work
 // area changes, appends or cuts off must be there by the next buffer.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <utility>
 #include <vector>
 
 #include "helpers.hpp"
+#include "ntx_walker.hpp"
 #include "platform/xbase/area.hpp"
 #include "support/fork_child.hpp"
 
@@ -233,46 +240,248 @@ TEST(Scan, InIndexOrderOwnChangeAheadIsSeenAtOnce) {
   workspace().closeAll();
 }
 
+// What a walk from the top visited before an error stopped it, and the error.
+struct Failure {
+  Visits seen;
+  int genCode = 0;
+  std::string what;
+};
+
+// `midway` runs when the walk has made `pause` steps (never with -1).
+Failure walkToError(Area& a, bool scan, int pause, const std::function<void()>& midway) {
+  Failure r;
+  try {
+    std::optional<Area::Scan> s;
+    if (scan) s.emplace(a);
+    int i = 0;
+    for (a.goTop(); !a.eof(); a.skip(), ++i) {
+      if (i == pause) midway();
+      r.seen.emplace_back(a.recno(), a.get("N").number());
+    }
+    ADD_FAILURE() << "the walk came to the end without an error";
+  } catch (const zux::eval::RuntimeError& e) {
+    r.genCode = e.error()->genCode;
+    r.what = e.error()->description;
+  }
+  workspace().closeAll();
+  return r;
+}
+
+void expectSameFailure(const Failure& plain, const Failure& scanned, std::size_t atLeast) {
+  EXPECT_EQ(plain.genCode, zux::eval::EG_CORRUPTION);
+  EXPECT_GT(plain.seen.size(), atLeast);
+  EXPECT_EQ(scanned.seen, plain.seen);
+  EXPECT_EQ(scanned.genCode, plain.genCode);
+  EXPECT_EQ(scanned.what, plain.what);
+}
+
 // Another program cuts the table short under a scan in index order (the index
 // still points past the new end): the scan visits the same records as the plain
 // steps and stops on the same error at the same place.
 TEST(Scan, InIndexOrderATableCutShortFailsAsThePlainStepsDo) {
-  struct Result {
-    Visits seen;
-    int genCode = 0;
-    std::string what;
-  };
   auto run = [](bool scan) {
     xbtest::TempDir d;
     const std::string dbf = d / "T.DBF";
     Area& a = openScattered(d);
-    Result r;
-    try {
-      std::optional<Area::Scan> s;
-      if (scan) s.emplace(a);
-      a.goTop();
-      for (int i = 0; i < 20; ++i) {
-        r.seen.emplace_back(a.recno(), a.get("N").number());
-        a.skip();
-      }
+    return walkToError(a, scan, 20, [&] {
       const int hdr = a.dbf()->headerLength(), len = a.dbf()->recordLength();
       EXPECT_EQ(::truncate(dbf.c_str(), off_t(hdr + len * (kRecords / 2))), 0);
       pastTheBuffer();
-      for (; !a.eof(); a.skip()) r.seen.emplace_back(a.recno(), a.get("N").number());
-      ADD_FAILURE() << "the scan read past the end of the table";
-    } catch (const zux::eval::RuntimeError& e) {
-      r.genCode = e.error()->genCode;
-      r.what = e.error()->description;
-    }
-    workspace().closeAll();
-    return r;
+    });
   };
-  Result plain = run(false), scanned = run(true);
-  EXPECT_EQ(plain.genCode, zux::eval::EG_CORRUPTION);
-  EXPECT_GT(plain.seen.size(), 20u);
-  EXPECT_EQ(scanned.seen, plain.seen);
-  EXPECT_EQ(scanned.genCode, plain.genCode);
-  EXPECT_EQ(scanned.what, plain.what);
+  Failure plain = run(false), scanned = run(true);
+  expectSameFailure(plain, scanned, 20);
+}
+
+// Record bytes of the scattered table written as another program (the peer
+// engines) writes them: no locks, no index.
+void putRecordBytes(int fd, Area& a, uint32_t recno, const std::string& key, double n) {
+  const int hdr = a.dbf()->headerLength(), len = a.dbf()->recordLength();
+  char rec[64];
+  std::snprintf(rec, sizeof rec, " %-8.8s%8.0f", key.c_str(), n);
+  ASSERT_EQ(::pwrite(fd, rec, std::size_t(len), off_t(hdr) + off_t(len) * (recno - 1)), len);
+}
+
+// Another program grows the table far past where it ended when the scan began,
+// or cuts it short and writes it again with other values, between two buffers
+// of a scan in index order: the rest of the scan is what a plain walk of the
+// table as it is now visits after the same place.
+TEST(Scan, InIndexOrderATableGrownOrCutAndWrittenAgainIsReadAsItIsNow) {
+  enum class How { Grown, CutAndWrittenAgain };
+  for (How how : {How::Grown, How::CutAndWrittenAgain}) {
+    SCOPED_TRACE(how == How::Grown ? "grown by two megabytes" : "cut short and written again");
+    xbtest::TempDir d;
+    const std::string dbf = d / "T.DBF", ntx = d / "T.NTX";
+    Area& a = openScattered(d);
+    Visits before;
+    for (a.goTop(); !a.eof(); a.skip()) before.emplace_back(a.recno(), a.get("N").number());
+    Visits seen;
+    {
+      Area::Scan scan(a);
+      a.goTop();
+      for (int i = 0; i < 40; ++i) a.skip();
+      ASSERT_EQ(a.recno(), before[40].first);
+      const int fd = ::open(dbf.c_str(), O_RDWR);
+      ASSERT_GE(fd, 0);
+      if (how == How::Grown) {
+        // Records without keys fill two megabytes; then a few with keys among
+        // the ones still ahead are appended as usual, past all of that.
+        const uint32_t bulk = (2u << 20) / uint32_t(a.dbf()->recordLength());
+        for (uint32_t r = kRecords + 1; r <= kRecords + bulk; ++r) putRecordBytes(fd, a, r, "ZZZZZZZZ", double(r));
+        unsigned char count[4];
+        zux::xbase::put32(count, kRecords + bulk);
+        ASSERT_EQ(::pwrite(fd, count, 4, 4), 4);
+        Workspace ws;
+        Area& b = ws.use(dbf, {.share = Share::Shared});
+        b.addIndex(ntx);
+        for (int k : {45, 300, 2000}) {
+          ASSERT_TRUE(b.append());
+          b.put("K", Value(keyOf(int(before[std::size_t(k)].first))));
+          b.put("N", Value(-double(k)));
+        }
+        b.unlock();
+      } else {
+        const int hdr = a.dbf()->headerLength(), len = a.dbf()->recordLength();
+        ASSERT_EQ(::ftruncate(fd, off_t(hdr + len * 100)), 0);
+        for (uint32_t r = 101; r <= kRecords; ++r) putRecordBytes(fd, a, r, keyOf(int(r)), -double(r));
+        const char end = 0x1A;
+        ASSERT_EQ(::pwrite(fd, &end, 1, off_t(hdr) + off_t(len) * kRecords), 1);
+      }
+      ::close(fd);
+      pastTheBuffer();
+      for (a.skip(); !a.eof(); a.skip()) seen.emplace_back(a.recno(), a.get("N").number());
+    }
+    Visits now;
+    bool after = false;
+    for (a.goTop(); !a.eof(); a.skip()) {
+      if (after) now.emplace_back(a.recno(), a.get("N").number());
+      after = after || a.recno() == before[40].first;
+    }
+    EXPECT_EQ(seen, now);
+    EXPECT_NE(now, Visits(before.begin() + 41, before.end()));
+    workspace().closeAll();
+  }
+}
+
+volatile sig_atomic_t gTouching = 0;
+
+// A mapped copy of bytes another program has cut off the file fails instead of
+// ending the program; a fault anywhere else still goes to the program's own
+// handler, put in before the engine mapped a table.
+TEST(Scan, MappedCopyOfBytesCutOffFailsWithoutEndingTheProgram) {
+  xbtest::TempDir d;
+  Area& a = openScattered(d);
+  const std::string path = d / "M.BIN";
+  const long page = ::sysconf(_SC_PAGESIZE);
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(fd, 0);
+  std::string bytes(std::size_t(page) * 3, 'x');
+  ASSERT_EQ(::pwrite(fd, bytes.data(), bytes.size(), 0), ssize_t(bytes.size()));
+  auto* map = static_cast<const char*>(::mmap(nullptr, std::size_t(page) * 4, PROT_READ, MAP_SHARED, fd, 0));
+  ASSERT_NE(map, MAP_FAILED);
+  ASSERT_EQ(::ftruncate(fd, page), 0);
+  EXPECT_EXIT(
+      {
+        std::signal(SIGBUS, [](int) { ::_exit(gTouching ? 42 : 43); });
+        {
+          Area::Scan scan(a);  // maps the table
+          a.goTop();
+          for (int i = 0; i < 10; ++i) a.skip();
+        }
+        char out[64];
+        if (zux::xbase::copyFromMapping(out, map + 2 * page, sizeof out)) ::_exit(1);
+        if (zux::xbase::copyFromMapping(out, map + page - 8, 16)) ::_exit(2);  // from the last page into the cut
+        if (!zux::xbase::copyFromMapping(out, map + page - 32, 32) || std::string(out, 32) != std::string(32, 'x'))
+          ::_exit(3);
+        gTouching = 1;
+        volatile char c = map[3 * page];  // not a copy of ours
+        (void)c;
+        ::_exit(0);
+      },
+      ::testing::ExitedWithCode(42), "");
+  ::munmap(const_cast<char*>(map), std::size_t(page) * 4);
+  ::close(fd);
+}
+
+// A table held exclusively read in its own order past the block cache: the walk
+// sees the records as plain reads of the table do (deleted and blank records,
+// windows of the file one after another), and this area's own changes ahead of
+// it at once, whether still in the cache or already written out.
+TEST(Scan, InRecordOrderOfATableHeldExclusivelySeesWhatPlainReadsSee) {
+  xbtest::TempDir d;
+  const std::string dbf = d / "R.DBF";
+  constexpr int kMany = 20000;  // several windows of the file
+  Workspace::create(dbf, {{"K", 'C', 8, 0}, {"N", 'N', 8, 0}});
+  {
+    Workspace ws;
+    Area& a = ws.use(dbf, {.share = Share::Exclusive});
+    for (int i = 1; i <= kMany; ++i) {
+      a.append();
+      if (i % 11 == 0) continue;  // blank
+      a.put("K", Value(keyOf(i)));
+      a.put("N", Value(double(i)));
+      if (i % 7 == 0) a.deleteRecord();
+    }
+  }
+  using Seen = std::vector<std::tuple<uint32_t, std::string, double, bool>>;
+  auto here = [](Area& a) { return std::make_tuple(a.recno(), a.get("K").text(), a.get("N").number(), a.deleted()); };
+  Seen walked;
+  {
+    Workspace ws;
+    ShowDeleted all(ws);
+    Area& a = ws.use(dbf, {.share = Share::Exclusive});
+    for (a.goTop(); !a.eof(); a.skip()) {
+      walked.push_back(here(a));
+      const uint32_t r = a.recno();
+      if (r == 300 || r == 9000) {  // a change ahead: left in the cache, or written out at once
+        a.goTo(r + 10);
+        a.put("N", Value(-double(r)));
+        a.goTo(r + 4000);
+        a.deleteRecord();
+        if (r == 9000) a.commit();
+        a.goTo(r);
+      }
+    }
+  }
+  Seen plain;
+  {
+    Workspace ws;
+    ShowDeleted all(ws);
+    Area& a = ws.use(dbf, {.share = Share::Shared});
+    for (a.goTop(); !a.eof(); a.skip()) plain.push_back(here(a));
+  }
+  ASSERT_EQ(plain.size(), std::size_t(kMany));
+  EXPECT_EQ(walked, plain);
+  EXPECT_EQ(std::get<2>(plain[309]), -300.0);
+  EXPECT_TRUE(std::get<3>(plain[4299]));
+  EXPECT_EQ(std::get<2>(plain[9009]), -9000.0);
+  EXPECT_EQ(std::get<1>(plain[10]), std::string(8, ' '));
+}
+
+// A damaged leaf further on in the index: the scan, which reads the coming
+// leaves early, visits the same records as the plain steps and stops on the same
+// error at the same place.
+TEST(Scan, InIndexOrderADamagedLeafFailsWhereThePlainStepsFail) {
+  auto run = [](bool scan) {
+    xbtest::TempDir d;
+    const std::string ntx = d / "T.NTX";
+    makeScattered(d / "T.DBF", ntx, false, 0);
+    // The sixth leaf in key order says it holds more keys than a page can.
+    const std::string bytes = xbtest::readFile(ntx);
+    std::vector<uint32_t> leaves;
+    for (uint32_t page : ntxwalk::read(ntx).pages)
+      if (ntxwalk::u32(bytes, page + ntxwalk::u16(bytes, page + 2)) == 0) leaves.push_back(page);
+    EXPECT_GT(leaves.size(), 10u);
+    const int fd = ::open(ntx.c_str(), O_RDWR);
+    const unsigned char many[2] = {0xFF, 0x7F};
+    EXPECT_EQ(::pwrite(fd, many, 2, off_t(leaves.at(5))), 2);
+    ::close(fd);
+    Area& a = workspace().use(d / "T.DBF", {.share = Share::Shared});
+    a.addIndex(ntx);
+    return walkToError(a, scan, -1, [] {});
+  };
+  Failure plain = run(false), scanned = run(true);
+  expectSameFailure(plain, scanned, 100);
 }
 
 }  // namespace
