@@ -7,6 +7,7 @@
 #include "ledger/rebooking.hpp"
 #include "ledger_fixture.hpp"
 #include "platform/eval/format.hpp"
+#include "platform/eval/text.hpp"
 #include "session/module.hpp"
 
 namespace zux::ledger::test {
@@ -159,8 +160,8 @@ TEST_F(Rebooking, EveryFieldOfTheLinesAndThePackagesIndexes) {
                      "|" + side + "|" + (line == 1 ? (amount[0] == '-' ? amount.substr(1) : "-" + amount) : amount) + "|" +
                      faktura + "|" + tresc + "|" + op + tail + "|" + changed);
   };
-  pair(8, "W", "100.0", "FV/Łódź/1", "Opis 1", "2026-02-28");
-  pair(9, "M", "-40.5", "", "Zwrot żółć", "None");
+  pair(8, "W", "100.0", text::toUtf8("FV/Łódź/1"_cp), "Opis 1", "2026-02-28");
+  pair(9, "M", "-40.5", "", text::toUtf8("Zwrot żółć"_cp), "None");
   pair(10, "W", "5.0", "", "Opis 3", "None");
   std::vector<std::string> got;
   for (const std::string& r :
