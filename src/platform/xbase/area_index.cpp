@@ -3,6 +3,7 @@
 // collation order, the tree written bottom-up) and checking one against the table.
 #include <algorithm>
 #include <cstring>
+#include <list>
 #include <optional>
 
 #include "platform/eval/eval.hpp"
@@ -246,9 +247,19 @@ void Area::buildIndexes(std::vector<IndexBuild>& list, uint32_t start, bool star
     // The key and the FOR condition from the record's bytes where they can be.
     std::optional<detail::RecordExpr> keyBytes, forBytes;
     std::optional<CacheMemory> store;
+    std::size_t storeBytes = 0;
     char* keys = nullptr;
     std::size_t room = 0;
     std::vector<uint32_t> recnos;
+    std::optional<detail::PendingIndex> written;  // the new file, placed when all are written
+    // Indexes of one key (the same text worked out from the bytes, the same
+    // direction) share its keys: they are written and sorted once, for every
+    // record any of them takes, each key marked with the indexes taking it. The
+    // first of them keeps the keys; the others point at it.
+    std::size_t lead = 0;
+    std::vector<std::size_t> members;  // the lead's: itself first
+    std::vector<uint8_t> takenBy;      // per key, one bit per member, with more than one
+    bool finished = false;
   };
   std::vector<Work> work(list.size());
   // Each key's type and size come from the first record (or the blank record).
@@ -297,13 +308,52 @@ void Area::buildIndexes(std::vector<IndexBuild>& list, uint32_t start, bool star
     }
   }
 
+  const IndexOptions& first = list.front().opt;
+  const bool scoped = first.rest || first.next > 0 || first.whileCond;
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    Work& k = work[i];
+    k.lead = i;
+    const Order& o = *list[i].order;
+    for (std::size_t j = 0; j < i && k.keyBytes && !scoped; ++j) {
+      Work& l = work[j];
+      const Order& lo = *list[j].order;
+      if (l.lead == j && l.keyBytes && l.members.size() < 8 && l.h.keyText == k.h.keyText &&
+          l.h.descending == k.h.descending && lo.type == o.type && l.w == k.w) {
+        k.lead = j;
+        break;
+      }
+    }
+    work[k.lead].members.push_back(i);
+  }
+
   // The keys one after another, one a record, in memory asked for in large
   // pages; a scope on a shared table may meet records appended meanwhile.
-  auto keyMemory = [](std::size_t bytes) { return CacheMemory(std::max<std::size_t>(bytes, 1), bytes >= (std::size_t(4) << 20)); };
+  // Memory an index has finished with serves the next ones: fresh memory costs
+  // the system a page clearing for every page first written.
+  std::list<std::pair<std::size_t, CacheMemory>> spare;
+  auto keyMemory = [&](std::size_t bytes) {
+    bytes = std::max<std::size_t>(bytes, 1);
+    auto best = spare.end();
+    for (auto it = spare.begin(); it != spare.end(); ++it)
+      if (it->first >= bytes && (best == spare.end() || it->first < best->first)) best = it;
+    if (best != spare.end()) {
+      std::pair<std::size_t, CacheMemory> got(best->first, std::move(best->second));
+      spare.erase(best);
+      return got;
+    }
+    return std::pair<std::size_t, CacheMemory>(bytes, CacheMemory(bytes, bytes >= (std::size_t(4) << 20)));
+  };
+  auto giveBack = [&](Work& k) {
+    if (k.store) spare.emplace_back(k.storeBytes, std::move(*k.store));
+    k.store.reset();
+    k.keys = nullptr;
+  };
   auto room = [&](Work& k, std::size_t n) {
-    CacheMemory more = keyMemory(n * k.w);
-    if (k.keys) std::memcpy(more.get(), k.keys, k.recnos.size() * k.w);
-    k.store.emplace(std::move(more));
+    auto more = keyMemory(n * k.w);
+    if (k.keys) std::memcpy(more.second.get(), k.keys, k.recnos.size() * k.w);
+    giveBack(k);
+    k.store.emplace(std::move(more.second));
+    k.storeBytes = more.first;
     k.keys = k.store->get();
     k.room = n;
   };
@@ -313,6 +363,7 @@ void Area::buildIndexes(std::vector<IndexBuild>& list, uint32_t start, bool star
   auto take = [&](std::size_t i, const char* rec, uint32_t recno) {
     Order& o = *list[i].order;
     Work& k = work[i];
+    const bool shared = k.members.size() > 1;
     bool inArea = rec == rec_.data();
     auto toArea = [&] {
       if (inArea) return;
@@ -321,12 +372,19 @@ void Area::buildIndexes(std::vector<IndexBuild>& list, uint32_t start, bool star
       eof_ = false;
       inArea = true;
     };
-    const int in = !o.forCond ? 1 : k.forBytes ? k.forBytes->decide(rec) : -1;
-    if (in == 0) return;
-    if (in < 0) {
-      toArea();
-      if (!forOf(o)) return;
+    uint8_t takers = 0;
+    for (std::size_t b = 0; b < k.members.size(); ++b) {
+      Order& mo = *list[k.members[b]].order;
+      Work& m = work[k.members[b]];
+      int in = !mo.forCond ? 1 : m.forBytes ? m.forBytes->decide(rec) : -1;
+      if (in < 0) {
+        toArea();
+        in = forOf(mo);
+      }
+      if (in) takers = uint8_t(takers | 1u << b);
     }
+    if (!takers) return;
+    if (shared) k.takenBy.push_back(takers);
     if (k.recnos.size() == k.room) room(k, k.room * 2);
     char* at = k.keys + k.recnos.size() * k.w;
     if (!k.keyBytes || !k.keyBytes->write(rec, at)) {
@@ -341,36 +399,57 @@ void Area::buildIndexes(std::vector<IndexBuild>& list, uint32_t start, bool star
     ++done;
     if (opt.progress && opt.every > 0 && done % opt.every == 0) opt.progress(done, long(total));
   };
-  // Written and opened as its order: the keys' memory goes back first. An index
-  // other than the one whose progress showed the read shows itself as done.
+  // Written beside its file (with the others of its key): the keys' memory goes
+  // back first. An index other than the one whose progress showed the read shows
+  // itself as done, in the list's order, once every index before it is done too.
+  std::size_t doneUpTo = 0;
   auto finish = [&](std::size_t i, bool shown) {
-    Order& o = *list[i].order;
     Work& k = work[i];
-    const std::string& file = list[i].file;
-    std::vector<uint32_t> sorted = detail::sortKeys(k.keys, k.recnos.data(), k.recnos.size(), int(k.w), k.h.descending);
-    if (k.h.unique) {
-      // Equal weights are equal bytes: each byte has a weight of its own.
-      std::size_t out = 0;
-      for (std::size_t j = 0; j < sorted.size(); ++j)
-        if (out == 0 || std::memcmp(k.keys + std::size_t(sorted[j]) * k.w, k.keys + std::size_t(sorted[out - 1]) * k.w, k.w) != 0)
-          sorted[out++] = sorted[j];
-      sorted.resize(out);
+    std::vector<uint32_t> all = detail::sortKeys(k.keys, k.recnos.data(), k.recnos.size(), int(k.w), k.h.descending);
+    for (std::size_t b = 0; b < k.members.size(); ++b) {
+      Work& m = work[k.members[b]];
+      // The member's own keys keep the order of all: it sorts keys, then records.
+      std::vector<uint32_t> sorted;
+      if (k.members.size() == 1) sorted = std::move(all);
+      else {
+        sorted.reserve(all.size());
+        for (uint32_t at : all)
+          if (k.takenBy[at] >> b & 1) sorted.push_back(at);
+      }
+      if (m.h.unique) {
+        // Equal weights are equal bytes: each byte has a weight of its own.
+        std::size_t out = 0;
+        for (std::size_t j = 0; j < sorted.size(); ++j)
+          if (out == 0 || std::memcmp(k.keys + std::size_t(sorted[j]) * k.w, k.keys + std::size_t(sorted[out - 1]) * k.w, k.w) != 0)
+            sorted[out++] = sorted[j];
+        sorted.resize(out);
+      }
+      m.written.emplace(detail::writeIndex(list[k.members[b]].file, m.h, k.keys, k.recnos.data(), sorted.size(), sorted.data()));
+      m.finished = true;
     }
-    Ntx::build(file, k.h, k.keys, k.recnos.data(), sorted.size(), sorted.data(), !list[i].opt.scratch);
-    k.store.reset();
-    k.keys = nullptr;
+    giveBack(k);
     std::vector<uint32_t>().swap(k.recnos);
-    auto ntx = std::make_unique<Ntx>(file, readOnly_);
-    if (!ntx->file().lock(kOpenLockOffset, 1, !shared_ && !readOnly_, false))
-      fail(eval::EG_SHARED, file, "Indeks używany przez inny program lub obszar"_cp, eval::kOsSharingViolation, true);
-    ntx->setShared(shared_);
-    if (fileLocked_) ntx->hold(true);
-    o.ntx = std::move(ntx);
-    if (!shown && list[i].opt.progress) list[i].opt.progress(long(total), long(total));
+    std::vector<uint8_t>().swap(k.takenBy);
+    for (; doneUpTo < list.size() && work[doneUpTo].finished; ++doneUpTo)
+      if (!(shown && doneUpTo == i) && list[doneUpTo].opt.progress) list[doneUpTo].opt.progress(long(total), long(total));
+  };
+  // Every new file in place and opened as its order, in the list's order: the
+  // disk has been writing the first ones while the later ones were made.
+  auto placeAll = [&] {
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      Order& o = *list[i].order;
+      const std::string& file = list[i].file;
+      detail::placeIndex(*work[i].written, !list[i].opt.scratch);
+      work[i].written.reset();
+      auto ntx = std::make_unique<Ntx>(file, readOnly_);
+      if (!ntx->file().lock(kOpenLockOffset, 1, !shared_ && !readOnly_, false))
+        fail(eval::EG_SHARED, file, "Indeks używany przez inny program lub obszar"_cp, eval::kOsSharingViolation, true);
+      ntx->setShared(shared_);
+      if (fileLocked_) ntx->hold(true);
+      o.ntx = std::move(ntx);
+    }
   };
 
-  const IndexOptions& first = list.front().opt;
-  bool scoped = first.rest || first.next > 0 || first.whileCond;
   if (scoped) {
     // One forward run: on a shared table the records come a buffer at a time
     // instead of a read, a header check and a semaphore per record.
@@ -389,6 +468,7 @@ void Area::buildIndexes(std::vector<IndexBuild>& list, uint32_t start, bool star
     }
     if (first.progress) first.progress(done, long(total));
     for (std::size_t i = 0; i < list.size(); ++i) finish(i, i == 0);
+    placeAll();
     return;
   }
   // Records in large runs straight from the file; a record goes through the work
@@ -397,15 +477,23 @@ void Area::buildIndexes(std::vector<IndexBuild>& list, uint32_t start, bool star
   constexpr std::size_t kKeyMemory = std::size_t(96) << 20;
   const uint32_t run = uint32_t(std::max<std::size_t>(1, (std::size_t(256) << 10) / recLen));
   std::vector<char> buf(std::size_t(std::min(run, std::max<uint32_t>(total, 1))) * recLen);
-  for (std::size_t from = 0; from < list.size();) {
-    std::size_t to = from + 1;
-    std::size_t bytes = (work[from].w + sizeof(uint32_t)) * std::size_t(total);
-    while (to < list.size() && bytes + (work[to].w + sizeof(uint32_t)) * std::size_t(total) <= kKeyMemory)
-      bytes += (work[to++].w + sizeof(uint32_t)) * std::size_t(total);
-    for (std::size_t i = from; i < to; ++i) {
-      room(work[i], std::size_t(total) + 1);
-      work[i].recnos.reserve(total);
+  std::vector<std::size_t> leads;
+  for (std::size_t i = 0; i < list.size(); ++i)
+    if (work[i].lead == i) leads.push_back(i);
+  auto memoryOf = [&](std::size_t i) {
+    return (work[i].w + sizeof(uint32_t) + (work[i].members.size() > 1 ? 1 : 0)) * std::size_t(total);
+  };
+  for (std::size_t fromAt = 0; fromAt < leads.size();) {
+    std::size_t toAt = fromAt + 1;
+    std::size_t bytes = memoryOf(leads[fromAt]);
+    while (toAt < leads.size() && bytes + memoryOf(leads[toAt]) <= kKeyMemory) bytes += memoryOf(leads[toAt++]);
+    for (std::size_t at = fromAt; at < toAt; ++at) {
+      Work& k = work[leads[at]];
+      room(k, std::size_t(total) + 1);
+      k.recnos.reserve(total);
+      if (k.members.size() > 1) k.takenBy.reserve(total);
     }
+    const std::size_t from = leads[fromAt];
     const IndexOptions& shown = list[from].opt;
     done = 0;
     for (uint32_t r = 1; r <= total;) {
@@ -413,15 +501,16 @@ void Area::buildIndexes(std::vector<IndexBuild>& list, uint32_t start, bool star
       dbf_->readRecords(r, n, buf.data());
       // Index by index over the piece, which stays in the processor's cache: one
       // index's keys at a time keep the writes in few streams.
-      for (std::size_t i = from; i < to; ++i)
-        for (uint32_t j = 0; j < n; ++j) take(i, buf.data() + std::size_t(j) * recLen, r + j);
+      for (std::size_t at = fromAt; at < toAt; ++at)
+        for (uint32_t j = 0; j < n; ++j) take(leads[at], buf.data() + std::size_t(j) * recLen, r + j);
       for (uint32_t j = 0; j < n; ++j) step(shown);
       r += n;
     }
     if (shown.progress) shown.progress(done, long(total));
-    for (std::size_t i = from; i < to; ++i) finish(i, i == from);
-    from = to;
+    for (std::size_t at = fromAt; at < toAt; ++at) finish(leads[at], leads[at] == from);
+    fromAt = toAt;
   }
+  placeAll();
 }
 
 void Area::createIndex(const std::string& fileIn, const IndexOptions& opt) {

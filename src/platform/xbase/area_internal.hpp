@@ -4,11 +4,14 @@
 #include <cctype>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/eval/value.hpp"
+#include "platform/xbase/file.hpp"
+#include "platform/xbase/ntx.hpp"
 
 namespace zux::xbase::detail {
 
@@ -27,5 +30,28 @@ inline bool truthy(const eval::Value& v) { return v.isLogical() && v.logical(); 
 // collation, reversed for a descending index, equal keys by record number: their
 // positions in the arrays.
 std::vector<uint32_t> sortKeys(const char* keys, const uint32_t* recnos, std::size_t cnt, int size, bool descending);
+
+// Ntx::build in two steps, so that the disk writes several new indexes at once
+// instead of one after another: writeIndex lays the new file out under its own
+// name and starts sending it to the disk; placeIndex waits until it is there
+// (when durable) and renames it over the old one. A new file never placed is
+// removed with its PendingIndex.
+class PendingIndex {
+ public:
+  PendingIndex(std::string path, File f) : path_(std::move(path)), file_(std::move(f)) {}
+  PendingIndex(PendingIndex&& o) noexcept : path_(std::move(o.path_)), file_(std::move(o.file_)) { o.file_.reset(); }
+  PendingIndex& operator=(PendingIndex&&) = delete;
+  ~PendingIndex();
+  const std::string& path() const { return path_; }
+  File* file() { return file_ ? &*file_ : nullptr; }
+  void placed() { file_.reset(); }
+
+ private:
+  std::string path_;
+  std::optional<File> file_;  // none once placed
+};
+PendingIndex writeIndex(const std::string& path, const NtxHeader& h, const char* keys, const uint32_t* recnos,
+                        std::size_t n, const uint32_t* order = nullptr);
+void placeIndex(PendingIndex& p, bool durable = true);
 
 }  // namespace zux::xbase::detail

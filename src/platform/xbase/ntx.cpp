@@ -1,5 +1,6 @@
 #include "platform/xbase/ntx.hpp"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 
 #include "platform/eval/text.hpp"
 #include "platform/os/crash.hpp"
+#include "platform/xbase/area_internal.hpp"
 #include "platform/xbase/collate.hpp"
 #include "platform/xbase/dbf.hpp"
 
@@ -1217,8 +1219,10 @@ static void writeTree(File& f, NtxHeader& h, const char* keys, const uint32_t* r
   f.write(0, raw, kNtxPage);
 }
 
-void Ntx::build(const std::string& path, const NtxHeader& hIn, const char* keys, const uint32_t* recnos,
-                std::size_t n, const uint32_t* order, bool durable) {
+namespace detail {
+
+PendingIndex writeIndex(const std::string& path, const NtxHeader& hIn, const char* keys, const uint32_t* recnos,
+                        std::size_t n, const uint32_t* order) {
   NtxHeader h = hIn;
   if (h.keySize < 1 || h.keySize > kMaxKeySize)
     fail(eval::EG_CREATE, path, "Klucz dłuższy niż pozwala indeks: "_cp + std::to_string(h.keySize));
@@ -1229,18 +1233,39 @@ void Ntx::build(const std::string& path, const NtxHeader& hIn, const char* keys,
     fail(eval::EG_CREATE, path, "Zbyt długie wyrażenie indeksu"_cp);
   // Written whole under a new name in the same folder, then renamed over the old
   // file: a killed build leaves the old index (or none), never half of one.
-  File f = File::createBeside(path);
-  const std::string tmp = f.path();
-  try {
-    writeTree(f, h, keys, recnos, order, n);
-    if (durable) f.sync();
-    os::crashPoint("index.before_rename");
-    if (::rename(tmp.c_str(), path.c_str()) != 0) fail(eval::EG_CREATE, path, "Błąd tworzenia zbioru"_cp, errno);
-  } catch (...) {
-    ::unlink(tmp.c_str());
-    throw;
-  }
+  PendingIndex p(path, File::createBeside(path));
+  writeTree(*p.file(), h, keys, recnos, order, n);
+  p.file()->flush();
+  // The disk starts on it now; the wait for it comes at the placing, by when
+  // the next indexes have been sorted and written meanwhile.
+  ::sync_file_range(p.file()->fd(), 0, 0, SYNC_FILE_RANGE_WRITE);
+  return p;
+}
+
+void placeIndex(PendingIndex& p, bool durable) {
+  File* f = p.file();
+  if (!f) return;
+  const std::string tmp = f->path();
+  if (durable) f->sync();
+  os::crashPoint("index.before_rename");
+  if (::rename(tmp.c_str(), p.path().c_str()) != 0) fail(eval::EG_CREATE, p.path(), "Błąd tworzenia zbioru"_cp, errno);
+  p.placed();
   os::crashPoint("index.renamed");
+}
+
+PendingIndex::~PendingIndex() {
+  if (!file_) return;
+  const std::string tmp = file_->path();
+  file_.reset();
+  ::unlink(tmp.c_str());
+}
+
+}  // namespace detail
+
+void Ntx::build(const std::string& path, const NtxHeader& h, const char* keys, const uint32_t* recnos,
+                std::size_t n, const uint32_t* order, bool durable) {
+  detail::PendingIndex p = detail::writeIndex(path, h, keys, recnos, n, order);
+  detail::placeIndex(p, durable);
 }
 
 std::string indexProblem(const std::string& path, std::optional<uint32_t> records) {

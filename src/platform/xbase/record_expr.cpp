@@ -290,6 +290,22 @@ class RecordExprParser {
     c.a = l.id;
     c.b = r.id;
     c.exact = eval::settings().exact;
+    // A kind of one or two letters looked up in a list written in the text: every
+    // run of that many bytes of the list marked once, so that each record asks
+    // one bit instead of searching the list.
+    const RecordExpr::Text& lt = e_.texts_[std::size_t(l.id)];
+    const RecordExpr::Text& rt = e_.texts_[std::size_t(r.id)];
+    if (c.kind == Cond::In && (lt.width == 1 || lt.width == 2) && rt.count == 1 &&
+        e_.pieces_[std::size_t(rt.first)].kind == RecordExpr::Piece::Literal) {
+      const RecordExpr::Piece& lit = e_.pieces_[std::size_t(rt.first)];
+      const auto* list = reinterpret_cast<const unsigned char*>(e_.literals_.data() + lit.src);
+      c.set = int(e_.sets_.size());
+      e_.sets_.resize(e_.sets_.size() + (std::size_t(1) << (8 * lt.width)) / 64, 0);
+      for (int i = 0; i + lt.width <= lit.len; ++i) {
+        const unsigned v = lt.width == 1 ? list[i] : unsigned(list[i]) << 8 | list[i + 1];
+        e_.sets_[std::size_t(c.set) + v / 64] |= uint64_t(1) << (v % 64);
+      }
+    }
     return condValue(c);
   }
   V sum() {
@@ -524,6 +540,14 @@ int RecordExpr::decideCond(int c, const char* rec) {
   };
   switch (x.kind) {
     case Cond::In:
+      if (x.set >= 0) {
+        const char* a = textAt(x.a);
+        if (!a) return -1;
+        const auto* u = reinterpret_cast<const unsigned char*>(a);
+        const unsigned v = texts_[std::size_t(x.a)].width == 1 ? u[0] : unsigned(u[0]) << 8 | u[1];
+        return int(sets_[std::size_t(x.set) + v / 64] >> (v % 64) & 1);
+      }
+      [[fallthrough]];
     case Cond::Eq:
     case Cond::Ne: {
       const char* a = textAt(x.a);

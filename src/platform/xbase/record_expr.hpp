@@ -58,11 +58,13 @@ class RecordExpr {
     int a = -1, b = -1;  // texts or conditions
     int field = 0, width = 0, field2 = 0, width2 = 0, decimals = 0;
     bool exact = false;  // `=` under SET EXACT
+    int set = -1;        // `$` of a short text in a literal: its bits in sets_
   };
   std::vector<Piece> pieces_;
   std::vector<Text> texts_;
   std::vector<Cond> conds_;
   std::string literals_;
+  std::vector<uint64_t> sets_;
   std::string upperCase_;  // UPPER's byte for each byte, when a text uses it
   std::string scratch_;
   int root_ = -1;

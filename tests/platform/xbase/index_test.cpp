@@ -784,6 +784,7 @@ TEST(Index, KeysAndConditionsFromTheRecordEqualTheEvaluators) {
       {"Żż"_cp, "PO", "19000229", "-9999", "  -12.34 ", "     -12.34", "N", true},
       {"ab\tc", "SO", "20000229", "12   ", "123456.78", "  123456.79", "?", false},
       {"ab", "kp", "2024013A", "    0", "     0.01", "       0.02", "T", false},
+      {"ó"_cp, "P.", "20240101", "    1", "     1.00", "       1.00", "F", false},
   };
   {
     Area& a = workspace().use(p, {.share = Share::Exclusive});
@@ -818,6 +819,7 @@ TEST(Index, KeysAndConditionsFromTheRecordEqualTheEvaluators) {
       {"DTOS(D)", "(K = \"ab\") .or. ('x' $ K)"},
       {"RIGHT(DTOS(D),4)+LEFT(R,1)", "EQ(A, B) .and. !EMPTY(B) .or. DELETED()"},
       {"UPPER(K)+UPPER(LEFT(R,1))", "UPPER(R) <> \"KP\""},
+      {"R+K", "LEFT(R,1)$\"KPS.\" .and. !DELETED()"},
   };
   Area& a = workspace().use(p, {.share = Share::Exclusive});
   const bool exactWas = zux::eval::settings().exact;
@@ -913,7 +915,9 @@ TEST(Index, ARunOfAppendsLeavesTheIndexesAsSingleAppendsDo) {
 // Indexes built together from one read of the table are the files built one by
 // one, byte for byte: plain, FOR, unique, descending, keys read from the record
 // and through the evaluator, number, date and logical keys, over blank and
-// Polish keys and deleted records. A pack builds them again together.
+// Polish keys and deleted records; many indexes of one key with their own
+// conditions, uniqueness and direction (more of them than share one set of
+// keys). A pack builds them again together.
 struct BuildCase {
   const char* key;
   const char* cond;
@@ -930,6 +934,15 @@ const BuildCase kBuildCases[] = {
     {"DTOS(D)+K", "!DELETED()", false, false},
     {"L", "", true, false},
     {"K+DTOS(D)", "", false, false},
+    {"K", "!DELETED()", false, false},
+    {"K", "L", true, false},
+    {"K", "N < 0", false, true},
+    {"K", "", true, true},
+    {"K", "N > 5", false, false},
+    {"K", "!L", false, false},
+    {"K", "EMPTY(D)", false, false},
+    {"K", "N < -5", true, false},
+    {"K", "DELETED()", false, false},
 };
 
 std::vector<std::pair<std::string, IndexOptions>> buildList(const xbtest::TempDir& d, const std::string& prefix) {
