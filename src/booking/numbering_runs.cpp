@@ -12,9 +12,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <span>
 #include <vector>
 
 #include "booking/numbering.hpp"
@@ -32,9 +34,11 @@
 #include "platform/eval/format.hpp"
 #include "platform/eval/text.hpp"
 #include "platform/os/paths.hpp"
+#include "platform/os/scope_guard.hpp"
 #include "platform/xbase/area.hpp"
 #include "platform/xbase/collate.hpp"
 #include "platform/xbase/dbf.hpp"
+#include "platform/xbase/ntx.hpp"
 #include "session/datasets.hpp"
 #include "session/module.hpp"
 #include "session/settings.hpp"
@@ -60,8 +64,6 @@ const char* const kYearAlias = "OBRROCZ";
 const char* const kMonthWork = "OBRM.NTX";
 const char* const kYearWork = "OBRR.NTX";
 const char* const kConvertWork = "OBROTY.NTX";
-const char* const kMonthIndexes[] = {"OBRMC.NTX", "OBRMC1.NTX", "OBRMC2.NTX"};
-const char* const kYearIndexes[] = {"OBRROCZ.NTX", "OBRROCZ1.NTX", "OBRROCZ2.NTX", "OBRROCZ3.NTX"};
 
 std::string two(int n) { return n < 10 ? "0" + std::to_string(n) : std::to_string(n); }
 
@@ -76,17 +78,89 @@ bool removeWork(const char* name) {
   return !os::exists(path) || xbase::removeFile(path);
 }
 
-// Deletes the standard indexes of a posting table in the folder; true when all are gone.
-template <std::size_t N>
-bool removeStandard(const std::string& folder, const char* const (&names)[N]) {
-  std::string dir = os::mapPath(folder).value_or(std::string());
-  bool ok = true;
-  for (const char* n : names) {
-    std::string path = os::findNoCase(dir + n);
-    if (os::exists(path) && !xbase::removeFile(path)) ok = false;
+// Whether an index key reads one of the fields (upper-case names).
+bool keyReads(std::string_view key, std::span<const std::string_view> fields) {
+  auto word = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+  for (std::size_t i = 0; i < key.size();) {
+    if (!word(key[i])) {
+      ++i;
+      continue;
+    }
+    std::size_t j = i;
+    while (j < key.size() && word(key[j])) ++j;
+    const std::string name = text::asciiUpper(std::string(key.substr(i, j - i)));
+    for (std::string_view f : fields)
+      if (name == f) return true;
+    i = j;
   }
-  return ok;
+  return false;
 }
+
+// The fields the runs write: the line numbers (with the general journal for a
+// line of none), the positions, the conversion that introduces journals, and
+// what the conversion of lines without a journal sets.
+constexpr std::string_view kNumberFields[] = {"LP", "DZIENNIK"};
+constexpr std::string_view kPositionFields[] = {"NR_POZ", "KOL_POZ"};
+constexpr std::string_view kConversionFields[] = {"LP", "DZIENNIK", "NR_POZ", "KOL_POZ"};
+constexpr std::string_view kNoJournalFields[] = {"DZIENNIK", "NR_POZ", "KOL_POZ"};
+
+// The standard indexes of a posting table through a run. Those whose keys read
+// a field the run writes are deleted before the first such write, so that a
+// run killed half-way leaves them missing (the open service builds them again),
+// never stale; the others stay, their keys unchanged. At the end the missing or
+// unusable ones are built again, or all of them deleted.
+class StandardIndexes {
+ public:
+  // `warn`: a file that cannot be deleted is told once.
+  StandardIndexes(int table, const char* alias, const std::string& folder, bool warn = true)
+      : table_(table), alias_(alias), folder_(folder), dir_(os::mapPath(folder).value_or(std::string())), warned_(!warn) {
+    if (auto e = data::TAVOFILE(table)) defs_ = e->indexes;
+  }
+  // Before a write of the fields.
+  void beforeWriting(std::span<const std::string_view> fields) {
+    bool ok = true;
+    for (const data::IndexDef& d : defs_)
+      if (keyReads(d.key, fields)) ok = remove(d) && ok;
+    if (!ok) warn();
+  }
+  void removeAll() {
+    bool ok = true;
+    for (const data::IndexDef& d : defs_) ok = remove(d) && ok;
+    if (!ok) warn();
+  }
+  // Builds the missing or unusable ones over the table; false when it cannot be opened for that.
+  bool rebuild(bool automatic) {
+    std::vector<data::IndexDef> build;
+    for (const data::IndexDef& d : defs_) {
+      const std::string path = pathOf(d);
+      if (!os::exists(path) || !xbase::indexProblem(path).empty()) build.push_back(d);
+    }
+    if (build.empty()) return true;
+    auto e = data::TAVOPREPARE(data::TAVOFILE(table_), alias_, nullptr, folder_);
+    if (!e) return false;
+    e->indexes = build;
+    if (!data::DBFOPEN(&*e, std::string("I") + (automatic ? "P" : ""))) return false;
+    close(alias_);
+    return true;
+  }
+
+ private:
+  std::string pathOf(const data::IndexDef& d) const { return os::findNoCase(dir_ + d.file); }
+  bool remove(const data::IndexDef& d) const {
+    const std::string path = pathOf(d);
+    return !os::exists(path) || xbase::removeFile(path);
+  }
+  void warn() {
+    if (warned_) return;
+    warned_ = true;
+    data::alert("UWAGA! Nie udało się skasować zbiorów indeksowych do "_cp + alias_ + "!");
+  }
+  int table_;
+  const char* alias_;
+  std::string folder_, dir_;
+  std::vector<data::IndexDef> defs_;
+  bool warned_;
+};
 
 // A piece of a work key: a field as it stands, DTOS() of a date field, or
 // STR() of a number field in `width` places.
@@ -397,30 +471,80 @@ void putTextIfChanged(xbase::Area& a, int pos, const std::string& text) {
   if (!storedAs(a.raw(pos), text)) a.put(pos, Value(text));
 }
 
-// Writes the line numbers a numbered walk gave, in record order, to the lines
-// whose number changes or whose journal was empty (the general journal "DZ ").
-// A line that has its number already is not written again: a year renumbered
+// The lines of a numbered walk to write, in record order: those whose number
+// changes or whose journal was empty (they get the general journal "DZ "). A
+// line that has its number already is not written again: a year renumbered
 // once more rewrites only the lines whose number moves.
-void writeNumbers(Walk& w) {
-  if (!w.numbered) return;
+std::vector<std::size_t> linesToWrite(Walk& w) {
+  std::vector<std::size_t> changed;
+  if (!w.numbered) return changed;
   // What the numbering read of the lines is done with: its memory goes before
   // the written pages of the table take theirs.
   std::vector<uint32_t>().swap(w.order);
   std::vector<char>().swap(w.docs);
   std::vector<int>().swap(w.positions);
   std::vector<char>().swap(w.leftOut);
-  xbase::Area& a = *w.a;
-  const int lpPos = a.fieldPos("LP"), dzPos = a.fieldPos("DZIENNIK");
   for (std::size_t e = 0; e < w.size(); ++e) {
     if (!w.given[e]) continue;
-    const std::string lp = lpText(w.given[e]);
     const bool noJournal = text::trim(std::string(w.dzOf(e))).empty();
-    if (!noJournal && storedAs(w.lpOf(e), lp)) continue;
-    a.goTo(w.recnos[e]);
-    if (noJournal) a.put(dzPos, Value("DZ "));
-    putTextIfChanged(a, lpPos, lp);
+    if (noJournal || !storedAs(w.lpOf(e), lpText(w.given[e]))) changed.push_back(e);
   }
+  return changed;
+}
+
+// Writes the numbers of those lines.
+void writeLines(Walk& w, const std::vector<std::size_t>& changed) {
+  if (changed.empty()) return;
+  xbase::Area& a = *w.a;
+  const int lpPos = a.fieldPos("LP"), dzPos = a.fieldPos("DZIENNIK");
+  xbase::Dbf* table = a.dbf();
+  auto textField = [&](int pos) { return pos > 0 && table->fields()[std::size_t(pos - 1)].type == 'C'; };
+  if (!table || a.shared() || a.orderCount() > 0 || !textField(lpPos) || !textField(dzPos)) {
+    for (std::size_t e : changed) {
+      a.goTo(w.recnos[e]);
+      if (text::trim(std::string(w.dzOf(e))).empty()) a.put(dzPos, Value("DZ "));
+      putTextIfChanged(a, lpPos, lpText(w.given[e]));
+    }
+    a.commit();
+    return;
+  }
+  // The run holds the table alone and no index of it is open: the changed
+  // records are read in pieces, their two fields laid into the bytes as put
+  // lays them, and each piece written back in one write past the table's cache
+  // (the run writes each record once; filling the cache would only cost).
+  // Records close together share a piece: the bytes between are written back
+  // as they were read.
   a.commit();
+  xbase::File& file = table->file();
+  const bool caching = file.caching();
+  file.setCaching(false);
+  os::ScopeGuard cacheBack([&] { file.setCaching(caching); });
+  const xbase::Field& lpField = table->fields()[std::size_t(lpPos - 1)];
+  const xbase::Field& dzField = table->fields()[std::size_t(dzPos - 1)];
+  const std::size_t recLen = std::size_t(table->recordLength());
+  const uint32_t most = uint32_t(std::max<std::size_t>(1, (std::size_t(1) << 20) / recLen));
+  const uint32_t gap = uint32_t(std::max<std::size_t>(1, 65536 / recLen));
+  std::vector<char> buf;
+  for (std::size_t k = 0; k < changed.size();) {
+    const uint32_t first = w.recnos[changed[k]];
+    std::size_t end = k + 1;
+    while (end < changed.size() && w.recnos[changed[end]] - w.recnos[changed[end - 1]] <= gap &&
+           w.recnos[changed[end]] - first < most)
+      ++end;
+    const uint32_t n = w.recnos[changed[end - 1]] - first + 1;
+    buf.resize(std::size_t(n) * recLen);
+    table->readRecords(first, n, buf.data());
+    for (; k < end; ++k) {
+      const std::size_t e = changed[k];
+      char* rec = buf.data() + std::size_t(w.recnos[e] - first) * recLen;
+      if (text::trim(std::string(w.dzOf(e))).empty()) xbase::encodeField(dzField, Value("DZ "), rec + dzField.offset, nullptr);
+      xbase::encodeField(lpField, Value(lpText(w.given[e])), rec + lpField.offset, nullptr);
+    }
+    file.write(uint64_t(table->headerLength()) + uint64_t(first - 1) * recLen, buf.data(), buf.size());
+  }
+  table->dropAhead();
+  // The area's record is read again from the file.
+  a.goTo(w.recnos[changed.back()]);
 }
 
 // The first line at or after the period (the walk's lines are in period order).
@@ -488,7 +612,7 @@ void numLp(Run& run, Walk& w, const std::string& p, const std::string& journal, 
     switch (mode) {
       case 0:
       case 2: {
-        // Given in memory; written by writeNumbers once the walk is done.
+        // Given in memory; written by writeLines once the walk is done.
         if (!firstLine && (nrdow != prevDoc || poz != prevPoz)) ++n;
         w.given[w.at()] = n;
         break;
@@ -798,12 +922,13 @@ bool PRZEN_DZ(const std::string& folderArg, bool automatic, int mode, std::vecto
     finish(mode <= 3);
     return true;
   }
-  // From here on the tables change: their standard indexes go first.
-  if (mode <= 3) {
-    if (!removeStandard(folder, kMonthIndexes))
-      data::alert("UWAGA! Nie udało się skasować zbiorów indeksowych do OBRMC!"_cp);
-    if (!removeStandard(folder, kYearIndexes))
-      data::alert("UWAGA! Nie udało się skasować zbiorów indeksowych do OBRROCZ!"_cp);
+  // From here on the tables change: the standard indexes over what a run
+  // writes go first. The line numbers are given in memory and written after the
+  // walk: their indexes go then, and only from a table where a number moves.
+  StandardIndexes monthIndexes(kMonthTable, kMonthAlias, folder), yearIndexes(kYearTable, kYearAlias, folder);
+  const bool numbersOnly = mode == 0 || mode == 2;
+  if (mode == 1 || mode == 3) {
+    for (StandardIndexes* s : {&monthIndexes, &yearIndexes}) s->beforeWriting(mode == 1 ? std::span<const std::string_view>(kPositionFields) : kConversionFields);
   }
   if (mode == 3 || mode == 4) {
     xbase::Area& j = *area("RDZN");
@@ -831,6 +956,7 @@ bool PRZEN_DZ(const std::string& folderArg, bool automatic, int mode, std::vecto
     bool again = false;
     for (Walk* w : {&mw, &yw}) {
       if (firstHasNoJournal(*w)) {
+        (w == &mw ? monthIndexes : yearIndexes).beforeWriting(kNoJournalFields);
         convertEmptyJournals(*w->a);
         again = true;
       }
@@ -847,8 +973,13 @@ bool PRZEN_DZ(const std::string& folderArg, bool automatic, int mode, std::vecto
   Run run{mode, tdz};
   if (mode == 0) wgRoku(run, mw, yw);
   else wgMies(run, mw, yw, std::atoi(startMm.c_str()), to);
-  writeNumbers(mw);
-  writeNumbers(yw);
+  if (numbersOnly) {
+    for (Walk* w : {&mw, &yw}) {
+      const std::vector<std::size_t> lines = linesToWrite(*w);
+      if (!lines.empty()) (w == &mw ? monthIndexes : yearIndexes).beforeWriting(kNumberFields);
+      writeLines(*w, lines);
+    }
+  }
   if (mode == 4) data::alert("Obroty dzienników zostały przeliczone."_cp);
   // 12. The end.
   m.commit();
@@ -862,9 +993,11 @@ bool PRZEN_DZ(const std::string& folderArg, bool automatic, int mode, std::vecto
     rebuild = automatic || data::uiChoose("Wybierz:", {"Przeindeksować zbiory obrotów"_cp, "Skasować zbiory indeksowe"_cp}) == 1;
   }
   if (rebuild) {
-    std::string reopen = std::string("I") + (automatic ? "P" : "");
-    if (data::TAVOOPEN(kMonthTable, kMonthAlias, reopen, nullptr, folder)) close(kMonthAlias);
-    if (data::TAVOOPEN(kYearTable, kYearAlias, reopen, nullptr, folder)) close(kYearAlias);
+    monthIndexes.rebuild(automatic);
+    yearIndexes.rebuild(automatic);
+  } else if (mode <= 2) {
+    monthIndexes.removeAll();
+    yearIndexes.removeAll();
   }
   if (mode <= 3) {
     removeWork(kMonthWork);
@@ -912,11 +1045,11 @@ bool PRZ_DZ_MIES(bool ask) {
   }
   data::frontend().frame("Przenumerowanie dzienników obr. miesięcznych"_cp, std::string());
   Walk mw = workWalk(kMonthAlias, false, 2);
+  StandardIndexes monthIndexes(kMonthTable, kMonthAlias, folder, false);
   seekPeriod(mw, book);
   if (mw.eof() || mw.mm() != book) {
     data::alert("Brak obrotów w zbiorze OBRMC dla bieżącego miesiąca."_cp);
   } else {
-    removeStandard(folder, kMonthIndexes);
     Run run{2, nullptr};
     while (!mw.eof() && mw.mm() == book) {
       std::string j = mw.dz();
@@ -924,14 +1057,14 @@ bool PRZ_DZ_MIES(bool ask) {
       int n = it == lastNumbers.end() ? 1 : it->second + 1;
       numLp(run, mw, book, j, n);
     }
-    writeNumbers(mw);
+    const std::vector<std::size_t> lines = linesToWrite(mw);
+    if (!lines.empty()) monthIndexes.beforeWriting(kNumberFields);
+    writeLines(mw, lines);
   }
   close(kMonthAlias);
   removeWork(kYearWork);
   removeWork(kMonthWork);
-  if (data::TAVOOPEN(kMonthTable, kMonthAlias, "I", nullptr, folder)) {
-    close(kMonthAlias);
-  } else {
+  if (!monthIndexes.rebuild(false)) {
     data::alert("UWAGA! Nie udało się skasować zbiorów indeksowych do OBRMC!"_cp);
   }
   if (yearOpened) close(kYearAlias);
