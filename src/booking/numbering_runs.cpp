@@ -333,31 +333,36 @@ Walk sortedWalk(xbase::Area& a, const std::vector<KeyPart>& parts, bool numbered
   w.docLen = a.raw(nrdowPos).size();
   w.lpLen = a.raw(lpPos).size();
   const std::size_t expected = a.recCount();
-  w.recnos.reserve(expected);
-  w.keys.reserve(expected * (w.mmLen + w.dzLen));
-  if (numbered) {
-    w.docs.reserve(expected * w.docLen);
-    w.positions.reserve(expected);
-    w.leftOut.reserve(expected);
-    w.lps.reserve(expected * w.lpLen);
-  }
   // Each key as the collation weights of its bytes, blank-padded or cut to the
   // width as an index stores it: weights compare as the keys collate.
   const uint8_t* weight = xbase::collationWeights();
   std::vector<uint8_t> weighted;
-  weighted.reserve(expected * width);
+  // What is kept of the lines is laid straight into arrays made for the
+  // table's count at once (blank, as a short value is padded), grown only when
+  // another station appends during a shared scan, and cut to the lines taken.
+  std::size_t taken = 0;
+  const std::size_t keyLen = w.mmLen + w.dzLen;
+  auto room = [&](auto& v, std::size_t per, auto blank) -> auto* {
+    const std::size_t need = (taken + 1) * per;
+    if (v.size() < need) v.resize(std::max({need, expected * per, v.size() * 2}), blank);
+    return v.data() + taken * per;
+  };
+  auto lay = [](char* to, std::string_view from, std::size_t len) { from.copy(to, std::min(from.size(), len)); };
   // One line: its key weighed, what the walk keeps of it from the fields' bytes.
   auto take = [&](uint32_t recno, std::string_view k, const auto& raw) {
-    std::size_t from = weighted.size();
-    weighted.resize(from + width, weight[uint8_t(' ')]);
-    for (std::size_t j = 0; j < std::min(width, k.size()); ++j) weighted[from + j] = weight[uint8_t(k[j])];
-    w.add(recno, raw(mmPos), raw(dzPos));
-    if (!numbered) return;
-    const std::string_view doc = raw(nrdowPos), lp = raw(lpPos);
-    w.docs.insert(w.docs.end(), doc.begin(), doc.end());
-    w.positions.push_back(values::rawNumber(raw(pozPos)));
-    w.leftOut.push_back(raw(transPos) == "0");
-    w.lps.insert(w.lps.end(), lp.begin(), lp.end());
+    uint8_t* weights = room(weighted, width, weight[uint8_t(' ')]);
+    for (std::size_t j = 0; j < std::min(width, k.size()); ++j) weights[j] = weight[uint8_t(k[j])];
+    *room(w.recnos, 1, uint32_t(0)) = recno;
+    char* periodJournal = room(w.keys, keyLen, ' ');
+    lay(periodJournal, raw(mmPos), w.mmLen);
+    lay(periodJournal + w.mmLen, raw(dzPos), w.dzLen);
+    if (numbered) {
+      lay(room(w.docs, w.docLen, ' '), raw(nrdowPos), w.docLen);
+      *room(w.positions, 1, 0) = values::rawNumber(raw(pozPos));
+      *room(w.leftOut, 1, char(0)) = raw(transPos) == "0";
+      lay(room(w.lps, w.lpLen, ' '), raw(lpPos), w.lpLen);
+    }
+    ++taken;
   };
   // The fields the walk reads from the bytes, each of the type its use needs.
   xbase::Dbf* table = a.dbf();
@@ -410,7 +415,16 @@ Walk sortedWalk(xbase::Area& a, const std::vector<KeyPart>& parts, bool numbered
            [&](int pos) { return a.raw(pos); });
     }
   }
-  if (numbered) w.given.assign(w.size(), 0);
+  weighted.resize(taken * width);
+  w.recnos.resize(taken);
+  w.keys.resize(taken * keyLen);
+  if (numbered) {
+    w.docs.resize(taken * w.docLen);
+    w.positions.resize(taken);
+    w.leftOut.resize(taken);
+    w.lps.resize(taken * w.lpLen);
+    w.given.assign(taken, 0);
+  }
   w.order = weighedOrder(weighted, width, w.size());
   return w;
 }
