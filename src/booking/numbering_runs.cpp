@@ -17,6 +17,7 @@
 #include <cstring>
 #include <map>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "booking/numbering.hpp"
@@ -38,6 +39,7 @@
 #include "platform/xbase/area.hpp"
 #include "platform/xbase/collate.hpp"
 #include "platform/xbase/dbf.hpp"
+#include "platform/xbase/file.hpp"
 #include "platform/xbase/ntx.hpp"
 #include "session/datasets.hpp"
 #include "session/module.hpp"
@@ -272,6 +274,29 @@ struct Walk {
   void next() { ++i; }
 };
 
+// A key's number and its place, as the sort moves them.
+struct Numbered {
+  uint64_t code;
+  uint32_t e;
+};
+
+// An array of such items for a sort of a year's lines: in memory asked for in
+// large pages when big, so that its first writes take one page fault per 2 MB
+// instead of one per 4 kB, which would be most of the sort's time.
+class SortPages {
+ public:
+  explicit SortPages(std::size_t n)
+      : mem_(std::max<std::size_t>(n, 1) * sizeof(Numbered), n * sizeof(Numbered) >= (std::size_t(2) << 20)), n_(n) {}
+  Numbered* begin() const { return reinterpret_cast<Numbered*>(mem_.get()); }
+  Numbered* end() const { return begin() + n_; }
+  Numbered& operator[](std::size_t i) const { return begin()[i]; }
+  void swap(SortPages& o) noexcept { mem_.swap(o.mem_); }
+
+ private:
+  xbase::CacheMemory mem_;
+  std::size_t n_;
+};
+
 // The order of `count` weighed keys of `width` bytes each: by their weights
 // byte after byte, equal keys by their place. The keys of a year are mostly
 // alike (one year, a few journals, digits): each position's weights are
@@ -296,22 +321,48 @@ std::vector<uint32_t> weighedOrder(const std::vector<uint8_t>& weighted, std::si
     }
   }
   std::size_t coded = 0;
-  for (int used = 0; coded < width && used + bits[coded] <= 64; ++coded) used += bits[coded];
-  std::vector<std::pair<uint64_t, uint32_t>> numbered(count);
+  int used = 0;
+  for (; coded < width && used + bits[coded] <= 64; ++coded) used += bits[coded];
+  SortPages numbered(count);
   for (std::size_t e = 0; e < count; ++e) {
     uint64_t n = 0;
     const uint8_t* k = keyOf(e);
     for (std::size_t j = 0; j < coded; ++j) n = n << bits[j] | rank[j][k[j]];
     numbered[e] = {n, uint32_t(e)};
   }
+  // By the numbers, a digit of their bits at a time from the lowest: each pass
+  // keeps equal digits in the order they came, so equal numbers stay in record
+  // order, as they were made.
+  {
+    constexpr int kDigit = 11;
+    constexpr uint64_t kMask = (uint64_t(1) << kDigit) - 1;
+    SortPages passed(count);
+    std::vector<std::size_t> at(std::size_t(kMask) + 1);
+    for (int shift = 0; shift < used; shift += kDigit) {
+      std::fill(at.begin(), at.end(), 0);
+      for (const Numbered& x : numbered) ++at[(x.code >> shift) & kMask];
+      std::size_t sum = 0;
+      for (std::size_t& a : at) sum += std::exchange(a, sum);
+      for (const Numbered& x : numbered) passed[at[(x.code >> shift) & kMask]++] = x;
+      numbered.swap(passed);
+    }
+  }
+  // Between equal numbers the rest of the key decides, then the record order.
   const std::size_t rest = width - coded;
-  std::sort(numbered.begin(), numbered.end(), [&](const auto& x, const auto& y) {
-    if (x.first != y.first) return x.first < y.first;
-    const int c = rest ? std::memcmp(keyOf(x.second) + coded, keyOf(y.second) + coded, rest) : 0;
-    return c < 0 || (c == 0 && x.second < y.second);
-  });
+  if (rest) {
+    auto before = [&](const Numbered& x, const Numbered& y) {
+      const int c = std::memcmp(keyOf(x.e) + coded, keyOf(y.e) + coded, rest);
+      return c < 0 || (c == 0 && x.e < y.e);
+    };
+    for (std::size_t i = 0; i < count;) {
+      std::size_t j = i + 1;
+      while (j < count && numbered[j].code == numbered[i].code) ++j;
+      if (j - i > 1) std::sort(numbered.begin() + i, numbered.begin() + j, before);
+      i = j;
+    }
+  }
   std::vector<uint32_t> order(count);
-  for (std::size_t i = 0; i < count; ++i) order[i] = numbered[i].second;
+  for (std::size_t i = 0; i < count; ++i) order[i] = numbered[i].e;
   return order;
 }
 
