@@ -106,10 +106,10 @@ constexpr std::string_view kPositionFields[] = {"NR_POZ", "KOL_POZ"};
 constexpr std::string_view kConversionFields[] = {"LP", "DZIENNIK", "NR_POZ", "KOL_POZ"};
 constexpr std::string_view kNoJournalFields[] = {"DZIENNIK", "NR_POZ", "KOL_POZ"};
 
-// The standard indexes of a posting table through a run. Those whose keys read
-// a field the run writes are deleted before the first such write, so that a
-// run killed half-way leaves them missing (the open service builds them again),
-// never stale; the others stay, their keys unchanged. At the end the missing or
+// The standard indexes of a posting table through a run. Those whose keys (or
+// conditions) read a field the run writes are deleted before the first such
+// write, so that a run killed half-way leaves them missing (the open service
+// builds them again), never stale; the others stay, their keys unchanged. At the end the missing or
 // unusable ones are built again, or all of them deleted.
 class StandardIndexes {
  public:
@@ -122,7 +122,7 @@ class StandardIndexes {
   void beforeWriting(std::span<const std::string_view> fields) {
     bool ok = true;
     for (const data::IndexDef& d : defs_)
-      if (keyReads(d.key, fields)) ok = remove(d) && ok;
+      if (keyReads(d.key, fields) || keyReads(d.condition, fields)) ok = remove(d) && ok;
     if (!ok) warn();
   }
   void removeAll() {
