@@ -12,9 +12,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <span>
+#include <utility>
 #include <vector>
 
 #include "booking/numbering.hpp"
@@ -32,9 +35,12 @@
 #include "platform/eval/format.hpp"
 #include "platform/eval/text.hpp"
 #include "platform/os/paths.hpp"
+#include "platform/os/scope_guard.hpp"
 #include "platform/xbase/area.hpp"
 #include "platform/xbase/collate.hpp"
 #include "platform/xbase/dbf.hpp"
+#include "platform/xbase/file.hpp"
+#include "platform/xbase/ntx.hpp"
 #include "session/datasets.hpp"
 #include "session/module.hpp"
 #include "session/settings.hpp"
@@ -60,8 +66,6 @@ const char* const kYearAlias = "OBRROCZ";
 const char* const kMonthWork = "OBRM.NTX";
 const char* const kYearWork = "OBRR.NTX";
 const char* const kConvertWork = "OBROTY.NTX";
-const char* const kMonthIndexes[] = {"OBRMC.NTX", "OBRMC1.NTX", "OBRMC2.NTX"};
-const char* const kYearIndexes[] = {"OBRROCZ.NTX", "OBRROCZ1.NTX", "OBRROCZ2.NTX", "OBRROCZ3.NTX"};
 
 std::string two(int n) { return n < 10 ? "0" + std::to_string(n) : std::to_string(n); }
 
@@ -76,17 +80,89 @@ bool removeWork(const char* name) {
   return !os::exists(path) || xbase::removeFile(path);
 }
 
-// Deletes the standard indexes of a posting table in the folder; true when all are gone.
-template <std::size_t N>
-bool removeStandard(const std::string& folder, const char* const (&names)[N]) {
-  std::string dir = os::mapPath(folder).value_or(std::string());
-  bool ok = true;
-  for (const char* n : names) {
-    std::string path = os::findNoCase(dir + n);
-    if (os::exists(path) && !xbase::removeFile(path)) ok = false;
+// Whether an index key reads one of the fields (upper-case names).
+bool keyReads(std::string_view key, std::span<const std::string_view> fields) {
+  auto word = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+  for (std::size_t i = 0; i < key.size();) {
+    if (!word(key[i])) {
+      ++i;
+      continue;
+    }
+    std::size_t j = i;
+    while (j < key.size() && word(key[j])) ++j;
+    const std::string name = text::asciiUpper(std::string(key.substr(i, j - i)));
+    for (std::string_view f : fields)
+      if (name == f) return true;
+    i = j;
   }
-  return ok;
+  return false;
 }
+
+// The fields the runs write: the line numbers (with the general journal for a
+// line of none), the positions, the conversion that introduces journals, and
+// what the conversion of lines without a journal sets.
+constexpr std::string_view kNumberFields[] = {"LP", "DZIENNIK"};
+constexpr std::string_view kPositionFields[] = {"NR_POZ", "KOL_POZ"};
+constexpr std::string_view kConversionFields[] = {"LP", "DZIENNIK", "NR_POZ", "KOL_POZ"};
+constexpr std::string_view kNoJournalFields[] = {"DZIENNIK", "NR_POZ", "KOL_POZ"};
+
+// The standard indexes of a posting table through a run. Those whose keys (or
+// conditions) read a field the run writes are deleted before the first such
+// write, so that a run killed half-way leaves them missing (the open service
+// builds them again), never stale; the others stay, their keys unchanged. At the end the missing or
+// unusable ones are built again, or all of them deleted.
+class StandardIndexes {
+ public:
+  // `warn`: a file that cannot be deleted is told once.
+  StandardIndexes(int table, const char* alias, const std::string& folder, bool warn = true)
+      : table_(table), alias_(alias), folder_(folder), dir_(os::mapPath(folder).value_or(std::string())), warned_(!warn) {
+    if (auto e = data::TAVOFILE(table)) defs_ = e->indexes;
+  }
+  // Before a write of the fields.
+  void beforeWriting(std::span<const std::string_view> fields) {
+    bool ok = true;
+    for (const data::IndexDef& d : defs_)
+      if (keyReads(d.key, fields) || keyReads(d.condition, fields)) ok = remove(d) && ok;
+    if (!ok) warn();
+  }
+  void removeAll() {
+    bool ok = true;
+    for (const data::IndexDef& d : defs_) ok = remove(d) && ok;
+    if (!ok) warn();
+  }
+  // Builds the missing or unusable ones over the table; false when it cannot be opened for that.
+  bool rebuild(bool automatic) {
+    std::vector<data::IndexDef> build;
+    for (const data::IndexDef& d : defs_) {
+      const std::string path = pathOf(d);
+      if (!os::exists(path) || !xbase::indexProblem(path).empty()) build.push_back(d);
+    }
+    if (build.empty()) return true;
+    auto e = data::TAVOPREPARE(data::TAVOFILE(table_), alias_, nullptr, folder_);
+    if (!e) return false;
+    e->indexes = build;
+    if (!data::DBFOPEN(&*e, std::string("I") + (automatic ? "P" : ""))) return false;
+    close(alias_);
+    return true;
+  }
+
+ private:
+  std::string pathOf(const data::IndexDef& d) const { return os::findNoCase(dir_ + d.file); }
+  bool remove(const data::IndexDef& d) const {
+    const std::string path = pathOf(d);
+    return !os::exists(path) || xbase::removeFile(path);
+  }
+  void warn() {
+    if (warned_) return;
+    warned_ = true;
+    data::alert("UWAGA! Nie udało się skasować zbiorów indeksowych do "_cp + alias_ + "!");
+  }
+  int table_;
+  const char* alias_;
+  std::string folder_, dir_;
+  std::vector<data::IndexDef> defs_;
+  bool warned_;
+};
 
 // A piece of a work key: a field as it stands, DTOS() of a date field, or
 // STR() of a number field in `width` places.
@@ -198,6 +274,29 @@ struct Walk {
   void next() { ++i; }
 };
 
+// A key's number and its place, as the sort moves them.
+struct Numbered {
+  uint64_t code;
+  uint32_t e;
+};
+
+// An array of such items for a sort of a year's lines: in memory asked for in
+// large pages when big, so that its first writes take one page fault per 2 MB
+// instead of one per 4 kB, which would be most of the sort's time.
+class SortPages {
+ public:
+  explicit SortPages(std::size_t n)
+      : mem_(std::max<std::size_t>(n, 1) * sizeof(Numbered), n * sizeof(Numbered) >= (std::size_t(2) << 20)), n_(n) {}
+  Numbered* begin() const { return reinterpret_cast<Numbered*>(mem_.get()); }
+  Numbered* end() const { return begin() + n_; }
+  Numbered& operator[](std::size_t i) const { return begin()[i]; }
+  void swap(SortPages& o) noexcept { mem_.swap(o.mem_); }
+
+ private:
+  xbase::CacheMemory mem_;
+  std::size_t n_;
+};
+
 // The order of `count` weighed keys of `width` bytes each: by their weights
 // byte after byte, equal keys by their place. The keys of a year are mostly
 // alike (one year, a few journals, digits): each position's weights are
@@ -222,22 +321,48 @@ std::vector<uint32_t> weighedOrder(const std::vector<uint8_t>& weighted, std::si
     }
   }
   std::size_t coded = 0;
-  for (int used = 0; coded < width && used + bits[coded] <= 64; ++coded) used += bits[coded];
-  std::vector<std::pair<uint64_t, uint32_t>> numbered(count);
+  int used = 0;
+  for (; coded < width && used + bits[coded] <= 64; ++coded) used += bits[coded];
+  SortPages numbered(count);
   for (std::size_t e = 0; e < count; ++e) {
     uint64_t n = 0;
     const uint8_t* k = keyOf(e);
     for (std::size_t j = 0; j < coded; ++j) n = n << bits[j] | rank[j][k[j]];
     numbered[e] = {n, uint32_t(e)};
   }
+  // By the numbers, a digit of their bits at a time from the lowest: each pass
+  // keeps equal digits in the order they came, so equal numbers stay in record
+  // order, as they were made.
+  {
+    constexpr int kDigit = 11;
+    constexpr uint64_t kMask = (uint64_t(1) << kDigit) - 1;
+    SortPages passed(count);
+    std::vector<std::size_t> at(std::size_t(kMask) + 1);
+    for (int shift = 0; shift < used; shift += kDigit) {
+      std::fill(at.begin(), at.end(), 0);
+      for (const Numbered& x : numbered) ++at[(x.code >> shift) & kMask];
+      std::size_t sum = 0;
+      for (std::size_t& a : at) sum += std::exchange(a, sum);
+      for (const Numbered& x : numbered) passed[at[(x.code >> shift) & kMask]++] = x;
+      numbered.swap(passed);
+    }
+  }
+  // Between equal numbers the rest of the key decides, then the record order.
   const std::size_t rest = width - coded;
-  std::sort(numbered.begin(), numbered.end(), [&](const auto& x, const auto& y) {
-    if (x.first != y.first) return x.first < y.first;
-    const int c = rest ? std::memcmp(keyOf(x.second) + coded, keyOf(y.second) + coded, rest) : 0;
-    return c < 0 || (c == 0 && x.second < y.second);
-  });
+  if (rest) {
+    auto before = [&](const Numbered& x, const Numbered& y) {
+      const int c = std::memcmp(keyOf(x.e) + coded, keyOf(y.e) + coded, rest);
+      return c < 0 || (c == 0 && x.e < y.e);
+    };
+    for (std::size_t i = 0; i < count;) {
+      std::size_t j = i + 1;
+      while (j < count && numbered[j].code == numbered[i].code) ++j;
+      if (j - i > 1) std::sort(numbered.begin() + i, numbered.begin() + j, before);
+      i = j;
+    }
+  }
   std::vector<uint32_t> order(count);
-  for (std::size_t i = 0; i < count; ++i) order[i] = numbered[i].second;
+  for (std::size_t i = 0; i < count; ++i) order[i] = numbered[i].e;
   return order;
 }
 
@@ -259,31 +384,36 @@ Walk sortedWalk(xbase::Area& a, const std::vector<KeyPart>& parts, bool numbered
   w.docLen = a.raw(nrdowPos).size();
   w.lpLen = a.raw(lpPos).size();
   const std::size_t expected = a.recCount();
-  w.recnos.reserve(expected);
-  w.keys.reserve(expected * (w.mmLen + w.dzLen));
-  if (numbered) {
-    w.docs.reserve(expected * w.docLen);
-    w.positions.reserve(expected);
-    w.leftOut.reserve(expected);
-    w.lps.reserve(expected * w.lpLen);
-  }
   // Each key as the collation weights of its bytes, blank-padded or cut to the
   // width as an index stores it: weights compare as the keys collate.
   const uint8_t* weight = xbase::collationWeights();
   std::vector<uint8_t> weighted;
-  weighted.reserve(expected * width);
+  // What is kept of the lines is laid straight into arrays made for the
+  // table's count at once (blank, as a short value is padded), grown only when
+  // another station appends during a shared scan, and cut to the lines taken.
+  std::size_t taken = 0;
+  const std::size_t keyLen = w.mmLen + w.dzLen;
+  auto room = [&](auto& v, std::size_t per, auto blank) -> auto* {
+    const std::size_t need = (taken + 1) * per;
+    if (v.size() < need) v.resize(std::max({need, expected * per, v.size() * 2}), blank);
+    return v.data() + taken * per;
+  };
+  auto lay = [](char* to, std::string_view from, std::size_t len) { from.copy(to, std::min(from.size(), len)); };
   // One line: its key weighed, what the walk keeps of it from the fields' bytes.
   auto take = [&](uint32_t recno, std::string_view k, const auto& raw) {
-    std::size_t from = weighted.size();
-    weighted.resize(from + width, weight[uint8_t(' ')]);
-    for (std::size_t j = 0; j < std::min(width, k.size()); ++j) weighted[from + j] = weight[uint8_t(k[j])];
-    w.add(recno, raw(mmPos), raw(dzPos));
-    if (!numbered) return;
-    const std::string_view doc = raw(nrdowPos), lp = raw(lpPos);
-    w.docs.insert(w.docs.end(), doc.begin(), doc.end());
-    w.positions.push_back(values::rawNumber(raw(pozPos)));
-    w.leftOut.push_back(raw(transPos) == "0");
-    w.lps.insert(w.lps.end(), lp.begin(), lp.end());
+    uint8_t* weights = room(weighted, width, weight[uint8_t(' ')]);
+    for (std::size_t j = 0; j < std::min(width, k.size()); ++j) weights[j] = weight[uint8_t(k[j])];
+    *room(w.recnos, 1, uint32_t(0)) = recno;
+    char* periodJournal = room(w.keys, keyLen, ' ');
+    lay(periodJournal, raw(mmPos), w.mmLen);
+    lay(periodJournal + w.mmLen, raw(dzPos), w.dzLen);
+    if (numbered) {
+      lay(room(w.docs, w.docLen, ' '), raw(nrdowPos), w.docLen);
+      *room(w.positions, 1, 0) = values::rawNumber(raw(pozPos));
+      *room(w.leftOut, 1, char(0)) = raw(transPos) == "0";
+      lay(room(w.lps, w.lpLen, ' '), raw(lpPos), w.lpLen);
+    }
+    ++taken;
   };
   // The fields the walk reads from the bytes, each of the type its use needs.
   xbase::Dbf* table = a.dbf();
@@ -336,7 +466,16 @@ Walk sortedWalk(xbase::Area& a, const std::vector<KeyPart>& parts, bool numbered
            [&](int pos) { return a.raw(pos); });
     }
   }
-  if (numbered) w.given.assign(w.size(), 0);
+  weighted.resize(taken * width);
+  w.recnos.resize(taken);
+  w.keys.resize(taken * keyLen);
+  if (numbered) {
+    w.docs.resize(taken * w.docLen);
+    w.positions.resize(taken);
+    w.leftOut.resize(taken);
+    w.lps.resize(taken * w.lpLen);
+    w.given.assign(taken, 0);
+  }
   w.order = weighedOrder(weighted, width, w.size());
   return w;
 }
@@ -397,30 +536,80 @@ void putTextIfChanged(xbase::Area& a, int pos, const std::string& text) {
   if (!storedAs(a.raw(pos), text)) a.put(pos, Value(text));
 }
 
-// Writes the line numbers a numbered walk gave, in record order, to the lines
-// whose number changes or whose journal was empty (the general journal "DZ ").
-// A line that has its number already is not written again: a year renumbered
+// The lines of a numbered walk to write, in record order: those whose number
+// changes or whose journal was empty (they get the general journal "DZ "). A
+// line that has its number already is not written again: a year renumbered
 // once more rewrites only the lines whose number moves.
-void writeNumbers(Walk& w) {
-  if (!w.numbered) return;
+std::vector<std::size_t> linesToWrite(Walk& w) {
+  std::vector<std::size_t> changed;
+  if (!w.numbered) return changed;
   // What the numbering read of the lines is done with: its memory goes before
   // the written pages of the table take theirs.
   std::vector<uint32_t>().swap(w.order);
   std::vector<char>().swap(w.docs);
   std::vector<int>().swap(w.positions);
   std::vector<char>().swap(w.leftOut);
-  xbase::Area& a = *w.a;
-  const int lpPos = a.fieldPos("LP"), dzPos = a.fieldPos("DZIENNIK");
   for (std::size_t e = 0; e < w.size(); ++e) {
     if (!w.given[e]) continue;
-    const std::string lp = lpText(w.given[e]);
     const bool noJournal = text::trim(std::string(w.dzOf(e))).empty();
-    if (!noJournal && storedAs(w.lpOf(e), lp)) continue;
-    a.goTo(w.recnos[e]);
-    if (noJournal) a.put(dzPos, Value("DZ "));
-    putTextIfChanged(a, lpPos, lp);
+    if (noJournal || !storedAs(w.lpOf(e), lpText(w.given[e]))) changed.push_back(e);
   }
+  return changed;
+}
+
+// Writes the numbers of those lines.
+void writeLines(Walk& w, const std::vector<std::size_t>& changed) {
+  if (changed.empty()) return;
+  xbase::Area& a = *w.a;
+  const int lpPos = a.fieldPos("LP"), dzPos = a.fieldPos("DZIENNIK");
+  xbase::Dbf* table = a.dbf();
+  auto textField = [&](int pos) { return pos > 0 && table->fields()[std::size_t(pos - 1)].type == 'C'; };
+  if (!table || a.shared() || a.orderCount() > 0 || !textField(lpPos) || !textField(dzPos)) {
+    for (std::size_t e : changed) {
+      a.goTo(w.recnos[e]);
+      if (text::trim(std::string(w.dzOf(e))).empty()) a.put(dzPos, Value("DZ "));
+      putTextIfChanged(a, lpPos, lpText(w.given[e]));
+    }
+    a.commit();
+    return;
+  }
+  // The run holds the table alone and no index of it is open: the changed
+  // records are read in pieces, their two fields laid into the bytes as put
+  // lays them, and each piece written back in one write past the table's cache
+  // (the run writes each record once; filling the cache would only cost).
+  // Records close together share a piece: the bytes between are written back
+  // as they were read.
   a.commit();
+  xbase::File& file = table->file();
+  const bool caching = file.caching();
+  file.setCaching(false);
+  os::ScopeGuard cacheBack([&] { file.setCaching(caching); });
+  const xbase::Field& lpField = table->fields()[std::size_t(lpPos - 1)];
+  const xbase::Field& dzField = table->fields()[std::size_t(dzPos - 1)];
+  const std::size_t recLen = std::size_t(table->recordLength());
+  const uint32_t most = uint32_t(std::max<std::size_t>(1, (std::size_t(1) << 20) / recLen));
+  const uint32_t gap = uint32_t(std::max<std::size_t>(1, 65536 / recLen));
+  std::vector<char> buf;
+  for (std::size_t k = 0; k < changed.size();) {
+    const uint32_t first = w.recnos[changed[k]];
+    std::size_t end = k + 1;
+    while (end < changed.size() && w.recnos[changed[end]] - w.recnos[changed[end - 1]] <= gap &&
+           w.recnos[changed[end]] - first < most)
+      ++end;
+    const uint32_t n = w.recnos[changed[end - 1]] - first + 1;
+    buf.resize(std::size_t(n) * recLen);
+    table->readRecords(first, n, buf.data());
+    for (; k < end; ++k) {
+      const std::size_t e = changed[k];
+      char* rec = buf.data() + std::size_t(w.recnos[e] - first) * recLen;
+      if (text::trim(std::string(w.dzOf(e))).empty()) xbase::encodeField(dzField, Value("DZ "), rec + dzField.offset, nullptr);
+      xbase::encodeField(lpField, Value(lpText(w.given[e])), rec + lpField.offset, nullptr);
+    }
+    file.write(uint64_t(table->headerLength()) + uint64_t(first - 1) * recLen, buf.data(), buf.size());
+  }
+  table->dropAhead();
+  // The area's record is read again from the file.
+  a.goTo(w.recnos[changed.back()]);
 }
 
 // The first line at or after the period (the walk's lines are in period order).
@@ -488,7 +677,7 @@ void numLp(Run& run, Walk& w, const std::string& p, const std::string& journal, 
     switch (mode) {
       case 0:
       case 2: {
-        // Given in memory; written by writeNumbers once the walk is done.
+        // Given in memory; written by writeLines once the walk is done.
         if (!firstLine && (nrdow != prevDoc || poz != prevPoz)) ++n;
         w.given[w.at()] = n;
         break;
@@ -798,12 +987,13 @@ bool PRZEN_DZ(const std::string& folderArg, bool automatic, int mode, std::vecto
     finish(mode <= 3);
     return true;
   }
-  // From here on the tables change: their standard indexes go first.
-  if (mode <= 3) {
-    if (!removeStandard(folder, kMonthIndexes))
-      data::alert("UWAGA! Nie udało się skasować zbiorów indeksowych do OBRMC!"_cp);
-    if (!removeStandard(folder, kYearIndexes))
-      data::alert("UWAGA! Nie udało się skasować zbiorów indeksowych do OBRROCZ!"_cp);
+  // From here on the tables change: the standard indexes over what a run
+  // writes go first. The line numbers are given in memory and written after the
+  // walk: their indexes go then, and only from a table where a number moves.
+  StandardIndexes monthIndexes(kMonthTable, kMonthAlias, folder), yearIndexes(kYearTable, kYearAlias, folder);
+  const bool numbersOnly = mode == 0 || mode == 2;
+  if (mode == 1 || mode == 3) {
+    for (StandardIndexes* s : {&monthIndexes, &yearIndexes}) s->beforeWriting(mode == 1 ? std::span<const std::string_view>(kPositionFields) : kConversionFields);
   }
   if (mode == 3 || mode == 4) {
     xbase::Area& j = *area("RDZN");
@@ -831,6 +1021,7 @@ bool PRZEN_DZ(const std::string& folderArg, bool automatic, int mode, std::vecto
     bool again = false;
     for (Walk* w : {&mw, &yw}) {
       if (firstHasNoJournal(*w)) {
+        (w == &mw ? monthIndexes : yearIndexes).beforeWriting(kNoJournalFields);
         convertEmptyJournals(*w->a);
         again = true;
       }
@@ -847,8 +1038,13 @@ bool PRZEN_DZ(const std::string& folderArg, bool automatic, int mode, std::vecto
   Run run{mode, tdz};
   if (mode == 0) wgRoku(run, mw, yw);
   else wgMies(run, mw, yw, std::atoi(startMm.c_str()), to);
-  writeNumbers(mw);
-  writeNumbers(yw);
+  if (numbersOnly) {
+    for (Walk* w : {&mw, &yw}) {
+      const std::vector<std::size_t> lines = linesToWrite(*w);
+      if (!lines.empty()) (w == &mw ? monthIndexes : yearIndexes).beforeWriting(kNumberFields);
+      writeLines(*w, lines);
+    }
+  }
   if (mode == 4) data::alert("Obroty dzienników zostały przeliczone."_cp);
   // 12. The end.
   m.commit();
@@ -862,9 +1058,11 @@ bool PRZEN_DZ(const std::string& folderArg, bool automatic, int mode, std::vecto
     rebuild = automatic || data::uiChoose("Wybierz:", {"Przeindeksować zbiory obrotów"_cp, "Skasować zbiory indeksowe"_cp}) == 1;
   }
   if (rebuild) {
-    std::string reopen = std::string("I") + (automatic ? "P" : "");
-    if (data::TAVOOPEN(kMonthTable, kMonthAlias, reopen, nullptr, folder)) close(kMonthAlias);
-    if (data::TAVOOPEN(kYearTable, kYearAlias, reopen, nullptr, folder)) close(kYearAlias);
+    monthIndexes.rebuild(automatic);
+    yearIndexes.rebuild(automatic);
+  } else if (mode <= 2) {
+    monthIndexes.removeAll();
+    yearIndexes.removeAll();
   }
   if (mode <= 3) {
     removeWork(kMonthWork);
@@ -912,11 +1110,11 @@ bool PRZ_DZ_MIES(bool ask) {
   }
   data::frontend().frame("Przenumerowanie dzienników obr. miesięcznych"_cp, std::string());
   Walk mw = workWalk(kMonthAlias, false, 2);
+  StandardIndexes monthIndexes(kMonthTable, kMonthAlias, folder, false);
   seekPeriod(mw, book);
   if (mw.eof() || mw.mm() != book) {
     data::alert("Brak obrotów w zbiorze OBRMC dla bieżącego miesiąca."_cp);
   } else {
-    removeStandard(folder, kMonthIndexes);
     Run run{2, nullptr};
     while (!mw.eof() && mw.mm() == book) {
       std::string j = mw.dz();
@@ -924,14 +1122,14 @@ bool PRZ_DZ_MIES(bool ask) {
       int n = it == lastNumbers.end() ? 1 : it->second + 1;
       numLp(run, mw, book, j, n);
     }
-    writeNumbers(mw);
+    const std::vector<std::size_t> lines = linesToWrite(mw);
+    if (!lines.empty()) monthIndexes.beforeWriting(kNumberFields);
+    writeLines(mw, lines);
   }
   close(kMonthAlias);
   removeWork(kYearWork);
   removeWork(kMonthWork);
-  if (data::TAVOOPEN(kMonthTable, kMonthAlias, "I", nullptr, folder)) {
-    close(kMonthAlias);
-  } else {
+  if (!monthIndexes.rebuild(false)) {
     data::alert("UWAGA! Nie udało się skasować zbiorów indeksowych do OBRMC!"_cp);
   }
   if (yearOpened) close(kYearAlias);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <filesystem>
 #include <fstream>
 
 #include "booking/numbering.hpp"
@@ -179,6 +181,167 @@ TEST_F(JournalRuns, TheYearRenumberedAgainEndsAsAFirstRunLeavesIt) {
   ASSERT_TRUE(PRZEN_DZ("", true, 0));
   for (const auto& a : alerts) ADD_FAILURE() << text::toUtf8(a);
   EXPECT_EQ(lps(), first);
+}
+
+// A run deletes before its first write only the standard indexes whose keys
+// read a field it writes, and at the end builds again only what is missing: an
+// index whose key it left alone is the same file afterwards (its old time
+// kept). Every order then finds every line under the line's own key. The
+// choice to delete the indexes deletes every one.
+TEST_F(JournalRuns, OnlyTheIndexesOverTheWrittenFieldsAreBuiltAgain) {
+  const std::vector<std::string> all = {"OBRMC.NTX",   "OBRMC1.NTX",   "OBRMC2.NTX",  "OBRROCZ.NTX",
+                                        "OBRROCZ1.NTX", "OBRROCZ2.NTX", "OBRROCZ3.NTX"};
+  auto path = [&](const std::string& f) { return testing::LedgerYear::file(ledger.dataFolder(), f); };
+  struct Case {
+    const char* what;
+    int mode;
+    bool twice;  // the run once before, its result the starting point
+    int choice;  // 0: automatic, else the answer to "Wybierz:"
+    std::vector<Posting> year, month;
+    std::vector<std::string> kept;  // the index files left as they were
+  } cases[] = {
+      {"yearly numbers: the orders over the document stay",
+       0, false, 0,
+       {line("01", "DZ ", 0, "A", 1), line("02", "DZ ", 0, "B", 1), line("01", "KP ", 0, "K", 1)},
+       {line("03", "DZ ", 0, "D", 1)},
+       {"OBRMC1.NTX", "OBRROCZ1.NTX"}},
+      {"a year numbered already: nothing written, nothing built",
+       0, true, 0,
+       {line("01", "DZ ", 0, "A", 1), line("02", "DZ ", 0, "B", 1)},
+       {line("03", "DZ ", 0, "D", 1)},
+       all},
+      {"monthly numbers where only the month's lines move",
+       2, false, 0,
+       {line("01", "DZ ", 1, "A", 1), line("02", "DZ ", 1, "B", 1)},
+       {line("03", "DZ ", 7, "D", 1)},
+       {"OBRMC1.NTX", "OBRROCZ.NTX", "OBRROCZ1.NTX", "OBRROCZ2.NTX", "OBRROCZ3.NTX"}},
+      {"lines without a journal get positions of their own: the year's orders all built",
+       0, false, 0,
+       {line("01", "   ", 0, "A", 0), line("01", "DZ ", 0, "B", 1)},
+       {line("03", "DZ ", 0, "D", 1)},
+       {"OBRMC1.NTX"}},
+      {"positions renumbered: the order over the accounts stays",
+       1, false, 0,
+       {},
+       {line("03", "DZ ", 1, "A", 5, 1), line("03", "DZ ", 1, "A", 5, 2), line("03", "DZ ", 2, "A", 6, 1)},
+       {"OBRMC.NTX", "OBRROCZ.NTX"}},
+      {"the indexes deleted at the user's choice",
+       0, false, 2,
+       {line("01", "DZ ", 0, "A", 1)},
+       {line("03", "DZ ", 0, "D", 1)},
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const std::string& f : all) std::filesystem::remove(path(f));
+    ASSERT_TRUE(data::CREATE_OM());
+    ASSERT_TRUE(data::CREATE_OR());
+    ledger.postings(true, c.year);
+    ledger.postings(false, c.month);
+    if (c.twice) {
+      ASSERT_TRUE(PRZEN_DZ("", true, c.mode));
+    }
+    // Every index file dated long ago: one built anew is dated now.
+    const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::hours(24 * 365);
+    for (const std::string& f : all) {
+      ASSERT_TRUE(os::exists(path(f))) << f;
+      std::filesystem::last_write_time(path(f), old);
+    }
+    alerts.clear();
+    frontend.onChoose = [&](const std::string&, const std::vector<std::string>&, int) { return c.choice; };
+    ASSERT_TRUE(PRZEN_DZ("", c.choice == 0, c.mode));
+    frontend.onChoose = nullptr;
+    for (const auto& a : alerts) ADD_FAILURE() << text::toUtf8(a);
+    for (const std::string& f : all) {
+      const bool kept = std::find(c.kept.begin(), c.kept.end(), f) != c.kept.end();
+      if (c.choice == 2) {
+        EXPECT_FALSE(os::exists(path(f))) << f;
+        continue;
+      }
+      ASSERT_TRUE(os::exists(path(f))) << f;
+      EXPECT_EQ(std::filesystem::last_write_time(path(f)) == old, kept) << f;
+    }
+    if (c.choice == 2) continue;
+    // Each order finds each line under the line's key as it is now.
+    for (bool yearTable : {true, false}) {
+      SCOPED_TRACE(yearTable ? "OBRROCZ" : "OBRMC");
+      ASSERT_TRUE(yearTable ? data::OPENOR() : data::OPENOM());
+      xbase::Area& a = *xbase::workspace().find(yearTable ? "OBRROCZ" : "OBRMC");
+      for (int order = 1; order <= a.orderCount(); ++order) {
+        const xbase::Expression key = xbase::compileExpression(a.orderKey(order));
+        std::vector<std::pair<uint32_t, std::string>> keys;
+        a.setOrder(0);
+        for (a.goTop(); !a.eof(); a.skip()) keys.push_back({a.recno(), a.evalHere(key).text()});
+        a.setOrder(order);
+        long walked = 0;
+        for (a.goTop(); !a.eof(); a.skip()) ++walked;
+        EXPECT_EQ(walked, long(keys.size())) << "order " << order;
+        for (const auto& [recno, k] : keys) {
+          EXPECT_TRUE(a.seek(Value(k))) << "order " << order << " record " << recno << " key " << k;
+          EXPECT_EQ(a.evalHere(key).text(), k) << "order " << order;
+        }
+      }
+      xbase::workspace().close(a.number());
+    }
+    for (const auto& a : alerts) ADD_FAILURE() << text::toUtf8(a);
+  }
+}
+
+// A year renumbered again over lines whose numbers were changed by hand here
+// and there (next to each other, a few hundred records apart, at the ends of
+// the table, on both sides of a megabyte): the file ends byte for byte as the
+// first run left it, but for a deleted line and a line left out of the
+// journals between them, which keep what was written into them.
+TEST_F(JournalRuns, LinesRenumberedHereAndThereLeaveEveryOtherByteAsItWas) {
+  const char* journals[] = {"DZ ", "KP ", "WB "};
+  std::vector<Posting> year;
+  for (int i = 0; i < 13000; ++i) {
+    const int doc = i / 2, period = 1 + doc % 11;
+    Posting p = line((period < 10 ? "0" : "") + std::to_string(period), journals[doc % 3], 0, "D" + std::to_string(doc), 1,
+                     1 + i % 2);
+    if (i == 901) p.trans = "0";
+    year.push_back(p);
+  }
+  ledger.postings(true, year);
+  const std::string file = testing::LedgerYear::file(ledger.dataFolder(), "OBRROCZ.DBF");
+  auto bytes = [&] {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  ASSERT_TRUE(PRZEN_DZ("", true, 0));
+  std::string expected = bytes();
+  std::size_t header = 0, length = 0;
+  {
+    xbase::Workspace ws;
+    xbase::Area& a = ws.use(file, {.share = xbase::Share::Exclusive});
+    const char* odd[] = {"1", "", "000001", "9999999", "     0"};
+    int k = 0;
+    for (uint32_t r : {1u, 2u, 901u, 902u, 903u, 904u, 6000u, 6001u, 6002u, 7200u, 12999u, 13000u}) {
+      a.goTo(r);
+      a.put("LP", Value(odd[k++ % 5]));
+    }
+    // The second line of a position: the numbers of the others stay.
+    a.goTo(904);
+    a.deleteRecord();
+    a.commit();
+    header = std::size_t(a.dbf()->headerLength());
+    length = std::size_t(a.dbf()->recordLength());
+    ws.closeAll();
+  }
+  // The deleted line and the line left out keep the bytes written into them.
+  const std::string changed = bytes();
+  for (uint32_t r : {902u, 904u})
+    expected.replace(header + (r - 1) * length, length, changed.substr(header + (r - 1) * length, length));
+  ASSERT_NE(changed, expected);
+  ASSERT_TRUE(PRZEN_DZ("", true, 0));
+  for (const auto& a : alerts) ADD_FAILURE() << text::toUtf8(a);
+  const std::string after = bytes();
+  ASSERT_EQ(after.size(), expected.size());
+  for (std::size_t at = 0; at < after.size(); ++at)
+    if (after[at] != expected[at]) {
+      ADD_FAILURE() << "first difference in record " << (at < header ? 0 : (at - header) / length + 1) << " at byte " << at << ": " << after.substr(at - 10, 30) << " / " << expected.substr(at - 10, 30);
+      break;
+    }
 }
 
 // The lines are numbered in the work order's collation, not in byte order: a
