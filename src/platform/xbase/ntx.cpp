@@ -893,7 +893,8 @@ bool Ntx::containsKey(const std::string& key) {
 // inserted entry on. Sets the path's leaf position when it does.
 bool Ntx::fingerFits(const char* key, std::size_t len, uint32_t recno) {
   if (fingerStamp_ != stamp_ || finger_.empty()) return false;
-  for (std::size_t l = 0; l + 1 < finger_.size(); ++l) {
+  // From the leaf's parent up: a key elsewhere mostly fails there at once.
+  for (std::size_t l = finger_.size() - 1; l-- > 0;) {
     auto [off, at] = finger_[l];
     Page& p = page(off);
     int n = count(p);
