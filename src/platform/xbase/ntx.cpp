@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <type_traits>
 #include <unordered_set>
@@ -159,7 +160,42 @@ Ntx::Ntx(const std::string& path, bool readOnly) : file_(path, readOnly) {
   file_.unlock(kIndexLock, 1);
 }
 
-Ntx::~Ntx() = default;
+namespace {
+
+// The page memory of closed indexes, kept for the next ones: memory already
+// touched needs no clearing by the system again (an index opened only to read
+// its root would clear a whole 2 MB page first). At most 32 MB is kept.
+class PagePool {
+ public:
+  std::optional<CacheMemory> take() {
+    std::lock_guard<std::mutex> hold(mutex_);
+    if (kept_.empty()) return std::nullopt;
+    std::optional<CacheMemory> m(std::move(kept_.back()));
+    kept_.pop_back();
+    return m;
+  }
+  void give(std::vector<CacheMemory>& chunks) {
+    std::lock_guard<std::mutex> hold(mutex_);
+    while (!chunks.empty() && kept_.size() < kKept) {
+      kept_.push_back(std::move(chunks.back()));
+      chunks.pop_back();
+    }
+  }
+
+ private:
+  static constexpr std::size_t kKept = 16;
+  std::mutex mutex_;
+  std::vector<CacheMemory> kept_;
+};
+
+PagePool& pagePool() {
+  static PagePool* pool = new PagePool;  // outlives every index, also those closed at exit
+  return *pool;
+}
+
+}  // namespace
+
+Ntx::~Ntx() { pagePool().give(largeChunks_); }
 
 void Ntx::setShared(bool shared) {
   flush();
@@ -408,8 +444,16 @@ Ntx::Page& Ntx::cacheNew(uint32_t off) {
     constexpr std::size_t kLarge = std::size_t(2) << 20;
     const bool large = end_ >= kLarge;
     const std::size_t n = large ? kLarge / sizeof(Page) : 64;
-    chunks_.emplace_back(n * sizeof(Page), large);
-    char* mem = chunks_.back().get();
+    char* mem = nullptr;
+    if (large) {
+      std::optional<CacheMemory> kept = pagePool().take();
+      if (kept) largeChunks_.push_back(std::move(*kept));
+      else largeChunks_.emplace_back(kLarge, true);
+      mem = largeChunks_.back().get();
+    } else {
+      chunks_.emplace_back(n * sizeof(Page), false);
+      mem = chunks_.back().get();
+    }
     static_assert(std::is_trivially_destructible_v<Page>, "pages are freed with their memory");
     Page* pages = reinterpret_cast<Page*>(mem);
     for (std::size_t i = n; i-- > 0;) spare_.push_back(new (pages + i) Page);
@@ -845,6 +889,46 @@ bool Ntx::containsKey(const std::string& key) {
   return descend(c, key.data(), len, 0, 0) && collateN(c.key.data(), key.data(), len) == 0;
 }
 
+// Whether the key goes where the last insert's path leads, found as a descent
+// would find it: at every level the entry before the path's position is lower
+// and the one at it not lower. The leaf's position is looked for from the last
+// inserted entry on. Sets the path's leaf position when it does.
+bool Ntx::fingerFits(const char* key, std::size_t len, uint32_t recno) {
+  if (fingerStamp_ != stamp_ || finger_.empty()) return false;
+  // From the leaf's parent up: a key elsewhere mostly fails there at once.
+  for (std::size_t l = finger_.size() - 1; l-- > 0;) {
+    auto [off, at] = finger_[l];
+    Page& p = page(off);
+    int n = count(p);
+    if (at > n || (at > 0 && cmpEntry(p, at - 1, key, len, recno, 2) >= 0) ||
+        (at < n && cmpEntry(p, at, key, len, recno, 2) < 0))
+      return false;
+  }
+  auto& [leafOff, pos] = finger_.back();
+  Page& leaf = page(leafOff);
+  int n = count(leaf);
+  if (child(leaf, std::min(pos, n)) != 0) return false;
+  int lo = 0, hi = n;
+  if (pos < n && cmpEntry(leaf, pos, key, len, recno, 2) < 0) {
+    lo = pos + 1;
+    // Mostly the next entry or the one after: a few steps before halving.
+    for (int step = 0; step < 4 && lo < hi; ++step) {
+      if (cmpEntry(leaf, lo, key, len, recno, 2) >= 0) {
+        hi = lo;
+        break;
+      }
+      ++lo;
+    }
+  }
+  while (lo < hi) {
+    int mid = (lo + hi) / 2;
+    if (cmpEntry(leaf, mid, key, len, recno, 2) >= 0) hi = mid;
+    else lo = mid + 1;
+  }
+  pos = lo;
+  return true;
+}
+
 void Ntx::insert(const std::string& keyIn, uint32_t recno) {
   Op op(*this, true);
   char keyBuf[kMaxKeySize];
@@ -852,26 +936,31 @@ void Ntx::insert(const std::string& keyIn, uint32_t recno) {
   std::memcpy(keyBuf, keyIn.data(), given);
   std::memset(keyBuf + given, ' ', h_.keySize - given);
   std::string_view key(keyBuf, h_.keySize);
-  Cursor c;
-  c.path.clear();
-  uint32_t off = h_.root;
-  for (;;) {
-    Page& p = page(off);
-    prefetch(p);
-    int lo = 0, hi = count(p);
-    while (lo < hi) {
-      int mid = (lo + hi) / 2;
-      if (cmpEntry(p, mid, key.data(), key.size(), recno, 2) >= 0) hi = mid;
-      else lo = mid + 1;
+  // The path of the last insert, kept while nothing else changed the tree: a key
+  // that falls into the same leaf (keys inserted in order) needs no descent.
+  std::vector<std::pair<uint32_t, int>>& path = finger_;
+  if (!fingerFits(key.data(), key.size(), recno)) {
+    path.clear();
+    uint32_t off = h_.root;
+    for (;;) {
+      Page& p = page(off);
+      prefetch(p);
+      int lo = 0, hi = count(p);
+      while (lo < hi) {
+        int mid = (lo + hi) / 2;
+        if (cmpEntry(p, mid, key.data(), key.size(), recno, 2) >= 0) hi = mid;
+        else lo = mid + 1;
+      }
+      path.push_back({off, lo});
+      uint32_t ch = child(p, lo);
+      if (!ch) break;
+      off = ch;
+      if (path.size() > kMaxDepth) fail(eval::EG_CORRUPTION, this->path(), "Indeks zapętlony lub zbyt głęboki"_cp);
     }
-    c.path.push_back({off, lo});
-    uint32_t ch = child(p, lo);
-    if (!ch) break;
-    off = ch;
-    if (c.path.size() > kMaxDepth) fail(eval::EG_CORRUPTION, path(), "Indeks zapętlony lub zbyt głęboki"_cp);
   }
+  fingerStamp_ = 0;
   changed();
-  auto [leafOff, pos] = c.path.back();
+  auto [leafOff, pos] = path.back();
   Page& leaf = page(leafOff);
   int n = count(leaf);
   if (n < h_.maxKeys) {
@@ -885,6 +974,7 @@ void Ntx::insert(const std::string& keyIn, uint32_t recno) {
     std::memcpy(it + 8, key.data(), h_.keySize);
     put16(leaf.raw, uint16_t(n + 1));
     markDirty(leaf);
+    fingerStamp_ = stamp_;  // the new entry stands at `pos` of the same leaf
     op.done();
     return;
   }
@@ -894,7 +984,7 @@ void Ntx::insert(const std::string& keyIn, uint32_t recno) {
   // starts the right-hand ones with itself alone: keys that keep coming in order
   // fill every page instead of half of each.
   bool atEnd = true;
-  for (auto [pOff, at] : c.path) atEnd = atEnd && at == count(page(pOff));
+  for (auto [pOff, at] : path) atEnd = atEnd && at == count(page(pOff));
   int isz = h_.itemSize;
   scratch_.resize(std::size_t(h_.maxKeys + 2) * std::size_t(isz));
   unsigned char up[8 + kMaxKeySize];
@@ -902,8 +992,8 @@ void Ntx::insert(const std::string& keyIn, uint32_t recno) {
   put32(up + 4, recno);
   std::memcpy(up + 8, key.data(), h_.keySize);
   uint32_t upRight = 0;  // page to the right of `up` (0 at the leaf level)
-  for (int level = int(c.path.size()) - 1;; --level) {
-    auto [pOff, at] = c.path[std::size_t(level)];
+  for (int level = int(path.size()) - 1;; --level) {
+    auto [pOff, at] = path[std::size_t(level)];
     Page& p = page(pOff);
     int cnt = count(p);
     unsigned char* buf = scratch_.data();

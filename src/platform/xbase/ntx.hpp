@@ -174,6 +174,7 @@ class Ntx {
   void encode(Page& p, const std::vector<Entry>& e, uint32_t right);
   int cmpEntry(Page& p, int i, const char* key, std::size_t len, uint32_t recno, int mode);
   bool descend(Cursor& c, const char* key, std::size_t len, uint32_t recno, int mode);
+  bool fingerFits(const char* key, std::size_t len, uint32_t recno);
   bool settle(Cursor& c);
   bool advance(Cursor& c);
   void fill(Cursor& c);
@@ -225,12 +226,16 @@ class Ntx {
   std::vector<Page*> slot_;        // by page number; null when not cached
   std::vector<uint32_t> cachedNo_; // page numbers in the cache
   std::vector<uint32_t> dirtyNo_;  // page numbers marked dirty since the last write (some maybe no longer)
-  std::vector<CacheMemory> chunks_;  // the pages' memory
+  std::vector<CacheMemory> chunks_;       // the pages' memory: a small index's
+  std::vector<CacheMemory> largeChunks_;  // 2 MB each, given to the next index at the close
   std::vector<Page*> spare_;
   std::vector<unsigned char> scratch_;  // items of a page being split
   std::vector<char> stage_;             // neighbouring pages written at once
   std::vector<uint32_t> reused_;        // pages taken from the free list since the last flush
   std::vector<std::pair<uint32_t, int>> peek_;  // the path upcoming() walks
+  // The path of the last insert and the tree's stamp after it (0: none to go by).
+  std::vector<std::pair<uint32_t, int>> finger_;
+  uint64_t fingerStamp_ = 0;
 };
 
 // Whether an index file can be used as it is: empty when it can, else why not,

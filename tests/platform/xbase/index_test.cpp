@@ -912,6 +912,106 @@ TEST(Index, ARunOfAppendsLeavesTheIndexesAsSingleAppendsDo) {
   }
 }
 
+// A key put into an index right after another goes by the path of the one
+// before when it falls into the same leaf. The file must be the one a fresh
+// descent for every key leaves (a program opening the table anew for each
+// append): keys in order and out of it, blank, zero-led, Polish, wider than the
+// field, long runs of equal keys, deleted records, older records' keys changed
+// in between, a descending index, and another program appending in between.
+struct FollowCase {
+  const char* name;
+  bool sorted, descending, shared;
+};
+const FollowCase kFollowCases[] = {
+    {"in order", true, false, false},
+    {"out of order", false, false, false},
+    {"descending", true, true, false},
+    {"another program between", true, false, true},
+};
+
+std::string bytesOf(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(Index, KeysPutOneAfterAnotherLeaveTheFileOfFreshDescents) {
+  const std::string texts[] = {"", "A", "A", "A", "A", "Ąb"_cp, "ab", "007", "07", "-1", "Żż"_cp, "ł"_cp, "Łódź"_cp, "  x", "zz"};
+  std::mt19937 rng(5);
+  std::vector<std::string> keys;
+  for (int i = 0; i < 2500; ++i) {
+    std::string k = texts[rng() % std::size(texts)];
+    if (rng() % 3 == 0) k += std::to_string(rng() % 40);
+    keys.push_back(k);
+  }
+  keys.insert(keys.begin() + 1200, std::string(30, 'W'));  // wider than the field
+  for (const FollowCase& c : kFollowCases) {
+    SCOPED_TRACE(c.name);
+    xbtest::TempDir d;
+    std::vector<std::string> order = keys;
+    if (c.sorted)
+      std::stable_sort(order.begin(), order.end(), [&](const std::string& x, const std::string& y) {
+        int r = collate(x, y);
+        return c.descending ? r > 0 : r < 0;
+      });
+    auto fill = [&](const std::string& name, bool reopenEach) {
+      const std::string dbf = d / (name + ".DBF"), ntx = d / (name + ".NTX");
+      Workspace& ws = workspace();
+      Workspace::create(dbf, {{"K", 'C', 12, 0}, {"N", 'N', 5, 0}});
+      ws.use(dbf, {.share = Share::Exclusive}).createIndex(ntx, {.key = compileExpression("K"), .descending = c.descending});
+      ws.closeAll();
+      const UseOptions how{.share = c.shared ? Share::Shared : Share::Exclusive};
+      Workspace other;
+      Area* b = nullptr;
+      if (c.shared) {
+        b = &other.use(dbf, how);
+        b->addIndex(ntx);
+      }
+      Area* a = nullptr;
+      for (std::size_t i = 0; i < order.size(); ++i) {
+        if (!a || reopenEach) {
+          ws.closeAll();
+          a = &ws.use(dbf, how);
+          a->addIndex(ntx);
+        }
+        ASSERT_TRUE(a->append());
+        a->put("K", Value(order[i]));
+        a->put("N", Value(int(i)));
+        if (i % 97 == 0) a->deleteRecord();
+        if (i % 50 == 49) {
+          a->goTo(uint32_t(i / 2 + 1));
+          if (c.shared) {
+            ASSERT_TRUE(a->lockRecord());
+          }
+          a->put("K", Value(order[i] + "x"));
+        }
+        a->commit();
+        a->unlock();
+        if (b && i % 7 == 3) {
+          ASSERT_TRUE(b->append());
+          b->put("K", Value(order[(i * 13) % order.size()]));
+          b->commit();
+          b->unlock();
+        }
+      }
+      ws.closeAll();
+      other.closeAll();
+      Area& check = ws.use(dbf, {.share = Share::Exclusive});
+      check.addIndex(ntx);
+      auto chk = check.checkIndex();
+      EXPECT_TRUE(chk.ok) << name << ": " << chk.problem;
+      EXPECT_EQ(chk.keys, long(check.recCount()));
+      ws.closeAll();
+    };
+    fill("FOLLOW", false);
+    fill("FRESH", true);
+    EXPECT_EQ(walked(d / "FOLLOW.NTX"), walked(d / "FRESH.NTX"));
+    EXPECT_EQ(ntxwalk::read(d / "FOLLOW.NTX").pages, ntxwalk::read(d / "FRESH.NTX").pages);
+    const std::string follow = bytesOf(d / "FOLLOW.NTX"), fresh = bytesOf(d / "FRESH.NTX");
+    ASSERT_EQ(follow.size(), fresh.size());
+    EXPECT_TRUE(follow.compare(1024, std::string::npos, fresh, 1024, std::string::npos) == 0) << "the pages differ";
+  }
+}
+
 // Indexes built together from one read of the table are the files built one by
 // one, byte for byte: plain, FOR, unique, descending, keys read from the record
 // and through the evaluator, number, date and logical keys, over blank and
