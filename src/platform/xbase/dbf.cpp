@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -129,6 +130,68 @@ namespace {
 // decimals. Both are exact doubles, so the quotient is the correctly rounded
 // value that strtod() gives too. False for any other text (blank fields, signs
 // after blanks, exponents, trailing blanks ...), which strtod() reads.
+// Eight bytes of a field as one word, the first byte lowest.
+inline uint64_t eightBytes(const char* p) {
+  uint64_t w;
+  std::memcpy(&w, p, 8);
+  if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap64(w);
+  return w;
+}
+
+// The bytes of the word that are not digits, each as a nonzero byte. A byte is a
+// digit when its high half is 3 and adding 6 keeps it so; the carry out of a byte
+// of 0xFA or more can only make a digit after it read as none, which sends the
+// text the slower way.
+inline uint64_t notDigits(uint64_t w) {
+  constexpr uint64_t kHigh = 0xF0F0F0F0F0F0F0F0ull, kThree = 0x3030303030303030ull, kSix = 0x0606060606060606ull;
+  return ((w & kHigh) ^ kThree) | (((w + kSix) & kHigh) ^ kThree);
+}
+
+// The value of the word's last n (1..8) bytes, all digits.
+inline uint64_t lastDigits(uint64_t w, int n) {
+  const uint64_t keep = n == 8 ? ~0ull : ~0ull << (8 * (8 - n));
+  uint64_t v = (w & keep) - (0x3030303030303030ull & keep);
+  v = v * 10 + (v >> 8);
+  v = ((v & 0x000000FF000000FFull) * (100 + (1000000ull << 32)) +
+       ((v >> 16 & 0x000000FF000000FFull) * (1 + (10000ull << 32)))) >> 32;
+  return uint32_t(v);
+}
+
+// The text a number field is written with: blanks, perhaps a minus, up to eight
+// digits, and the point with the field's decimals at the end. Read without a loop
+// over its bytes; false for anything else, which plainNumber() reads (the value is
+// the same: the digits as a whole number over the power of ten of the decimals).
+bool usualNumber(const char* p, int width, int decimals, double& out) {
+  static const double kScale[8] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7};
+  static const uint64_t kTen[8] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
+  const int point = width - decimals - 1;
+  if (decimals < 1 || decimals > 7 || point < 8 || p[point] != '.') return false;
+  // Before the point: its last eight bytes, the digits at their end.
+  const uint64_t whole = notDigits(eightBytes(p + point - 8));
+  const int n = whole ? std::countl_zero(whole) / 8 : 8;
+  // After the point: the field's last eight bytes, the decimals all digits.
+  const uint64_t part = eightBytes(p + width - 8);
+  const uint64_t after = notDigits(part) >> (8 * (8 - decimals));
+  if (n == 0 || n == 8 || after) return false;
+  int blanks = point - n;
+  const bool minus = p[blanks - 1] == '-';
+  blanks -= minus;
+  // Everything before is blank: the first and last eight of them, or one by one.
+  constexpr uint64_t kBlanks = 0x2020202020202020ull;
+  if (blanks >= 8) {
+    if ((eightBytes(p) ^ kBlanks) | (eightBytes(p + blanks - 8) ^ kBlanks)) return false;
+    for (int i = 8; i < blanks - 8; ++i)
+      if (p[i] != ' ') return false;
+  } else {
+    for (int i = 0; i < blanks; ++i)
+      if (p[i] != ' ') return false;
+  }
+  const uint64_t units = lastDigits(eightBytes(p + point - 8), n) * kTen[decimals] + lastDigits(part, decimals);
+  const double v = double(units) / kScale[decimals];
+  out = minus ? -v : v;
+  return true;
+}
+
 bool plainNumber(const char* p, int width, double& out) {
   static const double kScale[16] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                     1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
@@ -164,7 +227,7 @@ Value decodeField(const Field& f, const char* p) {
     case 'C': return Value(std::string(p, std::size_t(f.width)));
     case 'N': {
       double quick;
-      if (plainNumber(p, f.width, quick)) return Value(quick, f.width, f.decimals);
+      if (usualNumber(p, f.width, f.decimals, quick) || plainNumber(p, f.width, quick)) return Value(quick, f.width, f.decimals);
       char buf[64];
       int n = std::min(f.width, 63);
       std::memcpy(buf, p, std::size_t(n));

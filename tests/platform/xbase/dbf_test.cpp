@@ -188,7 +188,16 @@ TEST(Dbf, NumberFieldsReadAsTheCLibraryReadsTheirText) {
       "        0.00", "       -0.00", "  -123456.78", "000000012.50", "", "  12.5", "-  12.50", "  +12.50", "   1.25e3",
       "0x1A", "   .5", "   5.", "-.5", "1.2.3", "  12,50", "999999999.99", "-99999999.99", "         -", "inf", "nan",
       "1234567890123456.789", "  -0.0000000000001", "9007199254740993", "  -00.1", "   -0", "00000", "99999", "    .",
-      "  - 1", "1e999", "-1e999"};
+      "  - 1", "1e999", "-1e999",
+      // Runs of digits and blanks across eight-byte groups, and the bytes either side
+      // of the digits' (a carry out of a byte of 0xFA or more must not make the next
+      // byte a digit or stop one from being one).
+      "12345678.9", "        12345678", "       -12345678.1234", "123456781234567", "1234567812345678",
+      "    1234/678", "    1234:678", "1234?6781234", "        12345678:123", "  12345678/", "\xFA" "12345678", "\xFF" "9", "12345678\xFF", "1234567\xFA" "9",
+      std::string("  12\0", 5) + "34", "\xBF" "0", "-\xFF" "12345678", "        -0000000.01",
+      // Text before the blanks of a number written the usual way, up to the field's decimals.
+      "1  123456.78", "-  123456.78", "  --12345.67", "  1234567.\xFA" "1", "7            12.3456", "-            12.3456",
+      "       -.12", " 12345678.90", "     1234.5-", "   12 34.56"};
   std::vector<std::string> texts[3];
   std::mt19937 rng(3);
   for (std::size_t f = 0; f < 3; ++f) {
