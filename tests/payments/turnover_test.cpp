@@ -9,6 +9,7 @@
 #include <set>
 
 #include "data/by_name.hpp"
+#include "support/fork_child.hpp"
 #include "turnover_fixture.hpp"
 
 namespace paytest {
@@ -202,6 +203,75 @@ TEST_F(TurnoverTest, TwoProcessesAllocateDistinctIdentifiers) {
   split(pyRows(path("IDOBROT.DBF"), "dokid"), now);
   EXPECT_EQ(now, was);
   EXPECT_EQ(now.size(), 2u * each);
+}
+
+// Another workstation changes the identifier table between two allocations of
+// this one, which keeps both tables open (with what it has read of them): an
+// identifier appended above the highest, the highest raised in place (the count
+// unchanged), one given back (emptied and deleted: first in the order now, to be
+// taken up again).
+// Each allocation still counts on from the highest identifier there is.
+TEST_F(TurnoverTest, AllocationsSeeWhatAnotherWorkstationChanged) {
+  ASSERT_TRUE(open({pay::kTurnoverNumber, pay::kIdentifiersNumber}));
+  struct Case {
+    const char* what;
+    std::function<bool(xbase::Area&)> change;
+    std::string next;
+    int moreRecords;  // in IDOBROT after the allocation
+  } cases[] = {
+      {"appended",
+       [](xbase::Area& o) {
+         if (!o.append()) return false;
+         o.put("DOKID", Value(bytes({0, 0, 0, 9, 0})));
+         o.commit();
+         return true;
+       },
+       bytes({0, 0, 0, 9, 1}), 2},
+      {"highest raised",
+       [](xbase::Area& o) {
+         o.goBottom();
+         if (!o.lockRecord()) return false;
+         o.put("DOKID", Value(bytes({0, 0, 1, 0, 0})));
+         o.commit();
+         return true;
+       },
+       bytes({0, 0, 1, 0, 1}), 1},
+      {"one given back",
+       [](xbase::Area& o) {
+         o.goTo(2);
+         if (!o.lockRecord()) return false;
+         o.put("DOKID", Value(bytes({0, 0, 0, 0, 0})));
+         o.deleteRecord();
+         o.commit();
+         return true;
+       },
+       bytes({0, 0, 1, 0, 3}), 0},
+  };
+  xbase::Area& d = area("DOBR");
+  xbase::Area& ids = area("IDOBR");
+  for (const Case& c : cases) {
+    // This workstation's tables and pages are fresh from an allocation.
+    ASSERT_TRUE(pay::DO_NEW()) << c.what;
+    d.unlock();
+    const uint32_t before = ids.recCount();
+    zux::testing::Holder other([&] {
+      xbase::workspace().select(700);
+      xbase::UseOptions u;
+      u.share = xbase::Share::Shared;
+      u.alias = "OTHER";
+      xbase::Area& o = xbase::workspace().use(path("IDOBROT.DBF"), u);
+      o.addIndex(path("ID.NTX"));
+      o.setOrder(1);
+      return c.change(o);
+    });
+    ASSERT_TRUE(other.took()) << c.what;
+    other.release();
+    ASSERT_TRUE(pay::DO_NEW()) << c.what;
+    EXPECT_EQ(d.get("DOKID").text(), c.next) << c.what;
+    d.unlock();
+    EXPECT_EQ(ids.recCount(), before + uint32_t(c.moreRecords)) << c.what;
+  }
+  EXPECT_TRUE(alerts.empty());
 }
 
 TEST_F(TurnoverTest, AnAllocationLeavesTheNewDocumentLockedAndCurrent) {

@@ -795,8 +795,8 @@ bool Area::orderStep(int dir) {
   return true;
 }
 
-void Area::orderEdge(bool bottom) {
-  refreshShared();
+void Area::orderEdge(bool bottom, bool atHand) {
+  if (order_ == 0 || !atHand) refreshShared();
   bool ok;
   if (order_ == 0) {
     uint32_t n = dbf_->recCount();
@@ -804,7 +804,8 @@ void Area::orderEdge(bool bottom) {
     if (ok) load(bottom ? n : 1);
   } else {
     Ntx& ntx = *activeOrder().ntx;
-    ok = bottom ? ntx.last(cursor_) : ntx.first(cursor_);
+    std::optional<bool> quick = atHand ? ntx.edgeAtHand(cursor_, bottom) : std::nullopt;
+    ok = quick ? *quick : bottom ? ntx.last(cursor_) : ntx.first(cursor_);
     if (ok) {
       // Another program may have appended after the count was read and before
       // the index was: the count is read again before the index is blamed.
@@ -830,8 +831,12 @@ void Area::skipVisible(int dir) {
 void Area::goTop() {
   need();
   flushRecord();
-  orderEdge(false);
+  orderEdge(false, true);
   skipVisible(+1);
+  if (eof_ && order_ != 0) {  // the count was not read for the index: the end after the count as it is now
+    refreshShared();
+    loadBlank();
+  }
   bof_ = eof_;
   found_ = false;
   afterMove();
@@ -840,8 +845,12 @@ void Area::goTop() {
 void Area::goBottom() {
   need();
   flushRecord();
-  orderEdge(true);
+  orderEdge(true, true);
   skipVisible(-1);
+  if (eof_ && order_ != 0) {  // the count was not read for the index: the end after the count as it is now
+    refreshShared();
+    loadBlank();
+  }
   bof_ = eof_;
   found_ = false;
   afterMove();

@@ -337,7 +337,10 @@ class Area {
   bool visible();
   void skipVisible(int dir);
   bool orderStep(int dir);
-  void orderEdge(bool bottom);
+  // The first or last record in the controlling order. `atHand` (a move to the
+  // top or bottom): an index whose pages at hand still are the tree is not read
+  // again, and the count only when the index names a record past it.
+  void orderEdge(bool bottom, bool atHand = false);
   void syncCursor();
   void afterMove();
   // One index to build: its file, the order it becomes, how it is made.

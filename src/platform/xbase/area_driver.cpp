@@ -127,7 +127,9 @@ bool Driver::rawLock(Area& a, RawLock op, uint32_t recno) { return a.rawLockNow(
 bool Area::lockRecord(uint32_t recno, bool keepOthers) {
   need();
   if (recno == 0) recno = recno_;
-  if (recno == 0 || recno > recCount()) return false;
+  // A record within the count already known is not looked for again: the count
+  // is read after the lock anyway, and one taken out meanwhile is let go there.
+  if (recno == 0 || (recno > dbf_->recCount() && recno > recCount())) return false;
   return driver_->lock(*this, recno, keepOthers);
 }
 
@@ -179,8 +181,12 @@ bool Area::lockNow(uint32_t recno, bool keepOthers) {
   }
   if (locks_.count(recno)) return true;
   if (!driver_->rawLock(*this, RawLock::Record, recno)) return false;
-  locks_.insert(recno);
   refreshShared();
+  if (recno > dbf_->recCount()) {  // an append taken back by the program that held the whole table
+    driver_->rawLock(*this, RawLock::RecordUnlock, recno);
+    return false;
+  }
+  locks_.insert(recno);
   if (recno == recno_ && !eof_) load(recno_);  // another program may have changed it
   return true;
 }

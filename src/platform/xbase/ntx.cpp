@@ -706,6 +706,37 @@ bool Ntx::last(Cursor& c) {
   return true;
 }
 
+std::optional<bool> Ntx::edgeAtHand(Cursor& c, bool bottom) {
+  // Unshared, updating or under the file lock the semaphore is not taken anyway.
+  if (!shared_ || updating_ || held_ || busyMine_ || cachedNo_.empty() || !cached(h_.root)) return std::nullopt;
+  // A writer writes its pages first and the header last, with the version raised:
+  // a header still carrying the version our pages were read at means they are the
+  // tree as it stands (or stood a moment ago, before a change still being written),
+  // whole. Any other bytes, torn or new, send the caller the usual way.
+  static const std::string kBadHeader = "Uszkodzony nagłówek indeksu"_cp;
+  unsigned char raw[kNtxPage];
+  file_.readExact(0, raw, sizeof raw, kBadHeader);
+  const bool busy = std::memcmp(raw + kOffBusy, kBusyMagic, 4) == 0 && le32(raw + kOffBusy + 4) != 0;
+  if (busy || le16(raw + 2) != h_.version || le32(raw + 4) != h_.root || le32(raw + 8) != h_.freePage)
+    return std::nullopt;
+  c.path.clear();
+  for (uint32_t off = h_.root;;) {
+    Page* p = cached(off);
+    if (!p || c.path.size() > kMaxDepth) return std::nullopt;
+    const int i = bottom ? count(*p) : 0;
+    c.path.push_back({off, i});
+    off = child(*p, i);
+    if (!off) break;
+  }
+  if (!bottom) return settle(c);
+  if (!stepBack(c.path)) {
+    c.valid = false;
+    return false;
+  }
+  fill(c);
+  return true;
+}
+
 bool Ntx::stepCached(const Cursor& c) const {
   if (!c.valid || c.stamp != stamp_ || c.path.empty()) return false;
   // The pages of the path are cached while the stamp holds (the cache is only

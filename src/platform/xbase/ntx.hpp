@@ -120,6 +120,12 @@ class Ntx {
 
   bool first(Cursor& c);
   bool last(Cursor& c);
+  // The first or last entry (as first/last answer) from the pages at hand,
+  // without the semaphore, when the header on disk shows the index as it was when
+  // they were read: the same version, root and free list and no change under way.
+  // Nothing when that cannot be told so or a page on the way is not at hand; the
+  // caller then asks first/last.
+  std::optional<bool> edgeAtHand(Cursor& c, bool bottom);
   // With `batch` (a scan of a shared index), the step may read the tree as it was
   // when the semaphore was last taken, if that was a moment ago (at most
   // kBatchSteps steps and kBatchTime) and the pages it needs were read then; else

@@ -406,6 +406,75 @@ TEST(Sharing, AScanSeesWhatAnotherProgramChangedAheadOfItAndAppended) {
   }
 }
 
+// The top and the bottom of an index are taken from the pages at hand only while
+// the index header shows them current: after another program moves a key to the
+// far end in place (the count unchanged), appends a record with the lowest key,
+// or changes that record's key again, both moves come to the records it left
+// there.
+TEST(Sharing, TopAndBottomSeeWhatAnotherProgramChangedInTheIndex) {
+  xbtest::TempDir d;
+  const std::string dbf = d / "T.DBF", ntx = d / "T.NTX";
+  makeNumbered(dbf, ntx, 50);
+  auto setK = [&](uint32_t recno, const char* k) {
+    return otherProgram(dbf, ntx, [=](Area& b) {
+      b.goTo(recno);
+      if (!b.lockRecord()) return false;
+      b.put("K", Value(std::string(k)));
+      return true;
+    });
+  };
+  struct Case {
+    const char* what;
+    uint32_t top, bottom;
+  } cases[] = {{"the first key raised above all", 2, 1}, {"a lowest key appended", 51, 1}, {"it raised above all", 2, 51}};
+  zux::testing::Child other({setK(1, "R999999"), otherProgram(dbf, ntx,
+                                                                [](Area& b) {
+                                                                  if (!b.append()) return false;
+                                                                  b.put("K", Value(std::string("A")));
+                                                                  return true;
+                                                                }),
+                             setK(51, "S")});
+  Area& a = workspace().use(dbf, {.share = Share::Shared});
+  a.addIndex(ntx);
+  a.setOrder(1);
+  for (const Case& c : cases) {
+    a.goTop();
+    a.goBottom();
+    ASSERT_TRUE(other.step()) << c.what;
+    a.goTop();
+    EXPECT_EQ(a.recno(), c.top) << c.what;
+    a.goBottom();
+    EXPECT_EQ(a.recno(), c.bottom) << c.what;
+    EXPECT_EQ(a.get("K").text().substr(0, 1), c.bottom == 51 ? "S" : "R") << c.what;
+  }
+  workspace().closeAll();
+}
+
+// A record lock looks at the count only when the record lies past the one known:
+// a record another program appended since is locked, one past its end is not, and
+// the record locked is read as the other program left it.
+TEST(Sharing, ARecordLockSeesWhatAnotherProgramAppendedAndChanged) {
+  xbtest::TempDir d;
+  const std::string dbf = d / "T.DBF", ntx = d / "T.NTX";
+  makeNumbered(dbf, ntx, 50);
+  zux::testing::Child other({otherProgram(dbf, ntx, [](Area& b) {
+    if (!b.append()) return false;
+    b.put("K", Value(std::string("NEW")));
+    if (!setN(b, 50, -5)) return false;
+    return true;
+  })});
+  Area& a = workspace().use(dbf, {.share = Share::Shared});
+  a.goTo(50);
+  ASSERT_EQ(a.recCount(), 50u);
+  ASSERT_TRUE(other.step());
+  EXPECT_TRUE(a.lockRecord());
+  EXPECT_EQ(a.get("N").number(), -5);
+  EXPECT_FALSE(a.lockRecord(52, true));
+  EXPECT_TRUE(a.lockRecord(51, true));
+  EXPECT_EQ(a.lockedRecords(), (std::set<uint32_t>{50, 51}));
+  workspace().closeAll();
+}
+
 // Our writes to a shared index go out page by page at each unlock, from the list
 // of pages changed since the last one, not from a look through every cached
 // page. Between our batches another program appends and changes keys, so that
