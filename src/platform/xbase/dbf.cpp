@@ -124,12 +124,6 @@ std::string formatNumber(double v, int w, int d) {
 
 namespace {
 
-// The value of a number field's text written the plain way, [blanks][-]digits
-// [.digits] to the field's end with at most fifteen digits, without the C
-// library: the digits as a whole number divided by the power of ten of its
-// decimals. Both are exact doubles, so the quotient is the correctly rounded
-// value that strtod() gives too. False for any other text (blank fields, signs
-// after blanks, exponents, trailing blanks ...), which strtod() reads.
 // Eight bytes of a field as one word, the first byte lowest.
 inline uint64_t eightBytes(const char* p) {
   uint64_t w;
@@ -157,8 +151,8 @@ inline uint64_t lastDigits(uint64_t w, int n) {
   return uint32_t(v);
 }
 
-// The text a number field is written with: blanks, perhaps a minus, up to eight
-// digits, and the point with the field's decimals at the end. Read without a loop
+// The text a number field is written with: blanks, perhaps a minus, one to seven
+// whole digits, and the point with the field's decimals at the end. Read without a loop
 // over its bytes; false for anything else, which plainNumber() reads (the value is
 // the same: the digits as a whole number over the power of ten of the decimals).
 bool usualNumber(const char* p, int width, int decimals, double& out) {
@@ -192,6 +186,12 @@ bool usualNumber(const char* p, int width, int decimals, double& out) {
   return true;
 }
 
+// The value of a number field's text written the plain way, [blanks][-]digits
+// [.digits] to the field's end with at most fifteen digits, without the C
+// library: the digits as a whole number divided by the power of ten of its
+// decimals. Both are exact doubles, so the quotient is the correctly rounded
+// value that strtod() gives too. False for any other text (blank fields, signs
+// after blanks, exponents, trailing blanks ...), which strtod() reads.
 bool plainNumber(const char* p, int width, double& out) {
   static const double kScale[16] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                     1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};

@@ -69,6 +69,17 @@ void pastTheBuffer() { std::this_thread::sleep_for(kAheadTime + kBatchTime + std
 
 using Visits = std::vector<std::pair<uint32_t, double>>;
 
+// A plain walk of the table as it is now, from the record after `recno` on.
+Visits walkAfter(Area& a, uint32_t recno) {
+  Visits now;
+  bool after = false;
+  for (a.goTop(); !a.eof(); a.skip()) {
+    if (after) now.emplace_back(a.recno(), a.get("N").number());
+    after = after || a.recno() == recno;
+  }
+  return now;
+}
+
 struct Case {
   const char* name;
   bool descending = false;
@@ -206,12 +217,7 @@ TEST(Scan, InIndexOrderAnotherProgramsChangeIsSeenByTheNextBuffer) {
         pastTheBuffer();
         for (a.skip(); !a.eof(); a.skip()) seen.emplace_back(a.recno(), a.get("N").number());
       }
-      Visits now;
-      bool after = false;
-      for (a.goTop(); !a.eof(); a.skip()) {
-        if (after) now.emplace_back(a.recno(), a.get("N").number());
-        after = after || a.recno() == before[40].first;
-      }
+      const Visits now = walkAfter(a, before[40].first);
       EXPECT_EQ(seen, now);
       EXPECT_NE(now, Visits(before.begin() + 41, before.end()));  // the change is in what is left
       workspace().closeAll();
@@ -351,12 +357,7 @@ TEST(Scan, InIndexOrderATableGrownOrCutAndWrittenAgainIsReadAsItIsNow) {
       pastTheBuffer();
       for (a.skip(); !a.eof(); a.skip()) seen.emplace_back(a.recno(), a.get("N").number());
     }
-    Visits now;
-    bool after = false;
-    for (a.goTop(); !a.eof(); a.skip()) {
-      if (after) now.emplace_back(a.recno(), a.get("N").number());
-      after = after || a.recno() == before[40].first;
-    }
+    const Visits now = walkAfter(a, before[40].first);
     EXPECT_EQ(seen, now);
     EXPECT_NE(now, Visits(before.begin() + 41, before.end()));
     workspace().closeAll();
