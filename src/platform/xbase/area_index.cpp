@@ -198,18 +198,23 @@ void sortKeys(const char* keys, const uint32_t* recnos, std::size_t cnt, int siz
     return c;
   };
   // Least significant digit first; stable, so equal numbers keep the order given.
-  // The items end in `items`, which may have changed places with `spare`.
+  // The items end in `items`, which may have changed places with `spare`. Every
+  // digit's counts come from one read of the items: moving them changes their
+  // order, not how many of each digit there are.
   auto radix = [&](auto*& items, auto*& spare, int from, int to, auto digitOf) {
     constexpr int kDigit = 11;
-    std::vector<uint32_t> counts(std::size_t(1) << kDigit);
-    for (int shift = from; shift < to; shift += kDigit) {
-      std::fill(counts.begin(), counts.end(), 0);
-      for (std::size_t i = 0; i < cnt; ++i) ++counts[digitOf(items[i], shift)];
+    const int passes = to > from ? (to - from + kDigit - 1) / kDigit : 0;
+    std::vector<uint32_t> all(std::size_t(passes) << kDigit);
+    for (std::size_t i = 0; i < cnt; ++i)
+      for (int d = 0; d < passes; ++d) ++all[(std::size_t(d) << kDigit) + digitOf(items[i], from + d * kDigit)];
+    for (int d = 0; d < passes; ++d) {
+      const int shift = from + d * kDigit;
+      uint32_t* counts = all.data() + (std::size_t(d) << kDigit);
       if (counts[digitOf(items[0], shift)] == cnt) continue;  // one value: nothing moves
       uint32_t at = 0;
-      for (uint32_t& c : counts) {
-        uint32_t n = c;
-        c = at;
+      for (std::size_t c = 0; c < (std::size_t(1) << kDigit); ++c) {
+        uint32_t n = counts[c];
+        counts[c] = at;
         at += n;
       }
       for (std::size_t i = 0; i < cnt; ++i) spare[counts[digitOf(items[i], shift)]++] = items[i];
