@@ -391,9 +391,10 @@ void Area::buildIndexes(std::vector<IndexBuild>& list, uint32_t start, bool star
     k.recnos = nullptr;
   };
   auto room = [&](Work& k, std::size_t n) {
-    auto more = keyMemory(n * (k.w + sizeof(uint32_t)));
+    const std::size_t numbersAt = (n * k.w + 7) / 8 * 8;  // the numbers aligned
+    auto more = keyMemory(numbersAt + n * sizeof(uint32_t));
     char* keys = more.second.get();
-    uint32_t* recnos = reinterpret_cast<uint32_t*>(keys + n * k.w);
+    uint32_t* recnos = reinterpret_cast<uint32_t*>(keys + numbersAt);
     if (k.keys) {
       std::memcpy(keys, k.keys, k.count * k.w);
       std::memcpy(recnos, k.recnos, k.count * sizeof(uint32_t));
