@@ -105,7 +105,8 @@ void addPostings(xbase::Area& postings, Turnovers& sums) {
       at = found.emplace(std::string_view(it->first), &it->second).first;
     }
     if (p < 1 || p > 13) continue;
-    (*at->second)[std::size_t(PostingFields::debitSide(postings.raw(f.str)) ? p - 1 : 13 + p - 1)] += postings.money(f.wartosc);
+    const bool debit = PostingFields::debitSide(postings.raw(f.str));
+    (*at->second)[std::size_t(debit ? p - 1 : 13 + p - 1)] += postings.money(f.wartosc);
   }
 }
 

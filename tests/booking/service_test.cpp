@@ -188,8 +188,8 @@ for r in t:
                 out.append('%s%02d=%d' % (side, m, v))
     print(' '.join(out))
 )PY");
-  std::string got =
-      zux::testing::runCommand("/usr/bin/python3 " + script + " '" + testing::LedgerYear::file(year(), "KSO.DBF") + "' 2>&1", &rc);
+  const std::string kso = testing::LedgerYear::file(year(), "KSO.DBF");
+  std::string got = zux::testing::runCommand("/usr/bin/python3 " + script + " '" + kso + "' 2>&1", &rc);
   EXPECT_EQ(rc, 0) << got;
   EXPECT_EQ(got,
             "100 wn01=20 wn02=3 wn03=4096 wn12=8 ma02=3072\n"

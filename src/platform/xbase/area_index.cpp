@@ -238,7 +238,8 @@ void sortKeys(const char* keys, const uint32_t* recnos, std::size_t cnt, int siz
     uint64_t* items = reinterpret_cast<uint64_t*>(mem.get(1, cnt * sizeof(uint64_t)));
     uint64_t* spare = reinterpret_cast<uint64_t*>(mem.get(2, cnt * sizeof(uint64_t)));
     for (std::size_t i = 0; i < cnt; ++i) items[i] = codeOf(i) << posBits | i;
-    radix(items, spare, posBits, posBits + used, [](uint64_t it, int shift) { return std::size_t(it >> shift & kDigitMask); });
+    radix(items, spare, posBits, posBits + used,
+          [](uint64_t it, int shift) { return std::size_t(it >> shift & kDigitMask); });
     const uint64_t posMask = (uint64_t(1) << posBits) - 1;
     for (std::size_t i = 0; i < cnt; ++i) order[i] = uint32_t(items[i] & posMask);
     packed = items;

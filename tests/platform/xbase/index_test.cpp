@@ -1180,7 +1180,8 @@ TEST(Index, KeysChangingOneByteAtATimeSortAsTheModelInOneBuild) {
   }
   a.commit();
   std::vector<std::pair<std::string, IndexOptions>> list;
-  for (const char* k : {"A", "E", "B", "C", "E+C"}) list.emplace_back(d / (std::string("I") + k[0] + std::to_string(list.size()) + ".NTX"), IndexOptions{.key = compileExpression(k)});
+  for (const char* k : {"A", "E", "B", "C", "E+C"})
+    list.emplace_back(d / ("I" + std::to_string(list.size()) + ".NTX"), IndexOptions{.key = compileExpression(k)});
   list.emplace_back(d / "ID.NTX", IndexOptions{.key = compileExpression("C"), .descending = true});
   a.createIndexes(list);
   EXPECT_EQ(walked(list[0].first), sortedModel(model[0]));
