@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdio>
 #include <map>
+#include <unordered_map>
 
 #include "booking/close_print.hpp"
 #include "booking/close_internal.hpp"
@@ -78,14 +79,34 @@ void addPostings(xbase::Area& postings, Turnovers& sums) {
   const PostingFields f(postings);
   postings.setOrder(0);
   xbase::Area::Scan scan(postings);
+  // A year holds few accounts and fewer periods, each met again and again: an
+  // account's sums are found by a hash of its bytes (the ordered sums keep their
+  // places), a two-byte period's number read once for those bytes.
+  std::unordered_map<std::string_view, std::array<Money, 26>*> found;
+  std::vector<int16_t> periods;
+  constexpr int16_t kUnread = -1;
   for (postings.goTop(); !postings.eof(); postings.skip()) {
     if (postings.deleted()) continue;
-    int p = PostingFields::period(postings.raw(f.mm));
+    const std::string_view mm = postings.raw(f.mm);
+    int p;
+    if (mm.size() == 2) {
+      if (periods.empty()) periods.assign(std::size_t(1) << 16, kUnread);
+      int16_t& known = periods[std::size_t(static_cast<unsigned char>(mm[0])) << 8 | static_cast<unsigned char>(mm[1])];
+      if (known == kUnread) known = int16_t(PostingFields::period(mm));  // two digits at most
+      p = known;
+    } else {
+      p = PostingFields::period(mm);
+    }
     std::string_view konto = postings.raw(f.konto);
-    auto it = sums.find(konto);
-    if (it == sums.end()) it = sums.emplace(std::string(konto), std::array<Money, 26>{}).first;
+    auto at = found.find(konto);
+    if (at == found.end()) {
+      auto it = sums.find(konto);
+      if (it == sums.end()) it = sums.emplace(std::string(konto), std::array<Money, 26>{}).first;
+      at = found.emplace(std::string_view(it->first), &it->second).first;
+    }
     if (p < 1 || p > 13) continue;
-    it->second[std::size_t(PostingFields::debitSide(postings.raw(f.str)) ? p - 1 : 13 + p - 1)] += postings.money(f.wartosc);
+    const bool debit = PostingFields::debitSide(postings.raw(f.str));
+    (*at->second)[std::size_t(debit ? p - 1 : 13 + p - 1)] += postings.money(f.wartosc);
   }
 }
 

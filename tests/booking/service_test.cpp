@@ -14,6 +14,7 @@
 #include "data/periods.hpp"
 #include "platform/console/keys.hpp"
 #include "platform/os/crash.hpp"
+#include "support/run_command.hpp"
 #include "ui/form.hpp"
 #include "ui/screen_rows.hpp"
 
@@ -145,6 +146,55 @@ TEST_F(Service, RebuildKeepsNamesAndBalancesAndRecomputesTurnovers) {
   ASSERT_TRUE(data::OPENKSO(false, std::nullopt, "P"));
   xbase::Area& a = *xbase::workspace().find("KSO");
   for (int n = 1; n <= a.orderCount(); ++n) EXPECT_TRUE(a.checkIndex(n).ok) << n;
+}
+
+// Each posting's period is read from its two bytes: "02", " 2" and "2 " are
+// month 2, "1 " month 1; "14", "00", "21", blank and "1A" add nothing. Periods
+// sharing a first or a last byte, accounts met again after others, and both
+// postings tables: the rebuilt chart read back by python3-dbf.
+TEST_F(Service, RebuildTakesEachPostingsPeriodFromItsOwnBytes) {
+  int rc = 0;
+  zux::testing::runCommand("/usr/bin/python3 -c 'import dbf' 2>/dev/null", &rc);
+  if (rc != 0) GTEST_SKIP() << "python3-dbf is not installed";
+  const std::pair<const char*, int> periods[] = {{"02", 1}, {" 2", 2},   {"12", 8},    {"1 ", 16},  {"1A", 32},
+                                              {"14", 64}, {"00", 128}, {"  ", 256}, {"21", 512}, {"01", 4}};
+  std::vector<Posting> rows;
+  int n = 0;
+  for (const auto& [mm, amount] : periods) {
+    std::string doc = "FV/" + std::to_string(++n);
+    rows.push_back(post(mm, doc.c_str(), 1, 'W', "100", amount));
+    rows.push_back(post(mm, doc.c_str(), 2, 'M', n % 2 ? "201" : "700", amount));
+  }
+  rows.push_back(post("2 ", "FV/99", 1, 'M', "100", 1024));
+  rows.push_back(post("13", "FV/99", 2, 'W', "201", 1024));
+  ledger.postings(true, rows);
+  ledger.postings(false, {post("02", "FV/50", 1, 'W', "201", 2048), post(" 2", "FV/50", 2, 'M', "100", 2048),
+                          post("3 ", "FV/51", 1, 'W', "100", 4096), post("3A", "FV/51", 2, 'M', "201", 4096)});
+  bool ok = false;
+  rebuildChart(ok);
+  ASSERT_TRUE(ok);
+  const std::string script = root.write("turnovers.py", R"PY(
+import dbf, sys
+t = dbf.Table(sys.argv[1], codepage='cp852')
+t.open(dbf.READ_ONLY)
+for r in t:
+    if dbf.is_deleted(r) or r.konto.strip() not in ('100', '201', '700'):
+        continue
+    out = [r.konto.strip()]
+    for side in ('wn', 'ma'):
+        for m in range(1, 14):
+            v = int(round(float(r['%s%02d' % (side, m)] or 0)))
+            if v:
+                out.append('%s%02d=%d' % (side, m, v))
+    print(' '.join(out))
+)PY");
+  const std::string kso = testing::LedgerYear::file(year(), "KSO.DBF");
+  std::string got = zux::testing::runCommand("/usr/bin/python3 " + script + " '" + kso + "' 2>&1", &rc);
+  EXPECT_EQ(rc, 0) << got;
+  EXPECT_EQ(got,
+            "100 wn01=20 wn02=3 wn03=4096 wn12=8 ma02=3072\n"
+            "201 wn02=2048 wn13=1024 ma02=1 ma12=8\n"
+            "700 ma01=20 ma02=2\n");
 }
 
 // A kill on either side of the swap leaves a chart that opens: the old one or the new.

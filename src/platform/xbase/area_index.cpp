@@ -107,7 +107,19 @@ std::string Area::orderFile(int n) const {
 
 namespace detail {
 
-std::vector<uint32_t> sortKeys(const char* keys, const uint32_t* recnos, std::size_t cnt, int size, bool descending) {
+char* SortMemory::get(int slot, std::size_t bytes) {
+  const std::size_t i = std::size_t(slot);
+  bytes = std::max<std::size_t>(bytes, 1);
+  if (!mem_[i] || size_[i] < bytes) {
+    mem_[i].reset();
+    mem_[i].emplace(bytes, bytes >= (std::size_t(4) << 20));
+    size_[i] = bytes;
+  }
+  return mem_[i]->get();
+}
+
+void sortKeys(const char* keys, const uint32_t* recnos, std::size_t cnt, int size, bool descending, uint32_t* order,
+              SortMemory& mem) {
   const uint8_t* w = collationWeights();
   uint8_t wt[256];
   for (int b = 0; b < 256; ++b) wt[b] = static_cast<uint8_t>(descending ? 255 - w[b] : w[b]);
@@ -120,11 +132,10 @@ std::vector<uint32_t> sortKeys(const char* keys, const uint32_t* recnos, std::si
       if (x[j] != y[j]) return wt[x[j]] < wt[y[j]];
     return recnos[a] < recnos[b];
   };
-  std::vector<uint32_t> order(cnt);
   if (cnt < 64) {
     for (std::size_t i = 0; i < cnt; ++i) order[i] = uint32_t(i);
-    std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return less(a, b, 0); });
-    return order;
+    std::sort(order, order + cnt, [&](uint32_t a, uint32_t b) { return less(a, b, 0); });
+    return;
   }
   // Keys of an index are mostly alike: few values at each position (digits,
   // blanks, a fixed dash). Each position's values are numbered in weight order and
@@ -133,10 +144,26 @@ std::vector<uint32_t> sortKeys(const char* keys, const uint32_t* recnos, std::si
   // sorted by their digits, least first (stable: equal numbers stay in the order
   // given), and only runs of equal numbers that differ further on, or whose
   // records are not in order, are sorted by the keys themselves.
+  //
+  // The values seen at each position: a byte the key shares with the key before
+  // it was marked with that key, so only the bytes that differ are looked at,
+  // eight compared at a time.
   std::vector<uint8_t> seen(width * 256, 0);
-  for (std::size_t i = 0; i < cnt; ++i) {
+  for (std::size_t j = 0; j < width; ++j) seen[j * 256 + key(0)[j]] = 1;
+  const std::size_t words = width / 8;
+  for (std::size_t i = 1; i < cnt; ++i) {
     const uint8_t* k = key(uint32_t(i));
-    for (std::size_t j = 0; j < width; ++j) seen[j * 256 + k[j]] = 1;
+    const uint8_t* p = k - width;
+    for (std::size_t q = 0; q < words; ++q) {
+      uint64_t a, b;
+      std::memcpy(&a, k + q * 8, 8);
+      std::memcpy(&b, p + q * 8, 8);
+      for (uint64_t x = a ^ b; x; x &= x - 1) {
+        const std::size_t j = q * 8 + std::size_t(__builtin_ctzll(x) / 8);
+        seen[j * 256 + k[j]] = 1;
+      }
+    }
+    for (std::size_t j = words * 8; j < width; ++j) seen[j * 256 + k[j]] = 1;
   }
   std::vector<int> bits;
   int used = 0, coded = 0;
@@ -171,64 +198,76 @@ std::vector<uint32_t> sortKeys(const char* keys, const uint32_t* recnos, std::si
     return c;
   };
   // Least significant digit first; stable, so equal numbers keep the order given.
-  auto radix = [&](auto& items, int from, int to, auto digitOf) {
+  // The items end in `items`, which may have changed places with `spare`. Every
+  // digit's counts come from one read of the items: moving them changes their
+  // order, not how many of each digit there are.
+  auto radix = [&](auto*& items, auto*& spare, int from, int to, auto digitOf) {
     constexpr int kDigit = 11;
-    auto spare = items;
-    std::vector<uint32_t> counts(std::size_t(1) << kDigit);
-    for (int shift = from; shift < to; shift += kDigit) {
-      std::fill(counts.begin(), counts.end(), 0);
-      for (const auto& it : items) ++counts[digitOf(it, shift)];
+    const int passes = to > from ? (to - from + kDigit - 1) / kDigit : 0;
+    std::vector<uint32_t> all(std::size_t(passes) << kDigit);
+    for (std::size_t i = 0; i < cnt; ++i)
+      for (int d = 0; d < passes; ++d) ++all[(std::size_t(d) << kDigit) + digitOf(items[i], from + d * kDigit)];
+    for (int d = 0; d < passes; ++d) {
+      const int shift = from + d * kDigit;
+      uint32_t* counts = all.data() + (std::size_t(d) << kDigit);
       if (counts[digitOf(items[0], shift)] == cnt) continue;  // one value: nothing moves
       uint32_t at = 0;
-      for (uint32_t& c : counts) {
-        uint32_t n = c;
-        c = at;
+      for (std::size_t c = 0; c < (std::size_t(1) << kDigit); ++c) {
+        uint32_t n = counts[c];
+        counts[c] = at;
         at += n;
       }
-      for (const auto& it : items) spare[counts[digitOf(it, shift)]++] = it;
-      items.swap(spare);
+      for (std::size_t i = 0; i < cnt; ++i) spare[counts[digitOf(items[i], shift)]++] = items[i];
+      std::swap(items, spare);
     }
   };
   constexpr uint64_t kDigitMask = (uint64_t(1) << 11) - 1;
   int posBits = 0;
   while ((uint64_t(1) << posBits) < cnt) ++posBits;
-  // The numbers in sorted order, kept only when something after them decides
-  // between keys of equal numbers (bytes not coded, records not in order).
-  std::vector<uint64_t> codes;
+  // Whether nothing after the numbers decides between keys of equal numbers
+  // (every byte coded, records in order).
+  const bool settled = coded == size && std::is_sorted(recnos, recnos + cnt);
+  uint64_t* packed = nullptr;
+  struct Item {
+    uint64_t code;
+    uint32_t idx;
+  };
+  Item* wide = nullptr;
   if (used + posBits <= 64) {
     // The number and the key's position in one: eight bytes to move a key.
-    std::vector<uint64_t> items(cnt);
+    uint64_t* items = reinterpret_cast<uint64_t*>(mem.get(1, cnt * sizeof(uint64_t)));
+    uint64_t* spare = reinterpret_cast<uint64_t*>(mem.get(2, cnt * sizeof(uint64_t)));
     for (std::size_t i = 0; i < cnt; ++i) items[i] = codeOf(i) << posBits | i;
-    radix(items, posBits, posBits + used, [](uint64_t it, int shift) { return std::size_t(it >> shift & kDigitMask); });
+    radix(items, spare, posBits, posBits + used,
+          [](uint64_t it, int shift) { return std::size_t(it >> shift & kDigitMask); });
     const uint64_t posMask = (uint64_t(1) << posBits) - 1;
     for (std::size_t i = 0; i < cnt; ++i) order[i] = uint32_t(items[i] & posMask);
-    if (!(coded == size && std::is_sorted(recnos, recnos + cnt))) {
-      codes.resize(cnt);
-      for (std::size_t i = 0; i < cnt; ++i) codes[i] = items[i] >> posBits;
-    }
+    packed = items;
   } else {
-    struct Item {
-      uint64_t code;
-      uint32_t idx;
-    };
-    std::vector<Item> items(cnt);
+    Item* items = reinterpret_cast<Item*>(mem.get(1, cnt * sizeof(Item)));
+    Item* spare = reinterpret_cast<Item*>(mem.get(2, cnt * sizeof(Item)));
     for (std::size_t i = 0; i < cnt; ++i) items[i] = {codeOf(i), uint32_t(i)};
-    radix(items, 0, used, [](const Item& it, int shift) { return std::size_t(it.code >> shift & kDigitMask); });
+    radix(items, spare, 0, used, [](const Item& it, int shift) { return std::size_t(it.code >> shift & kDigitMask); });
     for (std::size_t i = 0; i < cnt; ++i) order[i] = items[i].idx;
-    if (!(coded == size && std::is_sorted(recnos, recnos + cnt))) {
-      codes.resize(cnt);
-      for (std::size_t i = 0; i < cnt; ++i) codes[i] = items[i].code;
-    }
+    wide = items;
   }
-  if (codes.empty()) return order;
+  if (settled) return;
+  // Runs of equal numbers, read from the sorted items.
+  auto codeOfSorted = [&](std::size_t i) { return packed ? packed[i] >> posBits : wide[i].code; };
   for (std::size_t i = 0; i < cnt;) {
     std::size_t j = i + 1;
-    while (j < cnt && codes[j] == codes[i]) ++j;
+    const uint64_t c = codeOfSorted(i);
+    while (j < cnt && codeOfSorted(j) == c) ++j;
     if (j - i > 1)
-      std::sort(order.begin() + std::ptrdiff_t(i), order.begin() + std::ptrdiff_t(j),
-                [&](uint32_t a, uint32_t b) { return less(a, b, coded); });
+      std::sort(order + i, order + j, [&](uint32_t a, uint32_t b) { return less(a, b, coded); });
     i = j;
   }
+}
+
+std::vector<uint32_t> sortKeys(const char* keys, const uint32_t* recnos, std::size_t cnt, int size, bool descending) {
+  std::vector<uint32_t> order(cnt);
+  SortMemory mem;
+  sortKeys(keys, recnos, cnt, size, descending, order.data(), mem);
   return order;
 }
 
@@ -248,9 +287,12 @@ void Area::buildIndexes(std::vector<IndexBuild>& list, uint32_t start, bool star
     std::optional<detail::RecordExpr> keyBytes, forBytes;
     std::optional<CacheMemory> store;
     std::size_t storeBytes = 0;
+    // The keys one after another, then their records' numbers, in one piece
+    // of memory with room for `room` of each.
     char* keys = nullptr;
+    uint32_t* recnos = nullptr;
+    std::size_t count = 0;
     std::size_t room = 0;
-    std::vector<uint32_t> recnos;
     std::optional<detail::PendingIndex> written;  // the new file, placed when all are written
     // Indexes of one key (the same text worked out from the bytes, the same
     // direction) share its keys: they are written and sorted once, for every
@@ -347,14 +389,22 @@ void Area::buildIndexes(std::vector<IndexBuild>& list, uint32_t start, bool star
     if (k.store) spare.emplace_back(k.storeBytes, std::move(*k.store));
     k.store.reset();
     k.keys = nullptr;
+    k.recnos = nullptr;
   };
   auto room = [&](Work& k, std::size_t n) {
-    auto more = keyMemory(n * k.w);
-    if (k.keys) std::memcpy(more.second.get(), k.keys, k.recnos.size() * k.w);
+    const std::size_t numbersAt = (n * k.w + 7) / 8 * 8;  // the numbers aligned
+    auto more = keyMemory(numbersAt + n * sizeof(uint32_t));
+    char* keys = more.second.get();
+    uint32_t* recnos = reinterpret_cast<uint32_t*>(keys + numbersAt);
+    if (k.keys) {
+      std::memcpy(keys, k.keys, k.count * k.w);
+      std::memcpy(recnos, k.recnos, k.count * sizeof(uint32_t));
+    }
     giveBack(k);
     k.store.emplace(std::move(more.second));
     k.storeBytes = more.first;
-    k.keys = k.store->get();
+    k.keys = keys;
+    k.recnos = recnos;
     k.room = n;
   };
   // A record's key when it belongs to the index: from its bytes where they
@@ -385,14 +435,14 @@ void Area::buildIndexes(std::vector<IndexBuild>& list, uint32_t start, bool star
     }
     if (!takers) return;
     if (shared) k.takenBy.push_back(takers);
-    if (k.recnos.size() == k.room) room(k, k.room * 2);
-    char* at = k.keys + k.recnos.size() * k.w;
+    if (k.count == k.room) room(k, k.room * 2);
+    char* at = k.keys + k.count * k.w;
     if (!k.keyBytes || !k.keyBytes->write(rec, at)) {
       toArea();
       std::string key = keyOf(o);
       std::memcpy(at, key.data(), k.w);
     }
-    k.recnos.push_back(recno);
+    k.recnos[k.count++] = recno;
   };
   long done = 0;
   auto step = [&](const IndexOptions& opt) {
@@ -403,32 +453,37 @@ void Area::buildIndexes(std::vector<IndexBuild>& list, uint32_t start, bool star
   // back first. An index other than the one whose progress showed the read shows
   // itself as done, in the list's order, once every index before it is done too.
   std::size_t doneUpTo = 0;
+  detail::SortMemory sortMemory;  // one sort's memory serves the next
   auto finish = [&](std::size_t i, bool shown) {
     Work& k = work[i];
-    std::vector<uint32_t> all = detail::sortKeys(k.keys, k.recnos.data(), k.recnos.size(), int(k.w), k.h.descending);
+    uint32_t* all = reinterpret_cast<uint32_t*>(sortMemory.get(0, k.count * sizeof(uint32_t)));
+    detail::sortKeys(k.keys, k.recnos, k.count, int(k.w), k.h.descending, all, sortMemory);
     for (std::size_t b = 0; b < k.members.size(); ++b) {
       Work& m = work[k.members[b]];
       // The member's own keys keep the order of all: it sorts keys, then records.
-      std::vector<uint32_t> sorted;
-      if (k.members.size() == 1) sorted = std::move(all);
-      else {
-        sorted.reserve(all.size());
-        for (uint32_t at : all)
-          if (k.takenBy[at] >> b & 1) sorted.push_back(at);
+      std::vector<uint32_t> own;
+      uint32_t* sorted = all;
+      std::size_t n = k.count;
+      if (k.members.size() > 1) {
+        own.reserve(k.count);
+        for (std::size_t j = 0; j < k.count; ++j)
+          if (k.takenBy[all[j]] >> b & 1) own.push_back(all[j]);
+        sorted = own.data();
+        n = own.size();
       }
       if (m.h.unique) {
         // Equal weights are equal bytes: each byte has a weight of its own.
         std::size_t out = 0;
-        for (std::size_t j = 0; j < sorted.size(); ++j)
+        for (std::size_t j = 0; j < n; ++j)
           if (out == 0 || std::memcmp(k.keys + std::size_t(sorted[j]) * k.w, k.keys + std::size_t(sorted[out - 1]) * k.w, k.w) != 0)
             sorted[out++] = sorted[j];
-        sorted.resize(out);
+        n = out;
       }
-      m.written.emplace(detail::writeIndex(list[k.members[b]].file, m.h, k.keys, k.recnos.data(), sorted.size(), sorted.data()));
+      m.written.emplace(detail::writeIndex(list[k.members[b]].file, m.h, k.keys, k.recnos, n, sorted));
       m.finished = true;
     }
     giveBack(k);
-    std::vector<uint32_t>().swap(k.recnos);
+    k.count = 0;
     std::vector<uint8_t>().swap(k.takenBy);
     for (; doneUpTo < list.size() && work[doneUpTo].finished; ++doneUpTo)
       if (!(shown && doneUpTo == i) && list[doneUpTo].opt.progress) list[doneUpTo].opt.progress(long(total), long(total));
@@ -490,7 +545,6 @@ void Area::buildIndexes(std::vector<IndexBuild>& list, uint32_t start, bool star
     for (std::size_t at = fromAt; at < toAt; ++at) {
       Work& k = work[leads[at]];
       room(k, std::size_t(total) + 1);
-      k.recnos.reserve(total);
       if (k.members.size() > 1) k.takenBy.reserve(total);
     }
     const std::size_t from = leads[fromAt];

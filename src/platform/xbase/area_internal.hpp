@@ -26,9 +26,26 @@ bool canonicalNumber(const char* p, int width, int decimals);
 
 inline bool truthy(const eval::Value& v) { return v.isLogical() && v.logical(); }
 
+// Memory the sorts of one build share: taken by the first sort that needs it,
+// in large pages when large, and used again by the next ones. Fresh memory costs
+// the system a page clearing for every page first written, and a sort's spread
+// writes over small pages miss the address cache at nearly every key.
+class SortMemory {
+ public:
+  // At least `bytes` bytes of slot `slot` (0 to 2); what they held is not kept.
+  char* get(int slot, std::size_t bytes);
+
+ private:
+  std::optional<CacheMemory> mem_[3];
+  std::size_t size_[3] = {};
+};
+
 // The order of `cnt` keys of `size` bytes each (one after another) in the index
 // collation, reversed for a descending index, equal keys by record number: their
-// positions in the arrays.
+// positions in the arrays, into `order` (room for `cnt`). Slots 1 and 2 of `mem`
+// are its own.
+void sortKeys(const char* keys, const uint32_t* recnos, std::size_t cnt, int size, bool descending, uint32_t* order,
+              SortMemory& mem);
 std::vector<uint32_t> sortKeys(const char* keys, const uint32_t* recnos, std::size_t cnt, int size, bool descending);
 
 // Ntx::build in two steps, so that the disk writes several new indexes at once

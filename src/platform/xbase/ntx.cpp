@@ -1266,6 +1266,8 @@ static void writeTree(File& f, NtxHeader& h, const char* keys, const uint32_t* r
   uint64_t stageOff = kNtxPage;
   // A level's entries are positions in keys/recnos: the leaves take the sorted
   // order itself, the levels above only their separators.
+  constexpr std::size_t kAhead = 16;
+  std::size_t itemCount = n;  // entries of the level being written
   auto writePage = [&](const uint32_t* items, const std::vector<uint32_t>& kids, std::size_t k0, std::size_t cnt,
                        std::size_t c0) {
     if (stage.size() + kNtxPage > kStage) {
@@ -1280,6 +1282,13 @@ static void writeTree(File& f, NtxHeader& h, const char* keys, const uint32_t* r
     for (std::size_t i = 0; i < cnt; ++i) {
       unsigned char* it = raw + base + int(i) * isz;
       put32(it, kids.empty() ? 0 : kids[c0 + i]);
+      // The keys come in sorted order from all over their memory: the ones a few
+      // steps on are asked for now, so that their reads overlap.
+      if (k0 + i + kAhead < itemCount) {
+        const std::size_t next = items[k0 + i + kAhead];
+        __builtin_prefetch(keys + next * h.keySize);
+        __builtin_prefetch(recnos + next);
+      }
       const std::size_t at = items[k0 + i];
       put32(it + 4, recnos[at]);
       std::memcpy(it + 8, keys + at * h.keySize, h.keySize);
@@ -1318,6 +1327,7 @@ static void writeTree(File& f, NtxHeader& h, const char* keys, const uint32_t* r
     level = std::move(seps);
     items = level.data();
     m = level.size();
+    itemCount = m;
     kids = std::move(made);
   }
   if (!stage.empty()) f.write(stageOff, stage.data(), stage.size());

@@ -492,20 +492,37 @@ bool RecordExpr::write(const char* rec, char* out) { return writeText(root_, rec
 
 int RecordExpr::decide(const char* rec) { return decideCond(root_, rec); }
 
+// A key's pieces are short: copied without a call, in at most two overlapping
+// moves of the largest size that fits.
+static inline void copyShort(char* out, const char* src, std::size_t n) {
+  auto two = [&](auto word) {
+    decltype(word) a, b;
+    std::memcpy(&a, src, sizeof a);
+    std::memcpy(&b, src + n - sizeof b, sizeof b);
+    std::memcpy(out, &a, sizeof a);
+    std::memcpy(out + n - sizeof b, &b, sizeof b);
+  };
+  if (n >= 16) std::memcpy(out, src, n);
+  else if (n >= 8) two(uint64_t());
+  else if (n >= 4) two(uint32_t());
+  else if (n >= 2) two(uint16_t());
+  else if (n == 1) *out = *src;
+}
+
 bool RecordExpr::writeText(int t, const char* rec, char* out) {
   const Text& x = texts_[std::size_t(t)];
   for (int i = x.first; i < x.first + x.count; ++i) {
     const Piece& p = pieces_[std::size_t(i)];
     switch (p.kind) {
-      case Piece::Copy: std::memcpy(out, rec + p.src, std::size_t(p.len)); break;
-      case Piece::Literal: std::memcpy(out, literals_.data() + p.src, std::size_t(p.len)); break;
+      case Piece::Copy: copyShort(out, rec + p.src, std::size_t(p.len)); break;
+      case Piece::Literal: copyShort(out, literals_.data() + p.src, std::size_t(p.len)); break;
       case Piece::Upper:
         if (!writeText(p.src, rec, out)) return false;
         for (int j = 0; j < p.len; ++j) out[j] = upperCase_[static_cast<unsigned char>(out[j])];
         break;
       case Piece::Date:
         // A field that reads as the empty date gives DTOS's blanks.
-        if (realDate(rec + p.field)) std::memcpy(out, rec + p.src, std::size_t(p.len));
+        if (realDate(rec + p.field)) copyShort(out, rec + p.src, std::size_t(p.len));
         else std::memset(out, ' ', std::size_t(p.len));
         break;
       case Piece::Str: {

@@ -708,6 +708,41 @@ TEST(Index, KeysReadFromTheRecordEqualTheEvaluatedKeys) {
   }
 }
 
+// A key read from the record is copied piece by piece, each piece by its length:
+// fields and literals of every length up to past sixteen, joined, with bytes of
+// every value in the fields, must come out as the evaluator gives them.
+TEST(Index, KeyPiecesOfEveryShortLengthComeOutWhole) {
+  xbtest::TempDir d;
+  const int widths[] = {1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 24};
+  Structure s;
+  std::string key, viaEvaluator;
+  for (int w : widths) {
+    std::string name = "F" + std::to_string(w);
+    s.push_back({name, 'C', w, 0});
+    // A literal of another length after each field.
+    std::string lit = std::string("LMNOPQRSTUVWXYZlmnopqrstuvwxyz").substr(0, std::size_t(w % 9 + 1 + (w > 8 ? 8 : 0)));
+    key += (key.empty() ? "" : "+") + name + "+'" + lit + "'";
+  }
+  Workspace::create(d / "P.DBF", s);
+  Area& a = workspace().use(d / "P.DBF", {.share = Share::Exclusive});
+  std::mt19937 rng(3);
+  for (int r = 0; r < 300; ++r) {
+    ASSERT_TRUE(a.append());
+    for (int w : widths) {
+      std::string v;
+      for (int j = 0; j < w; ++j) v += char(1 + rng() % 255);
+      if (r % 11 == 0) v = "";  // blank
+      a.put("F" + std::to_string(w), Value(v));
+    }
+  }
+  a.commit();
+  a.createIndex(d / "P1.NTX", {.key = compileExpression(key)});
+  a.createIndex(d / "P2.NTX", {.key = evaluatorOnly((key + "+''").c_str())});
+  auto evaluated = walked(d / "P2.NTX");
+  ASSERT_EQ(evaluated.size(), 300u);
+  EXPECT_EQ(walked(d / "P1.NTX"), evaluated);
+}
+
 // STR() of a whole-number field is read from the record when the stored text is
 // the number's own; other texts (blank, zero-led, left-aligned, "-0", wider than
 // the key's part) go through the evaluator. Either way the keys are the evaluator's.
@@ -1104,6 +1139,57 @@ TEST(Index, IndexesBuiltTogetherEqualIndexesBuiltOneByOne) {
     EXPECT_TRUE(chk.ok) << chk.problem;
   }
   compare("packed");
+}
+
+// A build notes the values each key position holds only where a key differs
+// from the one before it, eight bytes compared at a time: records that change
+// one byte at a time (at either end of an eight-byte word, in the bytes after the
+// last whole word, in keys shorter than a word, or not at all) must still sort as
+// the model does. The indexes of one build share the sort's memory, narrow after
+// wide and wide after narrow, over what the sort before left in it.
+TEST(Index, KeysChangingOneByteAtATimeSortAsTheModelInOneBuild) {
+  xbtest::TempDir d;
+  const int widths[] = {3, 8, 13, 17};
+  const char* names[] = {"A", "B", "C", "E"};
+  Workspace::create(d / "B.DBF", {{"A", 'C', 3, 0}, {"B", 'C', 8, 0}, {"C", 'C', 13, 0}, {"E", 'C', 17, 0}});
+  Area& a = workspace().use(d / "B.DBF", {.share = Share::Exclusive});
+  std::mt19937 rng(7);
+  const char alphabet[] = {' ', '0', '9', 'A', 'a', '\xA4', '\xA5', 'Z', '\x8D', 'z', '-', '\xBD'};
+  std::string cur[4];
+  std::map<uint32_t, std::string> model[4], joined;
+  for (int f = 0; f < 4; ++f) cur[f] = std::string(std::size_t(widths[f]), 'a');
+  for (uint32_t r = 1; r <= 3000; ++r) {
+    for (int f = 0; f < 4; ++f) {
+      const int w = widths[f], pick = int(rng() % 10);
+      if (pick >= 8) continue;  // the same key again
+      int pos = int(rng() % unsigned(w));
+      if (pick < 4) {
+        const int edges[] = {0, 7, 8, 15, 16, w - 1};
+        do pos = edges[rng() % 6];
+        while (pos >= w);
+      }
+      cur[f][std::size_t(pos)] = alphabet[rng() % sizeof alphabet];
+    }
+    ASSERT_TRUE(a.append());
+    for (int f = 0; f < 4; ++f) {
+      a.put(names[f], Value(cur[f]));
+      model[f][r] = cur[f];
+    }
+    joined[r] = cur[3] + cur[2];
+    if (r % 13 == 0) a.deleteRecord();
+  }
+  a.commit();
+  std::vector<std::pair<std::string, IndexOptions>> list;
+  for (const char* k : {"A", "E", "B", "C", "E+C"})
+    list.emplace_back(d / ("I" + std::to_string(list.size()) + ".NTX"), IndexOptions{.key = compileExpression(k)});
+  list.emplace_back(d / "ID.NTX", IndexOptions{.key = compileExpression("C"), .descending = true});
+  a.createIndexes(list);
+  EXPECT_EQ(walked(list[0].first), sortedModel(model[0]));
+  EXPECT_EQ(walked(list[1].first), sortedModel(model[3]));
+  EXPECT_EQ(walked(list[2].first), sortedModel(model[1]));
+  EXPECT_EQ(walked(list[3].first), sortedModel(model[2]));
+  EXPECT_EQ(walked(list[4].first), sortedModel(joined));
+  EXPECT_EQ(walked(list[5].first), sortedModel(model[2], true));
 }
 
 // An index whose key cannot be worked out for a record fails the build of all
