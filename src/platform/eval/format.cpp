@@ -180,6 +180,19 @@ void appendDtos(std::string& out, Date d) {
     out.append(8, ' ');
     return;
   }
+  // The texts of the days written last, by the day's number: the records of a
+  // table share few days (a year's postings, a month's documents), and an index
+  // key splits the record's date for each of them.
+  struct Written {
+    int32_t jd = 0;
+    char text[8];
+  };
+  thread_local Written written[256];
+  Written& slot = written[static_cast<uint32_t>(d.jd) & 255];
+  if (slot.jd == d.jd) {
+    out.append(slot.text, 8);
+    return;
+  }
   int y, m, dd;
   splitDate(d, y, m, dd);
   if (y < 0) y = 0;
@@ -195,6 +208,8 @@ void appendDtos(std::string& out, Date d) {
   std::memcpy(buf + 2, kPairs + 2 * (y % 100), 2);
   std::memcpy(buf + 4, kPairs + 2 * m, 2);
   std::memcpy(buf + 6, kPairs + 2 * dd, 2);
+  std::memcpy(slot.text, buf, 8);
+  slot.jd = d.jd;
   out.append(buf, 8);
 }
 

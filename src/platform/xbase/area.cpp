@@ -872,6 +872,24 @@ void Area::goTo(uint32_t recno) {
 
 void Area::skip(long n) {
   need();
+  // The usual step of a walk through a table held alone in its own order: the
+  // next record straight from the piece of the file at hand. Nobody else changes
+  // the table, so the count needs no reading; a record not visible is passed as
+  // the general step passes it.
+  if (n == 1 && order_ == 0 && !shared_ && !dirty_ && !eof_) {
+    bof_ = false;
+    for (;;) {
+      if (recno_ >= dbf_->recCount()) {
+        loadBlank();
+        break;
+      }
+      dbf_->readInOrder(recno_ + 1, rec_.data());
+      ++recno_;
+      if ((rec_[0] != '*' && !filter_) || visible()) break;
+    }
+    if (!relations_.empty()) afterMove();
+    return;
+  }
   flushRecord();
   // A scan reads the count with each buffer of records.
   if (!(scanning() && n > 0)) refreshShared();

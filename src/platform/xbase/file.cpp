@@ -545,7 +545,7 @@ bool File::readMapped(Piece* pieces, std::size_t n) {
   return true;
 }
 
-bool File::readInOrder(uint64_t off, void* buf, std::size_t n) {
+bool File::readInOrderPiece(uint64_t off, void* buf, std::size_t n) {
   if (!caching_ || !dirtyNos_.empty() || n == 0 || off + n > size_) return false;
   if (off < inOrderAt_ || off + n > inOrderAt_ + inOrderLen_) {
     // The next piece, from this record on: read as it is in the file now.

@@ -152,7 +152,15 @@ class File {
   // cache, which such a scan would only fill (every write drops the piece).
   // False, reading nothing usable, when it cannot be done so (the caller reads
   // as always).
-  bool readInOrder(uint64_t off, void* buf, std::size_t n);
+  bool readInOrder(uint64_t off, void* buf, std::size_t n) {
+    // Within the piece at hand (the usual case of such a scan) without a call.
+    if (caching_ && dirtyNos_.empty() && n != 0 && off + n <= size_ && off >= inOrderAt_ &&
+        off + n <= inOrderAt_ + inOrderLen_) {
+      std::memcpy(buf, inOrder_.data() + (off - inOrderAt_), n);
+      return true;
+    }
+    return readInOrderPiece(off, buf, n);
+  }
   void write(uint64_t off, const void* buf, std::size_t n);
   uint64_t size();
   void truncate(uint64_t size);
@@ -231,6 +239,8 @@ class File {
   std::size_t mapLen_ = 0;
   bool mapAllowed_ = true;
   bool mapChecked_ = false;
+  // readInOrder past the piece at hand: the next piece read first.
+  bool readInOrderPiece(uint64_t off, void* buf, std::size_t n);
   // readInOrder's piece: inOrderLen_ bytes of the file from inOrderAt_.
   std::vector<char> inOrder_;
   uint64_t inOrderAt_ = 0;

@@ -427,6 +427,53 @@ TEST_F(EvalTest, KeysWrittenInPlaceAgreeWithTheFunctionsTheyStandFor) {
     }
 }
 
+// The texts of days already written are kept by the day's number: a day written
+// again after others that share its place (days 256 apart), days back and forth
+// across the years, the blank date and days far outside the calendar's years
+// give, through an index key and through DTOS() itself, what the calendar gives,
+// on two threads at once.
+TEST_F(EvalTest, DaysWrittenAgainAfterOthersGiveTheirOwnText) {
+  std::vector<int> days;
+  const int base = makeDate(2024, 1, 1).jd;
+  for (int round = 0; round < 3; ++round)
+    for (int k : {0, 256, 512, 1, 257, 0, 256 * 40, -256, 255, 0, 1})
+      days.push_back(base + k + round * 7);
+  for (int jd : {makeDate(1, 1, 1).jd, makeDate(9999, 12, 31).jd, makeDate(1, 1, 1).jd + 256, 1, 257, 0, 1721120 + 39999000,
+                 1721120 + 39999000 - 256 * 1000, base, base + 65536, base, -5, -5 + 256})
+    days.push_back(jd);
+  auto calendar = [](int jd) {
+    if (jd == 0) return std::string(8, ' ');
+    int y, m, d;
+    splitDate(Date{jd}, y, m, d);
+    if (y < 0) y = 0;
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%04d%02d%02d", y % 10000, m, d);
+    std::string t = buf;
+    if (m < 0 || m > 99 || d < 0 || d > 99)  // far outside: each place its own digit
+      t = {char('0' + y / 1000 % 10), char('0' + y / 100 % 10), char('0' + y / 10 % 10), char('0' + y % 10),
+           char('0' + m / 10),       char('0' + m % 10),       char('0' + d / 10),       char('0' + d % 10)};
+    return t;
+  };
+  ExprPtr key = compile("KONTO+DTOS(DATA_K)");
+  for (int jd : days) {
+    SCOPED_TRACE(jd);
+    dp.area(ks).values[1] = Value(Date{jd});
+    EXPECT_EQ(key->eval().text(), "201-01       " + calendar(jd));
+    EXPECT_EQ(dtos(Date{jd}), calendar(jd));
+  }
+  std::atomic<int> wrong{0};
+  auto writeAll = [&](int shift) {
+    for (int i = 0; i < 20000; ++i) {
+      const int jd = base + (i * 37 + shift) % 3000;
+      if (dtos(Date{jd}) != calendar(jd)) ++wrong;
+    }
+  };
+  std::thread other(writeAll, 128);
+  writeAll(0);
+  other.join();
+  EXPECT_EQ(wrong.load(), 0);
+}
+
 // STR's digits are those of printf for the rounded number, DTOS's those of the
 // calendar date, for every day of the calendar's years.
 TEST(Format, InPlaceDigitsAgreeWithPrintf) {

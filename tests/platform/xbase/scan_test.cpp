@@ -459,6 +459,92 @@ TEST(Scan, InRecordOrderOfATableHeldExclusivelySeesWhatPlainReadsSee) {
   EXPECT_EQ(std::get<1>(plain[10]), std::string(8, ' '));
 }
 
+// Walks of a table held exclusively in its own order step from the piece of the
+// file at hand; they must land where the plain steps of the same table opened
+// shared land: hidden and shown deleted records (runs of them, at the top, at the
+// end, all of them), a filter, a related area positioned at every step, and the
+// top, bottom, steps back and past the end.
+TEST(Scan, InRecordOrderOfATableHeldExclusivelyStepsAsThePlainStepsDo) {
+  struct Walk {
+    const char* name;
+    int records;
+    std::function<bool(int)> deleted;  // by record number
+    bool showDeleted = false;
+    bool filter = false;
+    bool relation = false;
+  };
+  const Walk walks[] = {
+      {"every third deleted, hidden", 700, [](int i) { return i % 3 == 0; }},
+      {"every third deleted, shown", 700, [](int i) { return i % 3 == 0; }, true},
+      {"deleted at the top and a run at the end", 700, [](int i) { return i <= 5 || i > 640; }},
+      {"every record deleted", 300, [](int) { return true; }},
+      {"one record, deleted", 1, [](int) { return true; }},
+      {"filter over deleted records", 700, [](int i) { return i % 4 == 1; }, false, true},
+      {"filter, deleted shown", 700, [](int i) { return i % 4 == 1; }, true, true},
+      {"related area", 700, [](int i) { return i % 5 == 0; }, false, false, true},
+      {"empty table", 0, [](int) { return false; }},
+  };
+  for (const Walk& w : walks) {
+    SCOPED_TRACE(w.name);
+    xbtest::TempDir d;
+    const std::string dbf = d / "R.DBF", child = d / "C.DBF";
+    Workspace::create(dbf, {{"K", 'C', 8, 0}, {"N", 'N', 8, 0}});
+    Workspace::create(child, {{"M", 'N', 6, 0}});
+    {
+      Workspace ws;
+      Area& a = ws.use(dbf, {.share = Share::Exclusive});
+      for (int i = 1; i <= w.records; ++i) {
+        a.append();
+        a.put("K", Value(keyOf(i)));
+        a.put("N", Value(double(i)));
+        if (w.deleted(i)) a.deleteRecord();
+      }
+      ws.select(2);
+      Area& c = ws.use(child, {.share = Share::Exclusive});
+      for (int i = 1; i <= 50; ++i) {
+        c.append();
+        c.put("M", Value(double(i)));
+      }
+    }
+    // Every position a user's walk comes to: forward to the end, a step past it,
+    // back from the bottom, and before the top; with the related record's number.
+    auto positions = [&](Share share) {
+      Workspace ws;
+      std::optional<ShowDeleted> all;
+      if (w.showDeleted) all.emplace(ws);
+      Area& a = ws.use(dbf, {.share = share});
+      ws.select(2);
+      Area& c = ws.use(child, {.share = share});
+      ws.select(1);
+      if (w.filter)
+        a.setFilter(xbtest::fx("N % 7 != 3", [&ws] { return Value(int(ws.area(1).get("N").number()) % 7 != 3); }));
+      if (w.relation) a.setRelation(2, xbtest::fx("N % 60", [&ws] { return Value(double(int(ws.area(1).get("N").number()) % 60)); }));
+      std::vector<std::tuple<uint32_t, double, bool, bool, bool, uint32_t>> seen;
+      auto here = [&] { seen.emplace_back(a.recno(), a.get("N").number(), a.deleted(), a.eof(), a.bof(), c.recno()); };
+      for (a.goTop(); !a.eof(); a.skip()) here();
+      here();
+      a.skip();
+      here();
+      a.goBottom();
+      here();
+      for (int i = 0; i < 4 && !a.bof(); ++i) {
+        a.skip(-1);
+        here();
+      }
+      a.goTop();
+      a.skip(-1);
+      here();
+      a.skip();
+      here();
+      return seen;
+    };
+    const auto plain = positions(Share::Shared);
+    const auto stepped = positions(Share::Exclusive);
+    EXPECT_GE(plain.size(), 5u);
+    EXPECT_EQ(stepped, plain);
+  }
+}
+
 // A damaged leaf further on in the index: the scan, which reads the coming
 // leaves early, visits the same records as the plain steps and stops on the same
 // error at the same place.
