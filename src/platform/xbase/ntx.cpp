@@ -25,6 +25,8 @@ using namespace zux::literals;
 namespace {
 constexpr int kMaxDepth = 48;
 constexpr std::size_t kMaxCachedPages = 65536;
+// From this size on an index's pages are cached in memory taken 2 MB at a time.
+constexpr std::size_t kLargeIndex = std::size_t(2) << 20;
 constexpr int kOffKeyText = 22, kOffUnique = 278, kOffDescend = 280, kOffFor = 282, kOffTag = 538;
 constexpr int kTextMax = 256;
 // The change marker in the header's reserved bytes: "ZUXW" and a count. Other
@@ -437,12 +439,17 @@ void Ntx::checkPage(uint32_t off, Page& p) {
   }
 }
 
-Ntx::Page& Ntx::cacheNew(uint32_t off) {
-  if (spare_.empty()) {
-    // A large index's pages come 2 MB at a time in large pages (one page fault
-    // for each instead of one per 4 kB); a small one's a few at a time.
-    constexpr std::size_t kLarge = std::size_t(2) << 20;
-    const bool large = end_ >= kLarge;
+Ntx::Page* Ntx::takeSpare(bool inner) {
+  // A large index's pages come 2 MB at a time in large pages (one page fault
+  // for each instead of one per 4 kB); a small one's a few at a time. The pages
+  // above the leaves of a large index have chunks of their own: every descent
+  // passes through them, and kept together they stay within a few address
+  // translations and cache lines instead of one of each per page.
+  constexpr std::size_t kLarge = kLargeIndex;
+  const bool large = end_ >= kLarge;
+  inner = inner && large;
+  std::vector<Page*>& spare = inner ? spareInner_ : spare_;
+  if (spare.empty()) {
     const std::size_t n = large ? kLarge / sizeof(Page) : 64;
     char* mem = nullptr;
     if (large) {
@@ -456,10 +463,21 @@ Ntx::Page& Ntx::cacheNew(uint32_t off) {
     }
     static_assert(std::is_trivially_destructible_v<Page>, "pages are freed with their memory");
     Page* pages = reinterpret_cast<Page*>(mem);
-    for (std::size_t i = n; i-- > 0;) spare_.push_back(new (pages + i) Page);
+    for (std::size_t i = n; i-- > 0;) {
+      Page* q = new (pages + i) Page;
+      q->inner = inner;
+      spare.push_back(q);
+    }
   }
-  Page* p = spare_.back();
-  spare_.pop_back();
+  Page* p = spare.back();
+  spare.pop_back();
+  return p;
+}
+
+void Ntx::giveBack(Page* p) { (p->inner ? spareInner_ : spare_).push_back(p); }
+
+Ntx::Page& Ntx::cacheNew(uint32_t off, bool inner) {
+  Page* p = takeSpare(inner);
   p->dirty = false;
   std::size_t no = off / kNtxPage;
   p->no = uint32_t(no);
@@ -471,7 +489,7 @@ Ntx::Page& Ntx::cacheNew(uint32_t off) {
 
 void Ntx::dropCache() {
   for (uint32_t no : cachedNo_) {
-    spare_.push_back(slot_[no]);
+    giveBack(slot_[no]);
     slot_[no] = nullptr;
   }
   cachedNo_.clear();
@@ -488,15 +506,25 @@ Ntx::Page& Ntx::page(uint32_t off) {
     file_.readExact(off, p.raw, kNtxPage, kTruncated);
     checkPage(off, p);
   } catch (...) {
-    spare_.push_back(&p);
+    giveBack(&p);
     slot_[off / kNtxPage] = nullptr;
     cachedNo_.pop_back();
     throw;
   }
+  if (!p.inner && end_ >= kLargeIndex && child(p, 0) != 0) {
+    // A page above the leaves goes with the others of its kind.
+    Page* q = takeSpare(true);
+    std::memcpy(q->raw, p.raw, kNtxPage);
+    q->dirty = p.dirty;
+    q->no = p.no;
+    slot_[off / kNtxPage] = q;
+    giveBack(&p);
+    return *q;
+  }
   return p;
 }
 
-uint32_t Ntx::allocPage() {
+uint32_t Ntx::allocPage(bool inner) {
   uint32_t off;
   if (h_.freePage) {
     // The free list: the header points at the first free page, and each free page
@@ -519,7 +547,7 @@ uint32_t Ntx::allocPage() {
     end_ += kNtxPage;
   }
   Page* p = cached(off);
-  if (!p) p = &cacheNew(off);
+  if (!p) p = &cacheNew(off, inner);
   std::memset(p->raw, 0, kNtxPage);
   markDirty(*p);
   return off;
@@ -926,21 +954,25 @@ bool Ntx::containsKey(const std::string& key) {
 // inserted entry on. Sets the path's leaf position when it does.
 bool Ntx::fingerFits(const char* key, std::size_t len, uint32_t recno) {
   if (fingerStamp_ != stamp_ || finger_.empty()) return false;
-  // From the leaf's parent up: a key elsewhere mostly fails there at once.
-  for (std::size_t l = finger_.size() - 1; l-- > 0;) {
-    auto [off, at] = finger_[l];
-    Page& p = page(off);
-    int n = count(p);
-    if (at > n || (at > 0 && cmpEntry(p, at - 1, key, len, recno, 2) >= 0) ||
-        (at < n && cmpEntry(p, at, key, len, recno, 2) < 0))
-      return false;
-  }
   auto& [leafOff, pos] = finger_.back();
   Page& leaf = page(leafOff);
   int n = count(leaf);
   if (child(leaf, std::min(pos, n)) != 0) return false;
+  // The entry at the leaf's position is the last one inserted, and it stood
+  // above every entry before the path's positions: a key after it does too
+  // (keys given in order need only the checks against the entries at them).
+  const bool afterLast = pos < n && cmpEntry(leaf, pos, key, len, recno, 2) < 0;
+  // From the leaf's parent up: a key elsewhere mostly fails there at once.
+  for (std::size_t l = finger_.size() - 1; l-- > 0;) {
+    auto [off, at] = finger_[l];
+    Page& p = page(off);
+    int pn = count(p);
+    if (at > pn || (!afterLast && at > 0 && cmpEntry(p, at - 1, key, len, recno, 2) >= 0) ||
+        (at < pn && cmpEntry(p, at, key, len, recno, 2) < 0))
+      return false;
+  }
   int lo = 0, hi = n;
-  if (pos < n && cmpEntry(leaf, pos, key, len, recno, 2) < 0) {
+  if (afterLast) {
     lo = pos + 1;
     // Mostly the next entry or the one after: a few steps before halving.
     for (int step = 0; step < 4 && lo < hi; ++step) {
@@ -1045,7 +1077,7 @@ void Ntx::insert(const std::string& keyIn, uint32_t recno) {
     }
     int mid = atEnd ? cnt - 2 : cnt / 2;
     unsigned char* sep = buf + std::size_t(mid) * isz;
-    uint32_t newOff = allocPage();
+    uint32_t newOff = allocPage(level + 1 < int(path.size()));
     Page& np = page(newOff);
     encodeRaw(np, sep + isz, cnt - mid - 1, right);
     Page& lp = page(pOff);
@@ -1054,7 +1086,7 @@ void Ntx::insert(const std::string& keyIn, uint32_t recno) {
     put32(up, pOff);
     upRight = newOff;
     if (level == 0) {
-      uint32_t rootOff = allocPage();
+      uint32_t rootOff = allocPage(true);
       encodeRaw(page(rootOff), up, 1, upRight);
       h_.root = rootOff;
       break;

@@ -154,6 +154,7 @@ class Ntx {
   struct Page {
     unsigned char raw[kNtxPage];
     bool dirty = false;
+    bool inner = false;  // from the memory of the pages above the leaves
     uint32_t no = 0;  // its page number while cached
   };
   class Op;  // takes the semaphore for a shared operation
@@ -170,7 +171,9 @@ class Ntx {
   void failIfInterrupted();
   bool find(Cursor& c, const char* key, std::size_t len, uint32_t recno);
   Page& page(uint32_t off);
-  uint32_t allocPage();
+  // A new page (from the free list or past the end), cleared; `inner` when it
+  // goes above the leaves.
+  uint32_t allocPage(bool inner = false);
   void freePage(uint32_t off);
   void checkPage(uint32_t off, Page& p);
   int count(Page& p) const { return le16(p.raw); }
@@ -198,7 +201,9 @@ class Ntx {
     std::size_t no = off / kNtxPage;
     return no < slot_.size() ? slot_[no] : nullptr;
   }
-  Page& cacheNew(uint32_t off);
+  Page& cacheNew(uint32_t off, bool inner = false);
+  Page* takeSpare(bool inner);
+  void giveBack(Page* p);
   void dropCache();
   // A page changed in memory, to be written at the next flush. The flush takes the
   // pages from this list instead of looking through the whole cache.
@@ -235,6 +240,7 @@ class Ntx {
   std::vector<CacheMemory> chunks_;       // the pages' memory: a small index's
   std::vector<CacheMemory> largeChunks_;  // 2 MB each, given to the next index at the close
   std::vector<Page*> spare_;
+  std::vector<Page*> spareInner_;  // memory for the pages above the leaves
   std::vector<unsigned char> scratch_;  // items of a page being split
   std::vector<char> stage_;             // neighbouring pages written at once
   std::vector<uint32_t> reused_;        // pages taken from the free list since the last flush

@@ -953,15 +953,21 @@ TEST(Index, ARunOfAppendsLeavesTheIndexesAsSingleAppendsDo) {
 // append): keys in order and out of it, blank, zero-led, Polish, wider than the
 // field, long runs of equal keys, deleted records, older records' keys changed
 // in between, a descending index, and another program appending in between.
+// A wide key makes an index of a few thousand keys large enough for its pages
+// above the leaves to be kept apart from the leaves in memory: made there by
+// splits in one open, moved there when read from the file after each reopen.
 struct FollowCase {
   const char* name;
   bool sorted, descending, shared;
+  int width = 12;
 };
 const FollowCase kFollowCases[] = {
     {"in order", true, false, false},
     {"out of order", false, false, false},
     {"descending", true, true, false},
     {"another program between", true, false, true},
+    {"large index out of order", false, false, false, 200},
+    {"large index, another program between", false, false, true, 200},
 };
 
 std::string bytesOf(const std::string& path) {
@@ -979,10 +985,13 @@ TEST(Index, KeysPutOneAfterAnotherLeaveTheFileOfFreshDescents) {
     keys.push_back(k);
   }
   keys.insert(keys.begin() + 1200, std::string(30, 'W'));  // wider than the field
+  std::vector<std::string> more = keys;
+  for (int i = 0; i < 2500; ++i) more.push_back(texts[rng() % std::size(texts)] + std::to_string(rng() % 900));
+  more.push_back(std::string(230, 'W'));
   for (const FollowCase& c : kFollowCases) {
     SCOPED_TRACE(c.name);
     xbtest::TempDir d;
-    std::vector<std::string> order = keys;
+    std::vector<std::string> order = c.width > 100 ? more : keys;
     if (c.sorted)
       std::stable_sort(order.begin(), order.end(), [&](const std::string& x, const std::string& y) {
         int r = collate(x, y);
@@ -991,7 +1000,7 @@ TEST(Index, KeysPutOneAfterAnotherLeaveTheFileOfFreshDescents) {
     auto fill = [&](const std::string& name, bool reopenEach) {
       const std::string dbf = d / (name + ".DBF"), ntx = d / (name + ".NTX");
       Workspace& ws = workspace();
-      Workspace::create(dbf, {{"K", 'C', 12, 0}, {"N", 'N', 5, 0}});
+      Workspace::create(dbf, {{"K", 'C', c.width, 0}, {"N", 'N', 5, 0}});
       ws.use(dbf, {.share = Share::Exclusive}).createIndex(ntx, {.key = compileExpression("K"), .descending = c.descending});
       ws.closeAll();
       const UseOptions how{.share = c.shared ? Share::Shared : Share::Exclusive};
@@ -1039,6 +1048,9 @@ TEST(Index, KeysPutOneAfterAnotherLeaveTheFileOfFreshDescents) {
     };
     fill("FOLLOW", false);
     fill("FRESH", true);
+    if (c.width > 100) {
+      EXPECT_GT(std::filesystem::file_size(d / "FOLLOW.NTX"), std::uintmax_t(2) << 20);
+    }
     EXPECT_EQ(walked(d / "FOLLOW.NTX"), walked(d / "FRESH.NTX"));
     EXPECT_EQ(ntxwalk::read(d / "FOLLOW.NTX").pages, ntxwalk::read(d / "FRESH.NTX").pages);
     const std::string follow = bytesOf(d / "FOLLOW.NTX"), fresh = bytesOf(d / "FRESH.NTX");
