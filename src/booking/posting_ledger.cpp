@@ -281,7 +281,9 @@ bool AKT_OBROTY(bool withNames, const std::string& bookMonth, bool trial, const 
   rob->setOrder(1);
   // The appended tables' indexes take their new keys in sorted runs at the syncs.
   std::vector<std::unique_ptr<xbase::Area::AppendRun>> runs;
-  for (xbase::Area* a : {postings, costs, open, openNew})
+  // The month's postings receive every line of the work table.
+  runs.push_back(std::make_unique<xbase::Area::AppendRun>(*postings, rob->recCount()));
+  for (xbase::Area* a : {costs, open, openNew})
     if (a) runs.push_back(std::make_unique<xbase::Area::AppendRun>(*a));
   for (rob->goTop(); !rob->eof(); rob->skip()) {
     if (rob->deleted()) continue;

@@ -549,6 +549,16 @@ void Area::insertPendingKeys() {
   if (failed) std::rethrow_exception(failed);
 }
 
+void Area::expectAppends(std::size_t n) {
+  // Gathered only on a table this program holds whole (see flushRecord).
+  if (n == 0 || !dbf_ || (shared_ && !fileLocked_)) return;
+  for (Order& o : orders_) {
+    if (o.broken) continue;
+    o.pendingKeys.reserve(o.pendingKeys.size() + n * std::size_t(o.ntx->keySize()));
+    o.pendingRecnos.reserve(o.pendingRecnos.size() + n);
+  }
+}
+
 Area::Order& Area::activeOrder() {
   settleKeys();
   Order& o = orders_[std::size_t(order_ - 1)];

@@ -202,9 +202,14 @@ class Area {
   // last of all. Other programs see the run's records from then on, as they
   // see its keys; one killed half way leaves the table as it was before the run.
   // An index a late insert fails on is left for a rebuild, as a failed change is.
+  // `expected`: about how many records the run will append, when known; room for
+  // their keys is then made once instead of growing step by step.
   class AppendRun {
    public:
-    explicit AppendRun(Area& a) : a_(a) { ++a_.appendRuns_; }
+    explicit AppendRun(Area& a, std::size_t expected = 0) : a_(a) {
+      ++a_.appendRuns_;
+      a_.expectAppends(expected);
+    }
     ~AppendRun() {
       if (--a_.appendRuns_ > 0) return;
       try {
@@ -365,6 +370,8 @@ class Area {
     if (keysPending_) insertPendingKeys();
   }
   void insertPendingKeys();
+  // Room in the gathered keys of a run for `n` more appends.
+  void expectAppends(std::size_t n);
   // A run's hold of the append lock of a shared table (under the file lock):
   // the records written to the file, the header last, the lock let go.
   void endAppendHold();

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <new>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "platform/eval/text.hpp"
@@ -100,6 +101,43 @@ void notice(const std::string& text) {
   else std::fprintf(stderr, "%s\n", text.c_str());
 }
 
+namespace {
+
+// The large pieces of closed files' block caches, kept for the next files'
+// caches: a fresh piece is cleared by the system page by page at its first
+// touch, while a kept one is already in place. Every block taken from a piece is
+// read in whole (or zero-filled past the end of the file) before it is used, so
+// what a piece held before is never seen. Process-wide, at most kKept pieces.
+class PiecePool {
+ public:
+  std::optional<CacheMemory> take() {
+    std::lock_guard<std::mutex> hold(mutex_);
+    if (kept_.empty()) return std::nullopt;
+    std::optional<CacheMemory> m(std::move(kept_.back()));
+    kept_.pop_back();
+    return m;
+  }
+  // The large pieces of `pieces` (the rest are freed with the vector).
+  void give(std::vector<CacheMemory>& pieces) {
+    std::lock_guard<std::mutex> hold(mutex_);
+    for (CacheMemory& m : pieces)
+      if (m.large() && m.get() && kept_.size() < kKept) kept_.push_back(std::move(m));
+    pieces.clear();
+  }
+
+ private:
+  static constexpr std::size_t kKept = 16;  // 32 MB
+  std::mutex mutex_;
+  std::vector<CacheMemory> kept_;
+};
+
+PiecePool& piecePool() {
+  static PiecePool* pool = new PiecePool;  // outlives every file, also those closed at exit
+  return *pool;
+}
+
+}  // namespace
+
 File::File(std::string path, int fd, bool readOnly) : path_(std::move(path)), fd_(fd), readOnly_(readOnly) {}
 
 File::File(const std::string& path, bool readOnly) : path_(path), readOnly_(readOnly) {
@@ -150,6 +188,7 @@ File::~File() {
     }
     ::close(fd_);
   }
+  piecePool().give(pieces_);
 }
 
 void File::setCaching(bool on) {
@@ -167,7 +206,7 @@ void File::clearCache() {
   inOrderLen_ = 0;
   blocks_.clear();
   slot_.clear();
-  pieces_.clear();
+  piecePool().give(pieces_);
   free_.clear();
   pieceFree_ = 0;
   hand_ = 0;
@@ -206,7 +245,9 @@ File::Block& File::block(uint64_t no) {
     if (pieceFree_ == 0) {
       // A small file's blocks one by one; a large one's in large pages.
       pieceBlocks_ = size_ >= kPieceBlocks * kBlock ? kPieceBlocks : 1;
-      pieces_.emplace_back(pieceBlocks_ * kBlock, pieceBlocks_ > 1);
+      std::optional<CacheMemory> kept = pieceBlocks_ > 1 ? piecePool().take() : std::nullopt;
+      if (kept) pieces_.push_back(std::move(*kept));
+      else pieces_.emplace_back(pieceBlocks_ * kBlock, pieceBlocks_ > 1);
       pieceFree_ = pieceBlocks_;
     }
     at = blocks_.size();

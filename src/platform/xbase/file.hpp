@@ -83,6 +83,7 @@ class CacheMemory {
   CacheMemory(const CacheMemory&) = delete;
   ~CacheMemory();
   char* get() const { return p_; }
+  bool large() const { return mapped_; }
   void swap(CacheMemory& o) noexcept {
     std::swap(p_, o.p_);
     std::swap(n_, o.n_);

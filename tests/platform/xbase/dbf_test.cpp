@@ -17,6 +17,7 @@
 #include "helpers.hpp"
 #include "platform/eval/text.hpp"
 #include "platform/xbase/area.hpp"
+#include "platform/xbase/file.hpp"
 
 using namespace zux::literals;
 using namespace zux::xbase;
@@ -518,4 +519,115 @@ TEST(Dbf, PackByANewFileSurvivesAKillAndKeepsMemos) {
   for (const auto& e : std::filesystem::directory_iterator(d.path()))
     if (e.path().filename().string().find(".tmp-") != std::string::npos) ++strays;
   EXPECT_EQ(strays, 1);
+}
+
+namespace {
+
+// The record a table of the block-cache test holds at `i`: each table its own
+// letters, with blank, negative, zero-led and too-wide values among them.
+struct CacheRow {
+  std::string text;
+  double number = 0;
+  bool deleted = false;
+};
+CacheRow cacheRow(int table, int i) {
+  CacheRow r;
+  r.deleted = i % 7 == 0;
+  if (i % 11 == 0) return r;  // blank
+  const char letter = char('p' + table);
+  switch (i % 5) {
+    case 0: r.text = "000" + std::to_string(i); break;
+    case 1: r.text = std::string(300, letter); break;  // wider than the field
+    default: r.text = std::string(std::size_t(1 + i % 200), letter) + std::to_string(i);
+  }
+  r.number = i % 3 == 0 ? -(i + 0.25) : i % 4 == 0 ? 0 : i;
+  return r;
+}
+
+}  // namespace
+
+// The block cache's large pieces go from a table given up to the next table
+// cached: whatever table a piece served before, each table read through the
+// cache, alone or beside another whose cache is dropped and refilled meanwhile,
+// reads what plain reads of the file read and what was written.
+TEST(BlockCache, PiecesPassedFromTableToTableCarryNothingAlong) {
+  xbtest::TempDir d;
+  constexpr int kTables = 4, kMany = 9000;  // 9,000 records of 256 bytes: large pieces
+  const Structure st = {{"T", 'C', 240, 0}, {"N", 'N', 14, 2}};
+  auto name = [&](int t) { return d / ("C" + std::to_string(t) + ".DBF"); };
+  for (int t = 0; t < kTables; ++t) {
+    Workspace::create(name(t), st);
+    Workspace ws;
+    Area& a = ws.use(name(t), {.share = Share::Exclusive});
+    for (int i = 1; i <= kMany; ++i) {
+      ASSERT_TRUE(a.append());
+      CacheRow r = cacheRow(t, i);
+      if (!r.text.empty()) a.put("T", Value(r.text));
+      a.put("N", Value(r.number));
+      if (r.deleted) a.deleteRecord();
+    }
+  }
+  using Seen = std::vector<std::tuple<std::string, double, bool>>;
+  // Records read in a jumping order, so that blocks come into the cache one by one.
+  auto walk = [](Area& a) {
+    Seen seen(kMany);
+    for (int step = 0; step < kMany; ++step) {
+      const int i = 1 + int((uint64_t(step) * 7919) % kMany);
+      a.goTo(uint32_t(i));
+      seen[std::size_t(i - 1)] = {a.get("T").text(), a.get("N").number(), a.deleted()};
+    }
+    return seen;
+  };
+  auto expected = [&](int t) {
+    Seen want;
+    for (int i = 1; i <= kMany; ++i) {
+      CacheRow r = cacheRow(t, i);
+      std::string text = r.text.substr(0, 240);
+      want.emplace_back(text + std::string(240 - text.size(), ' '), r.number, r.deleted);
+    }
+    return want;
+  };
+  auto plain = [&](int t) {
+    Workspace ws;
+    return walk(ws.use(name(t), {.share = Share::Shared}));
+  };
+  Seen first, beside, again[kTables];
+  {
+    // One table stays open, its cache full; the others come and go beside it.
+    Workspace keep;
+    Area& kept = keep.use(name(0), {.share = Share::Exclusive});
+    first = walk(kept);
+    for (int t = 1; t < kTables; ++t) {
+      Workspace ws;
+      again[t] = walk(ws.use(name(t), {.share = Share::Exclusive}));
+    }
+    beside = walk(kept);
+    // Its own cache given up and filled again from the kept pieces.
+    kept.goTo(5);
+    kept.put("N", Value(-5.5));
+    kept.commit();
+    keep.close(kept.number());
+    Area& back = keep.use(name(0), {.share = Share::Exclusive});
+    again[0] = walk(back);
+  }
+  Seen want0 = expected(0);
+  std::get<1>(want0[4]) = -5.5;
+  EXPECT_EQ(first, expected(0));
+  EXPECT_EQ(beside, expected(0));
+  EXPECT_EQ(again[0], want0);
+  EXPECT_EQ(plain(0), want0);
+  for (int t = 1; t < kTables; ++t) {
+    EXPECT_EQ(again[t], expected(t)) << "table " << t;
+    EXPECT_EQ(plain(t), expected(t)) << "table " << t;
+  }
+  // No byte of one table's letters in another's file.
+  for (int t = 0; t < kTables; ++t) {
+    std::string bytes = xbtest::readFile(name(t));
+    ASSERT_GT(bytes.size(), 10u);
+    const std::string records = bytes.substr(le16(bytes.data() + 8));
+    for (int u = 0; u < kTables; ++u)
+      if (u != t) {
+        EXPECT_EQ(records.find(char('p' + u)), std::string::npos) << "table " << t << " holds " << u;
+      }
+  }
 }
