@@ -103,40 +103,37 @@ void notice(const std::string& text) {
 
 namespace {
 
-// The large pieces of closed files' block caches, kept for the next files'
-// caches: a fresh piece is cleared by the system page by page at its first
-// touch, while a kept one is already in place. Every block taken from a piece is
-// read in whole (or zero-filled past the end of the file) before it is used, so
-// what a piece held before is never seen. Process-wide, at most kKept pieces.
-class PiecePool {
- public:
-  std::optional<CacheMemory> take() {
-    std::lock_guard<std::mutex> hold(mutex_);
-    if (kept_.empty()) return std::nullopt;
-    std::optional<CacheMemory> m(std::move(kept_.back()));
-    kept_.pop_back();
-    return m;
-  }
-  // The large pieces of `pieces` (the rest are freed with the vector).
-  void give(std::vector<CacheMemory>& pieces) {
-    std::lock_guard<std::mutex> hold(mutex_);
-    for (CacheMemory& m : pieces)
-      if (m.large() && m.get() && kept_.size() < kKept) kept_.push_back(std::move(m));
-    pieces.clear();
-  }
-
- private:
+struct KeptPieces {
   static constexpr std::size_t kKept = 16;  // 32 MB
-  std::mutex mutex_;
-  std::vector<CacheMemory> kept_;
+  std::mutex mutex;
+  std::vector<CacheMemory> kept;
 };
 
-PiecePool& piecePool() {
-  static PiecePool* pool = new PiecePool;  // outlives every file, also those closed at exit
+KeptPieces& keptPieces() {
+  static KeptPieces* pool = new KeptPieces;  // outlives every file and index, also those closed at exit
   return *pool;
 }
 
 }  // namespace
+
+std::optional<CacheMemory> takeKeptPiece() {
+  KeptPieces& pool = keptPieces();
+  std::lock_guard<std::mutex> hold(pool.mutex);
+  if (pool.kept.empty()) return std::nullopt;
+  std::optional<CacheMemory> m(std::move(pool.kept.back()));
+  pool.kept.pop_back();
+  return m;
+}
+
+void keepPieces(std::vector<CacheMemory>& pieces) {
+  {
+    KeptPieces& pool = keptPieces();
+    std::lock_guard<std::mutex> hold(pool.mutex);
+    for (CacheMemory& m : pieces)
+      if (m.piece() && pool.kept.size() < KeptPieces::kKept) pool.kept.push_back(std::move(m));
+  }
+  pieces.clear();
+}
 
 File::File(std::string path, int fd, bool readOnly) : path_(std::move(path)), fd_(fd), readOnly_(readOnly) {}
 
@@ -188,7 +185,7 @@ File::~File() {
     }
     ::close(fd_);
   }
-  piecePool().give(pieces_);
+  keepPieces(pieces_);
 }
 
 void File::setCaching(bool on) {
@@ -206,7 +203,7 @@ void File::clearCache() {
   inOrderLen_ = 0;
   blocks_.clear();
   slot_.clear();
-  piecePool().give(pieces_);
+  keepPieces(pieces_);
   free_.clear();
   pieceFree_ = 0;
   hand_ = 0;
@@ -245,7 +242,7 @@ File::Block& File::block(uint64_t no) {
     if (pieceFree_ == 0) {
       // A small file's blocks one by one; a large one's in large pages.
       pieceBlocks_ = size_ >= kPieceBlocks * kBlock ? kPieceBlocks : 1;
-      std::optional<CacheMemory> kept = pieceBlocks_ > 1 ? piecePool().take() : std::nullopt;
+      std::optional<CacheMemory> kept = pieceBlocks_ > 1 ? takeKeptPiece() : std::nullopt;
       if (kept) pieces_.push_back(std::move(*kept));
       else pieces_.emplace_back(pieceBlocks_ * kBlock, pieceBlocks_ > 1);
       pieceFree_ = pieceBlocks_;
@@ -752,7 +749,7 @@ void File::discardCache() {
 }
 
 CacheMemory::CacheMemory(std::size_t n, bool large) {
-  constexpr std::size_t kLarge = std::size_t(2) << 20;
+  constexpr std::size_t kLarge = kPiece;
   if (!large) {
     p_ = static_cast<char*>(std::malloc(n));
     if (!p_) throw std::bad_alloc();

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -84,6 +85,9 @@ class CacheMemory {
   ~CacheMemory();
   char* get() const { return p_; }
   bool large() const { return mapped_; }
+  // One large page's worth, the piece that files' caches and indexes keep.
+  static constexpr std::size_t kPiece = std::size_t(2) << 20;
+  bool piece() const { return mapped_ && n_ == kPiece; }
   void swap(CacheMemory& o) noexcept {
     std::swap(p_, o.p_);
     std::swap(n_, o.n_);
@@ -95,6 +99,17 @@ class CacheMemory {
   std::size_t n_ = 0;
   bool mapped_ = false;
 };
+
+// The 2 MB pieces of closed files' caches and closed indexes' pages, kept for
+// the next ones opened: a fresh piece is cleared by the system page by page at
+// its first touch, while a kept one is already in place (an index opened only
+// to read its root would clear a whole piece first). Whoever takes a piece
+// writes or reads in whole every part of it before using that part, so what it
+// held before is never seen. Process-wide, at most 16 pieces (32 MB).
+std::optional<CacheMemory> takeKeptPiece();
+// Keeps the pieces of `pieces` while there is room (the rest, and memory of
+// other sizes, is freed) and empties it.
+void keepPieces(std::vector<CacheMemory>& pieces);
 
 class File {
  public:

@@ -26,7 +26,7 @@ namespace {
 constexpr int kMaxDepth = 48;
 constexpr std::size_t kMaxCachedPages = 65536;
 // From this size on an index's pages are cached in memory taken 2 MB at a time.
-constexpr std::size_t kLargeIndex = std::size_t(2) << 20;
+constexpr std::size_t kLargeIndex = CacheMemory::kPiece;
 constexpr int kOffKeyText = 22, kOffUnique = 278, kOffDescend = 280, kOffFor = 282, kOffTag = 538;
 constexpr int kTextMax = 256;
 // The change marker in the header's reserved bytes: "ZUXW" and a count. Other
@@ -162,42 +162,7 @@ Ntx::Ntx(const std::string& path, bool readOnly) : file_(path, readOnly) {
   file_.unlock(kIndexLock, 1);
 }
 
-namespace {
-
-// The page memory of closed indexes, kept for the next ones: memory already
-// touched needs no clearing by the system again (an index opened only to read
-// its root would clear a whole 2 MB page first). At most 32 MB is kept.
-class PagePool {
- public:
-  std::optional<CacheMemory> take() {
-    std::lock_guard<std::mutex> hold(mutex_);
-    if (kept_.empty()) return std::nullopt;
-    std::optional<CacheMemory> m(std::move(kept_.back()));
-    kept_.pop_back();
-    return m;
-  }
-  void give(std::vector<CacheMemory>& chunks) {
-    std::lock_guard<std::mutex> hold(mutex_);
-    while (!chunks.empty() && kept_.size() < kKept) {
-      kept_.push_back(std::move(chunks.back()));
-      chunks.pop_back();
-    }
-  }
-
- private:
-  static constexpr std::size_t kKept = 16;
-  std::mutex mutex_;
-  std::vector<CacheMemory> kept_;
-};
-
-PagePool& pagePool() {
-  static PagePool* pool = new PagePool;  // outlives every index, also those closed at exit
-  return *pool;
-}
-
-}  // namespace
-
-Ntx::~Ntx() { pagePool().give(largeChunks_); }
+Ntx::~Ntx() { keepPieces(largeChunks_); }
 
 void Ntx::setShared(bool shared) {
   flush();
@@ -453,7 +418,7 @@ Ntx::Page* Ntx::takeSpare(bool inner) {
     const std::size_t n = large ? kLarge / sizeof(Page) : 64;
     char* mem = nullptr;
     if (large) {
-      std::optional<CacheMemory> kept = pagePool().take();
+      std::optional<CacheMemory> kept = takeKeptPiece();
       if (kept) largeChunks_.push_back(std::move(*kept));
       else largeChunks_.emplace_back(kLarge, true);
       mem = largeChunks_.back().get();
