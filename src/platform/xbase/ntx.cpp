@@ -813,17 +813,12 @@ void Ntx::readLeavesAhead(const Cursor& c) {
         // A page the read did not reach is read alone by the step that comes to
         // it, and meets the error there.
         if (got < std::size_t(q + 1) * kNtxPage) return;
+        // Checked (and tidied) before it goes into the cache.
         const uint32_t off = first + uint32_t(q) * kNtxPage;
-        Page& p = cacheNew(off);
-        std::memcpy(p.raw, run + std::size_t(q) * kNtxPage, kNtxPage);
-        try {
-          checkPage(off, p);
-        } catch (...) {
-          spare_.push_back(&p);
-          slot_[off / kNtxPage] = nullptr;
-          cachedNo_.pop_back();
-          throw;
-        }
+        Page read;
+        std::memcpy(read.raw, run + std::size_t(q) * kNtxPage, kNtxPage);
+        checkPage(off, read);
+        std::memcpy(cacheNew(off).raw, read.raw, kNtxPage);
       }
     }
   } catch (const eval::RuntimeError&) {
