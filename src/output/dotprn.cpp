@@ -49,6 +49,9 @@ class FileSink : public ByteSink {
   bool open(const std::string&, std::string* error) override {
     f_ = std::fopen(path_.c_str(), "wb");
     if (!f_ && error) *error = data::osText(errno);
+    // A long printout goes out in large writes, as the print file's own output
+    // does, instead of one system call per 4 kB.
+    if (f_) std::setvbuf(f_, nullptr, _IOFBF, 256 * 1024);
     return f_ != nullptr;
   }
   bool write(std::string_view data, std::string* error) override {

@@ -169,7 +169,7 @@ File::File(File&& o) noexcept
       blocks_(std::move(o.blocks_)), slot_(std::move(o.slot_)), pieces_(std::move(o.pieces_)),
       free_(std::move(o.free_)), pieceBlocks_(o.pieceBlocks_), pieceFree_(o.pieceFree_), hand_(o.hand_),
       lastMiss_(o.lastMiss_), dirtyNos_(std::move(o.dirtyNos_)), map_(o.map_), mapLen_(o.mapLen_),
-      mapAllowed_(o.mapAllowed_), mapChecked_(o.mapChecked_), inOrder_(std::move(o.inOrder_)),
+      mapWindow_(o.mapWindow_), mapAllowed_(o.mapAllowed_), mapChecked_(o.mapChecked_), inOrder_(std::move(o.inOrder_)),
       inOrderAt_(o.inOrderAt_), inOrderLen_(o.inOrderLen_) {
   o.fd_ = -1;
   o.map_ = nullptr;
@@ -527,6 +527,7 @@ void File::unmap() {
   }
   map_ = nullptr;
   mapLen_ = 0;
+  mapWindow_ = false;
 }
 
 bool File::mapFor(uint64_t size) {
@@ -536,16 +537,22 @@ bool File::mapFor(uint64_t size) {
     mapAllowed_ = localFileSystem(fd_);
     if (!mapAllowed_) return false;
   }
-  if (size <= mapLen_) return true;
+  // A window stays as it is: a larger one would not fit the budget either.
+  if (size <= mapLen_ || (map_ && mapWindow_)) return true;
   unmap();
   const std::size_t want = std::size_t(size) + std::max(std::size_t(size) / 8, kMapSlack);
-  const std::size_t len = (want + kMapWindow - 1) / kMapWindow * kMapWindow;
-  // Within the budget (counted as taken before the mapping is made, so that
-  // threads mapping at once do not pass it together).
-  if (gMapped.fetch_add(len) + len > kMapBudget) {
-    gMapped -= len;
-    return false;
-  }
+  const std::size_t whole = (want + kMapWindow - 1) / kMapWindow * kMapWindow;
+  // Within the budget (taken before the mapping is made, so that threads
+  // mapping at once do not pass it together). A file larger than what is left
+  // of it is mapped from its start as far as the budget reaches: the records
+  // there are read from the mapping, the others as before.
+  std::size_t len = 0;
+  std::size_t used = gMapped.load();
+  do {
+    if (used >= kMapBudget) return false;
+    len = std::min(whole, (kMapBudget - used) / kMapWindow * kMapWindow);
+    if (len == 0) return false;
+  } while (!gMapped.compare_exchange_weak(used, used + len));
   void* m = ::mmap(nullptr, len, PROT_READ, MAP_SHARED, fd_, 0);
   if (m == MAP_FAILED) {
     gMapped -= len;
@@ -555,6 +562,7 @@ bool File::mapFor(uint64_t size) {
   handleBus();
   map_ = static_cast<char*>(m);
   mapLen_ = len;
+  mapWindow_ = len < size;
   return true;
 }
 
@@ -564,14 +572,25 @@ bool File::readMapped(Piece* pieces, std::size_t n) {
   const uint64_t size = uint64_t(st.st_size);
   if (!mapFor(size)) return false;
   std::size_t mapFaults = 0;
+  outside_.clear();
+  outsideAt_.clear();
   for (std::size_t i = 0; i < n; ++i) {
     Piece& p = pieces[i];
     if (p.len == 0 || p.off + p.len > size) continue;  // past the end: not read, as a read would say
+    if (p.off + p.len > mapLen_) {  // past the window: read as before
+      outside_.push_back(p);
+      outsideAt_.push_back(i);
+      continue;
+    }
     p.done = copyFromMapping(p.buf, map_ + p.off, p.len);
     // A page of zeros stands where the file's was: the mapping is made again.
     if (!p.done) ++mapFaults;
   }
   if (mapFaults) unmap();
+  if (!outside_.empty()) {
+    readUnmapped(outside_.data(), outside_.size());
+    for (std::size_t k = 0; k < outside_.size(); ++k) pieces[outsideAt_[k]].done = outside_[k].done;
+  }
   // Cut short while the pieces were copied: the bytes of a last page past the
   // new end read as zeros, not as the records.
   if (::fstat(fd_, &st) != 0) {
@@ -609,6 +628,10 @@ void File::readPieces(Piece* pieces, std::size_t n) {
   if (caching_) flush();
   for (std::size_t i = 0; i < n; ++i) pieces[i].done = false;
   if (readMapped(pieces, n)) return;
+  readUnmapped(pieces, n);
+}
+
+void File::readUnmapped(Piece* pieces, std::size_t n) {
   // A few pieces are read as they are: the batch's two calls would cost more.
   if (n >= 3 && tAsyncReads.read(fd_, pieces, n)) return;
   for (std::size_t i = 0; i < n; ++i)

@@ -229,8 +229,11 @@ class File {
   // readPieces from the mapping; false (nothing marked done) when the file
   // cannot be mapped.
   bool readMapped(Piece* pieces, std::size_t n);
+  // readPieces past the mapping.
+  void readUnmapped(Piece* pieces, std::size_t n);
   // Maps the file (again) when it holds more than the mapping; false when it
-  // cannot be mapped.
+  // cannot be mapped. When the budget has less left than the file needs, the
+  // mapping is a window over the file's start.
   bool mapFor(uint64_t size);
   void unmap();
 
@@ -250,9 +253,13 @@ class File {
   uint64_t lastMiss_ = ~uint64_t(0);    // the block missed last
   std::vector<uint64_t> dirtyNos_;      // blocks changed since the last flush
   // The read-only shared mapping of readMapped: mapLen_ bytes (more than the
-  // file holds, so that appends by others seldom need a new one).
+  // file holds, so that appends by others seldom need a new one), or a window
+  // over its first mapLen_ bytes (mapWindow_).
   char* map_ = nullptr;
   std::size_t mapLen_ = 0;
+  bool mapWindow_ = false;
+  std::vector<Piece> outside_;          // pieces past the window, read as before
+  std::vector<std::size_t> outsideAt_;  // where each stands among the pieces asked for
   bool mapAllowed_ = true;
   bool mapChecked_ = false;
   // readInOrder past the piece at hand: the next piece read first.

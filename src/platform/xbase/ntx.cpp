@@ -27,6 +27,8 @@ constexpr int kMaxDepth = 48;
 constexpr std::size_t kMaxCachedPages = 65536;
 // From this size on an index's pages are cached in memory taken 2 MB at a time.
 constexpr std::size_t kLargeIndex = CacheMemory::kPiece;
+// Pages a scan of a shared index keeps before giving them up (4 MB).
+constexpr std::size_t kScanCachedPages = 4096;
 constexpr int kOffKeyText = 22, kOffUnique = 278, kOffDescend = 280, kOffFor = 282, kOffTag = 538;
 constexpr int kTextMax = 256;
 // The change marker in the header's reserved bytes: "ZUXW" and a count. Other
@@ -750,6 +752,15 @@ bool Ntx::next(Cursor& c, bool batch) {
     --batchSteps_;
     return advance(c);
   }
+  // A scan of a large shared index would keep every page it passed; the pages
+  // are read again under the semaphore anyway when another program changes
+  // the index, so past a few megabytes they are given up (their memory serves
+  // the next ones) and the position found again by its key.
+  if (batch && shared_ && !held_ && !updating_ && !dirtyHeader_ && dirtyNo_.empty() &&
+      cachedNo_.size() >= kScanCachedPages) {
+    dropCache();
+    ++stamp_;
+  }
   Op op(*this, false);
   if (!c.valid) return false;
   if (c.stamp != stamp_ && !revalidate(c)) return c.valid;  // already on the following entry
@@ -770,11 +781,39 @@ void Ntx::readLeavesAhead(const Cursor& c) {
   }
   Page& up = page(c.path[at].first);
   const int from = c.path[at].second + 1, n = count(up);
+  uint32_t want[kLeavesAhead];
+  int k = 0;
+  for (int i = from; i <= n && i < from + kLeavesAhead; ++i) {
+    const uint32_t ch = child(up, i);
+    if (!ch) break;
+    if (!cached(ch)) want[k++] = ch;
+  }
+  // Leaves that lie side by side in the file (as a built index has them) come
+  // in one read.
+  unsigned char run[kLeavesAhead * kNtxPage];
   try {
-    for (int i = from; i <= n && i < from + kLeavesAhead; ++i) {
-      const uint32_t ch = child(up, i);
-      if (!ch) return;
-      if (!cached(ch)) page(ch);
+    for (int i = 0; i < k;) {
+      int j = i + 1;
+      while (j < k && want[j] == want[j - 1] + kNtxPage) ++j;
+      const uint32_t first = want[i];
+      const int pages = j - i;
+      i = j;
+      if (pages == 1 || first < kNtxPage || first % kNtxPage || uint64_t(first) + uint64_t(pages) * kNtxPage > end_) {
+        for (int q = 0; q < pages; ++q) page(first + uint32_t(q) * kNtxPage);
+        continue;
+      }
+      const std::size_t got = file_.read(first, run, std::size_t(pages) * kNtxPage);
+      for (int q = 0; q < pages; ++q) {
+        // A page the read did not reach is read alone by the step that comes to
+        // it, and meets the error there.
+        if (got < std::size_t(q + 1) * kNtxPage) return;
+        // Checked (and tidied) before it goes into the cache.
+        const uint32_t off = first + uint32_t(q) * kNtxPage;
+        Page read;
+        std::memcpy(read.raw, run + std::size_t(q) * kNtxPage, kNtxPage);
+        checkPage(off, read);
+        std::memcpy(cacheNew(off).raw, read.raw, kNtxPage);
+      }
     }
   } catch (const eval::RuntimeError&) {
     // A damaged page is met by the step that comes to it, as without this.

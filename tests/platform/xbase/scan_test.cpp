@@ -12,6 +12,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -543,6 +544,157 @@ TEST(Scan, InRecordOrderOfATableHeldExclusivelyStepsAsThePlainStepsDo) {
     EXPECT_GE(plain.size(), 5u);
     EXPECT_EQ(stepped, plain);
   }
+}
+
+// The bytes of the program's mappings of a file, from /proc/self/maps.
+std::size_t mappedBytes(const std::string& path) {
+  std::FILE* f = std::fopen("/proc/self/maps", "r");
+  if (!f) return 0;
+  std::size_t total = 0;
+  char line[4096];
+  while (std::fgets(line, sizeof line, f)) {
+    std::string l(line);
+    if (!l.empty() && l.back() == '\n') l.pop_back();
+    if (l.size() < path.size() || l.compare(l.size() - path.size(), path.size(), path) != 0) continue;
+    unsigned long from = 0, to = 0;
+    if (std::sscanf(line, "%lx-%lx", &from, &to) == 2) total += to - from;
+  }
+  std::fclose(f);
+  return total;
+}
+
+// A table of wide keys (few to an index page, so a scan passes thousands of
+// pages) holding blank, zero-led, Polish, duplicate and too-wide keys, negative
+// and zero values and deleted records.
+constexpr int kWide = 20000;
+std::string wideKey(int i) {
+  if (i % 13 == 0) return "";
+  char k[32];
+  std::snprintf(k, sizeof k, "%06d", ((i * 7919) % kWide) / 2);
+  std::string key = i % 17 == 0 ? "\xA5" + std::string(k) : k;  // CP852 'Ą' sorts after A
+  return i % 19 == 0 ? key + std::string(260, 'w') : key;
+}
+
+void makeWide(const std::string& dbf, const std::string& ntx) {
+  Workspace::create(dbf, {{"K", 'C', 200, 0}, {"N", 'N', 9, 2}});
+  Workspace ws;
+  Area& a = ws.use(dbf, {.share = Share::Exclusive});
+  for (int i = 1; i <= kWide; ++i) {
+    a.append();
+    a.put("K", Value(wideKey(i)));
+    a.put("N", Value(i % 5 == 0 ? 0.0 : (i % 2 ? -1 : 1) * double(i) / 100));
+    if (i % 7 == 0) a.deleteRecord();
+  }
+  a.createIndex(ntx, {.key = compileExpression("FIELD->K")});
+}
+
+// A table larger than what the program's mapping budget has left is mapped over
+// its start only: in index order the records there come from the mapping and
+// the others are read as before. Under another table that takes most of the
+// budget, a scan visits what the plain steps visit, and another program's
+// change, inside the window or past it, deletion and append between two
+// buffers are seen by the next one. (The wide keys make the scan give up the
+// index pages it passed on the way, finding its place again by the key.)
+TEST(Scan, InIndexOrderATablePastTheMappingBudgetIsReadAsThePlainStepsRead) {
+  xbtest::TempDir d;
+  // Another table holding most of the budget: its mapping (an eighth more than
+  // the file) leaves about two megabytes of the 96 for the next one.
+  const std::string big = d / "T.DBF";
+  makeScattered(big, d / "T.NTX", false, 0);
+  const off_t bigSize = off_t(((std::size_t(94) << 20) * 8 / 9) & ~std::size_t(65535));
+  ASSERT_EQ(::truncate(big.c_str(), bigSize), 0);
+  // Opened in an area of its own, the next free one selected after it.
+  auto holdBudget = [&](Workspace& ws) {
+    Area& b = ws.use(big, {.share = Share::Shared});
+    b.addIndex(d / "T.NTX");
+    {
+      Area::Scan scan(b);
+      b.goTop();
+      for (int i = 0; i < 10; ++i) b.skip();
+    }
+    ws.select(0);
+  };
+
+  const std::string dbf = d / "W.DBF", ntx = d / "W.NTX";
+  makeWide(dbf, ntx);
+  const std::size_t size = std::size_t(std::filesystem::file_size(dbf));
+  Visits before;
+  int hdr = 0, len = 0;
+  {
+    Workspace ws;
+    Area& a = ws.use(dbf, {.share = Share::Shared});
+    a.addIndex(ntx);
+    hdr = a.dbf()->headerLength();
+    len = a.dbf()->recordLength();
+    for (a.goTop(); !a.eof(); a.skip()) before.emplace_back(a.recno(), a.get("N").number());
+  }
+  ASSERT_GT(before.size(), std::size_t(kWide / 2));
+
+  std::size_t window = 0;
+  {
+    Workspace ws;
+    holdBudget(ws);
+    ASSERT_GT(mappedBytes(big), std::size_t(bigSize));
+    Area& a = ws.use(dbf, {.share = Share::Shared});
+    a.addIndex(ntx);
+    Area::Scan scan(a);
+    Visits seen;
+    for (a.goTop(); !a.eof(); a.skip()) seen.emplace_back(a.recno(), a.get("N").number());
+    EXPECT_EQ(seen, before);
+    window = mappedBytes(dbf);
+  }
+  ASSERT_GT(window, std::size_t(512) << 10);
+  ASSERT_LT(window, size);
+
+  // Another program, while the scan waits, changes the records of the next
+  // entries that lie inside the window and past it.
+  auto inWindow = [&](uint32_t r) { return std::size_t(hdr) + std::size_t(len) * r <= window; };
+  constexpr std::size_t kPause = 3000;
+  std::vector<uint32_t> inside, outside;
+  for (std::size_t i = kPause + 1; i < kPause + 200; ++i)
+    (inWindow(before[i].first) ? inside : outside).push_back(before[i].first);
+  ASSERT_GE(inside.size(), 3u);
+  ASSERT_GE(outside.size(), 3u);
+  zux::testing::Child other({[&] {
+    Area& o = workspace().use(dbf, {.share = Share::Shared});
+    o.addIndex(ntx);
+    bool ok = true;
+    for (uint32_t r : {inside[0], outside[0], inside[2], outside[2]}) {
+      o.goTo(r);
+      ok = ok && o.lockRecord();
+      o.put("N", Value(-0.01 * r));
+    }
+    for (uint32_t r : {inside[1], outside[1]}) {
+      o.goTo(r);
+      ok = ok && o.lockRecord();
+      o.deleteRecord();
+    }
+    ok = ok && o.append();
+    o.put("K", Value(wideKey(int(outside[2]))));
+    o.put("N", Value(-123.45));
+    o.unlock();
+    workspace().closeAll();
+    return ok;
+  }});
+  // Opened after the other program started: it has nothing of ours open.
+  Workspace ws;
+  holdBudget(ws);
+  Area& a = ws.use(dbf, {.share = Share::Shared});
+  a.addIndex(ntx);
+  Visits seen;
+  {
+    Area::Scan scan(a);
+    a.goTop();
+    for (std::size_t i = 0; i < kPause; ++i) a.skip();
+    ASSERT_EQ(a.recno(), before[kPause].first);
+    ASSERT_EQ(mappedBytes(dbf), window);
+    ASSERT_TRUE(other.step());
+    pastTheBuffer();
+    for (a.skip(); !a.eof(); a.skip()) seen.emplace_back(a.recno(), a.get("N").number());
+  }
+  const Visits now = walkAfter(a, before[kPause].first);
+  EXPECT_EQ(seen, now);
+  EXPECT_EQ(now.size(), before.size() - kPause - 1 - 2 + 1);
 }
 
 // A damaged leaf further on in the index: the scan, which reads the coming
