@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include "platform/eval/format.hpp"
 #include "platform/eval/internal.hpp"
@@ -100,18 +101,46 @@ struct Node {
   // The storage behind the node for a by-reference argument, or null; `keep` holds
   // what must stay alive while the storage is used (the array of an element).
   virtual Value* ref(Ctx&, std::vector<ArrayPtr>& keep) const { return nullptr; }
-  // The node's value put on the end of a text being joined: true when the value
-  // was text and is now in `out`; false with the value, not text, in `v`. Either
-  // way the node is evaluated once. Nodes that make text override it to write
-  // their text in place (an index key is joined from such pieces).
-  virtual bool appendText(Ctx& c, std::string& out, Value& v) const {
-    v = eval(c);
-    if (!v.isText()) return false;
-    out += v.text();
-    return true;
-  }
 };
 using NodeP = std::shared_ptr<Node>;
+
+// A text being joined (an index key): written into room on the stack and made
+// a value once, at its final length; a longer one goes on in a string.
+class KeyText {
+ public:
+  KeyText() = default;
+  KeyText(const KeyText&) = delete;
+  KeyText& operator=(const KeyText&) = delete;
+  // Room for n more characters, which the caller writes.
+  char* room(std::size_t n) {
+    if (n <= kSmall - size_) {
+      char* p = small_ + size_;
+      size_ += n;
+      return p;
+    }
+    return grow(n);
+  }
+  void put(const std::string& s) { copyShort(room(s.size()), s.data(), s.size()); }
+  std::size_t size() const { return spilled_ ? big_.size() : size_; }
+  Value value() { return spilled_ ? Value(std::move(big_)) : Value(std::string_view(small_, size_)); }
+
+ private:
+  [[gnu::noinline]] char* grow(std::size_t n) {
+    if (!spilled_) {
+      big_.assign(small_, size_);
+      spilled_ = true;
+      size_ = kSmall;  // from now on every piece goes to the string
+    }
+    std::size_t at = big_.size();
+    big_.resize(at + n);
+    return big_.data() + at;
+  }
+  static constexpr std::size_t kSmall = 192;
+  std::size_t size_ = 0;
+  bool spilled_ = false;
+  char small_[kSmall];
+  std::string big_;
+};
 
 // ---------------------------------------------------------------------------
 // Field look-up cached per node by (area, layout stamp).
@@ -122,8 +151,19 @@ class FieldCache {
   // every field of every key evaluated: kept in the caller.
   [[gnu::always_inline]] int lookup(DataProvider* dp, int area, const std::string& name) const {
     uint32_t stamp = static_cast<uint32_t>(dp->layoutStamp(area));
+    return lookup(dp, area, stamp, tag(area, stamp), name);
+  }
+  // What a kept position of this area and layout is kept with; never matched
+  // for an area the cache cannot hold.
+  static uint64_t tag(int area, uint32_t stamp) {
+    if (area <= 0 || area >= 0x8000) return 0;
+    return (static_cast<uint64_t>(stamp) << 32) | kValid | (static_cast<uint64_t>(area) << 16);
+  }
+  // The same with the area's layout stamp already asked and its tag worked out.
+  [[gnu::always_inline]] int lookup(DataProvider* dp, int area, uint32_t stamp, uint64_t want,
+                                    const std::string& name) const {
     uint64_t c = cache_.load(std::memory_order_relaxed);
-    if ((c & kValid) && static_cast<uint32_t>(c >> 32) == stamp && static_cast<int>((c >> 16) & 0x7FFF) == area) {
+    if ((c & ~uint64_t{0xFFFF}) == want) {
       int pos = static_cast<int>(c & 0xFFFF);
       return pos == 0xFFFF ? 0 : pos;
     }
@@ -149,31 +189,45 @@ class FieldCache {
 // ---------------------------------------------------------------------------
 // Nodes
 
-struct Literal : Node {
+struct Literal final : Node {
   Value v;
   explicit Literal(Value x) : v(std::move(x)) {}
   Value eval(Ctx&) const override { return v; }
-  bool appendText(Ctx&, std::string& out, Value& value) const override {
-    if (!v.isText()) {
-      value = v;
-      return false;
+};
+
+// The provider, its current area and that area's layout, asked once for the
+// bare names of one key: reading fields and variables selects no other area and
+// opens no other table, so they hold until something else runs in between.
+struct AreaNow {
+  DataProvider* dp = nullptr;
+  int area = 0;
+  uint32_t stamp = 0;
+  uint64_t tag = 0;  // the field cache's for the area and layout
+  bool known = false;
+  void learn() {
+    dp = g_provider.load(std::memory_order_acquire);
+    area = dp ? dp->currentArea() : 0;
+    if (area > 0) {
+      stamp = static_cast<uint32_t>(dp->layoutStamp(area));
+      tag = FieldCache::tag(area, stamp);
     }
-    out += v.text();
-    return true;
+    known = true;
   }
 };
 
 // A bare name: a field of the current area wins over a variable.
-struct NameRef : Node {
+struct NameRef final : Node {
   std::string field, var;
   FieldCache cache;
-  Value eval(Ctx&) const override {
-    if (DataProvider* dp = g_provider.load(std::memory_order_acquire)) {
-      int area = dp->currentArea();
-      if (area > 0)
-        if (int pos = cache.lookup(dp, area, field)) return dp->fieldGet(area, pos);
-    }
+  [[gnu::always_inline]] Value read(AreaNow& now) const {
+    if (!now.known) now.learn();
+    if (now.area > 0)
+      if (int pos = cache.lookup(now.dp, now.area, now.stamp, now.tag, field)) return now.dp->fieldGet(now.area, pos);
     return detail::getVar(var);
+  }
+  Value eval(Ctx&) const override {
+    AreaNow now;
+    return read(now);
   }
   bool assignable() const override { return true; }
   void assign(Ctx&, Value v) const override {
@@ -195,7 +249,7 @@ struct NameRef : Node {
 };
 
 // FIELD->X (alias empty) or ALIAS->X.
-struct FieldRef : Node {
+struct FieldRef final : Node {
   std::string alias, field;
   FieldCache cache;
   int area(DataProvider*& dp) const {
@@ -402,32 +456,19 @@ struct Binary : Node {
 };
 
 // a + b + c ...: left to right as the binary additions would go, but while the
-// sum is text each operand is written onto its end in place, into room reserved
-// for the length the last evaluation reached. An operand that is not text (or a
-// sum that is not) goes on through the binary addition with its rules and errors.
-struct Concat : Node {
+// sum is text each operand is written onto its end in place, the whole made a
+// value once. An operand that is not text (or a first one that is not) goes on
+// through the binary addition with its rules and errors; every operand is
+// evaluated once, in order.
+struct Concat final : Node {
+  // What an operand is, so that the usual ones are taken without a virtual call.
+  enum class Kind : uint8_t { Text, Name, Field, Call, Other };
   std::vector<NodeP> parts;
-  mutable std::atomic<std::size_t> lastSize{0};
-  Value eval(Ctx& c) const override {
-    Value sum = parts[0]->eval(c);
-    std::size_t i = 1;
-    if (sum.isText()) {
-      std::string& out = sum.textRef();
-      out.reserve(lastSize.load(std::memory_order_relaxed));
-      Value other;
-      for (; i < parts.size(); ++i) {
-        if (!parts[i]->appendText(c, out, other)) {
-          sum = binary(Op::Add, std::move(sum), other);
-          ++i;
-          break;
-        }
-        if (out.size() > detail::kMaxText) detail::textOverflow("+");
-      }
-      if (i == parts.size() && sum.isText()) lastSize.store(sum.text().size(), std::memory_order_relaxed);
-    }
-    for (; i < parts.size(); ++i) sum = binary(Op::Add, std::move(sum), parts[i]->eval(c));
-    return sum;
-  }
+  std::vector<Kind> kinds;
+  void add(NodeP n);
+  Value eval(Ctx& c) const override;
+  // The rest of the sum once operand i gave `v`, which is not text.
+  [[gnu::noinline]] Value rest(Ctx& c, KeyText& out, std::size_t i, Value v) const;
 };
 
 // x += y and the like.
@@ -588,6 +629,7 @@ struct Call : Node {
   std::vector<Arg> args;
   Inline inlined = Inline::None;
   int width = 0, decimals = 0;  // STR's literal width and decimals
+  const NameRef* argName = nullptr;  // the argument written in place, when a bare name
 
   detail::FnEntry* resolve() const {
     detail::FnEntry* e = entry.load(std::memory_order_acquire);
@@ -623,18 +665,18 @@ struct Call : Node {
     return fn == detail::builtin(inlined == Inline::Dtos ? detail::Builtin::Dtos : detail::Builtin::Str);
   }
   // The in-place text of an argument of the right type; false for another type.
-  bool write(const Value& v, std::string& out) const {
+  bool write(const Value& v, KeyText& out) const {
     switch (inlined) {
       case Inline::Dtos:
         if (!v.isDate()) return false;
-        appendDtos(out, v.date());
+        writeDtos(out.room(8), v.date());
         return true;
       case Inline::Str:
       case Inline::StrSized: {
         if (!v.isNumber()) return false;
         int w = width, d = decimals;
         if (inlined == Inline::Str) numberFormat(v, w, d);
-        appendStrNumber(out, v.number(), w, d);
+        writeStrNumber(out.room(strWidth(w)), v.number(), w, d);
         return true;
       }
       case Inline::None: break;
@@ -643,28 +685,92 @@ struct Call : Node {
   }
   // The argument is evaluated straight into its value (no value moved over
   // another): for a key of many records that is a good part of the call.
+  Value argument(Ctx& c, AreaNow& now) const {
+    if (argName) return argName->read(now);
+    now.known = false;
+    return args[0].node->eval(c);
+  }
   Value eval(Ctx& c) const override {
     detail::FnEntry* e = resolve();
     if (!inPlace(e)) return invoke(c, e, nullptr);
-    Value v = args[0].node->eval(c);
-    std::string text;
-    if (write(v, text)) return Value(std::move(text));
+    AreaNow now;
+    Value v = argument(c, now);
+    KeyText text;
+    if (write(v, text)) return text.value();
     return invoke(c, e, &v);
   }
-  bool appendText(Ctx& c, std::string& out, Value& result) const override {
+  // The call's text put on the end of `out`: false with the result, not text, in
+  // `result` (left empty while the text is written in place, the usual case).
+  bool writeTo(Ctx& c, KeyText& out, std::optional<Value>& result, AreaNow& now) const {
     detail::FnEntry* e = resolve();
     if (inPlace(e)) {
-      Value v = args[0].node->eval(c);
+      Value v = argument(c, now);
       if (write(v, out)) return true;
-      result = invoke(c, e, &v);
+      result.emplace(invoke(c, e, &v));
     } else {
-      result = invoke(c, e, nullptr);
+      result.emplace(invoke(c, e, nullptr));
     }
-    if (!result.isText()) return false;
-    out += result.text();
+    now.known = false;  // the function may have selected another area
+    if (!result->isText()) return false;
+    out.put(result->text());
     return true;
   }
 };
+
+void Concat::add(NodeP n) {
+  Kind k = Kind::Other;
+  if (auto* l = dynamic_cast<const Literal*>(n.get()); l && l->v.isText()) k = Kind::Text;
+  else if (dynamic_cast<const NameRef*>(n.get())) k = Kind::Name;
+  else if (dynamic_cast<const FieldRef*>(n.get())) k = Kind::Field;
+  else if (auto* f = dynamic_cast<const Call*>(n.get()); f && f->inlined != Inline::None) k = Kind::Call;
+  parts.push_back(std::move(n));
+  kinds.push_back(k);
+}
+
+Value Concat::eval(Ctx& c) const {
+  KeyText out;
+  AreaNow now;
+  const std::size_t count = parts.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    const Node* n = parts[i].get();
+    switch (kinds[i]) {
+      case Kind::Text: out.put(static_cast<const Literal*>(n)->v.text()); break;
+      case Kind::Name: {
+        Value v = static_cast<const NameRef*>(n)->read(now);
+        if (!v.isText()) return rest(c, out, i, std::move(v));
+        out.put(v.text());
+        break;
+      }
+      case Kind::Field: {
+        Value v = static_cast<const FieldRef*>(n)->eval(c);
+        if (!v.isText()) return rest(c, out, i, std::move(v));
+        out.put(v.text());
+        break;
+      }
+      case Kind::Call: {
+        std::optional<Value> v;
+        if (!static_cast<const Call*>(n)->writeTo(c, out, v, now)) return rest(c, out, i, std::move(*v));
+        break;
+      }
+      case Kind::Other: {
+        Value v = n->eval(c);
+        now.known = false;
+        if (!v.isText()) return rest(c, out, i, std::move(v));
+        out.put(v.text());
+        break;
+      }
+    }
+    // The first operand alone is whatever it is; the sum may not outgrow a text.
+    if (i > 0 && out.size() > detail::kMaxText) detail::textOverflow("+");
+  }
+  return out.value();
+}
+
+Value Concat::rest(Ctx& c, KeyText& out, std::size_t i, Value v) const {
+  Value sum = i == 0 ? std::move(v) : binary(Op::Add, out.value(), v);
+  for (++i; i < parts.size(); ++i) sum = binary(Op::Add, std::move(sum), parts[i]->eval(c));
+  return sum;
+}
 
 // A message sent to an object: obj:NAME or obj:NAME(arguments).
 struct Send : Node {
@@ -1035,10 +1141,11 @@ class Parser {
         l = binaryNode(op, pos, l, r);
         sum = nullptr;
       } else if (sum) {
-        sum->parts.push_back(std::move(r));
+        sum->add(std::move(r));
       } else {
         sum = make<Concat>(pos);
-        sum->parts = {l, std::move(r)};
+        sum->add(l);
+        sum->add(std::move(r));
         l = sum;
       }
     }
@@ -1339,6 +1446,7 @@ class Parser {
       return l && l->v.isNumber() ? &l->v : nullptr;
     };
     if (!given(0)) return;
+    c.argName = dynamic_cast<const NameRef*>(c.args[0].node.get());
     if (c.name == "DTOS" && c.args.size() == 1) {
       c.inlined = Inline::Dtos;
     } else if (c.name == "STR" && c.args.size() == 1) {

@@ -115,14 +115,17 @@ double xround(double n, int dec) {
   return r == 0 ? 0.0 : r;
 }
 
-void appendStrNumber(std::string& out, double n, int width, int dec) {
+namespace {
+
+// STR of any number: decimals, rounding, the widest and the odd ones.
+[[gnu::noinline]] void writeStrAny(char* out, double n, int width, int dec) {
   if (width < 1) width = 1;
   if (dec < 0) dec = 0;
   if (dec > 0 && dec >= width) dec = width > 1 ? width - 2 : 0;
   if (dec < 0) dec = 0;
-  const auto w = static_cast<std::size_t>(width);
+  const std::size_t w = strWidth(width);
   if (!std::isfinite(n)) {
-    out.append(w, '*');
+    std::memset(out, '*', w);
     return;
   }
   long long units = 0;
@@ -138,18 +141,47 @@ void appendStrNumber(std::string& out, double n, int width, int dec) {
     char* p = unitsDigits(units, dec, end);
     const auto len = static_cast<std::size_t>(end - p);
     if (len > w) {
-      out.append(w, '*');
-    } else if (w <= sizeof buf) {  // the usual width: blanks and digits in one piece
-      for (char* b = end - w; b < p; ++b) *b = ' ';
-      out.append(end - w, w);
+      std::memset(out, '*', w);
     } else {
-      out.append(w - len, ' ').append(p, len);
+      std::memset(out, ' ', w - len);
+      std::memcpy(out + (w - len), p, len);
     }
     return;
   }
   std::string s = fixed(xround(n, dec), dec);
-  if (s.empty() || s.size() > w) out.append(w, '*');
-  else out.append(w - s.size(), ' ').append(s);
+  if (s.empty() || s.size() > w) {
+    std::memset(out, '*', w);
+  } else {
+    std::memset(out, ' ', w - s.size());
+    std::memcpy(out + (w - s.size()), s.data(), s.size());
+  }
+}
+
+}  // namespace
+
+void writeStrNumber(char* out, double n, int width, int dec) {
+  // The usual piece of a key, a whole number given no decimals (a position, a
+  // count) in a width that holds any such number's digits: written straight.
+  if (dec <= 0 && width >= 1 && width <= 24 && std::fabs(n) < 4e15) {
+    const auto units = static_cast<long long>(n);
+    if (static_cast<double>(units) == n) {
+      char buf[32];
+      std::memcpy(buf, "                                ", 32);
+      char* end = buf + sizeof buf;
+      const char* p = unitsDigits(units, 0, end);
+      if (end - p > width) p = "********************************";
+      else p = end - width;
+      copyShort(out, p, static_cast<std::size_t>(width));
+      return;
+    }
+  }
+  writeStrAny(out, n, width, dec);
+}
+
+void appendStrNumber(std::string& out, double n, int width, int dec) {
+  const std::size_t at = out.size();
+  out.resize(at + strWidth(width));
+  writeStrNumber(out.data() + at, n, width, dec);
 }
 
 std::string strNumber(double n, int width, int dec) {
@@ -175,41 +207,46 @@ std::string strValue(const Value& v) {
   return strNumber(v.number(), w, d);
 }
 
-void appendDtos(std::string& out, Date d) {
+void writeDtos(char* out, Date d) {
   if (d.empty()) {
-    out.append(8, ' ');
+    std::memset(out, ' ', 8);
     return;
   }
   // The texts of the days written last, by the day's number: the records of a
   // table share few days (a year's postings, a month's documents), and an index
-  // key splits the record's date for each of them.
+  // key splits the record's date for each of them. Room for about three years'
+  // days, so that a year's postings keep theirs.
   struct Written {
     int32_t jd = 0;
     char text[8];
   };
-  thread_local Written written[256];
-  Written& slot = written[static_cast<uint32_t>(d.jd) & 255];
+  thread_local Written written[1024];
+  Written& slot = written[static_cast<uint32_t>(d.jd) & 1023];
   if (slot.jd == d.jd) {
-    out.append(slot.text, 8);
+    std::memcpy(out, slot.text, 8);
     return;
   }
   int y, m, dd;
   splitDate(d, y, m, dd);
   if (y < 0) y = 0;
-  char buf[8];
   if (m < 0 || m > 99 || dd < 0 || dd > 99) {  // a day far outside the calendar's years
     const char odd[8] = {char('0' + y / 1000 % 10), char('0' + y / 100 % 10), char('0' + y / 10 % 10),
                          char('0' + y % 10),        char('0' + m / 10),       char('0' + m % 10),
                          char('0' + dd / 10),       char('0' + dd % 10)};
-    out.append(odd, 8);
+    std::memcpy(out, odd, 8);
     return;
   }
-  std::memcpy(buf, kPairs + 2 * (y / 100 % 100), 2);
-  std::memcpy(buf + 2, kPairs + 2 * (y % 100), 2);
-  std::memcpy(buf + 4, kPairs + 2 * m, 2);
-  std::memcpy(buf + 6, kPairs + 2 * dd, 2);
-  std::memcpy(slot.text, buf, 8);
+  std::memcpy(out, kPairs + 2 * (y / 100 % 100), 2);
+  std::memcpy(out + 2, kPairs + 2 * (y % 100), 2);
+  std::memcpy(out + 4, kPairs + 2 * m, 2);
+  std::memcpy(out + 6, kPairs + 2 * dd, 2);
+  std::memcpy(slot.text, out, 8);
   slot.jd = d.jd;
+}
+
+void appendDtos(std::string& out, Date d) {
+  char buf[8];
+  writeDtos(buf, d);
   out.append(buf, 8);
 }
 

@@ -74,6 +74,13 @@ class Value {
   Value(BlockPtr b) : type_(b ? Type::Block : Type::Nil), ref_(std::move(b)) {}
   Value(ObjectPtr o) : type_(o ? Type::Object : Type::Nil), ref_(std::move(o)) {}
 
+  // Kept inline: a value is made and dropped for every field of every index key.
+  [[gnu::always_inline]] ~Value() = default;
+  Value(const Value&) = default;
+  Value(Value&&) noexcept = default;
+  Value& operator=(const Value&) = default;
+  Value& operator=(Value&&) noexcept = default;
+
   static Value nil() { return Value(); }
   static Value newArray(std::size_t n = 0);
   static Value array(std::vector<Value> items);

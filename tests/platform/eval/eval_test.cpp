@@ -360,8 +360,13 @@ std::string outcome(const std::function<Value()>& run) {
 // width, rounding halves, too big, not a number, the wrong type) and for the
 // wrong types of the sum.
 TEST_F(EvalTest, KeysWrittenInPlaceAgreeWithTheFunctionsTheyStandFor) {
-  const Value dates[] = {Value(Date{}), D(2024, 2, 29), D(1, 1, 1), D(9999, 12, 31), Value(Date{1}), N(5), Value("20240101")};
-  const Value numbers[] = {Value(0.0, 6, 0), Value(-0.0, 6, 0), Value(-5.0, 6, 0), Value(123456789.0, 6, 0),
+  const Value dates[] = {Value(Date{}), D(2024, 2, 29), D(1, 1, 1), D(9999, 12, 31), Value(Date{1}), N(5), Value("20240101"), Value()};
+  // Account texts short and empty, about the room a key is joined in on the
+  // stack (with Polish letters), longer than it, and not text at all.
+  const Value kontos[] = {Value("201-01       "), Value(""), Value(std::string(191, 'k')),
+                          Value(std::string(120, '\xBE') + std::string(80, ' ')), Value(std::string(300, 'x') + "ż"_cp),
+                          Value(5.0, 6, 0), Value()};
+  const Value numbers[] = {Value(), Value(-7.0, 24, 0), Value(-7.0, 25, 0), Value(12345.0, 3, -1), Value(0.0, 6, 0), Value(-0.0, 6, 0), Value(-5.0, 6, 0), Value(123456789.0, 6, 0),
                            Value(2.675, 10, 2), Value(-2.675, 10, 2), Value(999999.5, 8, 1), Value(1e20),
                            Value(0.005), Value(NAN), Value(INFINITY), Value(4e15, 20, 0), Value("7"), Value(Date{}),
                            Value(10.0, 6, 0), Value(-100.0, 6, 0), Value(3999999999999999.0, 20, 0)};
@@ -369,11 +374,17 @@ TEST_F(EvalTest, KeysWrittenInPlaceAgreeWithTheFunctionsTheyStandFor) {
     Args a(std::move(args));
     return callFunction(fn, a);
   };
-  // The same sums through the functions and additions of two, which are the
-  // binary addition.
+  // The same sums through the functions and additions of two.
+  // Two texts are simply joined; anything else goes to the addition's own rules
+  // and errors.
   auto plus = [](Value a, Value b) {
+    if (a.isText() && b.isText()) return Value(a.text() + b.text());
     ExprPtr add = compile("A + B", {.params = {{"A", a}, {"B", b}}});
     return add->eval();
+  };
+  auto minus = [](Value a, Value b) {
+    ExprPtr sub = compile("A - B", {.params = {{"A", a}, {"B", b}}});
+    return sub->eval();
   };
   struct Key {
     const char* text;
@@ -412,23 +423,92 @@ TEST_F(EvalTest, KeysWrittenInPlaceAgreeWithTheFunctionsTheyStandFor) {
       {"LICZBA+KONTO", [&] { return plus(varGet("LICZBA"), konto); }},
       {"BRAK+KONTO", [&] { return plus(evaluate("BRAK"), konto); }},
       {"KONTO+BRAK", [&] { return plus(konto, evaluate("BRAK")); }},
+      // Fields named through an alias or FIELD->, literals, another area's field.
+      {"KS->KONTO+DTOS(FIELD->DATA_K)+STR(KS->NR_POZ,6)",
+       [&] {
+         Value s = plus(konto, call("DTOS", {date}));
+         return plus(s, call("STR", {number, N(6)}));
+       }},
+      {"'<'+KONTO+DTOS(DATA_K)+KONTO+BB->KONTO+'>'",
+       [&] {
+         Value s = plus(Value("<"), konto);
+         s = plus(s, call("DTOS", {date}));
+         s = plus(plus(s, konto), Value("300"));
+         return plus(s, Value(">"));
+       }},
+      // A subtraction of texts (which moves the blanks) inside a chain of additions.
+      {"KONTO-STR(NR_POZ,6)+DTOS(DATA_K)+KONTO-'|'+STR(NR_POZ,6,2)",
+       [&] {
+         Value s = minus(konto, call("STR", {number, N(6)}));
+         s = plus(plus(s, call("DTOS", {date})), konto);
+         s = minus(s, Value("|"));
+         return plus(s, call("STR", {number, N(6), N(2)}));
+       }},
   };
   varSet("PREFIKS", Value("P-"));
   varSet("LICZBA", Value(3));
-  for (const Value& d : dates)
-    for (const Value& n : numbers) {
-      dp.area(ks).values[1] = d;
-      dp.area(ks).values[2] = n;
-      for (const Key& k : keys) {
-        SCOPED_TRACE(std::string(k.text) + " with " + show(d) + " " + show(n));
-        ExprPtr compiled = compile(k.text);
-        EXPECT_EQ(outcome([&] { return compiled->eval(); }), outcome(k.plain));
+  std::vector<ExprPtr> compiled;
+  for (const Key& k : keys) compiled.push_back(compile(k.text));
+  for (const Value& a : kontos)
+    for (const Value& d : dates)
+      for (const Value& n : numbers) {
+        dp.area(ks).values[0] = a;
+        dp.area(ks).values[1] = d;
+        dp.area(ks).values[2] = n;
+        for (std::size_t i = 0; i < std::size(keys); ++i) {
+          SCOPED_TRACE(std::string(keys[i].text) + " with " + show(a) + " " + show(d) + " " + show(n));
+          EXPECT_EQ(outcome([&] { return compiled[i]->eval(); }), outcome(keys[i].plain));
+        }
       }
-    }
+}
+
+// A function called between the pieces of a key runs once, in its place, and
+// what it changes holds for the pieces after it: another area selected, another
+// table opened in the area (fields in other places), an error after it.
+TEST_F(EvalTest, AFunctionBetweenThePiecesOfAKeyRunsOnceAndTheFieldsAfterItFollowIt) {
+  int calls = 0;
+  registerFunction("NASTEPNY", [&](Args&) {
+    ++calls;
+    dp.selectArea(dp.currentArea() == ks ? bb : ks);
+    return Value("|");
+  });
+  registerFunction("ZMIANA", [&](Args&) {
+    ++calls;
+    dp.reopen(ks, {{"DATA_K", D(2025, 3, 1)}, {"NR_POZ", Value(9.0, 3, 0)}, {"KONTO", Value("NOWE")}});
+    return Value("|");
+  });
+  struct Step {
+    const char* text;
+    bool fromKs;  // KS selected before, otherwise BB
+    std::string expected;
+  };
+  const Step steps[] = {
+      {"KONTO+NASTEPNY()+KONTO+STR(ILOSC,4)", true, "C:201-01       |300   7"},
+      {"KONTO+NASTEPNY()+DTOS(DATA_K)+KONTO", false, "C:300|20240131201-01       "},
+      {"DTOS(DATA_K)+STR(NR_POZ,3)+ZMIANA()+KONTO+DTOS(DATA_K)+STR(NR_POZ,3)", true, "C:20240131 42|NOWE20250301  9"},
+      // Errors after the function: it has run once all the same.
+      {"KONTO+NASTEPNY()+NR_POZ", true, "E" + std::to_string(EG_NOVAR) + ":NR_POZ"},
+      {"NASTEPNY()+KONTO+5", true, "E" + std::to_string(EG_ARG) + ":+,C:|300,N:5"},
+  };
+  for (const Step& st : steps) {
+    SCOPED_TRACE(st.text);
+    dp.reopen(ks, {{"KONTO", Value("201-01       ")}, {"DATA_K", D(2024, 1, 31)}, {"NR_POZ", Value(42.0, 6, 0)}});
+    calls = 0;
+    dp.selectArea(st.fromKs ? ks : bb);
+    ExprPtr key = compile(st.text);
+    EXPECT_EQ(outcome([&] { return key->eval(); }), st.expected);
+    EXPECT_EQ(calls, 1);
+  }
+  registerFunction("NASTEPNY", nullptr);
+  registerFunction("ZMIANA", nullptr);
+  // A sum may not outgrow the longest text, however it is joined.
+  dp.selectArea(ks);
+  EXPECT_EQ(outcome([] { return evaluate("KONTO+REPLICATE('a', 8388608)+REPLICATE('b', 8388608)"); }),
+            "E" + std::to_string(EG_STROVERFLOW) + ":+");
 }
 
 // The texts of days already written are kept by the day's number: a day written
-// again after others that share its place (days 256 apart), days back and forth
+// again after others that share its place (days 1024 apart), days back and forth
 // across the years, the blank date and days far outside the calendar's years
 // give, through an index key and through DTOS() itself, what the calendar gives,
 // on two threads at once.
@@ -436,7 +516,7 @@ TEST_F(EvalTest, DaysWrittenAgainAfterOthersGiveTheirOwnText) {
   std::vector<int> days;
   const int base = makeDate(2024, 1, 1).jd;
   for (int round = 0; round < 3; ++round)
-    for (int k : {0, 256, 512, 1, 257, 0, 256 * 40, -256, 255, 0, 1})
+    for (int k : {0, 256, 512, 1, 257, 0, 256 * 40, -256, 255, 0, 1, 1024, 2048, 0, 1025, 1, -1024})
       days.push_back(base + k + round * 7);
   for (int jd : {makeDate(1, 1, 1).jd, makeDate(9999, 12, 31).jd, makeDate(1, 1, 1).jd + 256, 1, 257, 0, 1721120 + 39999000,
                  1721120 + 39999000 - 256 * 1000, base, base + 65536, base, -5, -5 + 256})
@@ -484,7 +564,7 @@ TEST(Format, InPlaceDigitsAgreeWithPrintf) {
                            9, 10, 99, 100, 101, -9, -10, -99, -100, 1000, 12345, -1234567, 3999999999999999.0, 4e15,
                            -3999999999999999.0, 12345678901234567890.0};
   for (double v : values)
-    for (int width : {1, 3, 6, 10, 20, 70})
+    for (int width : {1, 3, 6, 10, 16, 17, 20, 24, 25, 70})
       for (int dec : {0, 1, 2, 4}) {
         SCOPED_TRACE(std::to_string(v) + " " + std::to_string(width) + " " + std::to_string(dec));
         int d = dec >= width ? (width > 1 ? width - 2 : 0) : dec;
