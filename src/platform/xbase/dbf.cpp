@@ -141,14 +141,19 @@ inline uint64_t notDigits(uint64_t w) {
   return ((w & kHigh) ^ kThree) | (((w + kSix) & kHigh) ^ kThree);
 }
 
-// The value of the word's last n (1..8) bytes, all digits.
-inline uint64_t lastDigits(uint64_t w, int n) {
-  const uint64_t keep = n == 8 ? ~0ull : ~0ull << (8 * (8 - n));
-  uint64_t v = (w & keep) - (0x3030303030303030ull & keep);
+// The number whose decimal digits' values (0 to 9) are the word's bytes, the
+// first byte the highest digit.
+inline uint64_t eightDigits(uint64_t v) {
   v = v * 10 + (v >> 8);
   v = ((v & 0x000000FF000000FFull) * (100 + (1000000ull << 32)) +
        ((v >> 16 & 0x000000FF000000FFull) * (1 + (10000ull << 32)))) >> 32;
   return uint32_t(v);
+}
+
+// The value of the word's last n (1..8) bytes, all digits.
+inline uint64_t lastDigits(uint64_t w, int n) {
+  const uint64_t keep = n == 8 ? ~0ull : ~0ull << (8 * (8 - n));
+  return eightDigits((w & keep) - (0x3030303030303030ull & keep));
 }
 
 // The text a number field is written with: blanks, perhaps a minus, one to seven
@@ -183,9 +188,13 @@ inline bool usualNumber(const char* p, int width, int decimals, double& out) {
   uint64_t units;
   if (n + decimals <= 8) {
     // Whole digits and decimals together fit one word: the decimals where they
-    // are, the whole digits moved up against them past the point.
+    // are, the whole digits moved up against them past the point. The digits'
+    // values taken without waiting for their count: the blanks and the minus
+    // before them (not digits: no 0x10 bit) count as leading zeros.
+    constexpr uint64_t kLow = 0x0F0F0F0F0F0F0F0Full, kDigitBit = 0x1010101010101010ull;
     const int shift = 8 * (8 - decimals);
-    units = lastDigits((part >> shift << shift) | before >> (64 - shift), n + decimals);
+    const uint64_t wholeValues = before & ((before & kDigitBit) >> 4) * 0x0F;
+    units = eightDigits(((part & kLow) >> shift << shift) | wholeValues >> (64 - shift));
   } else {
     units = lastDigits(before, n) * kTen[decimals] + lastDigits(part, decimals);
   }
