@@ -205,6 +205,16 @@ std::string Area::fieldName(int pos) const {
 }
 
 Value Area::get(int pos) {
+  // A field in the record at hand, read for every record of a long walk, without
+  // a call more than the decoding.
+  if (dbf_ && pos >= 1 && std::size_t(pos) <= dbf_->fields().size()) {
+    const Field& f = dbf_->fields()[std::size_t(pos - 1)];
+    if (f.type != 'M') return decodeField(f, rec_.data() + f.offset);
+  }
+  return getOther(pos);
+}
+
+Value Area::getOther(int pos) {
   need();
   if (pos < 1 || pos > fieldCount())
     fail(eval::EG_BOUND, path(), "Numer pola poza zakresem: "_cp + std::to_string(pos));
@@ -881,25 +891,30 @@ void Area::goTo(uint32_t recno) {
 }
 
 void Area::skip(long n) {
-  need();
   // The usual step of a walk through a table held alone in its own order: the
   // next record straight from the piece of the file at hand. Nobody else changes
   // the table, so the count needs no reading; a record not visible is passed as
   // the general step passes it.
-  if (n == 1 && order_ == 0 && !shared_ && !dirty_ && !eof_) {
+  if (n == 1 && dbf_ && order_ == 0 && !shared_ && !dirty_ && !eof_) {
     bof_ = false;
+    Dbf& d = *dbf_;
     for (;;) {
-      if (recno_ >= dbf_->recCount()) {
+      if (recno_ >= d.recCount()) {
         loadBlank();
         break;
       }
-      dbf_->readInOrder(recno_ + 1, rec_.data());
+      d.readInOrder(recno_ + 1, rec_.data());
       ++recno_;
       if ((rec_[0] != '*' && !filter_) || visible()) break;
     }
     if (!relations_.empty()) afterMove();
     return;
   }
+  skipSteps(n);
+}
+
+void Area::skipSteps(long n) {
+  need();
   flushRecord();
   // A scan reads the count with each buffer of records.
   if (!(scanning() && n > 0)) refreshShared();

@@ -339,6 +339,10 @@ class Area {
   bool forOf(Order& o);
   std::string seekKey(Order& o, const eval::Value& v);
   void orderFromFile(std::unique_ptr<Ntx> ntx);
+  // get() of a memo field, or of a field that is not there (the error).
+  [[gnu::noinline]] eval::Value getOther(int pos);
+  // skip() past its one-step walk of a table held alone in its own order.
+  [[gnu::noinline]] void skipSteps(long n);
   bool visible();
   void skipVisible(int dir);
   bool orderStep(int dir);

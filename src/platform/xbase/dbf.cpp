@@ -141,32 +141,37 @@ inline uint64_t notDigits(uint64_t w) {
   return ((w & kHigh) ^ kThree) | (((w + kSix) & kHigh) ^ kThree);
 }
 
-// The value of the word's last n (1..8) bytes, all digits.
-inline uint64_t lastDigits(uint64_t w, int n) {
-  const uint64_t keep = n == 8 ? ~0ull : ~0ull << (8 * (8 - n));
-  uint64_t v = (w & keep) - (0x3030303030303030ull & keep);
+// The number whose decimal digits' values (0 to 9) are the word's bytes, the
+// first byte the highest digit.
+inline uint64_t eightDigits(uint64_t v) {
   v = v * 10 + (v >> 8);
   v = ((v & 0x000000FF000000FFull) * (100 + (1000000ull << 32)) +
        ((v >> 16 & 0x000000FF000000FFull) * (1 + (10000ull << 32)))) >> 32;
   return uint32_t(v);
 }
 
+// The value of the word's last n (1..8) bytes, all digits.
+inline uint64_t lastDigits(uint64_t w, int n) {
+  const uint64_t keep = n == 8 ? ~0ull : ~0ull << (8 * (8 - n));
+  return eightDigits((w & keep) - (0x3030303030303030ull & keep));
+}
+
 // The text a number field is written with: blanks, perhaps a minus, one to seven
 // whole digits, and the point with the field's decimals at the end. Read without a loop
 // over its bytes; false for anything else, which plainNumber() reads (the value is
 // the same: the digits as a whole number over the power of ten of the decimals).
-bool usualNumber(const char* p, int width, int decimals, double& out) {
+inline bool usualNumber(const char* p, int width, int decimals, double& out) {
   static const double kScale[8] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7};
   static const uint64_t kTen[8] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
   const int point = width - decimals - 1;
-  if (decimals < 1 || decimals > 7 || point < 8 || p[point] != '.') return false;
+  if (unsigned(decimals - 1) > 6u || point < 8 || p[point] != '.') return false;
   // Before the point: its last eight bytes, the digits at their end.
-  const uint64_t whole = notDigits(eightBytes(p + point - 8));
+  const uint64_t before = eightBytes(p + point - 8);
+  const uint64_t whole = notDigits(before);
   const int n = whole ? std::countl_zero(whole) / 8 : 8;
   // After the point: the field's last eight bytes, the decimals all digits.
   const uint64_t part = eightBytes(p + width - 8);
-  const uint64_t after = notDigits(part) >> (8 * (8 - decimals));
-  if (n == 0 || n == 8 || after) return false;
+  if (n == 0 || n == 8 || notDigits(part) >> (8 * (8 - decimals))) return false;
   int blanks = point - n;
   const bool minus = p[blanks - 1] == '-';
   blanks -= minus;
@@ -180,7 +185,19 @@ bool usualNumber(const char* p, int width, int decimals, double& out) {
     for (int i = 0; i < blanks; ++i)
       if (p[i] != ' ') return false;
   }
-  const uint64_t units = lastDigits(eightBytes(p + point - 8), n) * kTen[decimals] + lastDigits(part, decimals);
+  uint64_t units;
+  if (n + decimals <= 8) {
+    // Whole digits and decimals together fit one word: the decimals where they
+    // are, the whole digits moved up against them past the point. The digits'
+    // values taken without waiting for their count: the blanks and the minus
+    // before them (not digits: no 0x10 bit) count as leading zeros.
+    constexpr uint64_t kLow = 0x0F0F0F0F0F0F0F0Full, kDigitBit = 0x1010101010101010ull;
+    const int shift = 8 * (8 - decimals);
+    const uint64_t wholeValues = before & ((before & kDigitBit) >> 4) * 0x0F;
+    units = eightDigits(((part & kLow) >> shift << shift) | wholeValues >> (64 - shift));
+  } else {
+    units = lastDigits(before, n) * kTen[decimals] + lastDigits(part, decimals);
+  }
   const double v = double(units) / kScale[decimals];
   out = minus ? -v : v;
   return true;
@@ -222,12 +239,16 @@ bool plainNumber(const char* p, int width, double& out) {
 
 }  // namespace
 
-Value decodeField(const Field& f, const char* p) {
+namespace {
+
+// Every field but a number written the usual way: out of line, so that the usual
+// number, read for each record of a long scan, takes no more than it needs.
+[[gnu::noinline]] Value decodeOther(const Field& f, const char* p) {
   switch (f.type) {
     case 'C': return Value(std::string(p, std::size_t(f.width)));
     case 'N': {
       double quick;
-      if (usualNumber(p, f.width, f.decimals, quick) || plainNumber(p, f.width, quick)) return Value(quick, f.width, f.decimals);
+      if (plainNumber(p, f.width, quick)) return Value(quick, f.width, f.decimals);
       char buf[64];
       int n = std::min(f.width, 63);
       std::memcpy(buf, p, std::size_t(n));
@@ -250,6 +271,14 @@ Value decodeField(const Field& f, const char* p) {
     case 'L': return Value(p[0] == 'T' || p[0] == 't' || p[0] == 'Y' || p[0] == 'y');
   }
   return Value();
+}
+
+}  // namespace
+
+Value decodeField(const Field& f, const char* p) {
+  double quick;
+  if (f.type == 'N' && usualNumber(p, f.width, f.decimals, quick)) return Value(quick, f.width, f.decimals);
+  return decodeOther(f, p);
 }
 
 bool encodeField(const Field& f, const Value& v, char* p, std::string* why) {

@@ -169,9 +169,10 @@ class File {
   // False, reading nothing usable, when it cannot be done so (the caller reads
   // as always).
   bool readInOrder(uint64_t off, void* buf, std::size_t n) {
-    // Within the piece at hand (the usual case of such a scan) without a call.
-    if (caching_ && dirtyNos_.empty() && n != 0 && off + n <= size_ && off >= inOrderAt_ &&
-        off + n <= inOrderAt_ + inOrderLen_) {
+    // Within the piece at hand (the usual case of such a scan) without a call. A
+    // piece is at hand only while it may be read: it is read with no change
+    // waiting, and dropped by every write, truncation and end of caching.
+    if (off >= inOrderAt_ && off + n <= inOrderAt_ + inOrderLen_) {
       std::memcpy(buf, inOrder_.data() + (off - inOrderAt_), n);
       return true;
     }

@@ -198,7 +198,11 @@ TEST(Dbf, NumberFieldsReadAsTheCLibraryReadsTheirText) {
       std::string("  12\0", 5) + "34", "\xBF" "0", "-\xFF" "12345678", "        -0000000.01",
       // Text before the blanks of a number written the usual way, up to the field's decimals.
       "1  123456.78", "-  123456.78", "  --12345.67", "  1234567.\xFA" "1", "7            12.3456", "-            12.3456",
-      "       -.12", " 12345678.90", "     1234.5-", "   12 34.56"};
+      "       -.12", " 12345678.90", "     1234.5-", "   12 34.56",
+      // Whole digits and decimals eight together, or one more: both ways of
+      // putting the two parts together.
+      "   123456.78", "  -123456.78", "  1234567.89", " -1234567.89", "       0.01", "  -0000001.00",
+      "        1234.5678", "       12345.6789", "      -1234.5678", "     -1234567.0001", "        0000.0000"};
   std::vector<std::string> texts[3];
   std::mt19937 rng(3);
   for (std::size_t f = 0; f < 3; ++f) {
