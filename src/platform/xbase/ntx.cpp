@@ -588,6 +588,17 @@ int Ntx::cmpEntry(Page& p, int i, const char* key, std::size_t len, uint32_t rec
   return 0;
 }
 
+// The position of (key, recno) in a page: the first entry not lower.
+int Ntx::lowerBound(Page& p, const char* key, std::size_t len, uint32_t recno) {
+  int lo = 0, hi = count(p);
+  while (lo < hi) {
+    int mid = (lo + hi) / 2;
+    if (cmpEntry(p, mid, key, len, recno, 2) >= 0) hi = mid;
+    else lo = mid + 1;
+  }
+  return lo;
+}
+
 bool Ntx::descend(Cursor& c, const char* key, std::size_t len, uint32_t recno, int mode) {
   c.path.clear();
   uint32_t off = h_.root;
@@ -1023,12 +1034,7 @@ bool Ntx::walkAhead(const char* key, uint32_t recno, Ahead& a, std::size_t level
   while (a.path.size() < levels) {
     Page* p = cached(a.at);
     if (!p) return false;
-    int lo = 0, hi = count(*p);
-    while (lo < hi) {
-      int mid = (lo + hi) / 2;
-      if (cmpEntry(*p, mid, key, h_.keySize, recno, 2) >= 0) hi = mid;
-      else lo = mid + 1;
-    }
+    int lo = lowerBound(*p, key, h_.keySize, recno);
     a.path.push_back({a.at, lo});
     a.at = child(*p, lo);
     if (!a.at) return false;
@@ -1093,14 +1099,8 @@ bool Ntx::insertKey(const char* keyData, uint32_t recno, const Ahead* ahead) {
   if (!found && ahead && aheadHolds(*ahead)) {
     Page& leaf = page(ahead->at);
     if (child(leaf, 0) == 0) {
-      int lo = 0, hi = count(leaf);
-      while (lo < hi) {
-        int mid = (lo + hi) / 2;
-        if (cmpEntry(leaf, mid, key.data(), key.size(), recno, 2) >= 0) hi = mid;
-        else lo = mid + 1;
-      }
       path.assign(ahead->path.begin(), ahead->path.end());
-      path.push_back({ahead->at, lo});
+      path.push_back({ahead->at, lowerBound(leaf, key.data(), key.size(), recno)});
       found = true;
     }
   }
@@ -1110,12 +1110,7 @@ bool Ntx::insertKey(const char* keyData, uint32_t recno, const Ahead* ahead) {
     for (;;) {
       Page& p = page(off);
       prefetch(p);
-      int lo = 0, hi = count(p);
-      while (lo < hi) {
-        int mid = (lo + hi) / 2;
-        if (cmpEntry(p, mid, key.data(), key.size(), recno, 2) >= 0) hi = mid;
-        else lo = mid + 1;
-      }
+      int lo = lowerBound(p, key.data(), key.size(), recno);
       path.push_back({off, lo});
       uint32_t ch = child(p, lo);
       if (!ch) break;

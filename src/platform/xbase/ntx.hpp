@@ -188,6 +188,7 @@ class Ntx {
   void decode(Page& p, std::vector<Entry>& e, uint32_t& right);
   void encode(Page& p, const std::vector<Entry>& e, uint32_t right);
   int cmpEntry(Page& p, int i, const char* key, std::size_t len, uint32_t recno, int mode);
+  int lowerBound(Page& p, const char* key, std::size_t len, uint32_t recno);
   bool descend(Cursor& c, const char* key, std::size_t len, uint32_t recno, int mode);
   bool fingerFits(const char* key, std::size_t len, uint32_t recno);
   // The way towards the leaf a key goes to, found before its turn: the pages
