@@ -412,13 +412,27 @@ void Area::loadBlank() {
 void Area::flushRecord() {
   if (!dirty_ || !dbf_) return;
   bool appended = pendingNew_;
-  // A change of an older record takes its old keys out of the indexes: the keys
-  // gathered in a run go in first.
-  if (!appended) settleKeys();
+  std::exception_ptr failed;
+  // Keys gathered before go in first; one failing leaves its index for a
+  // rebuild, and the record is still written (the error reported afterwards).
+  auto settle = [&] {
+    try {
+      settleKeys();
+    } catch (const eval::RuntimeError&) {
+      if (!failed) failed = std::current_exception();
+    }
+  };
+  // A change of an older record takes its old keys out of the indexes.
+  if (!appended) settle();
   // Under the whole-file lock nobody else changes a shared table's indexes (their
   // pages wait for the unlock anyway): its keys are gathered as a table's held
   // exclusively.
-  const bool gather = appended && appendRuns_ > 0 && (!shared_ || fileLocked_);
+  const bool held = appended && (!shared_ || fileLocked_);
+  const bool gather = held && appendRuns_ > 0;
+  // Outside a run they wait too, a few records' worth, and go in as they came:
+  // the index as key-by-key inserts leave it, at every point anyone sees it.
+  const bool queue = held && !gather;
+  if (keysPending_ && held && keysInOrder_ != queue) settle();
   // The keys first, to know which indexes change. A key that cannot be worked
   // out leaves its index for a rebuild; the other indexes are still brought up to
   // date, and the error is reported afterwards.
@@ -427,7 +441,6 @@ void Area::flushRecord() {
     std::string key;
   };
   std::vector<KeyChange> ch(orders_.size());
-  std::exception_ptr failed;
   for (std::size_t i = 0; i < orders_.size(); ++i) {
     Order& o = orders_[i];
     if (o.broken) continue;
@@ -466,12 +479,14 @@ void Area::flushRecord() {
         held.ntx = o.ntx.get();
       }
       if (!appended && oldKeys_[i].first) o.ntx->remove(oldKeys_[i].second, recno_);
-      if (ch[i].in && gather && ch[i].key.size() == std::size_t(o.ntx->keySize())) {
+      if (ch[i].in && (gather || queue) && ch[i].key.size() == std::size_t(o.ntx->keySize())) {
         o.pendingKeys.insert(o.pendingKeys.end(), ch[i].key.begin(), ch[i].key.end());
         o.pendingRecnos.push_back(recno_);
         keysPending_ = true;
-      } else if (ch[i].in && !(o.ntx->header().unique && o.ntx->containsKey(ch[i].key))) {
-        o.ntx->insert(ch[i].key, recno_);
+        keysInOrder_ = queue;
+      } else if (ch[i].in) {
+        if (queue) settle();  // not past the keys before it
+        if (!(o.ntx->header().unique && o.ntx->containsKey(ch[i].key))) o.ntx->insert(ch[i].key, recno_);
       }
       if (held.ntx) {
         held.ntx = nullptr;
@@ -484,6 +499,11 @@ void Area::flushRecord() {
   }
   oldKeys_.clear();
   cursor_.valid = false;
+  if (queue && keysPending_ && keysInOrder_) {
+    std::size_t most = 0;
+    for (const Order& o : orders_) most = std::max(most, o.pendingRecnos.size());
+    if (most >= kQueuedKeys) settle();
+  }
   // Under the file lock the index pages wait for the unlock (or a commit).
   if (shared_ && !fileLocked_) endChange();
   if (failed) std::rethrow_exception(failed);
@@ -536,19 +556,32 @@ void Area::insertPendingKeys() {
   for (Order& o : orders_) {
     std::vector<char> keys;
     std::vector<uint32_t> recnos;
+    // A run's keys give their memory back; the few waiting outside one keep it
+    // for the next few.
     keys.swap(o.pendingKeys);
     recnos.swap(o.pendingRecnos);
+    struct Back {
+      Order& o;
+      std::vector<char>& keys;
+      std::vector<uint32_t>& recnos;
+      bool keep;
+      ~Back() {
+        if (!keep) return;
+        keys.clear();
+        recnos.clear();
+        o.pendingKeys.swap(keys);
+        o.pendingRecnos.swap(recnos);
+      }
+    } back{o, keys, recnos, keysInOrder_};
     if (recnos.empty() || o.broken) continue;
-    const std::size_t w = std::size_t(o.ntx->keySize());
-    // The index's own order; equal keys in record order, as single appends leave them.
-    const std::vector<uint32_t> at =
-        detail::sortKeys(keys.data(), recnos.data(), recnos.size(), int(w), o.ntx->header().descending);
     try {
-      const bool unique = o.ntx->header().unique;
-      std::string key(w, ' ');
-      for (uint32_t i : at) {
-        key.assign(&keys[i * w], w);
-        if (!(unique && o.ntx->containsKey(key))) o.ntx->insert(key, recnos[i]);
+      if (keysInOrder_) {
+        o.ntx->insertAll(keys.data(), recnos.data(), recnos.size());
+      } else {
+        // The index's own order; equal keys in record order, as single appends leave them.
+        const std::vector<uint32_t> at = detail::sortKeys(keys.data(), recnos.data(), recnos.size(),
+                                                          o.ntx->keySize(), o.ntx->header().descending);
+        o.ntx->insertAll(keys.data(), recnos.data(), recnos.size(), at.data());
       }
     } catch (const eval::RuntimeError&) {
       o.broken = true;

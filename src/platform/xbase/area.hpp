@@ -415,6 +415,9 @@ class Area {
   std::vector<uint32_t> aheadRecnos_;  // records a scan in index order reads together
   int appendRuns_ = 0;
   bool keysPending_ = false;
+  bool keysInOrder_ = false;  // those waiting came outside a run: they go in as they came
+  // Keys waiting outside a run at most, for each index.
+  static constexpr std::size_t kQueuedKeys = 128;
 };
 
 class Workspace {

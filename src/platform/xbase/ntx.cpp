@@ -588,6 +588,17 @@ int Ntx::cmpEntry(Page& p, int i, const char* key, std::size_t len, uint32_t rec
   return 0;
 }
 
+// The position of (key, recno) in a page: the first entry not lower.
+int Ntx::lowerBound(Page& p, const char* key, std::size_t len, uint32_t recno) {
+  int lo = 0, hi = count(p);
+  while (lo < hi) {
+    int mid = (lo + hi) / 2;
+    if (cmpEntry(p, mid, key, len, recno, 2) >= 0) hi = mid;
+    else lo = mid + 1;
+  }
+  return lo;
+}
+
 bool Ntx::descend(Cursor& c, const char* key, std::size_t len, uint32_t recno, int mode) {
   c.path.clear();
   uint32_t off = h_.root;
@@ -946,10 +957,13 @@ bool Ntx::locate(Cursor& c, const std::string& key, uint32_t recno) {
 }
 
 bool Ntx::containsKey(const std::string& key) {
+  return containsKey(key.data(), std::min<std::size_t>(key.size(), h_.keySize));
+}
+
+bool Ntx::containsKey(const char* key, std::size_t len) {
   Cursor c;
   Op op(*this, false);
-  std::size_t len = std::min<std::size_t>(key.size(), h_.keySize);
-  return descend(c, key.data(), len, 0, 0) && collateN(c.key.data(), key.data(), len) == 0;
+  return descend(c, key, len, 0, 0) && collateN(c.key.data(), key, len) == 0;
 }
 
 // Whether the key goes where the last insert's path leads, found as a descent
@@ -997,27 +1011,106 @@ bool Ntx::fingerFits(const char* key, std::size_t len, uint32_t recno) {
 }
 
 void Ntx::insert(const std::string& keyIn, uint32_t recno) {
-  Op op(*this, true);
   char keyBuf[kMaxKeySize];
   std::size_t given = std::min<std::size_t>(keyIn.size(), h_.keySize);
   std::memcpy(keyBuf, keyIn.data(), given);
   std::memset(keyBuf + given, ' ', h_.keySize - given);
-  std::string_view key(keyBuf, h_.keySize);
+  insertKey(keyBuf, recno, nullptr);
+}
+
+bool Ntx::aheadHolds(const Ahead& a) const {
+  return a.valid && stamp_ - a.stamp == leafInserts_ - a.leafInserts;
+}
+
+bool Ntx::walkAhead(const char* key, uint32_t recno, Ahead& a, std::size_t levels) {
+  // Only pages at hand are looked at (reading one is the insert's own business,
+  // with its checks); a way found before goes on from where it stopped while
+  // it holds.
+  if (!aheadHolds(a)) {
+    a.path.clear();
+    a.at = h_.root;
+  }
+  a.valid = false;
+  while (a.path.size() < levels) {
+    Page* p = cached(a.at);
+    if (!p) return false;
+    int lo = lowerBound(*p, key, h_.keySize, recno);
+    a.path.push_back({a.at, lo});
+    a.at = child(*p, lo);
+    if (!a.at) return false;
+  }
+  Page* p = cached(a.at);
+  if (!p) return false;
+  prefetch(*p);
+  a.stamp = stamp_;
+  a.leafInserts = leafInserts_;
+  a.valid = true;
+  return true;
+}
+
+void Ntx::insertAll(const char* keys, const uint32_t* recnos, std::size_t n, const uint32_t* order) {
+  constexpr std::size_t kAhead = 4;
+  const std::size_t w = h_.keySize;
+  if (ahead_.size() < 2 * kAhead + 1) ahead_.resize(2 * kAhead + 1);
+  for (auto& a : ahead_) a.valid = false;
+  auto at = [&](std::size_t i) { return order ? std::size_t(order[i]) : i; };
+  // Every leaf stands as deep as the last insert's path: the pages above are
+  // looked through some keys ahead and the leaf's parent asked for, then, some
+  // keys later, the leaf.
+  auto ahead = [&](std::size_t i, std::size_t stage) {
+    const std::size_t depth = finger_.size();
+    Ahead& a = ahead_[i % ahead_.size()];
+    if (i >= n || depth < 2 + stage) return;
+    std::size_t j = at(i);
+    walkAhead(keys + j * w, recnos[j], a, depth - 1 - stage);
+  };
+  for (std::size_t i = 0; i < 2 * kAhead; ++i) ahead(i, i < kAhead ? 0 : 1);
+  // Keys given in order mostly follow the last one into its leaf: nothing to
+  // ask for then.
+  bool apart = true;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (apart) {
+      ahead(i + kAhead, 0);
+      ahead(i + 2 * kAhead, 1);
+    } else {
+      ahead_[(i + kAhead) % ahead_.size()].valid = false;
+      ahead_[(i + 2 * kAhead) % ahead_.size()].valid = false;
+    }
+    std::size_t k = at(i);
+    Ahead& a = ahead_[i % ahead_.size()];
+    const bool leafFound = a.valid && a.path.size() + 1 == finger_.size();
+    if (!(h_.unique && containsKey(keys + k * w, w)))
+      apart = !insertKey(keys + k * w, recnos[k], leafFound ? &a : nullptr);
+    a.valid = false;
+  }
+}
+
+bool Ntx::insertKey(const char* keyData, uint32_t recno, const Ahead* ahead) {
+  Op op(*this, true);
+  std::string_view key(keyData, h_.keySize);
   // The path of the last insert, kept while nothing else changed the tree: a key
   // that falls into the same leaf (keys inserted in order) needs no descent.
   std::vector<std::pair<uint32_t, int>>& path = finger_;
-  if (!fingerFits(key.data(), key.size(), recno)) {
+  const bool along = fingerFits(key.data(), key.size(), recno);
+  // A path found ahead holds while only other keys went into leaves since: the
+  // pages above the leaves are as they were, so a descent would come the same
+  // way; only the leaf is searched again.
+  bool found = along;
+  if (!found && ahead && aheadHolds(*ahead)) {
+    Page& leaf = page(ahead->at);
+    if (child(leaf, 0) == 0) {
+      path.assign(ahead->path.begin(), ahead->path.end());
+      path.push_back({ahead->at, lowerBound(leaf, key.data(), key.size(), recno)});
+      found = true;
+    }
+  }
+  if (!found) {
     path.clear();
     uint32_t off = h_.root;
     for (;;) {
       Page& p = page(off);
       prefetch(p);
-      int lo = 0, hi = count(p);
-      while (lo < hi) {
-        int mid = (lo + hi) / 2;
-        if (cmpEntry(p, mid, key.data(), key.size(), recno, 2) >= 0) hi = mid;
-        else lo = mid + 1;
-      }
+      int lo = lowerBound(p, key.data(), key.size(), recno);
       path.push_back({off, lo});
       uint32_t ch = child(p, lo);
       if (!ch) break;
@@ -1041,9 +1134,10 @@ void Ntx::insert(const std::string& keyIn, uint32_t recno) {
     std::memcpy(it + 8, key.data(), h_.keySize);
     put16(leaf.raw, uint16_t(n + 1));
     markDirty(leaf);
+    ++leafInserts_;
     fingerStamp_ = stamp_;  // the new entry stands at `pos` of the same leaf
     op.done();
-    return;
+    return along;
   }
   // Split upwards. The page's items are copied out in key order with the new one,
   // then laid out again over the old page and a new right-hand page. A key after
@@ -1097,6 +1191,7 @@ void Ntx::insert(const std::string& keyIn, uint32_t recno) {
     }
   }
   op.done();
+  return along;
 }
 
 bool Ntx::remove(const std::string& keyIn, uint32_t recno) {

@@ -115,6 +115,12 @@ class Ntx {
   int compareKeys(const char* a, const char* b, std::size_t n) const;
 
   void insert(const std::string& key, uint32_t recno);
+  // Inserts `n` keys (each of the key size, one after another) with their
+  // records in the order given (`order`: key order[i] of record order[i]), as
+  // that many insert() calls would, leaving out a key a unique index holds.
+  // While one goes in, the leaf of one a few places on is asked for: keys that
+  // land all over the tree then wait for their memory together, not in turn.
+  void insertAll(const char* keys, const uint32_t* recnos, std::size_t n, const uint32_t* order = nullptr);
   bool remove(const std::string& key, uint32_t recno);  // false when absent
   bool containsKey(const std::string& key);               // for unique indexes
 
@@ -182,8 +188,31 @@ class Ntx {
   void decode(Page& p, std::vector<Entry>& e, uint32_t& right);
   void encode(Page& p, const std::vector<Entry>& e, uint32_t right);
   int cmpEntry(Page& p, int i, const char* key, std::size_t len, uint32_t recno, int mode);
+  int lowerBound(Page& p, const char* key, std::size_t len, uint32_t recno);
   bool descend(Cursor& c, const char* key, std::size_t len, uint32_t recno, int mode);
   bool fingerFits(const char* key, std::size_t len, uint32_t recno);
+  // The way towards the leaf a key goes to, found before its turn: the pages
+  // looked through and the one reached (asked for, not yet looked at), with the
+  // tree's stamp and count of inserts into leaves then.
+  struct Ahead {
+    std::vector<std::pair<uint32_t, int>> path;
+    uint32_t at = 0;
+    uint64_t stamp = 0;
+    uint64_t leafInserts = 0;
+    bool valid = false;
+  };
+  // Whether a way found before still leads where a descent would: only keys
+  // put into leaves since, so the pages above are as they were.
+  bool aheadHolds(const Ahead& a) const;
+  // Goes on along `a` (from the root when it no longer holds) through the pages
+  // at hand until `levels` are looked through, and asks for the memory of the
+  // page reached; reads nothing from the file and changes nothing. False when
+  // it cannot tell.
+  bool walkAhead(const char* key, uint32_t recno, Ahead& a, std::size_t levels);
+  // A key of the key size, padded; `ahead` its path found before, if any.
+  // Whether it went along the last insert's path.
+  bool insertKey(const char* key, uint32_t recno, const Ahead* ahead);
+  bool containsKey(const char* key, std::size_t len);
   bool settle(Cursor& c);
   bool advance(Cursor& c);
   void fill(Cursor& c);
@@ -248,6 +277,8 @@ class Ntx {
   // The path of the last insert and the tree's stamp after it (0: none to go by).
   std::vector<std::pair<uint32_t, int>> finger_;
   uint64_t fingerStamp_ = 0;
+  uint64_t leafInserts_ = 0;  // inserts that changed no page but their leaf
+  std::vector<Ahead> ahead_;  // paths found ahead by insertAll, by turn
 };
 
 // Whether an index file can be used as it is: empty when it can, else why not,

@@ -1059,6 +1059,118 @@ TEST(Index, KeysPutOneAfterAnotherLeaveTheFileOfFreshDescents) {
   }
 }
 
+// Appends to a table held whole (no run) leave their keys waiting, a few
+// records' worth, and put them in as they came, the leaves of the keys to come
+// looked for ahead. Every index file must be the one a key-by-key insert leaves
+// (a shared table, every append written and let go at once): keys out of
+// order, blank, zero-led, negative, Polish, wider than the field, many equal;
+// deleted records, older records changed and the index read between appends,
+// commits, a unique, a descending, a FOR index and a key the evaluator works
+// out; a deep tree of wide keys whose pages split all the time; and a shared
+// table held by the file lock, another program appending between two holds.
+struct WaitCase {
+  const char* name;
+  int width;
+  bool held;
+};
+const WaitCase kWaitCases[] = {
+    {"narrow keys", 12, false},
+    {"deep tree", 200, false},
+    {"held file, another program between", 12, true},
+    {"held file, deep tree, another program between", 200, true},
+};
+
+TEST(Index, KeysWaitingForTheirIndexesLeaveTheFilesOfKeyByKeyInserts) {
+  const std::string texts[] = {"", "A", "A", "A", "Ąb"_cp, "ab", "007", "07", "0", "-1", "-12.50", "Żż"_cp, "ł"_cp, "  x", "zz"};
+  const char* names[] = {"1", "2", "3", "4", "5"};
+  for (const WaitCase& c : kWaitCases) {
+    SCOPED_TRACE(c.name);
+    xbtest::TempDir d;
+    std::mt19937 rng(11);
+    std::vector<std::string> keys;
+    for (int i = 0; i < 3000; ++i) {
+      std::string k = texts[rng() % std::size(texts)];
+      if (rng() % 2) k += std::to_string(rng() % 5000);
+      if (rng() % 250 == 0) k = std::string(std::size_t(c.width) + 20, 'W');  // wider than the field
+      keys.push_back(k);
+    }
+    auto fill = [&](const std::string& name, bool plain) {
+      const std::string dbf = d / (name + ".DBF");
+      auto ntx = [&](const char* n) { return d / (name + n + ".NTX"); };
+      Workspace& ws = workspace();
+      Workspace::create(dbf, {{"K", 'C', c.width, 0}, {"N", 'N', 6, 0}});
+      Area& made = ws.use(dbf, {.share = Share::Exclusive});
+      made.createIndex(ntx("1"), {.key = compileExpression("K")});
+      made.createIndex(ntx("2"), {.key = compileExpression("K"), .descending = true});
+      made.createIndex(ntx("3"), {.key = compileExpression("K"), .unique = true});
+      made.createIndex(ntx("4"), {.key = compileExpression("K"), .forCond = compileExpression("N % 3 == 0")});
+      made.createIndex(ntx("5"), {.key = evaluatorOnly("UPPER(K)+STR(N,6)")});
+      ws.closeAll();
+      const bool shared = plain || c.held;
+      Area& a = ws.use(dbf, {.share = shared ? Share::Shared : Share::Exclusive});
+      for (const char* n : names) a.addIndex(ntx(n));
+      Workspace other;
+      Area* b = nullptr;
+      if (c.held) {
+        b = &other.use(dbf, {.share = Share::Shared});
+        for (const char* n : names) b->addIndex(ntx(n));
+      }
+      if (c.held && !plain) {
+        ASSERT_TRUE(a.lockFile());
+      }
+      for (std::size_t i = 0; i < keys.size(); ++i) {
+        ASSERT_TRUE(a.append());
+        a.put("K", Value(keys[i]));
+        a.put("N", Value(int(i % 11) - 5));
+        if (i % 89 == 0) a.deleteRecord();
+        if (i % 211 == 100) {  // an older record's key changes
+          a.goTo(uint32_t(i / 2 + 1));
+          if (plain) {
+            ASSERT_TRUE(a.lockRecord());
+          }
+          a.put("K", Value(keys[i / 3] + "x"));
+        }
+        if (i == 1500) a.seek(Value(keys[10]));  // the index read between appends
+        if (plain || i % 700 == 699) a.commit();
+        if (plain) a.unlock();
+        if (b && i % 500 == 250) {
+          if (!plain) a.unlock();
+          ASSERT_TRUE(b->append());
+          b->put("K", Value(keys[(i * 7) % keys.size()]));
+          b->put("N", Value(3));
+          b->commit();
+          b->unlock();
+          if (!plain) {
+            ASSERT_TRUE(a.lockFile());
+          }
+        }
+      }
+      a.commit();
+      a.unlock();
+      ws.closeAll();
+      other.closeAll();
+      Area& check = ws.use(dbf, {.share = Share::Exclusive});
+      for (const char* n : names) check.addIndex(ntx(n));
+      for (int n = 1; n <= 5; ++n) {
+        auto chk = check.checkIndex(n);
+        EXPECT_TRUE(chk.ok) << name << " " << n << ": " << chk.problem;
+      }
+      ws.closeAll();
+    };
+    fill("WAIT", false);
+    fill("PLAIN", true);
+    for (const char* n : names) {
+      SCOPED_TRACE(n);
+      const std::string wait = d / (std::string("WAIT") + n + ".NTX"), plain = d / (std::string("PLAIN") + n + ".NTX");
+      EXPECT_EQ(walked(wait), walked(plain));
+      EXPECT_EQ(ntxwalk::read(wait).pages, ntxwalk::read(plain).pages);
+      const std::string w = bytesOf(wait), p = bytesOf(plain);
+      ASSERT_EQ(w.size(), p.size());
+      EXPECT_TRUE(w.compare(1024, std::string::npos, p, 1024, std::string::npos) == 0) << "the pages differ";
+    }
+  }
+}
+
 // Indexes built together from one read of the table are the files built one by
 // one, byte for byte: plain, FOR, unique, descending, keys read from the record
 // and through the evaluator, number, date and logical keys, over blank and
