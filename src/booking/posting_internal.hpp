@@ -58,7 +58,7 @@ inline std::vector<std::pair<int, int>> sharedFields(xbase::Area& from, xbase::A
   return out;
 }
 inline void copyFields(xbase::Area& from, xbase::Area& to, const std::vector<std::pair<int, int>>& fields) {
-  for (const auto& [f, t] : fields) to.copyField(t, from, f);
+  to.copyFields(from, fields);
 }
 
 // Every field of `to` that `from` has, from the current records.

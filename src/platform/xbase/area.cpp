@@ -338,11 +338,12 @@ bool storedAsWritten(const Field& f, const char* p) {
         if (p[i] < '0' || p[i] > '9') return false;
       int y = (p[0] - '0') * 1000 + (p[1] - '0') * 100 + (p[2] - '0') * 10 + (p[3] - '0');
       int m = (p[4] - '0') * 10 + (p[5] - '0'), d = (p[6] - '0') * 10 + (p[7] - '0');
-      eval::Date date = eval::makeDate(y, m, d);
-      if (date.empty()) return false;
-      int y2 = 0, m2 = 0, d2 = 0;
-      eval::splitDate(date, y2, m2, d2);
-      return y2 == y && m2 == m && d2 == d;
+      // A day of the calendar is written back as it reads; anything else is not
+      // (a long copy meets a date in most records: no day numbers worked out).
+      static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+      if (y < 1 || m < 1 || m > 12 || d < 1) return false;
+      const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+      return d <= kDays[m - 1] + (m == 2 && leap ? 1 : 0);
     }
   }
   return false;
@@ -370,6 +371,40 @@ void Area::copyField(int pos, Area& from, int fromPos) {
   const std::size_t n = std::min<std::size_t>(std::size_t(s.width), std::size_t(t.width));
   std::memmove(out, src, n);
   std::memset(out + n, ' ', std::size_t(t.width) - n);
+}
+
+void Area::copyFields(Area& from, const std::vector<std::pair<int, int>>& fields) {
+  need();
+  from.need();
+  const std::vector<Field>& to = dbf_->fields();
+  const std::vector<Field>& in = from.dbf_->fields();
+  bool checked = false;  // writable, a record to write, its lock held
+  for (const auto& [fromPos, pos] : fields) {
+    if (pos < 1 || pos > int(to.size()))
+      fail(eval::EG_BOUND, path(), "Numer pola poza zakresem: "_cp + std::to_string(pos));
+    if (fromPos < 1 || fromPos > int(in.size()))
+      fail(eval::EG_BOUND, from.path(), "Numer pola poza zakresem: "_cp + std::to_string(fromPos));
+    const Field& t = to[std::size_t(pos - 1)];
+    const Field& s = in[std::size_t(fromPos - 1)];
+    const char* src = from.rec_.data() + s.offset;
+    const bool sameKind =
+        t.type == s.type && t.type != 'M' && (t.type == 'C' || (t.width == s.width && t.decimals == s.decimals));
+    if (!sameKind || !storedAsWritten(s, src)) {
+      put(pos, from.get(fromPos));
+      continue;
+    }
+    if (!checked) {
+      needWritable();
+      if (!eof_) needRecordLock();
+      checked = true;
+    }
+    if (eof_) continue;  // the phantom record past the end takes no values
+    if (!dirty_) touch();
+    char* out = rec_.data() + t.offset;
+    const std::size_t n = std::min<std::size_t>(std::size_t(s.width), std::size_t(t.width));
+    std::memmove(out, src, n);
+    std::memset(out + n, ' ', std::size_t(t.width) - n);
+  }
 }
 
 // --- records --------------------------------------------------------------

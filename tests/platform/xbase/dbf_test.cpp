@@ -122,6 +122,10 @@ TEST(Dbf, CopyingAFieldStoresWhatPuttingItsValueWould) {
       {"Żółw"_cp, "  12.50", "   7", "20241231", "T"}, {"abcde", "  -0.00", "    ", "20240230", "F"},
       {"     ", "12.5   ", "007 ", "        ", " "},  {"x", "   0.00", "  -3", "2024 101", "y"},
       {"ab", "-123.45", "9999", "00000101", "N"},     {"z", " 1.2.3 ", " -0 ", "19000229", "?"},
+      {"q", "   1.00", "   1", "20000229", "T"},       {"q", "   1.00", "   1", "21000229", "T"},
+      {"q", "   1.00", "   1", "20240431", "T"},       {"q", "   1.00", "   1", "20241301", "T"},
+      {"q", "   1.00", "   1", "99991231", "T"},       {"q", "   1.00", "   1", "00010101", "T"},
+      {"q", "   1.00", "   1", "20240100", "T"},       {"q", "   1.00", "   1", "20231229", "T"},
   };
   {
     Area& f = ws.use(d / "F.DBF", {.share = Share::Exclusive});
@@ -140,8 +144,11 @@ TEST(Dbf, CopyingAFieldStoresWhatPuttingItsValueWould) {
       f.write(rec.data(), std::streamsize(rec.size()));
     }
   }
+  ws.select(1);
   Area& f = ws.use(d / "F.DBF", {.share = Share::Exclusive});
+  ws.select(2);
   Area& t = ws.use(d / "T.DBF", {.share = Share::Exclusive});
+  ASSERT_EQ(f.recCount(), std::size(rows));
   const std::pair<int, int> pairs[] = {{1, 1}, {1, 2}, {2, 3}, {2, 4}, {3, 5}, {4, 6}, {5, 7}};
   for (f.goTop(); !f.eof(); f.skip()) {
     ASSERT_TRUE(t.append());
@@ -155,7 +162,35 @@ TEST(Dbf, CopyingAFieldStoresWhatPuttingItsValueWould) {
     std::string put;
     for (int i = 1; i <= t.fieldCount(); ++i) put += std::string(t.raw(i));
     EXPECT_EQ(copied, put) << "row " << f.recno();
+    // The whole record's fields at once, some twice and out of order.
+    ASSERT_TRUE(t.append());
+    t.copyFields(f, {{5, 7}, {1, 1}, {2, 4}, {1, 2}, {2, 3}, {3, 5}, {4, 6}, {1, 1}});
+    t.commit();
+    std::string together;
+    for (int i = 1; i <= t.fieldCount(); ++i) together += std::string(t.raw(i));
+    EXPECT_EQ(together, put) << "row " << f.recno();
   }
+  // Into a record already written: the old keys are noted before the first byte
+  // moves, so an index follows the change.
+  ws.closeAll();
+  Workspace::create(d / "K.DBF", to);
+  ws.select(3);
+  Area& k = ws.use(d / "K.DBF", {.share = Share::Exclusive});
+  k.createIndex(d / "K.NTX", {.key = compileExpression("T8+DTOS(D)")});
+  k.setOrder(1);
+  ws.select(4);
+  Area& g = ws.use(d / "F.DBF", {.share = Share::Exclusive});
+  ASSERT_TRUE(k.append());
+  k.put("T8", Value("zzz"));
+  k.commit();
+  g.goTo(1);
+  k.goTop();
+  k.copyFields(g, {{1, 2}, {4, 6}});
+  k.commit();
+  const std::string key = std::string(k.raw(2)) + std::string(k.raw(6));
+  k.goTop();
+  ASSERT_TRUE(k.seek(Value(key)));
+  EXPECT_FALSE(k.seek(Value("zzz")));
 }
 
 TEST(Dbf, NumberTooWideForItsFieldIsAnErrorAndChangesNothing) {
