@@ -492,22 +492,8 @@ bool RecordExpr::write(const char* rec, char* out) { return writeText(root_, rec
 
 int RecordExpr::decide(const char* rec) { return decideCond(root_, rec); }
 
-// A key's pieces are short: copied without a call, in at most two overlapping
-// moves of the largest size that fits.
-static inline void copyShort(char* out, const char* src, std::size_t n) {
-  auto two = [&](auto word) {
-    decltype(word) a, b;
-    std::memcpy(&a, src, sizeof a);
-    std::memcpy(&b, src + n - sizeof b, sizeof b);
-    std::memcpy(out, &a, sizeof a);
-    std::memcpy(out + n - sizeof b, &b, sizeof b);
-  };
-  if (n >= 16) std::memcpy(out, src, n);
-  else if (n >= 8) two(uint64_t());
-  else if (n >= 4) two(uint32_t());
-  else if (n >= 2) two(uint16_t());
-  else if (n == 1) *out = *src;
-}
+// A key's pieces are short: copied without a call.
+using eval::copyShort;
 
 bool RecordExpr::writeText(int t, const char* rec, char* out) {
   const Text& x = texts_[std::size_t(t)];
