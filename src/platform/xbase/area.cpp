@@ -352,28 +352,11 @@ bool storedAsWritten(const Field& f, const char* p) {
 }  // namespace
 
 void Area::copyField(int pos, Area& from, int fromPos) {
-  need();
-  from.need();
-  if (pos < 1 || pos > fieldCount())
-    fail(eval::EG_BOUND, path(), "Numer pola poza zakresem: "_cp + std::to_string(pos));
-  if (fromPos < 1 || fromPos > from.fieldCount())
-    fail(eval::EG_BOUND, from.path(), "Numer pola poza zakresem: "_cp + std::to_string(fromPos));
-  const Field& t = dbf_->fields()[std::size_t(pos - 1)];
-  const Field& s = from.dbf_->fields()[std::size_t(fromPos - 1)];
-  const char* src = from.rec_.data() + s.offset;
-  const bool sameKind = t.type == s.type && t.type != 'M' && (t.type == 'C' || (t.width == s.width && t.decimals == s.decimals));
-  if (!sameKind || !storedAsWritten(s, src)) return put(pos, from.get(fromPos));
-  needWritable();
-  if (eof_) return;
-  needRecordLock();
-  touch();
-  char* out = rec_.data() + t.offset;
-  const std::size_t n = std::min<std::size_t>(std::size_t(s.width), std::size_t(t.width));
-  std::memmove(out, src, n);
-  std::memset(out + n, ' ', std::size_t(t.width) - n);
+  const std::pair<int, int> one{fromPos, pos};
+  copyFields(from, {&one, 1});
 }
 
-void Area::copyFields(Area& from, const std::vector<std::pair<int, int>>& fields) {
+void Area::copyFields(Area& from, std::span<const std::pair<int, int>> fields) {
   need();
   from.need();
   const std::vector<Field>& to = dbf_->fields();

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -145,10 +146,10 @@ class Area {
   // what writing their value would store (the usual case; no decoding and
   // formatting per field in a long copy), else through the value.
   void copyField(int pos, Area& from, int fromPos);
-  // Each pair {from's position, this table's position} copied as copyField
-  // copies it, in that order; the table and record checks done once for the
-  // record instead of once per field (a long copy moves many fields a record).
-  void copyFields(Area& from, const std::vector<std::pair<int, int>>& fields);
+  // Each pair {from's position, this table's position} copied in that order as
+  // copyField copies one; the table and record checks done once for the record
+  // instead of once per field (a long copy moves many fields a record).
+  void copyFields(Area& from, std::span<const std::pair<int, int>> fields);
   // An amount read from the text of a numeric field (its value for other types).
   Money money(int pos);
   Money money(std::string_view name);

@@ -164,7 +164,7 @@ TEST(Dbf, CopyingAFieldStoresWhatPuttingItsValueWould) {
     EXPECT_EQ(copied, put) << "row " << f.recno();
     // The whole record's fields at once, some twice and out of order.
     ASSERT_TRUE(t.append());
-    t.copyFields(f, {{5, 7}, {1, 1}, {2, 4}, {1, 2}, {2, 3}, {3, 5}, {4, 6}, {1, 1}});
+    t.copyFields(f, std::vector<std::pair<int, int>>{{5, 7}, {1, 1}, {2, 4}, {1, 2}, {2, 3}, {3, 5}, {4, 6}, {1, 1}});
     t.commit();
     std::string together;
     for (int i = 1; i <= t.fieldCount(); ++i) together += std::string(t.raw(i));
@@ -185,7 +185,7 @@ TEST(Dbf, CopyingAFieldStoresWhatPuttingItsValueWould) {
   k.commit();
   g.goTo(1);
   k.goTop();
-  k.copyFields(g, {{1, 2}, {4, 6}});
+  k.copyFields(g, std::vector<std::pair<int, int>>{{1, 2}, {4, 6}});
   k.commit();
   const std::string key = std::string(k.raw(2)) + std::string(k.raw(6));
   k.goTop();
