@@ -40,6 +40,9 @@ std::string baseAlias(const std::string& path) {
 
 thread_local bool tNetErr = false;
 
+// How many steps ahead a walk in index order asks for a record's memory.
+constexpr int kPrefetchSteps = 2;
+
 // The open of a table another program holds: generic code 21 with the sharing
 // violation as its operating-system code, allowing a retry and a default.
 eval::ErrorPtr sharingError(const std::string& path) {
@@ -240,12 +243,9 @@ Money Area::money(int pos) {
   return v.isNumber() ? Money::fromNumber(v.number()) : Money();
 }
 
-std::string_view Area::raw(int pos) const {
+void Area::rawOther(int pos) const {
   need();
-  if (pos < 1 || pos > fieldCount())
-    fail(eval::EG_BOUND, path(), "Numer pola poza zakresem: "_cp + std::to_string(pos));
-  const Field& f = dbf_->fields()[std::size_t(pos - 1)];
-  return std::string_view(rec_.data() + f.offset, std::size_t(f.width));
+  fail(eval::EG_BOUND, path(), "Numer pola poza zakresem: "_cp + std::to_string(pos));
 }
 
 Money Area::money(std::string_view name) {
@@ -861,8 +861,15 @@ bool Area::orderStep(int dir) {
       fail(eval::EG_CORRUPTION, ntx.path(), "Indeks wskazuje rekord spoza zbioru: "_cp + std::to_string(cursor_.recno), 0,
            false, kIndexNeedsRebuild);
   }
-  if (dir > 0) loadStep(cursor_.recno);
-  else load(cursor_.recno);
+  if (dir > 0) {
+    loadStep(cursor_.recno);
+    // The record a couple of steps on is asked for now: in index order the
+    // records lie all over the table's cache, and each would otherwise be
+    // waited for when its step comes.
+    if (!scanning()) dbf_->prefetchRecord(ntx.recnoAhead(cursor_, kPrefetchSteps));
+  } else {
+    load(cursor_.recno);
+  }
   return true;
 }
 
