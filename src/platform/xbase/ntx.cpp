@@ -800,10 +800,11 @@ bool Ntx::next(Cursor& c, bool batch) {
 
 bool Ntx::nextChildMissing(const Cursor& c) {
   // On a leaf the next step stays there or goes up: nothing to read.
+  // The cursor's page is at hand: the step has just read it.
   const auto [off, i] = c.path.back();
-  Page& p = page(off);
-  if (child(p, 0) == 0) return false;
-  const uint32_t ch = child(p, i + 1);
+  Page* p = cached(off);
+  if (!p || child(*p, 0) == 0) return false;
+  const uint32_t ch = child(*p, i + 1);
   return ch && !cached(ch);
 }
 
