@@ -67,8 +67,8 @@ class LineReader {
     l.noText = raw(5).find_first_not_of(' ') == std::string_view::npos;
     l.rodzPoz.assign(raw(6));
     l.amount = pos_[7] ? a_.money(pos_[7]) : Money();
-    date(l.dataK, raw(8));
-    date(l.dataDow, raw(9));
+    l.dataK = values::rawDate(raw(8));
+    l.dataDow = values::rawDate(raw(9));
     l.nrPoz = values::rawNumber(raw(10));
     l.kolPoz = values::rawNumber(raw(11));
   }
@@ -78,13 +78,6 @@ class LineReader {
                                                          "STR",      "TRESC",  "RODZ_POZ", "WARTOSC",
                                                          "DATA_K",   "DATA_DOW", "NR_POZ", "KOL_POZ"};
   std::string_view raw(std::size_t i) { return pos_[i] ? a_.raw(pos_[i]) : std::string_view(); }
-  // As values::rawDate reads it: the stored text, or "" when it holds no date.
-  static void date(std::string& out, std::string_view s) {
-    bool digits = s.size() == 8;
-    for (std::size_t i = 0; digits && i < 8; ++i) digits = s[i] >= '0' && s[i] <= '9';
-    if (digits) out.assign(s);
-    else out.clear();
-  }
   xbase::Area& a_;
   std::array<int, 12> pos_{};
 };

@@ -40,9 +40,6 @@ std::string baseAlias(const std::string& path) {
 
 thread_local bool tNetErr = false;
 
-// How many steps ahead a walk in index order asks for a record's memory.
-constexpr int kPrefetchSteps = 2;
-
 // The open of a table another program holds: generic code 21 with the sharing
 // violation as its operating-system code, allowing a retry and a default.
 eval::ErrorPtr sharingError(const std::string& path) {
@@ -861,15 +858,8 @@ bool Area::orderStep(int dir) {
       fail(eval::EG_CORRUPTION, ntx.path(), "Indeks wskazuje rekord spoza zbioru: "_cp + std::to_string(cursor_.recno), 0,
            false, kIndexNeedsRebuild);
   }
-  if (dir > 0) {
-    loadStep(cursor_.recno);
-    // The record a couple of steps on is asked for now: in index order the
-    // records lie all over the table's cache, and each would otherwise be
-    // waited for when its step comes.
-    if (!scanning()) dbf_->prefetchRecord(ntx.recnoAhead(cursor_, kPrefetchSteps));
-  } else {
-    load(cursor_.recno);
-  }
+  if (dir > 0) loadStep(cursor_.recno);
+  else load(cursor_.recno);
   return true;
 }
 

@@ -93,12 +93,6 @@ class Dbf {
       return;
     readRecord(recno, buf);
   }
-  // The memory of a record a step of a walk will read next asked for now, when
-  // the table's cache holds it (a hint only).
-  void prefetchRecord(uint32_t recno) const {
-    if (recno >= 1 && recno <= count_ && recLen_ > 0)
-      file_.prefetch(uint64_t(hdrLen_) + uint64_t(recno - 1) * uint64_t(recLen_), std::size_t(recLen_));
-  }
   // Reads n records from `first` on in one go, past the cache (whose changes are
   // written first): for scans of the whole table.
   void readRecords(uint32_t first, uint32_t n, char* buf);

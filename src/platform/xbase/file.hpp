@@ -178,16 +178,6 @@ class File {
     }
     return readInOrderPiece(off, buf, n);
   }
-  // Asks for the memory of bytes a read will want in a moment, when they lie in
-  // one cached block (a walk in index order knows its next records a step
-  // ahead): a hint only, nothing is read or changed.
-  void prefetch(uint64_t off, std::size_t n) const {
-    const uint64_t no = off / kBlock;
-    if (!caching_ || n == 0 || off % kBlock + n > kBlock || no >= slot_.size() || slot_[no] == 0) return;
-    const char* p = blocks_[slot_[no] - 1].data + off % kBlock;
-    for (std::size_t i = 0; i < n; i += 64) __builtin_prefetch(p + i);
-    __builtin_prefetch(p + n - 1);
-  }
   void write(uint64_t off, const void* buf, std::size_t n);
   uint64_t size();
   void truncate(uint64_t size);

@@ -143,17 +143,6 @@ class Ntx {
   // when the index is not shared or the pages are not at hand.
   void upcoming(const Cursor& c, std::vector<uint32_t>& out, std::size_t max);
   bool prev(Cursor& c);
-  // The record of the entry `k` places after `c` on the same leaf, from the
-  // page at hand; 0 when there is none or `c` is not current. For a walk to
-  // ask for a record's memory before it steps there.
-  uint32_t recnoAhead(const Cursor& c, int k) const {
-    if (!c.valid || c.stamp != stamp_ || c.path.empty()) return 0;
-    const Page* p = cached(c.path.back().first);
-    const int i = c.path.back().second + k;
-    if (!p || i >= le16(p->raw)) return 0;
-    const unsigned char* it = p->raw + le16(p->raw + 2 + 2 * i);
-    return le32(it) == 0 ? le32(it + 4) : 0;
-  }
   // Positions on the first entry whose key starts with at least `key` (or, with
   // `last`, the last entry whose leading bytes equal `key`); false when past the end.
   bool seek(Cursor& c, const std::string& key, bool last);
