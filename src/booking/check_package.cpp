@@ -4,6 +4,7 @@
 #include <array>
 #include <map>
 #include <set>
+#include <unordered_map>
 
 #include "booking/check.hpp"
 #include "booking/values.hpp"
@@ -56,21 +57,20 @@ class LineReader {
   explicit LineReader(xbase::Area& a) : a_(a) {
     for (std::size_t i = 0; i < kNames.size(); ++i) pos_[i] = a.fieldPos(kNames[i]);
   }
-  Line read() {
-    Line l;
-    l.nrdow = text(0);
-    l.konto = text(1);
-    l.konto4 = text(2);
-    l.dziennik = text(3);
-    l.str = text(4);
-    l.noText = text::trim(raw(5)).empty();
-    l.rodzPoz = text(6);
+  // Into the line read before: its texts keep their room.
+  void read(Line& l) {
+    l.nrdow.assign(raw(0));
+    l.konto.assign(raw(1));
+    l.konto4.assign(raw(2));
+    l.dziennik.assign(raw(3));
+    l.str.assign(raw(4));
+    l.noText = raw(5).find_first_not_of(' ') == std::string_view::npos;
+    l.rodzPoz.assign(raw(6));
     l.amount = pos_[7] ? a_.money(pos_[7]) : Money();
     l.dataK = values::rawDate(raw(8));
     l.dataDow = values::rawDate(raw(9));
     l.nrPoz = values::rawNumber(raw(10));
     l.kolPoz = values::rawNumber(raw(11));
-    return l;
   }
 
  private:
@@ -78,7 +78,6 @@ class LineReader {
                                                          "STR",      "TRESC",  "RODZ_POZ", "WARTOSC",
                                                          "DATA_K",   "DATA_DOW", "NR_POZ", "KOL_POZ"};
   std::string_view raw(std::size_t i) { return pos_[i] ? a_.raw(pos_[i]) : std::string_view(); }
-  std::string text(std::size_t i) { return std::string(raw(i)); }
   xbase::Area& a_;
   std::array<int, 12> pos_{};
 };
@@ -288,7 +287,14 @@ bool FKSPRPK(bool& passed, const std::string& folder, bool recreate, Money& pack
   LineReader reader(*lines);
   std::array<std::string, 3> lastKonto4;  // KONTO4 of the three records before, oldest first
   int seen = 0;
-  Line line = reader.read();
+  Line line;
+  reader.read(line);
+  // Whether an account is a cost one, asked of the plan once per account.
+  std::unordered_map<std::string, bool> costAccount;
+  auto isCost = [&](const std::string& konto) {
+    auto it = costAccount.find(konto);
+    return it != costAccount.end() ? it->second : costAccount.emplace(konto, data::KONTOKOSZT(konto)).first->second;
+  };
   while (!lines->eof()) {
     // One document: the lines with this NRDOW.
     const std::string nrdow = line.nrdow;
@@ -334,7 +340,7 @@ bool FKSPRPK(bool& passed, const std::string& folder, bool recreate, Money& pack
       };
       if (line.amount.zero() && !zeroAllowed) lineFault("1", line.konto);
       if (line.noText && !emptyTextAllowed) lineFault("7", line.konto);
-      if (line.rodzPoz == "K" && data::KONTOKOSZT(line.konto)) {
+      if (line.rodzPoz == "K" && isCost(line.konto)) {
         const std::string* k4 = &line.konto4;
         bool ok = true;
         if (text::trim(line.konto4).empty()) {
@@ -351,11 +357,13 @@ bool FKSPRPK(bool& passed, const std::string& folder, bool recreate, Money& pack
       if (offBalance(line.konto)) (debit ? totals.offWn : totals.offMa) += line.amount;
       else (debit ? docWn : docMa) += line.amount;
 
-      lastKonto4 = {lastKonto4[1], lastKonto4[2], line.konto4};
+      lastKonto4[0].swap(lastKonto4[1]);
+      lastKonto4[1].swap(lastKonto4[2]);
+      lastKonto4[2] = line.konto4;
       ++seen;
       firstLine = false;
       lines->skip();
-      if (!lines->eof()) line = reader.read();
+      if (!lines->eof()) reader.read(line);
     }
     if (docWn != docMa) {
       bool over = docWn.grosze() > kOverflow || docMa.grosze() > kOverflow || docWn.grosze() < -kOverflow ||

@@ -3,6 +3,7 @@
 // posted; the entry hot key.
 #include <algorithm>
 #include <set>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -205,15 +206,22 @@ bool KONTR_NRDOW(const std::string& mm, bool interactive) {
         if (wanted.empty() || wanted.back() != key) wanted.push_back(std::move(key));
       }
     }
-    std::sort(wanted.begin(), wanted.end());
-    wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
     work->setOrder(workOrder);
     work->goTo(rec);
     int monthOrder = month->order();
     uint32_t monthRec = month->recno();
     month->setOrder(2);
-    if (wanted.size() * 16 < month->recCount()) {
-      // A few documents against a large month: each sought.
+    // The work lines' keys, each once, looked up by hash without sorting them.
+    struct KeyHash {
+      std::size_t operator()(const std::pair<std::string, int>& k) const {
+        return std::hash<std::string>()(k.first) * 31 + std::size_t(unsigned(k.second));
+      }
+    };
+    const std::unordered_set<std::pair<std::string, int>, KeyHash> lines(wanted.begin(), wanted.end());
+    if (lines.size() * 16 < month->recCount()) {
+      // A few documents against a large month: each sought, in order.
+      std::sort(wanted.begin(), wanted.end());
+      wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
       for (const auto& [nrdow, nrPoz] : wanted) {
         std::string key = mm + text::padRight(nrdow, int(month->raw(month->fieldPos("NRDOW")).size())) +
                           eval::strNumber(double(nrPoz), 6, 0);
@@ -227,7 +235,7 @@ bool KONTR_NRDOW(const std::string& mm, bool interactive) {
       for (month->goTop(); !month->eof(); month->skip()) {
         if (month->raw(mmPos) != mm) continue;
         std::pair<std::string, int> key{text::rtrim(month->raw(monthNrdow)), values::rawNumber(month->raw(monthPoz))};
-        if (std::binary_search(wanted.begin(), wanted.end(), key)) posted.insert(std::move(key));
+        if (lines.count(key)) posted.insert(std::move(key));
       }
     }
     month->setOrder(monthOrder);

@@ -144,6 +144,11 @@ TEST_F(Check, FixturePackagesAndTheirFaultRows) {
          l[0].kind = 'K';
          l[0].konto4 = "5000000000001";
        }), false, false, {"D1|5000000000001||1||2"}},
+      {"the cost rule asks each line's own account", with(doc("D1"), [](auto& l) {
+         l[0].konto = kCost;
+         l[0].kind = l[1].kind = 'K';
+         l[0].konto4 = l[1].konto4 = "5000000000001";
+       }), false, false, {"D1|5000000000001||1||2"}},
       {"an archive year wants December", doc("D1"), true, true, {"D1|||1|2|0"}},
       {"an archive year in December", doc("D1", 100, day(5, 12)), true, true, {}},
   };

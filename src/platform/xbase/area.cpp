@@ -240,12 +240,9 @@ Money Area::money(int pos) {
   return v.isNumber() ? Money::fromNumber(v.number()) : Money();
 }
 
-std::string_view Area::raw(int pos) const {
+void Area::rawOther(int pos) const {
   need();
-  if (pos < 1 || pos > fieldCount())
-    fail(eval::EG_BOUND, path(), "Numer pola poza zakresem: "_cp + std::to_string(pos));
-  const Field& f = dbf_->fields()[std::size_t(pos - 1)];
-  return std::string_view(rec_.data() + f.offset, std::size_t(f.width));
+  fail(eval::EG_BOUND, path(), "Numer pola poza zakresem: "_cp + std::to_string(pos));
 }
 
 Money Area::money(std::string_view name) {

@@ -156,7 +156,14 @@ class Area {
   // The bytes of a field in the current record as stored, undecoded (blanks for
   // the phantom record): for loops over many records that only compare texts.
   // Valid until the record changes or the area moves.
-  std::string_view raw(int pos) const;
+  std::string_view raw(int pos) const {
+    // Read for several fields of every record of a long walk: without a call.
+    if (dbf_ && pos >= 1 && std::size_t(pos) <= dbf_->fields().size()) {
+      const Field& f = dbf_->fields()[std::size_t(pos - 1)];
+      return std::string_view(rec_.data() + f.offset, std::size_t(f.width));
+    }
+    rawOther(pos);
+  }
 
   // Navigation.
   void goTop();
@@ -346,6 +353,8 @@ class Area {
   void orderFromFile(std::unique_ptr<Ntx> ntx);
   // get() of a memo field, or of a field that is not there (the error).
   [[gnu::noinline]] eval::Value getOther(int pos);
+  // raw() of a field that is not there, or with no table open (the error).
+  [[noreturn]] void rawOther(int pos) const;
   // skip() past its one-step walk of a table held alone in its own order.
   [[gnu::noinline]] void skipSteps(long n);
   bool visible();

@@ -29,6 +29,11 @@ constexpr std::size_t kMaxCachedPages = 65536;
 constexpr std::size_t kLargeIndex = CacheMemory::kPiece;
 // Pages a scan of a shared index keeps before giving them up (4 MB).
 constexpr std::size_t kScanCachedPages = 4096;
+// Leaves a step of a scan of a shared index reads ahead under the semaphore,
+// and a step of an index used alone (or held) when the next leaves are not at
+// hand: neighbours in the file come in one read instead of one read each.
+constexpr int kLeavesAhead = 8;
+constexpr int kLeavesAheadAlone = 16;
 constexpr int kOffKeyText = 22, kOffUnique = 278, kOffDescend = 280, kOffFor = 282, kOffTag = 538;
 constexpr int kTextMax = 256;
 // The change marker in the header's reserved bytes: "ZUXW" and a count. Other
@@ -368,8 +373,20 @@ void Ntx::checkPage(uint32_t off, Page& p) {
   // Offsets of the unused slots may be anything another writer left there: make
   // every slot a distinct valid item so that inserting in place stays safe.
   bool tidy = true;
+  // The usual page (ours, or the classic layout's): every slot one of the item
+  // places after the offset table, each place once, in any order. Such slots
+  // are valid, distinct and apart; anything else is looked through slot by slot.
+  const int base = 2 + 2 * (max + 1);
+  bool usual = max < 512 && isz > 0 && base + (max + 1) * isz <= kNtxPage;
+  uint64_t taken[8] = {};
+  for (int i = 0; usual && i <= max; ++i) {
+    const int o = le16(p.raw + 2 + 2 * i) - base;
+    const int k = o >= 0 ? o / isz : -1;
+    if (k < 0 || k * isz != o || k > max || (taken[k / 64] >> (k % 64) & 1)) usual = false;
+    else taken[k / 64] |= uint64_t(1) << (k % 64);
+  }
   std::vector<uint16_t> seen;
-  for (int i = 0; i <= max; ++i) {
+  for (int i = 0; !usual && i <= max; ++i) {
     uint16_t o = le16(p.raw + 2 + 2 * i);
     bool ok = o >= 2 + 2 * (max + 1) && o + isz <= kNtxPage;
     if (i <= n && !ok) bad("Uszkodzona strona indeksu: błędne położenie klucza"_cp);
@@ -776,12 +793,22 @@ bool Ntx::next(Cursor& c, bool batch) {
   if (!c.valid) return false;
   if (c.stamp != stamp_ && !revalidate(c)) return c.valid;  // already on the following entry
   const bool ok = advance(c);
-  if (ok && batch && shared_) readLeavesAhead(c);
+  if (ok && batch && shared_) readLeavesAhead(c, kLeavesAhead);
+  else if (ok && (!shared_ || held_) && nextChildMissing(c)) readLeavesAhead(c, kLeavesAheadAlone);
   return ok;
 }
 
-void Ntx::readLeavesAhead(const Cursor& c) {
-  constexpr int kLeavesAhead = 8;
+bool Ntx::nextChildMissing(const Cursor& c) {
+  // On a leaf the next step stays there or goes up: nothing to read.
+  // The cursor's page is at hand: the step has just read it.
+  const auto [off, i] = c.path.back();
+  Page* p = cached(off);
+  if (!p || child(*p, 0) == 0) return false;
+  const uint32_t ch = child(*p, i + 1);
+  return ch && !cached(ch);
+}
+
+void Ntx::readLeavesAhead(const Cursor& c, int leaves) {
   if (c.path.empty()) return;
   // The page whose next children the scan comes to: the leaf's parent, or the
   // cursor's own page when it stands on an inner entry.
@@ -792,16 +819,17 @@ void Ntx::readLeavesAhead(const Cursor& c) {
   }
   Page& up = page(c.path[at].first);
   const int from = c.path[at].second + 1, n = count(up);
-  uint32_t want[kLeavesAhead];
+  uint32_t want[kLeavesAheadAlone];
+  leaves = std::min(leaves, kLeavesAheadAlone);
   int k = 0;
-  for (int i = from; i <= n && i < from + kLeavesAhead; ++i) {
+  for (int i = from; i <= n && i < from + leaves; ++i) {
     const uint32_t ch = child(up, i);
     if (!ch) break;
     if (!cached(ch)) want[k++] = ch;
   }
   // Leaves that lie side by side in the file (as a built index has them) come
   // in one read.
-  unsigned char run[kLeavesAhead * kNtxPage];
+  unsigned char run[kLeavesAheadAlone * kNtxPage];
   try {
     for (int i = 0; i < k;) {
       int j = i + 1;

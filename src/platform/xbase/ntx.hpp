@@ -224,7 +224,10 @@ class Ntx {
   // Under the semaphore of a scan's step: the next leaves of the same parent
   // read too, so that the following steps and the records read ahead with them
   // need no semaphore of their own.
-  void readLeavesAhead(const Cursor& c);
+  void readLeavesAhead(const Cursor& c, int leaves);
+  // Whether `c` stands on an entry above the leaves whose next child is not
+  // in the cache (the step after it reads that page).
+  bool nextChildMissing(const Cursor& c);
   // The page cache: pages by page number, taken from and returned to a pool.
   Page* cached(uint32_t off) const {
     std::size_t no = off / kNtxPage;

@@ -115,6 +115,19 @@ TEST(Damage, EachDamageIsAnErrorNamingTheFileAndNothingIsWritten) {
        "za krótki"_cp},
       {"root page garbage", [](auto& d) { xbtest::poke(d / "T.NTX", 1024, std::string(1024, '\xEE')); },
        [&](auto& d) { shared(d); }, "T.NTX", "Uszkodzona strona indeksu"},
+      {"root page with one key place given twice",
+       [](auto& d) {
+         std::string b = xbtest::readFile(d / "T.NTX");
+         xbtest::poke(d / "T.NTX", 1024 + 4, b.substr(1024 + 2, 2));
+       },
+       [&](auto& d) { shared(d); }, "T.NTX", "powtórzone położenie klucza"_cp},
+      {"root page with a key place between two items",
+       [](auto& d) {
+         std::string b = xbtest::readFile(d / "T.NTX");
+         const int at = (uint8_t(b[1024 + 4]) | uint8_t(b[1024 + 5]) << 8) + 1;
+         xbtest::poke(d / "T.NTX", 1024 + 4, std::string{char(at & 0xFF), char(at >> 8)});
+       },
+       [&](auto& d) { shared(d).goTop(); }, "T.NTX", "Uszkodzona strona indeksu"},
       {"root past the file", [](auto& d) { xbtest::poke(d / "T.NTX", 4, std::string("\x00\xFC\x00\x00", 4)); },
        [&](auto& d) { shared(d); }, "T.NTX", "korzenia"},
       {"key pointing past the table",

@@ -697,6 +697,95 @@ TEST(Scan, InIndexOrderATablePastTheMappingBudgetIsReadAsThePlainStepsRead) {
   EXPECT_EQ(now.size(), before.size() - kPause - 1 - 2 + 1);
 }
 
+// Walks in index order of a table held alone (opened exclusively, or shared
+// under the file lock) read the coming leaves of the index together and ask for
+// the coming records early. They visit what the plain steps of the table opened
+// shared visit: blank, Polish, duplicate, too wide keys and deleted records;
+// this area's own changes in the middle of the walk (keys added ahead and
+// behind in leaves read already and not yet, a key moved, a record deleted);
+// and, between two holds of the file lock, another program's changes of the
+// records ahead and its append.
+TEST(Scan, InIndexOrderOfATableHeldAloneVisitsWhatThePlainStepsVisit) {
+  // The wide keys make a deep tree of small pages; the scattered ones few
+  // pages of many leaves each, whose later leaves this area has changed.
+  for (bool wide : {true, false})
+    for (bool fileLock : {false, true}) {
+      SCOPED_TRACE(std::string(wide ? "wide keys, " : "narrow keys, ") +
+                   (fileLock ? "shared under the file lock" : "exclusive"));
+      const int n = wide ? kWide : kRecords;
+      auto key = [&](int i) { return wide ? wideKey(i) : keyOf(i); };
+      auto at = [&](int share) { return uint32_t(n / 8 * share + 1); };  // records spread over the table
+      auto run = [&](bool alone) {
+        xbtest::TempDir d;
+        const std::string dbf = d / "W.DBF", ntx = d / "W.NTX";
+        if (wide) makeWide(dbf, ntx);
+        else makeScattered(dbf, ntx, false, 7);
+        zux::testing::Child other({[&] {
+          Area& o = workspace().use(dbf, {.share = Share::Shared});
+          o.addIndex(ntx);
+          bool ok = true;
+          for (uint32_t r : {at(4), at(6), uint32_t(4)}) {
+            o.goTo(r);
+            ok = ok && o.lockRecord();
+            o.put("K", Value(r == 4 ? std::string("\xA5zz") : key(int(r) + 5)));
+            o.put("N", Value(-0.5 * r));
+          }
+          o.goTo(at(5));
+          ok = ok && o.lockRecord();
+          o.deleteRecord();
+          ok = ok && o.append();
+          o.put("K", Value(std::string("\xA5") + key(int(at(4)))));
+          o.put("N", Value(-77.0));
+          o.unlock();
+          workspace().closeAll();
+          return ok;
+        }});
+        Workspace ws;
+        Area& a = ws.use(dbf, {.share = alone && !fileLock ? Share::Exclusive : Share::Shared});
+        a.addIndex(ntx);
+        if (alone && fileLock) {
+          EXPECT_TRUE(a.lockFile());
+        }
+        auto change = [&](uint32_t r, const std::function<void()>& fn) {
+          a.goTo(r);
+          if (a.shared() && !a.fileLocked()) {
+            EXPECT_TRUE(a.lockRecord());
+          }
+          fn();
+        };
+        Visits v;
+        int i = 0;
+        for (a.goTop(); !a.eof(); a.skip(), ++i) {
+          v.emplace_back(a.recno(), a.get("N").number());
+          if (i == n / 50) {
+            const uint32_t here = a.recno();
+            for (int k = 1; k <= 40; ++k) {
+              EXPECT_TRUE(a.append());
+              a.put("K", Value(key(k * 487 % n)));
+              a.put("N", Value(-1000.0 - k));
+            }
+            change(here + 1, [&] { a.put("K", Value(std::string("000000"))); });
+            change(at(6), [&] { a.put("K", Value(key(n * 3 / 10))); });
+            change(at(3), [&] { a.deleteRecord(); });
+            if (a.shared() && !a.fileLocked()) a.unlock();
+            a.goTo(here);
+          }
+          if (fileLock && i == n / 6) {
+            if (alone) a.unlock();
+            EXPECT_TRUE(other.step());
+            if (alone) {
+              EXPECT_TRUE(a.lockFile());
+            }
+          }
+        }
+        return v;
+      };
+      const Visits plain = run(false), alone = run(true);
+      EXPECT_GT(plain.size(), std::size_t(n / 2));
+      EXPECT_EQ(alone, plain);
+    }
+}
+
 // A damaged leaf further on in the index: the scan, which reads the coming
 // leaves early, visits the same records as the plain steps and stops on the same
 // error at the same place.
@@ -721,6 +810,31 @@ TEST(Scan, InIndexOrderADamagedLeafFailsWhereThePlainStepsFail) {
   };
   Failure plain = run(false), scanned = run(true);
   expectSameFailure(plain, scanned, 100);
+}
+
+// The same damaged leaf under a walk of the table opened exclusively, which
+// reads the coming leaves together: the same records, the same error, at the
+// same place.
+TEST(Scan, InIndexOrderOfATableHeldExclusivelyADamagedLeafFailsWhereThePlainStepsFail) {
+  auto run = [](Share share) {
+    xbtest::TempDir d;
+    const std::string ntx = d / "T.NTX";
+    makeScattered(d / "T.DBF", ntx, false, 0);
+    const std::string bytes = xbtest::readFile(ntx);
+    std::vector<uint32_t> leaves;
+    for (uint32_t page : ntxwalk::read(ntx).pages)
+      if (ntxwalk::u32(bytes, page + ntxwalk::u16(bytes, page + 2)) == 0) leaves.push_back(page);
+    EXPECT_GT(leaves.size(), 10u);
+    const int fd = ::open(ntx.c_str(), O_RDWR);
+    const unsigned char many[2] = {0xFF, 0x7F};
+    EXPECT_EQ(::pwrite(fd, many, 2, off_t(leaves.at(5))), 2);
+    ::close(fd);
+    Area& a = workspace().use(d / "T.DBF", {.share = share});
+    a.addIndex(ntx);
+    return walkToError(a, false, -1, [] {});
+  };
+  Failure plain = run(Share::Shared), alone = run(Share::Exclusive);
+  expectSameFailure(plain, alone, 100);
 }
 
 }  // namespace
