@@ -383,7 +383,8 @@ void Area::copyFields(Area& from, std::span<const std::pair<int, int>> fields) {
     char* out = rec_.data() + t.offset;
     const std::size_t n = std::min<std::size_t>(std::size_t(s.width), std::size_t(t.width));
     std::memmove(out, src, n);
-    std::memset(out + n, ' ', std::size_t(t.width) - n);
+    // Most copies go between fields of one width: nothing to pad.
+    if (std::size_t(t.width) > n) std::memset(out + n, ' ', std::size_t(t.width) - n);
   }
 }
 
@@ -1068,8 +1069,16 @@ bool Area::appendNow(bool releaseLocks) {
   flushRecord();
   // Exclusive too: the set of held records would otherwise grow by every record
   // of a long run of appends.
-  if (releaseLocks && !fileLocked_) {
-    for (uint32_t r : std::vector<uint32_t>(locks_.begin(), locks_.end())) driver_->rawLock(*this, RawLock::RecordUnlock, r);
+  if (releaseLocks && !fileLocked_ && !locks_.empty()) {
+    // Mostly the one record appended before: let go without a copy of the set,
+    // and its entry kept for the new record's lock.
+    if (locks_.size() == 1) {
+      driver_->rawLock(*this, RawLock::RecordUnlock, *locks_.begin());
+    } else {
+      for (uint32_t r : std::vector<uint32_t>(locks_.begin(), locks_.end()))
+        driver_->rawLock(*this, RawLock::RecordUnlock, r);
+    }
+    if (lockEntry_.empty()) lockEntry_ = locks_.extract(locks_.begin());
     locks_.clear();
   }
   // Shared: the header lock (other programs append too, and one holding the whole
@@ -1130,7 +1139,13 @@ bool Area::appendNow(bool releaseLocks) {
     }
     std::fill(rec_.begin(), rec_.end(), ' ');
     recno = dbf_->appendRecord(rec_.data());
-    if (!shared_ || locked) locks_.insert(recno);
+    if ((!shared_ || locked) && lockEntry_.empty()) {
+      locks_.insert(recno);
+    } else if (!shared_ || locked) {
+      lockEntry_.value() = recno;
+      auto in = locks_.insert(std::move(lockEntry_));
+      if (!in.inserted) lockEntry_ = std::move(in.node);
+    }
     if (held) {
       held = false;
       driver_->rawLock(*this, RawLock::AppendUnlock, 0);

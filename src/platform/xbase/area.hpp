@@ -423,6 +423,7 @@ class Area {
   long locateNext_ = 0;
 
   std::set<uint32_t> locks_;
+  std::set<uint32_t>::node_type lockEntry_;  // a lock's entry let go, for the next append's
   bool fileLocked_ = false;
   bool appendLock_ = false;  // a run of appends holds the append lock (and caches the table)
   int scans_ = 0;

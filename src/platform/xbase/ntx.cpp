@@ -27,6 +27,10 @@ constexpr int kMaxDepth = 48;
 constexpr std::size_t kMaxCachedPages = 65536;
 // From this size on an index's pages are cached in memory taken 2 MB at a time.
 constexpr std::size_t kLargeIndex = CacheMemory::kPiece;
+// ... once it holds this many: an open reads the root, a check or a seek a few
+// pages more, and a piece costs the clearing of all of it at its first touch
+// (or one kept for the next file that reads much).
+constexpr std::size_t kPagesBeforePieces = 64;
 // Pages a scan of a shared index keeps before giving them up (4 MB).
 constexpr std::size_t kScanCachedPages = 4096;
 // Leaves a step of a scan of a shared index reads ahead under the semaphore,
@@ -423,6 +427,8 @@ void Ntx::checkPage(uint32_t off, Page& p) {
   }
 }
 
+bool Ntx::inPieces() const { return end_ >= kLargeIndex && cachedNo_.size() >= kPagesBeforePieces; }
+
 Ntx::Page* Ntx::takeSpare(bool inner) {
   // A large index's pages come 2 MB at a time in large pages (one page fault
   // for each instead of one per 4 kB); a small one's a few at a time. The pages
@@ -430,7 +436,7 @@ Ntx::Page* Ntx::takeSpare(bool inner) {
   // passes through them, and kept together they stay within a few address
   // translations and cache lines instead of one of each per page.
   constexpr std::size_t kLarge = kLargeIndex;
-  const bool large = end_ >= kLarge;
+  const bool large = inPieces();
   inner = inner && large;
   std::vector<Page*>& spare = inner ? spareInner_ : spare_;
   if (spare.empty()) {
@@ -495,7 +501,7 @@ Ntx::Page& Ntx::page(uint32_t off) {
     cachedNo_.pop_back();
     throw;
   }
-  if (!p.inner && end_ >= kLargeIndex && child(p, 0) != 0) {
+  if (!p.inner && child(p, 0) != 0 && inPieces()) {
     // A page above the leaves goes with the others of its kind.
     Page* q = takeSpare(true);
     std::memcpy(q->raw, p.raw, kNtxPage);

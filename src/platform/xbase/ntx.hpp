@@ -233,6 +233,9 @@ class Ntx {
     std::size_t no = off / kNtxPage;
     return no < slot_.size() ? slot_[no] : nullptr;
   }
+  // Whether new pages come from the 2 MB pieces: a large index that has
+  // already read a good number of pages.
+  bool inPieces() const;
   Page& cacheNew(uint32_t off, bool inner = false);
   Page* takeSpare(bool inner);
   void giveBack(Page* p);

@@ -171,7 +171,8 @@ TEST(Dbf, CopyingAFieldStoresWhatPuttingItsValueWould) {
     EXPECT_EQ(together, put) << "row " << f.recno();
   }
   // Into a record already written: the old keys are noted before the first byte
-  // moves, so an index follows the change.
+  // moves, so an index follows the change; a narrower text leaves no old byte
+  // after it.
   ws.closeAll();
   Workspace::create(d / "K.DBF", to);
   ws.select(3);
@@ -181,12 +182,13 @@ TEST(Dbf, CopyingAFieldStoresWhatPuttingItsValueWould) {
   ws.select(4);
   Area& g = ws.use(d / "F.DBF", {.share = Share::Exclusive});
   ASSERT_TRUE(k.append());
-  k.put("T8", Value("zzz"));
+  k.put("T8", Value("zzzzzzzz"));
   k.commit();
   g.goTo(1);
   k.goTop();
   k.copyFields(g, std::vector<std::pair<int, int>>{{1, 2}, {4, 6}});
   k.commit();
+  EXPECT_EQ(std::string(k.raw(2)), std::string(g.raw(1)) + "   ");
   const std::string key = std::string(k.raw(2)) + std::string(k.raw(6));
   k.goTop();
   ASSERT_TRUE(k.seek(Value(key)));

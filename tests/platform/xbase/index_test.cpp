@@ -1171,6 +1171,75 @@ TEST(Index, KeysWaitingForTheirIndexesLeaveTheFilesOfKeyByKeyInserts) {
   }
 }
 
+// A large index's pages are cached in 2 MB pieces, which the system clears
+// whole at their first touch unless one kept from a file closed before is at
+// hand. An open, a check, a few seeks and the edges read a handful of pages:
+// they take no piece and leave the kept ones to the files that read much; a
+// walk through the whole index takes them. The index answers the same from
+// either memory, also when another program's append has its pages read anew
+// in between.
+TEST(Index, ALargeIndexTakesLargeMemoryOnlyOnceItReadsMuch) {
+  xbtest::TempDir d;
+  const std::string dbf = d / "L.DBF", ntx = d / "L.NTX";
+  constexpr int kWidth = 120;
+  Workspace::create(dbf, {{"K", 'C', kWidth, 0}});
+  const std::string texts[] = {"", "A", "Ąb"_cp, "007", "07", "-1", "Żż"_cp, "  x", "zz"};
+  std::map<uint32_t, std::string> model;
+  auto put = [&](Area& a, const std::string& k) {
+    ASSERT_TRUE(a.append());
+    a.put("K", Value(k));
+    a.commit();
+    a.unlock();
+    model[a.recno()] = (k + std::string(kWidth, ' ')).substr(0, kWidth);
+  };
+  std::mt19937 rng(3);
+  auto key = [&] { return texts[rng() % std::size(texts)] + std::to_string(rng() % 3000); };
+  {
+    Workspace ws;
+    Area& a = ws.use(dbf, {.share = Share::Exclusive});
+    for (int i = 0; i < 14000; ++i) put(a, key());
+    a.createIndex(ntx, {.key = compileExpression("K")});
+  }
+  ASSERT_GT(std::filesystem::file_size(ntx), std::uintmax_t(2) << 20);
+  // Exactly four pieces kept; what other tests left is put back at the end.
+  std::vector<CacheMemory> before, four;
+  while (auto m = takeKeptPiece()) before.push_back(std::move(*m));
+  for (int i = 0; i < 4; ++i) four.emplace_back(CacheMemory::kPiece, true);
+  keepPieces(four);
+  auto kept = [] {
+    std::vector<CacheMemory> all;
+    while (auto m = takeKeptPiece()) all.push_back(std::move(*m));
+    const std::size_t n = all.size();
+    keepPieces(all);
+    return n;
+  };
+  EXPECT_EQ(indexProblem(ntx, uint32_t(model.size())), "");
+  {
+    Workspace ws, other;
+    Area& a = ws.use(dbf, {.share = Share::Shared});
+    a.addIndex(ntx);
+    auto sorted = sortedModel(model);
+    for (std::size_t i = 0; i < sorted.size(); i += sorted.size() / 7) {
+      EXPECT_TRUE(a.seek(Value(sorted[i].first)));
+      EXPECT_EQ(a.get("K").text(), sorted[i].first);
+    }
+    a.goBottom();
+    EXPECT_EQ(a.recno(), sorted.back().second);
+    EXPECT_EQ(kept(), 4u) << "an open and a few seeks took large memory";
+    Area& b = other.use(dbf, {.share = Share::Shared});
+    b.addIndex(ntx);
+    for (int i = 0; i < 50; ++i) put(b, key());
+    std::vector<std::pair<std::string, uint32_t>> walk;
+    for (a.goTop(); !a.eof(); a.skip()) walk.push_back({a.get("K").text(), a.recno()});
+    EXPECT_EQ(walk, sortedModel(model));
+    EXPECT_LT(kept(), 4u) << "a walk through the whole index took no large memory";
+  }
+  EXPECT_EQ(walked(ntx), sortedModel(model));
+  while (auto m = takeKeptPiece()) {
+  }
+  keepPieces(before);
+}
+
 // Indexes built together from one read of the table are the files built one by
 // one, byte for byte: plain, FOR, unique, descending, keys read from the record
 // and through the evaluator, number, date and logical keys, over blank and

@@ -170,6 +170,57 @@ TEST(Locks, AnOpenThatWaitedSeesWhatTheHolderLeft) {
   }
 }
 
+// An append lets the records held before go (unless asked to keep them) and
+// holds the new one: the area's set of held records and the locks other
+// programs see agree after every step, whatever was held before.
+TEST(Locks, AnAppendHoldsItsNewRecordAndLetsTheOthersGoUnlessKept) {
+  xbtest::TempDir d;
+  makeTable(d / "T.DBF", 3);
+  Workspace& ws = workspace();
+  Area& a = ws.use(d / "T.DBF", {.share = Share::Shared});
+  auto held = [&] {
+    std::set<uint32_t> os;
+    for (uint32_t r = 1; r <= a.recCount() + 1; ++r)
+      if (lockedAt(d / "T.DBF", 1000000000 + r)) os.insert(r);
+    return os;
+  };
+  struct Step {
+    const char* what;
+    std::function<bool()> act;
+    std::set<uint32_t> want;
+  };
+  const Step steps[] = {
+      {"first append", [&] { return a.append(); }, {4}},
+      {"the next lets it go", [&] { return a.append(); }, {5}},
+      {"kept", [&] { return a.append(false); }, {5, 6}},
+      {"an older record too", [&] { return a.lockRecord(2, true); }, {2, 5, 6}},
+      {"all let go", [&] { return a.append(); }, {7}},
+      {"again", [&] { return a.append(); }, {8}},
+      {"nothing held", [&] { a.unlock(); return a.append(); }, {9}},
+      {"kept after one", [&] { return a.append(false); }, {9, 10}},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    ASSERT_TRUE(s.act());
+    a.put("N", Value(int(a.recno())));
+    EXPECT_EQ(a.lockedRecords(), s.want);
+    EXPECT_EQ(held(), s.want);
+  }
+  a.commit();
+  a.unlock();
+  EXPECT_TRUE(held().empty());
+  EXPECT_TRUE(a.lockedRecords().empty());
+  for (uint32_t r = 4; r <= 10; ++r) {
+    a.goTo(r);
+    EXPECT_EQ(a.get("N").number(), double(r));
+  }
+  // Held alone: the set names the last record appended only.
+  ws.closeAll();
+  Area& x = ws.use(d / "T.DBF", {.share = Share::Exclusive});
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(x.append());
+  EXPECT_EQ(x.lockedRecords(), (std::set<uint32_t>{13}));
+}
+
 TEST(Locks, RecordAndFileLocksExcludeOtherWorkAreasAtTheClassicOffsets) {
   xbtest::TempDir d;
   makeTable(d / "T.DBF", 5);
