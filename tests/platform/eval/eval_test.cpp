@@ -342,11 +342,13 @@ TEST_F(EvalTest, IndexKeyOfFields) {
             std::string("\xCE\xD0\xCE\xCC\xD0\xCF\xCD\xCF") + "201-01       ");
 }
 
-// The outcome of an evaluation for comparisons: the value, or the error's code,
-// operation and arguments.
-std::string outcome(const std::function<Value()>& run) {
+// The outcome of an evaluation for comparisons: the value (with a number's width
+// and decimals when `formats`), or the error's code, operation and arguments.
+std::string outcome(const std::function<Value()>& run, bool formats = false) {
   try {
-    return show(run());
+    Value v = run();
+    if (formats && v.isNumber()) return show(v) + "/" + std::to_string(v.width()) + "," + std::to_string(v.decimals());
+    return show(v);
   } catch (const RuntimeError& e) {
     std::string s = "E" + std::to_string(e.error()->genCode) + ":" + e.error()->operation;
     for (const Value& a : e.error()->args) s += "," + show(a);
@@ -479,12 +481,12 @@ TEST_F(EvalTest, KeysWrittenInPlaceAgreeWithTheFunctionsTheyStandFor) {
         dp.area(ks).values[2] = n;
         for (std::size_t i = 0; i < std::size(keys); ++i) {
           SCOPED_TRACE(std::string(keys[i].text) + " with " + show(a) + " " + show(d) + " " + show(n));
-          const std::string plain = outcome(keys[i].plain);
-          EXPECT_EQ(outcome([&] { return compiled[i]->eval(); }), plain);
+          const std::string plain = outcome(keys[i].plain, true);
+          EXPECT_EQ(outcome([&] { return compiled[i]->eval(); }, true), plain);
           for (bool views : {true, false}) {
             SCOPED_TRACE(views ? "fields shown" : "fields as values");
             dp.views = views;
-            EXPECT_EQ(outcome([&] { return keyCall(*compiled[i], room); }), plain);
+            EXPECT_EQ(outcome([&] { return keyCall(*compiled[i], room); }, true), plain);
           }
           dp.views = true;
         }
