@@ -517,7 +517,7 @@ struct Concat final : Node {
   // The sum joined on the end of `out`: true while it is text, else false with
   // the sum in `other` (which may then be text after all).
   template <class Out>
-  bool join(Ctx& c, Out& out, Value& other) const;
+  [[gnu::always_inline]] bool join(Ctx& c, Out& out, Value& other) const;
   // The rest of the sum once operand i gave `v`, which is not text, the text
   // joined so far being what `out` holds from `base` on.
   template <class Out>
@@ -757,7 +757,10 @@ struct Call : Node {
     if (!e || !inPlace(e)) return false;
     FieldView f;
     if (argName ? !argName->view(now, f) : !argField->view(f)) return false;
-    return write(f.type, f.date, f.number, f.width, f.decimals, out);
+    // Only the members of the shown type are set.
+    if (f.type == Type::Date) return write(Type::Date, f.date, 0, 0, 0, out);
+    if (f.type == Type::Number) return write(Type::Number, Date{}, f.number, f.width, f.decimals, out);
+    return false;
   }
   // The argument is evaluated straight into its value (no value moved over
   // another): for a key of many records that is a good part of the call.
@@ -848,7 +851,7 @@ void Concat::add(NodeP n) {
 }
 
 template <class Out>
-bool Concat::join(Ctx& c, Out& out, Value& other) const {
+inline bool Concat::join(Ctx& c, Out& out, Value& other) const {
   // A key written into kept room reads the fields as the provider shows them;
   // eval() reads them as values, as everything else does.
   constexpr bool kViews = std::is_same_v<Out, TextBuffer>;

@@ -54,11 +54,9 @@ eval::ErrorPtr sharingError(const std::string& path) {
   return e;
 }
 
+// A compiler installed in place of the evaluator's own.
 Compiler& compilerRef() {
-  static Compiler c = [](std::string_view text) -> std::function<Value()> {
-    eval::ExprPtr e = eval::compile(text);
-    return [e] { return e->eval(); };
-  };
+  static Compiler c;
   return c;
 }
 
