@@ -679,7 +679,11 @@ struct Active {
 class KeyRoom {
  public:
   KeyRoom() : text(take()) {}
-  ~KeyRoom() { --depth(); }
+  ~KeyRoom() {
+    // Index keys are short: the room of an unusually long text is not kept.
+    if (text.size() > 65536) text = eval::TextBuffer();
+    --depth();
+  }
   KeyRoom(const KeyRoom&) = delete;
   KeyRoom& operator=(const KeyRoom&) = delete;
   eval::TextBuffer& text;

@@ -944,7 +944,8 @@ TEST(Index, KeysWrittenIntoKeptRoomLeaveTheFilesOfKeysMadeAsValues) {
         f.write(bytes, std::streamsize(std::strlen(bytes)));
     }
   }
-  workspace().use(other, {.share = Share::Exclusive});
+  Area& v = workspace().use(other, {.share = Share::Exclusive});
+  v.createIndex(d / "V.NTX", {.key = evaluatorOnly("K+DESCEND(K)")});
   workspace().select(0);
   Area& a = workspace().use(p, {.share = Share::Exclusive});
   int calls = 0;
@@ -957,6 +958,18 @@ TEST(Index, KeysWrittenIntoKeptRoomLeaveTheFilesOfKeysMadeAsValues) {
         return Value("|");
       },
       zux::eval::FnPure);
+  // One that changes the other table's record, whose index key is evaluated
+  // meanwhile: a key within a key.
+  zux::eval::registerFunction(
+      "XBTEST_ZMIEN",
+      [&](zux::eval::Args&) {
+        ++calls;
+        v.goTo(1);
+        v.put("K", Value(std::to_string(calls % 7)));
+        v.commit();
+        return Value("|");
+      },
+      zux::eval::FnPure);
   const char* keys[] = {
       "K+DTOS(D)+STR(N,6)",
       "NAZWA+K",
@@ -966,6 +979,7 @@ TEST(Index, KeysWrittenIntoKeptRoomLeaveTheFilesOfKeysMadeAsValues) {
       "TRIM(K)+'|'+TRIM(LEFT(NAZWA,30))",
       "LEFT(M,20)+K+M",
       "K+XBTEST_INNY()+K",
+      "NAZWA+XBTEST_ZMIEN()+K",
       "K",
       "DTOS(D)",
       "STR(FIELD->A,7,1)",
@@ -990,7 +1004,7 @@ TEST(Index, KeysWrittenIntoKeptRoomLeaveTheFilesOfKeysMadeAsValues) {
     a.createIndex(kept, {.key = evaluatorOnly(key)});
     a.createIndex(made, {.key = asValue(key)});
     // Once a record, and once more for the type of each index.
-    if (std::strstr(key, "XBTEST_INNY")) {
+    if (std::strstr(key, "XBTEST_")) {
       EXPECT_EQ(calls, 2 * (int(a.recCount()) + 1));
     }
     same(kept, made);
@@ -1014,6 +1028,8 @@ TEST(Index, KeysWrittenIntoKeptRoomLeaveTheFilesOfKeysMadeAsValues) {
     a.clearIndexes();
   }
   zux::eval::registerFunction("XBTEST_INNY", nullptr);
+  zux::eval::registerFunction("XBTEST_ZMIEN", nullptr);
+  EXPECT_TRUE(v.checkIndex(1).ok);
 }
 
 // A run of appends puts its keys into the indexes late and in key order; every
