@@ -29,6 +29,21 @@ class Records : public DataProvider {
     return name == "KONTO" ? 1 : name == "DATA_K" ? 2 : name == "NR_POZ" ? 3 : 0;
   }
   Value fieldGet(int, int pos) override { return rows_[rec_][static_cast<std::size_t>(pos - 1)]; }
+  // The value it holds, shown where it is.
+  bool fieldView(int, int pos, FieldView& out) override {
+    const Value& v = rows_[rec_][static_cast<std::size_t>(pos - 1)];
+    out.type = v.type();
+    switch (v.type()) {
+      case Type::Text: out.text = v.text(); return true;
+      case Type::Number:
+        out.number = v.number();
+        out.width = static_cast<int16_t>(v.width());
+        out.decimals = static_cast<int16_t>(v.decimals());
+        return true;
+      case Type::Date: out.date = v.date(); return true;
+      default: return false;
+    }
+  }
   void fieldPut(int, int, const Value&) override {}
   uint64_t layoutStamp(int) override { return 1; }
 
@@ -37,12 +52,30 @@ class Records : public DataProvider {
   std::size_t rec_ = 0;
 };
 
-void run(benchmark::State& state, const char* text) {
+// A key as the table engine evaluates it for each record of an index it builds
+// or updates: its text into room kept from record to record.
+void runKey(benchmark::State& state, const char* text) {
   Records records(1000);
   setDataProvider(&records);
   ExprPtr key = compile(text);
+  TextBuffer room;
+  Value other;
   for (auto _ : state) {
-    Value v = key->eval();
+    benchmark::DoNotOptimize(key->evalText(room, other));
+    benchmark::DoNotOptimize(room.view().data());
+    records.next();
+  }
+  state.SetItemsProcessed(state.iterations());
+  setDataProvider(nullptr);
+}
+
+// A condition (an index's FOR, a filter) gives its value.
+void runCondition(benchmark::State& state, const char* text) {
+  Records records(1000);
+  setDataProvider(&records);
+  ExprPtr cond = compile(text);
+  for (auto _ : state) {
+    Value v = cond->eval();
     benchmark::DoNotOptimize(v);
     records.next();
   }
@@ -50,13 +83,13 @@ void run(benchmark::State& state, const char* text) {
   setDataProvider(nullptr);
 }
 
-void BM_IndexKey(benchmark::State& state) { run(state, "KONTO+DTOS(DATA_K)+STR(NR_POZ,6)"); }
+void BM_IndexKey(benchmark::State& state) { runKey(state, "KONTO+DTOS(DATA_K)+STR(NR_POZ,6)"); }
 BENCHMARK(BM_IndexKey);
 
-void BM_AliasedKey(benchmark::State& state) { run(state, "FIELD->KONTO+DESCEND(DTOS(FIELD->DATA_K))"); }
+void BM_AliasedKey(benchmark::State& state) { runKey(state, "FIELD->KONTO+DESCEND(DTOS(FIELD->DATA_K))"); }
 BENCHMARK(BM_AliasedKey);
 
-void BM_Condition(benchmark::State& state) { run(state, "NR_POZ > 500 .AND. LEFT(KONTO,3) = '201'"); }
+void BM_Condition(benchmark::State& state) { runCondition(state, "NR_POZ > 500 .AND. LEFT(KONTO,3) = '201'"); }
 BENCHMARK(BM_Condition);
 
 void BM_Compile(benchmark::State& state) {

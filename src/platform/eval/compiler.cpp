@@ -1,10 +1,12 @@
 // The expression compiler: a text is parsed once into a tree of nodes that evaluate
 // themselves; field look-ups and function entries are resolved once and cached.
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <type_traits>
 
 #include "platform/eval/format.hpp"
 #include "platform/eval/internal.hpp"
@@ -101,6 +103,9 @@ struct Node {
   // The storage behind the node for a by-reference argument, or null; `keep` holds
   // what must stay alive while the storage is used (the array of an element).
   virtual Value* ref(Ctx&, std::vector<ArrayPtr>& keep) const { return nullptr; }
+  // The value eval() gives, a text written on the end of `out` (true), any other
+  // value put in `other` (false): for keys written into room their caller keeps.
+  virtual bool text(Ctx& c, TextBuffer& out, Value& other) const;
 };
 using NodeP = std::shared_ptr<Node>;
 
@@ -120,7 +125,6 @@ class KeyText {
     }
     return grow(n);
   }
-  void put(const std::string& s) { copyShort(room(s.size()), s.data(), s.size()); }
   std::size_t size() const { return spilled_ ? big_.size() : size_; }
   Value value() { return spilled_ ? Value(std::move(big_)) : Value(std::string_view(small_, size_)); }
 
@@ -141,6 +145,26 @@ class KeyText {
   char small_[kSmall];
   std::string big_;
 };
+
+// A piece put on the end of a text being joined, on the stack or in kept room.
+template <class Out>
+[[gnu::always_inline]] inline void put(Out& out, std::string_view s) {
+  copyShort(out.room(s.size()), s.data(), s.size());
+}
+
+// What was joined from `base` on, as a value.
+Value joined(KeyText& out, std::size_t) { return out.value(); }
+Value joined(TextBuffer& out, std::size_t base) { return Value(out.view().substr(base)); }
+
+bool Node::text(Ctx& c, TextBuffer& out, Value& other) const {
+  Value v = eval(c);
+  if (!v.isText()) {
+    other = std::move(v);
+    return false;
+  }
+  put(out, v.text());
+  return true;
+}
 
 // ---------------------------------------------------------------------------
 // Field look-up cached per node by (area, layout stamp).
@@ -225,10 +249,19 @@ struct NameRef final : Node {
       if (int pos = cache.lookup(now.dp, now.area, now.stamp, now.tag, field)) return now.dp->fieldGet(now.area, pos);
     return detail::getVar(var);
   }
+  // The field as the provider shows it; false when the name is no field or the
+  // provider does not show it so (read() gives it then).
+  [[gnu::always_inline]] bool view(AreaNow& now, FieldView& f) const {
+    if (!now.known) now.learn();
+    if (now.area > 0)
+      if (int pos = cache.lookup(now.dp, now.area, now.stamp, now.tag, field)) return now.dp->fieldView(now.area, pos, f);
+    return false;
+  }
   Value eval(Ctx&) const override {
     AreaNow now;
     return read(now);
   }
+  bool text(Ctx& c, TextBuffer& out, Value& other) const override;
   bool assignable() const override { return true; }
   void assign(Ctx&, Value v) const override {
     if (DataProvider* dp = g_provider.load(std::memory_order_acquire)) {
@@ -266,6 +299,15 @@ struct FieldRef final : Node {
     if (!pos) noField(field);
     return dp->fieldGet(a, pos);
   }
+  // The field as the provider shows it; false when it does not (eval() gives it then).
+  bool view(FieldView& f) const {
+    DataProvider* dp;
+    int a = area(dp);
+    int pos = cache.lookup(dp, a, field);
+    if (!pos) noField(field);
+    return dp->fieldView(a, pos, f);
+  }
+  bool text(Ctx& c, TextBuffer& out, Value& other) const override;
   bool assignable() const override { return true; }
   void assign(Ctx&, Value v) const override {
     DataProvider* dp;
@@ -463,12 +505,26 @@ struct Binary : Node {
 struct Concat final : Node {
   // What an operand is, so that the usual ones are taken without a virtual call.
   enum class Kind : uint8_t { Text, Name, Field, Call, Other };
+  struct Part {
+    Kind kind;
+    const Node* node;  // one of `parts`
+  };
   std::vector<NodeP> parts;
-  std::vector<Kind> kinds;
+  std::vector<Part> items;
   void add(NodeP n);
   Value eval(Ctx& c) const override;
-  // The rest of the sum once operand i gave `v`, which is not text.
-  [[gnu::noinline]] Value rest(Ctx& c, KeyText& out, std::size_t i, Value v) const;
+  bool text(Ctx& c, TextBuffer& out, Value& other) const override;
+  // The sum joined on the end of `out`: true while it is text, else false with
+  // the sum in `other` (which may then be text after all).
+  template <class Out>
+  [[gnu::always_inline]] bool join(Ctx& c, Out& out, Value& other) const;
+  // The rest of the sum once operand i gave `v`, which is not text, the text
+  // joined so far being what `out` holds from `base` on.
+  template <class Out>
+  [[gnu::noinline]] Value rest(Ctx& c, Out& out, std::size_t base, std::size_t i, Value v) const;
+  // Operand i, a call not written from a field in place, joined the whole way.
+  template <class Out>
+  [[gnu::noinline]] bool call(Ctx& c, Out& out, std::size_t base, std::size_t i, AreaNow& now, Value& other) const;
 };
 
 // x += y and the like.
@@ -630,6 +686,8 @@ struct Call : Node {
   Inline inlined = Inline::None;
   int width = 0, decimals = 0;  // STR's literal width and decimals
   const NameRef* argName = nullptr;  // the argument written in place, when a bare name
+  const FieldRef* argField = nullptr;  // or when FIELD->X or ALIAS->X
+  bool byField = false;  // written in place, the argument one of the two
 
   detail::FnEntry* resolve() const {
     detail::FnEntry* e = entry.load(std::memory_order_acquire);
@@ -664,30 +722,51 @@ struct Call : Node {
     const NativeFn* fn = e->fn.load(std::memory_order_acquire);
     return fn == detail::builtin(inlined == Inline::Dtos ? detail::Builtin::Dtos : detail::Builtin::Str);
   }
-  // The in-place text of an argument of the right type; false for another type.
-  bool write(const Value& v, KeyText& out) const {
+  // The in-place text of a date or a number (with its own width and decimals);
+  // false for another type.
+  template <class Out>
+  [[gnu::always_inline]] bool write(Type type, Date date, double n, int ownWidth, int ownDecimals, Out& out) const {
     switch (inlined) {
       case Inline::Dtos:
-        if (!v.isDate()) return false;
-        writeDtos(out.room(8), v.date());
+        if (type != Type::Date) return false;
+        writeDtos(out.room(8), date);
         return true;
       case Inline::Str:
       case Inline::StrSized: {
-        if (!v.isNumber()) return false;
+        if (type != Type::Number) return false;
         int w = width, d = decimals;
-        if (inlined == Inline::Str) numberFormat(v, w, d);
-        writeStrNumber(out.room(strWidth(w)), v.number(), w, d);
+        if (inlined == Inline::Str) numberFormat(n, ownWidth, ownDecimals, w, d);
+        writeStrNumber(out.room(strWidth(w)), n, w, d);
         return true;
       }
       case Inline::None: break;
     }
     return false;
   }
+  template <class Out>
+  bool write(const Value& v, Out& out) const {
+    return write(v.type(), v.date(), v.number(), v.width(), v.decimals(), out);
+  }
+  // The in-place text of a field argument as the provider shows it, while the
+  // built-in function stands under the name: false when that does not apply
+  // (writeCall() then takes the call the whole way).
+  template <class Out>
+  [[gnu::always_inline]] bool writeField(AreaNow& now, Out& out) const {
+    if (!byField) return false;
+    detail::FnEntry* e = entry.load(std::memory_order_acquire);
+    if (!e || !inPlace(e)) return false;
+    FieldView f;
+    if (argName ? !argName->view(now, f) : !argField->view(f)) return false;
+    // Only the members of the shown type are set.
+    if (f.type == Type::Date) return write(Type::Date, f.date, 0, 0, 0, out);
+    if (f.type == Type::Number) return write(Type::Number, Date{}, f.number, f.width, f.decimals, out);
+    return false;
+  }
   // The argument is evaluated straight into its value (no value moved over
   // another): for a key of many records that is a good part of the call.
   Value argument(Ctx& c, AreaNow& now) const {
     if (argName) return argName->read(now);
-    now.known = false;
+    if (!argField) now.known = false;  // a field read selects no other area
     return args[0].node->eval(c);
   }
   Value eval(Ctx& c) const override {
@@ -699,9 +778,22 @@ struct Call : Node {
     if (write(v, text)) return text.value();
     return invoke(c, e, &v);
   }
+  bool text(Ctx& c, TextBuffer& out, Value& other) const override {
+    AreaNow now;
+    std::optional<Value> result;
+    if (writeTo(c, out, result, now)) return true;
+    other = std::move(*result);
+    return false;
+  }
   // The call's text put on the end of `out`: false with the result, not text, in
   // `result` (left empty while the text is written in place, the usual case).
-  bool writeTo(Ctx& c, KeyText& out, std::optional<Value>& result, AreaNow& now) const {
+  template <class Out>
+  bool writeTo(Ctx& c, Out& out, std::optional<Value>& result, AreaNow& now) const {
+    return writeField(now, out) || writeCall(c, out, result, now);
+  }
+  // The same once writeField() has not written it.
+  template <class Out>
+  bool writeCall(Ctx& c, Out& out, std::optional<Value>& result, AreaNow& now) const {
     detail::FnEntry* e = resolve();
     if (inPlace(e)) {
       Value v = argument(c, now);
@@ -712,10 +804,41 @@ struct Call : Node {
     }
     now.known = false;  // the function may have selected another area
     if (!result->isText()) return false;
-    out.put(result->text());
+    put(out, result->text());
     return true;
   }
 };
+
+bool NameRef::text(Ctx&, TextBuffer& out, Value& other) const {
+  AreaNow now;
+  FieldView f;
+  if (view(now, f)) {
+    if (f.type == Type::Text) {
+      put(out, f.text);
+      return true;
+    }
+    other = f.value();
+    return false;
+  }
+  Value v = read(now);
+  if (!v.isText()) {
+    other = std::move(v);
+    return false;
+  }
+  put(out, v.text());
+  return true;
+}
+
+bool FieldRef::text(Ctx& c, TextBuffer& out, Value& other) const {
+  FieldView f;
+  if (!view(f)) return Node::text(c, out, other);
+  if (f.type == Type::Text) {
+    put(out, f.text);
+    return true;
+  }
+  other = f.value();
+  return false;
+}
 
 void Concat::add(NodeP n) {
   Kind k = Kind::Other;
@@ -723,51 +846,115 @@ void Concat::add(NodeP n) {
   else if (dynamic_cast<const NameRef*>(n.get())) k = Kind::Name;
   else if (dynamic_cast<const FieldRef*>(n.get())) k = Kind::Field;
   else if (auto* f = dynamic_cast<const Call*>(n.get()); f && f->inlined != Inline::None) k = Kind::Call;
+  items.push_back({k, n.get()});
   parts.push_back(std::move(n));
-  kinds.push_back(k);
 }
 
-Value Concat::eval(Ctx& c) const {
-  KeyText out;
+template <class Out>
+inline bool Concat::join(Ctx& c, Out& out, Value& other) const {
+  // A key written into kept room reads the fields as the provider shows them;
+  // eval() reads them as values, as everything else does.
+  constexpr bool kViews = std::is_same_v<Out, TextBuffer>;
+  const std::size_t base = out.size();
   AreaNow now;
-  const std::size_t count = parts.size();
+  const Part* part = items.data();
+  const std::size_t count = items.size();
   for (std::size_t i = 0; i < count; ++i) {
-    const Node* n = parts[i].get();
-    switch (kinds[i]) {
-      case Kind::Text: out.put(static_cast<const Literal*>(n)->v.text()); break;
+    const Node* n = part[i].node;
+    switch (part[i].kind) {
+      case Kind::Text: put(out, static_cast<const Literal*>(n)->v.text()); break;
       case Kind::Name: {
-        Value v = static_cast<const NameRef*>(n)->read(now);
-        if (!v.isText()) return rest(c, out, i, std::move(v));
-        out.put(v.text());
+        const NameRef* r = static_cast<const NameRef*>(n);
+        if constexpr (kViews) {
+          FieldView f;
+          if (r->view(now, f)) {
+            if (f.type != Type::Text) {
+              other = rest(c, out, base, i, f.value());
+              return false;
+            }
+            put(out, f.text);
+            break;
+          }
+        }
+        Value v = r->read(now);
+        if (!v.isText()) {
+          other = rest(c, out, base, i, std::move(v));
+          return false;
+        }
+        put(out, v.text());
         break;
       }
       case Kind::Field: {
-        Value v = static_cast<const FieldRef*>(n)->eval(c);
-        if (!v.isText()) return rest(c, out, i, std::move(v));
-        out.put(v.text());
+        const FieldRef* r = static_cast<const FieldRef*>(n);
+        if constexpr (kViews) {
+          FieldView f;
+          if (r->view(f)) {
+            if (f.type != Type::Text) {
+              other = rest(c, out, base, i, f.value());
+              return false;
+            }
+            put(out, f.text);
+            break;
+          }
+        }
+        Value v = r->eval(c);
+        if (!v.isText()) {
+          other = rest(c, out, base, i, std::move(v));
+          return false;
+        }
+        put(out, v.text());
         break;
       }
-      case Kind::Call: {
-        std::optional<Value> v;
-        if (!static_cast<const Call*>(n)->writeTo(c, out, v, now)) return rest(c, out, i, std::move(*v));
+      case Kind::Call:
+        if constexpr (kViews)
+          if (static_cast<const Call*>(n)->writeField(now, out)) break;
+        if (!call(c, out, base, i, now, other)) return false;
         break;
-      }
       case Kind::Other: {
         Value v = n->eval(c);
         now.known = false;
-        if (!v.isText()) return rest(c, out, i, std::move(v));
-        out.put(v.text());
+        if (!v.isText()) {
+          other = rest(c, out, base, i, std::move(v));
+          return false;
+        }
+        put(out, v.text());
         break;
       }
     }
     // The first operand alone is whatever it is; the sum may not outgrow a text.
-    if (i > 0 && out.size() > detail::kMaxText) detail::textOverflow("+");
+    if (i > 0 && out.size() - base > detail::kMaxText) detail::textOverflow("+");
   }
-  return out.value();
+  return true;
 }
 
-Value Concat::rest(Ctx& c, KeyText& out, std::size_t i, Value v) const {
-  Value sum = i == 0 ? std::move(v) : binary(Op::Add, out.value(), v);
+Value Concat::eval(Ctx& c) const {
+  KeyText out;
+  Value other;
+  if (join(c, out, other)) return out.value();
+  return other;
+}
+
+bool Concat::text(Ctx& c, TextBuffer& out, Value& other) const {
+  const std::size_t base = out.size();
+  if (join(c, out, other)) return true;
+  if (!other.isText()) return false;
+  out.truncate(base);
+  put(out, other.text());
+  other = Value();
+  return true;
+}
+
+template <class Out>
+bool Concat::call(Ctx& c, Out& out, std::size_t base, std::size_t i, AreaNow& now, Value& other) const {
+  std::optional<Value> v;
+  if (static_cast<const Call*>(items[i].node)->writeCall(c, out, v, now)) return true;
+  other = rest(c, out, base, i, std::move(*v));
+  return false;
+}
+
+template <class Out>
+Value Concat::rest(Ctx& c, Out& out, std::size_t base, std::size_t i, Value v) const {
+  Value sum = i == 0 ? std::move(v) : binary(Op::Add, joined(out, base), v);
   for (++i; i < parts.size(); ++i) sum = binary(Op::Add, std::move(sum), parts[i]->eval(c));
   return sum;
 }
@@ -1447,6 +1634,7 @@ class Parser {
     };
     if (!given(0)) return;
     c.argName = dynamic_cast<const NameRef*>(c.args[0].node.get());
+    c.argField = dynamic_cast<const FieldRef*>(c.args[0].node.get());
     if (c.name == "DTOS" && c.args.size() == 1) {
       c.inlined = Inline::Dtos;
     } else if (c.name == "STR" && c.args.size() == 1) {
@@ -1459,6 +1647,7 @@ class Parser {
       c.width = static_cast<int>(w->number());
       c.decimals = d ? static_cast<int>(std::max(0.0, std::min(30.0, d->number()))) : 0;
     }
+    c.byField = c.inlined != Inline::None && (c.argName || c.argField);
   }
 
   // The arguments of a call or a message, from its "(" to its ")".
@@ -1497,6 +1686,11 @@ struct CompiledExpr : Expr {
     Ctx c;
     return root->eval(c);
   }
+  bool evalText(TextBuffer& out, Value& other) const override {
+    Ctx c;
+    out.clear();
+    return root->text(c, out, other);
+  }
   const std::string& text() const override { return *src; }
 };
 
@@ -1511,6 +1705,34 @@ std::shared_ptr<CompiledExpr> compileImpl(std::string_view text, const CompileOp
 }  // namespace
 
 ExprPtr compile(std::string_view text, const CompileOptions& opt) { return compileImpl(text, opt); }
+
+bool Expr::evalText(TextBuffer& out, Value& other) const {
+  Value v = eval();
+  out.clear();
+  if (!v.isText()) {
+    other = std::move(v);
+    return false;
+  }
+  put(out, v.text());
+  return true;
+}
+
+char* TextBuffer::grow(std::size_t n) {
+  store_.resize(std::max({size_ + n, 2 * store_.size(), std::size_t(256)}));
+  char* p = store_.data() + size_;
+  size_ += n;
+  return p;
+}
+
+Value FieldView::value() const {
+  switch (type) {
+    case Type::Text: return Value(text);
+    case Type::Number: return Value(number, width, decimals);
+    case Type::Date: return Value(date);
+    case Type::Logical: return Value(logical);
+    default: return Value();
+  }
+}
 
 Value evaluate(std::string_view text, const CompileOptions& opt) { return compileImpl(text, opt)->eval(); }
 

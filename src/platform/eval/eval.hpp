@@ -36,6 +36,21 @@ Settings& settings();
 void setCollation(const uint8_t* weights);
 
 // ---------------------------------------------------------------------------
+// A field's value as the data provider holds it, shown without a Value made of it
+// (index keys read every field of every record). Only the members of its type
+// are set: the text's bytes for a text, the number with the width and decimals
+// fieldGet would give it, the date, the logical.
+struct FieldView {
+  Type type = Type::Nil;
+  int16_t width, decimals;
+  double number;
+  Date date;
+  bool logical;
+  // Valid only until anything else is asked of the provider or runs.
+  std::string_view text;
+  Value value() const;  // what fieldGet gives
+};
+
 // The table engine plugs in here so that expressions reach fields.
 class DataProvider {
  public:
@@ -45,6 +60,9 @@ class DataProvider {
   virtual int areaOf(std::string_view alias) = 0;  // 0 when no area has this alias
   virtual int fieldPos(int area, std::string_view name) = 0;  // 1-based; 0 when absent
   virtual Value fieldGet(int area, int pos) = 0;   // numbers carry the field's width and decimals
+  // The same value shown in `out` (a text pointing into the provider's record);
+  // false when the provider cannot show it so, and fieldGet gives it.
+  virtual bool fieldView(int /*area*/, int /*pos*/, FieldView& /*out*/) { return false; }
   virtual void fieldPut(int area, int pos, const Value& v) = 0;
   // Changes whenever the table in the area changes (opened, closed, another table),
   // so that compiled field look-ups may be cached by (area, stamp).
@@ -67,10 +85,40 @@ struct CompileOptions {
   std::vector<std::pair<std::string, Value>> params;
 };
 
+// Room a caller keeps for texts written one after another (an index key for each
+// record): it grows to the longest and each text is written over the one before.
+class TextBuffer {
+ public:
+  // Room for n more characters at the end, which the caller writes.
+  char* room(std::size_t n) {
+    if (n <= store_.size() - size_) {
+      char* p = store_.data() + size_;
+      size_ += n;
+      return p;
+    }
+    return grow(n);
+  }
+  void clear() { size_ = 0; }
+  // Drops what was written after the first n characters.
+  void truncate(std::size_t n) { size_ = n < size_ ? n : size_; }
+  std::size_t size() const { return size_; }
+  std::string_view view() const { return {store_.data(), size_}; }
+
+ private:
+  char* grow(std::size_t n);
+  std::string store_;
+  std::size_t size_ = 0;
+};
+
 class Expr {
  public:
   virtual ~Expr() = default;
   virtual Value eval() const = 0;
+  // The value eval() gives, for a text evaluated over and over (an index key):
+  // a text is written into `out` in place of what it held and true comes back;
+  // a value of another type is put in `other` and false comes back. Errors are
+  // raised as eval() raises them.
+  virtual bool evalText(TextBuffer& out, Value& other) const;
   virtual const std::string& text() const = 0;
 };
 using ExprPtr = std::shared_ptr<const Expr>;

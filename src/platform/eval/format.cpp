@@ -190,11 +190,12 @@ std::string strNumber(double n, int width, int dec) {
   return s;
 }
 
-void numberFormat(const Value& v, int& width, int& dec) {
-  double n = v.number();
-  dec = v.decimals();
+void numberFormat(const Value& v, int& width, int& dec) { numberFormat(v.number(), v.width(), v.decimals(), width, dec); }
+
+void numberFormat(double n, int ownWidth, int ownDecimals, int& width, int& dec) {
+  dec = ownDecimals;
   if (dec < 0) dec = (std::isfinite(n) && n == std::floor(n)) ? 0 : settings().decimals;
-  width = v.width();
+  width = ownWidth;
   if (width <= 0) {
     width = (n >= 10000000000.0 || n <= -1000000000.0) ? 20 : 10;
     if (dec > 0) width += dec + 1;

@@ -13,7 +13,7 @@ namespace zux::eval {
 
 // A short piece of text (a field, a date, a number of a key) copied without a
 // call, in at most two overlapping moves of the largest size that fits.
-inline void copyShort(char* out, const char* src, std::size_t n) {
+[[gnu::always_inline]] inline void copyShort(char* out, const char* src, std::size_t n) {
   auto two = [&](auto word) {
     decltype(word) a, b;
     std::memcpy(&a, src, sizeof a);
@@ -43,6 +43,8 @@ void writeStrNumber(char* out, double n, int width, int decimals);
 // The width and decimals STR() uses for a number given without them: the number's own
 // (a field's width), otherwise 10 integer places (20 for big numbers) plus the decimals.
 void numberFormat(const Value& v, int& width, int& decimals);
+// The same for a number with its own width and decimals (-1: not known).
+void numberFormat(double n, int ownWidth, int ownDecimals, int& width, int& decimals);
 // STR() of a value with its own width and decimals.
 std::string strValue(const Value& v);
 

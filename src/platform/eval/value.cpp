@@ -2,8 +2,9 @@
 
 namespace zux::eval {
 
+const std::string Value::kNoText;
+
 namespace {
-const std::string kEmptyText;
 const Value kNil;
 }  // namespace
 
@@ -80,8 +81,6 @@ Value Value::array(std::vector<Value> items) {
   a->items = std::move(items);
   return Value(std::move(a));
 }
-
-const std::string& Value::text() const { return type_ == Type::Text ? text_ : kEmptyText; }
 
 std::string& Value::textRef() {
   if (type_ != Type::Text) {

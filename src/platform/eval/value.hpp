@@ -98,7 +98,7 @@ class Value {
 
   // Typed access. Asking for the wrong type gives the type's empty value
   // ("" / 0 / empty date / false / null), never undefined behaviour.
-  const std::string& text() const;
+  const std::string& text() const { return type_ == Type::Text ? text_ : kNoText; }
   std::string& textRef();  // mutable text; the value must be text
   double number() const { return type_ == Type::Number ? u_.num : 0.0; }
   int width() const { return width_; }
@@ -122,6 +122,7 @@ class Value {
   bool exactlyEquals(const Value& o) const;
 
  private:
+  static const std::string kNoText;
   Type type_ = Type::Nil;
   int16_t width_ = -1;
   int16_t dec_ = -1;

@@ -54,11 +54,9 @@ eval::ErrorPtr sharingError(const std::string& path) {
   return e;
 }
 
+// A compiler installed in place of the evaluator's own.
 Compiler& compilerRef() {
-  static Compiler c = [](std::string_view text) -> std::function<Value()> {
-    eval::ExprPtr e = eval::compile(text);
-    return [e] { return e->eval(); };
-  };
+  static Compiler c;
   return c;
 }
 
@@ -78,9 +76,15 @@ Expression compileExpression(std::string_view text) {
   Expression e;
   e.text = std::string(text);
   if (trim(text).empty()) return e;
+  if (gOwnCompiler.load()) {
+    eval::ExprPtr x = eval::compile(text);
+    e.fn = [x] { return x->eval(); };
+    e.fromText = true;
+    e.compiled = std::move(x);
+    return e;
+  }
   if (!compilerRef()) eval::raise(eval::EG_UNSUPPORTED, "Brak kompilatora wyrażeń"_cp, std::string(text));
   e.fn = compilerRef()(text);
-  e.fromText = gOwnCompiler.load();
   return e;
 }
 
@@ -212,6 +216,12 @@ Value Area::get(int pos) {
     if (f.type != 'M') return decodeField(f, rec_.data() + f.offset);
   }
   return getOther(pos);
+}
+
+bool Area::view(int pos, eval::FieldView& out) {
+  if (!dbf_ || pos < 1 || std::size_t(pos) > dbf_->fields().size()) return false;
+  const Field& f = dbf_->fields()[std::size_t(pos - 1)];
+  return viewField(f, rec_.data() + f.offset, out);
 }
 
 Value Area::getOther(int pos) {
@@ -651,15 +661,47 @@ bool Area::visible() {
 // --- keys -----------------------------------------------------------------
 namespace {
 thread_local Workspace* tActive = nullptr;
-}
+
+// Expressions see this area's workspace as the thread's one while they run.
+struct Active {
+  Workspace* prev;
+  explicit Active(Workspace* w) : prev(tActive) { tActive = w; }
+  ~Active() { tActive = prev; }
+  Active(const Active&) = delete;
+  Active& operator=(const Active&) = delete;
+};
+
+// Room for the keys written through the evaluator, kept from key to key; a key
+// whose evaluation asks for another key (a function of the program seeking in
+// an index) is given room of its own.
+class KeyRoom {
+ public:
+  KeyRoom() : text(take()) {}
+  ~KeyRoom() {
+    // Index keys are short: the room of an unusually long text is not kept.
+    if (text.size() > 65536) text = eval::TextBuffer();
+    --depth();
+  }
+  KeyRoom(const KeyRoom&) = delete;
+  KeyRoom& operator=(const KeyRoom&) = delete;
+  eval::TextBuffer& text;
+
+ private:
+  static std::size_t& depth() {
+    thread_local std::size_t d = 0;
+    return d;
+  }
+  static eval::TextBuffer& take() {
+    thread_local std::vector<std::unique_ptr<eval::TextBuffer>> pool;
+    std::size_t& d = depth();
+    if (pool.size() <= d) pool.push_back(std::make_unique<eval::TextBuffer>());
+    return *pool[d++];
+  }
+};
+}  // namespace
 
 Value Area::evalHere(const Expression& e) {
-  // Expressions see this area's workspace as the thread's one while they run.
-  struct Active {
-    Workspace* prev;
-    explicit Active(Workspace* w) : prev(tActive) { tActive = w; }
-    ~Active() { tActive = prev; }
-  } active(&ws_);
+  Active active(&ws_);
   AreaScope scope(number_, ws_);
   return e.fn();
 }
@@ -748,34 +790,67 @@ bool Area::keyFromRecord(const Order& o, const char* rec, char* out) const {
 }
 
 std::string Area::keyOf(Order& o) {
-  if (!o.plan.empty()) {
-    std::string k(std::size_t(o.width), ' ');
-    if (keyFromRecord(o, rec_.data(), k.data())) return k;
+  std::string k(std::size_t(o.ntx ? o.ntx->keySize() : o.width), ' ');
+  keyInto(o, k.data());
+  return k;
+}
+
+void Area::keyInto(Order& o, char* out) {
+  const int size = o.ntx ? o.ntx->keySize() : o.width;
+  if (!o.plan.empty() && o.width == size && keyFromRecord(o, rec_.data(), out)) return;
+  Value v;
+  if (o.key.compiled) {
+    // A text key is written into kept room, not made a value of its own.
+    KeyRoom room;
+    bool text;
+    {
+      Active active(&ws_);
+      AreaScope scope(number_, ws_);
+      text = o.key.compiled->evalText(room.text, v);
+    }
+    if (text) {
+      if (o.type != 'C') fail(eval::EG_DATATYPE, o.ntx ? o.ntx->path() : path(), "Klucz indeksu zmienił typ: "_cp + o.key.text);
+      const std::string_view t = room.text.view();
+      const std::size_t n = std::min(t.size(), std::size_t(size));
+      std::memcpy(out, t.data(), n);
+      std::memset(out + n, ' ', std::size_t(size) - n);
+      return;
+    }
+  } else {
+    v = evalHere(o.key);
   }
-  Value v = evalHere(o.key);
-  int size = o.ntx ? o.ntx->keySize() : o.width;
+  // Any other key as its text, cut or filled with blanks to the key size.
   std::string k;
+  auto place = [&] {
+    const std::size_t n = std::min(k.size(), std::size_t(size));
+    std::memcpy(out, k.data(), n);
+    std::memset(out + n, ' ', std::size_t(size) - n);
+  };
   switch (o.type) {
     case 'C':
       if (!v.isText()) break;
       k = v.text();
-      k.resize(std::size_t(size), ' ');
-      return k;
+      return place();
     case 'N':
       if (!v.isNumber()) break;
-      return numberKey(v.number(), size, o.decimals);
+      k = numberKey(v.number(), size, o.decimals);
+      return place();
     case 'D': {
       if (!v.isDate()) break;
-      if (v.date().empty()) return std::string(8, ' ');
-      int y, m, d;
-      eval::splitDate(v.date(), y, m, d);
-      char buf[16];
-      std::snprintf(buf, sizeof buf, "%04d%02d%02d", y, m, d);
-      return std::string(buf, 8);
+      k.assign(8, ' ');
+      if (!v.date().empty()) {
+        int y, m, d;
+        eval::splitDate(v.date(), y, m, d);
+        char buf[16];
+        std::snprintf(buf, sizeof buf, "%04d%02d%02d", y, m, d);
+        k.assign(buf, 8);
+      }
+      return place();
     }
     case 'L':
       if (!v.isLogical()) break;
-      return v.logical() ? "T" : "F";
+      k = v.logical() ? "T" : "F";
+      return place();
   }
   fail(eval::EG_DATATYPE, o.ntx ? o.ntx->path() : path(), "Klucz indeksu zmienił typ: "_cp + o.key.text);
 }

@@ -20,6 +20,11 @@
 #include "platform/xbase/ntx.hpp"
 #include "platform/xbase/structure.hpp"
 
+namespace zux::eval {
+class Expr;
+struct FieldView;
+}  // namespace zux::eval
+
 namespace zux::xbase {
 
 class Area;
@@ -34,6 +39,9 @@ struct Expression {
   // True when fn is the evaluator's own compiled form of text: then an index key
   // that only joins fields may be read straight from the record bytes.
   bool fromText = false;
+  // That compiled form, through which an index key's text is written into room
+  // kept from key to key (null with another compiler).
+  std::shared_ptr<const eval::Expr> compiled;
   explicit operator bool() const { return static_cast<bool>(fn); }
 };
 // Compiles a text (throws eval::RuntimeError on a syntax error).
@@ -138,6 +146,9 @@ class Area {
   int fieldPos(std::string_view name) const;  // 0 when absent
   std::string fieldName(int pos) const;       // "" when out of range
   eval::Value get(int pos);
+  // The same value shown without a Value made of it (a text points into the
+  // record at hand); false when it is not shown so (a memo, no such field).
+  bool view(int pos, eval::FieldView& out);
   eval::Value get(std::string_view name);     // EG_NOVAR naming the table when absent
   void put(int pos, const eval::Value& v);
   void put(std::string_view name, const eval::Value& v);
@@ -346,6 +357,7 @@ class Area {
   void needRecordLock();
   void setDeletedFlag(char flag);
   std::string keyOf(Order& o);
+  void keyInto(Order& o, char* out);  // the key's bytes, the index's key size
   void planKey(Order& o);
   bool keyFromRecord(const Order& o, const char* rec, char* out) const;
   bool forOf(Order& o);

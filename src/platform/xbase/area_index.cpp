@@ -35,6 +35,7 @@ Expression compileStored(std::string_view text) {
   eval::ExprPtr x = eval::compile(text, opt);
   e.fn = [x] { return x->eval(); };
   e.fromText = true;
+  e.compiled = std::move(x);
   return e;
 }
 
@@ -439,8 +440,7 @@ void Area::buildIndexes(std::vector<IndexBuild>& list, uint32_t start, bool star
     char* at = k.keys + k.count * k.w;
     if (!k.keyBytes || !k.keyBytes->write(rec, at)) {
       toArea();
-      std::string key = keyOf(o);
-      std::memcpy(at, key.data(), k.w);
+      keyInto(o, at);
     }
     k.recnos[k.count++] = recno;
   };

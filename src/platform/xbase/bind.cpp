@@ -25,6 +25,7 @@ class Provider : public eval::DataProvider {
     return ws.used(area) ? ws.area(area).fieldPos(name) : 0;
   }
   Value fieldGet(int area, int pos) override { return workspace().area(area).get(pos); }
+  bool fieldView(int area, int pos, eval::FieldView& out) override { return workspace().area(area).view(pos, out); }
   void fieldPut(int area, int pos, const Value& v) override { workspace().area(area).put(pos, v); }
   uint64_t layoutStamp(int area) override {
     Workspace& ws = workspace();

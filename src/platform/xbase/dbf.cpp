@@ -12,6 +12,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "platform/eval/eval.hpp"
 #include "platform/eval/text.hpp"
 
 namespace zux::xbase {
@@ -241,6 +242,17 @@ bool plainNumber(const char* p, int width, double& out) {
 
 namespace {
 
+// A date field's day: empty unless all eight are digits (and the date exists).
+eval::Date fieldDate(const char* p) {
+  for (int i = 0; i < 8; ++i)
+    if (!std::isdigit(static_cast<unsigned char>(p[i]))) return eval::Date{};
+  int y = 0;
+  for (int i = 0; i < 4; ++i) y = y * 10 + (p[i] - '0');
+  return eval::makeDate(y, (p[4] - '0') * 10 + (p[5] - '0'), (p[6] - '0') * 10 + (p[7] - '0'));
+}
+
+bool fieldLogical(const char* p) { return p[0] == 'T' || p[0] == 't' || p[0] == 'Y' || p[0] == 'y'; }
+
 // Every field but a number written the usual way: out of line, so that the usual
 // number, read for each record of a long scan, takes no more than it needs.
 [[gnu::noinline]] Value decodeOther(const Field& f, const char* p) {
@@ -259,21 +271,40 @@ namespace {
       if (!std::isfinite(v)) v = 0.0;
       return Value(v, f.width, f.decimals);
     }
-    case 'D': {
-      int y = 0, m = 0, d = 0;
-      for (int i = 0; i < 8; ++i)
-        if (!std::isdigit(static_cast<unsigned char>(p[i]))) return Value(eval::Date{});
-      for (int i = 0; i < 4; ++i) y = y * 10 + (p[i] - '0');
-      m = (p[4] - '0') * 10 + (p[5] - '0');
-      d = (p[6] - '0') * 10 + (p[7] - '0');
-      return Value(eval::makeDate(y, m, d));
-    }
-    case 'L': return Value(p[0] == 'T' || p[0] == 't' || p[0] == 'Y' || p[0] == 'y');
+    case 'D': return Value(fieldDate(p));
+    case 'L': return Value(fieldLogical(p));
   }
   return Value();
 }
 
 }  // namespace
+
+bool viewField(const Field& f, const char* p, eval::FieldView& out) {
+  switch (f.type) {
+    case 'C':
+      out.type = eval::Type::Text;
+      out.text = std::string_view(p, std::size_t(f.width));
+      return true;
+    case 'N': {
+      double n;
+      if (!usualNumber(p, f.width, f.decimals, n)) n = decodeOther(f, p).number();
+      out.type = eval::Type::Number;
+      out.number = n;
+      out.width = int16_t(f.width);
+      out.decimals = int16_t(f.decimals);
+      return true;
+    }
+    case 'D':
+      out.type = eval::Type::Date;
+      out.date = fieldDate(p);
+      return true;
+    case 'L':
+      out.type = eval::Type::Logical;
+      out.logical = fieldLogical(p);
+      return true;
+  }
+  return false;
+}
 
 Value decodeField(const Field& f, const char* p) {
   double quick;

@@ -13,6 +13,10 @@
 #include "platform/xbase/file.hpp"
 #include "platform/xbase/structure.hpp"
 
+namespace zux::eval {
+struct FieldView;
+}
+
 namespace zux::xbase {
 
 struct Field {
@@ -28,6 +32,9 @@ void checkStructure(const std::string& path, const Structure& s);
 
 // Encodes field values into record bytes and back (memo fields excepted).
 eval::Value decodeField(const Field& f, const char* p);
+// The same value shown without a Value made of it (a text points into the record);
+// false for a memo, which decodeField does not read either.
+bool viewField(const Field& f, const char* p, eval::FieldView& out);
 // Returns false, writing nothing, when the value does not fit (numeric overflow) or
 // has the wrong type.
 bool encodeField(const Field& f, const eval::Value& v, char* p, std::string* why);

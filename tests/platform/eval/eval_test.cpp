@@ -342,11 +342,13 @@ TEST_F(EvalTest, IndexKeyOfFields) {
             std::string("\xCE\xD0\xCE\xCC\xD0\xCF\xCD\xCF") + "201-01       ");
 }
 
-// The outcome of an evaluation for comparisons: the value, or the error's code,
-// operation and arguments.
-std::string outcome(const std::function<Value()>& run) {
+// The outcome of an evaluation for comparisons: the value (with a number's width
+// and decimals when `formats`), or the error's code, operation and arguments.
+std::string outcome(const std::function<Value()>& run, bool formats = false) {
   try {
-    return show(run());
+    Value v = run();
+    if (formats && v.isNumber()) return show(v) + "/" + std::to_string(v.width()) + "," + std::to_string(v.decimals());
+    return show(v);
   } catch (const RuntimeError& e) {
     std::string s = "E" + std::to_string(e.error()->genCode) + ":" + e.error()->operation;
     for (const Value& a : e.error()->args) s += "," + show(a);
@@ -354,11 +356,22 @@ std::string outcome(const std::function<Value()>& run) {
   }
 }
 
+// What the table engine's key call gives, as a value: the text it wrote into
+// the room, or the value of another type.
+Value keyCall(const Expr& key, TextBuffer& room) {
+  Value other;
+  if (key.evalText(room, other)) return Value(std::string(room.view()));
+  EXPECT_FALSE(other.isText());
+  return other;
+}
+
 // A key joining fields, DTOS() and STR() is written in place; it must give what
 // the functions themselves and the binary additions give, for every odd value
 // of the fields (blank date, zero, negative zero, negative, wider than the
 // width, rounding halves, too big, not a number, the wrong type) and for the
-// wrong types of the sum.
+// wrong types of the sum. The table engine's key call, writing into room kept
+// from key to key with the fields as the provider shows them (or as values,
+// when it shows none), gives the same.
 TEST_F(EvalTest, KeysWrittenInPlaceAgreeWithTheFunctionsTheyStandFor) {
   const Value dates[] = {Value(Date{}), D(2024, 2, 29), D(1, 1, 1), D(9999, 12, 31), Value(Date{1}), N(5), Value("20240101"), Value()};
   // Account texts short and empty, about the room a key is joined in on the
@@ -400,6 +413,16 @@ TEST_F(EvalTest, KeysWrittenInPlaceAgreeWithTheFunctionsTheyStandFor) {
          Value s = plus(konto, call("DTOS", {date}));
          return plus(s, call("STR", {number, N(6)}));
        }},
+      // Keys of one piece, of any type.
+      {"KONTO", [&] { return konto; }},
+      {"KS->KONTO", [&] { return konto; }},
+      {"NR_POZ", [&] { return number; }},
+      {"FIELD->DATA_K", [&] { return date; }},
+      {"DTOS(DATA_K)", [&] { return call("DTOS", {date}); }},
+      {"STR(KS->NR_POZ,6)", [&] { return call("STR", {number, N(6)}); }},
+      {"STR(NR_POZ)", [&] { return call("STR", {number}); }},
+      {"DESCEND(KONTO)", [&] { return call("DESCEND", {konto}); }},
+      {"FIELD->KONTO+DESCEND(DTOS(FIELD->DATA_K))", [&] { return plus(konto, call("DESCEND", {call("DTOS", {date})})); }},
       {"DTOS(DATA_K)+STR(NR_POZ,10,2)+KONTO",
        [&] {
          Value s = call("DTOS", {date});
@@ -449,6 +472,7 @@ TEST_F(EvalTest, KeysWrittenInPlaceAgreeWithTheFunctionsTheyStandFor) {
   varSet("LICZBA", Value(3));
   std::vector<ExprPtr> compiled;
   for (const Key& k : keys) compiled.push_back(compile(k.text));
+  TextBuffer room;
   for (const Value& a : kontos)
     for (const Value& d : dates)
       for (const Value& n : numbers) {
@@ -457,7 +481,14 @@ TEST_F(EvalTest, KeysWrittenInPlaceAgreeWithTheFunctionsTheyStandFor) {
         dp.area(ks).values[2] = n;
         for (std::size_t i = 0; i < std::size(keys); ++i) {
           SCOPED_TRACE(std::string(keys[i].text) + " with " + show(a) + " " + show(d) + " " + show(n));
-          EXPECT_EQ(outcome([&] { return compiled[i]->eval(); }), outcome(keys[i].plain));
+          const std::string plain = outcome(keys[i].plain, true);
+          EXPECT_EQ(outcome([&] { return compiled[i]->eval(); }, true), plain);
+          for (bool views : {true, false}) {
+            SCOPED_TRACE(views ? "fields shown" : "fields as values");
+            dp.views = views;
+            EXPECT_EQ(outcome([&] { return keyCall(*compiled[i], room); }, true), plain);
+          }
+          dp.views = true;
         }
       }
 }
@@ -490,21 +521,24 @@ TEST_F(EvalTest, AFunctionBetweenThePiecesOfAKeyRunsOnceAndTheFieldsAfterItFollo
       {"KONTO+NASTEPNY()+NR_POZ", true, "E" + std::to_string(EG_NOVAR) + ":NR_POZ"},
       {"NASTEPNY()+KONTO+5", true, "E" + std::to_string(EG_ARG) + ":+,C:|300,N:5"},
   };
-  for (const Step& st : steps) {
-    SCOPED_TRACE(st.text);
-    dp.reopen(ks, {{"KONTO", Value("201-01       ")}, {"DATA_K", D(2024, 1, 31)}, {"NR_POZ", Value(42.0, 6, 0)}});
-    calls = 0;
-    dp.selectArea(st.fromKs ? ks : bb);
-    ExprPtr key = compile(st.text);
-    EXPECT_EQ(outcome([&] { return key->eval(); }), st.expected);
-    EXPECT_EQ(calls, 1);
-  }
+  TextBuffer room;
+  for (const Step& st : steps)
+    for (bool keyRoom : {false, true}) {
+      SCOPED_TRACE(std::string(st.text) + (keyRoom ? " into kept room" : ""));
+      dp.reopen(ks, {{"KONTO", Value("201-01       ")}, {"DATA_K", D(2024, 1, 31)}, {"NR_POZ", Value(42.0, 6, 0)}});
+      calls = 0;
+      dp.selectArea(st.fromKs ? ks : bb);
+      ExprPtr key = compile(st.text);
+      EXPECT_EQ(outcome([&] { return keyRoom ? keyCall(*key, room) : key->eval(); }), st.expected);
+      EXPECT_EQ(calls, 1);
+    }
   registerFunction("NASTEPNY", nullptr);
   registerFunction("ZMIANA", nullptr);
   // A sum may not outgrow the longest text, however it is joined.
   dp.selectArea(ks);
-  EXPECT_EQ(outcome([] { return evaluate("KONTO+REPLICATE('a', 8388608)+REPLICATE('b', 8388608)"); }),
-            "E" + std::to_string(EG_STROVERFLOW) + ":+");
+  ExprPtr huge = compile("KONTO+REPLICATE('a', 8388608)+REPLICATE('b', 8388608)");
+  EXPECT_EQ(outcome([&] { return huge->eval(); }), "E" + std::to_string(EG_STROVERFLOW) + ":+");
+  EXPECT_EQ(outcome([&] { return keyCall(*huge, room); }), "E" + std::to_string(EG_STROVERFLOW) + ":+");
 }
 
 // The texts of days already written are kept by the day's number: a day written

@@ -882,6 +882,156 @@ TEST(Index, KeysAndConditionsFromTheRecordEqualTheEvaluators) {
   zux::eval::settings().exact = exactWas;
 }
 
+// An expression evaluated the plain way: its value made and turned into the key.
+Expression asValue(const char* text) {
+  Expression e = evaluatorOnly(text);
+  e.compiled = nullptr;
+  return e;
+}
+
+// Keys the evaluator writes into the room the engine keeps, with the fields read
+// where the record holds them, leave the index files byte for byte as keys made
+// as values do: built and then kept current through changes and appends, for
+// texts, numbers, dates and logicals, blank, negative, zero-led, too wide,
+// unreadable and deleted records, Polish bytes, a memo, keys shorter or longer
+// than the first record's, aliases, FIELD->, DESCEND and a function between the
+// pieces that selects another area.
+TEST(Index, KeysWrittenIntoKeptRoomLeaveTheFilesOfKeysMadeAsValues) {
+  xbtest::TempDir d;
+  const std::string p = d / "W.DBF", other = d / "V.DBF";
+  Workspace::create(p, {{"K", 'C', 13, 0}, {"NAZWA", 'C', 200, 0}, {"D", 'D', 8, 0}, {"N", 'N', 6, 0},
+                        {"A", 'N', 9, 2}, {"L", 'L', 1, 0}, {"M", 'M', 10, 0}});
+  Workspace::create(other, {{"K", 'C', 5, 0}});
+  struct Row {
+    std::string k, nazwa;
+    const char *d, *n, *a, *l;
+    std::string memo;
+    bool deleted;
+  };
+  const std::string polish = "Źdźbło łąki, żółć gęsi"_cp;
+  const Row rows[] = {
+      {"201-01", polish + std::string(150, '\xA5'), "20240131", "    42", "   100.50", "T", "notatka", false},
+      {"", "", "        ", "      ", "         ", " ", "", false},
+      {"  -7", "ąę"_cp, "20230229", "   -42", "    -0.00", "F", std::string(300, 'm'), true},
+      {"007", std::string(200, 'z'), "00000101", "000012", "    1.5  ", "Y", "ó"_cp, false},
+      {"Łódź"_cp, polish, "2024 101", "999999", "-12345.67", "?", "x", true},
+      {"201-01", "a", "20000229", "12    ", "123456.78", "t", "", false},
+      {std::string(13, 'x'), "\x01\xFF", "99991231", "-99999", "     0.01", "N", "ż"_cp, false},
+  };
+  {
+    Area& a = workspace().use(p, {.share = Share::Exclusive});
+    for (const Row& row : rows) {
+      ASSERT_TRUE(a.append());
+      a.put("K", Value(row.k));
+      a.put("NAZWA", Value(row.nazwa));
+      a.put("M", Value(row.memo));
+      if (row.deleted) a.deleteRecord();
+    }
+    a.commit();
+    workspace().closeAll();
+    Area& v = workspace().use(other, {.share = Share::Exclusive});
+    ASSERT_TRUE(v.append());
+    v.put("K", Value("INNY"));
+    workspace().closeAll();
+  }
+  {
+    // The odd bytes straight into the file, as other programs may write them.
+    std::fstream f(p, std::ios::in | std::ios::out | std::ios::binary);
+    const int header = 32 + 7 * 32 + 1, length = 1 + 13 + 200 + 8 + 6 + 9 + 1 + 10;
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+      f.seekp(std::streamoff(header + int(i) * length + 1 + 13 + 200));
+      for (const char* bytes : {rows[i].d, rows[i].n, rows[i].a, rows[i].l})
+        f.write(bytes, std::streamsize(std::strlen(bytes)));
+    }
+  }
+  Area& v = workspace().use(other, {.share = Share::Exclusive});
+  v.createIndex(d / "V.NTX", {.key = evaluatorOnly("K+DESCEND(K)")});
+  workspace().select(0);
+  Area& a = workspace().use(p, {.share = Share::Exclusive});
+  int calls = 0;
+  // Registered as pure, so that the index files may name it when opened again.
+  zux::eval::registerFunction(
+      "XBTEST_INNY",
+      [&](zux::eval::Args&) {
+        ++calls;
+        workspace().select(workspace().areaOf("V"));
+        return Value("|");
+      },
+      zux::eval::FnPure);
+  // One that changes the other table's record, whose index key is evaluated
+  // meanwhile: a key within a key.
+  zux::eval::registerFunction(
+      "XBTEST_ZMIEN",
+      [&](zux::eval::Args&) {
+        ++calls;
+        v.goTo(1);
+        v.put("K", Value(std::to_string(calls % 7)));
+        v.commit();
+        return Value("|");
+      },
+      zux::eval::FnPure);
+  const char* keys[] = {
+      "K+DTOS(D)+STR(N,6)",
+      "NAZWA+K",
+      "FIELD->K+DESCEND(DTOS(FIELD->D))",
+      "W->K+STR(W->A,12,3)+DTOS(W->D)",
+      "STR(N)+STR(A)+STR(N,2)",
+      "TRIM(K)+'|'+TRIM(LEFT(NAZWA,30))",
+      "LEFT(M,20)+K+M",
+      "K+XBTEST_INNY()+K",
+      "NAZWA+XBTEST_ZMIEN()+K",
+      "K",
+      "DTOS(D)",
+      "STR(FIELD->A,7,1)",
+      "N",
+      "A",
+      "-N",
+      "D",
+      "D+1",
+      "L",
+  };
+  const auto same = [&](const std::string& kept, const std::string& made) {
+    EXPECT_FALSE(walked(made).empty());
+    EXPECT_EQ(walked(kept), walked(made));
+    EXPECT_EQ(xbtest::readFile(kept), xbtest::readFile(made));
+  };
+  int n = 0;
+  for (const char* key : keys) {
+    SCOPED_TRACE(key);
+    const std::string kept = d / ("K" + std::to_string(n) + ".NTX"), made = d / ("V" + std::to_string(n) + ".NTX");
+    ++n;
+    calls = 0;
+    a.createIndex(kept, {.key = evaluatorOnly(key)});
+    a.createIndex(made, {.key = asValue(key)});
+    // Once a record, and once more for the type of each index.
+    if (std::strstr(key, "XBTEST_")) {
+      EXPECT_EQ(calls, 2 * (int(a.recCount()) + 1));
+    }
+    same(kept, made);
+    // Kept current: records changed, deleted, appended (the table grows by one a key).
+    a.clearIndexes();
+    a.addIndex(kept);
+    a.addIndex(made);
+    a.goTo(2);
+    a.put("K", Value("ŻÓŁW"_cp));
+    a.put("N", Value(-3));
+    a.goTo(4);
+    a.put("NAZWA", Value(std::string(199, '\xBE')));
+    a.put("D", Value(makeDate(2025, 2, 28)));
+    a.deleteRecord();
+    ASSERT_TRUE(a.append());
+    a.put("K", Value("nowy"));
+    a.put("A", Value(-0.5));
+    a.put("L", Value(true));
+    a.commit();
+    same(kept, made);
+    a.clearIndexes();
+  }
+  zux::eval::registerFunction("XBTEST_INNY", nullptr);
+  zux::eval::registerFunction("XBTEST_ZMIEN", nullptr);
+  EXPECT_TRUE(v.checkIndex(1).ok);
+}
+
 // A run of appends puts its keys into the indexes late and in key order; every
 // index must end exactly as appending one record at a time leaves it (equal keys
 // in record order, the first of equal keys in a unique index), also when the run
