@@ -31,18 +31,7 @@ class Records : public DataProvider {
   Value fieldGet(int, int pos) override { return rows_[rec_][static_cast<std::size_t>(pos - 1)]; }
   // The value it holds, shown where it is.
   bool fieldView(int, int pos, FieldView& out) override {
-    const Value& v = rows_[rec_][static_cast<std::size_t>(pos - 1)];
-    out.type = v.type();
-    switch (v.type()) {
-      case Type::Text: out.text = v.text(); return true;
-      case Type::Number:
-        out.number = v.number();
-        out.width = static_cast<int16_t>(v.width());
-        out.decimals = static_cast<int16_t>(v.decimals());
-        return true;
-      case Type::Date: out.date = v.date(); return true;
-      default: return false;
-    }
+    return out.show(rows_[rec_][static_cast<std::size_t>(pos - 1)]);
   }
   void fieldPut(int, int, const Value&) override {}
   uint64_t layoutStamp(int) override { return 1; }

@@ -156,8 +156,8 @@ template <class Out>
 Value joined(KeyText& out, std::size_t) { return out.value(); }
 Value joined(TextBuffer& out, std::size_t base) { return Value(out.view().substr(base)); }
 
-bool Node::text(Ctx& c, TextBuffer& out, Value& other) const {
-  Value v = eval(c);
+// A value put on the end of `out` when it is text, else given in `other`.
+bool putText(Value&& v, TextBuffer& out, Value& other) {
   if (!v.isText()) {
     other = std::move(v);
     return false;
@@ -165,6 +165,18 @@ bool Node::text(Ctx& c, TextBuffer& out, Value& other) const {
   put(out, v.text());
   return true;
 }
+
+// The same of a field as the provider shows it.
+bool putText(const FieldView& f, TextBuffer& out, Value& other) {
+  if (f.type != Type::Text) {
+    other = f.value();
+    return false;
+  }
+  put(out, f.text);
+  return true;
+}
+
+bool Node::text(Ctx& c, TextBuffer& out, Value& other) const { return putText(eval(c), out, other); }
 
 // ---------------------------------------------------------------------------
 // Field look-up cached per node by (area, layout stamp).
@@ -812,32 +824,14 @@ struct Call : Node {
 bool NameRef::text(Ctx&, TextBuffer& out, Value& other) const {
   AreaNow now;
   FieldView f;
-  if (view(now, f)) {
-    if (f.type == Type::Text) {
-      put(out, f.text);
-      return true;
-    }
-    other = f.value();
-    return false;
-  }
-  Value v = read(now);
-  if (!v.isText()) {
-    other = std::move(v);
-    return false;
-  }
-  put(out, v.text());
-  return true;
+  if (view(now, f)) return putText(f, out, other);
+  return putText(read(now), out, other);
 }
 
 bool FieldRef::text(Ctx& c, TextBuffer& out, Value& other) const {
   FieldView f;
   if (!view(f)) return Node::text(c, out, other);
-  if (f.type == Type::Text) {
-    put(out, f.text);
-    return true;
-  }
-  other = f.value();
-  return false;
+  return putText(f, out, other);
 }
 
 void Concat::add(NodeP n) {
@@ -859,7 +853,26 @@ inline bool Concat::join(Ctx& c, Out& out, Value& other) const {
   AreaNow now;
   const Part* part = items.data();
   const std::size_t count = items.size();
-  for (std::size_t i = 0; i < count; ++i) {
+  std::size_t i = 0;
+  // An operand's text put on the end; one that is not text ends the join with
+  // the rest of the sum taken by the addition's rules.
+  auto take = [&](Value&& v) [[gnu::always_inline]] {
+    if (!v.isText()) {
+      other = rest(c, out, base, i, std::move(v));
+      return false;
+    }
+    put(out, v.text());
+    return true;
+  };
+  auto shown = [&](const FieldView& f) [[gnu::always_inline]] {
+    if (f.type != Type::Text) {
+      other = rest(c, out, base, i, f.value());
+      return false;
+    }
+    put(out, f.text);
+    return true;
+  };
+  for (; i < count; ++i) {
     const Node* n = part[i].node;
     switch (part[i].kind) {
       case Kind::Text: put(out, static_cast<const Literal*>(n)->v.text()); break;
@@ -868,20 +881,11 @@ inline bool Concat::join(Ctx& c, Out& out, Value& other) const {
         if constexpr (kViews) {
           FieldView f;
           if (r->view(now, f)) {
-            if (f.type != Type::Text) {
-              other = rest(c, out, base, i, f.value());
-              return false;
-            }
-            put(out, f.text);
+            if (!shown(f)) return false;
             break;
           }
         }
-        Value v = r->read(now);
-        if (!v.isText()) {
-          other = rest(c, out, base, i, std::move(v));
-          return false;
-        }
-        put(out, v.text());
+        if (!take(r->read(now))) return false;
         break;
       }
       case Kind::Field: {
@@ -889,20 +893,11 @@ inline bool Concat::join(Ctx& c, Out& out, Value& other) const {
         if constexpr (kViews) {
           FieldView f;
           if (r->view(f)) {
-            if (f.type != Type::Text) {
-              other = rest(c, out, base, i, f.value());
-              return false;
-            }
-            put(out, f.text);
+            if (!shown(f)) return false;
             break;
           }
         }
-        Value v = r->eval(c);
-        if (!v.isText()) {
-          other = rest(c, out, base, i, std::move(v));
-          return false;
-        }
-        put(out, v.text());
+        if (!take(r->eval(c))) return false;
         break;
       }
       case Kind::Call:
@@ -913,11 +908,7 @@ inline bool Concat::join(Ctx& c, Out& out, Value& other) const {
       case Kind::Other: {
         Value v = n->eval(c);
         now.known = false;
-        if (!v.isText()) {
-          other = rest(c, out, base, i, std::move(v));
-          return false;
-        }
-        put(out, v.text());
+        if (!take(std::move(v))) return false;
         break;
       }
     }

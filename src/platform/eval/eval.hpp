@@ -49,6 +49,21 @@ struct FieldView {
   // Valid only until anything else is asked of the provider or runs.
   std::string_view text;
   Value value() const;  // what fieldGet gives
+  // Shows `v` (for a provider that holds values); false for a type not shown.
+  bool show(const Value& v) {
+    type = v.type();
+    switch (type) {
+      case Type::Text: text = v.text(); return true;
+      case Type::Number:
+        number = v.number();
+        width = static_cast<int16_t>(v.width());
+        decimals = static_cast<int16_t>(v.decimals());
+        return true;
+      case Type::Date: date = v.date(); return true;
+      case Type::Logical: logical = v.logical(); return true;
+      default: return false;
+    }
+  }
 };
 
 // The table engine plugs in here so that expressions reach fields.

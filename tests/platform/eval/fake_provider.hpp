@@ -64,20 +64,7 @@ class FakeProvider : public DataProvider {
   // with `views` off it shows none and every field goes through fieldGet.
   bool views = true;
   bool fieldView(int area, int pos, FieldView& out) override {
-    if (!views) return false;
-    const Value& v = areas_[static_cast<std::size_t>(area - 1)].values[static_cast<std::size_t>(pos - 1)];
-    out.type = v.type();
-    switch (v.type()) {
-      case Type::Text: out.text = v.text(); return true;
-      case Type::Number:
-        out.number = v.number();
-        out.width = static_cast<int16_t>(v.width());
-        out.decimals = static_cast<int16_t>(v.decimals());
-        return true;
-      case Type::Date: out.date = v.date(); return true;
-      case Type::Logical: out.logical = v.logical(); return true;
-      default: return false;
-    }
+    return views && out.show(areas_[static_cast<std::size_t>(area - 1)].values[static_cast<std::size_t>(pos - 1)]);
   }
   void fieldPut(int area, int pos, const Value& v) override {
     areas_[static_cast<std::size_t>(area - 1)].values[static_cast<std::size_t>(pos - 1)] = v;

@@ -786,24 +786,30 @@ TEST(Scan, InIndexOrderOfATableHeldAloneVisitsWhatThePlainStepsVisit) {
     }
 }
 
+// The scattered table whose index's sixth leaf in key order says it holds more
+// keys than a page can; the index's path.
+std::string makeDamagedLeaf(const xbtest::TempDir& d) {
+  const std::string ntx = d / "T.NTX";
+  makeScattered(d / "T.DBF", ntx, false, 0);
+  const std::string bytes = xbtest::readFile(ntx);
+  std::vector<uint32_t> leaves;
+  for (uint32_t page : ntxwalk::read(ntx).pages)
+    if (ntxwalk::u32(bytes, page + ntxwalk::u16(bytes, page + 2)) == 0) leaves.push_back(page);
+  EXPECT_GT(leaves.size(), 10u);
+  const int fd = ::open(ntx.c_str(), O_RDWR);
+  const unsigned char many[2] = {0xFF, 0x7F};
+  EXPECT_EQ(::pwrite(fd, many, 2, off_t(leaves.at(5))), 2);
+  ::close(fd);
+  return ntx;
+}
+
 // A damaged leaf further on in the index: the scan, which reads the coming
 // leaves early, visits the same records as the plain steps and stops on the same
 // error at the same place.
 TEST(Scan, InIndexOrderADamagedLeafFailsWhereThePlainStepsFail) {
   auto run = [](bool scan) {
     xbtest::TempDir d;
-    const std::string ntx = d / "T.NTX";
-    makeScattered(d / "T.DBF", ntx, false, 0);
-    // The sixth leaf in key order says it holds more keys than a page can.
-    const std::string bytes = xbtest::readFile(ntx);
-    std::vector<uint32_t> leaves;
-    for (uint32_t page : ntxwalk::read(ntx).pages)
-      if (ntxwalk::u32(bytes, page + ntxwalk::u16(bytes, page + 2)) == 0) leaves.push_back(page);
-    EXPECT_GT(leaves.size(), 10u);
-    const int fd = ::open(ntx.c_str(), O_RDWR);
-    const unsigned char many[2] = {0xFF, 0x7F};
-    EXPECT_EQ(::pwrite(fd, many, 2, off_t(leaves.at(5))), 2);
-    ::close(fd);
+    const std::string ntx = makeDamagedLeaf(d);
     Area& a = workspace().use(d / "T.DBF", {.share = Share::Shared});
     a.addIndex(ntx);
     return walkToError(a, scan, -1, [] {});
@@ -818,17 +824,7 @@ TEST(Scan, InIndexOrderADamagedLeafFailsWhereThePlainStepsFail) {
 TEST(Scan, InIndexOrderOfATableHeldExclusivelyADamagedLeafFailsWhereThePlainStepsFail) {
   auto run = [](Share share) {
     xbtest::TempDir d;
-    const std::string ntx = d / "T.NTX";
-    makeScattered(d / "T.DBF", ntx, false, 0);
-    const std::string bytes = xbtest::readFile(ntx);
-    std::vector<uint32_t> leaves;
-    for (uint32_t page : ntxwalk::read(ntx).pages)
-      if (ntxwalk::u32(bytes, page + ntxwalk::u16(bytes, page + 2)) == 0) leaves.push_back(page);
-    EXPECT_GT(leaves.size(), 10u);
-    const int fd = ::open(ntx.c_str(), O_RDWR);
-    const unsigned char many[2] = {0xFF, 0x7F};
-    EXPECT_EQ(::pwrite(fd, many, 2, off_t(leaves.at(5))), 2);
-    ::close(fd);
+    const std::string ntx = makeDamagedLeaf(d);
     Area& a = workspace().use(d / "T.DBF", {.share = share});
     a.addIndex(ntx);
     return walkToError(a, false, -1, [] {});
