@@ -10,13 +10,12 @@
 
 #include "data/by_name.hpp"
 #include "data/utils.hpp"
-#include "output/dodpar.hpp"
 #include "output/forms.hpp"
 #include "platform/eval/eval.hpp"
 #include "platform/eval/format.hpp"
 #include "platform/eval/text.hpp"
 #include "platform/eval/typed.hpp"
-#include "platform/os/files.hpp"
+#include "platform/os/secrets.hpp"
 #include "ui/alert.hpp"
 
 namespace zux::payments {
@@ -161,8 +160,7 @@ std::string serviceAddress(const char* setting) {
 }
 
 std::optional<std::string> readSecretKey(const char* name) {
-  fs::path file = fs::path(output::serviceKeyFile()).parent_path() / name;
-  auto text = os::readWholeFile(file.string());
+  auto text = os::readSecret(name);
   if (!text) return std::nullopt;
   std::string t = *text;
   while (!t.empty() && (t.back() == '\n' || t.back() == '\r' || t.back() == ' ')) t.pop_back();
