@@ -521,7 +521,7 @@ bool GetIdo::New(const std::string& ident, int kind) {
   cIdent = ident;
   nIdReq = kind;
   const std::string key = idoKey(cPassword, data::clockNow().date);
-  secrets = {key, cPassword};
+  secrets = {key, cPassword, cLogin};
   const std::string declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
   const std::string envelope = std::string("<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"") + ns::kSoap11 +
                                "\" xmlns:ns1=\"" + (kind == 1 ? "ApiClients" : "ApiOrders") + "\" xmlns:xsd=\"" + ns::kXsd +

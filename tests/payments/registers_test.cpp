@@ -5,6 +5,9 @@
 // error paths, and no key, token or session identifier in any file written.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <regex>
+
 #include "data/utils.hpp"
 #include "output/dodpar.hpp"
 #include "output/form_fixture.hpp"
@@ -72,6 +75,31 @@ class RegisterClients : public paytest::PaymentsTest {
       if (it->is_regular_file()) out.push_back(it->path());
     }
     return out;
+  }
+  // Every secret the requests carried, as the server received them: the user
+  // key, access token, session identifier (in a body or the session header), the
+  // shop's login and key.
+  std::vector<std::string> secretsSent() const {
+    static const std::regex inBody(
+        "<(?:\\w+:)?(pKluczUzytkownika|pIdentyfikatorSesji|AuthToken|system_key|system_login|userLogin|authenticateKey)"
+        "(?: [^>]*)?>([^<]+)<");
+    static const std::regex inHeader("(?:^|\n)sid: *([^\r\n]+)", std::regex::icase);
+    const std::string requests = server->requests();
+    std::vector<std::string> out;
+    for (std::sregex_iterator i(requests.begin(), requests.end(), inBody), e; i != e; ++i) out.push_back((*i)[2]);
+    for (std::sregex_iterator i(requests.begin(), requests.end(), inHeader), e; i != e; ++i) out.push_back((*i)[1]);
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
+  }
+  // No secret sent, nor any other given, in any file written (traces and logs)
+  // or on any screen; the secrets sent must hold the ones expected.
+  void expectNoSecretLeft(const std::vector<std::string>& expectedSent, std::vector<std::string> others = {}) {
+    std::vector<std::string> sent = secretsSent();
+    for (const std::string& e : expectedSent)
+      EXPECT_NE(std::find(sent.begin(), sent.end(), e), sent.end()) << e << " was not seen sent";
+    sent.insert(sent.end(), others.begin(), others.end());
+    expectNowhere(sent);
   }
   void expectNowhere(const std::vector<std::string>& secrets) {
     for (const fs::path& f : written()) {
@@ -332,7 +360,7 @@ TEST_F(CompanyRegister, LoginSearchReportLogout) {
   for (const char* t : {"SetZaloguj.txt", "login.txt", "SetDaneSzukaj.txt", "DaneSzukaj.txt", "SetPelnyRaport.txt",
                         "PelnyRaport.txt", "SetGetValue.txt", "GetValue.txt", "SetWyloguj.txt", "logout.txt"})
     EXPECT_TRUE(fs::exists(t)) << t;
-  expectNowhere({"PRODKEY0123456789ABC", "SID-0f9a8b7c6d5e4f30"});
+  expectNoSecretLeft({"PRODKEY0123456789ABC", "SID-0f9a8b7c6d5e4f30"});
 }
 
 TEST_F(CompanyRegister, WithoutAUserKeyTheTestServiceAndItsKey) {
@@ -342,7 +370,7 @@ TEST_F(CompanyRegister, WithoutAUserKeyTheTestServiceAndItsKey) {
   ASSERT_EQ(lines.size(), 8u);
   const std::string test = server->base() + "/test";
   for (const std::string& l : lines) EXPECT_EQ(l.rfind("/test " + op(l) + " " + test + " ", 0), 0u) << l;
-  expectNowhere({"TESTKEY0123456789XYZ", "SID-0f9a8b7c6d5e4f30"});
+  expectNoSecretLeft({"TESTKEY0123456789XYZ", "SID-0f9a8b7c6d5e4f30"});
 }
 
 TEST_F(CompanyRegister, FailuresStillLogOut) {
@@ -429,7 +457,7 @@ TEST_F(RegisterClients, ActivityRegisterWithItsToken) {
             std::string::npos);
   EXPECT_NE(zux::testing::readFile("DataCEIDG.txt").find("&lt;Firma&gt;ABC"), std::string::npos);
   EXPECT_TRUE(fs::exists("SetCEIDG.txt"));
-  expectNowhere({token});
+  expectNoSecretLeft({token});
 }
 
 // ---------------------------------------------------------------------------
@@ -526,7 +554,7 @@ TEST_F(RegisterClients, ShopKeyRequestsAndAnswers) {
   }
   EXPECT_EQ(server->bodies().size(), sent);
   const std::string todayKey = idoKey("Haslo-Sklepu#9", zux::data::clockNow().date);
-  expectNowhere({todayKey, "Haslo-Sklepu#9"});
+  expectNoSecretLeft({todayKey, "sklep-login"}, {"Haslo-Sklepu#9"});
 }
 
 TEST_F(RegisterClients, FtpListingAndDownload) {
