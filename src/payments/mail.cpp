@@ -990,7 +990,7 @@ std::optional<std::string> sendMail(const OutgoingMail& m) {
     }
   }
   CURLcode rc = curl_easy_perform(c);
-  if (rc != CURLE_OK) return std::string(curl_easy_strerror(rc));
+  if (rc != CURLE_OK) return transferFailure(c, rc);
   return std::nullopt;
 }
 

@@ -707,10 +707,11 @@ bool fetchInto(GetFTP& f, const std::string& file) {
   curl_easy_setopt(c, CURLOPT_WRITEDATA, out);
   CURLcode rc = curl_easy_perform(c);
   bool closed = std::fclose(out) == 0;
+  if (rc != CURLE_OK) f.ErrorMsg = transferFailure(c, rc);
   f.EndSession();
   if (rc != CURLE_OK || !closed) {
     f.Error = rc != CURLE_OK ? static_cast<long>(rc) : -1;
-    f.ErrorMsg = rc != CURLE_OK ? curl_easy_strerror(rc) : "Błąd zapisu zbioru "_cp + file;
+    if (rc == CURLE_OK) f.ErrorMsg = "Błąd zapisu zbioru "_cp + file;
     std::error_code ec;
     fs::remove(file, ec);
     ui::alert(f.ErrorMsg);

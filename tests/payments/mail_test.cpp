@@ -393,7 +393,9 @@ TEST_F(Mail, WhatStopsTheMail) {
       {"mail off", [] { SETMAILACTIVE(Value(false)); }, Value(report), "", "Obsługa poczty nieaktywna."_cp},
       {"no files", [] {}, Value(), "{Esc}", "Nie wybrano plików do wysłania."_cp},
       {"cancelled", [] {}, Value(report), "{Esc}", "Rezygnacja z wysłania poczty."_cp},
-      // A server that offers no STARTTLS never sees the login.
+      // A server that offers no STARTTLS never sees the login; the user is told
+      // in Polish why (libcurl's own text goes to the log).
+      {"plain server", [] {}, Value(report), "{PgDn}", "Serwer localhost odmówił połączenia szyfrowanego (TLS)."_cp},
       {"plain server", [] {}, Value(report), "{PgDn}", "Wystąpił błąd podczas wysyłania poczty."_cp},
       {"file gone", [&] { fs::remove(report); }, Value(report), "{PgDn}", "Wystąpił błąd podczas wysyłania poczty."_cp},
   };
@@ -404,7 +406,9 @@ TEST_F(Mail, WhatStopsTheMail) {
     keys(c.keys);
     EXPECT_FALSE(TAVOSENDMAIL(Value("anna@example.pl"), Value("x"), c.files)) << c.name;
     EXPECT_TRUE(saw(c.said)) << c.name << (seen.empty() ? "" : seen.back());
+    EXPECT_FALSE(saw("SSL")) << c.name << (seen.empty() ? "" : seen.back());
   }
+  EXPECT_NE(zux::testing::readFile(dir.path() / kTransferLog).find("Requested SSL level failed"), std::string::npos);
   // Recipients of nothing but separators.
   useSink();
   seen.clear();
@@ -440,7 +444,9 @@ TEST_F(Mail, RefusedPasswordIsAFailure) {
   const std::string report = file("a.prn", "abc");
   keys("{PgDn}");
   EXPECT_FALSE(TAVOSENDMAIL(Value("anna@example.pl"), Value("x"), Value(report)));
+  EXPECT_TRUE(saw("Serwer localhost nie przyjął loginu lub hasła."_cp));
   EXPECT_TRUE(saw("Wystąpił błąd podczas wysyłania poczty."_cp));
+  EXPECT_FALSE(saw("Login denied"));
   EXPECT_TRUE(fs::exists(report));
   EXPECT_TRUE(sink->messages().empty());
 }
