@@ -3,6 +3,7 @@
 // company register with its session), an FTP responder; the requests' headers,
 // bodies (well-formed whatever a value holds) and traces, the answers read, the
 // error paths, and no key, token or session identifier in any file written.
+#include <curl/curl.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -593,6 +594,10 @@ TEST_F(RegisterClients, FtpListingAndDownload) {
   EXPECT_FALSE(missing.DownLoad());
   EXPECT_NE(missing.Error, 0);
   EXPECT_TRUE(saw(missing.ErrorMsg));
+  // Told in Polish; libcurl's own text is in the transfers' log alone.
+  EXPECT_EQ(missing.ErrorMsg.rfind("Brak pliku na serwerze ", 0), 0u) << missing.ErrorMsg;
+  EXPECT_FALSE(saw(curl_easy_strerror(CURLE_REMOTE_FILE_NOT_FOUND)));
+  EXPECT_NE(zux::testing::readFile(kTransferLog).find(curl_easy_strerror(CURLE_REMOTE_FILE_NOT_FOUND)), std::string::npos);
 }
 
 }  // namespace

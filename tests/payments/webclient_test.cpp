@@ -534,6 +534,17 @@ TEST_F(FlatFile, WhatGoesWrongIsTold) {
     EXPECT_TRUE(saw(c.message)) << c.message;
     EXPECT_FALSE(fs::exists(folder + "20240305.spc"));
   }
+  // The service out of reach: the user is told in Polish what failed, before
+  // the download's own message; libcurl's text goes to the transfers' log.
+  seen.clear();
+  zux::session::SETPARVAL("WLARCHIWIZER", Value("7z"));
+  zux::session::SETPARVAL("WLPPURL", Value("https://localhost:" + std::to_string(unusedPort())));
+  EXPECT_FALSE(call("GETPP", {Value(zux::eval::makeDate(2024, 3, 5))}).logical());
+  ASSERT_GE(seen.size(), 2u);
+  EXPECT_NE(seen[seen.size() - 2].find("Brak połączenia z serwerem localhost."_cp), std::string::npos);
+  EXPECT_NE(seen.back().find("Błąd podczas pobierania pliku płaskiego."_cp), std::string::npos);
+  EXPECT_FALSE(saw(curl_easy_strerror(CURLE_COULDNT_CONNECT)));
+  EXPECT_NE(zux::testing::readFile(kTransferLog).find(curl_easy_strerror(CURLE_COULDNT_CONNECT)), std::string::npos);
   // A flat file without its exempt section: no hash file is left.
   fs::create_directories(folder);
   std::ofstream(folder + "20240307.json") << "{\"skrotyPodatnikowCzynnych\": [\"a\"], \"maski\": []}";
