@@ -1,9 +1,5 @@
 #include "output/dodpar.hpp"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -11,9 +7,8 @@
 #include "output/files.hpp"
 #include "output/services.hpp"
 #include "platform/eval/eval.hpp"
-#include "platform/os/files.hpp"
 #include "platform/os/paths.hpp"
-#include "platform/os/registry.hpp"
+#include "platform/os/secrets.hpp"
 #include "platform/eval/text.hpp"
 #include "ui/alert.hpp"
 #include "ui/form.hpp"
@@ -72,23 +67,11 @@ bool takeOverServiceKey() {
 
 }  // namespace
 
-std::string serviceKeyFile() {
-  fs::path store(os::registry::root());
-  return (store.parent_path() / "secrets" / "GUSLOG").string();
-}
+std::string serviceKeyFile() { return os::secretFile("GUSLOG"); }
 
-std::optional<std::string> readServiceKey() { return os::readWholeFile(serviceKeyFile()); }
+std::optional<std::string> readServiceKey() { return os::readSecret("GUSLOG"); }
 
-bool writeServiceKey(const std::string& key) {
-  fs::path file(serviceKeyFile());
-  std::error_code ec;
-  // The folder is the user's alone, so the file is never readable by others, not
-  // even for the moment before its own mode is set.
-  fs::create_directories(file.parent_path(), ec);
-  if (::chmod(file.parent_path().c_str(), 0700) != 0) return false;
-  if (!os::writeFileAtomically(file.string(), key)) return false;
-  return ::chmod(file.c_str(), 0600) == 0;
-}
+bool writeServiceKey(const std::string& key) { return os::writeSecret("GUSLOG", key); }
 
 bool CZYT_DOD_PAR() {
   for (const Pair& p : pairs()) eval::varSet(p.dod, p.deflt ? *p.deflt : global(p.global));

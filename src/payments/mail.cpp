@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -25,6 +26,7 @@
 #include "platform/eval/text.hpp"
 #include "platform/os/paths.hpp"
 #include "platform/os/scope_guard.hpp"
+#include "platform/os/secrets.hpp"
 #include "platform/xbase/area.hpp"
 #include "session/datasets.hpp"
 #include "session/login.hpp"
@@ -90,7 +92,11 @@ std::string memoryBreaks(const std::string& s) {
 }
 
 std::string userIdent() { return text::trim(session::currentUser().ident); }
+std::string textOf(const Value& v) { return v.isText() ? v.text() : std::string(); }
 
+// The scrambling of CODEPASSWD is no protection, and nothing is stored with it:
+// the key only reads back what older versions stored and what the suite's
+// modules hand over through SETPASSWORD.
 const char* const kBuiltInKey = "ZUX-poczta/klucz-instalacji-7Qm2";
 constexpr unsigned char kScrambledMark = 0xA7;
 
@@ -141,8 +147,43 @@ bool READMAILPARAMS() {
   return true;
 }
 
+namespace {
+
+// The user's mail password: a secret file of his own, one per user of the suite,
+// named by his identifier (in hexadecimal when it holds more than letters and digits).
+std::string passwordSecret() {
+  const std::string ident = userIdent();
+  const bool plain = std::all_of(ident.begin(), ident.end(), [](unsigned char c) { return c < 0x80 && std::isalnum(c); });
+  return plain ? "MAIL_" + ident : "MAIL-" + hexOf(ident);
+}
+
+// Writes the plain password to the user's secret file (an empty one removes it);
+// false, said, when it cannot be kept there.
+bool keepPassword(const std::string& plain) {
+  if (plain.empty() ? os::removeSecret(passwordSecret()) : os::writeSecret(passwordSecret(), plain)) return true;
+  ui::alert("Nie można zapisać hasła poczty w pliku "_cp + os::secretFile(passwordSecret()) + ".");
+  return false;
+}
+
+}  // namespace
+
+std::string mailPassword() {
+  std::vector<Value> v = settingsCopy();
+  const std::string given = v.size() > MAIL_PASSWORD ? textOf(v[MAIL_PASSWORD]) : std::string();
+  if (!given.empty()) return unscramblePassword(given);
+  return os::readSecret(passwordSecret()).value_or("");
+}
+
 bool WRITEMAILPARAMS() {
   std::vector<Value> v = settingsCopy();
+  // A password in the list (set by a module, or read from what an older version
+  // stored beside the settings) moves to the user's secret file; the settings
+  // keep none.
+  if (v.size() > MAIL_PASSWORD && !textOf(v[MAIL_PASSWORD]).empty()) {
+    if (!keepPassword(unscramblePassword(textOf(v[MAIL_PASSWORD])))) return false;
+    v[MAIL_PASSWORD] = Value("");
+    SETPASSWORD(Value(""));
+  }
   if (v.size() > MAIL_BODY && v[MAIL_BODY].isText()) v[MAIL_BODY] = Value(storedBreaks(v[MAIL_BODY].text()));
   return session::UPDATEVALPRM("MAIL", userIdent(), Value::array(std::move(v)));
 }
@@ -209,8 +250,6 @@ Value SETSUBJECT(const Value& v) { return setText(gSubject, v); }
 // Small dialog pieces.
 
 namespace {
-
-std::string textOf(const Value& v) { return v.isText() ? v.text() : std::string(); }
 
 eval::BlockPtr textVar(std::shared_ptr<std::string> s, int width) {
   return eval::makeBlock([s, width](Args& a) {
@@ -347,7 +386,7 @@ bool TAVOPARSMAIL() {
   auto active = std::make_shared<bool>(s[MAIL_ACTIVE].logical());
   auto server = std::make_shared<std::string>(textOf(s[MAIL_SERVER]));
   auto sender = std::make_shared<std::string>(textOf(s[MAIL_SENDER]));
-  auto password = std::make_shared<std::string>(unscramblePassword(textOf(s[MAIL_PASSWORD])));
+  auto password = std::make_shared<std::string>(mailPassword());
   auto copy = std::make_shared<bool>(s[MAIL_COPY].logical());
   auto log = std::make_shared<bool>(s[MAIL_LOG].logical());
   auto port = std::make_shared<double>(s[MAIL_PORT].isNumber() ? s[MAIL_PORT].number() : 25);
@@ -394,7 +433,8 @@ bool TAVOPARSMAIL() {
   s[MAIL_ACTIVE] = Value(*active);
   s[MAIL_SERVER] = Value(text::trim(*server));
   s[MAIL_SENDER] = Value(text::trim(*sender));
-  s[MAIL_PASSWORD] = Value(scramblePassword(text::trim(*password)));
+  if (!keepPassword(text::trim(*password))) return false;
+  s[MAIL_PASSWORD] = Value("");
   s[MAIL_COPY] = Value(*copy);
   s[MAIL_LOG] = Value(*log);
   s[MAIL_PORT] = Value(*port == 0 ? 25.0 : *port, 5, 0);
@@ -644,7 +684,7 @@ bool TAVOSENDMAIL(const Value& recipientsArg, const Value& subjectArg, const Val
   m.subject = iso(text::trim(*title));
   m.body = iso(text::rtrim(*text));
   m.files = files;
-  m.password = unscramblePassword(textOf(s[MAIL_PASSWORD]));
+  m.password = mailPassword();
   m.priority = *priority;
   m.log = s[MAIL_LOG].logical();
   const int last = con::desktopRows() - 1;
@@ -950,7 +990,7 @@ std::optional<std::string> sendMail(const OutgoingMail& m) {
     }
   }
   CURLcode rc = curl_easy_perform(c);
-  if (rc != CURLE_OK) return std::string(curl_easy_strerror(rc));
+  if (rc != CURLE_OK) return transferFailure(c, rc);
   return std::nullopt;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Sending files by e-mail: each user's mail settings (the named parameter
-// "MAIL"), the password's scrambling, the settings dialog, the send dialog
+// "MAIL"; the password apart, in the user's own secret file), the password's
+// scrambling of the suite's modules, the settings dialog, the send dialog
 // behind Alt+S with the choice of files and recipients, and the message handed
 // to libcurl's SMTP client (TLS required whenever a password is sent, the log
 // of the dialogue without the login).
@@ -17,7 +18,7 @@ enum MailSetting : std::size_t {
   MAIL_ACTIVE = 0,
   MAIL_SERVER = 1,
   MAIL_SENDER = 2,
-  MAIL_PASSWORD = 3,  // scrambled
+  MAIL_PASSWORD = 3,  // empty, or scrambled until the next save moves it to the user's secret file
   MAIL_LOG = 4,
   MAIL_PORT = 5,
   MAIL_FOLDER = 6,
@@ -40,6 +41,10 @@ std::string DBLCODEPASSWD(const std::string& text);
 // scrambled, and only a text this program scrambled is unscrambled).
 std::string scramblePassword(const std::string& plain);
 std::string unscramblePassword(const std::string& stored);
+
+// The password the mail is sent with: the one in the settings list when a module
+// set it (or an older version stored it there), else the user's secret file.
+std::string mailPassword();
 
 // The setters: the previous value; the new one taken only when of the right type.
 eval::Value SETMAILACTIVE(const eval::Value& v);

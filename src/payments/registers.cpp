@@ -10,13 +10,12 @@
 
 #include "data/by_name.hpp"
 #include "data/utils.hpp"
-#include "output/dodpar.hpp"
 #include "output/forms.hpp"
 #include "platform/eval/eval.hpp"
 #include "platform/eval/format.hpp"
 #include "platform/eval/text.hpp"
 #include "platform/eval/typed.hpp"
-#include "platform/os/files.hpp"
+#include "platform/os/secrets.hpp"
 #include "ui/alert.hpp"
 
 namespace zux::payments {
@@ -161,8 +160,7 @@ std::string serviceAddress(const char* setting) {
 }
 
 std::optional<std::string> readSecretKey(const char* name) {
-  fs::path file = fs::path(output::serviceKeyFile()).parent_path() / name;
-  auto text = os::readWholeFile(file.string());
+  auto text = os::readSecret(name);
   if (!text) return std::nullopt;
   std::string t = *text;
   while (!t.empty() && (t.back() == '\n' || t.back() == '\r' || t.back() == ' ')) t.pop_back();
@@ -523,7 +521,7 @@ bool GetIdo::New(const std::string& ident, int kind) {
   cIdent = ident;
   nIdReq = kind;
   const std::string key = idoKey(cPassword, data::clockNow().date);
-  secrets = {key, cPassword};
+  secrets = {key, cPassword, cLogin};
   const std::string declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
   const std::string envelope = std::string("<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"") + ns::kSoap11 +
                                "\" xmlns:ns1=\"" + (kind == 1 ? "ApiClients" : "ApiOrders") + "\" xmlns:xsd=\"" + ns::kXsd +
@@ -709,10 +707,11 @@ bool fetchInto(GetFTP& f, const std::string& file) {
   curl_easy_setopt(c, CURLOPT_WRITEDATA, out);
   CURLcode rc = curl_easy_perform(c);
   bool closed = std::fclose(out) == 0;
+  if (rc != CURLE_OK) f.ErrorMsg = transferFailure(c, rc);
   f.EndSession();
   if (rc != CURLE_OK || !closed) {
     f.Error = rc != CURLE_OK ? static_cast<long>(rc) : -1;
-    f.ErrorMsg = rc != CURLE_OK ? curl_easy_strerror(rc) : "Błąd zapisu zbioru "_cp + file;
+    if (rc == CURLE_OK) f.ErrorMsg = "Błąd zapisu zbioru "_cp + file;
     std::error_code ec;
     fs::remove(file, ec);
     ui::alert(f.ErrorMsg);

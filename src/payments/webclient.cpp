@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <ctime>
 #include <mutex>
 
 #include "platform/eval/eval.hpp"
@@ -33,7 +34,84 @@ long seconds(const char* name, long fallback) {
   return v.isNumber() && v.number() > 0 ? static_cast<long>(v.number()) : fallback;
 }
 
+// libcurl's own account of the last failure of a transfer run on this thread
+// (a transfer runs on the thread that performs it, one at a time).
+thread_local char tErrorDetail[CURL_ERROR_SIZE];
+
+// The server a transfer went to, without anything that could hold a login.
+std::string hostOf(CURL* c) {
+  char* url = nullptr;
+  curl_easy_getinfo(c, CURLINFO_EFFECTIVE_URL, &url);
+  std::string host = "?";
+  if (CURLU* u = curl_url()) {
+    char* h = nullptr;
+    if (url && curl_url_set(u, CURLUPART_URL, url, CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK &&
+        curl_url_get(u, CURLUPART_HOST, &h, 0) == CURLUE_OK && h)
+      host = h;
+    curl_free(h);
+    curl_url_cleanup(u);
+  }
+  return host;
+}
+
+void logFailure(const std::string& host, CURLcode code) {
+  int fd = ::open(kTransferLog, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+  if (fd < 0) return;
+  std::time_t t = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  char when[32];
+  std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S", &tm);
+  std::string line = std::string(when) + " " + host + " kod " + std::to_string(int(code)) + ": " +
+                     curl_easy_strerror(code) + (tErrorDetail[0] ? std::string(" (") + tErrorDetail + ")" : "") + "\n";
+  ssize_t n = ::write(fd, line.data(), line.size());
+  (void)n;
+  ::close(fd);
+}
+
 }  // namespace
+
+const char* const kTransferLog = "polaczenia.log";
+
+std::string transferFailure(void* handle, int result) {
+  CURL* c = static_cast<CURL*>(handle);
+  const auto code = static_cast<CURLcode>(result);
+  const std::string host = hostOf(c);
+  logFailure(host, code);
+  tErrorDetail[0] = 0;
+  switch (code) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+    case CURLE_COULDNT_CONNECT:
+      return "Brak połączenia z serwerem "_cp + host + ".";
+    case CURLE_USE_SSL_FAILED:
+    case CURLE_SSL_CONNECT_ERROR:
+      return "Serwer "_cp + host + " odmówił połączenia szyfrowanego (TLS)."_cp;
+    case CURLE_OPERATION_TIMEDOUT:
+      return "Upłynął czas oczekiwania na serwer "_cp + host + ".";
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+      return "Certyfikat serwera "_cp + host + " nie jest zaufany.";
+    case CURLE_LOGIN_DENIED:
+      return "Serwer "_cp + host + " nie przyjął loginu lub hasła."_cp;
+    case CURLE_HTTP_RETURNED_ERROR: {
+      long status = 0;
+      curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
+      return "Serwer "_cp + host + " odpowiedział błędem "_cp + std::to_string(status) + ".";
+    }
+    case CURLE_REMOTE_FILE_NOT_FOUND:
+      return "Brak pliku na serwerze "_cp + host + ".";
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_GOT_NOTHING:
+    case CURLE_PARTIAL_FILE:
+      return "Połączenie z serwerem "_cp + host + " zostało przerwane."_cp;
+    default:
+      return "Błąd połączenia z serwerem "_cp + host + " (kod " + std::to_string(int(code)) + ").";
+  }
+}
 
 void initTransfers() {
   static std::once_flag once;
@@ -82,9 +160,15 @@ void applyTransferSettings(void* handle) {
   curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
   Value ca = session::GETPARVAL("CURLCAFILE");
   if (ca.isText() && !text::trim(ca.text()).empty()) curl_easy_setopt(c, CURLOPT_CAINFO, text::trim(ca.text()).c_str());
+  // The waiting is bounded, not the size: the connection must come within its
+  // time, and a transfer ends once no byte has moved for the set time, however
+  // long a large file that keeps coming takes.
   curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, seconds("CURLCONNECTTIMEOUT", 10));
-  curl_easy_setopt(c, CURLOPT_TIMEOUT, seconds("CURLTIMEOUT", 60));
+  curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, seconds("CURLTIMEOUT", 60));
   curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+  tErrorDetail[0] = 0;
+  curl_easy_setopt(c, CURLOPT_ERRORBUFFER, tErrorDetail);
 }
 
 bool tavocurl::EndSession() {
@@ -101,6 +185,11 @@ std::string tavocurl::CurlExecute(const std::string& body) {
   if (!body.empty()) {
     curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
     curl_easy_setopt(c, CURLOPT_COPYPOSTFIELDS, body.c_str());
+  } else if (Method == 1) {
+    // A POST without a body sends an empty one: left unset, libcurl would read
+    // the body from standard input.
+    curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(0));
+    curl_easy_setopt(c, CURLOPT_COPYPOSTFIELDS, "");
   }
   CURLcode rc = curl_easy_perform(c);
   if (rc == CURLE_OK) {
@@ -110,7 +199,7 @@ std::string tavocurl::CurlExecute(const std::string& body) {
     cResp = body_;
   } else {
     Error = static_cast<long>(rc);
-    ErrorMsg = curl_easy_strerror(rc);
+    ErrorMsg = transferFailure(c, rc);
     cResp.clear();
     ui::alert(ErrorMsg);
   }

@@ -43,8 +43,9 @@ class tavocurl : public eval::Object {
   // name always verified; false when no session could be opened.
   bool InitSession();
   bool EndSession();
-  // Sends the body (POST when not empty), keeps the answer; a transfer failure is
-  // shown, kept in Error and ErrorMsg, and empties the answer. The session ends.
+  // Sends the body (POST: an empty body when none is given), keeps the answer; a
+  // transfer failure is shown in Polish, kept in Error and ErrorMsg, and empties
+  // the answer. The session ends.
   std::string CurlExecute(const std::string& body = {});
   bool CurlOK() const { return Error == 0 && ErrorBIR == 0; }
   // The text between the first start tag and the end tag after it ("" when either
@@ -70,9 +71,16 @@ std::string xmlUnescape(std::string_view text);
 // libcurl set up once per process.
 void initTransfers();
 // The settings every transfer has: certificate and host name verified, the CA
-// file of the setting "CURLCAFILE" (else the system's), the connect and total
-// time-outs "CURLCONNECTTIMEOUT" (10 s) and "CURLTIMEOUT" (60 s).
+// file of the setting "CURLCAFILE" (else the system's), the connection's time-out
+// "CURLCONNECTTIMEOUT" (10 s) and "CURLTIMEOUT" (60 s), the time a transfer may
+// go on without a byte moved. No transfer is cut for its length alone.
 void applyTransferSettings(void* curl);
+// What failed in a transfer of that handle, in Polish for the user (no
+// connection, TLS refused, the time ran out, a certificate not trusted...);
+// libcurl's own text goes to the log of failed transfers only.
+std::string transferFailure(void* curl, int result);
+// That log, in the current folder (mode 0600): one line per failure.
+extern const char* const kTransferLog;
 
 // The text with every secret as asterisks of its length.
 std::string maskSecrets(std::string text, const std::vector<std::string>& secrets);

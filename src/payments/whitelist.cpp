@@ -242,10 +242,12 @@ std::optional<std::string> download(const std::string& url, const std::string& f
   curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, progress);
   applyTransferSettings(c);
   CURLcode rc = curl_easy_perform(c);
+  std::optional<std::string> failed;
+  if (rc != CURLE_OK) failed = transferFailure(c, rc);
   curl_slist_free_all(header);
   curl_easy_cleanup(c);
   bool closed = std::fclose(f) == 0;
-  if (rc != CURLE_OK) return std::string(curl_easy_strerror(rc));
+  if (failed) return failed;
   if (!closed) return "Błąd zapisu zbioru "_cp + file;
   return std::nullopt;
 }

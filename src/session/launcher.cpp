@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <ctime>
 #include <mutex>
 #include <thread>
@@ -19,6 +21,7 @@
 #include "platform/os/process.hpp"
 #include "platform/os/registry.hpp"
 #include "session/children.hpp"
+#include "session/login.hpp"
 #include "session/menu_script.hpp"
 #include "session/program.hpp"
 #include "session/session.hpp"
@@ -42,6 +45,7 @@ int gEnvKind = 0;
 int gArch = 0;
 Value gIdentProg;
 std::string gRunTime, gLoggedTime;
+std::string gLauncherUser;  // named by the launcher's handshake
 
 constexpr int kNoMoreItems = 259;  // what Windows answers past the last item
 constexpr int kKeyNotFound = 2;  // and for a key that cannot be opened
@@ -141,10 +145,14 @@ bool PARENTCALL(int& code) {
   return false;
 }
 
-int readHandshake(int fd, int timeoutMs) {
-  std::string got;
+namespace {
+
+// Appends up to `size` bytes read from the descriptor within `timeoutMs`: 0 when
+// they came or the writer closed its end (fewer came), else the error.
+int readUpTo(int fd, std::string& got, std::size_t size, int timeoutMs) {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (int(got.size()) < kHandshakeSize) {
+  const std::size_t want = got.size() + size;
+  while (got.size() < want) {
     int left = int(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count());
     if (left <= 0) return ETIMEDOUT;
     pollfd p{fd, POLLIN, 0};
@@ -154,17 +162,51 @@ int readHandshake(int fd, int timeoutMs) {
       return errno;
     }
     if (r == 0) return ETIMEDOUT;
-    char buf[kHandshakeSize];
-    ssize_t n = ::read(fd, buf, std::size_t(kHandshakeSize) - got.size());
+    char buf[64];
+    ssize_t n = ::read(fd, buf, std::min(sizeof buf, want - got.size()));
     if (n < 0) {
       if (errno == EINTR || errno == EAGAIN) continue;
       return errno;
     }
-    if (n == 0) break;  // the launcher closed the pipe early: a short handshake
+    if (n == 0) break;  // the launcher closed the pipe early
     got.append(buf, std::size_t(n));
   }
-  if (int(got.size()) == kHandshakeSize && got.rfind(kHandshakeMark, 0) == 0) setInstanceFlag(got.substr(11));
   return 0;
+}
+
+// The identifier of a user block; "" when the block is not one.
+std::string userOfBlock(const std::string& block) {
+  if (int(block.size()) != kUserBlockSize || block.rfind(kUserMark, 0) != 0) return {};
+  std::string ident = trim(block.substr(std::strlen(kUserMark)));
+  for (unsigned char c : ident)
+    if (c < 0x20 || c == 0x7F) return {};
+  return ident;
+}
+
+}  // namespace
+
+int readHandshake(int fd, int timeoutMs) {
+  std::string got;
+  if (int err = readUpTo(fd, got, std::size_t(kHandshakeSize), timeoutMs)) return err;
+  if (int(got.size()) != kHandshakeSize || got.rfind(kHandshakeMark, 0) != 0) return 0;
+  setInstanceFlag(got.substr(11));
+  // The user block comes in the same write as the handshake, so it is there at
+  // once or not at all; a launcher of the suite that sends none costs a moment.
+  std::string block;
+  readUpTo(fd, block, std::size_t(kUserBlockSize), 200);
+  std::string ident = userOfBlock(block);
+  // Only bytes of the pipe the launcher made count: a program the launcher
+  // started could start this one with a pipe or file of its own as input.
+  if (!ident.empty() && os::parentHoldsPipe(fd)) {
+    std::lock_guard lock(gMutex);
+    gLauncherUser = ident;
+  }
+  return 0;
+}
+
+std::string launcherUser() {
+  std::lock_guard lock(gMutex);
+  return gLauncherUser;
 }
 
 int READMSGFROMPRNT() {
@@ -175,6 +217,8 @@ int READMSGFROMPRNT() {
 
 int WRITEMSGTOCHLD(int fd) {
   std::string msg = std::string(kHandshakeMark) + GETINSTANCEFLAG();
+  const std::string ident = trim(currentUser().ident);
+  if (!ident.empty()) msg += kUserMark + text::padRight(ident, kUserBlockSize - int(std::strlen(kUserMark)));
   std::size_t done = 0;
   while (done < msg.size()) {
     ssize_t n = ::write(fd, msg.data() + done, msg.size() - done);

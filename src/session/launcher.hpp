@@ -21,6 +21,12 @@ namespace zux::session {
 inline constexpr const char* kWintavoKey = "HKCU\\Software\\WINTAVO\\";
 inline constexpr const char* kHandshakeMark = "WIN_TAVO_IF";
 inline constexpr int kHandshakeSize = 27;
+// After the handshake the launcher names the user its module works for: "ZUX_USER"
+// and the identifier, blank-padded to 8 characters. A module takes its user from
+// here, never from a record in the user's key-value store, which any program of
+// that user can write.
+inline constexpr const char* kUserMark = "ZUX_USER";
+inline constexpr int kUserBlockSize = 16;
 
 // True while a launcher runs for this user.
 bool IS_SHELL();
@@ -48,10 +54,15 @@ bool PARENTCALL(int& code);
 int READMSGFROMPRNT();
 // The handshake read from a descriptor, waiting at most `timeoutMs` for all of it:
 // 27 bytes that begin "WIN_TAVO_IF" give this process the flag in their last 16.
+// The launcher's user block after them names the launcher's user, taken only when
+// the descriptor is a pipe this process's parent holds.
 // Result: 0, or the error of the read (ETIMEDOUT when the bytes do not come).
 int readHandshake(int fd, int timeoutMs = 5000);
-// Writes "WIN_TAVO_IF" and the instance flag to a child's standard input; the error.
+// Writes "WIN_TAVO_IF", the instance flag and, while a user is logged in, the
+// user block to a child's standard input, in one write; the error.
 int WRITEMSGTOCHLD(int fd);
+// The identifier the launcher named through the handshake ("" when none did).
+std::string launcherUser();
 
 // Process-wide values.
 void SETIDENTPROG(const eval::Value& v);

@@ -311,14 +311,13 @@ namespace {
 
 void upper(std::string& s) { s = eval::upper(s); }
 
-// Takes the launcher's shared record: only its identifier counts; the user is read
-// from the users table.
+// Takes the user the launcher named through its handshake pipe; the record is read
+// from the users table, rights and all. The shared record in the key-value store
+// is never read for this: any program of the user can write it.
 bool userFromLauncher(xbase::Area& a, int system) {
-  std::string shared = REGREADUSER();
-  if (shared.empty()) return false;
-  UserRecord named = userRecordFrom(eval::S2A(shared));
-  if (named.ident.empty()) return false;
-  uint32_t rec = findIdent(a, named.ident);
+  const std::string ident = launcherUser();
+  if (ident.empty()) return false;
+  uint32_t rec = findIdent(a, ident);
   if (!rec) return false;
   setCurrentUser(readUser(a));
   return USER_RMOD(5, system);
@@ -335,7 +334,7 @@ bool UZYTKOWNIK(bool forced, int system, const std::string& mode) {
   forgetEndedMarks();
   USER_SYSTEM(system);
   bool ok = false;
-  if (!forced && launcherLive() && !REGREADUSER().empty()) {
+  if (!forced && launcherLive() && !launcherUser().empty()) {
     if (!userFromLauncher(*a, system)) {
       if (!H_CHECK(false, true, system, std::nullopt, std::nullopt)) {
         console::setColor("W/N");

@@ -5,6 +5,7 @@
 
 #include "e2e/zux_fixture.hpp"
 #include "platform/os/registry.hpp"
+#include "session/login.hpp"
 #include "support/tmux.hpp"
 
 using namespace zux::literals;
@@ -113,6 +114,55 @@ TEST_F(Launcher, WithoutAScriptSaysSoAndASecondLauncherIsRefused) {
   EXPECT_EQ(runMenu("ADMIN{Enter}"), 1) << dump();
   EXPECT_NE(errors().find(utf8("już pracuje"_cp)), std::string::npos) << errors();
   EXPECT_FALSE(shows("Podaj identyfikator"_cp)) << dump();
+}
+
+// Logged into the launcher as OPERATOR, a program started from its menu writes
+// the administrator into the user record of the launcher's key in the user's
+// key-value store; the module started next still comes up as OPERATOR, with his
+// level, and without a login: its user comes through the launcher's pipe.
+TEST_F(Launcher, AForgedUserRecordLogsInNobody) {
+  const std::string childKeys = (work_ / "child.txt").string();
+  std::ofstream(childKeys, std::ios::binary) << "";
+  const fs::path forge = work_ / "forge.sh";
+  std::ofstream(forge) << "#!/bin/sh\ntouch '" + (work_ / "started").string() + "'\n"
+                          "i=0\nwhile [ ! -f '" + (work_ / "forged").string() + "' ] && [ $i -lt 600 ]; do sleep 0.05; i=$((i+1)); done\n";
+  fs::permissions(forge, fs::perms::owner_all);
+  writeScript("ACTION;Podmiana;P;0;\r\n;" + forge.string() + ";F;F;F\r\n"
+              "ACTION;Finanse;F;4;\r\n;env ZUX_KEYS=" + childKeys + " ZUX_SCREEN_DUMP=" + (work_ / "child_dump.txt").string() +
+              " " + zux_ + ";F;F;F\r\n");
+  std::ofstream(work_ / "keys.txt") << "OPERATOR{Enter}{Enter}{Down}{Enter}";
+  const std::string launcher = "cd '" + work_.string() + "' && (env -u ZUX_CONSOLE XDG_RUNTIME_DIR='" + runtime_.string() +
+                               "' ZUX_ROOT='" + root_.str() + "' ZUX_REGISTRY='" + registry() +
+                               "' ZUX_KEYS=keys.txt ZUX_SCREEN_DUMP=dump.txt timeout -s KILL 60 '" + menu_ +
+                               "' </dev/null >stdout.txt 2>stderr.txt; echo $? >status.txt) &";
+  ASSERT_EQ(std::system(launcher.c_str()), 0);
+  for (int i = 0; i < 600 && !fs::exists(work_ / "started"); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_TRUE(fs::exists(work_ / "started")) << errors();
+
+  // The record as the launcher wrote it names OPERATOR; the program makes it the administrator's.
+  std::vector<std::string> keys = launcherKeys();
+  ASSERT_EQ(keys.size(), 1u);
+  zux::os::registry::setRoot(registry());
+  const std::string usersKey = "HKCU\\Software\\WINTAVO\\" + keys[0] + "\\USERS";
+  auto record = zux::os::registry::read(usersKey, "DATA");
+  ASSERT_TRUE(record.has_value());
+  zux::session::UserRecord user = zux::session::userRecordFrom(zux::eval::S2A(*record));
+  EXPECT_EQ(user.ident, "OPERATOR");
+  user.number = " 0";
+  user.ident = "ADMIN";
+  user.name = "Administrator";
+  user.rights = std::string(20, '0');
+  ASSERT_TRUE(zux::os::registry::write(usersKey, "DATA", zux::eval::A2S(zux::session::userRecordValue(user))));
+  zux::os::registry::setRoot("");
+  std::ofstream(work_ / "forged") << "";
+
+  for (int i = 0; i < 1200 && !fs::exists(work_ / "status.txt"); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(readFile(work_ / "status.txt"), "0\n") << errors() << dump();
+  const std::string child = readFile(work_ / "child_dump.txt");
+  EXPECT_NE(child.find("Operator ( 1)"), std::string::npos) << child;
+  EXPECT_NE(child.find(utf8("Poziom uprawnień: 5"_cp)), std::string::npos) << child;
+  EXPECT_EQ(child.find("Administrator"), std::string::npos) << child;
+  EXPECT_EQ(child.find("Podaj identyfikator"), std::string::npos) << child;
 }
 
 // In a real terminal: the module started from the menu takes the terminal (its

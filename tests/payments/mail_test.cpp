@@ -8,8 +8,10 @@
 #include <chrono>
 
 #include "payments/mail.hpp"
+#include "payments/webclient.hpp"
 #include "suite_tables.hpp"
 #include "platform/console/keys.hpp"
+#include "platform/os/secrets.hpp"
 #include "session/login.hpp"
 #include "session/mail.hpp"
 #include "session/settings.hpp"
@@ -96,25 +98,44 @@ class Mail : public paytest::SuiteTablesTest {
   std::unique_ptr<zux::testing::SmtpSink> sink;
 };
 
-TEST_F(Mail, SettingsStoredWithOneBreakAndNoClearPassword) {
+// The user's own file of the mail password, and whether only he can read it.
+fs::path passwordFile(const char* ident) { return fs::path(zux::os::secretsFolder()) / (std::string("MAIL_") + ident); }
+bool ownerOnly(const fs::path& p, fs::perms mode) { return (fs::status(p).permissions() & fs::perms::all) == mode; }
+
+TEST_F(Mail, SettingsStoredWithOneBreakAndThePasswordApart) {
   zux::session::UserRecord u = zux::session::currentUser();
   u.ident = "JAN";
   zux::session::setCurrentUser(u);
-  GETTAVOMAIL(Value::array({Value(true), Value("smtp.example.pl"), Value("jan@example.pl"), Value(scramblePassword(kPassword)),
+  const std::string scrambled = scramblePassword(kPassword);
+  GETTAVOMAIL(Value::array({Value(true), Value("smtp.example.pl"), Value("jan@example.pl"), Value(scrambled),
                             Value(false), Value(587), Value("\\DO_WYSYLKI"), Value(false), Value(true),
                             Value("Dzień dobry\r\nPozdrawiam"_cp)}));
   ASSERT_TRUE(WRITEMAILPARAMS());
   std::string ini = zux::testing::readFile(zux::session::installFile("WPARVAL.INI"));
   EXPECT_EQ(std::count(ini.begin(), ini.end(), '\x7f'), 1) << ini;
+  // Neither the password nor its scrambled form in the shared file: the password
+  // is in the user's own, which only he reads.
   EXPECT_EQ(ini.find(kPassword), std::string::npos);
+  EXPECT_EQ(ini.find(scrambled.substr(1)), std::string::npos) << ini;
   EXPECT_NE(ini.find("[UZYTK_JAN]"), std::string::npos) << ini;
+  EXPECT_EQ(zux::testing::readFile(passwordFile("JAN")), kPassword);
+  EXPECT_TRUE(ownerOnly(passwordFile("JAN"), fs::perms::owner_read | fs::perms::owner_write));
+  EXPECT_TRUE(ownerOnly(passwordFile("JAN").parent_path(), fs::perms::owner_all));
+  EXPECT_EQ(GETTAVOMAIL().array()->items[MAIL_PASSWORD].text(), "");
   GETTAVOMAIL(defaultMailSettings());
   ASSERT_TRUE(READMAILPARAMS());
   Value back = GETTAVOMAIL();
   ASSERT_EQ(back.array()->items.size(), 10u);
   EXPECT_EQ(back.array()->items[MAIL_BODY].text(), "Dzień dobry\r\nPozdrawiam"_cp);
   EXPECT_EQ(back.array()->items[MAIL_PORT].number(), 587);
-  EXPECT_EQ(unscramblePassword(back.array()->items[MAIL_PASSWORD].text()), kPassword);
+  EXPECT_EQ(back.array()->items[MAIL_PASSWORD].text(), "");
+  EXPECT_EQ(mailPassword(), kPassword);
+  // Another user of the suite has a file of his own.
+  u.ident = "ANNA";
+  zux::session::setCurrentUser(u);
+  EXPECT_EQ(mailPassword(), "");
+  u.ident = "JAN";
+  zux::session::setCurrentUser(u);
   // A stored list shorter than ours keeps the defaults beyond it.
   zux::session::UPDATEVALPRM("MAIL", "JAN", Value::array({Value(true), Value("serwer")}));
   READMAILPARAMS();
@@ -236,12 +257,22 @@ TEST_F(Mail, SettingsDialogByKeys) {
   EXPECT_TRUE(s.array()->items[MAIL_ACTIVE].logical());
   EXPECT_EQ(s.array()->items[MAIL_SERVER].text(), "smtp.example.pl");
   EXPECT_EQ(s.array()->items[MAIL_SENDER].text(), "jan@example.pl");
-  EXPECT_EQ(unscramblePassword(s.array()->items[MAIL_PASSWORD].text()), kPassword);
+  EXPECT_EQ(s.array()->items[MAIL_PASSWORD].text(), "");
+  EXPECT_EQ(mailPassword(), kPassword);
+  EXPECT_EQ(zux::testing::readFile(passwordFile("JAN")), kPassword);
   EXPECT_TRUE(s.array()->items[MAIL_LOG].logical());
   EXPECT_EQ(s.array()->items[MAIL_FOLDER].text(), "\\DO_WYSYLKI");
   std::string ini = zux::testing::readFile(zux::session::installFile("WPARVAL.INI"));
   EXPECT_EQ(ini.find(kPassword), std::string::npos);
+  EXPECT_EQ(ini.find(scramblePassword(kPassword).substr(1)), std::string::npos);
   for (const std::string& shot : seen) EXPECT_EQ(shot.find(kPassword), std::string::npos);
+
+  // "Hasło" left empty: no password, no file.
+  keys("{Down}{Enter}{Enter}{Enter}{Down}{PgDn}");
+  EXPECT_TRUE(TAVOPARSMAIL()) << (seen.empty() ? "" : seen.back());
+  EXPECT_EQ(mailPassword(), "");
+  EXPECT_FALSE(fs::exists(passwordFile("JAN")));
+  s = GETTAVOMAIL();
 
   // A port of 0 kept from before is stored as 25 (while mail is active the
   // field must hold a port).
@@ -362,7 +393,9 @@ TEST_F(Mail, WhatStopsTheMail) {
       {"mail off", [] { SETMAILACTIVE(Value(false)); }, Value(report), "", "Obsługa poczty nieaktywna."_cp},
       {"no files", [] {}, Value(), "{Esc}", "Nie wybrano plików do wysłania."_cp},
       {"cancelled", [] {}, Value(report), "{Esc}", "Rezygnacja z wysłania poczty."_cp},
-      // A server that offers no STARTTLS never sees the login.
+      // A server that offers no STARTTLS never sees the login; the user is told
+      // in Polish why (libcurl's own text goes to the log).
+      {"plain server", [] {}, Value(report), "{PgDn}", "Serwer localhost odmówił połączenia szyfrowanego (TLS)."_cp},
       {"plain server", [] {}, Value(report), "{PgDn}", "Wystąpił błąd podczas wysyłania poczty."_cp},
       {"file gone", [&] { fs::remove(report); }, Value(report), "{PgDn}", "Wystąpił błąd podczas wysyłania poczty."_cp},
   };
@@ -373,7 +406,9 @@ TEST_F(Mail, WhatStopsTheMail) {
     keys(c.keys);
     EXPECT_FALSE(TAVOSENDMAIL(Value("anna@example.pl"), Value("x"), c.files)) << c.name;
     EXPECT_TRUE(saw(c.said)) << c.name << (seen.empty() ? "" : seen.back());
+    EXPECT_FALSE(saw("SSL")) << c.name << (seen.empty() ? "" : seen.back());
   }
+  EXPECT_NE(zux::testing::readFile(dir.path() / kTransferLog).find("Requested SSL level failed"), std::string::npos);
   // Recipients of nothing but separators.
   useSink();
   seen.clear();
@@ -385,13 +420,33 @@ TEST_F(Mail, WhatStopsTheMail) {
   EXPECT_EQ(sink->commands().find("AUTH"), std::string::npos) << sink->commands();
 }
 
+// A password that cannot be kept where only the user reads it is not stored at
+// all: the settings are not written and the user is told.
+TEST_F(Mail, APasswordThatCannotBeKeptPrivatelyIsNotStored) {
+  zux::session::UserRecord u = zux::session::currentUser();
+  u.ident = "JAN";
+  zux::session::setCurrentUser(u);
+  fs::create_directories(fs::path(zux::os::secretsFolder()).parent_path());
+  std::ofstream(zux::os::secretsFolder()) << "nie folder";
+  GETTAVOMAIL(Value::array({Value(true), Value("smtp.example.pl"), Value("jan@example.pl"), Value(scramblePassword(kPassword)),
+                            Value(false), Value(587), Value("\\DO_WYSYLKI"), Value(false), Value(true), Value("")}));
+  EXPECT_FALSE(WRITEMAILPARAMS());
+  EXPECT_TRUE(saw("Nie można zapisać hasła poczty w pliku "_cp));
+  EXPECT_EQ(zux::testing::readFile(zux::session::installFile("WPARVAL.INI")).find("smtp.example.pl"), std::string::npos);
+  // Still at hand for this session.
+  EXPECT_EQ(mailPassword(), kPassword);
+  fs::remove(zux::os::secretsFolder());
+}
+
 TEST_F(Mail, RefusedPasswordIsAFailure) {
   startSink(true);
   useSink(true, true, false, "zle-haslo");
   const std::string report = file("a.prn", "abc");
   keys("{PgDn}");
   EXPECT_FALSE(TAVOSENDMAIL(Value("anna@example.pl"), Value("x"), Value(report)));
+  EXPECT_TRUE(saw("Serwer localhost nie przyjął loginu lub hasła."_cp));
   EXPECT_TRUE(saw("Wystąpił błąd podczas wysyłania poczty."_cp));
+  EXPECT_FALSE(saw("Login denied"));
   EXPECT_TRUE(fs::exists(report));
   EXPECT_TRUE(sink->messages().empty());
 }

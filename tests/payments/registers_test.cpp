@@ -3,7 +3,11 @@
 // company register with its session), an FTP responder; the requests' headers,
 // bodies (well-formed whatever a value holds) and traces, the answers read, the
 // error paths, and no key, token or session identifier in any file written.
+#include <curl/curl.h>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <regex>
 
 #include "data/utils.hpp"
 #include "output/dodpar.hpp"
@@ -72,6 +76,31 @@ class RegisterClients : public paytest::PaymentsTest {
       if (it->is_regular_file()) out.push_back(it->path());
     }
     return out;
+  }
+  // Every secret the requests carried, as the server received them: the user
+  // key, access token, session identifier (in a body or the session header), the
+  // shop's login and key.
+  std::vector<std::string> secretsSent() const {
+    static const std::regex inBody(
+        "<(?:\\w+:)?(pKluczUzytkownika|pIdentyfikatorSesji|AuthToken|system_key|system_login|userLogin|authenticateKey)"
+        "(?: [^>]*)?>([^<]+)<");
+    static const std::regex inHeader("(?:^|\n)sid: *([^\r\n]+)", std::regex::icase);
+    const std::string requests = server->requests();
+    std::vector<std::string> out;
+    for (std::sregex_iterator i(requests.begin(), requests.end(), inBody), e; i != e; ++i) out.push_back((*i)[2]);
+    for (std::sregex_iterator i(requests.begin(), requests.end(), inHeader), e; i != e; ++i) out.push_back((*i)[1]);
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
+  }
+  // No secret sent, nor any other given, in any file written (traces and logs)
+  // or on any screen; the secrets sent must hold the ones expected.
+  void expectNoSecretLeft(const std::vector<std::string>& expectedSent, std::vector<std::string> others = {}) {
+    std::vector<std::string> sent = secretsSent();
+    for (const std::string& e : expectedSent)
+      EXPECT_NE(std::find(sent.begin(), sent.end(), e), sent.end()) << e << " was not seen sent";
+    sent.insert(sent.end(), others.begin(), others.end());
+    expectNowhere(sent);
   }
   void expectNowhere(const std::vector<std::string>& secrets) {
     for (const fs::path& f : written()) {
@@ -332,7 +361,7 @@ TEST_F(CompanyRegister, LoginSearchReportLogout) {
   for (const char* t : {"SetZaloguj.txt", "login.txt", "SetDaneSzukaj.txt", "DaneSzukaj.txt", "SetPelnyRaport.txt",
                         "PelnyRaport.txt", "SetGetValue.txt", "GetValue.txt", "SetWyloguj.txt", "logout.txt"})
     EXPECT_TRUE(fs::exists(t)) << t;
-  expectNowhere({"PRODKEY0123456789ABC", "SID-0f9a8b7c6d5e4f30"});
+  expectNoSecretLeft({"PRODKEY0123456789ABC", "SID-0f9a8b7c6d5e4f30"});
 }
 
 TEST_F(CompanyRegister, WithoutAUserKeyTheTestServiceAndItsKey) {
@@ -342,7 +371,7 @@ TEST_F(CompanyRegister, WithoutAUserKeyTheTestServiceAndItsKey) {
   ASSERT_EQ(lines.size(), 8u);
   const std::string test = server->base() + "/test";
   for (const std::string& l : lines) EXPECT_EQ(l.rfind("/test " + op(l) + " " + test + " ", 0), 0u) << l;
-  expectNowhere({"TESTKEY0123456789XYZ", "SID-0f9a8b7c6d5e4f30"});
+  expectNoSecretLeft({"TESTKEY0123456789XYZ", "SID-0f9a8b7c6d5e4f30"});
 }
 
 TEST_F(CompanyRegister, FailuresStillLogOut) {
@@ -429,7 +458,7 @@ TEST_F(RegisterClients, ActivityRegisterWithItsToken) {
             std::string::npos);
   EXPECT_NE(zux::testing::readFile("DataCEIDG.txt").find("&lt;Firma&gt;ABC"), std::string::npos);
   EXPECT_TRUE(fs::exists("SetCEIDG.txt"));
-  expectNowhere({token});
+  expectNoSecretLeft({token});
 }
 
 // ---------------------------------------------------------------------------
@@ -526,7 +555,7 @@ TEST_F(RegisterClients, ShopKeyRequestsAndAnswers) {
   }
   EXPECT_EQ(server->bodies().size(), sent);
   const std::string todayKey = idoKey("Haslo-Sklepu#9", zux::data::clockNow().date);
-  expectNowhere({todayKey, "Haslo-Sklepu#9"});
+  expectNoSecretLeft({todayKey, "sklep-login"}, {"Haslo-Sklepu#9"});
 }
 
 TEST_F(RegisterClients, FtpListingAndDownload) {
@@ -565,6 +594,10 @@ TEST_F(RegisterClients, FtpListingAndDownload) {
   EXPECT_FALSE(missing.DownLoad());
   EXPECT_NE(missing.Error, 0);
   EXPECT_TRUE(saw(missing.ErrorMsg));
+  // Told in Polish; libcurl's own text is in the transfers' log alone.
+  EXPECT_EQ(missing.ErrorMsg.rfind("Brak pliku na serwerze ", 0), 0u) << missing.ErrorMsg;
+  EXPECT_FALSE(saw(curl_easy_strerror(CURLE_REMOTE_FILE_NOT_FOUND)));
+  EXPECT_NE(zux::testing::readFile(kTransferLog).find(curl_easy_strerror(CURLE_REMOTE_FILE_NOT_FOUND)), std::string::npos);
 }
 
 }  // namespace

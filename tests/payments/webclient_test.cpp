@@ -3,8 +3,14 @@
 // exchange's header, method, certificate checks, time-out and error answers,
 // the white list's queries by name, the flat file brought, split and searched,
 // and no secret in any trace.
+#include <arpa/inet.h>
+#include <curl/curl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <nlohmann/json.hpp>
 #include <random>
 
@@ -201,6 +207,20 @@ TEST(JsonCodec, AgreesWithNlohmannOverACorpus) {
 // --------------------------------------------------------------------------
 // The exchanges.
 
+// A port of the loopback that nothing listens on.
+int unusedPort() {
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof a;
+  if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+      ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+    return 1;
+  ::close(fd);
+  return ntohs(a.sin_port);
+}
+
 class WebClient : public paytest::PaymentsTest {
  protected:
   void SetUp() override {
@@ -222,7 +242,7 @@ class WebClient : public paytest::PaymentsTest {
 TEST_F(WebClient, HeaderMethodCertificatesAndErrors) {
   server->answer("/soap", {200, "<a><Wynik>Za\xc5\xbc\xc3\xb3\xc5\x82\xc4\x87</Wynik></a>"});
   server->answer("/rest", {400, "{\"code\":\"WL-112\",\"message\":\"Bledny NIP\"}"});
-  server->answer("/wolno", {200, "{}", 6});
+  server->answer("/wolno", {200, "{}", 30});
   ASSERT_TRUE(server->start());
   answerWith(zux::console::K_ESC);
 
@@ -252,16 +272,28 @@ TEST_F(WebClient, HeaderMethodCertificatesAndErrors) {
   EXPECT_NE(requests.find("GET /rest\n"), std::string::npos) << requests;
   EXPECT_NE(requests.find("Content-Type: application/json, text/plain; charset=utf-8"), std::string::npos) << requests;
 
-  // An untrusted chain, a name the certificate does not hold, a server that never answers.
+  // A port nobody listens on, an untrusted chain, a name the certificate does
+  // not hold, a server that never answers: the user is told in Polish what
+  // failed, libcurl's own text goes to the log alone.
   struct Case {
     std::string url, ca;
+    std::string said;
+    CURLcode code;
   };
-  const Case refused[] = {{server->base() + "/soap", server->untrustedCa()},
-                          {server->wrongHost() + "/soap", server->ca()},
-                          {server->base() + "/wolno", server->ca()}};
+  const std::string refusedPort = "https://localhost:" + std::to_string(unusedPort());
+  const Case refused[] = {
+      {refusedPort + "/soap", server->ca(), "Brak połączenia z serwerem localhost."_cp, CURLE_COULDNT_CONNECT},
+      {server->base() + "/soap", server->untrustedCa(), "Certyfikat serwera localhost nie jest zaufany.",
+       CURLE_PEER_FAILED_VERIFICATION},
+      {server->wrongHost() + "/soap", server->ca(), "Certyfikat serwera 127.0.0.1 nie jest zaufany.",
+       CURLE_PEER_FAILED_VERIFICATION},
+      {server->base() + "/wolno", server->ca(), "Upłynął czas oczekiwania na serwer localhost."_cp,
+       CURLE_OPERATION_TIMEDOUT}};
   for (const Case& c : refused) {
     zux::session::SETPARVAL("CURLCAFILE", Value(c.ca));
     zux::session::SETPARVAL("CURLTIMEOUT", Value(1));
+    seen.clear();
+    fs::remove(kTransferLog);
     tavocurl t;
     t.cEndPointURL = c.url;
     t.InitHeader(SOAP11);
@@ -269,11 +301,51 @@ TEST_F(WebClient, HeaderMethodCertificatesAndErrors) {
     t.cResp = "stare";
     t.CurlExecute("<x/>");
     EXPECT_FALSE(t.CurlOK()) << c.url;
-    EXPECT_NE(t.Error, 0) << c.url;
-    EXPECT_FALSE(t.ErrorMsg.empty()) << c.url;
+    EXPECT_EQ(t.Error, c.code) << c.url;
+    EXPECT_EQ(t.ErrorMsg, c.said) << c.url;
     EXPECT_EQ(t.cResp, "") << c.url;
-    EXPECT_TRUE(saw(t.ErrorMsg)) << c.url;
+    EXPECT_TRUE(saw(c.said)) << c.url;
+    EXPECT_FALSE(saw(curl_easy_strerror(c.code))) << c.url;
+    std::string log = zux::testing::readFile(kTransferLog);
+    EXPECT_NE(log.find(curl_easy_strerror(c.code)), std::string::npos) << c.url << log;
+    EXPECT_EQ(fs::status(kTransferLog).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
   }
+}
+
+// A POST without a body sends an empty one, as the suite's modules call it by
+// name: nothing is read from the program's standard input.
+TEST_F(WebClient, AnEmptyPostSendsAnEmptyBody) {
+  server->answer("/pusty", {200, "ok"});
+  ASSERT_TRUE(server->start());
+  int in[2];
+  ASSERT_EQ(::pipe(in), 0);
+  const std::string typed = "dane z klawiatury";
+  ASSERT_EQ(::write(in[1], typed.data(), typed.size()), ssize_t(typed.size()));
+  ::close(in[1]);
+  const int savedIn = ::dup(STDIN_FILENO);
+  ASSERT_GE(::dup2(in[0], STDIN_FILENO), 0);
+  ::close(in[0]);
+  zux::os::ScopeGuard back([savedIn] {
+    ::dup2(savedIn, STDIN_FILENO);
+    ::close(savedIn);
+  });
+  auto client = call("TAVOCURL", {}).as<zux::eval::Object>();
+  ASSERT_TRUE(client);
+  Value r;
+  zux::eval::Args url{Value(server->base() + "/pusty")}, kind{Value(1)}, none;
+  ASSERT_TRUE(client->send("CENDPOINTURL", url, r));
+  ASSERT_TRUE(client->send("INITHEADER", kind, r));
+  ASSERT_TRUE(client->send("INITSESSION", none, r));
+  ASSERT_TRUE(client->send("CURLEXECUTE", none, r));
+  EXPECT_EQ(r.text(), "ok");
+  std::string requests = server->requests();
+  EXPECT_NE(requests.find("POST /pusty\n"), std::string::npos) << requests;
+  EXPECT_NE(requests.find("Content-Length: 0"), std::string::npos) << requests;
+  EXPECT_EQ(requests.find(typed), std::string::npos) << requests;
+  // What waits in standard input is still there.
+  char buf[64];
+  ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
+  EXPECT_EQ(std::string(buf, std::size_t(std::max<ssize_t>(n, 0))), typed);
 }
 
 TEST_F(WebClient, TracesHoldNoSecret) {
@@ -332,33 +404,42 @@ TEST_F(WebClient, WhiteListQueries) {
 // --------------------------------------------------------------------------
 // The flat file.
 
+// The flat file of a day as the service publishes it, packed: two known active
+// payers after `extra` unknown ones, one exempt payer.
 const char* const kFlatFile = R"PY(
-import hashlib, json, sys
-folder = sys.argv[1]
+import hashlib, json, os, sys
+folder, day, extra = sys.argv[1], sys.argv[2], int(sys.argv[3])
 def h(text):
     for _ in range(5000):
         text = hashlib.sha512(text.encode()).hexdigest()
     return text
-active = h('20240305' + '1234567890' + '11112222333344445555666677')
-exempt = h('20240305' + '5555555555' + '99990000111122223333444455')
-other = h('20240305' + '0000000000' + '00000000000000000000000000')
-with open(folder + '/20240305.json', 'w') as f:
-    f.write('{"naglowek": {"dataGenerowaniaDanych": "20240305"},\r\n "skrotyPodatnikowCzynnych": [\r\n  "%s",\r\n  "%s"\r\n ],\r\n'
-            ' "skrotyPodatnikowZwolnionych": [\r\n  "%s"\r\n ],\r\n "maski": ["XXXX"]}\r\n' % (other, active, exempt))
+active = h(day + '1234567890' + '11112222333344445555666677')
+exempt = h(day + '5555555555' + '99990000111122223333444455')
+other = h(day + '0000000000' + '00000000000000000000000000')
+unknown = ''.join('  "%s",\r\n' % os.urandom(64).hex() for _ in range(extra))
+with open(folder + '/' + day + '.json', 'w') as f:
+    f.write('{"naglowek": {"dataGenerowaniaDanych": "%s"},\r\n "skrotyPodatnikowCzynnych": [\r\n%s  "%s",\r\n  "%s"\r\n ],\r\n'
+            ' "skrotyPodatnikowZwolnionych": [\r\n  "%s"\r\n ],\r\n "maski": ["XXXX"]}\r\n' % (day, unknown, other, active, exempt))
 )PY";
 
 class FlatFile : public WebClient {
  protected:
   void SetUp() override {
     WebClient::SetUp();
-    fs::path src = dir.path() / "pack";
+    archive = packed("20240305", 0);
+    folder = flatFileFolder();
+  }
+  // The archive of the day's flat file.
+  std::string packed(const std::string& day, int extra) {
+    fs::path src = dir.path() / ("pack" + day);
     fs::create_directories(src);
     std::ofstream(src / "make.py") << kFlatFile;
     int rc = 0;
-    zux::testing::runCommand("/usr/bin/python3 '" + (src / "make.py").string() + "' '" + src.string() + "'", &rc);
-    zux::testing::runCommand("cd '" + src.string() + "' && 7z a 20240305.7z 20240305.json >/dev/null 2>&1", &rc);
-    archive = zux::testing::readFile(src / "20240305.7z");
-    folder = flatFileFolder();
+    zux::testing::runCommand("/usr/bin/python3 '" + (src / "make.py").string() + "' '" + src.string() + "' " + day + " " +
+                                 std::to_string(extra),
+                             &rc);
+    zux::testing::runCommand("cd '" + src.string() + "' && 7z a " + day + ".7z " + day + ".json >/dev/null 2>&1", &rc);
+    return zux::testing::readFile(src / (day + ".7z"));
   }
   Value check(const char* nip, const char* account) {
     return call("VERYPP", {Value(nip), Value(account), Value("20240305")});
@@ -410,6 +491,27 @@ TEST_F(FlatFile, BroughtSplitAndSearched) {
   EXPECT_EQ(call("PREPDIRPP", {Value("20990101")}).number(), 0);
 }
 
+// A flat file of many payers, brought slowly but steadily: it comes whole,
+// however long that takes; only a transfer at a standstill is ended.
+TEST_F(FlatFile, ASlowButSteadyDownloadIsNotCut) {
+  const std::string large = packed("20240308", 12000);
+  ASSERT_GT(large.size(), 500000u);
+  // 32 KB each tenth of a second: some seconds in all, never a second without a byte.
+  server->answer("/pliki/20240308.7z", {200, large, 0, 32768, 100});
+  ASSERT_TRUE(server->start());
+  zux::session::SETPARVAL("WLPPURL", Value(server->base()));
+  zux::session::SETPARVAL("CURLTIMEOUT", Value(1));
+  answerWith(zux::console::K_ESC);
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(call("GETPP", {Value(zux::eval::makeDate(2024, 3, 8))}).logical()) << (seen.empty() ? "" : seen.back());
+  EXPECT_GT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  EXPECT_TRUE(zux::testing::readFile(folder + "20240308.7z") == large);
+  Value a = call("VERYPP", {Value("1234567890"), Value("11112222333344445555666677"), Value("20240308")});
+  ASSERT_TRUE(a.isArray());
+  ASSERT_EQ(a.array()->items.size(), 5u);
+  EXPECT_EQ(a.array()->items[1].text(), "");
+}
+
 TEST_F(FlatFile, WhatGoesWrongIsTold) {
   server->answer("/pliki/20240306.7z", {200, "to nie jest archiwum"});
   ASSERT_TRUE(server->start());
@@ -432,6 +534,17 @@ TEST_F(FlatFile, WhatGoesWrongIsTold) {
     EXPECT_TRUE(saw(c.message)) << c.message;
     EXPECT_FALSE(fs::exists(folder + "20240305.spc"));
   }
+  // The service out of reach: the user is told in Polish what failed, before
+  // the download's own message; libcurl's text goes to the transfers' log.
+  seen.clear();
+  zux::session::SETPARVAL("WLARCHIWIZER", Value("7z"));
+  zux::session::SETPARVAL("WLPPURL", Value("https://localhost:" + std::to_string(unusedPort())));
+  EXPECT_FALSE(call("GETPP", {Value(zux::eval::makeDate(2024, 3, 5))}).logical());
+  ASSERT_GE(seen.size(), 2u);
+  EXPECT_NE(seen[seen.size() - 2].find("Brak połączenia z serwerem localhost."_cp), std::string::npos);
+  EXPECT_NE(seen.back().find("Błąd podczas pobierania pliku płaskiego."_cp), std::string::npos);
+  EXPECT_FALSE(saw(curl_easy_strerror(CURLE_COULDNT_CONNECT)));
+  EXPECT_NE(zux::testing::readFile(kTransferLog).find(curl_easy_strerror(CURLE_COULDNT_CONNECT)), std::string::npos);
   // A flat file without its exempt section: no hash file is left.
   fs::create_directories(folder);
   std::ofstream(folder + "20240307.json") << "{\"skrotyPodatnikowCzynnych\": [\"a\"], \"maski\": []}";

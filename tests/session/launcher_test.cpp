@@ -11,6 +11,7 @@
 #include "platform/eval/format.hpp"
 #include "platform/os/process.hpp"
 #include "platform/os/registry.hpp"
+#include "session/login.hpp"
 #include "session/session.hpp"
 #include "support/temp_dir.hpp"
 #include "support/frontend.hpp"
@@ -116,6 +117,34 @@ TEST(Launcher, HandshakeWrittenIsReadBack) {
   EXPECT_EQ(GETINSTANCEFLAG(), "2026010203:04:05");
   ::close(fds[0]);
   ::close(fds[1]);
+}
+
+// The handshake names the launcher's user after the flag, in the same write;
+// with nobody logged in it is the handshake alone.
+TEST(Launcher, HandshakeNamesTheLaunchersUser) {
+  Env env;
+  setInstanceFlag(makeInstanceFlag(2026, 1, 2, 3, 4, 5));
+  struct Case {
+    const char* ident;
+    std::string bytes;
+  } cases[] = {{"JAN", "WIN_TAVO_IF2026010203:04:05ZUX_USERJAN     "},
+               {"OPERATOR", "WIN_TAVO_IF2026010203:04:05ZUX_USEROPERATOR"},
+               {"", "WIN_TAVO_IF2026010203:04:05"}};
+  for (const Case& c : cases) {
+    UserRecord u;
+    u.ident = c.ident;
+    setCurrentUser(u);
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    EXPECT_EQ(WRITEMSGTOCHLD(fds[1]), 0);
+    ::close(fds[1]);
+    std::string got;
+    char buf[64];
+    for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) got.append(buf, std::size_t(n));
+    ::close(fds[0]);
+    EXPECT_EQ(got, c.bytes) << c.ident;
+  }
+  resetLogin();
 }
 
 TEST(Launcher, SetShellWritesItsKeyAndClearShellRemovesIt) {

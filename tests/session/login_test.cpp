@@ -651,47 +651,79 @@ TEST_F(Login, UserWithoutRightsLogsInAtStartUpWithNoRights) {
 const std::string kLauncherFlag = "2026121409:00:00";
 
 // The module started by a launcher: this process is the launcher (it holds the
-// launcher's lock) and `module` runs in a child whose standard input carries the
-// launcher's handshake; true when the child's module answers true.
-bool startedByTheLauncher(const std::function<bool()>& module) {
+// launcher's lock, `launcherUser` logged in) and `module` runs in a child whose
+// standard input is the pipe that carries the launcher's handshake, the
+// launcher holding its other end as the real one does; true when the child's
+// module answers true. The child starts with nobody logged in.
+bool startedByTheLauncher(const std::string& launcherUser, const std::function<bool()>& module) {
   setInstanceFlag(kLauncherFlag);
   if (!os::holdLauncher()) return false;
+  UserRecord me;
+  me.ident = launcherUser;
+  setCurrentUser(me);
   int in[2];
   if (::pipe(in) != 0) return false;
   bool written = WRITEMSGTOCHLD(in[1]) == 0;
-  ::close(in[1]);
   bool ok = false;
   {
     zux::testing::Child child({[&] {
+      ::close(in[1]);
       setInstanceFlag("");  // the child learns the flag from the handshake
+      resetLogin();
       if (::dup2(in[0], STDIN_FILENO) < 0) return false;
       return module();
     }});
     ok = written && child.step();
   }
   ::close(in[0]);
+  ::close(in[1]);
+  resetLogin();
   os::releaseLauncher();
   return ok;
 }
 
-TEST_F(Login, LauncherRecordOnlyNamesTheUser) {
+TEST_F(Login, TheLauncherNamesItsUserThroughTheHandshake) {
   setInstanceFlag(kLauncherFlag);
-  // A shared record that claims every right: only its identifier counts.
+  // A shared record in the key-value store that names the administrator: any
+  // program of the user can write it, so it names nobody.
   UserRecord forged;
-  forged.number = " 1";
-  forged.ident = "JAN";
+  forged.number = " 0";
+  forged.ident = "ADMIN";
   forged.rights = std::string(20, '0');
   ASSERT_TRUE(REGADDUSER(eval::A2S(userRecordValue(forged))));
-  EXPECT_TRUE(startedByTheLauncher([&] {
-    // No dialog: no keys were given.
+  EXPECT_TRUE(startedByTheLauncher("JAN", [&] {
+    // No dialog: no keys were given. The rights are the table's.
     return STARTER(4, "", "") && USER_IDENT() == "JAN" && USER_LEVEL() == 4 &&
            currentUser().rights.substr(0, 10) == "4444444444" &&
            users().lockedRecords().count(currentUser().recno) == 1;
   }));
-  // The record written back keeps the check value out.
+  // The record written back names the module's user and keeps the check value out.
   UserRecord back = userRecordFrom(eval::S2A(REGREADUSER()));
   EXPECT_EQ(back.ident, "JAN");
   EXPECT_EQ(back.check, 0);
+}
+
+TEST_F(Login, AHandshakeThroughAPipeTheLauncherDoesNotHoldNamesNobody) {
+  setInstanceFlag(kLauncherFlag);
+  ASSERT_TRUE(os::holdLauncher());
+  keys("JAN{Enter}Tajne1{Enter}");
+  // A program the launcher started becomes the module with a pipe of its own
+  // as its input, holding a whole handshake that names the administrator: the
+  // flag is taken, the user is asked for.
+  zux::testing::Child module({[] {
+    setInstanceFlag("");
+    resetLogin();
+    int in[2];
+    if (::pipe(in) != 0) return false;
+    const std::string bytes = std::string(kHandshakeMark) + kLauncherFlag + kUserMark + "ADMIN   ";
+    if (::write(in[1], bytes.data(), bytes.size()) != ssize_t(bytes.size())) return false;
+    ::close(in[1]);
+    if (::dup2(in[0], STDIN_FILENO) < 0) return false;
+    ::close(in[0]);
+    return STARTER(4, "", "") && USER_IDENT() == "JAN" && GETINSTANCEFLAG() == kLauncherFlag;
+  }});
+  EXPECT_TRUE(module.step());
+  os::releaseLauncher();
 }
 
 TEST_F(Login, FailedHandshakeForcesTheDialog) {
@@ -709,13 +741,8 @@ TEST_F(Login, FailedHandshakeForcesTheDialog) {
 }
 
 TEST_F(Login, LauncherUserWithoutRightsLogsInThroughTheDialog) {
-  setInstanceFlag(kLauncherFlag);
-  UserRecord shared;
-  shared.number = " 2";
-  shared.ident = "NOWY";
-  ASSERT_TRUE(REGADDUSER(eval::A2S(userRecordValue(shared))));
   keys("JAN{Enter}Tajne1{Enter}");
-  EXPECT_TRUE(startedByTheLauncher([] { return STARTER(4, "", "") && USER_IDENT() == "JAN"; }));
+  EXPECT_TRUE(startedByTheLauncher("NOWY", [] { return STARTER(4, "", "") && USER_IDENT() == "JAN"; }));
 }
 
 }  // namespace

@@ -2,10 +2,11 @@
 // A local HTTPS server for the web-service clients' tests: python3's http.server
 // over ssl on 127.0.0.1, its certificate (for the name "localhost" only) signed by
 // a throw-away CA made with openssl at start; canned answers per path, every
-// request recorded, at most a bounded number served. A second CA that signed
-// nothing stands for an untrusted chain. A service that keeps state (a session)
-// is given as python code: its route(method, path, headers, body) answers
-// (status, bytes), or None for the canned answers.
+// request recorded, at most a bounded number served; an answer may come late, or
+// slowly in pieces. A second CA that signed nothing stands for an untrusted
+// chain. A service that keeps state (a session) is given as python code: its
+// route(method, path, headers, body) answers (status, bytes), or None for the
+// canned answers.
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -30,6 +31,9 @@ class HttpsServer : public PythonServer {
     int status = 200;
     std::string body;
     int delaySeconds = 0;  // the request is accepted and answered only after this
+    // The body sent in pieces of this many bytes with a pause after each (0: at once).
+    int pieceBytes = 0;
+    int pauseMs = 0;
   };
 
   // Certificates and the server script in `dir`.
@@ -57,7 +61,8 @@ class HttpsServer : public PythonServer {
     for (const auto& [path, a] : answers_) {
       std::string file = "body" + std::to_string(++n);
       std::ofstream(dir_ / file, std::ios::binary) << a.body;
-      routes << path << '\t' << a.status << '\t' << a.delaySeconds << '\t' << file << '\n';
+      routes << path << '\t' << a.status << '\t' << a.delaySeconds << '\t' << file << '\t' << a.pieceBytes << '\t'
+             << a.pauseMs << '\n';
     }
     routes.close();
     std::ofstream(dir_ / "handler.py", std::ios::binary) << handler_;
@@ -103,8 +108,8 @@ handler = {}
 exec(open(os.path.join(folder, 'handler.py'), encoding='utf-8').read(), handler)
 seen = [0]
 for line in open(os.path.join(folder, 'routes.txt'), encoding='utf-8'):
-    path, status, delay, body = line.rstrip('\n').split('\t')
-    routes[path] = (int(status), int(delay), open(os.path.join(folder, body), 'rb').read())
+    path, status, delay, body, piece, pause = line.rstrip('\n').split('\t')
+    routes[path] = (int(status), int(delay), open(os.path.join(folder, body), 'rb').read(), int(piece), int(pause))
 class Handler(http.server.BaseHTTPRequestHandler):
     def answer(self):
         length = int(self.headers.get('Content-Length') or 0)
@@ -116,7 +121,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
         seen[0] += 1
         with open(os.path.join(folder, 'req%d.body' % seen[0]), 'wb') as f:
             f.write(body)
-        status, delay, content = routes.get(self.path, (404, 0, b'{"code":"404"}'))
+        status, delay, content, piece, pause = routes.get(self.path, (404, 0, b'{"code":"404"}', 0, 0))
         if 'route' in handler:
             r = handler['route'](self.command, self.path, self.headers, body)
             if r is not None:
@@ -126,7 +131,12 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.send_response(status)
         self.send_header('Content-Length', str(len(content)))
         self.end_headers()
-        self.wfile.write(content)
+        if piece:
+            for at in range(0, len(content), piece):
+                self.wfile.write(content[at:at + piece])
+                time.sleep(pause / 1000)
+        else:
+            self.wfile.write(content)
     do_GET = answer
     do_POST = answer
     def log_message(self, *a):

@@ -69,6 +69,26 @@ std::string exeOfPid(int pid) {
   return exe;
 }
 
+bool parentHoldsPipe(int fd) {
+  struct stat own {};
+  if (::fstat(fd, &own) != 0 || !S_ISFIFO(own.st_mode)) return false;
+  const std::string dir = "/proc/" + std::to_string(::getppid()) + "/fd";
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) return false;
+  bool held = false;
+  while (dirent* e = ::readdir(d)) {
+    if (!allDigits(e->d_name)) continue;
+    struct stat st {};
+    // The descriptor's link leads to the pipe itself: the same pipe has the same inode.
+    if (::stat((dir + "/" + e->d_name).c_str(), &st) == 0 && st.st_dev == own.st_dev && st.st_ino == own.st_ino) {
+      held = true;
+      break;
+    }
+  }
+  ::closedir(d);
+  return held;
+}
+
 std::optional<int> parentOfPid(int pid) {
   if (pid <= 0) return std::nullopt;
   std::ifstream f("/proc/" + std::to_string(pid) + "/stat");

@@ -24,6 +24,11 @@ std::vector<ProcessInfo> processes();
 std::string exeOfPid(int pid);
 // The parent of a process; nullopt when the process is not found.
 std::optional<int> parentOfPid(int pid);
+// True when the descriptor is a pipe whose other end this process's parent
+// holds: the bytes read from it were written by the parent (or by what the
+// parent handed the pipe to), not by a program that put its own pipe or file
+// in its place before starting this one.
+bool parentHoldsPipe(int fd);
 
 // The user's runtime folder: $XDG_RUNTIME_DIR when set to an existing folder, else
 // /tmp/zux-<uid> (created private to the user; refused when another user owns it).

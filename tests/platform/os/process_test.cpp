@@ -1,5 +1,6 @@
 #include "platform/os/process.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -117,6 +118,41 @@ TEST(Processes, OwnProcessAndParentFromProc) {
   for (const auto& p : processes())
     if (p.pid == ::getpid()) listed = p.exe == self;
   EXPECT_TRUE(listed);
+}
+
+// A child's input is proved to come from its parent only when it is a pipe whose
+// other end the parent holds.
+TEST(Processes, ParentHoldsTheChildsPipe) {
+  TempDir dir;
+  std::ofstream(dir.file("plik")) << "dane";
+  enum Input { kParentsPipe, kOwnPipe, kFile };
+  struct Case {
+    Input input;
+    bool held;
+  } cases[] = {{kParentsPipe, true}, {kOwnPipe, false}, {kFile, false}};
+  for (const Case& c : cases) {
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    pid_t pid = ::fork();
+    if (pid == 0) {
+      ::close(fds[1]);
+      int in = fds[0];
+      if (c.input == kOwnPipe) {
+        int own[2];
+        if (::pipe(own) != 0) ::_exit(2);
+        in = own[0];
+      } else if (c.input == kFile) {
+        in = ::open(dir.file("plik").c_str(), O_RDONLY);
+      }
+      ::_exit(parentHoldsPipe(in) ? 1 : 0);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ::close(fds[0]);
+    ::close(fds[1]);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), c.held ? 1 : 0) << c.input;
+  }
 }
 
 }  // namespace
