@@ -138,6 +138,9 @@ class JpkTest : public booking::test::BookingTest {
     cwd = fs::current_path();
     fs::current_path(root.path());
     fs::create_directories(root.path() / "RV" / "JPK");
+    // The month's postings of the structure the program's posting gives them
+    // (the audit file reads them with the year's).
+    ledger.postings(false, {});
   }
   void TearDown() override {
     ui::setConfirm(confirmBefore);
@@ -145,10 +148,11 @@ class JpkTest : public booking::test::BookingTest {
     BookingTest::TearDown();
   }
 
-  // Writes the year's postings and adds their amounts to the chart's turnovers,
-  // as a posting and a month close leave them.
-  void post(const std::vector<zux::testing::Posting>& rows) {
-    ledger.postings(true, rows);
+  // Writes the year's postings (`closed`; else the open months') and adds
+  // their amounts to the chart's turnovers, as a posting and a month close
+  // leave them.
+  void post(const std::vector<zux::testing::Posting>& rows, bool closed = true) {
+    ledger.postings(closed, rows);
     ASSERT_TRUE(data::OPENKSO(false, std::nullopt, "P"));
     xbase::Area& k = *xbase::workspace().find("KSO");
     k.setOrder(1);
