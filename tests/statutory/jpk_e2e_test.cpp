@@ -3,9 +3,9 @@
 // firm's record fills it, the file's name, "Koniec generowania JPK"; the file
 // validates against the official schema.
 #include "e2e/zux_fixture.hpp"
+#include "posting_sums.hpp"
 #include "support/schemas.hpp"
 
-#include <cstdio>
 #include <tuple>
 
 using namespace zux::literals;
@@ -32,55 +32,11 @@ class JpkInZux : public Zux {
     return keys + "{Esc}{Esc}6\\" + folder + "{Enter}{Enter}{Enter}{Esc}";
   }
 
-  // The postings of the months first to last ("01") in the year's and the
-  // month's tables, as python3-dbf reads them: count, debit and credit sums in
-  // grosze; and the chart's turnovers of those months, debit and credit.
-  std::vector<long long> books(const std::string& first, const std::string& last) {
-    const std::string script = (work_ / "books.py").string();
-    std::ofstream(script) << R"PY(
-import dbf, os, sys
-folder, first, last = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
-def table(name):
-    for f in os.listdir(folder):
-        if f.upper() == name:
-            t = dbf.Table(os.path.join(folder, f), codepage='cp852')
-            t.open(dbf.READ_ONLY)
-            return [r for r in t if not dbf.is_deleted(r)]
-    return []
-n = wn = ma = 0
-for r in table('OBRROCZ.DBF') + table('OBRMC.DBF'):
-    if first <= int(r.mm) <= last:
-        g = int(round(r.wartosc * 100))
-        n += 1
-        if r.str.strip() == 'W':
-            wn += g
-        else:
-            ma += g
-kwn = kma = 0
-for r in table('KSO.DBF'):
-    for m in range(first, last + 1):
-        kwn += int(round((r['wn%02d' % m] or 0) * 100))
-        kma += int(round((r['ma%02d' % m] or 0) * 100))
-print(n, wn, ma, kwn, kma)
-)PY";
-    int rc = 0;
-    const std::string out = zux::testing::runCommand(
-        "/usr/bin/python3 '" + script + "' '" + demoYearFolder().string() + "' " + first + " " + last + " 2>&1", &rc);
-    std::vector<long long> v(5);
-    if (rc != 0 || std::sscanf(out.c_str(), "%lld %lld %lld %lld %lld", &v[0], &v[1], &v[2], &v[3], &v[4]) != 5)
-      ADD_FAILURE() << out;
-    return v;
+  // The postings and the chart's turnovers of the months first to last.
+  zux::statutory::test::PostingSums books(int first, int last) {
+    return zux::statutory::test::postingSums(work_.string(), demoYearFolder().string(), first, last);
   }
 };
-
-// An amount of the file in grosze.
-long long grosze(const std::string& amount) {
-  const bool minus = !amount.empty() && amount[0] == '-';
-  long long g = 0;
-  for (char c : amount)
-    if (c >= '0' && c <= '9') g = g * 10 + (c - '0');
-  return minus ? -g : g;
-}
 
 // The texts of every element of that name, in file order.
 std::vector<std::string> all(const std::string& xml, const std::string& name) {
@@ -94,7 +50,7 @@ std::vector<std::string> all(const std::string& xml, const std::string& name) {
 }
 long long sumOf(const std::string& xml, const std::string& name) {
   long long s = 0;
-  for (const std::string& v : all(xml, name)) s += grosze(v);
+  for (const std::string& v : all(xml, name)) s += zux::statutory::test::grosze(v);
   return s;
 }
 
@@ -148,10 +104,9 @@ TEST_F(JpkInZux, AQuarterWithItsLastMonthOpenAgreesInEverySection) {
   ASSERT_EQ(run("ADMIN{Enter}" + postedPackage("PK3", "S3", {{"100", "860", "320.50"}, {"131", "700", "11386.55"}})),
             0)
       << errors();
-  const std::vector<long long> b = books("1", "3");
-  const std::vector<long long> march = books("3", "3");
-  ASSERT_GT(march[0], 0) << "March is not in the month's postings";
-  ASSERT_GT(b[0], march[0]) << "January and February are not in the year's postings";
+  const zux::statutory::test::PostingSums b = books(1, 3), march = books(3, 3);
+  ASSERT_GT(march.n, 0) << "March is not in the month's postings";
+  ASSERT_GT(b.n, march.n) << "January and February are not in the year's postings";
 
   EXPECT_EQ(run("ADMIN{Enter}3J" + y + "01{Enter}" + y + "03{Enter}{PgDn}{Down}{Ctrl+Y}KWARTAL.XML{Enter}"), 0)
       << errors();
@@ -162,22 +117,22 @@ TEST_F(JpkInZux, AQuarterWithItsLastMonthOpenAgreesInEverySection) {
   EXPECT_TRUE(v.valid) << v.errors;
   const std::string xml = readFile(file);
   // The journal: one entry a posting, its control sums its own entries'.
-  EXPECT_EQ(all(xml, "tns:DziennikKwotaOperacji").size(), std::size_t(b[0]));
-  EXPECT_EQ(sumOf(xml, "tns:DziennikKwotaOperacji"), b[1] + b[2]);
-  EXPECT_EQ(all(xml, "tns:LiczbaWierszyDziennika"), std::vector<std::string>{std::to_string(b[0])});
-  EXPECT_EQ(sumOf(xml, "tns:SumaKwotOperacji"), b[1] + b[2]);
+  EXPECT_EQ(all(xml, "tns:DziennikKwotaOperacji").size(), std::size_t(b.n));
+  EXPECT_EQ(sumOf(xml, "tns:DziennikKwotaOperacji"), b.wn + b.ma);
+  EXPECT_EQ(all(xml, "tns:LiczbaWierszyDziennika"), std::vector<std::string>{std::to_string(b.n)});
+  EXPECT_EQ(sumOf(xml, "tns:SumaKwotOperacji"), b.wn + b.ma);
   // The entries by account side: the same postings, debit and credit.
-  EXPECT_EQ(all(xml, "tns:LpZapisu").size(), std::size_t(b[0]));
-  EXPECT_EQ(sumOf(xml, "tns:KwotaWinien"), b[1]);
-  EXPECT_EQ(sumOf(xml, "tns:KwotaMa"), b[2]);
-  EXPECT_EQ(all(xml, "tns:LiczbaWierszyKontoZapisj"), std::vector<std::string>{std::to_string(b[0])});
-  EXPECT_EQ(sumOf(xml, "tns:SumaWinien"), b[1]);
-  EXPECT_EQ(sumOf(xml, "tns:SumaMa"), b[2]);
+  EXPECT_EQ(all(xml, "tns:LpZapisu").size(), std::size_t(b.n));
+  EXPECT_EQ(sumOf(xml, "tns:KwotaWinien"), b.wn);
+  EXPECT_EQ(sumOf(xml, "tns:KwotaMa"), b.ma);
+  EXPECT_EQ(all(xml, "tns:LiczbaWierszyKontoZapisj"), std::vector<std::string>{std::to_string(b.n)});
+  EXPECT_EQ(sumOf(xml, "tns:SumaWinien"), b.wn);
+  EXPECT_EQ(sumOf(xml, "tns:SumaMa"), b.ma);
   // The chart's turnovers of the range: the chart's, and the postings'.
-  EXPECT_EQ(sumOf(xml, "tns:ObrotyWinien"), b[3]);
-  EXPECT_EQ(sumOf(xml, "tns:ObrotyMa"), b[4]);
-  EXPECT_EQ(b[3], b[1]);
-  EXPECT_EQ(b[4], b[2]);
+  EXPECT_EQ(sumOf(xml, "tns:ObrotyWinien"), b.chartWn);
+  EXPECT_EQ(sumOf(xml, "tns:ObrotyMa"), b.chartMa);
+  EXPECT_EQ(b.chartWn, b.wn);
+  EXPECT_EQ(b.chartMa, b.ma);
 
   // The open month alone.
   EXPECT_EQ(run("ADMIN{Enter}3J" + y + "03{Enter}" + y + "03{Enter}{PgDn}{Down}{Ctrl+Y}MARZEC.XML{Enter}"), 0)
@@ -187,10 +142,10 @@ TEST_F(JpkInZux, AQuarterWithItsLastMonthOpenAgreesInEverySection) {
   ASSERT_TRUE(fs::exists(alone)) << dump();
   EXPECT_TRUE(zux::testing::validateJpkKr(alone.string()).valid);
   const std::string m = readFile(alone);
-  EXPECT_EQ(all(m, "tns:DziennikKwotaOperacji").size(), std::size_t(march[0]));
-  EXPECT_EQ(sumOf(m, "tns:KwotaWinien"), march[1]);
-  EXPECT_EQ(sumOf(m, "tns:KwotaMa"), march[2]);
-  EXPECT_EQ(sumOf(m, "tns:ObrotyWinien"), march[3]);
+  EXPECT_EQ(all(m, "tns:DziennikKwotaOperacji").size(), std::size_t(march.n));
+  EXPECT_EQ(sumOf(m, "tns:KwotaWinien"), march.wn);
+  EXPECT_EQ(sumOf(m, "tns:KwotaMa"), march.ma);
+  EXPECT_EQ(sumOf(m, "tns:ObrotyWinien"), march.chartWn);
 }
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include "platform/eval/text.hpp"
 #include "platform/os/paths.hpp"
 #include "platform/xbase/area.hpp"
+#include "posting_sums.hpp"
 #include "session/datasets_year.hpp"
 #include "session/install.hpp"
 #include "session/login.hpp"
@@ -107,16 +108,6 @@ inline Node readXml(const std::string& file) {
   Node root = nodeOf(xmlDocGetRootElement(doc));
   xmlFreeDoc(doc);
   return root;
-}
-
-// Amounts of the file summed to the grosz.
-inline long long grosze(const std::string& amount) {
-  const bool minus = !amount.empty() && amount[0] == '-';
-  std::string digits;
-  for (char c : amount)
-    if (c >= '0' && c <= '9') digits += c;
-  const long long g = digits.empty() ? 0 : std::stoll(digits);
-  return minus ? -g : g;
 }
 
 class JpkTest : public booking::test::BookingTest {

@@ -4,6 +4,7 @@
 // (python3-dbf) sees them, the faults the file once had mended,
 // and the bad input of each step.
 #include "jpk_fixture.hpp"
+#include "posting_sums.hpp"
 
 #include <cerrno>
 
@@ -154,43 +155,6 @@ TEST_F(Jpk, TheChartSectionOfOneMonth) {
   }
 }
 
-// The postings of the range as an independent reader sees them, the year's
-// and the open months' tables together: count, debit sum and credit sum in
-// grosze.
-const char* const kSums = R"PY(
-import dbf, os, sys
-folder, first, last = sys.argv[1], sys.argv[2], sys.argv[3]
-n = wn = ma = 0
-for f in os.listdir(folder):
-    if f.upper() in ('OBRROCZ.DBF', 'OBRMC.DBF'):
-        t = dbf.Table(os.path.join(folder, f), codepage='cp852')
-        t.open(dbf.READ_ONLY)
-        for r in t:
-            if dbf.is_deleted(r) or not (first <= r.mm <= last):
-                continue
-            g = int(round(r.wartosc * 100))
-            n += 1
-            if r.str.strip() == 'W':
-                wn += g
-            else:
-                ma += g
-print(n, wn, ma)
-)PY";
-
-struct Sums {
-  long long n = 0, wn = 0, ma = 0;  // count, debit and credit sums in grosze
-};
-// kSums over the ledger's folder for the months first to last ("02").
-Sums postingSums(const zux::testing::TempDir& root, const std::string& folder, const char* first, const char* last) {
-  int rc = 0;
-  const std::string script = root.write("sums.py", kSums);
-  const std::string out =
-      zux::testing::runCommand("/usr/bin/python3 " + script + " '" + folder + "' " + first + " " + last + " 2>&1", &rc);
-  Sums s;
-  if (rc != 0 || std::sscanf(out.c_str(), "%lld %lld %lld", &s.n, &s.wn, &s.ma) != 3) ADD_FAILURE() << out;
-  return s;
-}
-
 TEST_F(Jpk, TheEntrySectionsAddUpToTheYearsPostingsOfTheRange) {
   ZUX_NEED_SCHEMAS();
   // Months 1, 3 and 4: the range 2 to 3 begins with a month without entries.
@@ -206,7 +170,7 @@ TEST_F(Jpk, TheEntrySectionsAddUpToTheYearsPostingsOfTheRange) {
     }
   post(rows);
   Node root = written(keys("202602", "202603", "S.XML"), "S.XML");
-  const auto [n, wn, ma] = postingSums(root_, ledger.host(ledger.dataFolder()), "02", "03");
+  const auto [n, wn, ma, chartWn, chartMa] = postingSums(root_.str(), ledger.host(ledger.dataFolder()), 2, 3);
   ASSERT_EQ(n, 12);
 
   std::vector<const Node*> journal = section(root, "tns:Dziennik");
@@ -518,7 +482,7 @@ TEST_F(Jpk, TheOpenMonthIsInEveryEntrySection) {
   post(closed);
   post(open, false);
   Node root = written(keys("202601", "202603", "Q.XML"), "Q.XML");
-  const auto [n, wn, ma] = postingSums(root_, ledger.host(ledger.dataFolder()), "01", "03");
+  const auto [n, wn, ma, chartWn, chartMa] = postingSums(root_.str(), ledger.host(ledger.dataFolder()), 1, 3);
   ASSERT_EQ(n, 12);
 
   const std::vector<const Node*> journal = section(root, "tns:Dziennik");
@@ -548,6 +512,8 @@ TEST_F(Jpk, TheOpenMonthIsInEveryEntrySection) {
   }
   EXPECT_EQ(turnoverWn, wn);
   EXPECT_EQ(turnoverMa, ma);
+  EXPECT_EQ(turnoverWn, chartWn);
+  EXPECT_EQ(turnoverMa, chartMa);
 
   // The open month alone.
   alerts.clear();
