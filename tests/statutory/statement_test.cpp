@@ -338,7 +338,7 @@ for r in sorted(rows, key=lambda r: int(r.nr)):
   const std::string out = zux::testing::runCommand("/usr/bin/python3 " + script + " '" + path + "' 2>&1", &rc);
   ASSERT_EQ(rc, 0) << out;
   EXPECT_EQ(out,
-            "13\n1 1 NazwaFirmy Firma Demo Sp. z o.o. ul. Przyk\xc5\x82" "adowa 1 00-001 Warszawa\n"
+            "13\n1 1 NazwaFirmy Firma Demo Sp. z o.o.\n"
             "1 2 Wojewodztwo mazowieckie\n1 3 Powiat Warszawa\n1 4 Gmina Warszawa\n1 5 Miejscowosc Warszawa\n"
             "1 6 KodKraju PL\n1 7 Ulica Przyk\xc5\x82" "adowa\n1 8 NrDomu 1\n1 9 NrLokalu \n1 10 KodPocztowy 00-001\n"
             "1 11 Poczta Warszawa\n1 12 NIP 526-123-45-67\n1 13 KRS \n");
@@ -445,7 +445,7 @@ Nazwa                                                                 Kwota A   
 -----------------------------------------------------------
 >>> Dane firmy
 -----------------------------------------------------------
-NazwaFirmy                                                               Firma Demo Sp. z o.o. ul. Przykładowa 1 00-001 War
+NazwaFirmy                                                               Firma Demo Sp. z o.o.
 Województwo                                                              mazowieckie
 Powiat                                                                   Warszawa
 Gmina                                                                    Warszawa
