@@ -420,8 +420,8 @@ class Checks {
   // would leave one of them out of the file.
   void choices() {
     if (k_.twoProfitVariants() && sectionFilled(e_, 5) && sectionFilled(e_, 6))
-      say("Wypełniono obie wersje rachunku zysków i strat (kalkulacyjną i porównawczą), a sprawozdanie zawiera "
-          "tylko jedną z nich."_cp);
+      say("Wypełniono obie wersje rachunku zysków i strat (kalkulacyjną i porównawczą), a sprawozdanie "_cp +
+          "zawiera tylko jedną z nich."_cp);
     for (int section = 3; section <= 7; ++section) {
       const std::span<const TreeRow> rows = sectionTree(k_.table, section);
       for (std::size_t i = 0; i < rows.size(); ++i) {

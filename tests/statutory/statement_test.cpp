@@ -268,7 +268,7 @@ TEST_F(EStatement, FiguresInBothAlternativesWriteNoFile) {
                                      "{Enter}{Esc}"));
   alerts.clear();
   ASSERT_NO_THROW(EXPECT_FALSE(generate(k.table, "")));
-  EXPECT_EQ(alerts, std::vector<std::string>{"Wypełniono pozycje F i G (Rachunek Zysków i Strat), a sprawozdanie "
+  EXPECT_EQ(alerts, std::vector<std::string>{"Wypełniono pozycje F i G (Rachunek Zysków i Strat), a sprawozdanie "_cp +
                                              "zawiera tylko jedną z nich.;Plik XML nie został utworzony."_cp});
   EXPECT_FALSE(fs::exists(file(k)));
 }
