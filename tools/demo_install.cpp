@@ -214,9 +214,9 @@ DemoResult createDemoInstallation(int year) {
     xbase::Area& group = xbase::workspace().area(23);
     group.goTop();
     if (!group.eof() && data::LOCKREC(false)) {
+      // The name lines hold the name alone: the audit files and the
+      // e-statements file their three lines joined as the firm's full name.
       group.put("NAZWA1", Value("Firma Demo Sp. z o.o."));
-      group.put("NAZWA2", Value("ul. Przykładowa 1"_cp));
-      group.put("NAZWA3", Value("00-001 Warszawa"));
       group.put("NAZWAF1", Value("Firma Demo Sp. z o.o."));
       group.put("KOD_POCZ", Value("00-001"));
       group.put("MIASTO", Value("Warszawa"));

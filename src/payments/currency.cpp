@@ -236,8 +236,18 @@ double VALKURSKURS(double amount, double rate1, double rate2, double unit1, doub
   return amount * (orOne(rate1) / orOne(unit1)) / (orOne(rate2) / orOne(unit2));
 }
 
+namespace {
+
+// A rate or a unit as its decimal to eight places (a rate divided by its unit
+// is rounded to eight), in units of 10^-8.
+__int128 eighths(double v) { return static_cast<__int128>(std::llround(eval::xround(orOne(v), 8) * 1e8)); }
+
+}  // namespace
+
 Money KURS_KURS(Money amount, double rate1, double rate2, double unit1, double unit2) {
-  return Money::fromNumber(VALKURSKURS(amount.number(), rate1, rate2, unit1, unit2));
+  // In decimal: a binary product such as 6958.44 x 5.125 lands just below the
+  // half grosz it really is and would round down.
+  return amount.scaled(eighths(rate1) * eighths(unit2), eighths(unit1) * eighths(rate2));
 }
 
 bool WALPOLICZ(const std::string& from, Money amount, const std::string& to, Money& result, eval::Date date,

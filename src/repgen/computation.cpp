@@ -122,10 +122,12 @@ bool LOADDM(const std::string& name, Loaded& rows, bool convert) {
       std::optional<Value> old = popr ? fromStoredForm(r.text) : std::nullopt;
       std::string typed = old ? TABLAN(*old) : r.text;
       parsed = parseAndCheck(typed, symbols, r.lp);
-      std::string stored = storedForm(parsed ? *parsed : Value::array({Value("0")}));
+      // A formula that fails keeps its text, unparsed, as one typed wrongly
+      // and stored anyway: the user mends it after the conversion.
+      std::string stored = parsed ? storedForm(*parsed) : typed;
       bool storedParsed = parsed.has_value();
       if (!parsed) ok = false;
-      if (static_cast<int>(stored.size()) > LENWYR()) {
+      if (parsed && static_cast<int>(stored.size()) > LENWYR()) {
         int w = grownWidth(stored.size());
         if (w > 0) {
           data::alert("Za długie wyrażenie nr "_cp + std::to_string(r.lp) + ".; Zostanie wydłużone pole wyrażenie do "_cp +
@@ -220,6 +222,10 @@ bool GR_NALICZ(Loaded& rows, int period) {
       double v = eval::xround(o.number, r.decimals);
       results[i] = v;
       kwota = eval::strNumber(v, 18, r.decimals);
+      // Too large for the field: it keeps the asterisks, which the printout
+      // shows as they are, never as a figure read back from them.
+      if (kwota.find('*') != std::string::npos)
+        TU_BLAD("Wynik jest za duży i nie mieści się w polu KWOTA;na wydruku będą gwiazdki"_cp, r.lp);
     }
     r.result = Value(kwota);
     writeRecord(*d, r.recno, [&](xbase::Area& a) {

@@ -798,6 +798,13 @@ bool DMEDIT(const std::string& given) {
   }
   bool ask = false;
   if (image->recCount() == 0) {
+    // The backups and the work copies are taken before the conversion changes
+    // anything: leaving without saving gives the definition back as it was.
+    d->commit();
+    image->commit();
+    image->sync();
+    UST_ZBIOR(name, "0");
+    makeWorkCopies(name);
     data::uiCmt("Proszę czekać. Trwa przebudowa definicji raportu."_cp);
     GENRAP_RAP(name);
     KONW_GENRAP(name);
@@ -806,14 +813,14 @@ bool DMEDIT(const std::string& given) {
     d = definitionArea();
     if (!d || (!d->fileLocked() && !d->lockFile())) return false;
     d->commit();
-    image->commit();
-    // The backups are of the converted definition: leaving without saving keeps it.
-    UST_ZBIOR(name, "0");
     ask = true;
+  } else {
+    image->commit();
+    image->sync();
+    makeWorkCopies(name);
   }
   image->commit();
   image->sync();
-  makeWorkCopies(name);
   eval::PrivateScope vars;
   vars.declare("DM", Value(true));
   const int screenRows = con::desktopRows();

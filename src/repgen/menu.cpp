@@ -74,6 +74,26 @@ bool pageImageReady() {
   return true;
 }
 
+// Whether the printout would hold anything: a line of the page image with text
+// on it, or a row placed on a page. A definition of its title alone has only
+// the blank line the editor keeps, and its printout would be empty.
+bool anythingToPrint() {
+  if (xbase::Area* image = pageImageArea()) {
+    KeptPlace kept(*image, image->order());
+    for (image->goTop(); !image->eof(); image->skip(1))
+      if (!text::trim(image->get("LINIA").text()).empty()) return true;
+  }
+  xbase::Area* d = definitionArea();
+  if (!d) return false;
+  KeptPlace kept(*d, 1);
+  for (d->goTop(); !d->eof(); d->skip(1)) {
+    const std::string kind = text::trim(d->get("TYP").text());
+    const int page = static_cast<int>(d->get("STRONA").number());
+    if (!kind.empty() && (kind[0] == 'W' || kind[0] == 'T') && page > 0 && page < 999) return true;
+  }
+  return false;
+}
+
 // The last formula row (in computation order) holds a result.
 bool computed() {
   xbase::Area* d = definitionArea();
@@ -152,6 +172,10 @@ void WYNIKI() {
   if (!definitionArea()) {
     if (GR_WYBIERZ(1, g.trial).empty()) return;
     if (!pageImageReady()) return;
+  }
+  if (!anythingToPrint()) {
+    data::alert("Brak danych do wydruku");
+    return;
   }
   if (!computed()) {
     if (data::alert(" UWAGA. Brak obliczeń. Czy obliczać ?"_cp, {"TAK", "NIE"}) != 1) return;

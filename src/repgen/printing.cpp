@@ -128,6 +128,8 @@ std::string POD_OBRAZ(bool parsed, const std::string& formula, const std::string
   if (textFunctionFirst(formula)) return text::rtrim(kwota);
   if (text::trim(kwota).empty()) return {};
   std::string pic = text::trim(picture).empty() ? std::string(kDefaultPicture) : text::trim(picture);
+  // A result the field could not hold was stored as asterisks: so it is printed.
+  if (kwota.find('*') != std::string::npos) return std::string(pic.size(), '*');
   return text::rtrim(eval::transform(eval::val(text::trim(kwota)), "@E " + pic));
 }
 

@@ -14,6 +14,7 @@
 #include "data/open.hpp"
 #include "data/openers.hpp"
 #include "data/periods.hpp"
+#include "data/posting_walk.hpp"
 #include "data/widths.hpp"
 #include "fintools/packages.hpp"
 #include "output/dispatcher.hpp"
@@ -179,66 +180,20 @@ bool bezZerowych(const std::string& account, const Value& nMc, bool printEmpty) 
 }
 
 // ---------------------------------------------------------------------------
-// The walk: one area, or two on the same key merged (the first wins a tie).
+// The walk: one area, or two on the same key merged (the first wins a tie),
+// each while its account begins with the scope.
 
-class PostingWalk {
- public:
-  // The walk is a scan of each table: on a shared table the steps read the
-  // header and take the index semaphore once per buffer of records instead of
-  // once per posting (another program's change is seen by the next buffer).
-  explicit PostingWalk(const LedgerSource& s) : scope_(s.scope) {
-    for (xbase::Area* a : {s.first, s.second})
-      if (a) {
-        sides_.push_back({a, xbase::compileExpression(a->orderKey().empty() ? "RECNO()" : a->orderKey())});
-        scans_.push_back(std::make_unique<xbase::Area::Scan>(*a));
-      }
-  }
-  // Steps to the next posting (the first on the first call); false at the end.
-  bool next(bool first) {
-    if (!first && current_) current_->area->skip();
-    if (first)
-      for (Side& s : sides_) s.fresh = true;
-    current_ = nullptr;
-    std::string best;
-    for (Side& s : sides_) {
-      if (!live(s)) continue;
-      std::string k = key(s);
-      if (!current_ || k < best) {
-        current_ = &s;
-        best = k;
-      }
-    }
-    return current_ != nullptr;
-  }
-  xbase::Area& area() { return *current_->area; }
-
- private:
-  struct Side {
-    xbase::Area* area;
-    xbase::Expression key;
-    bool fresh = true;
-    uint32_t keyRec = 0;
-    std::string keyText;
-  };
-  bool live(Side& s) {
-    if (s.area->eof()) return false;
-    if (scope_.empty()) return true;
-    return s.area->get("KONTO").text().compare(0, scope_.size(), scope_) == 0;
-  }
-  std::string key(Side& s) {
-    if (sides_.size() == 1) return {};
-    if (s.fresh || s.keyRec != s.area->recno()) {
-      s.keyText = s.area->evalHere(s.key).text();
-      s.keyRec = s.area->recno();
-      s.fresh = false;
-    }
-    return s.keyText;
-  }
-  std::vector<Side> sides_;
-  std::vector<std::unique_ptr<xbase::Area::Scan>> scans_;
-  Side* current_ = nullptr;
-  std::string scope_;
-};
+std::shared_ptr<data::PostingWalk> walkOf(const LedgerSource& s) {
+  auto walk = std::make_shared<data::PostingWalk>();
+  data::PostingWalk::Settle inScope;
+  if (!s.scope.empty())
+    inScope = [scope = s.scope](xbase::Area& a) {
+      return !a.eof() && a.get("KONTO").text().compare(0, scope.size(), scope) == 0;
+    };
+  for (xbase::Area* a : {s.first, s.second})
+    if (a) walk->add(*a, inScope);
+  return walk;
+}
 
 // The columns of the ledger and the positions of the ones the totals use.
 struct Layout {
@@ -480,7 +435,7 @@ double turnoverLedger(const LedgerChoice& c, const LedgerSource& src, bool previ
   os::ScopeGuard back([outer] { t_empty = outer; });
   xbase::Area* kso = xbase::workspace().find("KSO");
   if (kso) kso->setOrder(kindOrder(c.kind));
-  auto walk = std::make_shared<PostingWalk>(src);
+  auto walk = walkOf(src);
   auto fields = std::make_shared<std::map<int, Fields>>();
   auto at = [walk, fields]() -> std::pair<xbase::Area*, const Fields*> {
     xbase::Area& a = walk->area();

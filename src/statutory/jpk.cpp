@@ -1,6 +1,10 @@
 #include "statutory/jpk.hpp"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
+#include <filesystem>
+#include <optional>
 #include <memory>
 #include <vector>
 
@@ -10,6 +14,8 @@
 #include "data/frontend.hpp"
 #include "data/openers.hpp"
 #include "data/periods.hpp"
+#include "data/posting_walk.hpp"
+#include "data/workdir.hpp"
 #include "platform/console/console.hpp"
 #include "platform/eval/eval.hpp"
 #include "platform/eval/format.hpp"
@@ -105,11 +111,57 @@ std::optional<JpkRange> askRange() {
   return rangeOf(*from, *to);
 }
 
-// Whether the year's postings hold an entry of the range (their order by month).
-bool anyPosting(xbase::Area& postings, const JpkRange& r) {
-  postings.setOrder(kByDocument);
-  postings.seek(Value(data::STRMCFIN(r.from)), true);
-  return !postings.eof() && postings.get("MM").text() <= data::STRMCFIN(r.to);
+// The postings the two entry sections read: the year's (the closed months)
+// and the open months', each in the sections' two orders. The open months'
+// table has no journal-first index of its own: it is given both orders on
+// work indexes of this process, which go with the object.
+class Postings {
+ public:
+  Postings(xbase::Area& year, xbase::Area& month) : year_(year), month_(month) {
+    static std::atomic<int> counter{0};  // the process's own folder: unique within it
+    const std::string stem = data::workFile("jpkmc" + std::to_string(++counter));
+    files_ = {stem + "d.ntx", stem + "j.ntx"};
+    auto order = [this](int n) {
+      xbase::IndexOptions o;
+      o.key = xbase::compileExpression(year_.orderKey(n));
+      o.scratch = true;
+      return o;
+    };
+    month_.createIndexes({{files_[0], order(kByDocument)}, {files_[1], order(kByJournal)}});
+  }
+  ~Postings() {
+    month_.clearIndexes();
+    std::error_code ec;
+    for (const std::string& f : files_) std::filesystem::remove(f, ec);
+  }
+  Postings(const Postings&) = delete;
+  Postings& operator=(const Postings&) = delete;
+
+  // Both tables in the order by month and document, or by journal.
+  void byDocument() {
+    year_.setOrder(kByDocument);
+    month_.setOrder(1);
+  }
+  void byJournal() {
+    year_.setOrder(kByJournal);
+    month_.setOrder(2);
+  }
+  std::array<xbase::Area*, 2> tables() { return {&year_, &month_}; }
+
+ private:
+  xbase::Area& year_;
+  xbase::Area& month_;
+  std::array<std::string, 2> files_;
+};
+
+// Whether the postings hold an entry of the range (their order by month).
+bool anyPosting(Postings& postings, const JpkRange& r) {
+  postings.byDocument();
+  for (xbase::Area* a : postings.tables()) {
+    a->seek(Value(data::STRMCFIN(r.from)), true);
+    if (!a->eof() && a->get("MM").text() <= data::STRMCFIN(r.to)) return true;
+  }
+  return false;
 }
 
 // The progress box: one line of up to 55 characters.
@@ -246,9 +298,23 @@ bool requiredText(TJPKDrvr& d, const char* name, std::string_view cp852) {
   return d.value(name, blankText(t) ? std::string("-") : t);
 }
 
-// Section Dziennik: the postings by journal, month, line number and sub-position.
-bool writeJournal(TJPKDrvr& d, const JpkRange& r, Progress& progress) {
-  xbase::Area& postings = *xbase::workspace().find("OBRROCZ");
+// The fields of the table the walk stepped to.
+class FieldsOf {
+ public:
+  explicit FieldsOf(Postings& p) {
+    for (xbase::Area* a : p.tables()) fields_.emplace_back(a, PostingFields(*a));
+  }
+  const PostingFields& operator()(const xbase::Area& a) const {
+    return fields_[0].first == &a ? fields_[0].second : fields_[1].second;
+  }
+
+ private:
+  std::vector<std::pair<const xbase::Area*, PostingFields>> fields_;
+};
+
+// Section Dziennik: the postings by journal, month, line number and
+// sub-position, the closed and the open months as one sequence.
+bool writeJournal(TJPKDrvr& d, Postings& postings, const JpkRange& r, Progress& progress) {
   xbase::Area& journals = *xbase::workspace().find("RDZN");
   // The journals' names: a handful of rows.
   std::vector<std::pair<std::string, std::string>> names;
@@ -259,75 +325,89 @@ bool writeJournal(TJPKDrvr& d, const JpkRange& r, Progress& progress) {
       if (c == code && !blankText(jpkText(n))) return n;
     return text::trim(code);
   };
-  const PostingFields f(postings);
+  const FieldsOf fieldsOf(postings);
   const bool monthly = monthlyNumbers();
   const std::string fromMm = data::STRMCFIN(r.from), toMm = data::STRMCFIN(r.to);
+  // Each journal's entries of the range: those of earlier and later months
+  // are passed over by seeking.
+  auto inRange = [&fieldsOf, fromMm, toMm](xbase::Area& a) {
+    const PostingFields& f = fieldsOf(a);
+    while (!a.eof()) {
+      const std::string journal(a.raw(f.journal));
+      const std::string_view mm = a.raw(f.mm);
+      if (mm < fromMm) a.seek(Value(journal + fromMm), true);
+      else if (mm > toMm) a.seek(Value(journal + "\xff\xff"), true);
+      else return true;
+    }
+    return false;
+  };
+  postings.byJournal();
+  data::PostingWalk walk;
+  for (xbase::Area* a : postings.tables()) {
+    a->goTop();
+    walk.add(*a, inRange);
+  }
   long count = 0;
   Money sum;
-  postings.setOrder(kByJournal);
-  xbase::Area::Scan scan(postings);
-  postings.goTop();
-  while (!postings.eof()) {
-    const std::string journal(postings.raw(f.journal));
-    const std::string_view mm = postings.raw(f.mm);
-    if (mm < fromMm) {
-      postings.seek(Value(journal + fromMm), true);
-      continue;
-    }
-    if (mm > toMm) {
-      postings.seek(Value(journal + "\xff\xff"), true);
-      continue;
-    }
+  for (bool first = true; walk.next(first); first = false) {
+    xbase::Area& a = walk.area();
+    const PostingFields& f = fieldsOf(a);
+    const std::string journal(a.raw(f.journal));
+    const std::string mm(a.raw(f.mm));
     if (++count % 1000 == 1) progress.show("Dziennik: zapis " + std::to_string(count));
     // The schema's dates cannot be empty: a date a line lacks is taken from
     // the others, the last day of the entry's month when it has none.
-    std::string booked = dateText(postings.raw(f.dataK)), docDate = dateText(postings.raw(f.dataDow));
+    std::string booked = dateText(a.raw(f.dataK)), docDate = dateText(a.raw(f.dataDow));
     if (docDate.empty()) docDate = booked;
-    if (docDate.empty()) docDate = dateText(lastDay(std::clamp(data::periodOf(Value(std::string(mm))), 1, 13)));
+    if (docDate.empty()) docDate = dateText(lastDay(std::clamp(data::periodOf(Value(mm)), 1, 13)));
     if (booked.empty()) booked = docDate;
-    std::string opDate = dateText(postings.raw(f.dataOp));
+    std::string opDate = dateText(a.raw(f.dataOp));
     if (opDate.empty()) opDate = docDate;
-    const Money amount = postings.money(f.wartosc);
+    const Money amount = a.money(f.wartosc);
     sum += amount;
     const bool ok = d.BeginNode("tns:Dziennik", "typ", "G") &&
                     d.value("tns:LpZapisuDziennika", std::to_string(count)) &&
-                    d.text("tns:NrZapisuDziennika", entryNumber(postings, f, monthly)) &&
+                    d.text("tns:NrZapisuDziennika", entryNumber(a, f, monthly)) &&
                     d.text("tns:OpisDziennika", nameOf(journal)) &&
-                    requiredText(d, "tns:NrDowoduKsiegowego", postings.raw(f.nrdow)) &&
+                    requiredText(d, "tns:NrDowoduKsiegowego", a.raw(f.nrdow)) &&
                     d.value("tns:RodzajDowodu", "PK") && d.value("tns:DataOperacji", opDate) &&
                     d.value("tns:DataDowodu", docDate) &&
                     d.value("tns:DataKsiegowania", booked) &&
-                    requiredText(d, "tns:KodOperatora", postings.raw(f.user)) &&
-                    requiredText(d, "tns:OpisOperacji", postings.raw(f.tresc)) &&
+                    requiredText(d, "tns:KodOperatora", a.raw(f.user)) &&
+                    requiredText(d, "tns:OpisOperacji", a.raw(f.tresc)) &&
                     d.value("tns:DziennikKwotaOperacji", amountText(amount)) && d.EndNode();
     if (!ok) return false;
-    postings.skip();
   }
   return d.BeginNode("tns:DziennikCtrl") && d.value("tns:LiczbaWierszyDziennika", std::to_string(count)) &&
          d.value("tns:SumaKwotOperacji", amountText(sum)) && d.EndNode();
 }
 
 // Section KontoZapis: the postings by month, document, position and
-// sub-position, from the first month of the range that has entries.
-bool writeAccountEntries(TJPKDrvr& d, const JpkRange& r, Progress& progress) {
-  xbase::Area& postings = *xbase::workspace().find("OBRROCZ");
-  const PostingFields f(postings);
+// sub-position, from the first month of the range that has entries, the closed
+// and the open months as one sequence.
+bool writeAccountEntries(TJPKDrvr& d, Postings& postings, const JpkRange& r, Progress& progress) {
+  const FieldsOf fieldsOf(postings);
   const bool monthly = monthlyNumbers();
   const std::string toMm = data::STRMCFIN(r.to);
+  postings.byDocument();
+  data::PostingWalk walk;
+  for (xbase::Area* a : postings.tables()) {
+    a->seek(Value(data::STRMCFIN(r.from)), true);
+    walk.add(*a, [&fieldsOf, toMm](xbase::Area& t) { return !t.eof() && t.raw(fieldsOf(t).mm) <= toMm; });
+  }
   long count = 0;
   Money debits, credits;
-  postings.setOrder(kByDocument);
-  xbase::Area::Scan scan(postings);
-  for (postings.seek(Value(data::STRMCFIN(r.from)), true); !postings.eof() && postings.raw(f.mm) <= toMm;
-       postings.skip()) {
+  for (bool first = true; walk.next(first); first = false) {
+    xbase::Area& a = walk.area();
+    const PostingFields& f = fieldsOf(a);
     if (++count % 1000 == 1) progress.show("Zapisy na kontach: zapis " + std::to_string(count));
-    const Money amount = postings.money(f.wartosc);
-    const std::string account = text::trim(postings.raw(f.konto));
-    const std::string tresc = text::trim(jpkText(postings.raw(f.tresc)));
-    const bool debit = postings.raw(f.side).substr(0, 1) == "W";
+    const Money amount = a.money(f.wartosc);
+    const std::string account = text::trim(a.raw(f.konto));
+    const std::string tresc = text::trim(jpkText(a.raw(f.tresc)));
+    const bool debit = a.raw(f.side).substr(0, 1) == "W";
     (debit ? debits : credits) += amount;
     bool ok = d.BeginNode("tns:KontoZapis", "typ", "G") && d.value("tns:LpZapisu", std::to_string(count)) &&
-              d.text("tns:NrZapisu", entryNumber(postings, f, monthly));
+              d.text("tns:NrZapisu", entryNumber(a, f, monthly));
     // An empty description is optional and left out; an empty account takes
     // the schema's default.
     if (debit)
@@ -380,12 +460,20 @@ JpkRange rangeOf(const std::string& from, const std::string& to) {
 bool JPKFK() {
   eval::ProcFrame frame("JPKFK");
   os::ScopeGuard closeAll([] { data::DBCLOSEANY(); });
-  if (!data::OPENDEFP() || !data::OPENKSO() || !data::OPENOR() || !data::OPENRDZN()) return false;
+  if (!data::OPENDEFP() || !data::OPENKSO() || !data::OPENOR() || !data::OPENOM() || !data::OPENRDZN()) return false;
   std::optional<JpkRange> range = askRange();
   if (!range) return false;
+  std::optional<Postings> postings;
+  try {
+    postings.emplace(*xbase::workspace().find("OBRROCZ"), *xbase::workspace().find("OBRMC"));
+  } catch (const eval::RuntimeError& e) {
+    data::alert("Nie można uporządkować obrotów miesięcy otwartych: "_cp + e.what() +
+                ";Plik JPK nie został utworzony."_cp);
+    return false;
+  }
   // A file without entries is one the schema refuses (Dziennik and KontoZapis
   // must be there): nothing is written.
-  if (!anyPosting(*xbase::workspace().find("OBRROCZ"), *range)) {
+  if (!anyPosting(*postings, *range)) {
     data::alert("Brak zapisów księgowych w wybranym zakresie miesięcy.;Plik JPK nie został utworzony."_cp);
     return false;
   }
@@ -397,8 +485,8 @@ bool JPKFK() {
   int error = 0;
   {
     Progress progress;
-    ok = writeBalances(*d, *range, progress) && writeJournal(*d, *range, progress) &&
-         writeAccountEntries(*d, *range, progress) && d->Destroy();
+    ok = writeBalances(*d, *range, progress) && writeJournal(*d, *postings, *range, progress) &&
+         writeAccountEntries(*d, *postings, *range, progress) && d->Destroy();
     error = d->error();
     d.reset();  // a file not put in place goes with its writer
   }

@@ -1,8 +1,10 @@
 #pragma once
 // The JPK_KR audit file of the books (`JPKFK`): for a range of fiscal months of
 // the current year, the chart of accounts with its turnovers and balances
-// (ZOiS), every posted entry of the year's postings by journal (Dziennik) and
-// again by account side (KontoZapis), each with its control section, written by
+// (ZOiS), every posted entry by journal (Dziennik) and again by account side
+// (KontoZapis), those of the closed months from the year's postings and those
+// of the open months from the month's postings, so that every section describes
+// the same postings; each with its control section, written by
 // TJPKDrvr as one XML file valid against the published schema JPK_KR(1) 1-0.
 #include <optional>
 #include <string>

@@ -116,6 +116,70 @@ bool tenDigits(const std::string& s) {
   return true;
 }
 
+// The rows of a section's tree that belong to row i: i and everything under it.
+std::size_t subtreeEnd(std::span<const TreeRow> rows, std::size_t i) {
+  std::size_t j = i + 1;
+  while (j < rows.size() && rows[j].depth > rows[i].depth) ++j;
+  return j;
+}
+
+// Whether an entry of the rows from..to exists (`anyAmount`: one holding an
+// amount other than zero, which is what the user filled; saving a section
+// stores its zeros too).
+bool entered(const Entries& e, int section, std::span<const TreeRow> rows, std::size_t from, std::size_t to,
+             bool anyAmount) {
+  for (std::size_t i = from; i < to; ++i)
+    if (const Entry* x = findEntry(e, section, rows[i].name); x && (!anyAmount || !x->a.zero() || !x->b.zero()))
+      return true;
+  return false;
+}
+
+// A choice of the schema: the alternatives (each one's first row) of the
+// choice beginning at row i.
+std::vector<std::size_t> alternatives(std::span<const TreeRow> rows, std::size_t i) {
+  std::vector<std::size_t> out;
+  for (std::size_t j = i; j < rows.size() && rows[j].depth == rows[i].depth && rows[j].alternative;
+       j = subtreeEnd(rows, j))
+    out.push_back(j);
+  return out;
+}
+
+// The alternatives of a choice that the user filled.
+std::vector<std::size_t> filledAlternatives(const Entries& e, int section, std::span<const TreeRow> rows,
+                                            const std::vector<std::size_t>& choice) {
+  std::vector<std::size_t> out;
+  for (std::size_t j : choice)
+    if (entered(e, section, rows, j, subtreeEnd(rows, j), true)) out.push_back(j);
+  return out;
+}
+
+// The alternative written: the one filled; when none is, the first that holds
+// entries, else the first.
+std::size_t chosenAlternative(const Entries& e, int section, std::span<const TreeRow> rows,
+                              const std::vector<std::size_t>& choice) {
+  const std::vector<std::size_t> filled = filledAlternatives(e, section, rows, choice);
+  if (!filled.empty()) return filled.front();
+  for (std::size_t j : choice)
+    if (entered(e, section, rows, j, subtreeEnd(rows, j), false)) return j;
+  return choice.front();
+}
+
+// Whether a section holds an amount other than zero.
+bool sectionFilled(const Entries& e, int section) {
+  for (auto it = e.lower_bound({section, std::string()}); it != e.end() && it->first.first == section; ++it)
+    if (!it->second.a.zero() || !it->second.b.zero()) return true;
+  return false;
+}
+
+// The profit and loss's variant written (5 cost by function, 6 comparative):
+// the one filled; when neither is, the cost-by-function one when it holds entries.
+int profitSection(const StatementKind& k, const Entries& e) {
+  if (!k.twoProfitVariants()) return 5;
+  if (sectionFilled(e, 5)) return 5;
+  if (sectionFilled(e, 6)) return 6;
+  return holdsSection(e, 5) ? 5 : 6;
+}
+
 class Document {
  public:
   Document(TJPKDrvr& d, const StatementKind& k, const Entries& e) : d_(d), k_(k), e_(e), l_(layoutOf(k)) {}
@@ -204,23 +268,13 @@ class Document {
   }
 
   // The entries of a section along its tree: every position with its two
-  // amounts (0.00 when it has no entry), of a choice the alternative that holds
-  // entries (the last of them), else the first.
+  // amounts (0.00 when it has no entry), of a choice the alternative chosen.
   bool tree(int section) {
     rows_ = sectionTree(k_.table, section);
     section_ = section;
     return siblings(0, rows_.size(), rows_.empty() ? 0 : rows_[0].depth);
   }
-  std::size_t subtreeEnd(std::size_t i) const {
-    std::size_t j = i + 1;
-    while (j < rows_.size() && rows_[j].depth > rows_[i].depth) ++j;
-    return j;
-  }
-  bool holds(std::size_t from, std::size_t to) const {
-    for (std::size_t i = from; i < to; ++i)
-      if (findEntry(e_, section_, rows_[i].name)) return true;
-    return false;
-  }
+  std::size_t subtreeEnd(std::size_t i) const { return statutory::subtreeEnd(rows_, i); }
   bool siblings(std::size_t from, std::size_t to, int depth) {
     for (std::size_t i = from; i < to;) {
       if (rows_[i].depth != depth) {
@@ -232,11 +286,9 @@ class Document {
         i = subtreeEnd(i);
         continue;
       }
-      std::size_t chosen = i, j = i;
-      for (; j < to && rows_[j].depth == depth && rows_[j].alternative; j = subtreeEnd(j))
-        if (holds(j, subtreeEnd(j))) chosen = j;
-      if (!node(chosen)) return false;
-      i = j;
+      const std::vector<std::size_t> choice = alternatives(rows_, i);
+      if (!node(chosenAlternative(e_, section_, rows_, choice))) return false;
+      i = subtreeEnd(choice.back());
     }
     return true;
   }
@@ -252,8 +304,7 @@ class Document {
 
   bool statements() {
     bool ok = begin(l_.balance) && tree(3) && tree(4) && end();
-    const int profit = !k_.twoProfitVariants() || holdsSection(e_, 5) ? 5 : 6;
-    ok = ok && begin(l_.profit) && tree(profit) && end();
+    ok = ok && begin(l_.profit) && tree(profitSection(k_, e_)) && end();
     if (k_.other() && holdsSection(e_, 7)) ok = ok && begin("ZestZmianWKapitale") && tree(7) && end();
     return ok;
   }
@@ -336,6 +387,7 @@ class Checks {
       else if (characters(both) > kLongestText) tooLong(kIntroductionSection, "P_7C", kLongestText);
     }
     text(kIntroductionSection, "DodatkoweInformacje", kLongestText);
+    choices();
     return first_;
   }
 
@@ -363,6 +415,25 @@ class Checks {
     if (d.empty()) missing(kIntroductionSection, key);
     else if (d < eval::makeDate(2016, 1, 1) || d > eval::makeDate(2099, 12, 31))
       wrong(kIntroductionSection, key, "data spoza lat 2016-2099.");
+  }
+  // The document holds one alternative of a choice: figures typed into two
+  // would leave one of them out of the file.
+  void choices() {
+    if (k_.twoProfitVariants() && sectionFilled(e_, 5) && sectionFilled(e_, 6))
+      say("Wypełniono obie wersje rachunku zysków i strat (kalkulacyjną i porównawczą), a sprawozdanie "_cp +
+          "zawiera tylko jedną z nich."_cp);
+    for (int section = 3; section <= 7; ++section) {
+      const std::span<const TreeRow> rows = sectionTree(k_.table, section);
+      for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (!rows[i].alternative || (i > 0 && rows[i - 1].alternative && rows[i - 1].depth == rows[i].depth)) continue;
+        const std::vector<std::size_t> filled = filledAlternatives(e_, section, rows, alternatives(rows, i));
+        if (filled.size() < 2) continue;
+        std::string names;
+        for (std::size_t j : filled) names += (names.empty() ? "" : " i ") + std::string(rows[j].name);
+        say("Wypełniono pozycje "_cp + names + " (" + k_.sectionName(section) +
+            "), a sprawozdanie zawiera tylko jedną z nich."_cp);
+      }
+    }
   }
   void pkd() {
     const std::vector<std::string> codes = pkdCodes(fileText(e_, kCompanySection, "KodPKD"));

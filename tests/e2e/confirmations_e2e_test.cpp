@@ -170,8 +170,8 @@ TEST_F(ConfirmationLettersInZux, ALetterAsWritten) {
   std::strftime(today, sizeof today, "%y.%m.%d", &t);
   std::string expected = forYear(utf8(R"(|---------------------------------------------------------------------------|---------------------------------------------------------------------------
 |Dostawca Beta                                |                             |Firma Demo Sp. z o.o.                             |
-|                                             |                             |ul. Przykładowa 1                                 |
-|                                             |         miejsce             |00-001 Warszawa                                   |       miejsce
+|                                             |                             |                                                  |
+|                                             |         miejsce             |                                                  |       miejsce
 |00-950 Krakow                                |           na                |00-001 Warszawa                                   |         na
 |ul. Prosta 1                                 |         znaczek             |ul. Przykładowa 1                                 |       znaczek
 |                                             |                             |                                                  |
@@ -183,7 +183,7 @@ TEST_F(ConfirmationLettersInZux, ALetterAsWritten) {
 |                 {y}.03.31 zgodnie z załączonym wydrukiem:                  |Nr konta:2020000000000
 | ------------------------------------------------------------------------- | -------------------------------------------------------------------------
 | Saldo rozrachunków z:                                                     | Saldo rozrachunków z:
-|Firma Demo Sp. z o.o. ul. Przykładowa 1 00-001 Warszawa                    |Dostawca Beta
+|Firma Demo Sp. z o.o.                                                      |Dostawca Beta
 |                                                                           |
 |00-001 Warszawa                                                            |00-950 Krakow
 |ul. Przykładowa 1                                                          |ul. Prosta 1

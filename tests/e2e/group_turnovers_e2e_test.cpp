@@ -277,8 +277,8 @@ TEST_F(GroupTurnoversInZux, ASmallStatementIsTheTextExpected) {
   // "{Y}" the year, "{y}" its last two digits.
   const std::string expected = forYear(utf8(R"(==================================================================================================================================
 |                           ZESTAWIENIE OBROTÓW I SALD MIESIĘCZNIE                           |       Firma Demo Sp. z o.o.       |
-|                                    ZA MIESIĄC: maj/{Y}                                    |         ul. Przykładowa 1         |
-|                                   Zakres kont: WSZYSTKIE                                   |          00-001 Warszawa          |
+|                                    ZA MIESIĄC: maj/{Y}                                    |                                   |
+|                                   Zakres kont: WSZYSTKIE                                   |                                   |
 |                                 Drukowane konta: BILANSOWE                                 |                                   |
 |      Pomijanie kont z zerowym saldem, obrotami i BO, pomijanie kont z zerowym saldem       |                                   |
 ----------------------------------------------------------------------------------------------------------------------------------

@@ -387,8 +387,8 @@ TEST_F(JournalPrintInZux, ATwelveLineJournalIsTheTextExpected) {
   // "{Y}" the year, "{y}" its last two digits.
   const std::string expected = forYear(utf8(R"(------------------------------------------------------------------------------------------------------------------------------------------------------------------
 |                                                  DZ  DZIENNIK "Dziennik główny" roboczy za miesiąc maj/{Y}                |       Firma Demo Sp. z o.o.       |
-|                                                                                                                            |         ul. Przykładowa 1         |
-|                                                                                                                            |          00-001 Warszawa          |
+|                                                                                                                            |                                   |
+|                                                                                                                            |                                   |
 ------------------------------------------------------------------------------------------------------------------------------------------------------------------
    LDz DATA KS. DATA DOW DOWÓD      NR POZ     KONTO                     WARTOŚĆ WN        WARTOŚĆ MA DATA OP. IDENTYFIKATOR  TREŚĆ                  UŻYTKOWNIK
 ---------------------------------------------------------------------------------------------------------------------------------------------------------------

@@ -204,6 +204,26 @@ TEST_F(ReportGeneratorInZux, ADefinitionMadeInTheEditorIsComputedAndPrinted) {
   EXPECT_EQ(lines[2].size(), 39u + 18u) << printed;
 }
 
+// A definition made with its title alone has nothing to print: "2 Wydruk
+// raportu" of the trial posting's menu says so, asks for no computation and no
+// destination, and leaves no print file.
+TEST_F(ReportGeneratorInZux, ADefinitionWithoutRowsPrintsNothingFromTheTrialMenu) {
+  ASSERT_FALSE(startUpMissing()) << errors();
+  // "2 Definiowanie raportu", the create entry, the name, not copied, width 80,
+  // the title; Esc and "1 Wyjście z zapisem".
+  EXPECT_EQ(run("ADMIN{Enter}42{Enter}PUSTA{Enter}{Right}{Enter}{Ctrl+Y}80{Enter}Pusta{Enter}{Esc}{Down}{Enter}0"), 0)
+      << errors();
+  ASSERT_FALSE(findNoCase("PUSTA.RIF").empty()) << dump();
+  // "7 Próbne księgowanie": the start; "5 Raporty finansowe", "2 Wydruk raportu", the definition.
+  EXPECT_EQ(run("ADMIN{Enter}171"), 0) << errors();
+  EXPECT_EQ(run("ADMIN{Enter}1752{Down}{Enter}"), 0) << errors();
+  EXPECT_TRUE(shows("Brak danych do wydruku")) << dump();
+  // What would have followed: the computation, "Zbiór" under a name.
+  EXPECT_EQ(run("ADMIN{Enter}1752{Down}{Enter}{Enter}{Right*2}{Enter}{Ctrl+Y}PUSTA{Enter}"), 0) << errors();
+  EXPECT_FALSE(shows("Wydruk został wykonany."_cp)) << dump();
+  EXPECT_TRUE(findNoCase("PUSTA.PRN").empty()) << dump();
+}
+
 // In a real terminal: Ctrl+Enter marks a page start, Ctrl+Ins remembers a copy
 // of the formula under the cursor and Alt+Ins places it elsewhere.
 TEST_F(ReportGeneratorInZux, TheEditorsModifiedKeysInARealTerminal) {

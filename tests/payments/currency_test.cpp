@@ -3,12 +3,14 @@
 // conversions and the currency list.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 
 #include "data/functions.hpp"
 #include "data/open.hpp"
 #include "payments/currency.hpp"
 #include "suite_tables.hpp"
+#include "platform/eval/eval.hpp"
 #include "platform/eval/format.hpp"
 #include "platform/xbase/area.hpp"
 #include "session/datasets.hpp"
@@ -183,6 +185,27 @@ TEST_F(Currencies, ConversionsThroughTheRates) {
   EXPECT_EQ(result, Money::grosze(100));
   EXPECT_TRUE(WALPOLICZ("EUR", Money::grosze(10000), "EUR", result));
   EXPECT_EQ(result, Money::grosze(10000));
+}
+
+// Products that are exactly half a grosz: in decimal they round away from
+// zero, where the binary product of several lands just below the half. The
+// same through the evaluator, as stored texts call it.
+TEST_F(Currencies, HalfAGroszRoundsAwayFromZero) {
+  struct Case {
+    double amount, r1, r2, u1;
+    int64_t grosze;
+  } cases[] = {
+      {6958.44, 5.125, 1, 0, 3566201},      {-6958.44, 5.125, 1, 0, -3566201}, {181797.65, 2.9, 1, 0, 52721319},
+      {698050.60, 3.775, 1, 0, 263514102}, {727762.60, 0.175, 1, 0, 12735846}, {0.01, 0.5, 1, 0, 1},
+      {-0.01, 0.5, 1, 0, -1},              {0.02, 1, 4, 0, 1},                 {3.33, 450, 1, 100, 1499},
+      {2.00, 1, 3, 0, 67},                 {1.00, 1, 3, 0, 33},                {0.03, 1, 4, 0, 1},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(KURS_KURS(Money::fromNumber(c.amount), c.r1, c.r2, c.u1).grosze(), c.grosze) << c.amount;
+    char text[160];
+    std::snprintf(text, sizeof text, "KURS_KURS(%.2f, %.4f, %.4f, %.0f)", c.amount, c.r1, c.r2, c.u1);
+    EXPECT_EQ(Money::fromNumber(zux::eval::evaluate(text).number()).grosze(), c.grosze) << text;
+  }
 }
 
 TEST_F(Currencies, TheCurrencyListAndNames) {

@@ -141,6 +141,41 @@ TEST_F(Editing, AnOlderDefinitionBecomesAPageImage) {
   EXPECT_EQ(definitionTitle("STARY"), "Stary bilans");
 }
 
+// An older definition whose second formula fails to parse: the conversion keeps
+// its text as typed, unparsed, and says how to find it. The backups are taken
+// before the conversion changes anything: leaving without saving gives the
+// older form back byte for byte, to be converted again at the next opening.
+TEST_F(Editing, AConversionKeepsAFailingFormulaAndLeavingWithoutSavingUndoesIt) {
+  if (!pythonDbf()) GTEST_SKIP() << "python3 with the dbf module (Debian python3-dbf) is not installed";
+  auto older = [this] {
+    definition("STARY", "", 80,
+               {{.lp = 1, .formula = "Bilans", .kind = 'T', .page = 1, .line = 3, .column = 10, .storing = Row::Typed},
+                {.lp = 2, .formula = "BOWN(201)", .page = 1, .line = 3, .column = 40, .picture = "999,999.99",
+                 .storing = Row::Typed},
+                {.lp = 3, .formula = "BOWN(201", .page = 1, .line = 4, .column = 40, .picture = "999,999.99",
+                 .storing = Row::Typed}},
+               {}, 128, false);
+    fs::remove(file("STARY.EDY"));
+    fs::remove(file("STARY.EX1"));
+  };
+  older();
+  const char* const files[] = {"STARY.RIF", "STARY.RX1", "STARY.RX2", "STARY.RX3"};
+  std::map<std::string, std::string> before;
+  for (const char* f : files) before[f] = bytes(file(f));
+  edit("Stary bilans{Enter}", 2);
+  for (const char* f : files) EXPECT_TRUE(bytes(file(f)) == before[f]) << f;
+  EXPECT_TRUE(image("STARY").empty());
+  EXPECT_FALSE(has("STARY.{RI"));
+
+  alerts.clear();
+  edit("Stary bilans{Enter}", 1);
+  EXPECT_TRUE(saidText("Po konwersji w celu wyłapania błędów wcisnąć klawisz F5."_cp)) << said();
+  ASSERT_EQ(image("STARY").size(), 4u);
+  const std::string back = readBack("STARY");
+  EXPECT_NE(back.find("2||T|"), std::string::npos) << back;
+  EXPECT_NE(back.find("3||F|BOWN(201\n"), std::string::npos) << back;
+}
+
 TEST_F(Editing, LeavingWithoutSavingPutsEveryFileBack) {
   if (!pythonDbf()) GTEST_SKIP() << "python3 with the dbf module (Debian python3-dbf) is not installed";
   definition("ZMIANY", "Zmiany", 80,

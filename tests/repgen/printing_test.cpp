@@ -183,6 +183,37 @@ TEST_F(Printing, AReportNotComputedIsComputedWhenAsked) {
   EXPECT_EQ(printed(), " 12,50 zl");
 }
 
+// A result too large for the definition's KWOTA field is said at the
+// computation and printed as asterisks, never as a figure read back from them;
+// a later row computes with its true value.
+TEST_F(Printing, AResultTooLargeForItsFieldIsSaidAndPrintedAsAsterisks) {
+  if (!pythonDbf()) GTEST_SKIP() << "python3 with the dbf module (Debian python3-dbf) is not installed";
+  definition("DUZY", "Duzy", 80,
+             {{.lp = 1, .formula = "99999999999999999*1000", .page = 1, .line = 1, .column = 6},
+              {.lp = 2, .formula = "RUB00001/1000000000", .page = 1, .line = 2, .column = 6}},
+             {"Raz: 999,999,999,999.99 zl", "Dwa: 999,999,999,999.99 zl"});
+  keys("11" + chooseDefinition("Duzy") + "{Enter}2{Right*2}{Enter}{Ctrl+Y}WYNIK{Enter}");
+  escapesAfterScript = 3;
+  FKGRA(false, -1, 0, 0, false);
+  EXPECT_TRUE(saidText("Wynik jest za duży i nie mieści się w polu KWOTA;na wydruku będą gwiazdki w poz. nr    1"_cp))
+      << said();
+  EXPECT_FALSE(saidText("w poz. nr    2")) << said();
+  EXPECT_EQ(results("DUZY")[1], std::string(18, '*'));
+  EXPECT_EQ(results("DUZY")[2], "100000000000.00");
+  EXPECT_EQ(printed(), "Raz: " + std::string(18, '*') + " zl\r\nDwa: 100.000.000.000,00 zl");
+}
+
+// A definition of its title alone has nothing to print: no printout is made,
+// nor a computation asked for.
+TEST_F(Printing, ADefinitionWithoutRowsPrintsNothing) {
+  definition("PUSTA", "Pusta", 80, {}, {"", "   "});
+  keys("12" + chooseDefinition("Pusta"));
+  escapesAfterScript = 2;
+  FKGRA(false, -1, 0, 0, false);
+  EXPECT_EQ(alerts, std::vector<std::string>{"Brak danych do wydruku"}) << said();
+  EXPECT_FALSE(std::filesystem::exists(root.path() / "WYNIK.PRN"));
+}
+
 }  // namespace
 }  // namespace zux::repgen::test
 

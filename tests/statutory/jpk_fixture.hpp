@@ -25,6 +25,7 @@
 #include "platform/eval/text.hpp"
 #include "platform/os/paths.hpp"
 #include "platform/xbase/area.hpp"
+#include "posting_sums.hpp"
 #include "session/datasets_year.hpp"
 #include "session/install.hpp"
 #include "session/login.hpp"
@@ -109,16 +110,6 @@ inline Node readXml(const std::string& file) {
   return root;
 }
 
-// Amounts of the file summed to the grosz.
-inline long long grosze(const std::string& amount) {
-  const bool minus = !amount.empty() && amount[0] == '-';
-  std::string digits;
-  for (char c : amount)
-    if (c >= '0' && c <= '9') digits += c;
-  const long long g = digits.empty() ? 0 : std::stoll(digits);
-  return minus ? -g : g;
-}
-
 class JpkTest : public booking::test::BookingTest {
  protected:
   void SetUp() override {
@@ -138,6 +129,9 @@ class JpkTest : public booking::test::BookingTest {
     cwd = fs::current_path();
     fs::current_path(root.path());
     fs::create_directories(root.path() / "RV" / "JPK");
+    // The month's postings of the structure the program's posting gives them
+    // (the audit file reads them with the year's).
+    ledger.postings(false, {});
   }
   void TearDown() override {
     ui::setConfirm(confirmBefore);
@@ -145,10 +139,11 @@ class JpkTest : public booking::test::BookingTest {
     BookingTest::TearDown();
   }
 
-  // Writes the year's postings and adds their amounts to the chart's turnovers,
-  // as a posting and a month close leave them.
-  void post(const std::vector<zux::testing::Posting>& rows) {
-    ledger.postings(true, rows);
+  // Writes the year's postings (`closed`; else the open months') and adds
+  // their amounts to the chart's turnovers, as a posting and a month close
+  // leave them.
+  void post(const std::vector<zux::testing::Posting>& rows, bool closed = true) {
+    ledger.postings(closed, rows);
     ASSERT_TRUE(data::OPENKSO(false, std::nullopt, "P"));
     xbase::Area& k = *xbase::workspace().find("KSO");
     k.setOrder(1);

@@ -4,6 +4,7 @@
 // (python3-dbf) sees them, the faults the file once had mended,
 // and the bad input of each step.
 #include "jpk_fixture.hpp"
+#include "posting_sums.hpp"
 
 #include <cerrno>
 
@@ -25,7 +26,7 @@ class Jpk : public JpkTest {
   // Writes the file of the quarter and checks that it validates; its root.
   Node written(const std::string& keysTyped, const std::string& name) {
     EXPECT_TRUE(run(keysTyped));
-    EXPECT_TRUE(said("Koniec generowania JPK"));
+    EXPECT_TRUE(said("Koniec generowania JPK")) << ::testing::PrintToString(alerts) << screenText();
     SchemaCheck v = validateJpkKr(JpkTest::written(name));
     EXPECT_TRUE(v.valid) << v.errors;
     return readXml(JpkTest::written(name));
@@ -154,28 +155,6 @@ TEST_F(Jpk, TheChartSectionOfOneMonth) {
   }
 }
 
-// The year's postings of the range as an independent reader sees them: count,
-// debit sum and credit sum in grosze.
-const char* const kSums = R"PY(
-import dbf, os, sys
-folder, first, last = sys.argv[1], sys.argv[2], sys.argv[3]
-for f in os.listdir(folder):
-    if f.upper() == 'OBRROCZ.DBF':
-        t = dbf.Table(os.path.join(folder, f), codepage='cp852')
-        t.open(dbf.READ_ONLY)
-        n = wn = ma = 0
-        for r in t:
-            if dbf.is_deleted(r) or not (first <= r.mm <= last):
-                continue
-            g = int(round(r.wartosc * 100))
-            n += 1
-            if r.str.strip() == 'W':
-                wn += g
-            else:
-                ma += g
-        print(n, wn, ma)
-)PY";
-
 TEST_F(Jpk, TheEntrySectionsAddUpToTheYearsPostingsOfTheRange) {
   ZUX_NEED_SCHEMAS();
   // Months 1, 3 and 4: the range 2 to 3 begins with a month without entries.
@@ -191,13 +170,7 @@ TEST_F(Jpk, TheEntrySectionsAddUpToTheYearsPostingsOfTheRange) {
     }
   post(rows);
   Node root = written(keys("202602", "202603", "S.XML"), "S.XML");
-  int rc = 0;
-  const std::string script = root_.write("sums.py", kSums);
-  const std::string out = zux::testing::runCommand(
-      "/usr/bin/python3 " + script + " '" + ledger.host(ledger.dataFolder()) + "' 02 03 2>&1", &rc);
-  ASSERT_EQ(rc, 0) << out;
-  long long n = 0, wn = 0, ma = 0;
-  ASSERT_EQ(std::sscanf(out.c_str(), "%lld %lld %lld", &n, &wn, &ma), 3) << out;
+  const auto [n, wn, ma, chartWn, chartMa] = postingSums(root_.str(), ledger.host(ledger.dataFolder()), 2, 3);
   ASSERT_EQ(n, 12);
 
   std::vector<const Node*> journal = section(root, "tns:Dziennik");
@@ -487,6 +460,67 @@ TEST_F(Jpk, TheFirmFormRefusesWhatTheSchemaDoesNotTake) {
     EXPECT_TRUE(said(c.message)) << (alerts.empty() ? "nothing said" : text::toUtf8(alerts.front()));
     EXPECT_TRUE(filesInFolder().empty());
   }
+}
+
+// Two closed months in the year's postings and the open month in the month's:
+// each entry section holds all three, the journal section journal by journal
+// with the months in order, and its sums are those of both tables and of the
+// chart's turnovers. The open month alone has its file too.
+TEST_F(Jpk, TheOpenMonthIsInEveryEntrySection) {
+  ZUX_NEED_SCHEMAS();
+  std::vector<zux::testing::Posting> closed, open;
+  int lp = 0;
+  for (const char* mm : {"01", "02", "03"})
+    for (const char* journal : {"KP ", "DZ "}) {
+      ++lp;
+      const std::string nr = "D/" + std::to_string(lp);
+      const double amount = 100.01 * lp;
+      auto& rows = std::string(mm) == "03" ? open : closed;
+      rows.push_back(line(mm, journal, lp, nr.c_str(), 1, 'W', "100", amount));
+      rows.push_back(line(mm, journal, lp, nr.c_str(), 2, 'M', "700", amount));
+    }
+  post(closed);
+  post(open, false);
+  Node root = written(keys("202601", "202603", "Q.XML"), "Q.XML");
+  const auto [n, wn, ma, chartWn, chartMa] = postingSums(root_.str(), ledger.host(ledger.dataFolder()), 1, 3);
+  ASSERT_EQ(n, 12);
+
+  const std::vector<const Node*> journal = section(root, "tns:Dziennik");
+  ASSERT_EQ(journal.size(), std::size_t(n));
+  // Journal by journal (DZ before KP), each month after the one before.
+  std::string order;
+  long long sum = 0;
+  for (const Node* e : journal) {
+    order += (*e)["tns:OpisDziennika"].substr(0, 1) + (*e)["tns:DataKsiegowania"].substr(5, 2) + " ";
+    sum += grosze((*e)["tns:DziennikKwotaOperacji"]);
+  }
+  EXPECT_EQ(order, "D01 D01 D02 D02 D03 D03 K01 K01 K02 K02 K03 K03 ");
+  EXPECT_EQ(sum, wn + ma);
+  EXPECT_EQ(grosze((*section(root, "tns:DziennikCtrl").at(0))["tns:SumaKwotOperacji"]), wn + ma);
+
+  const std::vector<const Node*> entries = section(root, "tns:KontoZapis");
+  ASSERT_EQ(entries.size(), std::size_t(n));
+  const Node& entriesCtrl = *section(root, "tns:KontoZapisCtrl").at(0);
+  EXPECT_EQ(entriesCtrl["tns:LiczbaWierszyKontoZapisj"], std::to_string(n));
+  EXPECT_EQ(grosze(entriesCtrl["tns:SumaWinien"]), wn);
+  EXPECT_EQ(grosze(entriesCtrl["tns:SumaMa"]), ma);
+
+  long long turnoverWn = 0, turnoverMa = 0;
+  for (const Node* z : section(root, "tns:ZOiS")) {
+    turnoverWn += grosze((*z)["tns:ObrotyWinien"]);
+    turnoverMa += grosze((*z)["tns:ObrotyMa"]);
+  }
+  EXPECT_EQ(turnoverWn, wn);
+  EXPECT_EQ(turnoverMa, ma);
+  EXPECT_EQ(turnoverWn, chartWn);
+  EXPECT_EQ(turnoverMa, chartMa);
+
+  // The open month alone.
+  alerts.clear();
+  Node month = written(keys("202603", "202603", "M.XML"), "M.XML");
+  EXPECT_EQ(section(month, "tns:Dziennik").size(), open.size());
+  EXPECT_EQ(section(month, "tns:KontoZapis").size(), open.size());
+  EXPECT_EQ((*section(month, "tns:KontoZapis").at(0))["tns:KwotaWinien"], "500.05");
 }
 
 }  // namespace

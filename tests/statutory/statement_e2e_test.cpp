@@ -43,7 +43,9 @@ TEST_F(EStatementInZux, TheReportsMenuWritesAValidSmallUnitsStatement) {
   EXPECT_NE(xml.find("<jma:Aktywa_A>\r\n<dtsf:KwotaA>1234.56</dtsf:KwotaA>\r\n<dtsf:KwotaB>1000.00</dtsf:KwotaB>"),
             std::string::npos);
   EXPECT_NE(xml.find("<dtsf:NIP>5261234567</dtsf:NIP>"), std::string::npos);
-  EXPECT_NE(xml.find("<dtsf:NazwaFirmy>Firma Demo Sp. z o.o."), std::string::npos);
+  // The firm's name alone: its address is in the address elements.
+  EXPECT_NE(xml.find("<dtsf:NazwaFirmy>Firma Demo Sp. z o.o.</dtsf:NazwaFirmy>"), std::string::npos);
+  EXPECT_NE(xml.find("<etd:Ulica>Przyk\xc5\x82" "adowa</etd:Ulica>"), std::string::npos);
 }
 
 }  // namespace

@@ -196,6 +196,83 @@ TEST_F(EStatement, TheOtherProfitVariantIsDeletedOnlyAfterTak) {
                           "<jma:A_I>\r\n<dtsf:KwotaA>12.00</dtsf:KwotaA>\r\n<dtsf:KwotaB>3.00</dtsf:KwotaB>"), "");
 }
 
+// The element of that name (with its prefix) anywhere under the node, or null.
+const Node* elementNamed(const Node& n, const std::string& name) {
+  if (n.name == name) return &n;
+  for (const Node& c : n.children)
+    if (const Node* f = elementNamed(c, name)) return f;
+  return nullptr;
+}
+
+// Of a choice the alternative written is the one the user typed figures into,
+// though saving a section stores its other rows as zeros: the micro units' net
+// result F or G, the cost-by-function or the comparative profit and loss. The
+// written figures are the typed ones; the other alternative is not written.
+TEST_F(EStatement, TheAlternativeWrittenIsTheOneFilled) {
+  ZUX_NEED_SCHEMAS();
+  struct Typed {
+    int down;  // rows down from the row typed before (the first: from the top)
+    const char *element, *a, *b;
+  };
+  struct Case {
+    int kind;  // index in kKinds
+    int section;
+    std::vector<Typed> typed;
+    const char *written, *left;  // the alternative written and the one left out
+  } cases[] = {
+      {0, 5, {{12, "F", "4050.55", "1500.00"}}, "F", "G"},
+      {0, 5, {{13, "G", "-310.20", "125.00"}, {2, "G_II", "-310.20", "0.00"}}, "G", "F"},
+      {1, 5, {{0, "A", "99.50", "-7.00"}}, "RZiSKalk", "RZiSPor"},
+      {1, 6, {{1, "A_I", "12.00", "3.00"}}, "RZiSPor", "RZiSKalk"},
+      {2, 5, {{0, "A", "8000.10", "7000.20"}, {2, "A_I", "8000.10", "0.00"}}, "RZiSKalk", "RZiSPor"},
+      {2, 6, {{2, "A_I", "555.55", "444.44"}}, "RZiSPor", "RZiSKalk"},
+  };
+  for (const Case& c : cases) {
+    const Kind& k = kKinds[c.kind];
+    SCOPED_TRACE(std::string(k.code) + " " + c.written);
+    std::string browse;
+    for (const Typed& t : c.typed) browse += amounts(t.down, t.a, t.b);
+    ASSERT_NO_THROW(EXPECT_TRUE(enter(k.table, required(k) + go(2, c.section) + browse + "{Enter}{Esc}")));
+    // Every row of the section was stored, the untyped ones as zeros.
+    const Entries e = entries(k.table);
+    if (c.kind == 0) {
+      ASSERT_NE(findEntry(e, 5, c.left), nullptr);
+      EXPECT_TRUE(findEntry(e, 5, c.left)->a.zero());
+    }
+    ASSERT_NO_THROW(EXPECT_TRUE(generate(k.table)));
+    validFile(k);
+    const Node root = readXml(file(k));
+    const std::string prefix = std::string(c.kind == 0 ? "jmi:" : c.kind == 1 ? "jma:" : "jin:");
+    const Node* chosen = elementNamed(root, prefix + c.written);
+    ASSERT_NE(chosen, nullptr) << zux::testing::readFile(file(k));
+    EXPECT_EQ(elementNamed(root, prefix + c.left), nullptr);
+    for (const Typed& t : c.typed) {
+      const Node* x = elementNamed(*chosen, prefix + t.element);
+      ASSERT_NE(x, nullptr) << t.element;
+      EXPECT_EQ((*x)["dtsf:KwotaA"], t.a) << t.element;
+      EXPECT_EQ((*x)["dtsf:KwotaB"], t.b) << t.element;
+    }
+    fs::remove(file(k));
+    // The next case of the kind begins without a profit and loss.
+    ASSERT_TRUE(openStatementTable(k.table));
+    EXPECT_TRUE(deleteSection(5) && deleteSection(6));
+    data::TAVOCLOSE(k.table);
+  }
+}
+
+// Figures typed into both alternatives of a choice: the file would leave one
+// of them out, so none is written and the choice is named.
+TEST_F(EStatement, FiguresInBothAlternativesWriteNoFile) {
+  const Kind& k = kKinds[0];
+  ASSERT_NO_THROW(enter(k.table, required(k) + go(2, 5) + amounts(12, "100", "0") + amounts(1, "50", "0") +
+                                     "{Enter}{Esc}"));
+  alerts.clear();
+  ASSERT_NO_THROW(EXPECT_FALSE(generate(k.table, "")));
+  EXPECT_EQ(alerts, std::vector<std::string>{"Wypełniono pozycje F i G (Rachunek Zysków i Strat), a sprawozdanie "_cp +
+                                             "zawiera tylko jedną z nich.;Plik XML nie został utworzony."_cp});
+  EXPECT_FALSE(fs::exists(file(k)));
+}
+
 // A template line keyed "Kwota..." under an element makes no row of its own:
 // the browse's second row is the next element.
 TEST_F(EStatement, ATemplateLineKeyedKwotaIsNotOffered) {
@@ -261,7 +338,7 @@ for r in sorted(rows, key=lambda r: int(r.nr)):
   const std::string out = zux::testing::runCommand("/usr/bin/python3 " + script + " '" + path + "' 2>&1", &rc);
   ASSERT_EQ(rc, 0) << out;
   EXPECT_EQ(out,
-            "13\n1 1 NazwaFirmy Firma Demo Sp. z o.o. ul. Przyk\xc5\x82" "adowa 1 00-001 Warszawa\n"
+            "13\n1 1 NazwaFirmy Firma Demo Sp. z o.o.\n"
             "1 2 Wojewodztwo mazowieckie\n1 3 Powiat Warszawa\n1 4 Gmina Warszawa\n1 5 Miejscowosc Warszawa\n"
             "1 6 KodKraju PL\n1 7 Ulica Przyk\xc5\x82" "adowa\n1 8 NrDomu 1\n1 9 NrLokalu \n1 10 KodPocztowy 00-001\n"
             "1 11 Poczta Warszawa\n1 12 NIP 526-123-45-67\n1 13 KRS \n");
@@ -368,7 +445,7 @@ Nazwa                                                                 Kwota A   
 -----------------------------------------------------------
 >>> Dane firmy
 -----------------------------------------------------------
-NazwaFirmy                                                               Firma Demo Sp. z o.o. ul. Przykładowa 1 00-001 War
+NazwaFirmy                                                               Firma Demo Sp. z o.o.
 Województwo                                                              mazowieckie
 Powiat                                                                   Warszawa
 Gmina                                                                    Warszawa

@@ -51,6 +51,32 @@ Money Money::fromNumber(double zloty) {
   return grosze(int64_t(g));
 }
 
+Money Money::scaled(__int128 num, __int128 den) const {
+  if (den == 0) return {};
+  if (den < 0) {
+    num = -num;
+    den = -den;
+  }
+  // The fraction in its lowest terms keeps the product small.
+  __int128 a = num < 0 ? -num : num, b = den;
+  while (b != 0) {
+    const __int128 t = a % b;
+    a = b;
+    b = t;
+  }
+  if (a > 1) {
+    num /= a;
+    den /= a;
+  }
+  __int128 product;
+  if (__builtin_mul_overflow(static_cast<__int128>(g_), num, &product)) return grosze(saturate((g_ < 0) != (num < 0)));
+  const bool negative = product < 0;
+  const __int128 whole = (negative ? -product : product), q = whole / den, r = whole % den;
+  const __int128 rounded = q + (2 * r >= den ? 1 : 0);
+  if (rounded > kMax) return grosze(saturate(negative));
+  return grosze(negative ? -static_cast<int64_t>(rounded) : static_cast<int64_t>(rounded));
+}
+
 Money& Money::operator+=(Money o) {
   int64_t r;
   if (__builtin_add_overflow(g_, o.g_, &r)) r = saturate(o.g_ < 0);

@@ -32,6 +32,10 @@ class Money {
   // when the text does not fit.
   std::string text(int width = 17) const;
 
+  // The amount times num / den, in whole numbers, rounded half away from zero
+  // to the grosz (saturating as the sums do); zero for a zero denominator.
+  Money scaled(__int128 num, __int128 den) const;
+
   constexpr bool zero() const { return g_ == 0; }
   Money operator-() const { return grosze(g_ == INT64_MIN ? INT64_MAX : -g_); }
   Money& operator+=(Money o);
