@@ -7,7 +7,6 @@
 # printed means the output agrees to the grosz.
 #
 #   quarter_sums.py COMMAND FIXTURE.json ARGS...
-import datetime
 import json
 import os
 import re
@@ -104,14 +103,14 @@ class Books:
         self.added = [full(a) for a, _ in fixture['added']]
         self.chart = set(full(a) for a in fixture['chart']) | set(self.added)
         self.plan = set(a.strip() for a in fixture['plan']) | set(a for a, _ in fixture['added'])
-        self.postings = []   # {mm, nrdow, journal, nr_poz, side, konto, amount, ident, position}
+        self.postings = []   # {mm, nrdow, journal, side, konto, amount, ident}: one per line the books get
         self.costs = []      # (konto4, konto5, mm, amount, journal)
         self.months = []
         for month in fixture['months']:
             mm = month['mm']
             self.months.append(int(mm))
             for doc in month['documents']:
-                for nr, p in enumerate(doc['positions'], 1):
+                for p in doc['positions']:
                     value = cents(p['amount'])
                     lines = [('W', p['debit'])]
                     if p['k4']:
@@ -119,9 +118,9 @@ class Books:
                         self.costs.append((full(p['k4']), full(p['debit']), mm, value, doc['journal']))
                     lines.append(('M', p['credit']))
                     for side, account in lines:
-                        self.postings.append(dict(mm=mm, nrdow=doc['number'], journal=doc['journal'], nr_poz=nr,
-                                                  side=side, konto=full(account), amount=value,
-                                                  ident=p['ident'], position=(mm, doc['number'], nr)))
+                        if account:
+                            self.postings.append(dict(mm=mm, nrdow=doc['number'], journal=doc['journal'],
+                                                      side=side, konto=full(account), amount=value, ident=p['ident']))
         self.last = max(self.months, default=1)
 
     def turnover(self, account, mm):
