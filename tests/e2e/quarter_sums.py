@@ -123,12 +123,13 @@ class Books:
                                                       side=side, konto=full(account), amount=value, ident=p['ident']))
         self.last = max(self.months, default=1)
 
+    def sides(self, keep):
+        """(debit, credit) of the lines `keep` takes."""
+        return tuple(sum((p['amount'] for p in self.postings if p['side'] == side and keep(p)), ZERO)
+                     for side in 'WM')
+
     def turnover(self, account, mm):
-        wn = sum((p['amount'] for p in self.postings if p['konto'] == account and int(p['mm']) == mm
-                  and p['side'] == 'W'), ZERO)
-        ma = sum((p['amount'] for p in self.postings if p['konto'] == account and int(p['mm']) == mm
-                  and p['side'] == 'M'), ZERO)
-        return wn, ma
+        return self.sides(lambda p: p['konto'] == account and int(p['mm']) == mm)
 
     def row(self, account, mm):
         """{bo, month, cumulative with the opening balance, balance} of an account through month mm."""
@@ -143,11 +144,7 @@ class Books:
         return sorted(self.chart)
 
     def journal(self, code, mm):
-        wn = sum((p['amount'] for p in self.postings if p['journal'] == code and int(p['mm']) == mm
-                  and p['side'] == 'W'), ZERO)
-        ma = sum((p['amount'] for p in self.postings if p['journal'] == code and int(p['mm']) == mm
-                  and p['side'] == 'M'), ZERO)
-        return wn, ma
+        return self.sides(lambda p: p['journal'] == code and int(p['mm']) == mm)
 
     def items(self):
         """The settlement lines by (account, identifier)."""
@@ -318,8 +315,7 @@ def check_trial_balance(books, path, mm, analytic):
                  if any(rows[a]['bo']) or any(rows[a]['month']) or any(rows[a]['cum']))
     if zero_skipped:
         wanted = set(a for a in wanted if any(rows[a]['balance']))
-    if not analytic or printed:
-        check('%s: accounts printed' % os.path.basename(path), sorted(wanted), sorted(printed))
+    check('%s: accounts printed' % os.path.basename(path), sorted(wanted), sorted(printed))
     everything = figures(books.accounts())
     zero = [a for a in books.accounts() if not any(rows[a]['balance'])]
     debit = sum((rows[a]['balance'][0] for a in books.accounts()), ZERO)
@@ -403,7 +399,7 @@ def check_account_ledger(books, path):
         check('%s: %s months' % (path, a), months, got_months.get(a, {}))
         total = tuple(sum((months[m][i] for m in months), ZERO) for i in (0, 1))
         check('%s: %s total' % (path, a), total, got_total.get(a))
-    everything = tuple(sum((p['amount'] for p in books.postings if p['side'] == s), ZERO) for s in 'WM')
+    everything = books.sides(lambda p: True)
     check('%s: RAZEM' % path, everything, report)
 
 
