@@ -8,6 +8,9 @@
 // tests/e2e/quarter_sums.py computes from the documents this test types (its
 // JSON fixture), reading the tables with Debian's python3-dbf.
 #include <algorithm>
+#include <chrono>
+#include <ctime>
+#include <map>
 
 #include "e2e/zux_fixture.hpp"
 #include "support/cupsd.hpp"
@@ -74,6 +77,28 @@ const std::vector<std::pair<const char*, std::string>> kAdded = {{"221", "Rozrac
 // A correction typed in February into the folder "Korekty", which the firm
 // keeps for packages that need not be posted before a month is closed.
 const Document kCorrection = {"KOR/02/1", "DZ", {{"700", "", "201", "500", "FV/02/1", "Korekta sprzedaży"_cp}}};
+
+// Comparisons that meet a fault whose mend has not landed yet, by the name the
+// test gives them, with the fault. Each still runs and its findings are shown,
+// but they do not fail the test; once the comparison agrees, the test fails
+// until its entry is taken out of this list.
+const std::map<std::string, std::string> kAwaitingMend = {
+    {"audit file of the quarter",
+     "the audit file of months of which the last is not closed leaves that month's postings out of its journal "
+     "and its account records (while its turnover section counts them)"},
+};
+
+// Days from the last day of month `mm` of `year` to today, as the program
+// counts a settlement's age.
+int daysSinceMonthEnd(int year, unsigned mm) {
+  using namespace std::chrono;
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  const sys_days today{std::chrono::year{local.tm_year + 1900} / (local.tm_mon + 1) / local.tm_mday};
+  const sys_days end{std::chrono::year{year} / std::chrono::month{mm} / last};
+  return static_cast<int>((today - end).count());
+}
 
 std::string jsonText(const std::string& cp852) {
   std::string out = "\"";
@@ -180,6 +205,18 @@ class QuarterInZux : public Zux {
     return out;
   }
   std::string ledgerSums(const fs::path& year) { return sums("ledger", {year.string()}); }
+  // A comparison's findings: none expected, unless the comparison waits for a
+  // mend (kAwaitingMend).
+  void agrees(const std::string& name, const std::string& findings) {
+    const auto awaiting = kAwaitingMend.find(name);
+    if (awaiting == kAwaitingMend.end()) {
+      EXPECT_EQ(findings, "") << name;
+    } else if (findings.empty()) {
+      ADD_FAILURE() << name << " agrees now: take it out of kAwaitingMend";
+    } else {
+      std::cout << "[ awaiting ] " << name << " (" << awaiting->second << "):\n" << findings;
+    }
+  }
 
   // A report printed to "Zbiór" under the name offered (WYDRUK.PRN in the
   // current folder), kept as `name`.
@@ -282,8 +319,19 @@ TEST_F(QuarterInZux, AQuarterKeptThroughTheMenusAgreesWithIndependentSums) {
     // "3 Wydruki"; every printout to "Zbiór" under the name offered. Where a
     // month is asked, March: the list runs to April, the month after the book
     // month. Wider than the paper: printed whole ("Nie").
+    // "5", "3 Zbiorczy wydruk wieku należności/zobowiązań": the four day
+    // bounds chosen so that each month's settlements fall into a class of their
+    // own, March's exactly on a bound (the lower class).
+    const int march = daysSinceMonthEnd(year_, 3), february = daysSinceMonthEnd(year_, 2),
+              january = daysSinceMonthEnd(year_, 1);
+    std::string ageing = "353Z{Enter}{Enter}{Enter}{Enter}";
+    std::vector<std::string> bounds;
+    for (int b : {march - 1, march, february, january - 1}) {
+      bounds.push_back(std::to_string(std::clamp(b, 0, 999)));
+      ageing += "{Ctrl+Y}" + bounds.back() + "{Enter}";
+    }
     struct Printout {
-      const char* keys;
+      std::string keys;
       const char* name;
       const char* check;
       std::vector<std::string> args;  // after the file
@@ -302,6 +350,7 @@ TEST_F(QuarterInZux, AQuarterKeptThroughTheMenusAgreesWithIndependentSums) {
         {"331Z{Enter}{PgDn}", "KONTA.PRN", "account-ledger", {}},
         // "5 Wydruki z rozrachunków", "1 Zestawienie rozrachunków nierozliczonych".
         {"351Z{Enter}{PgDn}", "ROZRACH.PRN", "unsettled", {}},
+        {ageing, "WIEK.PRN", "ageing", bounds},
         // "6 Wydruki kosztów", "3 Arkusz kosztów szczegółowy narastająco" for
         // 501; "5 Wydruk zbioru kosztów".
         {"363501{PgDn}Z{Enter}", "ARKUSZ.PRN", "cost-sheet", {"501"}},
@@ -317,22 +366,27 @@ TEST_F(QuarterInZux, AQuarterKeptThroughTheMenusAgreesWithIndependentSums) {
     }
   }
 
-  {
-    SCOPED_TRACE("the audit file of the closed months");
-    // "3 Wydruki", "J Jednolity Plik Kontrolny": January to February, the
-    // firm's form as the demo fills it, the file's name.
-    EXPECT_EQ(run("ADMIN{Enter}3J" + y + "01{Enter}" + y + "02{Enter}{PgDn}{Down}{Ctrl+Y}KWARTAL.XML{Enter}"), 0)
+  // "3 Wydruki", "J Jednolity Plik Kontrolny": the months from and to, the
+  // firm's form as the demo fills it, the file's name. Once for the two closed
+  // months and once for the quarter, whose last month is still open.
+  for (const auto& [name, last, file] : {std::tuple<std::string, int, std::string>{"audit file of the closed months", 2,
+                                                                                    "ZAMKNIETE.XML"},
+                                         {"audit file of the quarter", 3, "KWARTAL.XML"}}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(run("ADMIN{Enter}3J" + y + "01{Enter}" + y + "0" + std::to_string(last) + "{Enter}{PgDn}{Down}{Ctrl+Y}" +
+                  file + "{Enter}"),
+              0)
         << errors();
     EXPECT_TRUE(shows("Koniec generowania JPK")) << dump();
-    const fs::path file = root_.path() / "RV" / "JPK" / "KWARTAL.XML";
-    ASSERT_TRUE(fs::exists(file)) << dump();
+    const fs::path path = root_.path() / "RV" / "JPK" / file;
+    ASSERT_TRUE(fs::exists(path)) << dump();
     if (fs::is_directory(zux::testing::schemasFolder())) {
-      zux::testing::SchemaCheck v = zux::testing::validateJpkKr(file.string());
+      zux::testing::SchemaCheck v = zux::testing::validateJpkKr(path.string());
       EXPECT_TRUE(v.valid) << v.errors;
     } else {
       EXPECT_FALSE(zux::testing::schemasRequired()) << "no official schemas in " << zux::testing::schemasFolder();
     }
-    EXPECT_EQ(sums("audit-file", {file.string(), "1", "2"}), "");
+    agrees(name, sums("audit-file", {path.string(), "1", std::to_string(last)}));
   }
 
   {

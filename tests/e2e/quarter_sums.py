@@ -12,7 +12,9 @@ import os
 import re
 import sys
 import zipfile
+from calendar import monthrange
 from collections import Counter, defaultdict
+from datetime import date
 from decimal import Decimal
 from xml.etree import ElementTree
 
@@ -154,6 +156,19 @@ class Books:
                 out[(p['konto'], p['ident'])].append(p)
         return out
 
+    def register(self):
+        """The settlement lines the register keeps: every close takes away the
+        lines of an account whose lines net to zero (items matched within the
+        account, as the demo sets it)."""
+        kept = [p for p in self.postings if p['konto'] in self.settlement]
+        for closed in range(1, self.closed + 1):
+            present = [p for p in kept if int(p['mm']) <= closed]
+            for account in self.settlement:
+                lines = [p for p in present if p['konto'] == account]
+                if lines and sum((p['amount'] if p['side'] == 'W' else -p['amount'] for p in lines), ZERO) == 0:
+                    kept = [p for p in kept if p not in lines]
+        return kept
+
     def open_items(self):
         """Non-zero balances (debit minus credit) of the settlement items."""
         out = {}
@@ -224,13 +239,9 @@ def check_ledger(books, folder):
         got[(text(r, 'konto'), text(r, 'faktura'), text(r, 'str'), value, text(r, 'rrmm'))] += 1
     check('open settlement items', books.open_items(), {k: v for k, v in net.items() if v})
     want = Counter((p['konto'], p['ident'], p['side'], p['amount'], '%d%s' % (books.year, p['mm']))
-                   for p in books.postings if p['konto'] in books.settlement)
-    if got - want:
-        fail('settlement items nobody typed: %s' % sorted(got - want))
-    for key in books.open_items():
-        lines = Counter(k for k in want.elements() if k[:2] == key)
-        if lines - got:
-            fail('settlement item %s lacks %s' % (key, sorted(lines - got)))
+                   for p in books.register())
+    if got != want:
+        fail('settlement lines: missing %s, not typed or not taken away %s' % (sorted(want - got), sorted(got - want)))
     costs = Counter((text(r, 'konto4'), text(r, 'konto5'), text(r, 'mm'), cents(r['wartosc']))
                     for r in table(folder, 'KOSZTY.DBF'))
     check('cost rows', sorted(Counter(c[:4] for c in books.costs).items()), sorted(costs.items()))
@@ -483,6 +494,42 @@ def check_cost_sheet(books, path, prefix):
     check('%s: cost sheet' % path, want, got)
 
 
+def check_ageing(books, path, bounds):
+    """The age summary with the four day bounds typed: each settlement line's
+    age is the days from its operation date (the last day of its month, as
+    offered) to today; a line on a bound belongs to the lower class."""
+    bounds = sorted(bounds)
+    today = date.today()
+    classes = [[ZERO, ZERO] for _ in range(5)]
+    for p in books.register():
+        mm = int(p['mm'])
+        age = (today - date(books.year, mm, monthrange(books.year, mm)[1])).days
+        previous, at = 0, None
+        for i, bound in enumerate(bounds):
+            if bound > 0 and previous < age <= bound:
+                at = i
+            previous = bound
+        if age > bounds[-1]:
+            at = 4
+        if at is not None:
+            classes[at][0 if p['side'] == 'W' else 1] += p['amount']
+    want, previous = [], 0
+    for i, bound in enumerate(bounds):
+        if bound:
+            want.append(('%d - %d' % (previous, bound), classes[i]))
+        previous = bound
+    want.append(('powyżej %d' % bounds[-1], classes[4]))
+    want.append(('RAZEM', [sum((c[1][i] for c in want), ZERO) for i in (0, 1)]))
+    got = []
+    for line in lines_of(path):
+        m = re.match(r'^\s*(\d+) - +(\d+)\s', line) or re.match(r'^(powyżej) +(\d+)\s', line) or \
+            re.match(r'^(RAZEM)()\s', line)
+        if m:
+            label = ('%s - %s' % m.groups()) if m.group(1).isdigit() else ' '.join(g for g in m.groups() if g)
+            got.append((label, amounts(line)))
+    check('%s: age classes' % path, want, got)
+
+
 def check_cost_list(books, path):
     lines = lines_of(path)
     got, group, totals, report = Counter(), None, {}, None
@@ -636,6 +683,8 @@ def main():
         check_account_ledger(books, args[0])
     elif command == 'unsettled':
         check_unsettled(books, args[0])
+    elif command == 'ageing':
+        check_ageing(books, args[0], [int(b) for b in args[1:]])
     elif command == 'cost-sheet':
         check_cost_sheet(books, args[0], args[1])
     elif command == 'cost-list':
