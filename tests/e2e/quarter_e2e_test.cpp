@@ -82,10 +82,16 @@ const Document kCorrection = {"KOR/02/1", "DZ", {{"700", "", "201", "500", "FV/0
 // test gives them, with the fault. Each still runs and its findings are shown,
 // but they do not fail the test; once the comparison agrees, the test fails
 // until its entry is taken out of this list.
+const std::string kStoredCodes = "account codes printed as the tables hold them (\"1000000000000\" for 100)";
 const std::map<std::string, std::string> kAwaitingMend = {
     {"audit file of the quarter",
      "the audit file of months of which the last is not closed leaves that month's postings out of its journal "
      "and its account records (while its turnover section counts them)"},
+    {"accounts shown in KONTA.PRN", kStoredCodes},
+    {"accounts shown in KOSZTY.PRN", kStoredCodes},
+    {"accounts shown in KSIEGA.PDF", kStoredCodes},
+    {"accounts shown in ZAMKNIETE.XML", kStoredCodes},
+    {"accounts shown in KWARTAL.XML", kStoredCodes},
 };
 
 // Days from the last day of month `mm` of `year` to today, as the program
@@ -363,6 +369,7 @@ TEST_F(QuarterInZux, AQuarterKeptThroughTheMenusAgreesWithIndependentSums) {
       std::vector<std::string> args = {file.string()};
       args.insert(args.end(), p.args.begin(), p.args.end());
       EXPECT_EQ(sums(p.check, args), "") << joined(printFileLines(p.name));
+      agrees(std::string("accounts shown in ") + p.name, sums("accounts-shown", {file.string()}));
     }
   }
 
@@ -387,6 +394,7 @@ TEST_F(QuarterInZux, AQuarterKeptThroughTheMenusAgreesWithIndependentSums) {
       EXPECT_FALSE(zux::testing::schemasRequired()) << "no official schemas in " << zux::testing::schemasFolder();
     }
     agrees(name, sums("audit-file", {path.string(), "1", std::to_string(last)}));
+    agrees("accounts shown in " + file, sums("accounts-shown", {path.string()}));
   }
 
   {
@@ -407,6 +415,7 @@ TEST_F(QuarterInZux, AQuarterKeptThroughTheMenusAgreesWithIndependentSums) {
     const fs::path text = work_ / "ksiega.txt";
     ASSERT_EQ(std::system(("pdftotext -layout '" + pdf + "' '" + text.string() + "'").c_str()), 0);
     EXPECT_EQ(sums("account-ledger", {text.string()}), "");
+    agrees("accounts shown in KSIEGA.PDF", sums("accounts-shown", {text.string()}));
     // The opening-balance register "Wydrukuj" to "Excel": the date format
     // offered, the range form, not opened, "Zapis" as BILANS.
     EXPECT_EQ(run("ADMIN{Enter}22W{Home}{Right*5}{Enter}{Enter}{PgDn}{Right}{Enter}{Right}{Enter}{Ctrl+Y}BILANS{Enter}"),

@@ -530,6 +530,16 @@ def check_ageing(books, path, bounds):
     check('%s: age classes' % path, want, got)
 
 
+def check_accounts_shown(books, path):
+    """A printout or a file for the user shows an account as the books print it
+    ("100"), never in the form the tables hold it ("1000000000000")."""
+    stored = re.compile(r'(?<!\d)\d{%d}(?!\d)' % WIDTH)
+    for number, line in enumerate(lines_of(path), 1):
+        for m in stored.finditer(line):
+            if m.group() in books.chart:
+                fail('%s:%d: account %s shown as the tables hold it: %s' % (path, number, m.group(), line.strip()))
+
+
 def check_cost_list(books, path):
     lines = lines_of(path)
     got, group, totals, report = Counter(), None, {}, None
@@ -683,6 +693,8 @@ def main():
         check_account_ledger(books, args[0])
     elif command == 'unsettled':
         check_unsettled(books, args[0])
+    elif command == 'accounts-shown':
+        check_accounts_shown(books, args[0])
     elif command == 'ageing':
         check_ageing(books, args[0], [int(b) for b in args[1:]])
     elif command == 'cost-sheet':
