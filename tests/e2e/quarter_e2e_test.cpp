@@ -87,6 +87,9 @@ const std::map<std::string, std::string> kAwaitingMend = {
     {"audit file of the quarter",
      "the audit file of months of which the last is not closed leaves that month's postings out of its journal "
      "and its account records (while its turnover section counts them)"},
+    {"balance-total of ANAL.PRN", "the analytic statement prints no \"OGÓŁEM SUMA SALD\" line"},
+    {"settled-left-out of ROZRACH.PRN",
+     "the unsettled settlements list the items settled within their identifier (saldo 0,00)"},
     {"accounts shown in KONTA.PRN", kStoredCodes},
     {"accounts shown in KOSZTY.PRN", kStoredCodes},
     {"accounts shown in KSIEGA.PDF", kStoredCodes},
@@ -341,11 +344,16 @@ TEST_F(QuarterInZux, AQuarterKeptThroughTheMenusAgreesWithIndependentSums) {
       const char* name;
       const char* check;
       std::vector<std::string> args;  // after the file
+      std::vector<std::string> more;  // further comparisons of the same file, with the same arguments
     } printouts[] = {
         // "4 Wydruki z kartoteki sald i obrotów", "5", "2 Pełne", level 3.
-        {"3452Z{Enter}{End}{Up}{Enter}{PgDn}{Right}{Enter}", "SYNT.PRN", "trial-balance", {"3"}},
+        {"3452Z{Enter}{End}{Up}{Enter}{PgDn}{Right}{Enter}", "SYNT.PRN", "trial-balance", {"3"}, {"balance-total"}},
         // "6 Zestawienie obrotów i sald dla kont anal.", the levels 13 and 3.
-        {"346Z{Enter}{End}{Up}{Enter}{PgDn}{Ctrl+Y}13{Enter}{PgDn}{Right}{Enter}", "ANAL.PRN", "analytic-balance", {"3"}},
+        {"346Z{Enter}{End}{Up}{Enter}{PgDn}{Ctrl+Y}13{Enter}{PgDn}{Right}{Enter}",
+         "ANAL.PRN",
+         "analytic-balance",
+         {"3"},
+         {"balance-total"}},
         // "1 Wydruki ze zbiorów miesięcznych", "2", "1 Dziennik za miesiąc ":
         // the book month, the journal, "Ostateczny".
         {"3121{PgDn}Z{Enter}{Enter}{Right}{Enter}{Right}{Enter}", "BK03.PRN", "journal", {"BK", "3"}},
@@ -355,7 +363,7 @@ TEST_F(QuarterInZux, AQuarterKeptThroughTheMenusAgreesWithIndependentSums) {
         // "3 Wydruki ze zb.rocznych i miesięcznych", "1 Obroty dla wybranego konta".
         {"331Z{Enter}{PgDn}", "KONTA.PRN", "account-ledger", {}},
         // "5 Wydruki z rozrachunków", "1 Zestawienie rozrachunków nierozliczonych".
-        {"351Z{Enter}{PgDn}", "ROZRACH.PRN", "unsettled", {}},
+        {"351Z{Enter}{PgDn}", "ROZRACH.PRN", "unsettled", {}, {"settled-left-out"}},
         {ageing, "WIEK.PRN", "ageing", bounds},
         // "6 Wydruki kosztów", "3 Arkusz kosztów szczegółowy narastająco" for
         // 501; "5 Wydruk zbioru kosztów".
@@ -370,6 +378,7 @@ TEST_F(QuarterInZux, AQuarterKeptThroughTheMenusAgreesWithIndependentSums) {
       args.insert(args.end(), p.args.begin(), p.args.end());
       EXPECT_EQ(sums(p.check, args), "") << joined(printFileLines(p.name));
       agrees(std::string("accounts shown in ") + p.name, sums("accounts-shown", {file.string()}));
+      for (const std::string& more : p.more) agrees(more + " of " + p.name, sums(more, args));
     }
   }
 

@@ -332,16 +332,28 @@ def check_trial_balance(books, path, mm, analytic):
     debit = sum((rows[a]['balance'][0] for a in books.accounts()), ZERO)
     credit = sum((rows[a]['balance'][1] for a in books.accounts()), ZERO)
     totals = {'OGÓŁEM PRZEDSIĘBIORSTWO:': everything[:6] + [max(debit - credit, ZERO), max(credit - debit, ZERO)],
-              'OGÓŁEM KONTA Z ZEROWYM SALDEM:': figures(zero)[:6] if zero_skipped else None,
-              'OGÓŁEM SUMA SALD:': [debit, credit]}
+              'OGÓŁEM KONTA Z ZEROWYM SALDEM:': figures(zero)[:6] if zero_skipped else None}
     for label, want in totals.items():
         found = [l for l in lines if l.startswith(label)]
-        if want is None or (label == 'OGÓŁEM SUMA SALD:' and analytic and not found):
+        if want is None:
             continue
         if len(found) != 1:
             fail('%s: %d lines "%s"' % (os.path.basename(path), len(found), label))
             continue
         check('%s: %s' % (os.path.basename(path), label), want, after(found[0], label))
+
+
+def check_balance_total(books, path, mm):
+    """The statement's last total: the debit balances and the credit balances
+    of all accounts through month mm, each summed apart."""
+    label = 'OGÓŁEM SUMA SALD:'
+    found = [l for l in lines_of(path) if l.startswith(label)]
+    if len(found) != 1:
+        fail('%s: %d lines "%s"' % (os.path.basename(path), len(found), label))
+        return
+    rows = [books.row(a, mm)['balance'] for a in books.accounts()]
+    check('%s: %s' % (os.path.basename(path), label), [sum((r[i] for r in rows), ZERO) for i in (0, 1)],
+          after(found[0], label))
 
 
 def check_journal(books, path, code, mm):
@@ -530,6 +542,20 @@ def check_ageing(books, path, bounds):
     check('%s: age classes' % path, want, got)
 
 
+def check_settled_left_out(books, path):
+    """The unsettled settlements leave out every item whose lines net to zero."""
+    account = None
+    typed = books.items()
+    for line in lines_of(path):
+        m = re.match(r'^KONTO: (\S+)', line)
+        if m:
+            account = full(m.group(1))
+            continue
+        m = re.match(r'^(\S+)\s+\d{4}/\d\d\s', line)
+        if m and account and (account, m.group(1)) in typed and (account, m.group(1)) not in books.open_items():
+            fail('%s: settled item %s printed: %s' % (path, m.group(1), line.strip()))
+
+
 def check_accounts_shown(books, path):
     """A printout or a file for the user shows an account as the books print it
     ("100"), never in the form the tables hold it ("1000000000000")."""
@@ -687,6 +713,10 @@ def main():
         check_trial_balance(books, args[0], int(args[1]), analytic=False)
     elif command == 'analytic-balance':
         check_trial_balance(books, args[0], int(args[1]), analytic=True)
+    elif command == 'balance-total':
+        check_balance_total(books, args[0], int(args[1]))
+    elif command == 'settled-left-out':
+        check_settled_left_out(books, args[0])
     elif command == 'journal':
         check_journal(books, args[0], args[1], int(args[2]))
     elif command == 'account-ledger':
