@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j"$(nproc)" --target zux zux-demo
+cmake --build build -j"$(nproc)" --target zux zux-demo zux-menu
 export ZUX_ROOT="${ZUX_ROOT:-${XDG_DATA_HOME:-$HOME/.local/share}/zux}"
 mkdir -p "$ZUX_ROOT/praca"
 if ! find "$ZUX_ROOT" -maxdepth 3 -iname uzytk.dbf 2>/dev/null | grep -q .; then

@@ -52,6 +52,8 @@ const char* const kInstall = "\\RV\\INSTAL\\";
 const char* const kAuditFiles = "\\RV\\JPK\\";
 // The row templates of the e-financial statements' data entry.
 const char* const kTemplates = "\\RV\\EKRANY\\";
+// The folder the program runs in: its own small files (last login, last set).
+const char* const kWork = "\\praca\\";
 
 std::string local(const std::string& folderText) {
   std::optional<std::string> p = os::mapPath(folderText);
@@ -354,6 +356,26 @@ DemoResult defineDemoPrinter() {
   r.ok = session::UPDATEVALPRM("PRINTERS", "", Value::array({output::definitionValue(d)}));
   r.message = r.ok ? "Drukarka domyślna: "_cp + d.name + " (wydruk do zbioru)."
                    : "Nie można zapisać definicji drukarki w "_cp + os::registry::root();
+  return r;
+}
+
+DemoResult writeDemoMenu(const std::string& zuxProgram) {
+  DemoResult r;
+  std::error_code ec;
+  fs::create_directories(local(kWork), ec);
+  if (ec) {
+    r.message = "Nie można utworzyć katalogu "_cp + local(kWork) + ": " + ec.message();
+    return r;
+  }
+  const std::string script = "ACTION;Finanse i księgowość;F;4;Moduł finansowo-księgowy\r\n"_cp + kWork + ";" +
+                             zuxProgram + ";F;F;F\r\nFUNCTION;;;MODULY\r\n";
+  const std::string file = os::findNoCase(local(kInstall)) + "wmenu.scr";
+  if (!os::writeFileAtomically(file, script)) {
+    r.message = "Nie można zapisać "_cp + file;
+    return r;
+  }
+  r.ok = true;
+  r.message = "menu programu zux-menu: "_cp + file;
   return r;
 }
 

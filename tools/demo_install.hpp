@@ -50,6 +50,11 @@ bool storeDemoUser(const std::string& number, const std::string& ident, const st
 // beside it. Definitions the user already has are left as they are.
 DemoResult defineDemoPrinter();
 
+// The installation's folder "praca" (where the program runs) and the launcher's
+// menu script "wmenu.scr" with one entry that starts the finance module, the
+// program `zuxProgram` run in that folder.
+DemoResult writeDemoMenu(const std::string& zuxProgram);
+
 // Registers what the table code needs with the evaluator, installs the session
 // as the data layer's frontend and opens a headless console for the messages
 // nobody reads.

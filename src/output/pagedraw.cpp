@@ -99,6 +99,18 @@ std::optional<FontFace> fontFace(const std::string& name) {
   return std::nullopt;
 }
 
+std::optional<FontFace> styledFontFace(const std::string& name, const std::string& style) {
+  const std::string n = text::trim(name);
+  const bool file = lowerAscii(n).find(".ttf") != std::string::npos;
+  if (!file && style != "Regular")
+    if (std::optional<FontFace> f = fontFace(n + (style == "Bold" ? "-Bold" : "-Oblique"))) return f;
+  if (std::optional<FontFace> f = fontFace(n)) return f;
+  if (file) return std::nullopt;
+  for (const std::string& s : {style, std::string("Regular")})
+    if (std::string found = installedFace(n, s); !found.empty()) return FontFace{found, {}};
+  return std::nullopt;
+}
+
 std::string boxFontFile() { return installedFace("DejaVu Sans Mono", "Book"); }
 
 // ---------------------------------------------------------------------------

@@ -26,6 +26,11 @@ struct FontFace {
 // Liberation Mono, Sans and Serif faces found through fontconfig; Symbol and
 // ZapfDingbats stay built in. Nothing when no such face is installed.
 std::optional<FontFace> fontFace(const std::string& name);
+// The face of a configured font name in a style ("Regular", "Bold", "Italic"): a
+// family named without a style ("Courier New CE", "DejaVu Sans Mono") gives its
+// face of that style, its regular face when it has none; a name with a style of
+// its own or a file stays what it is.
+std::optional<FontFace> styledFontFace(const std::string& name, const std::string& style);
 // The box face (DejaVu Sans Mono), "" when it is not installed.
 std::string boxFontFile();
 // The file of an installed face of a family in a style ("Regular", "Bold",

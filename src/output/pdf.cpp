@@ -79,14 +79,17 @@ bool TPDFDrvr::Create(const std::string& file, const std::string& proposed) {
   page_.setLandscape(d.landscape);
   // 4. The faces: three files when element 13 names one, else the names.
   bool files = eval::lower(d.font).find(".ttf") != std::string::npos;
-  auto face = [&](const std::string& name) -> std::optional<FontFace> {
+  // A family named for bold or italic (the emulator's own definition names
+  // "Courier New CE" in all three) prints in that family's bold or italic face.
+  auto face = [&](const std::string& name, const char* style) -> std::optional<FontFace> {
     if (files) {
       std::string t = text::toUtf8(text::trim(name));
       return FontFace{os::resolve(t).value_or(t), {}};
     }
-    return fontFace(name);
+    return styledFontFace(name, style);
   };
-  std::optional<FontFace> normal = face(d.font), bold = face(d.boldFont), italic = face(d.italicFont);
+  std::optional<FontFace> normal = face(d.font, "Regular"), bold = face(d.boldFont, "Bold"),
+                          italic = face(d.italicFont, "Italic");
   if (!normal || !page_.loadFonts(*normal, bold.value_or(FontFace{}), italic.value_or(FontFace{}), boxFontFile())) {
     ui::alert("Brak lub błąd odczytu plików z fontami."_cp);
     Destroy();

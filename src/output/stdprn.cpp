@@ -27,19 +27,11 @@ constexpr std::size_t kBlock = 64 * 1024;
 // The normal, bold and italic faces of a font name: the names the definitions
 // carry from Windows through their stand-ins, any other as an installed family.
 bool facesOf(const std::string& name, FontFace faces[3]) {
-  std::string n = text::trim(name);
-  if (std::optional<FontFace> normal = fontFace(n); normal && normal->builtIn.empty()) {
-    faces[0] = *normal;
-    faces[1] = fontFace(n + "-Bold").value_or(*normal);
-    faces[2] = fontFace(n + "-Oblique").value_or(*normal);
-    return true;
-  }
-  std::string normal = installedFace(n, "Regular");
-  if (normal.empty()) return false;
-  std::string bold = installedFace(n, "Bold"), italic = installedFace(n, "Italic");
-  faces[0] = FontFace{normal, {}};
-  faces[1] = FontFace{bold.empty() ? normal : bold, {}};
-  faces[2] = FontFace{italic.empty() ? normal : italic, {}};
+  std::optional<FontFace> normal = styledFontFace(name, "Regular");
+  if (!normal || !normal->builtIn.empty()) return false;
+  faces[0] = *normal;
+  faces[1] = styledFontFace(name, "Bold").value_or(*normal);
+  faces[2] = styledFontFace(name, "Italic").value_or(*normal);
   return true;
 }
 

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 
 #include "payments/currency.hpp"
 #include "platform/eval/eval.hpp"
@@ -223,7 +224,44 @@ std::vector<std::string> LONG2SHORT(std::string_view text, int width, int count)
   return wrapLines(text, width, std::max(count, 0), nullptr);
 }
 
+namespace {
+
+// A Polish account number (NRB) is 26 digits, mostly written in groups with
+// blanks between them ("61 1090 1014 0000 0712 1981 2874"), which the longest
+// run of digits would cut to one group. Found where its first digit starts a
+// group; single blanks or "-" may stand between digits. Its digits alone are
+// the number, as bank statements carry it.
+constexpr int kNrbDigits = 26;
+
+std::optional<AccountInText> accountNumberInGroups(std::string_view text) {
+  auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (!digit(text[i]) || (i > 0 && digit(text[i - 1]))) continue;
+    std::string digits;
+    std::size_t j = i;
+    while (j < text.size() && static_cast<int>(digits.size()) < kNrbDigits) {
+      if (digit(text[j])) {
+        digits += text[j++];
+      } else if ((text[j] == ' ' || text[j] == '-') && j + 1 < text.size() && digit(text[j + 1])) {
+        ++j;
+      } else {
+        break;
+      }
+    }
+    if (static_cast<int>(digits.size()) == kNrbDigits && (j == text.size() || !digit(text[j]))) {
+      AccountInText r;
+      r.account = digits;
+      r.rest = std::string(text.substr(0, i)) + " " + std::string(text.substr(j));
+      return r;
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
 AccountInText SEEKACCOUNT(std::string_view text) {
+  if (auto nrb = accountNumberInGroups(text)) return *nrb;
   auto inRun = [](char c) { return (c >= '0' && c <= '9') || c == '-'; };
   std::size_t bestAt = 0, bestLen = 0;
   for (std::size_t i = 0; i < text.size();) {

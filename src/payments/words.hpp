@@ -46,9 +46,10 @@ std::vector<std::string> wrapText(std::string_view text, int width);
 // The lines of `count` (cut as LONG2SHORT does) and what is left after them.
 std::vector<std::string> wrapLines(std::string_view text, int width, int count, std::string* rest);
 
-// SEEKACCOUNT: the longest run of digits and "-" holding a digit (the first of
-// equally long ones) and the text with that run replaced by one blank; two empty
-// texts when there is no such run.
+// SEEKACCOUNT: an account number of 26 digits written in groups (blanks or "-"
+// between them) as its digits alone; else the longest run of digits and "-"
+// holding a digit (the first of equally long ones). With it the text with that
+// run replaced by one blank; two empty texts when there is no such run.
 struct AccountInText {
   std::string account;
   std::string rest;

@@ -60,7 +60,8 @@ bool ED_MENU(MenuEntry& entry, int pos) {
       Value v = g->varGet();
       std::string t = v.isText() ? trim(v.text()) : std::string();
       if (t.find(';') != std::string::npos) {
-        data::alert("Znak ; jest niedozwolony.");
+        // An alert text breaks its lines at ";": the character is named in words.
+        data::alert("Średnik jest w tym polu niedozwolony."_cp);
         return Value(false);
       }
       if (!empty.empty() && t.empty()) {
@@ -84,7 +85,7 @@ bool ED_MENU(MenuEntry& entry, int pos) {
     if (check) g->postBlock = checked(empty);
     gets.push_back(formField(g));
   };
-  entryField(1, 10, hot, "hotkey", "Wywołanie "_cp, "X", false, {});
+  entryField(1, 10, hot, "hotkey", "Wywołanie "_cp, "X", true, {});
   entryField(1, 24, name, "menuname", "Nazwa opcji ", "@S36", true, "Proszę określić nazwę pozycji"_cp);
   entryField(2, 10, folder, "path", "  Katalog ", "@S50", true, {});
   entryField(3, 10, program, "file", "  Program ", "@S50", true, "Proszę określić nazwę programu"_cp);

@@ -6,6 +6,7 @@
 #include "e2e/zux_fixture.hpp"
 #include "platform/os/registry.hpp"
 #include "session/login.hpp"
+#include "support/run_command.hpp"
 #include "support/tmux.hpp"
 
 using namespace zux::literals;
@@ -81,6 +82,12 @@ TEST_F(Launcher, StartsAModuleWithItsUserListsModulesEditsThePersonalMenuAndEnds
   EXPECT_TRUE(childLog);
   EXPECT_TRUE(shows("Brak otwartych modułów."_cp)) << dump();
 
+  // A ";" typed as the hot letter would split the script's statement: refused
+  // as in the other fields (the key script ends on the message), nothing written.
+  EXPECT_EQ(runMenu("ADMIN{Enter}{Down*2}{Enter}{Enter}{Enter}{Enter}{Down};{Down}"), 0) << errors() << dump();
+  EXPECT_TRUE(shows("Średnik jest w tym polu niedozwolony."_cp)) << dump();
+  EXPECT_FALSE(fs::exists(fs::path(installFolder()) / "wmenu.scr000.scr"));
+
   // The personal menu: a new entry, "Tak" writes the user's script, and the
   // menu comes back to the editor's entry with the new entry above it.
   EXPECT_EQ(runMenu("ADMIN{Enter}{Down*2}{Enter}{Enter}{Enter}{Enter}{Down}{Down}Notatnik{Down}{Down}true{PgDn}"
@@ -91,6 +98,7 @@ TEST_F(Launcher, StartsAModuleWithItsUserListsModulesEditsThePersonalMenuAndEnds
   EXPECT_EQ(personal, "ACTION;Notatnik; ;0;;\r\n;true;Tak;Tak;Tak;\r\n");
   EXPECT_TRUE(shows("Notatnik")) << dump();
   EXPECT_TRUE(shows("--- DEFINIOWANIE MENU ---")) << dump();
+
 }
 
 TEST_F(Launcher, WithoutAScriptSaysSoAndASecondLauncherIsRefused) {
@@ -198,3 +206,36 @@ TEST_F(Launcher, InATerminalTheModuleBorrowsTheScreenAndGivesItBack) {
 }
 
 }  // namespace
+
+// The demo tool makes the whole installation a new user needs for the launcher:
+// the folder the program runs in and a menu whose entry starts the module built
+// beside it. A word it does not know prints the usage and touches nothing.
+TEST_F(Launcher, TheDemoInstallationStartsTheModuleFromTheLaunchersMenu) {
+  zux::testing::TempDir fresh;
+  const std::string env = "ZUX_ROOT='" + fresh.str() + "' HOME='" + home() + "' ZUX_REGISTRY='" + registry() + "' ";
+  struct Case {
+    const char* word;
+    int status;
+    const char* says;
+  };
+  for (const Case& c : {Case{"--help", 0, "Użycie: zux-demo"}, Case{"--inny", 2, "nieznany argument"}}) {
+    int rc = 0;
+    std::string out = zux::testing::runCommand(env + "'" + demo_ + "' " + c.word + " 2>&1", &rc);
+    EXPECT_EQ(statusOf(rc), c.status) << c.word << out;
+    EXPECT_NE(out.find(c.says), std::string::npos) << out;
+    EXPECT_TRUE(fs::is_empty(fresh.path())) << c.word;
+  }
+  int rc = 0;
+  std::string out = zux::testing::runCommand(env + "'" + demo_ + "' 2>&1", &rc);
+  ASSERT_EQ(statusOf(rc), 0) << out;
+  EXPECT_TRUE(fs::is_directory(fresh.path() / "praca"));
+
+  // The fixture's installation came from the same tool: its menu script names an
+  // existing program, and the launcher shows the entry.
+  const std::string script = readFile(fs::path(installFolder()) / "wmenu.scr");
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(script, m, std::regex("\r\n\\\\praca\\\\;([^;]+);F;F;F\r\n"))) << script;
+  EXPECT_TRUE(fs::exists(m[1].str())) << m[1];
+  EXPECT_EQ(runMenu("ADMIN{Enter}"), 0) << errors() << dump();
+  EXPECT_TRUE(shows("Finanse i księgowość"_cp)) << dump();
+}

@@ -98,6 +98,9 @@ TEST_F(PdfWriter, FacesAreEmbeddedTrueTypeFonts) {
        {"LiberationMono", "LiberationMono-Bold", "LiberationMono-Italic"}},
       {Value("Courier New CE"), Value("Times-Bold"), Value("Helvetica-Oblique"),
        {"LiberationMono", "LiberationSerif-Bold", "LiberationSans-Italic"}},
+      // The emulator's own definition names one family for all three faces.
+      {Value("Courier New CE"), Value("Courier New CE"), Value("Courier New CE"),
+       {"LiberationMono", "LiberationMono-Bold", "LiberationMono-Italic"}},
       {Value(dir.file("n.ttf")), Value(dir.file("b.ttf")), Value(dir.file("i.ttf")),
        {"LiberationMono", "LiberationMono-Bold", "LiberationSans-Italic"}},
   };

@@ -155,7 +155,8 @@ TEST_F(RealSetUp, AnOlderContractorsTableGetsItsAccountNumbersFilled) {
                                        {"KONTO", 'C', 80, 0}});
   {
     zux::xbase::Area& a = zux::xbase::workspace().use(file);
-    const char* accounts[] = {"PKO BP 12-1020-1026 Warszawa", "ING 1050 0000 12345678", "brak"};
+    const char* accounts[] = {"PKO BP 12-1020-1026 Warszawa", "ING 1050 0000 12345678", "brak",
+                              "Pekao 61 1090 1014 0000 0712 1981 2874"};
     for (const char* konto : accounts) {
       ASSERT_TRUE(a.append());
       a.put("KLIENT", Value(std::string("K") + konto[0]));
@@ -172,7 +173,7 @@ TEST_F(RealSetUp, AnOlderContractorsTableGetsItsAccountNumbersFilled) {
       "print('|'.join(r.nrrachbank.rstrip() for r in t))\" '" + file + "'",
       &rc);
   ASSERT_EQ(rc, 0) << out;
-  EXPECT_EQ(out, "12-1020-1026|12345678|\n");
+  EXPECT_EQ(out, "12-1020-1026|12345678||61109010140000071219812874\n");
 }
 
 }  // namespace

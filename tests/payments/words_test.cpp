@@ -133,6 +133,12 @@ TEST_F(Words, TheAccountNumberInAText) {
       {"konto 11 2222 33333", "33333", "konto 11 2222  "},
       // The run that ends the text counts too.
       {"ING 12345678901234567890123456", "12345678901234567890123456", "ING  "},
+      // A bank account number written in groups is its 26 digits, wherever the
+      // groups start, not the longest group.
+      {"PKO BP 61 1090 1014 0000 0712 1981 2874", "61109010140000071219812874", "PKO BP  "},
+      {"PL61 1090-1014-0000-0712-1981-2874 (PLN)", "61109010140000071219812874", "PL  (PLN)"},
+      // One digit too many is no account number in groups.
+      {"61 1090 1014 0000 0712 1981 28745", "28745", "61 1090 1014 0000 0712 1981  "},
       // No digits: no account.
       {"ul. Polna - Warszawa", "", ""},
       {"", "", ""},
