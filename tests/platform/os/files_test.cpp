@@ -248,3 +248,80 @@ TEST(StagedFile, AFailedStepLeavesTheOldFileAndNoTemporary) {
     EXPECT_EQ(namesIn(dir), std::vector<std::string>{"A.XML"});
   }
 }
+
+// A file staged by a writer that was killed half way is left under its
+// temporary name; the next writer of the same file removes it before it stages
+// its own, while the temporary a live writer (another process, here or on
+// another station) is still writing stays, and so do other files' temporaries
+// until a sweep of the folder finds their writers gone.
+TEST(Temporaries, AKilledWritersFileGoesAndALiveWritersStays) {
+  TempDir dir;
+  const std::string path = dir.write("DEMO.XML", "old");
+  const std::string other = dir.file("INNY.XML");
+  auto temporaries = [&](const std::string& of) {
+    std::vector<std::string> out;
+    for (const std::string& n : namesIn(dir))
+      if (n.rfind(of + ".tmp-", 0) == 0) out.push_back(n);
+    return out;
+  };
+  zux::testing::Child live({[&] {
+    static StagedFile f(path);
+    return f.open() == 0 && f.write("live") == 0;
+  }});
+  ASSERT_TRUE(live.step());
+  for (const std::string& target : {path, other}) {
+    zux::testing::Child killed({[&] {
+      static StagedFile f(target);
+      return f.open() == 0 && f.write("half") == 0;
+    }});
+    ASSERT_TRUE(killed.step());
+    killed.kill();
+  }
+  // What the temporaries of a file hold (processes forked alike may pick the same names).
+  auto contents = [&](const std::string& of) {
+    std::vector<std::string> out;
+    for (const std::string& n : temporaries(of)) out.push_back(readFile(dir.file(n)));
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  ASSERT_EQ(contents("DEMO.XML"), (std::vector<std::string>{"half", "live"}));
+
+  StagedFile next(path);
+  ASSERT_EQ(next.open(), 0);
+  ASSERT_EQ(next.write("new"), 0);
+  // The killed writer's is gone, the live one's is there beside this one's.
+  EXPECT_EQ(contents("DEMO.XML"), (std::vector<std::string>{"live", "new"}));
+  EXPECT_TRUE(next.commit());
+  EXPECT_EQ(readFile(path), "new");
+  EXPECT_EQ(temporaries("INNY.XML").size(), 1u);
+
+  // The sweep of the folder takes the other file's; the live writer's stays until it ends.
+  EXPECT_EQ(removeAbandonedTemporaries(dir.path().string()), 1);
+  EXPECT_TRUE(temporaries("INNY.XML").empty());
+  EXPECT_EQ(temporaries("DEMO.XML").size(), 1u);
+  live.kill();
+  EXPECT_EQ(removeAbandonedTemporaries(dir.path().string()), 1);
+  EXPECT_EQ(namesIn(dir), std::vector<std::string>{"DEMO.XML"});
+}
+
+// The writer's sign of life is on the temporary from its creation to its
+// rename: a sweep while a whole-file write or copy runs in another process never
+// takes its file, and the write ends with the new contents in place.
+TEST(Temporaries, ASweepNeverTakesAFileBeingWritten) {
+  TempDir dir;
+  const std::string path = dir.write("A.MEM", "old");
+  const std::string big(1 << 16, 'x');
+  std::atomic<bool> stop{false};
+  std::thread sweeper([&] {
+    while (!stop) removeAbandonedTemporaries(dir.path().string());
+  });
+  for (int i = 0; i < 100; ++i) {
+    ASSERT_TRUE(writeFileAtomically(path, big + std::to_string(i))) << i;
+    ASSERT_EQ(copyFileAtomically(path, dir.file("B.MEM")), 0) << i;
+  }
+  stop = true;
+  sweeper.join();
+  EXPECT_EQ(readFile(path), big + "99");
+  EXPECT_EQ(readFile(dir.file("B.MEM")), big + "99");
+  EXPECT_EQ(namesIn(dir), (std::vector<std::string>{"A.MEM", "B.MEM"}));
+}
