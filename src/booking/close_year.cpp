@@ -194,6 +194,16 @@ void closeAll() {
     if (xbase::Area* a = areaOf(alias)) xbase::workspace().close(a->number());
 }
 
+// What a close changes of its caller's state, given back on every way out:
+// the close's tables closed, the caller's work area and default open mode.
+auto givenBack(int selected, bool exclusive) {
+  return [selected, exclusive] {
+    closeAll();
+    xbase::setExclusiveDefault(exclusive);
+    xbase::workspace().select(selected);
+  };
+}
+
 bool hasRecords(xbase::Area& a) {
   a.setOrder(0);
   for (a.goTop(); !a.eof(); a.skip())
@@ -574,13 +584,9 @@ namespace {
 // The close from the opening of its tables (step 8) to its end, on the run
 // KOPKATAL (or a resumed phase) set up.
 bool closeTheYear() {
-  int selected = xbase::workspace().current();
-  bool exclusive = xbase::exclusiveDefault();
-  os::ScopeGuard back([&] {
-    closeAll();
-    xbase::setExclusiveDefault(exclusive);
-    xbase::workspace().select(selected);
-  });
+  const int selected = xbase::workspace().current();
+  const bool exclusive = xbase::exclusiveDefault();
+  os::ScopeGuard back(givenBack(selected, exclusive));
   if (!data::OPENRDZN("P")) {
     data::alert("Błąd otwarcia kartoteki dzienników."_cp);
     return false;
@@ -679,13 +685,7 @@ bool FKPR_ZAR() {
     return false;
   }
 
-  int selected = xbase::workspace().current();
-  bool exclusive = xbase::exclusiveDefault();
-  os::ScopeGuard back([&] {
-    closeAll();
-    xbase::setExclusiveDefault(exclusive);
-    xbase::workspace().select(selected);
-  });
+  os::ScopeGuard back(givenBack(xbase::workspace().current(), xbase::exclusiveDefault()));
   // Work left unfinished, all reasons together.
   std::string reasons;
   if (!data::OPENOM(std::nullopt, "P")) return false;

@@ -369,6 +369,10 @@ class Run {
   bool appendToOutput();
   bool renumberInto(const std::string& from);
   bool putInPlace();
+  // The file the package's lines are made or joined in beside the output.
+  FileName staged() const { return beside(output_, "FKTMP0.$$$"); }
+  bool freshWork();
+  void dropWork();
 
   Reporter r_;
   const BatchInput& input_;
@@ -479,19 +483,25 @@ bool Run::renumberInto(const std::string& from) {
   return ok;
 }
 
+// The run's two work files beside the output (the renumbering's and the one
+// the lines are made or joined in) removed; false (said) when one stays.
+bool Run::freshWork() {
+  if (removeFile(work_.text) && removeFile(staged().text)) return true;
+  r_.fail("Błąd kasowania zbioru "_cp + work_.text, "Błąd kasowania pliku "_cp + work_.text);
+  return false;
+}
+
+void Run::dropWork() {
+  removeFile(work_.text);
+  removeFile(staged().text);
+}
+
 // A new package: the lines, or their compensation, into a file beside the
 // output, which is renumbered and put in its place. The output (an old package
 // the user agreed to replace) stays as it was until then.
 bool Run::compensateAndRenumber() {
-  const FileName lines = beside(output_, "FKTMP0.$$$");
-  auto dropWork = [&] {
-    removeFile(work_.text);
-    removeFile(lines.text);
-  };
-  if (!removeFile(work_.text) || !removeFile(lines.text)) {
-    r_.fail("Błąd kasowania zbioru "_cp + work_.text, "Błąd kasowania pliku "_cp + work_.text);
-    return false;
-  }
+  const FileName lines = staged();
+  if (!freshWork()) return false;
   if (text::asciiUpper(header_.compensation) == "T") {
     if (!produce(work_.text, true)) {
       dropWork();
@@ -523,15 +533,8 @@ bool Run::compensateAndRenumber() {
 // output only when everything has succeeded; the output's automat lines are
 // taken out first, so that the renumbering of the whole adds them once.
 bool Run::appendToOutput() {
-  const FileName joined = beside(output_, "FKTMP0.$$$");
-  auto dropWork = [&] {
-    removeFile(work_.text);
-    removeFile(joined.text);
-  };
-  if (!removeFile(work_.text) || !removeFile(joined.text)) {
-    r_.fail("Błąd kasowania zbioru "_cp + work_.text, "Błąd kasowania pliku "_cp + work_.text);
-    return false;
-  }
+  const FileName joined = staged();
+  if (!freshWork()) return false;
   if (!produce(work_.text, true)) {
     dropWork();
     return false;

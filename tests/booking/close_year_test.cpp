@@ -450,41 +450,18 @@ TEST_F(YearClose, AKillAtEveryPointIsFinishedAtTheNextStartOrByTheNextClose) {
 TEST_F(YearClose, KillsAtRandomMomentsEndInTheCleanCloseAfterTheNextStart) {
   if (readLedger(root, testing::LedgerYear::host(year())).empty())
     GTEST_SKIP() << "python3 with the dbf module (Debian python3-dbf) is not installed";
-  const char* roundsText = std::getenv("ZUX_KILL_ROUNDS");
-  const char* seedText = std::getenv("ZUX_KILL_SEED");
-  const int rounds = roundsText ? std::max(3, std::atoi(roundsText) / 4) : 4;
-  const unsigned seed = seedText ? unsigned(std::strtoul(seedText, nullptr, 10)) : std::random_device{}();
-  std::cout << "kill rounds " << rounds << ", ZUX_KILL_SEED=" << seed << std::endl;
-  std::mt19937 random(seed);
   const KeptFolders kept(root.path(), {year(), archive().substr(0, archive().size() - 7)});
-  auto closeInChild = [] {
-    pid_t pid = ::fork();
-    if (pid == 0) {
-      FKPR_ZAR();
-      ::_exit(0);
-    }
-    return pid;
-  };
-  const auto start = std::chrono::steady_clock::now();
-  int st = 0;
-  ::waitpid(closeInChild(), &st, 0);
-  ASSERT_TRUE(WIFEXITED(st)) << st;
-  const long length =
-      long(std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count());
+  RandomKills kills([] { FKPR_ZAR(); });
+  ASSERT_TRUE(kills.measure());
   const std::string clean = state();
-  std::uniform_int_distribution<long> at(0, length);
-  for (int i = 0; i < rounds; ++i) {
-    const long delay = at(random);
-    SCOPED_TRACE("round " + std::to_string(i) + ", kill after " + std::to_string(delay) + " us, seed " +
-                 std::to_string(seed));
+  for (int i = 0; i < kills.rounds(); ++i) {
+    const long delay = kills.next();
+    SCOPED_TRACE(kills.trace(i, delay));
     xbase::workspace().closeAll();
     kept.restore();
     ASSERT_TRUE(session::FKVARLOAD(session::settingsFileIn(fin)));
     eval::varSet("ARCHROK", Value("202404"));
-    pid_t pid = closeInChild();
-    std::this_thread::sleep_for(std::chrono::microseconds(delay));
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, &st, 0);
+    kills.killAfter(delay);
     ASSERT_TRUE(session::FKVARLOAD(session::settingsFileIn(fin)));
     const Recovery r = recoverLedger(true);
     EXPECT_TRUE(r == Recovery::None || r == Recovery::Finished) << int(r) << all();

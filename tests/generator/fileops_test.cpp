@@ -83,15 +83,8 @@ TEST_F(GeneratorFiles, DeletingAsksFirstAndTakesOnlyTheCopysNames) {
 // this one. Another table's files stay.
 TEST_F(GeneratorFiles, DeletingAPackageTakesItsIndexesAndSettings) {
   const std::string folder = "\\PACZKI\\GEN\\";
-  testing::PackageLine line;
-  line.nrdow = "FV/1";
-  line.konto = "1000000000000";
-  line.amount = 1;
-  line.dataK = line.dataDow = day(3);
-  ledger.package(folder, {line, line});
+  oldPackage(folder);
   ASSERT_TRUE(eval::writeMemFile(file(folder, "PACZKA.MEM"), {{"PACZ_NR", Value("STARA   ")}}));
-  ASSERT_TRUE(data::OPENPACZ(false, std::string("PACZKA"), "", folder));
-  xbase::workspace().closeAll();
   const std::vector<std::string> packageFiles = {"PACZKA.DBF",  "PACZKA.NTX",  "PACZKA1.NTX", "PACZKA2.NTX",
                                                  "PACZKA3.NTX", "PACZKA.MEM"};
   for (const std::string& f : packageFiles) ASSERT_TRUE(has(folder, f)) << f;

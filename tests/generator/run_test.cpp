@@ -386,14 +386,7 @@ TEST_F(Runs, BadInputEndsTheRunWithItsMessage) {
 TEST_F(Runs, ANewPackageLeavesNoIndexOfTheOldOne) {
   invoiceData();
   const std::string folder = "\\PACZKI\\GEN\\";
-  testing::PackageLine old;
-  old.nrdow = "STARY";
-  old.konto = "1000000000000";
-  old.amount = 1;
-  old.dataK = old.dataDow = day(3);
-  ledger.package(folder, {old, old});
-  ASSERT_TRUE(data::OPENPACZ(false, std::string("PACZKA"), "", folder));
-  xbase::workspace().closeAll();
+  oldPackage(folder);
   for (const char* f : {"PACZKA.NTX", "PACZKA1.NTX", "PACZKA2.NTX", "PACZKA3.NTX"}) ASSERT_TRUE(has(folder, f)) << f;
   algorithm("NOWA", invoiceHeader(),
             {row("W", "\"1000000000000\"", "NETTO"), row("M", "\"7000000000000\"", "NETTO"),
@@ -422,16 +415,9 @@ TEST_F(Runs, ANewPackageLeavesNoIndexOfTheOldOne) {
 TEST_F(Runs, TheOldPackageStaysUntilTheNewOneIsWhole) {
   invoiceData();
   const std::string folder = "\\PACZKI\\GEN\\";
-  testing::PackageLine old;
-  old.nrdow = "STARY";
-  old.konto = "1000000000000";
-  old.amount = 1;
-  old.dataK = old.dataDow = day(3);
-  ledger.package(folder, {old, old});
+  oldPackage(folder);
   ASSERT_TRUE(eval::writeMemFile(file(folder, "PACZKA.MEM"),
                                  {{"PACZ_NR", Value("STARA   ")}, {"PACZ_SUM", Value(2.0)}, {"PACZ_MCKS", Value("01")}}));
-  ASSERT_TRUE(data::OPENPACZ(false, std::string("PACZKA"), "", folder));
-  xbase::workspace().closeAll();
   algorithm("NOWA", invoiceHeader(), {row("W", "\"1000000000000\"", "NETTO"), row("M", "\"7000000000000\"", "NETTO")});
   auto package = [&] {
     std::map<std::string, std::string> files;
