@@ -5,7 +5,9 @@
 // and the bad input of each step.
 #include "jpk_fixture.hpp"
 
+#include <algorithm>
 #include <cerrno>
+#include <fstream>
 
 #include "platform/os/files.hpp"
 #include "statutory/jpk_driver.hpp"
@@ -487,6 +489,22 @@ TEST_F(Jpk, TheFirmFormRefusesWhatTheSchemaDoesNotTake) {
     EXPECT_TRUE(said(c.message)) << (alerts.empty() ? "nothing said" : text::toUtf8(alerts.front()));
     EXPECT_TRUE(filesInFolder().empty());
   }
+}
+
+// A file of an export killed half way stays under its temporary name beside
+// the target; the next export of that file takes it away, but not the one a
+// writer still alive (here or on another station) is writing.
+TEST_F(Jpk, TheNextExportRemovesWhatAKilledOneLeft) {
+  quarter();
+  const fs::path folder = root.path() / "RV" / "JPK";
+  std::ofstream(folder / "A.XML.tmp-abcdefghij") << "<?xml";
+  std::ofstream(folder / "A.XML.tmp-klmnopqrst") << "<?xml";
+  zux::testing::Holder live([&] { return zux::testing::lockByte((folder / "A.XML.tmp-klmnopqrst").string(), 5000000000LL); });
+  ASSERT_TRUE(live.took());
+  EXPECT_TRUE(run(keys("202601", "202603", "A.XML")));
+  std::vector<std::string> files = filesInFolder();
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(files, (std::vector<std::string>{"A.XML", "A.XML.tmp-klmnopqrst"}));
 }
 
 }  // namespace
