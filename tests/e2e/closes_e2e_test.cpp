@@ -352,7 +352,10 @@ TEST_F(ClosesInZux, TheClosedYearKeepsItsBalancesAndIsFinallyClosedFromTheArchiv
   EXPECT_EQ(run("ADMIN{Enter}52{Right}{Enter}{Right}{Enter}{Enter}{Esc}"), 0) << errors();
   EXPECT_TRUE(shows("Czy wyliczać bilans otwarcia dla nowego roku finansowego ?"_cp)) << dump();
   EXPECT_FALSE(shows("pominięto"_cp)) << dump();
-  EXPECT_EQ(run("ADMIN{Enter}" + yearClose("{Esc}{Enter}")), 0) << errors();
+  // The close left at that question is taken up at the next start, which asks
+  // it again: Esc, then "TAK".
+  EXPECT_EQ(run("ADMIN{Enter}{Enter}{Esc}{Enter}{Enter}{Enter}{Enter}"), 0) << errors();
+  EXPECT_TRUE(shows("został zamknięty po raz pierwszy."_cp)) << dump();
   ASSERT_FALSE(archive().empty()) << dump();
   EXPECT_EQ(openingAgainstClosing(archive(), year_), "equal\n1000000000000=190.00 7000000000000=-190.00\n");
   EXPECT_EQ(setting(archive() / "FKMEM.MEM", "MEMMM"), "13");
