@@ -492,12 +492,14 @@ TEST_F(Jpk, TheFirmFormRefusesWhatTheSchemaDoesNotTake) {
 }
 
 // A file of an export killed half way stays under its temporary name beside
-// the target; the next export of that file takes it away, but not the one a
-// writer still alive (here or on another station) is writing.
+// the target; the next export into the folder takes it away, whatever name
+// the killed one was writing, but not the one a writer still alive (here or on
+// another station) is writing.
 TEST_F(Jpk, TheNextExportRemovesWhatAKilledOneLeft) {
   quarter();
   const fs::path folder = root.path() / "RV" / "JPK";
   std::ofstream(folder / "A.XML.tmp-abcdefghij") << "<?xml";
+  std::ofstream(folder / "DEMO.XML.tmp-0123456789") << "<?xml";
   std::ofstream(folder / "A.XML.tmp-klmnopqrst") << "<?xml";
   zux::testing::Holder live([&] { return zux::testing::lockByte((folder / "A.XML.tmp-klmnopqrst").string(), 5000000000LL); });
   ASSERT_TRUE(live.took());

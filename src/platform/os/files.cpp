@@ -227,6 +227,10 @@ WriteResult writeFileAtomically(const std::string& path, std::string_view bytes,
 
 int StagedFile::open() {
   abandon();
+  // A file made for the user: what killed writers left in its folder under any
+  // name goes first, so that exports interrupted under changing names do not
+  // pile up there.
+  removeAbandonedTemporaries(folderOf(target_));
   error_ = createTemporary(target_, tmp_, fd_);
   if (error_) {
     tmp_.clear();

@@ -1,6 +1,7 @@
 #include "platform/os/files.hpp"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -250,10 +251,11 @@ TEST(StagedFile, AFailedStepLeavesTheOldFileAndNoTemporary) {
 }
 
 // A file staged by a writer that was killed half way is left under its
-// temporary name; the next writer of the same file removes it before it stages
-// its own, while the temporary a live writer (another process, here or on
-// another station) is still writing stays, and so do other files' temporaries
-// until a sweep of the folder finds their writers gone.
+// temporary name; the next whole-file write of the same file removes it before
+// it stages its own, but not other files' temporaries; the next file made for
+// the user in the folder removes those of any name. The temporary a live writer
+// (another process, here or on another station) is still writing stays until a
+// sweep of the folder finds its writer gone.
 TEST(Temporaries, AKilledWritersFileGoesAndALiveWritersStays) {
   TempDir dir;
   const std::string path = dir.write("DEMO.XML", "old");
@@ -271,8 +273,9 @@ TEST(Temporaries, AKilledWritersFileGoesAndALiveWritersStays) {
   ASSERT_TRUE(live.step());
   for (const std::string& target : {path, other}) {
     zux::testing::Child killed({[&] {
-      static StagedFile f(target);
-      return f.open() == 0 && f.write("half") == 0;
+      std::string tmp;
+      int fd = -1;
+      return createBeside(target, tmp, fd) == 0 && ::write(fd, "half", 4) == 4;
     }});
     ASSERT_TRUE(killed.step());
     killed.kill();
@@ -285,23 +288,29 @@ TEST(Temporaries, AKilledWritersFileGoesAndALiveWritersStays) {
     return out;
   };
   ASSERT_EQ(contents("DEMO.XML"), (std::vector<std::string>{"half", "live"}));
+  ASSERT_EQ(contents("INNY.XML"), (std::vector<std::string>{"half"}));
 
-  StagedFile next(path);
-  ASSERT_EQ(next.open(), 0);
-  ASSERT_EQ(next.write("new"), 0);
-  // The killed writer's is gone, the live one's is there beside this one's.
-  EXPECT_EQ(contents("DEMO.XML"), (std::vector<std::string>{"live", "new"}));
-  EXPECT_TRUE(next.commit());
+  // The killed writer's is gone, the live one's is there, the other file's too.
+  ASSERT_TRUE(writeFileAtomically(path, "new"));
   EXPECT_EQ(readFile(path), "new");
+  EXPECT_EQ(contents("DEMO.XML"), (std::vector<std::string>{"live"}));
   EXPECT_EQ(temporaries("INNY.XML").size(), 1u);
 
-  // The sweep of the folder takes the other file's; the live writer's stays until it ends.
-  EXPECT_EQ(removeAbandonedTemporaries(dir.path().string()), 1);
+  // A file for the user under a third name takes the other file's.
+  StagedFile next(dir.file("TRZECI.XML"));
+  ASSERT_EQ(next.open(), 0);
+  ASSERT_EQ(next.write("made"), 0);
   EXPECT_TRUE(temporaries("INNY.XML").empty());
+  EXPECT_EQ(contents("DEMO.XML"), (std::vector<std::string>{"live"}));
+  EXPECT_EQ(contents("TRZECI.XML"), (std::vector<std::string>{"made"}));
+  EXPECT_TRUE(next.commit());
+
+  // The live writer's stays until it ends; the sweep of the folder takes it then.
+  EXPECT_EQ(removeAbandonedTemporaries(dir.path().string()), 0);
   EXPECT_EQ(temporaries("DEMO.XML").size(), 1u);
   live.kill();
   EXPECT_EQ(removeAbandonedTemporaries(dir.path().string()), 1);
-  EXPECT_EQ(namesIn(dir), std::vector<std::string>{"DEMO.XML"});
+  EXPECT_EQ(namesIn(dir), (std::vector<std::string>{"DEMO.XML", "TRZECI.XML"}));
 }
 
 // The writer's sign of life is on the temporary from its creation to its
