@@ -139,13 +139,17 @@ void newAccountsList() {
 
 // The settings the close changes, written into the settings files with their
 // other entries kept.
-void saveSettings() {
+// False when the settings file (or a control file that is there) could not be written.
+bool saveSettings() {
   eval::varSet("ARCHROK", Value(data::memmc()));
   std::string folder = data::SETARCH("00_FIN");
-  session::writeMemEntries(session::settingsFileIn(folder),
-                           {{"MEMMM", Value(data::memmm())}, {"ARCHROK", Value(data::memmc())}});
+  bool ok = session::writeMemEntries(session::settingsFileIn(folder),
+                                     {{"MEMMM", Value(data::memmm())}, {"ARCHROK", Value(data::memmc())}});
   eval::varSet("CHK_MM", Value(data::memmm()));
-  session::writeMemEntries(session::controlFileIn(folder), {{"CHK_MM", Value(data::memmm())}});
+  const std::string control = session::controlFileIn(folder);
+  if (!session::writeMemEntries(control, {{"CHK_MM", Value(data::memmm())}}) && data::dataFileExists(control))
+    ok = false;
+  return ok;
 }
 
 const std::string kTwelfthClosed = "Zamknięto miesiąc 12, należy teraz wykonać zamknięcie roku."_cp;
@@ -266,18 +270,112 @@ void CZYTMM() {
   if (pick > 0) eval::varSet("MEMMM", Value(two(b + pick - 1)));
 }
 
-bool finishMonthClose(const Intent& in) {
-  std::string folder = in.tables.empty() ? yearFolder() : in.tables.front().folder;
-  int selected = xbase::workspace().current();
+namespace {
+
+// The steps after the postings reached the year's table, in order; the intent
+// record names the last one done, so that a close killed among them is taken
+// up at the next.
+constexpr const char* kStages[] = {"", "cleared", "settled", "listed", "month"};
+
+int stageRank(const std::string& stage) {
+  for (int i = 0; i < int(std::size(kStages)); ++i)
+    if (stage == kStages[i]) return i;
+  return -1;
+}
+
+// The rest of a close from the step after the one the record names: the closed
+// month's postings deleted from the month's table, the settled items removed,
+// the new-accounts list offered and discarded, the new book month chosen, the
+// settings saved and the new month's journals renumbered. Each step is recorded
+// once done. The month's postings stay held exclusively (opened here when the
+// caller has not) until the renumbering, so another station finishing the same
+// close waits. False when a table cannot be had or a step fails (said); the
+// record then stays for the next start.
+bool completeMonthClose(Intent in) {
+  const std::string folder = in.tables.empty() ? yearFolder() : in.tables.front().folder;
+  const int from = stageRank(in.stage);
+  if (from < 0) {
+    data::alert(damagedIntentMessage(folder));
+    return false;
+  }
+  const bool exclusive = xbase::setExclusiveDefault(true);
+  const int selected = xbase::workspace().current();
   os::ScopeGuard back([&] {
-    data::TAVOCLOSE(133);
+    closeTables();
+    xbase::setExclusiveDefault(exclusive);
     xbase::workspace().select(selected);
   });
-  if (!data::TAVOOPEN(133, "OBRMC", "XE", nullptr, folder)) return false;
-  xbase::Area* a = areaOf("OBRMC");
-  if (!a) return false;
-  clearMonth(*a, in.month);
+  auto done = [&](const char* stage) {
+    in.stage = stage;
+    if (writeIntent(folder, in)) return true;
+    data::alert("Nie można zapisać zbioru "_cp + intentFile(folder) + ".;Zamknięcie miesiąca przerwane."_cp);
+    return false;
+  };
+  xbase::Area* month = areaOf("OBRMC");
+  if (!month && (!data::TAVOOPEN(133, "OBRMC", "XE", nullptr, folder) || !(month = areaOf("OBRMC")))) return false;
+
+  if (from < stageRank("cleared")) {
+    ui::KOMENT("Czyszczenie zbioru obrotów miesięcznych"_cp);
+    select(*month);
+    clearMonth(*month, in.month);
+    os::crashPoint("month_close.after_clear");
+    if (!done("cleared")) return false;
+  }
+  if (from < stageRank("settled")) {
+    if ((!areaOf("ROZLICZ") || !areaOf("RRR")) && OTW_ROZR() != "t") return false;
+    select(*areaOf("ROZLICZ"));
+    areaOf("ROZLICZ")->goTop();
+    KAS_R_ROZ();
+    if (xbase::Area* a = areaOf("ROZLICZ")) xbase::workspace().close(a->number());
+    os::crashPoint("month_close.after_settlements");
+    if (!done("settled")) return false;
+  }
+  if (from < stageRank("listed")) {
+    if (!areaOf("NOWEKONT") && data::dataFileExists(folder + "NOWEKONT.DBF")) {
+      data::deleteDataFile(folder + "NOWEKONT.NTX");
+      if (!data::OPENNOWEKONT(false, folder)) return false;
+    }
+    newAccountsList();
+    for (const char* alias : {"KSO", "NOWEKONT"})
+      if (xbase::Area* a = areaOf(alias)) xbase::workspace().close(a->number());
+    if (!data::deleteDataFile(folder + "NOWEKONT.DBF") || !data::deleteDataFile(folder + "NOWEKONT.NTX")) {
+      data::alert("Nie można skasować zbioru "_cp + folder + "NOWEKONT.DBF.;Zamknięcie miesiąca przerwane."_cp);
+      return false;
+    }
+    if (in.month == "12") data::alert(kTwelfthClosed);
+    os::crashPoint("month_close.after_accounts");
+    if (!done("listed")) return false;
+  }
+  if (from < stageRank("month")) {
+    // The choice starts from the month closed, whatever another station left in the settings.
+    eval::varSet("MEMMM", Value(in.month));
+    CZYTMM();
+    in.chosen = data::memmm();
+    if (!done("month")) return false;
+    os::crashPoint("month_close.after_month");
+  }
+  eval::varSet("MEMMM", Value(in.chosen));
+  if (!saveSettings()) {
+    data::alert("Nie można zapisać ustawień modułu.;Zamknięcie miesiąca przerwane."_cp);
+    return false;
+  }
+  os::crashPoint("month_close.after_settings");
+  closeTables();
+  xbase::setExclusiveDefault(exclusive);
+  if (!PRZ_DZ_MIES(false)) {
+    data::alert("Nie udało się przenumerować dzienników miesiąca "_cp + in.chosen +
+                ".;Zamknięcie miesiąca zostanie dokończone przy następnym uruchomieniu."_cp);
+    return false;
+  }
+  os::crashPoint("month_close.after_renumbering");
   return true;
+}
+
+}  // namespace
+
+bool finishMonthClose(const Intent& in) {
+  data::alert("Zamknięcie miesiąca "_cp + in.month + " zostało przerwane.;Zostanie dokończone."_cp);
+  return completeMonthClose(in);
 }
 
 void FKPR_ZAM() {
@@ -316,8 +414,13 @@ void FKPR_ZAM() {
     }
   }
   // A change killed half way is dealt with first; one that cannot be refuses the close.
+  Intent pending;
+  const bool interrupted = readIntent(yearFolder(), pending) == IntentState::Present &&
+                           pending.operation == "month close" && pending.ledgerDone;
   Recovery r = recoverLedger();
   if (r == Recovery::Damaged || r == Recovery::Busy || r == Recovery::Failed) return;
+  // The close asked for was the one just finished: the next month waits for its own.
+  if (interrupted && r == Recovery::Finished) return;
 
   bool exclusive = xbase::setExclusiveDefault(true);
   int selected = xbase::workspace().current();
@@ -367,7 +470,7 @@ void FKPR_ZAM() {
   os::crashPoint("month_close.after_append");
   if (failed || appended != expected) {
     closeTables();
-    recoverLedger(true);
+    recoverLedgerChange(true);
     data::alert("Nie udało się dopisać wszystkich obrotów miesiąca "_cp + mm + " do obrotów rocznych ("_cp +
                 std::to_string(appended) + " z " + std::to_string(expected) +
                 ").;Zbiory przywrócono do stanu sprzed zamknięcia.;Zamknięcie miesiąca przerwane."_cp);
@@ -375,7 +478,7 @@ void FKPR_ZAM() {
   }
   if (!compareTurnovers(accounts, mm)) {
     closeTables();
-    recoverLedger(true);
+    recoverLedgerChange(true);
     data::alert("Nie udało się zaktualizować kartoteki sald i obrotów.;Zamknięcie miesiąca przerwane."_cp);
     return;
   }
@@ -389,27 +492,8 @@ void FKPR_ZAM() {
     return;
   }
   os::crashPoint("month_close.after_ledger");
-
-  ui::KOMENT("Czyszczenie zbioru obrotów miesięcznych"_cp);
-  select(*month);
-  clearMonth(*month, mm);
-  os::crashPoint("month_close.after_clear");
+  if (!completeMonthClose(done)) return;
   removeOwnIntent(folder);
-
-  select(*areaOf("ROZLICZ"));
-  areaOf("ROZLICZ")->goTop();
-  KAS_R_ROZ();
-  newAccountsList();
-  for (const char* alias : {"KSO", "NOWEKONT"})
-    if (xbase::Area* a = areaOf(alias)) xbase::workspace().close(a->number());
-  data::deleteDataFile(folder + "NOWEKONT.DBF");
-  data::deleteDataFile(folder + "NOWEKONT.NTX");
-  if (mm == "12") data::alert(kTwelfthClosed);
-  closeTables();
-  CZYTMM();
-  saveSettings();
-  xbase::setExclusiveDefault(exclusive);
-  PRZ_DZ_MIES(false);
   console::tone(880, 2);
   data::RAMKA("ZAMKNIĘCIE MIESIĄCA"_cp);
   data::alert("KONIEC PROCEDURY ZAMKNIĘCIA MIESIĄCA"_cp);

@@ -8,9 +8,11 @@
 // From the first append on the close runs under the ledger's intent record
 // (ZMIANA.ZUX): killed before the year's postings and the chart are on the disk,
 // it is taken back (the year's postings cut back to their count, the chart's
-// month columns given back) and can be run again; killed after it, what is left
-// of the move (the closed month's postings deleted from the month's table) is
-// finished at the next start or close, so a posting is never in both tables.
+// month columns given back) and can be run again; killed after it, the record
+// stays, naming the last of the later steps done, until the journals of the new
+// month are renumbered, and the next start (or the next posting or close)
+// finishes every step left, so a posting is never in both tables and the book
+// month never stays on a month whose postings have moved.
 #include <string>
 
 namespace zux::booking {
@@ -33,8 +35,8 @@ std::string OTW_ZBM();
 std::string OTW_ROZR();
 
 // Finishes a month close killed after its postings reached the year's table:
-// the closed month's postings deleted from the month's table, which is packed.
-// False when the table cannot be had.
+// every step after the one the record names (the user is told first). False
+// when a table cannot be had or a step fails; the record then stays.
 bool finishMonthClose(const Intent& in);
 
 

@@ -1,5 +1,8 @@
 #include "booking/close_year.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <optional>
 #include <sstream>
 
@@ -148,9 +151,57 @@ std::string withoutSlash(const std::string& s) {
 }
 std::string shownYearMonth(const std::string& ym) { return ym.size() >= 6 ? ym.substr(0, 4) + "/" + ym.substr(4, 2) : ym; }
 
+// The hold of a first close on the year: a write lock on the lock file of the
+// year's folder, taken before the phase file is read or written and kept to the
+// end of the close. The system drops it when the process ends, however it ends:
+// a station that finds the phase file and can take the hold knows that the
+// close which wrote it no longer runs.
+class YearHold {
+ public:
+  YearHold() = default;
+  ~YearHold() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  YearHold(const YearHold&) = delete;
+  YearHold& operator=(const YearHold&) = delete;
+  bool take() {
+    if (fd_ >= 0) return true;
+    std::string path = data::dataFilePath(data::SETARCH("01_BA1") + kHoldFile);
+    if (path.empty()) return false;
+    int fd = ::open(path.c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0666);
+    if (fd < 0) return false;
+    struct flock fl {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_len = 1;
+    if (::fcntl(fd, F_OFD_SETLK, &fl) != 0) {
+      ::close(fd);
+      return false;
+    }
+    fd_ = fd;
+    return true;
+  }
+
+ private:
+  static constexpr const char* kHoldFile = "ZAMROK.LCK";
+  int fd_ = -1;
+};
+
+const std::string kYearCloseElsewhere = "Zamknięcie roku jest wykonywane na innym stanowisku."_cp;
+
 void closeAll() {
   for (const char* alias : {"KSO", "NOWEKSO", "KOSZTY", "PLANB", "OBRROCZ", "OBRMC", "RDZN", "DEFPLK", "PACZKA", "PP"})
     if (xbase::Area* a = areaOf(alias)) xbase::workspace().close(a->number());
+}
+
+// What a close changes of its caller's state, given back on every way out:
+// the close's tables closed, the caller's work area and default open mode.
+auto givenBack(int selected, bool exclusive) {
+  return [selected, exclusive] {
+    closeAll();
+    xbase::setExclusiveDefault(exclusive);
+    xbase::workspace().select(selected);
+  };
 }
 
 bool hasRecords(xbase::Area& a) {
@@ -528,59 +579,14 @@ void ZEST_BO() {
   if (opened) data::TAVOCLOSE("KSO");
 }
 
-bool FKPR_ZAR() {
-  gRun = Run{};
-  if (!session::MC_NIE14(false)) return false;
-  if (data::fkarchiwum() && !flag("FKPREVIOUS")) {
-    data::alert("Można zamykać tylko rok bieżący i poprzedni !"_cp);
-    return false;
-  }
-  ui::RAMA(Value("ZAMKNIĘCIE ROKU"_cp), Value());
-  if (!POTWZR()) {
-    data::alert("Rezygnacja z zamknięcia roku."_cp);
-    return false;
-  }
-  if (!session::SPRHASLO()) {
-    data::alert("Błędne hasło."_cp);
-    return false;
-  }
-  if (!MA_UPRAWN("1")) return false;
-  if (data::parseFiscalStart(data::memmc()).year == 1994) {
-    session::FKVARLOAD(settingsFile());
-    eval::varSet("MEMGRDEN", Value("T"));
-    session::writeMemEntries(settingsFile(), {{"MEMGRDEN", Value("T")}});
-  }
-  Recovery r = recoverLedger();
-  if (r == Recovery::Damaged || r == Recovery::Busy || r == Recovery::Failed) return false;
+namespace {
 
-  int selected = xbase::workspace().current();
-  bool exclusive = xbase::exclusiveDefault();
-  os::ScopeGuard back([&] {
-    closeAll();
-    xbase::setExclusiveDefault(exclusive);
-    xbase::workspace().select(selected);
-  });
-  // Work left unfinished, all reasons together.
-  std::string reasons;
-  if (!data::OPENOM(std::nullopt, "P")) return false;
-  if (hasRecords(*areaOf("OBRMC"))) reasons += "Nie zamknięto ostaniego miesiąca przetwarzania.;"_cp;
-  data::TAVOCLOSE("OBRMC");
-  if (!CONTROLPPK()) return false;
-  std::string kbo = data::SETARCH("01_DO1");
-  if (data::dataFileExists(kbo + "KORBO.DBF")) {
-    // A correction file that cannot be read counts as one that holds lines.
-    bool lines = true;
-    if (data::OPENKORBO(false)) {
-      lines = hasRecords(*areaOf("PACZKA"));
-      data::TAVOCLOSE("PACZKA");
-    }
-    if (lines) reasons += "Istnieje zbiór "_cp + kbo + "KORBO.DBF.;";
-  }
-  if (!reasons.empty()) {
-    data::alert("Nie zakończone przetwarzanie bieżące.;"_cp + reasons);
-    return false;
-  }
-  if (!KOPKATAL()) return false;
+// The close from the opening of its tables (step 8) to its end, on the run
+// KOPKATAL (or a resumed phase) set up.
+bool closeTheYear() {
+  const int selected = xbase::workspace().current();
+  const bool exclusive = xbase::exclusiveDefault();
+  os::ScopeGuard back(givenBack(selected, exclusive));
   if (!data::OPENRDZN("P")) {
     data::alert("Błąd otwarcia kartoteki dzienników."_cp);
     return false;
@@ -643,6 +649,92 @@ bool FKPR_ZAR() {
   eval::varSet("ARCHROK", Value(data::memmc()));
   if (!data::fkarchiwum()) eval::varSet("FKMC", Value(data::memmc()));
   return true;
+}
+
+}  // namespace
+
+bool FKPR_ZAR() {
+  gRun = Run{};
+  if (!session::MC_NIE14(false)) return false;
+  if (data::fkarchiwum() && !flag("FKPREVIOUS")) {
+    data::alert("Można zamykać tylko rok bieżący i poprzedni !"_cp);
+    return false;
+  }
+  ui::RAMA(Value("ZAMKNIĘCIE ROKU"_cp), Value());
+  if (!POTWZR()) {
+    data::alert("Rezygnacja z zamknięcia roku."_cp);
+    return false;
+  }
+  if (!session::SPRHASLO()) {
+    data::alert("Błędne hasło."_cp);
+    return false;
+  }
+  if (!MA_UPRAWN("1")) return false;
+  if (data::parseFiscalStart(data::memmc()).year == 1994) {
+    session::FKVARLOAD(settingsFile());
+    eval::varSet("MEMGRDEN", Value("T"));
+    session::writeMemEntries(settingsFile(), {{"MEMGRDEN", Value("T")}});
+  }
+  // A posting or month close killed half way is dealt with first; an
+  // interrupted year close is this close's own to take up (KOPKATAL).
+  Recovery r = recoverLedgerChange();
+  if (r == Recovery::Damaged || r == Recovery::Busy || r == Recovery::Failed) return false;
+  YearHold hold;
+  if (!hold.take()) {
+    data::alert(kYearCloseElsewhere);
+    return false;
+  }
+
+  os::ScopeGuard back(givenBack(xbase::workspace().current(), xbase::exclusiveDefault()));
+  // Work left unfinished, all reasons together.
+  std::string reasons;
+  if (!data::OPENOM(std::nullopt, "P")) return false;
+  if (hasRecords(*areaOf("OBRMC"))) reasons += "Nie zamknięto ostaniego miesiąca przetwarzania.;"_cp;
+  data::TAVOCLOSE("OBRMC");
+  if (!CONTROLPPK()) return false;
+  std::string kbo = data::SETARCH("01_DO1");
+  if (data::dataFileExists(kbo + "KORBO.DBF")) {
+    // A correction file that cannot be read counts as one that holds lines.
+    bool lines = true;
+    if (data::OPENKORBO(false)) {
+      lines = hasRecords(*areaOf("PACZKA"));
+      data::TAVOCLOSE("PACZKA");
+    }
+    if (lines) reasons += "Istnieje zbiór "_cp + kbo + "KORBO.DBF.;";
+  }
+  if (!reasons.empty()) {
+    data::alert("Nie zakończone przetwarzanie bieżące.;"_cp + reasons);
+    return false;
+  }
+  if (!KOPKATAL()) return false;
+  return closeTheYear();
+}
+
+Recovery recoverYearClose(bool quiet) {
+  // A first close runs in the current year only.
+  if (data::fkarchiwum() || !data::dataFileExists(data::SETARCH("09_FIN") + kPhaseFile)) return Recovery::None;
+  YearHold hold;
+  if (!hold.take()) {
+    if (!quiet) data::alert(kYearCloseElsewhere);
+    return Recovery::Busy;
+  }
+  gRun = Run{};
+  gRun.archive = data::SETARCH("09_FIN");
+  bool damaged = false;
+  std::optional<Phase> phase = readPhase(gRun.archive, damaged);
+  if (damaged) {
+    data::alert("Uszkodzony zbiór "_cp + gRun.archive + kPhaseFile + " przerwanego zamknięcia roku.;"_cp
+                "Skontaktuj się z administratorem systemu."_cp);
+    return Recovery::Damaged;
+  }
+  // Killed while copying: the year's tables are as they were; the next close copies again.
+  if (!phase || phase->phase == "copying") return Recovery::None;
+  gRun.first = true;
+  gRun.resumed = true;
+  gRun.phase = *phase;
+  data::alert("Zamknięcie roku obrachunkowego rozpoczynającego się w "_cp + shownYearMonth(phase->start) +
+              " zostało przerwane.;Zostanie dokończone."_cp);
+  return closeTheYear() ? Recovery::Finished : Recovery::Failed;
 }
 
 void UST_MC14() {

@@ -12,10 +12,14 @@
 // under a temporary name, synced and renamed; the archived settings file gets
 // book month 13 in the archive only; the marker fkarch.mem is written last, so
 // an archive without it is never taken for a finished one. A first close that
-// was killed is resumed from its phase at the next close, never turned into a
-// repeat close.
+// was killed is resumed from its phase at the next start (or the next posting
+// or close), never turned into a repeat close. The close holds a lock file of
+// the year's folder throughout, so that only a close that no longer runs is
+// taken up.
 #include <string>
 #include <vector>
+
+#include "booking/posting_intent.hpp"
 
 namespace zux::booking {
 
@@ -24,6 +28,12 @@ inline constexpr const char* kPhaseFile = "ZAMROK.ZUX";
 
 // FKPR_ZAR: the year close (first or repeat); true when it ran to the end.
 bool FKPR_ZAR();
+// A first close of the current year killed after its copy, found by its phase
+// file, finished (the user told first) unless its close still runs elsewhere:
+// Finished, Busy (said unless quiet), Damaged (said), Failed (a step failed,
+// said), or None (no such close; one killed while copying left the year's
+// tables as they were, and the next close copies again).
+Recovery recoverYearClose(bool quiet = false);
 // FKPR_OSTZAR: the final close (its confirmation, the year close, UST_MC14).
 void FKPR_OSTZAR();
 // Z_R: the menu entry of the final close.

@@ -4,6 +4,7 @@
 #include <random>
 
 #include "booking/package.hpp"
+#include "data/creation.hpp"
 #include "data/open.hpp"
 #include "platform/eval/format.hpp"
 #include "platform/eval/text.hpp"
@@ -52,6 +53,9 @@ bool disposeWithoutQuestions(const std::string& folder, const std::string& id, b
   if (!data::LOCKPATH(folder, lock)) return false;
   os::ScopeGuard release([&lock] { data::closePathLock(lock); });
   removePostedExtras(folder);
+  // The fault list of the posting's check goes as a posting run's report
+  // leaves it: nothing of it is told once the posting is finished.
+  data::DEL_BLPOL(folder);
   if (!folderHas(folder, kLines)) return true;  // disposed before the kill
   if (!keep) return removePackageLines(folder);
   return keepPackageAs(folder, text::trim(id)) || keepUnderGeneratedName(folder);

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "booking/close_month.hpp"
+#include "booking/close_year.hpp"
 #include "booking/posting_dispose.hpp"
 #include "data/areas.hpp"
 #include "data/creation.hpp"
@@ -117,7 +118,10 @@ bool restoreTable(const TableMark& m) {
   for (uint32_t r = 1; r <= rows && !m.fields.empty(); ++r) {
     a->goTo(r);
     if (a->eof()) break;
-    for (std::size_t f = 0; f < m.fields.size(); ++f) a->put(m.fields[f], eval::Value(m.values[r - 1][f]));
+    // Only what the change wrote is put back: the other fields keep their
+    // bytes (a blank column stays blank).
+    for (std::size_t f = 0; f < m.fields.size(); ++f)
+      if (a->get(m.fields[f]).number() != m.values[r - 1][f]) a->put(m.fields[f], eval::Value(m.values[r - 1][f]));
   }
   a->commit();
   a->truncate(m.count);
@@ -134,6 +138,7 @@ std::string intentText(const Intent& in) {
   o << "package\t" << in.packageFolder << '\t' << in.packageId << '\t' << (in.renamePackage ? "T" : "F") << '\n';
   o << "month\t" << in.month << '\n';
   o << "phase\t" << (in.ledgerDone ? "ledger done" : "ledger") << '\n';
+  if (!in.stage.empty()) o << "stage\t" << in.stage << '\t' << in.chosen << '\n';
   for (const TableMark& m : in.tables) {
     o << "table\t" << m.number << '\t' << m.alias << '\t' << m.folder << '\t' << m.count << '\t' << m.values.size();
     for (const std::string& f : m.fields) o << '\t' << f;
@@ -178,6 +183,9 @@ std::optional<Intent> parseIntent(const std::string& text) {
     } else if (f[0] == "phase" && f.size() == 2 && (f[1] == "ledger" || f[1] == "ledger done")) {
       in.ledgerDone = f[1] == "ledger done";
       phase = true;
+    } else if (f[0] == "stage" && f.size() == 3 && !f[1].empty()) {
+      in.stage = f[1];
+      in.chosen = f[2];
     } else if (f[0] == "table" && f.size() >= 6) {
       TableMark m;
       uint32_t number = 0, rows = 0;
@@ -216,7 +224,8 @@ thread_local std::map<std::string, std::string> t_written;
 }  // namespace
 
 bool writeIntent(const std::string& ledgerFolder, const Intent& intent) {
-  for (const std::string* s : {&intent.operation, &intent.packageFolder, &intent.packageId, &intent.month})
+  for (const std::string* s :
+       {&intent.operation, &intent.packageFolder, &intent.packageId, &intent.month, &intent.stage, &intent.chosen})
     if (!plain(*s)) return false;
   std::string path = hostFile(ledgerFolder);
   std::string text = intentText(intent);
@@ -224,6 +233,15 @@ bool writeIntent(const std::string& ledgerFolder, const Intent& intent) {
   t_written[path] = std::move(text);
   return true;
 }
+
+namespace {
+// Whether the record of the folder is the one this thread wrote last.
+bool lastWrittenHere(const std::string& ledgerFolder) {
+  std::string path = hostFile(ledgerFolder);
+  auto mine = t_written.find(path);
+  return mine != t_written.end() && os::readWholeFile(path) == std::optional<std::string>(mine->second);
+}
+}  // namespace
 
 bool removeIntent(const std::string& ledgerFolder) { return data::deleteDataFile(intentFile(ledgerFolder)); }
 
@@ -346,14 +364,15 @@ Recovery recoverIntent(const std::string& ledgerFolder, const std::function<bool
     return Recovery::Busy;
   }
   // The station that made the record may have finished it meanwhile and
-  // another begun its own: that record is not ours to remove.
-  if (!unchanged()) return Recovery::None;
+  // another begun its own: that record is not ours to remove. A finish that
+  // went through later steps wrote the record itself on the way.
+  if (!unchanged() && !lastWrittenHere(ledgerFolder)) return Recovery::None;
   if (!removeIntent(ledgerFolder)) return Recovery::Failed;
   data::alert("Dokończono przerwane "_cp + what + ".");
   return Recovery::Finished;
 }
 
-Recovery recoverLedger(bool quiet) {
+Recovery recoverLedgerChange(bool quiet) {
   return recoverIntent(
       data::SETARCH("01_BA1"),
       [](const Intent& in) {
@@ -361,6 +380,13 @@ Recovery recoverLedger(bool quiet) {
         return in.operation != "posting" || disposeWithoutQuestions(in.packageFolder, in.packageId, in.renamePackage);
       },
       quiet);
+}
+
+Recovery recoverLedger(bool quiet) {
+  Recovery r = recoverLedgerChange(quiet);
+  if (r == Recovery::Damaged || r == Recovery::Busy || r == Recovery::Failed) return r;
+  Recovery year = recoverYearClose(quiet);
+  return year == Recovery::None ? r : year;
 }
 
 }  // namespace zux::booking

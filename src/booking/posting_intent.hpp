@@ -44,6 +44,9 @@ struct Intent {
   std::string month;        // the posting or closed month, two digits
   bool renamePackage = false;  // the package is kept under its identifier (MEMRENAM)
   bool ledgerDone = false;
+  // How far a change that goes on after "ledger done" has come (the month
+  // close's later steps), and the value it chose there (the new book month).
+  std::string stage, chosen;
   std::vector<TableMark> tables;
 };
 
@@ -83,8 +86,12 @@ enum class Recovery {
 Recovery recoverIntent(const std::string& ledgerFolder, const std::function<bool(const Intent&)>& finish,
                        bool quiet = false);
 // The leftover record of the year's ledger folder (the viewed year's) dealt
-// with, a posting's finished by the package's disposal without questions: at the
-// module's start after the data-set choice and before a posting or a close.
+// with, a posting's finished by the package's disposal without questions, a
+// month close's by its remaining steps.
+Recovery recoverLedgerChange(bool quiet = false);
+// That, then a first year close killed after its copy finished (close_year.hpp):
+// at the module's start after the data-set choice and before a posting or a
+// close. The first result that is not None (a refusal first).
 Recovery recoverLedger(bool quiet = false);
 // The text shown for a damaged record.
 std::string damagedIntentMessage(const std::string& ledgerFolder);

@@ -12,6 +12,8 @@
 #include <cstring>
 #include <ctime>
 #include <map>
+#include <mutex>
+#include <set>
 
 #include "data/creation.hpp"
 #include "data/frontend.hpp"
@@ -21,6 +23,7 @@
 #include "platform/console/keys.hpp"
 #include "platform/eval/eval.hpp"
 #include "platform/eval/text.hpp"
+#include "platform/os/files.hpp"
 #include "platform/os/paths.hpp"
 #include "platform/xbase/area.hpp"
 #include "platform/xbase/file.hpp"
@@ -285,17 +288,66 @@ void reopenAsAsked(Opening& o) {
 // ---------------------------------------------------------------------------
 // Temporary files.
 
+namespace {
+
+// The owner file of a base: it marks the files of the base as this program's
+// (other programs of the suite name their work files the same way) and carries
+// the reserving process's sign of life until removeTempFiles.
+constexpr const char* kOwnerExt = ".ZUX";
+
+// Per process, under its mutex: the owner files this process holds open, by base.
+std::mutex gOwnersMutex;
+std::map<std::string, int>& heldOwners() {
+  static std::map<std::string, int> owners;
+  return owners;
+}
+
+// The names of a folder's files of the base ("$" and digits) before their
+// extension, by base: "$123" for "$123.DBF".
+std::map<std::string, std::vector<std::string>> dollarBases(const std::string& dir) {
+  std::map<std::string, std::vector<std::string>> bases;
+  DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+  if (!d) return bases;
+  while (dirent* e = ::readdir(d)) {
+    std::string n = e->d_name;
+    std::size_t dot = n.find('.');
+    if (n.size() < 3 || n[0] != '$' || dot == std::string::npos || dot < 2) continue;
+    if (!std::all_of(n.begin() + 1, n.begin() + long(dot), [](char c) { return c >= '0' && c <= '9'; })) continue;
+    bases[n.substr(0, dot)].push_back(n);
+  }
+  ::closedir(d);
+  return bases;
+}
+
+}  // namespace
+
 std::optional<std::string> reserveTemp(const std::string& dir, const std::string& ext, int* err) {
   long secs = secondsSinceMidnight();
   for (int i = 0; i < 1000; ++i) {
     std::string base = dir + "$" + std::to_string(secs + i);
+    const std::string owner = base + kOwnerExt;
+    int held = ::open(owner.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0666);
+    if (held < 0) {
+      if (errno == EEXIST) continue;
+      *err = errno;
+      return std::nullopt;
+    }
+    if (os::holdTemporary(held, owner) == os::HoldResult::lost) {
+      ::close(held);
+      continue;
+    }
     int fd = ::open((base + ext).c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
     if (fd >= 0) {
       ::close(fd);
+      std::lock_guard<std::mutex> lock(gOwnersMutex);
+      heldOwners()[base] = held;
       return base;
     }
-    if (errno != EEXIST) {
-      *err = errno;
+    int e = errno;
+    ::unlink(owner.c_str());
+    ::close(held);
+    if (e != EEXIST) {
+      *err = e;
       return std::nullopt;
     }
   }
@@ -309,14 +361,55 @@ void removeTempFiles(const std::string& base) {
   DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
   if (!d) return;
   std::vector<std::string> names;
+  const std::string owner = base.substr(dir.size()) + kOwnerExt;
   while (dirent* e = ::readdir(d)) {
     std::string n = e->d_name;
-    if (n.size() > prefix.size() && asciiUpper(n.substr(0, prefix.size())) == asciiUpper(prefix)) names.push_back(n);
+    if (n != owner && n.size() > prefix.size() && asciiUpper(n.substr(0, prefix.size())) == asciiUpper(prefix))
+      names.push_back(n);
   }
   ::closedir(d);
   for (const auto& n : names) ::unlink((dir + n).c_str());
+  // The owner file last: a process killed on the way leaves it with what is left.
+  ::unlink((dir + owner).c_str());
+  std::lock_guard<std::mutex> lock(gOwnersMutex);
+  auto held = heldOwners().find(base);
+  if (held != heldOwners().end()) {
+    ::close(held->second);
+    heldOwners().erase(held);
+  }
 }
 
+void removeAbandonedWork(const std::string& dir) {
+  os::removeAbandonedTemporaries(dir);
+  for (const auto& [base, names] : dollarBases(dir)) {
+    const std::string owner = base + kOwnerExt;
+    if (std::find(names.begin(), names.end(), owner) == names.end()) continue;  // not this program's
+    std::vector<std::string> with;
+    for (const std::string& n : names)
+      if (n != owner) with.push_back(dir + n);
+    os::removeIfAbandoned(dir + owner, with);
+  }
+}
+
+namespace {
+
+// Per process, under its mutex: the folders whose abandoned work files were
+// removed at their first open.
+std::mutex gSweptMutex;
+std::set<std::string>& sweptFolders() {
+  static std::set<std::string> swept;
+  return swept;
+}
+
+void sweepOnce(const std::string& dir) {
+  {
+    std::lock_guard<std::mutex> lock(gSweptMutex);
+    if (!sweptFolders().insert(dir).second) return;
+  }
+  removeAbandonedWork(dir);
+}
+
+}  // namespace
 
 namespace {
 
@@ -337,6 +430,10 @@ void openSteps(Opening& o, bool* refused) {
         failStep("", nullptr);
     }
   }
+
+  // What killed processes left in the folder (the work files of an upgrade, a
+  // half-built index) goes at the first open there.
+  sweepOnce(o.folderReal);
 
   // A missing table. One its own indexes could not be built on is not made: the
   // open then fails as when the creation is refused.

@@ -122,8 +122,15 @@ int LASTINDEX();
 // (ending in "/") by creating base + ext exclusively, so that two processes
 // never share one; *err is errno when the folder is not writable. The other
 // deletes every file of the folder named base + "." + anything.
+// The reservation makes the owner file base + ".ZUX" first and keeps it open
+// (its process's sign of life) until removeTempFiles, which removes it last.
 std::optional<std::string> reserveTemp(const std::string& dir, const std::string& ext, int* err);
 void removeTempFiles(const std::string& base);
+// Removes what killed processes left in a host folder (ending in "/"): the
+// temporaries of whole-file writes and index builds, and the files of a base
+// whose owner file nobody holds. The open service does so at the first open
+// of a table in a folder in each process.
+void removeAbandonedWork(const std::string& dir);
 
 // How the waits for a table read a key: up to `seconds`, 0 when none came.
 // The console's by default; tests install their own.

@@ -275,6 +275,9 @@ void regenerate(Opening& o, const Structure& newStru, const Fills& fills) {
   Area& old = areaOf(o);
   old.commit();
   xbase::Dbf* od = old.dbf();
+  // The files of rewrites killed half way (here or on another station) go
+  // before this one makes its own.
+  removeAbandonedWork(o.folderReal);
   int err = 0;
   auto base = reserveTemp(o.folderReal, ".DBF", &err);
   if (!base) failStep(fail, makeError(eval::EG_CREATE, "Nie można utworzyć zbioru w katalogu"_cp, o.folderReal, err));

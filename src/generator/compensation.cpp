@@ -399,24 +399,25 @@ bool PK_DEKOMP(const std::string& input, const std::string& output, std::string&
 
 // ---------------------------------------------------------------------------
 
-bool CZYPUSTY(const std::string& file, bool batch, std::string* error) {
+bool CZYPUSTY(const std::string& file, bool batch, std::string* error, const std::string& shownAs) {
   Reporter r(batch);
   const FileName f = fileName(file);
+  const std::string named = shownAs.empty() ? f.text : fileName(shownAs).text;
   auto gone = [&](const std::string& text) {
     r.fail(text, text);
     if (error) *error = r.error();
     return true;
   };
-  if (!fileExists(f.text)) return gone("Zbiór "_cp + f.text + " nie powstał"_cp);
+  if (!fileExists(f.text)) return gone("Zbiór "_cp + named + " nie powstał"_cp);
   long live = 0;
   {
     StepTables t;
     xbase::Area* a = openTable(f.text, "PKKWE", kStepInArea, "HE");
-    if (!a) return gone("Zbiór "_cp + f.text + " nie powstał"_cp);
+    if (!a) return gone("Zbiór "_cp + named + " nie powstał"_cp);
     live = long(liveRecords(*a).size());
   }
   if (live > 0) return false;
-  gone("Zbiór "_cp + f.text + " powstał pusty;i zostanie skasowany"_cp);
+  gone("Zbiór "_cp + named + " powstał pusty;i zostanie skasowany"_cp);
   removeFile(f.text);
   return true;
 }

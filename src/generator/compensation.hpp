@@ -51,8 +51,9 @@ bool PK_STERKOMP(const std::string& input, const std::string& output, bool batch
 
 // CZYPUSTY: whether the file is missing ("Zbiór ... nie powstał") or empty (it
 // is deleted after "Zbiór ... powstał pusty;i zostanie skasowany"). True when
-// the package is missing or empty.
-bool CZYPUSTY(const std::string& file, bool batch, std::string* error = nullptr);
+// the package is missing or empty. `shownAs`: the name the messages give the
+// file (a work file that becomes that output).
+bool CZYPUSTY(const std::string& file, bool batch, std::string* error = nullptr, const std::string& shownAs = {});
 
 // PKKOP: copies `input` to `output` byte for byte, beside the output and
 // renamed over it when whole, after the output's package settings (TWMEM).
@@ -60,8 +61,9 @@ bool CZYPUSTY(const std::string& file, bool batch, std::string* error = nullptr)
 bool PKKOP(const std::string& input, const std::string& output, bool batch = false, std::string* error = nullptr);
 
 // TWMEM: the package settings file of the output `file` ("...PACZKA" names
-// only): unless appending, an existing file is deleted (batch) or asked about;
-// the package's index files and settings file are deleted and a new settings
+// only): unless appending, an existing file is to be replaced (batch) or asked
+// about; it stays until the caller puts the new file over it, and must not be
+// in use. The package's index and header files are deleted and a new settings
 // file written with the identifier `id` and a control sum of 0. False when the
 // run must end; `file` may be changed to a new name the user gave.
 bool TWMEM(std::string& file, bool append, const std::string& id, bool batch, std::string& error);

@@ -90,7 +90,8 @@ void PKDEL() {
       continue;
     }
     if (data::alert("Czy skasować zbiór "_cp + f.text + " ?", {"Tak", "Nie"}) != 1) continue;
-    if (removeFile(f.text)) data::alert("Zbiór "_cp + f.text + " skasowany");
+    // A package goes whole: what was made from its lines and its settings with it.
+    if (removeFile(f.text) && dropPackageExtras(f.text, true, true)) data::alert("Zbiór "_cp + f.text + " skasowany");
     else data::alert("Błąd kasowania zbioru "_cp + f.text);
   }
 }

@@ -1,7 +1,9 @@
 #include <algorithm>
 
+#include "booking/package.hpp"
 #include "data/areas.hpp"
 #include "data/catalogue.hpp"
+#include "data/frontend.hpp"
 #include "data/open.hpp"
 #include "data/structures.hpp"
 #include "data/widths.hpp"
@@ -14,6 +16,7 @@
 namespace zux::generator::detail {
 
 using eval::Value;
+using namespace zux::literals;
 
 FileName fileName(const std::string& text, const std::string& extension) {
   FileName f;
@@ -68,6 +71,24 @@ bool createLinesFile(const std::string& text) {
   std::string p = localPath(text);
   if (p.empty() || (os::exists(p) && xbase::fileInUse(p))) return false;
   return data::createDataTable(text, s);
+}
+
+bool dropPackageExtras(const std::string& lines, bool quiet, bool settings) {
+  const FileName f = fileName(lines);
+  const std::string base = f.base;
+  if (base.size() < 6 || base.substr(base.size() - 6) != "PACZKA") return true;
+  // An old index over new lines would not be known for stale: all four go.
+  std::vector<std::string> names = {base + ".NTX", base + "1.NTX", base + "2.NTX", base + "3.NTX",
+                                    std::string(booking::kHeaders), std::string(booking::kHeaderIndex)};
+  if (settings) names.push_back(base + ".MEM");
+  bool gone = true;
+  for (const std::string& name : names) {
+    FileName g = beside(f, name);
+    if (!fileExists(g.text)) continue;
+    if (!quiet) data::uiCmt("Kasowanie zbioru "_cp + g.text);
+    gone = removeFile(g.text) && gone;
+  }
+  return gone;
 }
 
 xbase::Area* openTable(const std::string& text, const std::string& alias, int area, const std::string& mode) {

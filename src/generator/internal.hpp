@@ -100,6 +100,10 @@ bool renameOver(const std::string& from, const std::string& to);
 // whole; false (`to` as it was) when either is in use or the copy fails.
 bool copyOver(const std::string& from, const std::string& to);
 
+// The files a "...PACZKA" package keeps beside its lines (other names have
+// none): its four indexes and its headers, made again from the lines, and with
+// `settings` its settings file too. False when one of them stays.
+bool dropPackageExtras(const std::string& lines, bool quiet, bool settings = false);
 // Creates a file of the package-lines structure with the account name (a file
 // of that name is replaced); false when it cannot.
 bool createLinesFile(const std::string& text);

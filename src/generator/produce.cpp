@@ -553,10 +553,11 @@ std::optional<Produced> Producer::run() {
     if (!done) removeFile(target.text);
     data::RAREA(caller);
   });
+  const std::string named = p_.shownAs.empty() ? target.text : p_.shownAs;
   ProgressBox box({"GENEROWANIE PACZKI", "Zbiór wejściowy: "_cp + input,
-                   "Zbiór "_cp + (p_.workFile ? std::string("roboczy  ") : "wyjściowy"_cp) + ": " + target.text, "", "", ""});
+                   "Zbiór "_cp + (p_.workFile ? std::string("roboczy  ") : "wyjściowy"_cp) + ": " + named, "", "", ""});
   if (!createLinesFile(target.text)) {
-    r_.fail("Błąd tworzenia pliku "_cp + target.text);
+    r_.fail("Błąd tworzenia pliku "_cp + named);
     return std::nullopt;
   }
   if (!openTables() || !checkFields()) return std::nullopt;
@@ -584,7 +585,7 @@ std::optional<Produced> Producer::run() {
       return std::nullopt;
     }
   }
-  box.set(3, "PROSZĘ CZEKAĆ. Tworzenie PK w zbiorze "_cp + target.text);
+  box.set(3, "PROSZĘ CZEKAĆ. Tworzenie PK w zbiorze "_cp + named);
   const long count = long(in_->recCount());
   const long cap = lineCap();
   const bool onlyNew = text::asciiUpper(h.onlyNew) == "T" && marks;

@@ -45,8 +45,26 @@ console::GetPtr checkBoxOver(int row, int col, const std::string& name, const st
   return ui::BUTTONNEW(b);
 }
 
+namespace {
+
+// An alert's text on one line, for a batch run's report: its line breaks (";")
+// become blanks.
+std::string oneLine(const std::string& alertText) {
+  std::string out;
+  for (char c : alertText) {
+    if (c == ';') c = ' ';
+    if (c == ' ' && (out.empty() || out.back() == ' ')) continue;
+    out += c;
+  }
+  while (!out.empty() && out.back() == ' ') out.pop_back();
+  return out;
+}
+
+}  // namespace
+
 void Reporter::fail(const std::string& interactive, const std::string& batchText) {
-  if (!failed_) error_ = batch_ ? batchText : interactive;
+  // A text given for both modes was written for the alert.
+  if (!failed_) error_ = batch_ ? (batchText == interactive ? oneLine(batchText) : batchText) : interactive;
   failed_ = true;
   if (!batch_) data::alert(interactive);
 }

@@ -22,6 +22,7 @@
 #include "platform/eval/text.hpp"
 #include "platform/os/crash.hpp"
 #include "platform/os/paths.hpp"
+#include "platform/xbase/area.hpp"
 #include "session/module.hpp"
 #include "session/months.hpp"
 
@@ -152,10 +153,10 @@ std::optional<Months> WCZYT_MCE(bool byDates, bool markIsText, const BatchInput&
     }
   }
   m.mark = yymm(m.bookingPeriod);
-  // The booking month into the package settings of the output's folder.
-  booking::restorePackageSettings(outputFolder);
+  // The booking month of the package; the package settings of the output's
+  // folder take it only once the package is in place (keepOutputSettings).
+  (void)outputFolder;
   eval::varSet("PACZ_MCKS", Value(data::strmcfin(m.bookingPeriod)));
-  booking::savePackageSettings(outputFolder);
   return m;
 }
 
@@ -185,18 +186,27 @@ eval::Date AUTO_DATA(const std::string& directive, bool& ok, std::optional<eval:
 // ---------------------------------------------------------------------------
 // The package settings file of an output (TWMEM).
 
-bool TWMEM(std::string& file, bool append, const std::string& id, bool batch, std::string& error) {
-  ZUX_PROCEDURE("TWMEM");
-  Reporter r(batch);
+namespace {
+
+// An output there that a new one may replace: not in use (else said).
+bool replaceable(const FileName& f, Reporter& r) {
+  std::string p = localPath(f.text);
+  if (!p.empty() && !xbase::fileInUse(p)) return true;
+  r.fail("Błąd kasowania zbioru;"_cp + f.text, "Błąd kasowania pliku "_cp + f.text);
+  return false;
+}
+
+// TWMEM's first step: the output's name settled. An existing output (unless
+// `keep`: it is appended to, or its replacement was already agreed) is asked
+// about, or in a batch run replaced; false when the run must end, `file` may
+// be a new name the user gave.
+bool settleOutput(std::string& file, bool keep, Reporter& r) {
   for (;;) {
     FileName f = fileName(file);
-    if (append || !fileExists(f.text)) break;
-    if (batch) {
-      if (removeFile(f.text)) break;
-      r.fail("", "Błąd kasowania pliku "_cp + f.text);
-      error = r.error();
-      return false;
-    }
+    if (keep || !fileExists(f.text)) return true;
+    // The old file is replaced only when the new one is whole: here it must
+    // merely be free for that.
+    if (r.batch()) return replaceable(f, r);
     int a = r.ask("Zbiór "_cp + f.text + " istnieje", {"Rezygnacja", "Nowy zbiór wyjściowy"_cp, "Skasowanie starego zbioru"_cp},
                   1);
     if (a == 2) {
@@ -207,31 +217,36 @@ bool TWMEM(std::string& file, bool append, const std::string& id, bool batch, st
       file = text::trim(name->text());
       continue;
     }
-    if (a != 3) return false;
-    if (removeFile(f.text)) break;
-    r.fail("Błąd kasowania zbioru;"_cp + f.text, "Błąd kasowania pliku "_cp + f.text);
-    error = r.error();
-    return false;
+    return a == 3 && replaceable(f, r);
   }
-  FileName f = fileName(file);
+}
+
+// The settings file of a "...PACZKA" package, new: the identifier and a control sum of 0.
+bool writeOutputSettings(const std::string& file, const std::string& id, Reporter& r) {
+  const FileName f = fileName(file);
   const std::string base = f.base;
   if (base.size() < 6 || base.substr(base.size() - 6) != "PACZKA") return true;
-  // The package's indexes (all four) and its headers and settings go with the lines.
-  for (const std::string& name : {base + ".NTX", base + "1.NTX", base + "2.NTX", base + "3.NTX",
-                                  std::string(booking::kHeaders), std::string(booking::kHeaderIndex), base + ".MEM"}) {
-    FileName g = beside(f, name);
-    if (!fileExists(g.text)) continue;
-    if (!batch) data::uiCmt("Kasowanie zbioru "_cp + g.text);
-    removeFile(g.text);
-  }
   const std::string mem = beside(f, base + ".MEM").text;
   std::string why;
   if (!eval::writeMemFile(localPath(mem), {{"PACZ_NR", Value(text::padRight(id, 8))}, {"PACZ_SUM", Value(0.0)}}, &why)) {
     r.fail("Błąd zakładania zbioru "_cp + f.folder + base + ".mem", "Błąd tworzenia pliku "_cp + f.folder + base + ".mem");
-    error = r.error();
     return false;
   }
   return true;
+}
+
+}  // namespace
+
+bool TWMEM(std::string& file, bool append, const std::string& id, bool batch, std::string& error) {
+  ZUX_PROCEDURE("TWMEM");
+  Reporter r(batch);
+  bool ok = settleOutput(file, append, r);
+  if (ok) {
+    dropPackageExtras(file, batch);
+    ok = writeOutputSettings(file, id, r);
+  }
+  error = r.error();
+  return ok;
 }
 
 // ---------------------------------------------------------------------------
@@ -349,10 +364,15 @@ class Run {
 
  private:
   bool settleFiles();
-  bool produce(const std::string& target, bool workFile);
+  bool produce(const std::string& target, bool workFile, const std::string& shownAs = {});
   bool compensateAndRenumber();
   bool appendToOutput();
   bool renumberInto(const std::string& from);
+  bool putInPlace();
+  // The file the package's lines are made or joined in beside the output.
+  FileName staged() const { return beside(output_, "FKTMP0.$$$"); }
+  bool freshWork();
+  void dropWork();
 
   Reporter r_;
   const BatchInput& input_;
@@ -362,7 +382,9 @@ class Run {
   std::string number_;
   FileName output_, work_;
   bool append_ = false;
+  bool replace_ = false;  // the user agreed to replace the output there
   bool capped_ = false;
+  std::optional<Value> bookingMonth_;  // PACZ_MCKS the run chose
   std::vector<Mark> marks_;
   std::string mark_;
   MarkGuard guard_;
@@ -392,13 +414,14 @@ bool Run::settleFiles() {
   }
 }
 
-bool Run::produce(const std::string& target, bool workFile) {
+bool Run::produce(const std::string& target, bool workFile, const std::string& shownAs) {
   Production p;
   p.name = name_;
   p.header = header_;
   p.rows = rows_;
   p.target = target;
   p.workFile = workFile;
+  p.shownAs = shownAs;
   p.outputFolder = output_.folder;
   p.documentNumber = number_;
   BatchInput input = input_;
@@ -410,6 +433,22 @@ bool Run::produce(const std::string& target, bool workFile) {
   capped_ = made->capped;
   marks_ = std::move(made->marks);
   mark_ = made->mark;
+  bookingMonth_ = eval::varValue("PACZ_MCKS");
+  return true;
+}
+
+// The renumbered package (the work file) renamed over the output: the old
+// package's indexes and headers go just before (an old index over new lines
+// would not be known for stale), its settings file is the new package's just
+// after. Until the rename the old package stays whole under its name.
+bool Run::putInPlace() {
+  if (!dropPackageExtras(output_.text, r_.batch())) return false;
+  if (!renameOver(work_.text, output_.text)) return false;
+  if (!writeOutputSettings(output_.text, name_, r_)) return false;
+  // The booking month into the package settings of the output's folder.
+  booking::restorePackageSettings(output_.folder);
+  if (bookingMonth_) eval::varSet("PACZ_MCKS", *bookingMonth_);
+  booking::savePackageSettings(output_.folder);
   return true;
 }
 
@@ -430,7 +469,7 @@ bool Run::renumberInto(const std::string& from) {
     recorded = ok = guard_.write(name_, std::move(intent), localPath(work_.text));
     os::crashPoint("generator.before_rename");
   }
-  if (ok && !(ok = renameOver(work_.text, output_.text))) guard_.drop();
+  if (ok && !(ok = putInPlace())) guard_.drop();
   if (!recorded) {
     removeFile(work_.text);
     r_.fail("Błąd zapisu do zbioru "_cp + algorithmFolder() + name_ + ".ZNK");
@@ -444,51 +483,58 @@ bool Run::renumberInto(const std::string& from) {
   return ok;
 }
 
-// A new package: the lines straight into the output, or compensated into it
-// from the work file; then renumbered.
+// The run's two work files beside the output (the renumbering's and the one
+// the lines are made or joined in) removed; false (said) when one stays.
+bool Run::freshWork() {
+  if (removeFile(work_.text) && removeFile(staged().text)) return true;
+  r_.fail("Błąd kasowania zbioru "_cp + work_.text, "Błąd kasowania pliku "_cp + work_.text);
+  return false;
+}
+
+void Run::dropWork() {
+  removeFile(work_.text);
+  removeFile(staged().text);
+}
+
+// A new package: the lines, or their compensation, into a file beside the
+// output, which is renumbered and put in its place. The output (an old package
+// the user agreed to replace) stays as it was until then.
 bool Run::compensateAndRenumber() {
+  const FileName lines = staged();
+  if (!freshWork()) return false;
   if (text::asciiUpper(header_.compensation) == "T") {
-    if (!removeFile(work_.text)) {
-      r_.fail("Błąd kasowania zbioru "_cp + work_.text, "Błąd kasowania pliku "_cp + work_.text);
+    if (!produce(work_.text, true)) {
+      dropWork();
       return false;
     }
-    if (!produce(work_.text, true)) return false;
     std::string error;
-    if (!PKKOMP(work_.text, output_.text, error, false, r_.batch())) {
-      removeFile(work_.text);
-      removeFile(output_.text);
+    if (!PKKOMP(work_.text, lines.text, error, false, r_.batch())) {
+      dropWork();
       r_.stepFailed(error);
       return false;
     }
     if (!removeFile(work_.text) && !r_.batch()) data::alert("Błąd kasowania zbioru roboczego."_cp);
-  } else if (!produce(output_.text, false)) {
+  } else if (!produce(lines.text, false, output_.text)) {
+    dropWork();
     return false;
   }
   std::string error;
-  if (CZYPUSTY(output_.text, r_.batch(), &error)) {
+  if (CZYPUSTY(lines.text, r_.batch(), &error, output_.text)) {
+    dropWork();
     r_.stepFailed(error);
     return false;
   }
-  if (!renumberInto(output_.text)) {
-    removeFile(output_.text);
-    return false;
-  }
-  return true;
+  const bool ok = renumberInto(lines.text);
+  dropWork();
+  return ok;
 }
 
 // "Dopisanie": the new lines are made in the work file and joined to the
 // output only when everything has succeeded; the output's automat lines are
 // taken out first, so that the renumbering of the whole adds them once.
 bool Run::appendToOutput() {
-  const FileName joined = beside(output_, "FKTMP0.$$$");
-  auto dropWork = [&] {
-    removeFile(work_.text);
-    removeFile(joined.text);
-  };
-  if (!removeFile(work_.text) || !removeFile(joined.text)) {
-    r_.fail("Błąd kasowania zbioru "_cp + work_.text, "Błąd kasowania pliku "_cp + work_.text);
-    return false;
-  }
+  const FileName joined = staged();
+  if (!freshWork()) return false;
   if (!produce(work_.text, true)) {
     dropWork();
     return false;
@@ -564,10 +610,9 @@ bool Run::go(const std::string& text) {
     if (a == 2) {
       append_ = true;
     } else if (a == 1) {
-      if (!removeFile(output_.text)) {
-        r_.fail("Błąd kasowania zbioru;"_cp + output_.text, "Błąd kasowania pliku "_cp + output_.text);
-        return false;
-      }
+      // Replaced once the new package is whole; until then it stays.
+      if (!replaceable(output_, r_)) return false;
+      replace_ = true;
     } else {
       r_.quietFailure();
       return false;
@@ -575,8 +620,8 @@ bool Run::go(const std::string& text) {
   }
   // The package settings of the output.
   std::string out = output_.text;
-  if (!TWMEM(out, append_, name_, r_.batch(), error)) {
-    r_.stepFailed(error);
+  if (!settleOutput(out, append_ || replace_, r_)) {
+    r_.quietFailure();
     return false;
   }
   output_ = fileName(out);

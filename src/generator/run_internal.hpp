@@ -43,6 +43,7 @@ struct Production {
   std::vector<Row> rows;
   std::string target;            // the file the lines go to (created anew)
   bool workFile = false;         // the target is the run's work file
+  std::string shownAs;           // the name the messages give the target ("": its own)
   std::string outputFolder;      // the folder of the run's output (its settings file)
   std::string documentNumber;    // the run's "#GENDOW" number ("" without)
   const BatchInput* input = nullptr;

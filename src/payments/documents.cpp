@@ -279,26 +279,38 @@ namespace {
 
 Money absolute(Money m) { return m < Money() ? -m : m; }
 
-// A document record of the turnover for the time of a change: locked when the
-// caller did not hold it, unlocked again afterwards.
-class HeldDocument {
+// The records of the turnover a change writes, each locked before any is
+// changed (through the lock functions, with their wait); those this holder
+// locked are let go at its end, those the caller held stay held.
+class HeldRecords {
  public:
-  HeldDocument(xbase::Area& d, uint32_t recno) : d_(d), recno_(recno) {
-    d_.goTo(recno);
-    held_ = d_.lockedRecords().count(recno) || d_.fileLocked();
-    ok_ = held_ || d_.lockRecord(recno, true);
+  HeldRecords() : selected_(xbase::workspace().current()) {}
+  ~HeldRecords() {
+    for (const auto& [area, recno] : taken_) area->unlock(recno);
+    xbase::workspace().select(selected_);
   }
-  ~HeldDocument() {
-    if (ok_ && !held_) d_.unlock(recno_);
+  HeldRecords(const HeldRecords&) = delete;
+  HeldRecords& operator=(const HeldRecords&) = delete;
+  // False when another station holds the record (and the user gave up waiting).
+  bool take(xbase::Area& a, uint32_t recno) {
+    xbase::workspace().select(a.number());
+    a.goTo(recno);
+    if (a.lockedRecords().count(recno) || a.fileLocked()) return true;
+    if (!data::LOCKREC(true, false, true)) return false;
+    taken_.push_back({&a, recno});
+    return true;
   }
-  bool ok() const { return ok_; }
 
  private:
-  xbase::Area& d_;
-  uint32_t recno_;
-  bool held_ = false;
-  bool ok_ = false;
+  int selected_;
+  std::vector<std::pair<xbase::Area*, uint32_t>> taken_;
 };
+
+// The document a refusal names: its kind and number.
+std::string documentNamed(xbase::Area& d, uint32_t recno) {
+  d.goTo(recno);
+  return text::trim(fields::text(d, "RODZAJ") + " " + text::trim(fields::text(d, "DOKUMENT")));
+}
 
 }  // namespace
 
@@ -327,22 +339,35 @@ bool DZ_ZAPL(uint32_t first, uint32_t second, Money firstAmount, Money secondAmo
              const Value& accounts, const SettlementText& text) {
   xbase::Area* d = fields::openArea("DOBR");
   xbase::Area* z = fields::openArea("DZAP");
-  if (!d || !z) return false;
-  // 1. The settlement.
-  {
-    HeldDocument held(*z, z->recno());
-    if (!held.ok()) return false;
-    putMoney(*z, "WARTOSC", fields::money(*z, "WARTOSC") + firstAmount);
-    putMoney(*z, "WARTOSCDO", fields::money(*z, "WARTOSCDO") + secondAmount);
-    putMoney(*z, "ROZNICAKUR", fields::money(*z, "ROZNICAKUR") + rateDifference);
-    stampChange(*z);
-    z->commit();
-  }
+  if (!d || !z || z->eof()) return false;
+  const uint32_t settlement = z->recno();
   const uint32_t was = d->recno();
-  {
-    // 2. The first document.
-    HeldDocument held(*d, first);
-    if (!held.ok()) return false;
+  // A record number that names no document (none given) has nothing to record.
+  auto document = [&](uint32_t r) { return r >= 1 && r <= d->recCount(); };
+  // The settlement and both documents change together: all three are held
+  // before any is written, and a refusal writes none.
+  HeldRecords held;
+  if (!held.take(*z, settlement)) {
+    data::alert("Rozliczenie jest używane na innym stanowisku.;Rozliczenie nie zostało zapisane."_cp);
+    return false;
+  }
+  for (uint32_t doc : {first, second}) {
+    if (!document(doc) || held.take(*d, doc)) continue;
+    data::alert("Dokument "_cp + documentNamed(*d, doc) +
+                " jest używany na innym stanowisku.;Rozliczenie nie zostało zapisane."_cp);
+    d->goTo(was);
+    return false;
+  }
+  // 1. The settlement.
+  z->goTo(settlement);
+  putMoney(*z, "WARTOSC", fields::money(*z, "WARTOSC") + firstAmount);
+  putMoney(*z, "WARTOSCDO", fields::money(*z, "WARTOSCDO") + secondAmount);
+  putMoney(*z, "ROZNICAKUR", fields::money(*z, "ROZNICAKUR") + rateDifference);
+  stampChange(*z);
+  z->commit();
+  // 2. The first document.
+  if (document(first)) {
+    d->goTo(first);
     const Money settled = fields::money(*d, "ROZLICZONE") + firstAmount;
     putMoney(*d, "ROZLICZONE", settled);
     std::optional<std::string> newText = text.text;
@@ -366,22 +391,20 @@ bool DZ_ZAPL(uint32_t first, uint32_t second, Money firstAmount, Money secondAmo
     }
     // 4. The accounts.
     if (accounts.isArray()) {
-      const char* fields[] = {"RODZOP", "KONTO_P", "KONTO_4"};
+      const char* names[] = {"RODZOP", "KONTO_P", "KONTO_4"};
       const std::vector<Value>& items = accounts.array()->items;
       for (std::size_t i = 0; i < 3 && i < items.size(); ++i)
-        if (items[i].isText()) put(*d, fields[i], items[i]);
+        if (items[i].isText()) put(*d, names[i], items[i]);
     }
     stampChange(*d);
     d->commit();
   }
-  {
-    // 5. The second document.
-    HeldDocument held(*d, second);
-    if (held.ok()) {
-      putMoney(*d, "ROZLICZONE", fields::money(*d, "ROZLICZONE") + secondAmount);
-      stampChange(*d);
-      d->commit();
-    }
+  // 5. The second document.
+  if (document(second)) {
+    d->goTo(second);
+    putMoney(*d, "ROZLICZONE", fields::money(*d, "ROZLICZONE") + secondAmount);
+    stampChange(*d);
+    d->commit();
   }
   d->goTo(was);
   return true;

@@ -6,10 +6,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <iostream>
+#include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/console/console.hpp"
@@ -48,6 +53,59 @@ inline bool killedAt(const char* point, const std::function<void()>& run) {
   ::waitpid(pid, &st, 0);
   return WIFSIGNALED(st);
 }
+
+// Kills at random moments of a run in a child process: a quarter of
+// ZUX_KILL_ROUNDS rounds (at least three; four by default), ZUX_KILL_SEED
+// repeats a run. The moments fall within the length of one run to its end.
+class RandomKills {
+ public:
+  explicit RandomKills(std::function<void()> run) : run_(std::move(run)) {
+    const char* roundsText = std::getenv("ZUX_KILL_ROUNDS");
+    const char* seedText = std::getenv("ZUX_KILL_SEED");
+    rounds_ = roundsText ? std::max(3, std::atoi(roundsText) / 4) : 4;
+    seed_ = seedText ? unsigned(std::strtoul(seedText, nullptr, 10)) : std::random_device{}();
+    random_.seed(seed_);
+    std::cout << "kill rounds " << rounds_ << ", ZUX_KILL_SEED=" << seed_ << std::endl;
+  }
+  int rounds() const { return rounds_; }
+  // One run in a child to its end, timed; false when it did not end by itself.
+  bool measure() {
+    const auto start = std::chrono::steady_clock::now();
+    int st = 0;
+    ::waitpid(inChild(), &st, 0);
+    length_ = long(std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count());
+    return WIFEXITED(st);
+  }
+  // The moment of the next kill, in microseconds, and a trace naming the round.
+  long next() { return std::uniform_int_distribution<long>(0, length_)(random_); }
+  std::string trace(int round, long delay) const {
+    return "round " + std::to_string(round) + ", kill after " + std::to_string(delay) + " us, seed " +
+           std::to_string(seed_);
+  }
+  // A run in a child killed after `delay` microseconds (or ended before).
+  void killAfter(long delay) {
+    pid_t pid = inChild();
+    std::this_thread::sleep_for(std::chrono::microseconds(delay));
+    ::kill(pid, SIGKILL);
+    int st = 0;
+    ::waitpid(pid, &st, 0);
+  }
+
+ private:
+  pid_t inChild() {
+    pid_t pid = ::fork();
+    if (pid == 0) {
+      run_();
+      ::_exit(0);
+    }
+    return pid;
+  }
+  std::function<void()> run_;
+  int rounds_ = 4;
+  unsigned seed_ = 0;
+  long length_ = 0;
+  std::mt19937 random_;
+};
 
 // The logged-in user's password from now on ("" none), and the keys the
 // password box will read.

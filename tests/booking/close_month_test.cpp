@@ -11,8 +11,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
+#include <random>
+#include <thread>
 
 #include "booking/posting_intent.hpp"
 #include "booking_fixture.hpp"
@@ -137,6 +141,18 @@ class MonthClose : public BookingTest {
     for (const auto& r : rows(year(), table, {"MM"}))
       if (!mm || r[0] == mm) ++n;
     return n;
+  }
+
+  // What a close leaves, record for record: the year's tables as an
+  // independent reader sees them, and the settings it writes.
+  std::string state() {
+    std::string fin = data::SETARCH("00_FIN");
+    return dumpTables(root, testing::LedgerYear::host(year()),
+                      {"KSO.DBF", "OBRMC.DBF", "OBRROCZ.DBF", "KOSZTY.DBF", "ROZLICZ.DBF", "RDZIENN.DBF", "DEFPLK.DBF",
+                       "NOWEKONT.DBF"}) +
+           "MEMMM=" + stored(session::settingsFileIn(fin), "MEMMM") +
+           " ARCHROK=" + stored(session::settingsFileIn(fin), "ARCHROK") +
+           " CHK_MM=" + stored(session::controlFileIn(fin), "CHK_MM") + "\n";
   }
 
   int explanationAnswer = 1;
@@ -315,29 +331,83 @@ TEST_F(MonthClose, ATableInUseElsewhereStopsTheCloseBeforeAnyChange) {
   }
 }
 
-// SIGKILL at every named point, then the close run again: each month once in
-// the year's postings, the chart equal to the postings, no posting in both tables.
-TEST_F(MonthClose, AKillAtEveryPointEndsInTheCleanResultAfterARerun) {
+// SIGKILL at every named point of the close. The next start (the ledger's
+// recovery, as the module runs it after the data-set choice) takes back a close
+// killed before its postings reached the year's table, and the close is run
+// again; one killed later it finishes, every remaining step, and says so. Either
+// way the tables and settings equal, record for record, those of a close that
+// was never interrupted, and the intent record stays until the last step.
+TEST_F(MonthClose, AKillAtEveryPointIsFinishedOrTakenBackAtTheNextStart) {
   if (reader().empty()) GTEST_SKIP() << "python3 with the dbf module (Debian python3-dbf) is not installed";
   const KeptFolders kept(root.path(), {year(), data::SETARCH("00_FIN")});
-  const char* points[] = {"month_close.after_intent", "month_close.inside_append", "month_close.after_append",
-                          "month_close.inside_chart", "month_close.after_ledger",  "month_close.inside_clear",
-                          "pack.before_rename",       "month_close.after_clear"};
-  for (const char* point : points) {
-    SCOPED_TRACE(point);
-    xbase::workspace().closeAll();
-    ASSERT_TRUE(killedAt(point, [] { FKPR_ZAM(); })) << "the child was not killed";
-    EXPECT_TRUE(has(year(), kIntentFile));
-    alerts.clear();
-    FKPR_ZAM();
-    EXPECT_EQ(reader(), kClean) << all();
-    EXPECT_EQ(count("OBRROCZ.DBF", "03"), 6u);
-    EXPECT_EQ(count("OBRROCZ.DBF"), 8u);
-    EXPECT_FALSE(has(year(), kIntentFile));
-    EXPECT_EQ(data::memmm(), "04");
-    xbase::workspace().closeAll();
+  const std::string settingsFile = session::settingsFileIn(data::SETARCH("00_FIN"));
+  FKPR_ZAM();
+  const std::string clean = state();
+  ASSERT_EQ(reader(), kClean) << all();
+  ASSERT_NE(clean.find("MEMMM=04"), std::string::npos) << clean;
+  struct Point {
+    const char* name;
+    bool finished;  // the kill came after the postings reached the year's table
+  } points[] = {{"month_close.after_intent", false},    {"month_close.inside_append", false},
+                {"month_close.after_append", false},    {"month_close.inside_chart", false},
+                {"month_close.after_ledger", true},     {"month_close.inside_clear", true},
+                {"pack.before_rename", true},           {"month_close.after_clear", true},
+                {"month_close.after_settlements", true}, {"month_close.after_accounts", true},
+                {"month_close.after_month", true},      {"month_close.after_settings", true},
+                {"month_close.after_renumbering", true}};
+  for (const Point& point : points) {
+    SCOPED_TRACE(point.name);
     kept.restore();
-    eval::varSet("MEMMM", Value("03"));
+    ASSERT_TRUE(session::FKVARLOAD(settingsFile));
+    ASSERT_TRUE(killedAt(point.name, [] { FKPR_ZAM(); })) << "the child was not killed";
+    EXPECT_TRUE(has(year(), kIntentFile));
+    // The next start.
+    alerts.clear();
+    chosen.clear();
+    ASSERT_TRUE(session::FKVARLOAD(settingsFile));
+    const Recovery r = recoverLedger(true);
+    if (point.finished) {
+      EXPECT_EQ(r, Recovery::Finished) << all();
+      EXPECT_TRUE(said("Zamknięcie miesiąca 03 zostało przerwane.;Zostanie dokończone."_cp)) << all();
+      EXPECT_TRUE(said("Dokończono przerwane zamknięcie miesiąca 03."_cp)) << all();
+    } else {
+      EXPECT_EQ(r, Recovery::RolledBack) << all();
+      EXPECT_TRUE(said("Przerwano zamknięcie miesiąca 03.;Zbiory księgi przywrócono do stanu sprzed tej operacji."_cp))
+          << all();
+      EXPECT_FALSE(said("Dokończono"_cp)) << all();
+      EXPECT_EQ(stored(settingsFile, "MEMMM"), "03");
+      FKPR_ZAM();
+    }
+    EXPECT_EQ(state(), clean) << all();
+    EXPECT_FALSE(has(year(), kIntentFile));
+    EXPECT_FALSE(has(".\\", "RRR.DBF"));
+    EXPECT_EQ(data::memmm(), "04");
+  }
+}
+
+// Kills at random moments of a close (a quarter of ZUX_KILL_ROUNDS rounds, at
+// least three; ZUX_KILL_SEED repeats a run): after the next start, and the close
+// run again when the book month is still the closed one, the tables and
+// settings are those of a close never interrupted.
+TEST_F(MonthClose, KillsAtRandomMomentsEndInTheCleanCloseAfterTheNextStart) {
+  if (reader().empty()) GTEST_SKIP() << "python3 with the dbf module (Debian python3-dbf) is not installed";
+  const KeptFolders kept(root.path(), {year(), data::SETARCH("00_FIN")});
+  const std::string settingsFile = session::settingsFileIn(data::SETARCH("00_FIN"));
+  RandomKills kills([] { FKPR_ZAM(); });
+  ASSERT_TRUE(kills.measure());
+  const std::string clean = state();
+  for (int i = 0; i < kills.rounds(); ++i) {
+    const long delay = kills.next();
+    SCOPED_TRACE(kills.trace(i, delay));
+    kept.restore();
+    ASSERT_TRUE(session::FKVARLOAD(settingsFile));
+    kills.killAfter(delay);
+    ASSERT_TRUE(session::FKVARLOAD(settingsFile));
+    const Recovery r = recoverLedger(true);
+    EXPECT_TRUE(r == Recovery::None || r == Recovery::RolledBack || r == Recovery::Finished) << int(r) << all();
+    if (stored(settingsFile, "MEMMM") == "03") FKPR_ZAM();
+    EXPECT_EQ(state(), clean) << all();
+    EXPECT_FALSE(has(year(), kIntentFile));
   }
 }
 

@@ -11,9 +11,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
+#include <random>
+#include <thread>
 
 #include "booking/posting_intent.hpp"
 #include "booking_fixture.hpp"
@@ -145,6 +149,21 @@ class YearClose : public BookingTest {
                                                            "976 30 0 0"}));
     EXPECT_TRUE(rows(year(), "OBRROCZ.DBF", {"MM"}).empty());
     for (const auto& r : rows(year(), "RDZIENN.DBF", {"MIESWN02", "MIESMA02"})) EXPECT_EQ(r, (std::vector<std::string>{"0", "0"}));
+  }
+
+  // What a close leaves, record for record: the year's tables and the
+  // archive's as an independent reader sees them, and the settings.
+  std::string state() {
+    const std::vector<std::string> tables = {"KSO.DBF",     "OBRMC.DBF",   "OBRROCZ.DBF", "KOSZTY.DBF", "ROZLICZ.DBF",
+                                             "RDZIENN.DBF", "DEFPLK.DBF",  "PLANB.DBF",   "NOWEKONT.DBF"};
+    const std::string a = archiveOf("202404");
+    std::string out = dumpTables(root, testing::LedgerYear::host(year()), tables) +
+                      dumpTables(root, testing::LedgerYear::host(a), tables);
+    for (const char* name : {"MEMMC", "MEMMM", "ARCHROK"}) out += std::string(name) + "=" + stored(session::settingsFileIn(fin), name) + " ";
+    for (const char* name : {"CHK_MC", "CHK_MM"}) out += std::string(name) + "=" + stored(session::controlFileIn(fin), name) + " ";
+    out += "archived MEMMM=" + stored(session::settingsFileIn(a), "MEMMM") + " marker=" + (has(a, "fkarch.mem") ? "T" : "F") +
+           " phase=" + (has(a, kPhaseFile) ? "T" : "F") + "\n";
+    return out;
   }
 
   std::vector<std::pair<std::string, int>> replies = {
@@ -376,28 +395,80 @@ TEST_F(YearClose, TheArchivedCatalogueNameCarriesTheYear) {
   }
 }
 
-// SIGKILL at every named point of a first close; the rerun (after a restart
-// that reads the settings again) resumes the close from its phase and ends
-// where a clean close ends. A killed close leaves no marker in the archive.
-TEST_F(YearClose, AKillAtEveryPointIsResumedByTheNextClose) {
+// SIGKILL at every named point of a first close. The next start (the ledger's
+// recovery, after the settings are read again) finishes a close killed after
+// its copy, saying so; one killed while copying left the year as it was and is
+// run again (resumed from its phase, never as a repeat close). Either way the
+// year's tables, the archive's and the settings equal, record for record, those
+// of a close never interrupted. A killed close leaves no marker in the archive.
+TEST_F(YearClose, AKillAtEveryPointIsFinishedAtTheNextStartOrByTheNextClose) {
+  if (readLedger(root, testing::LedgerYear::host(year())).empty())
+    GTEST_SKIP() << "python3 with the dbf module (Debian python3-dbf) is not installed";
   const KeptFolders kept(root.path(), {year(), archive().substr(0, archive().size() - 7)});
-  const char* points[] = {"year_close.after_phase", "year_close.inside_copy",  "year_close.after_copy",
-                          "year_close.inside_chart", "year_close.after_chart", "year_close.after_clear",
-                          "year_close.after_settings"};
-  for (const char* point : points) {
-    SCOPED_TRACE(point);
-    xbase::workspace().closeAll();
-    ASSERT_TRUE(killedAt(point, [] { FKPR_ZAR(); })) << "the child was not killed";
-    EXPECT_FALSE(has(archiveOf("202404"), "fkarch.mem"));
-    EXPECT_TRUE(has(archiveOf("202404"), kPhaseFile));
-    ASSERT_TRUE(session::FKVARLOAD(session::settingsFileIn(fin)));
-    alerts.clear();
-    EXPECT_TRUE(FKPR_ZAR()) << all();
-    expectFirstCloseDone();
+  ASSERT_TRUE(FKPR_ZAR()) << all();
+  const std::string clean = state();
+  ASSERT_NE(clean.find("MEMMC=202504"), std::string::npos) << clean;
+  struct Point {
+    const char* name;
+    bool finishedAtStart;
+  } points[] = {{"year_close.after_phase", false},  {"year_close.inside_copy", false}, {"year_close.after_copy", true},
+                {"year_close.inside_chart", true},  {"year_close.after_chart", true}, {"year_close.after_clear", true},
+                {"year_close.after_settings", true}};
+  for (const Point& point : points) {
+    SCOPED_TRACE(point.name);
     xbase::workspace().closeAll();
     kept.restore();
     ASSERT_TRUE(session::FKVARLOAD(session::settingsFileIn(fin)));
     eval::varSet("ARCHROK", Value("202404"));
+    ASSERT_TRUE(killedAt(point.name, [] { FKPR_ZAR(); })) << "the child was not killed";
+    EXPECT_FALSE(has(archiveOf("202404"), "fkarch.mem"));
+    EXPECT_TRUE(has(archiveOf("202404"), kPhaseFile));
+    // The next start.
+    ASSERT_TRUE(session::FKVARLOAD(session::settingsFileIn(fin)));
+    alerts.clear();
+    const Recovery r = recoverLedger(true);
+    if (point.finishedAtStart) {
+      EXPECT_EQ(r, Recovery::Finished) << all();
+      EXPECT_TRUE(said("Zamknięcie roku obrachunkowego rozpoczynającego się w 2024/04 zostało przerwane.;"_cp)) << all();
+      EXPECT_TRUE(said("2024/04 został zamknięty po raz pierwszy."_cp)) << all();
+    } else {
+      EXPECT_EQ(r, Recovery::None) << all();
+      EXPECT_EQ(stored(session::settingsFileIn(fin), "MEMMC"), "202404");
+      alerts.clear();
+      EXPECT_TRUE(FKPR_ZAR()) << all();
+      EXPECT_FALSE(said("kolejny raz"_cp)) << all();
+    }
+    expectFirstCloseDone();
+    EXPECT_EQ(state(), clean) << all();
+  }
+}
+
+// Kills at random moments of a first close (a quarter of ZUX_KILL_ROUNDS
+// rounds, at least three; ZUX_KILL_SEED repeats a run): after the next start,
+// and the close run again when the year has not moved on, the tables and
+// settings are those of a close never interrupted.
+TEST_F(YearClose, KillsAtRandomMomentsEndInTheCleanCloseAfterTheNextStart) {
+  if (readLedger(root, testing::LedgerYear::host(year())).empty())
+    GTEST_SKIP() << "python3 with the dbf module (Debian python3-dbf) is not installed";
+  const KeptFolders kept(root.path(), {year(), archive().substr(0, archive().size() - 7)});
+  RandomKills kills([] { FKPR_ZAR(); });
+  ASSERT_TRUE(kills.measure());
+  const std::string clean = state();
+  for (int i = 0; i < kills.rounds(); ++i) {
+    const long delay = kills.next();
+    SCOPED_TRACE(kills.trace(i, delay));
+    xbase::workspace().closeAll();
+    kept.restore();
+    ASSERT_TRUE(session::FKVARLOAD(session::settingsFileIn(fin)));
+    eval::varSet("ARCHROK", Value("202404"));
+    kills.killAfter(delay);
+    ASSERT_TRUE(session::FKVARLOAD(session::settingsFileIn(fin)));
+    const Recovery r = recoverLedger(true);
+    EXPECT_TRUE(r == Recovery::None || r == Recovery::Finished) << int(r) << all();
+    if (stored(session::settingsFileIn(fin), "MEMMC") == "202404") {
+      EXPECT_TRUE(FKPR_ZAR()) << all();
+    }
+    EXPECT_EQ(state(), clean) << all();
   }
 }
 

@@ -4,6 +4,7 @@
 // totals equal the postings per journal, no posting key twice, and the record
 // counts of the tables posting appends to.
 #include <string>
+#include <vector>
 
 #include "support/run_command.hpp"
 #include "support/temp_dir.hpp"
@@ -74,6 +75,37 @@ inline std::string readLedger(const zux::testing::TempDir& scratch, const std::s
   if (rc != 0) return {};
   std::string script = scratch.write("ledger_reader.py", kLedgerReader);
   std::string out = zux::testing::runCommand("/usr/bin/python3 " + script + " '" + hostFolder + "' 2>&1", &rc);
+  return rc == 0 ? out : "reader failed: " + out;
+}
+
+// Every record of the tables named (deleted ones marked "*"), field by field in
+// record order, as python3-dbf reads them; "no <name>" for a table the folder
+// lacks. Two folders whose dumps are equal hold the same tables record for
+// record. Empty when python3 with the dbf module is not there.
+inline const char* kRecordDump = R"PY(
+import dbf, os, sys
+folder = sys.argv[1]
+names = {f.upper(): f for f in os.listdir(folder)}
+for name in sys.argv[2:]:
+    if name not in names:
+        print('no', name)
+        continue
+    t = dbf.Table(os.path.join(folder, names[name]), codepage='cp852')
+    t.open(dbf.READ_ONLY)
+    print(name, len(t))
+    for r in t:
+        print(('*' if dbf.is_deleted(r) else ' ') + '|'.join(repr(v) for v in r))
+)PY";
+
+inline std::string dumpTables(const zux::testing::TempDir& scratch, const std::string& hostFolder,
+                              const std::vector<std::string>& tables) {
+  int rc = 0;
+  zux::testing::runCommand("/usr/bin/python3 -c 'import dbf' 2>/dev/null", &rc);
+  if (rc != 0) return {};
+  std::string script = scratch.write("record_dump.py", kRecordDump);
+  std::string names;
+  for (const std::string& t : tables) names += " " + t;
+  std::string out = zux::testing::runCommand("/usr/bin/python3 " + script + " '" + hostFolder + "'" + names + " 2>&1", &rc);
   return rc == 0 ? out : "reader failed: " + out;
 }
 

@@ -851,8 +851,41 @@ TEST_F(Posting, AKillAtEveryPointOfAWholePostingIsRecovered) {
     EXPECT_FALSE(has(folder, kLines));
     EXPECT_TRUE(has(folder, "ABC.DBF"));
     EXPECT_FALSE(has(year(), kIntentFile));
+    // A finished posting leaves the folder as a posting run's report does:
+    // without the fault list of its check.
+    if (done) {
+      for (const char* f : {"BLPOL.DBF", "BLPOL.NTX", "BLPOL1.NTX"}) EXPECT_FALSE(has(folder, f)) << f;
+    }
     aside.restore();
   }
+}
+
+// A posting killed while the package's indexes are built leaves their
+// temporary files beside them; the next posting builds the indexes again and
+// takes the temporaries away, and the package posts whole.
+TEST_F(Posting, AnIndexBuildKilledLeavesNoTemporaryAfterTheNextPosting) {
+  std::string before = reader();
+  if (before.empty()) GTEST_SKIP() << "python3 with the dbf module (Debian python3-dbf) is not installed";
+  const std::string folder = package("T", goodPackage());
+  auto temporaries = [&] {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(testing::LedgerYear::host(folder)))
+      if (e.path().filename().string().find(".tmp-") != std::string::npos) names.push_back(e.path().filename().string());
+    return names;
+  };
+  int st = 0;
+  ::waitpid(postInChild(*this, "index.before_rename"), &st, 0);
+  ASSERT_TRUE(WIFSIGNALED(st)) << "the child was not killed: " << st;
+  // The package's indexes are built together: each one's temporary is there.
+  ASSERT_FALSE(temporaries().empty());
+  for (const std::string& t : temporaries()) EXPECT_EQ(t.rfind("PACZKA", 0), 0u) << t;
+  EXPECT_EQ(reader(), before);
+  EXPECT_EQ(recoverLedger(), Recovery::None);
+  acceptNewAccounts();
+  SETCMCDOP("");
+  ASSERT_EQ(FKPR_DOP("pk"), kPosted) << said();
+  EXPECT_TRUE(temporaries().empty()) << temporaries()[0];
+  EXPECT_EQ(reader(), "counts OBRMC=6 KOSZTY=1 ROZLICZ=1 NOWEKONT=5 DEFPLK=6 KSO=10\n");
 }
 
 // Kills at random moments of a whole posting (ZUX_KILL_ROUNDS rounds, 100 for a

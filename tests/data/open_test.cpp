@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -22,6 +23,7 @@
 #include "platform/os/paths.hpp"
 #include "platform/xbase/area.hpp"
 #include "render.hpp"
+#include "support/fork_child.hpp"
 #include "support/frontend.hpp"
 
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
@@ -794,6 +796,21 @@ TEST_F(Open, UpgradeKilledHalfWayLeavesTheOldTableWhole) {
     EXPECT_EQ(area().get("OPIS").text(), "memo 399");
     xbase::workspace().close(kArea);
   }
+  // The killed rewrites left their files; a rewrite another process runs now
+  // (its owner file held) and a work file of another program stay.
+  auto workFiles = [&] {
+    std::vector<std::string> names;
+    for (const auto& f : fs::directory_iterator(root / "DANE")) {
+      const std::string n = f.path().filename().string();
+      if (n[0] == '$' || n.find(".tmp-") != std::string::npos) names.push_back(n);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  EXPECT_FALSE(workFiles().empty());
+  for (const char* f : {"$90001.DBF", "$90001.ZUX", "$90002.DBF"}) std::ofstream(root / "DANE" / f) << "x";
+  testing::Holder live([&] { return testing::lockByte((root / "DANE" / "$90001.ZUX").string(), 5000000000LL); });
+  ASSERT_TRUE(live.took());
   // The next open upgrades it.
   CatalogueEntry e = entry(tpl);
   ASSERT_TRUE(DBFOPEN(&e, "P"));
@@ -802,6 +819,7 @@ TEST_F(Open, UpgradeKilledHalfWayLeavesTheOldTableWhole) {
   area().goTo(123);
   EXPECT_EQ(area().get("OPIS").text(), "memo 122");
   EXPECT_EQ(area().get("NOWE").text(), "X   ");
+  EXPECT_EQ(workFiles(), (std::vector<std::string>{"$90001.DBF", "$90001.ZUX", "$90002.DBF"}));
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "data/widths.hpp"
 #include "platform/eval/format.hpp"
 #include "session/datasets_year.hpp"
+#include "support/fork_child.hpp"
 #include "support/run_command.hpp"
 
 using namespace zux::literals;
@@ -165,6 +166,61 @@ TEST_F(ClosesInZux, TheMonthCloseMovesTheBookMonthIntoTheYear) {
   EXPECT_EQ(setting(settingsFile(), "MEMMM"), "04");
 }
 
+// A close killed while the month's postings are cleared: the next start says
+// that the close was interrupted and finishes it (the new book month asked, the
+// settings saved, the new month's journals renumbered), and only then that it
+// has been finished; the tables are those of a close never interrupted.
+TEST_F(ClosesInZux, AMonthCloseKilledWhileClearingIsFinishedAtTheNextStart) {
+  ASSERT_FALSE(startUpMissing()) << errors();
+  if (!pythonDbf()) GTEST_SKIP() << "python3 with the dbf module (Debian python3-dbf) is not installed";
+  ledger("03", {{"03", "100", "700", 150}, {"03", "201", "700", 80.5}, {"04", "100", "700", 10}},
+         {{"02", "100", "700", 20}});
+  runEnv_ = "ZUX_CRASH_POINT=month_close.inside_clear";
+  EXPECT_NE(run("ADMIN{Enter}51{Enter}{Down}{Enter}{Enter}"), 0) << errors();
+  runEnv_.clear();
+  EXPECT_EQ(setting(settingsFile(), "MEMMM"), "03");
+  EXPECT_TRUE(fs::exists(year_ / "ZMIANA.ZUX"));
+  // The next start: the notice, then the month's choice (April offered first).
+  EXPECT_EQ(run("ADMIN{Enter}"), 0) << errors();
+  EXPECT_TRUE(shows("Zamknięcie miesiąca 03 zostało przerwane."_cp)) << dump();
+  EXPECT_FALSE(shows("Dokończono"_cp)) << dump();
+  EXPECT_EQ(run("ADMIN{Enter}{Enter}{Enter}"), 0) << errors();
+  EXPECT_TRUE(shows("Dokończono przerwane zamknięcie miesiąca 03."_cp)) << dump();
+  EXPECT_EQ(reader(year_), "counts OBRMC=2 KOSZTY=0 ROZLICZ=0 NOWEKONT=0 DEFPLK=12 KSO=12\n") << dump();
+  EXPECT_EQ(rows(year_, "OBRROCZ.DBF", "MM"), (std::vector<std::string>{"02", "02", "03", "03", "03", "03"}));
+  EXPECT_EQ(rows(year_, "OBRMC.DBF", "MM,LP"), (std::vector<std::string>{"04|1", "04|1"}));
+  EXPECT_EQ(setting(settingsFile(), "MEMMM"), "04");
+  EXPECT_EQ(setting(findNoCase("FKMEM2.MEM"), "CHK_MM"), "04");
+  EXPECT_FALSE(fs::exists(year_ / "ZMIANA.ZUX"));
+  EXPECT_TRUE(findNoCase("NOWEKONT.DBF").empty());
+  // Nothing is left to finish at the start after.
+  EXPECT_EQ(run("ADMIN{Enter}"), 0) << errors();
+  EXPECT_FALSE(shows("przerwane"_cp)) << dump();
+}
+
+// What killed processes left in the year's folder goes at the next start, at
+// its first open there: the files of an upgrade under a base whose owner file
+// nobody holds, the temporary of an index build. What a live process holds (here
+// or on another station) stays, and so do the work files of the suite's other
+// programs, which carry no owner file.
+TEST_F(ClosesInZux, TheNextStartRemovesWhatKilledProcessesLeft) {
+  ASSERT_FALSE(startUpMissing()) << errors();
+  const std::vector<std::string> dead = {"$4242.DBF", "$4242.DBT", "$4242.ZUX", "KSO.NTX.tmp-abcdefghij"};
+  const std::vector<std::string> kept = {"$4343.DBF", "$4343.ZUX", "OBRMC.NTX.tmp-klmnopqrst", "$4444.DBF",
+                                         "$4444.$$F"};
+  for (const std::string& f : dead) std::ofstream(year_ / f) << "x";
+  for (const std::string& f : kept) std::ofstream(year_ / f) << "x";
+  // A process alive elsewhere holds its owner file and its index's temporary.
+  zux::testing::Holder live([&] {
+    return zux::testing::lockByte((year_ / "$4343.ZUX").string(), 5000000000LL) &&
+           zux::testing::lockByte((year_ / "OBRMC.NTX.tmp-klmnopqrst").string(), 5000000000LL);
+  });
+  ASSERT_TRUE(live.took());
+  EXPECT_EQ(run("ADMIN{Enter}"), 0) << errors();
+  for (const std::string& f : dead) EXPECT_FALSE(fs::exists(year_ / f)) << f;
+  for (const std::string& f : kept) EXPECT_TRUE(fs::exists(year_ / f)) << f;
+}
+
 TEST_F(ClosesInZux, TheYearCloseAnsweredThroughItsQuestionsArchivesTheYearAndOpensTheNext) {
   ASSERT_FALSE(startUpMissing()) << errors();
   if (!pythonDbf()) GTEST_SKIP() << "python3 with the dbf module (Debian python3-dbf) is not installed";
@@ -204,6 +260,33 @@ TEST_F(ClosesInZux, TheYearCloseAnsweredThroughItsQuestionsArchivesTheYearAndOpe
   EXPECT_EQ(run("ADMIN{Enter}53"), 0) << errors();
   EXPECT_TRUE(shows("Funkcja Ostateczne zamknięcie roku może"_cp)) << dump();
   EXPECT_TRUE(shows("być wykonana jedynie na 13 miesiącu"_cp)) << dump();
+}
+
+// A first year close killed after the new chart was made: the next start says
+// so and finishes it (the tables cleared, the year start moved on, the archive
+// marked), and the year is the one a close never interrupted leaves.
+TEST_F(ClosesInZux, AYearCloseKilledAfterTheChartIsFinishedAtTheNextStart) {
+  ASSERT_FALSE(startUpMissing()) << errors();
+  if (!pythonDbf()) GTEST_SKIP() << "python3 with the dbf module (Debian python3-dbf) is not installed";
+  ledger("12", {}, {{"03", "100", "700", 150}, {"07", "700", "201", 80}});
+  runEnv_ = "ZUX_CRASH_POINT=year_close.after_chart";
+  EXPECT_NE(run("ADMIN{Enter}52{Right}{Enter}{Right}{Enter}{Enter}{Enter}"), 0) << errors();
+  runEnv_.clear();
+  EXPECT_EQ(setting(settingsFile(), "MEMMC"), std::to_string(yearNo_) + "01");
+  ASSERT_FALSE(archive().empty());
+  EXPECT_FALSE(fs::exists(archive() / "fkarch.mem"));
+  // The next start: the notice, no closing-balance printout, the clearing's
+  // notice, the new year's start, no opening-balance printout.
+  EXPECT_EQ(run("ADMIN{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}"), 0) << errors();
+  EXPECT_TRUE(shows("został zamknięty po raz pierwszy."_cp)) << dump();
+  EXPECT_EQ(setting(settingsFile(), "MEMMC"), std::to_string(yearNo_ + 1) + "01");
+  EXPECT_EQ(setting(settingsFile(), "MEMMM"), "01");
+  EXPECT_TRUE(fs::exists(archive() / "fkarch.mem"));
+  EXPECT_EQ(rows(year_, "OBRROCZ.DBF", "MM").size(), 0u);
+  EXPECT_EQ(rows(archive(), "OBRROCZ.DBF", "MM").size(), 4u);
+  EXPECT_EQ(openingAgainstClosing(archive(), year_), "equal\n1000000000000=150.00 2010000000000=-80.00 7000000000000=-70.00\n");
+  EXPECT_EQ(run("ADMIN{Enter}"), 0) << errors();
+  EXPECT_FALSE(shows("przerwane"_cp)) << dump();
 }
 
 // A December package left in its folder: the year close lists it and stops.
@@ -269,7 +352,10 @@ TEST_F(ClosesInZux, TheClosedYearKeepsItsBalancesAndIsFinallyClosedFromTheArchiv
   EXPECT_EQ(run("ADMIN{Enter}52{Right}{Enter}{Right}{Enter}{Enter}{Esc}"), 0) << errors();
   EXPECT_TRUE(shows("Czy wyliczać bilans otwarcia dla nowego roku finansowego ?"_cp)) << dump();
   EXPECT_FALSE(shows("pominięto"_cp)) << dump();
-  EXPECT_EQ(run("ADMIN{Enter}" + yearClose("{Esc}{Enter}")), 0) << errors();
+  // The close left at that question is taken up at the next start, which asks
+  // it again: Esc, then "TAK".
+  EXPECT_EQ(run("ADMIN{Enter}{Enter}{Esc}{Enter}{Enter}{Enter}{Enter}"), 0) << errors();
+  EXPECT_TRUE(shows("został zamknięty po raz pierwszy."_cp)) << dump();
   ASSERT_FALSE(archive().empty()) << dump();
   EXPECT_EQ(openingAgainstClosing(archive(), year_), "equal\n1000000000000=190.00 7000000000000=-190.00\n");
   EXPECT_EQ(setting(archive() / "FKMEM.MEM", "MEMMM"), "13");

@@ -20,6 +20,8 @@
 #include "session/settings.hpp"
 #include "support/run_command.hpp"
 
+#include <map>
+
 using namespace zux::literals;
 namespace fs = std::filesystem;
 using namespace e2e;
@@ -228,6 +230,32 @@ TEST_F(BookingGeneratorInZux, APackageIsGeneratedCompensatedAndPosted) {
 }
 
 // From the documents menu and back: the full module's title and names again.
+// "Skasowanie" of the package there, then Esc at the month question: the old
+// package stays as it was (its lines, its settings, its indexes), and no file
+// of the new one is left under any name.
+TEST_F(BookingGeneratorInZux, AReplacementStoppedAtTheMonthKeepsTheOldPackage) {
+  ASSERT_FALSE(startUpMissing()) << errors();
+  if (!pythonDbf()) GTEST_SKIP() << "python3 with the dbf module (Debian python3-dbf) is not installed";
+  EXPECT_EQ(run("ADMIN{Enter}2{Enter}{Enter}", "PK"), 0) << errors();
+  ASSERT_TRUE(shows("Paczka PK została utworzona."_cp)) << dump();
+  const fs::path folder = package().parent_path();
+  auto files = [&] {
+    std::map<std::string, std::string> out;
+    for (const auto& e : fs::directory_iterator(folder)) out[e.path().filename().string()] = readFile(e.path());
+    return out;
+  };
+  const auto before = files();
+  const std::string lines = python(package(), "nrdow,nr_poz,kol_poz,str,konto,wartosc");
+  zux::os::setRoot(root_.str());
+  invoices();
+  zux::os::setRoot("");
+  // The algorithm, "Skasowanie", Esc at "Podaj miesiąc dokumentu wejściowego".
+  EXPECT_EQ(run("ADMIN{Enter}2{Enter}{Enter}{Esc}", "PK"), 0) << errors();
+  EXPECT_FALSE(shows("Paczka PK została utworzona."_cp)) << dump();
+  EXPECT_EQ(files(), before);
+  EXPECT_EQ(python(package(), "nrdow,nr_poz,kol_poz,str,konto,wartosc"), lines);
+}
+
 TEST_F(BookingGeneratorInZux, TheDocumentsMenuGetsItsTitleBack) {
   ASSERT_FALSE(startUpMissing()) << errors();
   EXPECT_EQ(run("ADMIN{Enter}12"), 0) << errors();

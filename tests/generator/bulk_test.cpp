@@ -114,6 +114,42 @@ TEST_F(BulkGeneration, TheChoiceOfAlgorithms) {
   EXPECT_EQ(packageLines("\\PACZKI\\B\\").size(), 4u);
 }
 
+// An algorithm whose package came out empty is reported on one line, its
+// text as the run's alert says it without the alert's line break.
+TEST_F(BulkGeneration, TheReportShowsAnEmptyPackagesTextOnOneLine) {
+  invoiceData();
+  for (const char* f : {"A", "B"}) fs::create_directories(root.path() / "PACZKI" / f);
+  const std::vector<AlgRow> rows = {row("W", "\"1000000000000\"", "NETTO"), row("M", "\"7000000000000\"", "NETTO")};
+  const std::vector<AlgRow> none = {row("W", "\"1000000000000\"", "0")};
+  for (const auto& [name, folder] : {std::pair{"ALFA", "A"}, std::pair{"PUSTY", "B"}}) {
+    AlgHeader h = invoiceHeader();
+    h.output = std::string("\\PACZKI\\") + folder + "\\PACZKA";
+    algorithm(name, h, std::string(name) == "ALFA" ? rows : none);
+  }
+  std::vector<std::string> shown;
+  console::setInputEndedHandler([&]() -> int {
+    shown = ui::test::shownRows(0, console::desktopRows() - 1);
+    throw KeysRanOut();
+  });
+  choices = {3, 0};  // "Wszystkie", then Esc
+  answers = {1};     // the generation report shown: the keys end in its browse
+  console::headless()->script(console::parseKeyScript("4{Down}{Down}{Down}{Down} {Down}{Enter}"));
+  try {
+    MENUPK(false, 0, 0, 0);
+  } catch (const KeysRanOut&) {
+  }
+  std::string report, empty;
+  for (const std::string& r : shown) {
+    report += r + "\n";
+    if (r.find("PUSTY") != std::string::npos) empty = r;
+  }
+  EXPECT_NE(report.find("ALFA"), std::string::npos) << report;
+  EXPECT_NE(empty.find("Zbiór \\PACZKI\\B\\PACZKA.DBF powstał pusty i zostanie"_cp), std::string::npos) << report;
+  EXPECT_EQ(empty.find(";"), std::string::npos) << report;
+  EXPECT_EQ(packageLines("\\PACZKI\\A\\").size(), 4u);
+  EXPECT_FALSE(has("\\PACZKI\\B\\", "PACZKA.DBF"));
+}
+
 // A package folder another program holds gets no package, so nothing is
 // posted from it (the others are), and the module code and the posting month
 // come back all the same.

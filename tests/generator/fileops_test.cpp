@@ -2,6 +2,8 @@
 // "5 Kopiowanie zbiorów" with its name checks and the copy byte for byte, and
 // "6 Kasowanie zbiorów", which asks first, takes only the copy's names and
 // leaves a file another program holds.
+#include <fstream>
+
 #include "generator_fixture.hpp"
 #include "support/fork_child.hpp"
 
@@ -74,6 +76,27 @@ TEST_F(GeneratorFiles, DeletingAsksFirstAndTakesOnlyTheCopysNames) {
   alerts.clear();
   menu("6{Enter}{Esc}");
   EXPECT_TRUE(told("Proszę podać nazwę zbioru "_cp));
+}
+
+// A package deleted goes whole: its four indexes, its headers and its settings
+// with its lines, so that a package made there later never meets an index of
+// this one. Another table's files stay.
+TEST_F(GeneratorFiles, DeletingAPackageTakesItsIndexesAndSettings) {
+  const std::string folder = "\\PACZKI\\GEN\\";
+  oldPackage(folder);
+  ASSERT_TRUE(eval::writeMemFile(file(folder, "PACZKA.MEM"), {{"PACZ_NR", Value("STARA   ")}}));
+  const std::vector<std::string> packageFiles = {"PACZKA.DBF",  "PACZKA.NTX",  "PACZKA1.NTX", "PACZKA2.NTX",
+                                                 "PACZKA3.NTX", "PACZKA.MEM"};
+  for (const std::string& f : packageFiles) ASSERT_TRUE(has(folder, f)) << f;
+  table("KOPIA.DBF");
+  std::ofstream(file(folder, "KOPIA1.NTX")) << "x";
+  alerts.clear();
+  answers = {1, 1};
+  menu("6" + folder + "PACZKA{Enter}{Esc}");
+  EXPECT_TRUE(told("Zbiór \\PACZKI\\GEN\\PACZKA.DBF skasowany"_cp));
+  for (const std::string& f : packageFiles) EXPECT_FALSE(has(folder, f)) << f;
+  EXPECT_TRUE(has(folder, "KOPIA.DBF"));
+  EXPECT_TRUE(has(folder, "KOPIA1.NTX"));
 }
 
 TEST_F(GeneratorFiles, TheCopyChecksItsNamesAndCopiesByteForByte) {

@@ -18,6 +18,7 @@
 #include "data/frontend.hpp"
 #include "data/locks.hpp"
 #include "data/open.hpp"
+#include "data/openers.hpp"
 #include "data/periods.hpp"
 #include "generator/generator.hpp"
 #include "platform/console/backend.hpp"
@@ -312,6 +313,18 @@ class GeneratorTest : public ::testing::Test {
   void invoiceData() {
     invoices({{"FV/1", "K1", 100, 23, day(5), "2601", ""}, {"FV/2", "K2", 50, 11.5, day(6), "2601", ""}});
     customers({{"K1", "2010000000001", "Alfa"}, {"K2", "2010000000002", "Beta"}});
+  }
+  // A package of two lines of the document "STARY" in the folder, opened once
+  // through its opener so that its four indexes are there.
+  void oldPackage(const std::string& folder) {
+    testing::PackageLine old;
+    old.nrdow = "STARY";
+    old.konto = "1000000000000";
+    old.amount = 1;
+    old.dataK = old.dataDow = day(3);
+    ledger.package(folder, {old, old});
+    ASSERT_TRUE(data::OPENPACZ(false, std::string("PACZKA"), "", folder));
+    xbase::workspace().closeAll();
   }
   // The package's lines as "NRDOW|NR_POZ|KOL_POZ|STR|KONTO|WARTOSC|RODZ_POZ|KONTO4", in record order.
   std::vector<std::string> packageLines(const std::string& folder = "\\PACZKI\\GEN\\",

@@ -8,6 +8,7 @@
 #include "data/globals.hpp"
 #include "generator_fixture.hpp"
 #include "platform/xbase/file.hpp"
+#include "platform/os/crash.hpp"
 #include "support/fork_child.hpp"
 #include "ui/screen_rows.hpp"
 #include "data/workdir.hpp"
@@ -40,6 +41,8 @@ TEST_F(Runs, TheFirstMatchingRowSelectsItsGroup) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    // Each case makes its package in an empty folder: a failed run keeps the package there.
+    fs::remove(file("\\PACZKI\\GEN\\", "PACZKA.DBF"));
     std::vector<AlgRow> rows;
     for (std::size_t i = 0; i < c.rules.size(); ++i)
       rows.push_back(row("W", "\"1000000000000\"", "NETTO", "\"R" + std::to_string(i + 1) + "\"", c.rules[i].group,
@@ -147,7 +150,8 @@ TEST_F(Runs, ADocumentKeepsItsFirstDate) {
     } else {
       EXPECT_EQ(text::toUtf8(alerts.back()),
                 text::toUtf8("Różne daty dowodu w ramach tego samego numeru:; data dowodu - rekord 20;DATA+1"_cp));
-      EXPECT_FALSE(has("\\PACZKI\\GEN\\", "PACZKA.DBF"));
+      // The package there stays as it was.
+      EXPECT_EQ(rows(file("\\PACZKI\\GEN\\", "PACZKA.DBF"), {"NRDOW", "DATA_DOW"}), dates);
     }
   }
 }
@@ -202,8 +206,9 @@ TEST_F(Runs, OnlyNewRecordsAreBookedOnce) {
     EXPECT_EQ(*seen, "FV/1|2601\nFV/2|2601\n");
   }
   EXPECT_FALSE(batch("NOWE", error, day(1), day(31)));
-  EXPECT_EQ(text::toUtf8(error), text::toUtf8("Zbiór \\PACZKI\\GEN\\PACZKA.DBF powstał pusty;i zostanie skasowany"_cp));
-  EXPECT_FALSE(has("\\PACZKI\\GEN\\", "PACZKA.DBF"));
+  // The batch run's text on one line; the package of the first run stays whole.
+  EXPECT_EQ(text::toUtf8(error), text::toUtf8("Zbiór \\PACZKI\\GEN\\PACZKA.DBF powstał pusty i zostanie skasowany"_cp));
+  EXPECT_EQ(packageLines().size(), 4u);
 }
 
 // A record whose lines would pass the cap writes none of them and stays
@@ -381,14 +386,7 @@ TEST_F(Runs, BadInputEndsTheRunWithItsMessage) {
 TEST_F(Runs, ANewPackageLeavesNoIndexOfTheOldOne) {
   invoiceData();
   const std::string folder = "\\PACZKI\\GEN\\";
-  testing::PackageLine old;
-  old.nrdow = "STARY";
-  old.konto = "1000000000000";
-  old.amount = 1;
-  old.dataK = old.dataDow = day(3);
-  ledger.package(folder, {old, old});
-  ASSERT_TRUE(data::OPENPACZ(false, std::string("PACZKA"), "", folder));
-  xbase::workspace().closeAll();
+  oldPackage(folder);
   for (const char* f : {"PACZKA.NTX", "PACZKA1.NTX", "PACZKA2.NTX", "PACZKA3.NTX"}) ASSERT_TRUE(has(folder, f)) << f;
   algorithm("NOWA", invoiceHeader(),
             {row("W", "\"1000000000000\"", "NETTO"), row("M", "\"7000000000000\"", "NETTO"),
@@ -409,6 +407,63 @@ TEST_F(Runs, ANewPackageLeavesNoIndexOfTheOldOne) {
   EXPECT_TRUE(alerts.empty()) << text::toUtf8(alerts.front());
 }
 
+// "Skasowanie" of the package there replaces it only once the new package is
+// whole: a run stopped at the month question, or killed just before its
+// package is put in place, leaves the old package as it was (its lines, its
+// settings, its indexes) and no file of the new one under the package's names;
+// a run to its end replaces it, with new settings and no index of the old one.
+TEST_F(Runs, TheOldPackageStaysUntilTheNewOneIsWhole) {
+  invoiceData();
+  const std::string folder = "\\PACZKI\\GEN\\";
+  oldPackage(folder);
+  ASSERT_TRUE(eval::writeMemFile(file(folder, "PACZKA.MEM"),
+                                 {{"PACZ_NR", Value("STARA   ")}, {"PACZ_SUM", Value(2.0)}, {"PACZ_MCKS", Value("01")}}));
+  algorithm("NOWA", invoiceHeader(), {row("W", "\"1000000000000\"", "NETTO"), row("M", "\"7000000000000\"", "NETTO")});
+  auto package = [&] {
+    std::map<std::string, std::string> files;
+    for (const auto& e : fs::directory_iterator(host(folder))) {
+      const std::string n = text::asciiUpper(e.path().filename().string());
+      if (n.rfind("PACZKA", 0) == 0 || n.rfind("DOW_PK", 0) == 0) files[n] = testing::readFile(e.path());
+    }
+    return files;
+  };
+  const std::map<std::string, std::string> before = package();
+  ASSERT_EQ(before.count("PACZKA1.NTX"), 1u);
+  // "Skasowanie", then Esc at the month question.
+  answers = {1};
+  console::headless()->script(console::parseKeyScript("{Esc}"));
+  std::string error;
+  EXPECT_FALSE(PKTWORZ("NOWA", false, error));
+  EXPECT_EQ(package(), before);
+  EXPECT_FALSE(has(folder, "FKTMP0.$$$"));
+  EXPECT_FALSE(has(folder, "PKROB.DBF"));
+  // A batch run, which replaces the package there, killed before it puts its own in place.
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::setenv(os::kCrashPointVariable, "generator.before_rename", 1);
+    batch("NOWA", error);
+    ::_exit(0);
+  }
+  int st = 0;
+  ::waitpid(pid, &st, 0);
+  ASSERT_TRUE(WIFSIGNALED(st)) << st;
+  EXPECT_EQ(package(), before);
+  // To its end: the new package, its settings, the old indexes gone.
+  alerts.clear();
+  answers = {1};
+  console::headless()->script(console::parseKeyScript("{Enter}"));
+  ASSERT_TRUE(PKTWORZ("NOWA", false, error)) << text::toUtf8(error);
+  EXPECT_EQ(column("NRDOW"), (std::vector<std::string>{"FV/1", "FV/1", "FV/2", "FV/2"}));
+  auto stored = eval::readMemFile(file(folder, "PACZKA.MEM"));
+  ASSERT_TRUE(stored);
+  std::map<std::string, Value> held;
+  for (const auto& e : *stored) held[text::asciiUpper(e.name)] = e.value;
+  EXPECT_EQ(held["PACZ_NR"].text(), "NOWA    ");
+  EXPECT_EQ(held["PACZ_SUM"].number(), 0);
+  EXPECT_FALSE(has(folder, "PACZKA1.NTX"));
+  EXPECT_FALSE(has(folder, "FKTMP0.$$$"));
+  EXPECT_FALSE(has(folder, "PKROB.DBF"));
+}
 
 // Esc at the date a run asks for ends it with the column's message; Esc while
 // the records are walked ends the walk where it stands.
@@ -485,7 +540,8 @@ TEST_F(Runs, FilesHeldElsewhereRefuseTheRun) {
     ASSERT_TRUE(other.took());
     EXPECT_FALSE(batch("ZAJETY", error, day(1), day(31)));
     EXPECT_EQ(error, "Brak dostępu do zbioru F:\\RV\\SOT\\FAKTURY.DBF"_cp);
-    EXPECT_FALSE(has("\\PACZKI\\GEN\\", "PACZKA.DBF"));
+    // The package there stays as it was.
+    EXPECT_EQ(packageLines().size(), 2u);
   }
   EXPECT_EQ(rows(input, {"KSIEG"}), (std::vector<std::vector<std::string>>{{""}, {""}}));
 }

@@ -12,6 +12,7 @@
 #include "platform/eval/format.hpp"
 #include "session/login.hpp"
 #include "session/module.hpp"
+#include "support/fork_child.hpp"
 #include "turnover_fixture.hpp"
 
 namespace paytest {
@@ -337,6 +338,49 @@ TEST_F(Settlements, ADocumentSettledBackToZero) {
   EXPECT_EQ(documents("rozliczone").front(), "40.0");
   EXPECT_EQ(linesOf(pyRows(path("DOKZAPLA.DBF"), "wartosc,wartoscdo,roznicakur")),
             (std::vector<std::string>{"40.0|-20.0|1.5"}));
+}
+
+// The settlement and both documents change together: while another station
+// holds any of them, DZ_ZAPL changes none, says which is held and keeps no lock
+// of its own; once free, all three take their amounts.
+TEST_F(Settlements, ARecordHeldElsewhereLeavesAllThreeAsTheyWere) {
+  if (!havePython()) GTEST_SKIP() << "python3-dbf is not installed";
+  setField("DOBR", invoice, "DOKUMENT", Value("F/7/2024"));
+  setField("DOBR", cash, "DOKUMENT", Value("KP/3"));
+  const std::string settlements = path("DOKZAPLA.DBF"), documentsFile = path("DOKOBROT.DBF");
+  const std::vector<std::string> settlementBefore = linesOf(pyRows(settlements, "wartosc,wartoscdo,roznicakur"));
+  const std::vector<std::string> documentsBefore = documents("rozliczone,tresc");
+  struct Case {
+    const char* held;
+    std::string file;
+    uint32_t recno;
+    std::string message;
+  } cases[] = {
+      {"the first document", documentsFile, cash, "Dokument KP KP/3 jest używany na innym stanowisku."_cp},
+      {"the second document", documentsFile, invoice, "Dokument FU F/7/2024 jest używany na innym stanowisku."_cp},
+      {"the settlement", settlements, 1, "Rozliczenie jest używane na innym stanowisku."_cp},
+  };
+  const std::string call = "DZ_ZAPL(" + std::to_string(cash) + ", " + std::to_string(invoice) + ", 5, 5, 0, NIL, 'Faktura', 2)";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.held);
+    zux::testing::Holder other([&] { return zux::testing::lockByte(c.file, 1000000000 + c.recno); });
+    ASSERT_TRUE(other.took());
+    alerts.clear();
+    area("DZAP").goTo(1);
+    EXPECT_FALSE(eval::evaluate(call).logical());
+    ASSERT_FALSE(alerts.empty());
+    EXPECT_EQ(alerts.back(), c.message + ";Rozliczenie nie zostało zapisane."_cp);
+    EXPECT_EQ(linesOf(pyRows(settlements, "wartosc,wartoscdo,roznicakur")), settlementBefore);
+    EXPECT_EQ(documents("rozliczone,tresc"), documentsBefore);
+    EXPECT_TRUE(area("DOBR").lockedRecords().empty());
+    EXPECT_TRUE(area("DZAP").lockedRecords().empty());
+  }
+  alerts.clear();
+  area("DZAP").goTo(1);
+  ASSERT_TRUE(eval::evaluate(call).logical());
+  EXPECT_TRUE(alerts.empty());
+  EXPECT_EQ(linesOf(pyRows(settlements, "wartosc,wartoscdo,roznicakur")), (std::vector<std::string>{"65.0|5.0|0.0"}));
+  EXPECT_EQ(documents("rozliczone,tresc"), (std::vector<std::string>{"65.0|''", "5.0|'Faktura'"}));
 }
 
 }  // namespace

@@ -6,7 +6,9 @@
 #include "jpk_fixture.hpp"
 #include "posting_sums.hpp"
 
+#include <algorithm>
 #include <cerrno>
+#include <fstream>
 
 #include "platform/os/files.hpp"
 #include "statutory/jpk_driver.hpp"
@@ -521,6 +523,24 @@ TEST_F(Jpk, TheOpenMonthIsInEveryEntrySection) {
   EXPECT_EQ(section(month, "tns:Dziennik").size(), open.size());
   EXPECT_EQ(section(month, "tns:KontoZapis").size(), open.size());
   EXPECT_EQ((*section(month, "tns:KontoZapis").at(0))["tns:KwotaWinien"], "500.05");
+}
+
+// A file of an export killed half way stays under its temporary name beside
+// the target; the next export into the folder takes it away, whatever name
+// the killed one was writing, but not the one a writer still alive (here or on
+// another station) is writing.
+TEST_F(Jpk, TheNextExportRemovesWhatAKilledOneLeft) {
+  quarter();
+  const fs::path folder = root.path() / "RV" / "JPK";
+  std::ofstream(folder / "A.XML.tmp-abcdefghij") << "<?xml";
+  std::ofstream(folder / "DEMO.XML.tmp-0123456789") << "<?xml";
+  std::ofstream(folder / "A.XML.tmp-klmnopqrst") << "<?xml";
+  zux::testing::Holder live([&] { return zux::testing::lockByte((folder / "A.XML.tmp-klmnopqrst").string(), 5000000000LL); });
+  ASSERT_TRUE(live.took());
+  EXPECT_TRUE(run(keys("202601", "202603", "A.XML")));
+  std::vector<std::string> files = filesInFolder();
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(files, (std::vector<std::string>{"A.XML", "A.XML.tmp-klmnopqrst"}));
 }
 
 }  // namespace

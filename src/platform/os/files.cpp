@@ -1,5 +1,6 @@
 #include "platform/os/files.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <stdio.h>
@@ -9,6 +10,7 @@
 #include <ctime>
 #include <cerrno>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <random>
 
@@ -53,10 +55,11 @@ int writeAll(int fd, std::string_view bytes) {
   return 0;
 }
 
-int syncAndClose(int fd) {
+// The descriptor stays open until the file has its name: its writer's sign of
+// life on it must outlast the temporary name.
+int syncOnly(int fd) {
   int e = injected(WriteStep::sync);
   if (!e && ::fsync(fd) != 0) e = errno;
-  if (::close(fd) != 0 && !e) e = errno;
   return e;
 }
 
@@ -80,6 +83,102 @@ int syncFolderOf(const std::string& path) {
   return e == EINVAL || e == ENOTSUP ? 0 : e;
 }
 
+// The byte of a temporary file's sign of life: far beyond its data and beyond
+// every lock of the table formats (the same file may become a table or index).
+constexpr off_t kLifeByte = off_t(5000000000LL);
+
+bool lockLifeByte(int fd, short type, int& error) {
+  struct flock fl {};
+  fl.l_type = type;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = kLifeByte;
+  fl.l_len = 1;
+  if (::fcntl(fd, F_OFD_SETLK, &fl) == 0) return true;
+  error = errno;
+  return false;
+}
+
+bool sameFile(int fd, const std::string& path) {
+  struct stat a {}, b {};
+  return ::fstat(fd, &a) == 0 && ::stat(path.c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+bool lowerOrDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z'); }
+
+// A name temporaryName() makes: ".tmp-" and ten letters at its end.
+bool temporaryNamed(const std::string& name, std::size_t stem) {
+  if (name.size() != stem + 15 || name.compare(stem, 5, ".tmp-") != 0) return false;
+  for (std::size_t i = stem + 5; i < name.size(); ++i)
+    if (!lowerOrDigit(name[i])) return false;
+  return true;
+}
+
+// The names of a folder ("" the current one) that pass the test.
+std::vector<std::string> namesIn(const std::string& folder, const std::function<bool(const std::string&)>& take) {
+  std::vector<std::string> out;
+  DIR* d = ::opendir(folder.empty() ? "." : folder.c_str());
+  if (!d) return out;
+  while (dirent* e = ::readdir(d)) {
+    std::string n = e->d_name;
+    if (take(n)) out.push_back(n);
+  }
+  ::closedir(d);
+  return out;
+}
+
+}  // namespace
+
+HoldResult holdTemporary(int fd, const std::string& path) {
+  int error = 0;
+  if (!lockLifeByte(fd, F_RDLCK, error)) return error == EAGAIN || error == EACCES ? HoldResult::lost : HoldResult::unsupported;
+  // A sweeper that took the file before the sign was on it has removed it.
+  return sameFile(fd, path) ? HoldResult::held : HoldResult::lost;
+}
+
+bool removeIfAbandoned(const std::string& path, const std::vector<std::string>& with) {
+  int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return false;
+  int error = 0;
+  // Its writer, here or on another machine, still holds its sign: it stays.
+  bool abandoned = lockLifeByte(fd, F_WRLCK, error) && sameFile(fd, path);
+  if (abandoned) {
+    for (const std::string& other : with) ::unlink(other.c_str());
+    abandoned = ::unlink(path.c_str()) == 0;
+  }
+  ::close(fd);
+  return abandoned;
+}
+
+int removeAbandonedTemporaries(const std::string& folder, const std::string& of) {
+  std::string dir = folder;
+  if (!dir.empty() && dir.back() != '/') dir += '/';
+  int removed = 0;
+  for (const std::string& n : namesIn(dir, [&](const std::string& n) {
+         if (!of.empty()) return n.compare(0, of.size(), of) == 0 && temporaryNamed(n, of.size());
+         return n.size() > 15 && temporaryNamed(n, n.size() - 15);
+       }))
+    if (removeIfAbandoned(dir + n)) ++removed;
+  return removed;
+}
+
+namespace {
+
+int createFresh(const std::string& path, std::string& tmp, int& fd) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    tmp = temporaryName(path);
+    // Mode 0666 as any new file: the process's umask decides, as for the target.
+    fd = ::open(tmp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) {
+      if (errno != EEXIST) return errno;
+      continue;
+    }
+    if (holdTemporary(fd, tmp) != HoldResult::lost) return 0;
+    // Taken by a sweeper before its sign was on it: another name.
+    ::close(fd);
+  }
+  return EEXIST;
+}
+
 }  // namespace
 
 std::optional<std::string> readWholeFile(const std::string& path) {
@@ -89,14 +188,9 @@ std::optional<std::string> readWholeFile(const std::string& path) {
 }
 
 int createBeside(const std::string& path, std::string& tmp, int& fd) {
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    tmp = temporaryName(path);
-    // Mode 0666 as any new file: the process's umask decides, as for the target.
-    fd = ::open(tmp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) return 0;
-    if (errno != EEXIST) return errno;
-  }
-  return EEXIST;
+  // What killed writers of this very file left beside it goes first.
+  removeAbandonedTemporaries(folderOf(path), path.substr(folderOf(path).size()));
+  return createFresh(path, tmp, fd);
 }
 
 WriteResult writeFileAtomically(const std::string& path, std::string_view bytes, IfExists ifExists,
@@ -114,13 +208,18 @@ WriteResult writeFileAtomically(const std::string& path, std::string_view bytes,
     return fail(e, WriteStep::write);
   }
   if (sync) {
-    if (int e = syncAndClose(fd)) return fail(e, WriteStep::sync);
-  } else if (::close(fd) != 0) {
-    return fail(errno, WriteStep::write);
+    if (int e = syncOnly(fd)) {
+      ::close(fd);
+      return fail(e, WriteStep::sync);
+    }
   }
-  if (int e = putInPlace(tmp, path, ifExists)) return fail(e, WriteStep::rename);
+  if (int e = putInPlace(tmp, path, ifExists)) {
+    ::close(fd);
+    return fail(e, WriteStep::rename);
+  }
   // After a link the temporary name is a second name of the file: drop it.
   if (ifExists == IfExists::keep) ::unlink(tmp.c_str());
+  if (::close(fd) != 0 && !sync) return {errno, WriteStep::write};
   if (!sync) return {};
   if (int e = syncFolderOf(path)) return {e, WriteStep::syncFolder};
   return {};
@@ -128,6 +227,10 @@ WriteResult writeFileAtomically(const std::string& path, std::string_view bytes,
 
 int StagedFile::open() {
   abandon();
+  // A file made for the user: what killed writers left in its folder under any
+  // name goes first, so that exports interrupted under changing names do not
+  // pile up there.
+  removeAbandonedTemporaries(folderOf(target_));
   error_ = createTemporary(target_, tmp_, fd_);
   if (error_) {
     tmp_.clear();
@@ -148,8 +251,7 @@ WriteResult StagedFile::commit() {
     abandon();
     return {e, WriteStep::write};
   }
-  int e = syncAndClose(fd_);
-  fd_ = -1;
+  int e = syncOnly(fd_);
   if (e) {
     abandon();
     return {e, WriteStep::sync};
@@ -159,6 +261,8 @@ WriteResult StagedFile::commit() {
     return {e, WriteStep::rename};
   }
   tmp_.clear();
+  ::close(fd_);
+  fd_ = -1;
   if ((e = syncFolderOf(target_))) return {e, WriteStep::syncFolder};
   return {};
 }
@@ -205,11 +309,10 @@ int copyFileAtomically(const std::string& from, const std::string& to) {
     ::unlink(tmp.c_str());
     return error;
   }
-  if (int e = syncAndClose(out)) {
-    ::unlink(tmp.c_str());
-    return e;
-  }
-  if (int e = putInPlace(tmp, to, IfExists::replace)) {
+  int e = syncOnly(out);
+  if (!e) e = putInPlace(tmp, to, IfExists::replace);
+  ::close(out);
+  if (e) {
     ::unlink(tmp.c_str());
     return e;
   }

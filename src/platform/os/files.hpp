@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace zux::os {
 
@@ -48,8 +49,31 @@ std::optional<std::string> readWholeFile(const std::string& path);
 // target's name, ".tmp-" and random letters, created exclusively): 0 with the
 // name in `tmp` and the descriptor, open for reading and writing, in `fd`; else
 // the errno. The temporary of a whole-file write, and of a file the table engine
-// builds aside and renames over its target.
+// builds aside and renames over its target. It carries the writer's sign of
+// life (holdTemporary below) while `fd` is open; the temporaries killed writers
+// left of the same target are removed first.
 int createBeside(const std::string& path, std::string& tmp, int& fd);
+
+// A temporary file carries its writer's sign of life while the writer keeps it
+// open: a shared lock on one byte far beyond its data (2^32 and more), which the
+// system drops when the process ends, however it ends, here or on another
+// machine over a network file system. createBeside puts it on every file it
+// makes and the writers keep the descriptor open until the file has its final
+// name, so a temporary nobody holds is one a killed process left.
+enum class HoldResult {
+  held,         // the sign is on the file
+  lost,         // a sweeper took the file first (it is gone): make another
+  unsupported,  // the file system keeps no locks: nothing tells the file's life
+};
+HoldResult holdTemporary(int fd, const std::string& path);
+// Removes `path`, and first the files `with` that belong to it, when no live
+// writer holds its sign; true when removed. A file whose life cannot be told is
+// left.
+bool removeIfAbandoned(const std::string& path, const std::vector<std::string>& with = {});
+// Removes the temporaries (names createBeside makes) that killed writers left
+// in a host folder; `of` not empty: only those of the file of that name.
+// The number removed.
+int removeAbandonedTemporaries(const std::string& folder, const std::string& of = {});
 
 // Copies a file whole the same way (the copy written beside the target, synced,
 // renamed over it); a failure leaves the old target. 0 or the errno.

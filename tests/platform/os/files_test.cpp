@@ -1,6 +1,7 @@
 #include "platform/os/files.hpp"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -247,4 +248,89 @@ TEST(StagedFile, AFailedStepLeavesTheOldFileAndNoTemporary) {
     EXPECT_EQ(readFile(path), "old");
     EXPECT_EQ(namesIn(dir), std::vector<std::string>{"A.XML"});
   }
+}
+
+// A file staged by a writer that was killed half way is left under its
+// temporary name; the next whole-file write of the same file removes it before
+// it stages its own, but not other files' temporaries; the next file made for
+// the user in the folder removes those of any name. The temporary a live writer
+// (another process, here or on another station) is still writing stays until a
+// sweep of the folder finds its writer gone.
+TEST(Temporaries, AKilledWritersFileGoesAndALiveWritersStays) {
+  TempDir dir;
+  const std::string path = dir.write("DEMO.XML", "old");
+  const std::string other = dir.file("INNY.XML");
+  auto temporaries = [&](const std::string& of) {
+    std::vector<std::string> out;
+    for (const std::string& n : namesIn(dir))
+      if (n.rfind(of + ".tmp-", 0) == 0) out.push_back(n);
+    return out;
+  };
+  zux::testing::Child live({[&] {
+    static StagedFile f(path);
+    return f.open() == 0 && f.write("live") == 0;
+  }});
+  ASSERT_TRUE(live.step());
+  for (const std::string& target : {path, other}) {
+    zux::testing::Child killed({[&] {
+      std::string tmp;
+      int fd = -1;
+      return createBeside(target, tmp, fd) == 0 && ::write(fd, "half", 4) == 4;
+    }});
+    ASSERT_TRUE(killed.step());
+    killed.kill();
+  }
+  // What the temporaries of a file hold (processes forked alike may pick the same names).
+  auto contents = [&](const std::string& of) {
+    std::vector<std::string> out;
+    for (const std::string& n : temporaries(of)) out.push_back(readFile(dir.file(n)));
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  ASSERT_EQ(contents("DEMO.XML"), (std::vector<std::string>{"half", "live"}));
+  ASSERT_EQ(contents("INNY.XML"), (std::vector<std::string>{"half"}));
+
+  // The killed writer's is gone, the live one's is there, the other file's too.
+  ASSERT_TRUE(writeFileAtomically(path, "new"));
+  EXPECT_EQ(readFile(path), "new");
+  EXPECT_EQ(contents("DEMO.XML"), (std::vector<std::string>{"live"}));
+  EXPECT_EQ(temporaries("INNY.XML").size(), 1u);
+
+  // A file for the user under a third name takes the other file's.
+  StagedFile next(dir.file("TRZECI.XML"));
+  ASSERT_EQ(next.open(), 0);
+  ASSERT_EQ(next.write("made"), 0);
+  EXPECT_TRUE(temporaries("INNY.XML").empty());
+  EXPECT_EQ(contents("DEMO.XML"), (std::vector<std::string>{"live"}));
+  EXPECT_EQ(contents("TRZECI.XML"), (std::vector<std::string>{"made"}));
+  EXPECT_TRUE(next.commit());
+
+  // The live writer's stays until it ends; the sweep of the folder takes it then.
+  EXPECT_EQ(removeAbandonedTemporaries(dir.path().string()), 0);
+  EXPECT_EQ(temporaries("DEMO.XML").size(), 1u);
+  live.kill();
+  EXPECT_EQ(removeAbandonedTemporaries(dir.path().string()), 1);
+  EXPECT_EQ(namesIn(dir), (std::vector<std::string>{"DEMO.XML", "TRZECI.XML"}));
+}
+
+// The writer's sign of life is on the temporary from its creation to its
+// rename: a sweep while a whole-file write or copy runs in another process never
+// takes its file, and the write ends with the new contents in place.
+TEST(Temporaries, ASweepNeverTakesAFileBeingWritten) {
+  TempDir dir;
+  const std::string path = dir.write("A.MEM", "old");
+  const std::string big(1 << 16, 'x');
+  std::atomic<bool> stop{false};
+  std::thread sweeper([&] {
+    while (!stop) removeAbandonedTemporaries(dir.path().string());
+  });
+  for (int i = 0; i < 100; ++i) {
+    ASSERT_TRUE(writeFileAtomically(path, big + std::to_string(i))) << i;
+    ASSERT_EQ(copyFileAtomically(path, dir.file("B.MEM")), 0) << i;
+  }
+  stop = true;
+  sweeper.join();
+  EXPECT_EQ(readFile(path), big + "99");
+  EXPECT_EQ(readFile(dir.file("B.MEM")), big + "99");
+  EXPECT_EQ(namesIn(dir), (std::vector<std::string>{"A.MEM", "B.MEM"}));
 }
