@@ -8,6 +8,7 @@
 #include "data/openers.hpp"
 #include "data/periods.hpp"
 #include "data/widths.hpp"
+#include "output/nodata.hpp"
 #include "output/pagesum.hpp"
 #include "platform/eval/eval.hpp"
 #include "platform/eval/format.hpp"
@@ -73,6 +74,7 @@ bool OTWORZ(bool trial, int table) {
 struct JournalCargo {
   std::string lastLp;
   long count = 0;
+  long lines = 0;  // every line of the journal's month, corrections too
   bool offBalance = false;
   xbase::Money offWn, offMa, balanceWn, balanceMa;
   // The line being printed.
@@ -301,6 +303,7 @@ double FKW_DSZ_D(bool trial, int table, bool preview) {
     auto w = output::SPRINTSUM([=](PageSumWriter& w, const Value& item) {
       if (item.isNil()) return;
       if (w.COUNT() == 1) firstLine(w);
+      ++cargo->lines;
       const std::string lp = field(f.lp);
       cargo->showDocument = lp != cargo->lastLp || w.COUNT() == 1;
       cargo->lastLp = lp;
@@ -314,7 +317,9 @@ double FKW_DSZ_D(bool trial, int table, bool preview) {
     });
     w->ISHEAD = 1;
     w->ISPAGESUM = true;
-    w->ISEMPTY = 1;
+    // A journal without lines in the month prints nothing, not a page of
+    // zero sums without its title.
+    w->ISEMPTY = 0;
     w->NAME = title;
     w->RHEADER(output::textTemplate(text::padCentre(title, width)), 1);
     if (trial) w->RHEADER(output::textTemplate(text::padCentre("Próbne księgowanie"_cp, width)), 2);
@@ -327,7 +332,10 @@ double FKW_DSZ_D(bool trial, int table, bool preview) {
   };
   Value block(eval::makeBlock([&body](Args&) { return Value(body()); }));
   double n = registers::CALLPRINT(block, preview, Value());
-  if (n == 0) ui::alert("Brak danych do wydruku");
+  // The month's corrections alone print and say it; a journal without lines
+  // leaves no file.
+  if (n == 0 && cargo->lines > 0) ui::alert("Brak danych do wydruku");
+  else if (n == 0) output::tellNoData();
   return n;
 }
 

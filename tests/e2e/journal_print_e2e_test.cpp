@@ -505,3 +505,23 @@ TEST_F(JournalPrintInZux, TheYearsJournalOfAChosenMonth) {
   EXPECT_EQ(run("ADMIN{Enter}1{Esc}", "WY KEYB=22"), 0) << errors();
   EXPECT_TRUE(having(printed(), "DZIENNIK \"").empty());
 }
+
+// A journal without lines in the month (another journal has them): "Brak
+// danych do wydruku", and no print file, neither a new one nor over an older
+// one, instead of a page of zero sums without the journal's title.
+TEST_F(JournalPrintInZux, AJournalWithoutLinesWritesNothing) {
+  ASSERT_FALSE(startUpMissing()) << errors();
+  Posting other = line("100", 'W', 5, 1), otherToo = line("700", 'M', 5, 1);
+  other.journal = otherToo.journal = "KP ";
+  ASSERT_NO_FATAL_FAILURE(journal({other, otherToo}, {}, {{"05", 0, 0}}));
+  printed();
+  EXPECT_EQ(printJournal("{Enter}"), 0) << errors();
+  EXPECT_TRUE(shows("Brak danych do wydruku")) << dump();
+  EXPECT_TRUE(findNoCase("WYDRUK.PRN").empty()) << joined(printFileLines("WYDRUK.PRN"));
+  std::ofstream(work_ / "WYDRUK.PRN", std::ios::binary) << "stary\r\n";
+  // An older print file of the name: "Kasowanie" (the first button) before the
+  // journal is chosen.
+  EXPECT_EQ(run("ADMIN{Enter}1Z{Enter}{Enter}" + journalKey() + "{Enter}", "WY KEYB=12"), 0) << errors();
+  EXPECT_TRUE(shows("Brak danych do wydruku")) << dump();
+  EXPECT_EQ(readFile(work_ / "WYDRUK.PRN"), "stary\r\n");
+}
