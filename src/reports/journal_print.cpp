@@ -300,6 +300,12 @@ double FKW_DSZ_D(bool trial, int table, bool preview) {
   };
 
   auto body = [&]() -> double {
+    *cargo = JournalCargo{};
+    // A journal without lines in the month prints nothing at all (no page of
+    // zero sums without its title, no document on a printer).
+    xbase::workspace().select(a->number());
+    a->seek(Value(month + code), true);
+    if (a->eof() || rawField(*a, f.mm) != month || rawField(*a, f.dziennik) != code) return 0.0;
     auto w = output::SPRINTSUM([=](PageSumWriter& w, const Value& item) {
       if (item.isNil()) return;
       if (w.COUNT() == 1) firstLine(w);
@@ -317,9 +323,7 @@ double FKW_DSZ_D(bool trial, int table, bool preview) {
     });
     w->ISHEAD = 1;
     w->ISPAGESUM = true;
-    // A journal without lines in the month prints nothing, not a page of
-    // zero sums without its title.
-    w->ISEMPTY = 0;
+    w->ISEMPTY = 1;
     w->NAME = title;
     w->RHEADER(output::textTemplate(text::padCentre(title, width)), 1);
     if (trial) w->RHEADER(output::textTemplate(text::padCentre("Próbne księgowanie"_cp, width)), 2);
