@@ -12,6 +12,7 @@
 #include "platform/eval/eval.hpp"
 #include "platform/eval/format.hpp"
 #include "platform/eval/text.hpp"
+#include "output/nodata.hpp"
 #include "output/nprint.hpp"
 #include "platform/xbase/area.hpp"
 #include "registers/form.hpp"
@@ -165,7 +166,7 @@ double printFaultList(const std::string& folder, bool preview, bool multi) {
 double printFaultRows(const std::vector<FaultRow>& rows, bool preview, bool multi) {
   Value body(eval::makeBlock([rows, multi](eval::Args&) { return Value(writeFaultList(rows, multi)); }));
   double n = registers::CALLPRINT(body, preview, Value());
-  if (n == 0) ui::alert("Brak danych do wydruku");
+  if (n == 0) output::tellNoData();
   return n;
 }
 

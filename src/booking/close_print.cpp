@@ -7,6 +7,7 @@
 #include "data/widths.hpp"
 #include "output/dispatcher.hpp"
 #include "output/myprint.hpp"
+#include "output/nodata.hpp"
 #include "output/nprint.hpp"
 #include "platform/console/console.hpp"
 #include "platform/eval/eval.hpp"
@@ -74,7 +75,7 @@ void offerOutput(const std::string& name, const std::function<void()>& preview, 
   eval::PrivateScope contract;
   contract.declare("CZYM_DRUK", Value(eval::makeBlock([print](Args&) {
                      double n = print();
-                     if (n == 0) data::alert("Brak danych do wydruku");
+                     if (n == 0) output::tellNoData();
                      return Value(n);
                    })));
   contract.declare("CZYM_PRZEG", Value(eval::makeBlock([preview](Args&) {
@@ -87,7 +88,7 @@ void offerOutput(const std::string& name, const std::function<void()>& preview, 
 
 void previewPrintout(const std::function<double()>& print) {
   double n = registers::CALLPRINT(Value(eval::makeBlock([print](Args&) { return Value(print()); })), true, Value());
-  if (n == 0) data::alert("Brak danych do wydruku");
+  if (n == 0) output::tellNoData();
 }
 
 void previewBox(const std::vector<std::string>& lines) {

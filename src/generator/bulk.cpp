@@ -89,6 +89,9 @@ BulkResult ZBGENTW(const std::string& name, const BatchInput& input) {
   r.name = name;
   std::string error;
   r.failed = !PKTWORZ(name, true, error, input);
+  // A message meant for the alert box breaks its lines at ";": on the report's
+  // one line the break is a space.
+  std::replace(error.begin(), error.end(), ';', ' ');
   r.text = error.empty() ? std::string("Generowanie zakończone."_cp) : error;
   return r;
 }

@@ -15,6 +15,7 @@
 #include "generator/algorithm_internal.hpp"
 #include "generator/editor.hpp"
 #include "generator/internal.hpp"
+#include "output/nodata.hpp"
 #include "platform/console/console.hpp"
 #include "platform/console/keys.hpp"
 #include "platform/eval/eval.hpp"
@@ -450,7 +451,7 @@ void PKEWID1(const std::string& name) {
   // The register's printout is the algorithm's.
   scope.declare("CZYM_DRUK", Value(eval::makeBlock([](Args&) {
                   const double n = DRUKPKK();
-                  if (n == 0) data::alert("Brak danych do wydruku");
+                  if (n == 0) output::tellNoData();
                   return Value(n);
                 })));
   registers::EWIDKER1(std::string("PKK ") + text::asciiUpper(text::trim(name)) + ".ALG", "PKK ");

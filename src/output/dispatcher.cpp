@@ -11,6 +11,7 @@
 #include "data/workdir.hpp"
 #include "output/exporters.hpp"
 #include "output/files.hpp"
+#include "output/nodata.hpp"
 #include "output/pdf.hpp"
 #include "output/preview.hpp"
 #include "output/printers.hpp"
@@ -643,7 +644,15 @@ bool WYDRUK(const Value& exportBlock, const std::string& exportLabel, const Valu
       if (openIt) WININITPRN(id);
       if (PRNSETOUTFILE()) {
         WINENDPRN();
-        WYDRUK0(ident);
+        {
+          // The print file takes its name only whole, and not at all when the
+          // report has nothing to print.
+          PrintFileHold hold;
+          NoDataWatch empty;
+          WYDRUK0(ident);
+          if (!hold.release(!empty.seen()))
+            ui::alert("Błąd zapisu do zbioru: "_cp + printFile());
+        }
         PRNCONFGET(1, Value(def.name), true);
         restorePrintTarget(target);
       } else {
@@ -654,7 +663,14 @@ bool WYDRUK(const Value& exportBlock, const std::string& exportLabel, const Valu
       if (chosen && WININITPRN(id)) {
         PRNCONFGET(17, Value(true), true);
         os::ScopeGuard close([] { WINENDPRN(); });
+        // A printer writing a file (the virtual printer) puts it in place when
+        // the output ends, and not at all when it had nothing to print.
+        PrinterPtr printer = currentPrinter();
+        if (printer) printer->hold();
+        NoDataWatch empty;
         WYDRUK0(ident);
+        if (printer && !printer->release(!empty.seen()))
+          ui::alert("Błąd zapisu do zbioru: "_cp + printer->failure());
       }
     } else if (code == DEST_SCREEN) {
       EKRAN0();

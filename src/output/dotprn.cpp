@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 
 #include "data/open.hpp"
 #include "output/codepage.hpp"
@@ -11,6 +10,7 @@
 #include "output/printers.hpp"
 #include "output/services.hpp"
 #include "platform/eval/text.hpp"
+#include "platform/os/files.hpp"
 #include "platform/os/paths.hpp"
 #include "platform/os/spool.hpp"
 #include "ui/alert.hpp"
@@ -40,39 +40,38 @@ class SpoolSink : public ByteSink {
   os::spool::RawJob job_;
 };
 
+// The file is written beside its name and takes it whole when the document is
+// kept; a document thrown away, or a process killed half way, leaves an older
+// file of the name as it was.
 class FileSink : public ByteSink {
  public:
-  explicit FileSink(std::string path) : path_(std::move(path)) {}
-  ~FileSink() override {
-    if (f_) std::fclose(f_);
-  }
+  explicit FileSink(std::string path) : staged_(std::move(path)) {}
   bool open(const std::string&, std::string* error) override {
-    f_ = std::fopen(path_.c_str(), "wb");
-    if (!f_ && error) *error = data::osText(errno);
-    // A long printout goes out in large writes, as the print file's own output
-    // does, instead of one system call per 4 kB.
-    if (f_) std::setvbuf(f_, nullptr, _IOFBF, 256 * 1024);
-    return f_ != nullptr;
-  }
-  bool write(std::string_view data, std::string* error) override {
-    if (!f_) return false;
-    if (std::fwrite(data.data(), 1, data.size(), f_) != data.size()) {
-      if (error) *error = data::osText(errno);
+    if (int e = staged_.open()) {
+      if (error) *error = data::osText(e);
       return false;
     }
     return true;
   }
-  bool close(bool, std::string* error) override {
-    if (!f_) return true;
-    bool ok = std::fclose(f_) == 0;
-    f_ = nullptr;
-    if (!ok && error) *error = data::osText(errno);
-    return ok;
+  bool write(std::string_view data, std::string* error) override {
+    if (int e = staged_.write(data)) {
+      if (error) *error = data::osText(e);
+      return false;
+    }
+    return true;
+  }
+  bool close(bool keep, std::string* error) override {
+    if (!keep) {
+      staged_.abandon();
+      return true;
+    }
+    os::WriteResult r = staged_.commit();
+    if (!r && error) *error = data::osText(r.error);
+    return static_cast<bool>(r);
   }
 
  private:
-  std::string path_;
-  std::FILE* f_ = nullptr;
+  os::StagedFile staged_;
 };
 
 bool startsWith(const std::string& s, const std::string& p) { return s.compare(0, p.size(), p) == 0; }
@@ -157,16 +156,13 @@ bool Win_DOTPrn::Create() {
         return false;
       }
       auto path = os::resolve(chosen);
-      std::string why = "niedozwolona nazwa";
-      if (path) {
-        std::ofstream probe(*path, std::ios::app | std::ios::binary);
-        if (probe) {
-          file = *path;
-          break;
-        }
-        why = data::osText(errno);
+      // Nothing is made before the document is whole.
+      std::optional<std::string> why = path ? cannotWrite(*path) : std::string("niedozwolona nazwa");
+      if (!why) {
+        file = *path;
+        break;
       }
-      ui::alert("Brak dostępu do zbioru: "_cp + chosen + ";" + why);
+      ui::alert("Brak dostępu do zbioru: "_cp + chosen + ";" + *why);
     }
     return true;
   }
@@ -183,8 +179,29 @@ void Win_DOTPrn::Destroy() {
     sink_->close(false, &ignored);
     sink_.reset();
   }
+  // An output that did not end leaves the file as it was when it began.
+  if (before_.keeping()) before_.restore();
   open_ = false;
   buf_.clear();
+}
+
+void Win_DOTPrn::hold() {
+  if (IsVirtual && !file.empty()) before_.keep(file);
+}
+
+bool Win_DOTPrn::release(bool keep) {
+  if (!before_.keeping()) return true;
+  if (keep) {
+    before_.forget();
+    return true;
+  }
+  if (sink_) {
+    std::string ignored;
+    sink_->close(false, &ignored);
+    sink_.reset();
+    open_ = false;
+  }
+  return before_.restore() == 0;
 }
 
 bool Win_DOTPrn::StartDoc(const std::string& name) {

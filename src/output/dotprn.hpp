@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "output/printer.hpp"
+#include "platform/os/files.hpp"
 
 namespace zux::output {
 
@@ -22,7 +23,7 @@ class ByteSink {
 };
 // A raw job on a spool queue.
 std::unique_ptr<ByteSink> spoolSink(const std::string& queue);
-// A file written from its start.
+// A file written from its start, beside its name, which it takes whole.
 std::unique_ptr<ByteSink> fileSink(const std::string& path);
 
 class Win_DOTPrn : public Printer {
@@ -46,6 +47,8 @@ class Win_DOTPrn : public Printer {
 
   bool Create() override;
   void Destroy() override;
+  void hold() override;
+  bool release(bool keep) override;
   bool StartDoc(const std::string& name) override;
   bool EndDoc() override;
   bool TextOut(std::string_view text) override;
@@ -79,6 +82,8 @@ class Win_DOTPrn : public Printer {
   int fCharSet_ = 238;
   std::string cDefExt_;
   std::unique_ptr<ByteSink> sink_;
+  // The virtual printer's file as an output holding the printer found it.
+  os::FileBackup before_;
   std::string buf_;
   bool open_ = false;
   int row_ = 0, col_ = 0;

@@ -19,6 +19,7 @@
 #include "output/dispatcher.hpp"
 #include "output/dodpar.hpp"
 #include "output/files.hpp"
+#include "output/nodata.hpp"
 #include "output/printers.hpp"
 #include "output/services.hpp"
 #include "output/sink.hpp"
@@ -26,6 +27,7 @@
 #include "platform/eval/format.hpp"
 #include "platform/eval/text.hpp"
 #include "platform/eval/typed.hpp"
+#include "platform/os/files.hpp"
 #include "platform/os/paths.hpp"
 #include "platform/os/scope_guard.hpp"
 #include "ui/alert.hpp"
@@ -240,40 +242,39 @@ char g_separator = ',';
 constexpr std::size_t kFlushAt = 1 << 20;
 }  // namespace
 
-FileExporter::~FileExporter() {
-  if (f_) std::fclose(f_);
-}
+FileExporter::~FileExporter() = default;
 
 bool FileExporter::open(const std::string& file) {
   if (text::trim(file).empty()) {
     ui::alert("Nieokreślono zbioru wyjściowego"_cp);
     return false;
   }
-  f_ = std::fopen(file.c_str(), "wb");
-  if (!f_) {
-    ui::alert("Brak dostępu do zbioru: "_cp + file + ";" + data::osText(errno));
+  // Written beside its name and put there only whole (close()).
+  auto staged = std::make_unique<os::StagedFile>(file);
+  if (int e = staged->open()) {
+    ui::alert("Brak dostępu do zbioru: "_cp + file + ";" + data::osText(e));
     return false;
   }
-  std::setvbuf(f_, nullptr, _IOFBF, 1 << 20);
+  f_ = std::move(staged);
   file_ = file;
   return true;
 }
 
 void FileExporter::put(std::string_view bytes) {
-  if (f_ && !bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), f_) != bytes.size()) failed_ = true;
+  if (f_ && !bytes.empty() && f_->write(bytes) != 0) failed_ = true;
 }
 
 void FileExporter::WriteLn(std::string_view line) {
   hide_ = true;
-  put(line);
-  put("\r\n");
+  put(std::string(line) + "\r\n");
   hide_ = false;
 }
 
-bool FileExporter::close() {
+bool FileExporter::close(bool keep) {
   if (!f_) return !failed_;
-  if (std::fclose(f_) != 0) failed_ = true;
-  f_ = nullptr;
+  if (!keep || failed_) f_->abandon();
+  else if (!f_->commit()) failed_ = true;
+  f_.reset();
   return !failed_;
 }
 
@@ -360,7 +361,7 @@ bool TXMLDrvr::Destroy() {
   WriteLn("</Table>");
   WriteLn("</ss:Worksheet>");
   WriteLn("</Workbook>");
-  return close();
+  return close(true);
 }
 
 // ---------------------------------------------------------------------------
@@ -456,7 +457,7 @@ bool TCSVDrvr::Destroy() {
   if (!cells_.empty()) WriteRow();
   put(buf_);
   buf_.clear();
-  return close();
+  return close(true);
 }
 
 TXMLDrvr* GETPRNXML() { return g_xml; }
@@ -531,28 +532,25 @@ std::string exportFileName(const Value& ident) {
 
 namespace {
 
-// The file written, "" when nothing was.
+// The file written, "" when nothing was: the file takes its name only whole,
+// and not at all when the report has nothing to export.
 template <class Exporter>
 std::string exportTo(const Value& ident, const std::string& title, const char* filterName, const char* mask, const char* ext) {
   ExportDateFormat format;
   if (!format.ok) return {};
   std::string file = WIN_GETSAVEFILENAME(exportFileName(ident), title, {{filterName, mask}}, {}, ext);
   if (file.empty()) return {};
-  bool done = false;
+  bool done = false, empty = false;
   {
     Exporter x;
     if (!x.Create(file)) return {};
-    try {
-      exportReport(ident);
-    } catch (...) {
-      // A half-written file would open as a broken one: it goes.
-      x.close();
-      std::error_code ec;
-      fs::remove(file, ec);
-      throw;
-    }
-    done = x.Destroy();
+    NoDataWatch none;
+    // A report that fails drops its file with the exporter.
+    exportReport(ident);
+    empty = none.seen();
+    done = empty ? x.Drop() : x.Destroy();
   }
+  if (empty) return {};
   if (!done) {
     ui::alert("Błąd zapisu do zbioru: "_cp + file);
     return {};

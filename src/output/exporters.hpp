@@ -4,12 +4,14 @@
 // they share with the workbook exporter, the export date format, the viewer of
 // the XML file, the export settings dialog and the file dialogs of the output.
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "output/textout.hpp"
+#include "platform/os/files.hpp"
 #include "platform/eval/value.hpp"
 
 namespace zux::output {
@@ -38,18 +40,24 @@ std::string toWindows1250(std::string_view cp852);
 // The exporters. At most one of each kind exists; while it does, the report
 // text output sends it each OUTLINE line as a row of cells.
 
+// The file of an exporter is written beside its name (os::StagedFile) and takes
+// the name only when the exporter closes it whole; an exporter dropped or
+// destroyed without that leaves an older file of the name as it was.
 class FileExporter : public CellExporter {
  public:
   ~FileExporter() override;
   bool hidden() const override { return hide_; }
   const std::string& fileName() const { return file_; }
   int rowsWritten() const { return rows_; }
-  // Closes the file; false when it could not be written whole.
-  bool close();
+  // Puts the file in place (`keep`) or drops it; false when it could not be
+  // written whole.
+  bool close(bool keep);
+  // The report had nothing to export: no file.
+  bool Drop() { return close(false); }
 
  protected:
   // Opens `file` for writing; "Nieokreślono zbioru wyjściowego" without a name,
-  // "Brak dostępu do zbioru: " and the reason when it cannot be opened.
+  // "Brak dostępu do zbioru: " and the reason when it cannot be made.
   bool open(const std::string& file);
   void put(std::string_view bytes);
   // A line of the exporter's own (framing), CR LF after it; the exporter does not
@@ -57,7 +65,7 @@ class FileExporter : public CellExporter {
   void WriteLn(std::string_view line);
 
   std::string file_;
-  std::FILE* f_ = nullptr;
+  std::unique_ptr<os::StagedFile> f_;
   bool failed_ = false;
   bool hide_ = false;
   int rows_ = 0;

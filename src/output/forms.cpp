@@ -500,6 +500,12 @@ void W_FORM(const std::string& form, const Value& key, bool keepPrinter, const s
   int caller = xbase::workspace().current();
   Form f;
   std::tie(f.folder, f.name) = splitForm(form);
+  // A form that cannot be read is said so in a box before any printer is
+  // opened: no file is asked for and none is written.
+  if (!data::dataFileExists(f.memFile())) {
+    ui::alert("Brak zbioru "_cp + f.folder + "{" + f.name + ".mem!");
+    return;
+  }
   // 2. The printer.
   PrinterDef def = currentDefinition();
   bool opened = false;
@@ -540,14 +546,19 @@ void W_FORM(const std::string& form, const Value& key, bool keepPrinter, const s
     declareFirmLines(scope);
     for (const char* n : {"LW", "LS", "LP", "NR_SP"}) scope.declare(n, Value(0));
     scope.declare("NZ", Value("FR"));
-    if (!f.loadVariables(scope)) {
-      std::string answer;
-      ui::UWAGA("Brak zbioru "_cp + f.folder + "{" + f.name + ".mem!", std::nullopt, answer);
+    // A form that cannot be loaded prints nothing: a file the printer was to
+    // write (the PDF writer's) is dropped.
+    auto nothing = [&] {
+      if (PrinterPtr p = opened ? currentPrinter() : nullptr) p->release(false);
       finish();
+    };
+    if (!f.loadVariables(scope)) {
+      ui::alert("Brak zbioru "_cp + f.folder + "{" + f.name + ".mem!");
+      nothing();
       return;
     }
     if (!openLines(f)) {
-      finish();
+      nothing();
       return;
     }
     lineArea = kLineArea;
@@ -570,7 +581,7 @@ void W_FORM(const std::string& form, const Value& key, bool keepPrinter, const s
       bool ok = openOwnTables(caller, key, ownAreas);
       xbase::workspace().select(caller);
       if (!ok) {
-        finish();
+        nothing();
         return;
       }
       if (ownAreas.empty()) f.fields.clear();

@@ -1,3 +1,4 @@
+#include "output/nodata.hpp"
 #include "output/nprint.hpp"
 
 #include <algorithm>
@@ -521,7 +522,7 @@ void NPRINT::finishWalk() {
       return;
     }
     EPILOGUE();
-    if (ISEMPTY > 127) ui::alert("Brak danych do wydruku.");
+    if (ISEMPTY > 127) tellNoData("Brak danych do wydruku.");
     return;
   }
   EPILOGUE();

@@ -15,6 +15,7 @@
 
 #include "output/exporters.hpp"
 #include "platform/eval/text.hpp"
+#include "platform/os/files.hpp"
 #include "platform/os/paths.hpp"
 
 namespace zux::output {
@@ -558,14 +559,29 @@ bool PageDrawing::save(const std::string& path, std::string* error) {
   keepFreedMemory();
   flushImages();
   endPage();
-  errno = 0;
-  HPDF_STATUS st = HPDF_SaveToFile(m.pdf, path.c_str());
-  if (st != HPDF_OK) {
-    if (error) *error = errno ? std::string(std::strerror(errno)) : "libharu " + std::to_string(st);
+  auto failed = [&](const std::string& why) {
+    if (error) *error = why;
     m.error = 0;
     HPDF_ResetError(m.pdf);
     return false;
+  };
+  HPDF_STATUS st = HPDF_SaveToStream(m.pdf);
+  if (st != HPDF_OK) return failed("libharu " + std::to_string(st));
+  // The document takes the file's name only whole: written beside it, renamed
+  // over it.
+  os::StagedFile file(path);
+  if (int e = file.open()) return failed(std::strerror(e));
+  HPDF_ResetStream(m.pdf);
+  std::vector<HPDF_BYTE> buf(1 << 20);
+  for (;;) {
+    HPDF_UINT32 n = static_cast<HPDF_UINT32>(buf.size());
+    st = HPDF_ReadFromStream(m.pdf, buf.data(), &n);
+    if (n > 0)
+      if (int e = file.write(std::string_view(reinterpret_cast<const char*>(buf.data()), n))) return failed(std::strerror(e));
+    if (st == HPDF_STREAM_EOF) break;
+    if (st != HPDF_OK) return failed("libharu " + std::to_string(st));
   }
+  if (os::WriteResult r = file.commit(); !r) return failed(std::strerror(r.error));
   return true;
 }
 

@@ -67,6 +67,7 @@ bool TPDFDrvr::Create(const std::string& file, const std::string& proposed) {
     ui::alert("Błąd tworzenia sterownika PDF."_cp);
     return false;
   }
+  discard_ = false;
   oldRows_ = PRNCONFGET(3, Value(), false);
   oldWidth_ = PRNCONFGET(4, Value(), false);
   oldPrinting_ = PRNCONFGET(17, Value(true), true);
@@ -92,10 +93,9 @@ bool TPDFDrvr::Create(const std::string& file, const std::string& proposed) {
                           italic = face(d.italicFont, "Italic");
   if (!normal || !page_.loadFonts(*normal, bold.value_or(FontFace{}), italic.value_or(FontFace{}), boxFontFile())) {
     ui::alert("Brak lub błąd odczytu plików z fontami."_cp);
-    Destroy();
-    std::error_code ec;
-    fs::remove(cFile_, ec);
+    // Nothing is written: an older file of the name stays.
     lError_ = true;
+    Destroy();
     return false;
   }
   // 5. Size, margins, the first page and the grid.
@@ -109,7 +109,8 @@ bool TPDFDrvr::Create(const std::string& file, const std::string& proposed) {
 void TPDFDrvr::Destroy() {
   if (!created_) return;
   created_ = false;
-  if (page_.isOpen() && !lError_) {
+  // A report with nothing to print makes no file.
+  if (page_.isOpen() && !lError_ && !discard_) {
     std::string why;
     if (!page_.save(cFile_, &why)) ui::alert("Brak dostępu do zbioru: "_cp + cFile_ + ";" + why);
   }

@@ -26,6 +26,12 @@ class TPDFDrvr : public Printer {
   bool Create(const std::string& file, const std::string& proposed);
   // Saves the file and puts back what Create changed.
   void Destroy() override;
+  // release(false): the output had nothing to print, no file is saved (an older
+  // one of the name stays).
+  bool release(bool keep) override {
+    if (!keep) discard_ = true;
+    return true;
+  }
   bool StartDoc(const std::string&) override { return true; }
   bool EndDoc() override;
   void NewPage() override;
@@ -72,7 +78,7 @@ class TPDFDrvr : public Printer {
   std::string cFile_, sTmpF_, oldPrintFile_;
   eval::Value oldRows_, oldWidth_, oldPrinting_;
   int nCharSet_ = 255;
-  bool created_ = false, lError_ = false, lDblWidth_ = false;
+  bool created_ = false, lError_ = false, lDblWidth_ = false, discard_ = false;
 };
 using PdfPtr = std::shared_ptr<TPDFDrvr>;
 

@@ -18,6 +18,12 @@ class Printer : public eval::Object {
 
   virtual bool Create() = 0;
   virtual void Destroy() {}
+  // One output on the printer: a printer writing a file (the virtual printer, the
+  // PDF writer) leaves it as it was when the output began when the output turns
+  // out to have nothing to print (release(false)); release(true) keeps what it
+  // wrote. A device prints as the document goes.
+  virtual void hold() {}
+  virtual bool release(bool keep) { return true; }
   virtual bool StartDoc(const std::string& name) = 0;
   virtual bool EndDoc() = 0;
   virtual void StartPage() {}

@@ -9,6 +9,7 @@
 
 #include "output/dodpar.hpp"
 #include "output/dotprn.hpp"
+#include "output/files.hpp"
 #include "output/prnsetup.hpp"
 #include "output/pdf.hpp"
 #include "output/services.hpp"
@@ -963,26 +964,25 @@ bool USTAW_SETPRN(const std::string& target, bool append) {
           return Value(false);
         }
         std::error_code ec;
+        // "Kasowanie" writes the file anew: the older one stays until the new
+        // output is whole (the print file is put in place only then), and an
+        // output that prints nothing leaves it.
+        bool keepOld = true;
         if (fs::exists(*path, ec)) {
           int choice = append ? 2
                               : ui::alert("Zbiór wydruków "_cp + name + " istnieje",
                                           {"Kasowanie", "Dopisywanie", "Rezygnacja"});
-          if (choice == 1) {
-            if (!fs::remove(*path, ec)) {
-              ui::alert("Nie udało się skasować zbioru "_cp + name);
-              return Value(false);
-            }
-          } else if (choice != 2) {
-            return Value(false);
-          }
+          if (choice == 1) keepOld = false;
+          else if (choice != 2) return Value(false);
         }
-        if (!std::ofstream(*path, std::ios::app | std::ios::binary)) {
+        // Nothing is made before the output writes its first byte.
+        if (cannotWrite(*path)) {
           ui::alert("Brak praw dostępu do "_cp + name);
           return Value(false);
         }
         OutputLock lock(outputMutex());
         st().target = PrintTarget{fs::absolute(*path, ec).string(), ""};
-        setPrintFile(st().target.file, true);
+        setPrintFile(st().target.file, keepOld);
         refreshCodes();
         return Value(true);
       },

@@ -10,9 +10,11 @@
 #include "output/dispatcher.hpp"
 #include "output/exporters.hpp"
 #include "output/files.hpp"
+#include "output/nodata.hpp"
 #include "platform/eval/eval.hpp"
 #include "platform/eval/text.hpp"
 #include "platform/eval/typed.hpp"
+#include "platform/os/files.hpp"
 #include "platform/os/paths.hpp"
 #include "ui/alert.hpp"
 #include "ui/frame.hpp"
@@ -126,20 +128,16 @@ void failed(const std::string& why) {
   ui::alert("Podczas próby wygenerowania raportu wystąpił błąd.;"_cp + why);
 }
 
-// Moves the work file to its name; false (and the reason told) when it could not.
+// Puts the work file under its name, whole: copied beside the name and renamed
+// over it (an older file of the name stays until then), the work file removed.
+// False (and the reason told) when it could not.
 bool moveTo(const std::string& work, const std::string& target) {
-  std::error_code ec;
-  fs::rename(work, target, ec);
-  if (ec) {
-    // Another file system: a copy, then the work file goes.
-    ec.clear();
-    fs::copy_file(work, target, fs::copy_options::overwrite_existing, ec);
-    if (!ec) fs::remove(work, ec);
-    else {
-      ui::alert("Brak dostępu do zbioru: "_cp + target + ";" + ec.message());
-      return false;
-    }
+  if (int e = os::copyFileAtomically(work, target)) {
+    ui::alert("Brak dostępu do zbioru: "_cp + target + ";" + data::osText(e));
+    return false;
   }
+  std::error_code ec;
+  fs::remove(work, ec);
   return true;
 }
 
@@ -190,7 +188,10 @@ bool PRNTOEXCEL(const Value& ident) {
       failed(x.cMsgErr);
       return false;
     }
+    NoDataWatch none;
     exportReport(ident);
+    // A report with nothing to export makes no workbook.
+    if (none.seen()) return false;
     if (!x.CloseWorkBook()) {
       failed(x.cMsgErr);
       return false;

@@ -38,21 +38,28 @@ ExportFile::~ExportFile() {
 
 void ExportFile::setLineFault(LineFault fault) { lineFault() = std::move(fault); }
 
-bool ExportFile::open(const std::string& path, bool append) {
+bool ExportFile::open(const std::string& path, bool append, std::optional<std::size_t> keep) {
   path_ = path;
   failed_ = false;
   lines_ = 0;
   buffer_.clear();
   std::error_code ec;
   replaced_ = !append && fs::exists(path, ec);
+  appending_ = append;
   staged_ = std::make_unique<os::StagedFile>(path);
   if (staged_->open() != 0) {
     staged_.reset();
     return false;
   }
   if (append) {
-    std::optional<std::string> old = os::readWholeFile(path);
-    if (!old || !write(*old)) {
+    bool ok = false;
+    if (keep) {
+      std::optional<std::string> old = os::readWholeFile(path);
+      ok = old && write(std::string_view(*old).substr(0, *keep));
+    } else {
+      ok = staged_->writeFrom(path) == 0;
+    }
+    if (!ok) {
       staged_.reset();
       return false;
     }
@@ -161,11 +168,16 @@ bool askTarget(ExportTarget& t) {
 }  // namespace
 
 bool OTWZBEL(ExportFile& file, ExportTarget& t) {
+  t.failure.clear();
   if (text::trim(t.name).empty()) t.name = defaultExportName();
-  if (t.ask && !askTarget(t)) return false;
+  if (t.ask && !askTarget(t)) {
+    t.failure = "rezygnacja z eksportu";
+    return false;
+  }
   const std::string shown = withSlash(t.folder) + t.name + (t.extension.empty() ? "" : "." + t.extension);
   std::optional<std::string> dir = os::resolve(withSlash(t.folder).empty() ? std::string(".\\") : withSlash(t.folder));
   if (!plainName(t.name) || !plainName(t.extension.empty() ? "x" : t.extension) || !dir) {
+    t.failure = "nie można utworzyć zbioru "_cp + shown;
     ui::alert("Nie można utworzyć zbioru "_cp + shown);
     return false;
   }
@@ -174,19 +186,42 @@ bool OTWZBEL(ExportFile& file, ExportTarget& t) {
   // The name as the folder already holds it in any case.
   const std::string path = os::findNoCase(folder + t.name + (t.extension.empty() ? "" : "." + t.extension));
   bool append = false;
+  std::optional<std::size_t> keep;
   std::error_code ec;
   if (fs::exists(path, ec)) {
     std::vector<std::string> buttons = {"Kasowanie", "Rezygnacja"};
     if (t.append) buttons.push_back("Dopisanie");
     const int chosen = ui::alert("Zbiór "_cp + shown + " istnieje", buttons);
-    if (chosen != 1 && chosen != 3) return false;
+    if (chosen != 1 && chosen != 3) {
+      t.failure = "rezygnacja z eksportu";
+      return false;
+    }
     append = chosen == 3;
+    if (append && !t.closing.empty()) {
+      keep = closingAt(os::readWholeFile(path).value_or(std::string()), t.closing);
+      if (!keep) {
+        t.failure = "zbiór "_cp + shown + " nie kończy się znacznikiem "_cp + t.closing;
+        ui::alert("Nie można dopisać przelewów do zbioru "_cp + shown + ";nie kończy się znacznikiem "_cp +
+                  t.closing + ".");
+        return false;
+      }
+    }
   }
-  if (!file.open(path, append)) {
+  if (!file.open(path, append, keep)) {
+    t.failure = "nie można utworzyć zbioru "_cp + shown;
     ui::alert("Nie można utworzyć zbioru "_cp + shown);
     return false;
   }
   return true;
+}
+
+std::optional<std::size_t> closingAt(std::string_view bytes, std::string_view closing) {
+  std::size_t end = bytes.size();
+  while (end > 0 && (bytes[end - 1] == ' ' || bytes[end - 1] == '\r' || bytes[end - 1] == '\n' ||
+                     bytes[end - 1] == '\t' || bytes[end - 1] == '\x1A'))
+    --end;
+  if (end < closing.size() || bytes.substr(end - closing.size(), closing.size()) != closing) return std::nullopt;
+  return end - closing.size();
 }
 
 bool ZAPLIN(ExportFile& file, std::string_view line, int codeTable) {

@@ -6,6 +6,7 @@
 // name: a new file is not there, a file appended to keeps its former bytes.
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -23,8 +24,12 @@ class ExportFile {
   ExportFile& operator=(const ExportFile&) = delete;
 
   // Opens the file `path`: new (an old one of that name is replaced at the end),
-  // or after the old bytes when appending. False when it cannot be made.
-  bool open(const std::string& path, bool append);
+  // or after the old bytes when appending (only the first `keep` of them when
+  // given: the new lines go before a format's closing text). False when it
+  // cannot be made.
+  bool open(const std::string& path, bool append, std::optional<std::size_t> keep = std::nullopt);
+  // Whether the file goes on after an older file's bytes.
+  bool appending() const { return appending_; }
   bool isOpen() const { return staged_ != nullptr; }
   const std::string& path() const { return path_; }
   // The bytes as they are; false once anything failed.
@@ -47,6 +52,7 @@ class ExportFile {
   std::string buffer_;
   bool failed_ = false;
   bool replaced_ = false;
+  bool appending_ = false;
   long lines_ = 0;
 };
 
@@ -60,8 +66,20 @@ struct ExportTarget {
   bool askExtension = true;
   bool append = false;  // "Dopisanie" offered
   bool ask = true;
+  // A format whose file ends with a closing text (an XML root): appended orders
+  // go before its last occurrence, and a file that does not end with it is not
+  // appended to.
+  std::string closing = {};
+  // Why no file was opened, for the export's closing message: "rezygnacja z
+  // eksportu" when the user gave up, else what was wrong.
+  std::string failure = {};
 };
 bool OTWZBEL(ExportFile& file, ExportTarget& target);
+
+// Where a format's closing text (its last occurrence, only blanks, line ends
+// and an end-of-file mark after it) begins in a file's bytes; nothing when the
+// bytes do not end with it.
+std::optional<std::size_t> closingAt(std::string_view bytes, std::string_view closing);
 
 // The default file name by the clock: the month's letter, the day, the hour
 // and minutes and the first digit of the seconds.

@@ -20,6 +20,8 @@ namespace {
 
 // Deeper nesting than any service sends is refused rather than run off the stack.
 constexpr int kMaxDepth = 512;
+// The decimal digits a number holds exactly.
+constexpr long kExactDigits = 15;
 
 bool numberChar(char c) { return (c >= '0' && c <= '9') || c == '.' || c == '-'; }
 bool beginsValue(char c) {
@@ -90,29 +92,62 @@ class Decoder {
     return false;
   }
 
+  // A number is held as a double shown with its decimals: one whose digits it
+  // cannot hold exactly (more than 15 in all, or more than 15 decimals), or a run
+  // that is no number ("1-2", "1.2.3", "-"), fails rather than come back
+  // changed.
   bool number(std::size_t p, Value& out, std::size_t& last) {
     std::size_t e = p;
     while (e < t_.size() && numberChar(t_[e])) ++e;
-    std::string run(t_.substr(p, e - p));
-    double n = std::strtod(run.c_str(), nullptr);
-    int decimals = 0;
-    if (std::size_t dot = run.find('.'); dot != std::string::npos) decimals = int(run.size() - dot - 1);
+    std::string_view run = t_.substr(p, e - p);
+    const bool negative = run.front() == '-';
+    if (negative) run.remove_prefix(1);
+    std::string digits;
+    long point = -1;
+    for (char c : run) {
+      if (c == '.') {
+        if (point >= 0) return false;
+        point = long(digits.size());
+      } else if (c == '-') {
+        return false;
+      } else {
+        digits += c;
+      }
+    }
+    if (digits.empty()) return false;
+    if (point < 0) point = long(digits.size());
     if (e < t_.size() && (t_[e] == 'e' || t_[e] == 'E')) {
       std::size_t x = e + 1;
-      bool negative = false;
-      if (x < t_.size() && (t_[x] == '+' || t_[x] == '-')) negative = t_[x++] == '-';
-      int exponent = 0;
-      std::size_t digits = x;
-      while (x < t_.size() && t_[x] >= '0' && t_[x] <= '9') exponent = std::min(exponent * 10 + (t_[x++] - '0'), 400);
-      if (x > digits) {
-        n = negative ? n / std::pow(10.0, exponent) : n * std::pow(10.0, exponent);
-        decimals = negative ? decimals + exponent : std::max(0, decimals - exponent);
+      bool down = false;
+      if (x < t_.size() && (t_[x] == '+' || t_[x] == '-')) down = t_[x++] == '-';
+      long exponent = 0;
+      std::size_t first = x;
+      while (x < t_.size() && t_[x] >= '0' && t_[x] <= '9') exponent = std::min(exponent * 10 + (t_[x++] - '0'), 400L);
+      if (x > first) {
+        point += down ? -exponent : exponent;
         e = x;
       }
     }
     // A number is known to have ended only by what follows it.
     if (e >= t_.size()) return false;
-    out = Value(n, -1, std::min(decimals, 15));
+    // The decimals as written; the digits that matter without the zeros at either end.
+    const long written = std::max(long(digits.size()) - point, 0L);
+    std::size_t from = digits.find_first_not_of('0');
+    if (from == std::string::npos) {
+      digits.clear();
+      point = 0;  // zero: no whole digits
+    } else {
+      point -= long(from);
+      digits.erase(0, from);
+      digits.erase(digits.find_last_not_of('0') + 1);
+    }
+    const long whole = std::max(point, 0L), decimals = std::max(long(digits.size()) - point, 0L);
+    if (whole + decimals > kExactDigits) return false;
+    const std::string exact =
+        (negative ? "-" : "") + (digits.empty() ? std::string("0") : digits) + "e" + std::to_string(point - long(digits.size()));
+    // Shown with its decimals as written, as far as the digits a double holds
+    // reach (zeros written beyond them are dropped).
+    out = Value(std::strtod(exact.c_str(), nullptr), -1, int(std::min(written, kExactDigits - whole)));
     last = e - 1;
     return true;
   }
@@ -270,6 +305,10 @@ std::optional<Value> decodeJson(std::string_view text) {
   Value v;
   std::size_t last = 0;
   if (!d.value(0, v, last, 0)) return std::nullopt;
+  // Only blanks and line ends may follow the value: text after it would be
+  // lost in silence.
+  for (std::size_t i = last + 1; i < text.size(); ++i)
+    if (text[i] != ' ' && text[i] != '\t' && text[i] != '\r' && text[i] != '\n') return std::nullopt;
   return v;
 }
 

@@ -11,7 +11,9 @@
 
 namespace zux::payments {
 
-// The first JSON value found in the text; nullopt when none can be read.
+// The first JSON value found in the text; nullopt when none can be read, when
+// anything but blanks and line ends follows it, or when a number of it cannot
+// be held exactly (more than 15 digits, or more than 15 decimals).
 std::optional<eval::Value> decodeJson(std::string_view text);
 // The same with nothing (NIL) for a failure.
 eval::Value U_FROMJSON(std::string_view text);

@@ -230,14 +230,41 @@ Transfer cleaned(Transfer t) {
   return t;
 }
 
-// The writer of the run's bank: the count it wrote, false when it failed.
-bool writeRun(std::span<const Transfer> run, int& total, bool collective, const eval::Value& layout) {
+// What of a list was not exported, and why, for the closing message.
+struct Missed {
+  std::size_t orders = 0;
+  std::string key, why;
+};
+
+// The writer of the run's bank: true when the run was written (its count added
+// to `total`); otherwise what went wrong in `missed`.
+bool writeRun(std::span<const Transfer> run, int& total, bool collective, const eval::Value& layout, Missed& missed) {
+  missed.orders = run.size();
+  missed.key = text::trim(bankKey(run.front()));
   const Standard* standard = ABANKBLSCAN(bankKey(run.front()));
-  if (!standard) return true;
+  if (!standard) {
+    missed.why = "brak standardu konwersji banku";
+    return false;
+  }
   int count = 0;
-  const bool ok = writeOrders(*standard, run, count, ExportContext{collective, layout});
+  const bool ok = writeOrders(*standard, run, count, ExportContext{collective, layout}, &missed.why);
   total += count;
+  if (!ok && missed.why.empty()) missed.why = "eksport nie powiódł się"_cp;
   return ok;
+}
+
+// "Zakończono eksport przelewów." with the count written and, for every run
+// not written, its orders, its bank and the reason.
+std::string closingMessage(int total, const std::vector<Missed>& missed) {
+  std::string text = "Zakończono eksport przelewów.;Poprawnie przepisano "_cp + text::padLeft(std::to_string(total), 5) +
+                     " przelewów."_cp;
+  std::size_t left = 0;
+  for (const Missed& m : missed) left += m.orders;
+  if (left == 0) return text;
+  text += ";Nie przepisano "_cp + text::padLeft(std::to_string(left), 5) + " przelewów:"_cp;
+  for (const Missed& m : missed)
+    text += ";" + std::to_string(m.orders) + (m.key.empty() ? std::string() : " - bank " + m.key) + ": " + m.why;
+  return text;
 }
 
 }  // namespace
@@ -247,18 +274,27 @@ void exportOrders(const std::vector<Transfer>& records, bool collective, const e
   list.reserve(records.size());
   for (const Transfer& t : records) list.push_back(cleaned(t));
   int total = 0;
+  std::vector<Missed> missed;
   // Each bank's orders go through its own writer into its own file: a run ends
   // where the payer's bank key changes (in collective mode, the payer's account).
+  // A bank without a standard skips its own orders; a file that failed, or the
+  // user giving up, ends the export, and the orders after it are not written.
   for (std::size_t from = 0; from < list.size();) {
     std::size_t to = from + 1;
     while (to < list.size() && bankKey(list[from]) == bankKey(list[to]) &&
            (!collective || samePayer(list[from], list[to])))
       ++to;
-    if (!writeRun(std::span<const Transfer>(list.data() + from, to - from), total, collective, layout)) break;
+    Missed m;
+    const bool written = writeRun(std::span<const Transfer>(list.data() + from, to - from), total, collective, layout, m);
     from = to;
+    if (written) continue;
+    const bool noStandard = !ABANKBLSCAN(bankKey(list[from - 1]));
+    missed.push_back(std::move(m));
+    if (noStandard) continue;
+    if (from < list.size()) missed.push_back({list.size() - from, "", "eksport przerwany"});
+    break;
   }
-  ui::alert("Zakończono eksport przelewów.;Poprawnie przepisano "_cp + text::padLeft(std::to_string(total), 5) +
-            " przelewów."_cp);
+  ui::alert(closingMessage(total, missed));
 }
 
 void printAttachmentList(std::span<const Transfer> group, const eval::Value& layout, const std::string& picture) {

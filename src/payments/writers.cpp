@@ -181,6 +181,7 @@ struct Out {
   std::function<bool(const std::string&)> line;
   std::function<bool(const std::string&)> raw;
   std::string fileName;  // as chosen, with its extension
+  bool appending = false;  // after the orders of an older file
 };
 
 using Span = std::span<const Transfer>;
@@ -757,8 +758,14 @@ std::string xml(std::string_view s) {
   return out;
 }
 
+// The orders of an appended file go inside the older file's root: the file
+// keeps one declaration and one root.
+constexpr const char* kDeutscheClosing = "</PRZELEWY>";
+
 bool deutsche(const Standard&, Span list, Out& out, int& count) {
-  if (!out.line("<?xml version=\"1.0\" encoding=\"iso-8859-2\"?>") || !out.line("<PRZELEWY>")) return false;
+  if (!out.appending &&
+      (!out.line("<?xml version=\"1.0\" encoding=\"iso-8859-2\"?>") || !out.line("<PRZELEWY>")))
+    return false;
   for (const Transfer& t : list) {
     const std::vector<std::string> l = {"<PRZELEW>",
                                         "<REFERENCJE></REFERENCJE>",
@@ -774,7 +781,7 @@ bool deutsche(const Standard&, Span list, Out& out, int& count) {
       if (!out.line(x)) return false;
     ++count;
   }
-  return out.line("</PRZELEWY>");
+  return out.line(kDeutscheClosing);
 }
 
 bool wbk(const Standard&, Span list, Out& out, int& count) {
@@ -903,9 +910,14 @@ WrittenLines linesOf(const Standard& s, Span records, const std::string& fileNam
   return w;
 }
 
-bool writeOrders(const Standard& s, Span records, int& count, const ExportContext& context) {
+bool writeOrders(const Standard& s, Span records, int& count, const ExportContext& context, std::string* why) {
   count = 0;
-  if (records.empty() || s.writer == Writer::None) return false;
+  auto failed = [why](std::string text) {
+    if (why) *why = std::move(text);
+    return false;
+  };
+  if (records.empty()) return failed("brak przelewów");
+  if (s.writer == Writer::None) return failed("standard bez programu eksportu"_cp);
   if (s.writer == Writer::Qor) return QOREKSPORT(records, count, context.collective, context.layout);
   ExportFile file;
   ExportTarget target;
@@ -913,14 +925,16 @@ bool writeOrders(const Standard& s, Span records, int& count, const ExportContex
   target.extension = s.extension;
   target.folder = ABANKPATHSCAN(bankKey(records.front())).value_or("");
   target.append = s.append;
-  if (!OTWZBEL(file, target)) return false;
+  if (s.writer == Writer::Deutsche) target.closing = kDeutscheClosing;
+  if (!OTWZBEL(file, target)) return failed(target.failure);
   Out out;
   out.fileName = target.name + (target.extension.empty() ? "" : "." + target.extension);
+  out.appending = file.appending();
   out.line = [&](const std::string& l) { return ZAPLIN(file, l, s.codeTable); };
   out.raw = [&](const std::string& b) { return file.write(b); };
   int written = 0;
   const bool ok = run(s, records, out, written);
-  if (!file.finish(ok)) return false;
+  if (!file.finish(ok)) return failed("błąd zapisu zbioru "_cp + out.fileName);
   count = written;
   return true;
 }

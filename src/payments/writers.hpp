@@ -50,8 +50,10 @@ struct ExportContext {
   bool collective = false;
   eval::Value layout;
 };
+// `why` gets what went wrong when it returns false ("rezygnacja z eksportu" when
+// the user gave up).
 bool writeOrders(const Standard& standard, std::span<const Transfer> records, int& count,
-                 const ExportContext& context = {});
+                 const ExportContext& context = {}, std::string* why = nullptr);
 
 // The lines of a writer without the file (the bytes in code page 852, before
 // the code table; a line ends with CR LF, NOVUM's end byte stands alone).

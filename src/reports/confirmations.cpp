@@ -14,6 +14,7 @@
 #include "fintools/balances.hpp"
 #include "fintools/forms.hpp"
 #include "output/forms.hpp"
+#include "output/nodata.hpp"
 #include "output/nprint.hpp"
 #include "output/services.hpp"
 #include "output/textout.hpp"
@@ -446,7 +447,7 @@ double DRUK_POTR(bool preview) {
     return Value(double(run->printed()));
   }));
   const double n = registers::CALLPRINT(body, preview, Value());
-  if (n == 0) ui::alert("Brak danych do wydruku");
+  if (n == 0) output::tellNoData();
   return n;
 }
 

@@ -15,6 +15,7 @@
 #include "fintools/packages.hpp"
 #include "output/dispatcher.hpp"
 #include "output/myprint.hpp"
+#include "output/nodata.hpp"
 #include "output/services.hpp"
 #include "platform/console/console.hpp"
 #include "platform/console/get.hpp"
@@ -740,7 +741,7 @@ bool WYS_DOW(bool trial, int table, const std::string& document) {
   os::ScopeGuard back([caller] { xbase::workspace().select(caller); });
   xbase::Area* a = linesArea(table);
   if (!a || a->eof()) {
-    ui::alert("Brak danych do wydruku");
+    output::tellNoData();
     return false;
   }
   RegisterRun run;

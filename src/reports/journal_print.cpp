@@ -8,6 +8,7 @@
 #include "data/openers.hpp"
 #include "data/periods.hpp"
 #include "data/widths.hpp"
+#include "output/nodata.hpp"
 #include "output/pagesum.hpp"
 #include "platform/eval/eval.hpp"
 #include "platform/eval/format.hpp"
@@ -73,6 +74,7 @@ bool OTWORZ(bool trial, int table) {
 struct JournalCargo {
   std::string lastLp;
   long count = 0;
+  long lines = 0;  // every line of the journal's month, corrections too
   bool offBalance = false;
   xbase::Money offWn, offMa, balanceWn, balanceMa;
   // The line being printed.
@@ -298,9 +300,16 @@ double FKW_DSZ_D(bool trial, int table, bool preview) {
   };
 
   auto body = [&]() -> double {
+    *cargo = JournalCargo{};
+    // A journal without lines in the month prints nothing at all (no page of
+    // zero sums without its title, no document on a printer).
+    xbase::workspace().select(a->number());
+    a->seek(Value(month + code), true);
+    if (a->eof() || rawField(*a, f.mm) != month || rawField(*a, f.dziennik) != code) return 0.0;
     auto w = output::SPRINTSUM([=](PageSumWriter& w, const Value& item) {
       if (item.isNil()) return;
       if (w.COUNT() == 1) firstLine(w);
+      ++cargo->lines;
       const std::string lp = field(f.lp);
       cargo->showDocument = lp != cargo->lastLp || w.COUNT() == 1;
       cargo->lastLp = lp;
@@ -327,7 +336,10 @@ double FKW_DSZ_D(bool trial, int table, bool preview) {
   };
   Value block(eval::makeBlock([&body](Args&) { return Value(body()); }));
   double n = registers::CALLPRINT(block, preview, Value());
-  if (n == 0) ui::alert("Brak danych do wydruku");
+  // The month's corrections alone print and say it; a journal without lines
+  // leaves no file.
+  if (n == 0 && cargo->lines > 0) ui::alert("Brak danych do wydruku");
+  else if (n == 0) output::tellNoData();
   return n;
 }
 

@@ -10,6 +10,7 @@
 #include "fintools/forms.hpp"
 #include "fintools/packages.hpp"
 #include "output/myprint.hpp"
+#include "output/nodata.hpp"
 #include "platform/eval/eval.hpp"
 #include "platform/eval/format.hpp"
 #include "platform/eval/text.hpp"
@@ -146,14 +147,14 @@ double DRUKDOW(const std::string& codeText, bool trial, bool preview) {
   const std::string set = listingMonths(monthly, *a);
   const std::vector<std::string> months = monthsOf(set);
   if (months.empty()) {
-    ui::alert("Brak danych do wydruku");
+    output::tellNoData();
     return 0;
   }
   a->setOrder(2);
   const UserList users = TWORZ_TUZYT();
   ListingChoice c;
   if (!ZAKRESDOD(kind == Kind::DocumentDate, kind == Kind::OperationDate, c, users, months)) {
-    ui::alert("Brak danych do wydruku");
+    output::tellNoData();
     return 0;
   }
   const std::string fromDoc = text::trim(c.fromDocument), toDoc = text::trim(c.toDocument);

@@ -20,6 +20,7 @@
 #include "data/periods.hpp"
 #include "data/widths.hpp"
 #include "output/myprint.hpp"
+#include "output/nodata.hpp"
 #include "output/nprint.hpp"
 #include "output/textout.hpp"
 #include "platform/eval/eval.hpp"
@@ -96,7 +97,7 @@ double recordList(xbase::Area* a, bool preview, std::vector<Value> titles, std::
                   std::vector<std::vector<std::string>> headings,
                   std::function<std::vector<Value>(long lp)> line) {
   if (!a) {
-    ui::alert("Brak danych do wydruku");
+    output::tellNoData();
     return 0;
   }
   KeepPlace keep(*a);
@@ -175,7 +176,7 @@ double WYD_PK(double record, bool preview) {
   KeepPlace keep(*kso);
   kso->goTo(uint32_t(record));
   if (kso->eof()) {
-    ui::alert("Brak danych do wydruku");
+    output::tellNoData();
     return 0;
   }
   ChartFields f(*kso);
@@ -218,7 +219,7 @@ double WYD_PK(double record, bool preview) {
     return Value(1.0, -1, 0);
   }));
   const double n = registers::CALLPRINT(body, preview, Value());
-  if (n == 0) ui::alert("Brak danych do wydruku");
+  if (n == 0) output::tellNoData();
   return n;
 }
 

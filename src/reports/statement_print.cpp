@@ -7,6 +7,7 @@
 #include "data/areas.hpp"
 #include "data/periods.hpp"
 #include "data/widths.hpp"
+#include "output/nodata.hpp"
 #include "output/printers.hpp"
 #include "output/services.hpp"
 #include "output/sink.hpp"
@@ -286,7 +287,7 @@ double DRUK_OBR1(const TurnoverStatementChoice& choice, const std::string& title
     return Value(double(p.run()));
   }));
   const double n = registers::CALLPRINT(body, preview, Value());
-  if (n == 0) ui::alert("Brak danych do wydruku");
+  if (n == 0) output::tellNoData();
   return n;
 }
 

@@ -12,6 +12,7 @@
 #include "data/widths.hpp"
 #include "fintools/packages.hpp"
 #include "output/myprint.hpp"
+#include "output/nodata.hpp"
 #include "output/pagesum.hpp"
 #include "output/printers.hpp"
 #include "output/services.hpp"
@@ -208,7 +209,7 @@ class StatementWriter : public PageSumWriter {
       }
       const bool empty = count_ == 0 && CONTINUE;
       EPILOGUE();
-      if (empty && ISEMPTY > 127) ui::alert("Brak danych do wydruku.");
+      if (empty && ISEMPTY > 127) output::tellNoData("Brak danych do wydruku.");
     } catch (...) {
       CONTINUE = false;
       EPILOGUE();

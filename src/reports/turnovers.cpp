@@ -19,6 +19,7 @@
 #include "fintools/packages.hpp"
 #include "output/dispatcher.hpp"
 #include "output/myprint.hpp"
+#include "output/nodata.hpp"
 #include "output/textout.hpp"
 #include "platform/console/get.hpp"
 #include "platform/eval/eval.hpp"
@@ -560,7 +561,7 @@ double turnoverLedger(const LedgerChoice& c, const LedgerSource& src, bool previ
   r.width = l.width;
   Value body(eval::makeBlock([&r](Args&) { return Value(static_cast<double>(output::MYPRINT(r))); }));
   double n = registers::CALLPRINT(body, preview, Value());
-  if (n == 0) ui::alert("Brak danych do wydruku");
+  if (n == 0) output::tellNoData();
   return n;
 }
 

@@ -14,6 +14,7 @@
 #include "data/widths.hpp"
 #include "fintools/balances.hpp"
 #include "output/myprint.hpp"
+#include "output/nodata.hpp"
 #include "output/services.hpp"
 #include "platform/console/console.hpp"
 #include "platform/eval/eval.hpp"
@@ -557,7 +558,7 @@ double ZWIEK_ROZR(bool preview) {
     }
   }
   if (read == 0) {
-    ui::alert("Brak danych do wydruku");
+    output::tellNoData();
     return 0;
   }
   const std::vector<int> widths = {42, -18, -18};

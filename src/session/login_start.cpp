@@ -2,7 +2,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <fstream>
 #include <mutex>
 
 #include <filesystem>
@@ -18,6 +17,7 @@
 #include "platform/eval/format.hpp"
 #include "platform/eval/text.hpp"
 #include "platform/os/alive.hpp"
+#include "platform/os/files.hpp"
 #include "platform/os/paths.hpp"
 #include "platform/os/registry.hpp"
 #include "session/finish.hpp"
@@ -274,9 +274,8 @@ bool rejLogToCsv(const std::string& iniPath) {
       body += toWin1250(section) + sep + toWin1250(key) + sep + toWin1250(part(value, 2)) + sep +
               toWin1250(part(value, 4)) + "\r\n";
     }
-  std::ofstream out(csv, std::ios::binary | std::ios::trunc);
-  out << body;
-  return static_cast<bool>(out.flush());
+  // Put in place whole: a failure half way leaves an earlier CSV as it was.
+  return static_cast<bool>(os::writeFileAtomically(csv, body));
 }
 
 // The Windows file dialog of the suite is a pick list of the monthly logs here.

@@ -505,3 +505,41 @@ TEST_F(JournalPrintInZux, TheYearsJournalOfAChosenMonth) {
   EXPECT_EQ(run("ADMIN{Enter}1{Esc}", "WY KEYB=22"), 0) << errors();
   EXPECT_TRUE(having(printed(), "DZIENNIK \"").empty());
 }
+
+// A journal without lines in the month (another journal has them): "Brak
+// danych do wydruku", and no print file, neither a new one nor over an older
+// one, instead of a page of zero sums without the journal's title.
+TEST_F(JournalPrintInZux, AJournalWithoutLinesWritesNothing) {
+  ASSERT_FALSE(startUpMissing()) << errors();
+  Posting other = line("100", 'W', 5, 1), otherToo = line("700", 'M', 5, 1);
+  other.journal = otherToo.journal = "KP ";
+  ASSERT_NO_FATAL_FAILURE(journal({other, otherToo}, {}, {{"05", 0, 0}}));
+  printed();
+  EXPECT_EQ(printJournal("{Enter}"), 0) << errors();
+  EXPECT_TRUE(shows("Brak danych do wydruku")) << dump();
+  EXPECT_TRUE(findNoCase("WYDRUK.PRN").empty()) << joined(printFileLines("WYDRUK.PRN"));
+  std::ofstream(work_ / "WYDRUK.PRN", std::ios::binary) << "stary\r\n";
+  // An older print file of the name: "Kasowanie" (the first button) before the
+  // journal is chosen.
+  EXPECT_EQ(run("ADMIN{Enter}1Z{Enter}{Enter}" + journalKey() + "{Enter}", "WY KEYB=12"), 0) << errors();
+  EXPECT_TRUE(shows("Brak danych do wydruku")) << dump();
+  EXPECT_EQ(readFile(work_ / "WYDRUK.PRN"), "stary\r\n");
+}
+
+// The same journal sent to a printer ("Drukarka", a raw queue of a private
+// print server): "Brak danych do wydruku" and no job, not a page of zero sums.
+TEST_F(JournalPrintInZux, AJournalWithoutLinesSendsNoJob) {
+  ASSERT_FALSE(startUpMissing()) << errors();
+  KeepPrintServer keep;
+  zux::testing::PrivateCups cups;
+  ASSERT_TRUE(cups.ready()) << "cupsd did not start";
+  ASSERT_TRUE(cups.addQueue("BIURO", "biuro.out"));
+  Posting other = line("100", 'W', 5, 1), otherToo = line("700", 'M', 5, 1);
+  other.journal = otherToo.journal = "KP ";
+  ASSERT_NO_FATAL_FAILURE(journal({other, otherToo}, {}, {{"05", 0, 0}}));
+  userPrinterOnBiuro();
+  EXPECT_EQ(run("ADMIN{Enter}1D" + journalKey() + "{Enter}", "WY KEYB=12"), 0) << errors();
+  EXPECT_TRUE(shows("Brak danych do wydruku")) << dump();
+  ASSERT_TRUE(cups.waitIdle());
+  EXPECT_EQ(cups.read("biuro.out"), "");
+}

@@ -185,5 +185,36 @@ TEST_F(BulkGeneration, AFolderHeldElsewhereIsLeftAndTheStateComesBack) {
   EXPECT_EQ(booking::SETCMCDOP(), "");
 }
 
+// An algorithm whose package comes out empty: the report's line says so in
+// words, the message's line break shown as a space, not as the raw ";".
+TEST_F(BulkGeneration, AnEmptyPackageIsReportedInWords) {
+  invoiceData();
+  fs::create_directories(root.path() / "PACZKI" / "D");
+  AlgHeader h = invoiceHeader();
+  h.output = "\\PACZKI\\D\\PACZKA";
+  h.preselected = true;
+  algorithm("DELTA", h, {row("W", "\"1000000000000\"", "NETTO", "\"opis\"", "1", ".F."),
+                         row("M", "\"7000000000000\"", "NETTO", "\"opis\"", "1", ".F.")});
+  session::GCFGNS("PK");
+  booking::SETCMCDOP("");
+  answers = {1};  // the generation report shown: the keys end in its browse
+  std::vector<std::string> shown;
+  console::setInputEndedHandler([&]() -> int {
+    shown = ui::test::shownRows(0, console::desktopRows() - 1);
+    throw KeysRanOut();
+  });
+  console::headless()->script(console::parseKeyScript("4{Down}{Down}{Down}{Down}{Down}{Enter}"));
+  try {
+    MENUPK(false, 0, 0, 0);
+  } catch (const KeysRanOut&) {
+  }
+  std::string screen;
+  for (const std::string& r : shown) screen += r + "\n";
+  EXPECT_NE(screen.find("DELTA"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("powstał pusty i zostanie skasowan"_cp), std::string::npos) << text::toUtf8(screen);
+  EXPECT_EQ(screen.find(";"), std::string::npos) << text::toUtf8(screen);
+  EXPECT_FALSE(has("\\PACZKI\\D\\", "PACZKA.DBF"));
+}
+
 }  // namespace
 }  // namespace zux::generator::test

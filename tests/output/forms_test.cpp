@@ -194,6 +194,33 @@ TEST_F(Forms, AFormOnAChosenEmulatorWhileAnotherPrinterIsTheDefault) {
   EXPECT_EQ(currentDefinition().name, "Drukarka wirtualna");
 }
 
+// A form on the PDF emulator that cannot be read: a missing variables file is
+// said in a box before any file is asked for, a damaged one once the printer is
+// open; either way no PDF is written and an older file of the name stays.
+TEST_F(Forms, AnUnreadableFormOnThePdfEmulatorWritesNoFile) {
+  setDefinitions({pdfEmulator()});
+  PRNSGETDEFAULT();
+  formtest::writeForm(folder(), "PDF", 20, {{"Jedyny wiersz", ""}}, {});
+  const std::string file = dir.file("FORM.pdf");
+  std::ofstream(file, std::ios::binary) << "stary";
+  fs::rename(folder() / "{PDF.mem", folder() / "PDF.bak");
+  answerWith(zux::console::K_ESC);
+  W_FORM("\\FORMY\\PDF", Value(), false, "FORMULARZ");
+  EXPECT_TRUE(saw("Brak zbioru \\FORMY\\{PDF.mem!"));
+  EXPECT_FALSE(saw("Wybór pliku PDF"_cp));
+  EXPECT_EQ(zux::testing::readFile(file), "stary");
+  EXPECT_FALSE(ISPDF());
+  // Damaged: the file is asked for, then nothing is written.
+  std::ofstream(folder() / "{PDF.mem", std::ios::binary) << "zepsuty";
+  seen.clear();
+  keys("{Ctrl+Y}FORM{Enter}{Enter}");
+  answerWith(zux::console::K_ESC);
+  W_FORM("\\FORMY\\PDF", Value(), false, "FORMULARZ");
+  EXPECT_TRUE(saw("Brak zbioru \\FORMY\\{PDF.mem!"));
+  EXPECT_EQ(zux::testing::readFile(file), "stary");
+  EXPECT_EQ(currentPrinter(), nullptr);
+}
+
 TEST_F(Forms, MissingVariablesOrATableHeldElsewherePrintNothing) {
   outtest::OutputTest::virtualPrinter();
   letterForm();

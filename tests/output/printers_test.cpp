@@ -6,6 +6,7 @@
 #include "output/dotprn.hpp"
 #include "output/files.hpp"
 #include "output/printers.hpp"
+#include "output/sink.hpp"
 #include "output_fixture.hpp"
 
 using namespace zux::literals;
@@ -157,29 +158,40 @@ TEST(Synchronisation, CandidatesDifferInTheLastWordOnly) {
 }
 
 TEST_F(Printers, PrintTargetFileAndPort) {
+  // The choice touches no file: "Kasowanie" replaces the older one only when
+  // the output writes, "Dopisywanie" goes on after it.
   struct Case {
     const char* what;
     bool existing;
     bool append;
     std::string keys;
     bool result;
-    const char* content;
+    const char* chosen;   // the file after the choice; nullptr: none
+    const char* printed;  // after an output of "nowy"
   } cases[] = {
-      {"a new file", false, false, "", true, ""},
-      {"existing, appended without a question", true, true, "", true, "old"},
-      {"existing, erased", true, false, "{Enter}", true, ""},
-      {"existing, kept by Dopisywanie", true, false, "{Right}{Enter}", true, "old"},
-      {"existing, refused", true, false, "{Esc}", false, "old"},
+      {"a new file", false, false, "", true, nullptr, "nowy"},
+      {"existing, appended without a question", true, true, "", true, "old", "oldnowy"},
+      {"existing, erased", true, false, "{Enter}", true, "old", "nowy"},
+      {"existing, kept by Dopisywanie", true, false, "{Right}{Enter}", true, "old", "oldnowy"},
+      {"existing, refused", true, false, "{Esc}", false, "old", nullptr},
   };
+  const std::string file = dir.file("RAPORT.prn");
   for (const Case& c : cases) {
-    std::filesystem::remove(dir.file("RAPORT.prn"));
+    std::filesystem::remove(file);
     if (c.existing) dir.write("RAPORT.prn", "old");
     keys(c.keys);
     EXPECT_EQ(USTAW_SETPRN(" raport ", c.append), c.result) << c.what;
-    EXPECT_EQ(zux::testing::readFile(dir.file("RAPORT.prn")), c.content) << c.what;
-    if (c.result) {
-      EXPECT_EQ(printTarget().file, dir.file("RAPORT.prn")) << c.what;
+    EXPECT_EQ(std::filesystem::exists(file), c.chosen != nullptr) << c.what;
+    if (c.chosen) {
+      EXPECT_EQ(zux::testing::readFile(file), c.chosen) << c.what;
     }
+    if (!c.result) continue;
+    EXPECT_EQ(printTarget().file, file) << c.what;
+    Device was = setDevice(Device::Printer);
+    devOut("nowy");
+    setDevice(was);
+    EXPECT_EQ(zux::testing::readFile(file), c.printed) << c.what;
+    setPrintFile("");
   }
   // The question names the file.
   answerWith(zux::console::K_ESC);

@@ -6,6 +6,9 @@
 // override, a damaged form, no list at all; and the export handed to the
 // payer's bank's writer.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <sstream>
@@ -13,9 +16,11 @@
 #include "output/form_fixture.hpp"
 #include "payments_fixture.hpp"
 #include "output/codepage.hpp"
+#include "payments/exportfile.hpp"
 #include "payments/standards.hpp"
 #include "platform/xbase/area.hpp"
 #include "session/settings.hpp"
+#include "support/run_command.hpp"
 
 using namespace zux::literals;
 using namespace paytest;
@@ -451,6 +456,107 @@ TEST_F(Export, EachBanksOrdersGoToItsOwnFile) {
   ASSERT_EQ(xml.size(), 13u);
   EXPECT_EQ(xml[4], "<RACH_OBC>99 9999 0000</RACH_OBC>\r");
   EXPECT_TRUE(saw("Poprawnie przepisano     4 przelewów."_cp));
+}
+
+// The closing message names what was not written and why: the orders of a
+// bank without a standard, and the orders of a file whose write failed (with
+// those after it), instead of a success for all.
+TEST_F(Export, TheClosingMessageNamesWhatWasNotExportedAndWhy) {
+  Value list = payroll();
+  Value other = payment("Obcy", "0000 0004", 1.0, "Inny rachunek");
+  other.array()->items[3] = Value(zux::text::padRight("99 9999 0000", 30) + zux::text::padRight("", 30));
+  list.array()->items.push_back(other);
+  // A bank without a standard: its order is named, the others written.
+  keys("{Right*8}{Enter}{Enter}PRZELEWY{Enter}{Enter}");
+  answerWith(zux::console::K_ESC);
+  call("PRZZAPIS", printArgs(list, false));
+  EXPECT_TRUE(saw("Poprawnie przepisano     3 przelewów."_cp));
+  EXPECT_TRUE(saw("Nie przepisano     1 przelewów:"_cp));
+  EXPECT_TRUE(saw("1 - bank 99 999: brak standardu konwersji banku"_cp));
+  // A write failing half way: nothing of that bank's is written, none is
+  // counted as written, the reason is the file's.
+  zux::payments::ExportFile::setLineFault([](long line) { return line == 2; });
+  std::filesystem::remove(dir.file("PRZELEWY.CSV"));
+  keys("{Right*8}{Enter}{Enter}PRZELEWY{Enter}{Enter}");
+  answerWith(zux::console::K_ESC);
+  call("PRZZAPIS", printArgs(payroll(), false));
+  zux::payments::ExportFile::setLineFault(nullptr);
+  EXPECT_TRUE(saw("Poprawnie przepisano     0 przelewów."_cp));
+  EXPECT_TRUE(saw("Nie przepisano     3 przelewów:"_cp));
+  EXPECT_TRUE(saw("3 - bank 12 102: błąd zapisu zbioru PRZELEWY.CSV"_cp));
+  EXPECT_FALSE(std::filesystem::exists(dir.file("PRZELEWY.CSV")));
+}
+
+// "Dopisanie" to a DeutscheBank file puts the new orders inside its root: one
+// declaration, one root, every order in it; a file that does not end with the
+// root's closing tag is not appended to, and is left as it was.
+TEST_F(Export, AppendingToADeutscheBankFileStaysOneDocument) {
+  zux::payments::ABANKPUT("12 102", "DeutscheBank", "");
+  auto exportOnce = [&](const std::string& answer) {
+    keys("{Right*8}{Enter}{Enter}{Ctrl+Y}DB{Enter}{Enter}" + answer);
+    answerWith(zux::console::K_ESC);
+    call("PRZZAPIS", printArgs(payroll(), false));
+  };
+  exportOnce("");
+  exportOnce("{Right*2}{Enter}");  // "Dopisanie"
+  const std::string file = dir.file("DB.xml");
+  int rc = 0;
+  zux::testing::runCommand("xmllint --noout '" + file + "' 2>&1", &rc);
+  EXPECT_EQ(rc, 0) << zux::testing::readFile(file);
+  const std::string xml = zux::testing::readFile(file);
+  auto count = [&](const std::string& what) {
+    std::size_t n = 0;
+    for (std::size_t at = 0; (at = xml.find(what, at)) != std::string::npos; at += what.size()) ++n;
+    return n;
+  };
+  EXPECT_EQ(count("<?xml"), 1u);
+  EXPECT_EQ(count("<PRZELEWY>"), 1u);
+  EXPECT_EQ(count("<PRZELEW>"), 6u);
+  EXPECT_TRUE(saw("Poprawnie przepisano     3 przelewów."_cp));
+  // Not this format's file: refused, untouched.
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << "<?xml version=\"1.0\"?>\r\n<INNE/>\r\n";
+  exportOnce("{Right*2}{Enter}");
+  EXPECT_TRUE(saw("Nie można dopisać przelewów do zbioru DB.xml"_cp));
+  EXPECT_TRUE(saw("nie kończy się znacznikiem </PRZELEWY>."_cp));
+  EXPECT_TRUE(saw("Nie przepisano     3 przelewów:"_cp));
+  EXPECT_EQ(zux::testing::readFile(file), "<?xml version=\"1.0\"?>\r\n<INNE/>\r\n");
+}
+
+// A bank's export killed half way through its writing (SIGKILL at the named
+// points of the writer) leaves the older file whole, as xmllint reads it, or
+// no file.
+TEST_F(Export, AKilledExportLeavesTheOldFileOrNone) {
+  zux::payments::ABANKPUT("12 102", "DeutscheBank", "");
+  const std::string file = dir.file("DB.xml");
+  auto exportIn = [&](const char* point, bool replacing) {
+    pid_t pid = ::fork();
+    if (pid == 0) {
+      ::setenv("ZUX_CRASH_POINT", point, 1);
+      keys("{Right*8}{Enter}{Enter}{Ctrl+Y}DB{Enter}{Enter}" + std::string(replacing ? "{Enter}" : ""));
+      answerWith(zux::console::K_ESC);
+      call("PRZZAPIS", printArgs(payroll(), false));
+      ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+  };
+  keys("{Right*8}{Enter}{Enter}{Ctrl+Y}DB{Enter}{Enter}");
+  answerWith(zux::console::K_ESC);
+  call("PRZZAPIS", printArgs(payroll(), false));
+  const std::string old = zux::testing::readFile(file);
+  ASSERT_NE(old.find("</PRZELEWY>"), std::string::npos);
+  for (const char* point : {"staged_file.first_piece", "staged_file.before_rename"}) {
+    EXPECT_TRUE(exportIn(point, true)) << point;
+    EXPECT_EQ(zux::testing::readFile(file), old) << point;
+    int rc = 0;
+    zux::testing::runCommand("xmllint --noout '" + file + "' 2>&1", &rc);
+    EXPECT_EQ(rc, 0) << point;
+    std::filesystem::remove(file);
+    EXPECT_TRUE(exportIn(point, false)) << point;
+    EXPECT_FALSE(std::filesystem::exists(file)) << point;
+    std::ofstream(file, std::ios::binary) << old;
+  }
 }
 
 TEST_F(Export, NoExportWithoutARegisteredBank) {

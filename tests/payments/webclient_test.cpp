@@ -68,6 +68,25 @@ TEST(JsonCodec, TheEdgeCases) {
       {"[nul]", nullptr},
       {"[2.5E+2]", "[250]"},
       {"", nullptr},
+      // Only blanks and line ends after the value; anything else is refused.
+      {"[1]\r\n", "[1]"},
+      {"[1] x", nullptr},
+      {"{\"a\": 1}}", nullptr},
+      // Numbers held exactly (15 digits, 15 decimals) or refused; a run that is
+      // no number refused.
+      {"123456789012345 ", "123456789012345"},
+      {"12345678901234567 ", nullptr},
+      {"0.123456789012345 ", "0.123456789012345"},
+      {"0.1234567890123456 ", nullptr},
+      {"1e-20 ", nullptr},
+      {"1e300 ", nullptr},
+      {"1.5000000000000000000 ", "1.50000000000000"},
+      {"[010000.015000000000000e] ", "[10000.0150000000]"},
+      {"-0.50 ", "-0.50"},
+      {"[0.0000000000000000, 00.0]", "[0.000000000000000, 0.0]"},
+      {"[1-2]", nullptr},
+      {"[1.2.3]", nullptr},
+      {"[-]", nullptr},
   };
   for (const Case& c : cases) {
     auto v = decodeJson(c.text);
@@ -79,6 +98,10 @@ TEST(JsonCodec, TheEdgeCases) {
       EXPECT_EQ(json(*v), c.encoded) << c.text;
     }
   }
+  // The fuzzer's find: 67 digits and bytes after them (kept in the fuzz corpus
+  // too) decode to nothing, not to a number that writes back otherwise.
+  EXPECT_FALSE(decodeJson(std::string(67, '4') + "@\xCE@").has_value());
+  EXPECT_FALSE(decodeJson(std::string(67, '4') + " ").has_value());
   auto empty = decodeJson("{}");
   ASSERT_TRUE(empty && empty->as<zux::eval::HashTable>());
   EXPECT_EQ(empty->as<zux::eval::HashTable>()->size(), 0u);

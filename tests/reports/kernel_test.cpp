@@ -89,8 +89,13 @@ TEST_F(Kernel, TheDocumentListingsRunTheirOwnBodyOnTheirTables) {
 
 TEST_F(Kernel, ThePrintBodyWritesThePrintFile) {
   virtualPrinter();
+  // An account with an opening balance: the report has a line to print (one
+  // with nothing to print makes no file).
+  appendRecords(zux::data::OPENKSO(false, std::nullopt, "P"), "KSO",
+                {{{"KONTO", Value("1000000000000")}, {"NAZWA", Value("Kasa")}, {"BOWN", Value(100.0)}}});
   EXPECT_TRUE(report(false, "KSO0", "{Right*2}{Enter}{Ctrl+Y}WYNIK{Enter}{PgDn}"));
-  EXPECT_TRUE(fs::exists(dir.path() / "WYNIK.PRN"));
+  ASSERT_TRUE(fs::exists(dir.path() / "WYNIK.PRN"));
+  EXPECT_NE(zux::testing::readFile(dir.path() / "WYNIK.PRN").find("Kasa"), std::string::npos);
   EXPECT_TRUE(openTables().empty());
 }
 

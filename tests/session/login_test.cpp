@@ -23,6 +23,7 @@
 #include "platform/eval/eval.hpp"
 #include "platform/eval/format.hpp"
 #include "platform/eval/text.hpp"
+#include "platform/os/files.hpp"
 #include "platform/os/paths.hpp"
 #include "platform/os/process.hpp"
 #include "platform/os/registry.hpp"
@@ -628,6 +629,11 @@ TEST_F(Login, LogoutInTheSameMonthExtendsTheLoginEntry) {
   EXPECT_NE(csv.find("*VOREVOR*" + std::to_string(::getpid()) + ",26.12.14 10:00:00,26.12.14 16:45:10\r\n"),
             std::string::npos)
       << csv;
+  // A write that fails (a full disk) says so and leaves the earlier CSV whole.
+  os::setWriteFault([](os::WriteStep step) { return step == os::WriteStep::write ? ENOSPC : 0; });
+  EXPECT_FALSE(rejLogToCsv(dir().file("RV/INSTAL/LOGS/RejLog202612.ini")));
+  os::setWriteFault(nullptr);
+  EXPECT_EQ(readFile(dir().file("RV/INSTAL/LOGS/RejLog202612.CSV")), csv);
 }
 
 TEST_F(Login, AdministratorSystemWithoutPasswordNeedsNoDialog) {

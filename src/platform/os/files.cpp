@@ -14,6 +14,7 @@
 #include <iterator>
 #include <random>
 
+#include "platform/os/crash.hpp"
 #include "platform/os/paths.hpp"
 
 namespace zux::os {
@@ -179,6 +180,30 @@ int createFresh(const std::string& path, std::string& tmp, int& fd) {
   return EEXIST;
 }
 
+// Every byte of `in` from its position on to the end of `out`: 0, or the errno.
+int copyBytes(int in, int out) {
+  if (int e = injected(WriteStep::write)) return e;
+  for (;;) {
+    ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, 1 << 30, 0);
+    if (n > 0) continue;
+    if (n == 0) return 0;
+    if (errno == EINTR) continue;
+    if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EBADF) return errno;
+    break;
+  }
+  // A file system or descriptor without the call: read and write.
+  char buf[1 << 16];
+  for (;;) {
+    ssize_t r = ::read(in, buf, sizeof buf);
+    if (r == 0) return 0;
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (int e = writeAll(out, std::string_view(buf, std::size_t(r)))) return e;
+  }
+}
+
 }  // namespace
 
 std::optional<std::string> readWholeFile(const std::string& path) {
@@ -231,6 +256,7 @@ int StagedFile::open() {
   // name goes first, so that exports interrupted under changing names do not
   // pile up there.
   removeAbandonedTemporaries(folderOf(target_));
+  wroteAny_ = false;
   error_ = createTemporary(target_, tmp_, fd_);
   if (error_) {
     tmp_.clear();
@@ -239,9 +265,27 @@ int StagedFile::open() {
   return error_;
 }
 
+void StagedFile::written() {
+  if (wroteAny_) return;
+  wroteAny_ = true;
+  crashPoint("staged_file.first_piece");
+}
+
 int StagedFile::write(std::string_view bytes) {
   if (!error_ && fd_ < 0) error_ = EBADF;
   if (!error_) error_ = writeAll(fd_, bytes);
+  if (!error_ && !bytes.empty()) written();
+  return error_;
+}
+
+int StagedFile::writeFrom(const std::string& from) {
+  if (!error_ && fd_ < 0) error_ = EBADF;
+  if (error_) return error_;
+  int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return error_ = errno;
+  error_ = copyBytes(in, fd_);
+  ::close(in);
+  if (!error_) written();
   return error_;
 }
 
@@ -256,6 +300,7 @@ WriteResult StagedFile::commit() {
     abandon();
     return {e, WriteStep::sync};
   }
+  crashPoint("staged_file.before_rename");
   if ((e = putInPlace(tmp_, target_, IfExists::replace))) {
     abandon();
     return {e, WriteStep::rename};
@@ -274,49 +319,54 @@ void StagedFile::abandon() {
   tmp_.clear();
 }
 
+int FileBackup::keep(const std::string& path) {
+  forget();
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) {
+    if (errno != ENOENT) return errno;
+    path_ = path;  // no file: restoring removes the name
+    return 0;
+  }
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string name = temporaryName(path);
+    if (::link(path.c_str(), name.c_str()) == 0) {
+      path_ = path;
+      link_ = name;
+      return 0;
+    }
+    if (errno != EEXIST) return errno;
+  }
+  return EEXIST;
+}
+
+int FileBackup::restore() {
+  if (path_.empty()) return 0;
+  int e = 0;
+  if (!link_.empty()) {
+    if (::rename(link_.c_str(), path_.c_str()) != 0) e = errno;
+    else link_.clear();
+  } else if (::unlink(path_.c_str()) != 0 && errno != ENOENT) {
+    e = errno;
+  }
+  if (!e) e = syncFolderOf(path_);
+  forget();
+  return e;
+}
+
+void FileBackup::forget() {
+  if (!link_.empty()) ::unlink(link_.c_str());
+  link_.clear();
+  path_.clear();
+}
+
 void setWriteFault(WriteFault fault) { gFault.store(fault); }
 
 int copyFileAtomically(const std::string& from, const std::string& to) {
-  int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) return errno;
-  std::string tmp;
-  int out = -1;
-  if (int e = createTemporary(to, tmp, out)) {
-    ::close(in);
-    return e;
-  }
-  int error = 0;
-  for (;;) {
-    ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, 1 << 30, 0);
-    if (n > 0) continue;
-    if (n == 0) break;
-    if (errno == EINTR) continue;
-    if (errno != EXDEV && errno != ENOSYS && errno != EINVAL) {
-      error = errno;
-      break;
-    }
-    // A file system without the call: read and write.
-    char buf[1 << 16];
-    ssize_t r;
-    while ((r = ::read(in, buf, sizeof buf)) > 0 || (r < 0 && errno == EINTR))
-      if (r > 0 && (error = writeAll(out, std::string_view(buf, std::size_t(r))))) break;
-    if (r < 0) error = errno;
-    break;
-  }
-  ::close(in);
-  if (error) {
-    ::close(out);
-    ::unlink(tmp.c_str());
-    return error;
-  }
-  int e = syncOnly(out);
-  if (!e) e = putInPlace(tmp, to, IfExists::replace);
-  ::close(out);
-  if (e) {
-    ::unlink(tmp.c_str());
-    return e;
-  }
-  return syncFolderOf(to);
+  StagedFile copy(to);
+  if (int e = copy.open()) return e;
+  if (int e = copy.writeFrom(from)) return e;
+  WriteResult r = copy.commit();
+  return r.error;
 }
 
 int renameNoReplace(const std::string& from, const std::string& to) {

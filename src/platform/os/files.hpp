@@ -83,12 +83,16 @@ int copyFileAtomically(const std::string& from, const std::string& to);
 // RENAME_NOREPLACE): 0 when renamed, else the errno (EEXIST for a target that is there).
 int renameNoReplace(const std::string& from, const std::string& to);
 
-// A file written in pieces and put in place whole, for an export too long to
-// hold in memory: the pieces go to a temporary file beside the target
-// (createBeside), each write checked; commit() syncs it, renames it over the
-// target and syncs the folder. A file never committed is removed (abandon(), or
-// the destructor), so a failure half way leaves no part of it under any name.
-// The test faults below apply to each piece as to a whole-file write.
+// A file written in pieces and put in place whole: the one way a file made for
+// the user (a print file, an export, a PDF, a bank's file, an audit file) is
+// written. The pieces go to a temporary file beside the target (createBeside),
+// each write checked; commit() syncs it, renames it over the target and syncs
+// the folder. A file never committed is removed (abandon(), or the destructor),
+// so a failure or a kill half way leaves the old file, or none, under the
+// target's name, never a part. The test faults below apply to each piece as to
+// a whole-file write; the crash points "staged_file.first_piece" (after the
+// first piece is written) and "staged_file.before_rename" let tests kill a
+// writer half way.
 class StagedFile {
  public:
   explicit StagedFile(std::string target) : target_(std::move(target)) {}
@@ -100,6 +104,9 @@ class StagedFile {
   int open();
   // Appends the bytes: 0, or the errno (then every later write fails with it).
   int write(std::string_view bytes);
+  // Appends the whole contents of the file `from` (the target itself, for a
+  // file that goes on after what it holds): 0, or the errno.
+  int writeFrom(const std::string& from);
   // Puts the file in place; on a failure before the rename the temporary is removed.
   WriteResult commit();
   // Removes the temporary (nothing once committed).
@@ -110,9 +117,38 @@ class StagedFile {
   int descriptor() const { return fd_; }
 
  private:
+  // Counts a piece written; the first one passes the crash point.
+  void written();
+
   std::string target_, tmp_;
   int fd_ = -1;
   int error_ = 0;
+  bool wroteAny_ = false;
+};
+
+// What a name holds before a change that may be taken back (an output that turns
+// out to have nothing to print): keep() gives its bytes a second name beside it
+// (a hard link: nothing is copied), restore() puts them back under the name, or
+// removes the name when there was no file, and forget() drops the second name,
+// the file under the name staying as it is. A process killed between leaves the
+// second name, ".tmp-" and random letters, as a stray temporary.
+class FileBackup {
+ public:
+  FileBackup() = default;
+  ~FileBackup() { forget(); }
+  FileBackup(const FileBackup&) = delete;
+  FileBackup& operator=(const FileBackup&) = delete;
+
+  // Keeps what `path` holds now (a forgotten earlier backup first): 0, or the errno.
+  int keep(const std::string& path);
+  bool keeping() const { return !path_.empty(); }
+  // The name holds what it held at keep() again: 0, or the errno. The backup is
+  // forgotten afterwards either way.
+  int restore();
+  void forget();
+
+ private:
+  std::string path_, link_;
 };
 
 // For tests: called before each step; a non-zero errno fails that step as if the

@@ -334,3 +334,51 @@ TEST(Temporaries, ASweepNeverTakesAFileBeingWritten) {
   EXPECT_EQ(readFile(dir.file("B.MEM")), big + "99");
   EXPECT_EQ(namesIn(dir), (std::vector<std::string>{"A.MEM", "B.MEM"}));
 }
+
+// A file that goes on after what another holds (the target itself, for a file
+// appended to): its bytes first, then the pieces; an append onto a descriptor
+// of the temporary opened for appending works as well.
+TEST(StagedFile, StartsWithAnotherFilesBytes) {
+  TempDir dir;
+  std::string path = dir.write("A.PRN", std::string(200000, 's'));
+  StagedFile f(path);
+  ASSERT_EQ(f.open(), 0);
+  EXPECT_EQ(f.writeFrom(path), 0);
+  EXPECT_EQ(f.write("nowy"), 0);
+  ASSERT_TRUE(f.commit());
+  EXPECT_EQ(readFile(path), std::string(200000, 's') + "nowy");
+  StagedFile g(dir.file("B.PRN"));
+  ASSERT_EQ(g.open(), 0);
+  EXPECT_EQ(g.writeFrom(dir.file("NONE.PRN")), ENOENT);
+  EXPECT_EQ(g.commit().error, ENOENT);
+  EXPECT_EQ(namesIn(dir), std::vector<std::string>{"A.PRN"});
+}
+
+// SIGKILL at the writer's named points: after its first piece, and whole but
+// not yet renamed. The old file stays whole under the name, or none is there.
+TEST(StagedFile, AKillHalfWayLeavesTheOldFileOrNone) {
+  for (const char* point : {"staged_file.first_piece", "staged_file.before_rename"}) {
+    for (bool old : {true, false}) {
+      SCOPED_TRACE(std::string(point) + (old ? " old" : " none"));
+      TempDir dir;
+      std::string path = dir.file("A.XML");
+      if (old) dir.write("A.XML", "<a>stary</a>");
+      pid_t pid = ::fork();
+      if (pid == 0) {
+        ::setenv("ZUX_CRASH_POINT", point, 1);
+        StagedFile f(path);
+        f.open();
+        f.write("<a>");
+        f.write(std::string(100000, 'n'));
+        f.write("</a>");
+        f.commit();
+        ::_exit(0);
+      }
+      int status = 0;
+      ::waitpid(pid, &status, 0);
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+      if (old) EXPECT_EQ(readFile(path), "<a>stary</a>");
+      else EXPECT_FALSE(fs::exists(path));
+    }
+  }
+}
