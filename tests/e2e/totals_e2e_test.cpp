@@ -67,6 +67,27 @@ class TotalsInZux : public Zux {
     }();
     leaveDemo();
   }
+  // Cost rows of January: {cost account, amount} on the demo's 401.
+  void costs(const std::vector<std::pair<const char*, double>>& rows) {
+    ASSERT_NO_FATAL_FAILURE(enterDemoYear());
+    [&] {
+      ASSERT_TRUE(zux::data::OPENKOSZ(false, "P"));
+      zux::xbase::Area& k = *zux::xbase::workspace().find("KOSZTY");
+      int lp = 0;
+      for (const auto& [account, amount] : rows) {
+        ASSERT_TRUE(k.append());
+        k.put("KONTO4", Value(chartCode("401")));
+        k.put("KONTO5", Value(chartCode(account)));
+        k.put("WARTOSC", Value(amount));
+        k.put("MM", Value("01"));
+        k.put("DZIENNIK", Value("DZ"));
+        k.put("LP", Value(std::to_string(++lp)));
+        k.commit();
+        k.unlock();
+      }
+    }();
+    leaveDemo();
+  }
 };
 
 bool isTotal(const std::string& line) {
@@ -83,6 +104,7 @@ TEST_F(TotalsInZux, EveryTotalStandsUnderTheColumnItAddsUp) {
   ledger("01", {{"01", "100", "700", 1234.57}, {"01", "201", "700", 61100.1}, {"01", "131", "201", 600}}, {});
   ASSERT_NO_FATAL_FAILURE(items({{"201", "FV/1", 'W', 61100.1, 10}, {"201", "FV/1", 'M', 600, 20},
                                  {"202", "FZ/7", 'M', 99.99, 5}}));
+  ASSERT_NO_FATAL_FAILURE(costs({{"501", 1234.57}, {"501", 61100.1}}));
   struct Case {
     const char* report;
     const char* words;
@@ -99,6 +121,7 @@ TEST_F(TotalsInZux, EveryTotalStandsUnderTheColumnItAddsUp) {
       {"dziennik", "WY KEYB=12", "1{PgDn}Z{Enter}{Down}{Enter}RN"},
       {"obroty konta", "WY KEYB=1", "3Z{Enter}{PgDn}N"},
       {"zestawienie obrotów i sald", "WY KEYB=1", "4Z{Enter}{PgDn}{PgDn}N"},
+      {"wydruk zbioru kosztów", "WY KEYB=6", "5Z{Enter}{PgDn}{Enter}"},
   };
   for (const Case& c : cases) {
     removeNoCase(root_.path(), "WYDRUK.PRN");
