@@ -14,9 +14,9 @@ using zux::eval::Value;
 
 namespace {
 
-// The columns (in characters) where the amounts of a line end.
-std::vector<std::size_t> amountEnds(const std::string& utf8Line) {
-  std::vector<std::size_t> out;
+// The columns (in characters) where the amounts of a line begin and end.
+std::vector<std::pair<std::size_t, std::size_t>> amountSpans(const std::string& utf8Line) {
+  std::vector<std::pair<std::size_t, std::size_t>> out;
   std::regex money("(-?[0-9][0-9.,]*[.,][0-9]{2})(?![0-9])");
   for (std::sregex_iterator i(utf8Line.begin(), utf8Line.end(), money), e; i != e; ++i) {
     // A balance told after "Saldo:" stands in a text column: no column total.
@@ -27,8 +27,15 @@ std::vector<std::size_t> amountEnds(const std::string& utf8Line) {
     std::size_t chars = 0;
     for (std::size_t b = 0; b < end; ++b)
       if ((static_cast<unsigned char>(utf8Line[b]) & 0xC0) != 0x80) ++chars;
-    out.push_back(chars);
+    out.emplace_back(chars - std::size_t(i->length(1)), chars);
   }
+  return out;
+}
+
+// The columns where the amounts of a line end.
+std::vector<std::size_t> amountEnds(const std::string& utf8Line) {
+  std::vector<std::size_t> out;
+  for (const auto& span : amountSpans(utf8Line)) out.push_back(span.second);
   return out;
 }
 
@@ -91,7 +98,7 @@ class TotalsInZux : public Zux {
 };
 
 bool isTotal(const std::string& line) {
-  for (const char* mark : {"RAZEM", "razem", "OGÓŁEM", "SUMA SALD", "strony", "przeniesienia", "POPRZEDNI",
+  for (const char* mark : {"RAZEM", "Razem", "razem", "OGÓŁEM", "SUMA SALD", "strony", "przeniesienia", "POPRZEDNI",
                            "NARASTAJĄCE", "POZOSTAŁE"})
     if (line.find(mark) != std::string::npos) return true;
   return false;
@@ -109,6 +116,7 @@ TEST_F(TotalsInZux, EveryTotalStandsUnderTheColumnItAddsUp) {
     const char* report;
     const char* words;
     const char* keys;
+    bool everyColumnItemized = true;  // every amount column has item amounts
   } const cases[] = {
       {"wydruk zbioru rozrachunków", "WY KEYB=5", "5Z{Enter}{PgDn}"},
       {"rozrachunki nierozliczone", "WY KEYB=5", "1Z{Enter}{PgDn}"},
@@ -122,22 +130,47 @@ TEST_F(TotalsInZux, EveryTotalStandsUnderTheColumnItAddsUp) {
       {"obroty konta", "WY KEYB=1", "3Z{Enter}{PgDn}N"},
       {"zestawienie obrotów i sald", "WY KEYB=1", "4Z{Enter}{PgDn}{PgDn}N"},
       {"wydruk zbioru kosztów", "WY KEYB=6", "5Z{Enter}{PgDn}{Enter}"},
+      {"obroty i salda dla grup kont", "WY KEYB=1", "4Z{Enter}{PgDn}{PgDn}N"},
+      {"obroty roczne konta", "WY KEYB=3", "1Z{Enter}{PgDn}"},
+      {"zestawienie obrotów dzienników", "WY KEYB=12", "2{PgDn}Z{Enter}N"},
+      {"rejestr dowodów", "WY KEYB=11", "11{PgDn}Z{Enter}{PgDn}N"},
+      // Totals of columns its item lines leave empty (the earlier and the
+      // cumulative turnovers, the balance): each amount of a total that lies
+      // over an item's amount ends with it.
+      {"rozliczenie obrotów bieżących", "WY KEYB=1", "63Z{Enter}{PgDn}{PgDn}", false},
+      {"rozliczenie obrotów poprzednich", "WY KEYB=1", "61Z{Enter}{PgDn}{PgDn}", false},
+      {"arkusz kosztów szczegółowy narastająco", "WY KEYB=6", "3501{Enter}{PgDn}Z{Enter}", false},
   };
   for (const Case& c : cases) {
     removeNoCase(root_.path(), "WYDRUK.PRN");
     EXPECT_EQ(run(std::string("ADMIN{Enter}") + c.keys, c.words), 0) << c.report << errors();
     const std::vector<std::string> p = printed();
     std::set<std::size_t> columns;
+    std::set<std::pair<std::size_t, std::size_t>> itemSpans;
     std::vector<std::string> totals;
     for (const std::string& l : p) {
       if (amountEnds(l).empty() || l.rfind("DATA ", 0) == 0 || l.rfind("KONIEC", 0) == 0) continue;
       if (isTotal(l)) totals.push_back(l);
-      else for (std::size_t e : amountEnds(l)) columns.insert(e);
+      else
+        for (const auto& span : amountSpans(l)) {
+          columns.insert(span.second);
+          itemSpans.insert(span);
+        }
     }
     EXPECT_FALSE(totals.empty()) << c.report << "\n" << joined(p) << dump();
     EXPECT_FALSE(columns.empty()) << c.report << "\n" << joined(p);
     for (const std::string& t : totals)
-      for (std::size_t e : amountEnds(t)) EXPECT_TRUE(columns.count(e)) << c.report << ": " << t << "\n" << joined(p);
+      for (const auto& [from, to] : amountSpans(t)) {
+        if (c.everyColumnItemized) {
+          EXPECT_TRUE(columns.count(to)) << c.report << ": " << t << "\n" << joined(p);
+          continue;
+        }
+        for (const auto& item : itemSpans) {
+          if (item.first < to && from < item.second) {
+            EXPECT_EQ(item.second, to) << c.report << ": " << t << "\n" << joined(p);
+          }
+        }
+      }
   }
 }
 
