@@ -381,7 +381,10 @@ double conversionListing(std::shared_ptr<std::vector<Row>> rows, const Selection
   r.detail = [rows, widths, den, str](const Value&, RecordValues& v) {
     const Row& x = (*rows)[std::size_t(v[1].number())];
     const std::string rrmm = x.rrmm.size() >= 6 ? x.rrmm.substr(2, 2) + "/" + x.rrmm.substr(4, 2) : x.rrmm;
-    return columns(widths, {x.invoice, rrmm, x.document, x.description, str(x.debit ? x.old : Money()),
+    // The description in its column: a longer one (the field's own width is
+    // more) would push the amounts off the columns of the sums.
+    return columns(widths, {x.invoice, rrmm, x.document, text::rtrim(x.description).substr(0, 27),
+                            str(x.debit ? x.old : Money()),
                             str(x.debit ? Money() : x.old), den(x.debit ? x.amount : Money()),
                             den(x.debit ? Money() : x.amount), den(x.restWn), den(x.restMa)});
   };
