@@ -1,7 +1,9 @@
 // The same posting in every printout of the real zux on a demo installation:
 // 1 234,57 booked on 100 and 700 is printed by the trial balances, the journal,
-// the account's turnover ledger and the turnover-and-balance statement with its
-// grosze, as the books hold it, whether the year books with grosze or not.
+// the account's turnover ledger, the turnover-and-balance statement, the
+// turnover reconciliation, the journals' turnovers and the document register
+// with its grosze, as the books hold it, whether the year books with grosze or
+// not.
 #include "data/openers.hpp"
 #include "e2e/zux_fixture.hpp"
 #include "session/datasets_year.hpp"
@@ -41,6 +43,9 @@ TEST_F(AmountsInZux, APostingWithGroszeIsPrintedAsBookedEverywhere) {
       {"dziennik", "WY KEYB=12", "1{PgDn}Z{Enter}{Down}{Enter}RN", "Dokument"},
       {"obroty konta", "WY KEYB=1", "3Z{Enter}100{Enter}100{PgDn}N", "Dokument"},
       {"zestawienie obrotów i sald", "WY KEYB=1", "4Z{Enter}{PgDn}{PgDn}N", "Dokument"},
+      {"rozliczenie obrotów", "WY KEYB=1", "63Z{Enter}{PgDn}{PgDn}", "RAZEM"},
+      {"obroty dzienników", "WY KEYB=12", "2{PgDn}Z{Enter}N", "Razem"},
+      {"rejestr dowodów", "WY KEYB=11", "11{PgDn}Z{Enter}{PgDn}N", "Razem"},
   };
   for (const char* flag : {"T", "N"}) {
     ASSERT_NO_FATAL_FAILURE(grosze(flag));
