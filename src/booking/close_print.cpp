@@ -35,7 +35,11 @@ std::string amountText(Money m) {
 // An amount in the picture of the given width (UST_PICT), right-aligned in it.
 std::string amountIn(Money m, int width) {
   std::string t;
-  if (session::reporting().moneyPicture) t = text::trim(eval::transform(Value(m.number()), session::reporting().moneyPicture(width)));
+  const std::string picture = session::reporting().moneyPicture ? session::reporting().moneyPicture(width) : "";
+  // A picture of whole units keeps the grosze an amount has (the standard
+  // picture prints them then): the figure stays the journal's.
+  if (!picture.empty() && (picture.find('.') != std::string::npos || m.grosze() % 100 == 0))
+    t = text::trim(eval::transform(Value(m.number()), picture));
   else t = amountText(m);
   return text::padLeft(t, width);
 }

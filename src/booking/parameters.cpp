@@ -323,6 +323,30 @@ std::string headingRefusal(const std::string& heading) {
   return {};
 }
 
+std::string amountPictureRefusal(const std::string& typed) {
+  const std::string picture = text::trim(typed);
+  const std::size_t point = picture.find('.');
+  bool usable = point != std::string::npos && picture.substr(point) == ".99" && point > 0;
+  int places = 0, group = 0;
+  for (std::size_t i = 0; usable && i < point; ++i) {
+    if (picture[i] == '9') {
+      ++places;
+      ++group;
+    } else if (picture[i] == ',') {
+      // A comma stands after the first one to three places and then after
+      // every three.
+      usable = group >= 1 && group <= 3 && (group == 3 || places == group);
+      group = 0;
+    } else {
+      usable = false;
+    }
+  }
+  if (usable && places != group) usable = group == 3;
+  if (usable && places >= 11) return {};
+  return "Błędny format kwoty.;Format musi mieć co najmniej 11 cyfr 9 przed kropką (przecinki co trzy cyfry);"
+         "i dwie cyfry 9 po kropce, np. 99,999,999,999.99"_cp;
+}
+
 // ---------------------------------------------------------------------------
 // The printout.
 

@@ -63,6 +63,13 @@ bool twoMonthsHeld();
 std::string closeUpHeading(const std::string& heading);
 std::string headingRefusal(const std::string& heading);
 
+// The refusal of an amount picture (empty when accepted): nines with commas
+// between groups of three, a point and two decimal places, at least as many
+// whole places as the module's standard picture "99,999,999,999.99", so that
+// the amount fields and columns that follow it hold the books' amounts with
+// their grosze.
+std::string amountPictureRefusal(const std::string& picture);
+
 // The printout's text of a slot (empty: the slot is not printed), and the
 // printout's body lines.
 std::string displayText(const Parameters& p, int slot);

@@ -242,12 +242,9 @@ bool FKA_SET_PK(bool check) {
   // caller's (or none) again after it.
   eval::PrivateScope privates;
   privates.declare("NS_R", Value("A"));
-  // The current year's pennies follow the archival years' from here on, also
-  // when the dialog is left without a change.
-  session::SPRMEM();
-  eval::varSet("MEMGRDEN", eval::varValue("MEMGR").value_or(Value("N")));
-  session::FKVARSAVE(p.file, "mem*");
-  p[15] = Value(text::trim(eval::varValue("MEMGRDEN").value_or(Value("")).text()) == "T");
+  // Nothing is written before OK: the dialog does not touch the grosze of the
+  // current year (copying the archival years' switch over it turned the books'
+  // grosze off for every later printout).
 
   Window w("Parametry związane z dowodami PK"_cp, 2, 10, 22, 69, 2);
   Form f;
@@ -283,9 +280,12 @@ bool FKA_SET_PK(bool check) {
 
 namespace {
 
-// The amount picture's keys: 9, ".", ",", blank, Backspace and Ctrl+G.
+// The amount picture's keys: 9, ".", ",", blank, Backspace and Ctrl+G; and
+// Esc, whose undoing of the typed picture must not be refused, or the dialog
+// could not be left once the field was edited.
 bool pictureKey(int key) {
-  return key == '9' || key == '.' || key == ',' || key == ' ' || key == con::K_BS || key == con::K_CTRL_G;
+  return key == '9' || key == '.' || key == ',' || key == ' ' || key == con::K_BS || key == con::K_CTRL_G ||
+         key == con::K_ESC;
 }
 
 // Page 1 of the printout parameters.
@@ -303,6 +303,9 @@ void printoutPage1(Form& f, Parameters& p, std::shared_ptr<bool> turned) {
                         "cWar");
   ui::GETCARGOPREPARE(war, {}, "Format wyświetlania kwoty: "_cp, {},
                       eval::makeBlock([](Args&) { return Value(pictureKey(con::lastKey())); }));
+  // A picture too narrow for the amounts (or with no grosze) would cut every
+  // amount column and entry field that follows it.
+  war->postBlock = rule([at](con::Get&) { return refuse(amountPictureRefusal(at->text(43))); });
   f.add(war);
   f.check(5, 7, p, 44, " Pomijanie nagłówków na kolejnych stronach"_cp);
   f.check(6, 7, p, 45, " Tylko saldo wynikowe w wydrukach syntetycznych");

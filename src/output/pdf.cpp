@@ -1,5 +1,6 @@
 #include "output/pdf.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <mutex>
@@ -151,8 +152,11 @@ int TPDFDrvr::CharSet(std::optional<int> set) {
 }
 
 std::string TPDFDrvr::CharPrnWidth(int width) {
-  int inches = page_.landscape() ? 11 : 8;
-  int density = static_cast<int>(std::ceil(static_cast<double>(width) / inches - 1e-9));
+  // The line over 8 inches (11 in landscape), or over the width the margins
+  // leave when that is less: every column lands on the page.
+  const double printable = page_.charsPerInch() > 0 ? (page_.gridCols() + 1) / page_.charsPerInch() : 0;
+  const double inches = std::min<double>(page_.landscape() ? 11 : 8, printable);
+  int density = inches > 0 ? static_cast<int>(std::ceil(static_cast<double>(width) / inches - 1e-9)) : 0;
   std::string code = "~~W" + std::to_string(density);
   code.resize(kTokenSize, ' ');
   return code;

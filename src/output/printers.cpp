@@ -599,7 +599,9 @@ double pageInches(const PrinterDef& d) {
 std::string PRNWIDTH(int width) {
   OutputLock lock(outputMutex());
   State& s = st();
-  if (s.object && device() == Device::Printer) return s.object->CharPrnWidth(width);
+  // While a report prints through the object (element 17) the object decides,
+  // also while the report lays out its pages with the screen as the device.
+  if (s.object && (device() == Device::Printer || s.current.printing)) return s.object->CharPrnWidth(width);
   if (exportActive()) return "";
   if (s.target.file.empty() && s.current.type != PRN_DOT) return pageWidthCode(s.current.pageWidth, s.current.cpi, width);
   return dotWidthCode(s.codes.values, s.current.pageWidth, width);

@@ -239,7 +239,7 @@ double DRUKROZL(bool preview) {
   auto settlement = std::make_shared<std::unordered_map<std::string, bool>>();
   const AmountFormat money = AmountFormat::full();
   const int aw = money.width();
-  const int dlD = data::dlD(), dlK = data::dlK();
+  const int dlD = data::dlD();
   const std::vector<int> widths{14, 7, dlD, 8, 8, 8, -aw, -aw, 30, 10};
   const int width = totalWidth(widths);
   const std::string dashed = dashes(width);
@@ -303,11 +303,15 @@ double DRUKROZL(bool preview) {
                                    "Wartość Wn"_cp, "Wartość Ma"_cp, "Treść"_cp, "Użytkownik"_cp}),
                   Value(dashed)});
   };
-  account.footer = [dashed, money, dlK](const Value& key, const Value& acc, RecordValues&) {
+  // The account's totals under the item amounts they add up, its balance in
+  // the description column.
+  account.footer = [dashed, money, widths](const Value& key, const Value& acc, RecordValues&) {
     std::vector<Money> s = moneySums(acc, 2);
-    return lines({Value(dashed),
-                  Value("RAZEM KONTO:  " + text::padRight(text::trim(key.text()), 48 + dlK) + " " + money(s[0]) + " " +
-                        money(s[1]) + " Saldo: " + money(s[0] - s[1])),
+    std::vector<std::string> cells(widths.size());
+    cells[6] = money(s[0]);
+    cells[7] = money(s[1]);
+    cells[8] = "Saldo: " + money(s[0] - s[1]);
+    return lines({Value(dashed), labelledColumns(widths, 0, "RAZEM KONTO:  " + text::trim(key.text()), cells),
                   Value(dashed)});
   };
   rep.levels.push_back(std::move(account));

@@ -24,10 +24,12 @@
 #include "platform/eval/typed.hpp"
 #include "platform/os/scope_guard.hpp"
 #include "platform/xbase/area.hpp"
+#include "reports/chart_figures.hpp"
 #include "reports/document_lines.hpp"
 #include "reports/report_parts.hpp"
 #include "reports/selection.hpp"
 #include "reports/selection_forms.hpp"
+#include "reports/settlement_balance.hpp"
 #include "registers/form.hpp"
 #include "session/datasets.hpp"
 #include "session/globals.hpp"
@@ -83,6 +85,7 @@ struct Item {
   eval::Date operation;
   bool debit = false;
   Money amount;
+  bool settled = false;  // of a settled item: neither listed nor summed
 };
 
 // The counterparty's data of a letter, from the chart of accounts.
@@ -251,10 +254,12 @@ class Letters {
       Counterparty c = counterparty(it.account, found);
       head(out, it.account, c);
     }
-    (it.debit ? debit_ : credit_) += it.amount;
-    const std::string body = pad(it.invoice, 15) + pad(it.source, 15) + eval::dtoc(it.operation) + "  " +
-                             amounts(it.amount, it.debit);
-    out.push_back(line("|" + body, body));
+    if (!it.settled) {
+      (it.debit ? debit_ : credit_) += it.amount;
+      const std::string body = pad(it.invoice, 15) + pad(it.source, 15) + eval::dtoc(it.operation) + "  " +
+                               amounts(it.amount, it.debit);
+      out.push_back(line("|" + body, body));
+    }
     last = i + 1 >= items_.size() || items_[i + 1].account != it.account;
     if (last) closing(out, Money::fromNumber(TMPSALDO(synthetics_, it.account, period_)));
     return out;
@@ -274,27 +279,6 @@ class Letters {
   bool started_ = false;
   long printed_ = 0;
 };
-
-// The date of the letters; nothing on Esc.
-std::optional<eval::Date> askDate() {
-  eval::Settings& s = eval::settings();
-  const std::string format = s.dateFormat;
-  os::ScopeGuard back([&s, format] { s.dateFormat = format; });
-  s.dateFormat = "yyyy.mm.dd";
-  forms::Slot date = forms::slot(Value(output::now().date));
-  const data::FiscalDays year = data::fiscalYearDays(data::fiscalStart());
-  forms::Field f = forms::entry(1, date, "dDataPotw", "Podaj datę, z jaką drukować salda do potwierdzeń:"_cp);
-  f.valid = eval::makeBlock([date, year](Args&) {
-    const eval::Date d = slotDate(date);
-    if (!d.empty() && d >= year.first && d <= year.last) return Value(true);
-    ui::alert("Data spoza bieżącego roku obrachunkowego"_cp);
-    return Value(false);
-  });
-  if (forms::ask({}, {f}) == 0) return std::nullopt;
-  const eval::Date d = slotDate(date);
-  if (d.empty() || d < year.first || d > year.last) return std::nullopt;
-  return d;
-}
 
 Value labelItem(int row, int col, const std::string& caption) {
   ui::ButtonSpec b;
@@ -400,6 +384,53 @@ std::optional<std::vector<Item>> TWORZTMP(const std::vector<std::string>& typed,
   return items;
 }
 
+
+// The letters worth sending: the lines of settled items (as of the date) are
+// neither listed nor summed, and an account with nothing open whose balance
+// is zero gets no letter. A letter goes to the counterparty the chart names
+// for its account: an account with no name there gets none, and the user is
+// told which. False when no letter is left.
+bool openLettersOnly(std::vector<Item>& items, const std::vector<std::string>& synthetics, eval::Date date) {
+  SettledItems settled;
+  for (const Item& it : items) settled.add(it.account, it.invoice, it.debit, it.amount);
+  for (Item& it : items) it.settled = settled.settled(it.account, it.invoice);
+  int y = 0, m = 0, d = 0;
+  eval::splitDate(date, y, m, d);
+  char ym[8];
+  std::snprintf(ym, sizeof ym, "%04d%02d", y, m);
+  const int period = data::mcfin(ym, data::fiscalStart());
+  xbase::Area* kso = xbase::workspace().find("KSO");
+  std::vector<std::string> unnamed;
+  std::vector<Item> kept;
+  for (std::size_t first = 0, next = 0; first < items.size(); first = next) {
+    const std::string account = items[first].account;
+    bool open = false;
+    for (next = first; next < items.size() && items[next].account == account; ++next)
+      open = open || !items[next].settled;
+    if (!open && Money::fromNumber(TMPSALDO(synthetics, account, period)).zero()) continue;
+    bool named = false;
+    if (kso) {
+      KeepPlace back(*kso);
+      kso->setOrder(1);
+      if (kso->seek(Value(account)))
+        for (const char* f : {"NAZWA1", "NAZWA2", "NAZWA3"}) named = named || !text::trim(fieldText(*kso, f)).empty();
+    }
+    if (!named) {
+      unnamed.push_back(accountShown(account));
+      continue;
+    }
+    for (std::size_t i = first; i < next; ++i) kept.push_back(std::move(items[i]));
+  }
+  items = std::move(kept);
+  if (!unnamed.empty()) {
+    std::string list;
+    for (std::size_t i = 0; i < unnamed.size() && i < 5; ++i) list += (i ? ", " : "") + unnamed[i];
+    if (unnamed.size() > 5) list += ", ...";
+    ui::alert("Brak nazwy kontrahenta w KSO dla kont: "_cp + list +
+              ";Dla tych kont potwierdzenia sald nie zostaną wydrukowane."_cp);
+  }
+  return !items.empty() || unnamed.empty();
+}
 }  // namespace
 
 double TMPSALDO(const std::vector<std::string>& typed, const std::string& account, int period) {
@@ -425,12 +456,14 @@ double TMPSALDO(const std::vector<std::string>& typed, const std::string& accoun
 
 double DRUK_POTR(bool preview) {
   eval::ProcFrame frame("DRUK_POTR");
-  std::optional<eval::Date> date = askDate();
+  std::optional<eval::Date> date =
+      settlementDate("dDataPotw", "Podaj datę, z jaką drukować salda do potwierdzeń:"_cp, output::now().date);
   if (!date) return 0;
   std::vector<std::string> synthetics;
   if (!askRange(synthetics)) return 0;
   std::optional<std::vector<Item>> items = TWORZTMP(synthetics, *date);
   if (!items) return 0;
+  if (!openLettersOnly(*items, synthetics, *date)) return 0;
   // A user-defined letter head: the form chosen among the firm's "{fptw*" forms.
   std::string formPath = data::SETARCH("ZR_FFK");
   if (!formPath.empty() && formPath.back() != '\\' && formPath.back() != '/') formPath += '\\';

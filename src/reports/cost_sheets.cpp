@@ -181,8 +181,11 @@ std::string FKSUMQ(Money amount) {
     const int64_t a = g < 0 ? -g : g;
     g = (a + 50) / 100 * (g < 0 ? -1 : 1);
   }
-  const char* picture = hundreds() || withGrosze() ? "99,999,999.99" : "99,999,999,999";
-  return eval::transform(Value(double(g) / 100.0), picture);
+  // Whole units print a whole amount whole; one with grosze keeps them, in the
+  // width of the whole picture.
+  if (hundreds() || withGrosze() || g % 100 != 0)
+    return text::padLeft(eval::transform(Value(double(g) / 100.0), "99,999,999.99"), hundreds() || withGrosze() ? 13 : 14);
+  return eval::transform(Value(double(g) / 100.0), "99,999,999,999");
 }
 
 double DRUKKOST(bool trial, const CostSheetKind& kind, const std::string& month, const CostColumns& columns,

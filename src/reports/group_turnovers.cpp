@@ -571,11 +571,11 @@ class AnalWalk {
     return true;
   }
 
+  // The account, its name and its opening balance under the balance columns
+  // of its summary lines, "BILANS OTWARCIA" before them.
   Value header() const {
-    const int dlK = data::dlK();
-    return Value(K2S(cur_.account) + "    " + (cur_.off ? "(P)" : "   ") + " " +
-                 text::padRight(cur_.name, std::max(0, 65 - dlK)) + " BILANS OTWARCIA " + money_(cur_.openWn) + "   " +
-                 money_(cur_.openMa));
+    return labelledColumns(sumWidths_, 0, K2S(cur_.account) + "    " + (cur_.off ? "(P)" : "   ") + " " + cur_.name,
+                           {"", "", "", "BILANS OTWARCIA", "", money_(cur_.openWn), money_(cur_.openMa)});
   }
 
   std::vector<Value> summaryLines(int p) const {

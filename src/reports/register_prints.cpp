@@ -270,7 +270,6 @@ double DRUKKS(bool trial, bool preview) {
     headings.emplace_back("Dziennik");
   }
   const int width = totalWidth(widths);
-  const int dlK = data::dlK();
 
   output::GroupedReport r;
   // Values: 0 the group-4 account.
@@ -307,9 +306,13 @@ double DRUKKS(bool trial, bool preview) {
     if (!lpText.empty()) t.journal.append("/").append(lpText);
     return columns(widths, {lpNumber, (*shown)(konto5), (*names)(konto5), t.amount, period, t.journal}, t.line);
   };
-  output::GroupLevel whole = wholeReport([money](const Value& acc) {
-    return Value("RAZEM:" + std::string(61, ' ') + money(moneySums(acc, 1)[0]));
-  });
+  // The totals under the amounts they add up.
+  auto total = [widths, money](const std::string& label, const Value& acc) {
+    std::vector<std::string> cells(widths.size());
+    cells[3] = money(moneySums(acc, 1)[0]);
+    return labelledColumns(widths, 0, label, cells);
+  };
+  output::GroupLevel whole = wholeReport([total](const Value& acc) { return total("RAZEM:", acc); });
   whole.accumulate = add;
   r.levels.push_back(std::move(whole));
   output::GroupLevel group;
@@ -319,11 +322,8 @@ double DRUKKS(bool trial, bool preview) {
     return lines({Value("Konto zespołu 4 "_cp + (*shown)(key.text()) + std::string(10, ' ') + (*names)(key.text())),
                   Value(dashes(width)), columns(widths, headings), Value(dashes(width))});
   };
-  group.footer = [width, money, dlK](const Value& key, const Value& acc, RecordValues&) {
-    return lines({Value(dashes(width)),
-                  Value("RAZEM KONTO ZESPOŁU 4:  "_cp + key.text() + std::string(std::size_t(std::max(39 - dlK, 0)), ' ') +
-                        money(moneySums(acc, 1)[0])),
-                  Value(dashes(width))});
+  group.footer = [width, total](const Value& key, const Value& acc, RecordValues&) {
+    return lines({Value(dashes(width)), total("RAZEM KONTO ZESPOŁU 4:  "_cp + key.text(), acc), Value(dashes(width))});
   };
   r.levels.push_back(std::move(group));
   std::vector<Value> titles{Value("Wydruk Zbioru KOSZTY")};

@@ -65,6 +65,35 @@ Value columns(const std::vector<int>& widths, const std::vector<std::string>& ce
   return output::YOUTLINE(l, Value::array(std::move(values)), " ");
 }
 
+Value labelledColumns(const std::vector<int>& widths, std::size_t at, const std::string& label,
+                      std::vector<std::string> cells) {
+  cells.resize(widths.size());
+  if (output::exportPresent()) {
+    if (at < cells.size()) cells[at] = label;
+    return columns(widths, cells);
+  }
+  Value line = columns(widths, cells);
+  // Where column `at` and the first text after it begin, laid out as the line is.
+  std::size_t offset = 0, from = std::string::npos, to = std::string::npos;
+  bool first = true;
+  for (std::size_t i = 0; i < widths.size() && to == std::string::npos; ++i) {
+    const std::size_t w = std::max(std::size_t(std::abs(widths[i])), cells[i].size());
+    if (w == 0) continue;
+    if (!first) ++offset;
+    first = false;
+    if (i == at) from = offset;
+    else if (i > at && from != std::string::npos && !cells[i].empty()) to = offset;
+    offset += w;
+  }
+  if (from == std::string::npos) return line;
+  std::string text = line.text();
+  if (to == std::string::npos) to = std::max(text.size(), from + label.size());
+  const std::size_t room = to > from ? to - from - (to < text.size() ? 1 : 0) : 0;
+  if (text.size() < from + room) text.resize(from + room, ' ');
+  text.replace(from, std::min(label.size(), room), label.substr(0, room));
+  return Value(std::move(text));
+}
+
 int totalWidth(const std::vector<int>& widths) {
   int w = -1;
   for (int x : widths) w += std::abs(x) + 1;

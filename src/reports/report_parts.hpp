@@ -26,6 +26,12 @@ eval::Value columns(const std::vector<int>& widths, const std::vector<std::strin
 // The same from texts that need not be made for the line (a printout's long
 // run of lines): the printed line in `line`, whose buffer serves the next one.
 eval::Value columns(const std::vector<int>& widths, std::initializer_list<std::string_view> cells, std::string& line);
+// A total line: the texts in their columns and the label from column `at`,
+// running on over the empty columns after it and cut where the next text's
+// column begins, so that the totals stand under the amounts they add up. While
+// a spreadsheet takes the report the label is the cell of column `at`.
+eval::Value labelledColumns(const std::vector<int>& widths, std::size_t at, const std::string& label,
+                            std::vector<std::string> cells);
 // The width of the columns with one blank between them.
 int totalWidth(const std::vector<int>& widths);
 // The widths of a label spanning the first n columns, then the rest.

@@ -1,6 +1,7 @@
 #include "reports/selection.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -90,6 +91,13 @@ namespace {
 
 std::string standardPicture(bool grosze) { return grosze ? "999,999,999,999.99" : " 99999,999,999,999"; }
 
+// Books kept in whole units print whole amounts whole; an amount that has
+// grosze all the same (booked before the switch, or brought in by another
+// module) keeps them, so that no printout shows a figure other than the
+// journal's. The pictures with grosze are as wide as the whole ones.
+bool groszeFor(int64_t grosze) { return grosze % 100 != 0 || withGrosze(); }
+bool groszeFor(double amount) { return groszeFor(static_cast<int64_t>(std::llround(amount * 100))); }
+
 std::string formatted(double amount, std::string_view picture) { return eval::transform(Value(amount), picture); }
 
 }  // namespace
@@ -112,7 +120,7 @@ constexpr int64_t kExactInDouble = 1000000000000000;  // 10^15
 }  // namespace
 
 std::string money(double amount, MoneyOverflow overflow) {
-  const bool grosze = withGrosze();
+  const bool grosze = groszeFor(amount);
   const std::string standard = standardPicture(grosze);
   std::string text = formatted(amount, standard);
   if (overflow == MoneyOverflow::Asterisks || text.find('*') == std::string::npos) return text;
@@ -129,7 +137,7 @@ std::string money(double amount, MoneyOverflow overflow) {
 std::string money(xbase::Money amount, MoneyOverflow overflow) {
   const int64_t g = amount.grosze();
   if (g > -kExactInDouble && g < kExactInDouble) return money(amount.number(), overflow);
-  const bool grosze = withGrosze();
+  const bool grosze = groszeFor(g);
   const std::string standard = standardPicture(grosze);
   if (overflow == MoneyOverflow::Asterisks) return formatted(amount.number(), standard);
   // Wider than a double holds to the grosz: the digits from the grosze
@@ -215,20 +223,29 @@ eval::Value addedToSums(const eval::Value& acc, xbase::Money amount) {
 }
 
 std::string N2STR_KROT(double amount) {
-  return formatted(amount, withGrosze() ? "999999,999,999.99" : "99999,999,999,999");
+  return formatted(amount, groszeFor(amount) ? "999999,999,999.99" : "99999,999,999,999");
 }
 
 std::string N2DEN(double amount) { return formatted(amount, "9,999,999,999.99"); }
 
-std::string UST_PICT(std::optional<int> width, std::optional<std::string> fill, bool standard) {
-  bool grosze = withGrosze();
-  if (standard || !width) return standardPicture(grosze);
-  std::string c = fill && !fill->empty() ? fill->substr(0, 1) : std::string("9");
-  int repeat = std::max(0, *width - (grosze ? 4 : 1));
+namespace {
+
+std::string widthPicture(int width, const std::string& c, bool grosze) {
+  int repeat = std::max(0, width - (grosze ? 4 : 1));
   std::string picture;
   for (int i = 0; i < repeat; ++i) picture += c;
   return picture + (grosze ? "9.99" : "9");
 }
+
+}  // namespace
+
+std::string UST_PICT(std::optional<int> width, std::optional<std::string> fill, bool standard) {
+  bool grosze = withGrosze();
+  if (standard || !width) return standardPicture(grosze);
+  return widthPicture(*width, fill && !fill->empty() ? fill->substr(0, 1) : std::string("9"), grosze);
+}
+
+std::string amountPictureFor(xbase::Money amount, int width) { return widthPicture(width, "9", groszeFor(amount.grosze())); }
 
 // ---------------------------------------------------------------------------
 // Account names and opening balances.

@@ -87,6 +87,10 @@ std::string N2DEN(double amount);
 // fill character (default "9") ending in "9.99" or "9".
 std::string UST_PICT(std::optional<int> width = std::nullopt, std::optional<std::string> fill = std::nullopt,
                      bool standard = false);
+// The picture of `width` UST_PICT gives for that amount: in a year kept in
+// whole units an amount with grosze gets the picture with grosze all the same
+// (as wide), so that it is printed as the journal prints it.
+std::string amountPictureFor(xbase::Money amount, int width);
 
 // K2S: the trimmed account in its structure picture, padded to DL_K + 4.
 std::string K2S(const std::string& account);

@@ -56,7 +56,7 @@ namespace {
 // which holds the widest amount of a field exactly; a larger sum grows, never
 // cut.
 std::function<std::string(Money)> amount17() {
-  return [picture = UST_PICT(17)](Money m) { return amountIn(m, picture); };
+  return [](Money m) { return amountIn(m, amountPictureFor(m, 17)); };
 }
 
 // The cumulative turnover of a form: the short form always with the opening
@@ -521,11 +521,11 @@ double DR_ANAL(bool trial, bool preview) {
   const bool zeroPrinted = *zeroBalance || *printEmpty;
   const bool withOpening = settingOn("MEMNARBO");
   const bool suma = !settingOn("MEMWYDK3");
-  const bool accountLines = (*levels)[0] == dlK;
+  // The statement of the analytic accounts prints them whatever the control
+  // levels: the levels add the subtotals of their prefixes.
   std::set<int> groupLengths;
   for (int l : *levels)
     if (l > 0 && l < dlK) groupLengths.insert(l);
-  const int innermost = groupLengths.empty() ? 0 : *groupLengths.rbegin();
 
   auto f = std::make_shared<ChartFields>(*kso);
   struct Current {
@@ -535,6 +535,9 @@ double DR_ANAL(bool trial, bool preview) {
     long number = 0;
   };
   auto cur = std::make_shared<Current>();
+  // Account lines printed since the last footer: the first footer after them
+  // begins with a dashed line.
+  auto afterLines = std::make_shared<bool>(false);
   const auto money = amount17();
   const std::vector<int> widths{5, dlK + 5, 3, 40, -17, -17, -17, -17, -17, -17, -17, -17};
   const int width = totalWidth(widths);
@@ -565,8 +568,9 @@ double DR_ANAL(bool trial, bool preview) {
     return moneySumsValue(std::move(s));
   };
   r.accumulate = add;
-  r.detail = [f, cur, widths, money, accountLines, zeroPrinted](const Value&, RecordValues&) -> Value {
-    if (!accountLines || (!zeroPrinted && cur->balance.zero())) return Value();
+  r.detail = [f, cur, widths, money, zeroPrinted, afterLines](const Value&, RecordValues&) -> Value {
+    if (!zeroPrinted && cur->balance.zero()) return Value();
+    *afterLines = true;
     const std::string account(f->account());
     const std::string name = f->name();
     console::say(17, 28, K2S(account));
@@ -593,20 +597,26 @@ double DR_ANAL(bool trial, bool preview) {
     const std::vector<Money> s = moneySums(acc, kAnalyticSums);
     std::vector<Value> out;
     const std::vector<int> label = spanned(widths, 4);
+    if (*afterLines) out.emplace_back(dashed);
+    *afterLines = false;
     if (!zeroPrinted) {
       std::vector<std::string> cells{"OGÓŁEM KONTA Z ZEROWYM SALDEM:"_cp};
       for (std::size_t i = 0; i < 6; ++i) cells.push_back(money(s[kZero + i]));
       out.push_back(columns(label, cells));
       out.emplace_back(dashed);
     }
-    if (accountLines && innermost == 0) out.emplace_back(dashed);
     std::vector<std::string> cells{"OGÓŁEM PRZEDSIĘBIORSTWO:"_cp};
     for (std::string& t : together(s)) cells.push_back(std::move(t));
     out.push_back(columns(label, cells));
-    out.emplace_back(accountLines ? equals : dashed);
+    // The sums of all debit and of all credit balances, as the synthetic
+    // statement closes with them.
+    out.push_back(columns(label, {"OGÓŁEM SUMA SALD:"_cp, "", "", "", "", "", "", money(s[kBalances]),
+                                  money(s[kBalances + 1])}));
+    out.emplace_back(equals);
     return lines(std::move(out));
   };
   r.levels.push_back(std::move(whole));
+  int outer = 0;
   for (int length : groupLengths) {
     output::GroupLevel g;
     g.key = [length](const Value&, RecordValues& v) { return Value(v[0].text().substr(0, std::size_t(length))); };
@@ -614,19 +624,25 @@ double DR_ANAL(bool trial, bool preview) {
     g.footer = [=](const Value& key, const Value& acc, RecordValues&) -> Value {
       const std::vector<Money> s = moneySums(acc, kAnalyticSums);
       if (!zeroPrinted && (s[kBalances] - s[kBalances + 1]).zero()) return Value();
-      std::vector<Value> out;
-      if (accountLines && length == innermost) out.emplace_back(dashed);
       const std::string prefix = key.text();
+      // A level longer than the accounts' structure adds only their completing
+      // characters: its prefix is shown as the next shorter level's, whose
+      // footer says the same.
+      if (outer > 0 && accountShown(prefix) == accountShown(prefix.substr(0, std::size_t(outer)))) return Value();
+      std::vector<Value> out;
+      if (*afterLines) out.emplace_back(dashed);
+      *afterLines = false;
       std::vector<std::string> cells{"RAZEM", accountShown(prefix), "", names ? SKOK_NAZ(prefix, "") : std::string()};
       for (std::string& t : together(s)) cells.push_back(std::move(t));
       out.push_back(columns(widths, cells));
       if (suma)
         out.push_back(columns(widths, {"", "", "", "SUMA SALD:", "", "", "", "", "", "", money(s[kBalances]),
                                        money(s[kBalances + 1])}));
-      out.emplace_back(accountLines ? equals : dashed);
+      out.emplace_back(equals);
       return lines(std::move(out));
     };
     r.levels.push_back(std::move(g));
+    outer = length;
   }
   const std::string title = "Z E S T A W I E N I E   O B R O T Ó W   I    S A L D za miesiąc "_cp + periodName(month) +
                             "   DLA KONT ANALITYCZNYCH";

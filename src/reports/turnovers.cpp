@@ -33,6 +33,7 @@
 #include "reports/journals.hpp"
 #include "reports/kernel.hpp"
 #include "reports/pickers.hpp"
+#include "reports/report_parts.hpp"
 #include "reports/selection.hpp"
 #include "reports/selection_forms.hpp"
 #include "reports/work_index.hpp"
@@ -51,10 +52,6 @@ namespace {
 std::string two(int i) { return (i < 10 ? "0" : "") + std::to_string(i); }
 
 Value setting(const char* name) { return eval::varExists(name) ? eval::varGet(name) : Value(); }
-bool settingOn(const char* name) {
-  Value v = setting(name);
-  return (v.isLogical() && v.logical()) || (v.isText() && eval::upper(text::trim(v.text())) == "T");
-}
 std::string settingText(const char* name) {
   Value v = setting(name);
   return v.isText() ? v.text() : std::string();
@@ -274,24 +271,12 @@ Value row(const Layout& l, std::vector<std::string> cells) {
   for (std::string& c : cells) values.emplace_back(std::move(c));
   return output::YOUTLINE(out, Value::array(std::move(values)), " ");
 }
-// A label from column `at` with the Wn and Ma totals in their columns: the label
-// runs on over the empty columns after its own and is cut only where the Wn
-// column begins, so the totals stand under the amounts they add up.
+// The Wn and Ma totals in their columns with the label from column `at`.
 Value totals(const Layout& l, std::size_t at, const std::string& label, xbase::Money wn, xbase::Money ma) {
   std::vector<std::string> cells(l.widths.size());
   cells[l.wn] = amountText(wn);
   cells[l.wn + 1] = amountText(ma);
-  Value line = row(l, std::move(cells));
-  if (!line.isText()) return line;
-  std::size_t from = 0, wnAt = 0;
-  for (std::size_t i = 0; i < l.wn; ++i) {
-    if (i == at) from = wnAt;
-    wnAt += std::size_t(std::abs(l.widths[i])) + 1;
-  }
-  std::string text = line.text();
-  const std::size_t room = wnAt > from ? wnAt - 1 - from : 0;
-  text.replace(from, std::min(label.size(), room), label.substr(0, room));
-  return Value(text);
+  return labelledColumns(l.widths, at, label, std::move(cells));
 }
 // An amount as a spreadsheet's number cell.
 Value sheetNumber(xbase::Money m) { return Value(m.number(), 20, 2); }
@@ -299,7 +284,6 @@ std::string rightRule(const Layout& l, int length) {
   length = std::min(length, l.width);
   return std::string(std::size_t(l.width - length), ' ') + std::string(std::size_t(length), '-');
 }
-Value lines(std::vector<Value> v) { return Value::array(std::move(v)); }
 
 std::vector<Value> titleLines(const LedgerChoice& c) {
   std::vector<Value> t;

@@ -181,6 +181,7 @@ struct Row {
   Money itemWn, itemMa;  // on an item's last line
   Money restWn, restMa;  // on an account's last line
   Money old;             // the amount in old units (conversion)
+  bool settled = false;  // of a settled item: neither printed nor summed
 };
 
 // The register walked line by line for a listing.
@@ -326,6 +327,27 @@ void itemAndRestSums(std::vector<Row>& rows, bool withRest, bool conversion) {
   }
 }
 
+// The lines of settled items are not unsettled: they are neither printed nor
+// summed. An account whose lines are all settled is left out, unless the chart
+// holds a rest its register does not explain: then its rest stays listed.
+void leaveOutSettled(std::vector<Row>& rows) {
+  xbase::Area* reg = xbase::workspace().find("ROZLICZ");
+  if (!reg || rows.empty()) return;
+  const SettledItems settled(*reg);
+  for (Row& r : rows) r.settled = settled.settled(r.account, r.invoice);
+  std::vector<Row> kept;
+  kept.reserve(rows.size());
+  for (std::size_t first = 0, next = 0; first < rows.size(); first = next) {
+    bool open = false;
+    for (next = first; next < rows.size() && rows[next].account == rows[first].account; ++next)
+      open = open || !rows[next].settled;
+    const Row& last = rows[next - 1];
+    if (!open && last.restWn.zero() && last.restMa.zero()) continue;
+    for (std::size_t i = first; i < next; ++i) kept.push_back(std::move(rows[i]));
+  }
+  rows = std::move(kept);
+}
+
 std::string rrmmText(const std::string& rrmm) {
   return rrmm.size() >= 6 ? rrmm.substr(0, 4) + "/" + rrmm.substr(4, 2) : rrmm;
 }
@@ -360,7 +382,10 @@ double conversionListing(std::shared_ptr<std::vector<Row>> rows, const Selection
   r.detail = [rows, widths, den, str](const Value&, RecordValues& v) {
     const Row& x = (*rows)[std::size_t(v[1].number())];
     const std::string rrmm = x.rrmm.size() >= 6 ? x.rrmm.substr(2, 2) + "/" + x.rrmm.substr(4, 2) : x.rrmm;
-    return columns(widths, {x.invoice, rrmm, x.document, x.description, str(x.debit ? x.old : Money()),
+    // The description in its column: a longer one (the field's own width is
+    // more) would push the amounts off the columns of the sums.
+    return columns(widths, {x.invoice, rrmm, x.document, text::rtrim(x.description).substr(0, 27),
+                            str(x.debit ? x.old : Money()),
                             str(x.debit ? Money() : x.old), den(x.debit ? x.amount : Money()),
                             den(x.debit ? Money() : x.amount), den(x.restWn), den(x.restMa)});
   };
@@ -374,10 +399,12 @@ double conversionListing(std::shared_ptr<std::vector<Row>> rows, const Selection
     s[5] += x.restMa;
     return moneySumsValue(std::move(s));
   };
-  auto sums = [den, str](const std::string& label, const std::vector<Money>& s) {
-    return Value(text::padRight(label, 54) + str(s[0]) + " " + str(s[1]) + "   " + den(s[2]) + "   " + den(s[3]) +
-                 "   " + den(s[4]) + "   " + den(s[5]));
+  // The sums under the amounts they add up, whatever the document number's width.
+  auto sums = [den, str, widths](const std::string& label, const std::vector<Money>& s) {
+    return labelledColumns(widths, 0, label, {"", "", "", "", str(s[0]), str(s[1]), den(s[2]), den(s[3]), den(s[4]),
+                                              den(s[5])});
   };
+  const int amountsAt = totalWidth({14, 5, dlD, 27}) + 1;
   r.accumulate = add;
   output::GroupLevel whole;
   whole.key = [](const Value&, RecordValues&) { return Value("*"); };
@@ -396,8 +423,9 @@ double conversionListing(std::shared_ptr<std::vector<Row>> rows, const Selection
     return lines({Value(""), Value("KONTO: " + (*shown)(key.text()) + "   NAZWA KONTA: " + x.name),
                   Value(std::string(std::size_t(width), '='))});
   };
-  account.footer = [sums](const Value&, const Value& acc, RecordValues&) {
-    return lines({Value(std::string(54, ' ') + std::string(113, '-')), sums("RAZEM KONTO: ", moneySums(acc, 6))});
+  account.footer = [sums, amountsAt, width](const Value&, const Value& acc, RecordValues&) {
+    return lines({Value(std::string(std::size_t(amountsAt), ' ') + dashes(width - amountsAt)),
+                  sums("RAZEM KONTO: ", moneySums(acc, 6))});
   };
   r.levels.push_back(std::move(account));
   const std::string t1 = "PRZEKSZTAŁCENIA ROZRACHUNKÓW NIEROZLICZONYCH W REJESTRZE ROZRACHUNKÓW"_cp;
@@ -433,6 +461,7 @@ double WNIEROZLICZONE(const std::string& codeText, bool conversion, bool preview
   auto rows = std::make_shared<std::vector<Row>>(qualifyingRows(*s, cutOff));
   itemAndRestSums(*rows, cutOff.empty() && !conversion, conversion);
   if (conversion) return conversionListing(rows, *s, preview);
+  leaveOutSettled(*rows);
 
   const int dlD = data::dlD();
   const std::vector<int> widths = {17, 10, dlD, 8, 27, -18, -18, -18, -18, 6};
@@ -442,8 +471,12 @@ double WNIEROZLICZONE(const std::string& codeText, bool conversion, bool preview
   r.source = rowSource(rows, [](const Row& x) { return x.account; });
   r.detail = [rows, widths, money](const Value&, RecordValues& v) {
     const Row& x = (*rows)[std::size_t(v[1].number())];
+    if (x.settled) return Value();
     const std::string amount = money(x.amount), zero = money(Money());
-    return columns(widths, {x.invoice, rrmmText(x.rrmm), x.document, eval::dtoc(x.date), x.description,
+    // The description in its column of 27: a longer one would push the
+    // amounts off the columns of the totals.
+    return columns(widths, {x.invoice, rrmmText(x.rrmm), x.document, eval::dtoc(x.date),
+                            text::rtrim(x.description).substr(0, 27),
                             x.debit ? amount : zero, x.debit ? zero : amount, x.itemEnd ? money(x.itemWn) : "",
                             x.itemEnd ? money(x.itemMa) : "", x.user});
   };
@@ -451,11 +484,15 @@ double WNIEROZLICZONE(const std::string& codeText, bool conversion, bool preview
   auto add = [rows](const Value& acc, RecordValues& v) {
     const Row& x = (*rows)[std::size_t(v[1].number())];
     std::vector<Money> s = moneySums(acc, 4);
-    (x.debit ? s[0] : s[1]) += x.amount;
+    if (!x.settled) {
+      (x.debit ? s[0] : s[1]) += x.amount;
+      s[2] += x.itemWn;
+      s[3] += x.itemMa;
+    }
     s[0] += x.restWn;
     s[1] += x.restMa;
-    s[2] += x.itemWn + x.restWn;
-    s[3] += x.itemMa + x.restMa;
+    s[2] += x.restWn;
+    s[3] += x.restMa;
     return moneySumsValue(std::move(s));
   };
   auto sums = [widths, money](const std::string& label, const std::vector<Money>& s) {
@@ -506,8 +543,27 @@ double WNIEROZLICZONE(const std::string& codeText, bool conversion, bool preview
   return runGrouped(r, preview);
 }
 
+namespace {
+
+// The last day of the book month: the date the ledger is made for.
+eval::Date bookMonthEnd() { return data::wezData(std::atoi(data::memmm().c_str()), data::fiscalStart()); }
+
+// An open item of the age summary: its debit and credit and the earliest
+// operation date of each side.
+struct AgedItem {
+  Money wn, ma;
+  eval::Date firstWn, firstMa;
+};
+
+}  // namespace
+
 double ZWIEK_ROZR(bool preview) {
   eval::ProcFrame frame("ZWIEK_ROZR");
+  // The ages are counted to the date the summary is made for: the end of the
+  // book month unless another is typed.
+  const std::optional<eval::Date> asOf =
+      settlementDate("dDataWiek", "Podaj datę, na którą liczyć wiek należności/zobowiązań:"_cp, bookMonthEnd());
+  if (!asOf) return 0;
   std::optional<Selection> s = askSelection(false, false, true);
   if (!s) return 0;
   std::array<int, 4> bounds = s->bounds;
@@ -522,20 +578,23 @@ double ZWIEK_ROZR(bool preview) {
   }
   // Five classes of {debit, credit}: one per bound, one past the last.
   auto classes = std::make_shared<std::array<std::array<Money, 2>, 5>>();
-  const eval::Date today = output::now().date;
+  const eval::Date today = *asOf;
   // WISKIPER: a line failing the group condition is passed over, not an end:
-  // later accounts of the range may match the mask again.
+  // later accounts of the range may match the mask again. The lines of the
+  // date are gathered into their items; a settled item has no age.
   xbase::Area* reg = xbase::workspace().find("ROZLICZ");
   long read = 0;
   if (reg) {
+    const SettledItems settled(*reg, today);
     KeepPlace back(*reg);
     reg->setOrder(1);
     const GroupMask mask = groupMask(s->mask, "KONTO");
     xbase::Expression group = xbase::compileExpression(mask.condition.empty() ? ".T." : mask.condition);
-    const int pK = reg->fieldPos("KONTO"), pO = reg->fieldPos("DATA_OP"), pS = reg->fieldPos("STR"),
-              pW = reg->fieldPos("WARTOSC");
+    const int pK = reg->fieldPos("KONTO"), pF = reg->fieldPos("FAKTURA"), pO = reg->fieldPos("DATA_OP"),
+              pS = reg->fieldPos("STR"), pW = reg->fieldPos("WARTOSC");
     if (s->from.empty()) reg->goTop();
     else reg->seek(Value(s->from), true);
+    std::map<std::pair<std::string, std::string>, AgedItem> items;
     xbase::Area::Scan scan(*reg);
     for (; !reg->eof(); reg->skip()) {
       const std::string account = fieldText(*reg, pK);
@@ -545,8 +604,22 @@ double ZWIEK_ROZR(bool preview) {
       ++read;
       const Value op = reg->get(pO);
       const eval::Date d = op.isDate() ? op.date() : eval::Date{};
+      if (!d.empty() && d > today) continue;
+      const std::string identifier = fieldText(*reg, pF);
+      if (settled.settled(account, identifier)) continue;
+      AgedItem& it = items[{account, identifier}];
+      const bool debit = eval::upper(text::trim(fieldText(*reg, pS))) == "W";
+      (debit ? it.wn : it.ma) += reg->money(pW);
+      eval::Date& first = debit ? it.firstWn : it.firstMa;
+      if (first.empty() || (!d.empty() && d < first)) first = d;
+    }
+    // Each open item's balance is as old as the earliest line of its side.
+    for (const auto& [key, it] : items) {
+      if (it.wn == it.ma) continue;
+      const bool debit = it.wn > it.ma;
+      const Money balance = debit ? it.wn - it.ma : it.ma - it.wn;
+      const eval::Date d = debit ? it.firstWn : it.firstMa;
       const long age = d.empty() ? 0 : long(today.jd) - long(d.jd);
-      const int side = eval::upper(text::trim(fieldText(*reg, pS))) == "W" ? 0 : 1;
       int previous = 0;
       std::optional<std::size_t> cls;
       for (std::size_t i = 0; i < 4 && !cls; ++i) {
@@ -554,7 +627,7 @@ double ZWIEK_ROZR(bool preview) {
         previous = bounds[i];
       }
       if (!cls && age > bounds[3]) cls = 4;
-      if (cls) (*classes)[*cls][std::size_t(side)] += reg->money(pW);
+      if (cls) (*classes)[*cls][debit ? 0 : 1] += balance;
     }
   }
   if (read == 0) {

@@ -354,6 +354,8 @@ bool writeDefaultSettings(const std::string& folder, int year, int startMonth, s
   NamedValues values = moduleSettingDefaults(year, startMonth, bookingMonth);
   for (auto& [name, value] : values)
     if (name.rfind("MEM", 0) == 0 || name.rfind("CHK_", 0) == 0) scope.declare(name, value);
+  // A data set starts booking with grosze in every year, archival ones too.
+  scope.declare("MEMGR", Value("T"));
   return eval::saveMem(dir + "FKmem.mem", "MEM*", error) && eval::saveMem(dir + "FKmem2.mem", "CHK_*", error);
 }
 

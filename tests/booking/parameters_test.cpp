@@ -153,30 +153,50 @@ TEST_F(ParameterDialogs, TwoMonthsInTheMonthsPostingsKeepTwoMonthBooking) {
   }
 }
 
-// Opening the booking-document parameters makes the current year's pennies
-// follow the archival years' and saves it, even when the dialog is cancelled.
-TEST_F(ParameterDialogs, TheDocumentParametersSetTheCurrentYearsPenniesEvenOnCancel) {
+// The booking-document parameters cancelled save nothing: the current year's
+// grosze stay whatever the archival years' switch says, in the file and in
+// the session. OK stores the boxes and leaves the grosze alone too.
+TEST_F(ParameterDialogs, TheDocumentParametersCancelledSaveNothing) {
   for (const char* pennies : {"T", "N"}) {
-    settings({{"MEMGR", Value(pennies)}, {"MEMGRDEN", Value(std::string(pennies) == "T" ? "N" : "T")},
-              {"MEMKOSZ", Value(false)}});
+    const std::string other = std::string(pennies) == "T" ? "N" : "T";
+    settings({{"MEMGR", Value(pennies)}, {"MEMGRDEN", Value(other)}, {"MEMKOSZ", Value(false)}});
+    const std::string before = testing::readFile(testing::LedgerYear::host(file()));
     keys("{Space}{Esc}");
     eval::publicVar("NS_R", Value("K"));
     EXPECT_FALSE(FKA_SET_PK());
     // The dialog's own register letter is gone with it.
     EXPECT_EQ(eval::varValue("NS_R").value_or(Value()).text(), "K");
-    EXPECT_EQ(saved("MEMGRDEN").text(), pennies);
-    EXPECT_FALSE(saved("MEMKOSZ").logical());
+    EXPECT_EQ(testing::readFile(testing::LedgerYear::host(file())), before) << pennies;
+    EXPECT_EQ(eval::varGet("MEMGRDEN").text(), other);
   }
   // OK stores the boxes: the first is the cost check.
   keys("{Space}{PgDn}");
   EXPECT_TRUE(FKA_SET_PK());
   EXPECT_TRUE(saved("MEMKOSZ").logical());
+  EXPECT_EQ(saved("MEMGRDEN").text(), "T");
   // The last number is edited only with the numerator on.
   settings({{"MEMGENDOW", Value(false)}, {"MEMLASTNR", Value(7)}});
   keys("{Down*11}{Space}{Down}{Ctrl+Y}120{Enter}{PgDn}");
   EXPECT_TRUE(FKA_SET_PK());
   EXPECT_TRUE(saved("MEMGENDOW").logical());
   EXPECT_EQ(saved("MEMLASTNR").number(), 120);
+}
+
+// An amount picture holds the amounts with their grosze: nines with commas
+// between groups of three, a point and two decimals, at least the standard
+// picture's eleven whole places.
+TEST(AmountPicture, ARefusedPictureCannotHoldTheAmounts) {
+  const struct {
+    const char* picture;
+    bool accepted;
+  } cases[] = {
+      {"99,999,999,999.99", true},  {"999,999,999,999.99", true}, {"99999999999.99", true},
+      {"  99,999,999,999.99", true}, {"9", false},                 {"99,999,9999", false},
+      {"99,999,999,999", false},    {"9,999,999.99", false},      {"99,999,999,999.9", false},
+      {"9999,999,999,999.99", false}, {",999,999,999,999.99", false}, {"99,999,999,999.999", false},
+      {"99,999,999,99,9.99", false}, {"", false},                  {"999 999 999 999.99", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(amountPictureRefusal(c.picture).empty(), c.accepted) << c.picture;
 }
 
 // From the entry form the dialog checks the tables: the contra-account check
@@ -202,12 +222,20 @@ TEST_F(ParameterDialogs, FromTheEntryFormAContraCheckWithoutItsTableIsSwitchedOf
 TEST_F(ParameterDialogs, ThePrintoutParametersAndTheCostSheetHeadings) {
   planAccount("402", false, true);
   planAccount("501", false, true);
-  settings({{"MEMWAR", Value("99,999,999,999.99")}, {"MEMZERO", Value(false)}, {"MEMSZERO", Value(false)},
+  settings({{"MEMWAR", Value("99999999999999.99")}, {"MEMZERO", Value(false)}, {"MEMSZERO", Value(false)},
             {"MEMKNAG1", Value("")}, {"MEMKNAG2", Value("501")}});
+  // A picture without grosze is refused in its field, and nothing is saved.
+  alerts.clear();
+  keys("{End}{BS}{BS}{BS}{Enter}{Esc}");
+  EXPECT_FALSE(FKASETDR());
+  ASSERT_FALSE(alerts.empty());
+  EXPECT_EQ(alerts.front(), amountPictureRefusal("99999999999999"));
+  EXPECT_EQ(saved("MEMWAR").text(), "99999999999999.99");
   // A letter and Ctrl+Y change nothing; Backspace does.
-  keys("X{Ctrl+Y}{End}{BS}{BS}{BS}{Enter}{Down*2}{Space}{PgDn}");
-  EXPECT_TRUE(FKASETDR());
-  EXPECT_EQ(saved("MEMWAR").text(), "99,999,999,999");
+  keys("X{Ctrl+Y}{End}{BS*6}{Right}.99{Enter}{Down*2}{Space}{PgDn}");
+  alerts.clear();
+  EXPECT_TRUE(FKASETDR()) << alertsSaid();
+  EXPECT_EQ(saved("MEMWAR").text(), "99999999999.99");
   EXPECT_TRUE(saved("MEMZERO").logical());
   EXPECT_TRUE(saved("MEMSZERO").logical());
 

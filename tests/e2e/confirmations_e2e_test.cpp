@@ -344,9 +344,9 @@ TEST_F(UnsettledInZux, OlderLinesStopAtTheCutOffWithoutRest) {
   EXPECT_NE(lineWith(p, utf8("POWYŻEJ  3 MIESIĘCY"_cp)), "") << joined(p);
 }
 
-// The age summary with 14, 30, 90 and 180 days: a line 30 days old in
-// "14 - 30", one of today in no class; the group "2?1" sums every matching
-// account, those after a non-matching one too.
+// The age summary for today with 14, 30, 90 and 180 days: an item of 30 days
+// less a line of today in "14 - 30" with its balance; the group "2?1" sums
+// every matching account, those after a non-matching one too.
 TEST_F(UnsettledInZux, AgesFallIntoTheirClassesForEveryMatchingAccount) {
   ASSERT_FALSE(startUpMissing()) << errors();
   const std::time_t now = std::time(nullptr);
@@ -382,17 +382,20 @@ TEST_F(UnsettledInZux, AgesFallIntoTheirClassesForEveryMatchingAccount) {
     }
   }();
   leaveDemo();
-  EXPECT_EQ(report("3", "{Enter}{Enter}2?1"), 0) << errors();
+  const auto [y, m, d] = daysBack(0);
+  char asOf[40];
+  std::snprintf(asOf, sizeof asOf, "%04d%02d%02d", y, m, d);
+  EXPECT_EQ(report("3", std::string(asOf) + "{Enter}{Enter}{Enter}2?1"), 0) << errors();
   std::vector<std::string> p = printed();
   ASSERT_FALSE(p.empty()) << dump();
-  EXPECT_EQ(amountsOf(lineWith(p, "14 -  30")), (std::vector<double>{30, 0})) << joined(p);
+  EXPECT_EQ(amountsOf(lineWith(p, "14 -  30")), (std::vector<double>{23, 0})) << joined(p);
   EXPECT_EQ(amountsOf(lineWith(p, "90 - 180")), (std::vector<double>{0, 0})) << joined(p);
   EXPECT_EQ(amountsOf(lineWith(p, utf8("powyżej   180"_cp))), (std::vector<double>{0, 200})) << joined(p);
-  EXPECT_EQ(amountsOf(having(p, "RAZEM").back()), (std::vector<double>{30, 200})) << joined(p);
+  EXPECT_EQ(amountsOf(having(p, "RAZEM").back()), (std::vector<double>{23, 200})) << joined(p);
 }
 
 // With every bound 0 only the line past the last bound is printed above the
-// total, and it holds every line older than today.
+// total, and it holds every item older than the date (today).
 TEST_F(UnsettledInZux, WithAllBoundsZeroEveryOlderLineIsPastTheLast) {
   ASSERT_FALSE(startUpMissing()) << errors();
   const std::time_t now = std::time(nullptr);
@@ -402,7 +405,9 @@ TEST_F(UnsettledInZux, WithAllBoundsZeroEveryOlderLineIsPastTheLast) {
   int y = 0, m = 0, d = 0;
   zux::eval::splitDate(zux::eval::Date{today.jd - 1}, y, m, d);
   ASSERT_NO_FATAL_FAILURE(settlements({}, {{"201", "FV/1", 'W', 10, m, d}, {"201", "FV/2", 'M', 4, t.tm_mon + 1, t.tm_mday}}));
-  EXPECT_EQ(report("3", "{Enter}{Enter}{Enter}0{Enter}0{Enter}0{Enter}0"), 0) << errors();
+  char asOf[40];
+  std::snprintf(asOf, sizeof asOf, "%04d%02d%02d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday);
+  EXPECT_EQ(report("3", std::string(asOf) + "{Enter}{Enter}{Enter}{Enter}0{Enter}0{Enter}0{Enter}0"), 0) << errors();
   std::vector<std::string> p = printed();
   ASSERT_FALSE(p.empty()) << dump();
   EXPECT_TRUE(having(p, " - ").empty()) << joined(p);
@@ -430,7 +435,7 @@ TEST_F(UnsettledInZux, TheSettlementMenuLeadsToEachPrintout) {
   const Case cases[] = {
       {"1", "{PgDn}N", "ZESTAWIENIE ROZRACHUNKÓW NIEROZLICZONYCH"_cp},
       {"2", "{Enter}{Enter}{Enter}{Enter}3{PgDn}N", "POWYŻEJ  3 MIESIĘCY"_cp},
-      {"3", "{PgDn}N", "ZBIORCZY WYDRUK WIEKU NALEŻNOŚCI"_cp},
+      {"3", "{Enter}{PgDn}N", "ZBIORCZY WYDRUK WIEKU NALEŻNOŚCI"_cp},
       // The firm has no letter-head forms: Enter takes the message away.
       {"4", dateKeys(3, 31) + "{Enter}{PgDn}{Enter}N", "Odbiorca Alfa"},
   };
@@ -450,4 +455,143 @@ TEST_F(UnsettledInZux, TheSettlementMenuLeadsToEachPrintout) {
     ASSERT_EQ(headings.size(), 2u) << joined(p);
     EXPECT_EQ(headings[0].substr(headings[0].find("NAZWA KONTA:")), "NAZWA KONTA: " + name201);
   }
+}
+
+namespace {
+
+// python3-dbf's open items of the register: the lines summed per account and
+// identifier (and, settling by account, per account), the items that do not
+// net to zero summed by the side of their balance, "wn ma"; lines dated after
+// the date given (yyyy-mm-dd, "" for none) left out.
+const char* const kOpenItems = R"PY(
+import dbf, os, sys, datetime
+folder, by_account, upto = sys.argv[1], sys.argv[2] == '1', sys.argv[3]
+limit = datetime.date.fromisoformat(upto) if upto else None
+items, accounts = {}, {}
+for f in os.listdir(folder):
+    if f.upper() == 'ROZLICZ.DBF':
+        t = dbf.Table(os.path.join(folder, f), codepage='cp852')
+        t.open(dbf.READ_ONLY)
+        for r in t:
+            if dbf.is_deleted(r) or (limit and r['data_op'] and r['data_op'] > limit):
+                continue
+            v = round((r['wartosc'] or 0) * 100) * (1 if r['str'].strip().upper() == 'W' else -1)
+            k = (r['konto'].strip(), r['faktura'].strip())
+            items[k] = items.get(k, 0) + v
+            accounts[k[0]] = accounts.get(k[0], 0) + v
+wn = sum(v for k, v in items.items() if v > 0 and not (by_account and accounts[k[0]] == 0))
+ma = sum(-v for k, v in items.items() if v < 0 and not (by_account and accounts[k[0]] == 0))
+print('%.2f %.2f' % (wn / 100.0, ma / 100.0))
+)PY";
+
+class SettledItemsInZux : public UnsettledInZux {
+ protected:
+  std::string openItems(bool byAccount, const std::string& upTo) {
+    int rc = 0;
+    std::string script = root_.write("open.py", kOpenItems);
+    std::string out = zux::testing::runCommand("/usr/bin/python3 " + script + " '" + demoYearFolder().string() + "' " +
+                                                   (byAccount ? "1" : "0") + " '" + upTo + "' 2>&1",
+                                               &rc);
+    if (rc != 0) return {};
+    while (!out.empty() && out.back() == '\n') out.pop_back();
+    return out;
+  }
+  void settlingByAccount(bool on) {
+    ASSERT_TRUE(zux::session::writeMemEntries(findNoCase("FKMEM.MEM"), {{"MEMSPROZ", Value(on)}}));
+  }
+  // FV/1 paid in full; FV/2 open; on 202 an invoice and a payment under two
+  // identifiers that leave the account at zero. The chart agrees with them.
+  void register_() {
+    const std::vector<Party> parties = {{"201", "Odbiorca Alfa", "Warszawa", 0, 0, 0},
+                                        {"202", "Dostawca Beta", "Krakow", 0, 0, 0}};
+    const std::vector<Line> lines = {{"201", "FV/1", 'W', 100, 1, 10},
+                                     {"201", "FV/1", 'M', 100, 1, 20},
+                                     {"201", "FV/2", 'W', 50.25, 1, 12},
+                                     {"202", "FZ/1", 'W', 30, 1, 5},
+                                     {"202", "FZ/2", 'M', 30, 1, 6}};
+    ASSERT_NO_FATAL_FAILURE(settlements(parties, lines));
+    ASSERT_NO_FATAL_FAILURE(enterDemoYear());
+    [&] {
+      ASSERT_TRUE(zux::data::OPENKSO(false, std::nullopt, "P"));
+      zux::xbase::Area& k = *zux::xbase::workspace().find("KSO");
+      k.setOrder(1);
+      ASSERT_TRUE(k.seek(Value(chartCode("201"))));
+      ASSERT_TRUE(k.lockRecord(k.recno()));
+      k.put("WN01", Value(150.25));
+      k.put("MA01", Value(100.0));
+      k.commit();
+      k.unlock();
+    }();
+    leaveDemo();
+  }
+};
+
+}  // namespace
+
+// An identifier whose lines net to zero is settled: neither "1 Zestawienie
+// rozrachunków nierozliczonych" nor the age summary (for the end of the book
+// month, January, offered) shows it. Settling by account (the demo's rule) an
+// account whose lines net to zero is settled as a whole; settling by
+// identifier its open identifiers stay. The listing's balances and the ages'
+// total are python3-dbf's open items.
+TEST_F(SettledItemsInZux, SettledItemsAreNeitherListedNorAged) {
+  ASSERT_FALSE(startUpMissing()) << errors();
+  ASSERT_NO_FATAL_FAILURE(register_());
+  if (openItems(true, "").empty()) GTEST_SKIP() << "python3 with the dbf module (Debian python3-dbf) is not installed";
+  for (bool byAccount : {true, false}) {
+    ASSERT_NO_FATAL_FAILURE(settlingByAccount(byAccount));
+    const std::string open = openItems(byAccount, "");
+    EXPECT_EQ(open, byAccount ? "50.25 0.00" : "80.25 30.00");
+    EXPECT_EQ(report("1", ""), 0) << errors();
+    std::vector<std::string> p = printed();
+    EXPECT_TRUE(having(p, "FV/1").empty()) << joined(p);
+    EXPECT_EQ(pair(amountsOf(lineWith(p, "FV/2")), 2), "50.25 0.00") << joined(p);
+    EXPECT_EQ(having(p, "FZ/1").empty(), byAccount) << joined(p);
+    ASSERT_FALSE(having(p, "RAZEM ").empty()) << joined(p) << dump();
+    EXPECT_EQ(pair(amountsOf(having(p, "RAZEM ").back()), 2), open) << joined(p);
+
+    EXPECT_EQ(report("3", "{Enter}"), 0) << errors();
+    p = printed();
+    ASSERT_FALSE(having(p, "RAZEM").empty()) << joined(p) << dump();
+    EXPECT_EQ(pair(amountsOf(having(p, "RAZEM").back()), 0), openItems(byAccount, std::to_string(yearNo_) + "-01-31"))
+        << joined(p);
+    // Counted to 31 January: FV/2 of the 12th is 19 days old, the 202's of the 5th and 6th 26 and 25.
+    EXPECT_EQ(pair(amountsOf(lineWith(p, "14 -  30")), 0), open) << joined(p);
+  }
+}
+
+// The letters on 31 January list the open items only, and a letter goes to a
+// counterparty the chart names: 202 without a name gets none, and the user is
+// told so.
+TEST_F(SettledItemsInZux, LettersListOpenItemsToNamedCounterpartiesOnly) {
+  ASSERT_FALSE(startUpMissing()) << errors();
+  ASSERT_NO_FATAL_FAILURE(register_());
+  ASSERT_NO_FATAL_FAILURE(settlingByAccount(false));
+  ASSERT_NO_FATAL_FAILURE(enterDemoYear());
+  [&] {
+    ASSERT_TRUE(zux::data::OPENKSO(false, std::nullopt, "P"));
+    zux::xbase::Area& k = *zux::xbase::workspace().find("KSO");
+    k.setOrder(1);
+    ASSERT_TRUE(k.seek(Value(chartCode("202"))));
+    ASSERT_TRUE(k.lockRecord(k.recno()));
+    k.put("NAZWA1", Value(""));
+    k.commit();
+    k.unlock();
+  }();
+  leaveDemo();
+  removeNoCase(root_.path(), "WYDRUK.PRN");
+  EXPECT_EQ(run("ADMIN{Enter}4Z{Enter}" + dateKeys(1, 31) + "{Enter}{PgDn}", "WY KEYB=5"), 0) << errors();
+  EXPECT_TRUE(shows("Brak nazwy kontrahenta w KSO dla kont: 202"_cp)) << dump();
+  // The message taken away, then the one of the missing letter heads.
+  removeNoCase(root_.path(), "WYDRUK.PRN");
+  EXPECT_EQ(run("ADMIN{Enter}4Z{Enter}" + dateKeys(1, 31) + "{Enter}{PgDn}{Enter}{Enter}N", "WY KEYB=5"), 0)
+      << errors();
+  std::vector<std::string> p = printed();
+  std::vector<std::vector<std::string>> l = split(p);
+  ASSERT_EQ(l.size(), 1u) << joined(p) << dump();
+  EXPECT_NE(lineWith(l[0], "Odbiorca Alfa"), "") << joined(l[0]);
+  EXPECT_EQ(lineWith(l[0], "FV/1"), "") << joined(l[0]);
+  EXPECT_NE(lineWith(l[0], "FV/2"), "") << joined(l[0]);
+  EXPECT_EQ(amountsOf(lineWith(l[0], "S A L D O")), (std::vector<double>{50.25, 50.25}));
+  EXPECT_EQ(amountsOf(lineWith(l[0], utf8("POZOSTAŁE"_cp))), (std::vector<double>{0, 0}));
 }

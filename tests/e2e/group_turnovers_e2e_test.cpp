@@ -285,7 +285,7 @@ TEST_F(GroupTurnoversInZux, ASmallStatementIsTheTextExpected) {
      DZIENNIK   DOWÓD      RRRR/MM    DATA KS.       OBROTY WINIEN         OBROTY MA IDENTYFIKATOR  TREŚĆ
                                                                                                  SALDO WINIEN          SALDO MA
 ----------------------------------------------------------------------------------------------------------------------------------
-100                      Kasa                                                 BILANS OTWARCIA             50,00                0,00
+100                      Kasa                                        BILANS OTWARCIA                    50,00              0,00
      DZ /     1 FV/1       {Y}/05    {y}.05.10                7,00                                  Dokument
      RAZEM m-c {Y}/05                                        7,00              0,00                    77,00              0,00
      OBROTY POPRZEDNIE  Z BO                                 70,00              0,00
@@ -295,7 +295,7 @@ TEST_F(GroupTurnoversInZux, ASmallStatementIsTheTextExpected) {
      OBROTY POPRZEDNIE  Z BO                                 70,00              0,00
      OBROTY NARASTAJĄCE Z BO                                 77,00              0,00                    77,00              0,00
 ==================================================================================================================================
-201                      Rozrachunki z odbiorcami                             BILANS OTWARCIA              0,00               10,00
+201                      Rozrachunki z odbiorcami                    BILANS OTWARCIA                     0,00             10,00
      DZ /     1 FV/1       {Y}/05    {y}.05.10                                  7,00                Dokument
      RAZEM m-c {Y}/05                                        0,00              7,00                     0,00             17,00
      OBROTY POPRZEDNIE  Z BO                                  0,00             10,00

@@ -151,6 +151,42 @@ TEST_F(ParametersInZux, AnOldCodeTableOfAClosedYearIsConvertedWhenTheYearIsChose
   EXPECT_EQ(heading, "501");
 }
 
+// The demo books with grosze in every year. "2 Parametry dowodów PK" left with
+// Esc writes nothing: the current year's grosze stay on (and so do the
+// archival years' when they are off).
+TEST_F(ParametersInZux, TheDocumentParametersLeftWithEscKeepTheGrosze) {
+  ASSERT_FALSE(startUpMissing()) << errors();
+  EXPECT_EQ(setting("MEMGR").text(), "T");
+  EXPECT_EQ(setting("MEMGRDEN").text(), "T");
+  const std::string fin = findNoCase("FKMEM.MEM");
+  ASSERT_TRUE(zux::session::writeMemEntries(fin, {{"MEMGR", Value("N")}}));
+  const std::string before = readFile(fin);
+  EXPECT_EQ(run("ADMIN{Enter}A12"), 0) << errors();
+  EXPECT_TRUE(shows("Parametry związane z dowodami PK"_cp)) << dump();
+  EXPECT_EQ(run("ADMIN{Enter}A12{Esc}"), 0) << errors();
+  EXPECT_EQ(setting("MEMGRDEN").text(), "T");
+  EXPECT_EQ(setting("MEMGR").text(), "N");
+  EXPECT_EQ(readFile(fin), before);
+}
+
+// "3 Parametry wydruków": an amount picture that cannot hold the amounts with
+// their grosze is refused in its field (a single place, no grosze, a comma out
+// of its place with too few places), and Esc leaves the dialog with nothing
+// saved; a wider picture is stored. The field takes only 9, ".", ",", blank,
+// Backspace and Ctrl+G (delete).
+TEST_F(ParametersInZux, AnAmountPictureTooNarrowForTheAmountsIsRefused) {
+  ASSERT_FALSE(startUpMissing()) << errors();
+  for (const char* edit : {"{Home}{Ctrl+G*16}", "{End}{BS*3}", "{Home}{Ctrl+G*6}"}) {
+    EXPECT_EQ(run(std::string("ADMIN{Enter}A13") + edit + "{Enter}"), 0) << errors();
+    EXPECT_TRUE(shows("Błędny format kwoty."_cp)) << edit << "\n" << dump();
+    EXPECT_EQ(run(std::string("ADMIN{Enter}A13") + edit + "{Enter}{Enter}{Esc}"), 0) << errors();
+    EXPECT_FALSE(shows("Parametry wydruków."_cp)) << edit << "\n" << dump();
+    EXPECT_EQ(setting("MEMWAR").text(), "99,999,999,999.99") << edit;
+  }
+  EXPECT_EQ(run("ADMIN{Enter}A13{Home}99999999999999.99{Enter}{PgDn}"), 0) << errors();
+  EXPECT_EQ(setting("MEMWAR").text(), "99999999999999.99") << dump();
+}
+
 // The booking generator's algorithm editor: without algorithms its entry asks
 // the name of a new one at once.
 TEST_F(ParametersInZux, TheAlgorithmEditorAsksForANewAlgorithm) {

@@ -88,3 +88,33 @@ TEST_F(PdfInZux, AReportPrintedOnTheEmulatorChosenInTheMenu) {
   EXPECT_NE(text.find(utf8(name)), std::string::npos) << text;
   EXPECT_NE(text.find("Str. 1"), std::string::npos) << text;
 }
+
+// The full synthetic trial balance (198 columns, the widest report) on the
+// emulator: "4 Wydruki z kartoteki sald i obrotów", "5 Zestawienie obrotów i
+// sald dla kont synt.", "2 Pełne" in the reports mode. Every amount column is
+// on the page: the whole firm's eight totals and both sums of balances, as
+// pdftotext reads them.
+TEST_F(PdfInZux, TheWidestTrialBalanceKeepsEveryAmountColumn) {
+  ASSERT_FALSE(startUpMissing()) << errors();
+  ASSERT_NO_FATAL_FAILURE(userPrinters());
+  ledger("01", {{"01", "100", "700", 1234.57}, {"01", "201", "202", 500}}, {});
+  const std::string printers = "{Home}{Right*6}{Enter}{Enter}{Down}{Enter}";
+  const std::string printer = "{Home}{Right}{Enter}{Ctrl+Y}SALDA{Enter}";
+  EXPECT_EQ(run("ADMIN{Enter}52" + printers + printer + "{Enter}{PgDn}", "WY KEYB=4"), 0) << errors() << dump();
+  const std::string file = findNoCase("SALDA.PDF");
+  ASSERT_FALSE(file.empty()) << dump();
+  int rc = 0;
+  const std::string text = zux::testing::runCommand("pdftotext -layout '" + file + "' - 2>/dev/null", &rc);
+  EXPECT_EQ(rc, 0);
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string l; std::getline(in, l);) lines.push_back(l);
+  const std::vector<std::string> firm = having(lines, utf8("OGÓŁEM PRZEDSIĘBIORSTWO"_cp));
+  ASSERT_EQ(firm.size(), 1u) << text;
+  // Opening, month, cumulative and net balance pairs.
+  EXPECT_EQ(amountsOf(firm[0]), (std::vector<double>{0, 0, 1734.57, 1734.57, 1734.57, 1734.57, 0, 0}))
+      << firm[0];
+  const std::vector<std::string> balances = having(lines, "OGÓŁEM SUMA SALD");
+  ASSERT_EQ(balances.size(), 1u) << text;
+  EXPECT_EQ(amountsOf(balances[0]), (std::vector<double>{1734.57, 1734.57})) << balances[0];
+}

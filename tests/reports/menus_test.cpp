@@ -347,7 +347,7 @@ const std::vector<ActionCase>& actions() {
       {"WY_SYNT", "2", "~Wybierz miesiąc:"_cp},
       {"WY_ROZR", "1", "~Pomijanie kont z zerowym saldem w rozrachunkach"},
       {"WY_ROZR", "2", "~Podaj liczbę miesięcy "_cp},
-      {"WY_ROZR", "3", "~Liczba dni 1-go okresu opóźnień: "_cp},
+      {"WY_ROZR", "3", "~Podaj datę, na którą liczyć wiek należności/zobowiązań:"_cp},
       {"WY_ROZR", "4", "~Podaj datę, z jaką drukować salda do potwierdzeń:"_cp},
       {"WY_ROZR", "5", "~ Pomijanie kont z zerowym saldem w rozrachunkach"},
       {"WY_KOSZT", "1", "~ARKUSZ KOSZTÓW  OGÓLNY"_cp},

@@ -99,7 +99,13 @@ TEST_F(Selection, MoneyPicturesFollowTheFiscalYearsSetting) {
     EXPECT_EQ(reports::UST_PICT(8, "@", true), reports::UST_PICT());
     EXPECT_EQ(reports::UST_PICT(8, "@"), y.grosze ? "@@@@9.99" : "@@@@@@@9");
     EXPECT_EQ(reports::UST_PICT(13), y.grosze ? "9999999999.99" : "9999999999999");
-    EXPECT_EQ(reports::N2STR_KROT(1234567.5), y.grosze ? "     1,234,567.50" : "        1,234,568");
+    EXPECT_EQ(reports::N2STR_KROT(1234568), y.grosze ? "     1,234,568.00" : "        1,234,568");
+    // An amount with grosze keeps them in a year of whole units too: the
+    // journal's figure.
+    EXPECT_EQ(reports::N2STR_KROT(1234567.5), "     1,234,567.50");
+    EXPECT_EQ(reports::N2STR(-0.01), "             -0.01");
+    EXPECT_EQ(reports::amountPictureFor(xbase::Money::grosze(123400), 13), y.grosze ? "9999999999.99" : "9999999999999");
+    EXPECT_EQ(reports::amountPictureFor(xbase::Money::grosze(123457), 13), "9999999999.99");
     EXPECT_EQ(reports::N2DEN(1234.5), "        1,234.50");
   }
   // The widest N17.2 amount does not fit: asterisks, never a cut number.
@@ -126,9 +132,12 @@ TEST_F(Selection, AnAmountWiderThanTheMoneyPictureIsAsterisksOrWidenedNeverCut) 
       {"202501", -9999999999999.99, "******************", "-9,999,999,999,999.99"},
       {"202501", 1e15 + 0.5, "******************", "1,000,000,000,000,000.50"},
       {"202501", -1234.5, "         -1,234.50", "         -1,234.50"},
-      {"199401", 99999999999999.4, " 99999,999,999,999", " 99999,999,999,999"},
-      {"199401", 99999999999999.6, " *****************", "100,000,000,000,000"},
-      {"199401", -1234567.5, "        -1,234,568", "        -1,234,568"},
+      {"199401", 99999999999999.0, " 99999,999,999,999", " 99999,999,999,999"},
+      {"199401", 100000000000000.0, " *****************", "100,000,000,000,000"},
+      {"199401", -1234568.0, "        -1,234,568", "        -1,234,568"},
+      // Whole units print an amount with grosze with them, as wide.
+      {"199401", -1234567.5, "     -1,234,567.50", "     -1,234,567.50"},
+      {"199401", 1000000000000.5, "******************", "1,000,000,000,000.50"},
   };
   zux::eval::varSet("MEMGR", Value("N"));
   zux::eval::varSet("MEMGRDEN", Value("T"));

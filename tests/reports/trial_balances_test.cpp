@@ -403,15 +403,16 @@ SALDO WYNIKOWE                                     5404.50              0.00
 )"_cp));
 }
 
-// The analytic statement at the control levels 8 (DL_K), 5 and 3: account
-// lines only with the level DL_K, a footer per prefix of each level below it.
+// The analytic statement at the control levels 8 (DL_K), 5 and 3: the account
+// lines whatever the levels, a footer per prefix of each level below DL_K,
+// the sums of the debit and of the credit balances at the end.
 TEST_F(TrialBalances, TheAnalyticStatementAtItsControlLevels) {
   chart(tenAccounts());
   const struct {
     const char* levels;
     bool accounts;
     bool five;
-  } cases[] = {{"080503", true, true}, {"0503", false, true}, {"03", false, false}};
+  } cases[] = {{"080503", true, true}, {"0503", true, true}, {"03", true, false}};
   for (const auto& c : cases) {
     std::filesystem::remove(file());
     run(toFile() + march() + "{PgDn}" + c.levels + "{PgDn}", [] { reports::DRUKANAL(false); });
@@ -439,6 +440,9 @@ TEST_F(TrialBalances, TheAnalyticStatementAtItsControlLevels) {
                        "            360.00            700.00           1010.00           1675.50           5414.50              0.00\n"),
               std::string::npos)
         << c.levels;
+    EXPECT_NE(all.find(u8text("\nOGÓŁEM SUMA SALD:"_cp) + std::string(166, ' ') + "6110.00            695.50\n"),
+              std::string::npos)
+        << c.levels << all;
   }
 }
 

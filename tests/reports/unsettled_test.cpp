@@ -3,6 +3,7 @@
 // conversion register of the ledger year, printed to a print file.
 #include "ledger/ledger_fixture.hpp"
 #include <filesystem>
+#include <regex>
 #include <sstream>
 
 #include "platform/os/paths.hpp"
@@ -73,6 +74,18 @@ TEST_F(ConversionListing, OldNewAndDifferencePerLineAndAccount) {
   ASSERT_EQ(total.size(), 1u) << printed;
   EXPECT_NE(total[0].find("-10.00"), std::string::npos) << total[0];
   EXPECT_NE(total[0].find("150.00"), std::string::npos) << total[0];
+  // Each sum ends where the amount column it adds up ends.
+  auto ends = [](const std::string& line) {
+    std::vector<std::size_t> out;
+    const std::regex amount("-?[0-9][0-9,]*\\.[0-9]{2}(?![0-9])");
+    for (std::sregex_iterator i(line.begin(), line.end(), amount), e; i != e; ++i)
+      out.push_back(std::size_t(i->position() + i->length()));
+    return out;
+  };
+  const std::vector<std::size_t> itemEnds = ends(fv1[0]);
+  ASSERT_EQ(itemEnds.size(), 6u) << fv1[0];
+  EXPECT_EQ(ends(total[0]), itemEnds) << fv1[0] << "\n" << total[0];
+  EXPECT_EQ(ends(having(printed, "RAZEM ").back()), itemEnds) << printed;
 }
 
 }  // namespace
