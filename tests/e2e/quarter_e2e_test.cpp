@@ -84,30 +84,12 @@ const Document kCorrection = {"KOR/02/1", "DZ", {{"700", "", "201", "500", "FV/0
 // until its entry is taken out of this list.
 const std::string kStoredCodes = "account codes printed as the tables hold them (\"1000000000000\" for 100)";
 const std::map<std::string, std::string> kAwaitingMend = {
-    {"audit file of the quarter",
-     "the audit file of months of which the last is not closed leaves that month's postings out of its journal "
-     "and its account records (while its turnover section counts them)"},
-    {"balance-total of ANAL.PRN", "the analytic statement prints no \"OGÓŁEM SUMA SALD\" line"},
-    {"settled-left-out of ROZRACH.PRN",
-     "the unsettled settlements list the items settled within their identifier (saldo 0,00)"},
     {"accounts shown in KONTA.PRN", kStoredCodes},
     {"accounts shown in KOSZTY.PRN", kStoredCodes},
     {"accounts shown in KSIEGA.PDF", kStoredCodes},
     {"accounts shown in ZAMKNIETE.XML", kStoredCodes},
     {"accounts shown in KWARTAL.XML", kStoredCodes},
 };
-
-// Days from the last day of month `mm` of `year` to today, as the program
-// counts a settlement's age.
-int daysSinceMonthEnd(int year, unsigned mm) {
-  using namespace std::chrono;
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  const sys_days today{std::chrono::year{local.tm_year + 1900} / (local.tm_mon + 1) / local.tm_mday};
-  const sys_days end{std::chrono::year{year} / std::chrono::month{mm} / last};
-  return static_cast<int>((today - end).count());
-}
 
 std::string jsonText(const std::string& cp852) {
   std::string out = "\"";
@@ -328,17 +310,17 @@ TEST_F(QuarterInZux, AQuarterKeptThroughTheMenusAgreesWithIndependentSums) {
     // "3 Wydruki"; every printout to "Zbiór" under the name offered. Where a
     // month is asked, March: the list runs to April, the month after the book
     // month. Wider than the paper: printed whole ("Nie").
-    // "5", "3 Zbiorczy wydruk wieku należności/zobowiązań": the four day
-    // bounds chosen so that each month's settlements fall into a class of their
-    // own, March's exactly on a bound (the lower class).
-    const int march = daysSinceMonthEnd(year_, 3), february = daysSinceMonthEnd(year_, 2),
-              january = daysSinceMonthEnd(year_, 1);
-    std::string ageing = "353Z{Enter}{Enter}{Enter}{Enter}";
-    std::vector<std::string> bounds;
-    for (int b : {march - 1, march, february, january - 1}) {
-      bounds.push_back(std::to_string(std::clamp(b, 0, 999)));
-      ageing += "{Ctrl+Y}" + bounds.back() + "{Enter}";
-    }
+    // "5", "3 Zbiorczy wydruk wieku należności/zobowiązań" made for 15 April
+    // (typed over the end of the book month offered), with the four day bounds
+    // chosen so that each month's open items fall into a class of their own:
+    // March's (15 days) and February's (46) exactly on a bound (the lower
+    // class), January's (74) past the last.
+    const std::string asOf = std::to_string(year_) + "-04-15";
+    const std::vector<std::string> bounds = {"10", "15", "46", "60"};
+    std::string ageing = "353Z{Enter}" + std::to_string(year_) + "0415{Enter}{Enter}{Enter}{Enter}";
+    for (const std::string& b : bounds) ageing += "{Ctrl+Y}" + b + "{Enter}";
+    std::vector<std::string> ageingArgs = {asOf};
+    ageingArgs.insert(ageingArgs.end(), bounds.begin(), bounds.end());
     struct Printout {
       std::string keys;
       const char* name;
@@ -364,7 +346,7 @@ TEST_F(QuarterInZux, AQuarterKeptThroughTheMenusAgreesWithIndependentSums) {
         {"331Z{Enter}{PgDn}", "KONTA.PRN", "account-ledger", {}},
         // "5 Wydruki z rozrachunków", "1 Zestawienie rozrachunków nierozliczonych".
         {"351Z{Enter}{PgDn}", "ROZRACH.PRN", "unsettled", {}, {"settled-left-out"}},
-        {ageing, "WIEK.PRN", "ageing", bounds},
+        {ageing, "WIEK.PRN", "ageing", ageingArgs},
         // "6 Wydruki kosztów", "3 Arkusz kosztów szczegółowy narastająco" for
         // 501; "5 Wydruk zbioru kosztów".
         {"363501{PgDn}Z{Enter}", "ARKUSZ.PRN", "cost-sheet", {"501"}},

@@ -506,16 +506,33 @@ def check_cost_sheet(books, path, prefix):
     check('%s: cost sheet' % path, want, got)
 
 
-def check_ageing(books, path, bounds):
-    """The age summary with the four day bounds typed: each settlement line's
-    age is the days from its operation date (the last day of its month, as
-    offered) to today; a line on a bound belongs to the lower class."""
+def check_ageing(books, path, bounds, as_of):
+    """The age summary with the four day bounds typed, made for `as_of` (the
+    end of the book month, offered): the register's lines gathered into items
+    (account, identifier); an item whose lines net to zero, or of an account
+    whose lines net to zero, is settled and has no age; an open item's balance
+    is as old as the earliest line of its side (each line dated the last day of
+    its month, as offered); a line on a bound belongs to the lower class."""
     bounds = sorted(bounds)
-    today = date.today()
     classes = [[ZERO, ZERO] for _ in range(5)]
-    for p in books.register():
+
+    def net(lines):
+        return sum((p['amount'] if p['side'] == 'W' else -p['amount'] for p in lines), ZERO)
+
+    def dated(p):
         mm = int(p['mm'])
-        age = (today - date(books.year, mm, monthrange(books.year, mm)[1])).days
+        return date(books.year, mm, monthrange(books.year, mm)[1])
+
+    kept = [p for p in books.register() if dated(p) <= as_of]
+    items = defaultdict(list)
+    for p in kept:
+        items[(p['konto'], p['ident'])].append(p)
+    for (account, _), lines in items.items():
+        balance = net(lines)
+        if balance == 0 or net([p for p in kept if p['konto'] == account]) == 0:
+            continue
+        side = 'W' if balance > 0 else 'M'
+        age = (as_of - min(dated(p) for p in lines if p['side'] == side)).days
         previous, at = 0, None
         for i, bound in enumerate(bounds):
             if bound > 0 and previous < age <= bound:
@@ -524,7 +541,7 @@ def check_ageing(books, path, bounds):
         if age > bounds[-1]:
             at = 4
         if at is not None:
-            classes[at][0 if p['side'] == 'W' else 1] += p['amount']
+            classes[at][0 if side == 'W' else 1] += abs(balance)
     want, previous = [], 0
     for i, bound in enumerate(bounds):
         if bound:
@@ -726,7 +743,7 @@ def main():
     elif command == 'accounts-shown':
         check_accounts_shown(books, args[0])
     elif command == 'ageing':
-        check_ageing(books, args[0], [int(b) for b in args[1:]])
+        check_ageing(books, args[0], [int(b) for b in args[2:]], date.fromisoformat(args[1]))
     elif command == 'cost-sheet':
         check_cost_sheet(books, args[0], args[1])
     elif command == 'cost-list':
