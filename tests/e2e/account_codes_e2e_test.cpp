@@ -181,3 +181,21 @@ TEST_F(AccountCodesInZux, OneAccountTypedEveryWayIsOneAccountOnEveryScreen) {
 }
 
 }  // namespace
+
+namespace {
+
+// "8 Plan wydatków budżetu" on a fresh demo, its table made at the first
+// call: the first line typed into the empty plan is stored even when the
+// keys end with it; the same account typed in full (it fills the field) is
+// refused in a second line.
+TEST_F(AccountCodesInZux, TheBudgetPlanHoldsOneLinePerAccountFromItsFirstLine) {
+  ASSERT_FALSE(startUpMissing()) << errors();
+  EXPECT_EQ(run("ADMIN{Enter}28{Enter}D100{Enter}{Enter}500{Enter}"), 0) << errors();
+  EXPECT_EQ(tableRows("PLANB.DBF", "konto,wartosc"), std::vector<std::string>{"1000000000000|500.0"});
+  EXPECT_EQ(run("ADMIN{Enter}28D1000000000000{Enter}"), 0) << errors();
+  EXPECT_TRUE(shows("Powtórzenie wartości pola!"_cp)) << dump();
+  EXPECT_EQ(having(screen(), " 100 ").size(), 1u) << dump();
+  EXPECT_EQ(tableRows("PLANB.DBF", "konto,wartosc"), std::vector<std::string>{"1000000000000|500.0"});
+}
+
+}  // namespace
