@@ -28,7 +28,7 @@ class AccountCodes : public accounts::test::ChartFixture {
     w[Width::K5] = 12;
     setWidthVariables(w);
     for (auto [code, picture] : std::vector<std::pair<const char*, const char*>>{
-             {"100", "###"}, {"201", "###-##"}, {"202", "###-##-###"}, {"401", "###"}})
+             {"100", "###"}, {"201", "###-##"}, {"202", "###-##-###"}, {"401", "###"}, {"300", ""}})
       plan(code, picture);
   }
 };
@@ -68,6 +68,17 @@ TEST_F(AccountCodes, WhatIsTypedIsOneCodeWhicheverWayItIsTyped) {
     // The stored form shows as the typed one.
     EXPECT_EQ(AccountCode::stored(code->ledger()).shown(), c.shown) << c.typed;
   }
+}
+
+// A synthetic account the plan holds without a structure of its own is typed
+// with separators through the default structure.
+TEST_F(AccountCodes, APlanAccountWithoutAStructureTakesTheDefaultOne) {
+  for (auto [typed, ledger] : std::vector<std::pair<const char*, const char*>>{{"300-1", "3001000000"},
+                                                                              {"300-01-2", "3000120000"}}) {
+    EXPECT_EQ(AccountCode::typed(typed).value_or(AccountCode()).ledger(), ledger) << typed;
+    EXPECT_EQ(AccountCode::generated(typed).ledger(), ledger) << typed;
+  }
+  EXPECT_FALSE(AccountCode::typed("300-123"));
 }
 
 TEST_F(AccountCodes, EachTableStoresItsOwnForm) {
