@@ -5,6 +5,7 @@
 #include "accounts/entry.hpp"
 #include "accounts/places.hpp"
 #include "accounts/settings.hpp"
+#include "data/account_code.hpp"
 #include "data/frontend.hpp"
 #include "data/globals.hpp"
 #include "data/locks.hpp"
@@ -83,7 +84,7 @@ bool KONTR_KONT(bool collect, const std::string& account, std::vector<std::strin
   return ok;
 }
 
-std::string completedCode(const std::string& account) { return padRight(rtrim(account), settings::DL_K(), '0'); }
+std::string completedCode(const std::string& account) { return data::AccountCode::stored(account).ledger(); }
 
 namespace {
 
@@ -128,18 +129,22 @@ bool SPR_KSO(const std::string& account, const std::string& proposal, const Name
   }
   if (!KONTR_KONT(false, account)) return false;
 
-  const int answer = data::alert("Brak konta \""_cp + rtrim(account) + "\" w KSO.  Czy dopisać do KSO ? "_cp,
+  const int answer = data::alert("Brak konta \""_cp + data::AccountCode::stored(account).shown() +
+                                     "\" w KSO.  Czy dopisać do KSO ? "_cp,
                                  {"TAK", "NIE"});
+  bool added = false;
   if (answer == 1) {
     std::optional<std::string> name = askName ? askName(account, proposal) : std::nullopt;
     if (!name || trim(*name).empty()) {
       data::alert("Rezygnacja.");
     } else {
-      if (!addChartAccount(code, *name)) data::alert("Informacja nie została dopisana."_cp);
+      added = addChartAccount(code, *name);
+      if (!added) data::alert("Informacja nie została dopisana."_cp);
     }
   }
-  // Whatever the answer, the plan gets the synthetic account it lacks.
-  if (xbase::Area* plan = planTable()) {
+  // An account added to the chart brings the synthetic account the plan
+  // lacks; a refused one leaves both as they were.
+  if (xbase::Area* plan = added ? planTable() : nullptr) {
     const std::string synthetic = code.substr(0, std::size_t(std::max(settings::MEMSYNT(), 0)));
     bool held = false;
     {

@@ -10,6 +10,7 @@
 #include "accounts/plan_changes.hpp"
 #include "accounts/settings.hpp"
 #include "accounts/structure.hpp"
+#include "data/account_code.hpp"
 #include "data/by_name.hpp"
 #include "data/frontend.hpp"
 #include "data/openers.hpp"
@@ -96,10 +97,10 @@ int longestPlanCode(const std::string& synthetic) {
   return longest;
 }
 
-bool planCodeAccepted(const std::string& typed, bool append) {
-  const std::string code = trim(typed);
-  if (code.empty()) return false;
-  if (code.find_first_of(" +-.") != std::string::npos) return false;
+bool planCodeAccepted(const std::string& typed, bool append, std::string* stored) {
+  const std::optional<data::AccountCode> given = data::AccountCode::typed(typed);
+  if (!given || given->empty()) return false;
+  const std::string code = given->characters();
   xbase::Area* plan = planTable();
   if (!plan) return false;
   PlaceGuard guard;
@@ -117,6 +118,7 @@ bool planCodeAccepted(const std::string& typed, bool append) {
     data::alert("Duplikat!!!  " + code);
     return false;
   }
+  if (stored) *stored = given->in(data::AccountField::Plan);
   return true;
 }
 
@@ -158,7 +160,11 @@ Value planColumns() {
   cellOf(columns, kCode, kWhen) = block([](Args&) { return Value(appending()); });
   cellOf(columns, kCode, kValid) = block([](Args& a) {
     if (!appending()) return Value(true);
-    return Value(planCodeAccepted(textOf(a[1], kCode), true));
+    std::string stored;
+    if (!planCodeAccepted(textOf(a[1], kCode), true, &stored)) return Value(false);
+    // A code typed with its structure's separators is stored without them.
+    if (auto g = a[0].as<console::Get>()) g->varPut(Value(stored));
+    return Value(true);
   });
 
   // The settlement box: only for a code up to the synthetic length without a

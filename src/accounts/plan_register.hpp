@@ -15,10 +15,11 @@ namespace zux::accounts {
 bool DEFSUBSYNT();
 
 // The rules of the code field on append (the other codes of the plan decide):
-// an empty code or one with an inner blank, "+", "-" or "." is refused without a
-// word; a code longer than its synthetic account allows, or one already in the
-// plan, is refused with its message.
-bool planCodeAccepted(const std::string& code, bool append);
+// an empty code or a text that is no code (an inner blank, "+", ".", separators
+// that do not fit the structure) is refused without a word; a code longer than
+// its synthetic account allows, or one already in the plan, is refused with its
+// message. The code accepted goes to `stored` as the plan stores it.
+bool planCodeAccepted(const std::string& code, bool append, std::string* stored = nullptr);
 
 // The current plan record's code shown with dots up to its structure's
 // length, through the structure.

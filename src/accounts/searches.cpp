@@ -5,6 +5,7 @@
 
 #include "accounts/places.hpp"
 #include "accounts/settings.hpp"
+#include "data/account_code.hpp"
 #include "fintools/balances.hpp"
 #include "platform/console/console.hpp"
 #include "platform/console/keys.hpp"
@@ -163,9 +164,24 @@ Value VALEDIT(int row, int col, const Value& value, const std::string& picture, 
   return *slot;
 }
 
+eval::BlockPtr typedAccountField(bool mask) {
+  return eval::makeBlock([mask](eval::Args& a) {
+    if (auto f = a.size() > 0 ? a[0].as<console::Get>() : nullptr) {
+      const Value v = f->varGet();
+      if (v.isText()) {
+        const std::string code =
+            mask ? data::accountGroupMask(v.text()) : data::AccountCode::given(v.text()).characters();
+        f->varPut(Value(text::padRight(code, int(v.text().size()))));
+      }
+    }
+    return Value(true);
+  });
+}
+
 namespace {
 
-// A field of the query form over a field of the table, with its prompt.
+// A field of the query form over a field of the table, with its prompt; an
+// account is sought as typed in any of its forms.
 Value queryField(xbase::Area& a, const char* fieldName, const std::string& prompt, int row) {
   const int pos = a.fieldPos(fieldName);
   auto slot = std::make_shared<Value>(Value(std::string(pos ? a.get(pos).text().size() : 10, ' ')));
@@ -175,6 +191,7 @@ Value queryField(xbase::Area& a, const char* fieldName, const std::string& promp
                              }),
                              fieldName, "@!");
   ui::GETCARGOPREPARE(g, {}, prompt);
+  if (std::string_view(fieldName).starts_with("KONTO")) g->postBlock = typedAccountField();
   return g->self();
 }
 

@@ -48,6 +48,12 @@ struct SearchForm {
 };
 bool searchByFields(int area, const SearchForm& form);
 
+// The check of a field where an account, a bound of accounts or a group mask
+// ("?" any one character) is typed to be sought or compared: what is typed as
+// the books show it ("201-01", "20?-01") or in full is put back in the
+// positions of the stored code. Refuses nothing.
+eval::BlockPtr typedAccountField(bool mask = false);
+
 // Edits one value in place and returns it: Esc gives back the value it had.
 eval::Value VALEDIT(int row, int col, const eval::Value& value, const std::string& picture,
                     const std::string& colour = {});

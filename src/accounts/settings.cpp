@@ -2,12 +2,13 @@
 
 #include <string>
 
+#include "data/account_code.hpp"
 #include "data/globals.hpp"
 #include "data/widths.hpp"
 
 namespace zux::accounts::settings {
 
-int MEMSYNT() { return int(data::globals::number("MEMSYNT").value_or(3)); }
+int MEMSYNT() { return data::syntheticLength(); }
 
 std::array<int, 5> MEMK() {
   const std::array<int, 5> fallback = data::defaultSplit(DL_K());

@@ -22,22 +22,10 @@ using text::trim;
 // Pictures.
 
 std::string FORMKONTO(std::array<int, 5> positions, int width, char fill) {
-  std::string s(std::size_t(std::max(width, 0)), fill);
-  std::sort(positions.begin(), positions.end());
-  if (positions.front() >= width) return s;
-  // From the largest position down, so that an insertion moves none still to come.
-  for (auto it = positions.rbegin(); it != positions.rend(); ++it)
-    if (width > *it && *it >= 0) s.insert(std::size_t(*it), 1, '-');
-  return s;
+  return data::splitPicture(positions, width, fill);
 }
 
-DefaultStructure UNI_STRU() {
-  const int k = settings::DL_K();
-  const std::array<int, 5> memk = settings::MEMK();
-  std::string s = padRight(rtrim(FORMKONTO(memk, k + 4, '#')), k + 4).substr(0, std::size_t(k + 4));
-  while (!s.empty() && s.back() == '-') s.pop_back();
-  return {*std::min_element(memk.begin(), memk.end()), "@R " + s};
-}
+DefaultStructure UNI_STRU() { return data::defaultStructure(); }
 
 std::string defaultPicture() { return UNI_STRU().picture.substr(3); }
 
@@ -50,15 +38,6 @@ std::string ROB_PICT(bool prefix, const std::vector<Segment>& segments) {
 std::string ROB_STRUKT(const std::string& synthetic) {
   std::vector<Segment> segments = segmentsOf(synthetic);
   return segments.empty() ? defaultPicture() : ROB_PICT(false, segments);
-}
-
-int codeLength(const std::string& picture) {
-  return int(std::count_if(picture.begin(), picture.end(), [](char c) { return c == '#' || c == '0'; }));
-}
-
-bool significantBeyond(const std::string& account, int length) {
-  if (length < 0 || std::size_t(length) >= account.size()) return false;
-  return account.find_first_not_of("0 ", std::size_t(length)) != std::string::npos;
 }
 
 int MOD_DLSTRUK(std::string& picture, const std::string& defaultPic, int length) {
@@ -74,23 +53,7 @@ int MOD_DLSTRUK(std::string& picture, const std::string& defaultPic, int length)
   return count;
 }
 
-AccountMask PIS_PICT(const std::string& account) {
-  const DefaultStructure def = UNI_STRU();
-  AccountMask fallback{def.picture, codeLength(def.picture)};
-  xbase::Area* plan = planTable();
-  if (!plan) return fallback;
-  PlaceGuard guard;
-  guard.keep(*plan).setOrder(1);
-  const std::string synthetic = account.substr(0, std::size_t(std::max(def.syntheticLength, 0)));
-  if (synthetic.empty() || !plan->seek(Value(synthetic))) return fallback;
-  const std::string strukt = trim(fieldText(*plan, "STRUKT"));
-  const int length = codeLength(strukt);
-  const int k = settings::DL_K();
-  // A code longer than its structure stays visible.
-  if (significantBeyond(account, length))
-    return {"@R " + strukt + std::string(std::size_t(std::max(k - length, 0)), '#'), length};
-  return {"@R " + padRight(strukt, k + 4), length};
-}
+AccountMask PIS_PICT(const std::string& account) { return data::accountPicture(account); }
 
 std::string RYS_PICT(const std::string& structure, bool trimmed, int width) {
   return "@R " + (trimmed ? trim(structure) : padRight(structure, width + 4));

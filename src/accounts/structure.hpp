@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "data/account_code.hpp"
+
 namespace zux::accounts {
 
 // One dictionary segment of a synthetic account, as the segment table holds it.
@@ -27,11 +29,9 @@ struct Segment {
 // positions that lies within it (equal positions insert twice).
 std::string FORMKONTO(std::array<int, 5> positions, int width, char fill = 'X');
 
-// The default structure of the settings.
-struct DefaultStructure {
-  int syntheticLength = 0;  // the smallest of MEMK1..MEMK5
-  std::string picture;      // "@R " + the picture
-};
+// The default structure of the settings: the smallest of MEMK1..MEMK5 and
+// "@R " + the picture.
+using data::DefaultStructure;
 DefaultStructure UNI_STRU();
 // The default picture without "@R ".
 std::string defaultPicture();
@@ -48,12 +48,9 @@ std::string ROB_STRUKT(const std::string& synthetic);
 // padded with blanks to DL_K+4. Returns the number of characters kept.
 int MOD_DLSTRUK(std::string& picture, const std::string& defaultPicture, int length);
 
-// The entry and display mask of an account code and the code length of its
-// synthetic account.
-struct AccountMask {
-  std::string mask;  // "@R " + picture
-  int length = 0;    // the number of "#" of the synthetic account's picture
-};
+// The entry and display mask of an account code ("@R " + picture) and the code
+// length of its synthetic account.
+using AccountMask = data::AccountPicture;
 AccountMask PIS_PICT(const std::string& account);
 
 // "@R " + the structure, trimmed, or padded to width + 4.
@@ -95,8 +92,7 @@ std::string ZM_ROK(const std::string& yy);
 std::vector<Segment> segmentsOf(const std::string& synthetic);
 
 // The number of "#" (or "0") of a picture.
-int codeLength(const std::string& picture);
-// The code with blanks and zeros dropped from its right.
-bool significantBeyond(const std::string& account, int length);
+inline int codeLength(const std::string& picture) { return data::pictureLength(picture); }
+using data::significantBeyond;
 
 }  // namespace zux::accounts

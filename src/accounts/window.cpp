@@ -8,6 +8,7 @@
 #include "accounts/searches.hpp"
 #include "accounts/settings.hpp"
 #include "accounts/structure.hpp"
+#include "data/account_code.hpp"
 #include "data/frontend.hpp"
 #include "fintools/forms.hpp"
 #include "platform/console/console.hpp"
@@ -209,7 +210,7 @@ class AccountWindow {
       if (out.size() < from) out = padRight(out, int(from), '0');
       out = out.substr(0, from) + code;
     }
-    return padRight(out, settings::DL_K(), '0');
+    return data::AccountCode::stored(out).ledger();
   }
 
   void showDescription(int i) {
@@ -221,8 +222,7 @@ class AccountWindow {
   }
   void showAccount() {
     account_ = compose().substr(0, std::size_t(length_));
-    const std::string shown = console::transform(Value(account_), PIS_PICT(synthetic_).mask);
-    ui::put(bottom_ - 1, left_ + 1, padRight(shown, 17), ui::C_S());
+    ui::put(bottom_ - 1, left_ + 1, padRight(data::AccountCode::stored(account_).shown(), 17), ui::C_S());
     if (!editable_ || caller() == Caller::Cost) ui::put(bottom_ - 1, descCol(), cut(chartName(account_)), ui::C_S());
   }
 
@@ -595,8 +595,8 @@ NameQuestion accountNameQuestion(std::optional<int> row, std::optional<int> col)
     }
     data::forms::Slot name = data::forms::slot(Value(padRight(proposal, width)));
     for (;;) {
-      if (data::forms::ask("Podaj nazwę konta: "_cp + rtrim(account), {data::forms::entry(0, name, "cNazwa", "", "@S58")}) == 0)
-        return std::nullopt;
+      const std::string prompt = "Podaj nazwę konta: "_cp + data::AccountCode::stored(account).shown();
+      if (data::forms::ask(prompt, {data::forms::entry(0, name, "cNazwa", "", "@S58")}) == 0) return std::nullopt;
       if (!trim(name->text()).empty()) return rtrim(name->text());
     }
   };

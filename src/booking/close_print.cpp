@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "accounts/structure.hpp"
+#include "data/account_code.hpp"
 #include "data/frontend.hpp"
 #include "data/widths.hpp"
 #include "output/dispatcher.hpp"
@@ -168,8 +168,7 @@ void previewDisagreements(const std::vector<Disagreement>& rows) {
   std::vector<std::vector<std::string>> shown;
   for (const Disagreement& d : rows) {
     const bool noChart = d.nazwa == kNoChartAccount, noPostings = d.nazwa == kNoPostingsAccount;
-    std::string k = eval::transform(Value(text::trim(d.konto)), accounts::PIS_PICT(d.konto).mask);
-    shown.push_back({text::padRight(k, data::dlK() + 4), d.nazwa.substr(0, 20),
+    shown.push_back({data::AccountCode::stored(d.konto).pictured(), d.nazwa.substr(0, 20),
                      noChart ? std::string() : amountIn(d.narwn + d.mieswn, 18),
                      noChart ? std::string() : amountIn(d.narma + d.miesma, 18)});
     shown.push_back({"", "", noPostings ? std::string() : amountIn(d.obrwn, 18),
@@ -191,7 +190,7 @@ double printDisagreements(const std::vector<Disagreement>& rows) {
   std::vector<std::string> lines;
   for (const Disagreement& d : rows) {
     const bool noChart = d.nazwa == kNoChartAccount, noPostings = d.nazwa == kNoPostingsAccount;
-    lines.push_back(line(text::trim(d.konto), noChart ? blank : amountIn(d.narwn + d.mieswn, 18),
+    lines.push_back(line(data::AccountCode::stored(d.konto).shown(), noChart ? blank : amountIn(d.narwn + d.mieswn, 18),
                          noChart ? blank : amountIn(d.narma + d.miesma, 18), noPostings ? blank : amountIn(d.obrwn, 18),
                          noPostings ? blank : amountIn(d.obrma, 18)));
     lines.push_back(d.nazwa);
@@ -224,9 +223,8 @@ double printNewAccounts(const std::vector<std::string>& accounts) {
   };
   const int width = data::dlK() + 4;
   r.detail = [width](const Value&, output::RecordValues& v) {
-    std::string k = text::trim(v[1].text());
     return Value(text::padLeft(std::to_string(long(v[0].number())), 5) + "  " +
-                 text::padRight(eval::transform(Value(k), accounts::PIS_PICT(k).mask), width));
+                 text::padRight(data::AccountCode::stored(v[1].text()).pictured(), width));
   };
   r.titles = [](output::RecordValues&) { return Value::array({Value("WYKAZ NOWYCH KONT W OBROTACH MIESIĘCZNYCH"_cp)}); };
   r.width = 80;

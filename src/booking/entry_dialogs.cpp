@@ -4,6 +4,7 @@
 #include "booking/entry_positions.hpp"
 #include "booking/package.hpp"
 #include "booking/parameters.hpp"
+#include "data/account_code.hpp"
 #include "data/frontend.hpp"
 #include "data/globals.hpp"
 #include "fintools/forms.hpp"
@@ -44,12 +45,13 @@ bool KAS_PA(xbase::Area& lines, uint32_t recno, const std::function<void(const s
   console::say(top + 1, left + 1, "          LP    KONTO WN            KONTO MA                 WARTOŚĆ"_cp);
   console::say(top + 2, left + 11,
                text::padRight(text::trim(eval::strNumber(double(p.nrPoz), 6, 0)), 6) + "  " +
-                   text::padRight(p.debit, 20) + text::padRight(p.credit, 20) +
+                   text::padRight(data::AccountCode::stored(p.debit).shown(), 20) +
+                   text::padRight(data::AccountCode::stored(p.credit).shown(), 20) +
                    eval::strNumber(lines.get("WARTOSC").number(), 17, 2));
   // Inside the frame whatever the kind: the date and the identifier share a
   // row, as in the position box, and the description is cut at the frame.
   int row = top + 3;
-  if (p.cost) console::say(row++, left + 2, "Konto 4-ki: " + p.konto4);
+  if (p.cost) console::say(row++, left + 2, "Konto 4-ki: " + data::AccountCode::stored(p.konto4).shown());
   console::say(row, left + 2, "Data operacji: " + eval::dtoc(lines.get("DATA_OP").date()));
   console::say(row++, left + 30, "Identyfikator: " + text::rtrim(lines.get("FAKTURA").text()).substr(0, 32));
   const std::string label = "Treść: "_cp;

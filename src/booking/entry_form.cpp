@@ -15,6 +15,7 @@
 #include "booking/entry_internal.hpp"
 #include "booking/folders.hpp"
 #include "booking/package.hpp"
+#include "data/account_code.hpp"
 #include "data/by_name.hpp"
 #include "data/frontend.hpp"
 #include "data/globals.hpp"
@@ -146,10 +147,10 @@ void showFooter(xbase::Area& lines, const std::string& nrdow) {
   if (onLine) {
     long nrPoz = long(lines.get("NR_POZ").number());
     long partner = long(lines.get("KOL_POZP").number());
-    if (partner) contra = GETKP(nrdow, nrPoz, partner);
+    if (partner) contra = data::AccountCode::stored(GETKP(nrdow, nrPoz, partner)).shown();
     if (lines.fieldPos("NAZWA")) name = text::rtrim(lines.get("NAZWA").text());
     delivery = text::rtrim(lines.get("DOSTAWA").text());
-    k4 = text::rtrim(lines.get("KONTO4").text());
+    k4 = data::AccountCode::stored(lines.get("KONTO4").text()).shown();
     tresc = text::rtrim(lines.get("TRESC").text());
     ident = text::rtrim(lines.get("FAKTURA").text());
     dataOp = lines.get("DATA_OP").date();
@@ -177,8 +178,8 @@ void showFooter(xbase::Area& lines, const std::string& nrdow) {
 // ---------------------------------------------------------------------------
 // Accounts of the position box.
 
-bool F_KONTO(std::string& account, int width) {
-  std::optional<std::string> padded = padAccount(account, width);
+bool F_KONTO(std::string& account) {
+  std::optional<std::string> padded = padAccount(account);
   if (!padded) return false;
   account = *padded;
   if (account.empty()) return true;
@@ -310,22 +311,29 @@ std::optional<PositionValues> PACZ_GET(xbase::Area& lines, const DocumentHeader&
   const int row = top + 2;
   const int tWidth = entry::fieldWidth(lines, "TRESC");
   Slot nr = std::make_shared<Value>(Value(double(v.nrPoz), 6, 0));
-  Slot kw = std::make_shared<Value>(Value(text::padRight(v.debit, width)));
-  Slot k4 = std::make_shared<Value>(Value(text::padRight(v.konto4, width)));
-  Slot km = std::make_shared<Value>(Value(text::padRight(v.credit, width)));
+  // The accounts stand in their fields as the books show them.
+  auto shownIn = [width](const std::string& account) {
+    return Value(text::padRight(data::AccountCode::stored(account).shown(), width));
+  };
+  Slot kw = std::make_shared<Value>(shownIn(v.debit));
+  Slot k4 = std::make_shared<Value>(shownIn(v.konto4));
+  Slot km = std::make_shared<Value>(shownIn(v.credit));
+  // An account field's code as the ledger stores it (the text as it stands
+  // when it is no code: its check refuses it).
+  auto ledgerOf = [](const Slot& field) { return padAccount(textOf(*field)).value_or(text::rtrim(textOf(*field))); };
   Slot amount = std::make_shared<Value>(Value(v.amount, 17, 2));
   Slot dataOp = std::make_shared<Value>(Value(v.dataOp));
   Slot faktura = std::make_shared<Value>(Value(text::padRight(v.faktura, entry::fieldWidth(lines, "FAKTURA"))));
   Slot dostawa = std::make_shared<Value>(Value(text::padRight(v.dostawa, entry::fieldWidth(lines, "DOSTAWA"))));
   Slot tresc = std::make_shared<Value>(Value(text::padRight(v.tresc, tWidth)));
 
-  auto costDebit = [kw] { return data::KONTOKOSZT(text::rtrim(textOf(*kw))); };
+  auto costDebit = [=] { return data::KONTOKOSZT(ledgerOf(kw)); };
   // The values as typed so far, for the field rules.
   auto typed = [=, base = v] {
     PositionValues t = base;
-    t.debit = text::rtrim(textOf(*kw));
-    t.credit = text::rtrim(textOf(*km));
-    t.konto4 = text::rtrim(textOf(*k4));
+    t.debit = text::rtrim(ledgerOf(kw));
+    t.credit = text::rtrim(ledgerOf(km));
+    t.konto4 = text::rtrim(ledgerOf(k4));
     t.amount = amount->number();
     t.dataOp = dataOp->isDate() ? dataOp->date() : eval::Date{};
     t.tresc = textOf(*tresc);
@@ -351,8 +359,8 @@ std::optional<PositionValues> PACZ_GET(xbase::Area& lines, const DocumentHeader&
 
   auto accountCheck = [width](console::Get& g) {
     std::string a = textOf(g.varGet());
-    if (!F_KONTO(a, width)) return false;
-    g.varPut(Value(text::padRight(a, width)));
+    if (!F_KONTO(a)) return false;
+    g.varPut(Value(text::padRight(data::AccountCode::stored(a).shown(), width)));
     g.reset();
     g.display();
     return true;
@@ -379,10 +387,10 @@ std::optional<PositionValues> PACZ_GET(xbase::Area& lines, const DocumentHeader&
   auto k4Get = ui::GETNEW(row + 1, left + 16, variable(k4), "r_konto4");
   k4Get->preBlock = fieldRule([=](console::Get& g) {
     if (!costDebit() || !(adding || costChanged)) return false;
+    // An empty field offers the class "4", the cursor after it.
     if (text::trim(textOf(g.varGet())).empty()) {
       g.varPut(Value(text::padRight("4", width)));
-      g.reset();
-      g.setPos(2);
+      g.focusPos = 2;
     }
     return true;
   });
@@ -426,9 +434,9 @@ std::optional<PositionValues> PACZ_GET(xbase::Area& lines, const DocumentHeader&
   ui::put(row + 2, left + 30, "Identyfikator: ", colour);
   auto identGet = ui::GETNEW(row + 2, left + 45, variable(faktura), "r_faktura");
   identGet->postBlock = fieldRule(
-      [=](console::Get& g) { return accounts::WYP_FAK(textOf(g.varGet()), textOf(*kw), textOf(*km)); });
-  ui::GETCARGOPREPARE(identGet, "FKP_IDENT", {}, {}, nullptr, eval::makeBlock([faktura, kw, km](Args&) {
-                        if (auto key = settlementLookup(textOf(*kw), textOf(*km))) *faktura = Value(*key);
+      [=](console::Get& g) { return accounts::WYP_FAK(textOf(g.varGet()), ledgerOf(kw), ledgerOf(km)); });
+  ui::GETCARGOPREPARE(identGet, "FKP_IDENT", {}, {}, nullptr, eval::makeBlock([faktura, kw, km, ledgerOf](Args&) {
+                        if (auto key = settlementLookup(ledgerOf(kw), ledgerOf(km))) *faktura = Value(*key);
                         return Value();
                       }));
   gets.push_back(identGet);
@@ -452,9 +460,9 @@ std::optional<PositionValues> PACZ_GET(xbase::Area& lines, const DocumentHeader&
       lines.goTo(at);
       return std::nullopt;
     }
-    debit = padAccount(textOf(*kw), width);
-    credit = padAccount(textOf(*km), width);
-    konto4 = padAccount(textOf(*k4), width);
+    debit = padAccount(textOf(*kw));
+    credit = padAccount(textOf(*km));
+    konto4 = padAccount(textOf(*k4));
     if (!debit || !credit || !konto4) continue;
     if (auto r = positionRefusal(typed(), costChanged)) {
       refuse(r->second);
@@ -473,7 +481,7 @@ std::optional<PositionValues> PACZ_GET(xbase::Area& lines, const DocumentHeader&
   v.tresc = textOf(*tresc);
   v.user = session::currentUser().number;
   v.changed = session::today();
-  finishPosition(v, width);
+  finishPosition(v);
   eval::varSet("R_KONTOW", Value(v.debit));
   eval::varSet("R_KONTOM", Value(v.credit));
   lines.goTo(at);
@@ -516,7 +524,8 @@ void drawLineRow(int row) {
   std::string rest = setting("MEMTYPE")
                          ? text::rtrim(l.get("TRESC").text())
                          : eval::dtoc(l.get("DATA_OP").date()) + " " + text::rtrim(l.get("FAKTURA").text());
-  std::string line = lp + " " + text::padRight(l.get("KONTO").text(), width + 4) + (debit ? amount : blank) + " " +
+  const std::string account = data::AccountCode::stored(l.get("KONTO").text()).shown();
+  std::string line = lp + " " + text::padRight(account, width + 4) + (debit ? amount : blank) + " " +
                      (debit ? blank : amount) + " " + rest;
   console::say(row, 2, text::padRight(line, 76).substr(0, 76));
 }

@@ -24,10 +24,10 @@ void FKPC_DM();
 std::optional<PositionValues> PACZ_GET(xbase::Area& lines, const DocumentHeader& header, bool adding,
                                        std::optional<LoadedPosition>& loaded);
 
-// F_KONTO: the account check of a field; the typed text padded with "0" to the
-// account width into `account`. False (the cursor stays) for a forbidden
-// character or an account the chart check refuses.
-bool F_KONTO(std::string& account, int width);
+// F_KONTO: the account check of a field; the typed text as the ledger stores
+// it into `account`. False (the cursor stays) for a text that is no code or an
+// account the chart check refuses.
+bool F_KONTO(std::string& account);
 
 // The settlement items look-up of an account ("Podpowiedź z rozrachunków dla
 // konta ..."): the identifiers of its open items; the chosen one, or none.

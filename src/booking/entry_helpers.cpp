@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "booking/entry_internal.hpp"
+#include "data/account_code.hpp"
 #include "data/areas.hpp"
 #include "data/frontend.hpp"
 #include "data/globals.hpp"
@@ -119,12 +120,10 @@ std::string GETKP(const std::string& nrdow, long nrPoz, long kolPoz) {
   return p->get("KONTO").text();
 }
 
-std::optional<std::string> padAccount(const std::string& typed, int width) {
-  std::string t = text::trim(typed);
-  if (t.empty()) return std::string();
-  std::string padded = text::padRight(t, width, '0');
-  if (padded.find_first_of(" +-.") != std::string::npos) return std::nullopt;
-  return padded;
+std::optional<std::string> padAccount(const std::string& typed) {
+  std::optional<data::AccountCode> code = data::AccountCode::typed(typed);
+  if (!code) return std::nullopt;
+  return code->empty() ? std::string() : code->ledger();
 }
 
 std::string konto4Refusal(const std::string& konto4, bool costChanged) {
@@ -183,11 +182,11 @@ std::optional<std::pair<std::string, std::string>> positionRefusal(const Positio
   return std::nullopt;
 }
 
-void finishPosition(PositionValues& v, int width) {
-  int synt = int(data::globals::number("MEMSYNT").value_or(0));
+void finishPosition(PositionValues& v) {
+  const int synt = data::syntheticLength();
   std::string d = text::rtrim(v.debit);
   if (synt > 0 && int(d.size()) >= synt && d.substr(0, std::size_t(synt)).find(' ') == std::string::npos)
-    v.debit = text::padRight(d, width, '0');
+    v.debit = data::AccountCode::stored(d).ledger();
   v.cost = costPosition(v.debit, v.konto4);
 }
 

@@ -32,10 +32,10 @@ std::string WEZ_DZIENNIK(const std::string& code);
 // sub-position (empty when there is none).
 std::string GETKP(const std::string& nrdow, long nrPoz, long kolPoz);
 
-// A typed account trimmed and padded on the right with "0" to the account width;
-// none for an account holding a blank, "+", "-" or "." (refused without a word).
-// An empty text stays empty.
-std::optional<std::string> padAccount(const std::string& typed, int width);
+// A typed account ("100", "1000000000000", "201-01") as the ledger stores it;
+// none for a text that is no code (refused without a word). An empty text
+// stays empty.
+std::optional<std::string> padAccount(const std::string& typed);
 
 // The rule of the class-4 account: empty when it passes, else the message.
 // `costChanged`: a cost position is being changed (the account must be there).
@@ -65,8 +65,8 @@ std::string fieldRefusal(const std::string& field, const PositionValues& v, bool
 std::optional<std::pair<std::string, std::string>> positionRefusal(const PositionValues& v, bool costChanged);
 
 // What the entry does to a position before saving it: a debit account whose
-// first MEMSYNT characters are not blank padded with "0" to `width`; the kind
-// decided (a cost position exactly when costPosition holds).
-void finishPosition(PositionValues& v, int width);
+// first MEMSYNT characters are not blank completed as the ledger stores it; the
+// kind decided (a cost position exactly when costPosition holds).
+void finishPosition(PositionValues& v);
 
 }  // namespace zux::booking

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "booking/entry_internal.hpp"
+#include "data/account_code.hpp"
 #include "data/audit.hpp"
 #include "data/frontend.hpp"
 #include "data/locks.hpp"
@@ -86,7 +87,7 @@ void removeRecord(xbase::Area& a, uint32_t recno) {
 
 }  // namespace
 
-std::string account490(int width) { return text::padRight("490", std::max(width, 3), '0'); }
+std::string account490() { return data::AccountCode::stored("490").ledger(); }
 
 LoadedPosition WEZ_1POZ(xbase::Area& lines, uint32_t recno) {
   lines.goTo(recno);
@@ -446,7 +447,7 @@ SaveResult PACZ_BREPLACE(xbase::Area& lines, const PositionValues& v, const std:
     if (m.role == Role::Credit) creditKol = m.kol;
     if (m.role == Role::Debit) debitKol = m.kol;
   }
-  const std::string a490 = account490(fieldWidth(lines, "KONTO"));
+  const std::string a490 = account490();
   for (Member& m : out) {
     if (m.recno) {
       lines.goTo(m.recno);

@@ -49,8 +49,8 @@ struct LoadedPosition {
   std::string debit, credit, konto4;
 };
 
-// The account "490" padded with "0" to the account width.
-std::string account490(int width);
+// The cost automat's account "490" as the ledger stores it.
+std::string account490();
 
 // Loads the position of the record `recno` of the lines (area in order 1).
 // A cost position whose records break the layout is reported with the "człon"

@@ -1,5 +1,6 @@
 #include "fintools/searches.hpp"
 
+#include "data/account_code.hpp"
 #include "data/areas.hpp"
 #include "data/catalogue.hpp"
 #include "data/frontend.hpp"
@@ -156,7 +157,8 @@ bool SZUK_EWP() {
                        forms::entry(2, document, "cDow", "i/lub symbol dowodu: ", "@!", "FK_NRDOW",
                                     lookupInto(&TAB_DOW))});
   if (ok == 0) return false;
-  std::string a = text::trim(account->text()), s = text::trim(settlement->text()), d = text::trim(document->text());
+  std::string a = data::AccountCode::given(account->text()).characters(), s = text::trim(settlement->text()),
+              d = text::trim(document->text());
   if (a.empty() && s.empty() && d.empty()) return false;
   if (findPackageLine(a, s, d)) return true;
   ui::alertBox("Brak pozycji");

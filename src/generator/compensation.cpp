@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "booking/package.hpp"
+#include "data/account_code.hpp"
 #include "data/areas.hpp"
 #include "data/frontend.hpp"
 #include "data/globals.hpp"
@@ -259,7 +260,7 @@ void automatLines(const LineFields& in, LineFields& out, int position) {
     o.put(out.kolPoz, Value(sub));
     o.put(out.nrPoz, Value(position));
     o.put(out.str, Value(sub == 2 ? "W" : "M"));
-    o.put(out.konto, Value(sub == 2 ? account4 : automatAccount()));
+    o.put(out.konto, Value(sub == 2 ? data::AccountCode::stored(account4).ledger() : automatAccount()));
     if (out.konto4) o.put(out.konto4, Value(""));
     if (out.rodzPoz) o.put(out.rodzPoz, Value("K"));
     if (out.kolPozp) o.put(out.kolPozp, Value(0));

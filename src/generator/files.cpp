@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "booking/entry_positions.hpp"
 #include "booking/package.hpp"
 #include "data/areas.hpp"
 #include "data/catalogue.hpp"
@@ -183,6 +184,6 @@ bool amountFits(const LineFields& f, xbase::Money amount) {
   return g >= 0 ? g < most : g > -(most / 10);
 }
 
-std::string automatAccount() { return text::padRight("490", std::max(3, data::dlK()), '0'); }
+std::string automatAccount() { return booking::account490(); }
 
 }  // namespace zux::generator::detail

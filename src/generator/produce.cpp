@@ -8,6 +8,7 @@
 #include <map>
 #include <unordered_map>
 
+#include "data/account_code.hpp"
 #include "data/areas.hpp"
 #include "data/frontend.hpp"
 #include "data/locks.hpp"
@@ -150,13 +151,6 @@ struct Line {
   bool cost = false;
   bool refused = false;  // out of the amount range: listed, not written
 };
-
-std::string digitsOnly(const std::string& s) {
-  std::string out = s;
-  for (char& c : out)
-    if (c < '0' || c > '9') c = '0';
-  return out;
-}
 
 class Producer {
  public:
@@ -417,7 +411,8 @@ bool Producer::lineOf(const CompiledRow& cr, Line& line) {
   line.side = eval::upper(line.side);
   line.nrdow = eval::upper(line.nrdow);
   if (text::trim(line.nrdow).empty()) line.nrdow = std::string(std::size_t(std::max(1, nrdowWidth_)), '*');
-  line.konto = digitsOnly(line.konto);
+  // The accounts as an accountant writes them ("700", "201-01"), as the ledger stores them.
+  line.konto = data::AccountCode::generated(line.konto).ledger();
   const std::string group4 = text::trim(line.konto4);
   line.konto4.clear();
   if (!group4.empty() && group4[0] == '4' && automat_ && text::trim(line.side) == "W") {
@@ -425,7 +420,7 @@ bool Producer::lineOf(const CompiledRow& cr, Line& line) {
     if (it == costAccounts_.end()) it = costAccounts_.emplace(line.konto, data::KONTOKOSZT(line.konto)).first;
     if (it->second) {
       line.cost = true;
-      line.konto4 = digitsOnly(group4);
+      line.konto4 = data::AccountCode::generated(group4).ledger();
     }
   }
   // One date per document: the first line's.

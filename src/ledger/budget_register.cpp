@@ -12,6 +12,7 @@
 #include "accounts/places.hpp"
 #include "accounts/searches.hpp"
 #include "accounts/structure.hpp"
+#include "data/account_code.hpp"
 #include "data/openers.hpp"
 #include "data/periods.hpp"
 #include "data/trace.hpp"
@@ -56,6 +57,12 @@ thread_local BudgetState t_budget;
 
 xbase::Area* chart() { return accounts::openTable("KSO"); }
 xbase::Area* plan() { return accounts::openTable("PLANB"); }
+
+// A typed account as the plan's line stores it.
+std::string storedAccount(const Value& typed) {
+  const std::string t = typed.isText() ? typed.text() : std::string();
+  return data::AccountCode::given(t).ledger();
+}
 
 std::string textOf(const Value& columns, int col) {
   const Value& v = cellOf(columns, col, kValue);
@@ -132,11 +139,18 @@ Value columns() {
   cellOf(cols, kAccount, kValid) = block([](Args& a) {
     auto g = std::dynamic_pointer_cast<console::Get>(a[0].object());
     if (!g) return Value(false);
-    const std::string account = g->varGet().isText() ? g->varGet().text() : std::string();
-    ODSWPLANB(g->row, account, numberOf(a[1], kPlan));
-    if (text::trim(account).empty()) return Value(false);
-    return Value(ui::NKONTRD(*g, appending(), Value(1)));
+    const std::optional<data::AccountCode> code =
+        data::AccountCode::typed(g->varGet().isText() ? g->varGet().text() : std::string());
+    if (!code) return Value(false);
+    // The account as the ledger stores it: a line typed short and one typed
+    // in full are one account, found in the chart and refused twice.
+    ODSWPLANB(g->row, code->ledger(), numberOf(a[1], kPlan));
+    if (code->empty()) return Value(false);
+    return Value(ui::NKONTRD(*g, appending(), Value(1), eval::makeBlock([](Args& typed) {
+                               return Value(storedAccount(typed[0]));
+                             })));
   });
+  cellOf(cols, kAccount, kStore) = block([](Args& a) { return Value(storedAccount(cellOf(a[0], kAccount, kValue))); });
   cellOf(cols, kPlan, kValid) = block([](Args& a) {
     auto g = std::dynamic_pointer_cast<console::Get>(a[0].object());
     if (g) ODSWPLANB(g->row, textOf(a[1], kAccount), g->varGet().isNumber() ? g->varGet().number() : 0.0);
@@ -227,10 +241,11 @@ void setSlots() {
 }  // namespace
 
 std::optional<Money> budgetExecution(xbase::Area& kso, const std::string& account) {
-  if (text::trim(account).empty()) return std::nullopt;
+  const data::AccountCode code = data::AccountCode::stored(account);
+  if (code.empty()) return std::nullopt;
   accounts::PlaceGuard place;
   place.keep(kso).setOrder(1);
-  if (!kso.seek(Value(account)) || fieldText(kso, "KONTO") != account) return std::nullopt;
+  if (!kso.seek(Value(code.ledger())) || fieldText(kso, "KONTO") != code.ledger()) return std::nullopt;
   // The balance is of the current area's record; the caller's area comes back.
   xbase::AreaScope in(kso.number());
   return -Money::fromNumber(data::KSOSALDO(data::periodOf(Value(data::memmm()))));

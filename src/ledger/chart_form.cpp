@@ -11,6 +11,7 @@
 #include "accounts/settings.hpp"
 #include "accounts/structure.hpp"
 #include "accounts/window.hpp"
+#include "data/account_code.hpp"
 #include "data/frontend.hpp"
 #include "data/globals.hpp"
 #include "data/openers.hpp"
@@ -130,8 +131,7 @@ void setEditSlots() {
                         if (console::lastKey() == console::K_ESC)
                           cellOf(cols, kCode, kValue) = Value(t_edit.savedCode);
                         else if (a[2].number() == 1)
-                          cellOf(cols, kCode, kValue) =
-                              Value(padRight(trim(textOf(cols, kCode)), std::size_t(data::dlK()), '0'));
+                          cellOf(cols, kCode, kValue) = Value(data::AccountCode::stored(textOf(cols, kCode)).ledger());
                         return Value();
                       }));
 }
@@ -304,7 +304,7 @@ void setOpenedTableSlot(const char* alias) {
 
 std::string maskedCode(const std::string& code) {
   if (trim(code).empty()) return code;
-  return eval::transform(Value(code), accounts::PIS_PICT(code).mask);
+  return data::AccountCode::stored(code).pictured();
 }
 
 int codeColumn() { return kLeftCol + 1; }

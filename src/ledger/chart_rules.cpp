@@ -7,6 +7,7 @@
 #include "accounts/places.hpp"
 #include "accounts/plan_changes.hpp"
 #include "accounts/searches.hpp"
+#include "data/account_code.hpp"
 #include "data/frontend.hpp"
 #include "data/open.hpp"
 #include "data/openers.hpp"
@@ -28,12 +29,12 @@ using eval::Value;
 using xbase::Money;
 
 bool F_KONO(std::string& account) {
-  const std::string code = text::rtrim(account);
-  if (code.empty() || code.find_first_of(" +-.") != std::string::npos) return false;
-  account = text::padRight(code, std::size_t(data::dlK()), '0');
+  const std::optional<data::AccountCode> code = data::AccountCode::typed(account);
+  if (!code || code->empty()) return false;
+  account = code->ledger();
   xbase::Area* chart = accounts::chartTable();
   if (chart && chartHolds(*chart, account)) {
-    data::alert("Duplikat!!!  " + account);
+    data::alert("Duplikat!!!  " + code->shown());
     return false;
   }
   return true;

@@ -11,6 +11,7 @@
 #include "accounts/places.hpp"
 #include "accounts/searches.hpp"
 #include "accounts/window.hpp"
+#include "data/account_code.hpp"
 #include "data/creation.hpp"
 #include "data/frontend.hpp"
 #include "data/open.hpp"
@@ -73,17 +74,44 @@ void accountField(const Value& cols, int col, const char* help) {
   });
 }
 
+// The code of an account field: typed short, in full, with separators or
+// picked from the list, one account.
+std::optional<data::AccountCode> codeOf(const std::string& text) { return data::AccountCode::typed(text); }
+std::string shownIn(const std::string& text) {
+  const std::optional<data::AccountCode> code = codeOf(text);
+  return text::padRight(code ? code->shown() : text::trim(text), data::dlK());
+}
+
+// An account field holding a code, shown in the field as the books show it;
+// false for an empty field or a text that is no code.
+bool ledgerInField(console::Get& g) {
+  const std::optional<data::AccountCode> code = codeOf(textOf(g.varGet()));
+  if (!code || code->empty()) return false;
+  g.varPut(Value(shownIn(code->characters())));
+  g.updateBuffer();
+  return true;
+}
+
 Value columns() {
   Value cols = Value::array({column("KONTO", kAccountCol, "@!"), column("KONTO1", kContraCol, "@!")});
   accountField(cols, kAccount, "FK_P5");
   accountField(cols, kContra, "FK_P4");
+  // The pairs as the books show their accounts, stored as the ledger stores them.
+  for (int c : {kAccount, kContra}) {
+    cellOf(cols, c, kShow) = block([c](Args& a) { return Value(maskedCode(textOf(cellOf(a[0], c, kValue)))); });
+    cellOf(cols, c, kStore) = block([c](Args& a) {
+      const std::string typed = textOf(cellOf(a[0], c, kValue));
+      const std::optional<data::AccountCode> code = codeOf(typed);
+      return Value(code ? code->ledger() : typed);
+    });
+  }
   cellOf(cols, kAccount, kValid) = block([](Args& a) {
     auto g = std::dynamic_pointer_cast<console::Get>(a[0].object());
-    return Value(g && !text::trim(textOf(g->varGet())).empty());
+    return Value(g && ledgerInField(*g));
   });
   cellOf(cols, kContra, kValid) = block([](Args& a) {
     auto g = std::dynamic_pointer_cast<console::Get>(a[0].object());
-    if (!g || text::trim(textOf(g->varGet())).empty()) return Value(false);
+    if (!g || !ledgerInField(*g)) return Value(false);
     return Value(SPR_DUPP(editMode(), textOf(cellOf(a[1], kAccount, kValue)), textOf(g->varGet())));
   });
   return cols;
@@ -101,11 +129,12 @@ void setSlots() {
              drawBox();
              return Value();
            }));
-  // A new pair starts with both accounts blank.
+  // A new pair starts with both accounts blank; a pair changed shows them as
+  // the books do.
   BLCHANGE(9, block([](Args& a) {
-             if (a[2].number() == 1)
-               for (int c : {kAccount, kContra})
-                 cellOf(a[3], c, kValue) = Value(std::string(std::size_t(data::dlK()), ' '));
+             for (int c : {kAccount, kContra})
+               cellOf(a[3], c, kValue) = Value(a[2].number() == 1 ? std::string(std::size_t(data::dlK()), ' ')
+                                                                  : shownIn(textOf(cellOf(a[3], c, kValue))));
              return Value();
            }),
            Value(), Value());
@@ -127,8 +156,13 @@ bool SPR_DUPP(int mode, const std::string& account, const std::string& contra) {
   const uint32_t edited = p->eof() ? 0 : p->recno();
   place.keep(*p).setOrder(1);
   bool duplicate = false;
-  for (p->seek(Value(account)); !p->eof() && fieldText(*p, "KONTO") == account; p->skip())
-    if (fieldText(*p, "KONTO1") == contra && (mode == 1 || p->recno() != edited)) {
+  const data::AccountCode first = codeOf(account).value_or(data::AccountCode::stored(account)),
+                          second = codeOf(contra).value_or(data::AccountCode::stored(contra));
+  // Every record whose account is this one, however it was stored.
+  const std::string key = first.significant();
+  for (p->seek(Value(key), true); !p->eof() && fieldText(*p, "KONTO").starts_with(key); p->skip())
+    if (data::AccountCode::stored(fieldText(*p, "KONTO")) == first &&
+        data::AccountCode::stored(fieldText(*p, "KONTO1")) == second && (mode == 1 || p->recno() != edited)) {
       duplicate = true;
       break;
     }

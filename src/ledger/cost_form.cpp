@@ -14,6 +14,7 @@
 #include "accounts/settings.hpp"
 #include "accounts/structure.hpp"
 #include "accounts/window.hpp"
+#include "data/account_code.hpp"
 #include "data/frontend.hpp"
 #include "data/globals.hpp"
 #include "data/periods.hpp"
@@ -51,7 +52,7 @@ bool F_ZERK(std::string& account, bool group4) {
     data::alert("Pole musi być wypełnione"_cp);
     return false;
   }
-  account = padRight(code, std::size_t(group4 ? data::dlK4() : data::dlK5()), '0');
+  account = data::AccountCode::stored(code).in(group4 ? data::AccountField::Group4 : data::AccountField::Cost);
   return true;
 }
 
@@ -222,10 +223,10 @@ bool costForm(int mode, const Value& columns) {
   const int synt = syntheticWidth();
   // An empty account starts as its class followed by zeros; a new record's
   // as its synthetic part with zeros behind, a changed record's as it is.
-  auto startAccount = [synt](const std::string& account, char first, int width, bool keepTail) {
-    if (trim(account).empty()) return padRight(std::string(1, first), std::size_t(width), '0');
-    if (keepTail) return padRight(account, std::size_t(width));
-    return padRight(account.substr(0, std::min(account.size(), std::size_t(synt))), std::size_t(width), '0');
+  auto startAccount = [synt](const std::string& account, char first, data::AccountField field, bool keepTail) {
+    const std::string code = trim(account);
+    if (code.empty()) return data::AccountCode::stored(std::string(1, first)).in(field);
+    return data::AccountCode::stored(keepTail ? code : code.substr(0, std::min(code.size(), std::size_t(synt)))).in(field);
   };
   // The record edited; a new record starts from nothing (its accounts then
   // from their class, its month the book month).
@@ -233,12 +234,12 @@ bool costForm(int mode, const Value& columns) {
   auto g4 = std::make_shared<AccountField>();
   g4->group4 = true;
   g4->mode = mode;
-  g4->value = std::make_shared<Value>(Value(startAccount(group4, '4', data::dlK4(), false)));
+  g4->value = std::make_shared<Value>(Value(startAccount(group4, '4', data::AccountField::Group4, false)));
   if (mode == 2) g4->accepted = group4;
   auto g5 = std::make_shared<AccountField>();
   g5->mode = mode;
   const std::string cost = mode == 1 ? std::string() : textOf(cellOf(columns, kCostAccount, kValue));
-  g5->value = std::make_shared<Value>(Value(startAccount(cost, '5', data::dlK5(), mode == 2)));
+  g5->value = std::make_shared<Value>(Value(startAccount(cost, '5', data::AccountField::Cost, mode == 2)));
   if (mode == 2) g5->accepted = textOf(*g5->value);
   const Value amountNow = cellOf(columns, kAmount, kValue);
   auto amount = std::make_shared<Value>(Value(mode == 2 && amountNow.isNumber() ? amountNow.number() : 0.0, -1, 2));

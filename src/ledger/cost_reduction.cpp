@@ -1,6 +1,7 @@
 #include "ledger/cost_reduction.hpp"
 
 #include "booking/posting_intent.hpp"
+#include "data/account_code.hpp"
 #include "data/catalogue.hpp"
 #include "data/creation.hpp"
 #include "data/frontend.hpp"
@@ -26,7 +27,6 @@ namespace zux::ledger {
 using namespace zux::literals;
 using eval::Args;
 using eval::Value;
-using text::padRight;
 using text::trim;
 
 namespace {
@@ -36,10 +36,6 @@ constexpr const char* kWorkAlias = "TMPKOSZT";
 constexpr int kWorkArea = 503;  // a one-off entry of this run
 constexpr const char* kOperation = "cost reduction";
 
-// A bound trimmed and completed to the width (cut when longer).
-std::string bound(const std::string& typed, int width, char fill) {
-  return padRight(trim(typed), std::size_t(width), fill).substr(0, std::size_t(width));
-}
 
 std::string ledgerFolder() { return data::SETARCH("01_BA1"); }
 
@@ -73,8 +69,11 @@ ReductionOutcome reduceCosts(xbase::Area& costs, const ReductionRange& range,
   const int k4 = costs.fieldPos("KONTO4"), k5 = costs.fieldPos("KONTO5"), mm = costs.fieldPos("MM"),
             wartosc = costs.fieldPos("WARTOSC");
   const int w4 = costs.structure()[std::size_t(k4 - 1)].width, w5 = costs.structure()[std::size_t(k5 - 1)].width;
-  const std::string from4 = bound(range.from4, w4, '0'), to4 = bound(range.to4, w4, '9');
-  const std::string from5 = bound(range.from5, w5, '0'), to5 = bound(range.to5, w5, '9');
+  using data::AccountCode;
+  const std::string from4 = AccountCode::given(range.from4).lowerBound(w4),
+                    to4 = AccountCode::given(range.to4).upperBound(w4);
+  const std::string from5 = AccountCode::given(range.from5).lowerBound(w5),
+                    to5 = AccountCode::given(range.to5).upperBound(w5);
   const std::string month = trim(range.month);
 
   // The whole table first: nothing may slip in between the copy and the appends.

@@ -13,6 +13,7 @@
 #include "accounts/places.hpp"
 #include "accounts/searches.hpp"
 #include "booking/posting_intent.hpp"
+#include "data/account_code.hpp"
 #include "data/creation.hpp"
 #include "data/frontend.hpp"
 #include "data/openers.hpp"
@@ -86,7 +87,9 @@ void drawHeader() {
   if (xbase::Area* kso = accounts::openTable("KSO"); kso && !text::trim(account).empty()) {
     accounts::PlaceGuard place;
     place.keep(*kso).setOrder(1);
-    if (kso->seek(Value(account)) && fieldText(*kso, "KONTO") == account)
+    // The group-4 field may be narrower or wider than the chart's.
+    const std::string code = data::AccountCode::stored(account).ledger();
+    if (kso->seek(Value(code)) && fieldText(*kso, "KONTO") == code)
       name = padRight(fieldText(*kso, "NAZWA"), std::size_t(data::dlN()));
   }
   console::boxSingle(kHeaderTop, 0, kHeaderBottom, 79);
@@ -254,7 +257,15 @@ void setSlots() {
            }),
            Value(), block([](Args& a) {
              xbase::Area* k = costTable();
-             if (k && !k->eof() && a.size() > 3 && a[3].isLogical() && a[3].logical()) writeFormRest(*k, int(a[1].number()));
+             if (k && !k->eof() && a.size() > 3 && a[3].isLogical() && a[3].logical()) {
+               writeFormRest(*k, int(a[1].number()));
+               // The group-4 account is written only now: a row of another one
+               // (the first of an empty table too) takes the scope and the header.
+               if (!t_scope || rawField(*k, "KONTO4") != *t_scope) {
+                 t_scope = rawField(*k, "KONTO4");
+                 drawHeader();
+               }
+             }
              return Value();
            }));
   BLCHANGE(25, block([](Args&) {

@@ -23,6 +23,7 @@
 #include "booking/entry_headers.hpp"
 #include "booking/entry_positions.hpp"
 #include "booking/package.hpp"
+#include "data/account_code.hpp"
 #include "data/areas.hpp"
 #include "data/frontend.hpp"
 #include "data/locks.hpp"
@@ -77,7 +78,16 @@ const Kind* kindOf(const std::string& kind) {
   return nullptr;
 }
 
-std::string completed(const std::string& account) { return text::padRight(text::trim(account), data::dlK(), '0'); }
+// An account as typed or passed, as the ledger stores it; a text that is no
+// code stays as it is, so that no record holds it.
+std::string completed(const std::string& account) {
+  const std::optional<data::AccountCode> code = data::AccountCode::typed(account);
+  return code ? code->ledger() : text::trim(account);
+}
+std::string shown(const std::string& account) {
+  const std::optional<data::AccountCode> code = data::AccountCode::typed(account);
+  return code ? code->shown() : text::trim(account);
+}
 
 // Walks the source records of the account (of the month, for postings) in
 // order: `each` on each, until it returns false. The records of a walk are read
@@ -116,9 +126,9 @@ eval::BlockPtr over(std::shared_ptr<Value> v) {
 // check; false on Esc.
 bool askAccounts(const Kind& kind, std::string& source, std::string& target) {
   const int width = data::dlK();
-  auto src = std::make_shared<Value>(Value(text::padRight(source, width)));
-  auto tgt = std::make_shared<Value>(Value(text::padRight(target, width)));
-  const std::string picture(std::size_t(width), '9');
+  // The accounts given before stand as the books show them.
+  auto src = std::make_shared<Value>(Value(text::padRight(shown(source), width)));
+  auto tgt = std::make_shared<Value>(Value(text::padRight(shown(target), width)));
   console::boxDouble(7, 9, 10, 70, ui::C_1());
   console::say(8, 10, "Konto źródłowe:"_cp);
   console::say(9, 10, "Konto docelowe:");
@@ -132,8 +142,9 @@ bool askAccounts(const Kind& kind, std::string& source, std::string& target) {
                  return Value();
                })));
   };
-  ui::BGetPtr s = ui::GETNEW(8, 26, over(src), "cKontoZ", picture);
-  ui::BGetPtr t = ui::GETNEW(9, 26, over(tgt), "cKontoD", picture);
+  // Free of a picture: an account is typed with its structure's separators too.
+  ui::BGetPtr s = ui::GETNEW(8, 26, over(src), "cKontoZ");
+  ui::BGetPtr t = ui::GETNEW(9, 26, over(tgt), "cKontoD");
   listKey(s);
   listKey(t);
   const char code = kind.code;
@@ -141,7 +152,7 @@ bool askAccounts(const Kind& kind, std::string& source, std::string& target) {
     const std::string account = text::trim(src->text());
     if (code == 'F' && !XSPR_KR(account)) return Value(false);
     if (!EXISTK(std::string(1, code), completed(account))) {
-      data::alert("Brak dokumentów na koncie źródłowym "_cp + account + ";w zbiorze " + tableText(code));
+      data::alert("Brak dokumentów na koncie źródłowym "_cp + shown(account) + ";w zbiorze " + tableText(code));
       return Value(false);
     }
     return Value(true);
@@ -155,8 +166,8 @@ bool askAccounts(const Kind& kind, std::string& source, std::string& target) {
   if (console::lastKey() == console::K_ESC) return false;
   source = completed(src->text());
   target = completed(tgt->text());
-  console::say(8, 26, source);
-  console::say(9, 26, target);
+  console::say(8, 26, text::padRight(shown(source), width));
+  console::say(9, 26, text::padRight(shown(target), width));
   return true;
 }
 

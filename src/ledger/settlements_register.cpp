@@ -14,6 +14,7 @@
 #include "accounts/window.hpp"
 #include "booking/close_month.hpp"
 #include "booking/posting_steps.hpp"
+#include "data/account_code.hpp"
 #include "data/by_name.hpp"
 #include "data/catalogue.hpp"
 #include "data/frontend.hpp"
@@ -244,7 +245,7 @@ Value headerColumns() {
   cellOf(cols, kKonto, kShow) = block([](Args& a) {
     const std::string code = textCell(a[0], kKonto);
     if (text::trim(code).empty()) return Value(code);
-    return Value(text::padRight(eval::transform(Value(code), accounts::PIS_PICT(code).mask), data::dlK()));
+    return Value(text::padRight(data::AccountCode::stored(code).shown(), data::dlK()));
   });
   cellOf(cols, kSaldo, kShow) = block([](Args&) {
     xbase::Area* kso = chart();

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "data/account_code.hpp"
 #include "data/periods.hpp"
 #include "platform/eval/eval.hpp"
 #include "platform/eval/format.hpp"
@@ -112,11 +113,7 @@ ChosenRange chosenRange() {
   return c;
 }
 
-std::string accountShown(const std::string& account) {
-  std::string s = K2S(account);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '-')) s.pop_back();
-  return s;
-}
+std::string accountShown(const std::string& account) { return data::AccountCode::stored(account).shown(); }
 
 std::string boundsText(const ChosenRange& c, const std::string& none, const char* from, const char* to) {
   if (c.from.empty() && c.to.empty()) return none;

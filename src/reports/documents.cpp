@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "data/account_code.hpp"
 #include "data/areas.hpp"
 #include "data/globals.hpp"
 #include "data/open.hpp"
@@ -291,8 +292,9 @@ bool packageForm(RegisterRun& run, std::shared_ptr<Levels> levels) {
   if (!askForm(fields, levels, 3, 0)) return false;
   c.fromDocument = slotText(fromDoc);
   c.toDocument = slotText(toDoc);
-  c.fromAccount = slotText(fromAcc);
-  c.toAccount = slotText(toAcc);
+  // Bounds typed as the books show them compare in the stored code's positions.
+  c.fromAccount = data::AccountCode::given(slotText(fromAcc)).characters();
+  c.toAccount = data::AccountCode::given(slotText(toAcc)).characters();
   if (!levels) {
     c.fromIdent = slotText(fromId);
     c.toIdent = slotText(toId);

@@ -250,26 +250,7 @@ std::string amountPictureFor(xbase::Money amount, int width) { return widthPictu
 // ---------------------------------------------------------------------------
 // Account names and opening balances.
 
-std::string K2S(const std::string& account) {
-  std::string code = text::trim(account);
-  std::string shown = eval::transform(Value(code), accounts::PIS_PICT(account).mask);
-  return text::padRight(shown, data::dlK() + 4);
-}
-
-const std::string& AccountTexts::operator()(std::string_view field) {
-  auto done = shown_.find(field);
-  if (done != shown_.end()) return done->second;
-  const std::string account(field);
-  if (synthetic_ < 0) synthetic_ = std::max(accounts::UNI_STRU().syntheticLength, 0);
-  const std::string key = account.substr(0, std::size_t(synthetic_));
-  auto at = masks_.find(key);
-  if (at == masks_.end()) at = masks_.emplace(key, accounts::PIS_PICT(key)).first;
-  // A code longer than its structure has a picture of its own.
-  std::string shown = accounts::significantBeyond(account, at->second.length)
-                          ? K2S(account)
-                          : text::padRight(eval::transform(Value(text::trim(account)), at->second.mask), data::dlK() + 4);
-  return shown_.emplace(account, std::move(shown)).first->second;
-}
+std::string K2S(const std::string& account) { return data::AccountCode::stored(account).pictured(); }
 
 namespace {
 

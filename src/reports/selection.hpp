@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "accounts/structure.hpp"
+#include "data/account_code.hpp"
 #include "platform/eval/value.hpp"
 #include "platform/xbase/money.hpp"
 
@@ -95,8 +96,8 @@ std::string amountPictureFor(xbase::Money amount, int width);
 // K2S: the trimmed account in its structure picture, padded to DL_K + 4.
 std::string K2S(const std::string& account);
 // K2S over the lines of one printout: the plan's structure of each synthetic
-// account looked up once (a code longer than its structure as K2S shows it),
-// and each account's text made once.
+// account looked up once, and each account's text made once.
+using AccountTexts = data::ShownAccounts;
 // Texts kept per printout are looked up by the field's bytes as they stand,
 // without a text made for each line.
 struct TextHash {
@@ -106,15 +107,6 @@ struct TextHash {
 template <class T>
 using TextMap = std::unordered_map<std::string, T, TextHash, std::equal_to<>>;
 
-class AccountTexts {
- public:
-  const std::string& operator()(std::string_view account);
-
- private:
-  int synthetic_ = -1;  // the synthetic account's length, taken at the first line
-  std::map<std::string, accounts::AccountMask> masks_;
-  TextMap<std::string> shown_;
-};
 // SKOK_NKSO: the trimmed name of the account in the chart of accounts (KSO, exact
 // key), else the default. SKOK_NAZ: the same from the plan of accounts (DEFPLK).
 std::string SKOK_NKSO(const std::string& account, const std::string& fallback);

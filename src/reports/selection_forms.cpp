@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <functional>
 
+#include "accounts/searches.hpp"
+#include "data/account_code.hpp"
 #include "data/by_name.hpp"
 #include "data/globals.hpp"
 #include "data/periods.hpp"
@@ -241,6 +243,13 @@ bool PODPKONTO(console::Get& field) {
 
 namespace {
 
+// An account range field: a bound or a group mask typed as the books show it
+// is compared in the positions of the stored code.
+ui::BGetPtr accountField(ui::BGetPtr g, bool mask) {
+  g->postBlock = accounts::typedAccountField(mask);
+  return g;
+}
+
 eval::BlockPtr accountLookup() {
   return eval::makeBlock([](Args& a) {
     if (a.size() > 0)
@@ -260,9 +269,9 @@ void ODDOKONTA(Value& form, Value& specs, int table, bool noKind) {
   listOf(form);
   const bool specList = specs.isArray();
   if (!specList) specs = Value(eval::makeBlock([](Args&) { return Value(GRUPAKONT()); }));
-  append(form, fieldItem(entry(1, 2, textSlot(&r.from), "OdKonta", "Konta: od ", {}, accountLookup())));
-  append(form, fieldItem(entry(1, 28, textSlot(&r.to), "DoKonta", "do ", {}, accountLookup())));
-  append(form, fieldItem(entry(2, 1, textSlot(&r.group), "GrKont", "Grupa kont ", {}, accountLookup())));
+  append(form, fieldItem(accountField(entry(1, 2, textSlot(&r.from), "OdKonta", "Konta: od ", {}, accountLookup()), false)));
+  append(form, fieldItem(accountField(entry(1, 28, textSlot(&r.to), "DoKonta", "do ", {}, accountLookup()), false)));
+  append(form, fieldItem(accountField(entry(2, 1, textSlot(&r.group), "GrKont", "Grupa kont ", {}, accountLookup()), true)));
   if (specList) {
     append(specs, scanSpec("FIELD->KONTO", 1, true, 1));
     append(specs, scanSpec("FIELD->KONTO", 1, false, 1));
@@ -337,13 +346,15 @@ void ODDOKONT4(Value& form, Value& specs, const std::string& kind) {
   r = CostRange{blank, blank, blank, blank};
   listOf(form);
   const bool cost = eval::upper(text::trim(kind)) == "W";
-  append(form, fieldItem(entry(1, 1, textSlot(&r.from4), "OdKonta", "Konto zespołu 4:   od "_cp, {}, groupLookup("4", cost))));
-  append(form, fieldItem(entry(1, 38, textSlot(&r.to4), "DoKonta", "do ", {}, groupLookup("4", cost))));
+  append(form, fieldItem(accountField(
+                   entry(1, 1, textSlot(&r.from4), "OdKonta", "Konto zespołu 4:   od "_cp, {}, groupLookup("4", cost)), false)));
+  append(form, fieldItem(accountField(entry(1, 38, textSlot(&r.to4), "DoKonta", "do ", {}, groupLookup("4", cost)), false)));
   append(specs, scanSpec("FIELD->KONTO4", 0, true, 0));
   append(specs, scanSpec("FIELD->KONTO4", 0, false, 0));
   if (!cost) return;
-  append(form, fieldItem(entry(3, 1, textSlot(&r.from5), "OdKonta5", "Konto kosztowe: od ", {}, groupLookup("5", true))));
-  append(form, fieldItem(entry(3, 38, textSlot(&r.to5), "DoKonta5", "do ", {}, groupLookup("5", true))));
+  append(form, fieldItem(accountField(
+                   entry(3, 1, textSlot(&r.from5), "OdKonta5", "Konto kosztowe: od ", {}, groupLookup("5", true)), false)));
+  append(form, fieldItem(accountField(entry(3, 38, textSlot(&r.to5), "DoKonta5", "do ", {}, groupLookup("5", true)), false)));
   append(specs, scanSpec("FIELD->KONTO5", 0, true, 0));
   append(specs, scanSpec("FIELD->KONTO5", 0, false, 0));
 }
@@ -629,6 +640,9 @@ eval::BlockPtr walkLookup(const std::string& field) {
   return nullptr;
 }
 
+// Whether a group walk goes over account codes (typed as the books show them).
+bool walksAccounts(const std::string& field) { return eval::upper(field).find("KONTO") != std::string::npos; }
+
 }  // namespace
 
 bool POCZ_GRUP(const std::string& field, const std::string& prompt) {
@@ -641,7 +655,7 @@ bool POCZ_GRUP(const std::string& field, const std::string& prompt) {
   auto keep = mask;  // the block holds a raw pointer: keep the text alive for the read
   ui::READMODAL({g});
   if (console::lastKey() == console::K_ESC) return false;
-  GroupMask m = groupMask(*mask, field);
+  GroupMask m = groupMask(walksAccounts(field) ? data::accountGroupMask(*mask) : *mask, field);
   GroupWalk w;
   w.field = field;
   w.group = m.group;
@@ -682,14 +696,15 @@ std::optional<GroupRange> POCZ_GR_Z(const std::string& field, const std::string&
     if (t.empty() || t >= f) break;
     ui::alert("Koniec zakresu nie może być mniejszy od jego początku."_cp);
   }
-  GroupMask m = groupMask(values->group, field);
+  const bool accounts = walksAccounts(field);
+  GroupMask m = groupMask(accounts ? data::accountGroupMask(values->group) : values->group, field);
   GroupWalk w;
   w.field = field;
   w.group = m.group;
   w.prefix = m.prefix;
   w.condition = m.condition;
-  w.from = text::trim(values->from);
-  w.to = text::trim(values->to);
+  w.from = accounts ? data::AccountCode::given(values->from).characters() : text::trim(values->from);
+  w.to = accounts ? data::AccountCode::given(values->to).characters() : text::trim(values->to);
   setGroupWalk(w);
   return *values;
 }

@@ -88,8 +88,8 @@ std::optional<GroupRange> SPRGRKON() {
   if (!r) return std::nullopt;
   const GroupWalk w = groupWalk();
   console::say(6, 47, "ZAKRES KONT ");
-  console::say(7, 47, text::padRight("OD " + w.from, 32));
-  console::say(8, 47, text::padRight("DO " + w.to, 32));
+  console::say(7, 47, text::padRight("OD " + accountShown(w.from), 32));
+  console::say(8, 47, text::padRight("DO " + accountShown(w.to), 32));
   console::say(10, 47, "GRUPA KONT");
   const std::string mask = text::trim(w.group);
   console::say(11, 47,
@@ -232,8 +232,8 @@ class StatementPrint {
   }
   std::string WNAGZMM() const {
     std::string r = "ZAKRES KONT: " + (c_.from.empty() && c_.to.empty() ? std::string("WSZYSTKIE") : "");
-    if (!c_.from.empty()) r += "OD " + c_.from + " ";
-    if (!c_.to.empty()) r += "DO " + c_.to + " ";
+    if (!c_.from.empty()) r += "OD " + accountShown(c_.from) + " ";
+    if (!c_.to.empty()) r += "DO " + accountShown(c_.to) + " ";
     r += "   GRUPA KONT: " + (c_.mask.empty() ? std::string("WSZYSTKIE") : c_.mask);
     return r;
   }

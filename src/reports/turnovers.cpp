@@ -29,6 +29,7 @@
 #include "platform/os/scope_guard.hpp"
 #include "platform/xbase/area.hpp"
 #include "registers/form.hpp"
+#include "reports/chart_figures.hpp"
 #include "reports/document_lines.hpp"
 #include "reports/journals.hpp"
 #include "reports/kernel.hpp"
@@ -298,8 +299,8 @@ std::vector<Value> titleLines(const LedgerChoice& c) {
   }
   std::string range = "Zakres kont:";
   if (c.fromAccount.empty() && c.toAccount.empty()) range += " WSZYSTKIE";
-  if (!c.fromAccount.empty()) range += " OD " + c.fromAccount;
-  if (!c.toAccount.empty()) range += " DO " + c.toAccount;
+  if (!c.fromAccount.empty()) range += " OD " + accountShown(c.fromAccount);
+  if (!c.toAccount.empty()) range += " DO " + accountShown(c.toAccount);
   if (!c.group.empty()) range += "    Grupa kont: " + c.group;
   t.emplace_back(range);
   std::string kind = c.kind == 'B' ? "BILANSOWE" : c.kind == 'P' ? "POZABILANSOWE" : "WSZYSTKIE";
@@ -502,7 +503,7 @@ double turnoverLedger(const LedgerChoice& c, const LedgerSource& src, bool previ
     account.footer = [l, sums](const Value& key, const Value& acc, RecordValues&) {
       auto [wn, ma] = sums(acc);
       return lines({Value(rightRule(l, 90 + (l.contra ? data::dlK() + 6 : 0))),
-                    totals(l, l.identifier, "razem konto " + text::trim(key.text()) + ": ", wn, ma)});
+                    totals(l, l.identifier, "razem konto " + accountShown(key.text()) + ": ", wn, ma)});
     };
   r.levels.push_back(std::move(account));
   if (months && !sheet) {

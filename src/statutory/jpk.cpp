@@ -10,6 +10,7 @@
 
 #include "accounts/settings.hpp"
 #include "accounts/structure.hpp"
+#include "data/account_code.hpp"
 #include "data/areas.hpp"
 #include "data/frontend.hpp"
 #include "data/openers.hpp"
@@ -210,6 +211,8 @@ bool writeBalances(TJPKDrvr& d, const JpkRange& r, Progress& progress) {
   bool settlement = false;
   bool toldEmpty = false;
   long count = 0;
+  // Accounts named as the printed books name them.
+  data::ShownAccounts shown;
   kso.setOrder(1);
   xbase::Area::Scan scan(kso);
   for (kso.goTop(); !kso.eof(); kso.skip()) {
@@ -247,8 +250,8 @@ bool writeBalances(TJPKDrvr& d, const JpkRange& r, Progress& progress) {
     if (settlement) kind += ",Rozliczeniowe";
     const std::string name = text::trim(kso.raw(nazwa));
     const std::string group = account.substr(0, 1);
-    const bool ok = d.BeginNode("tns:ZOiS", "typ", "G") && d.text("tns:KodKonta", account) &&
-                    d.text("tns:OpisKonta", blankText(jpkText(name)) ? account : name) &&
+    const bool ok = d.BeginNode("tns:ZOiS", "typ", "G") && d.text("tns:KodKonta", shown.shown(account)) &&
+                    d.text("tns:OpisKonta", blankText(jpkText(name)) ? shown.shown(account) : name) &&
                     d.value("tns:TypKonta", kind) && d.text("tns:KodZespolu", group) &&
                     d.text("tns:OpisZespolu", group) && d.text("tns:KodKategorii", synthetic) &&
                     d.text("tns:OpisKategorii", blankText(jpkText(category)) ? synthetic : category) &&
@@ -397,6 +400,7 @@ bool writeAccountEntries(TJPKDrvr& d, Postings& postings, const JpkRange& r, Pro
   }
   long count = 0;
   Money debits, credits;
+  data::ShownAccounts shown;
   for (bool first = true; walk.next(first); first = false) {
     xbase::Area& a = walk.area();
     const PostingFields& f = fieldsOf(a);
@@ -411,12 +415,12 @@ bool writeAccountEntries(TJPKDrvr& d, Postings& postings, const JpkRange& r, Pro
     // An empty description is optional and left out; an empty account takes
     // the schema's default.
     if (debit)
-      ok = ok && d.text("tns:KodKontaWinien", account) && d.value("tns:KwotaWinien", amountText(amount)) &&
+      ok = ok && d.text("tns:KodKontaWinien", shown.shown(account)) && d.value("tns:KwotaWinien", amountText(amount)) &&
            (blankText(tresc) || d.value("tns:OpisZapisuWinien", tresc)) && d.value("tns:KodKontaMa", "") &&
            d.value("tns:KwotaMa", "0.00");
     else
       ok = ok && d.value("tns:KodKontaWinien", "") && d.value("tns:KwotaWinien", "0.00") &&
-           d.text("tns:KodKontaMa", account) && d.value("tns:KwotaMa", amountText(amount)) &&
+           d.text("tns:KodKontaMa", shown.shown(account)) && d.value("tns:KwotaMa", amountText(amount)) &&
            (blankText(tresc) || d.value("tns:OpisZapisuMa", tresc));
     if (!(ok && d.EndNode())) return false;
   }

@@ -93,7 +93,8 @@ TEST_F(ChartCheck, AMissingAccountIsOfferedAndAppended) {
   EXPECT_TRUE(alerts.empty());
   answers = {1};
   EXPECT_TRUE(SPR_KSO("201001001", "Firma A-1", name("Oddział 1"_cp)));
-  EXPECT_EQ(alerts, std::vector<std::string>{"Brak konta \"201001001\" w KSO.  Czy dopisać do KSO ? "_cp});
+  // The account as the books show it: longer than its structure, whole.
+  EXPECT_EQ(alerts, std::vector<std::string>{"Brak konta \"201-001001\" w KSO.  Czy dopisać do KSO ? "_cp});
   EXPECT_EQ(asked, std::vector<std::string>{"201001001|Firma A-1"});
   EXPECT_EQ(column("KSO", "NAZWA"), (std::vector<std::string>{"2010010000|Firma A", "2010010010|Oddział 1"_cp}));
   EXPECT_EQ(column("KSO", "POZABILANS"), (std::vector<std::string>{"2010010000|", "2010010010|T"}));
@@ -105,7 +106,7 @@ TEST_F(ChartCheck, TheCheckIsAdvisory) {
     std::optional<std::string> name;
     std::vector<std::string> messages;
   };
-  const std::string question = "Brak konta \"2020010000\" w KSO.  Czy dopisać do KSO ? "_cp;
+  const std::string question = "Brak konta \"202-001\" w KSO.  Czy dopisać do KSO ? "_cp;
   const std::vector<Case> cases = {
       {{2}, std::string("x"), {question}},                   // "NIE"
       {{0}, std::string("x"), {question}},                   // Esc
@@ -126,10 +127,22 @@ TEST_F(ChartCheck, ARefusedDictionaryCodeIsNotOffered) {
   EXPECT_EQ(alerts, std::vector<std::string>{"Nieprawidłowe konto ! - Brak subkonta 002 w słowniku KL !"_cp});
 }
 
-TEST_F(ChartCheck, APlanWithoutTheSyntheticAccountGetsIt) {
-  answers = {2};
-  EXPECT_TRUE(SPR_KSO("5500000000", "", name("x")));
+// The plan gets the synthetic account it lacks with the account added to the
+// chart; an account the user refused to add leaves the plan as it was.
+TEST_F(ChartCheck, APlanWithoutTheSyntheticAccountGetsItWithTheAccountAdded) {
+  const std::size_t planRows = column("DEFPLK", "STRUKT").size();
+  for (int refusal : {2, 0}) {  // "NIE", Esc
+    answers = {refusal};
+    EXPECT_TRUE(SPR_KSO("5500000000", "", name("x")));
+    EXPECT_EQ(column("DEFPLK", "STRUKT").size(), planRows) << refusal;
+  }
+  answers = {1};
+  EXPECT_TRUE(SPR_KSO("5500000000", "", name(std::nullopt)));  // "Rezygnacja." at the name
+  EXPECT_EQ(column("DEFPLK", "STRUKT").size(), planRows);
+  answers = {1};
+  EXPECT_TRUE(SPR_KSO("5500000000", "", name("Koszty")));
   EXPECT_EQ(column("DEFPLK", "STRUKT").back(), "550|###-##-###-##");
+  EXPECT_EQ(column("KSO", "NAZWA").back(), "5500000000|Koszty");
 }
 
 }  // namespace zux::accounts::test

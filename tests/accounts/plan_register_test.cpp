@@ -143,21 +143,28 @@ TEST_F(PlanRegister, CodeRules) {
     std::string code;
     bool accepted;
     std::string message;
+    std::string stored = {};
   };
   const std::vector<Case> cases = {
       {"", false, ""},
       {"20 1", false, ""},
       {"20+1", false, ""},
       {"20.1", false, ""},
+      {"20-1", false, ""},  // separators that do not fit the structure
       {"201", false, "Duplikat!!!  201"},
+      {"201-1", false, "Duplikat!!!  2011"},  // typed with its separator: the plan's 2011
       {"201123456", false, "To konto ma już zdefiniowaną długość - 08 znaków !"_cp},
-      {"2012", true, ""},
-      {"305", true, ""},
+      {"2012", true, "", "2012"},
+      {"201-02", true, "", "20102"},
+      {"201-1-5", true, "", "201105"},  // a middle segment short of its group
+      {"305", true, "", "305"},
   };
   for (const Case& c : cases) {
     alerts.clear();
-    EXPECT_EQ(planCodeAccepted(c.code, true), c.accepted) << c.code;
+    std::string stored;
+    EXPECT_EQ(planCodeAccepted(c.code, true, &stored), c.accepted) << c.code;
     EXPECT_EQ(alerts, c.message.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.message}) << c.code;
+    EXPECT_EQ(text::trim(stored), c.stored) << c.code;
   }
   EXPECT_EQ(longestPlanCode("201"), 4);
 }

@@ -166,7 +166,8 @@ TEST_F(AccountWindowTest, AnAccountMissingFromTheChartIsAppended) {
   withKeys("Odbiorca{Enter}", [&] { passed = SPR_KSO("201001010", "", accountNameQuestion()); });
   EXPECT_TRUE(passed);
   ASSERT_FALSE(alerts.empty());
-  EXPECT_EQ(alerts[0], "Brak konta \"201001010\" w KSO.  Czy dopisać do KSO ? "_cp);
+  // The account as the books show it.
+  EXPECT_EQ(alerts[0], "Brak konta \"201-001-010\" w KSO.  Czy dopisać do KSO ? "_cp);
   EXPECT_EQ(column("KSO", "NAZWA"), std::vector<std::string>{"2010010100|Odbiorca"});
   EXPECT_EQ(column("KSO", "POZABILANS"), std::vector<std::string>{"2010010100|T"});
 }
@@ -351,7 +352,7 @@ TEST_F(AccountWindowTest, FromPackageLinesTheCodeGoesToTheCallingField) {
     ui::setGetActive(nullptr);
     EXPECT_EQ(value->text(), c.field);
     ASSERT_FALSE(alerts.empty());
-    EXPECT_EQ(alerts[0], "Brak konta \"2010010100\" w KSO.  Czy dopisać do KSO ? "_cp);
+    EXPECT_EQ(alerts[0], "Brak konta \"201-001-010\" w KSO.  Czy dopisać do KSO ? "_cp);
     EXPECT_EQ(column("KSO", "NAZWA"),
               std::vector<std::string>{"2010010100|Rozrachunki z odbiorcami-Przedsieb Warsz"});
     xbase::workspace().close(xbase::workspace().find(c.alias)->number());

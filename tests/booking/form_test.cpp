@@ -68,10 +68,11 @@ class Form : public BookingTest {
     return "{Enter}P1{Enter}" + nr + "{Enter}{Enter}{Enter}{Enter}";
   }
   // A position typed into the box: debit, class-4, credit accounts (empty: Enter).
+  // The class-4 field offers its "4" with the cursor after it: the rest is typed.
   static std::string position(const std::string& debit, const std::string& k4, const std::string& credit,
                               const std::string& amount, bool k4Field) {
     std::string s = "{Enter}" + debit + "{Enter}";
-    if (k4Field) s += (k4.empty() ? "{Ctrl+Y}" : "{Ctrl+Y}" + k4) + "{Enter}";
+    if (k4Field) s += (k4.empty() ? std::string() : k4.substr(1)) + "{Enter}";
     s += credit + "{Enter}{Ctrl+Y}" + amount + "{Enter}{Enter}{Enter}{Enter}Opis{Enter}";
     return s;
   }

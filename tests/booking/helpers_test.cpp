@@ -25,10 +25,17 @@ TEST_F(Helpers, AccountsArePaddedWithZerosAndForbiddenCharactersRefused) {
   struct Case {
     const char* typed;
     std::optional<std::string> result;
-  } cases[] = {{"", ""},          {"  ", ""},           {"201", "2010000"}, {" 20 ", "2000000"},
-               {"20 1", std::nullopt}, {"20+", std::nullopt}, {"2-1", std::nullopt}, {"20.1", std::nullopt},
-               {"2011111", "2011111"}};
-  for (const Case& c : cases) EXPECT_EQ(padAccount(c.typed, 7), c.result) << c.typed;
+  } cases[] = {{"", ""},
+               {"  ", ""},
+               {"201", "2010000000000"},
+               {" 20 ", "2000000000000"},
+               {"2010000000000", "2010000000000"},
+               {"20 1", std::nullopt},
+               {"20+", std::nullopt},
+               {"2-1", std::nullopt},  // a separator where the structure has none
+               {"20.1", std::nullopt},
+               {"2011111", "2011111000000"}};
+  for (const Case& c : cases) EXPECT_EQ(padAccount(c.typed), c.result) << c.typed;
 }
 
 TEST_F(Helpers, TheClassFourAccountMustBeginWithFourButNot490) {
@@ -131,16 +138,16 @@ TEST_F(Helpers, ADebitWithAFullSyntheticPartIsPaddedAndTheKindDecided) {
     const char* konto4;
     const char* padded;
     bool cost;
-  } cases[] = {{"401", "", "4010000", false},
+  } cases[] = {{"401", "", "4010000000000", false},
                {"40", "", "40", false},
                {"4 1", "", "4 1", false},
-               {"401", "402", "4010000", true},  // 401 is a cost account of the plan
-               {"100", "402", "1000000", false}};
+               {"401", "402", "4010000000000", true},  // 401 is a cost account of the plan
+               {"100", "402", "1000000000000", false}};
   for (const Case& c : cases) {
     PositionValues v;
     v.debit = c.debit;
     v.konto4 = c.konto4;
-    finishPosition(v, 7);
+    finishPosition(v);
     EXPECT_EQ(v.debit, c.padded) << c.debit;
     EXPECT_EQ(v.cost, c.cost) << c.debit;
   }
@@ -148,7 +155,7 @@ TEST_F(Helpers, ADebitWithAFullSyntheticPartIsPaddedAndTheKindDecided) {
   PositionValues v;
   v.debit = "401";
   v.konto4 = "402";
-  finishPosition(v, 7);
+  finishPosition(v);
   EXPECT_FALSE(v.cost);
 }
 

@@ -126,7 +126,7 @@ class Positions : public BookingTest {
     if (withCredit) l.push_back(line(1, 4, 'M', "201", 1, 'K'));
     return l;
   }
-  static std::string a490() { return account490(data::dlK()); }
+  static std::string a490() { return account490(); }
 
   // Runs `step` on the package's lines in a forked child killed at the crash
   // point `point`; the note of the change is left beside the lines.

@@ -16,11 +16,12 @@ using namespace e2e;
 namespace {
 
 // A position typed into the box: debit, the class-4 account when the debit is
-// a cost account, credit, amount, description.
+// a cost account (its field offers the "4", the cursor after it: the rest is
+// typed), credit, amount, description.
 std::string position(const std::string& debit, const std::string& k4, const std::string& credit,
                      const std::string& amount, const std::string& tresc) {
   std::string s = "{Enter}" + debit + "{Enter}";
-  if (!k4.empty()) s += "{Ctrl+Y}" + k4 + "{Enter}";
+  if (!k4.empty()) s += k4.substr(1) + "{Enter}";
   return s + credit + "{Enter}{Ctrl+Y}" + amount + "{Enter}{Enter}{Enter}{Enter}" + tresc + "{Enter}";
 }
 

@@ -213,7 +213,7 @@ TEST_F(EntryRuns, TheScreenKeepsTheSavedLinesAndTheBoxesTheirFrames) {
        {{8, "      2/1"}, {11, "      3/2"}, {13, "      4/2"}, {14, "┌─DOPISYWANIE  POZYCJI"_cp}}},
       {"the adding ended", four + "{Esc}", {{8, "      2/1"}, {13, ">     4/2"}, {14, "          "}}},
       {"a cost position's deletion asked",
-       "{Enter}501{Enter}{Ctrl+Y}401{Enter}131{Enter}{Ctrl+Y}30{Enter}{Enter}{Enter}{Enter}Koszt{Enter}{Esc}K",
+       "{Enter}501{Enter}01{Enter}131{Enter}{Ctrl+Y}30{Enter}{Enter}{Enter}{Enter}Koszt{Enter}{Esc}K",
        {{17, "│ Konto 4-ki: "_cp}, {19, "│ Treść: Koszt   "_cp}, {20, "└──────────"_cp}}},
   };
   for (const Case& c : cases) {

@@ -101,8 +101,20 @@ class BookingGeneratorInZux : public Zux {
     ws.closeAll();
   }
 
-  // The algorithm FAKTURY as the editor writes it: the sale on the customer's
-  // account, the VAT as a cost (501 with its class-4 account 401) paid in cash.
+  // The rows of the algorithm FAKTURY, each its twelve expressions A1..A12:
+  // the sale on the customer's account, the VAT as a cost (501 with its
+  // class-4 account 401) paid in cash, the accounts in full.
+  using Rows = std::vector<std::vector<std::string>>;
+  virtual Rows rows() const {
+    return {
+        {"\"W\"", "NUMER", "NUMER", "D1->KONTO", "NETTO+VAT", "\"Sprzedaz \"+NUMER", "D1->NAZWA", "", "DATA", "DATA", "DATA", "\"DZ\""},
+        {"\"M\"", "NUMER", "", "\"7000000000000\"", "NETTO+VAT", "\"Sprzedaz \"+NUMER", "", "", "DATA", "DATA", "DATA", "\"DZ\""},
+        {"\"W\"", "NUMER", "", "\"5010000000000\"", "VAT", "\"Podatek \"+NUMER", "", "\"4010000000000\"", "DATA", "DATA", "DATA", "\"DZ\""},
+        {"\"M\"", "NUMER", "", "\"1000000000000\"", "VAT", "\"Podatek \"+NUMER", "", "", "DATA", "DATA", "DATA", "\"DZ\""},
+    };
+  }
+
+  // The algorithm FAKTURY as the editor writes it, with its rows.
   void algorithm() {
     ASSERT_TRUE(zux::data::TAVOOPEN(143, "PAR", "AP"));
     zux::xbase::Area& par = *zux::xbase::workspace().find("PAR");
@@ -126,14 +138,8 @@ class BookingGeneratorInZux : public Zux {
     ASSERT_TRUE(zux::data::TAVOOPEN(141, "ALG", "AP"));
     zux::xbase::Area& alg = *zux::xbase::workspace().find("ALG");
     zux::xbase::workspace().select(alg.number());
-    const std::vector<std::vector<std::string>> rows = {
-        {"\"W\"", "NUMER", "NUMER", "D1->KONTO", "NETTO+VAT", "\"Sprzedaz \"+NUMER", "D1->NAZWA", "", "DATA", "DATA", "DATA", "\"DZ\""},
-        {"\"M\"", "NUMER", "", "\"7000000000000\"", "NETTO+VAT", "\"Sprzedaz \"+NUMER", "", "", "DATA", "DATA", "DATA", "\"DZ\""},
-        {"\"W\"", "NUMER", "", "\"5010000000000\"", "VAT", "\"Podatek \"+NUMER", "", "\"4010000000000\"", "DATA", "DATA", "DATA", "\"DZ\""},
-        {"\"M\"", "NUMER", "", "\"1000000000000\"", "VAT", "\"Podatek \"+NUMER", "", "", "DATA", "DATA", "DATA", "\"DZ\""},
-    };
     int lp = 10;
-    for (const auto& r : rows) {
+    for (const auto& r : rows()) {
       ASSERT_TRUE(zux::data::ADDREC(false));
       alg.put("LP", Value(zux::text::padLeft(std::to_string(lp), 6)));
       alg.put("GR", Value("1"));
@@ -303,6 +309,69 @@ TEST_F(BookingGeneratorInZux, ANewAlgorithmIsEditedFromTheMenu) {
   ASSERT_FALSE(rows.empty()) << dump();
   fs::copy_file(rows, rowsCopy, fs::copy_options::overwrite_existing);
   EXPECT_EQ(python(rowsCopy, "lp,a2"), "    10|\n    20|#GENDOW\n    30|\n") << dump();
+}
+
+// The same algorithm with its accounts written as an accountant writes them:
+// "700", "501" with its class-4 account "401", "100", and the customers' sale
+// on the analytic account "201-01" of 201, given the structure ###-## first.
+class AccountantsRowsInZux : public BookingGeneratorInZux {
+ protected:
+  Rows rows() const override {
+    return {
+        {"\"W\"", "NUMER", "NUMER", "\"201-01\"", "NETTO+VAT", "\"Sprzedaz \"+NUMER", "D1->NAZWA", "", "DATA", "DATA", "DATA", "\"DZ\""},
+        {"\"M\"", "NUMER", "", "\"700\"", "NETTO+VAT", "\"Sprzedaz \"+NUMER", "", "", "DATA", "DATA", "DATA", "\"DZ\""},
+        {"\"W\"", "NUMER", "", "\"501\"", "VAT", "\"Podatek \"+NUMER", "", "\"401\"", "DATA", "DATA", "DATA", "\"DZ\""},
+        {"\"M\"", "NUMER", "", "\"100\"", "VAT", "\"Podatek \"+NUMER", "", "", "DATA", "DATA", "DATA", "\"DZ\""},
+    };
+  }
+};
+
+// Generated with every account as the chart holds it (the automat's lines
+// too), posted with the new account 201-01 added, the turnovers on the
+// chart's accounts.
+TEST_F(AccountantsRowsInZux, AreGeneratedCheckedAndPostedOnTheChartsAccounts) {
+  ASSERT_FALSE(startUpMissing()) << errors();
+  if (!pythonDbf()) GTEST_SKIP() << "python3 with the dbf module (Debian python3-dbf) is not installed";
+  // "A Administracja", "9 Obsługa kodów", "1 Definicja planu kont": 201
+  // changed ("Aktualizuj") to codes of 5 characters.
+  EXPECT_EQ(run("ADMIN{Enter}A91{Down*3}A{Enter}{Enter}{Enter}{Enter}05{Enter}"), 0) << errors();
+  EXPECT_EQ(run("ADMIN{Enter}2{Enter}{Enter}", "PK"), 0) << errors();
+  EXPECT_TRUE(shows("Paczka PK została utworzona."_cp)) << dump();
+  EXPECT_EQ(python(package(), "nrdow,nr_poz,kol_poz,str,konto,konto4,wartosc,rodz_poz"),
+            "FV/1|1|1|W|2010100000000||123.0|\n"
+            "FV/1|2|1|M|7000000000000||123.0|\n"
+            "FV/1|3|1|W|5010000000000|4010000000000|23.0|K\n"
+            "FV/1|3|2|W|4010000000000||23.0|K\n"
+            "FV/1|3|3|M|4900000000000||23.0|K\n"
+            "FV/1|4|1|M|1000000000000||23.0|\n"
+            "FV/2|1|1|W|2010100000000||61.5|\n"
+            "FV/2|2|1|M|7000000000000||61.5|\n"
+            "FV/2|3|1|W|5010000000000|4010000000000|11.5|K\n"
+            "FV/2|3|2|W|4010000000000||11.5|K\n"
+            "FV/2|3|3|M|4900000000000||11.5|K\n"
+            "FV/2|4|1|M|1000000000000||11.5|\n");
+  // "4 Zbiorcze generowanie/księgowanie paczek" would post it; here the full
+  // module's "5 Księgowanie dowodów" with the new account 201-01 added.
+  EXPECT_EQ(run("ADMIN{Enter}15{Space}{Enter}{Enter}D"), 0) << errors();
+  EXPECT_TRUE(shows("Paczka dopisana.")) << dump();
+  const fs::path chart = findNoCase("KSO.DBF");
+  std::string turnovers;
+  for (const std::string& r : tableRows(chart.string(), "konto,wn01,wn02,wn03,wn04,wn05,wn06,wn07,wn08,wn09,wn10,wn11,wn12,"
+                                                           "ma01,ma02,ma03,ma04,ma05,ma06,ma07,ma08,ma09,ma10,ma11,ma12")) {
+    double wn = 0, ma = 0;
+    std::istringstream in(r);
+    std::string account, field;
+    std::getline(in, account, '|');
+    for (int i = 0; std::getline(in, field, '|'); ++i) (i < 12 ? wn : ma) += field == "None" ? 0 : std::stod(field);
+    if (wn || ma) turnovers += account + " " + zux::eval::strNumber(wn, 8, 2) + " " + zux::eval::strNumber(ma, 8, 2) + "\n";
+  }
+  EXPECT_EQ(turnovers,
+            "1000000000000     0.00    34.50\n"
+            "4010000000000    34.50     0.00\n"
+            "4900000000000     0.00    34.50\n"
+            "5010000000000    34.50     0.00\n"
+            "7000000000000     0.00   184.50\n"
+            "2010100000000   184.50     0.00\n");
 }
 
 }  // namespace

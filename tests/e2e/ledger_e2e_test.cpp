@@ -72,7 +72,7 @@ TEST_F(LedgerInZux, ThePlanOfAccountsAddsAnAccountOnceAndRefusesToDeleteOneWithA
   // field waits for Enter).
   EXPECT_EQ(run("ADMIN{Enter}23{End}K{Enter}D976{Enter}{Enter}{Enter}{Enter}{Enter}976{Enter}{Enter}{Enter}{Enter}"), 0)
       << errors();
-  EXPECT_TRUE(shows("Duplikat!!!  9760000000000")) << dump();
+  EXPECT_TRUE(shows("Duplikat!!!  976")) << dump();
   const std::vector<std::string> rows = chart();
   EXPECT_EQ(rows.size(), 12u) << ::testing::PrintToString(rows);
   EXPECT_EQ(std::count(rows.begin(), rows.end(), "9760000000000|T"), 1) << ::testing::PrintToString(rows);

@@ -82,14 +82,7 @@ const Document kCorrection = {"KOR/02/1", "DZ", {{"700", "", "201", "500", "FV/0
 // test gives them, with the fault. Each still runs and its findings are shown,
 // but they do not fail the test; once the comparison agrees, the test fails
 // until its entry is taken out of this list.
-const std::string kStoredCodes = "account codes printed as the tables hold them (\"1000000000000\" for 100)";
-const std::map<std::string, std::string> kAwaitingMend = {
-    {"accounts shown in KONTA.PRN", kStoredCodes},
-    {"accounts shown in KOSZTY.PRN", kStoredCodes},
-    {"accounts shown in KSIEGA.PDF", kStoredCodes},
-    {"accounts shown in ZAMKNIETE.XML", kStoredCodes},
-    {"accounts shown in KWARTAL.XML", kStoredCodes},
-};
+const std::map<std::string, std::string> kAwaitingMend = {};
 
 std::string jsonText(const std::string& cp852) {
   std::string out = "\"";

@@ -117,6 +117,7 @@ TEST_F(Lookups, SearchInThePackageByDocumentAccountAndSettlementKey) {
 // documents; the pick stands in the field and the search finds its line.
 TEST_F(Lookups, APickInTheSearchFormFillsItsFieldAndTheSearchFindsIt) {
   add({{"NRDOW", Value("D2")}, {"NR_POZ", Value(1)}, {"FAKTURA", Value("F9")}, {"KONTO", Value("301")}});
+  add({{"NRDOW", Value("D2")}, {"NR_POZ", Value(2)}, {"FAKTURA", Value("F8")}, {"KONTO", Value("2010100000000")}});
   ASSERT_TRUE(CREATE_PKDOW());
   ASSERT_TRUE(OPENDOW_PK());
   for (const char* nr : {"D1", "D2"}) add({{"NRDOW", Value(nr)}});
@@ -130,6 +131,8 @@ TEST_F(Lookups, APickInTheSearchFormFillsItsFieldAndTheSearchFindsIt) {
   } cases[] = {
       {"settlement key", "{Down}{Tab}{Down}{Enter}", "i/lub identyf.rozr.: F2", "D1", "F2"},
       {"document", "{Down}{Down}{Tab}{Down}{Enter}", "i/lub symbol dowodu: D2", "D2", "F9"},
+      // An account typed with its structure's separators.
+      {"account", "201-01{Enter}", "Podaj numer konta: 201-01", "D2", "F8"},
   };
   auto& p = *xbase::workspace().find("PACZKA");
   for (const Case& c : cases) {

@@ -118,11 +118,16 @@ TEST_F(LedgerPairs, APairStandsOnce) {
     std::vector<std::string> rows;
     bool refused;
   };
+  // The pairs stored as the ledger stores accounts; a pair stored short by
+  // an older program is the same pair.
+  const std::string p201 = "2010000000000", p202 = "2020000000000", p203 = "2030000000000";
   const Case cases[] = {
       {"the same pair again", "D201{Enter}202{Enter}", {"201|202"}, true},
-      {"a record changed into itself", "A{Enter}{Enter}", {"201|202"}, false},
-      {"an empty contra account", "D201{Enter}{Enter}", {"201|202"}, false},
-      {"another contra account", "D201{Enter}203{Enter}", {"201|202", "201|203"}, false},
+      {"a record changed into itself", "A{Enter}{Enter}", {p201 + "|" + p202}, false},
+      {"an empty contra account", "D201{Enter}{Enter}", {p201 + "|" + p202}, false},
+      {"another contra account", "D201{Enter}203{Enter}", {p201 + "|" + p202, p201 + "|" + p203}, false},
+      // A full code fills its field, which the cursor then leaves by itself.
+      {"the pair typed in full", "D2010000000000" "2030000000000", {p201 + "|" + p202, p201 + "|" + p203}, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

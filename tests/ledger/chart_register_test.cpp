@@ -41,7 +41,7 @@ TEST_F(ChartRegister, ANewAccountIsWrittenOnceZeroCompletedWithThePlansOffBalanc
 
   // The same code again: the window refuses it and nothing is written.
   run("3D976{Enter}{Enter}{Enter}");
-  EXPECT_EQ(alerts, std::vector<std::string>{"Duplikat!!!  9760000000000"});
+  EXPECT_EQ(alerts, std::vector<std::string>{"Duplikat!!!  976"});
   EXPECT_EQ(chartRows("konto,nazwa,pozabilans"), after);
 }
 
@@ -92,7 +92,7 @@ TEST_F(ChartRegister, TheWindowsCodeTest) {
       {"20-1", false, "20-1", {}},
       {"20.1", false, "20.1", {}},
       {"", false, "", {}},
-      {"201", false, "2010000000000", {"Duplikat!!!  2010000000000"}},
+      {"201", false, "2010000000000", {"Duplikat!!!  201"}},
       {"2011", true, "2011000000000", {}},
   };
   ASSERT_TRUE(data::OPENKSO());

@@ -147,6 +147,8 @@ TEST_F(Computing, AccountFunctionsSumTheirRangesInTheirPeriods) {
       {"BOWN(150 DO 209)", "257.25"},  // no account begins with 150
       {"BOWN(0 DO 9)", "260.25"},
       {"BOWN(0201)", "3.00"},  // kept as written: digits only
+      {"BOWN(2010000000002)", "50.25"},  // an account typed in full: that account alone
+      {"SALDO(2020000000001)", "7.00"},
   };
   std::vector<Row> rows;
   int lp = 0;

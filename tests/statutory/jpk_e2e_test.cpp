@@ -74,7 +74,11 @@ TEST_F(JpkInZux, TheReportsMenuWritesAValidAuditFile) {
             2 * std::string::npos);
   EXPECT_NE(xml.find("<tns:LiczbaWierszyDziennika>6</tns:LiczbaWierszyDziennika>"), std::string::npos);
   EXPECT_NE(xml.find("<tns:SumaWinien>1830.49</tns:SumaWinien>"), std::string::npos);
-  EXPECT_NE(xml.find("<tns:KodKonta>1310000000000</tns:KodKonta>"), std::string::npos);
+  // Accounts named as the printed books name them.
+  EXPECT_NE(xml.find("<tns:KodKonta>131</tns:KodKonta>"), std::string::npos);
+  EXPECT_NE(xml.find("<tns:KodKontaWinien>100</tns:KodKontaWinien>"), std::string::npos);
+  EXPECT_NE(xml.find("<tns:KodKontaMa>700</tns:KodKontaMa>"), std::string::npos);
+  EXPECT_EQ(xml.find("0000000000</tns:KodKonta"), std::string::npos);
   EXPECT_NE(xml.find("<etd:NIP>5261234567</etd:NIP>"), std::string::npos);
   // The firm's full name is its name alone; the address is in its own elements.
   EXPECT_NE(xml.find("<etd:PelnaNazwa>Firma Demo Sp. z o.o.</etd:PelnaNazwa>"), std::string::npos);

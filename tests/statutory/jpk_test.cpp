@@ -128,7 +128,8 @@ TEST_F(Jpk, TheChartSectionOfOneMonth) {
       {"201", "Rozrachunki z odbiorcami", "Bilansowe,Rozliczeniowe", "201", "Rozrachunki z odbiorcami",
        {"0.00", "50.00"}, {"50.00", "0.00"}, {"50.00", "50.00"}, {"0.00", "0.00"}},
       {"401", "401", "Bilansowe", "401", "Zuzycie materialow", {"0.00", "0.00"}, {"0.00", "1.00"}, {"0.00", "1.00"}, {"0.00", "1.00"}},
-      {"555001", "Konto spoza planu", "Bilansowe", "555", "555", {"0.00", "0.00"}, {"1.00", "0.00"}, {"1.00", "0.00"}, {"1.00", "0.00"}},
+      // Named as the books name it: the default structure outside the plan.
+      {"555-00-1", "Konto spoza planu", "Bilansowe", "555", "555", {"0.00", "0.00"}, {"1.00", "0.00"}, {"1.00", "0.00"}, {"1.00", "0.00"}},
       {"700", "Sprzeda\xc5\xbc", "Bilansowe", "700", "Sprzedaz", {"0.00", "0.00"}, {"0.00", "300.00"}, {"0.00", "300.01"}, {"0.00", "300.01"}},
       {"976", "Zobowi\xc4\x85zania warunkowe", "Pozabilansowe", "976", "Zobowiazania warunkowe", {"0.00", "0.00"}, {"7.00", "0.00"}, {"7.00", "0.00"}, {"7.00", "0.00"}},
   };

@@ -213,7 +213,8 @@ void Get::setFocus() {
   textLength_ = type_ == 'C' ? static_cast<int>(original_.text().size()) : 0;
   hasFocus_ = true;
   buffer_ = buildBuffer(original_);
-  pos_ = firstEditable();
+  pos_ = focusPos > 0 ? std::clamp(focusPos, 1, std::max<int>(1, static_cast<int>(buffer_.size()))) : firstEditable();
+  focusPos = 0;
   offset_ = 0;
   fixOffset();
   clear_ = pic_.has('K') || type_ == 'N';
@@ -439,6 +440,23 @@ void Get::typeChar(unsigned char ch, bool ins) {
   if (buffer_.empty()) {
     rejected_ = true;
     return;
+  }
+  // A literal of the template typed where it stands, or where the cursor has
+  // just passed it, is that literal: a code typed with its separators fills
+  // its picture.
+  if (type_ == 'C' && static_cast<char>(ch) != ' ') {
+    auto literal = [this, ch](int p) {
+      return p >= 1 && p <= static_cast<int>(buffer_.size()) && !editable(p) &&
+             buffer_[static_cast<std::size_t>(p - 1)] == static_cast<char>(ch);
+    };
+    if (literal(pos_)) {
+      int p = pos_;
+      while (p <= static_cast<int>(buffer_.size()) && !editable(p)) ++p;
+      if (p <= static_cast<int>(buffer_.size())) pos_ = p;
+      fixOffset();
+      return;
+    }
+    if (literal(pos_ - 1) && editable(pos_)) return;
   }
   if (!editable(pos_)) {
     int p = pos_;

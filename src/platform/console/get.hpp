@@ -49,6 +49,7 @@ class Get : public eval::Object, public std::enable_shared_from_this<Get> {
   eval::Value cargo;
   bool changed = false;      // the variable's value was changed through the field
   bool typeOut = false;      // the cursor ran past the end of the buffer
+  int focusPos = 0;          // where the cursor starts at the next focus (1-based; 0: the first editable place)
 
   const std::string& picture() const { return picture_; }
   void setPicture(std::string picture);

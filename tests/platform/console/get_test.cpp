@@ -71,6 +71,10 @@ TEST_F(Field, PicturesTypedKeysBufferAndValue) {
       {"Ctrl+U undoes", Value("abcd"), "", "xyz{Ctrl+U}", "abcd", Value("abcd")},
       {"End goes after the text", Value("ab  "), "", "{End}c", "abc ", Value("abc ")},
       {"cursor skips literals", Value("    "), "@R 99/99", "{Right}{Right}7", "  /7 ", Value("  7 ")},
+      {"a literal typed where it stands is that literal", Value("       "), "@R ###-##-##", "201-01-5",
+       "201-01-5 ", Value("201015 ")},
+      {"a literal typed as the cursor passed it", Value("    "), "@R 99/99", "12/34", "12/34", Value("1234")},
+      {"another character at a literal's place is typed", Value("     "), "@R ###-##", "20-1", "20--1 ", Value("20-1 ")},
       {"number: first key clears", Value(5.0, 3, 0), "999", "7", "7  ", Value(7.0)},
       {"number: point moves to decimals", Value(0.0, 6, 2), "999.99", "12.5", " 12.5 ", Value(12.5)},
       {"number: comma too", Value(0.0, 6, 2), "999.99", "3,25", "  3.25", Value(3.25)},
@@ -98,6 +102,19 @@ TEST_F(Field, PicturesTypedKeysBufferAndValue) {
     g->assign();
     EXPECT_TRUE(var->v.exactlyEquals(v) || var->v.typeLetter() == v.typeLetter()) << c.what;
   }
+}
+
+// A field may be given the place its cursor starts at when it next gets the
+// focus (a prefix offered before it): what is typed then follows the prefix.
+TEST_F(Field, TheCursorStartsWhereItWasAskedToOnce) {
+  auto g = field(Value("4    "), "");
+  g->focusPos = 2;
+  g->setFocus();
+  type(*g, "01");
+  EXPECT_EQ(g->buffer(), "401  ");
+  g->killFocus();
+  g->setFocus();
+  EXPECT_EQ(g->pos(), 1);
 }
 
 TEST(Transform, NumbersTextsAndDates) {
