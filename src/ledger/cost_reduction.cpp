@@ -77,6 +77,9 @@ ReductionOutcome reduceCosts(xbase::Area& costs, const ReductionRange& range,
   const std::string from5 = bound(range.from5, w5, '0'), to5 = bound(range.to5, w5, '9');
   const std::string month = trim(range.month);
 
+  // No other change of the ledger meanwhile (its intent record would be this one's).
+  booking::LedgerLock ledger(ledgerFolder());
+  if (!ledger.take()) return {ReductionEnd::LockRefused};
   // The whole table first: nothing may slip in between the copy and the appends.
   ws.select(costs.number());
   if (!data::LOCKFILE()) return {ReductionEnd::LockRefused};
