@@ -8,6 +8,7 @@
 // Debian's python3-dbf.
 #include "booking/ledger_reader.hpp"
 #include "booking/package.hpp"
+#include "data/locks.hpp"
 #include "data/open.hpp"
 #include "data/openers.hpp"
 #include "data/periods.hpp"
@@ -99,6 +100,21 @@ class Stations : public Zux {
     zux::xbase::workspace().closeAll();
     return folder;
   }
+  // The folder listed in the package-folder catalogue, not to be posted before the close.
+  void catalogue(const std::string& folder) {
+    fs::create_directories(zux::testing::LedgerYear::host(folder));
+    ASSERT_TRUE(zux::booking::ensureCatalogue());
+    ASSERT_TRUE(zux::data::TAVOOPEN(136, {}, "P", nullptr, zux::data::SETARCH("01_BA1")));
+    zux::xbase::workspace().select(136);
+    zux::xbase::Area& a = zux::xbase::workspace().area(136);
+    ASSERT_TRUE(zux::data::ADDREC(false));
+    a.put("TYPE", Value("PACZ "));
+    a.put("NAME", Value(folder));
+    a.put("PATH", Value(folder));
+    a.commit();
+    a.unlock();
+    zux::xbase::workspace().closeAll();
+  }
   bool has(const std::string& folder, const std::string& name) {
     return zux::os::exists(zux::testing::LedgerYear::file(folder, name));
   }
@@ -122,6 +138,17 @@ class Stations : public Zux {
   static void finishClose(Station& s) {
     ASSERT_TRUE(s.waitFor("Wybierz nowy miesiąc księgowy"_cp)) << s.screen();
     s.keys("Enter");
+    // The renumbering's notice when the new month has no postings yet.
+    const std::string notice = utf8("Brak obrotów w zbiorze OBRMC"_cp), end = utf8("KONIEC PROCEDURY ZAMKNIĘCIA MIESIĄCA"_cp);
+    for (int i = 0; i < 600; ++i) {
+      const std::string screen = s.screen();
+      if (screen.find(end) != std::string::npos) break;
+      if (screen.find(notice) != std::string::npos) {
+        s.keys("Enter");
+        ASSERT_TRUE(s.waitForGone("Brak obrotów w zbiorze OBRMC"_cp)) << s.screen();
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
     ASSERT_TRUE(s.waitFor("KONIEC PROCEDURY ZAMKNIĘCIA MIESIĄCA"_cp)) << s.screen();
     s.keys("Enter");
   }
@@ -135,10 +162,10 @@ class Stations : public Zux {
     s.type(folder);
     s.keys("Enter");
   }
-  // A position typed into the open box: debit, credit, amount, description;
-  // the box of the next position opens.
-  static void position(Station& s, const std::string& debit, const std::string& credit, const std::string& amount,
-                       const std::string& tresc) {
+  // Position `nr` typed into the open box: debit, credit, amount, description;
+  // saved (its first line in the list), the box of the next position opens.
+  static void position(Station& s, int nr, const std::string& debit, const std::string& credit,
+                       const std::string& amount, const std::string& tresc) {
     ASSERT_TRUE(s.waitFor("DOPISYWANIE  POZYCJI")) << s.screen();
     s.keys("Enter");
     s.type(debit);
@@ -149,6 +176,8 @@ class Stations : public Zux {
     s.keys("Enter Enter Enter Enter");
     s.type(tresc);
     s.keys("Enter");
+    ASSERT_TRUE(s.waitFor(std::to_string(nr) + "/1    " + zux::text::padRight(debit, 13, '0'))) << s.screen();
+    ASSERT_TRUE(s.waitFor("DOPISYWANIE  POZYCJI")) << s.screen();
   }
 
   // Out of the open box of a new position and out of the entry form.
@@ -159,6 +188,8 @@ class Stations : public Zux {
     s.keys("Escape");
     ASSERT_TRUE(s.waitForGone("Saldo:")) << s.screen();
   }
+
+  void startDocument(Station& s);
 
   // The month's postings: document, journal line number, side, account, amount.
   std::vector<std::string> monthPostings() { return tableRows("OBRMC.DBF", "nrdow,lp,str,konto,wartosc"); }
@@ -278,7 +309,7 @@ TEST_F(Stations, ASecondStationAskingForAPackageInUseIsToldAndLosesNothing) {
   a->type("A1");
   a->keys("Enter Enter Enter Enter");
   a->type("D");
-  position(*a, "100", "700", "50", "Sprzedaz");
+  position(*a, 1, "100", "700", "50", "Sprzedaz");
   ASSERT_TRUE(a->waitFor("DOPISYWANIE  POZYCJI")) << a->screen();
 
   // The second station meanwhile: told, and back at the choice of packages.
@@ -292,7 +323,7 @@ TEST_F(Stations, ASecondStationAskingForAPackageInUseIsToldAndLosesNothing) {
   ASSERT_TRUE(b->waitForGone("Wybierz rodzaj paczki PK")) << b->screen();
 
   // The first goes on with its document and leaves the form.
-  position(*a, "131", "100", "20", "Wplata");
+  position(*a, 2, "131", "100", "20", "Wplata");
   ASSERT_TRUE(a->waitFor("DOPISYWANIE  POZYCJI")) << a->screen();
   leaveForm(*a);
 
@@ -302,8 +333,8 @@ TEST_F(Stations, ASecondStationAskingForAPackageInUseIsToldAndLosesNothing) {
   b->type("B1");
   b->keys("Enter Enter Enter Enter");
   b->type("D");
-  position(*b, "100", "700", "10", "Sprzedaz");
-  position(*b, "131", "100", "5", "Wplata");
+  position(*b, 1, "100", "700", "10", "Sprzedaz");
+  position(*b, 2, "131", "100", "5", "Wplata");
   ASSERT_TRUE(b->waitFor("DOPISYWANIE  POZYCJI")) << b->screen();
   leaveForm(*b);
 
@@ -388,23 +419,94 @@ TEST_F(Stations, APrintoutWhileAnotherStationPostsShowsTheBooksBeforeOrAfterNeve
   EXPECT_EQ(monthPostings().size(), 4u);
 }
 
-// The month close while another station enters a document: the close waits
-// for the tables the entry holds and, given up ("Rezygnacja"), changes
-// nothing; the entry goes on and its document is whole. The other way round,
-// an entry asked for while the close runs is refused before anything is
-// typed, and works once the close is done.
-TEST_F(Stations, TheMonthCloseAndDocumentEntryAtOnceLoseNothing) {
-  if (!pythonDbf()) GTEST_SKIP() << "python3 with the dbf module (Debian python3-dbf) is not installed";
+// A station's entry of a new document into a new package \PK1: the month,
+// identifier P1, number B1 with the offered journal and dates, and its first
+// position; the box of the next position stays open.
+void Stations::startDocument(Station& s) {
   fs::create_directories(root_.path() / "PK1");
+  askForPackage(s, "\\PK1");
+  ASSERT_TRUE(s.waitFor("Czy chcesz utworzyć PACZKĘ ?"_cp)) << s.screen();
+  s.keys("Enter");
+  ASSERT_TRUE(s.waitFor("Id.pacz:")) << s.screen();
+  s.keys("Enter");
+  s.type("P1");
+  s.keys("Enter");
+  s.type("B1");
+  s.keys("Enter Enter Enter Enter");
+  s.type("D");
+  position(s, 1, "100", "700", "10", "Sprzedaz");
+  ASSERT_TRUE(s.waitFor("DOPISYWANIE  POZYCJI")) << s.screen();
+}
+
+// The month close while another station enters a document: the close waits
+// for the settlements the entry holds and asks; given up ("Rezygnacja") it has
+// changed nothing, and the entry goes on, its document whole. Once the entry
+// has left, the close goes through.
+TEST_F(Stations, TheMonthCloseWaitsForADocumentBeingEnteredAndGivenUpChangesNothing) {
+  if (!pythonDbf()) GTEST_SKIP() << "python3 with the dbf module (Debian python3-dbf) is not installed";
+  // The package's folder in the catalogue without the mark of a package to be
+  // posted before the close (which would refuse the close at once).
+  catalogue("\\PK1\\");
   const std::string before = zux::booking::test::readLedger(root_, year_.string());
   auto a = station("A"), b = station("B");
+  ASSERT_TRUE(b->start());
+  ASSERT_TRUE(b->logIn("KSIEGOWA")) << b->screen();
+  startDocument(*b);
+
   a->waitBudget(1);
+  ASSERT_TRUE(a->start());
+  ASSERT_TRUE(a->logIn("ADMIN")) << a->screen();
+  closeMonth(*a);
+  ASSERT_TRUE(a->waitFor("Zbiór chwilowo niedostępny"_cp)) << a->screen();
+  EXPECT_TRUE(a->waitFor("ROZLICZ.DBF")) << a->screen();
+  a->keys("Right Enter");
+  ASSERT_TRUE(a->waitFor("Zbiór używany przez inny program lub obszar"_cp)) << a->screen();
+  a->keys("Enter");
+  ASSERT_TRUE(a->waitForGone("Zbiór używany przez inny program lub obszar"_cp)) << a->screen();
+  EXPECT_EQ(zux::booking::test::readLedger(root_, year_.string()), before);
+  EXPECT_EQ(bookMonth(), month_);
+  EXPECT_FALSE(fs::exists(year_ / "ZMIANA.ZUX"));
+
+  position(*b, 2, "131", "100", "5", "Wplata");
+  leaveForm(*b);
+  const std::string cash = chartCode("100"), bank = chartCode("131"), sales = chartCode("700");
+  EXPECT_EQ(packageLines("\\PK1\\"), (std::vector<std::string>{"B1|1|1|W|" + cash + "|10.0", "B1|1|2|M|" + sales + "|10.0",
+                                                              "B1|2|1|W|" + bank + "|5.0", "B1|2|2|M|" + cash + "|5.0"}));
+
+  a->keys("1");
+  ASSERT_TRUE(a->waitFor("PROCEDURA ZAMKNIĘCIA MIESIĄCA"_cp)) << a->screen();
+  a->keys("Enter");
+  finishClose(*a);
+  EXPECT_NE(bookMonth(), month_);
+}
+
+// Document entry asked for while another station closes the month: the entry
+// waits for the settlements the close holds and is refused, naming the
+// table, before anything is typed; once the close is done it opens.
+TEST_F(Stations, DocumentEntryDuringTheMonthCloseIsRefusedBeforeAnythingIsTyped) {
+  auto a = station("A"), b = station("B");
+  ASSERT_TRUE(a->start("month_close.after_intent"));
+  ASSERT_TRUE(a->logIn("ADMIN")) << a->screen();
+  closeMonth(*a);
+  ASSERT_TRUE(a->held()) << a->screen();
+
   b->waitBudget(1);
   ASSERT_TRUE(b->start());
   ASSERT_TRUE(b->logIn("KSIEGOWA")) << b->screen();
+  fs::create_directories(root_.path() / "PK1");
   askForPackage(*b, "\\PK1");
   ASSERT_TRUE(b->waitFor("Czy chcesz utworzyć PACZKĘ ?"_cp)) << b->screen();
   b->keys("Enter");
+  ASSERT_TRUE(b->waitFor("Zbiór używany przez inny program lub obszar"_cp)) << b->screen();
+  EXPECT_TRUE(b->waitFor("ROZLICZ.DBF")) << b->screen();
+  b->keys("Enter");
+  ASSERT_TRUE(b->waitForGone("ROZLICZ.DBF")) << b->screen();
+  EXPECT_EQ(b->screen().find("DOPISYWANIE"), std::string::npos) << b->screen();
+
+  // The close done, the entry opens the package the refused run remembered.
+  a->resume();
+  finishClose(*a);
+  b->type("1");
   ASSERT_TRUE(b->waitFor("Id.pacz:")) << b->screen();
   b->keys("Enter");
   b->type("P1");
@@ -412,47 +514,63 @@ TEST_F(Stations, TheMonthCloseAndDocumentEntryAtOnceLoseNothing) {
   b->type("B1");
   b->keys("Enter Enter Enter Enter");
   b->type("D");
-  position(*b, "100", "700", "10", "Sprzedaz");
-  ASSERT_TRUE(b->waitFor("DOPISYWANIE  POZYCJI")) << b->screen();
+  position(*b, 1, "100", "700", "10", "Sprzedaz");
+  leaveForm(*b);
+  EXPECT_EQ(packageLines("\\PK1\\").size(), 2u);
+}
 
-  // The close waits for the settlements the entry holds; "Rezygnacja".
+// A posting waiting for the month close of another station: once the close
+// is done, the package of the closed month is refused with the closed month's
+// message and stays as it was; nothing of it reaches the ledger.
+TEST_F(Stations, APostingWaitingForTheMonthCloseIsRefusedForTheClosedMonth) {
+  if (!pythonDbf()) GTEST_SKIP() << "python3 with the dbf module (Debian python3-dbf) is not installed";
+  const std::string folder = package("PIERWSZA", "FV/1", 100);
+  const std::vector<std::string> lines = packageLines(folder);
+  auto a = station("A"), b = station("B");
+  ASSERT_TRUE(a->start("month_close.after_intent"));
+  ASSERT_TRUE(a->logIn("ADMIN")) << a->screen();
+  closeMonth(*a);
+  ASSERT_TRUE(a->held()) << a->screen();
+
+  b->waitBudget(60);
+  ASSERT_TRUE(b->start());
+  ASSERT_TRUE(b->logIn("KSIEGOWA")) << b->screen();
+  post(*b, folder);
+  ASSERT_TRUE(b->waitFor(kWaitForLedger)) << b->screen();
+  a->resume();
+  finishClose(*a);
+  EXPECT_TRUE(b->waitFor("Miesiąc ten został już zamknięty - księgowanie jest niemożliwe."_cp)) << b->screen();
+  b->keys("Enter");
+  EXPECT_EQ(packageLines(folder), lines);
+  EXPECT_TRUE(monthPostings().empty());
+  EXPECT_TRUE(tableRows("OBRROCZ.DBF", "nrdow").empty());
+  EXPECT_NE(bookMonth(), month_);
+}
+
+// The month close waiting for another station's posting: the close waits for
+// the ledger, and once the posting is done closes the month with the posted
+// package in it.
+TEST_F(Stations, TheMonthCloseWaitsForAPostingAndClosesItWithTheMonth) {
+  if (!pythonDbf()) GTEST_SKIP() << "python3 with the dbf module (Debian python3-dbf) is not installed";
+  const std::string folder = package("PIERWSZA", "FV/1", 100);
+  auto a = station("A"), b = station("B");
+  ASSERT_TRUE(b->start("posting.inside_postings"));
+  ASSERT_TRUE(b->logIn("KSIEGOWA")) << b->screen();
+  post(*b, folder);
+  ASSERT_TRUE(b->held()) << b->screen();
+
+  a->waitBudget(60);
   ASSERT_TRUE(a->start());
   ASSERT_TRUE(a->logIn("ADMIN")) << a->screen();
   closeMonth(*a);
-  ASSERT_TRUE(a->waitFor("Zbiór chwilowo niedostępny;"_cp) || a->waitFor("Zbiór chwilowo niedostępny"_cp)) << a->screen();
-  EXPECT_TRUE(a->waitFor("ROZLICZ.DBF")) << a->screen();
-  a->keys("Right Enter");
-  ASSERT_TRUE(a->waitFor("Zbiór używany przez inny program lub obszar"_cp)) << a->screen();
-  a->keys("Enter");
-  ASSERT_TRUE(a->waitFor("5 Operacje okresowe")) << a->screen();
-  EXPECT_EQ(zux::booking::test::readLedger(root_, year_.string()), before);
-  EXPECT_EQ(bookMonth(), month_);
-  EXPECT_FALSE(fs::exists(year_ / "ZMIANA.ZUX"));
-
-  // The entry goes on; its document whole.
-  position(*b, "131", "100", "5", "Wplata");
-  ASSERT_TRUE(b->waitFor("DOPISYWANIE  POZYCJI")) << b->screen();
-  leaveForm(*b);
-  EXPECT_EQ(tableRows((root_.path() / "PK1" / "PACZKA.DBF").string(), "nrdow,nr_poz,str,wartosc").size(), 4u);
-
-  // The other way round: the close stopped half way, an entry asked for is
-  // refused at once for the table the close holds, with nothing typed.
-  a->keys("Escape Escape");
-  ASSERT_TRUE(a->waitFor("Koniec pracy modułu"_cp)) << a->screen();
-  a->keys("Enter");
-  auto c = station("C");
-  ASSERT_TRUE(c->start("month_close.after_intent"));
-  ASSERT_TRUE(c->logIn("ADMIN")) << c->screen();
-  closeMonth(*c);
-  ASSERT_TRUE(c->held()) << c->screen();
-  b->keys("Escape");
-  askForPackage(*b, "\\PK1");
-  ASSERT_TRUE(b->waitFor("Zbiór używany przez inny program lub obszar"_cp)) << b->screen();
-  b->keys("Enter");
-  c->resume();
-  finishClose(*c);
-  EXPECT_EQ(tableRows((root_.path() / "PK1" / "PACZKA.DBF").string(), "nrdow,nr_poz,str,wartosc").size(), 4u);
-  EXPECT_EQ(bookMonth(), zux::data::MCNUMPRAWD(Value(month_)).empty() ? "" : bookMonth());
+  ASSERT_TRUE(a->waitFor(kWaitForLedger)) << a->screen();
+  b->resume();
+  EXPECT_TRUE(b->waitFor("Paczka dopisana.")) << b->screen();
+  finishClose(*a);
+  EXPECT_TRUE(monthPostings().empty());
+  EXPECT_EQ(tableRows("OBRROCZ.DBF", "nrdow,mm,wartosc"),
+            (std::vector<std::string>{"FV/1|" + month_ + "|100.0", "FV/1|" + month_ + "|100.0"}));
+  EXPECT_NE(bookMonth(), month_);
 }
 
 // The demo's second user at a station of his own: the journals offered for his
