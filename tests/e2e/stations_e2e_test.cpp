@@ -338,6 +338,16 @@ TEST_F(Stations, ASecondStationAskingForAPackageInUseIsToldAndLosesNothing) {
   ASSERT_TRUE(b->waitFor("DOPISYWANIE  POZYCJI")) << b->screen();
   leaveForm(*b);
 
+  // The first in the package again: the second, asking for the package its
+  // last run used, is told before anything opens.
+  a->type("1");
+  ASSERT_TRUE(a->waitFor("Dow:")) << a->screen();
+  a->keys("Enter");
+  ASSERT_TRUE(a->waitFor("Szukaj")) << a->screen();
+  b->type("1");
+  EXPECT_TRUE(b->waitFor("Paczka jest używana przez innego użytkownika."_cp)) << b->screen();
+  b->keys("Enter");
+
   const std::string cash = chartCode("100"), bank = chartCode("131"), sales = chartCode("700");
   std::vector<std::string> lines = tableRows((root_.path() / "PK1" / "PACZKA.DBF").string(),
                                              "nrdow,nr_poz,kol_poz,str,konto,wartosc,nr_uzytk");
@@ -571,6 +581,31 @@ TEST_F(Stations, TheMonthCloseWaitsForAPostingAndClosesItWithTheMonth) {
   EXPECT_EQ(tableRows("OBRROCZ.DBF", "nrdow,mm,wartosc"),
             (std::vector<std::string>{"FV/1|" + month_ + "|100.0", "FV/1|" + month_ + "|100.0"}));
   EXPECT_NE(bookMonth(), month_);
+}
+
+// Two stations closing the month at once: the second waits for the ledger,
+// and once the first has closed the month it is told so and closes nothing
+// more; the book month is the one the first chose.
+TEST_F(Stations, TheSecondOfTwoMonthClosesAtOnceClosesNothingMore) {
+  auto a = station("A"), b = station("B");
+  ASSERT_TRUE(a->start("month_close.after_intent"));
+  ASSERT_TRUE(a->logIn("ADMIN")) << a->screen();
+  closeMonth(*a);
+  ASSERT_TRUE(a->held()) << a->screen();
+  b->waitBudget(60);
+  ASSERT_TRUE(b->start());
+  ASSERT_TRUE(b->logIn("KSIEGOWA")) << b->screen();
+  closeMonth(*b);
+  ASSERT_TRUE(b->waitFor(kWaitForLedger)) << b->screen();
+  a->resume();
+  finishClose(*a);
+  const std::string closed = bookMonth();
+  EXPECT_NE(closed, month_);
+  EXPECT_TRUE(b->waitFor("został w międzyczasie zamknięty na innym stanowisku."_cp)) << b->screen();
+  EXPECT_TRUE(b->waitFor("Zamknięcie miesiąca przerwane."_cp)) << b->screen();
+  b->keys("Enter");
+  ASSERT_TRUE(b->waitForGone("Zamknięcie miesiąca przerwane."_cp)) << b->screen();
+  EXPECT_EQ(bookMonth(), closed);
 }
 
 // The demo's second user at a station of his own: the journals offered for his
