@@ -44,12 +44,14 @@
 #include "platform/os/paths.hpp"
 #include "platform/xbase/area.hpp"
 #include "session/datasets_year.hpp"
+#include "session/install.hpp"
 #include "session/login.hpp"
 #include "session/settings.hpp"
 #include "support/frontend.hpp"
 
 namespace fs = std::filesystem;
 using namespace zux;
+using namespace zux::literals;
 using eval::Value;
 
 namespace {
@@ -89,7 +91,6 @@ struct Year {
   long questions = 0;
 
   Year() {
-    bench::enterBenchRoot(root);
     frontend.onAlert = [this](const std::string& text, const std::vector<std::string>& buttons) {
       if (!buttons.empty() && buttons[0] == "Ponowić dostęp"_cp) {
         ++questions;
@@ -101,12 +102,7 @@ struct Year {
       return buttons.empty() ? 0 : 1;
     };
     frontend.onLockPause = [] {};
-    data::setFrontend(&frontend);
-    must(tools::createDemoInstallation(kYear).ok, "the installation");
-    xbase::workspace().closeAll();
-    must(tools::createDemoLedger(kYear).ok, "the ledger");
-    must(tools::chooseDemoSet(kYear), "the data-set choice");
-    bench::logInAdministrator();
+    bench::openDemoYear(root, kYear, frontend);
     std::string file = session::settingsFileIn(data::SETARCH("00_FIN"));
     must(session::writeMemEntries(file, {{"MEMMM", Value("03")}, {"MEMAUTO", Value(false)},
                                          {"MEMRENAM", Value(false)}, {"MEMMC2", Value(false)},
@@ -127,11 +123,8 @@ struct Year {
       if (e.is_regular_file()) fs::copy_file(e.path(), keptYear / e.path().filename());
   }
   ~Year() {
-    xbase::workspace().closeAll();
-    data::setFrontend(nullptr);
-    console::closeConsole();
+    bench::closeDemoYear(root);
     fs::current_path(cwd);
-    fs::remove_all(root);
   }
 
   void restore() {

@@ -87,6 +87,15 @@ class Open : public ::testing::Test {
   }
 
   std::string file(const std::string& name) const { return (root / "DANE" / name).string(); }
+  // Another program holds T.DBF exclusively (another open of the file, in area 900).
+  void holdTable() {
+    xbase::Workspace& ws = xbase::workspace();
+    ws.select(900);
+    xbase::UseOptions u;
+    u.share = xbase::Share::Exclusive;
+    u.alias = "HOLDER";
+    ws.use(file("T.DBF"), u);
+  }
   int blad() const { return int(eval::varGet("BLAD").number()); }
 
   // The entry of table T.DBF in \DANE\ with one index on KONTO.
@@ -581,13 +590,8 @@ TEST_F(Open, LockedFolder) {
 
 TEST_F(Open, WaitsForATableAnotherHolds) {
   makeTable({{"KONTO", 'C', 5, 0}, {"KWOTA", 'N', 15, 2}}, {{"A", 1}});
-  // Another program holds the table exclusively (another open of the file).
   xbase::Workspace& ws = xbase::workspace();
-  ws.select(900);
-  xbase::UseOptions u;
-  u.share = xbase::Share::Exclusive;
-  u.alias = "HOLDER";
-  ws.use(file("T.DBF"), u);
+  holdTable();
   eval::varSet("PRNTF", Value(1));
   CatalogueEntry e = entry(basic());
   EXPECT_FALSE(DBFOPEN(&e, "H"));
@@ -623,11 +627,7 @@ TEST_F(Open, WaitsForATableAnotherHolds) {
 TEST_F(Open, AChangeOfTheLedgerAsksWhetherToWaitAgain) {
   makeTable({{"KONTO", 'C', 5, 0}, {"KWOTA", 'N', 15, 2}}, {{"A", 1}});
   xbase::Workspace& ws = xbase::workspace();
-  ws.select(900);
-  xbase::UseOptions u;
-  u.share = xbase::Share::Exclusive;
-  u.alias = "HOLDER";
-  ws.use(file("T.DBF"), u);
+  holdTable();
   eval::varSet("PRNTF", Value(0.5));
   CatalogueEntry e = entry(basic());
   const std::string question = "UWAGA!;Zbiór chwilowo niedostępny;\\DANE\\T.DBF"_cp;
@@ -652,8 +652,7 @@ TEST_F(Open, AChangeOfTheLedgerAsksWhetherToWaitAgain) {
     ws.close(kArea);
     onAlert = nullptr;
     // Silent (E): no question.
-    ws.select(900);
-    ws.use(file("T.DBF"), u);
+    holdTable();
     alerts.clear();
     EXPECT_FALSE(DBFOPEN(&e, "HE"));
     EXPECT_TRUE(alerts.empty());

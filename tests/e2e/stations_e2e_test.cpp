@@ -23,7 +23,6 @@ using namespace zux::literals;
 namespace fs = std::filesystem;
 using namespace e2e;
 using zux::eval::Value;
-using zux::testing::PackageLine;
 
 namespace {
 
@@ -69,51 +68,30 @@ class Stations : public Zux {
     zux::os::setRoot("");
   }
 
-  std::unique_ptr<Station> station(const std::string& name) {
-    return std::make_unique<Station>(name, root_.path(), registry(), zux_);
+  // A station started and its user logged in: its waits last `budget`
+  // seconds (0: as configured) and its change holds at `holdAt` (none when
+  // empty). None (a failure added) when it did not come up.
+  std::unique_ptr<Station> at(const std::string& name, const std::string& user, double budget = 0,
+                              const std::string& holdAt = "") {
+    auto s = std::make_unique<Station>(name, root_.path(), registry(), zux_);
+    if (budget > 0) s->waitBudget(budget);
+    if (!s->start(holdAt) || !s->logIn(user)) {
+      ADD_FAILURE() << "station " << name << " did not come up:\n" << s->screen();
+      return nullptr;
+    }
+    return s;
   }
   bool pythonDbf() { return !zux::booking::test::readLedger(root_, year_.string()).empty(); }
 
-  // A line of a two-line position of the demo chart's accounts.
-  PackageLine line(const char* nrdow, int kol, char side, const char* account, double amount) {
-    PackageLine l;
-    l.nrdow = nrdow;
-    l.kolPoz = kol;
-    l.kolPozp = kol == 1 ? 2 : 1;
-    l.side = side;
-    l.konto = chartCode(account);
-    l.amount = amount;
-    l.dataK = l.dataDow = day_;
-    l.tresc = "opis";
-    return l;
-  }
   // A package of one document (debit 100, credit 700) in a folder under the
   // root, listed in the package-folder catalogue under `name`: its folder text.
   std::string package(const std::string& name, const char* nrdow, double amount) {
-    zux::testing::LedgerYear ledger(root_);
-    std::string folder = ledger.packageFolder(name);
-    ledger.package(folder, {line(nrdow, 1, 'W', "100", amount), line(nrdow, 2, 'M', "700", amount)});
-    zux::eval::varSet("PACZ_NR", Value(zux::text::padRight(name, 8)));
-    zux::eval::varSet("PACZ_MCKS", Value(month_));
-    zux::eval::varSet("PACZ_SUM", Value(0.0));
-    EXPECT_TRUE(zux::booking::savePackageSettings(folder));
+    std::string folder = makePackage(name,
+                                     {packageLine(nrdow, 1, 'W', chartCode("100"), amount, day_),
+                                      packageLine(nrdow, 2, 'M', chartCode("700"), amount, day_)},
+                                     month_);
     zux::xbase::workspace().closeAll();
     return folder;
-  }
-  // The folder listed in the package-folder catalogue, not to be posted before the close.
-  void catalogue(const std::string& folder) {
-    fs::create_directories(zux::testing::LedgerYear::host(folder));
-    ASSERT_TRUE(zux::booking::ensureCatalogue());
-    ASSERT_TRUE(zux::data::TAVOOPEN(136, {}, "P", nullptr, zux::data::SETARCH("01_BA1")));
-    zux::xbase::workspace().select(136);
-    zux::xbase::Area& a = zux::xbase::workspace().area(136);
-    ASSERT_TRUE(zux::data::ADDREC(false));
-    a.put("TYPE", Value("PACZ "));
-    a.put("NAME", Value(folder));
-    a.put("PATH", Value(folder));
-    a.commit();
-    a.unlock();
-    zux::xbase::workspace().closeAll();
   }
   bool has(const std::string& folder, const std::string& name) {
     return zux::os::exists(zux::testing::LedgerYear::file(folder, name));
@@ -217,15 +195,13 @@ const std::string kWaitForTable = "Proszę czekać na dostęp do zbioru"_cp;
 TEST_F(Stations, PostingsOfTwoStationsAtOnceArePostedOneAfterTheOther) {
   if (!pythonDbf()) GTEST_SKIP() << "python3 with the dbf module (Debian python3-dbf) is not installed";
   const std::string first = package("PIERWSZA", "FV/1", 100), second = package("DRUGA", "FV/2", 20);
-  auto a = station("A"), b = station("B");
-  ASSERT_TRUE(a->start("posting.inside_postings"));
-  ASSERT_TRUE(a->logIn("ADMIN")) << a->screen();
+  auto a = at("A", "ADMIN", 0, "posting.inside_postings");
+  ASSERT_TRUE(a);
   post(*a, first);
   ASSERT_TRUE(a->held()) << a->screen();
 
-  b->waitBudget(60);
-  ASSERT_TRUE(b->start());
-  ASSERT_TRUE(b->logIn("KSIEGOWA")) << b->screen();
+  auto b = at("B", "KSIEGOWA", 60);
+  ASSERT_TRUE(b);
   post(*b, second);
   ASSERT_TRUE(b->waitFor(kWaitForLedger)) << b->screen();
   EXPECT_TRUE(has(second, "PACZKA.DBF"));
@@ -250,15 +226,13 @@ TEST_F(Stations, AStationGivingUpItsWaitForTheLedgerChangesNothing) {
   if (!pythonDbf()) GTEST_SKIP() << "python3 with the dbf module (Debian python3-dbf) is not installed";
   const std::string first = package("PIERWSZA", "FV/1", 100), second = package("DRUGA", "FV/2", 20);
   const std::vector<std::string> lines = packageLines(second);
-  auto a = station("A"), b = station("B");
-  ASSERT_TRUE(a->start("posting.after_intent"));
-  ASSERT_TRUE(a->logIn("ADMIN")) << a->screen();
+  auto a = at("A", "ADMIN", 0, "posting.after_intent");
+  ASSERT_TRUE(a);
   post(*a, first);
   ASSERT_TRUE(a->held()) << a->screen();
 
-  b->waitBudget(1);
-  ASSERT_TRUE(b->start());
-  ASSERT_TRUE(b->logIn("KSIEGOWA")) << b->screen();
+  auto b = at("B", "KSIEGOWA", 1);
+  ASSERT_TRUE(b);
   post(*b, second);
   const std::string question = "Zbiory księgi chwilowo niedostępne:"_cp;
   ASSERT_TRUE(b->waitFor(question)) << b->screen();
@@ -294,9 +268,8 @@ TEST_F(Stations, AStationGivingUpItsWaitForTheLedgerChangesNothing) {
 TEST_F(Stations, ASecondStationAskingForAPackageInUseIsToldAndLosesNothing) {
   if (!pythonDbf()) GTEST_SKIP() << "python3 with the dbf module (Debian python3-dbf) is not installed";
   fs::create_directories(root_.path() / "PK1");
-  auto a = station("A"), b = station("B");
-  ASSERT_TRUE(a->start());
-  ASSERT_TRUE(a->logIn("ADMIN")) << a->screen();
+  auto a = at("A", "ADMIN");
+  ASSERT_TRUE(a);
   // A new package in \PK1 ("TAK"), the month, identifier P1, document A1 with
   // the first journal and the offered dates, and its first position.
   askForPackage(*a, "\\PK1");
@@ -313,8 +286,8 @@ TEST_F(Stations, ASecondStationAskingForAPackageInUseIsToldAndLosesNothing) {
   ASSERT_TRUE(a->waitFor("DOPISYWANIE  POZYCJI")) << a->screen();
 
   // The second station meanwhile: told, and back at the choice of packages.
-  ASSERT_TRUE(b->start());
-  ASSERT_TRUE(b->logIn("KSIEGOWA")) << b->screen();
+  auto b = at("B", "KSIEGOWA");
+  ASSERT_TRUE(b);
   askForPackage(*b, "\\PK1");
   EXPECT_TRUE(b->waitFor("Nie możesz wybrać tego katalogu. Ktoś tam pracuje."_cp)) << b->screen();
   b->keys("Enter");
@@ -367,18 +340,15 @@ TEST_F(Stations, ASecondStationAskingForAPackageInUseIsToldAndLosesNothing) {
 TEST_F(Stations, APrintoutWhileAnotherStationPostsShowsTheBooksBeforeOrAfterNeverHalf) {
   if (!pythonDbf()) GTEST_SKIP() << "python3 with the dbf module (Debian python3-dbf) is not installed";
   const std::string first = package("PIERWSZA", "FV/1", 100), second = package("DRUGA", "FV/2", 20);
-  auto a = station("A"), b = station("B");
-  a->waitBudget(60);
-  b->waitBudget(60);
-  ASSERT_TRUE(a->start("posting.inside_postings"));
-  ASSERT_TRUE(a->logIn("ADMIN")) << a->screen();
+  auto a = at("A", "ADMIN", 60, "posting.inside_postings");
+  ASSERT_TRUE(a);
   post(*a, first);
   ASSERT_TRUE(a->held()) << a->screen();
 
   // "3 Wydruki", "1 Wydruki ze zbiorów miesięcznych", "3 Obroty dla wybranego
   // konta" to the print file WYDRUK.PRN, accounts from 100 to 100.
-  ASSERT_TRUE(b->start());
-  ASSERT_TRUE(b->logIn("KSIEGOWA")) << b->screen();
+  auto b = at("B", "KSIEGOWA", 60);
+  ASSERT_TRUE(b);
   const fs::path printed = b->folder() / "WYDRUK.PRN";
   auto print = [&] {
     ASSERT_TRUE(b->waitFor("Drukarka wirtualna")) << b->screen();
@@ -456,16 +426,15 @@ TEST_F(Stations, TheMonthCloseWaitsForADocumentBeingEnteredAndGivenUpChangesNoth
   if (!pythonDbf()) GTEST_SKIP() << "python3 with the dbf module (Debian python3-dbf) is not installed";
   // The package's folder in the catalogue without the mark of a package to be
   // posted before the close (which would refuse the close at once).
-  catalogue("\\PK1\\");
+  fs::create_directories(root_.path() / "PK1");
+  listPackageFolder("PK1", "\\PK1\\");
   const std::string before = zux::booking::test::readLedger(root_, year_.string());
-  auto a = station("A"), b = station("B");
-  ASSERT_TRUE(b->start());
-  ASSERT_TRUE(b->logIn("KSIEGOWA")) << b->screen();
+  auto b = at("B", "KSIEGOWA");
+  ASSERT_TRUE(b);
   startDocument(*b);
 
-  a->waitBudget(1);
-  ASSERT_TRUE(a->start());
-  ASSERT_TRUE(a->logIn("ADMIN")) << a->screen();
+  auto a = at("A", "ADMIN", 1);
+  ASSERT_TRUE(a);
   closeMonth(*a);
   ASSERT_TRUE(a->waitFor("Zbiór chwilowo niedostępny"_cp)) << a->screen();
   EXPECT_TRUE(a->waitFor("ROZLICZ.DBF")) << a->screen();
@@ -494,15 +463,13 @@ TEST_F(Stations, TheMonthCloseWaitsForADocumentBeingEnteredAndGivenUpChangesNoth
 // waits for the settlements the close holds and is refused, naming the
 // table, before anything is typed; once the close is done it opens.
 TEST_F(Stations, DocumentEntryDuringTheMonthCloseIsRefusedBeforeAnythingIsTyped) {
-  auto a = station("A"), b = station("B");
-  ASSERT_TRUE(a->start("month_close.after_intent"));
-  ASSERT_TRUE(a->logIn("ADMIN")) << a->screen();
+  auto a = at("A", "ADMIN", 0, "month_close.after_intent");
+  ASSERT_TRUE(a);
   closeMonth(*a);
   ASSERT_TRUE(a->held()) << a->screen();
 
-  b->waitBudget(1);
-  ASSERT_TRUE(b->start());
-  ASSERT_TRUE(b->logIn("KSIEGOWA")) << b->screen();
+  auto b = at("B", "KSIEGOWA", 1);
+  ASSERT_TRUE(b);
   fs::create_directories(root_.path() / "PK1");
   askForPackage(*b, "\\PK1");
   ASSERT_TRUE(b->waitFor("Czy chcesz utworzyć PACZKĘ ?"_cp)) << b->screen();
@@ -536,15 +503,13 @@ TEST_F(Stations, APostingWaitingForTheMonthCloseIsRefusedForTheClosedMonth) {
   if (!pythonDbf()) GTEST_SKIP() << "python3 with the dbf module (Debian python3-dbf) is not installed";
   const std::string folder = package("PIERWSZA", "FV/1", 100);
   const std::vector<std::string> lines = packageLines(folder);
-  auto a = station("A"), b = station("B");
-  ASSERT_TRUE(a->start("month_close.after_intent"));
-  ASSERT_TRUE(a->logIn("ADMIN")) << a->screen();
+  auto a = at("A", "ADMIN", 0, "month_close.after_intent");
+  ASSERT_TRUE(a);
   closeMonth(*a);
   ASSERT_TRUE(a->held()) << a->screen();
 
-  b->waitBudget(60);
-  ASSERT_TRUE(b->start());
-  ASSERT_TRUE(b->logIn("KSIEGOWA")) << b->screen();
+  auto b = at("B", "KSIEGOWA", 60);
+  ASSERT_TRUE(b);
   post(*b, folder);
   ASSERT_TRUE(b->waitFor(kWaitForLedger)) << b->screen();
   a->resume();
@@ -563,15 +528,13 @@ TEST_F(Stations, APostingWaitingForTheMonthCloseIsRefusedForTheClosedMonth) {
 TEST_F(Stations, TheMonthCloseWaitsForAPostingAndClosesItWithTheMonth) {
   if (!pythonDbf()) GTEST_SKIP() << "python3 with the dbf module (Debian python3-dbf) is not installed";
   const std::string folder = package("PIERWSZA", "FV/1", 100);
-  auto a = station("A"), b = station("B");
-  ASSERT_TRUE(b->start("posting.inside_postings"));
-  ASSERT_TRUE(b->logIn("KSIEGOWA")) << b->screen();
+  auto b = at("B", "KSIEGOWA", 0, "posting.inside_postings");
+  ASSERT_TRUE(b);
   post(*b, folder);
   ASSERT_TRUE(b->held()) << b->screen();
 
-  a->waitBudget(60);
-  ASSERT_TRUE(a->start());
-  ASSERT_TRUE(a->logIn("ADMIN")) << a->screen();
+  auto a = at("A", "ADMIN", 60);
+  ASSERT_TRUE(a);
   closeMonth(*a);
   ASSERT_TRUE(a->waitFor(kWaitForLedger)) << a->screen();
   b->resume();
@@ -587,14 +550,12 @@ TEST_F(Stations, TheMonthCloseWaitsForAPostingAndClosesItWithTheMonth) {
 // and once the first has closed the month it is told so and closes nothing
 // more; the book month is the one the first chose.
 TEST_F(Stations, TheSecondOfTwoMonthClosesAtOnceClosesNothingMore) {
-  auto a = station("A"), b = station("B");
-  ASSERT_TRUE(a->start("month_close.after_intent"));
-  ASSERT_TRUE(a->logIn("ADMIN")) << a->screen();
+  auto a = at("A", "ADMIN", 0, "month_close.after_intent");
+  ASSERT_TRUE(a);
   closeMonth(*a);
   ASSERT_TRUE(a->held()) << a->screen();
-  b->waitBudget(60);
-  ASSERT_TRUE(b->start());
-  ASSERT_TRUE(b->logIn("KSIEGOWA")) << b->screen();
+  auto b = at("B", "KSIEGOWA", 60);
+  ASSERT_TRUE(b);
   closeMonth(*b);
   ASSERT_TRUE(b->waitFor(kWaitForLedger)) << b->screen();
   a->resume();
