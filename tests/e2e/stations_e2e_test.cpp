@@ -1,9 +1,9 @@
 // Several stations on one demo installation, each a real zux in a terminal of
 // its own with its own key-value store and login: postings of two stations at
 // once, the wait for the ledger given up, two stations asking for one package,
-// a printout while another station posts, the month close while another
-// station enters a document or posts (both orders), and the demo's operator
-// entering a document. A station is stopped in the middle of its posting or
+// the account ledger and the trial balance printed while another station
+// posts, the month close while another station enters a document or posts
+// (both orders), and the demo's operator entering a document. A station is stopped in the middle of its posting or
 // close at a hold point; what was typed, stored and posted is read back by
 // Debian's python3-dbf.
 #include "booking/ledger_reader.hpp"
@@ -332,21 +332,37 @@ TEST_F(Stations, ASecondStationAskingForAPackageInUseIsToldAndLosesNothing) {
                        "B1|2|1|W|" + bank + "|5.0|2",  "B1|2|2|M|" + cash + "|5.0|2"}));
 }
 
-// A printout of the account ledger while another station posts: asked while
-// the posting is stopped half way, the report waits for the ledger's tables
-// and prints the books after the posting; a report already open when another
-// station begins to post prints the books before it, and the posting waits
-// for it.
-TEST_F(Stations, APrintoutWhileAnotherStationPostsShowsTheBooksBeforeOrAfterNeverHalf) {
+// A report printed while another station posts: its menu path from the main
+// menu, the key that asks for it again from its own menu, its questions after
+// the print file's name, the mark of its total line and that line's amounts
+// once the first package (100 from cash to sales) is posted.
+struct Printout {
+  const char* name;
+  const char* menu;
+  const char* again;
+  std::function<void(Station&)> ask;
+  const char* total;
+  std::vector<double> books;
+};
+
+void PrintTo(const Printout& p, std::ostream* os) { *os << p.name; }
+
+class PrintoutsWhilePosting : public Stations, public ::testing::WithParamInterface<Printout> {};
+
+// Asked while the posting is stopped half way, the report waits for the
+// ledger's tables and prints the books after the posting; a report already
+// open when another station begins to post prints the books before it, and
+// the posting waits for it.
+TEST_P(PrintoutsWhilePosting, ShowTheBooksBeforeOrAfterAPostingNeverHalf) {
   if (!pythonDbf()) GTEST_SKIP() << "python3 with the dbf module (Debian python3-dbf) is not installed";
+  const Printout& report = GetParam();
   const std::string first = package("PIERWSZA", "FV/1", 100), second = package("DRUGA", "FV/2", 20);
   auto a = at("A", "ADMIN", 60, "posting.inside_postings");
   ASSERT_TRUE(a);
   post(*a, first);
   ASSERT_TRUE(a->held()) << a->screen();
 
-  // "3 Wydruki", "1 Wydruki ze zbiorów miesięcznych", "3 Obroty dla wybranego
-  // konta" to the print file WYDRUK.PRN, accounts from 100 to 100.
+  // The report to the print file WYDRUK.PRN.
   auto b = at("B", "KSIEGOWA", 60);
   ASSERT_TRUE(b);
   const fs::path printed = b->folder() / "WYDRUK.PRN";
@@ -355,11 +371,8 @@ TEST_F(Stations, APrintoutWhileAnotherStationPostsShowsTheBooksBeforeOrAfterNeve
     b->type("Z");
     ASSERT_TRUE(b->waitFor("Podaj nazwę zbioru"_cp)) << b->screen();
     b->keys("Enter");
-    b->type("100");
-    b->keys("Enter");
-    b->type("100");
-    b->keys("NPage");
-    for (int i = 0; i < 600 && readFile(printed).find("RAZEM:") == std::string::npos; ++i)
+    report.ask(*b);
+    for (int i = 0; i < 600 && readFile(printed).find(report.total) == std::string::npos; ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     ASSERT_TRUE(b->waitForGone("Podaj nazwę zbioru"_cp)) << b->screen();
   };
@@ -372,10 +385,10 @@ TEST_F(Stations, APrintoutWhileAnotherStationPostsShowsTheBooksBeforeOrAfterNeve
   auto total = [&] {
     std::istringstream in(readFile(printed));
     for (std::string l; std::getline(in, l);)
-      if (l.find("RAZEM:") != std::string::npos) return amountsOf(l);
+      if (l.find(report.total) != std::string::npos) return amountsOf(l);
     return std::vector<double>{};
   };
-  b->type("313");
+  b->type(report.menu);
   ASSERT_TRUE(b->waitFor(kWaitForTable)) << b->screen();
   a->resume();
   ASSERT_TRUE(a->waitFor("Paczka dopisana.")) << a->screen();
@@ -383,21 +396,41 @@ TEST_F(Stations, APrintoutWhileAnotherStationPostsShowsTheBooksBeforeOrAfterNeve
   ASSERT_TRUE(a->toMainMenu()) << a->screen();
   print();
   leave();
-  EXPECT_EQ(total(), (std::vector<double>{100, 0})) << readFile(printed);
+  EXPECT_EQ(total(), report.books) << readFile(printed);
   fs::remove(printed);
 
   // The report open first (its destination asked): the posting waits for it.
-  b->type("3");
+  b->type(report.again);
   ASSERT_TRUE(b->waitFor("Drukarka wirtualna")) << b->screen();
   post(*a, second);
   ASSERT_TRUE(a->waitFor(kWaitForTable)) << a->screen();
   print();
-  EXPECT_EQ(total(), (std::vector<double>{100, 0})) << readFile(printed);
+  EXPECT_EQ(total(), report.books) << readFile(printed);
   EXPECT_FALSE(a->screen().find("Paczka dopisana.") != std::string::npos) << a->screen();
   leave();
   EXPECT_TRUE(a->waitFor("Paczka dopisana.")) << a->screen();
   EXPECT_EQ(monthPostings().size(), 4u);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Reports, PrintoutsWhilePosting,
+    ::testing::Values(
+        // "3 Wydruki", "1 Wydruki ze zbiorów miesięcznych", "3 Obroty dla
+        // wybranego konta", accounts from 100 to 100: the month's postings.
+        Printout{"AccountLedger", "313", "3",
+                 [](Station& s) {
+                   s.type("100");
+                   s.keys("Enter");
+                   s.type("100");
+                   s.keys("NPage");
+                 },
+                 "RAZEM:", {100, 0}},
+        // "3 Wydruki", "4 Wydruki z kartoteki sald i obrotów", "6 Zestawienie
+        // obrotów i sald dla kont anal.", every account with the control
+        // levels of the settings: the chart's turnovers.
+        Printout{"TrialBalance", "346", "6", [](Station& s) { s.keys("End Up Enter NPage NPage"); },
+                 "PRZEDSI", {0, 0, 100, 100, 100, 100, 0, 0}}),
+    [](const ::testing::TestParamInfo<Printout>& info) { return std::string(info.param.name); });
 
 // A station's entry of a new document into a new package \PK1: the month,
 // identifier P1, number B1 with the offered journal and dates, and its first
