@@ -26,6 +26,7 @@
 #include "platform/eval/eval.hpp"
 #include "platform/eval/text.hpp"
 #include "platform/os/crash.hpp"
+#include "platform/os/paths.hpp"
 #include "platform/os/scope_guard.hpp"
 #include "session/datasets_year.hpp"
 #include "session/module.hpp"
@@ -100,6 +101,14 @@ int FKPR_DOP(const std::string& kind, const std::optional<std::string>& trialFol
   (void)kind;
   if (!MA_UPRAWN("4")) return kNoRight;
   if (!session::MC_NIE14(false)) return kFinallyClosed;
+  // A package another station is posting is told at once rather than waited
+  // for with the ledger: given up, that wait would count as this run's refusal
+  // and its fault list would be taken for this run's.
+  const std::string folder = folderText(currentFolder());
+  if (os::resolve(folder) && !data::ISPATHFREE(folder)) {
+    data::alert("Paczka jest używana przez innego użytkownika."_cp);
+    return kPackageOpen;
+  }
   // Stations post one after the other: the ledger's lock is held until the
   // package is dealt with; the wait for it can be given up with nothing changed.
   LedgerLock ledger(data::SETARCH("01_BA1"));
@@ -132,7 +141,6 @@ int FKPR_DOP(const std::string& kind, const std::optional<std::string>& trialFol
     console::restScreen(0, 0, console::maxRow(), console::maxCol(), screen);
     xbase::workspace().select(selected);
   });
-  std::string folder = folderText(currentFolder());
   // The package is held until its files are dealt with: another station's new
   // documents never go with it.
   if (!data::LOCKPATH(folder, lock)) {
