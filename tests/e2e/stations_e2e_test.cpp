@@ -111,6 +111,16 @@ class Stations : public Zux {
     ASSERT_TRUE(s.waitFor("PROCEDURA ZAMKNIĘCIA MIESIĄCA"_cp)) << s.screen();
     s.keys("Enter");
   }
+  // The administrator's station closing the month, held once its intent
+  // record is written; none (a failure added) when it did not get there.
+  std::unique_ptr<Station> closingHeld() {
+    auto a = at("A", "ADMIN", 0, "month_close.after_intent");
+    if (!a) return nullptr;
+    closeMonth(*a);
+    if (a->held()) return a;
+    ADD_FAILURE() << "the month close did not reach its hold point:\n" << a->screen();
+    return nullptr;
+  }
   // The rest of a close that went through: the next month as the new book
   // month, and the closing notice.
   static void finishClose(Station& s) {
@@ -496,10 +506,8 @@ TEST_F(Stations, TheMonthCloseWaitsForADocumentBeingEnteredAndGivenUpChangesNoth
 // waits for the settlements the close holds and is refused, naming the
 // table, before anything is typed; once the close is done it opens.
 TEST_F(Stations, DocumentEntryDuringTheMonthCloseIsRefusedBeforeAnythingIsTyped) {
-  auto a = at("A", "ADMIN", 0, "month_close.after_intent");
+  auto a = closingHeld();
   ASSERT_TRUE(a);
-  closeMonth(*a);
-  ASSERT_TRUE(a->held()) << a->screen();
 
   auto b = at("B", "KSIEGOWA", 1);
   ASSERT_TRUE(b);
@@ -536,10 +544,8 @@ TEST_F(Stations, APostingWaitingForTheMonthCloseIsRefusedForTheClosedMonth) {
   if (!pythonDbf()) GTEST_SKIP() << "python3 with the dbf module (Debian python3-dbf) is not installed";
   const std::string folder = package("PIERWSZA", "FV/1", 100);
   const std::vector<std::string> lines = packageLines(folder);
-  auto a = at("A", "ADMIN", 0, "month_close.after_intent");
+  auto a = closingHeld();
   ASSERT_TRUE(a);
-  closeMonth(*a);
-  ASSERT_TRUE(a->held()) << a->screen();
 
   auto b = at("B", "KSIEGOWA", 60);
   ASSERT_TRUE(b);
@@ -583,10 +589,8 @@ TEST_F(Stations, TheMonthCloseWaitsForAPostingAndClosesItWithTheMonth) {
 // and once the first has closed the month it is told so and closes nothing
 // more; the book month is the one the first chose.
 TEST_F(Stations, TheSecondOfTwoMonthClosesAtOnceClosesNothingMore) {
-  auto a = at("A", "ADMIN", 0, "month_close.after_intent");
+  auto a = closingHeld();
   ASSERT_TRUE(a);
-  closeMonth(*a);
-  ASSERT_TRUE(a->held()) << a->screen();
   auto b = at("B", "KSIEGOWA", 60);
   ASSERT_TRUE(b);
   closeMonth(*b);
