@@ -490,12 +490,14 @@ DemoResult createDemoLedger(int year) {
   // chart check of document entry is on.
   ok = ok && session::writeMemEntries(session::settingsFileIn(data::SETARCH("00_FIN")), {{"MEMKSO", Value(true)}});
   ok = ok && data::TAVOOPEN(117, {}, "AP");
+  // The journals a clerk books documents into, for the administrator and the
+  // operator, the users listed as the journals' register stores them.
   for (const auto& [code, name] : std::vector<std::pair<const char*, std::string>>{
            {"DZ ", "Dziennik główny"_cp}, {"KP ", "Kasa - przyjęcia"_cp}, {"BK ", "Bank"}})
     ok = ok && appendTo("RDZN", [&](xbase::Area& a) {
       a.put("DZIENNIK", Value(code));
       a.put("NAZWAD", Value(name));
-      a.put("UZYTK", Value(" 0"));
+      a.put("UZYTK", Value("0 1"));
     });
   // The settlements, the dictionaries, the costs, the new-accounts list, the
   // month's and year's postings and the catalogue of package folders, empty.

@@ -131,7 +131,7 @@ bool ZMPC_CHECK(const std::string& chosen) {
     registerPackageFolder(folder);
     return true;
   }
-  if (linesFree(folder)) {
+  if (!headersHeld(folder) && linesFree(folder)) {
     registerPackageFolder(folder);
     return true;
   }

@@ -29,6 +29,7 @@
 #include "session/datasets_year.hpp"
 #include "session/login.hpp"
 #include "session/module.hpp"
+#include "session/settings.hpp"
 #include "ui/frame.hpp"
 
 namespace zux::booking {
@@ -413,6 +414,23 @@ void FKPR_ZAM() {
       return;
     }
   }
+  // One change of the ledger at a time: a posting of another station is waited
+  // for, and none begins before the new book month is stored.
+  const std::string shown = data::memmm();
+  LedgerLock ledger(yearFolder());
+  if (!ledger.take()) {
+    data::alert("Rezygnacja z zamknięcia miesiąca."_cp);
+    return;
+  }
+  // The settings as another station may have left them: a month it has closed
+  // meanwhile is not closed again, nor the next one in its place.
+  session::FKVARLOAD(session::settingsFileIn(data::SETARCH("00_FIN")));
+  if (data::memmm() != shown) {
+    data::alert("Miesiąc księgowy "_cp + data::MCNUMPRAWD(Value(shown)) +
+                " został w międzyczasie zamknięty na innym stanowisku.;Bieżący miesiąc księgowy: "_cp +
+                data::MCNUMPRAWD(Value(data::memmm())) + ".;Zamknięcie miesiąca przerwane."_cp);
+    return;
+  }
   // A change killed half way is dealt with first; one that cannot be refuses the close.
   Intent pending;
   const bool interrupted = readIntent(yearFolder(), pending) == IntentState::Present &&
@@ -421,6 +439,8 @@ void FKPR_ZAM() {
   if (r == Recovery::Damaged || r == Recovery::Busy || r == Recovery::Failed) return;
   // The close asked for was the one just finished: the next month waits for its own.
   if (interrupted && r == Recovery::Finished) return;
+  // A table another station reads is waited for as long as the user wants.
+  data::RetryAsked waitForReaders;
 
   bool exclusive = xbase::setExclusiveDefault(true);
   int selected = xbase::workspace().current();

@@ -34,8 +34,6 @@ namespace {
 
 const char* const kRunAliases[] = {"ROZLICZ", "KSO",    "DEFPLK", "SLOWNIKI", "SLOWSPEC",
                                    "SLOWDEF", "KONTAP", "PACZKA", "RDZN",     "DOWOD"};
-// The headers being rebuilt, renamed to DOW_PK.DBF once complete.
-const char* const kHeadersBeingBuilt = "DOW_PK.TMP";
 
 std::string folderOr(const std::optional<std::string>& folder) {
   return folderText(folder && !text::trim(*folder).empty() ? *folder : currentFolder());
@@ -121,6 +119,12 @@ void closeRunTables() {
 
 bool DOFKOPEN(std::optional<std::string> folderArg) {
   std::string folder = folderOr(folderArg);
+  // One station enters documents into a package at a time: the second is told
+  // before it opens or types anything.
+  if (headersHeld(folder)) {
+    data::alert("Paczka jest używana przez innego użytkownika."_cp);
+    return false;
+  }
   bool failed = !data::OPENROZL();
   bool dictionariesOpen = data::OPENKSO() && data::OPENDEFP() && data::OPENSLOW() && data::OPENSSPE() &&
                           data::OPENSDEF();

@@ -564,10 +564,14 @@ bool finishPositionChange(xbase::Area& lines) {
   const std::string path = positionNotePath(lines);
   std::error_code missing;
   if (!std::filesystem::exists(path, missing)) return true;
+  // A station changing a position holds the table's lock from its note to the
+  // note's removal: only a note found under that lock was left by a change
+  // killed half way. One read before it may be a live change's, finished since.
+  TableLock lock(lines);
+  if (!lock.held()) return false;
+  if (!std::filesystem::exists(path, missing)) return true;
   std::optional<std::string> text = os::readWholeFile(path);
   if (text && !text->empty()) {
-    TableLock lock(lines);
-    if (!lock.held()) return false;
     Place keep(lines);
     if (!rollBackSave(lines, *text))
       if (std::optional<DeletionNote> note = readDeletionNote(*text)) removeNoted(lines, *note);

@@ -1,6 +1,7 @@
 #include "booking/package.hpp"
 
 #include <algorithm>
+#include <filesystem>
 
 #include "data/areas.hpp"
 #include "data/creation.hpp"
@@ -61,6 +62,19 @@ bool removePackageFile(const std::string& folder, const std::string& file) {
 bool removableMedia(const std::string& folder) {
   std::string f = text::trim(folder);
   return f.size() >= 2 && f[1] == ':' && (text::asciiUpper(f[0]) == 'A' || text::asciiUpper(f[0]) == 'B');
+}
+
+bool headersHeld(const std::string& folder) {
+  // The headers of this thread's own entry run are no other run's.
+  const xbase::Area* own = xbase::workspace().find("DOWOD");
+  for (const char* file : {kHeaders, kHeadersBeingBuilt}) {
+    const std::string path = data::dataFilePath(folderText(folder) + file);
+    if (path.empty() || !os::exists(path)) continue;
+    std::error_code ec;
+    if (own && std::filesystem::equivalent(own->path(), path, ec)) continue;
+    if (xbase::fileInUse(path)) return true;
+  }
+  return false;
 }
 
 SettingsRead restorePackageSettings(const std::string& folder) {

@@ -21,6 +21,8 @@ inline constexpr const char* kLines = "PACZKA.DBF";
 inline constexpr const char* kLineIndexes[] = {"PACZKA.NTX", "PACZKA1.NTX", "PACZKA2.NTX", "PACZKA3.NTX"};
 inline constexpr const char* kHeaders = "DOW_PK.DBF";
 inline constexpr const char* kHeaderIndex = "DOW_PK.NTX";
+// The headers being rebuilt, renamed to DOW_PK.DBF once complete.
+inline constexpr const char* kHeadersBeingBuilt = "DOW_PK.TMP";
 inline constexpr const char* kSettings = "PACZKA.MEM";
 
 // A folder text with exactly one trailing separator: trimmed, "\" appended
@@ -34,6 +36,9 @@ bool folderHas(const std::string& folder, const std::string& file);
 bool removePackageFile(const std::string& folder, const std::string& file);
 // A folder beginning "A:" or "B:": removable media, never looked into.
 bool removableMedia(const std::string& folder);
+// Whether a run (of another station, or another of this one) enters documents
+// into the package now: it holds the headers exclusively, or builds them.
+bool headersHeld(const std::string& folder);
 
 // ---------------------------------------------------------------------------
 // PACZKA.MEM: PACZ_NR (identifier, 8 characters, upper case), PACZ_MCKS (the

@@ -1,5 +1,8 @@
 #include "booking/posting_intent.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +19,7 @@
 #include "data/frontend.hpp"
 #include "data/locks.hpp"
 #include "data/open.hpp"
+#include "platform/eval/eval.hpp"
 #include "platform/eval/format.hpp"
 #include "platform/eval/text.hpp"
 #include "platform/os/files.hpp"
@@ -219,6 +223,66 @@ std::optional<Intent> parseIntent(const std::string& text) {
 std::string intentFile(const std::string& ledgerFolder) { return ledgerFolder + kIntentFile; }
 
 namespace {
+
+// Per thread: the lock files of the ledger folders this thread holds.
+thread_local std::set<std::string> t_heldLedgers;
+
+std::string ledgerBusyText() {
+  return "Zbiory księgi chwilowo niedostępne:;na innym stanowisku trwa księgowanie lub zamknięcie okresu."_cp;
+}
+
+bool lockFirstByte(int fd) {
+  struct flock fl {};
+  fl.l_type = F_WRLCK;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = 0;
+  fl.l_len = 1;
+  return ::fcntl(fd, F_OFD_SETLK, &fl) == 0;
+}
+
+}  // namespace
+
+LedgerLock::LedgerLock(std::string ledgerFolder) : folder_(std::move(ledgerFolder)) {}
+LedgerLock::~LedgerLock() { release(); }
+
+bool LedgerLock::take(bool wait) {
+  if (held()) return true;
+  path_ = data::dataFilePath(folder_ + kLedgerLockFile);
+  if (path_.empty()) return false;
+  if (t_heldLedgers.count(path_)) return borrowed_ = true;
+  const int fd = ::open(path_.c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    if (wait) data::alert("Nie można otworzyć zbioru "_cp + folder_ + kLedgerLockFile + ";" + data::osText(errno));
+    return false;
+  }
+  auto attempt = [fd] { return lockFirstByte(fd); };
+  const bool got =
+      wait ? data::waitTrying(attempt, "Proszę czekać na dostęp do zbiorów księgi"_cp, ledgerBusyText(), "PRNTF", true)
+           : attempt();
+  if (!got) {
+    ::close(fd);
+    return false;
+  }
+  fd_ = fd;
+  t_heldLedgers.insert(path_);
+  return true;
+}
+
+void LedgerLock::release() {
+  if (fd_ >= 0) {
+    t_heldLedgers.erase(path_);
+    ::close(fd_);
+    fd_ = -1;
+  }
+  borrowed_ = false;
+}
+
+bool ledgerLockHeld(const std::string& ledgerFolder) {
+  const std::string path = data::dataFilePath(ledgerFolder + kLedgerLockFile);
+  return !path.empty() && t_heldLedgers.count(path) > 0;
+}
+
+namespace {
 // Per thread: the record this station last wrote, by its file.
 thread_local std::map<std::string, std::string> t_written;
 }  // namespace
@@ -300,6 +364,14 @@ std::string damagedIntentMessage(const std::string& ledgerFolder) {
 }
 
 Recovery recoverIntent(const std::string& ledgerFolder, const std::function<bool(const Intent&)>& finish, bool quiet) {
+  // A record is dealt with only while no change of the ledger runs: a running
+  // change holds the lock, and its record is its own.
+  LedgerLock lock(ledgerFolder);
+  if (!ledgerLockHeld(ledgerFolder) && !lock.take(false)) {
+    if (!data::dataFileExists(intentFile(ledgerFolder))) return Recovery::None;
+    if (!quiet) data::alert(ledgerBusyText());
+    return Recovery::Busy;
+  }
   Intent in;
   // The record is judged by the very bytes it was read from: read again, it may
   // already say that its change has finished (the station that made it goes

@@ -21,6 +21,38 @@ namespace zux::booking {
 
 // The record's file in the ledger folder.
 inline constexpr const char* kIntentFile = "ZMIANA.ZUX";
+// The file of the ledger folder whose first byte a change of the ledger holds.
+inline constexpr const char* kLedgerLockFile = "ZMIANA.LCK";
+
+// One change of a ledger folder's tables at a time: a posting and the closes
+// hold this lock from before they look for a change killed half way until
+// their own intent record is gone, so that stations posting at once post one
+// after the other, and a record found under the lock belongs to no running
+// change. A write lock on the first byte of kLedgerLockFile (made when
+// missing), taken on an open file description of its own: two threads of one
+// process exclude each other as two stations do.
+class LedgerLock {
+ public:
+  explicit LedgerLock(std::string ledgerFolder);
+  ~LedgerLock();
+  LedgerLock(const LedgerLock&) = delete;
+  LedgerLock& operator=(const LedgerLock&) = delete;
+
+  // Takes the lock. With `wait` as the lock functions wait ("Proszę czekać na
+  // dostęp do zbiorów księgi" with the countdown of PRNTF on the bottom row,
+  // Esc gives up, then "Ponowić dostęp"); without, only when it is free now.
+  // A lock this thread already holds counts as taken. False when not taken.
+  bool take(bool wait = true);
+  bool held() const { return fd_ >= 0 || borrowed_; }
+  void release();
+
+ private:
+  std::string folder_, path_;
+  int fd_ = -1;
+  bool borrowed_ = false;
+};
+// Whether the calling thread holds the ledger folder's lock.
+bool ledgerLockHeld(const std::string& ledgerFolder);
 
 // One table as it was before the change: opened again through the catalogue by
 // its number under its alias in its folder, cut back to `count` records, and the
@@ -78,7 +110,9 @@ enum class Recovery {
   Damaged,    // the record cannot be read: changes refuse until it is dealt with
   Failed,     // a table could not be put back (said why); the record stays
 };
-// Deals with a leftover record of the ledger folder: before "ledger done" each
+// Deals with a leftover record of the ledger folder, only while no station
+// changes the ledger (the folder's LedgerLock held by the caller, or free now;
+// else Busy, said unless `quiet`): before "ledger done" each
 // marked table is opened exclusively, cut back to its count, its columns given
 // back and its indexes built again; after it, `finish` ends the change (the
 // package's disposal). The record is removed when done. `quiet`: no message

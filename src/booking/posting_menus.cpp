@@ -109,6 +109,11 @@ bool hasRecords(xbase::Area& a) {
   return false;
 }
 
+// Whether the fault list in a package's folder is this run's: not when the
+// run could not open the package (the list is the holder's), nor while another
+// station holds the folder (it took the package while this run waited).
+bool faultListOurs(int code, const std::string& folder) { return code != kPackageOpen && data::ISPATHFREE(folder); }
+
 // What the one-package run shows for an operation's code: the package folder's
 // fault list printed and deleted for a refusal.
 void reportOne(int code, const std::string& folder) {
@@ -121,9 +126,7 @@ void reportOne(int code, const std::string& folder) {
     data::alert("Paczka nie została skasowana."_cp);
     return;
   }
-  // A package this run could not open has no fault list of this run: one in
-  // its folder belongs to the station that holds the package.
-  if (code == kPackageOpen || !data::dataFileExists(folder + "BLPOL.DBF")) return;
+  if (!faultListOurs(code, folder) || !data::dataFileExists(folder + "BLPOL.DBF")) return;
   if (data::OPENBLPOL(false, folder)) {
     xbase::Area* list = xbase::workspace().find("BLPOL");
     if (list && hasRecords(*list)) printFaultList(*list, false, packageId());
@@ -286,10 +289,9 @@ void RAPKS(const std::string& folder, const std::string& listName, const std::ve
   }
   xbase::Area* joint = xbase::workspace().find(listName);
   if (!joint) return;
-  // The fault lists of the packages posted or refused by this run; a package
-  // it could not open keeps its folder's list (another station's, when that
-  // station holds the package).
-  auto ours = [](const RunRow& r) { return r.code != kPackageOpen; };
+  // The fault lists of the packages posted or refused by this run; another
+  // station's stay in their folders.
+  auto ours = [](const RunRow& r) { return faultListOurs(r.code, r.folder); };
   for (const RunRow& r : rows) {
     if (r.code <= 0 || !ours(r) || !data::dataFileExists(r.folder + "BLPOL.DBF") || !data::OPENBLPOL(false, r.folder))
       continue;

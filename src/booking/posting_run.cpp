@@ -26,6 +26,7 @@
 #include "platform/eval/eval.hpp"
 #include "platform/eval/text.hpp"
 #include "platform/os/crash.hpp"
+#include "platform/os/paths.hpp"
 #include "platform/os/scope_guard.hpp"
 #include "session/datasets_year.hpp"
 #include "session/module.hpp"
@@ -100,12 +101,31 @@ int FKPR_DOP(const std::string& kind, const std::optional<std::string>& trialFol
   (void)kind;
   if (!MA_UPRAWN("4")) return kNoRight;
   if (!session::MC_NIE14(false)) return kFinallyClosed;
-  // The settings as another station may have left them.
+  // A package another station is posting is told at once rather than waited
+  // for with the ledger: given up, that wait would count as this run's refusal
+  // and its fault list would be taken for this run's.
+  const std::string folder = folderText(currentFolder());
+  if (os::resolve(folder) && !data::ISPATHFREE(folder)) {
+    data::alert("Paczka jest używana przez innego użytkownika."_cp);
+    return kPackageOpen;
+  }
+  // Stations post one after the other: the ledger's lock is held until the
+  // package is dealt with; the wait for it can be given up with nothing changed.
+  LedgerLock ledger(data::SETARCH("01_BA1"));
+  if (!ledger.take()) {
+    data::alert("Brak dostępu do zbiorów. Dopisanie paczki niemożliwe."_cp);
+    return kNoAccess;
+  }
+  // The settings and their control copies as another station may have left
+  // them (a month closed meanwhile).
   session::FKVARLOAD(session::settingsFileIn(data::SETARCH("00_FIN")));
+  session::WEZ_MEM();
   if (!session::yearGuard()) return kBadYearStart;
   // A change killed half way is dealt with first; a record that cannot be dealt with refuses.
   Recovery r = recoverLedger();
   if (r == Recovery::Damaged || r == Recovery::Busy || r == Recovery::Failed) return kNoAccess;
+  // A table another station reads is waited for as long as the user wants.
+  data::RetryAsked waitForReaders;
 
   bool exclusive = xbase::setExclusiveDefault(true);
   std::string screen = console::saveScreen(0, 0, console::maxRow(), console::maxCol());
@@ -121,7 +141,6 @@ int FKPR_DOP(const std::string& kind, const std::optional<std::string>& trialFol
     console::restScreen(0, 0, console::maxRow(), console::maxCol(), screen);
     xbase::workspace().select(selected);
   });
-  std::string folder = folderText(currentFolder());
   // The package is held until its files are dealt with: another station's new
   // documents never go with it.
   if (!data::LOCKPATH(folder, lock)) {
@@ -131,6 +150,8 @@ int FKPR_DOP(const std::string& kind, const std::optional<std::string>& trialFol
     else folderError(folder, kLines);
     return kPackageOpen;
   }
+  // Posted by another station while this one waited for the ledger.
+  if (!folderHas(folder, kLines)) return kNoPackage;
   if (!data::OPENPACZ(true, std::nullopt, "XL", folder)) return kPackageOpen;
   // A position change a killed entry left half done is settled before any
   // line of the package is checked or posted: half a position never posts.
@@ -143,6 +164,8 @@ int FKPR_DOP(const std::string& kind, const std::optional<std::string>& trialFol
              "   liczba pozycji : " + std::to_string(lines));
   std::optional<std::string> mm = postingMonth(folder);
   if (!mm) return kBadMonth;
+  // The month the run chose for its first package may have been closed since.
+  if (!openMonth(*mm)) return kBadMonth;
   if (lines == 0) return kEmpty;
   std::string book = data::memmm();
   if (text::trim(book).empty()) {

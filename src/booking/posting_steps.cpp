@@ -93,15 +93,18 @@ bool KTR_MCPACZ() {
                        {"Zmień miesiąc"_cp, "Rezygnacja"}) == 1;
   }
   if (p == b) return true;
-  if (p < b) {
-    data::alert("Uwaga ! Miesiąc księgowania paczki "_cp + shownMonth(mine) +
-                " jest wcześniejszy;od bieżącego miesiąca księgowania "_cp + shownMonth(book) +
-                ".;Miesiąc ten został już zamknięty - księgowanie jest niemożliwe."_cp);
-    return false;
-  }
+  if (p < b) return openMonth(mine);
   return data::alert("Uwaga ! Miesiąc księgowania paczki jest różny;od bieżącego miesiąca księgowania.;Miesiąc w paczce: "_cp +
                          shownMonth(mine) + " ;Miesiąc bieżący : "_cp + shownMonth(book) + ".",
                      {"Księgowanie"_cp, "Rezygnacja"}) == 1;
+}
+
+bool openMonth(const std::string& mm) {
+  const std::string book = data::memmm();
+  if (number(mm) >= number(book)) return true;
+  data::alert("Uwaga ! Miesiąc księgowania paczki "_cp + shownMonth(mm) + " jest wcześniejszy;od bieżącego miesiąca księgowania "_cp +
+              shownMonth(book) + ".;Miesiąc ten został już zamknięty - księgowanie jest niemożliwe."_cp);
+  return false;
 }
 
 bool WEZ_SP_NUM() {

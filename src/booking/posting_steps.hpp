@@ -42,6 +42,9 @@ bool REST_IDP(const std::string& folder);
 // to go on. A month before the booking month is refused: its postings would be
 // lost at the next month close.
 bool KTR_MCPACZ();
+// Whether a package may still be posted into month `mm`: not before the
+// booking month (closed), else told so.
+bool openMonth(const std::string& mm);
 
 // WEZ_SP_NUM: the module settings file read again; true when journals are
 // numbered per year (MEMNUMDZ "R"). False with a message when the file is missing.

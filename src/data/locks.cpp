@@ -1,7 +1,9 @@
 #include "data/locks.hpp"
 
+#include <chrono>
 #include <cstdio>
 #include <functional>
+#include <thread>
 
 #include "data/frontend.hpp"
 #include "data/globals.hpp"
@@ -91,7 +93,53 @@ bool timedRetry(const std::function<bool()>& attempt, const Wait& wait, bool ask
 
 xbase::Area& current() { return xbase::workspace().area(); }
 
+// How often a wait tries again within its step.
+constexpr auto kTryEvery = std::chrono::milliseconds(10);
+
 }  // namespace
+
+int pauseTrying(double seconds, const std::function<bool()>& attempt, bool& got) {
+  using Clock = std::chrono::steady_clock;
+  got = false;
+  const auto until = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+  for (;;) {
+    const int key = console::inkey();
+    if (key == console::K_ESC) return key;
+    if (Clock::now() >= until) return 0;
+    std::this_thread::sleep_for(kTryEvery);
+    if (attempt()) {
+      got = true;
+      return 0;
+    }
+  }
+}
+
+bool waitTrying(const std::function<bool()>& attempt, const std::string& waitText, const std::string& giveUpText,
+                std::string_view budgetVar, bool ask) {
+  if (attempt()) return true;
+  const int r = console::maxRow();
+  const int c = console::maxCol();
+  const std::string saved = console::saveScreen(r, 0, r, c);
+  const double full = budgetOf(budgetVar);
+  double budget = full;
+  bool got = false, esc = false;
+  while (budget > 0) {
+    char num[32];
+    std::snprintf(num, sizeof num, "%.1f", budget);
+    showStatus(waitText + " (" + num + " s., ESC-rezygnacja)");
+    esc = pauseTrying(kStep, attempt, got) == console::K_ESC;
+    if (esc || got) break;
+    budget -= kStep;
+    if (budget <= 0 && ask) {
+      showStatus("");
+      if (alert("UWAGA!;" + giveUpText, {"Ponowić dostęp"_cp, "Rezygnacja"}) == 1) budget = full;
+    }
+  }
+  // Given up after the question or without one: a last attempt.
+  if (!got && !esc) got = attempt();
+  console::restScreen(r, 0, r, c, saved);
+  return got;
+}
 
 std::string GETLOCKMESSAGE() { return lastConflict(); }
 void CLEARLOCKMESSAGE() { lastConflict().clear(); }

@@ -3,7 +3,9 @@
 // retry for the configured time with a countdown on the bottom row, let the user
 // give up with Esc and ask whether to try again. Deleted records are blanked so
 // that later appends can reuse them.
+#include <functional>
 #include <string>
+#include <string_view>
 
 namespace zux::xbase {
 class Area;
@@ -34,6 +36,20 @@ bool REMOVEREC(bool ask = true, bool failIfDeleted = false, bool keepOthers = fa
 void CZYSCREK();
 // Blanks every field of the area's current record.
 void blankRecord(xbase::Area& a);
+
+// One step of a wait for something another station holds: up to `seconds` of
+// real time (also on a device that never blocks for a key), trying `attempt`
+// every few milliseconds, so that what the other station lets go of is taken
+// at once. Returns Esc when the user pressed it (any other key is dropped),
+// else 0; `got` tells whether an attempt succeeded.
+int pauseTrying(double seconds, const std::function<bool()>& attempt, bool& got);
+// A wait as the lock functions': the countdown of the budget named `budgetVar`
+// (seconds, 5 when unset) shown as `waitText` + " (4.5 s., ESC-rezygnacja)" on
+// the bottom row, Esc gives up, and at its end, with `ask`, the question
+// "UWAGA!;" + `giveUpText` with "Ponowić dostęp" (the budget again) and
+// "Rezygnacja". Tries `attempt` as pauseTrying does; true once it succeeded.
+bool waitTrying(const std::function<bool()>& attempt, const std::string& waitText, const std::string& giveUpText,
+                std::string_view budgetVar, bool ask);
 
 // The last conflict text the lock registry reported (empty when none).
 std::string GETLOCKMESSAGE();

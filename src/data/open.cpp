@@ -18,6 +18,7 @@
 #include "data/creation.hpp"
 #include "data/frontend.hpp"
 #include "data/globals.hpp"
+#include "data/locks.hpp"
 #include "data/open_internal.hpp"
 #include "platform/console/console.hpp"
 #include "platform/console/keys.hpp"
@@ -62,6 +63,10 @@ ProgressFn& progressHook() {
   static ProgressFn fn;
   return fn;
 }
+
+// Per thread: while positive, an open whose countdown is over asks whether to
+// wait again.
+thread_local int tRetryAsked = 0;
 
 // What the table engine tells of its own accord (a table header it mended) is
 // shown in a box, except while a silent open runs.
@@ -122,11 +127,6 @@ class BottomRow {
   int row_;
   std::string image_;
 };
-
-int waitKey(double seconds) {
-  if (keyWait()) return keyWait()(seconds);
-  return console::inkeyWait(seconds);
-}
 
 std::string budgetText(double budget) {
   char buf[32];
@@ -239,33 +239,51 @@ std::string realPath(const std::string& text) {
 // One opening.
 
 void useTable(Opening& o, Share share) {
-  double budget = waitBudget();
-  for (;;) {
+  const double full = waitBudget();
+  double budget = full;
+  eval::ErrorPtr held;  // why the last attempt was refused
+  // One attempt: true when the table is open; false while another program or
+  // area holds it; any other failure ends the opening.
+  auto attempt = [&]() -> bool {
     o.ws.select(o.area);
     try {
       xbase::UseOptions u;
       u.alias = o.alias;
       u.share = share;
       o.ws.use(o.real, u);
-      if (o.ws.used(o.area)) return;
+      if (o.ws.used(o.area)) return true;
       // The error handler failed the open quietly (NETERR): the table is held
       // by another program, waited for as below.
       if (!xbase::netErr()) failStep("", nullptr);
-      auto held = makeError(eval::EG_OPEN, "Zbiór używany przez inny program lub obszar"_cp, o.real,
-                            eval::kOsSharingViolation);
+      held = makeError(eval::EG_OPEN, "Zbiór używany przez inny program lub obszar"_cp, o.real,
+                       eval::kOsSharingViolation);
       held->canRetry = held->canDefault = true;
-      throw eval::RuntimeError(held);
     } catch (const eval::RuntimeError& e) {
       const auto& err = e.error();
       o.ws.close(o.area);
-      bool sharing = err && err->osCode == eval::kOsSharingViolation && err->canDefault;
-      if (!sharing) failStep("", err);
-      status("Proszę czekać na dostęp do zbioru "_cp + o.name + " ... (" + budgetText(budget) +
-             " s., ESC-rezygnacja)");
-      if (waitKey(0.5) == console::K_ESC) failStep("", err);
-      budget -= 0.5;
-      if (budget < 0) failStep("", err);
+      if (!(err && err->osCode == eval::kOsSharingViolation && err->canDefault)) failStep("", err);
+      held = err;
     }
+    return false;
+  };
+  if (attempt()) return;
+  for (;;) {
+    status("Proszę czekać na dostęp do zbioru "_cp + o.name + " ... (" + budgetText(budget) +
+           " s., ESC-rezygnacja)");
+    bool got = false;
+    const int key = keyWait() ? keyWait()(0.5) : pauseTrying(0.5, attempt, got);
+    if (got) return;
+    if (key == console::K_ESC) failStep("", held);
+    budget -= 0.5;
+    if (budget < 0) {
+      // A change of the ledger waits for the readers to let go, as long as its user wants.
+      if (!tRetryAsked || o.E()) failStep("", held);
+      status("");
+      if (alert("UWAGA!;Zbiór chwilowo niedostępny;"_cp + o.name, {"Ponowić dostęp"_cp, "Rezygnacja"}) != 1)
+        failStep("", held);
+      budget = full;
+    }
+    if (attempt()) return;
   }
 }
 
@@ -690,6 +708,9 @@ bool TAVOOPENALL(const std::vector<int>& numbers, std::string_view modeIn, const
 }
 
 void setKeyWait(KeyWaitFn fn) { keyWait() = std::move(fn); }
+
+RetryAsked::RetryAsked() { ++tRetryAsked; }
+RetryAsked::~RetryAsked() { --tRetryAsked; }
 void setProgressHook(ProgressFn fn) { progressHook() = std::move(fn); }
 
 }  // namespace zux::data

@@ -136,6 +136,18 @@ void removeAbandonedWork(const std::string& dir);
 // The console's by default; tests install their own.
 using KeyWaitFn = std::function<int(double seconds)>;
 void setKeyWait(KeyWaitFn fn);
+// While one lives in a thread, an open that has waited its whole budget for a
+// table another station holds asks "UWAGA!;Zbiór chwilowo niedostępny;" + the
+// table with "Ponowić dostęp" (the budget again) and "Rezygnacja" instead of
+// failing at once (not in mode E): the changes of the ledger wait for the
+// stations that read it.
+class RetryAsked {
+ public:
+  RetryAsked();
+  ~RetryAsked();
+  RetryAsked(const RetryAsked&) = delete;
+  RetryAsked& operator=(const RetryAsked&) = delete;
+};
 // Told of the progress of rewriting and indexing ("Reorganizacja zbioru.",
 // "Indeksowanie zbioru: ..."), besides the status line.
 using ProgressFn = std::function<void(const std::string& what, long done, long total)>;

@@ -76,6 +76,9 @@ ReductionOutcome reduceCosts(xbase::Area& costs, const ReductionRange& range,
                     to5 = AccountCode::given(range.to5).upperBound(w5);
   const std::string month = trim(range.month);
 
+  // No other change of the ledger meanwhile (its intent record would be this one's).
+  booking::LedgerLock ledger(ledgerFolder());
+  if (!ledger.take()) return {ReductionEnd::LockRefused};
   // The whole table first: nothing may slip in between the copy and the appends.
   ws.select(costs.number());
   if (!data::LOCKFILE()) return {ReductionEnd::LockRefused};

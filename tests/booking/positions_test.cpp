@@ -447,6 +447,43 @@ TEST_F(Positions, ASaveKilledHalfWayIsRolledBackByTheNextOpening) {
   }
 }
 
+// Another station saving a position (its note written, the table locked) while
+// this one opens the package: the opening waits for the lock, and the note,
+// gone once the save is whole, is not taken for a killed one: the other
+// station's position stays.
+TEST_F(Positions, ASaveAnotherStationIsMakingIsLeftWhole) {
+  open({line(1, 1, 'W', "100", 2), line(1, 2, 'M', "700", 1)});
+  xbase::workspace().closeAll();
+  // The other station: a new position prepared (lock and note), then saved.
+  testing::Child other({[&] {
+                          if (!data::OPENPACZ(false, std::nullopt, "", folder)) return false;
+                          xbase::Area& lines = *xbase::workspace().find("PACZKA");
+                          lines.setOrder(1);
+                          return prepareAppend(lines, values(2, "101", "201"));
+                        },
+                        [&] {
+                          xbase::Area& lines = *xbase::workspace().find("PACZKA");
+                          return PACZ_BREPLACE(lines, values(2, "101", "201"), std::nullopt).saved;
+                        }});
+  ASSERT_TRUE(other.step());
+  ASSERT_TRUE(has(folder, "POZYCJA.ZUX"));
+  // This station's wait for the table lets the other finish its save.
+  bool finished = false;
+  frontend.onLockPause = [&] {
+    if (!finished) finished = other.step();
+  };
+  ASSERT_TRUE(data::OPENPACZ(false, std::nullopt, "", folder));
+  xbase::Area& lines = *xbase::workspace().find("PACZKA");
+  lines.setOrder(1);
+  EXPECT_TRUE(finishPositionChange(lines));
+  EXPECT_TRUE(finished);
+  EXPECT_EQ(records(lines), (Recs{{1, 1, "W", "100", 2, "", ""},
+                                  {1, 2, "M", "700", 1, "", ""},
+                                  {2, 1, "W", "101", 2, "", ""},
+                                  {2, 2, "M", "201", 1, "", ""}}));
+  EXPECT_FALSE(has(folder, "POZYCJA.ZUX"));
+}
+
 TEST_F(Positions, RenumberingKeepsSubPositionsAndRefusesNumbersBeyondTheLast) {
   xbase::Area& a = open({line(1, 1, 'W', "100", 2), line(1, 2, 'M', "700", 1), line(2, 1, 'W', "101"),
                          line(5, 1, 'M', "700")});

@@ -158,6 +158,57 @@ class Posting : public BookingTest {
     for (const std::string& a : alerts) out += text::toUtf8(a) + "\n";
     return out;
   }
+  // Another station posting the package of `folder` in a forked process,
+  // stopped at its new-accounts question ("Dopisanie") with the package and
+  // the ledger held until the test lets it go on.
+  struct HeldPosting {
+    pid_t pid = -1;
+    int stopped = -1, go = -1;
+  };
+  // False when the station ended before its question (`why` says how).
+  bool holdPosting(const std::string& folder, HeldPosting& h, std::string& why) {
+    int stopped[2], go[2];
+    if (::pipe(stopped) != 0 || ::pipe(go) != 0) return false;
+    h.pid = ::fork();
+    if (h.pid == 0) {
+      ::close(stopped[0]);
+      ::close(go[1]);
+      console::setInputEndedHandler([]() -> int { return console::K_ENTER; });
+      frontend.onAlert = [&](const std::string&, const std::vector<std::string>& buttons) {
+        for (std::size_t b = 0; b < buttons.size(); ++b)
+          if (buttons[b] == "Dopisanie") {
+            char ch = 'h';
+            if (::write(stopped[1], &ch, 1) != 1 || ::read(go[0], &ch, 1) != 1) ::_exit(99);
+            return int(b) + 1;
+          }
+        return 1;
+      };
+      setCurrentFolder(folder);
+      SETCMCDOP("");
+      ::_exit(FKPR_DOP("pk"));
+    }
+    ::close(stopped[1]);
+    ::close(go[0]);
+    h.stopped = stopped[0];
+    h.go = go[1];
+    char ch = 0;
+    if (::read(h.stopped, &ch, 1) == 1) return true;
+    const int st = ended(h);
+    why = "the first station ended before its question: " + std::to_string(WIFEXITED(st) ? WEXITSTATUS(st) : -st);
+    return false;
+  }
+  // Lets the held station go on: its wait status once it has ended.
+  int letGo(HeldPosting& h) {
+    char ch = 'g';
+    EXPECT_EQ(::write(h.go, &ch, 1), 1);
+    return ended(h);
+  }
+  int ended(HeldPosting& h) {
+    int st = 0;
+    ::waitpid(h.pid, &st, 0);
+    for (int fd : {h.stopped, h.go}) ::close(fd);
+    return st;
+  }
   std::filesystem::path cwd;
 };
 
@@ -1013,34 +1064,9 @@ TEST_F(Posting, APackageAnotherStationPostsIsRefusedWithAWord) {
     catalogue({{"PACZ ", c.name, folder, "", ""}});
     // The first station: a real posting that stops at its new-accounts
     // question until the test lets it go on ("Dopisanie").
-    int held[2], go[2];
-    ASSERT_EQ(::pipe(held), 0);
-    ASSERT_EQ(::pipe(go), 0);
-    pid_t first = ::fork();
-    if (first == 0) {
-      ::close(held[0]);
-      ::close(go[1]);
-      console::setInputEndedHandler([]() -> int { return console::K_ENTER; });
-      frontend.onAlert = [&](const std::string&, const std::vector<std::string>& buttons) {
-        for (std::size_t b = 0; b < buttons.size(); ++b)
-          if (buttons[b] == "Dopisanie") {
-            char ch = 'h';
-            if (::write(held[1], &ch, 1) != 1 || ::read(go[0], &ch, 1) != 1) ::_exit(99);
-            return int(b) + 1;
-          }
-        return 1;
-      };
-      SETCMCDOP("");
-      ::_exit(FKPR_DOP("pk"));
-    }
-    ::close(held[1]);
-    ::close(go[0]);
-    char ch = 0;
-    if (::read(held[0], &ch, 1) != 1) {
-      int st = 0;
-      ::waitpid(first, &st, 0);
-      FAIL() << "the first station ended before its question: " << (WIFEXITED(st) ? WEXITSTATUS(st) : -st);
-    }
+    HeldPosting first;
+    std::string why;
+    if (!holdPosting(folder, first, why)) FAIL() << why;
     ASSERT_TRUE(has(folder, "BLPOL.DBF"));
 
     // The second station, through the documents menu; what the screen shows
@@ -1056,16 +1082,77 @@ TEST_F(Posting, APackageAnotherStationPostsIsRefusedWithAWord) {
     EXPECT_TRUE(has(folder, kLines));
     EXPECT_TRUE(has(folder, "BLPOL.DBF"));  // the holder's
 
-    ch = 'g';
-    ASSERT_EQ(::write(go[1], &ch, 1), 1);
-    int st = 0;
-    ::waitpid(first, &st, 0);
-    for (int fd : {held[0], go[1]}) ::close(fd);
+    const int st = letGo(first);
     EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == kPosted) << st;
     EXPECT_FALSE(has(folder, kLines));
     EXPECT_TRUE(has(folder, c.name + ".DBF"));
   }
   EXPECT_EQ(reader(), "counts OBRMC=4 KOSZTY=0 ROZLICZ=1 NOWEKONT=4 DEFPLK=6 KSO=9\n");
+}
+
+// A station waiting for the ledger (another station posts another package)
+// gives up its wait after a third station took its package meanwhile, alone
+// or among several: the fault list in that package's folder is the third
+// station's and stays.
+TEST_F(Posting, AWaitGivenUpLeavesTheFaultListOfAStationThatTookThePackageMeanwhile) {
+  if (reader().empty()) GTEST_SKIP() << "python3 with the dbf module (Debian python3-dbf) is not installed";
+  struct Case {
+    const char* what;
+    std::string name;
+    const char *debit, *credit;  // of the first station's package: new to the chart, asked about
+    std::function<std::string(const std::string& folder)> keys;  // in the documents menu
+    std::string refusal;
+  } cases[] = {
+      {"one package named by its folder", "1", kCash, kSale, [](const std::string& f) { return "6" + f + "{Enter}"; },
+       "Brak dostępu do zbiorów. Dopisanie paczki niemożliwe."_cp},
+      // The second entry of the catalogue (after the first case's).
+      {"marked among several", "2", kSettle, kNew,
+       [](const std::string&) { return std::string("5{Down}{Space}{Enter}"); },
+       "Błąd Brak dostępu do zbiorów.;Dalsze przetwarzanie nie jest możliwe."_cp},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string q = "D/Q" + c.name, p = "D/P" + c.name;
+    std::string held = package("Q" + c.name, {line(q.c_str(), 1, 1, 2, 'W', c.debit, 7), line(q.c_str(), 1, 2, 1, 'M', c.credit, 7)},
+                               "Q" + c.name);
+    std::string mine = package("P" + c.name, {line(p.c_str(), 1, 1, 2, 'W', kCash, 5), line(p.c_str(), 1, 2, 1, 'M', kSale, 5)},
+                               "P" + c.name);
+    catalogue({{"PACZ ", "P" + c.name, mine, "", ""}});
+    // The first station posts its package and stops at its new-accounts
+    // question, holding the ledger, until the test lets it go on.
+    HeldPosting first;
+    std::string why;
+    if (!holdPosting(held, first, why)) FAIL() << why;
+
+    // This station posts its package through the documents menu; when its
+    // wait for the ledger asks, a third station has taken the package and
+    // made its fault list there, and the wait is given up.
+    data::PathLock third;
+    auto usual = frontend.onAlert;
+    frontend.onAlert = [&](const std::string& text, const std::vector<std::string>& buttons) {
+      alerts.push_back(text);
+      if (buttons.empty() || buttons[0] != "Ponowić dostęp"_cp) return 0;
+      if (third.handle < 0) {
+        EXPECT_TRUE(data::LOCKPATH(mine, third));
+        EXPECT_TRUE(data::CREATE_BLPOL(mine));
+      }
+      return 2;
+    };
+    setCurrentFolder("");
+    alerts.clear();
+    console::headless()->script(console::parseKeyScript(c.keys(mine)));
+    console::setInputEndedHandler([]() -> int { return console::K_ESC; });
+    startup::DOWODY(false, -1, 0, 0);
+    console::setInputEndedHandler(nullptr);
+    frontend.onAlert = usual;
+    EXPECT_EQ(std::count(alerts.begin(), alerts.end(), c.refusal), 1) << said();
+    EXPECT_TRUE(has(mine, "BLPOL.DBF")) << said();
+    EXPECT_TRUE(has(mine, kLines));
+    data::closePathLock(third);
+
+    const int st = letGo(first);
+    EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == kPosted) << st;
+  }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -88,6 +89,15 @@ class Open : public ::testing::Test {
   }
 
   std::string file(const std::string& name) const { return (root / "DANE" / name).string(); }
+  // Another program holds T.DBF exclusively (another open of the file, in area 900).
+  void holdTable() {
+    xbase::Workspace& ws = xbase::workspace();
+    ws.select(900);
+    xbase::UseOptions u;
+    u.share = xbase::Share::Exclusive;
+    u.alias = "HOLDER";
+    ws.use(file("T.DBF"), u);
+  }
   int blad() const { return int(eval::varGet("BLAD").number()); }
 
   // The entry of table T.DBF in \DANE\ with one index on KONTO.
@@ -582,13 +592,8 @@ TEST_F(Open, LockedFolder) {
 
 TEST_F(Open, WaitsForATableAnotherHolds) {
   makeTable({{"KONTO", 'C', 5, 0}, {"KWOTA", 'N', 15, 2}}, {{"A", 1}});
-  // Another program holds the table exclusively (another open of the file).
   xbase::Workspace& ws = xbase::workspace();
-  ws.select(900);
-  xbase::UseOptions u;
-  u.share = xbase::Share::Exclusive;
-  u.alias = "HOLDER";
-  ws.use(file("T.DBF"), u);
+  holdTable();
   eval::varSet("PRNTF", Value(1));
   CatalogueEntry e = entry(basic());
   EXPECT_FALSE(DBFOPEN(&e, "H"));
@@ -614,6 +619,58 @@ TEST_F(Open, WaitsForATableAnotherHolds) {
     return 0;
   });
   EXPECT_TRUE(DBFOPEN(&e, "H"));
+}
+
+// Inside a change of the ledger (RetryAsked) the countdown ends with the
+// question instead of the failure: "Ponowić dostęp" counts down again,
+// "Rezygnacja" fails as before; a table let go during the second countdown is
+// opened. Outside it nothing is asked. Without a key hook the wait lasts its
+// budget in real time on the headless screen too.
+TEST_F(Open, AChangeOfTheLedgerAsksWhetherToWaitAgain) {
+  makeTable({{"KONTO", 'C', 5, 0}, {"KWOTA", 'N', 15, 2}}, {{"A", 1}});
+  xbase::Workspace& ws = xbase::workspace();
+  holdTable();
+  eval::varSet("PRNTF", Value(0.5));
+  CatalogueEntry e = entry(basic());
+  const std::string question = "UWAGA!;Zbiór chwilowo niedostępny;\\DANE\\T.DBF"_cp;
+  {
+    RetryAsked inLedgerChange;
+    // "Ponowić dostęp", then "Rezygnacja": two countdowns, the failure's box last.
+    answers = {1, 2};
+    EXPECT_FALSE(DBFOPEN(&e, "H"));
+    ASSERT_EQ(alerts.size(), 3u);
+    for (int i : {0, 1}) {
+      EXPECT_EQ(alerts[std::size_t(i)].text, question);
+      EXPECT_EQ(alerts[std::size_t(i)].buttons, (std::vector<std::string>{"Ponowić dostęp"_cp, "Rezygnacja"}));
+    }
+    EXPECT_EQ(statuses.size(), 4u);
+    EXPECT_EQ(blad(), 1);
+    // Let go once the question was answered "Ponowić dostęp": opened.
+    alerts.clear();
+    onAlert = [&](const std::string&) { ws.close(900); };
+    answers = {1};
+    EXPECT_TRUE(DBFOPEN(&e, "H"));
+    EXPECT_EQ(alerts.size(), 1u);
+    ws.close(kArea);
+    onAlert = nullptr;
+    // Silent (E): no question.
+    holdTable();
+    alerts.clear();
+    EXPECT_FALSE(DBFOPEN(&e, "HE"));
+    EXPECT_TRUE(alerts.empty());
+  }
+  // Outside: the failure at once after the countdown.
+  alerts.clear();
+  EXPECT_FALSE(DBFOPEN(&e, "H"));
+  ASSERT_EQ(alerts.size(), 1u);
+  EXPECT_NE(alerts[0].text.find("Zbiór używany przez inny program lub obszar"_cp), std::string::npos);
+  // The console's own wait: the budget passes in real time.
+  setKeyWait(nullptr);
+  alerts.clear();
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(DBFOPEN(&e, "H"));
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(900));
+  ws.close(900);
 }
 
 // ---------------------------------------------------------------------------

@@ -153,19 +153,7 @@ class BookingGeneratorInZux : public Zux {
   }
 
   // The package folder in the catalogue of package folders, for the posting.
-  void catalogue() {
-    ASSERT_TRUE(zux::booking::ensureCatalogue());
-    ASSERT_TRUE(zux::data::TAVOOPEN(136, {}, "P", nullptr, zux::data::SETARCH("01_BA1")));
-    zux::xbase::workspace().select(136);
-    zux::xbase::Area& a = zux::xbase::workspace().area(136);
-    ASSERT_TRUE(zux::data::ADDREC(false));
-    a.put("TYPE", Value("PACZ "));
-    a.put("NAME", Value("GENERATOR"));
-    a.put("PATH", Value("\\PACZKI\\GEN\\"));
-    a.commit();
-    a.unlock();
-    zux::xbase::workspace().closeAll();
-  }
+  void catalogue() { listPackageFolder("GENERATOR", "\\PACZKI\\GEN\\"); }
 
   // python3-dbf's reading of a table of the root: "|"-joined fields, a record a line.
   std::string python(const fs::path& table, const std::string& fields) {

@@ -64,41 +64,10 @@ class PostingInZux : public Zux {
   }
 
   PackageLine line(const char* nrdow, int kol, char side, const char* konto, double amount) {
-    PackageLine l;
-    l.nrdow = nrdow;
-    l.kolPoz = kol;
-    l.kolPozp = kol == 1 ? 2 : 1;
-    l.side = side;
-    l.konto = konto;
-    l.amount = amount;
-    l.dataK = l.dataDow = day_;
-    l.tresc = "opis";
-    return l;
+    return packageLine(nrdow, kol, side, konto, amount, day_);
   }
-  // A package folder under the root with its lines and settings, listed in the
-  // package-folder catalogue under `name`; no lines: an empty folder.
   std::string package(const std::string& name, const std::vector<PackageLine>& lines) {
-    zux::testing::LedgerYear ledger(root_);
-    std::string folder = ledger.packageFolder(name);
-    if (!lines.empty()) {
-      ledger.package(folder, lines);
-      zux::eval::varSet("PACZ_NR", Value(zux::text::padRight(name, 8)));
-      zux::eval::varSet("PACZ_MCKS", Value(month_));
-      zux::eval::varSet("PACZ_SUM", Value(0.0));
-      EXPECT_TRUE(zux::booking::savePackageSettings(folder));
-    }
-    EXPECT_TRUE(zux::booking::ensureCatalogue());
-    EXPECT_TRUE(zux::data::TAVOOPEN(136, {}, "P", nullptr, zux::data::SETARCH("01_BA1")));
-    zux::xbase::workspace().select(136);
-    zux::xbase::Area& a = zux::xbase::workspace().area(136);
-    EXPECT_TRUE(zux::data::ADDREC(false));
-    a.put("TYPE", Value("PACZ "));
-    a.put("NAME", Value(name));
-    a.put("PATH", Value(folder));
-    a.commit();
-    a.unlock();
-    zux::xbase::workspace().closeAll();
-    return folder;
+    return makePackage(name, lines, month_);
   }
   // Module settings written into the data set's settings file, as the
   // parameter dialogs leave them.

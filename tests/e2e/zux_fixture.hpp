@@ -21,7 +21,10 @@
 #include <thread>
 #include <vector>
 
+#include "booking/package.hpp"
 #include "data/creation.hpp"
+#include "data/locks.hpp"
+#include "data/open.hpp"
 #include "data/openers.hpp"
 #include "data/widths.hpp"
 #include "demo_install.hpp"
@@ -32,6 +35,7 @@
 #include "platform/os/registry.hpp"
 #include "platform/xbase/area.hpp"
 #include "session/datasets_year.hpp"
+#include "support/ledger_year.hpp"
 #include "support/temp_dir.hpp"
 #include "support/capture.hpp"
 #include "support/run_command.hpp"
@@ -213,6 +217,56 @@ class Zux : public ::testing::Test {
     leaveDemo();
   }
 
+
+  // A line of a position of two lines (each line's partner the other of 1 and
+  // 2), booked and dated on `day`, described "opis".
+  static zux::testing::PackageLine packageLine(const char* nrdow, int kol, char side, const std::string& konto,
+                                               double amount, zux::eval::Date day) {
+    zux::testing::PackageLine l;
+    l.nrdow = nrdow;
+    l.kolPoz = kol;
+    l.kolPozp = kol == 1 ? 2 : 1;
+    l.side = side;
+    l.konto = konto;
+    l.amount = amount;
+    l.dataK = l.dataDow = day;
+    l.tresc = "opis";
+    return l;
+  }
+  // A package folder under the root with its lines and settings (identifier
+  // `name`, month `month`), listed in the package-folder catalogue under
+  // `name`; no lines: an empty folder. The library set up on the root.
+  std::string makePackage(const std::string& name, const std::vector<zux::testing::PackageLine>& lines,
+                          const std::string& month) {
+    zux::testing::LedgerYear ledger(root_);
+    std::string folder = ledger.packageFolder(name);
+    if (!lines.empty()) {
+      ledger.package(folder, lines);
+      zux::eval::varSet("PACZ_NR", zux::eval::Value(zux::text::padRight(name, 8)));
+      zux::eval::varSet("PACZ_MCKS", zux::eval::Value(month));
+      zux::eval::varSet("PACZ_SUM", zux::eval::Value(0.0));
+      EXPECT_TRUE(zux::booking::savePackageSettings(folder));
+    }
+    listPackageFolder(name, folder);
+    return folder;
+  }
+
+  // The folder listed in the package-folder catalogue under `name` as its
+  // register writes it (not marked to be posted before the month close), with
+  // the library set up on the root (enterDemoYear).
+  void listPackageFolder(const std::string& name, const std::string& folder) {
+    ASSERT_TRUE(zux::booking::ensureCatalogue());
+    ASSERT_TRUE(zux::data::TAVOOPEN(136, {}, "P", nullptr, zux::data::SETARCH("01_BA1")));
+    zux::xbase::workspace().select(136);
+    zux::xbase::Area& a = zux::xbase::workspace().area(136);
+    ASSERT_TRUE(zux::data::ADDREC(false));
+    a.put("TYPE", zux::eval::Value("PACZ "));
+    a.put("NAME", zux::eval::Value(name));
+    a.put("PATH", zux::eval::Value(folder));
+    a.commit();
+    a.unlock();
+    zux::xbase::workspace().closeAll();
+  }
 
   // The year's folder of the demo data set: the one holding the width template.
   fs::path demoYearFolder() {

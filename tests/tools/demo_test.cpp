@@ -248,6 +248,9 @@ TEST_F(Demo, TheYearsLedgerHasItsPlanChartJournalsAndTables) {
   auto journals = records("RV/FK/2026/RDZIENN.DBF");
   ASSERT_FALSE(journals.empty());
   EXPECT_EQ(journals[0]["DZIENNIK"].text(), "DZ ");
+  // Each journal the administrator's and the operator's, as its register keeps the users.
+  ASSERT_EQ(journals.size(), 3u);
+  for (auto& j : journals) EXPECT_EQ(trimmed(j["UZYTK"]), "0 1") << j["DZIENNIK"].text();
   for (const char* t : {"OBRMC.DBF", "OBRROCZ.DBF", "ROZLICZ.DBF", "KOSZTY.DBF", "NOWEKONT.DBF"})
     EXPECT_TRUE(std::filesystem::exists(os::findNoCase(dir.str() + "/RV/FK/2026/" + t))) << t;
 
