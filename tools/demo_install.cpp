@@ -1,4 +1,5 @@
 #include "demo_install.hpp"
+#include "demo_help.hpp"
 
 #include <array>
 #include <cerrno>
@@ -264,6 +265,8 @@ DemoResult createDemoInstallation(int year) {
     r.message = "Nie można zapisać parametrów modułu w "_cp + settings;
     return r;
   }
+  // The help table, with the texts a new user finds on F1.
+  if (DemoResult help = createDemoHelp(); !help.ok) return help;
   r.ok = true;
   r.message = "Utworzono instalację demonstracyjną w "_cp + os::root() + " (rok " + std::to_string(year) +
               "); użytkownicy bez haseł: ADMIN (administrator) i OPERATOR."_cp;
