@@ -118,7 +118,7 @@ std::vector<HelpText> demoTexts() {
       {"EW_MPOPRZ", "Poprzednia pozycja lub dowód"_cp, "Przejście do poprzedniej pozycji."_cp + entry},
       {"EW_MDOPISZ", "Dopisanie pozycji do bieżącego dowodu"_cp,
        "Dopisuje pozycję dowodu: konto Wn, konto Ma, kwotę i treść.\r\n"_cp
-       "Nowy dowód (nagłówek) dopisuje Alt+F6." +
+       "Nowy dowód (nagłówek) dopisuje Alt+F6."_cp +
            entry},
       {"EW_MAKTUAL", "Poprawienie bieżącej pozycji dowodu"_cp, "Zmiana bieżącej pozycji dowodu."_cp + entry},
       {"EW_MKASUJ", "Skasowanie bieżącej pozycji dowodu"_cp,
@@ -134,7 +134,7 @@ std::vector<HelpText> demoTexts() {
       // The ledger's registers.
       {"EW_ROZRACH", "Rozrachunki: nierozliczone pozycje kont rozrachunkowych"_cp,
        "U góry konto rozrachunkowe, pod nim jego nierozliczone pozycje.\r\n"_cp
-       "F2 przełącza między kontem a pozycjami." +
+       "F2 przełącza między kontem a pozycjami."_cp +
            reg},
       {"EW_BO", "Bilans otwarcia kont roku"_cp, "Salda otwarcia kont kartoteki sald i obrotów."_cp + reg},
       {"EW_PLANKON", "Plan kont: konta z obrotami i saldami"_cp,
@@ -154,7 +154,7 @@ std::vector<HelpText> demoTexts() {
        "Pozycje planu wydatków z wykonaniem odczytanym z kont."_cp + reg},
       {"_L_SZUKAJ", "Szukanie zapisu ewidencji"_cp, "Szuka zapisu według bieżącego uporządkowania."_cp + reg},
       {"_L_NASTĘPN"_cp, "Następny zapis"_cp, "Przejście do następnego zapisu."_cp + reg},
-      {"_L_POPRZED", "Poprzedni zapis", "Przejście do poprzedniego zapisu." + reg},
+      {"_L_POPRZED", "Poprzedni zapis", "Przejście do poprzedniego zapisu."_cp + reg},
       {"_L_DOPISZ", "Dopisanie nowego zapisu", "Dopisuje nowy zapis do ewidencji." + reg},
       {"_L_AKTUALI", "Poprawienie bieżącego zapisu"_cp, "Zmiana bieżącego zapisu."_cp + reg},
       {"_L_KASUJ", "Skasowanie bieżącego zapisu"_cp, "Kasuje bieżący zapis po potwierdzeniu."_cp + reg},
@@ -191,8 +191,8 @@ std::vector<HelpText> demoTexts() {
       {"GRKONT", "Grupa kont: początek numeru kont ujętych w wydruku"_cp,
        "Wydruk obejmie konta zaczynające się od wpisanych znaków (np. 20 -\r\n"_cp
        "konta 201 i 202). Puste pole: wszystkie konta zakresu."_cp},
-      {"WY_1_MC", "Miesiąc wydruku", "Wybór miesiąca, za który powstaje wydruk."_cp},
-      {"WY_2_MC", "Miesiące wydruku", "Wybór miesięcy, za które powstaje wydruk."_cp},
+      {"WY_1_MC", "Miesiąc wydruku"_cp, "Wybór miesiąca, za który powstaje wydruk."_cp},
+      {"WY_2_MC", "Miesiące wydruku"_cp, "Wybór miesięcy, za które powstaje wydruk."_cp},
       {"_WO_WYKONA", "Wykonanie wydruku z bieżącymi ustawieniami"_cp, "Wykonuje wydruk."},
       {"_WO_STANDA", "Wybór zapisanego zestawu ustawień wydruku"_cp,
        "Standard to zapisany zestaw warunków, uporządkowania i typu wydruku."_cp},

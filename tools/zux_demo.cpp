@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 #include "demo_install.hpp"
@@ -16,14 +17,19 @@
 #include "platform/eval/error.hpp"
 #include "platform/eval/text.hpp"
 
+using namespace zux::literals;
+
 namespace {
 
-const char* const kUsage =
-    "Użycie: zux-demo\n"
-    "Tworzy instalację demonstracyjną w katalogu $ZUX_ROOT (domyślnie /var/lib/zux):\n"
-    "firmę DEMO z rokiem bieżącym gotowym do księgowania, użytkowników ADMIN i\n"
-    "OPERATOR bez haseł, drukarkę wirtualną użytkownika, katalog \"praca\" i menu\n"
-    "programu zux-menu. Istniejącej instalacji nie zmienia.\n";
+// The usage, for the terminal.
+std::string usage() {
+  return zux::text::toUtf8(
+      "Użycie: zux-demo\n"_cp
+      "Tworzy instalację demonstracyjną w katalogu $ZUX_ROOT (domyślnie /var/lib/zux):\n"_cp
+      "firmę DEMO z rokiem bieżącym gotowym do księgowania, użytkowników ADMIN i\n"_cp
+      "OPERATOR bez haseł, drukarkę wirtualną użytkownika, katalog \"praca\" i menu\n"_cp
+      "programu zux-menu. Istniejącej instalacji nie zmienia.\n"_cp);
+}
 
 // The finance module the launcher's menu starts: the program built beside this
 // tool (build/src/zux from build/tools), else the one installed beside it, else
@@ -46,7 +52,7 @@ int main(int argc, char** argv) {
     const std::string_view word = argv[1];
     const bool asked = word == "--help" || word == "-h";
     if (!asked) std::fprintf(stderr, "zux-demo: nieznany argument \"%s\"\n", argv[1]);
-    std::fputs(kUsage, asked ? stdout : stderr);
+    std::fputs(usage().c_str(), asked ? stdout : stderr);
     return asked ? 0 : 2;
   }
   std::time_t now = std::time(nullptr);

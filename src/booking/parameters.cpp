@@ -343,7 +343,7 @@ std::string amountPictureRefusal(const std::string& typed) {
   }
   if (usable && places != group) usable = group == 3;
   if (usable && places >= 11) return {};
-  return "Błędny format kwoty.;Format musi mieć co najmniej 11 cyfr 9 przed kropką (przecinki co trzy cyfry);"
+  return "Błędny format kwoty.;Format musi mieć co najmniej 11 cyfr 9 przed kropką (przecinki co trzy cyfry);"_cp
          "i dwie cyfry 9 po kropce, np. 99,999,999,999.99"_cp;
 }
 

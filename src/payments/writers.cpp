@@ -916,7 +916,7 @@ bool writeOrders(const Standard& s, Span records, int& count, const ExportContex
     if (why) *why = std::move(text);
     return false;
   };
-  if (records.empty()) return failed("brak przelewów");
+  if (records.empty()) return failed("brak przelewów"_cp);
   if (s.writer == Writer::None) return failed("standard bez programu eksportu"_cp);
   if (s.writer == Writer::Qor) return QOREKSPORT(records, count, context.collective, context.layout);
   ExportFile file;

@@ -36,16 +36,16 @@ TEST_F(AmountsInZux, APostingWithGroszeIsPrintedAsBookedEverywhere) {
     const char* keys;
     const char* line;  // a text of the line with the posting's amount
   } const cases[] = {
-      {"obroty i salda - pełne", "WY KEYB=4", "52Z{Enter}{Enter}{PgDn}N", "Kasa"},
-      {"obroty i salda - skrócone", "WY KEYB=4", "51Z{Enter}{Enter}{PgDn}N", "100 "},
-      {"bilans zamknięcia", "WY KEYB=4", "7Z{Enter}{Enter}{PgDn}N", "Kasa"},
+      {"obroty i salda - pelne", "WY KEYB=4", "52Z{Enter}{Enter}{PgDn}N", "Kasa"},
+      {"obroty i salda - skrocone", "WY KEYB=4", "51Z{Enter}{Enter}{PgDn}N", "100 "},
+      {"bilans zamkniecia", "WY KEYB=4", "7Z{Enter}{Enter}{PgDn}N", "Kasa"},
       {"obroty i salda kont analitycznych", "WY KEYB=4", "6Z{Enter}{Enter}{PgDn}{PgDn}N", "Kasa"},
       {"dziennik", "WY KEYB=12", "1{PgDn}Z{Enter}{Down}{Enter}RN", "Dokument"},
       {"obroty konta", "WY KEYB=1", "3Z{Enter}100{Enter}100{PgDn}N", "Dokument"},
-      {"zestawienie obrotów i sald", "WY KEYB=1", "4Z{Enter}{PgDn}{PgDn}N", "Dokument"},
-      {"rozliczenie obrotów", "WY KEYB=1", "63Z{Enter}{PgDn}{PgDn}", "RAZEM"},
-      {"obroty dzienników", "WY KEYB=12", "2{PgDn}Z{Enter}N", "Razem"},
-      {"rejestr dowodów", "WY KEYB=11", "11{PgDn}Z{Enter}{PgDn}N", "Razem"},
+      {"zestawienie obrotow i sald", "WY KEYB=1", "4Z{Enter}{PgDn}{PgDn}N", "Dokument"},
+      {"rozliczenie obrotow", "WY KEYB=1", "63Z{Enter}{PgDn}{PgDn}", "RAZEM"},
+      {"obroty dziennikow", "WY KEYB=12", "2{PgDn}Z{Enter}N", "Razem"},
+      {"rejestr dowodow", "WY KEYB=11", "11{PgDn}Z{Enter}{PgDn}N", "Razem"},
   };
   for (const char* flag : {"T", "N"}) {
     ASSERT_NO_FATAL_FAILURE(grosze(flag));

@@ -216,9 +216,9 @@ TEST_F(Launcher, TheDemoInstallationStartsTheModuleFromTheLaunchersMenu) {
   struct Case {
     const char* word;
     int status;
-    const char* says;
+    std::string says;
   };
-  for (const Case& c : {Case{"--help", 0, "Użycie: zux-demo"}, Case{"--inny", 2, "nieznany argument"}}) {
+  for (const Case& c : {Case{"--help", 0, utf8("Użycie: zux-demo"_cp)}, Case{"--inny", 2, "nieznany argument"}}) {
     int rc = 0;
     std::string out = zux::testing::runCommand(env + "'" + demo_ + "' " + c.word + " 2>&1", &rc);
     EXPECT_EQ(statusOf(rc), c.status) << c.word << out;

@@ -114,7 +114,7 @@ TEST_F(PdfInZux, TheWidestTrialBalanceKeepsEveryAmountColumn) {
   // Opening, month, cumulative and net balance pairs.
   EXPECT_EQ(amountsOf(firm[0]), (std::vector<double>{0, 0, 1734.57, 1734.57, 1734.57, 1734.57, 0, 0}))
       << firm[0];
-  const std::vector<std::string> balances = having(lines, "OGÓŁEM SUMA SALD");
+  const std::vector<std::string> balances = having(lines, utf8("OGÓŁEM SUMA SALD"_cp));
   ASSERT_EQ(balances.size(), 1u) << text;
   EXPECT_EQ(amountsOf(balances[0]), (std::vector<double>{1734.57, 1734.57})) << balances[0];
 }

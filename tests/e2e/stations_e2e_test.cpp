@@ -620,8 +620,8 @@ TEST_F(Zux, TheDemosOperatorEntersADocumentIntoHisJournal) {
     return std::string("OPERATOR{Enter}11{End}{Enter}\\") + folder + "{Enter}{Enter}{Enter}" + id + "{Enter}B1{Enter}{Tab}";
   };
   EXPECT_EQ(run(header("PK2", "P2")), 0) << errors();
-  for (const char* journal : {"BK  Bank", "DZ  Dziennik główny", "KP  Kasa - przyjęcia"})
-    EXPECT_TRUE(shows(zux::text::fromUtf8(journal))) << journal << "\n" << dump();
+  for (const std::string& journal : {std::string("BK  Bank"), "DZ  Dziennik główny"_cp, "KP  Kasa - przyjęcia"_cp})
+    EXPECT_TRUE(shows(journal)) << utf8(journal) << "\n" << dump();
   // The last of them taken, and the offered dates.
   EXPECT_EQ(run(header("PK3", "P3") + "{End}{Enter}{Enter}{Enter}{Enter}"), 0) << errors();
   EXPECT_TRUE(shows("Dow:B1")) << dump();

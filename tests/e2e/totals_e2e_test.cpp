@@ -98,8 +98,10 @@ class TotalsInZux : public Zux {
 };
 
 bool isTotal(const std::string& line) {
-  for (const char* mark : {"RAZEM", "Razem", "razem", "OGÓŁEM", "SUMA SALD", "strony", "przeniesienia", "POPRZEDNI",
-                           "NARASTAJĄCE", "POZOSTAŁE"})
+  for (const std::string& mark :
+       {std::string("RAZEM"), std::string("Razem"), std::string("razem"), utf8("OGÓŁEM"_cp), std::string("SUMA SALD"),
+        std::string("strony"), std::string("przeniesienia"), std::string("POPRZEDNI"), utf8("NARASTAJĄCE"_cp),
+        utf8("POZOSTAŁE"_cp)})
     if (line.find(mark) != std::string::npos) return true;
   return false;
 }
@@ -118,28 +120,28 @@ TEST_F(TotalsInZux, EveryTotalStandsUnderTheColumnItAddsUp) {
     const char* keys;
     bool everyColumnItemized = true;  // every amount column has item amounts
   } const cases[] = {
-      {"wydruk zbioru rozrachunków", "WY KEYB=5", "5Z{Enter}{PgDn}"},
+      {"wydruk zbioru rozrachunkow", "WY KEYB=5", "5Z{Enter}{PgDn}"},
       {"rozrachunki nierozliczone", "WY KEYB=5", "1Z{Enter}{PgDn}"},
-      {"wiek należności", "WY KEYB=5", "3Z{Enter}{Enter}{PgDn}"},
-      {"obroty i salda - pełne", "WY KEYB=4", "52Z{Enter}{Enter}{PgDn}N"},
-      {"obroty i salda - skrócone", "WY KEYB=4", "51Z{Enter}{Enter}{PgDn}N"},
-      {"bilans zamknięcia", "WY KEYB=4", "7Z{Enter}{Enter}{PgDn}N"},
+      {"wiek naleznosci", "WY KEYB=5", "3Z{Enter}{Enter}{PgDn}"},
+      {"obroty i salda - pelne", "WY KEYB=4", "52Z{Enter}{Enter}{PgDn}N"},
+      {"obroty i salda - skrocone", "WY KEYB=4", "51Z{Enter}{Enter}{PgDn}N"},
+      {"bilans zamkniecia", "WY KEYB=4", "7Z{Enter}{Enter}{PgDn}N"},
       {"obroty i salda kont analitycznych", "WY KEYB=4", "6Z{Enter}{Enter}{PgDn}{PgDn}N"},
       {"salda kont analitycznych", "WY KEYB=4", "3Z{Enter}{Enter}{PgDn}N"},
       {"dziennik", "WY KEYB=12", "1{PgDn}Z{Enter}{Down}{Enter}RN"},
       {"obroty konta", "WY KEYB=1", "3Z{Enter}{PgDn}N"},
-      {"zestawienie obrotów i sald", "WY KEYB=1", "4Z{Enter}{PgDn}{PgDn}N"},
-      {"wydruk zbioru kosztów", "WY KEYB=6", "5Z{Enter}{PgDn}{Enter}"},
+      {"zestawienie obrotow i sald", "WY KEYB=1", "4Z{Enter}{PgDn}{PgDn}N"},
+      {"wydruk zbioru kosztow", "WY KEYB=6", "5Z{Enter}{PgDn}{Enter}"},
       {"obroty i salda dla grup kont", "WY KEYB=1", "4Z{Enter}{PgDn}{PgDn}N"},
       {"obroty roczne konta", "WY KEYB=3", "1Z{Enter}{PgDn}"},
-      {"zestawienie obrotów dzienników", "WY KEYB=12", "2{PgDn}Z{Enter}N"},
-      {"rejestr dowodów", "WY KEYB=11", "11{PgDn}Z{Enter}{PgDn}N"},
+      {"zestawienie obrotow dziennikow", "WY KEYB=12", "2{PgDn}Z{Enter}N"},
+      {"rejestr dowodow", "WY KEYB=11", "11{PgDn}Z{Enter}{PgDn}N"},
       // Totals of columns its item lines leave empty (the earlier and the
       // cumulative turnovers, the balance): each amount of a total that lies
       // over an item's amount ends with it.
-      {"rozliczenie obrotów bieżących", "WY KEYB=1", "63Z{Enter}{PgDn}{PgDn}", false},
-      {"rozliczenie obrotów poprzednich", "WY KEYB=1", "61Z{Enter}{PgDn}{PgDn}", false},
-      {"arkusz kosztów szczegółowy narastająco", "WY KEYB=6", "3501{Enter}{PgDn}Z{Enter}", false},
+      {"rozliczenie obrotow biezacych", "WY KEYB=1", "63Z{Enter}{PgDn}{PgDn}", false},
+      {"rozliczenie obrotow poprzednich", "WY KEYB=1", "61Z{Enter}{PgDn}{PgDn}", false},
+      {"arkusz kosztow szczegolowy narastajaco", "WY KEYB=6", "3501{Enter}{PgDn}Z{Enter}", false},
   };
   for (const Case& c : cases) {
     removeNoCase(root_.path(), "WYDRUK.PRN");

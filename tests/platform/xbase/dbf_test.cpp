@@ -555,11 +555,12 @@ TEST(Dbf, PackByANewFileSurvivesAKillAndKeepsMemos) {
   EXPECT_EQ(a.get("OPIS").text(), "memo 8");
   workspace().closeAll();
   EXPECT_EQ(liveRecords(p), live);
-  // The temporary file of the killed pack is the only stray one.
+  // The temporary file of the killed pack went with the next pack of the
+  // table (its writer is gone), and the pack left none of its own.
   int strays = 0;
   for (const auto& e : std::filesystem::directory_iterator(d.path()))
     if (e.path().filename().string().find(".tmp-") != std::string::npos) ++strays;
-  EXPECT_EQ(strays, 1);
+  EXPECT_EQ(strays, 0);
 }
 
 namespace {
