@@ -9,6 +9,9 @@ namespace zux::data {
 
 int Frontend::alert(const std::string&, const std::vector<std::string>&) { return 0; }
 int Frontend::choose(const std::string&, const std::vector<std::string>&, int) { return 0; }
+int Frontend::menu(const std::string& title, const std::vector<std::string>& items) {
+  return choose(title, items, 1);
+}
 void Frontend::comment(const std::string&) {}
 void Frontend::bottomRow(const std::string&) {}
 bool Frontend::activeField(FieldAccess&) { return false; }
@@ -34,6 +37,7 @@ void warning(const std::string& text) { frontend().warning(text); }
 int uiChoose(const std::string& title, const std::vector<std::string>& items, int highlighted) {
   return frontend().choose(title, items, highlighted);
 }
+int uiMenu(const std::string& title, const std::vector<std::string>& items) { return frontend().menu(title, items); }
 void uiComment(const std::string& text) { frontend().comment(text); }
 void uiCmt(const std::string& text) { frontend().bottomRow(text); }
 bool uiActiveField(FieldAccess& out) { return frontend().activeField(out); }

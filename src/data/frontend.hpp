@@ -35,6 +35,10 @@ class Frontend {
   // A single choice from a list under a title, `highlighted` (1-based)
   // preselected; 0 for Escape.
   virtual int choose(const std::string& title, const std::vector<std::string>& items, int highlighted);
+  // A pop-up menu under a title: an entry's first character chooses it at
+  // once; the 1-based entry chosen, 0 for Escape. Without a screen of its own
+  // it is the single choice above.
+  virtual int menu(const std::string& title, const std::vector<std::string>& items);
   // A message left on the bottom row with a tone (`KOMENT`).
   virtual void comment(const std::string& text);
   // The bottom row written centred without a tone (`CMT`); an empty text clears it.
@@ -76,6 +80,7 @@ bool frontendInstalled();
 int alert(const std::string& text, const std::vector<std::string>& buttons = {});
 void warning(const std::string& text);
 int uiChoose(const std::string& title, const std::vector<std::string>& items, int highlighted = 1);
+int uiMenu(const std::string& title, const std::vector<std::string>& items);
 void uiComment(const std::string& text);
 void uiCmt(const std::string& text);
 bool uiActiveField(FieldAccess& out);

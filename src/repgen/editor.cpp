@@ -349,8 +349,8 @@ class Editor {
       int k = con::inkey();
       if (k == 0) k = con::inkeyWait(0);
       if (k == con::K_ESC) {
-        int c = data::uiChoose("Koniec redagowania raportu"_cp,
-                               {"0 Kontynuacja", "1 Wyjście z zapisem"_cp, "2 Wyjście bez zapisu"_cp});
+        int c = data::uiMenu("Koniec redagowania raportu"_cp,
+                           {"0 Kontynuacja", "1 Wyjście z zapisem"_cp, "2 Wyjście bez zapisu"_cp});
         if (c == 2) return true;
         if (c == 3) return false;
         continue;
@@ -392,6 +392,7 @@ class Editor {
 
   void message(const std::string& cp852) { data::alert(cp852); }
 
+
   // Writes what an operation changed; false (with nothing written) when refused.
   bool apply(const PageImage::Changes& c) {
     if (!c.ok) return false;
@@ -406,7 +407,11 @@ class Editor {
     const int last = img_.width() - 1;
     switch (k) {
       case con::K_UP: if (row_ > 0) --row_; return;
-      case con::K_DOWN: if (row_ + 1 < img_.size()) ++row_; return;
+      case con::K_DOWN:
+        // Below the last line a new one is added, as a new definition's second row begins.
+        if (row_ + 1 < img_.size()) ++row_;
+        else if (!full() && apply(img_.insertLine(img_.size()))) ++row_;
+        return;
       case con::K_LEFT: if (col_ > 0) --col_; return;
       case con::K_RIGHT: if (col_ < last) ++col_; return;
       case con::K_HOME: col_ = 0; return;
@@ -700,7 +705,7 @@ class Editor {
   // F10 (which = 0) or the menu of its first letter.
   void menus(int which) {
     if (which == 0) {
-      which = data::uiChoose("Menu"_cp, {"Wyrażenia"_cp, "Linie", "Funkcje"});
+      which = data::uiMenu("Menu"_cp, {"Wyrażenia"_cp, "Linie", "Funkcje"});
       if (which <= 0) return;
     }
     const bool on = rowHere() >= 0;
@@ -713,7 +718,7 @@ class Editor {
           " Przenies. wyr.z pam. do raportu- Alt+INS "_cp, " Wymazanie wyrażenia z pamięci  - Alt+R   "_cp};
       std::vector<std::string> items;
       for (int i = 0; i < 6; ++i) items.push_back(std::to_string(i + 1) + mark(fits[i]) + kEntries[i]);
-      int k = data::uiChoose("Wyrażenia"_cp, items);
+      int k = data::uiMenu("Wyrażenia"_cp, items);
       if (k <= 0) return;
       if (!fits[k - 1]) {
         message(kNotHere);
@@ -722,15 +727,15 @@ class Editor {
       static const int kKeys[] = {con::K_TAB, con::K_ENTER, con::K_DEL, con::K_CTRL_INS, con::K_ALT_INS, con::K_ALT_R};
       key(kKeys[k - 1]);
     } else if (which == 2) {
-      int k = data::uiChoose("Linie", {"1 Zmiana strony   - CTRL+ENTER ", "2 Kasowanie linii - CTRL+Y     ",
-                                       "3 Wstawienie linii-  CTRL+N    "});
+      int k = data::uiMenu("Linie", {"1 Zmiana strony   - CTRL+ENTER ", "2 Kasowanie linii - CTRL+Y     ",
+                                           "3 Wstawienie linii-  CTRL+N    "});
       if (k == 1 && row_ == 0) message(kNotHere);
       else if (k >= 1) key(k == 1 ? con::K_CTRL_ENTER : k == 2 ? con::K_CTRL_Y : con::K_CTRL_N);
     } else {
-      int k = data::uiChoose("Funkcje", {"1 Redagowanie/korekta nagłówka - F2     "_cp,
-                                         "2 Lista wszystkich wyrażeń     - F3     "_cp,
-                                         "3 Lista wyr. niewidocz.na ekr. - F4     ",
-                                         "4 Kontrola poprawn.wszystk.wyr.- F5     "});
+      int k = data::uiMenu("Funkcje", {"1 Redagowanie/korekta nagłówka - F2     "_cp,
+                                             "2 Lista wszystkich wyrażeń     - F3     "_cp,
+                                             "3 Lista wyr. niewidocz.na ekr. - F4     ",
+                                             "4 Kontrola poprawn.wszystk.wyr.- F5     "});
       if (k >= 1) key(k == 1 ? con::K_F2 : k == 2 ? con::K_F3 : k == 3 ? con::K_F4 : con::K_F5);
     }
   }

@@ -514,9 +514,14 @@ bool GT_EGR(RowBuffer& b, bool inEditor) {
   const uint32_t self = b.recno;
   auto check = [](std::function<bool()> f) { return eval::makeBlock([f = std::move(f)](Args&) { return Value(f()); }); };
   auto never = check([] { return false; });
+  // The titles stand in one column, each with its gap before the value.
+  auto label = [](const std::string& title) { return text::padRight(title, 9) + ": "; };
+  // The formula's window: 75 characters where the screen has room for them.
+  const int formulaRoom = std::max(20, con::desktopCols() - 4 - int(label("").size()));
+  const std::string formulaWindow = "@S" + std::to_string(std::min(75, formulaRoom));
 
   std::vector<forms::Field> fields;
-  forms::Field f = forms::entry(0, lp, "LP", "Kolejność"_cp, "9999");
+  forms::Field f = forms::entry(0, lp, "LP", label("Kolejność"_cp), "9999");
   f.valid = check([lp, self] {
     const int n = lp->isNumber() ? int(lp->number()) : 0;
     if (n < 1) {
@@ -557,7 +562,7 @@ bool GT_EGR(RowBuffer& b, bool inEditor) {
     });
   }
   fields.push_back(f);
-  f = forms::entry(1, symbol, "MNEMONIK", "Symbol", "!!!!!!!!");
+  f = forms::entry(1, symbol, "MNEMONIK", label("Symbol"), "!!!!!!!!");
   f.valid = check([symbol, self] {
     const std::string s = text::trim(symbol->text());
     if (s.empty() || s.find(' ') != std::string::npos) {
@@ -575,7 +580,7 @@ bool GT_EGR(RowBuffer& b, bool inEditor) {
     return true;
   });
   fields.push_back(f);
-  f = forms::entry(2, kind, "TYP", "Typ", "!");
+  f = forms::entry(2, kind, "TYP", label("Typ"), "!");
   f.valid = check([kind, inEditor] {
     const std::string k = text::trim(kind->text());
     const std::string_view allowed = inEditor ? "WTK" : "WK";
@@ -587,11 +592,11 @@ bool GT_EGR(RowBuffer& b, bool inEditor) {
   fields.push_back(f);
   for (auto [row, slot, name, prompt] : {std::tuple{3, page, "STRONA", "Strona"}, std::tuple{4, line, "WIERSZ", "Wiersz"},
                                          std::tuple{5, column, "KOLUMNA", "Kolumna"}}) {
-    f = forms::entry(row, slot, name, prompt, "999");
+    f = forms::entry(row, slot, name, label(prompt), "999");
     f.when = never;
     fields.push_back(f);
   }
-  f = forms::entry(6, picture, "ATRYBUTY", "Obraz", "@S20");
+  f = forms::entry(6, picture, "ATRYBUTY", label("Obraz"), "@S20");
   const bool placed = b.page > 0 && b.page < 999;
   f.when = check([inEditor, placed] { return inEditor || !placed; });
   f.valid = check([picture, kind, formula] {
@@ -617,12 +622,12 @@ bool GT_EGR(RowBuffer& b, bool inEditor) {
     return Value();
   });
   fields.push_back(f);
-  fields.push_back(forms::entry(7, formula, "WYRAZENIE", "Wyrażenie"_cp, "@S75"));
+  fields.push_back(forms::entry(7, formula, "WYRAZENIE", label("Wyrażenie"_cp), formulaWindow));
   fields.back().lookup = eval::makeBlock([](Args&) {
     LIST_KONT();
     return Value();
   });
-  fields.push_back(forms::entry(8, comment, "KOMENT", "Komentarz", "@S60"));
+  fields.push_back(forms::entry(8, comment, "KOMENT", label("Komentarz"), "@S60"));
 
   // F1 in every field; the formula field's helpers.
   const int rowLp = b.lp;

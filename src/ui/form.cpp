@@ -625,10 +625,13 @@ void GETAPPLYKEY(Get& g, int key, eval::BlockPtr bMouseClick) {
       if (key >= 32 && key <= 255) {
         typed = true;
         if (b && b->isSelected()) b->clipboardDel();
+        const bool full = g.typeOut;
         g.applyKey(key);
         if (g.typeOut && !gConfirm.load()) {
           if (gBell) console::tone(700, 1);
           g.exitState = console::GE_ENTER;
+        } else if (full && g.typeOut) {
+          refuse();  // typed full while the form waits for Enter: the key is not taken
         }
         break;
       }

@@ -87,9 +87,11 @@ unsigned char firstLetter(const std::string& s) {
 // (or the context double click).
 // `redraw` draws the menu again after the screen under it was redrawn for a new
 // size.
+// `follow` (when given) runs before each key with the current item: a menu
+// that shows a part of its items brings that item into view.
 int menuLoop(std::vector<MenuItem>& items, int& cur, int baseRow, int baseCol, const char* proc,
              const std::function<int(int, int)>& hit, const std::function<void()>& redraw,
-             const int* area = nullptr) {
+             const int* area = nullptr, const std::function<void(int)>& follow = nullptr) {
   int last = console::maxRow();
   std::string bottom = console::saveScreen(last, 0, last, console::maxCol());
   int shape = console::setCursor(console::SC_NONE);
@@ -114,6 +116,7 @@ int menuLoop(std::vector<MenuItem>& items, int& cur, int baseRow, int baseCol, c
       redraw();
       console::dispEnd();
     }
+    if (follow) follow(cur);
     MenuItem& it = items[static_cast<std::size_t>(cur)];
     if (console::nextKey() == 0) {
       if (!it.looked) {
@@ -210,29 +213,52 @@ bool hotKeyInPopupMenu() { return tPopupHotKey; }
 namespace {
 
 // A pop-up menu laid out at its place: the non-empty items padded to the widest,
-// one per row inside a frame.
+// one per row inside a frame. The box stays on the screen, above its last row
+// (the help line): it moves up and left as far as it must, items too wide are
+// cut, and a menu with more items than rows shows `shown` of them from `first`,
+// scrolling with the current one.
 struct Popup {
   std::vector<MenuItem> items;
   int top = 0, left = 0, bottom = 0, right = 0, width = 0;
+  int first = 0, shown = 0;
   std::string title;
 };
+
+// Shows the items from `first` (the others get row 0: not on the screen).
+void scrollTo(Popup& p, int first) {
+  p.first = first;
+  for (int i = 0; i < static_cast<int>(p.items.size()); ++i)
+    p.items[static_cast<std::size_t>(i)].row = i >= first && i < first + p.shown ? i - first + 1 : 0;
+}
+
+// Brings item cur into view; true when the items shown changed.
+bool keepInView(Popup& p, int cur) {
+  int first = std::clamp(p.first, std::max(0, cur - p.shown + 1), cur);
+  if (first == p.first) return false;
+  scrollTo(p, first);
+  return true;
+}
 
 Popup layOut(int nTop, int nLeft, const eval::Value& aItems, const std::string& cTitle, const eval::Value& aHelp) {
   Popup p;
   p.items = collect(aItems, aHelp);
+  const int lastRow = console::maxRow(), lastCol = console::maxCol();
   std::size_t width = 0;
   for (const MenuItem& m : p.items) width = std::max(width, m.text.size());
+  width = std::min<std::size_t>(width, static_cast<std::size_t>(std::max(1, lastCol + 1 - 4)));
   for (std::size_t i = 0; i < p.items.size(); ++i) {
-    p.items[i].text = padRight(p.items[i].text, static_cast<int>(width));
-    p.items[i].row = static_cast<int>(i) + 1;
+    p.items[i].text = padRight(p.items[i].text.substr(0, width), static_cast<int>(width));
     p.items[i].col = 2;
   }
+  const int n = static_cast<int>(p.items.size());
+  p.shown = std::min(n, std::max(1, lastRow - 2));
   p.width = static_cast<int>(width);
-  p.top = nTop;
-  p.left = nLeft;
-  p.bottom = nTop + static_cast<int>(p.items.size()) + 1;
-  p.right = nLeft + p.width + 3;
+  p.top = std::max(0, std::min(nTop, lastRow - 1 - (p.shown + 1)));
+  p.left = std::max(0, std::min(nLeft, lastCol - (p.width + 3)));
+  p.bottom = p.top + p.shown + 1;
+  p.right = p.left + p.width + 3;
   p.title = cTitle;
+  scrollTo(p, 0);
   return p;
 }
 
@@ -250,8 +276,12 @@ void draw(const Popup& p, int cur, bool open) {
     put(p.top, p.left + (p.width + 4 - static_cast<int>(shown.size())) / 2, shown, itemColour);
   }
   for (int i = 0; i < static_cast<int>(p.items.size()); ++i)
-    put(p.top + p.items[static_cast<std::size_t>(i)].row, p.left + 2, p.items[static_cast<std::size_t>(i)].text,
-        i == cur ? curColour : itemColour);
+    if (p.items[static_cast<std::size_t>(i)].row > 0)
+      put(p.top + p.items[static_cast<std::size_t>(i)].row, p.left + 2, p.items[static_cast<std::size_t>(i)].text,
+          i == cur ? curColour : itemColour);
+  // Items out of view: the scroll bar in the frame's right column.
+  if (p.shown < static_cast<int>(p.items.size()))
+    VSCROLLBAR(p.top + 1, p.right, p.bottom - 1, static_cast<int>(p.items.size()), cur + 1, cur - p.first);
   console::dispEnd();
 }
 
@@ -263,6 +293,7 @@ int VACHOICE(int nTop, int nLeft, const eval::Value& aItems, std::optional<int> 
   Popup p = layOut(nTop, nLeft, aItems, cTitle, aHelp);
   if (p.items.empty()) return 0;
   int cur = startIndex(p.items, nStart);
+  keepInView(p, cur);
   draw(p, cur, true);
   {
     std::lock_guard lk(gKeysMu);
@@ -273,13 +304,17 @@ int VACHOICE(int nTop, int nLeft, const eval::Value& aItems, std::optional<int> 
   }
   int n = static_cast<int>(p.items.size());
   int chosen = menuLoop(
-      p.items, cur, nTop, nLeft, "VACHOICE",
+      p.items, cur, p.top, p.left, "VACHOICE",
       [&](int r, int c) {
-        if (r < nTop || r > nTop + n || c < nLeft || c > nLeft + 2 + p.width - 1) return -1;
-        int i = r - nTop - 1;
+        if (r <= p.top || r >= p.bottom || c < p.left || c > p.left + 2 + p.width - 1) return -1;
+        int i = p.first + r - p.top - 1;
         return i >= 0 && i < n ? i : -1;
       },
-      [&] { draw(p, cur, true); });
+      [&] { draw(p, cur, true); }, nullptr,
+      [&](int at) {
+        if (keepInView(p, at) || p.shown < n) draw(p, at, true);
+      });
+  keepInView(p, cur);
   draw(p, cur, false);
   return resultOf(p.items, chosen);
 }
@@ -287,7 +322,10 @@ int VACHOICE(int nTop, int nLeft, const eval::Value& aItems, std::optional<int> 
 void drawVachoice(int nTop, int nLeft, const eval::Value& aItems, std::optional<int> nStart,
                   const std::string& cTitle) {
   Popup p = layOut(nTop, nLeft, aItems, cTitle, eval::Value());
-  if (!p.items.empty()) draw(p, startIndex(p.items, nStart), false);
+  if (p.items.empty()) return;
+  const int cur = startIndex(p.items, nStart);
+  keepInView(p, cur);
+  draw(p, cur, false);
 }
 
 int HACHOICE(int nRow, int nCol, std::optional<int> nGap, const eval::Value& aItems, const eval::Value&,

@@ -1,6 +1,9 @@
 #include "ui/setup.hpp"
 
+#include <algorithm>
 #include <memory>
+
+#include "platform/console/console.hpp"
 
 #include "platform/eval/eval.hpp"
 #include "platform/eval/text.hpp"
@@ -11,6 +14,7 @@
 #include "ui/frame.hpp"
 #include "ui/globals.hpp"
 #include "ui/help.hpp"
+#include "ui/menu.hpp"
 #include "ui/register.hpp"
 
 namespace zux::ui {
@@ -34,6 +38,19 @@ int DataDialogs::alert(const std::string& text, const std::vector<std::string>& 
 
 int DataDialogs::choose(const std::string& title, const std::vector<std::string>& items, int highlighted) {
   return alertChoice(title, items, highlighted);
+}
+
+// A pop-up menu centred on the screen, the screen under it put back.
+int DataDialogs::menu(const std::string& title, const std::vector<std::string>& items) {
+  std::size_t width = title.size() + 2;
+  for (const std::string& e : items) width = std::max(width, e.size());
+  const int top = std::max(0, (console::maxRow() + 1 - static_cast<int>(items.size()) - 2) / 2);
+  const int left = std::max(0, (console::maxCol() + 1 - static_cast<int>(width) - 4) / 2);
+  std::vector<Value> entries(items.begin(), items.end());
+  const std::string under = console::saveScreen(0, 0, console::maxRow(), console::maxCol());
+  const int chosen = VACHOICE(top, left, Value::array(std::move(entries)), 1, title);
+  console::restScreen(0, 0, console::maxRow(), console::maxCol(), under);
+  return chosen;
 }
 
 void DataDialogs::comment(const std::string& text) { KOMENT(text, std::nullopt, true); }

@@ -20,6 +20,7 @@ class DataDialogs : public data::Frontend {
  public:
   int alert(const std::string& text, const std::vector<std::string>& buttons) override;
   int choose(const std::string& title, const std::vector<std::string>& items, int highlighted) override;
+  int menu(const std::string& title, const std::vector<std::string>& items) override;
   void comment(const std::string& text) override;
   void bottomRow(const std::string& text) override;
   bool activeField(data::FieldAccess& out) override;

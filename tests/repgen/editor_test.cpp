@@ -188,8 +188,9 @@ TEST_F(Editing, LeavingWithoutSavingPutsEveryFileBack) {
     ASSERT_TRUE(has(f)) << f;
     before[f] = bytes(file(f));
   }
-  // Typing, a line deleted, a page start, a placeholder taken off.
-  edit("abc{Down}{Ctrl+Y}{Down}{Ctrl+Enter}{Down}{Right*4}{Del}", 2);
+  // Typing, a line deleted, a page start on the last line and the placeholder
+  // there taken off (Down on the last line would add a line).
+  edit("abc{Down}{Ctrl+Y}{Down}{Ctrl+Enter}{Right*4}{Del}", 2);
   for (const char* f : files) {
     ASSERT_TRUE(has(f)) << f;
     EXPECT_TRUE(bytes(file(f)) == before[f]) << f;
@@ -198,7 +199,7 @@ TEST_F(Editing, LeavingWithoutSavingPutsEveryFileBack) {
     EXPECT_FALSE(has(f)) << f;
 
   // The same with saving: the changes stay, no work copy or backup is left.
-  edit("{Ins}abc{Down}{Ctrl+Y}{Down}{Ctrl+Enter}{Down}{Right*4}{Del}", 1);
+  edit("{Ins}abc{Down}{Ctrl+Y}{Down}{Ctrl+Enter}{Right*4}{Del}", 1);
   for (const char* f : {"ZMIANY.{ED", "ZMIANY.{EX", "ZMIANY.{RI", "ZMIANY.{X1", "ZMIANY.{X2", "ZMIANY.{X3"})
     EXPECT_FALSE(has(f)) << f;
   EXPECT_EQ(image("ZMIANY"), (std::vector<std::string>{"1|F|abcNaglowek", "2|F|tekst", "3|T|"}));

@@ -35,6 +35,10 @@ struct TestFrontend : Base {
   int choose(const std::string& title, const std::vector<std::string>& items, int highlighted) override {
     return onChoose ? onChoose(title, items, highlighted) : Base::choose(title, items, highlighted);
   }
+  // A test that answers the single choices answers the pop-up menus too.
+  int menu(const std::string& title, const std::vector<std::string>& items) override {
+    return onChoose ? onChoose(title, items, 1) : Base::menu(title, items);
+  }
   void comment(const std::string& text) override { onComment ? onComment(text) : Base::comment(text); }
   void bottomRow(const std::string& text) override { onBottomRow ? onBottomRow(text) : Base::bottomRow(text); }
   bool activeField(data::FieldAccess& out) override {

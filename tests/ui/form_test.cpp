@@ -340,3 +340,49 @@ TEST_F(Form, PicturesThatDoNotFitTheirFieldsNeitherCrashNorLoseText) {
 }
 
 }  // namespace
+
+namespace {
+
+// While the form waits for Enter after a full field, further characters are
+// refused with a tone and never overwrite the last place; moving back into the
+// field makes it editable again, and Backspace past the end takes the last
+// character. Without the wait the field is left when it is typed full.
+TEST_F(Form, TypingPastTheEndNeverOverwritesTheLastPlace) {
+  struct Case {
+    const char* keys;
+    Value start;
+    std::string picture;
+    bool confirm;
+    Value want;
+    int tones;
+  };
+  const Value date = Value(eval::makeDate(2026, 1, 1));
+  const Case cases[] = {
+      {"ZOIS_ANAL{Enter}{Enter}", Value("        "), "", true, Value("ZOIS_ANA"), 1},
+      {"zois_analiza{Enter}{Enter}", Value("        "), "@!", true, Value("ZOIS_ANA"), 4},
+      {"ABCD{Left}X{Enter}{Enter}", Value("   "), "", true, Value("AXC"), 1},
+      {"ABCD{BS}Z{Enter}{Enter}", Value("   "), "", true, Value("ABZ"), 1},
+      {"26123115{Enter}{Enter}", date, "", true, Value(eval::makeDate(2026, 12, 31)), 2},
+      {"ABCD", Value("   "), "", false, Value("ABC"), 0},
+  };
+  const bool before = ui::setConfirm(true);
+  const std::string formatBefore = eval::settings().dateFormat;
+  eval::settings().dateFormat = "yy.mm.dd";
+  for (const Case& c : cases) {
+    ui::setConfirm(c.confirm);
+    auto v = var(c.start);
+    auto next = var(Value(" "));
+    keys(c.keys);
+    const int tonesBefore = tones();
+    ui::READMODAL({text(2, 0, v, "", c.picture), text(3, 0, next, "")});
+    EXPECT_TRUE(v->v.exactlyEquals(c.want)) << c.keys << ": " << v->v.typeLetter() << " " << row(2);
+    EXPECT_EQ(tones() - tonesBefore, c.tones) << c.keys;
+    if (!c.confirm) {
+      EXPECT_EQ(next->v.text(), "D") << c.keys;
+    }
+  }
+  eval::settings().dateFormat = formatBefore;
+  ui::setConfirm(before);
+}
+
+}  // namespace

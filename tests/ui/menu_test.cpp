@@ -363,3 +363,30 @@ TEST_F(Menu, MenuPositionByName) {
 }
 
 }  // namespace
+
+namespace {
+
+// A menu opened near the corner of the smallest screen with more entries than
+// rows: its box moves onto the screen above the help line, shows what the rows
+// hold and scrolls with the current entry; a letter chooses an entry out of view.
+TEST_F(Menu, APopUpMenuStaysOnTheScreenAndScrolls) {
+  console::closeConsole();
+  console::openHeadless(24, 80);
+  console::setInputEndedHandler([]() -> int { throw uitest::KeysRanOut(); });
+  std::vector<std::string> entries;
+  for (int i = 1; i <= 29; ++i) entries.push_back((i < 10 ? "0" : "") + std::to_string(i) + " Pozycja");
+  entries.push_back("Z Ostatnia");
+  keys("{End}{Enter}");
+  EXPECT_EQ(ui::VACHOICE(10, 70, texts(entries), std::nullopt, "LISTA"), 30);
+  EXPECT_EQ(row(0, 66), "┌── LISTA ───┐"_cp);
+  EXPECT_EQ(row(21, 66, 78), "│ Z Ostatnia"_cp);
+  EXPECT_EQ(row(22, 66), "└────────────┘"_cp);
+  EXPECT_EQ(row(23), "");
+  keys("{Down}{Enter}");
+  EXPECT_EQ(ui::VACHOICE(10, 70, texts(entries), 21, "LISTA"), 22);
+  EXPECT_EQ(row(21, 66, 78), "│ 22 Pozycja"_cp);
+  keys("z");
+  EXPECT_EQ(ui::VACHOICE(30, 90, texts(entries)), 30);
+}
+
+}  // namespace

@@ -171,6 +171,7 @@ void Get::reset() {
   if (!hasFocus_) return;
   buffer_ = buildBuffer(varGet());
   pos_ = firstEditable();
+  typeOut = false;
   offset_ = 0;
   fixOffset();
 }
@@ -202,6 +203,7 @@ void Get::setBuffer(std::string b) {
 
 void Get::setPos(int p) {
   pos_ = std::clamp(p, 1, std::max<int>(1, static_cast<int>(buffer_.size())));
+  typeOut = false;
   fixOffset();
 }
 
@@ -301,6 +303,7 @@ void Get::fixOffset() {
 
 void Get::right() {
   clear_ = false;
+  typeOut = false;  // the cursor is back inside the field
   for (int p = pos_ + 1; p <= static_cast<int>(buffer_.size()); ++p)
     if (editable(p)) {
       pos_ = p;
@@ -311,6 +314,7 @@ void Get::right() {
 
 void Get::left() {
   clear_ = false;
+  typeOut = false;
   for (int p = pos_ - 1; p >= 1; --p)
     if (editable(p)) {
       pos_ = p;
@@ -321,12 +325,14 @@ void Get::left() {
 
 void Get::home() {
   clear_ = false;
+  typeOut = false;
   pos_ = firstEditable();
   fixOffset();
 }
 
 void Get::end() {
   clear_ = false;
+  typeOut = false;
   // After the last character that is not blank, or the last place.
   int last = 0;
   for (int p = static_cast<int>(buffer_.size()); p >= 1; --p)
@@ -349,6 +355,7 @@ void Get::end() {
 
 void Get::wordLeft() {
   clear_ = false;
+  typeOut = false;
   int p = pos_ - 1;
   while (p > 1 && buffer_[static_cast<std::size_t>(p - 1)] == ' ') --p;
   while (p > 1 && buffer_[static_cast<std::size_t>(p - 2)] != ' ') --p;
@@ -359,6 +366,7 @@ void Get::wordLeft() {
 
 void Get::wordRight() {
   clear_ = false;
+  typeOut = false;
   int n = static_cast<int>(buffer_.size());
   int p = pos_;
   while (p <= n && buffer_[static_cast<std::size_t>(p - 1)] != ' ') ++p;
@@ -369,6 +377,7 @@ void Get::wordRight() {
 
 void Get::del() {
   clear_ = false;
+  typeOut = false;
   if (!editable(pos_)) return;
   int from, to;
   segment(pos_, from, to);
@@ -379,6 +388,11 @@ void Get::del() {
 }
 
 void Get::backSpace() {
+  // Past the end the cursor stands after the last place: that place goes.
+  if (typeOut) {
+    del();
+    return;
+  }
   int before = pos_;
   left();
   if (pos_ < before) del();
@@ -386,6 +400,7 @@ void Get::backSpace() {
 
 void Get::delEnd() {
   clear_ = false;
+  typeOut = false;
   for (int p = pos_; p <= static_cast<int>(buffer_.size()); ++p)
     if (editable(p)) buffer_[static_cast<std::size_t>(p - 1)] = ' ';
   changed = true;
@@ -410,6 +425,7 @@ void Get::delWordLeft() {
 
 void Get::toDecPos() {
   clear_ = false;
+  typeOut = false;
   auto point = mask_.find('.');
   if (type_ != 'N' || point == std::string::npos) return;
   std::string ip;
@@ -437,7 +453,9 @@ void Get::typeChar(unsigned char ch, bool ins) {
     toDecPos();
     return;
   }
-  if (buffer_.empty()) {
+  // A field typed full takes nothing more until the cursor moves back into it:
+  // the last place keeps what was typed there.
+  if (buffer_.empty() || typeOut) {
     rejected_ = true;
     return;
   }
