@@ -306,8 +306,9 @@ double DRUKKS(bool trial, bool preview) {
     if (!lpText.empty()) t.journal.append("/").append(lpText);
     return columns(widths, {lpNumber, (*shown)(konto5), (*names)(konto5), t.amount, period, t.journal}, t.line);
   };
-  output::GroupLevel whole = wholeReport([money](const Value& acc) {
-    return Value("RAZEM:" + std::string(61, ' ') + money(moneySums(acc, 1)[0]));
+  // The total under the amounts' column, a cell of its own in a spreadsheet.
+  output::GroupLevel whole = wholeReport([money, widths](const Value& acc) {
+    return columns(spanned(widths, 3), {"RAZEM:", money(moneySums(acc, 1)[0])});
   });
   whole.accumulate = add;
   r.levels.push_back(std::move(whole));
