@@ -127,4 +127,16 @@ TEST_F(LedgerCostsInZux, TheCostListsTotalIsANumberInTheWorkbook) {
             "1") << all.substr(all.size() > 2500 ? all.size() - 2500 : 0);
 }
 
+// The same list on "Ekran": the viewer's frame says it is the preview, with
+// no name of the program's temporary file in it.
+TEST_F(LedgerCostsInZux, TheCostListsPreviewIsTitledWithoutItsTemporaryFile) {
+  ASSERT_FALSE(startUpMissing()) << errors();
+  costs({{"401", "501", 100}});
+  EXPECT_EQ(run("ADMIN{Enter}365{Home}{Enter}{PgDn}"), 0) << errors();
+  EXPECT_TRUE(shows("Wydruk Zbioru KOSZTY")) << dump();
+  EXPECT_TRUE(shows(" Podgląd wydruku "_cp)) << dump();
+  EXPECT_FALSE(shows(".prn")) << dump();
+  EXPECT_FALSE(shows("$ps")) << dump();
+}
+
 }  // namespace
