@@ -10,12 +10,16 @@
 #include "data/open.hpp"
 #include "platform/eval/eval.hpp"
 #include "platform/eval/text.hpp"
+#include "platform/os/paths.hpp"
 #include "platform/os/scope_guard.hpp"
 #include "platform/xbase/area.hpp"
 #include "session/module.hpp"
 #include "ui/alert.hpp"
 #include "ui/browse.hpp"
 #include "ui/form.hpp"
+
+#include <filesystem>
+#include <system_error>
 
 namespace zux::booking {
 
@@ -57,6 +61,42 @@ bool linesFree(const std::string& folder) {
   return true;
 }
 
+// The local folder of a folder text when it lies under the data root (the
+// drive every station shares); nullopt for a folder elsewhere, such as one
+// relative to a current folder outside the root.
+std::optional<std::filesystem::path> underDataRoot(const std::string& folder) {
+  namespace fs = std::filesystem;
+  std::optional<std::string> mapped = os::mapPath(folder);
+  if (!mapped) return std::nullopt;
+  std::error_code ec;
+  fs::path local = fs::absolute(os::findNoCase(*mapped), ec).lexically_normal();
+  fs::path root = fs::weakly_canonical(fs::absolute(os::root(), ec), ec).lexically_normal();
+  if (ec) return std::nullopt;
+  fs::path inside = fs::weakly_canonical(local, ec).lexically_relative(root);
+  if (ec || inside.empty() || *inside.begin() == ".." || inside == ".") return std::nullopt;
+  return local;
+}
+
+// A typed folder that does not exist: made on the user's word when it lies
+// under the data root, refused with what to type otherwise. True when the
+// folder is there now.
+bool offerFolder(const std::string& folder) {
+  std::optional<std::filesystem::path> local = underDataRoot(folder);
+  if (!local) {
+    data::alert("Katalog "_cp + folder + " leży poza katalogiem danych.;Podaj katalog na dysku danych, np. \\PACZKI\\NOWA\\"_cp);
+    return false;
+  }
+  if (data::alert("Katalog "_cp + folder + " nie istnieje.;Czy utworzyć ten katalog ?"_cp, {"TAK", "NIE"}) != 1)
+    return false;
+  std::error_code ec;
+  std::filesystem::create_directories(*local, ec);
+  if (ec || folderTest(folder) != 0) {
+    data::alert("Nie można utworzyć katalogu "_cp + folder);
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::vector<ChoiceEntry> choiceEntries() {
@@ -80,8 +120,14 @@ std::vector<ChoiceEntry> choiceEntries() {
 
 std::optional<std::string> typedFolder(const std::string& typed) {
   std::string folder = folderText(typed);
-  if (text::trim(typed).size() > kFolderWidth || folder.find("..") != std::string::npos ||
-      folderTest(folder) != 0) {
+  if (text::trim(typed).size() > kFolderWidth || folder.find("..") != std::string::npos) {
+    folderError(folder, "");
+    return std::nullopt;
+  }
+  // A folder that is not there yet: a user in a terminal makes it here.
+  if (int code = folderTest(folder); code == 3 && !text::trim(typed).empty()) {
+    if (!offerFolder(folder)) return std::nullopt;
+  } else if (code != 0) {
     folderError(folder, "");
     return std::nullopt;
   }

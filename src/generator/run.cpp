@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "booking/package.hpp"
+#include "booking/register.hpp"
 #include "data/by_name.hpp"
 #include "data/catalogue.hpp"
 #include "data/creation.hpp"
@@ -630,6 +631,9 @@ bool Run::go(const std::string& text) {
   // The package is in place: its records are marked (a failure keeps the
   // record for the next run, which marks them).
   if (!marks_.empty() && !guard_.finish(r_)) return false;
+  // A package by the lines' own name is one the documents menu posts: its
+  // folder goes into the package-folder catalogue as the entry's folders do.
+  if (output_.file == "PACZKA.DBF") booking::registerPackageFolder(output_.folder);
   r_.notice("Paczka PK została utworzona."_cp);
   r_.notice("Przetwarzanie zakończone"_cp);
   return true;

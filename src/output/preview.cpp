@@ -441,11 +441,11 @@ thread_local SearchState t_search;
 namespace {
 void viewText(const std::string& file, const std::optional<std::string>& path, int top, int left, int bottom,
               int right);
-void viewFrame(const std::string& file, const std::optional<std::string>& path) {
+void viewFrame(const std::string& file, const std::optional<std::string>& path, const std::string& heading) {
   int maxR = con::maxRow(), maxC = con::maxCol();
   std::string saved = con::saveScreen(0, 0, maxR, maxC);
   con::boxSingle(0, 0, maxR - 1, maxC);
-  std::string title = " Przeglądanie zbioru: "_cp + file + " ";
+  std::string title = " " + heading + " ";
   con::say(0, std::max(1, (maxC + 1 - static_cast<int>(title.size())) / 2), title);
   viewText(file, path, 1, 1, maxR - 2, maxC - 1);
   con::restScreen(0, 0, maxR, maxC, saved);
@@ -456,9 +456,9 @@ void VIEWTXT(const std::string& file, int top, int left, int bottom, int right) 
   viewText(file, os::resolve(file), top, left, bottom, right);
 }
 
-void VIEWFILE(const std::string& file) { viewFrame(file, os::resolve(file)); }
+void VIEWFILE(const std::string& file) { viewFrame(file, os::resolve(file), "Przeglądanie zbioru: "_cp + file); }
 
-void viewLocalFile(const std::string& path) { viewFrame(path, path); }
+void viewLocalFile(const std::string& path, const std::string& title) { viewFrame(path, path, title); }
 
 namespace {
 void viewText(const std::string& file, const std::optional<std::string>& path, int top, int left, int bottom,

@@ -9,9 +9,10 @@ namespace zux::output {
 void EKRAN0();
 // The viewer in a frame titled "Przeglądanie zbioru: " + file.
 void VIEWFILE(const std::string& file);
-// The same over a file of this machine named by its local path (the program's
-// own temporary files, which live outside the data drive).
-void viewLocalFile(const std::string& path);
+// The viewer over a file of this machine named by its local path (the
+// program's own temporary files, which live outside the data drive), in a frame
+// with the given title: the user never sees that path.
+void viewLocalFile(const std::string& path, const std::string& title);
 // The viewer in an area of the screen.
 void VIEWTXT(const std::string& file, int top, int left, int bottom, int right);
 

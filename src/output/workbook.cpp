@@ -128,48 +128,70 @@ void failed(const std::string& why) {
   ui::alert("Podczas próby wygenerowania raportu wystąpił błąd.;"_cp + why);
 }
 
-// Puts the work file under its name, whole: copied beside the name and renamed
-// over it (an older file of the name stays until then), the work file removed.
-// False (and the reason told) when it could not.
+// Moves the work file to its name, replacing a file there; false (and the
+// reason told) when it could not. On another file system the copy is written
+// beside the target and renamed over it, so no half workbook bears the name.
 bool moveTo(const std::string& work, const std::string& target) {
-  if (int e = os::copyFileAtomically(work, target)) {
-    ui::alert("Brak dostępu do zbioru: "_cp + target + ";" + data::osText(e));
+  std::error_code ec;
+  fs::rename(work, target, ec);
+  if (!ec) return true;
+  if (int err = os::copyFileAtomically(work, target)) {
+    ui::alert("Brak dostępu do zbioru: "_cp + target + ";" + data::osText(err));
     return false;
   }
-  std::error_code ec;
   fs::remove(work, ec);
   return true;
 }
 
-// "Tak" / "Otwarcie MS Excel": the workbook under the report's name in the
-// folder for workbooks, a name of its own when that one is taken, then opened.
-bool openWorkbook(const std::string& work, const Value& ident) {
+// The finished workbook put under the report's name in the folder for
+// workbooks (a name of its own when that one is taken): its path, "" when it
+// could not be put there (the reason told, the work file removed).
+std::string placeWorkbook(const std::string& work, const Value& ident) {
   std::string dir = exportText("DODEXCDIR");
-  std::string folder = dir.empty() ? std::string(".") : os::resolve(dir).value_or(dir);
-  std::string base = exportFileName(ident);
-  fs::path target = fs::path(folder) / (base + ".xlsx");
   std::error_code ec;
-  for (int n = 1; fs::exists(target, ec); ++n) target = fs::path(folder) / (base + "_" + std::to_string(n) + ".xlsx");
-  if (!moveTo(work, target.string())) return false;
-  std::string program = viewerProgram();
-  if (!program.empty()) runViewer(program, exportText("DODXMLPAR"), target.string());
-  ui::alert("Arkusz zapisano w zbiorze:;"_cp + target.string());
-  return true;
+  const fs::path folder = fs::absolute(dir.empty() ? std::string(".") : os::resolve(dir).value_or(dir), ec).lexically_normal();
+  std::string base = exportFileName(ident);
+  for (int n = 0;; ++n) {
+    fs::path target = folder / (n == 0 ? base + ".xlsx" : base + "_" + std::to_string(n) + ".xlsx");
+    if (fs::exists(target, ec)) continue;
+    int err = os::renameNoReplace(work, target.string());
+    if (err == EEXIST) continue;
+    if (err == 0 || (err == EXDEV && moveTo(work, target.string()))) return target.string();
+    if (err != EXDEV) ui::alert("Brak dostępu do zbioru: "_cp + target.string() + ";" + data::osText(err));
+    fs::remove(work, ec);
+    return {};
+  }
 }
 
-// The workbook not kept yet: opened, saved under a name, or dropped.
-void settle(const std::string& work, const Value& ident) {
+// The name a user knows the workbook by: on the data drive as the suite names it.
+std::string shownName(const std::string& path) { return os::dataDriveText(path); }
+
+// "Tak" / "Otwarcie MS Excel": the workbook opened in the viewer.
+void openWorkbook(const std::string& book) {
+  std::string program = viewerProgram();
+  if (!program.empty()) runViewer(program, exportText("DODXMLPAR"), book);
+  ui::alert("Arkusz zapisano w zbiorze:;"_cp + shownName(book));
+}
+
+// The workbook in its place, not opened: opened, kept under another name, or
+// dropped.
+void settle(const std::string& book, const Value& ident) {
   for (;;) {
-    int k = ui::alert("Arkusz nie został zapamiętany."_cp, {"Otwarcie MS Excel", "Zapis", "Porzucenie zmian"});
-    if (k == 1 && openWorkbook(work, ident)) return;
+    int k = ui::alert("Arkusz zapisano w zbiorze:;"_cp + shownName(book), {"Otwarcie MS Excel", "Zapis", "Porzucenie zmian"});
+    if (k == 1) {
+      openWorkbook(book);
+      return;
+    }
     if (k == 2) {
       std::string name = WIN_GETSAVEFILENAME(exportFileName(ident), {}, {{"Skoroszyt Microsoft Excel", "*.xlsx"}},
                                              exportText("DODEXCDIR"), "xlsx");
-      if (!name.empty() && moveTo(work, name)) return;
+      if (name.empty()) continue;
+      std::error_code ec;
+      if (fs::equivalent(book, name, ec) || moveTo(book, name)) return;
     }
     if (k == 3) {
       std::error_code ec;
-      fs::remove(work, ec);
+      fs::remove(book, ec);
       return;
     }
   }
@@ -198,11 +220,16 @@ bool PRNTOEXCEL(const Value& ident) {
     }
     work = x.workFile();
   }
+  // The workbook leaves the program's work folder at once: the user is told
+  // where it is, and finds it there whatever he answers next.
+  const std::string book = placeWorkbook(work, ident);
+  if (book.empty()) return false;
   if (exportSetting("DODEXCOPEN").logical() &&
-      ui::alert("Raport został zapisany do arkusza.;Otworzyć MS Excel ?"_cp, {"Tak", "Nie"}) == 1 &&
-      openWorkbook(work, ident))
+      ui::alert("Raport został zapisany do arkusza:;"_cp + shownName(book) + ";Otworzyć MS Excel ?"_cp, {"Tak", "Nie"}) == 1) {
+    openWorkbook(book);
     return true;
-  settle(work, ident);
+  }
+  settle(book, ident);
   return true;
 }
 

@@ -110,7 +110,7 @@ double CALLPRINT(const Value& blocks, bool preview, const Value& arg) {
     output::PRNCONFGET(1, Value(file), true);
     sum = runBlocks(list, arg);
   }
-  if (sum > 0) output::viewLocalFile(file);
+  if (sum > 0) output::viewLocalFile(file, "Podgląd wydruku"_cp);
   return sum;
 }
 

@@ -312,7 +312,11 @@ double DRUKKS(bool trial, bool preview) {
     cells[3] = money(moneySums(acc, 1)[0]);
     return labelledColumns(widths, 0, label, cells);
   };
-  output::GroupLevel whole = wholeReport([total](const Value& acc) { return total("RAZEM:", acc); });
+  // The report's total under the amounts' column, a cell of its own beside its
+  // label's in a spreadsheet.
+  output::GroupLevel whole = wholeReport([money, widths](const Value& acc) {
+    return columns(spanned(widths, 3), {"RAZEM:", money(moneySums(acc, 1)[0])});
+  });
   whole.accumulate = add;
   r.levels.push_back(std::move(whole));
   output::GroupLevel group;
@@ -322,8 +326,9 @@ double DRUKKS(bool trial, bool preview) {
     return lines({Value("Konto zespołu 4 "_cp + (*shown)(key.text()) + std::string(10, ' ') + (*names)(key.text())),
                   Value(dashes(width)), columns(widths, headings), Value(dashes(width))});
   };
-  group.footer = [width, total](const Value& key, const Value& acc, RecordValues&) {
-    return lines({Value(dashes(width)), total("RAZEM KONTO ZESPOŁU 4:  "_cp + key.text(), acc), Value(dashes(width))});
+  group.footer = [width, total, shown](const Value& key, const Value& acc, RecordValues&) {
+    return lines({Value(dashes(width)), total("RAZEM KONTO ZESPOŁU 4:  "_cp + std::string((*shown)(key.text())), acc),
+                  Value(dashes(width))});
   };
   r.levels.push_back(std::move(group));
   std::vector<Value> titles{Value("Wydruk Zbioru KOSZTY")};

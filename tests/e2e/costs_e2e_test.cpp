@@ -98,4 +98,45 @@ TEST_F(LedgerCostsInZux, APairIsAddedFromTheAccountListInDocumentEntry) {
   EXPECT_EQ(rows("KONTAP.DBF", "konto,konto1"), std::vector<std::string>{"2010000000000|2020000000000"});
 }
 
+// "3 Wydruki", "6 Wydruki kosztów", "5 Wydruk zbioru kosztów" to "Excel":
+// the report's total is a number in a cell of its own, beside its label's.
+TEST_F(LedgerCostsInZux, TheCostListsTotalIsANumberInTheWorkbook) {
+  ASSERT_FALSE(startUpMissing()) << errors();
+  costs({{"401", "501", 100}, {"490", "501", 40.25}});
+  // The destination, the date format as offered, the range form as it opens;
+  // the workbook is in place at the first question.
+  EXPECT_EQ(run("ADMIN{Enter}365{Home}{Right*5}{Enter}{Enter}{PgDn}"), 0) << errors();
+  fs::path book;
+  for (const auto& e : fs::directory_iterator(work_))
+    if (zux::eval::upper(e.path().extension().string()) == ".XLSX") book = e.path();
+  ASSERT_FALSE(book.empty()) << dump();
+  const std::string sheet = (work_ / "sheet1.xml").string();
+  int rc = 0;
+  zux::testing::runCommand("unzip -p '" + book.string() + "' xl/worksheets/sheet1.xml > '" + sheet + "'", &rc);
+  ASSERT_EQ(rc, 0);
+  auto xpath = [&](const std::string& path) {
+    std::string out = zux::testing::runCommand("xmllint --xpath \"" + path + "\" '" + sheet + "' 2>/dev/null", &rc);
+    while (!out.empty() && out.back() == '\n') out.pop_back();
+    return out;
+  };
+  const std::string all = readFile(sheet);
+  // The total, 140.25, a number cell (the two rows' amounts are 100 and
+  // 40.25) right after the label's.
+  EXPECT_EQ(xpath("count(//*[local-name()='c'][not(@t)][*[local-name()='v']=140.25]"
+                  "[preceding-sibling::*[1][starts-with(normalize-space(.),'RAZEM:')]])"),
+            "1") << all.substr(all.size() > 2500 ? all.size() - 2500 : 0);
+}
+
+// The same list on "Ekran": the viewer's frame says it is the preview, with
+// no name of the program's temporary file in it.
+TEST_F(LedgerCostsInZux, TheCostListsPreviewIsTitledWithoutItsTemporaryFile) {
+  ASSERT_FALSE(startUpMissing()) << errors();
+  costs({{"401", "501", 100}});
+  EXPECT_EQ(run("ADMIN{Enter}365{Home}{Enter}{PgDn}"), 0) << errors();
+  EXPECT_TRUE(shows("Wydruk Zbioru KOSZTY")) << dump();
+  EXPECT_TRUE(shows(" Podgląd wydruku "_cp)) << dump();
+  EXPECT_FALSE(shows(".prn")) << dump();
+  EXPECT_FALSE(shows("$ps")) << dump();
+}
+
 }  // namespace

@@ -362,4 +362,35 @@ TEST_F(AccountantsRowsInZux, AreGeneratedCheckedAndPostedOnTheChartsAccounts) {
             "2010100000000   184.50     0.00\n");
 }
 
+// A package the generator writes under the lines' own name is offered by
+// "5 Księgowanie dowodów" without any hand-made catalogue entry: its folder is
+// entered in the package-folder catalogue as the entry's folders are.
+TEST_F(BookingGeneratorInZux, AGeneratedPackageIsListedForPosting) {
+  ASSERT_FALSE(startUpMissing()) << errors();
+  if (!pythonDbf()) GTEST_SKIP() << "python3 with the dbf module (Debian python3-dbf) is not installed";
+  // The catalogue as a fresh installation has it: none.
+  for (const char* name : {"PPK.DBF", "PPK.NTX"})
+    if (const fs::path f = findNoCase(name); !f.empty()) fs::remove(f);
+  EXPECT_EQ(run("ADMIN{Enter}2{Enter}{Enter}", "PK"), 0) << errors();
+  EXPECT_TRUE(shows("Paczka PK została utworzona."_cp)) << dump();
+  const fs::path catalogue = findNoCase("PPK.DBF");
+  ASSERT_FALSE(catalogue.empty()) << dump();
+  EXPECT_EQ(python(catalogue, "type,name,path,must"), "PACZ|\\PACZKI\\GEN|\\PACZKI\\GEN\\|*\n");
+  // A second run over the same folder enters it once.
+  zux::os::setRoot(root_.str());
+  invoices();
+  zux::os::setRoot("");
+  EXPECT_EQ(run("ADMIN{Enter}2{Enter}{Enter}{Enter}{Enter}", "PK"), 0) << errors();
+  EXPECT_EQ(python(catalogue, "path"), "\\PACZKI\\GEN\\\n");
+  // "1 Dowody księgowe", "5 Księgowanie dowodów": the folder is offered, marked
+  // as holding a package, and posted.
+  EXPECT_EQ(run("ADMIN{Enter}15"), 0) << errors();
+  EXPECT_FALSE(shows("Brak paczek do zaksięgowania."_cp)) << dump();
+  EXPECT_TRUE(shows("\\PACZKI\\GEN")) << dump();
+  EXPECT_EQ(run("ADMIN{Enter}15{Space}{Enter}{Enter}D"), 0) << errors();
+  EXPECT_TRUE(shows("Paczka dopisana.")) << dump();
+  EXPECT_EQ(zux::booking::test::readLedger(root_, year_.string()),
+            "counts OBRMC=12 KOSZTY=2 ROZLICZ=2 NOWEKONT=2 DEFPLK=12 KSO=14\n");
+}
+
 }  // namespace

@@ -302,6 +302,31 @@ std::string shell(const std::string& command) {
   while (!out.empty() && out.back() == '\n') out.pop_back();
   return out;
 }
+// "Excel": the workbook is under its name in the current folder before the
+// first question, which says where; "Nie" and "Porzucenie zmian" remove it.
+TEST_F(LedgerReports, TheFirstWorkbookQuestionNamesTheFileInItsPlace) {
+  ASSERT_FALSE(startUpMissing()) << errors();
+  ledger("01", {}, {line("01", "100", 'W', 1234.5, 1), line("01", "700", 'M', 1234.5, 2)});
+  auto books = [&] {
+    std::vector<fs::path> found;
+    for (const auto& e : fs::recursive_directory_iterator(root_.path()))
+      if (zux::eval::upper(e.path().extension().string()) == ".XLSX") found.push_back(e.path());
+    return found;
+  };
+  EXPECT_EQ(spreadsheet("{Home}{Right*5}{Enter}", "{Enter}"), 0) << errors() << dump();
+  EXPECT_TRUE(shows("Raport został zapisany do arkusza:"_cp)) << dump();
+  EXPECT_TRUE(shows("Otworzyć MS Excel ?"_cp)) << dump();
+  const std::vector<fs::path> placed = books();
+  ASSERT_EQ(placed.size(), 1u) << dump();
+  EXPECT_EQ(placed[0].parent_path(), work_) << placed[0];
+  EXPECT_TRUE(shows("\\praca\\" + placed[0].filename().string())) << dump();
+  EXPECT_EQ(shell("unzip -t '" + placed[0].string() + "' >/dev/null 2>&1; echo $?"), "0");
+  fs::remove(placed[0]);
+
+  EXPECT_EQ(spreadsheet("{Home}{Right*5}{Enter}", "{Enter}", "{Right}{Enter}{Right*2}{Enter}"), 0) << errors() << dump();
+  EXPECT_TRUE(books().empty()) << dump();
+}
+
 }  // namespace
 
 TEST_F(LedgerReports, TurnoversToXmlCsvAndAWorkbook) {

@@ -85,7 +85,10 @@ TEST_F(Print, APreviewWithLinesIsShownInTheViewerAndRemovedAfterwards) {
   Report seen;
   EXPECT_EQ(CALLPRINT(Value::array({printing("Linia raportu", 2, &seen)}), true, Value()), 2);
   ASSERT_FALSE(shown.empty());
-  EXPECT_NE(shown[0].find("Przeglądanie zbioru: "_cp + seen.file), std::string::npos);
+  // The frame names the preview, not the program's own temporary file.
+  EXPECT_NE(shown[0].find("Podgląd wydruku"_cp), std::string::npos) << shown[0];
+  EXPECT_EQ(shown[0].find(fs::path(seen.file).filename().string()), std::string::npos) << shown[0];
+  EXPECT_EQ(shown[0].find(".prn"), std::string::npos) << shown[0];
   EXPECT_NE(shown[1].find("Linia raportu"), std::string::npos);
   EXPECT_FALSE(fs::exists(seen.file));
 }
