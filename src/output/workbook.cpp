@@ -128,17 +128,15 @@ void failed(const std::string& why) {
   ui::alert("Podczas próby wygenerowania raportu wystąpił błąd.;"_cp + why);
 }
 
-// Moves the work file to its name, replacing a file there; false (and the
-// reason told) when it could not. On another file system the copy is written
-// beside the target and renamed over it, so no half workbook bears the name.
+// Puts the work file under its name, whole: copied beside the name and renamed
+// over it (an older file of the name stays until then), the work file removed.
+// False (and the reason told) when it could not.
 bool moveTo(const std::string& work, const std::string& target) {
-  std::error_code ec;
-  fs::rename(work, target, ec);
-  if (!ec) return true;
-  if (int err = os::copyFileAtomically(work, target)) {
-    ui::alert("Brak dostępu do zbioru: "_cp + target + ";" + data::osText(err));
+  if (int e = os::copyFileAtomically(work, target)) {
+    ui::alert("Brak dostępu do zbioru: "_cp + target + ";" + data::osText(e));
     return false;
   }
+  std::error_code ec;
   fs::remove(work, ec);
   return true;
 }

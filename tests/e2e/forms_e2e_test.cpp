@@ -44,9 +44,10 @@ TEST_F(FormsInZux, ANameTypedPastItsFieldAndTheEditorsSecondLine) {
   EXPECT_EQ(rowsOf("ZOIS_ANA.EDY", "nr,linia"), (std::vector<std::string>{"1|abc", "2|def"}));
   // The definition again, Tab on its second line and "Dopisz": the row form.
   EXPECT_EQ(run("ADMIN{Enter}42{Down}{Enter}{Down}{End}{Tab}{Enter}"), 0) << errors();
-  for (const char* shown : {"Kolejność:    1", "Symbol   : RUB00001", "Typ      : W", "Wiersz   :   2",
-                            "Kolumna  :   7", "Obraz    : 999,999,999,999.99"})
-    EXPECT_TRUE(shows(zux::text::fromUtf8(shown))) << shown << "\n" << dump();
+  for (const std::string& shown : {"Kolejność:    1"_cp, std::string("Symbol   : RUB00001"), std::string("Typ      : W"),
+                                   std::string("Wiersz   :   2"), std::string("Kolumna  :   7"),
+                                   std::string("Obraz    : 999,999,999,999.99")})
+    EXPECT_TRUE(shows(shown)) << utf8(shown) << "\n" << dump();
 }
 
 namespace {
@@ -71,19 +72,19 @@ bool wholeMenuShown(const std::string& dump, std::string& seen) {
     }
   }
   for (std::size_t top = 0; top < rows.size(); ++top) {
-    const std::size_t left = rows[top].find(U'╔');
+    const std::size_t left = rows[top].find(U'\u2554');
     if (left == std::u32string::npos) continue;
-    const std::size_t right = rows[top].find(U'╗', left);
+    const std::size_t right = rows[top].find(U'\u2557', left);
     if (right == std::u32string::npos) {
       seen = "the right edge of the top row is off the screen";
       return false;
     }
     for (std::size_t r = top + 1; r < rows.size(); ++r) {
       const std::u32string& row = rows[r];
-      if (row.size() > right && row[left] == U'╚' && row[right] == U'╝') return true;
-      if (row.size() <= right || row[left] != U'║' || (row[right] != U'║' && row[right] != U'«' &&
-                                                         row[right] != U'»' && row[right] != U'░' &&
-                                                         row[right] != U'█' && row[right] != U'*')) {
+      if (row.size() > right && row[left] == U'\u255A' && row[right] == U'\u255D') return true;
+      if (row.size() <= right || row[left] != U'\u2551' || (row[right] != U'\u2551' && row[right] != U'\u00AB' &&
+                                                         row[right] != U'\u00BB' && row[right] != U'\u2591' &&
+                                                         row[right] != U'\u2588' && row[right] != U'*')) {
         seen = "row " + std::to_string(r) + " does not go on with the frame";
         return false;
       }

@@ -1,6 +1,7 @@
 // A report printed on the PDF emulator in the real zux: the emulator chosen
 // through "Drukarki..." of the destination menu, then "Drukarka", the file
 // named in "Wybór pliku PDF", and the PDF read back with poppler's pdftotext.
+#include "data/account_code.hpp"
 #include "data/openers.hpp"
 #include "e2e/zux_fixture.hpp"
 #include "output/printers.hpp"
@@ -42,16 +43,19 @@ class PdfInZux : public Zux {
   }
 
   // An account of the demo chart whose name has Polish letters: {account, name}.
-  std::pair<std::string, std::string> polishAccount() {
+  // An account of the demo chart with Polish letters in its name: the code as
+  // the chart holds it, as the printouts show it, and the name.
+  std::tuple<std::string, std::string, std::string> polishAccount() {
     enterDemoYear();
-    std::pair<std::string, std::string> found;
+    std::tuple<std::string, std::string, std::string> found;
     if (zux::data::OPENKSO(false, std::nullopt, "P")) {
       zux::xbase::Area& k = *zux::xbase::workspace().find("KSO");
-      for (k.goTop(); !k.eof() && found.first.empty(); k.skip()) {
+      for (k.goTop(); !k.eof() && std::get<0>(found).empty(); k.skip()) {
         const std::string name = zux::text::trim(k.get("NAZWA").text());
         for (unsigned char c : name)
           if (c >= 0x80) {
-            found = {zux::text::trim(k.get("KONTO").text()), name};
+            const std::string konto = zux::text::trim(k.get("KONTO").text());
+            found = {konto, zux::data::AccountCode::stored(konto).shown(), name};
             break;
           }
       }
@@ -70,21 +74,21 @@ class PdfInZux : public Zux {
 TEST_F(PdfInZux, AReportPrintedOnTheEmulatorChosenInTheMenu) {
   ASSERT_FALSE(startUpMissing()) << errors();
   ASSERT_NO_FATAL_FAILURE(userPrinters());
-  auto [account, name] = polishAccount();
+  auto [account, shown, name] = polishAccount();
   ASSERT_FALSE(account.empty()) << "no account of the demo chart has a name with Polish letters";
   ledger("05", {{"05", account.c_str(), account.c_str(), 123.45}}, {});
   // The destinations: "Ekran", "Drukarka", "Zbiór", "Zbiór XML", "Zbiór CSV",
   // "Excel", "Drukarki..."; in the list the default printer comes first.
   const std::string printers = "{Home}{Right*6}{Enter}{Enter}{Down}{Enter}";
   const std::string printer = "{Home}{Right}{Enter}{Ctrl+Y}RAPORT{Enter}";
-  EXPECT_EQ(run("ADMIN{Enter}313" + printers + printer + account + "{Enter}" + account + "{PgDn}"), 0)
+  EXPECT_EQ(run("ADMIN{Enter}313" + printers + printer + shown + "{Enter}" + shown + "{PgDn}"), 0)
       << errors() << dump();
   const std::string file = findNoCase("RAPORT.PDF");
   ASSERT_FALSE(file.empty()) << dump();
   int rc = 0;
   std::string text = zux::testing::runCommand("pdftotext -layout '" + file + "' - 2>/dev/null", &rc);
   EXPECT_EQ(rc, 0);
-  EXPECT_NE(text.find(account), std::string::npos) << text;
+  EXPECT_NE(text.find(shown), std::string::npos) << text;
   EXPECT_NE(text.find(utf8(name)), std::string::npos) << text;
   EXPECT_NE(text.find("Str. 1"), std::string::npos) << text;
 }

@@ -121,7 +121,8 @@ class QuarterInZux : public Zux {
   // description.
   static std::string position(const Position& p) {
     std::string keys = std::string("{Enter}") + p.debit + "{Enter}";
-    if (*p.k4) keys += std::string("{Ctrl+Y}") + p.k4 + "{Enter}";
+    // The class-4 account typed after the "4" its field offers.
+    if (*p.k4) keys += std::string("{Ctrl+Y}") + (p.k4 + 1) + "{Enter}";
     return keys + p.credit + "{Enter}{Ctrl+Y}" + p.amount + "{Enter}{Enter}" + p.ident + "{Enter}{Enter}" +
            utf8(p.text) + "{Enter}";
   }

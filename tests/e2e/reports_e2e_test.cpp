@@ -45,8 +45,9 @@ for f in os.listdir(folder):
                 continue
             s = sums.setdefault(k, [0.0, 0.0])
             s[0 if r['str'].strip() == 'W' else 1] += r['wartosc']
+# The demo's accounts are synthetic (structure ###): printed by their three digits.
 for k in sorted(sums):
-    print('%s %.2f %.2f' % (k, sums[k][0], sums[k][1]))
+    print('%s %.2f %.2f' % (k[:3] if not k[3:].strip('0') else k, sums[k][0], sums[k][1]))
 print('RAZEM %.2f %.2f' % (sum(s[0] for s in sums.values()), sum(s[1] for s in sums.values())))
 )PY";
 
@@ -188,9 +189,9 @@ TEST_F(LedgerReports, BothTablesKeepTheAccountRangeInTheOpenMonths) {
     ASSERT_FALSE(p.empty()) << c.form << "\n" << dump();
     EXPECT_EQ(totalsOf(p), pythonSums(c.low, c.high)) << c.form << "\n" << joined(p);
     for (const std::string& k : c.in)
-      EXPECT_EQ(having(p, "razem konto " + account(k) + ":").size(), 1u) << c.form << " " << k;
+      EXPECT_EQ(having(p, "razem konto " + k + ":").size(), 1u) << c.form << " " << k;
     for (const std::string& k : c.out)
-      EXPECT_EQ(having(p, "razem konto " + account(k) + ":").size(), 0u) << c.form << " " << k;
+      EXPECT_EQ(having(p, "razem konto " + k + ":").size(), 0u) << c.form << " " << k;
   }
 }
 
@@ -218,7 +219,7 @@ TEST_F(LedgerReports, TheMonthBoundsFollowTheBookMonthThroughTheClosesOfTheYear)
   // The totals of accounts 100 (Wn) and 700 (Ma) of months 1 to n.
   auto totals = [this](int n) {
     const std::string s = std::to_string(n * (n + 1) / 2) + ".00";
-    return account("100") + " " + s + " 0.00\n" + account("700") + " 0.00 " + s + "\nRAZEM " + s + " " + s + "\n";
+    return "100 " + s + " 0.00\n700 0.00 " + s + "\nRAZEM " + s + " " + s + "\n";
   };
   struct Case {
     std::string typed;  // over the "to" bound, the form then written
@@ -285,7 +286,7 @@ TEST_F(LedgerReports, TheOrderChosenStaysForTheNextRunAndTheRangeStartsBlank) {
   // lines by document number.
   std::vector<std::string> accounts = having(p, "razem konto ");
   ASSERT_EQ(accounts.size(), 3u) << joined(p);
-  EXPECT_NE(accounts[0].find("razem konto " + account("700") + ":"), std::string::npos) << joined(p);
+  EXPECT_NE(accounts[0].find("razem konto 700:"), std::string::npos) << joined(p);
   std::vector<std::string> lines = having(p, "DZ /");
   ASSERT_EQ(lines.size(), 4u) << joined(p);
   EXPECT_NE(lines[1].find("FV/1 "), std::string::npos) << joined(p);

@@ -164,7 +164,8 @@ class Stations : public Zux {
     s.keys("Enter Enter Enter Enter");
     s.type(tresc);
     s.keys("Enter");
-    ASSERT_TRUE(s.waitFor(std::to_string(nr) + "/1    " + zux::text::padRight(debit, 13, '0'))) << s.screen();
+    // The position saved, its account shown as typed.
+    ASSERT_TRUE(s.waitFor(std::to_string(nr) + "/1    " + debit + " ")) << s.screen();
     ASSERT_TRUE(s.waitFor("DOPISYWANIE  POZYCJI")) << s.screen();
   }
 

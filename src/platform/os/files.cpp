@@ -330,6 +330,14 @@ int FileBackup::keep(const std::string& path) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string name = temporaryName(path);
     if (::link(path.c_str(), name.c_str()) == 0) {
+      // The kept copy bears a temporary's name: its sign of life keeps the
+      // sweeps of killed writers' files away from it while it is kept.
+      int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+      if (fd >= 0 && holdTemporary(fd, name) == HoldResult::lost) {
+        ::close(fd);
+        continue;
+      }
+      life_ = fd;
       path_ = path;
       link_ = name;
       return 0;
@@ -355,6 +363,8 @@ int FileBackup::restore() {
 
 void FileBackup::forget() {
   if (!link_.empty()) ::unlink(link_.c_str());
+  if (life_ >= 0) ::close(life_);
+  life_ = -1;
   link_.clear();
   path_.clear();
 }

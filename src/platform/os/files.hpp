@@ -149,6 +149,7 @@ class FileBackup {
 
  private:
   std::string path_, link_;
+  int life_ = -1;  // holds the kept copy's sign of life: no sweep takes it
 };
 
 // For tests: called before each step; a non-zero errno fails that step as if the
