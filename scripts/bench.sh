@@ -27,6 +27,11 @@ if [ "${1:-}" != "--no-build" ]; then
 fi
 
 mkdir -p "$out"
+# A goal holds on the processor kinds a developer's machine may have: say which
+# one this run had, beside the load, so figures of two runs can be told apart.
+cpu=$(grep -m1 '^model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')
+mhz=$(grep -m1 '^cpu MHz' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')
+echo "processor: $cpu, $mhz MHz, $(nproc) processors"
 echo "load before: $(uptime)"
 # Each program once, with only the benchmarks of the table.
 run() {
