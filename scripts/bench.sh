@@ -101,12 +101,12 @@ def fmt(t):
 
 # work, ZUX's benchmark, the peer's, goal (ratio or time), what the peer is
 rows = [
-    ('append with 3 indexes', 'BM_XbaseAppend3Indexes', 'BM_SqliteInsert3Indexes', '8x', 'SQLite insert'),
+    ('append with 3 indexes', 'BM_XbaseAppend3Indexes', 'BM_SqliteInsert3Indexes', '10x', 'SQLite insert'),
     ('random seeks', 'BM_XbaseSeek', 'BM_SqliteSeek', '8x', 'SQLite'),
     ('index build', 'BM_XbaseBuildIndex', 'BM_SqliteCreateIndex', '2x', 'SQLite CREATE INDEX'),
     ('scan in record order', 'BM_XbaseScan/0/0', 'BM_SqliteScan/0', '3x and 2 GB/s', 'SQLite'),
     ('scan in index order', 'BM_XbaseScan/1/0', 'BM_SqliteScan/1', '4x', 'SQLite'),
-    ('compiled index key (evaluator)', 'BM_IndexKey', None, '15 M/s', '-'),
+    ('compiled index key (evaluator)', 'BM_IndexKey', None, '20 M/s', '-'),
     ('account ledger of the year to a print file', 'BM_Ledger/both:0/one:0', 'BM_LedgerReg/one:0', '3 s (40x)', 'ledger reg'),
     ('turnover-and-balance statement of the year, levels account and 3', 'BM_TurnoverStatement/older:0', 'BM_LedgerReg/one:0', '2x', 'ledger reg'),
     ('the same statement, older printout', 'BM_TurnoverStatement/older:1', 'BM_LedgerReg/one:0', '-', 'ledger reg'),
@@ -115,10 +115,10 @@ rows = [
     ('unsettled settlements "R", zero-balance accounts passed over', 'BM_UnsettledStatement/uncached:0', 'BM_SettlementLedger/bal:0', '10x', 'ledger reg'),
     ('the same, its files dropped from the page cache first', 'BM_UnsettledStatement/uncached:1', 'BM_SettlementLedger/bal:0', '10x', 'ledger reg'),
     ('age of receivables and payables, the same lines', 'BM_SettlementAges', 'BM_SettlementLedger/bal:1', '5x', 'ledger bal'),
-    ('chart against postings, rebuilt (NALKSO)', 'BM_ChartRebuild', 'BM_LedgerBal', '10x', 'ledger bal'),
+    ('chart against postings, rebuilt (NALKSO)', 'BM_ChartRebuild', 'BM_LedgerBal', '12x', 'ledger bal'),
     ('posting a 100,000-line package', 'BM_PostPackage', None, '0.5 s', '-'),
     ('yearly renumbering of the journals', 'BM_YearlyRenumbering', None, '3 s', '-'),
-    ('code page 852 to 1250, 100 MB', 'BM_Cpxchange852To1250_100MB', 'BM_Iconv852To1250_100MB', '1 GB/s', 'iconv'),
+    ('code page 852 to 1250, 100 MB', 'BM_Cpxchange852To1250_100MB', 'BM_Iconv852To1250_100MB', '1.5 GB/s', 'iconv'),
     ('cost register of 200,000 rows to a print file', 'BM_CostRegisterPrint', None, '1 s', '-'),
     ('opening balance of 50,000 accounts to a print file', 'BM_OpeningBalancePrint', None, '0.5 s', '-'),
     ('re-booking of 200,000 year postings into a package', 'BM_RebookYearPostings', 'BM_SqliteRebookYearPostings', '0.33x (3x)', 'SQLite'),

@@ -79,4 +79,23 @@ TEST(CodePage, LargeTextAsItsBytesConvertedAlone) {
   }
 }
 
+// Long texts are converted many bytes at a time: for every pair of encodings,
+// every byte value at every place of such a run, across the pieces the text is
+// converted in, must come out as that byte converted alone.
+TEST(CodePage, EveryPairConvertsEveryByteOfALongTextAsAlone) {
+  std::string big;
+  while (big.size() < 20000) {
+    for (int b = 0; b < 256; ++b) big += static_cast<char>(b);
+    big += 'x';  // the next round starts one place further on
+  }
+  for (int from = 1; from <= 6; ++from)
+    for (int to : {1, 2, 4, 5, 6}) {
+      std::string alone[256];
+      for (int b = 0; b < 256; ++b) alone[b] = CPXCHANGE(std::string(1, static_cast<char>(b)), from, to);
+      std::string expected(big.size(), ' ');
+      for (std::size_t i = 0; i < big.size(); ++i) expected[i] = alone[static_cast<unsigned char>(big[i])][0];
+      EXPECT_TRUE(CPXCHANGE(big, from, to) == expected) << from << " to " << to;
+    }
+}
+
 }  // namespace

@@ -86,8 +86,8 @@ void checkStructure(const std::string& path, const Structure& s) {
   if (len > 65535) fail(eval::EG_CREATE, path, "Zbyt długi rekord"_cp);
 }
 
-std::string formatNumber(double v, int w, int d) {
-  if (!std::isfinite(v)) return {};
+bool writeNumber(char* out, double v, int w, int d) {
+  if (!std::isfinite(v)) return false;
   if (d >= 0 && d <= 15) {
     // The common case without the C library's formatting: the value rounded to
     // a whole count of its last decimal place, written digit by digit (what
@@ -108,19 +108,28 @@ std::string formatNumber(double v, int w, int d) {
       } while (u != 0 || written < d + 1);
       if (v < 0 && units != 0) *--p = '-';
       const int n = static_cast<int>(end - p);
-      if (n > w) return {};
-      std::string out(std::size_t(w - n), ' ');
-      out.append(p, std::size_t(n));
-      return out;
+      if (n > w) return false;
+      std::memset(out, ' ', std::size_t(w - n));
+      std::memcpy(out + (w - n), p, std::size_t(n));
+      return true;
     }
   }
   double scale = std::pow(10.0, d);
   double r = std::round(std::fabs(v) * scale) / scale;
   if (v < 0 && r != 0) r = -r;
   char buf[400];
+  // The width pads the text to at least w characters: it fits only at exactly w.
   int n = std::snprintf(buf, sizeof buf, "%*.*f", w, d, r);
-  if (n < 0 || n > w) return {};
-  return std::string(buf, std::size_t(n));
+  if (n < 0 || n != w) return false;
+  std::memcpy(out, buf, std::size_t(n));
+  return true;
+}
+
+std::string formatNumber(double v, int w, int d) {
+  if (w < 1) return {};
+  std::string s(std::size_t(w), ' ');
+  if (!writeNumber(s.data(), v, w, d)) return {};
+  return s;
 }
 
 namespace {
@@ -324,12 +333,11 @@ bool encodeField(const Field& f, const Value& v, char* p, std::string* why) {
     }
     case 'N': {
       if (!v.isNumber() && !v.isNil()) break;
-      std::string s = formatNumber(v.number(), f.width, f.decimals);
-      if (s.empty()) {
+      // Written in place: a record's numbers take no memory of their own.
+      if (!writeNumber(p, v.number(), f.width, f.decimals)) {
         if (why) *why = "Liczba nie mieści się w polu "_cp + f.name;
         return false;
       }
-      std::memcpy(p, s.data(), std::size_t(f.width));
       return true;
     }
     case 'D': {

@@ -41,6 +41,9 @@ bool encodeField(const Field& f, const eval::Value& v, char* p, std::string* why
 // The text of a number in a field (or a key) of width w with d decimals; empty when it
 // does not fit.
 std::string formatNumber(double v, int w, int d);
+// The same written at `out`, exactly w characters; false, writing nothing, when it
+// does not fit.
+bool writeNumber(char* out, double v, int w, int d);
 
 class Memo {
  public:

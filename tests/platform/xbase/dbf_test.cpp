@@ -213,6 +213,59 @@ TEST(Dbf, NumberTooWideForItsFieldIsAnErrorAndChangesNothing) {
   EXPECT_THROW(a.get("BRAK"), zux::eval::RuntimeError);
 }
 
+// A number put into a field is written right-aligned, rounded half away from
+// zero at its decimals, a negative that rounds to zero without its sign; one
+// that needs every place of the field fits, one place more is refused and
+// leaves the field as it was.
+TEST(Dbf, NumbersPutIntoFieldsAreWrittenAsTheFieldShowsThem) {
+  xbtest::TempDir d;
+  const Structure s = {{"A", 'N', 6, 2}, {"B", 'N', 17, 2}, {"C", 'N', 3, 0}, {"E", 'N', 20, 17}};
+  Workspace::create(d / "N.DBF", s);
+  Area& a = workspace().use(d / "N.DBF", {.share = Share::Exclusive});
+  ASSERT_TRUE(a.append());
+  struct Case {
+    int field;  // position
+    double value;
+    const char* stored;  // null: refused, the field keeps what it held
+  } cases[] = {
+      {1, -1.5, " -1.50"},
+      {1, 0.125, "  0.13"},
+      {1, -0.004, "  0.00"},
+      {1, 999.99, "999.99"},
+      {1, -99.99, "-99.99"},
+      {1, 1000.0, nullptr},
+      {1, -100.0, nullptr},
+      {2, 12345678901234.5, "12345678901234.50"},
+      {2, -1234567890123.45, "-1234567890123.45"},
+      {2, 123456789012345.0, nullptr},
+      {3, 7.0, "  7"},
+      {3, 999.4, "999"},
+      {3, 999.5, nullptr},
+      {4, 0.5, " 0.50000000000000000"},
+  };
+  std::string last[5];
+  for (const Case& c : cases) {
+    bool refused = false;
+    try {
+      a.put(c.field, Value(c.value));
+    } catch (const zux::eval::RuntimeError& e) {
+      refused = true;
+      EXPECT_EQ(e.error()->genCode, zux::eval::EG_DATAWIDTH) << c.field << " " << c.value;
+    }
+    EXPECT_EQ(refused, c.stored == nullptr) << c.field << " " << c.value;
+    if (c.stored) last[c.field] = c.stored;
+    a.commit();
+    std::ifstream f(d / "N.DBF", std::ios::binary);
+    std::string b((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    std::size_t at = 32 + 4 * 32 + 1 + 1;  // the header, the deletion flag
+    for (int i = 1; i <= c.field - 1; ++i) at += std::size_t(s[std::size_t(i - 1)].width);
+    const std::size_t width = std::size_t(s[std::size_t(c.field - 1)].width);
+    const std::string want = last[c.field].empty() ? std::string(width, ' ') : last[c.field];
+    ASSERT_GE(b.size(), at + width);
+    EXPECT_EQ(b.substr(at, width), want) << c.field << " " << c.value;
+  }
+}
+
 // A number field's text written the plain way is read without the C library;
 // every text must read as strtod() reads it (the sign of a zero included), the
 // odd ones another program may leave (blank, zero-led, signs, exponents, blanks

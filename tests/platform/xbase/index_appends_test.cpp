@@ -1,0 +1,388 @@
+// Keys put into indexes by appends: runs of appends, keys following the last
+// insert's path, keys waiting for their indexes, and a large index's memory.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <random>
+
+#include "helpers.hpp"
+#include "index_helpers.hpp"
+#include "ntx_walker.hpp"
+#include "platform/eval/eval.hpp"
+#include "platform/eval/text.hpp"
+#include "platform/xbase/area.hpp"
+#include "platform/xbase/collate.hpp"
+
+using namespace zux::literals;
+using namespace zux::xbase;
+using namespace idxtest;
+using zux::eval::makeDate;
+using zux::eval::Value;
+using xbtest::fx;
+
+namespace {
+
+// A run of appends puts its keys into the indexes late and in key order; every
+// index must end exactly as appending one record at a time leaves it (equal keys
+// in record order, the first of equal keys in a unique index), also when the run
+// is interrupted by a seek, a change of a record appended earlier in the run, a
+// deletion and a commit; and in a shared table held under the whole-file lock.
+TEST(Index, ARunOfAppendsLeavesTheIndexesAsSingleAppendsDo) {
+  xbtest::TempDir d;
+  Workspace& ws = workspace();
+  const char* letters[] = {"A", "\xA4", "b", "Z", "\x8D", "a", "0", " "};
+  std::mt19937 rng(7);
+  std::vector<std::string> keys;
+  for (int i = 0; i < 3000; ++i) {
+    std::string k;
+    for (int j = 0, n = 1 + int(rng() % 3); j < n; ++j) k += letters[rng() % 8];
+    keys.push_back(k);
+  }
+  auto fill = [&](const std::string& name, bool inRun, bool shared = false) {
+    Workspace::create(d / (name + ".DBF"), {{"K", 'C', 4, 0}, {"N", 'N', 5, 0}});
+    Area* made = &ws.use(d / (name + ".DBF"), {.share = Share::Exclusive});
+    made->createIndex(d / (name + "1.NTX"), {.key = compileExpression("K+STR(N,5)")});
+    made->createIndex(d / (name + "2.NTX"), {.key = compileExpression("K"), .descending = true});
+    made->createIndex(d / (name + "3.NTX"), {.key = compileExpression("K"), .unique = true});
+    made->createIndex(d / (name + "4.NTX"), {.key = compileExpression("K"), .forCond = compileExpression("N % 3 == 0")});
+    if (shared) ws.closeAll();
+    Area& a = shared ? ws.use(d / (name + ".DBF"), {.share = Share::Shared}) : *made;
+    if (shared) {
+      EXPECT_TRUE(a.lockFile());
+    }
+    a.clearIndexes();
+    for (const char* n : {"1", "2", "3", "4"}) a.addIndex(d / (name + n + ".NTX"));
+    a.setOrder(1);
+    std::optional<Area::AppendRun> run;
+    if (inRun) run.emplace(a);
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      EXPECT_TRUE(a.append());
+      a.put("K", Value(keys[i]));
+      a.put("N", Value(int(i % 7)));
+      if (i == 1000) a.seek(Value(keys[10]));  // a read of the index in the middle
+      if (i == 1500) {
+        a.goTo(1200);  // a record of the run changed, another deleted
+        a.put("K", Value("ZZ"));
+        a.goTo(1300);
+        a.deleteRecord();
+      }
+      if (i == 2000) a.commit();
+    }
+    run.reset();
+    a.commit();
+    a.unlock();
+    for (int n = 1; n <= 4; ++n) {
+      auto chk = a.checkIndex(n);
+      EXPECT_TRUE(chk.ok) << name << " " << n << ": " << chk.problem;
+    }
+    ws.closeAll();
+  };
+  fill("S", false);
+  fill("R", true);
+  fill("F", true, true);
+  for (const char* n : {"1", "2", "3", "4"}) {
+    EXPECT_EQ(walked(d / (std::string("R") + n + ".NTX")), walked(d / (std::string("S") + n + ".NTX"))) << n;
+    EXPECT_EQ(walked(d / (std::string("F") + n + ".NTX")), walked(d / (std::string("S") + n + ".NTX"))) << n;
+    EXPECT_EQ(indexProblem(d / (std::string("F") + n + ".NTX")), "") << n;
+  }
+}
+
+// A key put into an index right after another goes by the path of the one
+// before when it falls into the same leaf. The file must be the one a fresh
+// descent for every key leaves (a program opening the table anew for each
+// append): keys in order and out of it, blank, zero-led, Polish, wider than the
+// field, long runs of equal keys, deleted records, older records' keys changed
+// in between, a descending index, and another program appending in between.
+// A wide key makes an index of a few thousand keys large enough for its pages
+// above the leaves to be kept apart from the leaves in memory: made there by
+// splits in one open, moved there when read from the file after each reopen.
+struct FollowCase {
+  const char* name;
+  bool sorted, descending, shared;
+  int width = 12;
+};
+const FollowCase kFollowCases[] = {
+    {"in order", true, false, false},
+    {"out of order", false, false, false},
+    {"descending", true, true, false},
+    {"another program between", true, false, true},
+    {"large index out of order", false, false, false, 200},
+    {"large index, another program between", false, false, true, 200},
+};
+
+std::string bytesOf(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(Index, KeysPutOneAfterAnotherLeaveTheFileOfFreshDescents) {
+  const std::string texts[] = {"", "A", "A", "A", "A", "Ąb"_cp, "ab", "007", "07", "-1", "Żż"_cp, "ł"_cp, "Łódź"_cp, "  x", "zz"};
+  std::mt19937 rng(5);
+  std::vector<std::string> keys;
+  for (int i = 0; i < 2500; ++i) {
+    std::string k = texts[rng() % std::size(texts)];
+    if (rng() % 3 == 0) k += std::to_string(rng() % 40);
+    keys.push_back(k);
+  }
+  keys.insert(keys.begin() + 1200, std::string(30, 'W'));  // wider than the field
+  std::vector<std::string> more = keys;
+  for (int i = 0; i < 2500; ++i) more.push_back(texts[rng() % std::size(texts)] + std::to_string(rng() % 900));
+  more.push_back(std::string(230, 'W'));
+  for (const FollowCase& c : kFollowCases) {
+    SCOPED_TRACE(c.name);
+    xbtest::TempDir d;
+    std::vector<std::string> order = c.width > 100 ? more : keys;
+    if (c.sorted)
+      std::stable_sort(order.begin(), order.end(), [&](const std::string& x, const std::string& y) {
+        int r = collate(x, y);
+        return c.descending ? r > 0 : r < 0;
+      });
+    auto fill = [&](const std::string& name, bool reopenEach) {
+      const std::string dbf = d / (name + ".DBF"), ntx = d / (name + ".NTX");
+      Workspace& ws = workspace();
+      Workspace::create(dbf, {{"K", 'C', c.width, 0}, {"N", 'N', 5, 0}});
+      ws.use(dbf, {.share = Share::Exclusive}).createIndex(ntx, {.key = compileExpression("K"), .descending = c.descending});
+      ws.closeAll();
+      const UseOptions how{.share = c.shared ? Share::Shared : Share::Exclusive};
+      Workspace other;
+      Area* b = nullptr;
+      if (c.shared) {
+        b = &other.use(dbf, how);
+        b->addIndex(ntx);
+      }
+      Area* a = nullptr;
+      for (std::size_t i = 0; i < order.size(); ++i) {
+        if (!a || reopenEach) {
+          ws.closeAll();
+          a = &ws.use(dbf, how);
+          a->addIndex(ntx);
+        }
+        ASSERT_TRUE(a->append());
+        a->put("K", Value(order[i]));
+        a->put("N", Value(int(i)));
+        if (i % 97 == 0) a->deleteRecord();
+        if (i % 50 == 49) {
+          a->goTo(uint32_t(i / 2 + 1));
+          if (c.shared) {
+            ASSERT_TRUE(a->lockRecord());
+          }
+          a->put("K", Value(order[i] + "x"));
+        }
+        a->commit();
+        a->unlock();
+        if (b && i % 7 == 3) {
+          ASSERT_TRUE(b->append());
+          b->put("K", Value(order[(i * 13) % order.size()]));
+          b->commit();
+          b->unlock();
+        }
+      }
+      ws.closeAll();
+      other.closeAll();
+      Area& check = ws.use(dbf, {.share = Share::Exclusive});
+      check.addIndex(ntx);
+      auto chk = check.checkIndex();
+      EXPECT_TRUE(chk.ok) << name << ": " << chk.problem;
+      EXPECT_EQ(chk.keys, long(check.recCount()));
+      ws.closeAll();
+    };
+    fill("FOLLOW", false);
+    fill("FRESH", true);
+    if (c.width > 100) {
+      EXPECT_GT(std::filesystem::file_size(d / "FOLLOW.NTX"), std::uintmax_t(2) << 20);
+    }
+    EXPECT_EQ(walked(d / "FOLLOW.NTX"), walked(d / "FRESH.NTX"));
+    EXPECT_EQ(ntxwalk::read(d / "FOLLOW.NTX").pages, ntxwalk::read(d / "FRESH.NTX").pages);
+    const std::string follow = bytesOf(d / "FOLLOW.NTX"), fresh = bytesOf(d / "FRESH.NTX");
+    ASSERT_EQ(follow.size(), fresh.size());
+    EXPECT_TRUE(follow.compare(1024, std::string::npos, fresh, 1024, std::string::npos) == 0) << "the pages differ";
+  }
+}
+
+// Appends to a table held whole (no run) leave their keys waiting, a few
+// records' worth, and put them in as they came, the leaves of the keys to come
+// looked for ahead. Every index file must be the one a key-by-key insert leaves
+// (a shared table, every append written and let go at once): keys out of
+// order, blank, zero-led, negative, Polish, wider than the field, many equal;
+// deleted records, older records changed and the index read between appends,
+// commits, a unique, a descending, a FOR index and a key the evaluator works
+// out; a deep tree of wide keys whose pages split all the time; and a shared
+// table held by the file lock, another program appending between two holds.
+struct WaitCase {
+  const char* name;
+  int width;
+  bool held;
+};
+const WaitCase kWaitCases[] = {
+    {"narrow keys", 12, false},
+    {"deep tree", 200, false},
+    {"held file, another program between", 12, true},
+    {"held file, deep tree, another program between", 200, true},
+};
+
+TEST(Index, KeysWaitingForTheirIndexesLeaveTheFilesOfKeyByKeyInserts) {
+  const std::string texts[] = {"", "A", "A", "A", "Ąb"_cp, "ab", "007", "07", "0", "-1", "-12.50", "Żż"_cp, "ł"_cp, "  x", "zz"};
+  const char* names[] = {"1", "2", "3", "4", "5"};
+  for (const WaitCase& c : kWaitCases) {
+    SCOPED_TRACE(c.name);
+    xbtest::TempDir d;
+    std::mt19937 rng(11);
+    std::vector<std::string> keys;
+    for (int i = 0; i < 3000; ++i) {
+      std::string k = texts[rng() % std::size(texts)];
+      if (rng() % 2) k += std::to_string(rng() % 5000);
+      if (rng() % 250 == 0) k = std::string(std::size_t(c.width) + 20, 'W');  // wider than the field
+      keys.push_back(k);
+    }
+    auto fill = [&](const std::string& name, bool plain) {
+      const std::string dbf = d / (name + ".DBF");
+      auto ntx = [&](const char* n) { return d / (name + n + ".NTX"); };
+      Workspace& ws = workspace();
+      Workspace::create(dbf, {{"K", 'C', c.width, 0}, {"N", 'N', 6, 0}});
+      Area& made = ws.use(dbf, {.share = Share::Exclusive});
+      made.createIndex(ntx("1"), {.key = compileExpression("K")});
+      made.createIndex(ntx("2"), {.key = compileExpression("K"), .descending = true});
+      made.createIndex(ntx("3"), {.key = compileExpression("K"), .unique = true});
+      made.createIndex(ntx("4"), {.key = compileExpression("K"), .forCond = compileExpression("N % 3 == 0")});
+      made.createIndex(ntx("5"), {.key = evaluatorOnly("UPPER(K)+STR(N,6)")});
+      ws.closeAll();
+      const bool shared = plain || c.held;
+      Area& a = ws.use(dbf, {.share = shared ? Share::Shared : Share::Exclusive});
+      for (const char* n : names) a.addIndex(ntx(n));
+      Workspace other;
+      Area* b = nullptr;
+      if (c.held) {
+        b = &other.use(dbf, {.share = Share::Shared});
+        for (const char* n : names) b->addIndex(ntx(n));
+      }
+      if (c.held && !plain) {
+        ASSERT_TRUE(a.lockFile());
+      }
+      for (std::size_t i = 0; i < keys.size(); ++i) {
+        ASSERT_TRUE(a.append());
+        a.put("K", Value(keys[i]));
+        a.put("N", Value(int(i % 11) - 5));
+        if (i % 89 == 0) a.deleteRecord();
+        if (i % 211 == 100) {  // an older record's key changes
+          a.goTo(uint32_t(i / 2 + 1));
+          if (plain) {
+            ASSERT_TRUE(a.lockRecord());
+          }
+          a.put("K", Value(keys[i / 3] + "x"));
+        }
+        if (i == 1500) a.seek(Value(keys[10]));  // the index read between appends
+        if (plain || i % 700 == 699) a.commit();
+        if (plain) a.unlock();
+        if (b && i % 500 == 250) {
+          if (!plain) a.unlock();
+          ASSERT_TRUE(b->append());
+          b->put("K", Value(keys[(i * 7) % keys.size()]));
+          b->put("N", Value(3));
+          b->commit();
+          b->unlock();
+          if (!plain) {
+            ASSERT_TRUE(a.lockFile());
+          }
+        }
+      }
+      a.commit();
+      a.unlock();
+      ws.closeAll();
+      other.closeAll();
+      Area& check = ws.use(dbf, {.share = Share::Exclusive});
+      for (const char* n : names) check.addIndex(ntx(n));
+      for (int n = 1; n <= 5; ++n) {
+        auto chk = check.checkIndex(n);
+        EXPECT_TRUE(chk.ok) << name << " " << n << ": " << chk.problem;
+      }
+      ws.closeAll();
+    };
+    fill("WAIT", false);
+    fill("PLAIN", true);
+    for (const char* n : names) {
+      SCOPED_TRACE(n);
+      const std::string wait = d / (std::string("WAIT") + n + ".NTX"), plain = d / (std::string("PLAIN") + n + ".NTX");
+      EXPECT_EQ(walked(wait), walked(plain));
+      EXPECT_EQ(ntxwalk::read(wait).pages, ntxwalk::read(plain).pages);
+      const std::string w = bytesOf(wait), p = bytesOf(plain);
+      ASSERT_EQ(w.size(), p.size());
+      EXPECT_TRUE(w.compare(1024, std::string::npos, p, 1024, std::string::npos) == 0) << "the pages differ";
+    }
+  }
+}
+
+// A large index's pages are cached in 2 MB pieces, which the system clears
+// whole at their first touch unless one kept from a file closed before is at
+// hand. An open, a check, a few seeks and the edges read a handful of pages:
+// they take no piece and leave the kept ones to the files that read much; a
+// walk through the whole index takes them. The index answers the same from
+// either memory, also when another program's append has its pages read anew
+// in between.
+TEST(Index, ALargeIndexTakesLargeMemoryOnlyOnceItReadsMuch) {
+  xbtest::TempDir d;
+  const std::string dbf = d / "L.DBF", ntx = d / "L.NTX";
+  constexpr int kWidth = 120;
+  Workspace::create(dbf, {{"K", 'C', kWidth, 0}});
+  const std::string texts[] = {"", "A", "Ąb"_cp, "007", "07", "-1", "Żż"_cp, "  x", "zz"};
+  std::map<uint32_t, std::string> model;
+  auto put = [&](Area& a, const std::string& k) {
+    ASSERT_TRUE(a.append());
+    a.put("K", Value(k));
+    a.commit();
+    a.unlock();
+    model[a.recno()] = (k + std::string(kWidth, ' ')).substr(0, kWidth);
+  };
+  std::mt19937 rng(3);
+  auto key = [&] { return texts[rng() % std::size(texts)] + std::to_string(rng() % 3000); };
+  {
+    Workspace ws;
+    Area& a = ws.use(dbf, {.share = Share::Exclusive});
+    for (int i = 0; i < 14000; ++i) put(a, key());
+    a.createIndex(ntx, {.key = compileExpression("K")});
+  }
+  ASSERT_GT(std::filesystem::file_size(ntx), std::uintmax_t(2) << 20);
+  // Exactly four pieces kept; what other tests left is put back at the end.
+  std::vector<CacheMemory> before, four;
+  while (auto m = takeKeptPiece()) before.push_back(std::move(*m));
+  for (int i = 0; i < 4; ++i) four.emplace_back(CacheMemory::kPiece, true);
+  keepPieces(four);
+  auto kept = [] {
+    std::vector<CacheMemory> all;
+    while (auto m = takeKeptPiece()) all.push_back(std::move(*m));
+    const std::size_t n = all.size();
+    keepPieces(all);
+    return n;
+  };
+  EXPECT_EQ(indexProblem(ntx, uint32_t(model.size())), "");
+  {
+    Workspace ws, other;
+    Area& a = ws.use(dbf, {.share = Share::Shared});
+    a.addIndex(ntx);
+    auto sorted = sortedModel(model);
+    for (std::size_t i = 0; i < sorted.size(); i += sorted.size() / 7) {
+      EXPECT_TRUE(a.seek(Value(sorted[i].first)));
+      EXPECT_EQ(a.get("K").text(), sorted[i].first);
+    }
+    a.goBottom();
+    EXPECT_EQ(a.recno(), sorted.back().second);
+    EXPECT_EQ(kept(), 4u) << "an open and a few seeks took large memory";
+    Area& b = other.use(dbf, {.share = Share::Shared});
+    b.addIndex(ntx);
+    for (int i = 0; i < 50; ++i) put(b, key());
+    std::vector<std::pair<std::string, uint32_t>> walk;
+    for (a.goTop(); !a.eof(); a.skip()) walk.push_back({a.get("K").text(), a.recno()});
+    EXPECT_EQ(walk, sortedModel(model));
+    EXPECT_LT(kept(), 4u) << "a walk through the whole index took no large memory";
+  }
+  EXPECT_EQ(walked(ntx), sortedModel(model));
+  while (auto m = takeKeptPiece()) {
+  }
+  keepPieces(before);
+}
+
+
+}  // namespace

@@ -1,0 +1,216 @@
+// Indexes built together from one read of the table, and the build's sort of
+// keys, against indexes built one by one and a model.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <random>
+
+#include "helpers.hpp"
+#include "index_helpers.hpp"
+#include "ntx_walker.hpp"
+#include "platform/eval/eval.hpp"
+#include "platform/eval/text.hpp"
+#include "platform/xbase/area.hpp"
+#include "platform/xbase/collate.hpp"
+
+using namespace zux::literals;
+using namespace zux::xbase;
+using namespace idxtest;
+using zux::eval::makeDate;
+using zux::eval::Value;
+using xbtest::fx;
+
+namespace {
+
+// Indexes built together from one read of the table are the files built one by
+// one, byte for byte: plain, FOR, unique, descending, keys read from the record
+// and through the evaluator, number, date and logical keys, over blank and
+// Polish keys and deleted records; many indexes of one key with their own
+// conditions, uniqueness and direction (more of them than share one set of
+// keys). A pack builds them again together.
+struct BuildCase {
+  const char* key;
+  const char* cond;
+  bool unique, descending;
+};
+const BuildCase kBuildCases[] = {
+    {"K", "", false, false},
+    {"K", "N > 0", false, false},
+    {"UPPER(K)", "", true, false},
+    {"K", "", false, true},
+    {"STR(N,7,2)+K", "", false, false},
+    {"D", "", false, false},
+    {"N", "", false, true},
+    {"DTOS(D)+K", "!DELETED()", false, false},
+    {"L", "", true, false},
+    {"K+DTOS(D)", "", false, false},
+    {"K", "!DELETED()", false, false},
+    {"K", "L", true, false},
+    {"K", "N < 0", false, true},
+    {"K", "", true, true},
+    {"K", "N > 5", false, false},
+    {"K", "!L", false, false},
+    {"K", "EMPTY(D)", false, false},
+    {"K", "N < -5", true, false},
+    {"K", "DELETED()", false, false},
+};
+
+std::vector<std::pair<std::string, IndexOptions>> buildList(const xbtest::TempDir& d, const std::string& prefix) {
+  std::vector<std::pair<std::string, IndexOptions>> list;
+  for (std::size_t i = 0; i < std::size(kBuildCases); ++i) {
+    const BuildCase& c = kBuildCases[i];
+    IndexOptions o{.key = compileExpression(c.key), .descending = c.descending, .unique = c.unique};
+    if (*c.cond) o.forCond = compileExpression(c.cond);
+    list.emplace_back(d / (prefix + std::to_string(i) + ".NTX"), o);
+  }
+  return list;
+}
+
+// A table of n records of mixed keys, held exclusively.
+Area& mixedTable(const xbtest::TempDir& d, int n) {
+  const std::string p = d / "G.DBF";
+  Workspace::create(p, {{"K", 'C', 8, 0}, {"N", 'N', 7, 2}, {"D", 'D', 8, 0}, {"L", 'L', 1, 0}});
+  Area& a = workspace().use(p, {.share = Share::Exclusive});
+  const std::string texts[] = {"Ąb"_cp, "ab", "Żż"_cp, "  x", "", "zz", "A", "ł"_cp, "Łódź"_cp, "AB"};
+  std::mt19937 rng(11);
+  for (int i = 0; i < n; ++i) {
+    EXPECT_TRUE(a.append());
+    a.put("K", Value(texts[rng() % 10] + (rng() % 3 ? std::to_string(rng() % 50) : std::string())));
+    a.put("N", Value(double(int(rng() % 2001) - 1000) / 100));
+    if (rng() % 4) a.put("D", Value(makeDate(2020 + int(rng() % 5), 1 + int(rng() % 12), 1 + int(rng() % 28))));
+    a.put("L", Value(rng() % 2 == 0));
+    if (rng() % 7 == 0) a.deleteRecord();
+  }
+  a.commit();
+  return a;
+}
+
+TEST(Index, IndexesBuiltTogetherEqualIndexesBuiltOneByOne) {
+  xbtest::TempDir d;
+  Area& a = mixedTable(d, 700);
+  auto together = buildList(d, "T");
+  auto single = buildList(d, "S");
+  auto compare = [&](const char* when) {
+    for (auto& [file, opt] : single) a.createIndex(file, opt);
+    for (std::size_t i = 0; i < together.size(); ++i) {
+      std::string built = xbtest::readFile(together[i].first);
+      EXPECT_GT(built.size(), 1024u);
+      EXPECT_EQ(built, xbtest::readFile(single[i].first)) << when << ": " << kBuildCases[i].key;
+    }
+  };
+  a.createIndexes(together);
+  ASSERT_EQ(a.orderCount(), int(together.size()));
+  EXPECT_EQ(a.order(), 1);
+  EXPECT_EQ(a.orderFile(3), together[2].first);
+  compare("built");
+  // Deleted records gone: every order built again by the pack.
+  a.clearIndexes();
+  for (auto& [file, opt] : together) a.addIndex(file);
+  uint32_t before = a.recCount();
+  a.pack();
+  ASSERT_LT(a.recCount(), before);
+  for (int n = 1; n <= a.orderCount(); ++n) {
+    auto chk = a.checkIndex(n);
+    EXPECT_TRUE(chk.ok) << chk.problem;
+  }
+  compare("packed");
+}
+
+// A build notes the values each key position holds only where a key differs
+// from the one before it, eight bytes compared at a time: records that change
+// one byte at a time (at either end of an eight-byte word, in the bytes after the
+// last whole word, in keys shorter than a word, or not at all) must still sort as
+// the model does. The indexes of one build share the sort's memory, narrow after
+// wide and wide after narrow, over what the sort before left in it.
+TEST(Index, KeysChangingOneByteAtATimeSortAsTheModelInOneBuild) {
+  xbtest::TempDir d;
+  const int widths[] = {3, 8, 13, 17};
+  const char* names[] = {"A", "B", "C", "E"};
+  Workspace::create(d / "B.DBF", {{"A", 'C', 3, 0}, {"B", 'C', 8, 0}, {"C", 'C', 13, 0}, {"E", 'C', 17, 0}});
+  Area& a = workspace().use(d / "B.DBF", {.share = Share::Exclusive});
+  std::mt19937 rng(7);
+  const char alphabet[] = {' ', '0', '9', 'A', 'a', '\xA4', '\xA5', 'Z', '\x8D', 'z', '-', '\xBD'};
+  std::string cur[4];
+  std::map<uint32_t, std::string> model[4], joined;
+  for (int f = 0; f < 4; ++f) cur[f] = std::string(std::size_t(widths[f]), 'a');
+  for (uint32_t r = 1; r <= 3000; ++r) {
+    for (int f = 0; f < 4; ++f) {
+      const int w = widths[f], pick = int(rng() % 10);
+      if (pick >= 8) continue;  // the same key again
+      int pos = int(rng() % unsigned(w));
+      if (pick < 4) {
+        const int edges[] = {0, 7, 8, 15, 16, w - 1};
+        do pos = edges[rng() % 6];
+        while (pos >= w);
+      }
+      cur[f][std::size_t(pos)] = alphabet[rng() % sizeof alphabet];
+    }
+    ASSERT_TRUE(a.append());
+    for (int f = 0; f < 4; ++f) {
+      a.put(names[f], Value(cur[f]));
+      model[f][r] = cur[f];
+    }
+    joined[r] = cur[3] + cur[2];
+    if (r % 13 == 0) a.deleteRecord();
+  }
+  a.commit();
+  std::vector<std::pair<std::string, IndexOptions>> list;
+  for (const char* k : {"A", "E", "B", "C", "E+C"})
+    list.emplace_back(d / ("I" + std::to_string(list.size()) + ".NTX"), IndexOptions{.key = compileExpression(k)});
+  list.emplace_back(d / "ID.NTX", IndexOptions{.key = compileExpression("C"), .descending = true});
+  a.createIndexes(list);
+  EXPECT_EQ(walked(list[0].first), sortedModel(model[0]));
+  EXPECT_EQ(walked(list[1].first), sortedModel(model[3]));
+  EXPECT_EQ(walked(list[2].first), sortedModel(model[1]));
+  EXPECT_EQ(walked(list[3].first), sortedModel(model[2]));
+  EXPECT_EQ(walked(list[4].first), sortedModel(joined));
+  EXPECT_EQ(walked(list[5].first), sortedModel(model[2], true));
+}
+
+// An index whose key cannot be worked out for a record fails the build of all
+// with the error it gives alone; every index file stays as it was and no part
+// of a new one is left in the folder.
+TEST(Index, AKeyFailingInATogetherBuildLeavesEveryIndexAsItWas) {
+  xbtest::TempDir d;
+  Area& a = mixedTable(d, 300);
+  auto list = buildList(d, "T");
+  a.createIndexes(list);
+  std::vector<std::string> old;
+  for (auto& [file, opt] : list) old.push_back(xbtest::readFile(file));
+  const std::string bad = "IIF(RECNO() > 150, 1, K)";
+  std::string alone;
+  try {
+    a.createIndex(d / "BAD.NTX", {.key = compileExpression(bad)});
+  } catch (const zux::eval::RuntimeError& e) {
+    alone = e.what();
+  }
+  ASSERT_FALSE(alone.empty());
+  EXPECT_FALSE(std::filesystem::exists(d / "BAD.NTX"));
+  list.insert(list.begin() + 3, {d / "BAD.NTX", IndexOptions{.key = compileExpression(bad)}});
+  // Other keys changed, so that a rewritten file would show.
+  a.goTo(1);
+  a.put("K", Value("ZZZ"));
+  a.commit();
+  a.clearIndexes();
+  try {
+    a.createIndexes(list);
+    FAIL() << "built";
+  } catch (const zux::eval::RuntimeError& e) {
+    EXPECT_EQ(std::string(e.what()), alone);
+  }
+  EXPECT_EQ(a.orderCount(), 0);
+  EXPECT_FALSE(std::filesystem::exists(d / "BAD.NTX"));
+  for (std::size_t i = 0, j = 0; i < list.size(); ++i) {
+    if (i == 3) continue;
+    EXPECT_EQ(xbtest::readFile(list[i].first), old[j++]) << list[i].first;
+  }
+  for (const auto& e : std::filesystem::directory_iterator(d.path()))
+    EXPECT_EQ(e.path().filename().string().find(".tmp-"), std::string::npos) << e.path();
+}
+
+
+}  // namespace
