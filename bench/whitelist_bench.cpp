@@ -19,8 +19,8 @@
 #include <random>
 #include <string>
 
-#include "payments/json.hpp"
-#include "payments/whitelist.hpp"
+#include "netclients/json.hpp"
+#include "netclients/whitelist.hpp"
 #include "platform/eval/eval.hpp"
 #include "platform/os/paths.hpp"
 #include "work_dir.hpp"
@@ -61,7 +61,7 @@ const std::string& answer() {
 void BM_DecodeAnswer(benchmark::State& state) {
   const std::string& a = answer();
   for (auto _ : state) {
-    auto v = payments::decodeJson(a);
+    auto v = netclients::decodeJson(a);
     if (!v) state.SkipWithError("not read");
     benchmark::DoNotOptimize(v);
   }
@@ -81,7 +81,7 @@ const std::string& flatFile() {
   static const std::string file = [] {
     fs::current_path(workDir());
     os::setRoot(workDir().string());
-    std::string folder = payments::flatFileFolder();
+    std::string folder = netclients::flatFileFolder();
     fs::create_directories(folder);
     std::string path = folder + "20240305.json";
     std::FILE* f = std::fopen(path.c_str(), "wb");
@@ -106,7 +106,7 @@ void BM_PrepareFlatFile(benchmark::State& state) {
   const std::string& file = flatFile();
   for (auto _ : state) {
     resetPeak();
-    if (!payments::PREPAREPP(eval::makeDate(2024, 3, 5))) state.SkipWithError("not split");
+    if (!netclients::PREPAREPP(eval::makeDate(2024, 3, 5))) state.SkipWithError("not split");
   }
   state.counters["peak_MB"] = peakMb();
   state.counters["file_MB"] = double(fs::file_size(file)) / (1 << 20);
@@ -126,10 +126,10 @@ void BM_PythonJsonLoad(benchmark::State& state) {
 
 void BM_CheckAccount(benchmark::State& state) {
   flatFile();
-  payments::PREPAREPP(eval::makeDate(2024, 3, 5));
+  netclients::PREPAREPP(eval::makeDate(2024, 3, 5));
   int n = 0;
   for (auto _ : state) {
-    eval::Value r = payments::VERYPP(std::to_string(1234567890 + n++), "11112222333344445555666677", "20240305");
+    eval::Value r = netclients::VERYPP(std::to_string(1234567890 + n++), "11112222333344445555666677", "20240305");
     benchmark::DoNotOptimize(r);
   }
 }
@@ -137,8 +137,8 @@ void BM_CheckAccount(benchmark::State& state) {
 // The same work bare: 5,000 rounds and memmem over both mapped lists.
 void BM_BareHashAndSearch(benchmark::State& state) {
   flatFile();
-  payments::PREPAREPP(eval::makeDate(2024, 3, 5));
-  std::string folder = payments::flatFileFolder();
+  netclients::PREPAREPP(eval::makeDate(2024, 3, 5));
+  std::string folder = netclients::flatFileFolder();
   auto map = [](const std::string& f, std::size_t& size) {
     int fd = ::open(f.c_str(), O_RDONLY);
     struct stat st {};

@@ -6,16 +6,16 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "payments/json.hpp"
+#include "netclients/json.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data), size);
-  if (auto v = zux::payments::decodeJson(text)) {
-    std::string once = zux::payments::U_TOJSON(*v);
-    auto again = zux::payments::decodeJson(once + " ");
-    if (!again || zux::payments::U_TOJSON(*again) != once) std::abort();
+  if (auto v = zux::netclients::decodeJson(text)) {
+    std::string once = zux::netclients::U_TOJSON(*v);
+    auto again = zux::netclients::decodeJson(once + " ");
+    if (!again || zux::netclients::U_TOJSON(*again) != once) std::abort();
   }
-  (void)zux::payments::U_JSONPRETTIFY(text, 2);
-  (void)zux::payments::U_JSONMINIFY(text);
+  (void)zux::netclients::U_JSONPRETTIFY(text, 2);
+  (void)zux::netclients::U_JSONMINIFY(text);
   return 0;
 }

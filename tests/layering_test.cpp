@@ -51,6 +51,7 @@ const std::vector<Rule> kRules = {
     {"output", Kind::Subsystem},
     {"fintools", Kind::Subsystem},
     {"payments", Kind::Subsystem},
+    {"netclients", Kind::Subsystem},  // below payments: payments uses them, they know nothing of payments
     {"catalogue", Kind::Subsystem},
     {"session", Kind::Subsystem},
     {"ui", Kind::Subsystem},
@@ -264,10 +265,47 @@ std::string joined(const std::vector<std::string>& lines) {
 
 // ---------------------------------------------------------------------------
 
+// Each case breaks one rule in a copy of the tree; the checker names its fault.
+struct BrokenRule {
+  const char* what;
+  void (*breakIt)(Tree&);
+  const char* fault;
+};
+
+void expectEachFound(const Tree& tree, const std::vector<Rule>& rules, const std::vector<BrokenRule>& cases) {
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Tree t = tree;
+    c.breakIt(t);
+    auto faults = layeringFaults(t, rules);
+    bool found = std::any_of(faults.begin(), faults.end(),
+                             [&](const std::string& f) { return f.find(c.fault) != std::string::npos; });
+    EXPECT_TRUE(found) << "expected: " << c.fault << "\nfound:\n" << joined(faults);
+  }
+}
+
 TEST(Layering, SourceFoldersIncludeOnlyWhatTheyLink) {
   Tree tree = loadTree(fs::path(ZUX_SOURCE_DIR) / "src");
   auto faults = layeringFaults(tree, kRules);
   EXPECT_TRUE(faults.empty()) << joined(faults);
+}
+
+// The network clients sit below payments: the real tree with one of them
+// reaching back up, by an include or by a link, is refused.
+TEST(Layering, NetworkClientsStayBelowPayments) {
+  const Tree real = loadTree(fs::path(ZUX_SOURCE_DIR) / "src");
+  ASSERT_TRUE(real.count("netclients") && real.at("netclients").files.count("mail.cpp"));
+  expectEachFound(real, kRules, {
+      {"an include of payments",
+       [](Tree& t) { t["netclients"].files["mail.cpp"] += "#include \"payments/desks.hpp\"\n"; },
+       "\"payments/desks.hpp\" belongs to zux_payments, which zux_netclients does not link"},
+      {"a link to payments",
+       [](Tree& t) {
+         std::string& cmake = *t["netclients"].cmake;
+         cmake.insert(cmake.find("LINKS") + 5, " zux_payments");
+       },
+       "zux_netclients links itself through its links"},
+  });
 }
 
 // A small tree in the shape of the real one, each case breaking one rule.
@@ -297,11 +335,7 @@ const std::vector<Rule> kSampleRules = {
 
 TEST(Layering, CheckerFindsEachBrokenRule) {
   ASSERT_TRUE(layeringFaults(sampleTree(), kSampleRules).empty()) << joined(layeringFaults(sampleTree(), kSampleRules));
-  struct Case {
-    const char* what;
-    void (*breakIt)(Tree&);
-    const char* fault;
-  } cases[] = {
+  expectEachFound(sampleTree(), kSampleRules, {
       {"a header of a folder not linked",
        [](Tree& t) { t["low"].files["low.cpp"] += "#include \"top/top.hpp\"\n"; },
        "src/low/low.cpp:3: \"top/top.hpp\" belongs to z_top, which z_low does not link"},
@@ -330,16 +364,7 @@ TEST(Layering, CheckerFindsEachBrokenRule) {
          t[""].cmake = "add_executable(prog main.cpp)\ntarget_link_libraries(prog PRIVATE z_low)\n";
        },
        "src/main.cpp:1: \"top/top.hpp\" belongs to z_top, which prog does not link"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    Tree t = sampleTree();
-    c.breakIt(t);
-    auto faults = layeringFaults(t, kSampleRules);
-    bool found = std::any_of(faults.begin(), faults.end(),
-                             [&](const std::string& f) { return f.find(c.fault) != std::string::npos; });
-    EXPECT_TRUE(found) << "expected: " << c.fault << "\nfound:\n" << joined(faults);
-  }
+  });
 }
 
 }  // namespace

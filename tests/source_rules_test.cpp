@@ -1,10 +1,13 @@
-// Source rules that keep text handling in one place: a string literal holding
-// bytes beyond ASCII must go through the code page helper (the _cp suffix), since
-// the program's text is code page 852 and the source is UTF-8.
+// Source rules: text handling stays in one place (a string literal holding
+// bytes beyond ASCII must go through the code page helper, the _cp suffix, since
+// the program's text is code page 852 and the source is UTF-8), and no source
+// file grows past what a reader holds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -75,8 +78,10 @@ TEST(SourceRules, CheckerFindsUnwrappedLiterals) {
   EXPECT_NE(found[0].find("x:1"), std::string::npos);
 }
 
-TEST(SourceRules, NoRawNonAsciiLiteralsOutsideTheHelper) {
-  std::vector<std::string> bad;
+// Every source file of the program, its tests, benchmarks, fuzz targets and
+// tools, by its path relative to the source tree, with its bytes.
+template <class Visit>
+void forEachSource(Visit visit) {
   for (const char* dir : {"src", "tests", "bench", "fuzz", "tools"}) {
     fs::path root = fs::path(ZUX_SOURCE_DIR) / dir;
     if (!fs::exists(root)) continue;
@@ -86,13 +91,54 @@ TEST(SourceRules, NoRawNonAsciiLiteralsOutsideTheHelper) {
       std::ifstream f(e.path(), std::ios::binary);
       std::stringstream ss;
       ss << f.rdbuf();
-      auto found = offendingLiterals(ss.str(), fs::relative(e.path(), ZUX_SOURCE_DIR).string());
-      bad.insert(bad.end(), found.begin(), found.end());
+      visit(fs::relative(e.path(), ZUX_SOURCE_DIR).generic_string(), ss.str());
     }
   }
+}
+
+TEST(SourceRules, NoRawNonAsciiLiteralsOutsideTheHelper) {
+  std::vector<std::string> bad;
+  forEachSource([&](const std::string& name, const std::string& text) {
+    auto found = offendingLiterals(text, name);
+    bad.insert(bad.end(), found.begin(), found.end());
+  });
   std::string all;
   for (auto& b : bad) all += b + "\n";
   EXPECT_TRUE(bad.empty()) << "literals with raw non-ASCII bytes need the _cp suffix:\n" << all;
+}
+
+// A reader holds a file of at most this many lines; a longer one is split by
+// what a reader looks for in it.
+constexpr std::size_t kMostLines = 1500;
+
+std::size_t lineCount(const std::string& text) {
+  std::size_t n = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+  return n + (!text.empty() && text.back() != '\n' ? 1 : 0);
+}
+
+TEST(SourceRules, LineCountCountsALastLineWithoutItsBreak) {
+  EXPECT_EQ(lineCount(""), 0u);
+  EXPECT_EQ(lineCount("a\n"), 1u);
+  EXPECT_EQ(lineCount("a\nb"), 2u);
+  EXPECT_EQ(lineCount(std::string(kMostLines, '\n')), kMostLines);
+}
+
+// Files being split on another branch right now.
+// TODO(lead): empty after the split lands
+const std::set<std::string> kBeingSplit = {
+    "src/platform/eval/compiler.cpp",
+    "src/platform/xbase/ntx.cpp",
+    "src/platform/xbase/area.cpp",
+    "tests/platform/xbase/index_test.cpp",
+};
+
+TEST(SourceRules, NoSourceFileOverFifteenHundredLines) {
+  std::string longOnes;
+  forEachSource([&](const std::string& name, const std::string& text) {
+    std::size_t lines = lineCount(text);
+    if (lines > kMostLines && !kBeingSplit.count(name)) longOnes += name + ": " + std::to_string(lines) + " lines\n";
+  });
+  EXPECT_TRUE(longOnes.empty()) << "source files over " << kMostLines << " lines:\n" << longOnes;
 }
 
 }  // namespace

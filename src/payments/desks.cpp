@@ -17,35 +17,6 @@ namespace zux::payments {
 using eval::Value;
 using namespace zux::literals;
 
-SuiteTable::SuiteTable(int number, const char* alias) {
-  xbase::Workspace& ws = xbase::workspace();
-  caller_ = ws.current();
-  if (xbase::Area* open = ws.find(alias); open && open->used()) {
-    area_ = open;
-    order_ = open->order();
-    recno_ = open->recno();
-    return;
-  }
-  std::optional<data::CatalogueEntry> entry = data::TAVOPREPARE(data::TAVOFILE(number));
-  if (!entry || !data::dataFileExists(data::DBFNAME(entry->folder.value_or(""), entry->dbf))) return;
-  if (data::TAVOOPEN(number)) {
-    area_ = ws.find(alias);
-    opened_ = area_ != nullptr;
-  }
-  ws.select(caller_);
-}
-
-SuiteTable::~SuiteTable() {
-  xbase::Workspace& ws = xbase::workspace();
-  if (area_ && opened_) {
-    ws.close(area_->number());
-  } else if (area_ && area_->used()) {
-    area_->setOrder(order_);
-    area_->goTo(recno_);
-  }
-  ws.select(caller_);
-}
-
 namespace {
 
 std::string textField(xbase::Area& a, const char* name) {

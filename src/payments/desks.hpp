@@ -7,34 +7,14 @@
 #include <string>
 #include <vector>
 
-namespace zux::xbase {
-class Area;
-}
+#include "data/suite_table.hpp"
 
 namespace zux::payments {
 
-inline constexpr int kDesksNumber = 58;
-inline constexpr int kContractorsNumber = 33;
-
-// A catalogue table of another module for the time of a scope: the one open
-// under its alias (its order and record put back afterwards), or opened here and
-// closed again; none when the catalogue has no entry or the file is missing. The
-// caller's work area is selected again at the end.
-class SuiteTable {
- public:
-  SuiteTable(int number, const char* alias);
-  ~SuiteTable();
-  SuiteTable(const SuiteTable&) = delete;
-  SuiteTable& operator=(const SuiteTable&) = delete;
-  xbase::Area* area() const { return area_; }
-
- private:
-  xbase::Area* area_ = nullptr;
-  bool opened_ = false;
-  int caller_ = 0;
-  int order_ = 0;
-  unsigned recno_ = 0;
-};
+// The suite's catalogue tables a transfer order reads, held for a scope.
+using data::kContractorsNumber;
+using data::kDesksNumber;
+using data::SuiteTable;
 
 // ALLOWKAMOD: whether the user may use the cash desk or bank account of the code
 // ("B" + code, else "K" + code in KASY); false with the reason in `message`.

@@ -1,5 +1,6 @@
 #include "payments/functions.hpp"
 
+#include "netclients/functions.hpp"
 #include "payments/cashreports.hpp"
 #include "payments/chart.hpp"
 #include "payments/currency.hpp"
@@ -7,17 +8,12 @@
 #include "payments/dialog.hpp"
 #include "payments/documents.hpp"
 #include "payments/exportfile.hpp"
-#include "payments/json.hpp"
 #include "payments/lookups.hpp"
-#include "payments/mail.hpp"
 #include "payments/print.hpp"
-#include "payments/registers.hpp"
 #include "payments/qor.hpp"
 #include "payments/standards.hpp"
 #include "payments/transfer.hpp"
 #include "payments/turnover.hpp"
-#include "payments/webclient.hpp"
-#include "payments/whitelist.hpp"
 #include "payments/words.hpp"
 #include "payments/writers.hpp"
 #include "output/options_window.hpp"
@@ -31,11 +27,7 @@ void registerPaymentFunctions() {
   registerDeskFunctions();
   registerDialogFunctions();
   registerPrintFunctions();
-  registerJsonFunctions();
-  registerWebClientFunctions();
-  registerWhiteListFunctions();
-  registerRegisterClientFunctions();
-  registerMailFunctions();
+  netclients::registerNetClientFunctions();
   registerStandardFunctions();
   registerExportFileFunctions();
   registerWriterFunctions();

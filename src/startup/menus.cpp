@@ -19,10 +19,10 @@
 #include "ledger/groups.hpp"
 #include "ledger/menu.hpp"
 #include "ledger/rebooking.hpp"
+#include "netclients/mail.hpp"
 #include "output/dodpar.hpp"
 #include "output/exporters.hpp"
 #include "output/prnsetup.hpp"
-#include "payments/mail.hpp"
 #include "platform/console/console.hpp"
 #include "platform/eval/eval.hpp"
 #include "platform/eval/text.hpp"
@@ -248,7 +248,7 @@ MenuDef adminMenu() {
                      entry("7 Obsługa kodów"_cp, "AD_OBS_KOD", sub(&AD_OBSKOD)),
                  });
   }
-  d.entries.push_back(entry("S Obsługa poczty"_cp, "", run([] { payments::TAVOPARSMAIL(); }), false));
+  d.entries.push_back(entry("S Obsługa poczty"_cp, "", run([] { netclients::TAVOPARSMAIL(); }), false));
   d.entries.push_back(entry("E Współpraca z Excelem"_cp, "", run([] { output::TAVOPARSEXC(); }), false));
   d.entries.push_back(entry("I Informacja o module"_cp, "__INFO", run(&session::GCFGINFO), false));
   return d;

@@ -4,7 +4,7 @@
 // picked from the folder of files to send, a recipient, OK; the sink holds the
 // message with the file, the file is gone, the password is kept in the user's
 // own file and no file others may read holds it, nor anything it comes back from.
-#include "payments/mail.hpp"
+#include "netclients/mail.hpp"
 #include "session/iniFile.hpp"
 #include "session/settings.hpp"
 #include "support/https_server.hpp"
@@ -64,7 +64,7 @@ class MailInZux : public Zux {
   // No file that others may read holds the password, its base64 (the login's
   // form) or its scrambled form, anywhere the program wrote.
   void expectNoPasswordReadableByOthers() {
-    const std::string scrambled = zux::payments::scramblePassword(kPassword);
+    const std::string scrambled = zux::netclients::scramblePassword(kPassword);
     ASSERT_FALSE(scrambled.empty());
     for (auto it = fs::recursive_directory_iterator(root_.path()); it != fs::recursive_directory_iterator(); ++it) {
       if (it->is_directory() && (it->path().filename() == "sink" || it->path().filename() == "certs")) {
@@ -128,7 +128,7 @@ TEST_F(MailInZux, APasswordStoredTheOldWayMovesAtTheNextSave) {
   zux::os::setRoot(root_.str());
   zux::session::clearParams();
   ASSERT_TRUE(zux::session::INITDEFPRMS());
-  const std::string scrambled = zux::payments::scramblePassword(kPassword);
+  const std::string scrambled = zux::netclients::scramblePassword(kPassword);
   using zux::eval::Value;
   ASSERT_TRUE(zux::session::UPDATEVALPRM(
       "MAIL", "ADMIN",

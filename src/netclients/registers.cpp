@@ -1,4 +1,4 @@
-#include "payments/registers.hpp"
+#include "netclients/registers.hpp"
 
 #include <curl/curl.h>
 #include <libxml/parser.h>
@@ -18,7 +18,7 @@
 #include "platform/os/secrets.hpp"
 #include "ui/alert.hpp"
 
-namespace zux::payments {
+namespace zux::netclients {
 
 using namespace zux::literals;
 using eval::Args;
@@ -942,4 +942,4 @@ constexpr eval::FnRow kRegisterFunctions[] = {
 
 void registerRegisterClientFunctions() { eval::registerFunctions(kRegisterFunctions); }
 
-}  // namespace zux::payments
+}  // namespace zux::netclients

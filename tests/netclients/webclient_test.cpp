@@ -14,10 +14,10 @@
 #include <nlohmann/json.hpp>
 #include <random>
 
-#include "payments/json.hpp"
-#include "payments/webclient.hpp"
-#include "payments/whitelist.hpp"
-#include "payments_fixture.hpp"
+#include "netclients/json.hpp"
+#include "netclients/webclient.hpp"
+#include "netclients/whitelist.hpp"
+#include "netclients_fixture.hpp"
 #include "platform/eval/format.hpp"
 #include "platform/eval/hash.hpp"
 #include "platform/os/paths.hpp"
@@ -28,7 +28,7 @@
 #include "support/run_command.hpp"
 
 using namespace zux::literals;
-using namespace zux::payments;
+using namespace zux::netclients;
 using zux::eval::Value;
 namespace fs = std::filesystem;
 
@@ -244,10 +244,10 @@ int unusedPort() {
   return ntohs(a.sin_port);
 }
 
-class WebClient : public paytest::PaymentsTest {
+class WebClient : public nettest::NetClientsTest {
  protected:
   void SetUp() override {
-    PaymentsTest::SetUp();
+    NetClientsTest::SetUp();
     server = std::make_unique<zux::testing::HttpsServer>(dir.path() / "srv");
     zux::session::SETPARVAL("CURLCAFILE", Value(server->ca()));
     zux::session::SETPARVAL("CURLTIMEOUT", Value(3));
@@ -256,7 +256,7 @@ class WebClient : public paytest::PaymentsTest {
     server.reset();
     for (const char* p : {"CURLCAFILE", "CURLTIMEOUT", "WLURL", "WLPPURL", "WLARCHIWIZER"})
       zux::session::SETPARVAL(p, Value(""));
-    PaymentsTest::TearDown();
+    NetClientsTest::TearDown();
   }
   static Value call(const char* name, zux::eval::Args args) { return zux::data::callRequiredByText(name, std::move(args)); }
   std::unique_ptr<zux::testing::HttpsServer> server;

@@ -6,10 +6,10 @@
 // searched offline.
 #include <string>
 
-#include "payments/webclient.hpp"
+#include "netclients/webclient.hpp"
 #include "platform/eval/value.hpp"
 
-namespace zux::payments {
+namespace zux::netclients {
 
 class GetWL : public tavocurl {
  public:
@@ -43,4 +43,4 @@ int PREPDIRPP(const std::string& date);
 
 void registerWhiteListFunctions();
 
-}  // namespace zux::payments
+}  // namespace zux::netclients

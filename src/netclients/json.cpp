@@ -1,4 +1,4 @@
-#include "payments/json.hpp"
+#include "netclients/json.hpp"
 
 #include <cmath>
 #include <cstdlib>
@@ -11,7 +11,7 @@
 #include "platform/os/files.hpp"
 #include "platform/os/paths.hpp"
 
-namespace zux::payments {
+namespace zux::netclients {
 
 using eval::Args;
 using eval::Value;
@@ -425,4 +425,4 @@ constexpr eval::FnRow kJsonFunctions[] = {
 
 void registerJsonFunctions() { eval::registerFunctions(kJsonFunctions); }
 
-}  // namespace zux::payments
+}  // namespace zux::netclients

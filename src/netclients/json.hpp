@@ -9,7 +9,7 @@
 
 #include "platform/eval/value.hpp"
 
-namespace zux::payments {
+namespace zux::netclients {
 
 // The first JSON value found in the text; nullopt when none can be read, when
 // anything but blanks and line ends follows it, or when a number of it cannot
@@ -27,4 +27,4 @@ eval::Value U_READJSONFILE(const std::string& file, bool compact = true);
 
 void registerJsonFunctions();
 
-}  // namespace zux::payments
+}  // namespace zux::netclients

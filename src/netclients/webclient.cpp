@@ -1,4 +1,4 @@
-#include "payments/webclient.hpp"
+#include "netclients/webclient.hpp"
 
 #include <curl/curl.h>
 #include <fcntl.h>
@@ -15,7 +15,7 @@
 #include "ui/alert.hpp"
 #include "ui/frame.hpp"
 
-namespace zux::payments {
+namespace zux::netclients {
 
 using namespace zux::literals;
 using eval::Args;
@@ -390,4 +390,4 @@ constexpr eval::FnRow kWebFunctions[] = {
 
 void registerWebClientFunctions() { eval::registerFunctions(kWebFunctions); }
 
-}  // namespace zux::payments
+}  // namespace zux::netclients

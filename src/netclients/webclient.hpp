@@ -11,7 +11,7 @@
 
 struct curl_slist;
 
-namespace zux::payments {
+namespace zux::netclients {
 
 // The kinds of service and their header line.
 enum ServiceKind : int { SOAP12 = 1, SOAP11 = 2, REST_JSON = 3 };
@@ -92,4 +92,4 @@ void CURL_PROGRESSBAR(double done, double total);
 
 void registerWebClientFunctions();
 
-}  // namespace zux::payments
+}  // namespace zux::netclients

@@ -12,10 +12,10 @@
 #include <utility>
 #include <vector>
 
-#include "payments/webclient.hpp"
+#include "netclients/webclient.hpp"
 #include "platform/eval/value.hpp"
 
-namespace zux::payments {
+namespace zux::netclients {
 
 // The services' addresses (each the default of its named parameter) as the
 // services publish them.
@@ -142,4 +142,4 @@ extern const std::vector<const char*> kIdoClientFields;
 
 void registerRegisterClientFunctions();
 
-}  // namespace zux::payments
+}  // namespace zux::netclients

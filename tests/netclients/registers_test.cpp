@@ -10,10 +10,10 @@
 #include <regex>
 
 #include "data/utils.hpp"
+#include "netclients/registers.hpp"
+#include "netclients_fixture.hpp"
 #include "output/dodpar.hpp"
 #include "output/form_fixture.hpp"
-#include "payments/registers.hpp"
-#include "payments_fixture.hpp"
 #include "platform/eval/format.hpp"
 #include "session/settings.hpp"
 #include "support/ftp_server.hpp"
@@ -21,16 +21,16 @@
 #include "support/run_command.hpp"
 
 using namespace zux::literals;
-using namespace zux::payments;
+using namespace zux::netclients;
 using zux::eval::Value;
 namespace fs = std::filesystem;
 
 namespace {
 
-class RegisterClients : public paytest::PaymentsTest {
+class RegisterClients : public nettest::NetClientsTest {
  protected:
   void SetUp() override {
-    PaymentsTest::SetUp();
+    NetClientsTest::SetUp();
     server = std::make_unique<zux::testing::HttpsServer>(dir.path() / "srv");
     zux::session::SETPARVAL("CURLCAFILE", Value(server->ca()));
     zux::session::SETPARVAL("CURLTIMEOUT", Value(5));
@@ -40,7 +40,7 @@ class RegisterClients : public paytest::PaymentsTest {
     server.reset();
     for (const char* p : {"CURLCAFILE", "CURLTIMEOUT", "MFVATURL", "VIESURL", "BIRURL", "BIRTESTURL", "CEIDGURL", "IDOURL"})
       zux::session::SETPARVAL(p, Value(""));
-    PaymentsTest::TearDown();
+    NetClientsTest::TearDown();
   }
   void point(const char* setting, const std::string& path) { zux::session::SETPARVAL(setting, Value(server->base() + path)); }
   // A function with its message argument by reference.

@@ -11,7 +11,7 @@
 
 #include "platform/eval/value.hpp"
 
-namespace zux::payments {
+namespace zux::netclients {
 
 // The positions of the settings list.
 enum MailSetting : std::size_t {
@@ -88,4 +88,4 @@ extern const char* const kMailLog;
 // Registers the functions by name and installs the session's mail interface.
 void registerMailFunctions();
 
-}  // namespace zux::payments
+}  // namespace zux::netclients

@@ -1,4 +1,4 @@
-#include "payments/whitelist.hpp"
+#include "netclients/whitelist.hpp"
 
 #include <curl/curl.h>
 #include <fcntl.h>
@@ -14,7 +14,7 @@
 #include <filesystem>
 
 #include "data/utils.hpp"
-#include "payments/json.hpp"
+#include "netclients/json.hpp"
 #include "platform/console/console.hpp"
 #include "platform/eval/eval.hpp"
 #include "platform/eval/format.hpp"
@@ -30,7 +30,7 @@
 
 extern char** environ;
 
-namespace zux::payments {
+namespace zux::netclients {
 
 using namespace zux::literals;
 using eval::Args;
@@ -553,4 +553,4 @@ constexpr eval::FnRow kWhiteListFunctions[] = {
 
 void registerWhiteListFunctions() { eval::registerFunctions(kWhiteListFunctions); }
 
-}  // namespace zux::payments
+}  // namespace zux::netclients

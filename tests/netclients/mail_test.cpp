@@ -7,9 +7,9 @@
 
 #include <chrono>
 
-#include "payments/mail.hpp"
-#include "payments/webclient.hpp"
-#include "suite_tables.hpp"
+#include "netclients/mail.hpp"
+#include "netclients/webclient.hpp"
+#include "netclients_fixture.hpp"
 #include "platform/console/keys.hpp"
 #include "platform/os/secrets.hpp"
 #include "session/login.hpp"
@@ -18,9 +18,10 @@
 #include "support/https_server.hpp"
 #include "support/run_command.hpp"
 #include "support/smtp_sink.hpp"
+#include "support/suite_tables.hpp"
 
 using namespace zux::literals;
-using namespace zux::payments;
+using namespace zux::netclients;
 using zux::eval::Value;
 namespace fs = std::filesystem;
 namespace con = zux::console;
@@ -29,10 +30,10 @@ namespace {
 
 const char* const kPassword = "Tajne!Haslo23";
 
-class Mail : public paytest::SuiteTablesTest {
+class Mail : public zux::testing::SuiteTables<nettest::NetClientsTest> {
  protected:
   void SetUp() override {
-    SuiteTablesTest::SetUp();
+    SuiteTables::SetUp();
     certs = std::make_unique<zux::testing::HttpsServer>(dir.path() / "certs");
     zux::session::INITVALPRMS("");
     zux::session::UPDATEVALPRM("CURLCAFILE", "", Value(certs->ca()));
@@ -45,7 +46,7 @@ class Mail : public paytest::SuiteTablesTest {
     sink.reset();
     certs.reset();
     GETTAVOMAIL(defaultMailSettings());
-    SuiteTablesTest::TearDown();
+    SuiteTables::TearDown();
   }
   void startSink(bool starttls) {
     sink = std::make_unique<zux::testing::SmtpSink>(dir.path() / "sink", dir.path() / "certs", starttls, kPassword);

@@ -1,4 +1,4 @@
-#include "payments/mail.hpp"
+#include "netclients/mail.hpp"
 
 #include <curl/curl.h>
 #include <fcntl.h>
@@ -18,9 +18,9 @@
 #include <cstring>
 
 #include "data/by_name.hpp"
+#include "data/suite_table.hpp"
+#include "netclients/webclient.hpp"
 #include "output/codepage.hpp"
-#include "payments/desks.hpp"
-#include "payments/webclient.hpp"
 #include "platform/console/console.hpp"
 #include "platform/eval/eval.hpp"
 #include "platform/eval/text.hpp"
@@ -39,7 +39,7 @@
 
 extern char** environ;
 
-namespace zux::payments {
+namespace zux::netclients {
 
 using namespace zux::literals;
 using eval::Args;
@@ -532,7 +532,7 @@ std::string fieldText(xbase::Area& a, std::initializer_list<const char*> names) 
 
 // The customers' addresses marked in a list of KLIENCI, each followed by ";".
 std::string chooseRecipients() {
-  SuiteTable customers(kContractorsNumber, "KL");
+  data::SuiteTable customers(data::kContractorsNumber, "KL");
   xbase::Area* a = customers.area();
   if (!a) return {};
   std::vector<std::string> addresses;
@@ -1085,4 +1085,4 @@ void registerMailFunctions() {
   m.parameters = [] { return TAVOPARSMAIL(); };
 }
 
-}  // namespace zux::payments
+}  // namespace zux::netclients
