@@ -4,8 +4,10 @@
 #include <array>
 #include <atomic>
 #include <filesystem>
-#include <optional>
 #include <memory>
+#include <optional>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "accounts/settings.hpp"
@@ -190,8 +192,29 @@ struct Fields {
   xbase::Area& area;
 };
 
+// The accounts' shown forms by their stored field, each made once for both
+// sections that show them.
+class AccountsShown {
+ public:
+  const std::string& operator()(std::string_view stored) {
+    const std::size_t from = stored.find_first_not_of(' ');
+    const std::string_view code = from == std::string_view::npos ? std::string_view() : stored.substr(from, stored.find_last_not_of(' ') - from + 1);
+    auto at = done_.find(code);
+    if (at == done_.end()) at = done_.emplace(std::string(code), shown_.shown(code)).first;
+    return at->second;
+  }
+
+ private:
+  struct Hash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  data::ShownAccounts shown_;
+  std::unordered_map<std::string, std::string, Hash, std::equal_to<>> done_;
+};
+
 // Section ZOiS: every account of the chart in account order.
-bool writeBalances(TJPKDrvr& d, const JpkRange& r, Progress& progress) {
+bool writeBalances(TJPKDrvr& d, const JpkRange& r, AccountsShown& shown, Progress& progress) {
   xbase::Area& kso = *xbase::workspace().find("KSO");
   xbase::Area& plan = *xbase::workspace().find("DEFPLK");
   Fields at(kso);
@@ -211,8 +234,6 @@ bool writeBalances(TJPKDrvr& d, const JpkRange& r, Progress& progress) {
   bool settlement = false;
   bool toldEmpty = false;
   long count = 0;
-  // Accounts named as the printed books name them.
-  data::ShownAccounts shown;
   kso.setOrder(1);
   xbase::Area::Scan scan(kso);
   for (kso.goTop(); !kso.eof(); kso.skip()) {
@@ -250,19 +271,19 @@ bool writeBalances(TJPKDrvr& d, const JpkRange& r, Progress& progress) {
     if (settlement) kind += ",Rozliczeniowe";
     const std::string name = text::trim(kso.raw(nazwa));
     const std::string group = account.substr(0, 1);
-    const bool ok = d.BeginNode("tns:ZOiS", "typ", "G") && d.text("tns:KodKonta", shown.shown(account)) &&
-                    d.text("tns:OpisKonta", blankText(jpkText(name)) ? shown.shown(account) : name) &&
+    const bool ok = d.BeginNode("tns:ZOiS", "typ", "G") && d.text("tns:KodKonta", shown(account)) &&
+                    d.text("tns:OpisKonta", blankText(jpkText(name)) ? shown(account) : name) &&
                     d.value("tns:TypKonta", kind) && d.text("tns:KodZespolu", group) &&
                     d.text("tns:OpisZespolu", group) && d.text("tns:KodKategorii", synthetic) &&
                     d.text("tns:OpisKategorii", blankText(jpkText(category)) ? synthetic : category) &&
-                    d.value("tns:BilansOtwarciaWinien", amountText(openWn)) &&
-                    d.value("tns:BilansOtwarciaMa", amountText(openMa)) &&
-                    d.value("tns:ObrotyWinien", amountText(periodWn)) &&
-                    d.value("tns:ObrotyMa", amountText(periodMa)) &&
-                    d.value("tns:ObrotyWinienNarast", amountText(sumWn)) &&
-                    d.value("tns:ObrotyMaNarast", amountText(sumMa)) &&
-                    d.value("tns:SaldoWinien", amountText(balance > Money() ? balance : Money())) &&
-                    d.value("tns:SaldoMa", amountText(balance > Money() ? Money() : -balance)) && d.EndNode();
+                    d.amount("tns:BilansOtwarciaWinien", openWn) &&
+                    d.amount("tns:BilansOtwarciaMa", openMa) &&
+                    d.amount("tns:ObrotyWinien", periodWn) &&
+                    d.amount("tns:ObrotyMa", periodMa) &&
+                    d.amount("tns:ObrotyWinienNarast", sumWn) &&
+                    d.amount("tns:ObrotyMaNarast", sumMa) &&
+                    d.amount("tns:SaldoWinien", balance > Money() ? balance : Money()) &&
+                    d.amount("tns:SaldoMa", balance > Money() ? Money() : -balance) && d.EndNode();
     if (!ok) return false;
   }
   return true;
@@ -279,26 +300,40 @@ struct PostingFields {
   int mm, journal, lp, kolPoz, nrdow, side, konto, tresc, wartosc, user, dataK, dataDow, dataOp;
 };
 
-// The entry's number: journal "/" [calendar month "/"] line number "/" sub-position.
-std::string entryNumber(xbase::Area& a, const PostingFields& f, bool monthly) {
-  std::string n(a.raw(f.journal));
-  n += '/';
-  if (monthly) {
-    n += data::mcnumprawd(data::periodOf(Value(std::string(a.raw(f.mm)))), false, data::fiscalStart());
-    n += '/';
+// The entry's number: journal "/" [calendar month "/"] line number "/"
+// sub-position, made in one buffer kept across the postings; the month's text
+// is made again only when the month changes.
+class EntryNumbers {
+ public:
+  explicit EntryNumbers(bool monthly) : monthly_(monthly) {}
+  const std::string& operator()(xbase::Area& a, const PostingFields& f) {
+    n_.assign(a.raw(f.journal));
+    n_ += '/';
+    if (monthly_) {
+      const std::string_view mm = a.raw(f.mm);
+      if (mm != mm_) {
+        mm_.assign(mm);
+        month_ = data::mcnumprawd(data::periodOf(Value(mm_)), false, data::fiscalStart());
+      }
+      n_ += month_;
+      n_ += '/';
+    }
+    n_ += a.raw(f.lp);
+    n_ += '/';
+    n_ += text::padLeft(text::trim(a.raw(f.kolPoz)), 6);
+    return n_;
   }
-  n += a.raw(f.lp);
-  n += '/';
-  n += text::padLeft(text::trim(a.raw(f.kolPoz)), 6);
-  return n;
-}
+
+ private:
+  bool monthly_;
+  std::string n_, mm_ = "\x01", month_;
+};
 
 bool monthlyNumbers() { return eval::upper(text::trim(session::globals::text("MEMNUMDZ"))) == "M"; }
 
 // A required text: the value, or "-" when it has nothing to show.
 bool requiredText(TJPKDrvr& d, const char* name, std::string_view cp852) {
-  const std::string t = text::trim(jpkText(cp852));
-  return d.value(name, blankText(t) ? std::string("-") : t);
+  return jpkBlank(cp852) ? d.value(name, "-") : d.text(name, cp852);
 }
 
 // The fields of the table the walk stepped to.
@@ -321,15 +356,18 @@ bool writeJournal(TJPKDrvr& d, Postings& postings, const JpkRange& r, Progress& 
   xbase::Area& journals = *xbase::workspace().find("RDZN");
   // The journals' names: a handful of rows.
   std::vector<std::pair<std::string, std::string>> names;
-  for (journals.goTop(); !journals.eof(); journals.skip())
-    names.emplace_back(journals.get("DZIENNIK").text(), text::trim(journals.get("NAZWAD").text()));
-  auto nameOf = [&names](const std::string& code) {
+  for (journals.goTop(); !journals.eof(); journals.skip()) {
+    std::string name = text::trim(journals.get("NAZWAD").text());
+    if (!blankText(jpkText(name))) names.emplace_back(journals.get("DZIENNIK").text(), std::move(name));
+  }
+  std::string unnamed;
+  auto nameOf = [&names, &unnamed](std::string_view code) -> const std::string& {
     for (const auto& [c, n] : names)
-      if (c == code && !blankText(jpkText(n))) return n;
-    return text::trim(code);
+      if (c == code) return n;
+    return unnamed = text::trim(code);
   };
   const FieldsOf fieldsOf(postings);
-  const bool monthly = monthlyNumbers();
+  EntryNumbers entryNumber(monthlyNumbers());
   const std::string fromMm = data::STRMCFIN(r.from), toMm = data::STRMCFIN(r.to);
   // Each journal's entries of the range: those of earlier and later months
   // are passed over by seeking.
@@ -355,22 +393,22 @@ bool writeJournal(TJPKDrvr& d, Postings& postings, const JpkRange& r, Progress& 
   for (bool first = true; walk.next(first); first = false) {
     xbase::Area& a = walk.area();
     const PostingFields& f = fieldsOf(a);
-    const std::string journal(a.raw(f.journal));
-    const std::string mm(a.raw(f.mm));
+    const std::string_view journal = a.raw(f.journal);
     if (++count % 1000 == 1) progress.show("Dziennik: zapis " + std::to_string(count));
     // The schema's dates cannot be empty: a date a line lacks is taken from
     // the others, the last day of the entry's month when it has none.
     std::string booked = dateText(a.raw(f.dataK)), docDate = dateText(a.raw(f.dataDow));
     if (docDate.empty()) docDate = booked;
-    if (docDate.empty()) docDate = dateText(lastDay(std::clamp(data::periodOf(Value(mm)), 1, 13)));
+    if (docDate.empty())
+      docDate = dateText(lastDay(std::clamp(data::periodOf(Value(std::string(a.raw(f.mm)))), 1, 13)));
     if (booked.empty()) booked = docDate;
     std::string opDate = dateText(a.raw(f.dataOp));
     if (opDate.empty()) opDate = docDate;
     const Money amount = a.money(f.wartosc);
     sum += amount;
     const bool ok = d.BeginNode("tns:Dziennik", "typ", "G") &&
-                    d.value("tns:LpZapisuDziennika", std::to_string(count)) &&
-                    d.text("tns:NrZapisuDziennika", entryNumber(a, f, monthly)) &&
+                    d.number("tns:LpZapisuDziennika", count) &&
+                    d.text("tns:NrZapisuDziennika", entryNumber(a, f)) &&
                     d.text("tns:OpisDziennika", nameOf(journal)) &&
                     requiredText(d, "tns:NrDowoduKsiegowego", a.raw(f.nrdow)) &&
                     d.value("tns:RodzajDowodu", "PK") && d.value("tns:DataOperacji", opDate) &&
@@ -378,19 +416,20 @@ bool writeJournal(TJPKDrvr& d, Postings& postings, const JpkRange& r, Progress& 
                     d.value("tns:DataKsiegowania", booked) &&
                     requiredText(d, "tns:KodOperatora", a.raw(f.user)) &&
                     requiredText(d, "tns:OpisOperacji", a.raw(f.tresc)) &&
-                    d.value("tns:DziennikKwotaOperacji", amountText(amount)) && d.EndNode();
+                    d.amount("tns:DziennikKwotaOperacji", amount) && d.EndNode();
     if (!ok) return false;
   }
-  return d.BeginNode("tns:DziennikCtrl") && d.value("tns:LiczbaWierszyDziennika", std::to_string(count)) &&
-         d.value("tns:SumaKwotOperacji", amountText(sum)) && d.EndNode();
+  return d.BeginNode("tns:DziennikCtrl") && d.number("tns:LiczbaWierszyDziennika", count) &&
+         d.amount("tns:SumaKwotOperacji", sum) && d.EndNode();
 }
 
 // Section KontoZapis: the postings by month, document, position and
 // sub-position, from the first month of the range that has entries, the closed
 // and the open months as one sequence.
-bool writeAccountEntries(TJPKDrvr& d, Postings& postings, const JpkRange& r, Progress& progress) {
+bool writeAccountEntries(TJPKDrvr& d, Postings& postings, const JpkRange& r, AccountsShown& shown,
+                         Progress& progress) {
   const FieldsOf fieldsOf(postings);
-  const bool monthly = monthlyNumbers();
+  EntryNumbers entryNumber(monthlyNumbers());
   const std::string toMm = data::STRMCFIN(r.to);
   postings.byDocument();
   data::PostingWalk walk;
@@ -400,32 +439,31 @@ bool writeAccountEntries(TJPKDrvr& d, Postings& postings, const JpkRange& r, Pro
   }
   long count = 0;
   Money debits, credits;
-  data::ShownAccounts shown;
   for (bool first = true; walk.next(first); first = false) {
     xbase::Area& a = walk.area();
     const PostingFields& f = fieldsOf(a);
     if (++count % 1000 == 1) progress.show("Zapisy na kontach: zapis " + std::to_string(count));
     const Money amount = a.money(f.wartosc);
-    const std::string account = text::trim(a.raw(f.konto));
-    const std::string tresc = text::trim(jpkText(a.raw(f.tresc)));
+    const std::string& account = shown(a.raw(f.konto));
+    const std::string_view tresc = a.raw(f.tresc);
     const bool debit = a.raw(f.side).substr(0, 1) == "W";
     (debit ? debits : credits) += amount;
-    bool ok = d.BeginNode("tns:KontoZapis", "typ", "G") && d.value("tns:LpZapisu", std::to_string(count)) &&
-              d.text("tns:NrZapisu", entryNumber(a, f, monthly));
+    bool ok = d.BeginNode("tns:KontoZapis", "typ", "G") && d.number("tns:LpZapisu", count) &&
+              d.text("tns:NrZapisu", entryNumber(a, f));
     // An empty description is optional and left out; an empty account takes
     // the schema's default.
     if (debit)
-      ok = ok && d.text("tns:KodKontaWinien", shown.shown(account)) && d.value("tns:KwotaWinien", amountText(amount)) &&
-           (blankText(tresc) || d.value("tns:OpisZapisuWinien", tresc)) && d.value("tns:KodKontaMa", "") &&
+      ok = ok && d.text("tns:KodKontaWinien", account) && d.amount("tns:KwotaWinien", amount) &&
+           (jpkBlank(tresc) || d.text("tns:OpisZapisuWinien", tresc)) && d.value("tns:KodKontaMa", "") &&
            d.value("tns:KwotaMa", "0.00");
     else
       ok = ok && d.value("tns:KodKontaWinien", "") && d.value("tns:KwotaWinien", "0.00") &&
-           d.text("tns:KodKontaMa", shown.shown(account)) && d.value("tns:KwotaMa", amountText(amount)) &&
-           (blankText(tresc) || d.value("tns:OpisZapisuMa", tresc));
+           d.text("tns:KodKontaMa", account) && d.amount("tns:KwotaMa", amount) &&
+           (jpkBlank(tresc) || d.text("tns:OpisZapisuMa", tresc));
     if (!(ok && d.EndNode())) return false;
   }
-  return d.BeginNode("tns:KontoZapisCtrl") && d.value("tns:LiczbaWierszyKontoZapisj", std::to_string(count)) &&
-         d.value("tns:SumaWinien", amountText(debits)) && d.value("tns:SumaMa", amountText(credits)) && d.EndNode();
+  return d.BeginNode("tns:KontoZapisCtrl") && d.number("tns:LiczbaWierszyKontoZapisj", count) &&
+         d.amount("tns:SumaWinien", debits) && d.amount("tns:SumaMa", credits) && d.EndNode();
 }
 
 }  // namespace
@@ -489,8 +527,10 @@ bool JPKFK() {
   int error = 0;
   {
     Progress progress;
-    ok = writeBalances(*d, *range, progress) && writeJournal(*d, *postings, *range, progress) &&
-         writeAccountEntries(*d, *postings, *range, progress) && d->Destroy();
+    // Accounts named as the printed books name them.
+    AccountsShown shown;
+    ok = writeBalances(*d, *range, shown, progress) && writeJournal(*d, *postings, *range, progress) &&
+         writeAccountEntries(*d, *postings, *range, shown, progress) && d->Destroy();
     error = d->error();
     d.reset();  // a file not put in place goes with its writer
   }

@@ -1,9 +1,8 @@
 #include "statutory/jpk_driver.hpp"
 
-#include <libxml/parser.h>
-#include <libxml/xmlwriter.h>
-
+#include <array>
 #include <cerrno>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <utility>
@@ -16,47 +15,162 @@ namespace zux::statutory {
 
 namespace {
 
-const char* const kLineEnd = "\r\n";
+constexpr std::string_view kLineEnd = "\r\n";
 
 // The files open for ZAPLJPK by their handles; the process's, under its mutex.
 std::mutex gOpenMu;
 std::map<int, TJPKDrvr*> gOpen;
 
-const xmlChar* X(const std::string& s) { return reinterpret_cast<const xmlChar*>(s.c_str()); }
+// A byte of an element's text as the file holds it: itself, or the entity an
+// XML reader turns back into it (a carriage return too, which a reader would
+// otherwise take for a line end).
+std::string_view contentEntity(unsigned char c) {
+  switch (c) {
+    case '<': return "&lt;";
+    case '>': return "&gt;";
+    case '&': return "&amp;";
+    case '"': return "&quot;";
+    case '\r': return "&#13;";
+    default: return {};
+  }
+}
+
+// What a code page 852 byte becomes in an element's text: its UTF-8 (jpkText),
+// escaped; nothing for a byte jpkText drops. Looked up byte by byte over whole
+// fields.
+struct Piece {
+  unsigned char size = 0;
+  char bytes[7] = {};
+};
+const std::array<Piece, 256>& cp852Pieces() {
+  static const std::array<Piece, 256> table = [] {  // immutable once built
+    std::array<Piece, 256> t{};
+    for (int c = 0; c < 256; ++c) {
+      const std::string_view entity = contentEntity(static_cast<unsigned char>(c));
+      const std::string utf8 = entity.empty() ? jpkText(std::string(1, static_cast<char>(c))) : std::string(entity);
+      t[std::size_t(c)].size = static_cast<unsigned char>(utf8.size());
+      std::memcpy(t[std::size_t(c)].bytes, utf8.data(), utf8.size());
+    }
+    return t;
+  }();
+  return table;
+}
 
 }  // namespace
 
-// libxml2's writer and the output buffer beneath it: the buffer's bytes are
-// gathered and handed to the staged file in large pieces, each write checked.
+// The file's bytes gathered in a buffer and handed to the staged file in
+// pieces of about kPiece, each write checked; the first failure is kept and
+// every later byte dropped.
 struct TJPKDrvr::Writer {
-  xmlTextWriterPtr writer = nullptr;
-  os::StagedFile* file = nullptr;
-  std::string pending;
-  int error = 0;
   static constexpr std::size_t kPiece = 256 * 1024;
+  // The most one step appends: a part of a text of kChunk bytes, each at most
+  // a Piece, or kChunk bytes as they are.
+  static constexpr std::size_t kChunk = 4096;
+  os::StagedFile* file = nullptr;
+  std::unique_ptr<char[]> buf{new char[kPiece]};
+  char* at = buf.get();
+  int error = 0;
 
-  bool flushPending() {
-    if (!error && !pending.empty()) error = file->write(pending);
-    pending.clear();
+  bool flush() {
+    if (!error && at != buf.get()) error = file->write(std::string_view(buf.get(), std::size_t(at - buf.get())));
+    at = buf.get();
     return error == 0;
   }
-  static int write(void* ctx, const char* bytes, int len) {
-    auto* w = static_cast<Writer*>(ctx);
-    if (w->error) return -1;
-    w->pending.append(bytes, std::size_t(len));
-    if (w->pending.size() >= kPiece && !w->flushPending()) return -1;
-    return len;
+  // Room for n more bytes (n at most kChunk * sizeof(Piece)).
+  void room(std::size_t n) {
+    if (std::size_t(at - buf.get()) + n > kPiece) flush();
   }
-  static int close(void* ctx) { return static_cast<Writer*>(ctx)->flushPending() ? 0 : -1; }
-  // A failed write is the writer's to report, on the screen: libxml2 would
-  // print its own message over it.
-  static void quiet(void*, xmlErrorPtr) {}
-  xmlStructuredErrorFunc savedHandler = xmlStructuredError;
-  void* savedContext = xmlStructuredErrorContext;
-  Writer() { xmlSetStructuredErrorFunc(nullptr, &quiet); }
-  ~Writer() {
-    if (writer) xmlFreeTextWriter(writer);
-    xmlSetStructuredErrorFunc(savedContext, savedHandler);
+  void put(char c) {
+    room(1);
+    *at++ = c;
+  }
+  void put(std::string_view s) {
+    for (std::size_t from = 0; from < s.size(); from += kChunk) {
+      const std::size_t n = std::min(kChunk, s.size() - from);
+      room(n);
+      std::memcpy(at, s.data() + from, n);
+      at += n;
+    }
+  }
+  // UTF-8 as an element's text: escaped.
+  void content(std::string_view utf8) {
+    std::size_t run = 0;
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+      const std::string_view entity = contentEntity(static_cast<unsigned char>(utf8[i]));
+      if (entity.empty()) continue;
+      put(utf8.substr(run, i - run));
+      put(entity);
+      run = i + 1;
+    }
+    put(utf8.substr(run));
+  }
+  // Code page 852 as an element's text: converted and escaped through the table.
+  void cp852Content(std::string_view cp852) {
+    const std::array<Piece, 256>& pieces = cp852Pieces();
+    for (std::size_t from = 0; from < cp852.size(); from += kChunk) {
+      const std::size_t end = std::min(cp852.size(), from + kChunk);
+      room((end - from) * sizeof(Piece::bytes));
+      for (std::size_t i = from; i < end; ++i) {
+        const Piece& p = pieces[static_cast<unsigned char>(cp852[i])];
+        std::memcpy(at, p.bytes, sizeof p.bytes);
+        at += p.size;
+      }
+    }
+  }
+  // UTF-8 as an attribute's value, escaped as libxml2 escapes it: white space
+  // and every character past ASCII as character references.
+  void attribute(std::string_view utf8) {
+    std::size_t i = 0;
+    while (i < utf8.size()) {
+      const auto c = static_cast<unsigned char>(utf8[i]);
+      char ref[16];
+      int n = 1;
+      if (c == '\t' || c == '\n' || c == '\r') {
+        put(std::string_view(ref, std::size_t(std::snprintf(ref, sizeof ref, "&#%d;", c))));
+      } else if (c < 0x80) {
+        const std::string_view entity = contentEntity(c);
+        entity.empty() ? put(char(c)) : put(entity);
+      } else {
+        // A character of several bytes; a byte that begins none stands for itself.
+        n = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+        char32_t cp = c & (0x3F >> (n - 1));
+        bool whole = n > 1 && i + std::size_t(n) <= utf8.size();
+        for (int k = 1; whole && k < n; ++k) {
+          const auto b = static_cast<unsigned char>(utf8[i + std::size_t(k)]);
+          whole = (b & 0xC0) == 0x80;
+          cp = (cp << 6) | (b & 0x3F);
+        }
+        if (!whole) {
+          cp = c;
+          n = 1;
+        }
+        put(std::string_view(ref, std::size_t(std::snprintf(ref, sizeof ref, "&#x%X;", unsigned(cp)))));
+      }
+      i += std::size_t(n);
+    }
+  }
+  // A start tag left open for its attributes, an attribute, and a whole start
+  // tag; the end tag ending its line.
+  void tag(std::string_view name) {
+    put('<');
+    put(name);
+  }
+  void attributeOf(std::string_view name, std::string_view utf8) {
+    put(' ');
+    put(name);
+    put("=\"");
+    attribute(utf8);
+    put('"');
+  }
+  void open(std::string_view name) {
+    tag(name);
+    put('>');
+  }
+  void close(std::string_view name) {
+    put("</");
+    put(name);
+    put('>');
+    put(kLineEnd);
   }
 };
 
@@ -77,8 +191,9 @@ void TJPKDrvr::close() {
   nHandle = -1;
 }
 
-bool TJPKDrvr::check(int rc) {
-  if (rc >= 0 && lOK) return true;
+// Whether every write so far succeeded; the first failure ends the file.
+bool TJPKDrvr::check() {
+  if (lOK && !w_->error) return true;
   if (!error_) error_ = w_ && w_->error ? w_->error : EIO;
   lOK = false;
   return false;
@@ -91,17 +206,9 @@ bool TJPKDrvr::open(std::unique_ptr<os::StagedFile> file) {
     error_ = EBADF;
     return false;
   }
-  xmlInitParser();
   file_ = std::move(file);
   w_ = std::make_unique<Writer>();
   w_->file = file_.get();
-  xmlOutputBufferPtr out = xmlOutputBufferCreateIO(&Writer::write, &Writer::close, w_.get(), nullptr);
-  if (out) w_->writer = xmlNewTextWriter(out);
-  if (!w_->writer) {
-    error_ = ENOMEM;
-    close();
-    return false;
-  }
   nHandle = file_->descriptor();
   lOK = true;
   aNodes.clear();
@@ -112,35 +219,59 @@ bool TJPKDrvr::open(std::unique_ptr<os::StagedFile> file) {
 
 bool TJPKDrvr::start(std::string_view name, const std::vector<std::pair<std::string, std::string>>& attributes) {
   if (!lOK) return false;
-  const std::string n(name);
-  if (!check(xmlTextWriterStartElement(w_->writer, X(n)))) return false;
-  for (const auto& [a, v] : attributes)
-    if (!check(xmlTextWriterWriteAttribute(w_->writer, X(a), X(v)))) return false;
-  // The line's end closes the start tag.
-  if (!check(xmlTextWriterWriteRaw(w_->writer, X(kLineEnd)))) return false;
-  aNodes.push_back(n);
-  return true;
+  w_->tag(name);
+  for (const auto& [a, v] : attributes) w_->attributeOf(a, v);
+  return started(name);
+}
+
+// The start tag's end and its line's; the name goes on aNodes.
+bool TJPKDrvr::started(std::string_view name) {
+  w_->put('>');
+  w_->put(kLineEnd);
+  aNodes.emplace_back(name);
+  return check();
 }
 
 bool TJPKDrvr::end() {
   if (!lOK || aNodes.empty()) return false;
+  w_->close(aNodes.back());
   aNodes.pop_back();
-  return check(xmlTextWriterEndElement(w_->writer)) && check(xmlTextWriterWriteRaw(w_->writer, X(kLineEnd)));
+  return check();
 }
 
 bool TJPKDrvr::line(std::string_view name, std::string_view utf8) {
   if (!lOK) return false;
-  const std::string n(name), v(utf8);
-  return check(xmlTextWriterStartElement(w_->writer, X(n))) && check(xmlTextWriterWriteString(w_->writer, X(v))) &&
-         check(xmlTextWriterEndElement(w_->writer)) && check(xmlTextWriterWriteRaw(w_->writer, X(kLineEnd)));
+  w_->open(name);
+  w_->content(utf8);
+  w_->close(name);
+  return check();
 }
 
-bool TJPKDrvr::text(std::string_view name, std::string_view cp852) { return line(name, text::trim(jpkText(cp852))); }
+bool TJPKDrvr::text(std::string_view name, std::string_view cp852) {
+  if (!lOK) return false;
+  w_->open(name);
+  w_->cp852Content(jpkTrimmed(cp852));
+  w_->close(name);
+  return check();
+}
 
 bool TJPKDrvr::value(std::string_view name, std::string_view utf8) { return line(name, utf8); }
 
+bool TJPKDrvr::amount(std::string_view name, xbase::Money amount) {
+  char b[32];
+  return line(name, std::string_view(b, formatAmount(b, amount)));
+}
+
+bool TJPKDrvr::number(std::string_view name, long n) {
+  char b[24];
+  return line(name, std::string_view(b, std::size_t(std::snprintf(b, sizeof b, "%ld", n))));
+}
+
 bool TJPKDrvr::declaration() {
-  return lOK && check(xmlTextWriterWriteRaw(w_->writer, X(std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>") + kLineEnd)));
+  if (!lOK) return false;
+  w_->put("<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
+  w_->put(kLineEnd);
+  return check();
 }
 
 bool TJPKDrvr::BeginNode(const std::string& name, const std::vector<std::pair<std::string, std::string>>& attributes) {
@@ -150,12 +281,12 @@ bool TJPKDrvr::BeginNode(const std::string& name, const std::vector<std::pair<st
 bool TJPKDrvr::element(std::string_view name, const std::vector<std::pair<std::string, std::string>>& attributes,
                        std::string_view utf8) {
   if (!lOK) return false;
-  const std::string n(name), v(utf8);
-  if (!check(xmlTextWriterStartElement(w_->writer, X(n)))) return false;
-  for (const auto& [a, value] : attributes)
-    if (!check(xmlTextWriterWriteAttribute(w_->writer, X(a), X(value)))) return false;
-  return check(xmlTextWriterWriteString(w_->writer, X(v))) && check(xmlTextWriterEndElement(w_->writer)) &&
-         check(xmlTextWriterWriteRaw(w_->writer, X(kLineEnd)));
+  w_->tag(name);
+  for (const auto& [a, v] : attributes) w_->attributeOf(a, v);
+  w_->put('>');
+  w_->content(utf8);
+  w_->close(name);
+  return check();
 }
 
 bool TJPKDrvr::WriteElement(const std::string& name, const eval::Value& v, std::optional<int> decimals) {
@@ -163,8 +294,10 @@ bool TJPKDrvr::WriteElement(const std::string& name, const eval::Value& v, std::
 }
 
 bool TJPKDrvr::BeginNode(const std::string& name, const std::string& attribute, const std::string& value) {
-  if (attribute.empty() || value.empty()) return start(name);
-  return start(name, {{attribute, jpkText(value)}});
+  if (!lOK) return false;
+  w_->tag(name);
+  if (!attribute.empty() && !value.empty()) w_->attributeOf(attribute, jpkText(value));
+  return started(name);
 }
 
 bool TJPKDrvr::EndNode() { return end(); }
@@ -207,7 +340,7 @@ bool TJPKDrvr::writeHeader(const JpkHeader& h) {
 bool TJPKDrvr::Destroy() {
   bool ok = lOK;
   while (ok && !aNodes.empty()) ok = end();
-  ok = ok && check(xmlTextWriterFlush(w_->writer)) && w_->flushPending();
+  ok = ok && w_->flush() && check();
   if (!ok) {
     if (!error_) error_ = w_ && w_->error ? w_->error : EIO;
     close();

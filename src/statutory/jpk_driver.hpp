@@ -1,9 +1,11 @@
 #pragma once
-// The writer of the audit files (`TJPKDrvr`): libxml2's text writer over an
-// output buffer whose writes go, checked one by one, to a file staged beside
-// its target (os::StagedFile) and put in place only when the file is whole.
-// One element a line, each line ending CR LF; values from code page 852 to
-// UTF-8 (jpkText), escaped by libxml2.
+// The writer of the audit files (`TJPKDrvr`): the elements formatted by hand
+// into an output buffer whose pieces go, checked one by one, to a file staged
+// beside its target (os::StagedFile) and put in place only when the file is
+// whole. One element a line, each line ending CR LF; values from code page 852
+// to UTF-8 (jpkText) through a table over whole fields, escaped as libxml2's
+// writer escapes them (& < > " and CR in texts; in attributes also tab and
+// line feed, and characters past ASCII as references).
 #include <memory>
 #include <optional>
 #include <string>
@@ -12,6 +14,7 @@
 
 #include "platform/eval/value.hpp"
 #include "platform/os/files.hpp"
+#include "platform/xbase/money.hpp"
 
 namespace zux::statutory {
 
@@ -58,6 +61,9 @@ class TJPKDrvr {
   // both ends), and a value already in the file's form (amounts, counters, dates).
   bool text(std::string_view name, std::string_view cp852);
   bool value(std::string_view name, std::string_view utf8);
+  // An amount as amountText writes it, and a whole number.
+  bool amount(std::string_view name, xbase::Money amount);
+  bool number(std::string_view name, long n);
 
   // The XML declaration, the file's first line.
   bool declaration();
@@ -92,8 +98,9 @@ class TJPKDrvr {
   struct Writer;
   bool line(std::string_view name, std::string_view utf8);
   bool start(std::string_view name, const std::vector<std::pair<std::string, std::string>>& attributes = {});
+  bool started(std::string_view name);
   bool end();
-  bool check(int rc);
+  bool check();
   void close();
 
   std::unique_ptr<Writer> w_;

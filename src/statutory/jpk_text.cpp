@@ -1,7 +1,9 @@
 #include "statutory/jpk_text.hpp"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/eval/format.hpp"
 #include "platform/eval/text.hpp"
@@ -30,10 +32,53 @@ std::string jpkText(std::string_view cp852) {
   return out;
 }
 
+std::string_view jpkTrimmed(std::string_view cp852) {
+  auto blank = [](char c) { return c == ' ' || dropped(static_cast<unsigned char>(c)); };
+  std::size_t from = 0, to = cp852.size();
+  while (from < to && blank(cp852[from])) ++from;
+  while (to > from && blank(cp852[to - 1])) --to;
+  return cp852.substr(from, to - from);
+}
+
+bool jpkBlank(std::string_view cp852) {
+  for (char ch : cp852) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c != ' ' && c != '\t' && c != '\r' && c != '\n' && !dropped(c)) return false;
+  }
+  return true;
+}
+
+std::size_t formatAmount(char* out, xbase::Money amount, bool plus) {
+  // Money's text in a field of 24, trimmed: stars when it does not fit.
+  constexpr std::size_t kWidth = 24;
+  const int64_t g = amount.grosze();
+  const uint64_t a = g < 0 ? uint64_t(0) - uint64_t(g) : uint64_t(g);
+  char digits[32];
+  char* d = digits + sizeof digits;
+  *--d = char('0' + a % 10);
+  *--d = char('0' + a / 10 % 10);
+  *--d = '.';
+  uint64_t zloty = a / 100;
+  do {
+    *--d = char('0' + zloty % 10);
+    zloty /= 10;
+  } while (zloty);
+  if (g < 0) *--d = '-';
+  std::size_t n = std::size_t(digits + sizeof digits - d);
+  char* o = out;
+  if (plus && g >= 0) *o++ = '+';
+  if (n > kWidth) {
+    std::memset(o, '*', kWidth);
+    n = kWidth;
+  } else {
+    std::memcpy(o, d, n);
+  }
+  return std::size_t(o - out) + n;
+}
+
 std::string amountText(xbase::Money amount, bool plus) {
-  std::string s = text::trim(amount.text(24));
-  if (plus && amount.grosze() >= 0) s.insert(s.begin(), '+');
-  return s;
+  char b[32];
+  return std::string(b, formatAmount(b, amount, plus));
 }
 
 std::string dateText(std::string_view d) {

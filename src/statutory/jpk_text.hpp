@@ -19,9 +19,17 @@ namespace zux::statutory {
 // file may hold. The escaping of & < > is the writer's.
 std::string jpkText(std::string_view cp852);
 
+// The part of a code page 852 text whose jpkText is that text's, trimmed of
+// blanks at both ends (a byte jpkText drops counts as nothing); and whether the
+// text's jpkText holds nothing but blanks, tabs and line ends.
+std::string_view jpkTrimmed(std::string_view cp852);
+bool jpkBlank(std::string_view cp852);
+
 // An amount with two decimals and a point ("-5.00"); with `plus` a "+" before
 // a value that is not negative.
 std::string amountText(xbase::Money amount, bool plus = false);
+// The same written to `out` (room for 32 bytes): its length.
+std::size_t formatAmount(char* out, xbase::Money amount, bool plus = false);
 // "yyyy-mm-dd"; "" for the empty date.
 std::string dateText(eval::Date d);
 // The same of a date field's stored "YYYYMMDD"; "" for blanks.

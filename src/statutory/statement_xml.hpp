@@ -4,7 +4,7 @@
 // version 1-0: the header and the introduction from the named entries of the
 // kind's data table, the statements along the element trees of the schemas
 // with their amounts looked up by section and element name, the notes and the
-// tax information. Written by the audit files' writer (libxml2, UTF-8, CR LF)
+// tax information. Written by the audit files' writer (UTF-8, CR LF)
 // over a file staged beside its target.
 #include <string>
 

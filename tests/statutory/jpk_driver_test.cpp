@@ -4,6 +4,7 @@
 #include "statutory/jpk_driver.hpp"
 
 #include <gtest/gtest.h>
+#include <libxml/xmlwriter.h>
 
 #include <cerrno>
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include "platform/eval/text.hpp"
 #include "platform/os/files.hpp"
 #include "statutory/jpk_header.hpp"
+#include "statutory/jpk_text.hpp"
 #include "statutory/setup.hpp"
 #include "support/temp_dir.hpp"
 
@@ -132,6 +134,55 @@ TEST(JpkWriter, TheLineWriterServesStoredTexts) {
             "</tns:JPK>\r\n");
   // Closed: the handle writes nothing more.
   EXPECT_FALSE(call("'x', 'y', .T.").logical());
+}
+
+// What libxml2's text writer makes of one element with an attribute and a
+// text: the bytes other XML programs expect of the file.
+std::string libxmlLine(const std::string& attribute, const std::string& text) {
+  xmlBufferPtr b = xmlBufferCreate();
+  xmlTextWriterPtr w = xmlNewTextWriterMemory(b, 0);
+  auto x = [](const std::string& s) { return reinterpret_cast<const xmlChar*>(s.c_str()); };
+  xmlTextWriterStartElement(w, x("x"));
+  xmlTextWriterWriteAttribute(w, x("a"), x(attribute));
+  xmlTextWriterWriteString(w, x(text));
+  xmlTextWriterEndElement(w);
+  xmlFreeTextWriter(w);
+  std::string out(reinterpret_cast<const char*>(xmlBufferContent(b)), std::size_t(xmlBufferLength(b)));
+  xmlBufferFree(b);
+  return out;
+}
+
+// Every byte of code page 852, in a text and in an attribute, with blanks to
+// trim around it, comes out as libxml2's writer writes the same UTF-8.
+TEST(JpkWriter, EveryByteIsEscapedAsAnXmlWriterEscapesIt) {
+  for (int c = 1; c < 256; ++c) {
+    SCOPED_TRACE(c);
+    const std::string cp852 = std::string("  ") + char(c) + "a\"b\r" + char(c) + "  ";
+    const std::string utf8 = jpkText(cp852);
+    Written w;
+    EXPECT_TRUE(w.d.element("x", {{"a", utf8}}, text::trim(utf8)));
+    EXPECT_TRUE(w.d.text("x", cp852));
+    EXPECT_TRUE(w.d.BeginNode("x", "a", cp852));
+    const std::string expected = libxmlLine(utf8, text::trim(utf8));
+    const std::string startTag = expected.substr(0, expected.find('>') + 1);
+    EXPECT_EQ(w.close(), "<tns:JPK>\r\n" + expected + "\r\n<x>" + expected.substr(startTag.size()) + "\r\n" +
+                             startTag + "\r\n</x>\r\n</tns:JPK>\r\n");
+  }
+}
+
+// A text far longer than the writer's buffer and its steps keeps every
+// character, escaped, and the lines around it.
+TEST(JpkWriter, ATextLongerThanTheBufferIsWrittenWhole) {
+  std::string cp852, expected;
+  for (int i = 0; i < 40000; ++i) {
+    cp852 += "Zażółć & <gęślą> "_cp;
+    expected += "Za\xc5\xbc\xc3\xb3\xc5\x82\xc4\x87 &amp; &lt;g\xc4\x99\xc5\x9bl\xc4\x85&gt; ";
+  }
+  expected.pop_back();
+  Written w;
+  EXPECT_TRUE(w.d.text("tns:Opis", cp852));
+  EXPECT_TRUE(w.d.amount("tns:Kwota", xbase::Money::grosze(-123456789)));
+  EXPECT_EQ(w.close(), "<tns:JPK>\r\n<tns:Opis>" + expected + "</tns:Opis>\r\n<tns:Kwota>-1234567.89</tns:Kwota>\r\n</tns:JPK>\r\n");
 }
 
 // The n-th write of a piece fails with ENOSPC; the other steps as given.

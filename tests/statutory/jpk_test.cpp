@@ -396,6 +396,42 @@ TEST_F(Jpk, TextsWithMarkupCharactersPolishLettersAndBoxLines) {
   EXPECT_EQ(d["tns:NrDowoduKsiegowego"], "F&1");
 }
 
+// Amounts with grosze and negative ones, names with the characters XML
+// escapes and Polish letters, and a description as long as its field, each as
+// the file's bytes hold it.
+TEST_F(Jpk, AmountsNamesAndAFieldLongDescriptionAsTheFileHoldsThem) {
+  ZUX_NEED_SCHEMAS();
+  account("201", "Odbiorcy \"Łódź&Żary\" <kraj>"_cp, {{"BOWN", 0.05}, {"WN02", -12.34}});
+  std::string longText;
+  while (longText.size() < 300) longText += "Żółć & <gęś> "_cp;
+  ledger.postings(true, {line("02", "DZ ", 1, "F&1", 1, 'W', "201", -12.34, longText.c_str()),
+                         line("02", "DZ ", 1, "F&1", 2, 'M', "700", -12.34, longText.c_str()),
+                         line("02", "DZ ", 2, "F/2", 1, 'W', "100", 1234567.89, "x"),
+                         line("02", "DZ ", 2, "F/2", 2, 'M', "201", 1234567.89, "x")});
+  Node root = written(keys("202602", "202602", "K.XML"), "K.XML");
+  const std::string file = zux::testing::readFile(JpkTest::written("K.XML"));
+  for (const char* bytes : {"<tns:OpisKonta>Odbiorcy &quot;\xc5\x81\xc3\xb3" "d\xc5\xba&amp;\xc5\xbb" "ary&quot; &lt;kraj&gt;</tns:OpisKonta>\r\n",
+                            "<tns:BilansOtwarciaWinien>0.05</tns:BilansOtwarciaWinien>\r\n",
+                            "<tns:ObrotyWinien>-12.34</tns:ObrotyWinien>\r\n", "<tns:SaldoMa>12.29</tns:SaldoMa>\r\n",
+                            "<tns:DziennikKwotaOperacji>-12.34</tns:DziennikKwotaOperacji>\r\n",
+                            "<tns:DziennikKwotaOperacji>1234567.89</tns:DziennikKwotaOperacji>\r\n",
+                            "<tns:SumaKwotOperacji>2469111.10</tns:SumaKwotOperacji>\r\n",
+                            "<tns:NrDowoduKsiegowego>F&amp;1</tns:NrDowoduKsiegowego>\r\n",
+                            "<tns:KwotaWinien>-12.34</tns:KwotaWinien>\r\n",
+                            "<tns:SumaWinien>1234555.55</tns:SumaWinien>\r\n<tns:SumaMa>1234555.55</tns:SumaMa>\r\n"})
+    EXPECT_NE(file.find(bytes), std::string::npos) << bytes;
+  // The description as the table holds it, whole, in both entry sections.
+  ASSERT_TRUE(data::OPENOR());
+  xbase::Area& postings = *xbase::workspace().find("OBRROCZ");
+  postings.goTop();
+  const std::string stored = text::toUtf8(text::trim(postings.get("TRESC").text()));
+  xbase::workspace().closeAll();
+  ASSERT_GE(stored.size(), 40u);
+  EXPECT_EQ(section(root, "tns:Dziennik").at(0)->operator[]("tns:OpisOperacji"), stored);
+  EXPECT_EQ(section(root, "tns:KontoZapis").at(0)->operator[]("tns:OpisZapisuWinien"), stored);
+  EXPECT_NE(file.find("<tns:OpisOperacji>\xc5\xbb\xc3\xb3\xc5\x82\xc4\x87 &amp; &lt;g\xc4\x99\xc5\x9b&gt; "), std::string::npos);
+}
+
 TEST_F(Jpk, AFolderThatCannotTakeTheFileIsRefusedAndAnotherChosen) {
   quarter();
   root_.write("PLIK", "a file, not a folder");
