@@ -123,20 +123,11 @@ TEST(SourceRules, LineCountCountsALastLineWithoutItsBreak) {
   EXPECT_EQ(lineCount(std::string(kMostLines, '\n')), kMostLines);
 }
 
-// Files being split on another branch right now.
-// TODO(lead): empty after the split lands
-const std::set<std::string> kBeingSplit = {
-    "src/platform/eval/compiler.cpp",
-    "src/platform/xbase/ntx.cpp",
-    "src/platform/xbase/area.cpp",
-    "tests/platform/xbase/index_test.cpp",
-};
-
 TEST(SourceRules, NoSourceFileOverFifteenHundredLines) {
   std::string longOnes;
   forEachSource([&](const std::string& name, const std::string& text) {
     std::size_t lines = lineCount(text);
-    if (lines > kMostLines && !kBeingSplit.count(name)) longOnes += name + ": " + std::to_string(lines) + " lines\n";
+    if (lines > kMostLines) longOnes += name + ": " + std::to_string(lines) + " lines\n";
   });
   EXPECT_TRUE(longOnes.empty()) << "source files over " << kMostLines << " lines:\n" << longOnes;
 }
