@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "booking/entry.hpp"
+#include "booking/entry/entry.hpp"
 #include "data/areas.hpp"
 #include "data/creation.hpp"
 #include "data/locks.hpp"

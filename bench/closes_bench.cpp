@@ -19,29 +19,29 @@
 #include <string>
 #include <vector>
 
-#include "booking/chart_repair.hpp"
-#include "booking/close_month.hpp"
-#include "booking/close_year.hpp"
-#include "booking/service_checks.hpp"
+#include "booking/closes/close_month.hpp"
+#include "booking/closes/close_year.hpp"
+#include "booking/service/chart_repair.hpp"
+#include "booking/service/service_checks.hpp"
 #include "data/creation.hpp"
 #include "data/frontend.hpp"
 #include "data/open.hpp"
 #include "data/openers.hpp"
 #include "demo_install.hpp"
+#include "demo_year.hpp"
 #include "platform/console/console.hpp"
 #include "platform/console/keys.hpp"
 #include "platform/eval/eval.hpp"
 #include "platform/os/paths.hpp"
 #include "platform/xbase/area.hpp"
-#include "demo_year.hpp"
 #include "register_harness.hpp"
+#include "run_measures.hpp"
 #include "session/datasets.hpp"
 #include "session/datasets_year.hpp"
 #include "session/install.hpp"
-#include "session/settings.hpp"
 #include "session/login.hpp"
+#include "session/settings.hpp"
 #include "startup/setup.hpp"
-#include "run_measures.hpp"
 
 namespace fs = std::filesystem;
 using namespace zux;

@@ -11,8 +11,8 @@
 #include <filesystem>
 #include <memory>
 
-#include "booking/entry_documents.hpp"
-#include "booking/entry_positions.hpp"
+#include "booking/entry/entry_documents.hpp"
+#include "booking/entry/entry_positions.hpp"
 #include "data/areas.hpp"
 #include "data/creation.hpp"
 #include "data/locks.hpp"

@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <memory>
 
-#include "booking/check.hpp"
-#include "booking/numbering.hpp"
+#include "booking/check/check.hpp"
+#include "booking/numbering/numbering.hpp"
 #include "data/areas.hpp"
 #include "data/creation.hpp"
 #include "data/locks.hpp"

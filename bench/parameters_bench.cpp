@@ -15,8 +15,8 @@
 #include <filesystem>
 #include <string>
 
-#include "booking/old_codes.hpp"
-#include "booking/parameters.hpp"
+#include "booking/parameters/old_codes.hpp"
+#include "booking/parameters/parameters.hpp"
 #include "data/creation.hpp"
 #include "data/lockreg.hpp"
 #include "data/openers.hpp"

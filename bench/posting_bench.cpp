@@ -24,10 +24,10 @@
 #include <thread>
 #include <vector>
 
-#include "booking/folders.hpp"
-#include "booking/package.hpp"
-#include "booking/posting_run.hpp"
-#include "booking/posting_steps.hpp"
+#include "booking/packages/folders.hpp"
+#include "booking/packages/package.hpp"
+#include "booking/posting/posting_run.hpp"
+#include "booking/posting/posting_steps.hpp"
 #include "data/areas.hpp"
 #include "data/creation.hpp"
 #include "data/locks.hpp"
@@ -41,6 +41,7 @@
 #include "platform/os/paths.hpp"
 #include "platform/xbase/area.hpp"
 #include "platform/xbase/file.hpp"
+#include "run_measures.hpp"
 #include "session/datasets_year.hpp"
 #include "session/files.hpp"
 #include "session/install.hpp"
@@ -48,7 +49,6 @@
 #include "session/settings.hpp"
 #include "startup/setup.hpp"
 #include "support/frontend.hpp"
-#include "run_measures.hpp"
 
 namespace fs = std::filesystem;
 using namespace zux;

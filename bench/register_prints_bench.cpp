@@ -14,7 +14,7 @@
 #include <memory>
 #include <string>
 
-#include "booking/entry_documents.hpp"
+#include "booking/entry/entry_documents.hpp"
 #include "data/creation.hpp"
 #include "data/openers.hpp"
 #include "fintools/maintenance.hpp"

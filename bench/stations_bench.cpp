@@ -25,10 +25,10 @@
 #include <string>
 #include <vector>
 
-#include "booking/folders.hpp"
-#include "booking/package.hpp"
-#include "booking/posting_run.hpp"
-#include "booking/posting_steps.hpp"
+#include "booking/packages/folders.hpp"
+#include "booking/packages/package.hpp"
+#include "booking/posting/posting_run.hpp"
+#include "booking/posting/posting_steps.hpp"
 #include "data/areas.hpp"
 #include "data/creation.hpp"
 #include "data/locks.hpp"

@@ -1,8 +1,10 @@
 // The layering of src/: each folder is one library, and a folder includes only
 // the headers of folders its target links (its CMakeLists.txt `LINKS`, followed
 // through the linked targets). The platform knows nothing above it, and its own
-// folders cross only where the table below allows. Headers named `internal.hpp`
-// or `*_internal.hpp` are private to their folder.
+// folders cross only where the table below allows. A subsystem may keep its
+// sources in sub-folders without a CMakeLists.txt of their own: they are part of
+// its library. Headers named `internal.hpp` or `*_internal.hpp` are private to
+// their library.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -176,15 +178,32 @@ bool isPrivateHeader(const std::string& file) {
 
 std::string shown(const std::string& folder) { return folder.empty() ? "src/" : "src/" + folder + "/"; }
 
+// The folder of the subsystem whose library a folder without a row and without
+// a CMakeLists.txt of its own belongs to (its nearest ancestor with a row, when
+// that row is a subsystem's); the folder itself otherwise.
+std::string libraryFolder(const Tree& tree, const std::map<std::string, const Rule*>& ruleOf, const std::string& name) {
+  if (ruleOf.count(name)) return name;
+  auto own = tree.find(name);
+  if (own != tree.end() && own->second.cmake) return name;
+  for (fs::path up = fs::path(name).parent_path(); !up.empty(); up = up.parent_path()) {
+    auto r = ruleOf.find(up.generic_string());
+    if (r == ruleOf.end()) continue;
+    return r->second->kind == Kind::Subsystem ? r->first : name;
+  }
+  return name;
+}
+
 std::vector<std::string> layeringFaults(const Tree& tree, const std::vector<Rule>& rules) {
   std::vector<std::string> faults;
   std::map<std::string, const Rule*> ruleOf;
   for (const auto& r : rules) ruleOf[r.folder] = &r;
+  auto library = [&](const std::string& name) { return libraryFolder(tree, ruleOf, name); };
 
   // Folders, their rows and their targets.
   std::map<std::string, Target> targets;      // folder -> target
   std::map<std::string, std::string> folderOf;  // target -> folder
   for (const auto& [name, folder] : tree) {
+    if (library(name) != name) continue;  // a subsystem's sub-folder
     if (!ruleOf.count(name)) faults.push_back(shown(name) + ": a folder without a row in the layering table");
     if (!folder.cmake) {
       faults.push_back(shown(name) + ": a folder without a CMakeLists.txt");
@@ -234,12 +253,14 @@ std::vector<std::string> layeringFaults(const Tree& tree, const std::vector<Rule
     }
   }
 
-  for (const auto& [name, folder] : tree) {
+  for (const auto& [folderName, folder] : tree) {
+    const std::string name = library(folderName);
     for (const auto& [file, text] : folder.files) {
       for (const auto& [line, inc] : includes(text)) {
-        std::string where = shown(name) + file + ":" + std::to_string(line) + ": \"" + inc + "\" ";
-        std::string owner = fs::path(inc).parent_path().generic_string();
-        if (!tree.count(owner) || !targets.count(owner) || owner.empty()) {
+        std::string where = shown(folderName) + file + ":" + std::to_string(line) + ": \"" + inc + "\" ";
+        std::string headerFolder = fs::path(inc).parent_path().generic_string();
+        std::string owner = library(headerFolder);
+        if (!tree.count(headerFolder) || !targets.count(owner) || owner.empty()) {
           faults.push_back(where + "does not name its header by a library folder under src/");
           continue;
         }
@@ -319,6 +340,11 @@ Tree sampleTree() {
   t["low"] = {"zux_library(z_low SOURCES low.cpp LINKS z_eval)\n",
               {{"low.hpp", "#pragma once\n"}, {"low_internal.hpp", "#pragma once\n"},
                {"low.cpp", "#include \"low/low_internal.hpp\"\n  #  include \"platform/eval/eval.hpp\"\n"}}};
+  // A sub-folder of a subsystem: part of its library, its private headers shared
+  // with the rest of it.
+  t["low/part"] = {std::nullopt,
+                   {{"part.hpp", "#pragma once\n"}, {"part_internal.hpp", "#include \"low/low_internal.hpp\"\n"},
+                    {"part.cpp", "#include \"low/part/part_internal.hpp\"\n#include \"low/low.hpp\"\n"}}};
   t["platform"] = {"add_subdirectory(eval)\nadd_subdirectory(os)\n", {}};
   t["platform/eval"] = {"zux_library(z_eval SOURCES eval.cpp LINKS z_os)\n",
                         {{"eval.hpp", "#include \"platform/os/os.hpp\"\n"}}};
@@ -359,6 +385,21 @@ TEST(Layering, CheckerFindsEachBrokenRule) {
        "src/reports/: a folder without a row in the layering table"},
       {"a header not named by its folder", [](Tree& t) { t["top"].files["top.cpp"] += "#include \"top.hpp\"\n"; },
        "src/top/top.cpp:4: \"top.hpp\" does not name its header by a library folder under src/"},
+      {"a sub-folder's header used by a folder that does not link its subsystem",
+       [](Tree& t) { t["platform/eval"].files["eval.hpp"] += "#include \"low/part/part.hpp\"\n"; },
+       "src/platform/eval/eval.hpp:2: \"low/part/part.hpp\" crosses the platform's layering"},
+      {"a sub-folder's private header used from outside its subsystem",
+       [](Tree& t) { t["top"].files["top.cpp"] += "#include \"low/part/part_internal.hpp\"\n"; },
+       "src/top/top.cpp:4: \"low/part/part_internal.hpp\" is private to src/low/"},
+      {"a sub-folder including what its subsystem does not link",
+       [](Tree& t) { t["low/part"].files["part.cpp"] += "#include \"top/top.hpp\"\n"; },
+       "src/low/part/part.cpp:3: \"top/top.hpp\" belongs to z_top, which z_low does not link"},
+      {"a header named by a sub-folder that is not there",
+       [](Tree& t) { t["top"].files["top.cpp"] += "#include \"low/gone/gone.hpp\"\n"; },
+       "src/top/top.cpp:4: \"low/gone/gone.hpp\" does not name its header by a library folder under src/"},
+      {"a sub-folder of the platform without a row",
+       [](Tree& t) { t["platform/os/deep"].files["d.cpp"] = ""; },
+       "src/platform/os/deep/: a folder without a row in the layering table"},
       {"the program including what it does not link",
        [](Tree& t) {
          t[""].cmake = "add_executable(prog main.cpp)\ntarget_link_libraries(prog PRIVATE z_low)\n";

@@ -1,21 +1,21 @@
 // The bulk generation: several algorithms run in batch for a date range and a
 // booking month, each package posted (or trial-posted) from its folder when
 // asked, and the reports of the generation and of the posting.
+#include "generator/bulk.hpp"
 #include <algorithm>
 
-#include "booking/close_print.hpp"
-#include "booking/entry_documents.hpp"
-#include "booking/folders.hpp"
-#include "booking/parameters.hpp"
-#include "booking/posting_menus.hpp"
-#include "booking/posting_run.hpp"
-#include "booking/posting_steps.hpp"
+#include "booking/closes/close_print.hpp"
+#include "booking/entry/entry_documents.hpp"
+#include "booking/packages/folders.hpp"
+#include "booking/parameters/parameters.hpp"
+#include "booking/posting/posting_menus.hpp"
+#include "booking/posting/posting_run.hpp"
+#include "booking/posting/posting_steps.hpp"
 #include "data/areas.hpp"
 #include "data/creation.hpp"
 #include "data/frontend.hpp"
 #include "data/periods.hpp"
 #include "generator/algorithm_internal.hpp"
-#include "generator/bulk.hpp"
 #include "generator/internal.hpp"
 #include "generator/run_internal.hpp"
 #include "platform/console/console.hpp"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "booking/posting_menus.hpp"
+#include "booking/posting/posting_menus.hpp"
 #include "generator/generator.hpp"
 
 namespace zux::generator {

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <unordered_map>
 
-#include "booking/package.hpp"
+#include "booking/packages/package.hpp"
 #include "data/account_code.hpp"
 #include "data/areas.hpp"
 #include "data/frontend.hpp"

@@ -1,7 +1,8 @@
+#include "platform/os/files.hpp"
 #include <algorithm>
 
-#include "booking/entry_positions.hpp"
-#include "booking/package.hpp"
+#include "booking/entry/entry_positions.hpp"
+#include "booking/packages/package.hpp"
 #include "data/areas.hpp"
 #include "data/catalogue.hpp"
 #include "data/frontend.hpp"
@@ -11,7 +12,6 @@
 #include "generator/internal.hpp"
 #include "platform/eval/format.hpp"
 #include "platform/eval/text.hpp"
-#include "platform/os/files.hpp"
 #include "platform/os/paths.hpp"
 
 namespace zux::generator::detail {

@@ -1,5 +1,5 @@
 // The list of lines refused for their amount, and the values of a record.
-#include "booking/close_print.hpp"
+#include "booking/closes/close_print.hpp"
 #include "generator/generator.hpp"
 #include "platform/eval/eval.hpp"
 #include "platform/eval/format.hpp"

@@ -2,7 +2,7 @@
 // and expressions, through the output dispatcher.
 #include <algorithm>
 
-#include "booking/close_print.hpp"
+#include "booking/closes/close_print.hpp"
 #include "data/frontend.hpp"
 #include "generator/algorithm_internal.hpp"
 #include "generator/editor.hpp"

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <map>
 
-#include "booking/entry_helpers.hpp"
+#include "booking/entry/entry_helpers.hpp"
 #include "data/areas.hpp"
 #include "data/catalogue.hpp"
 #include "data/frontend.hpp"

@@ -5,8 +5,8 @@
 #include <chrono>
 #include <cstdio>
 
-#include "booking/package.hpp"
-#include "booking/register.hpp"
+#include "booking/packages/package.hpp"
+#include "booking/packages/register.hpp"
 #include "data/by_name.hpp"
 #include "data/catalogue.hpp"
 #include "data/creation.hpp"

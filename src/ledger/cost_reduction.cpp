@@ -1,6 +1,6 @@
 #include "ledger/cost_reduction.hpp"
 
-#include "booking/posting_intent.hpp"
+#include "booking/posting/posting_intent.hpp"
 #include "data/account_code.hpp"
 #include "data/catalogue.hpp"
 #include "data/creation.hpp"

@@ -12,7 +12,7 @@
 
 #include "accounts/places.hpp"
 #include "accounts/searches.hpp"
-#include "booking/posting_intent.hpp"
+#include "booking/posting/posting_intent.hpp"
 #include "data/account_code.hpp"
 #include "data/creation.hpp"
 #include "data/frontend.hpp"

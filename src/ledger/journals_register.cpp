@@ -13,8 +13,8 @@
 
 #include "accounts/places.hpp"
 #include "accounts/plan_changes.hpp"
-#include "booking/entry_helpers.hpp"
-#include "booking/service_checks.hpp"
+#include "booking/entry/entry_helpers.hpp"
+#include "booking/service/service_checks.hpp"
 #include "data/by_name.hpp"
 #include "data/frontend.hpp"
 #include "data/openers.hpp"

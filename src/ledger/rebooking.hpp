@@ -6,7 +6,7 @@
 // settlement items ("F").
 #include <string>
 
-#include "booking/entry_documents.hpp"
+#include "booking/entry/entry_documents.hpp"
 #include "platform/xbase/area.hpp"
 
 namespace zux::ledger {

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "booking/posting_intent.hpp"
+#include "booking/posting/posting_intent.hpp"
 #include "data/areas.hpp"
 #include "data/by_name.hpp"
 #include "data/creation.hpp"

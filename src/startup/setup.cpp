@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "booking/functions.hpp"
-#include "booking/old_codes.hpp"
 #include "accounts/setup.hpp"
 #include "accounts/structure.hpp"
+#include "booking/functions.hpp"
+#include "booking/parameters/old_codes.hpp"
 #include "catalogue/providers.hpp"
 #include "data/functions.hpp"
 #include "data/hotkeys.hpp"
@@ -32,8 +32,8 @@
 #include "session/program.hpp"
 #include "session/session.hpp"
 #include "startup/entry.hpp"
-#include "statutory/setup.hpp"
 #include "startup/menus.hpp"
+#include "statutory/setup.hpp"
 #include "ui/application.hpp"
 #include "ui/setup.hpp"
 

@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "booking/package.hpp"
+#include "booking/packages/package.hpp"
 #include "data/areas.hpp"
 #include "data/creation.hpp"
+#include "data/frontend.hpp"
 #include "data/locks.hpp"
 #include "data/open.hpp"
 #include "data/openers.hpp"
-#include "data/frontend.hpp"
 #include "platform/console/console.hpp"
 #include "platform/eval/eval.hpp"
 #include "platform/eval/format.hpp"

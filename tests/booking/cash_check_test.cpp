@@ -3,13 +3,13 @@
 // unbalanced document and cost circle; the sums of the cash program's lines.
 #include <gtest/gtest.h>
 
-#include "booking/check.hpp"
+#include "booking/check/check.hpp"
 #include "booking_fixture.hpp"
 #include "data/creation.hpp"
 #include "data/openers.hpp"
 #include "data/workdir.hpp"
-#include "support/print_file.hpp"
 #include "platform/xbase/area.hpp"
+#include "support/print_file.hpp"
 
 namespace zux::booking::test {
 namespace {

@@ -3,8 +3,8 @@
 // already posted.
 #include <gtest/gtest.h>
 
-#include "booking/check.hpp"
-#include "booking/folders.hpp"
+#include "booking/check/check.hpp"
+#include "booking/packages/folders.hpp"
 #include "booking_fixture.hpp"
 #include "data/openers.hpp"
 #include "data/structures.hpp"

@@ -7,10 +7,10 @@
 #include <algorithm>
 #include <functional>
 
-#include "booking/choose.hpp"
-#include "booking/deletion.hpp"
-#include "booking/entry.hpp"
-#include "booking/package.hpp"
+#include "booking/entry/entry.hpp"
+#include "booking/packages/choose.hpp"
+#include "booking/packages/deletion.hpp"
+#include "booking/packages/package.hpp"
 #include "booking_fixture.hpp"
 #include "close_fixture.hpp"
 #include "data/open.hpp"

@@ -4,7 +4,7 @@
 // removed by either settlement rule, the refusals that change nothing, and a
 // SIGKILL at every named point followed by a rerun that gives the clean result
 // (checked by an independent reader).
-#include "booking/close_month.hpp"
+#include "booking/closes/close_month.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -18,16 +18,16 @@
 #include <random>
 #include <thread>
 
-#include "booking/posting_intent.hpp"
+#include "booking/posting/posting_intent.hpp"
 #include "booking_fixture.hpp"
 #include "close_fixture.hpp"
 #include "data/openers.hpp"
 #include "data/periods.hpp"
 #include "ledger_reader.hpp"
 #include "platform/os/crash.hpp"
-#include "support/fork_child.hpp"
 #include "session/datasets_year.hpp"
 #include "session/settings.hpp"
+#include "support/fork_child.hpp"
 
 namespace zux::booking::test {
 namespace {

@@ -4,8 +4,8 @@
 // left out of the comparison; everything else is compared whole.
 #include <gtest/gtest.h>
 
-#include "booking/close_print.hpp"
-#include "booking/service_checks.hpp"
+#include "booking/closes/close_print.hpp"
+#include "booking/service/service_checks.hpp"
 #include "booking_fixture.hpp"
 #include "output/printers.hpp"
 #include "platform/console/console.hpp"

@@ -5,7 +5,7 @@
 // the final close and its guard; unfinished work listed together; the package
 // catalogue's name in the archive; and a SIGKILL at every named point of a
 // first close followed by a rerun that resumes it (never a repeat close).
-#include "booking/close_year.hpp"
+#include "booking/closes/close_year.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -19,7 +19,7 @@
 #include <random>
 #include <thread>
 
-#include "booking/posting_intent.hpp"
+#include "booking/posting/posting_intent.hpp"
 #include "booking_fixture.hpp"
 #include "close_fixture.hpp"
 #include "data/openers.hpp"

@@ -3,10 +3,10 @@
 // display variant saved with the module's settings.
 #include <gtest/gtest.h>
 
-#include "booking/entry.hpp"
-#include "booking/entry_dialogs.hpp"
-#include "booking/entry_documents.hpp"
-#include "booking/package.hpp"
+#include "booking/entry/entry.hpp"
+#include "booking/entry/entry_dialogs.hpp"
+#include "booking/entry/entry_documents.hpp"
+#include "booking/packages/package.hpp"
 #include "booking_fixture.hpp"
 #include "data/openers.hpp"
 #include "platform/console/keys.hpp"

@@ -6,15 +6,15 @@
 #include <fstream>
 #include <set>
 
-#include "booking/entry.hpp"
-#include "booking/entry_documents.hpp"
-#include "booking/entry_helpers.hpp"
-#include "booking/entry_positions.hpp"
+#include "booking/entry/entry.hpp"
+#include "booking/entry/entry_documents.hpp"
+#include "booking/entry/entry_helpers.hpp"
+#include "booking/entry/entry_positions.hpp"
 #include "booking_fixture.hpp"
 #include "data/creation.hpp"
-#include "fintools/packages.hpp"
 #include "data/openers.hpp"
 #include "data/widths.hpp"
+#include "fintools/packages.hpp"
 #include "support/fork_child.hpp"
 
 namespace zux::booking::test {

@@ -8,8 +8,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "booking/entry.hpp"
-#include "booking/package.hpp"
+#include "booking/entry/entry.hpp"
+#include "booking/packages/package.hpp"
 #include "booking_fixture.hpp"
 #include "data/areas.hpp"
 #include "data/openers.hpp"

@@ -4,9 +4,9 @@
 // labels.
 #include <gtest/gtest.h>
 
-#include "booking/choose.hpp"
-#include "booking/package.hpp"
-#include "booking/register.hpp"
+#include "booking/packages/choose.hpp"
+#include "booking/packages/package.hpp"
+#include "booking/packages/register.hpp"
 #include "booking_fixture.hpp"
 #include "data/locks.hpp"
 #include "data/open.hpp"

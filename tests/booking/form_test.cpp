@@ -5,14 +5,14 @@
 
 #include <sstream>
 
-#include "booking/entry.hpp"
-#include "booking/entry_copy.hpp"
-#include "booking/entry_form.hpp"
-#include "booking/folders.hpp"
-#include "booking/package.hpp"
+#include "booking/entry/entry.hpp"
+#include "booking/entry/entry_copy.hpp"
+#include "booking/entry/entry_form.hpp"
+#include "booking/packages/folders.hpp"
+#include "booking/packages/package.hpp"
 #include "booking_fixture.hpp"
-#include "package_links.hpp"
 #include "data/trace.hpp"
+#include "package_links.hpp"
 #include "platform/console/keys.hpp"
 #include "registers/stack.hpp"
 #include "session/datasets.hpp"

@@ -6,12 +6,12 @@
 #include <algorithm>
 #include <functional>
 
-#include "booking/entry_helpers.hpp"
-#include "booking/entry_positions.hpp"
+#include "booking/entry/entry_helpers.hpp"
+#include "booking/entry/entry_positions.hpp"
 #include "booking_fixture.hpp"
 #include "data/creation.hpp"
-#include "data/openers.hpp"
 #include "data/open.hpp"
+#include "data/openers.hpp"
 #include "data/structures.hpp"
 #include "fintools/packages.hpp"
 #include "session/login.hpp"

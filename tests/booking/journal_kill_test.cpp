@@ -10,7 +10,7 @@
 #include <chrono>
 #include <thread>
 
-#include "booking/numbering.hpp"
+#include "booking/numbering/numbering.hpp"
 #include "booking_fixture.hpp"
 #include "data/openers.hpp"
 

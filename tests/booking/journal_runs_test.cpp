@@ -7,16 +7,16 @@
 #include <filesystem>
 #include <fstream>
 
-#include "booking/numbering.hpp"
-#include "platform/xbase/collate.hpp"
-#include "platform/xbase/dbf.hpp"
+#include "booking/numbering/numbering.hpp"
+#include "booking/posting/posting_menus.hpp"
 #include "booking_fixture.hpp"
 #include "data/openers.hpp"
+#include "platform/console/keys.hpp"
+#include "platform/xbase/collate.hpp"
+#include "platform/xbase/dbf.hpp"
 #include "session/datasets.hpp"
 #include "session/settings.hpp"
 #include "support/run_command.hpp"
-#include "booking/posting_menus.hpp"
-#include "platform/console/keys.hpp"
 #include "ui/screen_rows.hpp"
 
 namespace zux::booking::test {

@@ -5,7 +5,7 @@
 #include <climits>
 #include <cstdio>
 
-#include "booking/numbering.hpp"
+#include "booking/numbering/numbering.hpp"
 #include "booking_fixture.hpp"
 #include "data/openers.hpp"
 

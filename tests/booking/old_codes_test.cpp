@@ -8,7 +8,7 @@
 
 #include <filesystem>
 
-#include "booking/old_codes.hpp"
+#include "booking/parameters/old_codes.hpp"
 #include "booking_fixture.hpp"
 #include "data/structures.hpp"
 #include "data/widths.hpp"

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <fstream>
 
-#include "booking/package.hpp"
+#include "booking/packages/package.hpp"
 #include "booking_fixture.hpp"
 #include "data/areas.hpp"
 #include "data/locks.hpp"

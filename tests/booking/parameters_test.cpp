@@ -4,8 +4,8 @@
 // printout's lines.
 #include <gtest/gtest.h>
 
-#include "booking/entry_dialogs.hpp"
-#include "booking/parameters.hpp"
+#include "booking/entry/entry_dialogs.hpp"
+#include "booking/parameters/parameters.hpp"
 #include "booking_fixture.hpp"
 #include "close_fixture.hpp"
 #include "data/widths.hpp"

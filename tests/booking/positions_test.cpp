@@ -13,13 +13,13 @@
 #include <functional>
 #include <tuple>
 
-#include "booking/entry.hpp"
-#include "booking/entry_dialogs.hpp"
-#include "booking/entry_positions.hpp"
+#include "booking/entry/entry.hpp"
+#include "booking/entry/entry_dialogs.hpp"
+#include "booking/entry/entry_positions.hpp"
 #include "booking_fixture.hpp"
-#include "package_links.hpp"
 #include "data/openers.hpp"
 #include "data/widths.hpp"
+#include "package_links.hpp"
 #include "platform/os/crash.hpp"
 #include "support/fork_child.hpp"
 

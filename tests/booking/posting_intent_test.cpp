@@ -1,7 +1,7 @@
 // The intent record of a ledger change: read back whole or refused as damaged,
 // and a change killed half way put back to the ledger as it was before it, or,
 // once the ledger was done, finished by the package's disposal.
-#include "booking/posting_intent.hpp"
+#include "booking/posting/posting_intent.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 
 #include <filesystem>
 
-#include "booking/package.hpp"
-#include "booking/posting_dispose.hpp"
+#include "booking/packages/package.hpp"
+#include "booking/posting/posting_dispose.hpp"
 #include "booking_fixture.hpp"
 #include "data/openers.hpp"
 #include "platform/os/crash.hpp"

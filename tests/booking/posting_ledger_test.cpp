@@ -3,7 +3,7 @@
 // accounts, checked by an independent reader; and a kill at each named point
 // of it taken back (or finished) at the next start, after which posting again
 // gives what a clean run gives.
-#include "booking/posting_ledger.hpp"
+#include "booking/posting/posting_ledger.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -11,9 +11,9 @@
 
 #include <filesystem>
 
-#include "booking/folders.hpp"
-#include "booking/package.hpp"
-#include "booking/posting_intent.hpp"
+#include "booking/packages/folders.hpp"
+#include "booking/packages/package.hpp"
+#include "booking/posting/posting_intent.hpp"
 #include "booking_fixture.hpp"
 #include "data/workdir.hpp"
 #include "folders_aside.hpp"

@@ -2,7 +2,7 @@
 // (a pair, a cost position, a settlement line with an empty identifier, a new
 // account) checked by the independent reader, kept under its identifier, a
 // second package of the same identifier asking for another name.
-#include "booking/posting_run.hpp"
+#include "booking/posting/posting_run.hpp"
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -24,28 +24,28 @@
 #include <map>
 #include <set>
 
-#include "booking/entry_positions.hpp"
-#include "booking/folders.hpp"
-#include "booking/package.hpp"
-#include "booking/posting_intent.hpp"
-#include "booking/posting_menus.hpp"
-#include "booking/posting_steps.hpp"
-#include "booking/posting_trial.hpp"
+#include "booking/entry/entry_positions.hpp"
+#include "booking/packages/folders.hpp"
+#include "booking/packages/package.hpp"
+#include "booking/posting/posting_intent.hpp"
+#include "booking/posting/posting_menus.hpp"
+#include "booking/posting/posting_steps.hpp"
+#include "booking/posting/posting_trial.hpp"
 #include "booking_fixture.hpp"
-#include "folders_aside.hpp"
 #include "data/open.hpp"
 #include "data/periods.hpp"
 #include "data/workdir.hpp"
+#include "folders_aside.hpp"
 #include "ledger_reader.hpp"
 #include "platform/os/crash.hpp"
-#include "session/datasets_year.hpp"
 #include "platform/os/scope_guard.hpp"
+#include "session/datasets_year.hpp"
 #include "session/files.hpp"
 #include "session/session.hpp"
 #include "session/settings.hpp"
+#include "startup/menus.hpp"
 #include "support/fork_child.hpp"
 #include "support/temp_dir.hpp"
-#include "startup/menus.hpp"
 #include "ui/screen_rows.hpp"
 
 // The files this program waits onto the disk, recorded while a test asks for

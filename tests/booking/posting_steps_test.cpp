@@ -2,9 +2,9 @@
 // month and identifier, the run's remembered month, the right check.
 #include <gtest/gtest.h>
 
-#include "booking/folders.hpp"
-#include "booking/package.hpp"
-#include "booking/posting_steps.hpp"
+#include "booking/packages/folders.hpp"
+#include "booking/packages/package.hpp"
+#include "booking/posting/posting_steps.hpp"
 #include "booking_fixture.hpp"
 #include "data/periods.hpp"
 #include "session/datasets_year.hpp"

@@ -1,7 +1,7 @@
 // The start and the clean-up of trial posting: the copies of the ledger tables in
 // the trial folder, the question before earlier results are lost, the
 // verification, and the real ledger left as it was.
-#include "booking/posting_trial.hpp"
+#include "booking/posting/posting_trial.hpp"
 
 #include <gtest/gtest.h>
 

@@ -5,9 +5,9 @@
 
 #include <fstream>
 
-#include "booking/entry.hpp"
-#include "booking/entry_positions.hpp"
-#include "booking/package.hpp"
+#include "booking/entry/entry.hpp"
+#include "booking/entry/entry_positions.hpp"
+#include "booking/packages/package.hpp"
 #include "booking_fixture.hpp"
 #include "data/locks.hpp"
 #include "data/open.hpp"

@@ -6,8 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "booking/chart_repair.hpp"
-#include "booking/service_checks.hpp"
+#include "booking/service/chart_repair.hpp"
+#include "booking/service/service_checks.hpp"
 #include "booking_fixture.hpp"
 #include "close_fixture.hpp"
 #include "data/openers.hpp"

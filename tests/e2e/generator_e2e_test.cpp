@@ -4,7 +4,7 @@
 // full module; the way back from the generator to the documents menu; the
 // generator's menu of a user of level 5. Tables read back by python3-dbf.
 #include "booking/ledger_reader.hpp"
-#include "booking/package.hpp"
+#include "booking/packages/package.hpp"
 #include "data/areas.hpp"
 #include "data/creation.hpp"
 #include "data/locks.hpp"

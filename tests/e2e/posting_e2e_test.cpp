@@ -6,9 +6,9 @@
 
 #include <map>
 
-#include "booking/folders.hpp"
 #include "booking/ledger_reader.hpp"
-#include "booking/package.hpp"
+#include "booking/packages/folders.hpp"
+#include "booking/packages/package.hpp"
 #include "data/areas.hpp"
 #include "data/locks.hpp"
 #include "data/open.hpp"
@@ -22,8 +22,8 @@
 #include "session/files.hpp"
 #include "session/settings.hpp"
 #include "support/fork_child.hpp"
-#include "support/run_command.hpp"
 #include "support/ledger_year.hpp"
+#include "support/run_command.hpp"
 
 using namespace zux::literals;
 namespace fs = std::filesystem;

@@ -3,7 +3,7 @@
 // its accounts computed from "4 Raporty finansowe" and printed to a print file
 // whose values are the hand sums (the results read back by python3-dbf), and
 // the trial posting's menu computing from the trial copy of the ledger.
-#include "booking/package.hpp"
+#include "booking/packages/package.hpp"
 #include "data/open.hpp"
 #include "data/periods.hpp"
 #include "e2e/zux_fixture.hpp"

@@ -7,7 +7,7 @@
 // close at a hold point; what was typed, stored and posted is read back by
 // Debian's python3-dbf.
 #include "booking/ledger_reader.hpp"
-#include "booking/package.hpp"
+#include "booking/packages/package.hpp"
 #include "data/locks.hpp"
 #include "data/open.hpp"
 #include "data/openers.hpp"

@@ -21,24 +21,24 @@
 #include <thread>
 #include <vector>
 
-#include "booking/package.hpp"
+#include "booking/packages/package.hpp"
 #include "data/creation.hpp"
 #include "data/locks.hpp"
 #include "data/open.hpp"
 #include "data/openers.hpp"
 #include "data/widths.hpp"
 #include "demo_install.hpp"
-#include "platform/eval/eval.hpp"
 #include "platform/console/console.hpp"
+#include "platform/eval/eval.hpp"
 #include "platform/eval/text.hpp"
 #include "platform/os/paths.hpp"
 #include "platform/os/registry.hpp"
 #include "platform/xbase/area.hpp"
 #include "session/datasets_year.hpp"
-#include "support/ledger_year.hpp"
-#include "support/temp_dir.hpp"
 #include "support/capture.hpp"
+#include "support/ledger_year.hpp"
 #include "support/run_command.hpp"
+#include "support/temp_dir.hpp"
 
 namespace e2e {
 

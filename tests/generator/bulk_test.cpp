@@ -4,14 +4,14 @@
 // posting month are as before the run.
 #include <filesystem>
 
-#include "booking/folders.hpp"
-#include "data/locks.hpp"
-#include "support/fork_child.hpp"
 #include "booking/ledger_reader.hpp"
-#include "booking/posting_steps.hpp"
+#include "booking/packages/folders.hpp"
+#include "booking/posting/posting_steps.hpp"
+#include "data/locks.hpp"
 #include "data/periods.hpp"
 #include "generator_fixture.hpp"
 #include "session/session.hpp"
+#include "support/fork_child.hpp"
 #include "ui/screen_rows.hpp"
 
 namespace zux::generator::test {

@@ -3,13 +3,13 @@
 // finds the chart, the journals and the postings in agreement.
 #include <filesystem>
 
-#include "booking/check.hpp"
-#include "booking/folders.hpp"
-#include "booking/package.hpp"
-#include "data/openers.hpp"
+#include "booking/check/check.hpp"
 #include "booking/ledger_reader.hpp"
-#include "booking/posting_run.hpp"
-#include "booking/posting_steps.hpp"
+#include "booking/packages/folders.hpp"
+#include "booking/packages/package.hpp"
+#include "booking/posting/posting_run.hpp"
+#include "booking/posting/posting_steps.hpp"
+#include "data/openers.hpp"
 #include "data/periods.hpp"
 #include "generator_fixture.hpp"
 

@@ -9,7 +9,7 @@
 #include <filesystem>
 
 #include "booking/close_fixture.hpp"
-#include "booking/posting_intent.hpp"
+#include "booking/posting/posting_intent.hpp"
 #include "data/locks.hpp"
 #include "data/openers.hpp"
 #include "data/workdir.hpp"

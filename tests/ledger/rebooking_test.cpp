@@ -2,7 +2,7 @@
 // the pair after the document's last position with the amounts reversed and
 // booked on the same side; a document that cannot take every pair takes none;
 // the source table let go on every way out; the target check.
-#include "booking/package.hpp"
+#include "booking/packages/package.hpp"
 #include "data/openers.hpp"
 #include "ledger/rebooking.hpp"
 #include "ledger_fixture.hpp"

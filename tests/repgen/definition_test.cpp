@@ -7,7 +7,7 @@
 
 #include <fstream>
 
-#include "booking/posting_trial.hpp"
+#include "booking/posting/posting_trial.hpp"
 #include "data/periods.hpp"
 #include "platform/xbase/ntx.hpp"
 #include "repgen/computation.hpp"

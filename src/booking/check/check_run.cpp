@@ -1,0 +1,296 @@
+// The full package check around the form check: the cost-balance question, the
+// control sum, the package settings written; the refusal of documents already
+// posted; the entry hot key.
+#include <algorithm>
+#include <set>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "booking/check/check.hpp"
+#include "booking/packages/folders.hpp"
+#include "booking/packages/package.hpp"
+#include "booking/posting/posting_copy.hpp"
+#include "booking/values.hpp"
+#include "data/areas.hpp"
+#include "data/by_name.hpp"
+#include "data/frontend.hpp"
+#include "data/locks.hpp"
+#include "data/openers.hpp"
+#include "data/periods.hpp"
+#include "fintools/balances.hpp"
+#include "fintools/forms.hpp"
+#include "platform/console/console.hpp"
+#include "platform/eval/eval.hpp"
+#include "platform/eval/format.hpp"
+#include "platform/eval/text.hpp"
+#include "platform/os/scope_guard.hpp"
+#include "platform/xbase/area.hpp"
+#include "ui/support.hpp"
+
+namespace zux::booking {
+
+using namespace zux::literals;
+using eval::Value;
+
+namespace {
+
+using values::amountPicture;
+using values::flag;
+using values::textOf;
+
+std::string shown(Money m) { return eval::transform(Value(m.number(), 17, 2), amountPicture()); }
+
+// The calendar month (two digits) of the package's fiscal month.
+std::string calendarMonth() {
+  auto v = eval::varValue("PACZ_MCKS");
+  std::string mcks = v && v->isText() ? text::trim(v->text()) : std::string();
+  if (mcks.empty()) mcks = data::memmm();
+  int period = std::atoi(mcks.c_str());
+  int year = 0, month = 0;
+  data::periodMonth(period < 1 ? 1 : period, data::fiscalStart(), year, month);
+  return month < 10 ? "0" + std::to_string(month) : std::to_string(month);
+}
+
+bool packageEmpty() {
+  xbase::Area* p = xbase::workspace().find("PACZKA");
+  if (!p) return true;
+  data::SavedArea caller = data::SAREA();
+  uint32_t rec = p->recno();
+  int order = p->order();
+  p->setOrder(0);
+  p->goTop();
+  bool empty = p->eof();
+  p->setOrder(order);
+  p->goTo(rec);
+  data::RAREA(caller);
+  return empty;
+}
+
+// The control sum compared with the package sum until they agree or the user
+// gives up; true when they agree (the accepted sum in PACZ_SUM).
+bool controlSum(Money packageSum) {
+  for (;;) {
+    auto stored = eval::varValue("PACZ_SUM");
+    double control = stored && stored->isNumber() ? stored->number() : 0;
+    if (control == 0) {
+      data::forms::Slot sum = data::forms::slot(Value(0.0, 17, 2));
+      data::forms::ask(shown(packageSum),
+                       {data::forms::entry(0, sum, "PACZ_SUM", "Podaj sumę kontrolną :"_cp, amountPicture())});
+      control = sum->isNumber() ? sum->number() : 0;
+    }
+    data::uiComment("Trwa sprawdzanie sumy kontrolnej");
+    Money c = Money::fromNumber(control);
+    if (c == packageSum) {
+      eval::varSet("PACZ_SUM", Value(c.number()));
+      return true;
+    }
+    std::string q = "      Suma paczki     Suma kontrolna;" + shown(packageSum) + "  #  " + shown(c) +
+                    ";Niezgodność z sumą kontrolną;Czy chcesz wprowadzić nową wartość sumy kontrolnej ?"_cp;
+    if (data::alert(q, {"Tak", "Nie"}) == 2) return false;
+    eval::varSet("PACZ_SUM", Value(0.0));
+  }
+}
+
+// The full check; `formRan` tells whether the form check ran to its end.
+bool fullCheck(const std::string& kind, bool& result, const std::string& folder, bool deleteList, bool interactive,
+               bool& formRan) {
+  formRan = false;
+  data::frontend().frame("KONTROLA PACZKI POLECEŃ KSIĘGOWANIA"_cp, std::string());
+  if (kind.empty() && packageEmpty()) {
+    if (interactive) data::alert("Brak transakcji w paczce poleceń księgowania."_cp);
+    result = true;
+    return true;
+  }
+  bool passed = false;
+  Money packageSum;
+  CheckTotals totals;
+  formRan = FKSPRPK(passed, folder, kind.empty(), packageSum, totals, calendarMonth(), deleteList, interactive);
+  if (!formRan && !passed) {
+    result = false;
+    return false;
+  }
+  bool sums = true;
+  if (flag("MEMKOSZ") && !KTRKOSZ()) {
+    if (kind == "pk") xbase::workspace().closeAll();
+    result = false;
+    return false;
+  }
+  if (flag("MEMKTRSUM")) sums = controlSum(packageSum);
+  eval::varSet("PACZ_NR", Value(packageId()));
+  if (!savePackageSettings(folder) && interactive) data::alert("Błąd zapisu parametrów."_cp);
+  result = passed && sums;
+  return result;
+}
+
+bool within(const std::string& k3, const char* above, const char* below) { return k3 > above && k3 < below; }
+
+}  // namespace
+
+bool FKKONTR(const std::string& kind, bool& result, const std::string& folder, bool deleteList, bool interactive) {
+  bool formRan = false;
+  return fullCheck(kind, result, folder, deleteList, interactive, formRan);
+}
+
+bool KTRKOSZ() {
+  xbase::Area* p = xbase::workspace().find("PACZKA");
+  if (!p) return false;
+  const bool automatic = flag("MEMAUTO");
+  Money a, b, c;
+  {
+    data::SavedArea caller = data::SAREA();
+    uint32_t rec = p->recno();
+    int order = p->order();
+    p->setOrder(0);
+    int kontoPos = p->fieldPos("KONTO"), strPos = p->fieldPos("STR"), valuePos = p->fieldPos("WARTOSC");
+    xbase::Area::Scan scan(*p);
+    for (p->goTop(); !p->eof(); p->skip()) {
+      if (p->deleted()) continue;
+      std::string konto = textOf(p->get(kontoPos));
+      std::string k3 = konto.substr(0, 3);
+      Money v = p->money(valuePos);
+      if (textOf(p->get(strPos)) == "W") {
+        bool cost = automatic ? data::KONTOKOSZT(konto) : (konto.starts_with("5") || (k3 > "600" && konto < "7"));
+        if (cost) a += v;
+        if (automatic ? !cost && within(k3, "399", "490") : within(k3, "399", "470")) b += v;
+      } else if (konto.starts_with("490")) {
+        c += v;
+      }
+    }
+    p->setOrder(order);
+    p->goTo(rec);
+    data::RAREA(caller);
+  }
+  bool balanced = a == b && b == c;
+  std::string q = "1) KONTA 400 - 489 (WN):" + shown(b) + "   KOSZTY" +
+                  (balanced ? " ZBILANSOWANE   " : " NIEZBILANSOWANE") + ";2) KONTO 490       (MA):" + shown(c) +
+                  ";3) KONTA KOSZTOWE  (WN):" + shown(a) + ";";
+  std::vector<std::string> buttons = {"KONTYNUACJA KONTROLI"};
+  if (!balanced) buttons.push_back("REZYGNACJA");
+  if (data::alert(q, buttons) == 1) return true;
+  ui::refuse();
+  return false;
+}
+
+bool KONTR_NRDOW(const std::string& mm, bool interactive) {
+  (void)interactive;
+  xbase::Area* work = xbase::workspace().find("ROBMC");
+  if (!work) return false;
+  data::SavedArea caller = data::SAREA();
+  xbase::Area* month = xbase::workspace().find("OBRMC");
+  bool opened = false;
+  if (!month && data::OPENOM()) {
+    opened = true;
+    month = xbase::workspace().find("OBRMC");
+  }
+  if (!month || month->orderCount() < 2) {
+    if (opened && month) xbase::workspace().close(month->number());
+    data::RAREA(caller);
+    return false;
+  }
+  std::set<std::pair<std::string, int>> posted;
+  {
+    // The work lines' documents and positions, sorted, each once: searched
+    // without a node to chase per step.
+    std::vector<std::pair<std::string, int>> wanted;
+    uint32_t rec = work->recno();
+    int workOrder = work->order();
+    int nrdowPos = work->fieldPos("NRDOW"), nrPozPos = work->fieldPos("NR_POZ");
+    {
+      // In stored order: a set is made, and the records are read in one run.
+      xbase::Area::Scan scan(*work);
+      work->setOrder(0);
+      for (work->goTop(); !work->eof(); work->skip()) {
+        std::pair<std::string, int> key{text::rtrim(work->raw(nrdowPos)), values::rawNumber(work->raw(nrPozPos))};
+        // The lines of a position lie together: most repeats go here.
+        if (wanted.empty() || wanted.back() != key) wanted.push_back(std::move(key));
+      }
+    }
+    work->setOrder(workOrder);
+    work->goTo(rec);
+    int monthOrder = month->order();
+    uint32_t monthRec = month->recno();
+    month->setOrder(2);
+    // The work lines' keys, each once, looked up by hash without sorting them.
+    struct KeyHash {
+      std::size_t operator()(const std::pair<std::string, int>& k) const {
+        return std::hash<std::string>()(k.first) * 31 + std::size_t(unsigned(k.second));
+      }
+    };
+    const std::unordered_set<std::pair<std::string, int>, KeyHash> lines(wanted.begin(), wanted.end());
+    if (lines.size() * 16 < month->recCount()) {
+      // A few documents against a large month: each sought, in order.
+      std::sort(wanted.begin(), wanted.end());
+      wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
+      for (const auto& [nrdow, nrPoz] : wanted) {
+        std::string key = mm + text::padRight(nrdow, int(month->raw(month->fieldPos("NRDOW")).size())) +
+                          eval::strNumber(double(nrPoz), 6, 0);
+        if (month->seek(Value(key))) posted.insert({nrdow, nrPoz});
+      }
+    } else {
+      // Many: the month's postings read once in stored order, the period's kept.
+      int mmPos = month->fieldPos("MM"), monthNrdow = month->fieldPos("NRDOW"), monthPoz = month->fieldPos("NR_POZ");
+      xbase::Area::Scan scan(*month);
+      month->setOrder(0);
+      for (month->goTop(); !month->eof(); month->skip()) {
+        if (month->raw(mmPos) != mm) continue;
+        std::pair<std::string, int> key{text::rtrim(month->raw(monthNrdow)), values::rawNumber(month->raw(monthPoz))};
+        if (lines.count(key)) posted.insert(std::move(key));
+      }
+    }
+    month->setOrder(monthOrder);
+    month->goTo(monthRec);
+  }
+  if (opened) xbase::workspace().close(month->number());
+  if (!posted.empty()) {
+    // The folder as the check wrote its faults: a multi-package report groups by it.
+    std::string folder = folderText(currentFolder());
+    xbase::Area* list = xbase::workspace().find("BLPOL");
+    bool listOpened = false;
+    if (!list && data::OPENBLPOL(false, folder)) {
+      listOpened = true;
+      list = xbase::workspace().find("BLPOL");
+    }
+    if (list) {
+      xbase::workspace().select(list->number());
+      std::string id = packageId();
+      for (const auto& [nrdow, nrPoz] : posted) {
+        if (!data::ADDREC(false)) continue;
+        list->put("NRDOW", Value(nrdow));
+        list->put("NR_POZ", Value(double(nrPoz)));
+        list->put("POZOS", Value("6"));
+        list->put("PATH", Value(folder));
+        list->put("ID_PACZ", Value(id));
+        list->commit();
+        list->unlock();
+      }
+      if (listOpened) xbase::workspace().close(list->number());
+    }
+  }
+  data::RAREA(caller);
+  return posted.empty();
+}
+
+bool KONTR_PA() {
+  data::SavedArea start = data::SAREA();
+  xbase::Area* p = xbase::workspace().find("PACZKA");
+  uint32_t rec = p ? p->recno() : 0;
+  // The check's title and its messages on the bottom row go with it: the form
+  // the key was pressed in comes back as it was.
+  const int bottom = console::maxRow(), right = console::maxCol();
+  std::string screen = console::saveScreen(0, 0, bottom, right);
+  os::ScopeGuard back([&] { console::restScreen(0, 0, bottom, right, screen); });
+  std::string folder = folderText(currentFolder());
+  bool result = false, formRan = false;
+  fullCheck("", result, folder, true, true, formRan);
+  bool ok = result;
+  // The new accounts are checked whenever the form check ran to its end, also
+  // after faults the user chose to go on past.
+  if (formRan) ok = SPR_KONSL() && ok;
+  if (ok) data::alert("Paczka poprawna");
+  if ((p = xbase::workspace().find("PACZKA"))) p->goTo(rec);
+  data::RAREA(start);
+  return ok;
+}
+
+}  // namespace zux::booking
