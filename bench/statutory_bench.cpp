@@ -1,8 +1,10 @@
 // The JPK_KR audit file of a year of 1,000,000 postings (months 1 to 12 in the
 // year's postings) over a chart of 50,000 accounts, written by JPKFK through
 // its forms on a headless screen, beside Debian's `ledger xml` on the same
-// postings written as a ledger journal, in the same run; the file's size and
-// the peak resident memory of the writing are counters. The file is then
+// postings written as a ledger journal, in the same run (its processor time
+// counted as a child's); the file's size and the peak resident memory of the
+// writing are counters, and the bytes processed are the file's, so that the
+// throughput is that of the XML written. The file is then
 // validated as a stream by `xmllint --stream` against the official schema.
 // The ledger comparison is skipped, with a message, when /usr/bin/ledger is
 // missing, the validation when xmllint or the schemas are.
@@ -13,7 +15,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -32,6 +33,7 @@
 #include "platform/xbase/area.hpp"
 #include "demo_year.hpp"
 #include "register_harness.hpp"
+#include "run_measures.hpp"
 #include "session/datasets.hpp"
 #include "session/datasets_year.hpp"
 #include "session/install.hpp"
@@ -138,20 +140,10 @@ Year& year() {
   return *gYear;
 }
 
-// The peak resident memory since the last reset, in MB (-1 when unknown).
-double peakResidentMb() {
-  std::ifstream status("/proc/self/status");
-  for (std::string line; std::getline(status, line);)
-    if (line.rfind("VmHWM:", 0) == 0) return std::atof(line.c_str() + 6) / 1024.0;
-  return -1;
-}
-void resetPeakResident() { std::ofstream("/proc/self/clear_refs") << "5"; }
-
 void BM_JpkKr(benchmark::State& st) {
   Year& y = year();
   fs::remove(y.file());
-  resetPeakResident();
-  const double before = peakResidentMb();
+  bench::PeakMemory peak;
   bool ok = false;
   for (auto _ : st) {
     // The range's defaults (the whole year), the demo firm's form as it is,
@@ -160,11 +152,13 @@ void BM_JpkKr(benchmark::State& st) {
     y.answers.said.clear();
     ok = statutory::JPKFK();
   }
+  peak.report(st);
   if (!ok || y.answers.said.empty() || y.answers.said.back() != "Koniec generowania JPK")
     st.SkipWithError("the file was not written");
-  st.counters["MB_file"] = fs::exists(y.file()) ? double(fs::file_size(y.file())) / 1e6 : 0;
-  st.counters["MB_peak_rss"] = peakResidentMb();
-  st.counters["MB_rss_before"] = before;
+  // The throughput is that of the XML written.
+  const std::uintmax_t bytes = fs::exists(y.file()) ? fs::file_size(y.file()) : 0;
+  st.SetBytesProcessed(int64_t(bytes) * int64_t(st.iterations()));
+  st.counters["MB_file"] = double(bytes) / 1e6;
 }
 BENCHMARK(BM_JpkKr)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -175,8 +169,10 @@ void BM_LedgerXml(benchmark::State& st) {
   }
   Year& y = year();
   const std::string cmd = std::string(kLedger) + " -f " + y.journal().string() + " xml > " + (y.root / "ledger.xml").string();
+  bench::ChildCpu cpu;
   for (auto _ : st)
     if (std::system(cmd.c_str()) != 0) st.SkipWithError("ledger failed");
+  cpu.report(st);
   st.counters["MB_file"] = double(fs::file_size(y.root / "ledger.xml")) / 1e6;
 }
 BENCHMARK(BM_LedgerXml)->Unit(benchmark::kMillisecond)->Iterations(1);

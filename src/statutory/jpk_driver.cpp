@@ -1,5 +1,6 @@
 #include "statutory/jpk_driver.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -56,6 +57,21 @@ const std::array<Piece, 256>& cp852Pieces() {
   return table;
 }
 
+// What a byte of UTF-8 becomes in an element's text: itself or its entity.
+const std::array<Piece, 256>& utf8Pieces() {
+  static const std::array<Piece, 256> table = [] {  // immutable once built
+    std::array<Piece, 256> t{};
+    for (int c = 0; c < 256; ++c) {
+      const std::string_view entity = contentEntity(static_cast<unsigned char>(c));
+      const std::string bytes = entity.empty() ? std::string(1, static_cast<char>(c)) : std::string(entity);
+      t[std::size_t(c)].size = static_cast<unsigned char>(bytes.size());
+      std::memcpy(t[std::size_t(c)].bytes, bytes.data(), bytes.size());
+    }
+    return t;
+  }();
+  return table;
+}
+
 }  // namespace
 
 // The file's bytes gathered in a buffer and handed to the staged file in
@@ -92,30 +108,43 @@ struct TJPKDrvr::Writer {
       at += n;
     }
   }
-  // UTF-8 as an element's text: escaped.
-  void content(std::string_view utf8) {
-    std::size_t run = 0;
-    for (std::size_t i = 0; i < utf8.size(); ++i) {
-      const std::string_view entity = contentEntity(static_cast<unsigned char>(utf8[i]));
-      if (entity.empty()) continue;
-      put(utf8.substr(run, i - run));
-      put(entity);
-      run = i + 1;
-    }
-    put(utf8.substr(run));
-  }
-  // Code page 852 as an element's text: converted and escaped through the table.
-  void cp852Content(std::string_view cp852) {
-    const std::array<Piece, 256>& pieces = cp852Pieces();
-    for (std::size_t from = 0; from < cp852.size(); from += kChunk) {
-      const std::size_t end = std::min(cp852.size(), from + kChunk);
+  // A text through a table of pieces (UTF-8 or code page 852 to the file's
+  // escaped UTF-8).
+  void pieces(const std::array<Piece, 256>& table, std::string_view s) {
+    for (std::size_t from = 0; from < s.size(); from += kChunk) {
+      const std::size_t end = std::min(s.size(), from + kChunk);
       room((end - from) * sizeof(Piece::bytes));
-      for (std::size_t i = from; i < end; ++i) {
-        const Piece& p = pieces[static_cast<unsigned char>(cp852[i])];
-        std::memcpy(at, p.bytes, sizeof p.bytes);
-        at += p.size;
-      }
+      at = piecesAt(at, table, s.substr(from, end - from));
     }
+  }
+  static char* piecesAt(char* p, const std::array<Piece, 256>& table, std::string_view s) {
+    for (char c : s) {
+      const Piece& piece = table[static_cast<unsigned char>(c)];
+      std::memcpy(p, piece.bytes, sizeof piece.bytes);
+      p += piece.size;
+    }
+    return p;
+  }
+  // One element on its line: <name>text</name> CR LF, the text through the
+  // table; the usual short one with one look at the room left.
+  void element(std::string_view name, const std::array<Piece, 256>& table, std::string_view s) {
+    if (name.size() > kChunk || s.size() > kChunk) {
+      open(name);
+      pieces(table, s);
+      close(name);
+      return;
+    }
+    room(2 * name.size() + 5 + kLineEnd.size() + s.size() * sizeof(Piece::bytes));
+    char* p = at;
+    *p++ = '<';
+    p = std::copy(name.begin(), name.end(), p);
+    *p++ = '>';
+    p = piecesAt(p, table, s);
+    *p++ = '<';
+    *p++ = '/';
+    p = std::copy(name.begin(), name.end(), p);
+    *p++ = '>';
+    at = std::copy(kLineEnd.begin(), kLineEnd.end(), p);
   }
   // UTF-8 as an attribute's value, escaped as libxml2 escapes it: white space
   // and every character past ASCII as character references.
@@ -129,7 +158,8 @@ struct TJPKDrvr::Writer {
         put(std::string_view(ref, std::size_t(std::snprintf(ref, sizeof ref, "&#%d;", c))));
       } else if (c < 0x80) {
         const std::string_view entity = contentEntity(c);
-        entity.empty() ? put(char(c)) : put(entity);
+        if (entity.empty()) put(char(c));
+        else put(entity);
       } else {
         // A character of several bytes; a byte that begins none stands for itself.
         n = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
@@ -241,17 +271,13 @@ bool TJPKDrvr::end() {
 
 bool TJPKDrvr::line(std::string_view name, std::string_view utf8) {
   if (!lOK) return false;
-  w_->open(name);
-  w_->content(utf8);
-  w_->close(name);
+  w_->element(name, utf8Pieces(), utf8);
   return check();
 }
 
 bool TJPKDrvr::text(std::string_view name, std::string_view cp852) {
   if (!lOK) return false;
-  w_->open(name);
-  w_->cp852Content(jpkTrimmed(cp852));
-  w_->close(name);
+  w_->element(name, cp852Pieces(), jpkTrimmed(cp852));
   return check();
 }
 
@@ -264,7 +290,14 @@ bool TJPKDrvr::amount(std::string_view name, xbase::Money amount) {
 
 bool TJPKDrvr::number(std::string_view name, long n) {
   char b[24];
-  return line(name, std::string_view(b, std::size_t(std::snprintf(b, sizeof b, "%ld", n))));
+  char* p = b + sizeof b;
+  unsigned long u = n < 0 ? 0ul - static_cast<unsigned long>(n) : static_cast<unsigned long>(n);
+  do {
+    *--p = char('0' + u % 10);
+    u /= 10;
+  } while (u);
+  if (n < 0) *--p = '-';
+  return line(name, std::string_view(p, std::size_t(b + sizeof b - p)));
 }
 
 bool TJPKDrvr::declaration() {
@@ -284,7 +317,7 @@ bool TJPKDrvr::element(std::string_view name, const std::vector<std::pair<std::s
   w_->tag(name);
   for (const auto& [a, v] : attributes) w_->attributeOf(a, v);
   w_->put('>');
-  w_->content(utf8);
+  w_->pieces(utf8Pieces(), utf8);
   w_->close(name);
   return check();
 }
