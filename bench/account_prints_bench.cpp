@@ -2,8 +2,10 @@
 // generated postings over a chart of 50,000 accounts whose turnovers agree with
 // them, beside Debian's `ledger` on the same postings written as a balanced
 // journal, in one run: the full statement at level 3, the analytic statement at
-// the levels DL_K, 5 and 3 and the balances of the analytic accounts, each to a
-// print file, beside `ledger bal`; the settlement register of 200,000 lines
+// the levels DL_K, 5 and 3, the balances of the analytic accounts and the group
+// turnovers from the chart, each to a print file, beside `ledger bal --flat`
+// (one line an account as the statements list them: the tree of 50,000
+// accounts under one parent takes `ledger bal` many minutes); the settlement register of 200,000 lines
 // (one account with 20,000) with the settled accounts passed over, each
 // account's settlement balance summed once, beside `ledger reg` on the lines
 // as a journal; the detailed chart beside `ledger accounts` on a journal of one
@@ -32,7 +34,10 @@
 #include "platform/eval/eval.hpp"
 #include "print_target.hpp"
 #include "register_harness.hpp"
+#include "run_measures.hpp"
 #include "reports/account_prints.hpp"
+#include "reports/document_lines.hpp"
+#include "reports/group_turnovers.hpp"
 #include "reports/mode.hpp"
 #include "reports/trial_balances.hpp"
 
@@ -189,9 +194,10 @@ Year& year() {
 // The tables of a report open, the print target a print file, the keys of its
 // dialogs given; the report's body run; its count of lines or records.
 template <class Body>
-void report(benchmark::State& st, const std::string& keys, std::vector<int> tables, Body body) {
+void report(benchmark::State& st, const std::string& name, const std::string& keys, std::vector<int> tables, Body body) {
   Year& y = year();
   double n = 0;
+  bench::PeakMemory peak;
   for (auto _ : st) {
     data::OPENDEFP();
     data::OPENKSO(false, std::nullopt, {}, false);
@@ -201,7 +207,9 @@ void report(benchmark::State& st, const std::string& keys, std::vector<int> tabl
     console::headless()->script(console::parseKeyScript(keys));
     n = body();
     data::DBCLOSEANY();
+    bench::keepPrint(file, name);
   }
+  peak.report(st);
   st.counters["printed"] = n;
 }
 
@@ -209,48 +217,57 @@ void report(benchmark::State& st, const std::string& keys, std::vector<int> tabl
 const char* const kDecember = "{End}{Enter}";
 
 void BM_FullStatementLevel3(benchmark::State& st) {
-  report(st, std::string(kDecember) + "{PgDn}", {}, [] { return reports::DR_SYNT(false, "O", false); });
+  report(st, "synt", std::string(kDecember) + "{PgDn}", {}, [] { return reports::DR_SYNT(false, "O", false); });
 }
 BENCHMARK(BM_FullStatementLevel3)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_AnalyticStatement(benchmark::State& st) {
   static const char* const levels[] = {"13{PgDn}", "05{PgDn}", "03{PgDn}"};
-  report(st, std::string(kDecember) + "{PgDn}" + levels[st.range(0)], {},
+  report(st, "anal" + std::to_string(st.range(0)), std::string(kDecember) + "{PgDn}" + levels[st.range(0)], {},
          [] { return reports::DR_ANAL(false, false); });
 }
 BENCHMARK(BM_AnalyticStatement)->ArgName("level")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_AccountBalances(benchmark::State& st) {
-  report(st, std::string(kDecember) + "{PgDn}", {}, [] { return reports::DRUKKSO2(false, false); });
+  report(st, "kso2", std::string(kDecember) + "{PgDn}", {}, [] { return reports::DRUKKSO2(false, false); });
 }
 BENCHMARK(BM_AccountBalances)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// "Zbiorcze obroty i salda" of the yearly table from the chart alone: the query
+// form over every account and the control levels as they open.
+void BM_ChartGroupTurnovers(benchmark::State& st) {
+  report(st, "syntobr", "{PgDn}{PgDn}", {}, [] { return reports::SYNTOBR1(false, reports::kYearLines, false); });
+}
+BENCHMARK(BM_ChartGroupTurnovers)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 void BM_SettlementRegister(benchmark::State& st) {
-  report(st, "{PgDn}", {138}, [] { return reports::DRUKROZL(false); });
+  report(st, "rozl", "{PgDn}", {138}, [] { return reports::DRUKROZL(false); });
 }
 BENCHMARK(BM_SettlementRegister)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_DetailedChart(benchmark::State& st) {
-  report(st, "{PgDn}", {147, 148, 149}, [] { return reports::detailedChart(false, false); });
+  report(st, "plk", "{PgDn}", {147, 148, 149}, [] { return reports::detailedChart(false, false); });
 }
 BENCHMARK(BM_DetailedChart)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// The peer: `ledger bal` on the year, `ledger reg` on the settlement lines,
+// The peer: `ledger bal --flat` on the year, `ledger reg` on the settlement lines,
 // `ledger accounts` on one transaction per account.
-void BM_LedgerPeer(benchmark::State& st) {
+void BM_ChartLedgerPeer(benchmark::State& st) {
   if (!fs::exists(kLedger)) {
     st.SkipWithError("/usr/bin/ledger (Debian's ledger) is not installed: no comparison");
     return;
   }
   Year& y = year();
-  static const char* const runs[][2] = {{"rok.ledger", " bal"}, {"rozl.ledger", " reg"}, {"konta.ledger", " accounts"}};
+  static const char* const runs[][2] = {{"rok.ledger", " bal --flat"}, {"rozl.ledger", " reg"}, {"konta.ledger", " accounts"}};
   const auto& r = runs[st.range(0)];
   const std::string cmd = std::string(kLedger) + " -f " + (y.root() / r[0]).string() + r[1] + " > " +
                           (y.root() / "ledger.txt").string();
+  bench::ChildCpu cpu;
   for (auto _ : st)
     if (std::system(cmd.c_str()) != 0) st.SkipWithError("ledger failed");
+  cpu.report(st);
 }
-BENCHMARK(BM_LedgerPeer)->ArgName("kind")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ChartLedgerPeer)->ArgName("kind")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

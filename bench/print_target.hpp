@@ -1,9 +1,12 @@
 #pragma once
 // What the printout benchmarks share: the one printer, and the print file
 // their output goes to.
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "output/printers.hpp"
+#include "platform/console/console.hpp"
 #include "platform/eval/value.hpp"
 
 namespace zux::bench {
@@ -23,6 +26,18 @@ inline void virtualPrinter(int pageLength = 72) {
 inline void printToFile(const std::string& file) {
   output::restorePrintTarget(output::PrintTarget{file, ""});
   output::PRNCONFGET(1, eval::Value(file), true);
+}
+
+// With ZUX_BENCH_PRINTS naming a folder, the print file of a run kept there
+// under the name given, and the screen as the run left it: the printouts of
+// two builds compared byte for byte.
+inline void keepPrint(const std::string& file, const std::string& name) {
+  const char* dir = std::getenv("ZUX_BENCH_PRINTS");
+  if (!dir || !*dir) return;
+  std::error_code failed;
+  std::filesystem::copy_file(file, std::filesystem::path(dir) / (name + ".PRN"),
+                             std::filesystem::copy_options::overwrite_existing, failed);
+  console::writeScreenDump((std::filesystem::path(dir) / (name + ".screen")).string());
 }
 
 }  // namespace zux::bench

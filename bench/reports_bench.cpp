@@ -13,8 +13,11 @@
 // beside `ledger reg -p` for that month, and the cost sheets over 1,000,000
 // cost rows of 2,000 class-4 accounts, cumulative and for one month (its work
 // index included), beside `ledger bal` and `ledger bal -p` on the same rows
-// written as a journal. Beside `ledger reg` too, the turnover-and-balance
-// statement of the year at the account and 3, and its older printout. Last the
+// written as a journal. Then the turnover-and-balance
+// statement of the year at the account and 3, and its older printout, beside
+// `ledger bal`; the group turnovers of the year and the journal printout of one
+// month. Each walk of postings reports the bytes of the posting records it
+// reads (bytes_per_second over its processor time). Last the
 // settlement reports on 200,000 open settlement lines beside `ledger reg` and
 // `ledger bal` on the same lines written as a journal.
 #include <benchmark/benchmark.h>
@@ -43,10 +46,15 @@
 #include "output/sink.hpp"
 #include "platform/eval/eval.hpp"
 #include "platform/eval/text.hpp"
+#include "platform/xbase/dbf.hpp"
 #include "print_target.hpp"
 #include "register_harness.hpp"
 #include "platform/console/console.hpp"
 #include "reports/document_lines.hpp"
+#include "reports/group_turnovers.hpp"
+#include "reports/journal_print.hpp"
+#include "reports/mode.hpp"
+#include "session/reporting.hpp"
 #include "reports/documents.hpp"
 #include "reports/listings.hpp"
 #include "fintools/functions.hpp"
@@ -130,6 +138,18 @@ std::string accountOf(int i) {
 }
 int monthOf(int i) { return i % 12 + 1; }
 double amountOf(int i) { return double(static_cast<long long>(i) * 104729 % 1000000) / 100.0; }
+
+// The bytes of posting records a report reads: the postings of the months
+// first..last at the record length of the table (the table's GB/s is these
+// bytes over the report's processor time).
+int64_t postingBytes(int number, const char* folder, int first, int last) {
+  data::TAVOOPEN(number, {}, {}, nullptr, std::string(folder));
+  const int64_t length = xbase::workspace().area().dbf()->recordLength();
+  data::DBCLOSEANY();
+  int64_t n = 0;
+  for (int i = 0; i < kPostings; ++i) n += monthOf(i) >= first && monthOf(i) <= last;
+  return n * length;
+}
 
 // Fills the table open in the current area without its indexes.
 template <class Fill>
@@ -251,6 +271,7 @@ double run(const char* folder, bool both, const std::string& scope) {
   c.toMonth = zux::data::MCNUMPRAWD(Value("12"));
   double n = reports::turnoverLedger(c, {year, month, scope}, false);
   data::DBCLOSEANY();
+  bench::keepPrint(file, std::string("ledger") + (both ? "-both" : "") + (scope.empty() ? "" : "-one"));
   return n;
 }
 
@@ -263,6 +284,9 @@ void BM_Ledger(benchmark::State& st) {
   for (auto _ : st) n = run(both ? kSplit : kYearOnly, both, one ? std::string(kHot) + " " : std::string());
   peak.report(st);
   st.counters["lines"] = n;
+  if (!one)
+    st.SetBytesProcessed(int64_t(st.iterations()) * (both ? postingBytes(134, kSplit, 1, 10) + postingBytes(133, kSplit, 11, 12)
+                                                          : postingBytes(134, kYearOnly, 1, 12)));
 }
 BENCHMARK(BM_Ledger)
     ->ArgNames({"both", "one"})
@@ -333,6 +357,7 @@ template <double (*Body)(reports::RegisterRun&, bool)>
 void registerRun(benchmark::State& st, const std::string& word, const std::string& keys) {
   data1M();
   double n = 0;
+  bench::PeakMemory peak;
   for (auto _ : st) {
     openYear(keys);
     reports::RegisterRun run;
@@ -341,8 +366,11 @@ void registerRun(benchmark::State& st, const std::string& word, const std::strin
     run.months = offeredMonths();
     n = Body(run, false);
     data::DBCLOSEANY();
+    bench::keepPrint((root() / "WYDRUK.PRN").string(), "register-" + std::to_string(word.size()));
   }
+  peak.report(st);
   st.counters["lines"] = n;
+  st.SetBytesProcessed(int64_t(st.iterations()) * postingBytes(134, kYearOnly, 1, 11));
 }
 void BM_FullRegister(benchmark::State& st) { registerRun<&reports::WYDDOW>(st, "DOWODÓW"_cp, "{PgDn}"); }
 BENCHMARK(BM_FullRegister)->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -358,12 +386,16 @@ void BM_ListingByDate(benchmark::State& st) {
   double n = 0;
   std::string marks;
   for (int m = 1; m <= 11; ++m) marks += "{Space}{Down}";
+  bench::PeakMemory peak;
   for (auto _ : st) {
     openYear(marks + "{Enter}{PgDn}");
     n = reports::DRUKDOW("DAR", false, false);
     data::DBCLOSEANY();
+    bench::keepPrint((root() / "WYDRUK.PRN").string(), "listing-dar");
   }
+  peak.report(st);
   st.counters["lines"] = n;
+  st.SetBytesProcessed(int64_t(st.iterations()) * postingBytes(134, kYearOnly, 1, 11));
 }
 BENCHMARK(BM_ListingByDate)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -437,8 +469,10 @@ void BM_LedgerPeer(benchmark::State& st) {
   static const char* const kinds[] = {" reg", " reg -S date", " bal", " reg @D123457"};
   std::string cmd = std::string(kLedger) + " -f " + journal().string() + kinds[st.range(0)] + " > " +
                     (root() / "ledger.txt").string();
+  bench::ChildCpu cpu;
   for (auto _ : st)
     if (std::system(cmd.c_str()) != 0) st.SkipWithError("ledger failed");
+  cpu.report(st);
 }
 BENCHMARK(BM_LedgerPeer)->ArgName("kind")->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -460,6 +494,7 @@ void BM_Reconciliation(benchmark::State& st) {
   const int levels[5] = {13, 3, 0, 0, 0};
   for (int i = 0; i < 5; ++i) eval::varSet("MEMSK" + std::to_string(i + 1), Value(double(levels[i]), 2, 0));
   double n = 0;
+  bench::PeakMemory peak;
   for (auto _ : st) {
     year().frontend.folder = kSplit;
     data::OPENDEFP();
@@ -470,9 +505,13 @@ void BM_Reconciliation(benchmark::State& st) {
     console::headless()->script(console::parseKeyScript("{PgDn}{PgDn}"));
     n = reports::FKW_OBSZ_1(false, "nar", false);
     data::DBCLOSEANY();
+    bench::keepPrint((root() / "WYDRUK.PRN").string(), "reconciliation");
   }
   year().frontend.folder = kYearOnly;
+  peak.report(st);
   st.counters["accounts"] = n;
+  // The open month's postings, sought account by account.
+  st.SetBytesProcessed(int64_t(st.iterations()) * postingBytes(133, kSplit, 11, 11));
 }
 BENCHMARK(BM_Reconciliation)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -502,11 +541,82 @@ void BM_TurnoverStatement(benchmark::State& st) {
     n = older ? reports::DRUK_OBR1(c, "ZESTAWIENIE  OBROTÓW I SALD NA WYBRANYCH KONTACH"_cp, false)
               : reports::OBROTYISALDA(c, "ZESTAWIENIE  OBROTÓW I SALD ROCZNE"_cp, false);
     data::DBCLOSEANY();
+    bench::keepPrint((root() / "WYDRUK.PRN").string(), older ? "statement-older" : "statement");
   }
   peak.report(st);
   st.counters["sets"] = n;
+  st.SetBytesProcessed(int64_t(st.iterations()) * postingBytes(134, kYearOnly, 1, 12));
 }
 BENCHMARK(BM_TurnoverStatement)->ArgName("older")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// ---------------------------------------------------------------------------
+// The group turnovers of the year ("Obroty i salda" from the yearly table: each
+// account's posted lines period by period with its sums, over the months the
+// form offers) and the journal printout of the booking month 11 (journal "DZ ",
+// its totals from the journals table), each to a print file.
+
+void BM_GroupTurnovers(benchmark::State& st) {
+  data1M();
+  static bool once = [] {
+    reports::registerReportFunctions();  // the forms' conditions name them
+    return true;
+  }();
+  (void)once;
+  double n = 0;
+  bench::PeakMemory peak;
+  for (auto _ : st) {
+    openYear("{PgDn}{PgDn}");
+    n = reports::ANALOBR1(false, reports::kYearLines, false);
+    data::DBCLOSEANY();
+    bench::keepPrint((root() / "WYDRUK.PRN").string(), "analobr");
+  }
+  peak.report(st);
+  st.counters["periods"] = n;
+  st.SetBytesProcessed(int64_t(st.iterations()) * postingBytes(134, kYearOnly, 1, 11));
+}
+BENCHMARK(BM_GroupTurnovers)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The journals table with the journal "DZ " the postings name.
+void journalsTable() {
+  static bool done = [] {
+    data::TAVOOPEN(117, {}, "AP", nullptr, std::string(kYearOnly));
+    auto& a = xbase::workspace().area();
+    a.append(false);
+    a.put("DZIENNIK", Value("DZ "));
+    a.put("NAZWA", Value("Dziennik główny"_cp));
+    a.commit();
+    a.unlock();
+    data::DBCLOSEANY();
+    return true;
+  }();
+  (void)done;
+}
+
+void BM_JournalPrint(benchmark::State& st) {
+  data1M();
+  journalsTable();
+  // The journal chooser the booking part gives the program, choosing "DZ ".
+  session::journalChoice().chooseOne = [] {
+    return std::optional<session::ChosenJournal>(session::ChosenJournal{"DZ ", "Dziennik główny"_cp});
+  };
+  double n = 0;
+  bench::PeakMemory peak;
+  for (auto _ : st) {
+    openYear("");
+    data::TAVOCLOSE("OBRROCZ");
+    data::TAVOOPEN(134, "OBROTY", {}, nullptr, std::string(kYearOnly));
+    eval::PrivateScope vars;
+    vars.declare("XMC", Value("11"));
+    n = reports::FKW_DSZ_D(false, reports::kYearLines, false);
+    data::DBCLOSEANY();
+    bench::keepPrint((root() / "WYDRUK.PRN").string(), "journal");
+  }
+  session::journalChoice().chooseOne = nullptr;
+  peak.report(st);
+  st.counters["lines"] = n;
+  st.SetBytesProcessed(int64_t(st.iterations()) * postingBytes(134, kYearOnly, 11, 11));
+}
+BENCHMARK(BM_JournalPrint)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // ---------------------------------------------------------------------------
 // The cost sheets: 1,000,000 cost rows of 2,000 class-4 accounts and nine
@@ -578,13 +688,15 @@ void BM_LedgerBeside(benchmark::State& st) {
   data1M();
   costs1M();
   const std::string kinds[] = {journal().string() + " reg -p 2025/11", costJournal().string() + " bal",
-                               costJournal().string() + " bal -p 2025/11"};
+                               costJournal().string() + " bal -p 2025/11", journal().string() + " bal -p 2025/11"};
   std::string cmd =
       std::string(kLedger) + " -f " + kinds[st.range(0)] + " > " + (root() / "ledger.txt").string();
+  bench::ChildCpu cpu;
   for (auto _ : st)
     if (std::system(cmd.c_str()) != 0) st.SkipWithError("ledger failed");
+  cpu.report(st);
 }
-BENCHMARK(BM_LedgerBeside)->ArgName("kind")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_LedgerBeside)->ArgName("kind")->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // ---------------------------------------------------------------------------
 // The settlement reports: 200,000 open settlement lines of 5,000 counterparty

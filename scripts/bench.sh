@@ -23,7 +23,7 @@ if [ "${1:-}" != "--no-build" ]; then
     -DZUX_BENCH=ON -DZUX_WERROR=ON "${launcher[@]}" >/dev/null
   cmake --build "$build" -j"${ZUX_BENCH_JOBS:-$(nproc)}" --target \
     bench_xbase bench_eval bench_reports bench_closes bench_posting bench_journals bench_output bench_register_prints \
-    bench_stdprn bench_turnover bench_statutory
+    bench_stdprn bench_turnover bench_statutory bench_account_prints
 fi
 
 mkdir -p "$out"
@@ -42,7 +42,8 @@ run() {
 }
 run bench_xbase 'BM_XbaseAppend3Indexes|BM_SqliteInsert3Indexes|BM_XbaseBuildIndex|BM_SqliteCreateIndex|BM_XbaseSeek|BM_SqliteSeek|BM_XbaseScan/[01]/0|BM_SqliteScan'
 run bench_eval 'BM_IndexKey'
-run bench_reports 'BM_Ledger/both:0/one:0|BM_LedgerReg/one:0|BM_TurnoverStatement|BM_ConfirmationLetters|BM_UnsettledStatement|BM_SettlementAges|BM_SettlementLedger'
+run bench_reports 'BM_Ledger/both:0/one:0|BM_LedgerReg/one:0|BM_TurnoverStatement|BM_GroupTurnovers|BM_JournalPrint|BM_FullRegister|BM_SummaryRegister|BM_ListingByDate|BM_Reconciliation|BM_LedgerPeer/kind:[012]|BM_LedgerBeside/kind:[03]|BM_ConfirmationLetters|BM_UnsettledStatement|BM_SettlementAges|BM_SettlementLedger'
+run bench_account_prints 'BM_FullStatementLevel3|BM_AnalyticStatement|BM_AccountBalances|BM_ChartGroupTurnovers|BM_ChartLedgerPeer/kind:0'
 run bench_closes 'BM_ChartRebuild|BM_LedgerBal'
 run bench_posting 'BM_PostPackage'
 run bench_journals 'BM_YearlyRenumbering'
@@ -108,9 +109,20 @@ rows = [
     ('scan in record order', 'BM_XbaseScan/0/0', 'BM_SqliteScan/0', '3x and 2 GB/s', 'SQLite'),
     ('scan in index order', 'BM_XbaseScan/1/0', 'BM_SqliteScan/1', '4x', 'SQLite'),
     ('compiled index key (evaluator)', 'BM_IndexKey', None, '20 M/s', '-'),
-    ('account ledger of the year to a print file', 'BM_Ledger/both:0/one:0', 'BM_LedgerReg/one:0', '3 s (40x)', 'ledger reg'),
-    ('turnover-and-balance statement of the year, levels account and 3', 'BM_TurnoverStatement/older:0', 'BM_LedgerReg/one:0', '2x', 'ledger reg'),
-    ('the same statement, older printout', 'BM_TurnoverStatement/older:1', 'BM_LedgerReg/one:0', '-', 'ledger reg'),
+    ('account ledger of the year to a print file', 'BM_Ledger/both:0/one:0', 'BM_LedgerReg/one:0', '3 s (40x), 1 GB/s', 'ledger reg'),
+    ('turnover-and-balance statement of the year, levels account and 3', 'BM_TurnoverStatement/older:0', 'BM_LedgerPeer/kind:2', '10x and 1 GB/s', 'ledger bal'),
+    ('the same statement, older printout', 'BM_TurnoverStatement/older:1', 'BM_LedgerPeer/kind:2', '10x and 1 GB/s', 'ledger bal'),
+    ('group turnovers of the year, every account\'s lines (ANALOBR)', 'BM_GroupTurnovers', 'BM_LedgerPeer/kind:0', '10x and 1 GB/s', 'ledger reg'),
+    ('journal printout of one month, 83,333 lines', 'BM_JournalPrint', 'BM_LedgerBeside/kind:0', '10x and 1 GB/s', 'ledger reg -p'),
+    ('document register of the year, full', 'BM_FullRegister', 'BM_LedgerPeer/kind:0', '10x and 1 GB/s', 'ledger reg'),
+    ('document register of the year, summary at levels 5 and 3', 'BM_SummaryRegister', 'BM_LedgerPeer/kind:0', '10x and 1 GB/s', 'ledger reg'),
+    ('documents of the year by document date', 'BM_ListingByDate', 'BM_LedgerPeer/kind:1', '10x and 1 GB/s', 'ledger reg -S date'),
+    ('turnover reconciliation of the open month, levels 13 and 3', 'BM_Reconciliation', 'BM_LedgerBeside/kind:3', '10x and 1 GB/s', 'ledger bal -p'),
+    ('synthetic trial balance of 50,000 accounts, full, level 3', 'BM_FullStatementLevel3', 'BM_ChartLedgerPeer/kind:0', '100 ms', 'ledger bal --flat'),
+    ('analytic trial balance of 50,000 accounts, whole account', 'BM_AnalyticStatement/level:0', 'BM_ChartLedgerPeer/kind:0', '100 ms', 'ledger bal --flat'),
+    ('analytic trial balance of 50,000 accounts, level 3', 'BM_AnalyticStatement/level:2', 'BM_ChartLedgerPeer/kind:0', '100 ms', 'ledger bal --flat'),
+    ('balances of 50,000 analytic accounts', 'BM_AccountBalances', 'BM_ChartLedgerPeer/kind:0', '100 ms', 'ledger bal --flat'),
+    ('group turnovers from the chart, 50,000 accounts (SYNTOBR)', 'BM_ChartGroupTurnovers', 'BM_ChartLedgerPeer/kind:0', '100 ms', 'ledger bal --flat'),
     ('balance-confirmation letters, 200,000 settlement lines of 5,000 accounts', 'BM_ConfirmationLetters/merged:0', 'BM_SettlementLedger/bal:0', '10x', 'ledger reg'),
     ('the same letters, synthetic accounts 201 and 202 merged', 'BM_ConfirmationLetters/merged:1', 'BM_SettlementLedger/bal:0', '10x', 'ledger reg'),
     ('unsettled settlements "R", zero-balance accounts passed over', 'BM_UnsettledStatement/uncached:0', 'BM_SettlementLedger/bal:0', '10x', 'ledger reg'),

@@ -11,6 +11,7 @@
 #include "accounts/places.hpp"
 #include "accounts/settings.hpp"
 #include "accounts/structure.hpp"
+#include "data/account_code.hpp"
 #include "data/areas.hpp"
 #include "data/open.hpp"
 #include "data/openers.hpp"
@@ -67,8 +68,9 @@ double DRUKKSO1(bool trial, bool preview) {
     ++*number;
     return true;
   };
-  r.detail = [f, widths, number](const Value&, RecordValues&) {
-    return columns(widths, {std::to_string(*number), K2S(std::string(f->account())), f->offBalance() ? "(P)" : "   ",
+  auto shown = std::make_shared<data::ShownAccounts>();
+  r.detail = [f, widths, number, shown](const Value&, RecordValues&) {
+    return columns(widths, {std::to_string(*number), (*shown)(f->account()), f->offBalance() ? "(P)" : "   ",
                             f->name()});
   };
   r.levels.push_back(wholeReport([width](const Value&) { return Value(dashes(width)); }));
@@ -128,8 +130,9 @@ double DRUKKSO2(bool trial, bool preview) {
     return moneySumsValue({s[0] + cur->balance.wn, s[1] + cur->balance.ma});
   };
   r.accumulate = add;
-  r.detail = [f, widths, cur, money](const Value&, RecordValues&) {
-    return columns(widths, {std::to_string(cur->number), K2S(std::string(f->account())),
+  auto shown = std::make_shared<data::ShownAccounts>();
+  r.detail = [f, widths, cur, money, shown](const Value&, RecordValues&) {
+    return columns(widths, {std::to_string(cur->number), (*shown)(f->account()),
                             f->offBalance() ? "(P)" : "   ", f->name(), money(cur->balance.wn),
                             money(cur->balance.ma)});
   };

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "data/account_code.hpp"
 #include "data/periods.hpp"
@@ -10,6 +13,7 @@
 #include "platform/eval/format.hpp"
 #include "platform/eval/text.hpp"
 #include "platform/xbase/area.hpp"
+#include "platform/xbase/dbf.hpp"
 #include "reports/selection.hpp"
 #include "reports/selection_forms.hpp"
 #include "ui/query.hpp"
@@ -47,7 +51,29 @@ AccountFigures ChartFields::figures(int month) const {
 std::string_view ChartFields::account() const { return konto_ > 0 ? a_->raw(konto_) : std::string_view(); }
 std::string ChartFields::name() const { return nazwa_ > 0 ? text::trim(a_->get(nazwa_).text()) : std::string(); }
 bool ChartFields::offBalance() const {
-  return pozabilans_ > 0 && eval::upper(text::trim(a_->get(pozabilans_).text())) == "T";
+  if (pozabilans_ <= 0) return false;
+  // "T" or "t" between blanks, read where the record holds it.
+  const std::string_view v = a_->raw(pozabilans_);
+  const std::size_t at = v.find_first_not_of(' ');
+  return at != std::string_view::npos && (v[at] == 'T' || v[at] == 't') &&
+         v.find_first_not_of(' ', at + 1) == std::string_view::npos;
+}
+
+const ChartFields& ChartFields::of(xbase::Area& kso) {
+  thread_local std::optional<ChartFields> cached;
+  thread_local std::vector<std::string> names;
+  const xbase::Dbf* table = kso.dbf();
+  const std::vector<xbase::Field>* fields = table ? &table->fields() : nullptr;
+  const bool same = cached && cached->a_ == &kso && fields && fields->size() == names.size() &&
+                    std::equal(fields->begin(), fields->end(), names.begin(),
+                               [](const xbase::Field& f, const std::string& n) { return f.name == n; });
+  if (!same) {
+    cached.emplace(kso);
+    names.clear();
+    if (fields)
+      for (const xbase::Field& f : *fields) names.push_back(f.name);
+  }
+  return *cached;
 }
 
 int clampedMonth(int month) { return std::clamp(month, 1, 13); }

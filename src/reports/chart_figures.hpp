@@ -52,6 +52,10 @@ struct AccountFigures {
 class ChartFields {
  public:
   explicit ChartFields(xbase::Area& kso);
+  // The positions of the table in the area, found again only when the area
+  // holds a table of other fields: a condition evaluated at every record of a
+  // walk reads them without looking each field up by its name.
+  static const ChartFields& of(xbase::Area& kso);
   // The figures of the area's current record.
   AccountFigures figures(int month) const;
   std::string_view account() const;  // KONTO as stored

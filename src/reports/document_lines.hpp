@@ -60,6 +60,8 @@ class AmountFormat {
  public:
   static AmountFormat full();
   static AmountFormat brief();
+  // Any picture: the plain ones are laid, the others formatted as amountIn does.
+  static AmountFormat of(std::string picture) { return AmountFormat(std::move(picture)); }
   std::string operator()(xbase::Money amount) const {
     std::string out;
     put(out, amount);

@@ -6,6 +6,7 @@
 #include <set>
 #include <vector>
 
+#include "data/account_code.hpp"
 #include "data/open.hpp"
 #include "data/openers.hpp"
 #include "data/periods.hpp"
@@ -56,7 +57,13 @@ namespace {
 // which holds the widest amount of a field exactly; a larger sum grows, never
 // cut.
 std::function<std::string(Money)> amount17() {
-  return [](Money m) { return amountIn(m, amountPictureFor(m, 17)); };
+  // An amount with grosze always has the picture with them: laid into it
+  // without the picture's formatting of a number.
+  auto withGrosze = std::make_shared<AmountFormat>(AmountFormat::of(amountPictureFor(Money::grosze(1), 17)));
+  return [withGrosze](Money m) {
+    if (m.grosze() % 100 != 0) return (*withGrosze)(m);
+    return amountIn(m, amountPictureFor(m, 17));
+  };
 }
 
 // The cumulative turnover of a form: the short form always with the opening
@@ -477,7 +484,7 @@ bool BEZSTZER(const std::string& month, bool printEmpty) {
   xbase::Workspace& ws = xbase::workspace();
   xbase::Area* a = ws.used(ws.current()) && ws.area().fieldPos("BOWN") ? &ws.area() : ws.find("KSO");
   if (!a) return false;
-  const AccountFigures f = ChartFields(*a).figures(std::atoi(text::trim(month).c_str()));
+  const AccountFigures f = ChartFields::of(*a).figures(std::atoi(text::trim(month).c_str()));
   return !(f.opening.zero() && f.month.zero() && f.before.zero());
 }
 
@@ -568,15 +575,16 @@ double DR_ANAL(bool trial, bool preview) {
     return moneySumsValue(std::move(s));
   };
   r.accumulate = add;
-  r.detail = [f, cur, widths, money, zeroPrinted, afterLines](const Value&, RecordValues&) -> Value {
+  auto shown = std::make_shared<data::ShownAccounts>();
+  r.detail = [f, cur, widths, money, zeroPrinted, afterLines, shown](const Value&, RecordValues&) -> Value {
     if (!zeroPrinted && cur->balance.zero()) return Value();
     *afterLines = true;
-    const std::string account(f->account());
+    const std::string& account = (*shown)(f->account());
     const std::string name = f->name();
-    console::say(17, 28, K2S(account));
+    console::say(17, 28, account);
     console::say(18, 28, text::padRight(name, 40));
     const MoneyPair b = MoneyPair::net(cur->balance);
-    return columns(widths, {std::to_string(++cur->number) + ".", K2S(account), f->offBalance() ? "(P)" : "   ", name,
+    return columns(widths, {std::to_string(++cur->number) + ".", account, f->offBalance() ? "(P)" : "   ", name,
                             money(cur->fig.opening.wn), money(cur->fig.opening.ma), money(cur->fig.month.wn),
                             money(cur->fig.month.ma), money(cur->cumulative.wn), money(cur->cumulative.ma), money(b.wn),
                             money(b.ma)});
