@@ -23,7 +23,7 @@ if [ "${1:-}" != "--no-build" ]; then
     -DZUX_BENCH=ON -DZUX_WERROR=ON "${launcher[@]}" >/dev/null
   cmake --build "$build" -j"${ZUX_BENCH_JOBS:-$(nproc)}" --target \
     bench_xbase bench_eval bench_reports bench_closes bench_posting bench_journals bench_output bench_register_prints \
-    bench_stdprn bench_turnover bench_statutory bench_account_prints
+    bench_stdprn bench_turnover bench_statutory bench_account_prints bench_mail bench_startup
 fi
 
 mkdir -p "$out"
@@ -52,6 +52,8 @@ run bench_register_prints 'BM_CostRegisterPrint|BM_OpeningBalancePrint|BM_Rebook
 run bench_stdprn 'BM_PdfWriterPages|BM_PagePrinterPages|BM_PagePrinterSend|BM_LpSend'
 run bench_turnover 'BM_RebuildIdentifiers_500k|BM_Allocate_10k|BM_FindCashReport_300|BM_AccountListWithBalances_50k|BM_UserLogins_100k'
 run bench_statutory 'BM_JpkKr|BM_LedgerXml'
+run bench_mail 'BM_MailFiveTenMegabyteAttachments|BM_SmtplibFiveTenMegabyteAttachments'
+run bench_startup 'BM_StartToLoginBox|BM_LoginToMainMenu'
 echo "load after:  $(uptime)"
 
 python3 - "$out" <<'PY'
@@ -143,6 +145,9 @@ rows = [
     ('account list with balances, first page, 50,000 accounts (KSOKONTO)', 'BM_AccountListWithBalances_50k/chart_open:0', None, '50 ms', '-'),
     ('user number looked up 100,000 times (USERID)', 'BM_UserLogins_100k', None, '50 ms', '-'),
     ('JPK_KR audit file of the year, 50,000 accounts (JPKFK)', 'BM_JpkKr', 'BM_LedgerXml', '4 s, 250 MB/s, 15x', 'ledger xml'),
+    ('mail with five 10 MB attachments to a local SMTP sink (STARTTLS)', 'BM_MailFiveTenMegabyteAttachments', 'BM_SmtplibFiveTenMegabyteAttachments', '2 s and 0.33x', 'python3 smtplib'),
+    ('start to the login box (zux headless, demo installation)', 'BM_StartToLoginBox', None, '50 ms', '-'),
+    ('login to the main menu (zux headless, demo installation)', 'BM_LoginToMainMenu', None, '50 ms', '-'),
 ]
 head = ('work (1M records or postings)', 'ZUX, processor time', 'peer, processor time', 'ratio', 'goal', 'peak MB')
 table = []

@@ -132,4 +132,15 @@ TEST(SourceRules, NoSourceFileOverFifteenHundredLines) {
   EXPECT_TRUE(longOnes.empty()) << "source files over " << kMostLines << " lines:\n" << longOnes;
 }
 
+// A test kept switched off measures or guards nothing; a measurement belongs
+// with the benchmarks.
+TEST(SourceRules, NoSwitchedOffTests) {
+  const std::string mark = std::string("DISABLED") + "_";
+  std::string found;
+  forEachSource([&](const std::string& name, const std::string& text) {
+    if (name.rfind("tests/", 0) == 0 && text.find(mark) != std::string::npos) found += name + "\n";
+  });
+  EXPECT_TRUE(found.empty()) << "tests switched off by their name:\n" << found;
+}
+
 }  // namespace

@@ -1,11 +1,16 @@
+// The check value's key derivation runs SHA-256 on whole precomputed HMAC
+// states, which only the classic digest interface offers.
+#define OPENSSL_SUPPRESS_DEPRECATED
 #include "session/login.hpp"
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
+#include <openssl/sha.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -214,6 +219,55 @@ std::string padNumber(const std::string& number) {
   return t.size() < 2 ? text::padLeft(t, 2) : t;
 }
 
+// PBKDF2 with HMAC-SHA-256, the same bytes as OpenSSL's PKCS5_PBKDF2_HMAC:
+// the key's inner and outer digest states are made once, so that each
+// iteration costs two SHA-256 blocks and no allocation.
+void pbkdf2Sha256(std::string_view password, std::string_view salt, int iterations, unsigned char* out,
+                  std::size_t length) {
+  unsigned char key[SHA256_CBLOCK] = {};
+  if (password.size() > sizeof key) SHA256(reinterpret_cast<const unsigned char*>(password.data()), password.size(), key);
+  else std::memcpy(key, password.data(), password.size());
+  unsigned char pad[SHA256_CBLOCK];
+  SHA256_CTX inner, outer, c;
+  for (std::size_t i = 0; i < sizeof pad; ++i) pad[i] = key[i] ^ 0x36;
+  SHA256_Init(&inner);
+  SHA256_Update(&inner, pad, sizeof pad);
+  for (std::size_t i = 0; i < sizeof pad; ++i) pad[i] = key[i] ^ 0x5c;
+  SHA256_Init(&outer);
+  SHA256_Update(&outer, pad, sizeof pad);
+  unsigned char u[SHA256_DIGEST_LENGTH], t[SHA256_DIGEST_LENGTH];
+  auto hmac = [&](const unsigned char* a, std::size_t an, const unsigned char* b, std::size_t bn) {
+    c = inner;
+    SHA256_Update(&c, a, an);
+    if (bn) SHA256_Update(&c, b, bn);
+    SHA256_Final(u, &c);
+    c = outer;
+    SHA256_Update(&c, u, sizeof u);
+    SHA256_Final(u, &c);
+  };
+  for (uint32_t block = 1; length > 0; ++block) {
+    const unsigned char index[4] = {static_cast<unsigned char>(block >> 24), static_cast<unsigned char>(block >> 16),
+                                    static_cast<unsigned char>(block >> 8), static_cast<unsigned char>(block)};
+    hmac(reinterpret_cast<const unsigned char*>(salt.data()), salt.size(), index, sizeof index);
+    std::memcpy(t, u, sizeof t);
+    for (int i = 1; i < iterations; ++i) {
+      hmac(u, sizeof u, nullptr, 0);
+      for (std::size_t k = 0; k < sizeof t; ++k) t[k] ^= u[k];
+    }
+    const std::size_t n = std::min(length, sizeof t);
+    std::memcpy(out, t, n);
+    out += n;
+    length -= n;
+  }
+  OPENSSL_cleanse(key, sizeof key);
+  OPENSSL_cleanse(pad, sizeof pad);
+  OPENSSL_cleanse(u, sizeof u);
+  OPENSSL_cleanse(t, sizeof t);
+  OPENSSL_cleanse(&inner, sizeof inner);
+  OPENSSL_cleanse(&outer, sizeof outer);
+  OPENSSL_cleanse(&c, sizeof c);
+}
+
 double checkValue(const std::string& password, const std::string& number) {
   std::string pass = password.substr(0, std::min<std::size_t>(password.size(), 11));
   pass.resize(11, ' ');
@@ -224,11 +278,8 @@ double checkValue(const std::string& password, const std::string& number) {
   }
   std::string salt = s.bytes + "|" + padNumber(number);
   unsigned char out[8];
-  int ok = PKCS5_PBKDF2_HMAC(pass.data(), static_cast<int>(pass.size()),
-                             reinterpret_cast<const unsigned char*>(salt.data()), static_cast<int>(salt.size()),
-                             s.iterations, EVP_sha256(), sizeof out, out);
+  pbkdf2Sha256(pass, salt, s.iterations, out, sizeof out);
   OPENSSL_cleanse(pass.data(), pass.size());
-  if (ok != 1) return -1;
   uint64_t n = 0;
   for (unsigned char c : out) n = (n << 8) | c;
   return static_cast<double>(n % 1000000000ULL);

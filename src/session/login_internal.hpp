@@ -1,7 +1,9 @@
 #pragma once
 // Shared between the parts of the login service (not for other folders).
+#include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/eval/value.hpp"
@@ -29,6 +31,10 @@ bool lockUserRecord(xbase::Area& a, uint32_t recno, bool keepOthers);
 // yet). The message that says what to do when it cannot.
 bool saltUsable();
 std::string saltMissingMessage();
+
+// PBKDF2-HMAC-SHA-256 of the password and salt into `length` bytes at `out`.
+void pbkdf2Sha256(std::string_view password, std::string_view salt, int iterations, unsigned char* out,
+                  std::size_t length);
 
 // The check value of a typed password for the user, and the comparison.
 double checkValue(const std::string& password, const std::string& number);

@@ -5,8 +5,6 @@
 // sent files and what the log of the dialogue may hold.
 #include <gtest/gtest.h>
 
-#include <chrono>
-
 #include "netclients/mail.hpp"
 #include "netclients/webclient.hpp"
 #include "netclients_fixture.hpp"
@@ -450,57 +448,6 @@ TEST_F(Mail, RefusedPasswordIsAFailure) {
   EXPECT_FALSE(saw("Login denied"));
   EXPECT_TRUE(fs::exists(report));
   EXPECT_TRUE(sink->messages().empty());
-}
-
-}  // namespace
-
-namespace {
-
-// Not a timed test: run with --gtest_also_run_disabled_tests to see the figures.
-// Five 10 MB attachments to the local sink, ours and python3's smtplib in turn.
-TEST_F(Mail, DISABLED_FiveTenMegabyteAttachments) {
-  startSink(true);
-  std::vector<std::string> files;
-  std::string block(10 << 20, '\0');
-  for (std::size_t i = 0; i < block.size(); ++i) block[i] = static_cast<char>((i * 2654435761u) >> 13);
-  for (int n = 1; n <= 5; ++n) files.push_back(file("zal" + std::to_string(n) + ".bin", block));
-  OutgoingMail m;
-  m.server = "localhost";
-  m.port = sink->port();
-  m.from = "jan@example.pl";
-  m.recipients = {"anna@example.pl"};
-  m.subject = "Pomiar";
-  m.body = "Piec zalacznikow";
-  m.files = files;
-  m.password = kPassword;
-  auto t0 = std::chrono::steady_clock::now();
-  auto failed = sendMail(m);
-  double ours = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  ASSERT_FALSE(failed) << *failed;
-  std::ofstream(dir.path() / "send.py") << "import smtplib, ssl, sys, time\n"
-                                           "from email.message import EmailMessage\n"
-                                           "port, ca, password = int(sys.argv[1]), sys.argv[2], sys.argv[3]\n"
-                                           "m = EmailMessage()\n"
-                                           "m['From'], m['To'], m['Subject'] = 'jan@example.pl', 'anna@example.pl', 'Pomiar'\n"
-                                           "m.set_content('Piec zalacznikow', charset='iso-8859-2')\n"
-                                           "for f in sys.argv[4:]:\n"
-                                           "    m.add_attachment(open(f, 'rb').read(), maintype='application', subtype='octet-stream', filename=f.split('/')[-1])\n"
-                                           "t = time.monotonic()\n"
-                                           "s = smtplib.SMTP('localhost', port)\n"
-                                           "s.starttls(context=ssl.create_default_context(cafile=ca))\n"
-                                           "s.login('jan@example.pl', password)\n"
-                                           "s.send_message(m)\n"
-                                           "s.quit()\n"
-                                           "print('%.3f' % (time.monotonic() - t))\n";
-  std::string cmd = "/usr/bin/python3 '" + (dir.path() / "send.py").string() + "' " + std::to_string(sink->port()) + " '" +
-                    certs->ca() + "' '" + kPassword + "'";
-  for (const std::string& f : files) cmd += " '" + f + "'";
-  int rc = 0;
-  std::string theirs = zux::testing::runCommand(cmd, &rc);
-  ASSERT_EQ(rc, 0) << theirs;
-  std::printf("mail with 5 x 10 MB attachments: zux %.3f s, python3 smtplib %s s\n", ours, theirs.c_str());
-  EXPECT_LT(ours, 2.0);
-  EXPECT_LT(ours, 3 * std::stod(theirs));
 }
 
 }  // namespace

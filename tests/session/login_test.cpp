@@ -2,6 +2,7 @@
 // messages and questions are answered by the test, and the other side of the
 // record lock is a real second process.
 #include <gtest/gtest.h>
+#include <openssl/evp.h>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -199,6 +200,32 @@ const std::string kWrong = "Podałeś błędne dane !;Czy chcesz zalogować się
 
 // ---------------------------------------------------------------------------
 // The check value.
+
+// The check value's own key derivation gives OpenSSL's PBKDF2-HMAC-SHA-256
+// bytes: a long key, one and several blocks, one and many iterations.
+TEST(CheckValue, KeyDerivationAgreesWithOpenSsl) {
+  struct Case {
+    std::string password, salt;
+    int iterations;
+    std::size_t length;
+  } cases[] = {
+      {"Tajne1     ", "sol| 1", 1, 8},
+      {"           ", "0123456789abcdef| 0", 1000, 8},
+      {std::string(100, 'k'), "s", 3, 32},
+      {"", "", 2, 40},
+      {"haslo", "sol|12", 4096, 64},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.password + " / " + c.salt);
+    std::vector<unsigned char> ours(c.length), theirs(c.length);
+    zux::session::login_detail::pbkdf2Sha256(c.password, c.salt, c.iterations, ours.data(), c.length);
+    ASSERT_EQ(PKCS5_PBKDF2_HMAC(c.password.data(), static_cast<int>(c.password.size()),
+                                reinterpret_cast<const unsigned char*>(c.salt.data()), static_cast<int>(c.salt.size()),
+                                c.iterations, EVP_sha256(), static_cast<int>(c.length), theirs.data()),
+              1);
+    EXPECT_EQ(ours, theirs);
+  }
+}
 
 TEST_F(Login, CheckValueCountsElevenCharactersPerUser) {
   double v = H_CHKSUM("abc", " 1");
