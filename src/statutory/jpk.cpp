@@ -7,7 +7,6 @@
 #include <memory>
 #include <optional>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "accounts/settings.hpp"
@@ -193,24 +192,47 @@ struct Fields {
 };
 
 // The accounts' shown forms by their stored field, each made once for both
-// sections that show them.
+// sections that show them. Looked up once a posting in no order the chart
+// helps: an open-addressed table of its own, the code and its form in the
+// slot, so that a look-up costs one slot instead of a chain of nodes. The
+// text returned is valid until the next call.
 class AccountsShown {
  public:
   const std::string& operator()(std::string_view stored) {
     const std::size_t from = stored.find_first_not_of(' ');
-    const std::string_view code = from == std::string_view::npos ? std::string_view() : stored.substr(from, stored.find_last_not_of(' ') - from + 1);
-    auto at = done_.find(code);
-    if (at == done_.end()) at = done_.emplace(std::string(code), shown_.shown(code)).first;
-    return at->second;
+    const std::string_view code =
+        from == std::string_view::npos ? std::string_view() : stored.substr(from, stored.find_last_not_of(' ') - from + 1);
+    if (2 * (used_ + 1) > slots_.size()) grow();
+    const std::size_t hash = std::hash<std::string_view>{}(code);
+    for (std::size_t i = hash & (slots_.size() - 1);; i = (i + 1) & (slots_.size() - 1)) {
+      Slot& s = slots_[i];
+      if (s.used && s.hash == hash && s.code == code) return s.shown;
+      if (s.used) continue;
+      s = Slot{hash, true, std::string(code), shown_.shown(code)};
+      ++used_;
+      return s.shown;
+    }
   }
 
  private:
-  struct Hash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  struct Slot {
+    std::size_t hash = 0;
+    bool used = false;
+    std::string code, shown;
   };
+  void grow() {
+    std::vector<Slot> old(std::max<std::size_t>(1024, slots_.size() * 2));
+    old.swap(slots_);
+    for (Slot& s : old) {
+      if (!s.used) continue;
+      std::size_t i = s.hash & (slots_.size() - 1);
+      while (slots_[i].used) i = (i + 1) & (slots_.size() - 1);
+      slots_[i] = std::move(s);
+    }
+  }
   data::ShownAccounts shown_;
-  std::unordered_map<std::string, std::string, Hash, std::equal_to<>> done_;
+  std::vector<Slot> slots_;
+  std::size_t used_ = 0;
 };
 
 // Section ZOiS: every account of the chart in account order.
