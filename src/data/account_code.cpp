@@ -240,10 +240,13 @@ const std::string& ShownAccounts::operator()(std::string_view stored) {
   auto at = pictures_.find(key);
   if (at == pictures_.end()) at = pictures_.emplace(key, accountPicture(key)).first;
   // A code longer than its structure has a picture of its own.
-  std::string pictured =
-      significantBeyond(account, at->second.length)
-          ? AccountCode::stored(account).pictured()
-          : text::padRight(eval::transform(Value(text::trim(account)), at->second.mask), dlK() + 4);
+  const std::string* mask = &at->second.mask;
+  if (significantBeyond(account, at->second.length)) {
+    auto longer = longPictures_.find(key);
+    if (longer == longPictures_.end()) longer = longPictures_.emplace(key, accountPicture(account).mask).first;
+    mask = &longer->second;
+  }
+  std::string pictured = text::padRight(eval::transform(Value(text::trim(account)), *mask), dlK() + 4);
   return pictured_.emplace(account, std::move(pictured)).first->second;
 }
 

@@ -142,6 +142,10 @@ class ShownAccounts {
   };
   int synthetic_ = -1;  // the synthetic account's length, taken at the first code
   std::map<std::string, AccountPicture> pictures_;
+  // The picture of codes longer than their structure, by synthetic account: it
+  // depends on the synthetic alone, and looking it up in the plan for every such
+  // code was most of a year-wide printout's cost.
+  std::map<std::string, std::string> longPictures_;
   std::unordered_map<std::string, std::string, Hash, std::equal_to<>> pictured_;
 };
 

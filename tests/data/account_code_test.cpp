@@ -154,7 +154,10 @@ TEST_F(AccountCodes, TheLookUpsKeepTheCallersPlace) {
   ShownAccounts shown;
   EXPECT_EQ(shown.shown("2010100000"), "201-01");
   EXPECT_EQ(shown("1000000000"), text::padRight("100", 14));
-  EXPECT_EQ(shown("2010100009"), AccountCode::stored("2010100009").pictured());
+  // Codes longer than their structure, several of one synthetic account, each
+  // as the code alone pictures it.
+  for (const char* longer : {"2010100009", "2010200017", "2029999999", "2010100009", "1000000001"})
+    EXPECT_EQ(shown(longer), AccountCode::stored(longer).pictured()) << longer;
   EXPECT_EQ(AccountCode::typed("202-1")->shown(), "202-10-000");
   EXPECT_EQ(xbase::workspace().current(), 200);
   EXPECT_EQ(plan.order(), 0);
