@@ -368,6 +368,14 @@ struct Concat final : Node {
   // joined so far being what `out` holds from `base` on.
   template <class Out>
   [[gnu::noinline]] Value rest(Ctx& c, Out& out, std::size_t base, std::size_t i, Value v) const;
+  // Operand i shown as a field not of text: false with the rest of the sum in `other`.
+  template <class Out>
+  [[gnu::noinline]] bool viewStop(Ctx& c, Out& out, std::size_t base, std::size_t i, const FieldView& f,
+                                  Value& other) const;
+  // Operand i's value put on the end while it is text; else false with the rest
+  // of the sum in `other`.
+  template <class Out>
+  bool putOrStop(Ctx& c, Out& out, std::size_t base, std::size_t i, Value&& v, Value& other) const;
   // Operand i, a call not written from a field in place, joined the whole way.
   template <class Out>
   [[gnu::noinline]] bool call(Ctx& c, Out& out, std::size_t base, std::size_t i, AreaNow& now, Value& other) const;

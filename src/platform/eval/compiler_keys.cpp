@@ -44,24 +44,9 @@ inline bool Concat::join(Ctx& c, Out& out, Value& other) const {
   const Part* part = items.data();
   const std::size_t count = items.size();
   std::size_t i = 0;
-  // An operand's text put on the end; one that is not text ends the join with
-  // the rest of the sum taken by the addition's rules.
-  auto take = [&](Value&& v) [[gnu::always_inline]] {
-    if (!v.isText()) {
-      other = rest(c, out, base, i, std::move(v));
-      return false;
-    }
-    put(out, v.text());
-    return true;
-  };
-  auto shown = [&](const FieldView& f) [[gnu::always_inline]] {
-    if (f.type != Type::Text) {
-      other = rest(c, out, base, i, f.value());
-      return false;
-    }
-    put(out, f.text);
-    return true;
-  };
+  // An operand that is not text ends the join with the rest of the sum taken by
+  // the addition's rules; that is the rare way out, kept out of the loop (the
+  // frame of the usual one stays small).
   for (; i < count; ++i) {
     const Node* n = part[i].node;
     switch (part[i].kind) {
@@ -71,11 +56,12 @@ inline bool Concat::join(Ctx& c, Out& out, Value& other) const {
         if constexpr (kViews) {
           FieldView f;
           if (r->view(now, f)) {
-            if (!shown(f)) return false;
+            if (f.type != Type::Text) return viewStop(c, out, base, i, f, other);
+            put(out, f.text);
             break;
           }
         }
-        if (!take(r->read(now))) return false;
+        if (!putOrStop(c, out, base, i, r->read(now), other)) return false;
         break;
       }
       case Kind::Field: {
@@ -83,11 +69,12 @@ inline bool Concat::join(Ctx& c, Out& out, Value& other) const {
         if constexpr (kViews) {
           FieldView f;
           if (r->view(f)) {
-            if (!shown(f)) return false;
+            if (f.type != Type::Text) return viewStop(c, out, base, i, f, other);
+            put(out, f.text);
             break;
           }
         }
-        if (!take(r->eval(c))) return false;
+        if (!putOrStop(c, out, base, i, r->eval(c), other)) return false;
         break;
       }
       case Kind::Call:
@@ -98,7 +85,7 @@ inline bool Concat::join(Ctx& c, Out& out, Value& other) const {
       case Kind::Other: {
         Value v = n->eval(c);
         now.known = false;
-        if (!take(std::move(v))) return false;
+        if (!putOrStop(c, out, base, i, std::move(v), other)) return false;
         break;
       }
     }
@@ -131,6 +118,22 @@ bool Concat::call(Ctx& c, Out& out, std::size_t base, std::size_t i, AreaNow& no
   if (static_cast<const Call*>(items[i].node)->writeCall(c, out, v, now)) return true;
   other = rest(c, out, base, i, std::move(*v));
   return false;
+}
+
+template <class Out>
+bool Concat::viewStop(Ctx& c, Out& out, std::size_t base, std::size_t i, const FieldView& f, Value& other) const {
+  other = rest(c, out, base, i, f.value());
+  return false;
+}
+
+template <class Out>
+bool Concat::putOrStop(Ctx& c, Out& out, std::size_t base, std::size_t i, Value&& v, Value& other) const {
+  if (!v.isText()) {
+    other = rest(c, out, base, i, std::move(v));
+    return false;
+  }
+  put(out, v.text());
+  return true;
 }
 
 template <class Out>
