@@ -112,7 +112,7 @@ rows = [
     ('age of receivables and payables, the same lines', 'BM_SettlementAges', 'BM_SettlementLedger/bal:1', '5x', 'ledger bal'),
     ('chart against postings, rebuilt (NALKSO)', 'BM_ChartRebuild', 'BM_LedgerBal', '10x', 'ledger bal'),
     ('posting a 100,000-line package', 'BM_PostPackage', None, '0.3 s', '-'),
-    ('month close of the 1M-posting year'"'"'s month 11 (91,000 postings)', 'BM_MonthClose', 'BM_MonthCloseCp', '0.67x (1.5x)', 'cp of the files it writes'),
+    ('month close of month 11 of the 1M-posting year (91,000 postings)', 'BM_MonthClose', 'BM_MonthCloseCp', '0.67x (1.5x)', 'cp of the files it writes'),
     ('year close of the 1M-posting year: its archive copy', 'BM_YearCloseCopy', 'BM_YearCloseCp', '0.67x (1.5x)', 'cp of the same files'),
     ('the same archive copy against a synced plain copy', 'BM_YearCloseCopy', 'BM_PlainCopy', '0.67x (1.5x)', 'read, write, fsync'),
     ('yearly renumbering of the journals', 'BM_YearlyRenumbering', None, '3 s', '-'),
