@@ -3,8 +3,9 @@
 // postings; the chart's turnovers agree with them): the sums by month (K_STR3),
 // the chart against the postings (K_SP2), the chart rebuild (NALKSO) beside
 // Debian's `ledger bal` over the same postings written as a ledger journal, the
-// month close of month 11, and the first year close's archive copy beside a
-// plain copy of the same files (read, written and synced) in the same run. The
+// month close of month 11 beside `cp` of the files it wrote, and the first year
+// close's archive copy beside a plain copy of the same files (read, written and
+// synced) and beside `cp` of them, all in the same run. The
 // ledger comparison is skipped, with a message, when /usr/bin/ledger is missing.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -194,15 +195,77 @@ void BM_LedgerBal(benchmark::State& st) {
 }
 BENCHMARK(BM_LedgerBal)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// The files of the year's folder with their last change, to tell afterwards
+// which files a close wrote.
+std::map<fs::path, fs::file_time_type> stamps(const fs::path& dir) {
+  std::map<fs::path, fs::file_time_type> out;
+  for (const auto& e : fs::directory_iterator(dir))
+    if (e.is_regular_file()) out[e.path()] = e.last_write_time();
+  return out;
+}
+
+// The files the month close wrote, as it left them, kept for its peer.
+fs::path monthClosed() { return year().root / "month-closed"; }
+
 void BM_MonthClose(benchmark::State& st) {
   Year& y = year();
   std::size_t before = y.answers.said.size();
+  const fs::path dir = y.host(y.folder);
+  auto was = stamps(dir);
   for (auto _ : st) booking::FKPR_ZAM();
+  // Three notices: the close's introduction, no postings yet in the new month
+  // for its journals' renumbering, and its end.
   saidNothing(st, before);
   for (std::size_t i = before; i < y.answers.said.size(); ++i) std::fprintf(stderr, "  %s\n", y.answers.said[i].c_str());
+  fs::remove_all(monthClosed());
+  fs::create_directories(monthClosed());
+  double bytes = 0;
+  for (const auto& [path, when] : stamps(dir)) {
+    auto old = was.find(path);
+    if (old != was.end() && old->second == when) continue;
+    fs::copy_file(path, monthClosed() / path.filename());
+    bytes += double(fs::file_size(path));
+  }
+  st.counters["MB_written"] = bytes / 1e6;
   y.restore();
 }
 BENCHMARK(BM_MonthClose)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// `cp` of the files in `from` into a new folder, its processor time counted as
+// the child's: the peer of a close is the copy of the tables it rewrites.
+void copyWithCp(benchmark::State& st, const std::vector<fs::path>& files) {
+  Year& y = year();
+  fs::path to = y.root / "cp-copy";
+  std::string cmd = "cp";
+  double bytes = 0;
+  for (const fs::path& p : files) {
+    cmd += " '" + p.string() + "'";
+    bytes += double(fs::file_size(p));
+  }
+  cmd += " '" + to.string() + "/'";
+  bench::ChildCpu cpu;
+  for (auto _ : st) {
+    fs::create_directories(to);
+    if (std::system(cmd.c_str()) != 0) st.SkipWithError("cp failed");
+  }
+  cpu.report(st);
+  // cp's time is the child's: a rate over this process's time would mislead.
+  st.counters["MB"] = bytes / 1e6;
+  st.counters["files"] = double(files.size());
+  fs::remove_all(to);
+}
+
+void BM_MonthCloseCp(benchmark::State& st) {
+  std::vector<fs::path> files;
+  if (fs::exists(monthClosed()))
+    for (const auto& e : fs::directory_iterator(monthClosed())) files.push_back(e.path());
+  if (files.empty()) {
+    st.SkipWithError("run BM_MonthClose first: it names the files the close writes");
+    return;
+  }
+  copyWithCp(st, files);
+}
+BENCHMARK(BM_MonthCloseCp)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // The files the archive copy takes, as they are in the year's folder.
 std::vector<fs::path> archived() {
@@ -239,6 +302,10 @@ void BM_PlainCopy(benchmark::State& st) {
   fs::remove_all(to);
 }
 BENCHMARK(BM_PlainCopy)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The same files with `cp`, the year close's peer in the table.
+void BM_YearCloseCp(benchmark::State& st) { copyWithCp(st, archived()); }
+BENCHMARK(BM_YearCloseCp)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_YearCloseCopy(benchmark::State& st) {
   Year& y = year();

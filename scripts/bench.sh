@@ -44,7 +44,7 @@ run bench_xbase 'BM_XbaseAppend3Indexes|BM_SqliteInsert3Indexes|BM_XbaseBuildInd
 run bench_eval 'BM_IndexKey'
 run bench_reports 'BM_Ledger/both:0/one:0|BM_LedgerReg/one:0|BM_TurnoverStatement|BM_GroupTurnovers|BM_JournalPrint|BM_FullRegister|BM_SummaryRegister|BM_ListingByDate|BM_Reconciliation|BM_LedgerPeer/kind:[012]|BM_LedgerBeside/kind:[03]|BM_ConfirmationLetters|BM_UnsettledStatement|BM_SettlementAges|BM_SettlementLedger'
 run bench_account_prints 'BM_FullStatementLevel3|BM_AnalyticStatement|BM_AccountBalances|BM_ChartGroupTurnovers|BM_ChartLedgerPeer/kind:0'
-run bench_closes 'BM_ChartRebuild|BM_LedgerBal'
+run bench_closes 'BM_ChartRebuild|BM_LedgerBal|BM_MonthClose|BM_MonthCloseCp|BM_PlainCopy|BM_YearCloseCopy|BM_YearCloseCp'
 run bench_posting 'BM_PostPackage'
 run bench_journals 'BM_YearlyRenumbering'
 run bench_output 'BM_Cpxchange852To1250|BM_Iconv852To1250'
@@ -131,7 +131,10 @@ rows = [
     ('the same, its files dropped from the page cache first', 'BM_UnsettledStatement/uncached:1', 'BM_SettlementLedger/bal:0', '10x', 'ledger reg'),
     ('age of receivables and payables, the same lines', 'BM_SettlementAges', 'BM_SettlementLedger/bal:1', '5x', 'ledger bal'),
     ('chart against postings, rebuilt (NALKSO)', 'BM_ChartRebuild', 'BM_LedgerBal', '12x', 'ledger bal'),
-    ('posting a 100,000-line package', 'BM_PostPackage', None, '0.5 s', '-'),
+    ('posting a 100,000-line package', 'BM_PostPackage', None, '0.3 s', '-'),
+    ('month close of month 11 of the 1M-posting year (91,000 postings)', 'BM_MonthClose', 'BM_MonthCloseCp', '0.67x (1.5x)', 'cp of the files it writes'),
+    ('year close of the 1M-posting year: its archive copy', 'BM_YearCloseCopy', 'BM_YearCloseCp', '0.67x (1.5x)', 'cp of the same files'),
+    ('the same archive copy against a synced plain copy', 'BM_YearCloseCopy', 'BM_PlainCopy', '0.67x (1.5x)', 'read, write, fsync'),
     ('yearly renumbering of the journals', 'BM_YearlyRenumbering', None, '3 s', '-'),
     ('code page 852 to 1250, 100 MB', 'BM_Cpxchange852To1250_100MB', 'BM_Iconv852To1250_100MB', '1.5 GB/s', 'iconv'),
     ('cost register of 200,000 rows to a print file', 'BM_CostRegisterPrint', None, '1 s', '-'),

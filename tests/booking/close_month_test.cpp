@@ -194,6 +194,23 @@ TEST_F(MonthClose, MovesTheMonthMendsTheChartAndRenumbersTheNextMonth) {
   EXPECT_TRUE(said("KONIEC PROCEDURY ZAMKNIĘCIA MIESIĄCA"_cp));
 }
 
+TEST_F(MonthClose, EveryFieldOfAMovedPostingArrivesUnchanged) {
+  if (reader().empty()) GTEST_SKIP() << "python3 with the dbf module (Debian python3-dbf) is not installed";
+  const std::vector<std::string> fields = {"MM",     "KONTO",  "NRDOW",  "TRESC",    "STR", "WARTOSC",
+                                           "DATA_K", "NR_POZ", "KOL_POZ", "DATA_DOW", "DZIENNIK", "LP"};
+  auto ofMarch = [&](const char* table) {
+    std::vector<std::vector<std::string>> out;
+    for (auto& r : rows(year(), table, fields))
+      if (r[0] == "03") out.push_back(r);
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  auto before = ofMarch("OBRMC.DBF");
+  ASSERT_EQ(before.size(), 6u);
+  FKPR_ZAM();
+  EXPECT_EQ(ofMarch("OBRROCZ.DBF"), before) << all();
+}
+
 TEST_F(MonthClose, MonthTwelveOffersOnlyItselfAndAsksForTheYearClose) {
   settings({{"MEMMM", Value("12")}});
   ledger.postings(false, {post("12", "DZ ", "FV/12", 1, 'W', "100", 1), post("12", "DZ ", "FV/12", 2, 'M', "700", 1)});

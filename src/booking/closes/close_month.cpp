@@ -467,6 +467,16 @@ void FKPR_ZAM() {
   std::set<std::string> accounts;
   uint32_t appended = 0;
   bool failed = false;
+  // The moved fields' positions in both tables, found once for the walk: a
+  // field the year's table lacks is read and passed over, one the month's
+  // table lacks raises its error when read, as by name.
+  struct Moved {
+    const char* name;
+    int from, to;
+  };
+  std::vector<Moved> moved;
+  for (const char* f : kMoved) moved.push_back({f, month->fieldPos(f), year->fieldPos(f)});
+  const int changedAt = year->fieldPos("DAT_ZMIANA");
   month->setOrder(2);
   for (month->seek(Value(mm), true); !month->eof() && textOf(*month, "MM") == mm; month->skip()) {
     if (month->deleted()) continue;
@@ -474,8 +484,11 @@ void FKPR_ZAM() {
       failed = true;
       break;
     }
-    for (const char* f : kMoved) putIf(*year, f, month->get(f));
-    putIf(*year, "DAT_ZMIANA", today);
+    for (const Moved& f : moved) {
+      Value v = f.from ? month->get(f.from) : month->get(f.name);
+      if (f.to) year->put(f.to, v);
+    }
+    if (changedAt) year->put(changedAt, today);
     // No commit per record: the table is held exclusively and synced once after
     // the walk; a kill before that is undone from the intent record's count.
     if (++appended == 1) os::crashPoint("month_close.inside_append");
