@@ -553,7 +553,8 @@ BENCHMARK(BM_TurnoverStatement)->ArgName("older")->Arg(0)->Arg(1)->Unit(benchmar
 // The group turnovers of the year ("Obroty i salda" from the yearly table: each
 // account's posted lines period by period with its sums, over the months the
 // form offers) and the journal printout of the booking month 11 (journal "DZ ",
-// its totals from the journals table), each to a print file.
+// its totals from the journals table), each to a print file; the statement
+// sums its accounts at level 3.
 
 void BM_GroupTurnovers(benchmark::State& st) {
   data1M();
@@ -565,7 +566,8 @@ void BM_GroupTurnovers(benchmark::State& st) {
   double n = 0;
   bench::PeakMemory peak;
   for (auto _ : st) {
-    openYear("{PgDn}{PgDn}");
+    openYear("{PgDn}03{PgDn}");
+    bench::screenWhenKeysEnd("analobr");
     n = reports::ANALOBR1(false, reports::kYearLines, false);
     data::DBCLOSEANY();
     bench::keepPrint((root() / "WYDRUK.PRN").string(), "analobr");
@@ -583,7 +585,7 @@ void journalsTable() {
     auto& a = xbase::workspace().area();
     a.append(false);
     a.put("DZIENNIK", Value("DZ "));
-    a.put("NAZWA", Value("Dziennik główny"_cp));
+    a.put("NAZWAD", Value("Dziennik główny"_cp));
     a.commit();
     a.unlock();
     data::DBCLOSEANY();
