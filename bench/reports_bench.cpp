@@ -563,10 +563,13 @@ void BM_GroupTurnovers(benchmark::State& st) {
     return true;
   }();
   (void)once;
+  // The control levels the dialog offers: level 3 alone.
+  const int levels[5] = {3, 0, 0, 0, 0};
+  for (int i = 0; i < 5; ++i) eval::varSet("MEMSK" + std::to_string(i + 1), Value(double(levels[i]), 2, 0));
   double n = 0;
   bench::PeakMemory peak;
   for (auto _ : st) {
-    openYear("{PgDn}03{PgDn}");
+    openYear("{PgDn}{PgDn}");
     bench::screenWhenKeysEnd("analobr");
     n = reports::ANALOBR1(false, reports::kYearLines, false);
     data::DBCLOSEANY();
