@@ -563,6 +563,13 @@ void BM_GroupTurnovers(benchmark::State& st) {
     return true;
   }();
   (void)once;
+  // The open months' table beside the year's, empty: the statement adds its
+  // turnover of each period.
+  static bool monthTable = [] {
+    year().frontend.folder = kYearOnly;
+    return data::CREATE_OM();
+  }();
+  (void)monthTable;
   // The control levels the dialog offers: level 3 alone.
   const int levels[5] = {3, 0, 0, 0, 0};
   for (int i = 0; i < 5; ++i) eval::varSet("MEMSK" + std::to_string(i + 1), Value(double(levels[i]), 2, 0));
