@@ -567,7 +567,10 @@ void BM_GroupTurnovers(benchmark::State& st) {
   // turnover of each period.
   static bool monthTable = [] {
     year().frontend.folder = kYearOnly;
-    return data::CREATE_OM();
+    data::CREATE_OM();
+    data::TAVOOPEN(133, {}, "XNP", nullptr, std::string(kYearOnly));
+    indexOnce(133, kYearOnly);
+    return true;
   }();
   (void)monthTable;
   // The control levels the dialog offers: level 3 alone.
