@@ -205,6 +205,7 @@ void report(benchmark::State& st, const std::string& name, const std::string& ke
     const std::string file = (y.root() / "WYDRUK.PRN").string();
     bench::printToFile(file);
     console::headless()->script(console::parseKeyScript(keys));
+    bench::screenWhenKeysEnd(name);
     n = body();
     data::DBCLOSEANY();
     bench::keepPrint(file, name);
@@ -234,9 +235,9 @@ void BM_AccountBalances(benchmark::State& st) {
 BENCHMARK(BM_AccountBalances)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // "Zbiorcze obroty i salda" of the yearly table from the chart alone: the query
-// form over every account and the control levels as they open.
+// form over every account and the accounts summed at level 3.
 void BM_ChartGroupTurnovers(benchmark::State& st) {
-  report(st, "syntobr", "{PgDn}{PgDn}", {}, [] { return reports::SYNTOBR1(false, reports::kYearLines, false); });
+  report(st, "syntobr", "{PgDn}03{PgDn}", {}, [] { return reports::SYNTOBR1(false, reports::kYearLines, false); });
 }
 BENCHMARK(BM_ChartGroupTurnovers)->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -7,6 +7,7 @@
 
 #include "output/printers.hpp"
 #include "platform/console/console.hpp"
+#include "platform/console/keys.hpp"
 #include "platform/eval/value.hpp"
 
 namespace zux::bench {
@@ -38,6 +39,18 @@ inline void keepPrint(const std::string& file, const std::string& name) {
   std::filesystem::copy_file(file, std::filesystem::path(dir) / (name + ".PRN"),
                              std::filesystem::copy_options::overwrite_existing, failed);
   console::writeScreenDump((std::filesystem::path(dir) / (name + ".screen")).string());
+}
+
+// With ZUX_BENCH_PRINTS set, the screen where a run's key script ran out
+// (Esc answers it, as always): a report that printed nothing shows why.
+inline void screenWhenKeysEnd(const std::string& name) {
+  const char* dir = std::getenv("ZUX_BENCH_PRINTS");
+  if (!dir || !*dir) return;
+  const std::string path = (std::filesystem::path(dir) / (name + ".ended.screen")).string();
+  console::setInputEndedHandler([path] {
+    console::writeScreenDump(path);
+    return int(console::K_ESC);
+  });
 }
 
 }  // namespace zux::bench

@@ -553,7 +553,8 @@ BENCHMARK(BM_TurnoverStatement)->ArgName("older")->Arg(0)->Arg(1)->Unit(benchmar
 // The group turnovers of the year ("Obroty i salda" from the yearly table: each
 // account's posted lines period by period with its sums, over the months the
 // form offers) and the journal printout of the booking month 11 (journal "DZ ",
-// its totals from the journals table), each to a print file.
+// its totals from the journals table), each to a print file; the statement
+// sums its accounts at level 3.
 
 void BM_GroupTurnovers(benchmark::State& st) {
   data1M();
@@ -562,10 +563,24 @@ void BM_GroupTurnovers(benchmark::State& st) {
     return true;
   }();
   (void)once;
+  // The open months' table beside the year's, empty: the statement adds its
+  // turnover of each period.
+  static bool monthTable = [] {
+    year().frontend.folder = kYearOnly;
+    data::CREATE_OM();
+    data::TAVOOPEN(133, {}, "XNP", nullptr, std::string(kYearOnly));
+    indexOnce(133, kYearOnly);
+    return true;
+  }();
+  (void)monthTable;
+  // The control levels the dialog offers: level 3 alone.
+  const int levels[5] = {3, 0, 0, 0, 0};
+  for (int i = 0; i < 5; ++i) eval::varSet("MEMSK" + std::to_string(i + 1), Value(double(levels[i]), 2, 0));
   double n = 0;
   bench::PeakMemory peak;
   for (auto _ : st) {
     openYear("{PgDn}{PgDn}");
+    bench::screenWhenKeysEnd("analobr");
     n = reports::ANALOBR1(false, reports::kYearLines, false);
     data::DBCLOSEANY();
     bench::keepPrint((root() / "WYDRUK.PRN").string(), "analobr");
@@ -583,7 +598,7 @@ void journalsTable() {
     auto& a = xbase::workspace().area();
     a.append(false);
     a.put("DZIENNIK", Value("DZ "));
-    a.put("NAZWA", Value("Dziennik główny"_cp));
+    a.put("NAZWAD", Value("Dziennik główny"_cp));
     a.commit();
     a.unlock();
     data::DBCLOSEANY();

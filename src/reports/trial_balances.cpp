@@ -57,12 +57,15 @@ namespace {
 // which holds the widest amount of a field exactly; a larger sum grows, never
 // cut.
 std::function<std::string(Money)> amount17() {
-  // An amount with grosze always has the picture with them: laid into it
-  // without the picture's formatting of a number.
-  auto withGrosze = std::make_shared<AmountFormat>(AmountFormat::of(amountPictureFor(Money::grosze(1), 17)));
-  return [withGrosze](Money m) {
-    if (m.grosze() % 100 != 0) return (*withGrosze)(m);
-    return amountIn(m, amountPictureFor(m, 17));
+  // An amount with grosze always has the picture with them, a whole amount
+  // too while the settings show grosze: laid into it without the picture's
+  // formatting of a number. The settings stay as they are through a run.
+  const std::string grosze = amountPictureFor(Money::grosze(1), 17);
+  const std::string whole = amountPictureFor(Money::grosze(100), 17);
+  auto withGrosze = std::make_shared<AmountFormat>(AmountFormat::of(grosze));
+  return [withGrosze, whole, all = whole == grosze](Money m) {
+    if (all || m.grosze() % 100 != 0) return (*withGrosze)(m);
+    return amountIn(m, whole);
   };
 }
 

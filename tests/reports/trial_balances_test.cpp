@@ -448,37 +448,44 @@ TEST_F(TrialBalances, TheAnalyticStatementAtItsControlLevels) {
 
 // The analytic statement's amounts laid into their picture and its
 // off-balance mark as the chart holds it: grosze, a negative opening, an
-// amount of eleven whole digits, "t" in lower case.
+// amount of eleven whole digits, "t" in lower case; whole amounts without
+// their grosze when the settings leave them out.
 TEST_F(TrialBalances, TheAnalyticStatementShowsEachAmountAndMarkAsTheChartHoldsThem) {
   chart({{"10000000", "Kasa", "", -0.05, 0, {{3, 0.01, 0}}},
          {"13100000", "Bank", "t", 0, 99999999999.99, {{1, 12345678.9, 0}}},
          {"70000000", "Sprzedaz", "N", 0, 0, {{3, 0, 100}}}});
-  run(toFile() + march() + "{PgDn}03{PgDn}", [] { reports::DRUKANAL(false); });
-  auto amounts = [](std::initializer_list<double> v) {
-    std::string out;
-    char b[32];
-    for (double d : v) {
-      std::snprintf(b, sizeof b, " %17.2f", d);
-      out += b;
+  for (const char* grosze : {"T", "N"}) {
+    zux::eval::varSet("MEMGRDEN", zux::eval::Value(grosze));
+    std::filesystem::remove(file());
+    run(toFile() + march() + "{PgDn}03{PgDn}", [] { reports::DRUKANAL(false); });
+    auto amounts = [grosze](std::initializer_list<double> v) {
+      std::string out;
+      char b[32];
+      for (double d : v) {
+        const bool whole = std::string(grosze) == "N" && d == std::floor(d);
+        std::snprintf(b, sizeof b, whole ? " %17.0f" : " %17.2f", d);
+        out += b;
+      }
+      return out;
+    };
+    const struct {
+      const char* lead;
+      const char* mark;
+      std::string opening, balance;
+    } cases[] = {
+        {"1.    100-00-000", "   ", amounts({-0.05, 0, 0.01, 0}), amounts({0, 0.04})},
+        {"2.    131-00-000", "(P)", amounts({0, 99999999999.99, 0, 0}), amounts({0, 99987654321.09})},
+        {"3.    700-00-000", "   ", amounts({0, 0, 0, 100}), amounts({0, 100})},
+    };
+    for (const auto& c : cases) {
+      const std::string line = lineStarting(c.lead);
+      ASSERT_FALSE(line.empty()) << c.lead << "\n" << joined(printed());
+      EXPECT_EQ(line.substr(20, 3), c.mark) << line;
+      EXPECT_NE(line.find(c.opening), std::string::npos) << grosze << "\n" << line;
+      EXPECT_EQ(line.substr(line.size() - c.balance.size()), c.balance) << grosze << "\n" << line;
     }
-    return out;
-  };
-  const struct {
-    const char* lead;
-    const char* mark;
-    std::string opening, balance;
-  } cases[] = {
-      {"1.    100-00-000", "   ", amounts({-0.05, 0, 0.01, 0}), amounts({0, 0.04})},
-      {"2.    131-00-000", "(P)", amounts({0, 99999999999.99, 0, 0}), amounts({0, 99987654321.09})},
-      {"3.    700-00-000", "   ", amounts({0, 0, 0, 100}), amounts({0, 100})},
-  };
-  for (const auto& c : cases) {
-    const std::string line = lineStarting(c.lead);
-    ASSERT_FALSE(line.empty()) << c.lead << "\n" << joined(printed());
-    EXPECT_EQ(line.substr(20, 3), c.mark) << line;
-    EXPECT_NE(line.find(c.opening), std::string::npos) << line;
-    EXPECT_EQ(line.substr(line.size() - c.balance.size()), c.balance) << line;
   }
+  zux::eval::varSet("MEMGRDEN", zux::eval::Value("T"));
 }
 
 }  // namespace
