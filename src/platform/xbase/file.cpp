@@ -168,7 +168,7 @@ File::File(File&& o) noexcept
     : path_(std::move(o.path_)), fd_(o.fd_), readOnly_(o.readOnly_), caching_(o.caching_), head_(o.head_), size_(o.size_),
       blocks_(std::move(o.blocks_)), slot_(std::move(o.slot_)), pieces_(std::move(o.pieces_)),
       free_(std::move(o.free_)), pieceBlocks_(o.pieceBlocks_), pieceFree_(o.pieceFree_), hand_(o.hand_),
-      lastMiss_(o.lastMiss_), dirtyNos_(std::move(o.dirtyNos_)), map_(o.map_), mapLen_(o.mapLen_),
+      lastMiss_(o.lastMiss_), dirtyNos_(std::move(o.dirtyNos_)), firstBodyDirty_(o.firstBodyDirty_), map_(o.map_), mapLen_(o.mapLen_),
       mapWindow_(o.mapWindow_), mapAllowed_(o.mapAllowed_), mapChecked_(o.mapChecked_), inOrder_(std::move(o.inOrder_)),
       inOrderAt_(o.inOrderAt_), inOrderLen_(o.inOrderLen_) {
   o.fd_ = -1;
@@ -679,6 +679,7 @@ void File::write(uint64_t off, const void* buf, std::size_t n) {
     std::size_t at = std::size_t(pos % kBlock);
     std::size_t take = std::min(n - done, kBlock - at);
     std::memcpy(b.data + at, in + done, take);
+    if (pos < kBlock && at + take > head_) firstBodyDirty_ = true;
     if (!b.dirty) dirtyNos_.push_back(pos / kBlock);
     b.dirty = true;
     done += take;
@@ -721,6 +722,8 @@ void File::flush() {
   std::vector<char> stage;
   std::size_t i = 0;
   bool headDirty = head_ > 0 && dirty.front() == 0;
+  // Only the head changed in the first block: the rest is not written again.
+  if (headDirty && !firstBodyDirty_) dirty.erase(dirty.begin());
   try {
     while (i < dirty.size()) {
       std::size_t j = i + 1;
@@ -740,6 +743,7 @@ void File::flush() {
       }
       for (std::size_t k = i; k < j; ++k)
         if (dirty[k] != 0 || !headDirty) cachedBlock(dirty[k])->dirty = false;
+      if (dirty[i] == 0) firstBodyDirty_ = false;
       i = j;
     }
     if (headDirty) {
@@ -767,6 +771,7 @@ void File::dropCache() {
 
 void File::discardCache() {
   dirtyNos_.clear();
+  firstBodyDirty_ = false;
   clearCache();
   caching_ = false;
 }

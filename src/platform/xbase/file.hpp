@@ -134,7 +134,10 @@ class File {
   // The first n bytes of the file (a header that counts what follows) are written
   // after every other cached change, so that a killed program never leaves a
   // header that counts data not yet written.
-  void setHeadLength(std::size_t n) { head_ = n; }
+  void setHeadLength(std::size_t n) {
+    head_ = n;
+    if (const Block* b = cachedBlock(0); b && b->dirty) firstBodyDirty_ = true;
+  }
 
   // Reads up to n bytes at off; returns the count read (short at the end of the file).
   std::size_t read(uint64_t off, void* buf, std::size_t n);
@@ -253,6 +256,10 @@ class File {
   std::size_t hand_ = 0;                // the next block to give up when the cache is full
   uint64_t lastMiss_ = ~uint64_t(0);    // the block missed last
   std::vector<uint64_t> dirtyNos_;      // blocks changed since the last flush
+  // Whether the first block changed past the head since the last flush. A run of
+  // appends changes the head at every record; the rest of the block then still
+  // holds what the file holds, and only the head needs writing.
+  bool firstBodyDirty_ = false;
   // The read-only shared mapping of readMapped: mapLen_ bytes (more than the
   // file holds, so that appends by others seldom need a new one), or a window
   // over its first mapLen_ bytes (mapWindow_).

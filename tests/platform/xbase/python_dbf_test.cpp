@@ -73,4 +73,58 @@ TEST(PythonDbf, ReadsBackWhatTheEngineWrote) {
   EXPECT_EQ(out, want);
 }
 
+// A table held alone is written through a cache. Changes in the file's first
+// records and a run of appends far past them, each flushed on its own and
+// together: every change reaches the file, the header counts every record.
+TEST(PythonDbf, ReadsBackChangesNearTheHeaderAmongAppends) {
+  int rc = 0;
+  zux::testing::runCommand(std::string(kPython) + " -c 'import dbf' 2>/dev/null", &rc);
+  if (rc != 0) GTEST_SKIP() << "python3 with the dbf module (Debian python3-dbf) is not installed";
+  xbtest::TempDir d;
+  Workspace::create(d / "H.DBF", {{"NAZWA", 'C', 90, 0}, {"NR", 'N', 6, 0}});
+  std::vector<std::string> want;
+  {
+    Area& a = workspace().use(d / "H.DBF", {.share = Share::Exclusive});
+    auto add = [&](int n) {
+      for (int i = 0; i < n; ++i) {
+        ASSERT_TRUE(a.append());
+        a.put("NAZWA", "r" + std::to_string(want.size() + 1));
+        a.put("NR", Value(double(want.size() + 1)));
+        want.push_back("r" + std::to_string(want.size() + 1));
+      }
+    };
+    auto change = [&](uint32_t rec, const std::string& name) {
+      a.goTo(rec);
+      a.put("NAZWA", name);
+      want[rec - 1] = name;
+    };
+    add(400);  // some 38 kB: the first records lie in the first block only
+    a.commit();
+    add(3);  // only the header changes near the start
+    a.commit();
+    change(1, "pierwszy");  // only a record near the start
+    a.commit();
+    add(2);
+    change(2, "drugi");  // both together
+    a.commit();
+    add(1);
+    a.commit();
+    change(3, "trzeci");  // left for the close
+    workspace().closeAll();
+  }
+  std::string script = d / "read.py";
+  std::ofstream(script) << "import dbf, sys\n"
+                           "t = dbf.Table(sys.argv[1], codepage='cp852')\n"
+                           "t.open(dbf.READ_ONLY)\n"
+                           "print(len(t))\n"
+                           "for r in t:\n"
+                           "    print(r.nazwa.rstrip(), r.nr)\n"
+                           "t.close()\n";
+  std::string out = zux::testing::runCommand(std::string(kPython) + " " + script + " " + (d / "H.DBF") + " 2>&1", &rc);
+  ASSERT_EQ(rc, 0) << out;
+  std::string expect = std::to_string(want.size()) + "\n";
+  for (std::size_t i = 0; i < want.size(); ++i) expect += want[i] + " " + std::to_string(i + 1) + "\n";
+  EXPECT_EQ(out, expect);
+}
+
 }  // namespace
