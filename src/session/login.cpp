@@ -220,8 +220,10 @@ std::string padNumber(const std::string& number) {
 }
 
 // PBKDF2 with HMAC-SHA-256, the same bytes as OpenSSL's PKCS5_PBKDF2_HMAC:
-// the key's inner and outer digest states are made once, so that each
-// iteration costs two SHA-256 blocks and no allocation.
+// the key's inner and outer digest states are made once, and each later
+// iteration feeds one ready-padded block to each of them (a 32-byte digest
+// after a 64-byte key block always pads the same way), so that an iteration
+// costs two SHA-256 block transforms and no allocation or finalisation.
 void pbkdf2Sha256(std::string_view password, std::string_view salt, int iterations, unsigned char* out,
                   std::size_t length) {
   unsigned char key[SHA256_CBLOCK] = {};
@@ -235,23 +237,41 @@ void pbkdf2Sha256(std::string_view password, std::string_view salt, int iteratio
   for (std::size_t i = 0; i < sizeof pad; ++i) pad[i] = key[i] ^ 0x5c;
   SHA256_Init(&outer);
   SHA256_Update(&outer, pad, sizeof pad);
-  unsigned char u[SHA256_DIGEST_LENGTH], t[SHA256_DIGEST_LENGTH];
-  auto hmac = [&](const unsigned char* a, std::size_t an, const unsigned char* b, std::size_t bn) {
-    c = inner;
-    SHA256_Update(&c, a, an);
-    if (bn) SHA256_Update(&c, b, bn);
-    SHA256_Final(u, &c);
-    c = outer;
-    SHA256_Update(&c, u, sizeof u);
-    SHA256_Final(u, &c);
+  // A digest followed by its padding: the message is one key block and the
+  // digest, 96 bytes = 768 bits, written big-endian in the last 8 bytes.
+  unsigned char block[SHA256_CBLOCK] = {};
+  block[SHA256_DIGEST_LENGTH] = 0x80;
+  block[SHA256_CBLOCK - 2] = (768 >> 8) & 0xff;
+  block[SHA256_CBLOCK - 1] = 768 & 0xff;
+  auto digestInto = [](const SHA256_CTX& state, unsigned char* to) {
+    for (int i = 0; i < 8; ++i) {
+      const uint32_t w = state.h[i];
+      to[4 * i] = static_cast<unsigned char>(w >> 24);
+      to[4 * i + 1] = static_cast<unsigned char>(w >> 16);
+      to[4 * i + 2] = static_cast<unsigned char>(w >> 8);
+      to[4 * i + 3] = static_cast<unsigned char>(w);
+    }
   };
-  for (uint32_t block = 1; length > 0; ++block) {
-    const unsigned char index[4] = {static_cast<unsigned char>(block >> 24), static_cast<unsigned char>(block >> 16),
-                                    static_cast<unsigned char>(block >> 8), static_cast<unsigned char>(block)};
-    hmac(reinterpret_cast<const unsigned char*>(salt.data()), salt.size(), index, sizeof index);
+  unsigned char u[SHA256_DIGEST_LENGTH], t[SHA256_DIGEST_LENGTH];
+  for (uint32_t index = 1; length > 0; ++index) {
+    const unsigned char counter[4] = {static_cast<unsigned char>(index >> 24), static_cast<unsigned char>(index >> 16),
+                                      static_cast<unsigned char>(index >> 8), static_cast<unsigned char>(index)};
+    c = inner;
+    SHA256_Update(&c, salt.data(), salt.size());
+    SHA256_Update(&c, counter, sizeof counter);
+    SHA256_Final(block, &c);
+    c = outer;
+    SHA256_Transform(&c, block);
+    digestInto(c, u);
     std::memcpy(t, u, sizeof t);
     for (int i = 1; i < iterations; ++i) {
-      hmac(u, sizeof u, nullptr, 0);
+      std::memcpy(block, u, sizeof u);
+      c = inner;
+      SHA256_Transform(&c, block);
+      digestInto(c, block);
+      c = outer;
+      SHA256_Transform(&c, block);
+      digestInto(c, u);
       for (std::size_t k = 0; k < sizeof t; ++k) t[k] ^= u[k];
     }
     const std::size_t n = std::min(length, sizeof t);
@@ -261,6 +281,7 @@ void pbkdf2Sha256(std::string_view password, std::string_view salt, int iteratio
   }
   OPENSSL_cleanse(key, sizeof key);
   OPENSSL_cleanse(pad, sizeof pad);
+  OPENSSL_cleanse(block, sizeof block);
   OPENSSL_cleanse(u, sizeof u);
   OPENSSL_cleanse(t, sizeof t);
   OPENSSL_cleanse(&inner, sizeof inner);

@@ -214,6 +214,7 @@ TEST(CheckValue, KeyDerivationAgreesWithOpenSsl) {
       {std::string(100, 'k'), "s", 3, 32},
       {"", "", 2, 40},
       {"haslo", "sol|12", 4096, 64},
+      {"x", std::string(130, 's'), 2, 8},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.password + " / " + c.salt);
