@@ -22,6 +22,7 @@
 
 namespace zux::eval {
 class Expr;
+struct RecordAtHand;
 struct FieldView;
 }  // namespace zux::eval
 
@@ -175,6 +176,9 @@ class Area {
     }
     rawOther(pos);
   }
+  // The whole record at hand as stored (the deleted flag first), with the table's
+  // fields: for index keys written straight from it. False with no table open.
+  bool recordAtHand(eval::RecordAtHand& out) const;
 
   // Navigation.
   void goTop();

@@ -18,7 +18,6 @@
 #include "platform/os/crash.hpp"
 #include "platform/os/paths.hpp"
 #include "platform/xbase/area_internal.hpp"
-#include "platform/xbase/record_expr.hpp"
 
 namespace zux::xbase {
 
@@ -139,7 +138,7 @@ bool Area::keyFromRecord(const Order& o, const char* rec, char* out) const {
   for (const KeyPart& p : o.plan) {
     const char* src = rec + p.offset;
     if (p.strWidth) {
-      if (!detail::strOfWholeNumber(src, p.width, p.strWidth, out)) return false;
+      if (!eval::strOfWholeNumber(src, p.width, p.strWidth, out)) return false;
       out += p.strWidth;
       continue;
     }
