@@ -340,10 +340,7 @@ void Area::buildIndexes(std::vector<IndexBuild>& list, uint32_t start, bool star
     h.descending = opt.descending;
     if (h.keyText.size() >= 256 || h.forText.size() >= 256) fail(eval::EG_CREATE, file, "Zbyt długie wyrażenie indeksu"_cp);
     work[i].w = std::size_t(size);
-    if (o.key.fromText && o.type == 'C') {
-      auto k = eval::RecordExpr::plan(o.key.text, dbf_->fields());
-      if (k && k->isText() && k->width() == size) work[i].keyBytes = std::move(k);
-    }
+    work[i].keyBytes = o.bytes;
     if (o.forCond && o.forCond.fromText) {
       auto f = eval::RecordExpr::plan(o.forCond.text, dbf_->fields());
       if (f && f->isLogical()) work[i].forBytes = std::move(f);

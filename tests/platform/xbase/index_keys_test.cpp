@@ -471,6 +471,24 @@ TEST(Index, KeysEvaluatedFromTheRecordBytesEqualTheEvaluatorsValues) {
       }
     }
   }
+  // Indexes of such keys kept up to date through changes of the records are
+  // the evaluator's.
+  const char* kept[] = {"R+UPPER(K)+DTOS(D)", "UPPER(SUBSTR(K,2,4))+STR(N,4)", "K+DTOS(D)+STR(W,8)", "STR(V,12)"};
+  for (std::size_t i = 0; i < std::size(kept); ++i) {
+    a.createIndex(d / ("P" + std::to_string(i) + ".NTX"), {.key = compileExpression(kept[i])});
+    a.createIndex(d / ("E" + std::to_string(i) + ".NTX"), {.key = evaluatorOnly(kept[i])});
+  }
+  const std::string texts[] = {"żółw"_cp, "Ab", "", "ĄĘ x"_cp};
+  for (uint32_t r = 1; r <= std::size(rows); ++r) {
+    a.goTo(r);
+    a.put("K", Value(texts[r % std::size(texts)]));
+    if (r % 3 == 0) a.put("W", Value(double(r) * -7));
+    a.commit();
+  }
+  for (std::size_t i = 0; i < std::size(kept); ++i) {
+    SCOPED_TRACE(kept[i]);
+    EXPECT_EQ(xbtest::readFile(d / ("P" + std::to_string(i) + ".NTX")), xbtest::readFile(d / ("E" + std::to_string(i) + ".NTX")));
+  }
   workspace().closeAll();
 }
 
