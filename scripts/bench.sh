@@ -41,7 +41,7 @@ run() {
     --benchmark_out_format=json >"$out/$name.txt" 2>&1 || { cat "$out/$name.txt" >&2; exit 1; }
 }
 run bench_xbase 'BM_XbaseAppend3Indexes|BM_SqliteInsert3Indexes|BM_XbaseBuildIndex|BM_SqliteCreateIndex|BM_XbaseSeek|BM_SqliteSeek|BM_XbaseScan/[01]/0|BM_SqliteScan'
-run bench_eval 'BM_IndexKey'
+run bench_eval 'BM_IndexKey$'
 run bench_reports 'BM_Ledger/both:0/one:0|BM_LedgerReg/one:0|BM_TurnoverStatement|BM_GroupTurnovers|BM_JournalPrint|BM_FullRegister|BM_SummaryRegister|BM_ListingByDate|BM_Reconciliation|BM_LedgerPeer/kind:[012]|BM_LedgerBeside/kind:[03]|BM_ConfirmationLetters|BM_UnsettledStatement|BM_SettlementAges|BM_SettlementLedger'
 run bench_account_prints 'BM_FullStatementLevel3|BM_AnalyticStatement|BM_AccountBalances|BM_ChartGroupTurnovers|BM_ChartLedgerPeer/kind:0'
 run bench_closes 'BM_ChartRebuild|BM_LedgerBal|BM_MonthClose|BM_MonthCloseCp|BM_PlainCopy|BM_YearCloseCopy|BM_YearCloseCp'
@@ -110,7 +110,7 @@ rows = [
     ('index build', 'BM_XbaseBuildIndex', 'BM_SqliteCreateIndex', '2x', 'SQLite CREATE INDEX'),
     ('scan in record order', 'BM_XbaseScan/0/0', 'BM_SqliteScan/0', '3x and 2 GB/s', 'SQLite'),
     ('scan in index order', 'BM_XbaseScan/1/0', 'BM_SqliteScan/1', '4x', 'SQLite'),
-    ('compiled index key (evaluator)', 'BM_IndexKey', None, '20 M/s', '-'),
+    ("compiled index key (evaluator, from the record's bytes)", 'BM_IndexKey', None, '20 M/s', '-'),
     ('account ledger of the year to a print file', 'BM_Ledger/both:0/one:0', 'BM_LedgerReg/one:0', '3 s (40x), 1 GB/s', 'ledger reg'),
     ('turnover-and-balance statement of the year, levels account and 3', 'BM_TurnoverStatement/older:0', 'BM_LedgerPeer/kind:2', '10x and 1 GB/s', 'ledger bal'),
     ('the same statement, older printout', 'BM_TurnoverStatement/older:1', 'BM_LedgerPeer/kind:2', '10x and 1 GB/s', 'ledger bal'),

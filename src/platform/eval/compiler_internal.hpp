@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +15,7 @@
 
 #include "platform/eval/format.hpp"
 #include "platform/eval/internal.hpp"
+#include "platform/eval/record_plan.hpp"
 #include "platform/eval/text.hpp"
 #include "platform/os/scope_guard.hpp"
 
@@ -348,6 +350,35 @@ struct Binary : Node {
 // value once. An operand that is not text (or a first one that is not) goes on
 // through the binary addition with its rules and errors; every operand is
 // evaluated once, in order.
+// A text's key written straight from the bytes of the record at hand, where the
+// provider keeps records so and the text is of a form worked out from bytes: the
+// plan made for the first record of each table layout, the evaluator asked for
+// anything else.
+class RecordKeys {
+ public:
+  // `possible`: false for a text whose names may mean something else than fields
+  // (values bound ahead of them).
+  explicit RecordKeys(bool possible = true) : possible_(possible) {}
+  // True with the key written into `out` (in place of what it held); false when
+  // the evaluator must say.
+  bool write(const std::string& text, TextBuffer& out) const;
+
+ private:
+  struct Planned {
+    int area = 0;
+    uint64_t stamp = 0;
+    std::optional<RecordExpr> plan;
+    int width = 0;
+  };
+  const Planned* replan(const std::string& text, const RecordAtHand& r) const;
+  bool possible_;
+  mutable std::atomic<const Planned*> at_{nullptr};
+  // Every plan made stays till the text goes: a thread still writing with an
+  // older one reads it safely.
+  mutable std::mutex made_;
+  mutable std::vector<std::unique_ptr<const Planned>> kept_;
+};
+
 struct Concat final : Node {
   // What an operand is, so that the usual ones are taken without a virtual call.
   enum class Kind : uint8_t { Text, Name, Field, Call, Other };

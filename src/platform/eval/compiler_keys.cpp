@@ -1,7 +1,9 @@
 // The compiled keys: a sum of texts joined in place into room on the stack or
 // room the caller keeps, fields read as the provider shows them and DTOS()/STR()
 // written in place. It reads fields and variables only and selects no area of
-// its own; the nodes themselves are declared in compiler_internal.hpp.
+// its own; the nodes themselves are declared in compiler_internal.hpp. A key
+// text of the usual forms, over a provider that shows its record as bytes, is
+// written straight from them (RecordKeys, with the plan of record_plan.cpp).
 #include <optional>
 #include <type_traits>
 
@@ -141,6 +143,34 @@ Value Concat::rest(Ctx& c, Out& out, std::size_t base, std::size_t i, Value v) c
   Value sum = i == 0 ? std::move(v) : binary(Op::Add, joined(out, base), v);
   for (++i; i < parts.size(); ++i) sum = binary(Op::Add, std::move(sum), parts[i]->eval(c));
   return sum;
+}
+
+bool RecordKeys::write(const std::string& text, TextBuffer& out) const {
+  if (!possible_) return false;
+  DataProvider* dp = g_provider.load(std::memory_order_acquire);
+  RecordAtHand r;
+  if (!dp || !dp->recordAtHand(r) || !r.bytes || !r.fields) return false;
+  const Planned* p = at_.load(std::memory_order_acquire);
+  if (!p || p->stamp != r.stamp || p->area != r.area) p = replan(text, r);
+  if (!p->plan) return false;
+  out.clear();
+  if (p->plan->write(r.bytes, out.room(std::size_t(p->width)))) return true;
+  out.clear();
+  return false;
+}
+
+[[gnu::noinline]] const RecordKeys::Planned* RecordKeys::replan(const std::string& text, const RecordAtHand& r) const {
+  auto p = std::make_unique<Planned>();
+  p->area = r.area;
+  p->stamp = r.stamp;
+  p->plan = RecordExpr::plan(text, *r.fields);
+  if (p->plan && !p->plan->isText()) p->plan.reset();
+  if (p->plan) p->width = p->plan->width();
+  std::lock_guard<std::mutex> lock(made_);
+  kept_.push_back(std::move(p));
+  const Planned* made = kept_.back().get();
+  at_.store(made, std::memory_order_release);
+  return made;
 }
 
 }  // namespace zux::eval::compiled

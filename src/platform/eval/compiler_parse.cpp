@@ -677,11 +677,14 @@ class Parser {
 struct CompiledExpr : Expr {
   std::shared_ptr<const std::string> src;
   NodeP root;
+  RecordKeys keys;
+  explicit CompiledExpr(bool fieldsByName) : keys(fieldsByName) {}
   Value eval() const override {
     Ctx c;
     return root->eval(c);
   }
   bool evalText(TextBuffer& out, Value& other) const override {
+    if (keys.write(*src, out)) return true;
     Ctx c;
     out.clear();
     return root->text(c, out, other);
@@ -690,7 +693,7 @@ struct CompiledExpr : Expr {
 };
 
 std::shared_ptr<CompiledExpr> compileImpl(std::string_view text, const CompileOptions& opt) {
-  auto e = std::make_shared<CompiledExpr>();
+  auto e = std::make_shared<CompiledExpr>(opt.params.empty());
   e->src = std::make_shared<const std::string>(text);
   Parser p(e->src, opt);
   e->root = p.parseAll();

@@ -66,6 +66,20 @@ struct FieldView {
   }
 };
 
+struct RecordField;
+
+// The record at hand in the current area, for a provider that keeps its records
+// as an xBase table keeps them: the record's bytes (the deleted flag first), its
+// fields, the area and the area's layout stamp. Index keys of the usual forms
+// (fields joined, DTOS, STR of a whole number, LEFT, SUBSTR, UPPER ...) are then
+// written straight from the bytes. Valid only until anything else runs.
+struct RecordAtHand {
+  const char* bytes = nullptr;
+  const std::vector<RecordField>* fields = nullptr;
+  int area = 0;
+  uint64_t stamp = 0;
+};
+
 // The table engine plugs in here so that expressions reach fields.
 class DataProvider {
  public:
@@ -82,6 +96,9 @@ class DataProvider {
   // Changes whenever the table in the area changes (opened, closed, another table),
   // so that compiled field look-ups may be cached by (area, stamp).
   virtual uint64_t layoutStamp(int area) = 0;
+  // The current area's record as its bytes; false when the provider keeps none so
+  // (or no table is open there), and the fields are read one by one.
+  virtual bool recordAtHand(RecordAtHand& /*out*/) { return false; }
 };
 void setDataProvider(DataProvider* p);  // null: no fields, every name is a variable
 DataProvider* dataProvider();

@@ -18,7 +18,6 @@
 #include "platform/os/crash.hpp"
 #include "platform/os/paths.hpp"
 #include "platform/xbase/area_internal.hpp"
-#include "platform/xbase/record_expr.hpp"
 
 namespace zux::xbase {
 
@@ -219,6 +218,14 @@ Value Area::get(int pos) {
   return getOther(pos);
 }
 
+bool Area::recordAtHand(eval::RecordAtHand& out) const {
+  if (!dbf_) return false;
+  out.bytes = rec_.data();
+  out.fields = &dbf_->fields();
+  out.stamp = stamp_;
+  return true;
+}
+
 bool Area::view(int pos, eval::FieldView& out) {
   if (!dbf_ || pos < 1 || std::size_t(pos) > dbf_->fields().size()) return false;
   const Field& f = dbf_->fields()[std::size_t(pos - 1)];
@@ -302,36 +309,7 @@ void Area::put(std::string_view name, const Value& v) {
   put(pos, v);
 }
 
-namespace detail {
-
-// Whether a number field's text is exactly what storing its own value would write:
-// right-aligned, an optional minus before a nonzero value, no leading zeros, the
-// field's decimals, and few enough digits to pass through a double unchanged.
-bool canonicalNumber(const char* p, int width, int decimals) {
-  int i = 0;
-  while (i < width && p[i] == ' ') ++i;
-  if (i == width) return false;  // blank reads as 0, stored as "0"
-  bool minus = p[i] == '-';
-  if (minus) ++i;
-  const int intStart = i;
-  while (i < width && p[i] >= '0' && p[i] <= '9') ++i;
-  const int intDigits = i - intStart;
-  if (intDigits == 0 || (intDigits > 1 && p[intStart] == '0')) return false;
-  bool nonzero = false;
-  for (int k = intStart; k < i; ++k) nonzero = nonzero || p[k] != '0';
-  int fracDigits = 0;
-  if (decimals > 0) {
-    if (i >= width || p[i] != '.') return false;
-    ++i;
-    for (; i < width && p[i] >= '0' && p[i] <= '9'; ++i, ++fracDigits) nonzero = nonzero || p[i] != '0';
-    if (fracDigits != decimals) return false;
-  }
-  if (i != width || intDigits + fracDigits > 15) return false;
-  return !minus || nonzero;  // "-0.00" is stored as "0.00"
-}
-
-}  // namespace detail
-using detail::canonicalNumber;
+using eval::canonicalNumber;
 
 namespace {
 

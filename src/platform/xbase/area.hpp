@@ -22,6 +22,7 @@
 
 namespace zux::eval {
 class Expr;
+struct RecordAtHand;
 struct FieldView;
 }  // namespace zux::eval
 
@@ -175,6 +176,9 @@ class Area {
     }
     rawOther(pos);
   }
+  // The whole record at hand as stored (the deleted flag first), with the table's
+  // fields: for index keys written straight from it. False with no table open.
+  bool recordAtHand(eval::RecordAtHand& out) const;
 
   // Navigation.
   void goTop();
@@ -321,14 +325,6 @@ class Area {
   Dbf* dbf() { return dbf_.get(); }
 
  private:
-  // A piece of a key read straight from the record: a character field, or a date
-  // field under DTOS().
-  struct KeyPart {
-    int offset = 0;
-    int width = 0;
-    bool date = false;
-    int strWidth = 0;  // STR(field, strWidth) of a whole-number field
-  };
   struct Order {
     std::unique_ptr<Ntx> ntx;
     Expression key;
@@ -336,7 +332,7 @@ class Area {
     char type = 'C';
     int width = 0;
     int decimals = 0;
-    std::vector<KeyPart> plan;  // empty: the key goes through the evaluator
+    std::optional<eval::RecordExpr> bytes;  // none: the key goes through the evaluator
     bool broken = false;        // an update failed: left for a rebuild, not used
     // Keys of records appended in a run, not yet in the index: the keys one after
     // another (each of the index's key size) and their records.
@@ -359,7 +355,6 @@ class Area {
   std::string keyOf(Order& o);
   void keyInto(Order& o, char* out);  // the key's bytes, the index's key size
   void planKey(Order& o);
-  bool keyFromRecord(const Order& o, const char* rec, char* out) const;
   bool forOf(Order& o);
   std::string seekKey(Order& o, const eval::Value& v);
   void orderFromFile(std::unique_ptr<Ntx> ntx);

@@ -11,7 +11,6 @@
 #include "platform/xbase/area.hpp"
 #include "platform/xbase/area_internal.hpp"
 #include "platform/xbase/collate.hpp"
-#include "platform/xbase/record_expr.hpp"
 
 namespace zux::xbase {
 
@@ -285,7 +284,7 @@ void Area::buildIndexes(std::vector<IndexBuild>& list, uint32_t start, bool star
     NtxHeader h;
     std::size_t w = 0;
     // The key and the FOR condition from the record's bytes where they can be.
-    std::optional<detail::RecordExpr> keyBytes, forBytes;
+    std::optional<eval::RecordExpr> keyBytes, forBytes;
     std::optional<CacheMemory> store;
     std::size_t storeBytes = 0;
     // The keys one after another, then their records' numbers, in one piece
@@ -341,12 +340,9 @@ void Area::buildIndexes(std::vector<IndexBuild>& list, uint32_t start, bool star
     h.descending = opt.descending;
     if (h.keyText.size() >= 256 || h.forText.size() >= 256) fail(eval::EG_CREATE, file, "Zbyt długie wyrażenie indeksu"_cp);
     work[i].w = std::size_t(size);
-    if (o.key.fromText && o.type == 'C') {
-      auto k = detail::RecordExpr::plan(o.key.text, dbf_->fields());
-      if (k && k->isText() && k->width() == size) work[i].keyBytes = std::move(k);
-    }
+    work[i].keyBytes = o.bytes;
     if (o.forCond && o.forCond.fromText) {
-      auto f = detail::RecordExpr::plan(o.forCond.text, dbf_->fields());
+      auto f = eval::RecordExpr::plan(o.forCond.text, dbf_->fields());
       if (f && f->isLogical()) work[i].forBytes = std::move(f);
     }
   }

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/eval/record_plan.hpp"
 #include "platform/eval/value.hpp"
 #include "platform/xbase/file.hpp"
 #include "platform/xbase/ntx.hpp"
@@ -21,8 +22,7 @@ inline std::string upper(std::string_view s) {
   return r;
 }
 
-// Whether a number field's text is exactly what storing its own value would write.
-bool canonicalNumber(const char* p, int width, int decimals);
+using eval::canonicalNumber;
 
 inline bool truthy(const eval::Value& v) { return v.isLogical() && v.logical(); }
 

@@ -18,7 +18,6 @@
 #include "platform/os/crash.hpp"
 #include "platform/os/paths.hpp"
 #include "platform/xbase/area_internal.hpp"
-#include "platform/xbase/record_expr.hpp"
 
 namespace zux::xbase {
 
@@ -78,85 +77,14 @@ Value Area::evalHere(const Expression& e) {
 
 bool Area::forOf(Order& o) { return !o.forCond || truthy(evalHere(o.forCond)); }
 
-// Keys that only join character fields and DTOS() of date fields are the record's
-// own bytes: they are read from it without the evaluator. The text is taken apart
-// only as far as that; anything else keeps the evaluator.
+// Keys of the forms a record's bytes answer (fields joined, DTOS, STR of a whole
+// number, LEFT, SUBSTR, UPPER ...) are read from them without the evaluator; a
+// record they cannot answer for, and any other key, goes through the evaluator.
 void Area::planKey(Order& o) {
-  o.plan.clear();
+  o.bytes.reset();
   if (!o.key.fromText || o.type != 'C') return;
-  std::vector<KeyPart> plan;
-  int total = 0;
-  auto fieldOf = [&](std::string t, char type) -> const Field* {
-    t = upper(trim(t));
-    if (t.rfind("FIELD->", 0) == 0) t = trim(t.substr(7));
-    if (t.empty() || !(std::isalpha(static_cast<unsigned char>(t[0])) || t[0] == '_')) return nullptr;
-    for (char c : t)
-      if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') return nullptr;
-    int pos = dbf_->fieldPos(t);
-    if (!pos) return nullptr;
-    const Field& f = dbf_->fields()[std::size_t(pos - 1)];
-    return f.type == type ? &f : nullptr;
-  };
-  std::string_view text = o.key.text;
-  std::size_t at = 0;
-  while (at <= text.size()) {
-    std::size_t plus = text.find('+', at);
-    std::string term = upper(trim(text.substr(at, plus == std::string_view::npos ? std::string_view::npos : plus - at)));
-    const Field* f = nullptr;
-    bool date = false;
-    int strWidth = 0;
-    if (term.rfind("DTOS", 0) == 0 && term.size() > 4) {
-      std::string rest = trim(term.substr(4));
-      if (rest.size() < 2 || rest.front() != '(' || rest.back() != ')') return;
-      f = fieldOf(rest.substr(1, rest.size() - 2), 'D');
-      date = true;
-    } else if (term.rfind("STR", 0) == 0 && term.size() > 3) {
-      // STR(field, width) of a whole-number field: its digits right-aligned.
-      std::string rest = trim(term.substr(3));
-      if (rest.size() < 2 || rest.front() != '(' || rest.back() != ')') return;
-      rest = rest.substr(1, rest.size() - 2);
-      std::size_t comma = rest.find(',');
-      if (comma == std::string::npos) return;
-      std::string w = trim(rest.substr(comma + 1));
-      if (w.empty() || w.size() > 2 || w.find_first_not_of("0123456789") != std::string::npos) return;
-      strWidth = std::stoi(w);
-      f = fieldOf(rest.substr(0, comma), 'N');
-      if (!f || f->decimals != 0 || strWidth < 1) return;
-    } else {
-      f = fieldOf(term, 'C');
-    }
-    if (!f) return;
-    plan.push_back({f->offset, f->width, date, strWidth});
-    total += strWidth ? strWidth : f->width;
-    if (plus == std::string_view::npos) break;
-    at = plus + 1;
-  }
-  if (total != o.width) return;
-  o.plan = std::move(plan);
-}
-
-bool Area::keyFromRecord(const Order& o, const char* rec, char* out) const {
-  for (const KeyPart& p : o.plan) {
-    const char* src = rec + p.offset;
-    if (p.strWidth) {
-      if (!detail::strOfWholeNumber(src, p.width, p.strWidth, out)) return false;
-      out += p.strWidth;
-      continue;
-    }
-    if (p.date) {
-      int v[8];
-      for (int i = 0; i < 8; ++i) {
-        if (src[i] < '0' || src[i] > '9') return false;
-        v[i] = src[i] - '0';
-      }
-      // DTOS() of what the field reads as: an impossible date reads as empty.
-      if (eval::makeDate(v[0] * 1000 + v[1] * 100 + v[2] * 10 + v[3], v[4] * 10 + v[5], v[6] * 10 + v[7]).empty())
-        return false;
-    }
-    std::memcpy(out, src, std::size_t(p.width));
-    out += p.width;
-  }
-  return true;
+  auto k = eval::RecordExpr::plan(o.key.text, dbf_->fields());
+  if (k && k->isText() && k->width() == o.width) o.bytes = std::move(k);
 }
 
 std::string Area::keyOf(Order& o) {
@@ -167,7 +95,7 @@ std::string Area::keyOf(Order& o) {
 
 void Area::keyInto(Order& o, char* out) {
   const int size = o.ntx ? o.ntx->keySize() : o.width;
-  if (!o.plan.empty() && o.width == size && keyFromRecord(o, rec_.data(), out)) return;
+  if (o.bytes && o.width == size && o.bytes->write(rec_.data(), out)) return;
   Value v;
   if (o.key.compiled) {
     // A text key is written into kept room, not made a value of its own.

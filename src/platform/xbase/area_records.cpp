@@ -18,7 +18,6 @@
 #include "platform/os/crash.hpp"
 #include "platform/os/paths.hpp"
 #include "platform/xbase/area_internal.hpp"
-#include "platform/xbase/record_expr.hpp"
 
 namespace zux::xbase {
 

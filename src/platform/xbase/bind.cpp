@@ -31,6 +31,13 @@ class Provider : public eval::DataProvider {
     Workspace& ws = workspace();
     return ws.used(area) ? ws.area(area).stamp() : 0;
   }
+  bool recordAtHand(eval::RecordAtHand& out) override {
+    Workspace& ws = workspace();
+    const int area = ws.current();
+    if (!ws.used(area) || !ws.area(area).recordAtHand(out)) return false;
+    out.area = area;
+    return true;
+  }
 };
 
 // The area an optional alias or number argument names (the current one without).

@@ -134,22 +134,8 @@ std::string formatNumber(double v, int w, int d) {
 
 namespace {
 
-// Eight bytes of a field as one word, the first byte lowest.
-inline uint64_t eightBytes(const char* p) {
-  uint64_t w;
-  std::memcpy(&w, p, 8);
-  if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap64(w);
-  return w;
-}
-
-// The bytes of the word that are not digits, each as a nonzero byte. A byte is a
-// digit when its high half is 3 and adding 6 keeps it so; the carry out of a byte
-// of 0xFA or more can only make a digit after it read as none, which sends the
-// text the slower way.
-inline uint64_t notDigits(uint64_t w) {
-  constexpr uint64_t kHigh = 0xF0F0F0F0F0F0F0F0ull, kThree = 0x3030303030303030ull, kSix = 0x0606060606060606ull;
-  return ((w & kHigh) ^ kThree) | (((w + kSix) & kHigh) ^ kThree);
-}
+using eval::eightBytes;
+using eval::notDigits;
 
 // The number whose decimal digits' values (0 to 9) are the word's bytes, the
 // first byte the highest digit.

@@ -9,6 +9,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "platform/eval/record_plan.hpp"
 #include "platform/eval/value.hpp"
 #include "platform/xbase/file.hpp"
 #include "platform/xbase/structure.hpp"
@@ -19,13 +20,7 @@ struct FieldView;
 
 namespace zux::xbase {
 
-struct Field {
-  std::string name;
-  char type = 'C';
-  int width = 0;
-  int decimals = 0;
-  int offset = 0;  // within the record, after the deletion flag
-};
+using Field = eval::RecordField;
 
 // Checks a structure list; throws EG_CREATE naming the file on a bad definition.
 void checkStructure(const std::string& path, const Structure& s);

@@ -365,6 +365,33 @@ Value keyCall(const Expr& key, TextBuffer& room) {
   return other;
 }
 
+// A provider that shows its record as bytes has the key texts of the usual forms
+// written straight from them (its fields not asked), from the bytes as laid out
+// in the table at hand; any other text, or one whose names are bound to values,
+// is evaluated field by field.
+TEST_F(EvalTest, KeysAreWrittenFromTheRecordBytesWhereTheProviderShowsThem) {
+  dp.reopen(ks, {{"KONTO", Value("XY")}, {"NR_POZ", Value(5.0, 3, 0)}});
+  dp.bytes = " AB  7";
+  dp.layout = {{"KONTO", 'C', 2, 0, 1}, {"NR_POZ", 'N', 3, 0, 3}};
+  TextBuffer room;
+  ExprPtr key = compile("KONTO+STR(NR_POZ,3)");
+  dp.fieldLookups = 0;
+  EXPECT_EQ(keyCall(*key, room).text(), "AB  7");
+  EXPECT_EQ(dp.fieldLookups, 0);
+  EXPECT_EQ(key->eval().text(), "XY  5");  // a value: the fields as values
+  EXPECT_EQ(keyCall(*compile("TRIM(KONTO)+STR(NR_POZ,3)"), room).text(), "XY  5");
+  EXPECT_EQ(keyCall(*compile("KONTO+STR(NR_POZ,3)", {.params = {{"Q", Value(1.0)}}}), room).text(), "XY  5");
+  // A record the bytes cannot answer for (a number not written as the field
+  // writes it): the fields as the provider shows them.
+  dp.bytes = " AB007";
+  EXPECT_EQ(keyCall(*key, room).text(), "XY  5");
+  // Another table in the area: the same text over its layout.
+  dp.reopen(ks, {{"NR_POZ", Value(9.0, 3, 0)}, {"KONTO", Value("ZZ")}});
+  dp.bytes = "   9CD";
+  dp.layout = {{"NR_POZ", 'N', 3, 0, 1}, {"KONTO", 'C', 2, 0, 4}};
+  EXPECT_EQ(keyCall(*key, room).text(), "CD  9");
+}
+
 // A key joining fields, DTOS() and STR() is written in place; it must give what
 // the functions themselves and the binary additions give, for every odd value
 // of the fields (blank date, zero, negative zero, negative, wider than the

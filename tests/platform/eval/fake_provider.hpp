@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/eval/eval.hpp"
+#include "platform/eval/record_plan.hpp"
 
 namespace zux::eval::testing {
 
@@ -68,6 +69,18 @@ class FakeProvider : public DataProvider {
   }
   void fieldPut(int area, int pos, const Value& v) override {
     areas_[static_cast<std::size_t>(area - 1)].values[static_cast<std::size_t>(pos - 1)] = v;
+  }
+  // The current record shown whole as bytes with these fields, when a test sets
+  // them (as a table engine keeps its records); keys are then written from them.
+  std::string bytes;
+  std::vector<RecordField> layout;
+  bool recordAtHand(RecordAtHand& out) override {
+    if (bytes.empty() || current_ == 0) return false;
+    out.bytes = bytes.data();
+    out.fields = &layout;
+    out.area = current_;
+    out.stamp = layoutStamp(current_);
+    return true;
   }
   uint64_t layoutStamp(int area) override {
     return area >= 1 && area <= static_cast<int>(areas_.size()) ? areas_[static_cast<std::size_t>(area - 1)].stamp : 0;

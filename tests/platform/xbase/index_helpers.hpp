@@ -12,7 +12,6 @@
 #include "platform/eval/eval.hpp"
 #include "platform/xbase/area.hpp"
 #include "platform/xbase/collate.hpp"
-#include "platform/xbase/record_expr.hpp"
 
 namespace idxtest {
 

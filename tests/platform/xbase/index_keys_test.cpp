@@ -232,9 +232,9 @@ TEST(Index, KeysAndConditionsFromTheRecordEqualTheEvaluators) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(c.key) + " FOR " + c.cond + (exact ? " (exact)" : ""));
       // Worked out from the bytes, not left to the evaluator.
-      auto key = detail::RecordExpr::plan(c.key, a.dbf()->fields());
+      auto key = zux::eval::RecordExpr::plan(c.key, a.dbf()->fields());
       ASSERT_TRUE(key && key->isText());
-      auto cond = detail::RecordExpr::plan(c.cond, a.dbf()->fields());
+      auto cond = zux::eval::RecordExpr::plan(c.cond, a.dbf()->fields());
       ASSERT_TRUE(cond && cond->isLogical());
       const std::string planned = d / ("P" + std::to_string(n) + ".NTX"), evaluated = d / ("E" + std::to_string(n) + ".NTX");
       ++n;
@@ -400,5 +400,96 @@ TEST(Index, KeysWrittenIntoKeptRoomLeaveTheFilesOfKeysMadeAsValues) {
   EXPECT_TRUE(v.checkIndex(1).ok);
 }
 
+
+// A key text the evaluator writes into kept room (an index of a key the engine
+// does not read itself, a key a program asks for) is written from the record's
+// bytes where it can be: byte for byte the evaluator's value on odd records, and
+// the evaluator's own answer for a text that cannot be so written or is no text.
+TEST(Index, KeysEvaluatedFromTheRecordBytesEqualTheEvaluatorsValues) {
+  xbtest::TempDir d;
+  const std::string p = d / "Q.DBF";
+  // N lies at the very start of the record, W is eight bytes wide, V wider.
+  Workspace::create(p, {{"N", 'N', 3, 0}, {"K", 'C', 8, 0}, {"R", 'C', 2, 0}, {"D", 'D', 8, 0}, {"W", 'N', 8, 0},
+                        {"V", 'N', 10, 0}, {"A", 'N', 9, 2}, {"L", 'L', 1, 0}});
+  struct Row {
+    std::string k;
+    const char *n, *r, *d, *w, *v, *a, *l;
+  };
+  const Row rows[] = {
+      {"Łódź 12"_cp, "  7", "KP", "20240229", "       7", "         7", "   100.50", "T"},
+      {"", "   ", "  ", "        ", "        ", "          ", "         ", " "},
+      {"ąę"_cp, "-42", "KW", "20230229", "-1234567", "-123456789", "    -0.00", "F"},
+      {"  x", "012", "K ", "2024 101", "00000012", "0000000012", "    1.5  ", "Y"},
+      {"abcdefgh", "999", "FU", "00000101", "99999999", "9999999999", "123456.78", "t"},
+      {"Żż"_cp, " -0", "PO", "19000229", "      -0", "        -0", "  -12.34 ", "?"},
+      {"ab\tc", "0  ", "SO", "20241231", "1       ", "1         ", "     0.01", "N"},
+      {"ŚĆŃ"_cp, "  0", "kp", "2024013A", "12345678", "       -12", "     1.00", "T"},
+      {"ó"_cp, " 1-", "P.", "00000000", "       0", " 123456789", "     0.00", "F"},
+      {"zzzzzzzz", "-1 ", "ZZ", "20240131", "-     12", "-        1", "-99999.99", "T"},
+  };
+  {
+    Area& a = workspace().use(p, {.share = Share::Exclusive});
+    for (const Row& row : rows) {
+      ASSERT_TRUE(a.append());
+      a.put("K", Value(row.k));
+    }
+    a.commit();
+    workspace().closeAll();
+  }
+  {
+    std::fstream f(p, std::ios::in | std::ios::out | std::ios::binary);
+    const int header = 32 + 8 * 32 + 1, length = 1 + 3 + 8 + 2 + 8 + 8 + 10 + 9 + 1;
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+      f.seekp(std::streamoff(header + int(i) * length + 1));
+      f.write(rows[i].n, 3);
+      f.seekp(std::streamoff(header + int(i) * length + 1 + 3 + 8));
+      for (const char* bytes : {rows[i].r, rows[i].d, rows[i].w, rows[i].v, rows[i].a, rows[i].l})
+        f.write(bytes, std::streamsize(std::strlen(bytes)));
+    }
+  }
+  const char* keys[] = {
+      "K+DTOS(D)+STR(W,8)", "STR(N,3)+K", "STR(N,5)+R", "DTOS(D)+STR(V,10)+R", "STR(V,12)", "STR(W,10)+'|'+R",
+      "STR(W,6)+K", "R+UPPER(K)+DTOS(D)", "LEFT(K,3)+SUBSTR(DTOS(D),5)+RIGHT(R,1)", "K+'-'+R+\"|\"",
+      "FIELD->K+FIELD->R+STR(FIELD->N,3)", "UPPER(SUBSTR(K,2,4))+STR(N,4)", "R+K+DTOS(D)+STR(W,8)+STR(V,10)",
+      // Not written from the bytes: the evaluator's answer.
+      "TRIM(K)+R", "STR(A,9,2)+K", "DESCEND(K)", "K+DTOC(D)", "N", "D", "W+1", "L"};
+  Area& a = workspace().use(p, {.share = Share::Exclusive});
+  zux::eval::TextBuffer room;
+  for (const char* text : keys) {
+    zux::eval::ExprPtr key = zux::eval::compile(text);
+    for (uint32_t r = 1; r <= std::size(rows); ++r) {
+      SCOPED_TRACE(std::string(text) + " record " + std::to_string(r));
+      a.goTo(r);
+      // Twice: the first key of a table works out how, the next ones use it.
+      for (int round = 0; round < 2; ++round) {
+        const Value want = key->eval();
+        Value other;
+        const bool isText = key->evalText(room, other);
+        ASSERT_EQ(isText, want.isText());
+        if (isText) EXPECT_EQ(std::string(room.view()), want.text());
+        else EXPECT_TRUE(other.exactlyEquals(want)) << other.typeLetter();
+      }
+    }
+  }
+  // Indexes of such keys kept up to date through changes of the records are
+  // the evaluator's.
+  const char* kept[] = {"R+UPPER(K)+DTOS(D)", "UPPER(SUBSTR(K,2,4))+STR(N,4)", "K+DTOS(D)+STR(W,8)", "STR(V,12)"};
+  for (std::size_t i = 0; i < std::size(kept); ++i) {
+    a.createIndex(d / ("P" + std::to_string(i) + ".NTX"), {.key = compileExpression(kept[i])});
+    a.createIndex(d / ("E" + std::to_string(i) + ".NTX"), {.key = evaluatorOnly(kept[i])});
+  }
+  const std::string texts[] = {"żółw"_cp, "Ab", "", "ĄĘ x"_cp};
+  for (uint32_t r = 1; r <= std::size(rows); ++r) {
+    a.goTo(r);
+    a.put("K", Value(texts[r % std::size(texts)]));
+    if (r % 3 == 0) a.put("W", Value(double(r) * -7));
+    a.commit();
+  }
+  for (std::size_t i = 0; i < std::size(kept); ++i) {
+    SCOPED_TRACE(kept[i]);
+    EXPECT_EQ(xbtest::readFile(d / ("P" + std::to_string(i) + ".NTX")), xbtest::readFile(d / ("E" + std::to_string(i) + ".NTX")));
+  }
+  workspace().closeAll();
+}
 
 }  // namespace

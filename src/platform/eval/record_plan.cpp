@@ -1,7 +1,7 @@
 // Index keys and FOR conditions worked out from a record's bytes: the text is
 // read into a small tree of byte runs and tests, each answering exactly as the
 // evaluator would or handing the record back to it.
-#include "platform/xbase/record_expr.hpp"
+#include "platform/eval/record_plan.hpp"
 
 #include <algorithm>
 #include <cctype>
@@ -11,9 +11,8 @@
 #include "platform/eval/format.hpp"
 #include "platform/eval/functions.hpp"
 #include "platform/eval/value.hpp"
-#include "platform/xbase/area_internal.hpp"
 
-namespace zux::xbase::detail {
+namespace zux::eval {
 
 namespace {
 
@@ -23,6 +22,13 @@ struct Token {
   long number = 0;
 };
 
+// Names and words of the text in upper case (ASCII: names are).
+std::string nameUpper(std::string_view s) {
+  std::string r(s);
+  for (char& c : r) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return r;
+}
+
 bool blank(const char* p, int n) {
   for (int i = 0; i < n; ++i)
     if (p[i] != ' ') return false;
@@ -31,21 +37,20 @@ bool blank(const char* p, int n) {
 
 // The date a field's eight bytes read as is a real one (else it reads as empty).
 bool realDate(const char* p) {
-  int v[8];
-  for (int i = 0; i < 8; ++i) {
-    if (p[i] < '0' || p[i] > '9') return false;
-    v[i] = p[i] - '0';
-  }
-  const int y = v[0] * 1000 + v[1] * 100 + v[2] * 10 + v[3], m = v[4] * 10 + v[5], d = v[6] * 10 + v[7];
+  const uint64_t w = eightBytes(p);
+  if (notDigits(w)) return false;
+  const uint64_t v = w - 0x3030303030303030ull;  // the digits' values, the first lowest
+  auto at = [v](int i) { return int(v >> (8 * i) & 0xFF); };
+  const int y = at(0) * 1000 + at(1) * 100 + at(2) * 10 + at(3), m = at(4) * 10 + at(5), d = at(6) * 10 + at(7);
   if (y >= 1 && m >= 1 && m <= 12 && d >= 1 && d <= 28) return true;
-  return !eval::makeDate(y, m, d).empty();
+  return !makeDate(y, m, d).empty();
 }
 
 }  // namespace
 
 class RecordExprParser {
  public:
-  RecordExprParser(std::string_view s, const std::vector<Field>& fields, RecordExpr& e)
+  RecordExprParser(std::string_view s, const std::vector<RecordField>& fields, RecordExpr& e)
       : s_(s), fields_(fields), e_(e) {
     next();
   }
@@ -71,13 +76,13 @@ class RecordExprParser {
     enum Kind { None, Text, Cond, NumberField, DateField, LogicalField, Integer } kind = None;
     int id = 0;                  // text or condition
     long n = 0;                  // an integer literal
-    const Field* f = nullptr;    // a field
+    const RecordField* f = nullptr;    // a field
   };
   using Piece = RecordExpr::Piece;
   using Cond = RecordExpr::Cond;
 
   std::string_view s_;
-  const std::vector<Field>& fields_;
+  const std::vector<RecordField>& fields_;
   RecordExpr& e_;
   std::size_t at_ = 0;
   Token tok_;
@@ -119,13 +124,13 @@ class RecordExprParser {
       std::size_t from = at_;
       while (at_ < s_.size() && (std::isalnum(static_cast<unsigned char>(s_[at_])) || s_[at_] == '_')) ++at_;
       tok_.kind = Token::Name;
-      tok_.text = upper(s_.substr(from, at_ - from));
+      tok_.text = nameUpper(s_.substr(from, at_ - from));
       return;
     }
     if (c == '.') {
       for (auto [word, kind] : {std::pair{".AND.", Token::And}, {".OR.", Token::Or}, {".NOT.", Token::Not}}) {
         std::string_view w(word);
-        if (s_.size() - at_ >= w.size() && upper(s_.substr(at_, w.size())) == w) {
+        if (s_.size() - at_ >= w.size() && nameUpper(s_.substr(at_, w.size())) == w) {
           tok_.kind = kind;
           at_ += w.size();
           return;
@@ -209,12 +214,12 @@ class RecordExprParser {
     }
     return -1;
   }
-  const Field* field(const std::string& name) const {
-    for (const Field& f : fields_)
+  const RecordField* field(const std::string& name) const {
+    for (const RecordField& f : fields_)
       if (f.name == name) return &f;
     return nullptr;
   }
-  V fieldValue(const Field* f) {
+  V fieldValue(const RecordField* f) {
     if (!f) return fail();
     switch (f->type) {
       case 'C': {
@@ -289,7 +294,7 @@ class RecordExprParser {
       return fail();
     c.a = l.id;
     c.b = r.id;
-    c.exact = eval::settings().exact;
+    c.exact = settings().exact;
     // A kind of one or two letters looked up in a list written in the text: every
     // run of that many bytes of the list marked once, so that each record asks
     // one bit instead of searching the list.
@@ -382,7 +387,7 @@ class RecordExprParser {
     }
     if (!expect(")")) return fail();
     // A program may register its own function under a built-in's name.
-    if (!eval::firstRegistered(name)) return fail();
+    if (!firstRegistered(name)) return fail();
     auto is = [&](std::size_t i, V::Kind k) { return i < args.size() && args[i].kind == k; };
     const std::size_t n = args.size();
     if (name == "DTOS" && n == 1 && is(0, V::DateField)) {
@@ -394,7 +399,7 @@ class RecordExprParser {
     }
     if (name == "UPPER" && n == 1 && is(0, V::Text)) {
       if (e_.upperCase_.empty())
-        for (int b = 0; b < 256; ++b) e_.upperCase_.push_back(char(eval::upperChar(static_cast<unsigned char>(b))));
+        for (int b = 0; b < 256; ++b) e_.upperCase_.push_back(char(upperChar(static_cast<unsigned char>(b))));
       Piece p;
       p.kind = Piece::Upper;
       p.src = args[0].id;
@@ -418,6 +423,7 @@ class RecordExprParser {
       p.kind = Piece::Str;
       p.field = args[0].f->offset;
       p.fieldWidth = args[0].f->width;
+      p.inWord = p.fieldWidth <= 8 && p.field + p.fieldWidth >= 8;
       p.len = int(args[1].n);
       return textValue(text({p}));
     }
@@ -467,6 +473,29 @@ class RecordExprParser {
   }
 };
 
+bool canonicalNumber(const char* p, int width, int decimals) {
+  int i = 0;
+  while (i < width && p[i] == ' ') ++i;
+  if (i == width) return false;  // blank reads as 0, stored as "0"
+  bool minus = p[i] == '-';
+  if (minus) ++i;
+  const int intStart = i;
+  while (i < width && p[i] >= '0' && p[i] <= '9') ++i;
+  const int intDigits = i - intStart;
+  if (intDigits == 0 || (intDigits > 1 && p[intStart] == '0')) return false;
+  bool nonzero = false;
+  for (int k = intStart; k < i; ++k) nonzero = nonzero || p[k] != '0';
+  int fracDigits = 0;
+  if (decimals > 0) {
+    if (i >= width || p[i] != '.') return false;
+    ++i;
+    for (; i < width && p[i] >= '0' && p[i] <= '9'; ++i, ++fracDigits) nonzero = nonzero || p[i] != '0';
+    if (fracDigits != decimals) return false;
+  }
+  if (i != width || intDigits + fracDigits > 15) return false;
+  return !minus || nonzero;  // "-0.00" is stored as "0.00"
+}
+
 bool strOfWholeNumber(const char* src, int width, int strWidth, char* out) {
   // Only a number written as the field writes it is copied; anything else
   // (blank, leading zeros, a stray sign, wider than STR's width) is the evaluator's.
@@ -480,22 +509,54 @@ bool strOfWholeNumber(const char* src, int width, int strWidth, char* out) {
   return true;
 }
 
-std::optional<RecordExpr> RecordExpr::plan(std::string_view text, const std::vector<Field>& fields) {
+std::optional<RecordExpr> RecordExpr::plan(std::string_view text, const std::vector<RecordField>& fields) {
   RecordExpr e;
   if (!RecordExprParser(text, fields, e).run()) return std::nullopt;
+  if (e.isText()) e.flatten();
   return e;
+}
+
+void RecordExpr::flatten() {
+  const Text& x = texts_[std::size_t(root_)];
+  constant_.assign(std::size_t(x.width), ' ');
+  int at = 0;
+  auto copy = [&](int to, int from, int len) {
+    if (!runs_.empty() && runs_.back().to + runs_.back().len == to && runs_.back().from + runs_.back().len == from)
+      runs_.back().len += len;
+    else
+      runs_.push_back({to, from, len});
+  };
+  for (int i = x.first; i < x.first + x.count; ++i) {
+    const Piece& p = pieces_[std::size_t(i)];
+    switch (p.kind) {
+      case Piece::Copy: copy(at, p.src, p.len); break;
+      case Piece::Literal: constant_.replace(std::size_t(at), std::size_t(p.len), literals_, std::size_t(p.src), std::size_t(p.len)); break;
+      case Piece::Date:
+        dates_.push_back(p.field);
+        copy(at, p.src, p.len);
+        break;
+      case Piece::Str:
+        if (!p.inWord || p.len < p.fieldWidth) return;
+        wholes_.push_back({p.field + p.fieldWidth, p.fieldWidth == 8 ? 0 : ~0ull >> (8 * p.fieldWidth)});
+        copy(at + p.len - p.fieldWidth, p.field, p.fieldWidth);
+        break;
+      default: return;
+    }
+    at += p.len;
+  }
+  int written = 0;
+  for (const Run& r : runs_) written += r.len;
+  covered_ = written == x.width;
+  flat_ = true;
 }
 
 int RecordExpr::width() const { return rootText_ && root_ >= 0 ? texts_[std::size_t(root_)].width : 0; }
 
-bool RecordExpr::write(const char* rec, char* out) { return writeText(root_, rec, out); }
-
 int RecordExpr::decide(const char* rec) { return decideCond(root_, rec); }
 
 // A key's pieces are short: copied without a call.
-using eval::copyShort;
 
-bool RecordExpr::writeText(int t, const char* rec, char* out) {
+bool RecordExpr::writeText(int t, const char* rec, char* out) const {
   const Text& x = texts_[std::size_t(t)];
   for (int i = x.first; i < x.first + x.count; ++i) {
     const Piece& p = pieces_[std::size_t(i)];
@@ -626,4 +687,4 @@ int RecordExpr::decideCond(int c, const char* rec) {
   return -1;
 }
 
-}  // namespace zux::xbase::detail
+}  // namespace zux::eval
