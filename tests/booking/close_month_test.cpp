@@ -16,6 +16,7 @@
 #include <fstream>
 #include <iostream>
 #include <random>
+#include <set>
 #include <thread>
 
 #include "booking/posting/posting_intent.hpp"
@@ -24,7 +25,9 @@
 #include "data/openers.hpp"
 #include "data/periods.hpp"
 #include "ledger_reader.hpp"
+#include "platform/eval/eval.hpp"
 #include "platform/os/crash.hpp"
+#include "platform/xbase/area.hpp"
 #include "session/datasets_year.hpp"
 #include "session/settings.hpp"
 #include "support/fork_child.hpp"
@@ -209,6 +212,42 @@ TEST_F(MonthClose, EveryFieldOfAMovedPostingArrivesUnchanged) {
   ASSERT_EQ(before.size(), 6u);
   FKPR_ZAM();
   EXPECT_EQ(ofMarch("OBRROCZ.DBF"), before) << all();
+}
+
+// The moved postings reach the year's table with their keys in every index of
+// it: each order, walked from the top, passes every record once in key order,
+// and each March posting is found by its account and month.
+TEST_F(MonthClose, TheYearsIndexesHoldEveryMovedPosting) {
+  FKPR_ZAM();
+  ASSERT_TRUE(data::OPENOR(std::nullopt, "P"));
+  xbase::Area& y = *xbase::workspace().find("OBRROCZ");
+  xbase::workspace().select(y.number());
+  ASSERT_EQ(y.recCount(), 8u);
+  ASSERT_EQ(y.orderCount(), 4);
+  for (int order = 1; order <= y.orderCount(); ++order) {
+    SCOPED_TRACE(y.orderKey(order));
+    y.setOrder(order);
+    std::vector<std::string> keys;
+    std::set<uint32_t> seen;
+    for (y.goTop(); !y.eof(); y.skip()) {
+      keys.push_back(eval::evaluate(y.orderKey(order)).text());
+      seen.insert(y.recno());
+    }
+    EXPECT_EQ(seen.size(), 8u);
+    EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end()));
+  }
+  y.setOrder(1);
+  std::size_t march = 0;
+  for (uint32_t r = 1; r <= y.recCount(); ++r) {
+    y.goTo(r);
+    if (y.get("MM").text() != "03") continue;
+    ++march;
+    const std::string konto = y.get("KONTO").text();
+    EXPECT_TRUE(y.seek(Value(konto + "03"))) << konto;
+    EXPECT_EQ(y.get("KONTO").text(), konto);
+  }
+  EXPECT_EQ(march, 6u);
+  xbase::workspace().closeAll();
 }
 
 TEST_F(MonthClose, MonthTwelveOffersOnlyItselfAndAsksForTheYearClose) {

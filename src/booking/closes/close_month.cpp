@@ -75,14 +75,19 @@ bool compareTurnovers(const std::set<std::string>& accounts, const std::string& 
   kso->setOrder(1);
   year->setOrder(1);
   const std::string wn = "WN" + mm, ma = "MA" + mm;
+  // The postings' fields read as stored: a month's accounts cover most of its lines.
+  const PostingFields f(*year);
+  if (!f.konto || !f.mm || !f.str || !f.wartosc) {
+    for (const char* name : {"KONTO", "MM", "STR", "WARTOSC"}) year->get(name);  // the missing one raises
+  }
   bool first = true;
   for (const std::string& konto : accounts) {
     Money sumWn, sumMa;
-    for (year->seek(Value(konto + mm)); !year->eof() && textOf(*year, "KONTO") == konto && textOf(*year, "MM") == mm;
+    for (year->seek(Value(konto + mm)); !year->eof() && year->raw(f.konto) == konto && year->raw(f.mm) == mm;
          year->skip()) {
       if (year->deleted()) continue;
-      if (debit(*year)) sumWn += year->money("WARTOSC");
-      else sumMa += year->money("WARTOSC");
+      if (PostingFields::debitSide(year->raw(f.str))) sumWn += year->money(f.wartosc);
+      else sumMa += year->money(f.wartosc);
     }
     if (kso->seek(Value(konto))) {
       if (kso->money(wn) != sumWn || kso->money(ma) != sumMa) {
@@ -470,36 +475,41 @@ void FKPR_ZAM() {
   // The moved fields' positions in both tables, found once for the walk: a
   // field the year's table lacks is read and passed over, one the month's
   // table lacks raises its error when read, as by name.
-  struct Moved {
-    const char* name;
-    int from, to;
-  };
-  std::vector<Moved> moved;
-  for (const char* f : kMoved) moved.push_back({f, month->fieldPos(f), year->fieldPos(f)});
-  const int changedAt = year->fieldPos("DAT_ZMIANA");
-  month->setOrder(2);
-  for (month->seek(Value(mm), true); !month->eof() && textOf(*month, "MM") == mm; month->skip()) {
-    if (month->deleted()) continue;
-    if (!append(*year)) {
-      failed = true;
-      break;
-    }
-    for (const Moved& f : moved) {
-      Value v = f.from ? month->get(f.from) : month->get(f.name);
-      if (f.to) year->put(f.to, v);
-    }
-    if (changedAt) year->put(changedAt, today);
-    // No commit per record: the table is held exclusively and synced once after
-    // the walk; a kill before that is undone from the intent record's count.
-    if (++appended == 1) os::crashPoint("month_close.inside_append");
-    if (text::trim(textOf(*month, "TRANS")) != "0") accounts.insert(textOf(*month, "KONTO"));
+  std::vector<std::pair<int, int>> moved;  // {month's position, year's position}
+  const char* lacking = nullptr;           // the first moved field the month's table lacks
+  for (const char* f : kMoved) {
+    const int from = month->fieldPos(f), to = year->fieldPos(f);
+    if (!from && !lacking) lacking = f;
+    if (from && to) moved.emplace_back(from, to);
   }
-  // Every record of the month, counted apart from the walk that moved them.
+  const int changedAt = year->fieldPos("DAT_ZMIANA");
+  const int mmAt = needField(*month, "MM"), transAt = needField(*month, "TRANS"), kontoAt = needField(*month, "KONTO");
+  const auto inMonth = [&] { return month->raw(mmAt) == mm; };
+  // Every record of the month, counted apart from the walk that moves them.
   uint32_t expected = 0;
   month->setOrder(0);
   for (month->goTop(); !month->eof(); month->skip())
-    if (!month->deleted() && textOf(*month, "MM") == mm) ++expected;
-  year->sync();
+    if (!month->deleted() && inMonth()) ++expected;
+  {
+    // The year's indexes take the month's keys in one sorted run at the sync.
+    xbase::Area::AppendRun run(*year, expected);
+    month->setOrder(2);
+    for (month->seek(Value(mm), true); !month->eof() && inMonth(); month->skip()) {
+      if (month->deleted()) continue;
+      if (lacking) month->get(lacking);  // raises the table's error, as reading it by name
+      if (!append(*year)) {
+        failed = true;
+        break;
+      }
+      year->copyFields(*month, moved);
+      if (changedAt) year->put(changedAt, today);
+      // No commit per record: the table is held exclusively and synced once after
+      // the walk; a kill before that is undone from the intent record's count.
+      if (++appended == 1) os::crashPoint("month_close.inside_append");
+      if (text::trim(std::string(month->raw(transAt))) != "0") accounts.insert(std::string(month->raw(kontoAt)));
+    }
+    year->sync();
+  }
   os::crashPoint("month_close.after_append");
   if (failed || appended != expected) {
     closeTables();
