@@ -215,27 +215,39 @@ TEST_F(MonthClose, EveryFieldOfAMovedPostingArrivesUnchanged) {
 }
 
 // The moved postings reach the year's table with their keys in every index of
-// it: each order, walked from the top, passes every record once in key order,
-// and each March posting is found by its account and month.
-TEST_F(MonthClose, TheYearsIndexesHoldEveryMovedPosting) {
+// it, and the month's table keeps the next month's: each order, walked from the
+// top, passes every record once in key order, and each March posting is found
+// in the year's postings by its account and month.
+TEST_F(MonthClose, TheIndexesOfBothPostingTablesHoldEveryRecord) {
   FKPR_ZAM();
   ASSERT_TRUE(data::OPENOR(std::nullopt, "P"));
+  ASSERT_TRUE(data::OPENOM(std::nullopt, "P"));
+  const struct {
+    const char* alias;
+    uint32_t records;
+    int orders;
+  } tables[] = {{"OBRROCZ", 8, 4}, {"OBRMC", 2, 3}};
+  for (const auto& t : tables) {
+    SCOPED_TRACE(t.alias);
+    xbase::Area& a = *xbase::workspace().find(t.alias);
+    xbase::workspace().select(a.number());
+    ASSERT_EQ(a.recCount(), t.records);
+    ASSERT_EQ(a.orderCount(), t.orders);
+    for (int order = 1; order <= a.orderCount(); ++order) {
+      SCOPED_TRACE(a.orderKey(order));
+      a.setOrder(order);
+      std::vector<std::string> keys;
+      std::set<uint32_t> seen;
+      for (a.goTop(); !a.eof(); a.skip()) {
+        keys.push_back(eval::evaluate(a.orderKey(order)).text());
+        seen.insert(a.recno());
+      }
+      EXPECT_EQ(seen.size(), t.records);
+      EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end()));
+    }
+  }
   xbase::Area& y = *xbase::workspace().find("OBRROCZ");
   xbase::workspace().select(y.number());
-  ASSERT_EQ(y.recCount(), 8u);
-  ASSERT_EQ(y.orderCount(), 4);
-  for (int order = 1; order <= y.orderCount(); ++order) {
-    SCOPED_TRACE(y.orderKey(order));
-    y.setOrder(order);
-    std::vector<std::string> keys;
-    std::set<uint32_t> seen;
-    for (y.goTop(); !y.eof(); y.skip()) {
-      keys.push_back(eval::evaluate(y.orderKey(order)).text());
-      seen.insert(y.recno());
-    }
-    EXPECT_EQ(seen.size(), 8u);
-    EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end()));
-  }
   y.setOrder(1);
   std::size_t march = 0;
   for (uint32_t r = 1; r <= y.recCount(); ++r) {

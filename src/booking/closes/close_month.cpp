@@ -55,12 +55,27 @@ constexpr const char* kMoved[] = {"KONTO",   "MM",       "NRDOW",  "TRESC",  "TR
 
 // Removes the records of month `mm` from the month's postings open in `a` and
 // packs the table (written anew and renamed over: never torn).
+// A deletion mark changes no key of an index without a condition: such indexes
+// are set aside while the month's records are marked (no keys worked out for
+// each of them) and taken up again, as the marks left them, for the pack, which
+// builds them anew over the records kept.
 void clearMonth(xbase::Area& a, const std::string& mm) {
+  std::vector<std::string> aside;
+  bool plain = true;
+  for (int i = 1; i <= a.orderCount(); ++i) {
+    aside.push_back(a.orderFile(i));
+    plain = plain && text::trim(a.orderFor(i)).empty();
+  }
+  if (plain) a.clearIndexes();
+  else aside.clear();
+  const int mmAt = needField(a, "MM");
   a.setOrder(0);
   for (a.goTop(); !a.eof(); a.skip())
-    if (!a.deleted() && textOf(a, "MM") == mm) a.deleteRecord();
+    if (!a.deleted() && a.raw(mmAt) == mm) a.deleteRecord();
   a.commit();
   os::crashPoint("month_close.inside_clear");
+  for (const std::string& file : aside) a.addIndex(file);
+  a.setOrder(0);
   a.pack();
 }
 
