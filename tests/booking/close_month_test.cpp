@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <random>
 #include <set>
 #include <thread>
@@ -260,6 +261,21 @@ TEST_F(MonthClose, TheIndexesOfBothPostingTablesHoldEveryRecord) {
   }
   EXPECT_EQ(march, 6u);
   xbase::workspace().closeAll();
+}
+
+// The chart's March turnovers are the year's March postings after the move: a
+// March posting the year's table held already (a close an older program cut
+// short) counts with the moved ones.
+TEST_F(MonthClose, TheChartTakesTheYearsPostingsOfTheMonthNotOnlyTheMovedOnes) {
+  ledger.postings(true, {post("03", "DZ ", "FV/7", 1, 'W', "201", 30)});
+  FKPR_ZAM();
+  EXPECT_TRUE(said("Rozbieżność obrotów w zbiorach:;  KSO i Obrotów Miesięcznych.;dla konta: 201"_cp)) << all();
+  std::map<std::string, std::pair<std::string, std::string>> chart;
+  for (const auto& r : rows(year(), "KSO.DBF", {"KONTO", "WN03", "MA03"}))
+    chart[text::trim(r[0])] = {text::trim(r[1]), text::trim(r[2])};
+  EXPECT_EQ(chart["201"], std::make_pair(std::string("180"), std::string("80")));
+  EXPECT_EQ(chart["700"], std::make_pair(std::string("0"), std::string("155")));
+  EXPECT_EQ(chart["100"], std::make_pair(std::string("80"), std::string("0")));
 }
 
 TEST_F(MonthClose, MonthTwelveOffersOnlyItselfAndAsksForTheYearClose) {

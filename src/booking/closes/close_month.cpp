@@ -1,6 +1,8 @@
 #include "booking/closes/close_month.hpp"
 
+#include <map>
 #include <set>
+#include <tuple>
 #include <vector>
 
 #include "accounts/structure.hpp"
@@ -82,7 +84,10 @@ void clearMonth(xbase::Area& a, const std::string& mm) {
 // The chart's month turnovers of the accounts posted in the month against the
 // year's postings of that month (the month just appended); wrong ones are
 // rewritten, missing accounts added.
-bool compareTurnovers(const std::set<std::string>& accounts, const std::string& mm) {
+// `moved`: the month's sums per account as the move summed them, when the
+// year's postings held nothing of the month before it (then they are its sums).
+using AccountSums = std::map<std::string, std::pair<Money, Money>, std::less<>>;
+bool compareTurnovers(const std::set<std::string>& accounts, const std::string& mm, const AccountSums* moved) {
   xbase::Area* kso = areaOf("KSO");
   xbase::Area* year = areaOf("OBRROCZ");
   if (!kso || !year) return false;
@@ -98,11 +103,15 @@ bool compareTurnovers(const std::set<std::string>& accounts, const std::string& 
   bool first = true;
   for (const std::string& konto : accounts) {
     Money sumWn, sumMa;
-    for (year->seek(Value(konto + mm)); !year->eof() && year->raw(f.konto) == konto && year->raw(f.mm) == mm;
-         year->skip()) {
-      if (year->deleted()) continue;
-      if (PostingFields::debitSide(year->raw(f.str))) sumWn += year->money(f.wartosc);
-      else sumMa += year->money(f.wartosc);
+    if (moved) {
+      if (auto it = moved->find(konto); it != moved->end()) std::tie(sumWn, sumMa) = it->second;
+    } else {
+      for (year->seek(Value(konto + mm)); !year->eof() && year->raw(f.konto) == konto && year->raw(f.mm) == mm;
+           year->skip()) {
+        if (year->deleted()) continue;
+        if (PostingFields::debitSide(year->raw(f.str))) sumWn += year->money(f.wartosc);
+        else sumMa += year->money(f.wartosc);
+      }
     }
     if (kso->seek(Value(konto))) {
       if (kso->money(wn) != sumWn || kso->money(ma) != sumMa) {
@@ -500,6 +509,25 @@ void FKPR_ZAM() {
   const int changedAt = year->fieldPos("DAT_ZMIANA");
   const int mmAt = needField(*month, "MM"), transAt = needField(*month, "TRANS"), kontoAt = needField(*month, "KONTO");
   const auto inMonth = [&] { return month->raw(mmAt) == mm; };
+  // The year's postings of the month are the moved ones alone when the year held
+  // none of the month before (its posting order leads with the month) and the
+  // fields the chart's sums read are alike in both tables: their sums are then
+  // taken in the move instead of read back from the year's postings.
+  AccountSums sums;
+  const PostingFields yf(*year), mf(*month);
+  bool summed = yf.konto && yf.mm && yf.str && yf.wartosc && mf.konto && mf.str && mf.wartosc &&
+                year->orderCount() >= 2 && eval::upper(year->orderKey(2)).rfind("FIELD->MM+", 0) == 0;
+  if (summed) {
+    const xbase::Structure ys = year->structure(), ms = month->structure();
+    for (auto [y, m] : {std::pair{yf.konto, mf.konto}, {yf.str, mf.str}, {yf.wartosc, mf.wartosc}, {yf.mm, mmAt}}) {
+      const xbase::FieldDef &a = ys[std::size_t(y - 1)], &b = ms[std::size_t(m - 1)];
+      summed = summed && a.type == b.type && a.width == b.width && a.decimals == b.decimals;
+    }
+  }
+  if (summed) {
+    year->setOrder(2);
+    summed = !year->seek(Value(mm));
+  }
   // Every record of the month, counted apart from the walk that moves them.
   uint32_t expected = 0;
   month->setOrder(0);
@@ -522,6 +550,11 @@ void FKPR_ZAM() {
       // the walk; a kill before that is undone from the intent record's count.
       if (++appended == 1) os::crashPoint("month_close.inside_append");
       if (text::trim(std::string(month->raw(transAt))) != "0") accounts.insert(std::string(month->raw(kontoAt)));
+      if (summed) {
+        auto it = sums.find(month->raw(mf.konto));
+        if (it == sums.end()) it = sums.emplace(std::string(month->raw(mf.konto)), std::pair<Money, Money>{}).first;
+        (PostingFields::debitSide(month->raw(mf.str)) ? it->second.first : it->second.second) += month->money(mf.wartosc);
+      }
     }
     year->sync();
   }
@@ -534,7 +567,7 @@ void FKPR_ZAM() {
                 ").;Zbiory przywrócono do stanu sprzed zamknięcia.;Zamknięcie miesiąca przerwane."_cp);
     return;
   }
-  if (!compareTurnovers(accounts, mm)) {
+  if (!compareTurnovers(accounts, mm, summed ? &sums : nullptr)) {
     closeTables();
     recoverLedgerChange(true);
     data::alert("Nie udało się zaktualizować kartoteki sald i obrotów.;Zamknięcie miesiąca przerwane."_cp);
