@@ -56,11 +56,11 @@ constexpr const char* kMoved[] = {"KONTO",   "MM",       "NRDOW",  "TRESC",  "TR
                                   "KOL_POZ", "DATA_DOW", "DZIENNIK", "LP",    "DATA_OP",  "KONTOP"};
 
 // Removes the records of month `mm` from the month's postings open in `a` and
-// packs the table (written anew and renamed over: never torn).
-// A deletion mark changes no key of an index without a condition: such indexes
-// are set aside while the month's records are marked (no keys worked out for
-// each of them) and taken up again, as the marks left them, for the pack, which
-// builds them anew over the records kept.
+// packs the table (written anew and renamed over: never torn). A deletion mark
+// changes no key of an index without a condition: such indexes are set aside
+// while the month's records are marked (no keys worked out for each of them)
+// and taken up again, as the marks left them, for the pack, which builds them
+// anew over the records kept.
 void clearMonth(xbase::Area& a, const std::string& mm) {
   std::vector<std::string> aside;
   bool plain = true;
