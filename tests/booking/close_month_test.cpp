@@ -15,7 +15,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <random>
+#include <set>
 #include <thread>
 
 #include "booking/posting/posting_intent.hpp"
@@ -24,7 +26,9 @@
 #include "data/openers.hpp"
 #include "data/periods.hpp"
 #include "ledger_reader.hpp"
+#include "platform/eval/eval.hpp"
 #include "platform/os/crash.hpp"
+#include "platform/xbase/area.hpp"
 #include "session/datasets_year.hpp"
 #include "session/settings.hpp"
 #include "support/fork_child.hpp"
@@ -209,6 +213,69 @@ TEST_F(MonthClose, EveryFieldOfAMovedPostingArrivesUnchanged) {
   ASSERT_EQ(before.size(), 6u);
   FKPR_ZAM();
   EXPECT_EQ(ofMarch("OBRROCZ.DBF"), before) << all();
+}
+
+// The moved postings reach the year's table with their keys in every index of
+// it, and the month's table keeps the next month's: each order, walked from the
+// top, passes every record once in key order, and each March posting is found
+// in the year's postings by its account and month.
+TEST_F(MonthClose, TheIndexesOfBothPostingTablesHoldEveryRecord) {
+  FKPR_ZAM();
+  ASSERT_TRUE(data::OPENOR(std::nullopt, "P"));
+  ASSERT_TRUE(data::OPENOM(std::nullopt, "P"));
+  const struct {
+    const char* alias;
+    uint32_t records;
+    int orders;
+  } tables[] = {{"OBRROCZ", 8, 4}, {"OBRMC", 2, 3}};
+  for (const auto& t : tables) {
+    SCOPED_TRACE(t.alias);
+    xbase::Area& a = *xbase::workspace().find(t.alias);
+    xbase::workspace().select(a.number());
+    ASSERT_EQ(a.recCount(), t.records);
+    ASSERT_EQ(a.orderCount(), t.orders);
+    for (int order = 1; order <= a.orderCount(); ++order) {
+      SCOPED_TRACE(a.orderKey(order));
+      a.setOrder(order);
+      std::vector<std::string> keys;
+      std::set<uint32_t> seen;
+      for (a.goTop(); !a.eof(); a.skip()) {
+        keys.push_back(eval::evaluate(a.orderKey(order)).text());
+        seen.insert(a.recno());
+      }
+      EXPECT_EQ(seen.size(), t.records);
+      EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end()));
+    }
+  }
+  xbase::Area& y = *xbase::workspace().find("OBRROCZ");
+  xbase::workspace().select(y.number());
+  y.setOrder(1);
+  std::size_t march = 0;
+  for (uint32_t r = 1; r <= y.recCount(); ++r) {
+    y.goTo(r);
+    if (y.get("MM").text() != "03") continue;
+    ++march;
+    const std::string konto = y.get("KONTO").text();
+    EXPECT_TRUE(y.seek(Value(konto + "03"))) << konto;
+    EXPECT_EQ(y.get("KONTO").text(), konto);
+  }
+  EXPECT_EQ(march, 6u);
+  xbase::workspace().closeAll();
+}
+
+// The chart's March turnovers are the year's March postings after the move: a
+// March posting the year's table held already (a close an older program cut
+// short) counts with the moved ones.
+TEST_F(MonthClose, TheChartTakesTheYearsPostingsOfTheMonthNotOnlyTheMovedOnes) {
+  ledger.postings(true, {post("03", "DZ ", "FV/7", 1, 'W', "201", 30)});
+  FKPR_ZAM();
+  EXPECT_TRUE(said("Rozbieżność obrotów w zbiorach:;  KSO i Obrotów Miesięcznych.;dla konta: 201"_cp)) << all();
+  std::map<std::string, std::pair<std::string, std::string>> chart;
+  for (const auto& r : rows(year(), "KSO.DBF", {"KONTO", "WN03", "MA03"}))
+    chart[text::trim(r[0])] = {text::trim(r[1]), text::trim(r[2])};
+  EXPECT_EQ(chart["201"], std::make_pair(std::string("180"), std::string("80")));
+  EXPECT_EQ(chart["700"], std::make_pair(std::string("0"), std::string("155")));
+  EXPECT_EQ(chart["100"], std::make_pair(std::string("80"), std::string("0")));
 }
 
 TEST_F(MonthClose, MonthTwelveOffersOnlyItselfAndAsksForTheYearClose) {

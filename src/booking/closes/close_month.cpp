@@ -1,6 +1,8 @@
 #include "booking/closes/close_month.hpp"
 
+#include <map>
 #include <set>
+#include <tuple>
 #include <vector>
 
 #include "accounts/structure.hpp"
@@ -54,20 +56,38 @@ constexpr const char* kMoved[] = {"KONTO",   "MM",       "NRDOW",  "TRESC",  "TR
                                   "KOL_POZ", "DATA_DOW", "DZIENNIK", "LP",    "DATA_OP",  "KONTOP"};
 
 // Removes the records of month `mm` from the month's postings open in `a` and
-// packs the table (written anew and renamed over: never torn).
+// packs the table (written anew and renamed over: never torn). A deletion mark
+// changes no key of an index without a condition: such indexes are set aside
+// while the month's records are marked (no keys worked out for each of them)
+// and taken up again, as the marks left them, for the pack, which builds them
+// anew over the records kept.
 void clearMonth(xbase::Area& a, const std::string& mm) {
+  std::vector<std::string> aside;
+  bool plain = true;
+  for (int i = 1; i <= a.orderCount(); ++i) {
+    aside.push_back(a.orderFile(i));
+    plain = plain && text::trim(a.orderFor(i)).empty();
+  }
+  if (plain) a.clearIndexes();
+  else aside.clear();
+  const int mmAt = needField(a, "MM");
   a.setOrder(0);
   for (a.goTop(); !a.eof(); a.skip())
-    if (!a.deleted() && textOf(a, "MM") == mm) a.deleteRecord();
+    if (!a.deleted() && a.raw(mmAt) == mm) a.deleteRecord();
   a.commit();
   os::crashPoint("month_close.inside_clear");
+  for (const std::string& file : aside) a.addIndex(file);
+  a.setOrder(0);
   a.pack();
 }
 
 // The chart's month turnovers of the accounts posted in the month against the
 // year's postings of that month (the month just appended); wrong ones are
 // rewritten, missing accounts added.
-bool compareTurnovers(const std::set<std::string>& accounts, const std::string& mm) {
+// `moved`: the month's sums per account as the move summed them, when the
+// year's postings held nothing of the month before it (then they are its sums).
+using AccountSums = std::map<std::string, std::pair<Money, Money>, std::less<>>;
+bool compareTurnovers(const std::set<std::string>& accounts, const std::string& mm, const AccountSums* moved) {
   xbase::Area* kso = areaOf("KSO");
   xbase::Area* year = areaOf("OBRROCZ");
   if (!kso || !year) return false;
@@ -75,14 +95,23 @@ bool compareTurnovers(const std::set<std::string>& accounts, const std::string& 
   kso->setOrder(1);
   year->setOrder(1);
   const std::string wn = "WN" + mm, ma = "MA" + mm;
+  // The postings' fields read as stored: a month's accounts cover most of its lines.
+  const PostingFields f(*year);
+  if (!f.konto || !f.mm || !f.str || !f.wartosc) {
+    for (const char* name : {"KONTO", "MM", "STR", "WARTOSC"}) year->get(name);  // the missing one raises
+  }
   bool first = true;
   for (const std::string& konto : accounts) {
     Money sumWn, sumMa;
-    for (year->seek(Value(konto + mm)); !year->eof() && textOf(*year, "KONTO") == konto && textOf(*year, "MM") == mm;
-         year->skip()) {
-      if (year->deleted()) continue;
-      if (debit(*year)) sumWn += year->money("WARTOSC");
-      else sumMa += year->money("WARTOSC");
+    if (moved) {
+      if (auto it = moved->find(konto); it != moved->end()) std::tie(sumWn, sumMa) = it->second;
+    } else {
+      for (year->seek(Value(konto + mm)); !year->eof() && year->raw(f.konto) == konto && year->raw(f.mm) == mm;
+           year->skip()) {
+        if (year->deleted()) continue;
+        if (PostingFields::debitSide(year->raw(f.str))) sumWn += year->money(f.wartosc);
+        else sumMa += year->money(f.wartosc);
+      }
     }
     if (kso->seek(Value(konto))) {
       if (kso->money(wn) != sumWn || kso->money(ma) != sumMa) {
@@ -470,36 +499,65 @@ void FKPR_ZAM() {
   // The moved fields' positions in both tables, found once for the walk: a
   // field the year's table lacks is read and passed over, one the month's
   // table lacks raises its error when read, as by name.
-  struct Moved {
-    const char* name;
-    int from, to;
-  };
-  std::vector<Moved> moved;
-  for (const char* f : kMoved) moved.push_back({f, month->fieldPos(f), year->fieldPos(f)});
-  const int changedAt = year->fieldPos("DAT_ZMIANA");
-  month->setOrder(2);
-  for (month->seek(Value(mm), true); !month->eof() && textOf(*month, "MM") == mm; month->skip()) {
-    if (month->deleted()) continue;
-    if (!append(*year)) {
-      failed = true;
-      break;
-    }
-    for (const Moved& f : moved) {
-      Value v = f.from ? month->get(f.from) : month->get(f.name);
-      if (f.to) year->put(f.to, v);
-    }
-    if (changedAt) year->put(changedAt, today);
-    // No commit per record: the table is held exclusively and synced once after
-    // the walk; a kill before that is undone from the intent record's count.
-    if (++appended == 1) os::crashPoint("month_close.inside_append");
-    if (text::trim(textOf(*month, "TRANS")) != "0") accounts.insert(textOf(*month, "KONTO"));
+  std::vector<std::pair<int, int>> moved;  // {month's position, year's position}
+  const char* lacking = nullptr;           // the first moved field the month's table lacks
+  for (const char* f : kMoved) {
+    const int from = month->fieldPos(f), to = year->fieldPos(f);
+    if (!from && !lacking) lacking = f;
+    if (from && to) moved.emplace_back(from, to);
   }
-  // Every record of the month, counted apart from the walk that moved them.
+  const int changedAt = year->fieldPos("DAT_ZMIANA");
+  const int mmAt = needField(*month, "MM"), transAt = needField(*month, "TRANS"), kontoAt = needField(*month, "KONTO");
+  const auto inMonth = [&] { return month->raw(mmAt) == mm; };
+  // The year's postings of the month are the moved ones alone when the year held
+  // none of the month before (its posting order leads with the month) and the
+  // fields the chart's sums read are alike in both tables: their sums are then
+  // taken in the move instead of read back from the year's postings.
+  AccountSums sums;
+  const PostingFields yf(*year), mf(*month);
+  bool summed = yf.konto && yf.mm && yf.str && yf.wartosc && mf.konto && mf.str && mf.wartosc &&
+                year->orderCount() >= 2 && eval::upper(year->orderKey(2)).rfind("FIELD->MM+", 0) == 0;
+  if (summed) {
+    const xbase::Structure ys = year->structure(), ms = month->structure();
+    for (auto [y, m] : {std::pair{yf.konto, mf.konto}, {yf.str, mf.str}, {yf.wartosc, mf.wartosc}, {yf.mm, mmAt}}) {
+      const xbase::FieldDef &a = ys[std::size_t(y - 1)], &b = ms[std::size_t(m - 1)];
+      summed = summed && a.type == b.type && a.width == b.width && a.decimals == b.decimals;
+    }
+  }
+  if (summed) {
+    year->setOrder(2);
+    summed = !year->seek(Value(mm));
+  }
+  // Every record of the month, counted apart from the walk that moves them.
   uint32_t expected = 0;
   month->setOrder(0);
   for (month->goTop(); !month->eof(); month->skip())
-    if (!month->deleted() && textOf(*month, "MM") == mm) ++expected;
-  year->sync();
+    if (!month->deleted() && inMonth()) ++expected;
+  {
+    // The year's indexes take the month's keys in one sorted run at the sync.
+    xbase::Area::AppendRun run(*year, expected);
+    month->setOrder(2);
+    for (month->seek(Value(mm), true); !month->eof() && inMonth(); month->skip()) {
+      if (month->deleted()) continue;
+      if (lacking) month->get(lacking);  // raises the table's error, as reading it by name
+      if (!append(*year)) {
+        failed = true;
+        break;
+      }
+      year->copyFields(*month, moved);
+      if (changedAt) year->put(changedAt, today);
+      // No commit per record: the table is held exclusively and synced once after
+      // the walk; a kill before that is undone from the intent record's count.
+      if (++appended == 1) os::crashPoint("month_close.inside_append");
+      if (text::trim(std::string(month->raw(transAt))) != "0") accounts.insert(std::string(month->raw(kontoAt)));
+      if (summed) {
+        auto it = sums.find(month->raw(mf.konto));
+        if (it == sums.end()) it = sums.emplace(std::string(month->raw(mf.konto)), std::pair<Money, Money>{}).first;
+        (PostingFields::debitSide(month->raw(mf.str)) ? it->second.first : it->second.second) += month->money(mf.wartosc);
+      }
+    }
+    year->sync();
+  }
   os::crashPoint("month_close.after_append");
   if (failed || appended != expected) {
     closeTables();
@@ -509,7 +567,7 @@ void FKPR_ZAM() {
                 ").;Zbiory przywrócono do stanu sprzed zamknięcia.;Zamknięcie miesiąca przerwane."_cp);
     return;
   }
-  if (!compareTurnovers(accounts, mm)) {
+  if (!compareTurnovers(accounts, mm, summed ? &sums : nullptr)) {
     closeTables();
     recoverLedgerChange(true);
     data::alert("Nie udało się zaktualizować kartoteki sald i obrotów.;Zamknięcie miesiąca przerwane."_cp);

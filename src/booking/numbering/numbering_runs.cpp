@@ -1102,9 +1102,18 @@ bool PRZ_DZ_MIES(bool ask) {
     y.setOrder(0);
     int dz = y.fieldPos("DZIENNIK");
     std::vector<std::string> journals;
+    // A million postings of a few journals: read in one run, each journal's bytes
+    // compared as stored, a text made only for a journal not met before.
+    const bool stored = dz > 0 && y.structure()[std::size_t(dz - 1)].type == 'C';
+    xbase::Area::Scan scan(y);
     for (y.goTop(); !y.eof(); y.skip()) {
-      std::string j = textOf(y.get(dz));
-      if (std::find(journals.begin(), journals.end(), j) == journals.end()) journals.push_back(j);
+      if (!stored) {
+        std::string j = textOf(y.get(dz));
+        if (std::find(journals.begin(), journals.end(), j) == journals.end()) journals.push_back(j);
+        continue;
+      }
+      const std::string_view j = y.raw(dz);
+      if (std::find(journals.begin(), journals.end(), j) == journals.end()) journals.emplace_back(j);
     }
     for (const std::string& j : journals) lastNumbers.push_back({j, POB_OSTP(j, book, yearly)});
   }
