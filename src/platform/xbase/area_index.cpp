@@ -259,20 +259,39 @@ void sortKeys(const char* keys, const uint32_t* recnos, std::size_t cnt, int siz
     std::vector<uint32_t> next(start.begin(), start.end() - 1);
     const uint64_t lowMask = (uint64_t(1) << low) - 1;  // low < 64: posBits >= 6
     for (std::size_t i = 0; i < cnt; ++i) items[next[std::size_t(codes[i] >> low)]++] = (codes[i] & lowMask) << posBits | i;
-    for (std::size_t b = 0; b + 1 < start.size(); ++b) {
-      const std::size_t from = start[b], n = start[b + 1] - from;
-      if (n < 2) continue;
-      uint64_t* in = items + from;
+    // A bucket's items by their `bits` digits above the position, ending where
+    // they were: a few as numbers, those that fit in the cache least digit
+    // first, larger ones scattered again by their leading digit (leading
+    // positions of few values leave few buckets) and each part sorted alike.
+    constexpr std::size_t kInCache = std::size_t(1) << 15;
+    auto sortBucket = [&](auto& self, uint64_t* in, uint64_t* spare, std::size_t n, int bits) -> void {
+      if (n < 2 || bits == 0) return;  // one number: the positions' order stands
       if (n <= 256) {
         std::sort(in, in + n);
-        continue;
+        return;
       }
-      uint64_t* spare = codes + from;
-      uint64_t* out = in;
-      radix(out, spare, n, posBits, posBits + low,
-            [](uint64_t it, int shift) { return std::size_t(it >> shift & kDigitMask); });
-      if (out != in) std::memcpy(in, out, n * sizeof(uint64_t));
-    }
+      if (n <= kInCache || bits <= kDigit) {
+        uint64_t* out = in;
+        radix(out, spare, n, posBits, posBits + bits,
+              [](uint64_t it, int shift) { return std::size_t(it >> shift & kDigitMask); });
+        if (out != in) std::memcpy(in, out, n * sizeof(uint64_t));
+        return;
+      }
+      const int shift = posBits + bits - kDigit;
+      std::vector<uint32_t> at((std::size_t(1) << kDigit) + 1, 0);
+      for (std::size_t i = 0; i < n; ++i) ++at[std::size_t(in[i] >> shift & kDigitMask) + 1];
+      for (std::size_t b = 1; b < at.size(); ++b) at[b] += at[b - 1];
+      std::vector<uint32_t> put(at.begin(), at.end() - 1);
+      for (std::size_t i = 0; i < n; ++i) spare[put[std::size_t(in[i] >> shift & kDigitMask)]++] = in[i];
+      for (std::size_t b = 0; b + 1 < at.size(); ++b) {
+        const std::size_t from = at[b], m = at[b + 1] - from;
+        if (!m) continue;
+        self(self, spare + from, in + from, m, bits - kDigit);
+        std::memcpy(in + from, spare + from, m * sizeof(uint64_t));  // still in the cache
+      }
+    };
+    for (std::size_t b = 0; b + 1 < start.size(); ++b)
+      sortBucket(sortBucket, items + start[b], codes + start[b], start[b + 1] - start[b], low);
     for (std::size_t i = 0; i < cnt; ++i) order[i] = uint32_t(items[i] & posMask);
     if (settled) return;
     for (std::size_t b = 0; b + 1 < start.size(); ++b)
