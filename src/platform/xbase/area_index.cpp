@@ -601,8 +601,20 @@ void Area::buildIndexes(std::vector<IndexBuild>& list, uint32_t start, bool star
       dbf_->readRecords(r, n, buf.data());
       // Index by index over the piece, which stays in the processor's cache: one
       // index's keys at a time keep the writes in few streams.
-      for (std::size_t at = fromAt; at < toAt; ++at)
-        for (uint32_t j = 0; j < n; ++j) take(leads[at], buf.data() + std::size_t(j) * recLen, r + j);
+      for (std::size_t at = fromAt; at < toAt; ++at) {
+        const std::size_t i = leads[at];
+        Work& k = work[i];
+        if (k.members.size() == 1 && !list[i].order->forCond && k.keyBytes && k.count + n <= k.room) {
+          // Every record gives a key, mostly straight from its bytes.
+          for (uint32_t j = 0; j < n; ++j) {
+            const char* rec = buf.data() + std::size_t(j) * recLen;
+            if (k.keyBytes->write(rec, k.keys + k.count * k.w)) k.recnos[k.count++] = r + j;
+            else take(i, rec, r + j);
+          }
+          continue;
+        }
+        for (uint32_t j = 0; j < n; ++j) take(i, buf.data() + std::size_t(j) * recLen, r + j);
+      }
       for (uint32_t j = 0; j < n; ++j) step(shown);
       r += n;
     }
