@@ -142,9 +142,9 @@ void sortKeys(const char* keys, const uint32_t* recnos, std::size_t cnt, int siz
   // blanks, a fixed dash). Each position's values are numbered in weight order and
   // take only as many bits as they need; the leading positions whose numbers fit
   // in 64 bits make one number per key that sorts as the keys do. The numbers are
-  // sorted by their digits, least first (stable: equal numbers stay in the order
-  // given), and only runs of equal numbers that differ further on, or whose
-  // records are not in order, are sorted by the keys themselves.
+  // sorted by their digits (equal numbers stay in the order given), and only runs
+  // of equal numbers that differ further on, or whose records are not in order,
+  // are sorted by the keys themselves.
   //
   // The values seen at each position: a byte the key shares with the key before
   // it was marked with that key, so only the bytes that differ are looked at,
