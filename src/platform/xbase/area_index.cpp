@@ -141,9 +141,9 @@ void sortKeys(const char* keys, const uint32_t* recnos, std::size_t cnt, int siz
   // blanks, a fixed dash). Each position's values are numbered in weight order and
   // take only as many bits as they need; the leading positions whose numbers fit
   // in 64 bits make one number per key that sorts as the keys do. The numbers are
-  // sorted by their digits, least first (stable: equal numbers stay in the order
-  // given), and only runs of equal numbers that differ further on, or whose
-  // records are not in order, are sorted by the keys themselves.
+  // sorted by their digits (equal numbers stay in the order given), and only runs
+  // of equal numbers that differ further on, or whose records are not in order,
+  // are sorted by the keys themselves.
   //
   // The values seen at each position: a byte the key shares with the key before
   // it was marked with that key, so only the bytes that differ are looked at,
@@ -201,67 +201,113 @@ void sortKeys(const char* keys, const uint32_t* recnos, std::size_t cnt, int siz
   // The items end in `items`, which may have changed places with `spare`. Every
   // digit's counts come from one read of the items: moving them changes their
   // order, not how many of each digit there are.
-  auto radix = [&](auto*& items, auto*& spare, int from, int to, auto digitOf) {
-    constexpr int kDigit = 11;
+  constexpr int kDigit = 11;
+  std::vector<uint32_t> all;
+  auto radix = [&](auto*& items, auto*& spare, std::size_t n, int from, int to, auto digitOf) {
     const int passes = to > from ? (to - from + kDigit - 1) / kDigit : 0;
-    std::vector<uint32_t> all(std::size_t(passes) << kDigit);
-    for (std::size_t i = 0; i < cnt; ++i)
+    all.assign(std::size_t(passes) << kDigit, 0);
+    for (std::size_t i = 0; i < n; ++i)
       for (int d = 0; d < passes; ++d) ++all[(std::size_t(d) << kDigit) + digitOf(items[i], from + d * kDigit)];
     for (int d = 0; d < passes; ++d) {
       const int shift = from + d * kDigit;
       uint32_t* counts = all.data() + (std::size_t(d) << kDigit);
-      if (counts[digitOf(items[0], shift)] == cnt) continue;  // one value: nothing moves
+      if (counts[digitOf(items[0], shift)] == n) continue;  // one value: nothing moves
       uint32_t at = 0;
       for (std::size_t c = 0; c < (std::size_t(1) << kDigit); ++c) {
-        uint32_t n = counts[c];
+        uint32_t k = counts[c];
         counts[c] = at;
-        at += n;
+        at += k;
       }
-      for (std::size_t i = 0; i < cnt; ++i) spare[counts[digitOf(items[i], shift)]++] = items[i];
+      for (std::size_t i = 0; i < n; ++i) spare[counts[digitOf(items[i], shift)]++] = items[i];
       std::swap(items, spare);
     }
   };
-  constexpr uint64_t kDigitMask = (uint64_t(1) << 11) - 1;
+  constexpr uint64_t kDigitMask = (uint64_t(1) << kDigit) - 1;
   int posBits = 0;
   while ((uint64_t(1) << posBits) < cnt) ++posBits;
+  const uint64_t posMask = (uint64_t(1) << posBits) - 1;
   // Whether nothing after the numbers decides between keys of equal numbers
   // (every byte coded, records in order).
   const bool settled = coded == size && std::is_sorted(recnos, recnos + cnt);
-  uint64_t* packed = nullptr;
+  // Runs of equal numbers among sorted positions [from, to), told by `same`,
+  // sorted by the bytes after the coded ones.
+  auto finishRuns = [&](std::size_t from, std::size_t to, auto same) {
+    for (std::size_t i = from; i < to;) {
+      std::size_t j = i + 1;
+      while (j < to && same(i, j)) ++j;
+      if (j - i > 1) std::sort(order + i, order + j, [&](uint32_t a, uint32_t b) { return less(a, b, coded); });
+      i = j;
+    }
+  };
+  const int top = std::min(kDigit, used), low = used - top;
+
+  if (low + posBits <= 64) {
+    // The leading digit first: one scatter of the keys into their buckets, each
+    // item the number's other digits and the key's position in eight bytes. A
+    // bucket is small enough to stay in the processor's cache while its own
+    // digits are sorted, least first; a few items are sorted as numbers (the
+    // positions differ, so equal digits keep the positions' order either way).
+    uint64_t* codes = reinterpret_cast<uint64_t*>(mem.get(1, cnt * sizeof(uint64_t)));
+    uint64_t* items = reinterpret_cast<uint64_t*>(mem.get(2, cnt * sizeof(uint64_t)));
+    std::vector<uint32_t> start((std::size_t(1) << top) + 1, 0);
+    for (std::size_t i = 0; i < cnt; ++i) {
+      codes[i] = codeOf(i);
+      ++start[std::size_t(codes[i] >> low) + 1];
+    }
+    for (std::size_t b = 1; b < start.size(); ++b) start[b] += start[b - 1];
+    std::vector<uint32_t> next(start.begin(), start.end() - 1);
+    const uint64_t lowMask = (uint64_t(1) << low) - 1;  // low < 64: posBits >= 6
+    for (std::size_t i = 0; i < cnt; ++i) items[next[std::size_t(codes[i] >> low)]++] = (codes[i] & lowMask) << posBits | i;
+    // A bucket's items by their `bits` digits above the position, ending where
+    // they were: a few as numbers, those that fit in the cache least digit
+    // first, larger ones scattered again by their leading digit (leading
+    // positions of few values leave few buckets) and each part sorted alike.
+    constexpr std::size_t kInCache = std::size_t(1) << 15;
+    auto sortBucket = [&](auto& self, uint64_t* in, uint64_t* spare, std::size_t n, int bits) -> void {
+      if (n < 2 || bits == 0) return;  // one number: the positions' order stands
+      if (n <= 256) {
+        std::sort(in, in + n);
+        return;
+      }
+      if (n <= kInCache || bits <= kDigit) {
+        uint64_t* out = in;
+        radix(out, spare, n, posBits, posBits + bits,
+              [](uint64_t it, int shift) { return std::size_t(it >> shift & kDigitMask); });
+        if (out != in) std::memcpy(in, out, n * sizeof(uint64_t));
+        return;
+      }
+      const int shift = posBits + bits - kDigit;
+      std::vector<uint32_t> at((std::size_t(1) << kDigit) + 1, 0);
+      for (std::size_t i = 0; i < n; ++i) ++at[std::size_t(in[i] >> shift & kDigitMask) + 1];
+      for (std::size_t b = 1; b < at.size(); ++b) at[b] += at[b - 1];
+      std::vector<uint32_t> put(at.begin(), at.end() - 1);
+      for (std::size_t i = 0; i < n; ++i) spare[put[std::size_t(in[i] >> shift & kDigitMask)]++] = in[i];
+      for (std::size_t b = 0; b + 1 < at.size(); ++b) {
+        const std::size_t from = at[b], m = at[b + 1] - from;
+        if (!m) continue;
+        self(self, spare + from, in + from, m, bits - kDigit);
+        std::memcpy(in + from, spare + from, m * sizeof(uint64_t));  // still in the cache
+      }
+    };
+    for (std::size_t b = 0; b + 1 < start.size(); ++b)
+      sortBucket(sortBucket, items + start[b], codes + start[b], start[b + 1] - start[b], low);
+    for (std::size_t i = 0; i < cnt; ++i) order[i] = uint32_t(items[i] & posMask);
+    if (settled) return;
+    for (std::size_t b = 0; b + 1 < start.size(); ++b)
+      finishRuns(start[b], start[b + 1], [&](std::size_t i, std::size_t j) { return items[i] >> posBits == items[j] >> posBits; });
+    return;
+  }
   struct Item {
     uint64_t code;
     uint32_t idx;
   };
-  Item* wide = nullptr;
-  if (used + posBits <= 64) {
-    // The number and the key's position in one: eight bytes to move a key.
-    uint64_t* items = reinterpret_cast<uint64_t*>(mem.get(1, cnt * sizeof(uint64_t)));
-    uint64_t* spare = reinterpret_cast<uint64_t*>(mem.get(2, cnt * sizeof(uint64_t)));
-    for (std::size_t i = 0; i < cnt; ++i) items[i] = codeOf(i) << posBits | i;
-    radix(items, spare, posBits, posBits + used,
-          [](uint64_t it, int shift) { return std::size_t(it >> shift & kDigitMask); });
-    const uint64_t posMask = (uint64_t(1) << posBits) - 1;
-    for (std::size_t i = 0; i < cnt; ++i) order[i] = uint32_t(items[i] & posMask);
-    packed = items;
-  } else {
-    Item* items = reinterpret_cast<Item*>(mem.get(1, cnt * sizeof(Item)));
-    Item* spare = reinterpret_cast<Item*>(mem.get(2, cnt * sizeof(Item)));
-    for (std::size_t i = 0; i < cnt; ++i) items[i] = {codeOf(i), uint32_t(i)};
-    radix(items, spare, 0, used, [](const Item& it, int shift) { return std::size_t(it.code >> shift & kDigitMask); });
-    for (std::size_t i = 0; i < cnt; ++i) order[i] = items[i].idx;
-    wide = items;
-  }
+  Item* items = reinterpret_cast<Item*>(mem.get(1, cnt * sizeof(Item)));
+  Item* spare = reinterpret_cast<Item*>(mem.get(2, cnt * sizeof(Item)));
+  for (std::size_t i = 0; i < cnt; ++i) items[i] = {codeOf(i), uint32_t(i)};
+  radix(items, spare, cnt, 0, used, [](const Item& it, int shift) { return std::size_t(it.code >> shift & kDigitMask); });
+  for (std::size_t i = 0; i < cnt; ++i) order[i] = items[i].idx;
   if (settled) return;
-  // Runs of equal numbers, read from the sorted items.
-  auto codeOfSorted = [&](std::size_t i) { return packed ? packed[i] >> posBits : wide[i].code; };
-  for (std::size_t i = 0; i < cnt;) {
-    std::size_t j = i + 1;
-    const uint64_t c = codeOfSorted(i);
-    while (j < cnt && codeOfSorted(j) == c) ++j;
-    if (j - i > 1)
-      std::sort(order + i, order + j, [&](uint32_t a, uint32_t b) { return less(a, b, coded); });
-    i = j;
-  }
+  finishRuns(0, cnt, [&](std::size_t i, std::size_t j) { return items[i].code == items[j].code; });
 }
 
 std::vector<uint32_t> sortKeys(const char* keys, const uint32_t* recnos, std::size_t cnt, int size, bool descending) {
@@ -551,8 +597,20 @@ void Area::buildIndexes(std::vector<IndexBuild>& list, uint32_t start, bool star
       dbf_->readRecords(r, n, buf.data());
       // Index by index over the piece, which stays in the processor's cache: one
       // index's keys at a time keep the writes in few streams.
-      for (std::size_t at = fromAt; at < toAt; ++at)
-        for (uint32_t j = 0; j < n; ++j) take(leads[at], buf.data() + std::size_t(j) * recLen, r + j);
+      for (std::size_t at = fromAt; at < toAt; ++at) {
+        const std::size_t i = leads[at];
+        Work& k = work[i];
+        if (k.members.size() == 1 && !list[i].order->forCond && k.keyBytes && k.count + n <= k.room) {
+          // Every record gives a key, mostly straight from its bytes.
+          for (uint32_t j = 0; j < n; ++j) {
+            const char* rec = buf.data() + std::size_t(j) * recLen;
+            if (k.keyBytes->write(rec, k.keys + k.count * k.w)) k.recnos[k.count++] = r + j;
+            else take(i, rec, r + j);
+          }
+          continue;
+        }
+        for (uint32_t j = 0; j < n; ++j) take(i, buf.data() + std::size_t(j) * recLen, r + j);
+      }
       for (uint32_t j = 0; j < n; ++j) step(shown);
       r += n;
     }

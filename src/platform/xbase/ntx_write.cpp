@@ -16,6 +16,7 @@
 #include <type_traits>
 #include <unordered_set>
 
+#include "platform/eval/format.hpp"
 #include "platform/eval/text.hpp"
 #include "platform/os/crash.hpp"
 #include "platform/xbase/area_internal.hpp"
@@ -464,7 +465,7 @@ static void writeTree(File& f, NtxHeader& h, const char* keys, const uint32_t* r
       }
       const std::size_t at = items[k0 + i];
       put32(it + 4, recnos[at]);
-      std::memcpy(it + 8, keys + at * h.keySize, h.keySize);
+      eval::copyShort(reinterpret_cast<char*>(it + 8), keys + at * h.keySize, h.keySize);  // short: no call
     }
     put32(raw + base + int(cnt) * isz, kids.empty() ? 0 : kids[c0 + cnt]);
     uint32_t off = nextOff;

@@ -213,4 +213,78 @@ TEST(Index, AKeyFailingInATogetherBuildLeavesEveryIndexAsItWas) {
 }
 
 
+// The build sorts by a number made of the keys' leading bytes, its first digit
+// scattering the keys into buckets that are then sorted on their own, and sorts
+// the keys equal in that number by the bytes after it. Keys sharing long
+// prefixes and differing only past the bytes the number holds, whole keys
+// repeated by far-apart records, most keys in one bucket and a few alone, in
+// one build whose sorts reuse the memory of the wider sort before them; then a
+// build over the table in another order, where records do not come in number
+// order.
+TEST(Index, KeysAlikeFarIntoTheKeySortAsTheModel) {
+  xbtest::TempDir d;
+  std::mt19937 rng(5);
+  const std::string wide = "0123456789ABCDEFGHIJKLMNOP\xA4\xA5\xBD\x8D\xBE\x9D";  // 5 bits a position
+  const std::string head = wide.substr(10, 16);                                    // 4 bits
+  std::vector<std::string> middles;  // 8 positions of 1 bit, the same in many keys
+  for (int m = 0; m < 12; ++m) {
+    std::string s;
+    for (int j = 0; j < 8; ++j) s += (rng() % 2) ? 'B' : 'A';
+    middles.push_back(s);
+  }
+  std::map<uint32_t, std::string> keys, withX, left11, left14;
+  auto fill = [&](const std::string& file, uint32_t count) {
+    keys.clear();
+    left11.clear();
+    left14.clear();
+    withX.clear();
+    Workspace::create(file, {{"X", 'C', 1, 0}, {"K", 'C', 20, 0}});
+    Area& a = workspace().use(file, {.share = Share::Exclusive});
+    for (uint32_t r = 1; r <= count; ++r) {
+      std::string x(1, char('a' + rng() % 8)), k;
+      if (r > 50 && rng() % 5 == 0) {  // a key of an earlier record again
+        const uint32_t from = 1 + rng() % (r - 1);
+        k = keys[from];
+        x = withX[from].substr(0, 1);
+      } else {
+        for (int j = 0; j < 3; ++j) k += rng() % 10 ? 'A' : head[rng() % head.size()];
+        k += middles[rng() % middles.size()];
+        // The tail differs mostly in its last bytes, past what the number holds.
+        const std::string tail = rng() % 4 ? std::string(7, 'P') : std::string(7, wide[rng() % wide.size()]);
+        k += tail;
+        for (int j = 0; j < 2; ++j) k += wide[rng() % wide.size()];
+        if (r <= wide.size() * 9) k[11 + (r - 1) / wide.size()] = wide[(r - 1) % wide.size()];  // every value everywhere
+      }
+      EXPECT_TRUE(a.append());
+      a.put("X", Value(x));
+      a.put("K", Value(k));
+      keys[r] = k;
+      withX[r] = x + k;
+      left11[r] = k.substr(0, 11);
+      left14[r] = k.substr(0, 14);
+    }
+    a.commit();
+    return &a;
+  };
+  Area& a = *fill(d / "L.DBF", 6000);
+  std::vector<std::pair<std::string, IndexOptions>> list;
+  for (const char* k : {"X+K", "K", "LEFT(K,11)"})
+    list.emplace_back(d / ("I" + std::to_string(list.size()) + ".NTX"), IndexOptions{.key = compileExpression(k)});
+  list.emplace_back(d / "ID.NTX", IndexOptions{.key = compileExpression("K"), .descending = true});
+  a.createIndexes(list);
+  EXPECT_EQ(walked(list[0].first), sortedModel(withX));
+  EXPECT_EQ(walked(list[1].first), sortedModel(keys));
+  EXPECT_EQ(walked(list[2].first), sortedModel(left11));
+  EXPECT_EQ(walked(list[3].first), sortedModel(keys, true));
+  // Over the records in the order of their first bytes.
+  a.setOrder(3);
+  a.goTop();
+  a.createIndex(d / "R.NTX", {.key = compileExpression("K"), .rest = true});
+  EXPECT_EQ(walked(d / "R.NTX"), sortedModel(keys));
+  // Most of a larger table's keys in one bucket, too many to sort in the cache at once.
+  Area& b = *fill(d / "M.DBF", 50000);
+  b.createIndex(d / "M.NTX", {.key = compileExpression("LEFT(K,14)")});
+  EXPECT_EQ(walked(d / "M.NTX"), sortedModel(left14));
+}
+
 }  // namespace
