@@ -1,6 +1,7 @@
 #include "platform/xbase/money.hpp"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace zux::xbase {
@@ -84,16 +85,42 @@ Money& Money::operator+=(Money o) {
   return *this;
 }
 
+std::size_t Money::write(char* out) const {
+  const uint64_t a = g_ < 0 ? uint64_t(0) - uint64_t(g_) : uint64_t(g_);
+  char digits[kTextRoom];
+  char* d = digits + sizeof digits;
+  *--d = char('0' + a % 10);
+  *--d = char('0' + a / 10 % 10);
+  *--d = '.';
+  uint64_t zloty = a / 100;
+  do {
+    *--d = char('0' + zloty % 10);
+    zloty /= 10;
+  } while (zloty);
+  if (g_ < 0) *--d = '-';
+  const std::size_t n = std::size_t(digits + sizeof digits - d);
+  std::memcpy(out, d, n);
+  return n;
+}
+
+std::size_t Money::write(char* out, int width) const {
+  if (width <= 0) return 0;
+  const std::size_t w = std::size_t(width);
+  char b[kTextRoom];
+  const std::size_t n = write(b);
+  if (n > w) {
+    std::memset(out, '*', w);
+    return w;
+  }
+  std::memset(out, ' ', w - n);
+  std::memcpy(out + (w - n), b, n);
+  return w;
+}
+
 std::string Money::text(int width) const {
-  uint64_t a = g_ < 0 ? uint64_t(0) - uint64_t(g_) : uint64_t(g_);
-  std::string s = std::to_string(a / 100);
-  unsigned cents = unsigned(a % 100);
-  s += '.';
-  s += char('0' + cents / 10);
-  s += char('0' + cents % 10);
-  if (g_ < 0) s.insert(s.begin(), '-');
-  if (int(s.size()) > width) return std::string(std::size_t(width < 0 ? 0 : width), '*');
-  return std::string(std::size_t(width) - s.size(), ' ') + s;
+  std::string s(std::size_t(width < 0 ? 0 : width), ' ');
+  write(s.data(), width);
+  return s;
 }
 
 }  // namespace zux::xbase
