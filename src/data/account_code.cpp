@@ -234,6 +234,17 @@ std::string accountGroupMask(std::string_view typed) {
 const std::string& ShownAccounts::operator()(std::string_view stored) {
   auto done = pictured_.find(stored);
   if (done != pictured_.end()) return done->second;
+  return pictured_.emplace(std::string(stored), picture(stored)).first->second;
+}
+
+const std::string& ShownAccounts::once(std::string_view stored) {
+  auto done = pictured_.find(stored);
+  if (done != pictured_.end()) return done->second;
+  once_ = picture(stored);
+  return once_;
+}
+
+std::string ShownAccounts::picture(std::string_view stored) {
   const std::string account(stored);
   if (synthetic_ < 0) synthetic_ = std::max(defaultStructure().syntheticLength, 0);
   const std::string key = account.substr(0, std::size_t(synthetic_));
@@ -246,8 +257,7 @@ const std::string& ShownAccounts::operator()(std::string_view stored) {
     if (longer == longPictures_.end()) longer = longPictures_.emplace(key, accountPicture(account).mask).first;
     mask = &longer->second;
   }
-  std::string pictured = text::padRight(eval::transform(Value(text::trim(account)), *mask), dlK() + 4);
-  return pictured_.emplace(account, std::move(pictured)).first->second;
+  return text::padRight(eval::transform(Value(text::trim(account)), *mask), dlK() + 4);
 }
 
 std::string ShownAccounts::shown(std::string_view stored) {

@@ -130,8 +130,12 @@ std::string accountGroupMask(std::string_view typed);
 // synthetic account's picture looked up once, each code's form made once.
 class ShownAccounts {
  public:
-  // The pictured form (K2S) of a stored code.
+  // The pictured form (K2S) of a stored code, kept for the codes that come
+  // again (a register's lines).
   const std::string& operator()(std::string_view stored);
+  // The same not kept, for a walk that meets each code once (the chart's
+  // reports): valid until the next call.
+  const std::string& once(std::string_view stored);
   // The shown form of a stored code.
   std::string shown(std::string_view stored);
 
@@ -147,6 +151,9 @@ class ShownAccounts {
   // code was most of a year-wide printout's cost.
   std::map<std::string, std::string> longPictures_;
   std::unordered_map<std::string, std::string, Hash, std::equal_to<>> pictured_;
+  std::string once_;
+
+  std::string picture(std::string_view stored);
 };
 
 }  // namespace zux::data
