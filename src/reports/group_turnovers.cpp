@@ -788,6 +788,7 @@ double ANALOBR1(bool trial, int table, bool preview) {
   r.columnHeader = [walk](int, RecordValues&) { return walk->columnHeader(); };
   r.width = walk->width();
   r.split = true;
+  xbase::Area::Scan scanChart(*kso);
   xbase::Area::Scan scan(*postings);
   return runGrouped(r, preview);
 }
@@ -819,6 +820,7 @@ double SYNTOBR1(bool trial, int table, bool preview) {
   r.titles = [s](RecordValues&) { return lines(titleLines(*s)); };
   r.columnHeader = [walk](int, RecordValues&) { return walk->columnHeader(); };
   r.width = walk->width();
+  xbase::Area::Scan scan(*kso);
   return runGrouped(r, preview);
 }
 
