@@ -145,11 +145,13 @@ class ShownAccounts {
     std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
   };
   int synthetic_ = -1;  // the synthetic account's length, taken at the first code
-  std::map<std::string, AccountPicture> pictures_;
+  int width_ = 0;       // the pictured code's width, taken with it
+  std::map<std::string, AccountPicture, std::less<>> pictures_;
+  const std::pair<const std::string, AccountPicture>* last_ = nullptr;
   // The picture of codes longer than their structure, by synthetic account: it
   // depends on the synthetic alone, and looking it up in the plan for every such
   // code was most of a year-wide printout's cost.
-  std::map<std::string, std::string> longPictures_;
+  std::map<std::string, std::string, std::less<>> longPictures_;
   std::unordered_map<std::string, std::string, Hash, std::equal_to<>> pictured_;
   std::string once_;
 

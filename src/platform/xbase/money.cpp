@@ -21,8 +21,11 @@ Money Money::parse(std::string_view t) {
   while (i < t.size() && t[i] == ' ') ++i;
   int64_t g = 0;
   bool big = false;
+  // g * 10 + d overflows past these, checked without a division per digit.
+  constexpr int64_t kTenth = kMax / 10;
+  constexpr int kLastDigit = int(kMax % 10);
   auto push = [&](int d) {
-    if (g > (kMax - d) / 10) big = true;
+    if (g > kTenth || (g == kTenth && d > kLastDigit)) big = true;
     else g = g * 10 + d;
   };
   for (; i < t.size() && t[i] >= '0' && t[i] <= '9'; ++i) push(t[i] - '0');

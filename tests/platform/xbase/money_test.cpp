@@ -33,6 +33,15 @@ TEST(Money, ParsesFieldTexts) {
       {" 0.0049", 0},
       {"99999999999999.99", 9999999999999999},
       {"abc", 0},
+      // At the limits of the type: the largest amounts, then saturation.
+      {"92233720368547758.07", std::numeric_limits<int64_t>::max()},
+      {"-92233720368547758.07", -std::numeric_limits<int64_t>::max()},
+      {"92233720368547758.08", std::numeric_limits<int64_t>::max()},
+      {"-92233720368547758.08", std::numeric_limits<int64_t>::min()},
+      {"92233720368547758.069", std::numeric_limits<int64_t>::max()},
+      {"92233720368547758.075", std::numeric_limits<int64_t>::max()},
+      {"92233720368547757.995", 9223372036854775800},
+      {"922337203685477580", std::numeric_limits<int64_t>::max()},
   };
   for (const Case& c : cases) EXPECT_EQ(Money::parse(c.text).grosze(), c.grosze) << '"' << c.text << '"';
 }
