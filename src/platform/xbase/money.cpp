@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 
 namespace zux::xbase {
 
@@ -13,7 +14,29 @@ constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
 int64_t saturate(bool negative) { return negative ? kMin : kMax; }
 }  // namespace
 
+namespace {
+bool digit(char c) { return c >= '0' && c <= '9'; }
+
+// The usual text of a two-decimal field (blanks, an optional minus, at most 16
+// digits, the point and two digits ending it) read in one pass: the chart's
+// reports read tens of these an account. Anything else: nothing.
+std::optional<int64_t> plainTwoDecimals(std::string_view t) {
+  const std::size_t n = t.size();
+  std::size_t i = 0;
+  while (i < n && t[i] == ' ') ++i;
+  const bool negative = i < n && t[i] == '-';
+  if (negative) ++i;
+  const std::size_t from = i;
+  int64_t g = 0;
+  for (; i < n && i - from < 17 && digit(t[i]); ++i) g = g * 10 + (t[i] - '0');
+  if (i - from > 16 || i + 3 != n || t[i] != '.' || !digit(t[i + 1]) || !digit(t[i + 2])) return std::nullopt;
+  g = g * 100 + (t[i + 1] - '0') * 10 + (t[i + 2] - '0');
+  return negative ? -g : g;
+}
+}  // namespace
+
 Money Money::parse(std::string_view t) {
+  if (const std::optional<int64_t> g = plainTwoDecimals(t)) return grosze(*g);
   std::size_t i = 0;
   while (i < t.size() && t[i] == ' ') ++i;
   bool negative = false;
