@@ -257,7 +257,7 @@ std::string ShownAccounts::picture(std::string_view stored) {
   if (!last_ || last_->first != key) {
     auto at = pictures_.find(key);
     if (at == pictures_.end()) at = pictures_.emplace(std::string(key), accountPicture(std::string(key))).first;
-    last_ = &*at;
+    last_ = *at;
   }
   // A code longer than its structure has a picture of its own.
   const std::string* mask = &last_->second.mask;

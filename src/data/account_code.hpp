@@ -147,7 +147,8 @@ class ShownAccounts {
   int synthetic_ = -1;  // the synthetic account's length, taken at the first code
   int width_ = 0;       // the pictured code's width, taken with it
   std::map<std::string, AccountPicture, std::less<>> pictures_;
-  const std::pair<const std::string, AccountPicture>* last_ = nullptr;
+  // The picture of the synthetic account asked last (a copy: the object may be copied).
+  std::optional<std::pair<std::string, AccountPicture>> last_;
   // The picture of codes longer than their structure, by synthetic account: it
   // depends on the synthetic alone, and looking it up in the plan for every such
   // code was most of a year-wide printout's cost.
