@@ -234,20 +234,40 @@ std::string accountGroupMask(std::string_view typed) {
 const std::string& ShownAccounts::operator()(std::string_view stored) {
   auto done = pictured_.find(stored);
   if (done != pictured_.end()) return done->second;
+  return pictured_.emplace(std::string(stored), picture(stored)).first->second;
+}
+
+const std::string& ShownAccounts::once(std::string_view stored) {
+  auto done = pictured_.find(stored);
+  if (done != pictured_.end()) return done->second;
+  once_ = picture(stored);
+  return once_;
+}
+
+std::string ShownAccounts::picture(std::string_view stored) {
+  // The settings are read at the first code: one printout, one structure.
+  if (synthetic_ < 0) {
+    synthetic_ = std::max(defaultStructure().syntheticLength, 0);
+    width_ = dlK() + 4;
+  }
   const std::string account(stored);
-  if (synthetic_ < 0) synthetic_ = std::max(defaultStructure().syntheticLength, 0);
-  const std::string key = account.substr(0, std::size_t(synthetic_));
-  auto at = pictures_.find(key);
-  if (at == pictures_.end()) at = pictures_.emplace(key, accountPicture(key)).first;
+  const std::string_view key = stored.substr(0, std::min(stored.size(), std::size_t(synthetic_)));
+  // The codes of a chart come by synthetic account: the last one's picture
+  // is most often the one wanted.
+  if (!last_ || last_->first != key) {
+    auto at = pictures_.find(key);
+    if (at == pictures_.end()) at = pictures_.emplace(std::string(key), accountPicture(std::string(key))).first;
+    last_ = *at;
+  }
   // A code longer than its structure has a picture of its own.
-  const std::string* mask = &at->second.mask;
-  if (significantBeyond(account, at->second.length)) {
+  const std::string* mask = &last_->second.mask;
+  if (significantBeyond(account, last_->second.length)) {
     auto longer = longPictures_.find(key);
-    if (longer == longPictures_.end()) longer = longPictures_.emplace(key, accountPicture(account).mask).first;
+    if (longer == longPictures_.end())
+      longer = longPictures_.emplace(std::string(key), accountPicture(account).mask).first;
     mask = &longer->second;
   }
-  std::string pictured = text::padRight(eval::transform(Value(text::trim(account)), *mask), dlK() + 4);
-  return pictured_.emplace(account, std::move(pictured)).first->second;
+  return text::padRight(eval::transform(Value(text::trim(account)), *mask), width_);
 }
 
 std::string ShownAccounts::shown(std::string_view stored) {

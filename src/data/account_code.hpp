@@ -130,8 +130,12 @@ std::string accountGroupMask(std::string_view typed);
 // synthetic account's picture looked up once, each code's form made once.
 class ShownAccounts {
  public:
-  // The pictured form (K2S) of a stored code.
+  // The pictured form (K2S) of a stored code, kept for the codes that come
+  // again (a register's lines).
   const std::string& operator()(std::string_view stored);
+  // The same not kept, for a walk that meets each code once (the chart's
+  // reports): valid until the next call.
+  const std::string& once(std::string_view stored);
   // The shown form of a stored code.
   std::string shown(std::string_view stored);
 
@@ -141,12 +145,18 @@ class ShownAccounts {
     std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
   };
   int synthetic_ = -1;  // the synthetic account's length, taken at the first code
-  std::map<std::string, AccountPicture> pictures_;
+  int width_ = 0;       // the pictured code's width, taken with it
+  std::map<std::string, AccountPicture, std::less<>> pictures_;
+  // The picture of the synthetic account asked last (a copy: the object may be copied).
+  std::optional<std::pair<std::string, AccountPicture>> last_;
   // The picture of codes longer than their structure, by synthetic account: it
   // depends on the synthetic alone, and looking it up in the plan for every such
   // code was most of a year-wide printout's cost.
-  std::map<std::string, std::string> longPictures_;
+  std::map<std::string, std::string, std::less<>> longPictures_;
   std::unordered_map<std::string, std::string, Hash, std::equal_to<>> pictured_;
+  std::string once_;
+
+  std::string picture(std::string_view stored);
 };
 
 }  // namespace zux::data

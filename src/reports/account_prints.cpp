@@ -70,7 +70,7 @@ double DRUKKSO1(bool trial, bool preview) {
   };
   auto shown = std::make_shared<data::ShownAccounts>();
   r.detail = [f, widths, number, shown](const Value&, RecordValues&) {
-    return columns(widths, {std::to_string(*number), (*shown)(f->account()), f->offBalance() ? "(P)" : "   ",
+    return columns(widths, {std::to_string(*number), shown->once(f->account()), f->offBalance() ? "(P)" : "   ",
                             f->name()});
   };
   r.levels.push_back(wholeReport([width](const Value&) { return Value(dashes(width)); }));
@@ -132,7 +132,7 @@ double DRUKKSO2(bool trial, bool preview) {
   r.accumulate = add;
   auto shown = std::make_shared<data::ShownAccounts>();
   r.detail = [f, widths, cur, money, shown](const Value&, RecordValues&) {
-    return columns(widths, {std::to_string(cur->number), (*shown)(f->account()),
+    return columns(widths, {std::to_string(cur->number), shown->once(f->account()),
                             f->offBalance() ? "(P)" : "   ", f->name(), money(cur->balance.wn),
                             money(cur->balance.ma)});
   };

@@ -232,9 +232,9 @@ std::string prefixText(const std::string& prefix) {
   return shown;
 }
 
-// Shows the account being printed.
-void showAccount(const std::string& account, const std::string& name) {
-  console::say(17, 28, text::padRight(K2S(account), data::dlK() + 4));
+// Shows the account being printed, given as K2S pictures it.
+void showAccount(const std::string& pictured, const std::string& name) {
+  console::say(17, 28, text::padRight(pictured, data::dlK() + 4));
   console::say(18, 28, text::padRight(name, 50));
 }
 
@@ -511,8 +511,9 @@ class AnalWalk {
       Turnover t = other_.of(cur_.account, two(booking));
       if (t.any()) cur_.other[k] = t;
     }
+    pictured_ = shown_.once(cur_.account);
     cur_.held.push_back(header());
-    showAccount(cur_.account, cur_.name);
+    showAccount(pictured_, cur_.name);
   }
 
   // The postings of the account (the table stands at its first line or at a
@@ -574,7 +575,7 @@ class AnalWalk {
   // The account, its name and its opening balance under the balance columns
   // of its summary lines, "BILANS OTWARCIA" before them.
   Value header() const {
-    return labelledColumns(sumWidths_, 0, K2S(cur_.account) + "    " + (cur_.off ? "(P)" : "   ") + " " + cur_.name,
+    return labelledColumns(sumWidths_, 0, pictured_ + "    " + (cur_.off ? "(P)" : "   ") + " " + cur_.name,
                            {"", "", "", "BILANS OTWARCIA", "", money_(cur_.openWn), money_(cur_.openMa)});
   }
 
@@ -623,6 +624,8 @@ class AnalWalk {
   std::vector<int> lineWidths_, sumWidths_;
   int width_ = 0;
   Account cur_;
+  data::ShownAccounts shown_;
+  std::string pictured_;  // the current account as K2S pictures it
 };
 
 // ---------------------------------------------------------------------------
@@ -650,7 +653,8 @@ class SyntWalk {
     name_ = text::trim(std::string(rawField(kso_, cf_.nazwa)));
     off_ = cf_.offBalance(kso_);
     figures_ = cf_.figures(kso_);
-    showAccount(account_, name_);
+    pictured_ = shown_.once(account_);
+    showAccount(pictured_, name_);
     v[0] = Value(account_);
     return true;
   }
@@ -661,8 +665,8 @@ class SyntWalk {
     GroupSums g;
     g.add(figures_, s_.periods);
     std::vector<Value> out;
-    out.emplace_back(text::padRight(K2S(account_), 20) + " " + (off_ ? "(P)" : "   ") + " " + name_);
-    block(out, K2S(account_), s_.yearly() ? "RAZEM" : "", g);
+    out.emplace_back(text::padRight(pictured_, 20) + " " + (off_ ? "(P)" : "   ") + " " + name_);
+    block(out, pictured_, s_.yearly() ? "RAZEM" : "", g);
     return lines(std::move(out));
   }
 
@@ -713,6 +717,8 @@ class SyntWalk {
   std::string account_, name_;
   bool off_ = false;
   Figures figures_;
+  data::ShownAccounts shown_;
+  std::string pictured_;  // the account as K2S pictures it
 };
 
 // ABREAK: the group levels of a statement, keyed by the first characters of
@@ -782,6 +788,7 @@ double ANALOBR1(bool trial, int table, bool preview) {
   r.columnHeader = [walk](int, RecordValues&) { return walk->columnHeader(); };
   r.width = walk->width();
   r.split = true;
+  xbase::Area::Scan scanChart(*kso);
   xbase::Area::Scan scan(*postings);
   return runGrouped(r, preview);
 }
@@ -813,6 +820,7 @@ double SYNTOBR1(bool trial, int table, bool preview) {
   r.titles = [s](RecordValues&) { return lines(titleLines(*s)); };
   r.columnHeader = [walk](int, RecordValues&) { return walk->columnHeader(); };
   r.width = walk->width();
+  xbase::Area::Scan scan(*kso);
   return runGrouped(r, preview);
 }
 

@@ -172,7 +172,8 @@ std::optional<Value> fieldValue(const Value& form, const std::string& name) {
   bool found = false;
   for (const Value& v : form.array()->items) {
     auto g = v.as<console::Get>();
-    if (!g || eval::upper(g->name) != wanted) continue;
+    // Upper case keeps a name's length: most names differ in it already.
+    if (!g || g->name.size() != wanted.size() || eval::upper(g->name) != wanted) continue;
     found = true;
     int kind = ui::buttonKind(*g);
     if (kind == ui::BT_CHECK) return ui::ext(*g, ui::EXT_CURRENT);

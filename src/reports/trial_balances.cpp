@@ -582,7 +582,7 @@ double DR_ANAL(bool trial, bool preview) {
   r.detail = [f, cur, widths, money, zeroPrinted, afterLines, shown](const Value&, RecordValues&) -> Value {
     if (!zeroPrinted && cur->balance.zero()) return Value();
     *afterLines = true;
-    const std::string& account = (*shown)(f->account());
+    const std::string& account = shown->once(f->account());
     const std::string name = f->name();
     console::say(17, 28, account);
     console::say(18, 28, text::padRight(name, 40));

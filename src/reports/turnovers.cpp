@@ -110,15 +110,24 @@ bool EmptyAccounts::printed(std::string_view account) {
   ++lookups_;
   bool print = false;
   if (xbase::Area* kso = xbase::workspace().find("KSO")) {
+    // The chart's amounts have two decimals: read as amounts, without a value
+    // made for each (a query over the chart asks this of every account).
+    auto nonZero = [kso](const std::string& field) {
+      const int pos = kso->fieldPos(field);
+      return pos > 0 && !kso->money(pos).zero();
+    };
     auto figures = [&] {
-      print = printEmpty_ || number(*kso, kso->fieldPos("BOWN")) != 0 || number(*kso, kso->fieldPos("BOMA")) != 0;
+      print = printEmpty_ || nonZero("BOWN") || nonZero("BOMA");
       for (int m = 1; !print && m <= std::min(last_, 14); ++m)
-        print = number(*kso, kso->fieldPos("WN" + two(std::min(m, 13)))) != 0 ||
-                number(*kso, kso->fieldPos("MA" + two(std::min(m, 13)))) != 0;
+        print = nonZero("WN" + two(std::min(m, 13))) || nonZero("MA" + two(std::min(m, 13)));
+    };
+    auto trimmed = [](std::string_view t) {
+      const std::size_t from = t.find_first_not_of(' ');
+      return from == std::string_view::npos ? std::string_view() : t.substr(from, t.find_last_not_of(' ') - from + 1);
     };
     // On the account's own record (a query form over the chart itself) it is
     // read in place: the chart's order and position stay untouched.
-    if (!kso->eof() && text::trim(kso->get("KONTO").text()) == text::trim(account)) {
+    if (!kso->eof() && trimmed(kso->raw(kso->fieldPos("KONTO"))) == trimmed(account)) {
       figures();
     } else {
       uint32_t recno = kso->recno();

@@ -49,31 +49,12 @@ bool jpkBlank(std::string_view cp852) {
 }
 
 std::size_t formatAmount(char* out, xbase::Money amount, bool plus) {
-  // Money's text in a field of 24, trimmed: stars when it does not fit.
-  constexpr std::size_t kWidth = 24;
-  const int64_t g = amount.grosze();
-  const uint64_t a = g < 0 ? uint64_t(0) - uint64_t(g) : uint64_t(g);
-  char digits[32];
-  char* d = digits + sizeof digits;
-  *--d = char('0' + a % 10);
-  *--d = char('0' + a / 10 % 10);
-  *--d = '.';
-  uint64_t zloty = a / 100;
-  do {
-    *--d = char('0' + zloty % 10);
-    zloty /= 10;
-  } while (zloty);
-  if (g < 0) *--d = '-';
-  std::size_t n = std::size_t(digits + sizeof digits - d);
+  // The unpadded text always fits the 24 places the file gives an amount, so
+  // it never turns into stars.
+  static_assert(xbase::Money::kTextRoom < 24);
   char* o = out;
-  if (plus && g >= 0) *o++ = '+';
-  if (n > kWidth) {
-    std::memset(o, '*', kWidth);
-    n = kWidth;
-  } else {
-    std::memcpy(o, d, n);
-  }
-  return std::size_t(o - out) + n;
+  if (plus && amount.grosze() >= 0) *o++ = '+';
+  return std::size_t(o - out) + amount.write(o);
 }
 
 std::string amountText(xbase::Money amount, bool plus) {

@@ -158,6 +158,12 @@ TEST_F(AccountCodes, TheLookUpsKeepTheCallersPlace) {
   // as the code alone pictures it.
   for (const char* longer : {"2010100009", "2010200017", "2029999999", "2010100009", "1000000001"})
     EXPECT_EQ(shown(longer), AccountCode::stored(longer).pictured()) << longer;
+  // The walk that meets each code once gets the same pictures, a code kept
+  // before and one never seen alike.
+  ShownAccounts once;
+  for (const char* code : {"2010100000", "2010100009", "2029999999", "1000000000", "2010100000", "4900000000"})
+    EXPECT_EQ(once.once(code), AccountCode::stored(code).pictured()) << code;
+  EXPECT_EQ(shown.once("2010100009"), AccountCode::stored("2010100009").pictured());
   EXPECT_EQ(AccountCode::typed("202-1")->shown(), "202-10-000");
   EXPECT_EQ(xbase::workspace().current(), 200);
   EXPECT_EQ(plan.order(), 0);

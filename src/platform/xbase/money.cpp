@@ -1,7 +1,9 @@
 #include "platform/xbase/money.hpp"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <optional>
 
 namespace zux::xbase {
 
@@ -12,7 +14,29 @@ constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
 int64_t saturate(bool negative) { return negative ? kMin : kMax; }
 }  // namespace
 
+namespace {
+bool digit(char c) { return c >= '0' && c <= '9'; }
+
+// The usual text of a two-decimal field (blanks, an optional minus, at most 16
+// digits, the point and two digits ending it) read in one pass: the chart's
+// reports read tens of these an account. Anything else: nothing.
+std::optional<int64_t> plainTwoDecimals(std::string_view t) {
+  const std::size_t n = t.size();
+  std::size_t i = 0;
+  while (i < n && t[i] == ' ') ++i;
+  const bool negative = i < n && t[i] == '-';
+  if (negative) ++i;
+  const std::size_t from = i;
+  int64_t g = 0;
+  for (; i < n && i - from < 17 && digit(t[i]); ++i) g = g * 10 + (t[i] - '0');
+  if (i - from > 16 || i + 3 != n || t[i] != '.' || !digit(t[i + 1]) || !digit(t[i + 2])) return std::nullopt;
+  g = g * 100 + (t[i + 1] - '0') * 10 + (t[i + 2] - '0');
+  return negative ? -g : g;
+}
+}  // namespace
+
 Money Money::parse(std::string_view t) {
+  if (const std::optional<int64_t> g = plainTwoDecimals(t)) return grosze(*g);
   std::size_t i = 0;
   while (i < t.size() && t[i] == ' ') ++i;
   bool negative = false;
@@ -20,8 +44,11 @@ Money Money::parse(std::string_view t) {
   while (i < t.size() && t[i] == ' ') ++i;
   int64_t g = 0;
   bool big = false;
+  // g * 10 + d overflows past these, checked without a division per digit.
+  constexpr int64_t kTenth = kMax / 10;
+  constexpr int kLastDigit = int(kMax % 10);
   auto push = [&](int d) {
-    if (g > (kMax - d) / 10) big = true;
+    if (g > kTenth || (g == kTenth && d > kLastDigit)) big = true;
     else g = g * 10 + d;
   };
   for (; i < t.size() && t[i] >= '0' && t[i] <= '9'; ++i) push(t[i] - '0');
@@ -84,16 +111,42 @@ Money& Money::operator+=(Money o) {
   return *this;
 }
 
+std::size_t Money::write(char* out) const {
+  const uint64_t a = g_ < 0 ? uint64_t(0) - uint64_t(g_) : uint64_t(g_);
+  char digits[kTextRoom];
+  char* d = digits + sizeof digits;
+  *--d = char('0' + a % 10);
+  *--d = char('0' + a / 10 % 10);
+  *--d = '.';
+  uint64_t zloty = a / 100;
+  do {
+    *--d = char('0' + zloty % 10);
+    zloty /= 10;
+  } while (zloty);
+  if (g_ < 0) *--d = '-';
+  const std::size_t n = std::size_t(digits + sizeof digits - d);
+  std::memcpy(out, d, n);
+  return n;
+}
+
+std::size_t Money::write(char* out, int width) const {
+  if (width <= 0) return 0;
+  const std::size_t w = std::size_t(width);
+  char b[kTextRoom];
+  const std::size_t n = write(b);
+  if (n > w) {
+    std::memset(out, '*', w);
+    return w;
+  }
+  std::memset(out, ' ', w - n);
+  std::memcpy(out + (w - n), b, n);
+  return w;
+}
+
 std::string Money::text(int width) const {
-  uint64_t a = g_ < 0 ? uint64_t(0) - uint64_t(g_) : uint64_t(g_);
-  std::string s = std::to_string(a / 100);
-  unsigned cents = unsigned(a % 100);
-  s += '.';
-  s += char('0' + cents / 10);
-  s += char('0' + cents % 10);
-  if (g_ < 0) s.insert(s.begin(), '-');
-  if (int(s.size()) > width) return std::string(std::size_t(width < 0 ? 0 : width), '*');
-  return std::string(std::size_t(width) - s.size(), ' ') + s;
+  std::string s(std::size_t(width < 0 ? 0 : width), ' ');
+  write(s.data(), width);
+  return s;
 }
 
 }  // namespace zux::xbase

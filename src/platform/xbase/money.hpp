@@ -5,6 +5,7 @@
 // at the limits of the type instead of wrapping: an overflowing total stays
 // larger than any real amount, which is what the overflow tests look for.
 #include <compare>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -31,6 +32,14 @@ class Money {
   // Right-aligned with two decimals, as STR(value, width, 2) shows it: stars
   // when the text does not fit.
   std::string text(int width = 17) const;
+  // The longest text an amount has unpadded: "-92233720368547758.08".
+  static constexpr std::size_t kTextRoom = 21;
+  // The text unpadded ("-0.05", "1234.56") written to `out`, which holds
+  // kTextRoom bytes; its length. No allocation, for writers of many amounts.
+  std::size_t write(char* out) const;
+  // The text right-aligned in `width` (stars when it does not fit) written to
+  // `out`, which holds max(width, 0) bytes; the number of bytes written.
+  std::size_t write(char* out, int width) const;
 
   // The amount times num / den, in whole numbers, rounded half away from zero
   // to the grosz (saturating as the sums do); zero for a zero denominator.

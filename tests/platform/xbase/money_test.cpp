@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
+#include <string>
 #include <limits>
 
 #include "helpers.hpp"
@@ -31,6 +33,26 @@ TEST(Money, ParsesFieldTexts) {
       {" 0.0049", 0},
       {"99999999999999.99", 9999999999999999},
       {"abc", 0},
+      {"-.05", -5},
+      {"  .50", 50},
+      {"- 5.00", -500},
+      {"+5.00", 500},
+      {"   -0.00", 0},
+      {"5.00  ", 500},
+      {"5.0", 500},
+      {"5.", 500},
+      {"12.3x", 1230},
+      {"1234567890123456.78", 123456789012345678},
+      {"-12345678901234567.89", -1234567890123456789},
+      // At the limits of the type: the largest amounts, then saturation.
+      {"92233720368547758.07", std::numeric_limits<int64_t>::max()},
+      {"-92233720368547758.07", -std::numeric_limits<int64_t>::max()},
+      {"92233720368547758.08", std::numeric_limits<int64_t>::max()},
+      {"-92233720368547758.08", std::numeric_limits<int64_t>::min()},
+      {"92233720368547758.069", std::numeric_limits<int64_t>::max()},
+      {"92233720368547758.075", std::numeric_limits<int64_t>::max()},
+      {"92233720368547757.995", 9223372036854775800},
+      {"922337203685477580", std::numeric_limits<int64_t>::max()},
   };
   for (const Case& c : cases) EXPECT_EQ(Money::parse(c.text).grosze(), c.grosze) << '"' << c.text << '"';
 }
@@ -56,6 +78,46 @@ TEST(Money, TextAndLimits) {
   EXPECT_EQ(big.grosze(), std::numeric_limits<int64_t>::max());
   EXPECT_EQ((-big - Money::grosze(10)).grosze(), std::numeric_limits<int64_t>::min());
   EXPECT_GT(Money::parse("999999999999999999999.99"), Money::grosze(int64_t(1e16)));
+}
+
+TEST(Money, WritesTheTextWithoutAllocating) {
+  constexpr int64_t kMax = std::numeric_limits<int64_t>::max(), kMin = std::numeric_limits<int64_t>::min();
+  struct Case {
+    int64_t grosze;
+    int width;
+    const char* text;  // what write(out, width) and text(width) give
+    const char* bare;  // what write(out) gives
+  } cases[] = {
+      {0, 17, "             0.00", "0.00"},
+      {5, 6, "  0.05", "0.05"},
+      {-5, 5, "-0.05", "-0.05"},
+      {-5, 4, "****", "-0.05"},
+      {10, 8, "    0.10", "0.10"},
+      {-99, 6, " -0.99", "-0.99"},
+      {100, 4, "1.00", "1.00"},
+      {-123456, 17, "         -1234.56", "-1234.56"},
+      {9999999999999999, 17, "99999999999999.99", "99999999999999.99"},
+      {-9999999999999999, 17, "*****************", "-99999999999999.99"},
+      {kMax, 21, " 92233720368547758.07", "92233720368547758.07"},
+      {kMin, 21, "-92233720368547758.08", "-92233720368547758.08"},
+      {kMin, 24, "   -92233720368547758.08", "-92233720368547758.08"},
+      {123, 0, "", "1.23"},
+      {123, -3, "", "1.23"},
+  };
+  for (const Case& c : cases) {
+    const Money m = Money::grosze(c.grosze);
+    char b[64];
+    std::memset(b, '#', sizeof b);
+    const std::size_t n = m.write(b, c.width);
+    EXPECT_EQ(std::string(b, n), c.text) << c.grosze << " in " << c.width;
+    EXPECT_EQ(b[n], '#') << "wrote past its width: " << c.grosze;
+    EXPECT_EQ(m.text(c.width), c.text) << c.grosze << " in " << c.width;
+    std::memset(b, '#', sizeof b);
+    const std::size_t bare = m.write(b);
+    EXPECT_LE(bare, Money::kTextRoom);
+    EXPECT_EQ(std::string(b, bare), c.bare) << c.grosze;
+    EXPECT_EQ(b[bare], '#') << c.grosze;
+  }
 }
 
 TEST(Money, AreaReadsTheFieldText) {
