@@ -44,6 +44,8 @@ bool correctionLine(const xbase::Area& a, const LineFields& f);
 std::string entryNumber(xbase::Area& a, const LineFields& f);
 // A date field as the session shows dates ("yy.mm.dd").
 std::string dateText(xbase::Area& a, int pos);
+// The same of a date field's stored bytes.
+std::string dateOfField(std::string_view stored);
 
 // An amount from grosze in a picture: the picture's own text where the amount
 // fits it, else the same digits and separators widened as far as they need:
