@@ -98,14 +98,16 @@ bool SortedPostings::readable(xbase::Area& area) {
          !area.orderKey().empty();
 }
 
-bool SortedPostings::add(xbase::Area& area, const Keep& keep) {
-  if (!readable(area) || count_ >= 255) return false;
+bool SortedPostings::add(xbase::Area& area, const Keep& keep, const std::string& keyText) {
+  if (keyText.empty() ? !readable(area) : !area.used() || !area.filterText().empty()) return false;
+  if (count_ >= 255) return false;
+  const std::string keyOf = keyText.empty() ? area.orderKey() : keyText;
   xbase::Dbf& dbf = *area.dbf();
   const std::vector<xbase::Field>& fields = dbf.fields();
-  std::optional<xbase::detail::RecordExpr> plan = xbase::detail::RecordExpr::plan(area.orderKey(), fields);
+  std::optional<xbase::detail::RecordExpr> plan = xbase::detail::RecordExpr::plan(keyOf, fields);
   if (plan && !plan->isText()) return false;
   // The key's width: the plan's, else the evaluator's text of the current record.
-  const xbase::Expression keyExpr = xbase::compileExpression(area.orderKey());
+  const xbase::Expression keyExpr = xbase::compileExpression(keyOf);
   std::size_t width = plan ? std::size_t(plan->width()) : area.evalHere(keyExpr).text().size();
   std::vector<std::pair<int, int>> where;  // per field: offset in the record, width
   std::vector<char> types;
@@ -118,10 +120,10 @@ bool SortedPostings::add(xbase::Area& area, const Keep& keep) {
   }
   if (first_) {
     keyWidth_ = width;
-    keyText_ = eval::upper(area.orderKey());
+    keyText_ = eval::upper(keyOf);
     // A field the key holds as stored is read from the key, not kept twice.
     const std::vector<std::pair<std::string, std::size_t>> inKey =
-        plan ? keyFields(area.orderKey(), fields) : std::vector<std::pair<std::string, std::size_t>>{};
+        plan ? keyFields(keyOf, fields) : std::vector<std::pair<std::string, std::size_t>>{};
     std::size_t offset = width;
     for (std::size_t k = 0; k < where.size(); ++k) {
       const std::size_t w = std::size_t(where[k].second);
@@ -136,7 +138,7 @@ bool SortedPostings::add(xbase::Area& area, const Keep& keep) {
     }
     stride_ = std::max<std::size_t>(offset, 1);
     fieldTypes_ = types;
-  } else if (width != keyWidth_ || types != fieldTypes_ || eval::upper(area.orderKey()) != keyText_) {
+  } else if (width != keyWidth_ || types != fieldTypes_ || eval::upper(keyOf) != keyText_) {
     return false;
   } else {
     for (std::size_t i = 0; i < where.size(); ++i) {

@@ -84,8 +84,9 @@ class SortedPostings {
   // Reads the table's records and keeps those `keep` takes (every visible
   // one without it); false, keeping nothing, when the table is refused or
   // its fields or index key differ from the first table's. The area is left
-  // where it was.
-  bool add(xbase::Area& area, const Keep& keep = {});
+  // where it was. `key`: another key than the controlling index's (a work
+  // index's), the table then refused only for a filter.
+  bool add(xbase::Area& area, const Keep& keep = {}, const std::string& key = {});
   // Puts the entries in key order (call once, after the last add()).
   void sort();
 

@@ -46,6 +46,10 @@ LineFields::LineFields(xbase::Area& a)
 
 std::string_view rawField(const xbase::Area& a, int pos) { return pos > 0 ? a.raw(pos) : std::string_view(); }
 
+StoredFields::StoredFields(xbase::Area& a) {
+  for (const xbase::Field& f : a.dbf()->fields()) at_.emplace_back(f.offset, f.width);
+}
+
 bool debitLine(const xbase::Area& a, const LineFields& f) {
   std::string_view s = rawField(a, f.str);
   std::size_t at = s.find_first_not_of(' ');

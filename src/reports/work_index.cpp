@@ -45,4 +45,28 @@ WorkIndex::~WorkIndex() {
   std::filesystem::remove(file_, ec);
 }
 
+KeyedWalk::KeyedWalk(xbase::Area& a, const std::string& prefix, const xbase::IndexOptions& options, Take take)
+    : a_(a) {
+  auto sorted = std::make_unique<data::SortedPostings>(std::vector<std::string>{});
+  if (!options.descending && !options.unique && options.next == 0 &&
+      sorted->add(a, [&take](std::string_view, const char* rec) { return take(rec); }, options.key.text)) {
+    sorted->sort();
+    sorted_ = std::move(sorted);
+    return;
+  }
+  index_ = std::make_unique<WorkIndex>(a, prefix, options);
+}
+
+bool KeyedWalk::step(bool first) {
+  if (!sorted_) {
+    if (first) a_.goTop();
+    else a_.skip();
+    return !a_.eof();
+  }
+  at_ = first ? 0 : at_ + 1;
+  if (at_ >= sorted_->size()) return false;
+  a_.goTo(sorted_->recno(at_));
+  return true;
+}
+
 }  // namespace zux::reports

@@ -520,7 +520,7 @@ TEST_F(Documents, UnknownUsersAndTheWidestAmounts) {
             std::string::npos) << b;
 }
 
-TEST_F(Documents, AWorkIndexThatCannotBeMadeIsSaid) {
+TEST_F(Documents, AWorkIndexThatCannotBeMadeIsSaidAndTheSortedWalksNeedNone) {
   // The work folder replaced by a file: nothing can be made in it.
   const fs::path work = zux::data::workFolder();
   fs::remove_all(work);
@@ -532,12 +532,22 @@ TEST_F(Documents, AWorkIndexThatCannotBeMadeIsSaid) {
       fs::create_directories(p);
     }
   } back{work};
-  listing("NRM", toFile() + kBothMonths + "{PgDn}");
+  // The summary seeks its first account in its work index: it says so.
+  run(kBothMonths + toFile() + "{Down*4}5{Down}3{PgDn}",
+      [] { reports::DOWODY_WYD(false, reports::kMonthLines); });
   EXPECT_TRUE(saw("Nie można utworzyć indeksu roboczego."_cp));
   EXPECT_FALSE(saw("Brak danych do wydruku"));
-  run(kBothMonths + toFile() + "{PgDn}", [] { reports::WYDR_DOW(false, reports::kMonthLines); });
-  EXPECT_TRUE(saw("Nie można utworzyć indeksu roboczego."_cp));
   EXPECT_TRUE(printed().empty());
+  // The listing and the full register only step through their lines: they
+  // sort them in memory and need no work file.
+  seen.clear();
+  listing("NRM", toFile() + kBothMonths + "{PgDn}");
+  EXPECT_FALSE(saw("Nie można utworzyć indeksu roboczego."_cp));
+  EXPECT_NE(printed().find("Nr dow"), std::string::npos) << printed();
+  seen.clear();
+  run(kBothMonths + toFile() + "{PgDn}", [] { reports::WYDR_DOW(false, reports::kMonthLines); });
+  EXPECT_FALSE(saw("Nie można utworzyć indeksu roboczego."_cp));
+  EXPECT_FALSE(printed().empty());
 }
 
 // The sums of the listings and of the register recomputed from the tables by
