@@ -51,7 +51,11 @@ KeyedWalk::KeyedWalk(xbase::Area& a, const std::string& prefix, const xbase::Ind
   if (!options.descending && !options.unique && options.next == 0 &&
       sorted->add(a, [&take](std::string_view, const char* rec) { return take(rec); }, options.key.text)) {
     sorted->sort();
-    sorted_ = std::move(sorted);
+    // The record numbers are all the walk needs of the entries.
+    recnos_.reserve(sorted->size());
+    for (std::size_t i = 0; i < sorted->size(); ++i) recnos_.push_back(sorted->recno(i));
+    sorted_ = true;
+    scan_ = std::make_unique<xbase::Area::Scan>(a);
     return;
   }
   index_ = std::make_unique<WorkIndex>(a, prefix, options);
@@ -64,8 +68,8 @@ bool KeyedWalk::step(bool first) {
     return !a_.eof();
   }
   at_ = first ? 0 : at_ + 1;
-  if (at_ >= sorted_->size()) return false;
-  a_.goTo(sorted_->recno(at_));
+  if (at_ >= recnos_.size()) return false;
+  a_.goToNext(recnos_[at_], std::span<const uint32_t>(recnos_).subspan(at_));
   return true;
 }
 

@@ -68,7 +68,9 @@ class KeyedWalk {
 
  private:
   xbase::Area& a_;
-  std::unique_ptr<data::SortedPostings> sorted_;
+  bool sorted_ = false;
+  std::vector<uint32_t> recnos_;  // of the sorted records, in their order
+  std::unique_ptr<xbase::Area::Scan> scan_;  // the records read a buffer at a time
   std::unique_ptr<WorkIndex> index_;
   std::size_t at_ = 0;
 };

@@ -392,14 +392,7 @@ TEST_F(Documents, LinesOfOneKeyInTheOrderWrittenADeletedOneLeftOut) {
   lines("OBRMC", rows);
   ASSERT_TRUE(zux::data::TAVOOPEN(133, {}, "P", nullptr, std::string("\\DANE\\FK\\2025\\")));
   xbase::Area* a = xbase::workspace().find("OBRMC");
-  a->setOrder(0);
-  for (a->goTop(); !a->eof(); a->skip())
-    if (zux::text::trim(a->get("TRESC").text()) == "T05") {
-      ASSERT_TRUE(a->lockRecord());
-      a->deleteRecord();
-      a->commit();
-      a->unlock();
-    }
+  ASSERT_EQ(deleteWhere(*a, "TRESC", "T05"), 1);
   xbase::workspace().closeAll();
 
   std::vector<std::string> expected;

@@ -340,14 +340,7 @@ TEST_F(Reconciliation, TheMonthsLinesInTheirIndexOrder) {
   appendRecords(zux::data::OPENOM(std::nullopt, "P", std::string("\\DANE\\FK\\2025\\")), "OBRMC", rows);
   ASSERT_TRUE(zux::data::OPENOM(std::nullopt, "P", std::string("\\DANE\\FK\\2025\\")));
   xbase::Area* a = xbase::workspace().find("OBRMC");
-  a->setOrder(0);
-  for (a->goTop(); !a->eof(); a->skip())
-    if (zux::text::trim(a->get("NRDOW").text()) == "Q/05") {
-      ASSERT_TRUE(a->lockRecord());
-      a->deleteRecord();
-      a->commit();
-      a->unlock();
-    }
+  ASSERT_EQ(deleteWhere(*a, "NRDOW", "Q/05"), 1);
   xbase::workspace().closeAll();
 
   std::vector<std::string> got, expected{"KP/1", "KW/1", "KP/2"};

@@ -285,17 +285,7 @@ TEST_F(TurnoverStatement, PostingsInTheirIndexOrder) {
   // "R/13" deleted.
   ASSERT_TRUE(zux::data::OPENOR(std::nullopt, "P"));
   zux::xbase::Area* a = zux::xbase::workspace().find("OBRROCZ");
-  a->setOrder(0);
-  bool deleted = false;
-  for (a->goTop(); !a->eof(); a->skip())
-    if (zux::text::trim(a->get("NRDOW").text()) == "R/13") {
-      ASSERT_TRUE(a->lockRecord());
-      a->deleteRecord();
-      a->commit();
-      a->unlock();
-      deleted = true;
-    }
-  ASSERT_TRUE(deleted);
+  ASSERT_EQ(deleteWhere(*a, "NRDOW", "R/13"), 1);
   zux::xbase::workspace().closeAll();
 
   auto documents = [](const std::vector<std::string>& p, const std::string& account) {
