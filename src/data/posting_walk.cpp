@@ -1,5 +1,14 @@
 #include "data/posting_walk.hpp"
 
+#include <algorithm>
+#include <cstring>
+#include <optional>
+
+#include "platform/eval/format.hpp"
+#include "platform/xbase/collate.hpp"
+#include "platform/xbase/dbf.hpp"
+#include "platform/xbase/record_expr.hpp"
+
 namespace zux::data {
 
 void PostingWalk::add(xbase::Area& area, Settle settle) {
@@ -47,6 +56,173 @@ bool PostingWalk::next(bool first) {
     }
   }
   return current_ != nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// The postings sorted in memory.
+
+namespace {
+
+// The fields an index key holds as they are stored, with their place in the
+// key: its leading terms joined by "+" that are a character field, or DTOS of
+// a date field (the stored digits), up to the first term of another kind.
+std::vector<std::pair<std::string, std::size_t>> keyFields(const std::string& key,
+                                                           const std::vector<xbase::Field>& fields) {
+  std::vector<std::pair<std::string, std::size_t>> out;
+  std::size_t at = 0;
+  std::string rest = eval::upper(key);
+  std::erase(rest, ' ');
+  for (std::size_t from = 0; from <= rest.size();) {
+    std::size_t plus = rest.find('+', from);
+    if (plus == std::string::npos) plus = rest.size();
+    std::string term = rest.substr(from, plus - from);
+    from = plus + 1;
+    bool date = false;
+    if (term.starts_with("DTOS(") && term.ends_with(")")) {
+      term = term.substr(5, term.size() - 6);
+      date = true;
+    }
+    if (term.starts_with("FIELD->")) term.erase(0, 7);
+    auto f = std::find_if(fields.begin(), fields.end(), [&](const xbase::Field& x) { return eval::upper(x.name) == term; });
+    if (f == fields.end() || f->type != (date ? 'D' : 'C') || (date && f->width != 8)) break;
+    out.emplace_back(term, at);
+    at += std::size_t(f->width);
+  }
+  return out;
+}
+
+}  // namespace
+
+bool SortedPostings::readable(xbase::Area& area) {
+  return area.used() && area.order() > 0 && area.filterText().empty() && area.orderFor().empty() &&
+         !area.orderKey().empty();
+}
+
+bool SortedPostings::add(xbase::Area& area, const Keep& keep, const std::string& keyText) {
+  if (keyText.empty() ? !readable(area) : !area.used() || !area.filterText().empty()) return false;
+  if (count_ >= 255) return false;
+  const std::string keyOf = keyText.empty() ? area.orderKey() : keyText;
+  xbase::Dbf& dbf = *area.dbf();
+  const std::vector<xbase::Field>& fields = dbf.fields();
+  std::optional<xbase::detail::RecordExpr> plan = xbase::detail::RecordExpr::plan(keyOf, fields);
+  if (plan && !plan->isText()) return false;
+  // The key's width: the plan's, else the evaluator's text of the current record.
+  const xbase::Expression keyExpr = xbase::compileExpression(keyOf);
+  std::size_t width = plan ? std::size_t(plan->width()) : area.evalHere(keyExpr).text().size();
+  std::vector<std::pair<int, int>> where;  // per field: offset in the record, width
+  std::vector<char> types;
+  for (const std::string& n : names_) {
+    const int pos = dbf.fieldPos(n);
+    if (pos == 0) return false;
+    const xbase::Field& f = fields[std::size_t(pos - 1)];
+    where.emplace_back(f.offset, f.width);
+    types.push_back(f.type);
+  }
+  if (first_) {
+    keyWidth_ = width;
+    keyText_ = eval::upper(keyOf);
+    // A field the key holds as stored is read from the key, not kept twice.
+    const std::vector<std::pair<std::string, std::size_t>> inKey =
+        plan ? keyFields(keyOf, fields) : std::vector<std::pair<std::string, std::size_t>>{};
+    std::size_t offset = width;
+    for (std::size_t k = 0; k < where.size(); ++k) {
+      const std::size_t w = std::size_t(where[k].second);
+      auto it = std::find_if(inKey.begin(), inKey.end(), [&](const auto& f) { return f.first == eval::upper(names_[k]); });
+      if (it != inKey.end() && it->second + w <= width) {
+        slots_.push_back({it->second, w});
+        where[k].second = 0;  // nothing to copy
+        continue;
+      }
+      slots_.push_back({offset, w});
+      offset += w;
+    }
+    stride_ = std::max<std::size_t>(offset, 1);
+    fieldTypes_ = types;
+  } else if (width != keyWidth_ || types != fieldTypes_ || eval::upper(keyOf) != keyText_) {
+    return false;
+  } else {
+    for (std::size_t i = 0; i < where.size(); ++i) {
+      if (std::size_t(where[i].second) != slots_[i].width) return false;
+      if (slots_[i].offset < keyWidth_) where[i].second = 0;  // read from the key
+    }
+  }
+  first_ = false;
+  const uint8_t number = uint8_t(count_++);
+
+  if (area.shared()) dbf.refresh();
+  const uint32_t count = dbf.recCount();
+  const std::size_t recLen = std::size_t(dbf.recordLength());
+  const uint32_t block = uint32_t(std::max<std::size_t>(1, (std::size_t(1) << 20) / recLen));
+  std::vector<char> buf(std::size_t(block) * recLen);
+  std::string key(width, ' ');
+  const bool hideDeleted = !xbase::workspace().showDeleted();
+  const uint32_t back = area.recno();
+  bool moved = false;
+  for (uint32_t first = 1; first <= count; first += block) {
+    const uint32_t n = std::min(block, count - first + 1);
+    dbf.readRecords(first, n, buf.data());
+    for (uint32_t j = 0; j < n; ++j) {
+      const char* rec = buf.data() + std::size_t(j) * recLen;
+      if (hideDeleted && rec[0] == '*') continue;
+      if (!plan || !plan->write(rec, key.data())) {
+        // A record the bytes cannot answer for: the evaluator on the record.
+        area.goTo(first + j);
+        moved = true;
+        key = area.evalHere(keyExpr).text();
+        key.resize(width, ' ');
+      }
+      if (keep && !keep(key, rec)) continue;
+      const uint32_t e = uint32_t(recnos_.size());
+      if ((e & kChunkMask) == 0) chunks_.push_back(std::make_unique<char[]>((kChunkMask + 1) * stride_));
+      char* out = entry(e);
+      std::memcpy(out, key.data(), width);
+      for (std::size_t k = 0; k < where.size(); ++k)
+        if (where[k].second) std::memcpy(out + slots_[k].offset, rec + where[k].first, slots_[k].width);
+      recnos_.push_back(first + j);
+      tables_.push_back(number);
+    }
+  }
+  if (moved) area.goTo(back);
+  return true;
+}
+
+void SortedPostings::sort() {
+  // Entries come table by table, each in record order, so their numbers break
+  // ties as the merged index walks do. The first sixteen bytes of each key go
+  // into the sort as collation weights packed in two numbers: most entries
+  // part on them without a look at the entries themselves.
+  struct Item {
+    uint64_t high, low;
+    uint32_t e;
+  };
+  const uint8_t* w = xbase::collationWeights();
+  const uint32_t n = uint32_t(recnos_.size());
+  std::vector<Item> items(n);
+  for (uint32_t e = 0; e < n; ++e) {
+    const char* k = entry(e);
+    uint64_t part[2] = {0, 0};
+    for (std::size_t i = 0; i < 16; ++i)
+      part[i / 8] = part[i / 8] << 8 | (i < keyWidth_ ? w[static_cast<uint8_t>(k[i])] : 0);
+    items[e] = {part[0], part[1], e};
+  }
+  const std::size_t rest = keyWidth_ > 16 ? keyWidth_ - 16 : 0;
+  std::sort(items.begin(), items.end(), [this, rest](const Item& a, const Item& b) {
+    if (a.high != b.high) return a.high < b.high;
+    if (a.low != b.low) return a.low < b.low;
+    if (rest)
+      if (int c = xbase::collateN(entry(a.e) + 16, entry(b.e) + 16, rest)) return c < 0;
+    return a.e < b.e;
+  });
+  order_.resize(n);
+  for (uint32_t i = 0; i < n; ++i) order_[i] = items[i].e;
+}
+
+std::size_t SortedPostings::lowerBound(std::string_view key) const {
+  const std::size_t n = std::min(key.size(), keyWidth_);
+  auto it = std::partition_point(order_.begin(), order_.end(), [&](uint32_t e) {
+    return xbase::collateN(entry(e), key.data(), n) < 0;
+  });
+  return std::size_t(it - order_.begin());
 }
 
 }  // namespace zux::data

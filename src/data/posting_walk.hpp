@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/xbase/area.hpp"
+#include "platform/xbase/money.hpp"
 
 namespace zux::data {
 
@@ -52,6 +53,79 @@ class PostingWalk {
   std::vector<std::unique_ptr<xbase::Area::Scan>> scans_;
   std::vector<Side*> live_;  // the tables with postings left, at each step
   Side* current_ = nullptr;
+};
+
+// The postings of one or two tables read in record order, a large block of
+// records at a time, and put in memory in the order of each table's
+// controlling index: the tables merged by key, the one added first before the
+// other on equal keys, and within a table the record number breaking ties, as
+// the index walk goes. Each posting kept is a compact entry (its key's bytes
+// and the bytes of the few fields the caller names), not the whole record, so
+// a year of postings takes a fraction of its table's size. A deleted record is
+// left out as the index walk leaves it out (kept while deleted records are
+// shown). A table whose index walk the record bytes cannot stand for (a filter,
+// a conditional index, no index) is refused: add() says false, nothing is
+// read, and the caller walks its index as before.
+class SortedPostings {
+ public:
+  // Whether a record is kept: its key's bytes and the record's bytes (the
+  // deletion flag first, the fields at their offsets after it).
+  using Keep = std::function<bool(std::string_view key, const char* record)>;
+
+  // `fields`: the names of the fields each entry carries, in the order
+  // field() numbers them (0 on). A field the index key holds as stored is
+  // read from the key (a date field there as DTOS gives it).
+  explicit SortedPostings(std::vector<std::string> fields) : names_(std::move(fields)) {}
+  SortedPostings(const SortedPostings&) = delete;
+  SortedPostings& operator=(const SortedPostings&) = delete;
+
+  // Whether the table's walk can be read so; add() refuses the same tables.
+  static bool readable(xbase::Area& area);
+  // Reads the table's records and keeps those `keep` takes (every visible
+  // one without it); false, keeping nothing, when the table is refused or
+  // its fields or index key differ from the first table's. The area is left
+  // where it was. `key`: another key than the controlling index's (a work
+  // index's), the table then refused only for a filter.
+  bool add(xbase::Area& area, const Keep& keep = {}, const std::string& key = {});
+  // Puts the entries in key order (call once, after the last add()).
+  void sort();
+
+  std::size_t size() const { return order_.size(); }
+  // The entry at a place of the order.
+  std::string_view key(std::size_t i) const { return {at(i), keyWidth_}; }
+  std::string_view field(std::size_t i, int k) const {
+    const Slot& s = slots_[std::size_t(k)];
+    return {at(i) + s.offset, s.width};
+  }
+  xbase::Money money(std::size_t i, int k) const { return xbase::Money::parse(field(i, k)); }
+  // The table (0 the first added) and record number of the entry.
+  int table(std::size_t i) const { return tables_[order_[i]]; }
+  uint32_t recno(std::size_t i) const { return recnos_[order_[i]]; }
+  // The first place whose key is not before `key` (compared over the key's
+  // length, as a soft seek of the index finds it); size() when none.
+  std::size_t lowerBound(std::string_view key) const;
+
+ private:
+  struct Slot {
+    std::size_t offset, width;
+  };
+  // Entries are kept in chunks of a fixed count: no copy of them all while
+  // they grow.
+  static constexpr uint32_t kChunkMask = 0xFFFF;
+  char* entry(uint32_t e) const { return chunks_[e >> 16].get() + std::size_t(e & kChunkMask) * stride_; }
+  const char* at(std::size_t i) const { return entry(order_[i]); }
+
+  std::vector<std::string> names_;
+  std::vector<Slot> slots_;
+  std::vector<char> fieldTypes_;
+  std::size_t keyWidth_ = 0, stride_ = 0;
+  std::string keyText_;
+  bool first_ = true;
+  int count_ = 0;  // tables added
+  std::vector<std::unique_ptr<char[]>> chunks_;
+  std::vector<uint32_t> recnos_;
+  std::vector<uint8_t> tables_;
+  std::vector<uint32_t> order_;
 };
 
 }  // namespace zux::data

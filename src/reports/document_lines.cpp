@@ -16,6 +16,7 @@
 #include "platform/eval/format.hpp"
 #include "platform/eval/text.hpp"
 #include "platform/xbase/area.hpp"
+#include "platform/xbase/dbf.hpp"
 #include "ui/alert.hpp"
 
 namespace zux::reports {
@@ -45,6 +46,10 @@ LineFields::LineFields(xbase::Area& a)
 
 std::string_view rawField(const xbase::Area& a, int pos) { return pos > 0 ? a.raw(pos) : std::string_view(); }
 
+StoredFields::StoredFields(xbase::Area& a) {
+  for (const xbase::Field& f : a.dbf()->fields()) at_.emplace_back(f.offset, f.width);
+}
+
 bool debitLine(const xbase::Area& a, const LineFields& f) {
   std::string_view s = rawField(a, f.str);
   std::size_t at = s.find_first_not_of(' ');
@@ -72,6 +77,12 @@ std::string entryNumber(xbase::Area& a, const LineFields& f) {
 
 std::string dateText(xbase::Area& a, int pos) {
   Value v = pos > 0 ? a.get(pos) : Value();
+  return eval::dtoc(v.isDate() ? v.date() : eval::Date{});
+}
+
+std::string dateOfField(std::string_view stored) {
+  const xbase::Field f{"", 'D', int(stored.size()), 0, 0};
+  Value v = stored.size() == 8 ? xbase::decodeField(f, stored.data()) : Value();
   return eval::dtoc(v.isDate() ? v.date() : eval::Date{});
 }
 

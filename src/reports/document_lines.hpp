@@ -36,6 +36,19 @@ struct LineFields {
 };
 // The stored bytes of a field of the current record ("" for position 0).
 std::string_view rawField(const xbase::Area& a, int pos);
+// The same of a record given as its bytes, by the table's field positions.
+class StoredFields {
+ public:
+  explicit StoredFields(xbase::Area& a);
+  std::string_view operator()(const char* record, int pos) const {
+    if (pos <= 0 || std::size_t(pos) > at_.size()) return {};
+    const auto [offset, width] = at_[std::size_t(pos - 1)];
+    return {record + offset, std::size_t(width)};
+  }
+
+ private:
+  std::vector<std::pair<int, int>> at_;  // per position: offset, width
+};
 // A debit line: its side begins with "W".
 bool debitLine(const xbase::Area& a, const LineFields& f);
 // An opening-balance correction line of the posted tables (TRANS "0").
@@ -44,6 +57,8 @@ bool correctionLine(const xbase::Area& a, const LineFields& f);
 std::string entryNumber(xbase::Area& a, const LineFields& f);
 // A date field as the session shows dates ("yy.mm.dd").
 std::string dateText(xbase::Area& a, int pos);
+// The same of a date field's stored bytes.
+std::string dateOfField(std::string_view stored);
 
 // An amount from grosze in a picture: the picture's own text where the amount
 // fits it, else the same digits and separators widened as far as they need:

@@ -135,24 +135,30 @@ Conditions conditionsOf(const RegisterChoice& c) {
   return k;
 }
 
-// Whether the current line is one the run prints.
-bool selected(xbase::Area& a, const LineFields& f, const std::vector<std::string>& months, const Conditions& k) {
-  if (f.mm > 0 && std::find(months.begin(), months.end(), rawField(a, f.mm)) == months.end()) return false;
-  std::string_view nr = rawField(a, f.nrdow);
+// Whether a line is one the run prints; `raw` gives its fields' stored bytes
+// by their positions.
+template <class Raw>
+bool selectedBy(const Raw& raw, const LineFields& f, const std::vector<std::string>& months, const Conditions& k) {
+  if (f.mm > 0 && std::find(months.begin(), months.end(), raw(f.mm)) == months.end()) return false;
+  std::string_view nr = raw(f.nrdow);
   if (!k.document.empty()) return nr == k.document;
   if (!atOrAbove(nr, k.fromDocument) || !atOrBelow(nr, k.toDocument) || !startsWith(nr, k.group)) return false;
-  if (!k.users.empty() && !k.users.contains(std::string(rawField(a, f.user)))) return false;
-  std::string_view konto = rawField(a, f.konto);
+  if (!k.users.empty() && !k.users.contains(std::string(raw(f.user)))) return false;
+  std::string_view konto = raw(f.konto);
   if (!atOrAbove(konto, k.fromAccount) || !atOrBelow(konto, k.toAccount)) return false;
-  std::string_view ident = rawField(a, f.faktura);
+  std::string_view ident = raw(f.faktura);
   if (!atOrAbove(ident, k.fromIdent) || !atOrBelow(ident, k.toIdent)) return false;
   if (!k.fromDate.empty() || !k.toDate.empty()) {
-    std::string_view booked = rawField(a, f.dataK);
+    std::string_view booked = raw(f.dataK);
     if (!k.fromDate.empty() && booked < std::string_view(eval::dtos(k.fromDate))) return false;
     if (!k.toDate.empty() && booked > std::string_view(eval::dtos(k.toDate))) return false;
   }
-  if (!k.text.empty() && !startsWith(eval::upper(rawField(a, f.tresc)), k.text)) return false;
+  if (!k.text.empty() && !startsWith(eval::upper(raw(f.tresc)), k.text)) return false;
   return true;
+}
+
+bool selected(xbase::Area& a, const LineFields& f, const std::vector<std::string>& months, const Conditions& k) {
+  return selectedBy([&a](int pos) { return rawField(a, pos); }, f, months, k);
 }
 
 // The condition's text as the work index keeps it: typed values as literals.
@@ -349,13 +355,16 @@ Value addLine(const Value& acc, const Line& l) {
 // The work index of a run: the current key, the run's lines only; the posted
 // tables are read from the first month (or the document) on while the key
 // can still hold a line of the run.
+// `keyed`: the run only steps through it (no seek), so the lines may be
+// sorted in memory instead (KeyedWalk).
 struct RunIndex {
   std::unique_ptr<WorkIndex> index;
-  bool built() const { return index && index->built(); }
+  std::unique_ptr<KeyedWalk> walk;
+  bool built() const { return walk ? walk->built() : index && index->built(); }
 };
 
 RunIndex buildIndex(xbase::Area& a, const LineFields& f, const std::vector<std::string>& months,
-                    const Conditions& k) {
+                    const Conditions& k, bool keyed = false) {
   xbase::IndexOptions io;
   io.key = xbase::compileExpression(a.orderKey().empty() ? "RECNO()" : a.orderKey());
   xbase::Area* area = &a;
@@ -382,7 +391,17 @@ RunIndex buildIndex(xbase::Area& a, const LineFields& f, const std::vector<std::
     io.rest = true;
   }
   RunIndex r;
-  r.index = std::make_unique<WorkIndex>(a, "szukrob", io);
+  if (keyed) {
+    // The while-condition of one document keeps it to the first month.
+    const std::string onlyMonth = io.rest && !k.document.empty() ? months.front() : std::string();
+    const StoredFields stored(a);
+    r.walk = std::make_unique<KeyedWalk>(a, "szukrob", io, [&](const char* rec) {
+      auto raw = [&](int pos) { return stored(rec, pos); };
+      return (onlyMonth.empty() || raw(f.mm) == onlyMonth) && selectedBy(raw, f, months, k);
+    });
+  } else {
+    r.index = std::make_unique<WorkIndex>(a, "szukrob", io);
+  }
   if (!r.built()) ui::alert("Nie można utworzyć indeksu roboczego."_cp);
   return r;
 }
@@ -450,8 +469,8 @@ double WYDDOW(RegisterRun& run, bool preview) {
   }
   const LineFields f(*a);
   const std::vector<std::string> months = monthsOf(run.months);
-  RunIndex index = buildIndex(*a, f, months, k);
-  if (!index.built()) return 0;
+  auto index = std::make_shared<RunIndex>(buildIndex(*a, f, months, k, true));
+  if (!index->built()) return 0;
 
   const AmountFormat money = AmountFormat::full();
   const int w = money.width();
@@ -464,10 +483,8 @@ double WYDDOW(RegisterRun& run, bool preview) {
 
   output::GroupedReport r;
   // Values: 0 the month, 1 the month and the document.
-  r.source = [a, f, line, accounts, package](bool first, RecordValues& v) {
-    if (first) a->goTop();
-    else a->skip();
-    if (a->eof()) return false;
+  r.source = [a, f, line, accounts, package, index](bool first, RecordValues& v) {
+    if (!index->walk->step(first)) return false;
     readLine(*line, *a, f, *accounts, package);
     std::string mm(rawField(*a, f.mm));
     v[0] = Value(mm);

@@ -180,20 +180,26 @@ double DRUKDOW(const std::string& codeText, bool trial, bool preview) {
   io.whileCond.text = "FIELD->mm<=" + eval::literal(lastMonth);
   io.whileCond.fn = [area, f, lastMonth] { return Value(rawField(*area, f.mm) <= std::string_view(lastMonth)); };
   io.forCond.text = "at(FIELD->mm," + eval::literal(set) + ")>0";
-  io.forCond.fn = [area, f, months, fromDoc, toDoc, group, chosen, fromDate, toDate, datePos] {
-    const xbase::Area& r = *area;
-    if (std::find(months.begin(), months.end(), rawField(r, f.mm)) == months.end()) return Value(false);
-    std::string_view nr = rawField(r, f.nrdow);
-    if (!atOrAbove(nr, fromDoc) || !atOrBelow(nr, toDoc) || !startsWith(nr, group)) return Value(false);
-    std::string_view date = rawField(r, datePos);
+  // `raw` gives a field's stored bytes by its position.
+  auto take = [f, months, fromDoc, toDoc, group, chosen, fromDate, toDate, datePos](const auto& raw) {
+    if (std::find(months.begin(), months.end(), raw(f.mm)) == months.end()) return false;
+    std::string_view nr = raw(f.nrdow);
+    if (!atOrAbove(nr, fromDoc) || !atOrBelow(nr, toDoc) || !startsWith(nr, group)) return false;
+    std::string_view date = raw(datePos);
     if ((!fromDate.empty() && date < std::string_view(fromDate)) || (!toDate.empty() && date > std::string_view(toDate)))
-      return Value(false);
-    return Value(chosen.empty() || chosen.contains(std::string(rawField(r, f.user))));
+      return false;
+    return chosen.empty() || chosen.contains(std::string(raw(f.user)));
   };
+  io.forCond.fn = [area, take] { return Value(take([area](int pos) { return rawField(*area, pos); })); };
   io.rest = true;
   a->seek(Value(firstMonth + (months.size() == 1 ? fromDoc : std::string())), true);
-  WorkIndex index(*a, "szukrob", io);
-  if (!index.built()) {
+  // The while-condition and the seek leave nothing out that the condition
+  // takes: the key begins with the month.
+  const StoredFields stored(*a);
+  auto index = std::make_shared<KeyedWalk>(*a, "szukrob", io, [&](const char* rec) {
+    return take([&](int pos) { return stored(rec, pos); });
+  });
+  if (!index->built()) {
     ui::alert("Nie można utworzyć indeksu roboczego."_cp);
     return 0;
   }
@@ -211,10 +217,8 @@ double DRUKDOW(const std::string& codeText, bool trial, bool preview) {
 
   output::GroupedReport r;
   // Values: 0 the month, 1 the date key, 2 the document, 3 the document kind.
-  r.source = [a, f, line, accounts, datePos, level](bool first, RecordValues& v) {
-    if (first) a->goTop();
-    else a->skip();
-    if (a->eof()) return false;
+  r.source = [a, f, line, accounts, datePos, level, index](bool first, RecordValues& v) {
+    if (!index->step(first)) return false;
     line->amount = a->money(f.wartosc);
     line->debit = debitLine(*a, f);
     line->kbo = correctionLine(*a, f);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "data/globals.hpp"
+#include "data/posting_walk.hpp"
 #include "data/openers.hpp"
 #include "data/periods.hpp"
 #include "data/widths.hpp"
@@ -16,6 +17,7 @@
 #include "platform/eval/typed.hpp"
 #include "platform/os/scope_guard.hpp"
 #include "platform/xbase/area.hpp"
+#include "platform/xbase/dbf.hpp"
 #include "reports/document_lines.hpp"
 #include "reports/kernel.hpp"
 #include "reports/report_parts.hpp"
@@ -153,7 +155,20 @@ double reconciliation(const ReconciliationChoice& c, bool preview) {
     }
     return false;
   };
-  r.detail = [&chart, &postings, lf, nazwa, off, accountLine, amount, month, period](const Value&, RecordValues& v) {
+  // The month's postings, read in record order and sorted by the postings'
+  // index (account, month, ...) once, instead of an index walk per account.
+  enum { kKonto, kMm, kNrdow, kDataDow, kFaktura, kTresc, kWartosc, kStr };
+  auto sorted = std::make_shared<data::SortedPostings>(
+      std::vector<std::string>{"KONTO", "MM", "NRDOW", "DATA_DOW", "FAKTURA", "TRESC", "WARTOSC", "STR"});
+  const int mmAt = lf.mm > 0 ? postings.dbf()->fields()[std::size_t(lf.mm - 1)].offset : 0;
+  if (mmAt > 0 && sorted->add(postings, [mmAt, month](std::string_view, const char* rec) {
+        return std::string_view(rec + mmAt, month.size()) == month;
+      }))
+    sorted->sort();
+  else
+    sorted.reset();
+  r.detail = [&chart, &postings, lf, nazwa, off, accountLine, amount, month, period, sorted](const Value&,
+                                                                                              RecordValues& v) {
     const std::string account = v[0].text();
     const std::string name = chart.get(nazwa).text();
     const bool offBalance = off > 0 && eval::upper(text::trim(chart.get(off).text())) == "T";
@@ -161,14 +176,29 @@ double reconciliation(const ReconciliationChoice& c, bool preview) {
     console::say(18, 28, text::padRight(text::rtrim(name), 51));
     std::vector<Value> out{columns(accountLine, {K2S(account), offBalance ? "(P)" : "", name})};
     const std::string blanks(18, ' ');
+    auto line = [&](std::string_view nrdow, const std::string& date, std::string_view faktura, std::string_view tresc,
+                    Money value, bool debit) {
+      std::string l = text::padRight(std::string(nrdow), data::dlD()) + " " + text::padRight(period, 10) + "  " + date +
+                      " " + std::string(faktura) + " " + std::string(tresc);
+      const std::string a = amount(value);
+      l += debit ? a + " " + blanks : blanks + a + " ";
+      out.emplace_back(l);
+    };
+    if (sorted) {
+      for (std::size_t i = sorted->lowerBound(account + month); i < sorted->size(); ++i) {
+        if (sorted->field(i, kKonto) != account || sorted->field(i, kMm) != month) break;
+        const std::string_view str = sorted->field(i, kStr);
+        const std::size_t at = str.find_first_not_of(' ');
+        line(sorted->field(i, kNrdow), dateOfField(sorted->field(i, kDataDow)), sorted->field(i, kFaktura),
+             sorted->field(i, kTresc), sorted->money(i, kWartosc),
+             at != std::string_view::npos && (str[at] == 'W' || str[at] == 'w'));
+      }
+      return lines(std::move(out));
+    }
     for (bool found = postings.seek(Value(account + month)); found && !postings.eof(); postings.skip()) {
       if (rawField(postings, lf.konto) != account || rawField(postings, lf.mm) != month) break;
-      std::string l = text::padRight(postings.get(lf.nrdow).text(), data::dlD()) + " " + text::padRight(period, 10) +
-                      "  " + eval::dtoc(postings.get(lf.dataDow).date()) + " " + postings.get(lf.faktura).text() +
-                      " " + postings.get(lf.tresc).text();
-      const std::string a = amount(postings.money(lf.wartosc));
-      l += debitLine(postings, lf) ? a + " " + blanks : blanks + a + " ";
-      out.emplace_back(l);
+      line(postings.get(lf.nrdow).text(), eval::dtoc(postings.get(lf.dataDow).date()), postings.get(lf.faktura).text(),
+           postings.get(lf.tresc).text(), postings.money(lf.wartosc), debitLine(postings, lf));
     }
     return lines(std::move(out));
   };

@@ -1,5 +1,7 @@
 #include "reports/selection.hpp"
 
+#include "reports/document_lines.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -16,6 +18,7 @@
 #include "data/widths.hpp"
 #include "platform/eval/eval.hpp"
 #include "platform/eval/format.hpp"
+#include "reports/document_lines.hpp"
 #include "platform/eval/text.hpp"
 #include "platform/eval/typed.hpp"
 #include "platform/os/scope_guard.hpp"
@@ -136,7 +139,17 @@ std::string money(double amount, MoneyOverflow overflow) {
 
 std::string money(xbase::Money amount, MoneyOverflow overflow) {
   const int64_t g = amount.grosze();
-  if (g > -kExactInDouble && g < kExactInDouble) return money(amount.number(), overflow);
+  if (g > -kExactInDouble && g < kExactInDouble) {
+    // The picture with grosze laid from the grosze as the picture lays them
+    // (a long printout formats several amounts a line); anything else, and an
+    // amount too wide for it, through the picture.
+    if (groszeFor(g)) {
+      static const AmountFormat laid = AmountFormat::of(standardPicture(true));
+      std::string out;
+      if (laid.laid(out, amount)) return out;
+    }
+    return money(amount.number(), overflow);
+  }
   const bool grosze = groszeFor(g);
   const std::string standard = standardPicture(grosze);
   if (overflow == MoneyOverflow::Asterisks) return formatted(amount.number(), standard);

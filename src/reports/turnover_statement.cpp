@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstdlib>
 #include <memory>
 #include <unordered_map>
 
 #include "data/areas.hpp"
+#include "data/posting_walk.hpp"
 #include "data/open.hpp"
 #include "data/openers.hpp"
 #include "data/periods.hpp"
@@ -164,9 +166,61 @@ MoneyPair StatementSums::before(int first) const {
 
 MoneyPair StatementSums::cumulative(int last) const { return opening() + MoneyPair{row(last)[2], row(last)[3]}; }
 
+namespace {
+
+// The postings the statement steps through: read in record order and sorted
+// in memory by the postings' index when the table allows it (a compact entry
+// per posting), else the table itself on its index.
+class PostingCursor {
+ public:
+  PostingCursor(xbase::Area& a, const LineFields& lf) : a_(a), lf_(lf) {
+    auto s = std::make_unique<data::SortedPostings>(std::vector<std::string>{
+        "KONTO", "MM", "STR", "WARTOSC", "NRDOW", "FAKTURA", "TRESC", "TRANS", "DATA_K", "DZIENNIK", "LP"});
+    if (s->add(a)) {
+      s->sort();
+      sorted_ = std::move(s);
+    }
+  }
+  bool eof() const { return sorted_ ? at_ >= sorted_->size() : a_.eof(); }
+  void skip() {
+    if (sorted_) ++at_;
+    else a_.skip();
+  }
+  // A soft seek: the first posting whose key is not before `key`.
+  void seek(const std::string& key) {
+    if (sorted_) at_ = sorted_->lowerBound(key);
+    else a_.seek(Value(key), true);
+  }
+  std::string_view konto() const { return field(kKonto, lf_.konto); }
+  std::string_view mm() const { return field(kMm, lf_.mm); }
+  std::string_view field(int k, int pos) const { return sorted_ ? sorted_->field(at_, k) : rawField(a_, pos); }
+  xbase::Money money() const { return sorted_ ? sorted_->money(at_, kWartosc) : a_.money(lf_.wartosc); }
+  bool debit() const {
+    const std::string_view s = field(kStr, lf_.str);
+    const std::size_t at = s.find_first_not_of(' ');
+    return at != std::string_view::npos && (s[at] == 'W' || s[at] == 'w');
+  }
+  std::string date() const { return sorted_ ? dateOfField(sorted_->field(at_, kDataK)) : dateText(a_, lf_.dataK); }
+  // The condition evaluated on the posting's record.
+  Value eval(const xbase::Expression& e) {
+    if (sorted_) a_.goTo(sorted_->recno(at_));
+    return a_.evalHere(e);
+  }
+
+  enum { kKonto, kMm, kStr, kWartosc, kNrdow, kFaktura, kTresc, kTrans, kDataK, kDziennik, kLp };
+
+ private:
+  xbase::Area& a_;
+  const LineFields& lf_;
+  std::unique_ptr<data::SortedPostings> sorted_;
+  std::size_t at_ = 0;
+};
+
+}  // namespace
+
 struct StatementWalk::Impl {
   Impl(const TurnoverStatementChoice& c, xbase::Area& kso, xbase::Area& postings)
-      : c_(c), kso_(kso), post_(postings), chart_(kso), lf_(postings), chartKonto_(kso.fieldPos("KONTO")),
+      : c_(c), kso_(kso), chart_(kso), lf_(postings), post_(postings, lf_), chartKonto_(kso.fieldPos("KONTO")),
         condition_(xbase::compileExpression(text::trim(c.condition).empty() ? ".t." : c.condition)) {
     bounds_ = statementBounds(c.from, c.to, c.mask, data::dlK());
   }
@@ -175,7 +229,7 @@ struct StatementWalk::Impl {
     if (first) {
       done_ = false;
       chartLive_ = SKIPER(kso_, chartKonto_, Move::Seek, false);
-      postLive_ = SKIPER(post_, lf_.konto, Move::Seek, true);
+      postLive_ = postSkiper(Move::Seek);
       if (!startAccount()) return finish();
       before(s);
       return true;
@@ -223,22 +277,44 @@ struct StatementWalk::Impl {
     }
     return false;
   }
-  bool meets(xbase::Area& a, std::string_view account) {
+  // The same over the postings.
+  bool postSkiper(Move move) {
+    if (move == Move::Seek) post_.seek(bounds_.from);
+    else if (move == Move::Skip) post_.skip();
+    while (!post_.eof()) {
+      const std::string_view account = post_.konto();
+      if (account > std::string_view(bounds_.to)) return false;
+      if (meets(account, [&] { return post_.eval(condition_); })) return true;
+      post_.seek(NEXT1STRING(std::string(account)));
+    }
+    return false;
+  }
+  template <class Eval>
+  bool meets(std::string_view account, Eval eval) {
     auto it = meets_.find(std::string(account));
     if (it != meets_.end()) return it->second;
-    const Value r = a.evalHere(condition_);
+    const Value r = eval();
     return meets_.emplace(std::string(account), !r.isLogical() || r.logical()).first->second;
   }
+  bool meets(xbase::Area& a, std::string_view account) {
+    return meets(account, [&] { return a.evalHere(condition_); });
+  }
 
-  bool postHere() const { return !post_.eof() && rawField(post_, lf_.konto) == std::string_view(account_); }
-  int postMonth() const { return std::atoi(std::string(rawField(post_, lf_.mm)).c_str()); }
+  bool postHere() const { return !post_.eof() && post_.konto() == std::string_view(account_); }
+  int postMonth() const {
+    const std::string_view m = post_.mm();
+    const std::size_t at = m.find_first_not_of(' ');
+    int v = 0;
+    if (at != std::string_view::npos) std::from_chars(m.data() + at, m.data() + m.size(), v);
+    return v;
+  }
 
   // The next account of either table: its name, opening balance and the
   // cumulative turnover through each month from the one before the range on.
   bool startAccount() {
     if (!chartLive_ && !postLive_) return false;
     const std::string_view chartAccount = chartLive_ ? chart_.account() : std::string_view();
-    const std::string_view postAccount = postLive_ ? rawField(post_, lf_.konto) : std::string_view();
+    const std::string_view postAccount = postLive_ ? post_.konto() : std::string_view();
     inChart_ = chartLive_ && (!postLive_ || chartAccount <= postAccount);
     account_ = std::string(inChart_ ? chartAccount : postAccount);
     name_ = inChart_ ? chart_.name() : std::string();
@@ -247,7 +323,7 @@ struct StatementWalk::Impl {
     for (int m = std::max(c_.firstMonth - 1, 1); m <= std::min(c_.lastMonth, 14); ++m)
       cumulative_[std::size_t(m)] = inChart_ ? chart_.figures(m).cumulative() : SUMSALDA(m, account_);
     // The postings of the months before the range are not listed.
-    if (postHere() && postMonth() < c_.firstMonth) post_.seek(Value(account_ + two(c_.firstMonth)), true);
+    if (postHere() && postMonth() < c_.firstMonth) post_.seek(account_ + two(c_.firstMonth));
     month_ = c_.firstMonth;
     monthDelivered_ = false;
     console::say(13, 47, text::padRight(K2S(account_), 32));
@@ -256,8 +332,8 @@ struct StatementWalk::Impl {
   }
   // Both tables past the account.
   void endAccount() {
-    if (postHere()) post_.seek(Value(NEXT1STRING(account_)), true);
-    if (postLive_) postLive_ = SKIPER(post_, lf_.konto, Move::Stay, true);
+    if (postHere()) post_.seek(NEXT1STRING(account_));
+    if (postLive_) postLive_ = postSkiper(Move::Stay);
     if (inChart_) chartLive_ = SKIPER(kso_, chartKonto_, Move::Skip, false);
   }
   bool finish() {
@@ -300,15 +376,16 @@ struct StatementWalk::Impl {
   }
   void posting(StatementSet& s) const {
     start(s, SetKind::Posting, month_);
-    (debitLine(post_, lf_) ? s.a[0] : s.a[1]) = post_.money(lf_.wartosc);
+    (post_.debit() ? s.a[0] : s.a[1]) = post_.money();
     // The month's cumulative and balance amounts ride on its first set only.
     if (!monthDelivered_) balanceThrough(s, month_);
-    s.document = std::string(rawField(post_, lf_.nrdow));
-    s.identifier = std::string(rawField(post_, lf_.faktura));
-    s.description = std::string(rawField(post_, lf_.tresc));
-    s.trans = std::string(rawField(post_, lf_.trans));
-    s.date = dateText(post_, lf_.dataK);
-    s.journal = std::string(rawField(post_, lf_.dziennik)) + "/" + std::string(rawField(post_, lf_.lp));
+    using C = PostingCursor;
+    s.document = post_.field(C::kNrdow, lf_.nrdow);
+    s.identifier = post_.field(C::kFaktura, lf_.faktura);
+    s.description = post_.field(C::kTresc, lf_.tresc);
+    s.trans = post_.field(C::kTrans, lf_.trans);
+    s.date = post_.date();
+    s.journal.assign(post_.field(C::kDziennik, lf_.dziennik)).append("/").append(post_.field(C::kLp, lf_.lp));
   }
   void emptyMonth(StatementSet& s, int month) const {
     start(s, SetKind::EmptyMonth, month);
@@ -317,9 +394,9 @@ struct StatementWalk::Impl {
 
   const TurnoverStatementChoice& c_;
   xbase::Area& kso_;
-  xbase::Area& post_;
   ChartFields chart_;
   LineFields lf_;
+  PostingCursor post_;
   int chartKonto_;
   xbase::Expression condition_;
   StatementBounds bounds_;

@@ -5,8 +5,11 @@
 // 5 and 3, the by-number listing with a document-kind level, the package's
 // register from the package form's print action. The sums are recomputed by
 // python3-dbf from the tables; the selections are case tables; the preview of
-// one document; bad input; the work index that cannot be made.
+// one document; bad input; the work index that cannot be made; lines of one
+// key in the order written.
 #include <gtest/gtest.h>
+
+#include <regex>
 
 #include <atomic>
 #include <chrono>
@@ -346,6 +349,7 @@ TEST_F(Documents, SelectionsOfTheListingAndTheRegister) {
       {"users 1", "{Down*6}1", {"FV1", "KP2"}},
       {"users 1 and 12", "{Down*6}12 1", {"FV1", "FV6", "KP2"}},
       {"from FV5", "FV5", {"FV6", "FV61", "K\"'*1", "KP2"}},
+      {"from FV6, a document's own number", "FV6", {"FV6", "FV61", "K\"'*1", "KP2"}},
       {"to FV", "{Down}FV", {"FV1", "FV6", "FV61"}},
       {"group FV6", "{Down*4}FV6", {"FV6", "FV61"}},
       {"group K\"'*", "{Down*4}K\"'*", {"K\"'*1"}},
@@ -363,6 +367,7 @@ TEST_F(Documents, SelectionsOfTheListingAndTheRegister) {
       {"users 12", "{Down*3}12", {"FV6"}},
       {"users 1", "{Down*3}1", {"FV1", "KP2"}},
       {"from FV5", "FV5", {"FV6", "FV61", "K\"'*1", "KP2"}},
+      {"from FV6, a document's own number", "FV6", {"FV6", "FV61", "K\"'*1", "KP2"}},
       {"to FV", "{Down}FV", {"FV1", "FV6", "FV61"}},
       {"group K\"'*", "{Down*2}K\"'*", {"K\"'*1"}},
   };
@@ -370,6 +375,43 @@ TEST_F(Documents, SelectionsOfTheListingAndTheRegister) {
     run(kBothMonths + toFile() + c.fields + "{PgDn}", [] { reports::WYDR_DOW(false, reports::kMonthLines); });
     EXPECT_EQ(registerDocuments(), c.documents) << c.what << "\n" << printed();
   }
+}
+
+// The lines in the order of the register's key however they were written:
+// lines of one key (month, document, position) in the order written, among
+// lines of the other open month; a deleted line left out.
+TEST_F(Documents, LinesOfOneKeyInTheOrderWrittenADeletedOneLeftOut) {
+  std::vector<std::string> texts;
+  for (int i = 1; i <= 30; ++i) texts.push_back((i < 10 ? "T0" : "T") + std::to_string(i));
+  std::vector<DocLine> rows;
+  for (int i = 0; i < 30; ++i) {
+    if (i % 6 == 0) rows.push_back({"04", "RR1", 1, 1, "100", 'M', 1, "1", " 1", "DZ ", "     9", 6, "F", "N"});
+    rows.push_back({"03", "RR1", 1, 1, "100", 'W', double(i + 1), "1", " 1", "DZ ", "     9", 5, "F",
+                    texts[std::size_t(i)].c_str()});
+  }
+  lines("OBRMC", rows);
+  ASSERT_TRUE(zux::data::TAVOOPEN(133, {}, "P", nullptr, std::string("\\DANE\\FK\\2025\\")));
+  xbase::Area* a = xbase::workspace().find("OBRMC");
+  ASSERT_EQ(deleteWhere(*a, "TRESC", "T05"), 1);
+  xbase::workspace().closeAll();
+
+  std::vector<std::string> expected;
+  for (const std::string& t : texts)
+    if (t != "T05") expected.push_back(t);
+  for (int i = 0; i < 5; ++i) expected.push_back("N");
+  // The description of each line ("T01" ... or "N").
+  auto texts_of = [](const std::vector<std::string>& p) {
+    static const std::regex description(R"( (T[0-9][0-9]|N)( |$))");
+    std::vector<std::string> out;
+    std::smatch m;
+    for (const std::string& l : p)
+      if (l.find("1/   1") != std::string::npos && std::regex_search(l, m, description)) out.push_back(m[1]);
+    return out;
+  };
+  run(kBothMonths + toFile() + "RR1{PgDn}", [] { reports::WYDR_DOW(false, reports::kMonthLines); });
+  EXPECT_EQ(texts_of(printedLines(file())), expected) << printed();
+  listing("NRM", toFile() + kBothMonths + "RR1{PgDn}");
+  EXPECT_EQ(texts_of(printedLines(file())), expected) << printed();
 }
 
 TEST_F(Documents, ADayWhoseFirstLineIsACorrectionTotalsItsOtherLines) {
@@ -520,7 +562,7 @@ TEST_F(Documents, UnknownUsersAndTheWidestAmounts) {
             std::string::npos) << b;
 }
 
-TEST_F(Documents, AWorkIndexThatCannotBeMadeIsSaid) {
+TEST_F(Documents, AWorkIndexThatCannotBeMadeIsSaidAndTheSortedWalksNeedNone) {
   // The work folder replaced by a file: nothing can be made in it.
   const fs::path work = zux::data::workFolder();
   fs::remove_all(work);
@@ -532,12 +574,22 @@ TEST_F(Documents, AWorkIndexThatCannotBeMadeIsSaid) {
       fs::create_directories(p);
     }
   } back{work};
-  listing("NRM", toFile() + kBothMonths + "{PgDn}");
+  // The summary seeks its first account in its work index: it says so.
+  run(kBothMonths + toFile() + "{Down*4}5{Down}3{PgDn}",
+      [] { reports::DOWODY_WYD(false, reports::kMonthLines); });
   EXPECT_TRUE(saw("Nie można utworzyć indeksu roboczego."_cp));
   EXPECT_FALSE(saw("Brak danych do wydruku"));
-  run(kBothMonths + toFile() + "{PgDn}", [] { reports::WYDR_DOW(false, reports::kMonthLines); });
-  EXPECT_TRUE(saw("Nie można utworzyć indeksu roboczego."_cp));
   EXPECT_TRUE(printed().empty());
+  // The listing and the full register only step through their lines: they
+  // sort them in memory and need no work file.
+  seen.clear();
+  listing("NRM", toFile() + kBothMonths + "{PgDn}");
+  EXPECT_FALSE(saw("Nie można utworzyć indeksu roboczego."_cp));
+  EXPECT_NE(printed().find("Nr dow"), std::string::npos) << printed();
+  seen.clear();
+  run(kBothMonths + toFile() + "{PgDn}", [] { reports::WYDR_DOW(false, reports::kMonthLines); });
+  EXPECT_FALSE(saw("Nie można utworzyć indeksu roboczego."_cp));
+  EXPECT_FALSE(printed().empty());
 }
 
 // The sums of the listings and of the register recomputed from the tables by

@@ -322,6 +322,37 @@ TEST_F(Reconciliation, ABlockLongerThanThePageIsSplitAcrossPages) {
 // A left form or levels dialog prints nothing and says nothing; the entry
 // closes its three tables on every way out, and refuses a trial posting
 // without its folder.
+// An account's lines in the order of the postings' index however they were
+// written: postings of one key in the order written, among postings of the
+// next open month (not listed) and of another account; a deleted posting left
+// out.
+TEST_F(Reconciliation, TheMonthsLinesInTheirIndexOrder) {
+  std::vector<Record> rows;
+  for (int i = 1; i <= 30; ++i) {
+    const std::string n = (i < 10 ? "Q/0" : "Q/") + std::to_string(i);
+    rows.push_back({{"KONTO", Value("101")}, {"MM", Value("03")}, {"STR", Value("W")}, {"WARTOSC", Value(1.0)},
+                    {"DZIENNIK", Value("DZ ")}, {"NRDOW", Value(n)}, {"DATA_K", Value(zux::eval::makeDate(2025, 3, 10))}});
+    if (i % 4 == 0)
+      rows.push_back({{"KONTO", Value(i % 8 ? "101" : "100")}, {"MM", Value("04")}, {"STR", Value("M")},
+                      {"WARTOSC", Value(2.0)}, {"DZIENNIK", Value("DZ ")}, {"NRDOW", Value("N/" + std::to_string(i))},
+                      {"DATA_K", Value(zux::eval::makeDate(2025, 4, 1))}});
+  }
+  appendRecords(zux::data::OPENOM(std::nullopt, "P", std::string("\\DANE\\FK\\2025\\")), "OBRMC", rows);
+  ASSERT_TRUE(zux::data::OPENOM(std::nullopt, "P", std::string("\\DANE\\FK\\2025\\")));
+  xbase::Area* a = xbase::workspace().find("OBRMC");
+  ASSERT_EQ(deleteWhere(*a, "NRDOW", "Q/05"), 1);
+  xbase::workspace().closeAll();
+
+  std::vector<std::string> got, expected{"KP/1", "KW/1", "KP/2"};
+  for (int i = 1; i <= 30; ++i)
+    if (i != 5) expected.push_back((i < 10 ? "Q/0" : "Q/") + std::to_string(i));
+  for (const std::string& l : print("nar"))
+    for (const char* d : {"KP/", "KW/", "Q/", "N/", "BK/"})
+      if (l.rfind(d, 0) == 0) got.push_back(zux::text::trim(l.substr(0, 10)));
+  expected.push_back("BK/1");
+  EXPECT_EQ(got, expected);
+}
+
 TEST_F(Reconciliation, ALeftDialogPrintsNothingAndTheEntryClosesItsTables) {
   const std::string file = dir.file("LEFT.PRN");
   usePrintFile(file);

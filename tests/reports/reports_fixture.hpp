@@ -114,6 +114,22 @@ class ReportsTest : public outtest::OutputTest {
     zux::xbase::workspace().closeAll();
   }
 
+  // Deletes the records of a table opened shared whose field holds the text
+  // (trimmed), as a user's deletion does: locked, deleted, written; how many.
+  static int deleteWhere(zux::xbase::Area& a, const char* field, const std::string& text) {
+    int n = 0;
+    a.setOrder(0);
+    for (a.goTop(); !a.eof(); a.skip()) {
+      if (zux::text::trim(a.get(field).text()) != text) continue;
+      if (!a.lockRecord()) return -1;
+      a.deleteRecord();
+      a.commit();
+      a.unlock();
+      ++n;
+    }
+    return n;
+  }
+
   // Records appended to the table the opener opened shared, each a list of
   // {field, value}; every table closed afterwards.
   using Record = std::vector<std::pair<std::string, Value>>;

@@ -31,6 +31,7 @@ struct Posting {
   double amount;
   const char* nrdow;
   const char* trans = "1";
+  const char* lp = nullptr;  // the line number; the next one when not given
 };
 
 class TurnoverStatement : public BalancesTest {
@@ -64,7 +65,8 @@ class TurnoverStatement : public BalancesTest {
       a->put("WARTOSC", Value(p.amount));
       a->put("NRDOW", Value(p.nrdow));
       a->put("DZIENNIK", Value("DZ "));
-      a->put("LP", Value(zux::text::padLeft(std::to_string(++lp), 6)));
+      ++lp;
+      a->put("LP", Value(p.lp ? std::string(p.lp) : zux::text::padLeft(std::to_string(lp), 6)));
       a->put("TRANS", Value(p.trans));
       a->put("FAKTURA", Value(std::string("F-") + p.nrdow));
       a->put("TRESC", Value("Opis"));
@@ -262,6 +264,63 @@ TEST_F(TurnoverStatement, TheMonthlyPostingsAndTheLeftDialogs) {
     EXPECT_FALSE(fs::exists(file())) << left;
     EXPECT_TRUE(openTables().empty()) << left;
   }
+}
+
+// The postings as their index orders them, whatever order they were written
+// in: postings of one key (account, month, date, journal and line number
+// alike) in the order they were written, between postings of other accounts
+// and other months; a deleted posting left out; a from-bound equal to an
+// account only the postings have; the monthly postings of the booking month
+// without those of the next open month beside them.
+TEST_F(TurnoverStatement, PostingsInTheirIndexOrder) {
+  std::vector<Posting> rows;
+  std::vector<std::string> names;
+  for (int i = 1; i <= 40; ++i) names.push_back((i < 10 ? "R/0" : "R/") + std::to_string(i));
+  for (int i = 0; i < 40; ++i) {
+    // The same key forty times, written among other accounts' and months'.
+    rows.push_back({"20103000", "02", 'W', double(i + 1), names[std::size_t(i)].c_str(), "1", "     7"});
+    if (i % 7 == 0) rows.push_back({"20201001", i % 2 ? "01" : "03", 'M', 1, "X/1"});
+  }
+  postings(true, rows);
+  // "R/13" deleted.
+  ASSERT_TRUE(zux::data::OPENOR(std::nullopt, "P"));
+  zux::xbase::Area* a = zux::xbase::workspace().find("OBRROCZ");
+  ASSERT_EQ(deleteWhere(*a, "NRDOW", "R/13"), 1);
+  zux::xbase::workspace().closeAll();
+
+  auto documents = [](const std::vector<std::string>& p, const std::string& account) {
+    std::vector<std::string> out;
+    bool in = false;
+    for (const std::string& l : p) {
+      if (l.size() >= 10 && l[3] == '-' && l.find("RAZEM") == std::string::npos) in = l.rfind(account, 0) == 0;
+      else if (in && l.rfind("    DZ", 0) == 0) out.push_back(zux::text::trim(l.substr(14, 11)));
+    }
+    return out;
+  };
+  statement("RO", "20103{Enter}20201{Enter}{Down*2}{Ctrl+Y}2025/03{Enter}{PgDn}");
+  const std::vector<std::string> p = printed();
+  std::vector<std::string> expected{"FV/9"};
+  for (const std::string& n : names)
+    if (n != "R/13") expected.push_back(n);
+  EXPECT_EQ(documents(p, "201-03-000"), expected) << joined(p) << (seen.empty() ? "" : U(seen.back()));
+  // The bounds: from the account only the postings have to the last one.
+  std::vector<std::string> shown;
+  for (const std::string& l : p)
+    if (l.size() >= 10 && l[0] != '-' && l[3] == '-' && l.find("RAZEM") == std::string::npos) shown.push_back(l.substr(0, 10));
+  EXPECT_EQ(shown, (std::vector<std::string>{"201-03-000", "202-01-001"})) << joined(p);
+  // Month 1: line numbers 5, 10, 26, 42; month 3: 2, 6, 18, 34.
+  EXPECT_EQ(documents(p, "202-01-001"), (std::vector<std::string>{"FZ/1", "X/1", "X/1", "X/1", "X/1", "BK/1", "X/1",
+                                                                   "X/1"}))
+      << joined(p);
+  // 1 + 2 + ... + 40 less the deleted 13, and FV/9's 40: the account's turnover.
+  EXPECT_FALSE(having(p, "847.00").empty()) << joined(p);
+
+  // The open months: the booking month 03 beside the next one, 04.
+  postings(false, {{"20101001", "04", 'W', 7, "NX/1"}, {"20101001", "03", 'M', 100, "KP/2"},
+                   {"20101001", "04", 'W', 8, "NX/2"}, {"20101001", "03", 'W', 5, "KP/3"}});
+  statement("MO", "{PgDn}");
+  const std::vector<std::string> m = printed();
+  EXPECT_EQ(documents(m, "201-01-001"), (std::vector<std::string>{"KP/2", "KP/3"})) << joined(m);
 }
 
 // The widest opening balance of a field is printed whole on the account's

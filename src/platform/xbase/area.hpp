@@ -184,6 +184,11 @@ class Area {
   void goTop();
   void goBottom();
   void goTo(uint32_t recno);  // out of range: the phantom record past the end
+  // goTo for a walk that knows the records it comes to next (`upcoming`, this
+  // one first, in the walk's order): while a Scan lives they are read together
+  // as a scan in index order reads its next ones, and the next goToNext takes
+  // its record from there; without a Scan, goTo.
+  void goToNext(uint32_t recno, std::span<const uint32_t> upcoming);
   void skip(long n = 1);
   bool seek(const eval::Value& key, bool soft = false, bool last = false);
   bool eof() const { return eof_; }

@@ -57,6 +57,24 @@ void Area::loadStep(uint32_t recno) {
   eof_ = false;
 }
 
+void Area::goToNext(uint32_t recno, std::span<const uint32_t> upcoming) {
+  if (!scanning() || recno < 1 || recno > dbf_->recCount()) return goTo(recno);
+  need();
+  flushRecord();
+  bof_ = false;
+  found_ = false;
+  cursor_.valid = false;
+  if (!dbf_->fromAhead(recno, rec_.data())) {
+    aheadRecnos_.assign(upcoming.begin(), upcoming.begin() + long(std::min(upcoming.size(), dbf_->scatteredMost())));
+    if (aheadRecnos_.empty() || aheadRecnos_.front() != recno) aheadRecnos_.insert(aheadRecnos_.begin(), recno);
+    dbf_->readScattered(aheadRecnos_.data(), aheadRecnos_.size());
+    dbf_->readAhead(recno, rec_.data());
+  }
+  recno_ = recno;
+  eof_ = false;
+  afterMove();
+}
+
 void Area::loadBlank() {
   std::fill(rec_.begin(), rec_.end(), ' ');
   recno_ = dbf_->recCount() + 1;
