@@ -342,7 +342,13 @@ class EntryNumbers {
     }
     n_ += a.raw(f.lp);
     n_ += '/';
-    n_ += text::padLeft(text::trim(a.raw(f.kolPoz)), 6);
+    // The sub-position trimmed and right-aligned in six places (cut to six).
+    std::string_view sub = a.raw(f.kolPoz);
+    const std::size_t from = sub.find_first_not_of(' ');
+    sub = from == std::string_view::npos ? std::string_view() : sub.substr(from, sub.find_last_not_of(' ') - from + 1);
+    sub = sub.substr(0, 6);
+    n_.append(6 - sub.size(), ' ');
+    n_ += sub;
     return n_;
   }
 

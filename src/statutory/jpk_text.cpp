@@ -1,5 +1,6 @@
 #include "statutory/jpk_text.hpp"
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -19,6 +20,22 @@ bool dropped(unsigned char c) {
          c == 0xFA || c == 0xFE || c == 0xFF;
 }
 
+// What a byte is to the trimming and the blank test, looked up once per byte
+// of the year's texts: a byte that counts (kept), a blank (space, or a byte the
+// file drops), or a line's white space (tab, line feed, carriage return).
+enum ByteKind : unsigned char { kKept, kBlank, kWhite };
+const std::array<ByteKind, 256>& byteKinds() {
+  static const std::array<ByteKind, 256> table = [] {  // immutable once built
+    std::array<ByteKind, 256> t{};
+    for (int c = 0; c < 256; ++c) {
+      const auto b = static_cast<unsigned char>(c);
+      t[std::size_t(c)] = (b == ' ' || dropped(b)) ? kBlank : (b == '\t' || b == '\r' || b == '\n') ? kWhite : kKept;
+    }
+    return t;
+  }();
+  return table;
+}
+
 }  // namespace
 
 std::string jpkText(std::string_view cp852) {
@@ -33,7 +50,8 @@ std::string jpkText(std::string_view cp852) {
 }
 
 std::string_view jpkTrimmed(std::string_view cp852) {
-  auto blank = [](char c) { return c == ' ' || dropped(static_cast<unsigned char>(c)); };
+  const std::array<ByteKind, 256>& kind = byteKinds();
+  auto blank = [&kind](char c) { return kind[static_cast<unsigned char>(c)] == kBlank; };
   std::size_t from = 0, to = cp852.size();
   while (from < to && blank(cp852[from])) ++from;
   while (to > from && blank(cp852[to - 1])) --to;
@@ -41,10 +59,9 @@ std::string_view jpkTrimmed(std::string_view cp852) {
 }
 
 bool jpkBlank(std::string_view cp852) {
-  for (char ch : cp852) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (c != ' ' && c != '\t' && c != '\r' && c != '\n' && !dropped(c)) return false;
-  }
+  const std::array<ByteKind, 256>& kind = byteKinds();
+  for (char ch : cp852)
+    if (kind[static_cast<unsigned char>(ch)] == kKept) return false;
   return true;
 }
 

@@ -277,6 +277,48 @@ TEST_F(Jpk, RequiredTextsAndDatesThatTheTablesLeaveEmptyAreFilled) {
   }
 }
 
+// A description is trimmed of blanks and of the bytes the file drops (box
+// lines, control bytes) at both ends, but not of a tab or a line end; one that
+// holds nothing else is a required "-" in the journal and left out of the
+// account entries.
+TEST_F(Jpk, DescriptionsOfBlanksAndDroppedBytes) {
+  ZUX_NEED_SCHEMAS();
+  struct Case {
+    std::string tresc;
+    const char* shown;  // nullptr: nothing but blanks
+  } cases[] = {
+      {"  \xcd\xcd \xba\x01\xff", nullptr},
+      {"\t", nullptr},
+      {" \r\n ", nullptr},
+      {"\xcd ab\xcd c \x01\x7f", "ab c \x7f"},
+      {"\xb0\xfe  Zap\x88" "ata\xdf ", "Zap\xc5\x82" "ata"},
+      {"\xcd\tx\xcd", "\tx"},
+      {"-", "-"},
+  };
+  std::vector<zux::testing::Posting> rows;
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const std::string nrdow = "D" + std::to_string(i + 1);
+    rows.push_back(line("02", "DZ ", int(i + 1), nrdow.c_str(), 1, 'W', "100", 3, cases[i].tresc.c_str()));
+    rows.push_back(line("02", "DZ ", int(i + 1), nrdow.c_str(), 2, 'M', "700", 3, cases[i].tresc.c_str()));
+  }
+  ledger.postings(true, rows);
+  Node root = written(keys("202602", "202602", "B.XML"), "B.XML");
+  const std::vector<const Node*> journal = section(root, "tns:Dziennik");
+  const std::vector<const Node*> entries = section(root, "tns:KontoZapis");
+  ASSERT_EQ(journal.size(), 2 * std::size(cases));
+  ASSERT_EQ(entries.size(), 2 * std::size(cases));
+  for (std::size_t i = 0; i < 2 * std::size(cases); ++i) {
+    const Case& c = cases[i / 2];
+    SCOPED_TRACE(i);
+    EXPECT_EQ((*journal[i])["tns:OpisOperacji"], c.shown ? c.shown : "-");
+    const char* opis = i % 2 == 0 ? "tns:OpisZapisuWinien" : "tns:OpisZapisuMa";
+    EXPECT_EQ(entries[i]->has(opis), c.shown != nullptr);
+    if (c.shown) {
+      EXPECT_EQ((*entries[i])[opis], c.shown);
+    }
+  }
+}
+
 TEST_F(Jpk, ARangeWithoutEntriesWritesNothing) {
   quarter();
   // Only the range is read: no firm form, no file name.
