@@ -7,7 +7,7 @@
 #include "platform/eval/format.hpp"
 #include "platform/xbase/collate.hpp"
 #include "platform/xbase/dbf.hpp"
-#include "platform/xbase/record_expr.hpp"
+#include "platform/eval/record_plan.hpp"
 
 namespace zux::data {
 
@@ -104,7 +104,7 @@ bool SortedPostings::add(xbase::Area& area, const Keep& keep, const std::string&
   const std::string keyOf = keyText.empty() ? area.orderKey() : keyText;
   xbase::Dbf& dbf = *area.dbf();
   const std::vector<xbase::Field>& fields = dbf.fields();
-  std::optional<xbase::detail::RecordExpr> plan = xbase::detail::RecordExpr::plan(keyOf, fields);
+  std::optional<eval::RecordExpr> plan = eval::RecordExpr::plan(keyOf, fields);
   if (plan && !plan->isText()) return false;
   // The key's width: the plan's, else the evaluator's text of the current record.
   const xbase::Expression keyExpr = xbase::compileExpression(keyOf);
