@@ -262,6 +262,49 @@ for r in t:
   EXPECT_EQ(got, expected) << all;
 }
 
+// "5 Zbiorcze obroty i salda " of the year at the full account level: an
+// account prints when it has an opening balance (a credit one too) or a
+// turnover through the to-month, even one that nets to nought, unless empty
+// accounts are printed anyway; a group typed in the form narrows the accounts
+// the figures let through.
+TEST_F(GroupTurnoversInZux, TheYearlySummaryChoosesAccountsByFiguresAndTypedGroup) {
+  ASSERT_FALSE(startUpMissing()) << errors();
+  ASSERT_NO_FATAL_FAILURE(books("05",
+                                {{"1000000000000", 0, 0, {{"WN04", 9}}},
+                                 {"1310000000000", 0, 30, {}},
+                                 {"2010000000000", 0, 0, {{"WN01", 5}, {"MA01", 5}}}},
+                                {}));
+  const std::pair<const char*, const char*> names[] = {
+      {"100", "Kasa"}, {"131", "Rachunek bankowy"}, {"201", "Rozrachunki z odbiorcami"}};
+  struct Case {
+    std::string group;  // typed in "Grupa kont"
+    bool printEmpty;
+    std::string toMonth;
+    std::string printed;  // the groups of the accounts printed
+  } const cases[] = {
+      {"", false, "02", "131 201"}, {"", false, "04", "100 131 201"}, {"2", false, "04", "201"},
+      {"1", false, "02", "131"},    {"", true, "02", "100 131 201"},  {"1", true, "01", "100 131"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.group + (c.printEmpty ? " empty too " : " ") + c.toMonth);
+    // "2 Wydruki ze zbiorów rocznych", "5 Zbiorcze obroty i salda ", to the file;
+    // the group, the empty accounts' box and the to-month, then the levels 13 and 3.
+    EXPECT_EQ(run("ADMIN{Enter}5Z{Enter}{Enter}{Enter}" + c.group + "{Enter}{Enter}{Enter}{Enter}" +
+                      (c.printEmpty ? "{Space}" : "") + "{Enter}{Enter}" + std::to_string(yearNo_) + c.toMonth +
+                      "{PgDn}13{PgDn}N",
+                  "WY KEYB=2"),
+              0)
+        << errors();
+    std::vector<std::string> p = printed();
+    ASSERT_FALSE(p.empty()) << dump();
+    const std::string all = joined(p);
+    EXPECT_EQ(having(p, "KONIEC RAPORTU").size(), 1u) << all << dump();
+    for (const auto& [group, name] : names)
+      EXPECT_EQ(having(p, name).size(), c.printed.find(group) != std::string::npos ? 2u : 0u)
+          << group << "\n" << all;
+  }
+}
+
 // A small "4 Obroty i salda dla grup kont" of May, level 3, printed to a file
 // is the text below, line for line (the date and time lines aside).
 TEST_F(GroupTurnoversInZux, ASmallStatementIsTheTextExpected) {
