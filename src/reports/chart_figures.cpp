@@ -110,7 +110,7 @@ void chartOrderBySetting(xbase::Area& kso) {
 }
 
 bool rangeQuery(xbase::Area& area, Value& form, Value& specs, const std::string& caption, const std::string& key,
-                const std::string& extraFor) {
+                const std::string& extraFor, ExtraCheck extraCheck) {
   ui::QueryRequest q;
   q.fields = form;
   q.descriptors = specs;
@@ -119,14 +119,15 @@ bool rangeQuery(xbase::Area& area, Value& form, Value& specs, const std::string&
   q.mode = ui::QueryRequest::Mode::Range;
   q.area = area.number();
   q.extraFor = extraFor;
+  q.extraCheck = std::move(extraCheck);
   if (!ui::SZUKAJ_OG(q)) return false;
   form = q.fields;
   return true;
 }
 
-bool chartQuery(Value& form, Value& specs, const std::string& extraFor) {
+bool chartQuery(Value& form, Value& specs, const std::string& extraFor, ExtraCheck extraCheck) {
   xbase::Area* kso = xbase::workspace().find("KSO");
-  return kso && rangeQuery(*kso, form, specs, "Numer konta", "FIELD->KONTO", extraFor);
+  return kso && rangeQuery(*kso, form, specs, "Numer konta", "FIELD->KONTO", extraFor, std::move(extraCheck));
 }
 
 ChosenRange chosenRange() {

@@ -93,14 +93,16 @@ bool nextOfKind(xbase::Area& kso, const ChartFields& f, const std::string& kind,
 void chartOrderBySetting(xbase::Area& kso);
 // The query form ("Określ zakres wydruku.") of a range over the area, with its
 // one order's caption and key, the caller's form and scan lists and the extra
-// condition; afterwards the area walks the chosen records. False on Esc.
+// condition (with the check that answers for it without the evaluator, when
+// given); afterwards the area walks the chosen records. False on Esc.
+using ExtraCheck = std::function<std::function<bool()>(xbase::Area&)>;
 bool rangeQuery(xbase::Area& area, eval::Value& form, eval::Value& specs, const std::string& caption,
-                const std::string& key, const std::string& extraFor = {});
+                const std::string& key, const std::string& extraFor = {}, ExtraCheck extraCheck = {});
 // The query form ("Określ zakres wydruku.") over the chart with the caller's
 // form and scan lists, the extra condition added; afterwards the chart walks
 // the chosen accounts in account order (its own indexes come back with the
 // caller's SavedOrders). False on Esc.
-bool chartQuery(eval::Value& form, eval::Value& specs, const std::string& extraFor = {});
+bool chartQuery(eval::Value& form, eval::Value& specs, const std::string& extraFor = {}, ExtraCheck extraCheck = {});
 // The range of the account-range dialog of this thread, trimmed.
 struct ChosenRange {
   std::string from, to, group;

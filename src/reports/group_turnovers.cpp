@@ -289,6 +289,7 @@ bool askStatement(Statement& s, xbase::Area& kso, eval::PrivateScope& vars, Valu
     q.mode = ui::QueryRequest::Mode::Range;
     q.area = kso.number();
     q.extraFor = "BezZerowych(FIELD->Konto,nMc,nMemZero)";
+    q.extraCheck = emptyAccountsCheck;
     if (!ui::SZUKAJ_OG(q)) return false;
   } else {
     ui::AlertRequest q;

@@ -482,14 +482,42 @@ bool DRUKSYNT(bool trial, const std::string& form) {
 // ---------------------------------------------------------------------------
 // The analytic statement.
 
+namespace {
+
+bool hasFigures(const ChartFields& chart, int month) {
+  const AccountFigures f = chart.figures(month);
+  return !(f.opening.zero() && f.month.zero() && f.before.zero());
+}
+
+}  // namespace
+
 bool BEZSTZER(const std::string& month, bool printEmpty) {
   if (printEmpty) return true;
   xbase::Workspace& ws = xbase::workspace();
   xbase::Area* a = ws.used(ws.current()) && ws.area().fieldPos("BOWN") ? &ws.area() : ws.find("KSO");
   if (!a) return false;
-  const AccountFigures f = ChartFields::of(*a).figures(std::atoi(text::trim(month).c_str()));
-  return !(f.opening.zero() && f.month.zero() && f.before.zero());
+  return hasFigures(ChartFields::of(*a), std::atoi(text::trim(month).c_str()));
 }
+
+namespace {
+
+// BEZSTZER(month, nMemZero) as the query form over the chart walks it: the
+// variable read and the chart's fields found once, each record answered from
+// its amounts. Empty (the text evaluated instead) where the function would read
+// another area or the variable is not what it takes.
+ExtraCheck noZeroAccounts(int month) {
+  return [month](xbase::Area& area) -> std::function<bool()> {
+    xbase::Workspace& ws = xbase::workspace();
+    if (!ws.used(ws.current()) || &ws.area() != &area || area.fieldPos("BOWN") <= 0) return {};
+    if (area.fieldPos("NMEMZERO") > 0) return {};
+    const std::optional<Value> printEmpty = eval::varValue("NMEMZERO");
+    if (!printEmpty || !printEmpty->isLogical()) return {};
+    if (printEmpty->logical()) return [] { return true; };
+    return [chart = ChartFields(area), month] { return hasFigures(chart, month); };
+  };
+}
+
+}  // namespace
 
 namespace {
 
@@ -520,7 +548,8 @@ double DR_ANAL(bool trial, bool preview) {
   Value specs = Value::array({});
   ODDOKONTA(form, specs, kChartTable, false);
   W_SALDA0(form, specs, printEmpty, zeroBalance);
-  if (!chartQuery(form, specs, "BezStZer(\"" + std::string(mm) + "\",nMemZero)")) return 0;
+  if (!chartQuery(form, specs, "BezStZer(\"" + std::string(mm) + "\",nMemZero)", noZeroAccounts(std::atoi(mm))))
+    return 0;
   const ChosenRange range = chosenRange();
   // The group's length up to its first "?" bounds the control levels.
   eval::varSet("IL", Value(double(range.group.substr(0, range.group.find('?')).size()), -1, 0));

@@ -95,6 +95,37 @@ bool seekAccount(xbase::Area& kso, const std::string& account) {
   return kso.seek(Value(account)) && text::trim(kso.get("KONTO").text()) == text::trim(account);
 }
 
+// The amount fields an account's figures up to `last` are read from: the
+// opening balance, then each month's debit and credit (the closing period's
+// for the periods past it).
+using Amount = EmptyAccounts::Amount;
+std::vector<Amount> figureFields(xbase::Area& chart, int last) {
+  std::vector<Amount> at;
+  auto add = [&](const std::string& name) {
+    if (const int pos = chart.fieldPos(name); pos > 0)
+      at.push_back({pos, chart.dbf()->fields()[std::size_t(pos - 1)].type == 'N'});
+  };
+  add("BOWN");
+  add("BOMA");
+  for (int m = 1; m <= std::min(last, 14); ++m) {
+    add("WN" + two(std::min(m, 13)));
+    add("MA" + two(std::min(m, 13)));
+  }
+  return at;
+}
+// Whether any of the amounts of the current record is not nought.
+bool anyFigure(xbase::Area& chart, const std::vector<Amount>& amounts) {
+  for (const Amount& a : amounts) {
+    if (a.numeric) {
+      // Blanks, noughts and the point read as nought without parsing.
+      const std::string_view t = chart.raw(a.pos);
+      if (t.find_first_not_of(" 0.") == std::string_view::npos) continue;
+    }
+    if (!chart.money(a.pos).zero()) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -111,15 +142,17 @@ bool EmptyAccounts::printed(std::string_view account) {
   bool print = false;
   if (xbase::Area* kso = xbase::workspace().find("KSO")) {
     // The chart's amounts have two decimals: read as amounts, without a value
-    // made for each (a query over the chart asks this of every account).
-    auto nonZero = [kso](const std::string& field) {
-      const int pos = kso->fieldPos(field);
-      return pos > 0 && !kso->money(pos).zero();
-    };
+    // made for each.
     auto figures = [&] {
-      print = printEmpty_ || nonZero("BOWN") || nonZero("BOMA");
-      for (int m = 1; !print && m <= std::min(last_, 14); ++m)
-        print = nonZero("WN" + two(std::min(m, 13))) || nonZero("MA" + two(std::min(m, 13)));
+      if (printEmpty_) {
+        print = true;
+        return;
+      }
+      if (amountsOf_ != kso) {
+        amounts_ = figureFields(*kso, last_);
+        amountsOf_ = kso;
+      }
+      print = anyFigure(*kso, amounts_);
     };
     auto trimmed = [](std::string_view t) {
       const std::size_t from = t.find_first_not_of(' ');
@@ -177,15 +210,35 @@ std::optional<Value> formValue(const Value& form, const std::string& name) {
   return fieldValue(form, name);
 }
 
-bool bezZerowych(const std::string& account, const Value& nMc, bool printEmpty) {
-  if (t_empty) return t_empty->printed(account);
+// The last period of a check outside a run: the scope's table and form.
+int scopedLastPeriod(const Value& nMc) {
   LedgerChoice c;
   c.table = t_table;
   c.nMc = nMc.isNumber() ? static_cast<int>(nMc.number()) : 1;
   if (t_form)
     if (auto to = formValue(*t_form, "DoRRRRMc"); to && to->isText()) c.toMonth = to->text();
-  return EmptyAccounts(lastCheckedPeriod(c), printEmpty).printed(account);
+  return lastCheckedPeriod(c);
 }
+
+bool bezZerowych(const std::string& account, const Value& nMc, bool printEmpty) {
+  if (t_empty) return t_empty->printed(account);
+  return EmptyAccounts(scopedLastPeriod(nMc), printEmpty).printed(account);
+}
+
+}  // namespace
+
+std::function<bool()> emptyAccountsCheck(xbase::Area& area) {
+  if (t_empty || xbase::workspace().find("KSO") != &area || area.fieldPos("KONTO") <= 0) return {};
+  // A field of the same name would be read in place of the variable.
+  if (area.fieldPos("NMC") > 0 || area.fieldPos("NMEMZERO") > 0) return {};
+  const std::optional<Value> nMc = eval::varValue("NMC");
+  const std::optional<Value> printEmpty = eval::varValue("NMEMZERO");
+  if (!nMc || !printEmpty || !printEmpty->isLogical()) return {};
+  if (printEmpty->logical()) return [] { return true; };
+  return [&area, amounts = figureFields(area, scopedLastPeriod(*nMc))] { return anyFigure(area, amounts); };
+}
+
+namespace {
 
 // ---------------------------------------------------------------------------
 // The walk: one area, or two on the same key merged (the first wins a tie),

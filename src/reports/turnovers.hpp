@@ -5,10 +5,12 @@
 // both: the two tables are then walked together in the report's order, the
 // open months after the year's within an account, with nothing copied, so two
 // users printing at once never share a file.
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/eval/value.hpp"
 
@@ -45,10 +47,18 @@ class EmptyAccounts {
   EmptyAccounts& operator=(const EmptyAccounts&) = delete;
   bool printed(std::string_view account);
   long lookups() const { return lookups_; }
+  // An amount field of the chart that counts, by position.
+  struct Amount {
+    int pos;
+    bool numeric;  // a number field: read from its bytes
+  };
 
  private:
   int last_;
   bool printEmpty_;
+  // The fields that count, found at the first lookup in this chart.
+  std::vector<Amount> amounts_;
+  const xbase::Area* amountsOf_ = nullptr;
   long lookups_ = 0;
   std::map<std::string, bool, std::less<>> cache_;
   // The account asked last: a ledger asks for each of its postings in turn.
@@ -69,6 +79,12 @@ class EmptyAccountsScope {
   const eval::Value* outerForm_;
   int outerTable_;
 };
+// BEZZEROWYCH(FIELD->KONTO,nMc,nMemZero) as a query form over the chart walks
+// it: the run's last month and the amount fields worked out once, each record
+// answered from its stored amounts. Empty (the text evaluated instead) when the
+// area walked is not the chart or the variables are not what the function takes.
+std::function<bool()> emptyAccountsCheck(xbase::Area& area);
+
 // The last period BEZZEROWYCH checks for a choice (the open months: the booking
 // month, or the next one when it is printed; otherwise the to-month's period).
 int lastCheckedPeriod(const LedgerChoice& c);

@@ -302,7 +302,8 @@ Value UST_CZAKRES(const std::vector<QueryValue>& values, const Value& fields) {
   return Value::array(std::move(lines));
 }
 
-xbase::Expression queryCondition(const std::string& typed, const std::vector<std::string>& pieces) {
+xbase::Expression queryCondition(const std::string& typed, const std::vector<std::string>& pieces,
+                                 std::function<bool()> lastPiece) {
   std::vector<eval::ExprPtr> parts;
   std::string shown;
   auto join = [&](const std::string& t) { shown += (shown.empty() ? "" : ".and.") + t; };
@@ -312,18 +313,19 @@ xbase::Expression queryCondition(const std::string& typed, const std::vector<std
     parts.push_back(eval::compile(typed, restricted));
     join(typed);
   }
-  for (const std::string& p : pieces) {
-    parts.push_back(eval::compile(p));
-    join(p);
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    if (!(lastPiece && i + 1 == pieces.size())) parts.push_back(eval::compile(pieces[i]));
+    join(pieces[i]);
   }
+  if (pieces.empty()) lastPiece = nullptr;
   xbase::Expression e;
   e.text = shown.empty() ? ".t." : shown;
-  e.fn = [parts] {
+  e.fn = [parts, lastPiece] {
     for (const eval::ExprPtr& p : parts) {
       Value v = p->eval();
       if (!v.isLogical() || !v.logical()) return Value(false);
     }
-    return Value(true);
+    return Value(!lastPiece || lastPiece());
   };
   return e;
 }
@@ -686,7 +688,8 @@ bool SZUKAJ_OG(QueryRequest& q) {
     const std::string whileText = UST_WH(values, q.descriptors, seek, index);
     std::string typedFor = UST_FOR(values, q.descriptors, index);
     std::vector<std::string> pieces = conditionPieces(values, q.descriptors);
-    if (!text::trim(q.extraFor).empty()) pieces.push_back(q.extraFor);
+    const bool extra = !text::trim(q.extraFor).empty();
+    if (extra) pieces.push_back(q.extraFor);
 
     ws.select(workArea);
     if (q.beforeSeek) eval::evalValue(Value(q.beforeSeek), Args{q.fields});
@@ -723,7 +726,7 @@ bool SZUKAJ_OG(QueryRequest& q) {
     xbase::IndexOptions io;
     try {
       io.key = xbase::compileExpression(key);
-      io.forCond = queryCondition(typedFor, pieces);
+      io.forCond = queryCondition(typedFor, pieces, extra && q.extraCheck ? q.extraCheck(*build) : nullptr);
       if (whileBuilt != ".t.") {
         eval::CompileOptions restricted;
         restricted.mode = eval::Mode::Restricted;

@@ -15,6 +15,7 @@
 // expression language and those texts compile in the evaluator's restricted
 // mode; the caller's program pieces (its extra condition, the condition
 // callbacks) compile apart and join the typed part as predicates.
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -67,7 +68,9 @@ eval::Value UST_CZAKRES(const std::vector<QueryValue>& values, const eval::Value
 
 // The condition of a query as one predicate: the typed part compiled restricted,
 // each program piece compiled apart, their texts joined with ".and." for display.
-xbase::Expression queryCondition(const std::string& typed, const std::vector<std::string>& pieces);
+// A `lastPiece` check given answers for the last piece in its place.
+xbase::Expression queryCondition(const std::string& typed, const std::vector<std::string>& pieces,
+                                 std::function<bool()> lastPiece = {});
 
 // How a confirmed form chose its records: the key of the order the walk ran
 // in (empty: the whole table was read), the seek value and the work index's key
@@ -96,6 +99,10 @@ struct QueryRequest {
   int area = 0;              // 0: the current one
   eval::Value* rangeText = nullptr;
   std::string extraFor;
+  // extraFor answered without the evaluator: made once the form is accepted, for
+  // the area the records are chosen from, it answers for that area's current
+  // record as the text would; an empty check leaves the text to the evaluator.
+  std::function<std::function<bool()>(xbase::Area&)> extraCheck;
   eval::BlockPtr beforeSeek;
   int order = 1;             // the ordering chosen first; the final choice comes back
   bool separateArea = false;

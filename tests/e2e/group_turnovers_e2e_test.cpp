@@ -92,6 +92,22 @@ class GroupTurnoversInZux : public Zux {
     leaveDemo();
   }
 
+  // "2 Wydruki ze zbiorów rocznych", "5 Zbiorcze obroty i salda " to the file:
+  // the group typed, the box of the empty accounts ticked when asked, the
+  // to-month typed, then the levels 13 and 3; the lines printed, the report whole.
+  void yearlySummary(const std::string& group, bool printEmpty, const std::string& toMonth,
+                     std::vector<std::string>& p) {
+    EXPECT_EQ(run("ADMIN{Enter}5Z{Enter}{Enter}{Enter}" + group + "{Enter}{Enter}{Enter}{Enter}" +
+                      (printEmpty ? "{Space}" : "") + "{Enter}{Enter}" + std::to_string(yearNo_) + toMonth +
+                      "{PgDn}13{PgDn}N",
+                  "WY KEYB=2"),
+              0)
+        << errors();
+    p = printed();
+    ASSERT_FALSE(p.empty()) << dump();
+    EXPECT_EQ(having(p, "KONIEC RAPORTU").size(), 1u) << joined(p) << dump();
+  }
+
   // The line after the first line that starts with `start` and holds none of `no`.
   static std::string after(const std::vector<std::string>& lines, const std::string& start, const std::string& no) {
     for (std::size_t i = 0; i + 1 < lines.size(); ++i)
@@ -216,17 +232,9 @@ TEST_F(GroupTurnoversInZux, TheYearlySummarySkipsAccountsEmptyThroughTheToMonth)
                                 {{"1000000000000", 50, 0, {{"WN01", 5}, {"MA02", 20.5}, {"WN04", 1}}},
                                  {"2010000000000", 0, 0, {{"WN04", 9}}}},
                                 {}));
-  // "2 Wydruki ze zbiorów rocznych", "5 Zbiorcze obroty i salda ", to the file;
-  // the to-month typed, the levels 13 and 3.
-  EXPECT_EQ(run("ADMIN{Enter}5Z{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}" + std::to_string(yearNo_) +
-                    "02{PgDn}13{PgDn}N",
-                "WY KEYB=2"),
-            0)
-      << errors();
-  std::vector<std::string> p = printed();
-  ASSERT_FALSE(p.empty()) << dump();
+  std::vector<std::string> p;
+  ASSERT_NO_FATAL_FAILURE(yearlySummary("", false, "02", p));
   const std::string all = joined(p);
-  EXPECT_EQ(having(p, "KONIEC RAPORTU").size(), 1u) << all << dump();
   EXPECT_EQ(having(p, "OD: " + std::to_string(yearNo_) + "/01 DO: " + std::to_string(yearNo_) + "/02").size(), 1u)
       << all;
   EXPECT_EQ(having(p, "Kasa").size(), 2u) << all;
@@ -260,6 +268,40 @@ for r in t:
       zux::testing::runCommand("/usr/bin/python3 " + script + " '" + findNoCase("KSO.DBF") + "' 2>&1", &rc);
   if (rc != 0) GTEST_SKIP() << "python3 with the dbf module (Debian python3-dbf) is not installed";
   EXPECT_EQ(got, expected) << all;
+}
+
+// "5 Zbiorcze obroty i salda " of the year at the full account level: an
+// account prints when it has an opening balance (a credit one too) or a
+// turnover through the to-month, even one that nets to nought, unless empty
+// accounts are printed anyway; a group typed in the form narrows the accounts
+// the figures let through.
+TEST_F(GroupTurnoversInZux, TheYearlySummaryChoosesAccountsByFiguresAndTypedGroup) {
+  ASSERT_FALSE(startUpMissing()) << errors();
+  ASSERT_NO_FATAL_FAILURE(books("05",
+                                {{"1000000000000", 0, 0, {{"WN04", 9}}},
+                                 {"1310000000000", 0, 30, {}},
+                                 {"2010000000000", 0, 0, {{"WN01", 5}, {"MA01", 5}}}},
+                                {}));
+  const std::pair<const char*, const char*> names[] = {
+      {"100", "Kasa"}, {"131", "Rachunek bankowy"}, {"201", "Rozrachunki z odbiorcami"}};
+  struct Case {
+    std::string group;  // typed in "Grupa kont"
+    bool printEmpty;
+    std::string toMonth;
+    std::string printed;  // the groups of the accounts printed
+  } const cases[] = {
+      {"", false, "02", "131 201"}, {"", false, "04", "100 131 201"}, {"2", false, "04", "201"},
+      {"1", false, "02", "131"},    {"", true, "02", "100 131 201"},  {"1", true, "01", "100 131"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.group + (c.printEmpty ? " empty too " : " ") + c.toMonth);
+    std::vector<std::string> p;
+    ASSERT_NO_FATAL_FAILURE(yearlySummary(c.group, c.printEmpty, c.toMonth, p));
+    const std::string all = joined(p);
+    for (const auto& [group, name] : names)
+      EXPECT_EQ(having(p, name).size(), c.printed.find(group) != std::string::npos ? 2u : 0u)
+          << group << "\n" << all;
+  }
 }
 
 // A small "4 Obroty i salda dla grup kont" of May, level 3, printed to a file
