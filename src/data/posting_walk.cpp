@@ -95,7 +95,7 @@ std::vector<std::pair<std::string, std::size_t>> keyFields(const std::string& ke
 
 bool SortedPostings::readable(xbase::Area& area) {
   return area.used() && area.order() > 0 && area.filterText().empty() && area.orderFor().empty() &&
-         !area.orderKey().empty();
+         !area.orderKey().empty() && area.orderAscendingOverAll();
 }
 
 bool SortedPostings::add(xbase::Area& area, const Keep& keep, const std::string& keyText) {

@@ -64,7 +64,7 @@ class PostingWalk {
 // a year of postings takes a fraction of its table's size. A deleted record is
 // left out as the index walk leaves it out (kept while deleted records are
 // shown). A table whose index walk the record bytes cannot stand for (a filter,
-// a conditional index, no index) is refused: add() says false, nothing is
+// a conditional, descending or unique index, no index) is refused: add() says false, nothing is
 // read, and the caller walks its index as before.
 class SortedPostings {
  public:

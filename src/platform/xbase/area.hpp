@@ -287,6 +287,9 @@ class Area {
   int orderCount() const { return int(orders_.size()); }
   std::string orderKey(int n = 0) const;   // 0: controlling order
   std::string orderFor(int n = 0) const;
+  // Whether an order's walk holds every record in ascending key order (not a
+  // descending one, not one that keeps only the first record of a key).
+  bool orderAscendingOverAll(int n = 0) const;
   std::string orderFile(int n = 0) const;
   IndexCheck checkIndex(int n = 0);
 

@@ -99,6 +99,12 @@ std::string Area::orderFor(int n) const {
   if (n < 1 || n > orderCount()) return {};
   return orders_[std::size_t(n - 1)].ntx->header().forText;
 }
+bool Area::orderAscendingOverAll(int n) const {
+  if (n == 0) n = order_;
+  if (n < 1 || n > orderCount()) return false;
+  const NtxHeader& h = orders_[std::size_t(n - 1)].ntx->header();
+  return !h.descending && !h.unique;
+}
 std::string Area::orderFile(int n) const {
   if (n == 0) n = order_;
   if (n < 1 || n > orderCount()) return {};
