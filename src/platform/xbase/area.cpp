@@ -164,6 +164,7 @@ void Area::openFiles(const std::string& pathIn, const UseOptions& o) {
   shared_ = !exclusive;
   readOnly_ = o.readOnly;
   stamp_ = gStamp++;
+  at_ = nullptr;
   rec_.assign(std::size_t(dbf_->recordLength()), ' ');
   orders_.clear();
   order_ = 0;
@@ -172,6 +173,7 @@ void Area::openFiles(const std::string& pathIn, const UseOptions& o) {
 
 void Area::closeFiles() {
   if (!dbf_) return;
+  writable();  // the record at hand may lie in the file's piece
   try {
     flushRecord();
     endChange();
@@ -213,14 +215,14 @@ Value Area::get(int pos) {
   // a call more than the decoding.
   if (dbf_ && pos >= 1 && std::size_t(pos) <= dbf_->fields().size()) {
     const Field& f = dbf_->fields()[std::size_t(pos - 1)];
-    if (f.type != 'M') return decodeField(f, rec_.data() + f.offset);
+    if (f.type != 'M') return decodeField(f, record() + f.offset);
   }
   return getOther(pos);
 }
 
 bool Area::recordAtHand(eval::RecordAtHand& out) const {
   if (!dbf_) return false;
-  out.bytes = rec_.data();
+  out.bytes = record();
   out.fields = &dbf_->fields();
   out.stamp = stamp_;
   return true;
@@ -229,7 +231,7 @@ bool Area::recordAtHand(eval::RecordAtHand& out) const {
 bool Area::view(int pos, eval::FieldView& out) {
   if (!dbf_ || pos < 1 || std::size_t(pos) > dbf_->fields().size()) return false;
   const Field& f = dbf_->fields()[std::size_t(pos - 1)];
-  return viewField(f, rec_.data() + f.offset, out);
+  return viewField(f, record() + f.offset, out);
 }
 
 Value Area::getOther(int pos) {
@@ -237,8 +239,8 @@ Value Area::getOther(int pos) {
   if (pos < 1 || pos > fieldCount())
     fail(eval::EG_BOUND, path(), "Numer pola poza zakresem: "_cp + std::to_string(pos));
   const Field& f = dbf_->fields()[std::size_t(pos - 1)];
-  if (f.type == 'M') return Value(eof_ ? std::string() : dbf_->memoText(f, rec_.data(), recno_));
-  return decodeField(f, rec_.data() + f.offset);
+  if (f.type == 'M') return Value(eof_ ? std::string() : dbf_->memoText(f, record(), recno_));
+  return decodeField(f, record() + f.offset);
 }
 
 Value Area::get(std::string_view name) {
@@ -253,7 +255,7 @@ Money Area::money(int pos) {
   if (pos < 1 || pos > fieldCount())
     fail(eval::EG_BOUND, path(), "Numer pola poza zakresem: "_cp + std::to_string(pos));
   const Field& f = dbf_->fields()[std::size_t(pos - 1)];
-  if (f.type == 'N') return Money::parse(std::string_view(rec_.data() + f.offset, std::size_t(f.width)));
+  if (f.type == 'N') return Money::parse(std::string_view(record() + f.offset, std::size_t(f.width)));
   Value v = get(pos);
   return v.isNumber() ? Money::fromNumber(v.number()) : Money();
 }
@@ -293,12 +295,12 @@ void Area::put(int pos, const Value& v) {
   touch();
   if (f.type == 'M') {
     if (!v.isText() && !v.isNil()) fail(eval::EG_DATATYPE, path(), "Niezgodny typ danej dla pola "_cp + f.name);
-    dbf_->setMemo(f, rec_.data(), v.text(), recno_);
+    dbf_->setMemo(f, writable(), v.text(), recno_);
     return;
   }
   std::string why;
   // encodeField writes nothing when it refuses a value.
-  if (!encodeField(f, v, rec_.data() + f.offset, &why))
+  if (!encodeField(f, v, writable() + f.offset, &why))
     fail(f.type == 'N' ? eval::EG_DATAWIDTH : eval::EG_DATATYPE, path(), why);
 }
 
@@ -355,7 +357,7 @@ void Area::copyFields(Area& from, std::span<const std::pair<int, int>> fields) {
       fail(eval::EG_BOUND, from.path(), "Numer pola poza zakresem: "_cp + std::to_string(fromPos));
     const Field& t = to[std::size_t(pos - 1)];
     const Field& s = in[std::size_t(fromPos - 1)];
-    const char* src = from.rec_.data() + s.offset;
+    const char* src = from.record() + s.offset;
     const bool sameKind =
         t.type == s.type && t.type != 'M' && (t.type == 'C' || (t.width == s.width && t.decimals == s.decimals));
     if (!sameKind || !storedAsWritten(s, src)) {
@@ -369,7 +371,7 @@ void Area::copyFields(Area& from, std::span<const std::pair<int, int>> fields) {
     }
     if (eof_) continue;  // the phantom record past the end takes no values
     if (!dirty_) touch();
-    char* out = rec_.data() + t.offset;
+    char* out = writable() + t.offset;
     const std::size_t n = std::min<std::size_t>(std::size_t(s.width), std::size_t(t.width));
     std::memmove(out, src, n);
     // Most copies go between fields of one width: nothing to pad.

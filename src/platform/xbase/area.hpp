@@ -4,6 +4,7 @@
 // workspace of a thread that holds the areas; and the driver layer through which
 // opening, closing, locking and appending pass.
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
@@ -172,7 +173,7 @@ class Area {
     // Read for several fields of every record of a long walk: without a call.
     if (dbf_ && pos >= 1 && std::size_t(pos) <= dbf_->fields().size()) {
       const Field& f = dbf_->fields()[std::size_t(pos - 1)];
-      return std::string_view(rec_.data() + f.offset, std::size_t(f.width));
+      return std::string_view(record() + f.offset, std::size_t(f.width));
     }
     rawOther(pos);
   }
@@ -421,6 +422,26 @@ class Area {
   uint64_t stamp_ = 0;
 
   std::vector<char> rec_;
+  // A walk in the file's order through a table held alone reads the record at
+  // hand where the file's piece at hand holds it (`at_`) instead of copying it
+  // into rec_; null when rec_ holds it. The piece stays put until the next step
+  // of the walk reads another one, so the record is copied only before it is
+  // changed (writable()) or when the file goes (closing, packing).
+  const char* at_ = nullptr;
+  const char* record() const { return at_ ? at_ : rec_.data(); }
+  // The record buffer to change the record at hand in.
+  char* writable() {
+    if (at_) {
+      std::memcpy(rec_.data(), at_, rec_.size());
+      at_ = nullptr;
+    }
+    return rec_.data();
+  }
+  // The record buffer to read another record into.
+  char* loading() {
+    at_ = nullptr;
+    return rec_.data();
+  }
   uint32_t recno_ = 0;
   bool eof_ = true, bof_ = true, found_ = false;
   bool dirty_ = false;

@@ -122,7 +122,8 @@ bool Area::appendNow(bool releaseLocks) {
     } else {
       beginChange();
     }
-    std::fill(rec_.begin(), rec_.end(), ' ');
+    at_ = nullptr;
+  std::fill(rec_.begin(), rec_.end(), ' ');
     recno = dbf_->appendRecord(rec_.data());
     if ((!shared_ || locked) && lockEntry_.empty()) {
       locks_.insert(recno);
@@ -146,6 +147,7 @@ bool Area::appendNow(bool releaseLocks) {
     restore();
     throw;
   }
+  at_ = nullptr;
   std::fill(rec_.begin(), rec_.end(), ' ');
   recno_ = recno;
   eof_ = bof_ = false;
@@ -166,6 +168,7 @@ std::vector<char> Area::blankTakers() {
   std::vector<char> takes(orders_.size());
   const uint32_t wasRecno = recno_;
   const bool wasEof = eof_, wasBof = bof_;
+  at_ = nullptr;
   std::fill(rec_.begin(), rec_.end(), ' ');
   recno_ = dbf_->recCount() + 1;  // the number it gets: the count is read under the append lock
   eof_ = bof_ = false;
@@ -195,7 +198,7 @@ void Area::setDeletedFlag(char flag) {
   if (eof_) return;
   needRecordLock();
   touch();
-  rec_[0] = flag;
+  writable()[0] = flag;
 }
 
 void Area::deleteRecord() { setDeletedFlag('*'); }
@@ -290,6 +293,7 @@ void Area::packAside() {
     fail(eval::EG_OPEN, path, "Błąd blokady otwarcia zbioru"_cp, errno);
   packed->file().setCaching(true);
   if (packed->memo()) packed->memo()->file().setCaching(true);
+  writable();  // the record at hand may lie in the old file's piece
   dbf_ = std::move(packed);
 }
 

@@ -463,10 +463,10 @@ void Area::buildIndexes(std::vector<IndexBuild>& list, uint32_t start, bool star
     Order& o = *list[i].order;
     Work& k = work[i];
     const bool shared = k.members.size() > 1;
-    bool inArea = rec == rec_.data();
+    bool inArea = rec == record();
     auto toArea = [&] {
       if (inArea) return;
-      std::memcpy(rec_.data(), rec, recLen);
+      std::memcpy(loading(), rec, recLen);
       recno_ = recno;
       eof_ = false;
       inArea = true;
@@ -564,7 +564,7 @@ void Area::buildIndexes(std::vector<IndexBuild>& list, uint32_t start, bool star
     long n = 0;
     while (!eof_) {
       if (first.whileCond && !truthy(evalHere(first.whileCond))) break;
-      for (std::size_t i = 0; i < list.size(); ++i) take(i, rec_.data(), recno_);
+      for (std::size_t i = 0; i < list.size(); ++i) take(i, record(), recno_);
       step(first);
       if (first.next > 0 && ++n >= first.next) break;
       skip(1);

@@ -95,7 +95,7 @@ std::string Area::keyOf(Order& o) {
 
 void Area::keyInto(Order& o, char* out) {
   const int size = o.ntx ? o.ntx->keySize() : o.width;
-  if (o.bytes && o.width == size && o.bytes->write(rec_.data(), out)) return;
+  if (o.bytes && o.width == size && o.bytes->write(record(), out)) return;
   Value v;
   if (o.key.compiled) {
     // A text key is written into kept room, not made a value of its own.

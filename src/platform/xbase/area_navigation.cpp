@@ -180,9 +180,11 @@ void Area::skip(long n) {
         loadBlank();
         break;
       }
-      d.readInOrder(recno_ + 1, rec_.data());
+      // The record is read where the piece holds it, copied only to be changed.
+      at_ = d.inOrderView(recno_ + 1);
+      if (!at_) d.readRecord(recno_ + 1, rec_.data());
       ++recno_;
-      if ((rec_[0] != '*' && !filter_) || visible()) break;
+      if ((record()[0] != '*' && !filter_) || visible()) break;
     }
     if (!relations_.empty()) afterMove();
     return;

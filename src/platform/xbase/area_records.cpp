@@ -28,7 +28,7 @@ using detail::upper;
 
 // --- records --------------------------------------------------------------
 void Area::load(uint32_t recno) {
-  dbf_->readRecord(recno, rec_.data());
+  dbf_->readRecord(recno, loading());
   recno_ = recno;
   eof_ = false;
 }
@@ -36,7 +36,7 @@ void Area::load(uint32_t recno) {
 void Area::loadStep(uint32_t recno) {
   if (!scanning()) {
     if (order_ != 0) return load(recno);
-    dbf_->readInOrder(recno, rec_.data());
+    dbf_->readInOrder(recno, loading());
     recno_ = recno;
     eof_ = false;
     return;
@@ -44,14 +44,14 @@ void Area::loadStep(uint32_t recno) {
   // In index order the records lie anywhere: this one and those the next steps
   // come to by the index pages at hand are read together.
   if (order_ > 0 && cursor_.valid && cursor_.recno == recno) {
-    if (!dbf_->fromAhead(recno, rec_.data())) {
+    if (!dbf_->fromAhead(recno, loading())) {
       aheadRecnos_.assign(1, recno);
       activeOrder().ntx->upcoming(cursor_, aheadRecnos_, dbf_->scatteredMost() - 1);
       dbf_->readScattered(aheadRecnos_.data(), aheadRecnos_.size());
       dbf_->readAhead(recno, rec_.data());
     }
   } else {
-    dbf_->readAhead(recno, rec_.data());
+    dbf_->readAhead(recno, loading());
   }
   recno_ = recno;
   eof_ = false;
@@ -64,7 +64,7 @@ void Area::goToNext(uint32_t recno, std::span<const uint32_t> upcoming) {
   bof_ = false;
   found_ = false;
   cursor_.valid = false;
-  if (!dbf_->fromAhead(recno, rec_.data())) {
+  if (!dbf_->fromAhead(recno, loading())) {
     aheadRecnos_.assign(upcoming.begin(), upcoming.begin() + long(std::min(upcoming.size(), dbf_->scatteredMost())));
     if (aheadRecnos_.empty() || aheadRecnos_.front() != recno) aheadRecnos_.insert(aheadRecnos_.begin(), recno);
     dbf_->readScattered(aheadRecnos_.data(), aheadRecnos_.size());
@@ -76,6 +76,7 @@ void Area::goToNext(uint32_t recno, std::span<const uint32_t> upcoming) {
 }
 
 void Area::loadBlank() {
+  at_ = nullptr;
   std::fill(rec_.begin(), rec_.end(), ' ');
   recno_ = dbf_->recCount() + 1;
   eof_ = true;
@@ -128,7 +129,7 @@ void Area::flushRecord() {
   std::vector<char> marked(orders_.size());
   for (std::size_t i = 0; i < ch.size(); ++i) marked[i] = ch[i].changes;
   beginChange(&marked);
-  dbf_->writeRecord(recno_, rec_.data());
+  dbf_->writeRecord(recno_, record());
   dirty_ = false;
   pendingNew_ = false;
   // A shared index is changed under one hold of its semaphore: looked at, changed
@@ -292,11 +293,11 @@ void Area::refreshShared() {
   if (shared_) dbf_->refresh();
 }
 
-bool Area::deleted() { return dbf_ && !eof_ && rec_[0] == '*'; }
+bool Area::deleted() { return dbf_ && !eof_ && record()[0] == '*'; }
 
 bool Area::visible() {
   if (eof_) return false;
-  if (!ws_.showDeleted() && rec_[0] == '*') return false;
+  if (!ws_.showDeleted() && record()[0] == '*') return false;
   if (filter_) {
     if (!relations_.empty()) afterMove();  // the filter may look at related areas
     if (!truthy(evalHere(filter_))) return false;

@@ -98,6 +98,12 @@ class Dbf {
       return;
     readRecord(recno, buf);
   }
+  // The record of such a step where the file's piece holds it (see
+  // File::inOrderView), null when it is not read so (the caller reads it).
+  const char* inOrderView(uint32_t recno) {
+    if (recno < 1 || recno > count_) return nullptr;
+    return file_.inOrderView(uint64_t(hdrLen_) + uint64_t(recno - 1) * uint64_t(recLen_), std::size_t(recLen_));
+  }
   // Reads n records from `first` on in one go, past the cache (whose changes are
   // written first): for scans of the whole table.
   void readRecords(uint32_t first, uint32_t n, char* buf);

@@ -602,8 +602,8 @@ bool File::readMapped(Piece* pieces, std::size_t n) {
   return true;
 }
 
-bool File::readInOrderPiece(uint64_t off, void* buf, std::size_t n) {
-  if (!caching_ || !dirtyNos_.empty() || n == 0 || off + n > size_) return false;
+const char* File::readInOrderPiece(uint64_t off, std::size_t n) {
+  if (!caching_ || !dirtyNos_.empty() || n == 0 || off + n > size_) return nullptr;
   if (off < inOrderAt_ || off + n > inOrderAt_ + inOrderLen_) {
     // The next piece, from this record on: read as it is in the file now.
     const std::size_t len = std::size_t(std::min<uint64_t>(std::max(kInOrderBytes, n), size_ - off));
@@ -616,12 +616,11 @@ bool File::readInOrderPiece(uint64_t off, void* buf, std::size_t n) {
       if (r <= 0) break;
       got += std::size_t(r);
     }
-    if (got < n) return false;  // read as always, to meet the error there
+    if (got < n) return nullptr;  // read as always, to meet the error there
     inOrderAt_ = off;
     inOrderLen_ = got;
   }
-  std::memcpy(buf, inOrder_.data() + (off - inOrderAt_), n);
-  return true;
+  return inOrder_.data() + (off - inOrderAt_);
 }
 
 void File::readPieces(Piece* pieces, std::size_t n) {

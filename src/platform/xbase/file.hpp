@@ -172,14 +172,20 @@ class File {
   // False, reading nothing usable, when it cannot be done so (the caller reads
   // as always).
   bool readInOrder(uint64_t off, void* buf, std::size_t n) {
+    const char* at = inOrderView(off, n);
+    if (at) std::memcpy(buf, at, n);
+    return at != nullptr;
+  }
+  // The same bytes where the piece holds them, null when they cannot be read
+  // so. They stay there, unchanged, until the next call of readInOrder or
+  // inOrderView reads another piece (or the File goes): a write drops the piece
+  // at hand but leaves its memory as it was.
+  const char* inOrderView(uint64_t off, std::size_t n) {
     // Within the piece at hand (the usual case of such a scan) without a call. A
     // piece is at hand only while it may be read: it is read with no change
     // waiting, and dropped by every write, truncation and end of caching.
-    if (off >= inOrderAt_ && off + n <= inOrderAt_ + inOrderLen_) {
-      std::memcpy(buf, inOrder_.data() + (off - inOrderAt_), n);
-      return true;
-    }
-    return readInOrderPiece(off, buf, n);
+    if (off >= inOrderAt_ && off + n <= inOrderAt_ + inOrderLen_) return inOrder_.data() + (off - inOrderAt_);
+    return readInOrderPiece(off, n);
   }
   void write(uint64_t off, const void* buf, std::size_t n);
   uint64_t size();
@@ -270,8 +276,8 @@ class File {
   std::vector<std::size_t> outsideAt_;  // where each stands among the pieces asked for
   bool mapAllowed_ = true;
   bool mapChecked_ = false;
-  // readInOrder past the piece at hand: the next piece read first.
-  bool readInOrderPiece(uint64_t off, void* buf, std::size_t n);
+  // inOrderView past the piece at hand: the next piece read first.
+  const char* readInOrderPiece(uint64_t off, std::size_t n);
   // readInOrder's piece: inOrderLen_ bytes of the file from inOrderAt_.
   std::vector<char> inOrder_;
   uint64_t inOrderAt_ = 0;

@@ -546,6 +546,173 @@ TEST(Scan, InRecordOrderOfATableHeldExclusivelyStepsAsThePlainStepsDo) {
   }
 }
 
+// A walk of a table held exclusively reads the record at hand where the file's
+// piece holds it. Whatever is done to that record must act on it as on a copy:
+// a field put, the record deleted or recalled, fields copied into it (from
+// itself and from another walk's record), an append at the end; on records at
+// the edges of the pieces, the last record and records in between, with the
+// change left in the cache or written out (the next piece is read from the file
+// then). The other fields of a changed record stay, and the walk and a plain
+// read of the table afterwards see every change.
+TEST(Scan, InRecordOrderTheRecordAtHandActsAsACopyWhereverTheWalkReadsIt) {
+  constexpr int kMany = 20000;  // three pieces of the file and more
+  const Structure layout = {{"K", 'C', 8, 0}, {"N", 'N', 8, 0}, {"T", 'C', 20, 0}};
+  auto key = [](int i) { return keyOf(i) + " "; };  // as the field holds it
+  auto text = [](int i) { return "T" + std::to_string(i) + std::string(19 - std::to_string(i).size(), ' '); };
+  enum class Act { Put, Delete, Recall, CopyOwn, CopyOther, Append };
+  struct Case {
+    const char* name;
+    Act act;
+    bool commit;
+  };
+  const Case cases[] = {
+      {"a field put", Act::Put, false},          {"a field put, written out", Act::Put, true},
+      {"deleted", Act::Delete, false},           {"deleted, written out", Act::Delete, true},
+      {"recalled, written out", Act::Recall, true}, {"own field copied", Act::CopyOwn, true},
+      {"another walk's field copied", Act::CopyOther, false}, {"appended at the last record", Act::Append, true},
+  };
+  // Records at every edge a piece of 256 kB of 37-byte records may have, and some between.
+  auto changed = [&](int i) {
+    const int inPiece = (i - 1) % 7084;
+    return inPiece <= 1 || inPiece >= 7082 || i % 997 == 0 || i == kMany;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    xbtest::TempDir d;
+    const std::string dbf = d / "R.DBF", other = d / "O.DBF";
+    for (const std::string& path : {dbf, other}) {
+      Workspace::create(path, layout);
+      Workspace ws;
+      Area& a = ws.use(path, {.share = Share::Exclusive});
+      for (int i = 1; i <= kMany; ++i) {
+        a.append();
+        a.put("K", Value(key(i)));
+        a.put("N", Value(double(path == other ? 2 * i : i)));
+        a.put("T", Value(text(i)));
+        if (c.act == Act::Recall && i % 2) a.deleteRecord();
+      }
+    }
+    // What each record holds after the walk: key, number, text, deleted.
+    using Row = std::tuple<std::string, double, std::string, bool>;
+    std::vector<Row> want;
+    for (int i = 1; i <= kMany; ++i) want.emplace_back(key(i), double(i), text(i), c.act == Act::Recall && i % 2);
+    std::vector<Row> walked;
+    {
+      Workspace ws;
+      ShowDeleted all(ws);
+      Area& a = ws.use(dbf, {.share = Share::Exclusive});
+      ws.select(2);
+      Area& o = ws.use(other, {.share = Share::Exclusive});
+      ws.select(1);
+      o.goTop();
+      auto row = [](Area& x) { return Row(x.get("K").text(), x.get("N").number(), x.get("T").text(), x.deleted()); };
+      for (a.goTop(); !a.eof(); a.skip(), o.skip()) {
+        const int i = int(a.recno());
+        ASSERT_EQ(int(o.recno()), i);
+        if (changed(i)) {
+          Row& w = want[std::size_t(i - 1)];
+          switch (c.act) {
+            case Act::Put:
+              a.put("N", Value(-double(i)));
+              std::get<1>(w) = -i;
+              break;
+            case Act::Delete:
+              a.deleteRecord();
+              std::get<3>(w) = true;
+              break;
+            case Act::Recall:
+              a.recall();
+              std::get<3>(w) = false;
+              break;
+            case Act::CopyOwn:
+              a.copyField(3, a, 1);
+              std::get<2>(w) = key(i) + std::string(12, ' ');
+              break;
+            case Act::CopyOther:
+              a.copyFields(o, std::vector<std::pair<int, int>>{{2, 2}, {1, 3}});
+              std::get<1>(w) = 2.0 * i;
+              std::get<2>(w) = key(i) + std::string(12, ' ');
+              break;
+            case Act::Append:
+              if (i != kMany) break;
+              walked.push_back(row(a));  // the walk goes on from the new record
+              a.append();
+              a.put("N", Value(-1.0));
+              want.emplace_back(std::string(8, ' '), -1.0, std::string(20, ' '), false);
+              break;
+          }
+          // The record at hand shows the change and keeps what it held besides.
+          if (c.act != Act::Append) {
+            EXPECT_EQ(row(a), w) << "record " << i;
+          }
+          if (c.commit) a.commit();
+        }
+        walked.push_back(row(a));
+      }
+      EXPECT_EQ(a.get("K").text(), std::string(8, ' '));  // past the end: the blank record
+    }
+    std::vector<Row> plain;
+    {
+      Workspace ws;
+      ShowDeleted all(ws);
+      Area& a = ws.use(dbf, {.share = Share::Shared});
+      for (a.goTop(); !a.eof(); a.skip())
+        plain.emplace_back(a.get("K").text(), a.get("N").number(), a.get("T").text(), a.deleted());
+    }
+    EXPECT_EQ(plain, want);
+    EXPECT_EQ(walked, want);
+  }
+}
+
+// A walk in record order of a shared table sees another program's change of a
+// record ahead of it as soon as it comes to it, and its own change of the record
+// at hand: nothing of a shared table is read where a piece of the file holds it.
+TEST(Scan, InRecordOrderOfASharedTableAnotherProgramsChangeIsSeenAtOnce) {
+  xbtest::TempDir d;
+  const std::string dbf = d / "R.DBF";
+  constexpr int kMany = 9000;
+  Workspace::create(dbf, {{"K", 'C', 8, 0}, {"N", 'N', 8, 0}});
+  {
+    Workspace ws;
+    Area& a = ws.use(dbf, {.share = Share::Exclusive});
+    for (int i = 1; i <= kMany; ++i) {
+      a.append();
+      a.put("N", Value(double(i)));
+    }
+  }
+  // The other program changes record 7000 and appends one, each under its lock.
+  zux::testing::Child other(std::vector<std::function<bool()>>{[&] {
+    Area& b = workspace().use(dbf, {.share = Share::Shared});
+    b.goTo(7000);
+    if (!b.lockRecord()) return false;
+    b.put("N", Value(-7000.0));
+    b.unlock();
+    if (!b.append()) return false;
+    b.put("N", Value(-1.0));
+    b.unlock();
+    workspace().closeAll();
+    return true;
+  }});
+  Area& a = workspace().use(dbf, {.share = Share::Shared});
+  std::vector<double> seen;
+  for (a.goTop(); !a.eof(); a.skip()) {
+    seen.push_back(a.get("N").number());
+    if (a.recno() == 100) {
+      ASSERT_TRUE(other.step());
+      ASSERT_TRUE(a.lockRecord());
+      a.put("N", Value(-100.0));
+      EXPECT_EQ(a.get("N").number(), -100.0);
+      a.unlock();
+    }
+  }
+  ASSERT_EQ(seen.size(), std::size_t(kMany + 1));
+  EXPECT_EQ(seen[6999], -7000.0);
+  EXPECT_EQ(seen[kMany], -1.0);
+  a.goTo(100);
+  EXPECT_EQ(a.get("N").number(), -100.0);
+  workspace().closeAll();
+}
+
 // The bytes of the program's mappings of a file, from /proc/self/maps.
 std::size_t mappedBytes(const std::string& path) {
   std::FILE* f = std::fopen("/proc/self/maps", "r");
