@@ -3,6 +3,7 @@
 // letter sorts right after its base letter (A < Ą < B ... Z < Ź < Ż, likewise in
 // lower case); every other byte keeps its byte order. This is the only place that
 // knows the order; index keys and every comparison of keys go through it.
+#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstring>
@@ -11,8 +12,12 @@
 
 namespace zux::xbase {
 
+namespace detail {
+extern const std::array<uint8_t, 256> kCollationWeights;
+}
+
 // Weight of each byte: comparing weights compares in collation order.
-const uint8_t* collationWeights();
+inline const uint8_t* collationWeights() { return detail::kCollationWeights.data(); }
 
 // <0, 0, >0 as a is before, equal to or after b over their common length n.
 inline int collateN(const char* a, const char* b, std::size_t n) {

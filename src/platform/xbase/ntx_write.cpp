@@ -35,6 +35,11 @@ using namespace ntxfile;
 // inserted entry on. Sets the path's leaf position when it does.
 bool Ntx::fingerFits(const char* key, std::size_t len, uint32_t recno) {
   if (fingerStamp_ != stamp_ || finger_.empty()) return false;
+  // The pages of the last path are at hand: looked up here, not by a call.
+  auto page = [this](uint32_t off) -> Page& {
+    Page* c = cached(off);
+    return c ? *c : this->page(off);
+  };
   auto& [leafOff, pos] = finger_.back();
   Page& leaf = page(leafOff);
   int n = count(leaf);
@@ -150,6 +155,12 @@ void Ntx::insertAll(const char* keys, const uint32_t* recnos, std::size_t n, con
 
 bool Ntx::insertKey(const char* keyData, uint32_t recno, const Ahead* ahead) {
   Op op(*this, true);
+  // Pages mostly at hand (the way was looked through before): looked up here,
+  // read by the call only when missing.
+  auto page = [this](uint32_t off) -> Page& {
+    Page* c = cached(off);
+    return c ? *c : this->page(off);
+  };
   std::string_view key(keyData, h_.keySize);
   // The path of the last insert, kept while nothing else changed the tree: a key
   // that falls into the same leaf (keys inserted in order) needs no descent.

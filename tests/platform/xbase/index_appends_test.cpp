@@ -322,6 +322,91 @@ TEST(Index, KeysWaitingForTheirIndexesLeaveTheFilesOfKeyByKeyInserts) {
 // walk through the whole index takes them. The index answers the same from
 // either memory, also when another program's append has its pages read anew
 // in between.
+// Keys alike far into the key (long shared beginnings, Polish letters that sort
+// apart from their bytes, keys equal but for their last byte, keys equal
+// throughout) go where they belong while the pages above the leaves split,
+// keys are changed and removed, and another program adds keys to the same
+// index: every index ends as a model sorts the keys, and every key is found.
+TEST(Index, KeysAlikeFarIntoTheKeyGoWhereTheyBelong) {
+  xbtest::TempDir d;
+  const std::string dbf = d / "G.DBF";
+  const std::string ntx[] = {d / "G1.NTX", d / "G2.NTX", d / "G3.NTX"};
+  Workspace::create(dbf, {{"K", 'C', 30, 0}, {"S", 'C', 5, 0}});
+  const std::string starts[] = {"", "ĄĄĄ"_cp, std::string(19, 'A'), std::string(20, 'A'), std::string(21, 'A') + "Ą"_cp,
+                                std::string(26, 'A'), std::string(24, 'A') + "Ż"_cp};
+  const std::string letters[] = {"A", "Ą"_cp, "B", "a", "0", " ", "Ż"_cp, "z"};
+  std::mt19937 rng(11);
+  auto text = [&](std::size_t from, int most) {
+    std::string t;
+    for (int j = 0, n = 1 + int(rng() % unsigned(most)); j < n; ++j) t += letters[from + rng() % (std::size(letters) - from)];
+    return t;
+  };
+  auto key = [&] { return starts[rng() % std::size(starts)] + text(0, 6); };
+  auto shortKey = [&] { return text(5, 5); };
+  std::map<uint32_t, std::string> keys, shorts;
+  auto pad = [](const std::string& t, std::size_t w) { return (t + std::string(w, ' ')).substr(0, w); };
+  auto put = [&](Area& a, const std::string& k, const std::string& s) {
+    a.put("K", Value(k));
+    a.put("S", Value(s));
+    keys[a.recno()] = pad(k, 30);
+    shorts[a.recno()] = pad(s, 5);
+  };
+  {
+    Workspace ws;
+    Area& a = ws.use(dbf, {.share = Share::Exclusive});
+    a.createIndex(ntx[0], {.key = compileExpression("K")});
+    a.createIndex(ntx[1], {.key = compileExpression("S")});
+    a.createIndex(ntx[2], {.key = compileExpression("K"), .descending = true});
+    a.clearIndexes();
+    for (const std::string& n : ntx) a.addIndex(n);
+    for (int i = 0; i < 12000; ++i) {
+      std::optional<Area::AppendRun> run;
+      if (i % 3000 < 1500) run.emplace(a);
+      ASSERT_TRUE(a.append());
+      put(a, key(), shortKey());
+      if (i % 1000 == 999) {
+        run.reset();
+        a.commit();
+        // Keys changed in pages the searches went through before.
+        for (int j = 0; j < 40; ++j) {
+          a.goTo(1 + rng() % uint32_t(i));
+          put(a, key(), shortKey());
+        }
+        a.commit();
+      }
+    }
+    a.commit();
+  }
+  {
+    Workspace ws, other;
+    Area& a = ws.use(dbf, {.share = Share::Shared});
+    Area& b = other.use(dbf, {.share = Share::Shared});
+    for (Area* x : {&a, &b})
+      for (const std::string& n : ntx) x->addIndex(n);
+    for (int i = 0; i < 600; ++i) {
+      Area& x = i % 50 < 25 ? a : b;
+      ASSERT_TRUE(x.append());
+      put(x, key(), shortKey());
+      x.commit();
+      x.unlock();
+    }
+  }
+  const bool descending[] = {false, false, true};
+  for (int n = 0; n < 3; ++n) EXPECT_EQ(walked(ntx[n]), sortedModel(n == 1 ? shorts : keys, descending[n])) << ntx[n];
+  Workspace ws;
+  Area& a = ws.use(dbf, {.share = Share::Exclusive});
+  for (const std::string& n : ntx) a.addIndex(n);
+  for (int n = 1; n <= 3; ++n) {
+    auto chk = a.checkIndex(n);
+    EXPECT_TRUE(chk.ok) << n << ": " << chk.problem;
+  }
+  a.setOrder(1);
+  for (uint32_t r = 1; r <= keys.size(); r += 37) {
+    EXPECT_TRUE(a.seek(Value(keys[r]))) << r;
+    EXPECT_EQ(a.get("K").text(), keys[r]) << r;
+  }
+}
+
 TEST(Index, ALargeIndexTakesLargeMemoryOnlyOnceItReadsMuch) {
   xbtest::TempDir d;
   const std::string dbf = d / "L.DBF", ntx = d / "L.NTX";
