@@ -38,13 +38,14 @@ ChartFields::ChartFields(xbase::Area& kso)
   }
 }
 
+xbase::Money ChartFields::amount(int pos) const { return pos > 0 ? a_->money(pos) : xbase::Money(); }
+
 AccountFigures ChartFields::figures(int month) const {
   const int mm = clampedMonth(month);
-  auto read = [this](int pos) { return pos > 0 ? a_->money(pos) : xbase::Money(); };
   AccountFigures f;
-  f.opening = {read(bown_), read(boma_)};
-  for (int m = 1; m < mm; ++m) f.before += {read(wn_[std::size_t(m)]), read(ma_[std::size_t(m)])};
-  f.month = {read(wn_[std::size_t(mm)]), read(ma_[std::size_t(mm)])};
+  f.opening = {amount(bown_), amount(boma_)};
+  for (int m = 1; m < mm; ++m) f.before += {amount(wn_[std::size_t(m)]), amount(ma_[std::size_t(m)])};
+  f.month = {amount(wn_[std::size_t(mm)]), amount(ma_[std::size_t(mm)])};
   return f;
 }
 
