@@ -36,9 +36,17 @@ ChartFields::ChartFields(xbase::Area& kso)
     std::snprintf(name, sizeof name, "MA%02d", m);
     ma_[std::size_t(m)] = kso.fieldPos(name);
   }
+  if (const xbase::Dbf* table = kso.dbf()) {
+    numeric_.push_back(false);
+    for (const xbase::Field& f : table->fields()) numeric_.push_back(f.type == 'N');
+  }
 }
 
-xbase::Money ChartFields::amount(int pos) const { return pos > 0 ? a_->money(pos) : xbase::Money(); }
+xbase::Money ChartFields::amount(int pos) const {
+  if (pos <= 0) return {};
+  if (std::size_t(pos) < numeric_.size() && numeric_[std::size_t(pos)]) return xbase::Money::parse(a_->raw(pos));
+  return a_->money(pos);
+}
 
 AccountFigures ChartFields::figures(int month) const {
   const int mm = clampedMonth(month);

@@ -76,6 +76,9 @@ class ChartFields {
   xbase::Area* a_;
   int konto_, nazwa_, pozabilans_, bown_, boma_;
   std::array<int, 14> wn_{}, ma_{};
+  // Per field position, whether the field is numeric: its amount is read
+  // straight from the record's text.
+  std::vector<bool> numeric_;
 };
 
 // The months a report reads, 1 to 13.
