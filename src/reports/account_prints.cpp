@@ -1,6 +1,7 @@
 #include "reports/account_prints.hpp"
 
 #include <algorithm>
+#include <array>
 #include <map>
 #include <memory>
 #include <optional>
@@ -126,8 +127,7 @@ double DRUKKSO2(bool trial, bool preview) {
     }
   };
   auto add = [cur](const Value& acc, RecordValues&) {
-    std::vector<Money> s = moneySums(acc, 2);
-    return moneySumsValue({s[0] + cur->balance.wn, s[1] + cur->balance.ma});
+    return addedSums(acc, std::array<Money, 2>{cur->balance.wn, cur->balance.ma});
   };
   r.accumulate = add;
   auto shown = std::make_shared<data::ShownAccounts>();

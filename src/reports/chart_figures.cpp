@@ -36,15 +36,24 @@ ChartFields::ChartFields(xbase::Area& kso)
     std::snprintf(name, sizeof name, "MA%02d", m);
     ma_[std::size_t(m)] = kso.fieldPos(name);
   }
+  if (const xbase::Dbf* table = kso.dbf()) {
+    numeric_.push_back(false);
+    for (const xbase::Field& f : table->fields()) numeric_.push_back(f.type == 'N');
+  }
+}
+
+xbase::Money ChartFields::amount(int pos) const {
+  if (pos <= 0) return {};
+  if (std::size_t(pos) < numeric_.size() && numeric_[std::size_t(pos)]) return xbase::Money::parse(a_->raw(pos));
+  return a_->money(pos);
 }
 
 AccountFigures ChartFields::figures(int month) const {
   const int mm = clampedMonth(month);
-  auto read = [this](int pos) { return pos > 0 ? a_->money(pos) : xbase::Money(); };
   AccountFigures f;
-  f.opening = {read(bown_), read(boma_)};
-  for (int m = 1; m < mm; ++m) f.before += {read(wn_[std::size_t(m)]), read(ma_[std::size_t(m)])};
-  f.month = {read(wn_[std::size_t(mm)]), read(ma_[std::size_t(mm)])};
+  f.opening = {amount(bown_), amount(boma_)};
+  for (int m = 1; m < mm; ++m) f.before += {amount(wn_[std::size_t(m)]), amount(ma_[std::size_t(m)])};
+  f.month = {amount(wn_[std::size_t(mm)]), amount(ma_[std::size_t(mm)])};
   return f;
 }
 

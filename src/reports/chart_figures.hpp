@@ -5,6 +5,7 @@
 // The field positions are found once per run; every amount is read from the
 // text of its field, so the widest amounts and the sums of any number of
 // accounts stay exact.
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <vector>
@@ -58,6 +59,14 @@ class ChartFields {
   static const ChartFields& of(xbase::Area& kso);
   // The figures of the area's current record.
   AccountFigures figures(int month) const;
+  // The positions of the amount fields, 0 where the table has none: the
+  // opening balance's (BOWN, BOMA) and a month's (WN<mm>, MA<mm>, 1 to 13).
+  int openingPos(bool debit) const { return debit ? bown_ : boma_; }
+  int monthPos(int month, bool debit) const { return (debit ? wn_ : ma_)[std::size_t(std::clamp(month, 0, 13))]; }
+  int accountPos() const { return konto_; }
+  int namePos() const { return nazwa_; }
+  // The amount of the field at `pos` of the current record (0 for no field).
+  xbase::Money amount(int pos) const;
   std::string_view account() const;  // KONTO as stored
   std::string name() const;          // NAZWA, trimmed
   bool offBalance() const;           // POZABILANS "T"
@@ -67,6 +76,9 @@ class ChartFields {
   xbase::Area* a_;
   int konto_, nazwa_, pozabilans_, bown_, boma_;
   std::array<int, 14> wn_{}, ma_{};
+  // Per field position, whether the field is numeric: its amount is read
+  // straight from the record's text.
+  std::vector<bool> numeric_;
 };
 
 // The months a report reads, 1 to 13.

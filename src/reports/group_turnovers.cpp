@@ -25,6 +25,7 @@
 #include "platform/eval/typed.hpp"
 #include "platform/os/scope_guard.hpp"
 #include "platform/xbase/area.hpp"
+#include "reports/chart_figures.hpp"
 #include "reports/document_lines.hpp"
 #include "reports/journal_print.hpp"
 #include "reports/kernel.hpp"
@@ -83,10 +84,29 @@ struct Figures {
 // The sums of one group: opening, the printed periods' turnover, the turnover
 // before the first printed period, the balance through the first and through
 // the last printed period, and per printed period its turnover and balance.
+// An account's running figures, worked out once for every group it adds to:
+// the balance at the end of each period and the turnover before each, summed
+// in the order Figures::balance and Figures::before sum them.
+struct Running {
+  std::array<Money, 14> balance{};
+  std::array<Money, 15> beforeWn{}, beforeMa{};
+  explicit Running(const Figures& f) {
+    balance[0] = f.bown - f.boma;
+    for (std::size_t q = 1; q <= 13; ++q) {
+      balance[q] = balance[q - 1] + (f.wn[q] - f.ma[q]);
+      beforeWn[q + 1] = beforeWn[q] + f.wn[q];
+      beforeMa[q + 1] = beforeMa[q] + f.ma[q];
+    }
+  }
+  Money balanceAt(int p) const { return balance[std::size_t(std::clamp(p, 0, 13))]; }
+  Money before(bool debit, int p) const { return (debit ? beforeWn : beforeMa)[std::size_t(std::clamp(p, 0, 14))]; }
+};
+
 struct GroupSums {
   Money bown, boma, wn, ma, beforeWn, beforeMa, firstBalance, endBalance;
   std::array<Money, 14> periodWn{}, periodMa{}, periodBalance{};
-  void add(const Figures& f, const std::vector<int>& periods) {
+  void add(const Figures& f, const std::vector<int>& periods) { add(f, Running(f), periods); }
+  void add(const Figures& f, const Running& r, const std::vector<int>& periods) {
     bown += f.bown;
     boma += f.boma;
     for (int p : periods) {
@@ -95,12 +115,12 @@ struct GroupSums {
       ma += f.ma[i];
       periodWn[i] += f.wn[i];
       periodMa[i] += f.ma[i];
-      periodBalance[i] += f.balance(p);
+      periodBalance[i] += r.balanceAt(p);
     }
-    beforeWn += f.before(true, periods.front());
-    beforeMa += f.before(false, periods.front());
-    firstBalance += f.balance(periods.front());
-    endBalance += f.balance(periods.back());
+    beforeWn += r.before(true, periods.front());
+    beforeMa += r.before(false, periods.front());
+    firstBalance += r.balanceAt(periods.front());
+    endBalance += r.balanceAt(periods.back());
   }
   bool zero() const {
     for (Money m : {bown, boma, wn, ma, beforeWn, beforeMa, firstBalance, endBalance})
@@ -109,33 +129,17 @@ struct GroupSums {
   }
 };
 
-// The chart's fields of the figures.
-struct ChartFields {
-  explicit ChartFields(xbase::Area& a)
-      : konto(a.fieldPos("KONTO")), nazwa(a.fieldPos("NAZWA")), bown(a.fieldPos("BOWN")), boma(a.fieldPos("BOMA")),
-        off(a.fieldPos("POZABILANS")) {
-    for (int p = 1; p <= 13; ++p) {
-      wn[std::size_t(p)] = a.fieldPos("WN" + two(p));
-      ma[std::size_t(p)] = a.fieldPos("MA" + two(p));
-    }
+// The figures of the chart's current account.
+Figures figuresOf(const ChartFields& cf) {
+  Figures f;
+  f.bown = cf.amount(cf.openingPos(true));
+  f.boma = cf.amount(cf.openingPos(false));
+  for (int p = 1; p <= 13; ++p) {
+    f.wn[std::size_t(p)] = cf.amount(cf.monthPos(p, true));
+    f.ma[std::size_t(p)] = cf.amount(cf.monthPos(p, false));
   }
-  int konto, nazwa, bown, boma, off;
-  std::array<int, 14> wn{}, ma{};
-  Figures figures(xbase::Area& a) const {
-    Figures f;
-    f.bown = a.money(bown);
-    f.boma = a.money(boma);
-    for (std::size_t p = 1; p <= 13; ++p) {
-      if (wn[p]) f.wn[p] = a.money(wn[p]);
-      if (ma[p]) f.ma[p] = a.money(ma[p]);
-    }
-    return f;
-  }
-  bool offBalance(const xbase::Area& a) const {
-    std::string_view v = rawField(a, off);
-    return !v.empty() && (v[0] == 'T' || v[0] == 't');
-  }
-};
+  return f;
+}
 
 // ---------------------------------------------------------------------------
 // What a statement's form chose and how it is summed.
@@ -159,8 +163,9 @@ struct Statement {
 
   bool yearly() const { return table == kYearLines; }
   void finish(const std::string& account, const Figures& f) {
+    const Running r(f);
     for (std::size_t g = 0; g < groups.size(); ++g)
-      sums[g][account.substr(0, std::min(account.size(), std::size_t(groups[g])))].add(f, periods);
+      sums[g][account.substr(0, std::min(account.size(), std::size_t(groups[g])))].add(f, r, periods);
   }
   GroupSums take(std::size_t group, const std::string& prefix) {
     auto it = sums[group].find(prefix);
@@ -456,7 +461,7 @@ class AnalWalk {
         else a->seek(Value(s_.from), true);
       }
     }
-    while (chartLive() && !inGroup(kso_, rawField(kso_, cf_.konto))) kso_.skip();
+    while (chartLive() && !inGroup(kso_, cf_.account())) kso_.skip();
     while (postLive()) {
       const std::string_view account = rawField(post_, lf_.konto);
       if (inGroup(post_, account) && fits(account)) break;
@@ -464,7 +469,7 @@ class AnalWalk {
     }
     return chartLive() || postLive();
   }
-  bool chartLive() const { return !kso_.eof() && atOrBelow(rawField(kso_, cf_.konto), s_.to); }
+  bool chartLive() const { return !kso_.eof() && atOrBelow(cf_.account(), s_.to); }
   bool postLive() const { return !post_.eof() && atOrBelow(rawField(post_, lf_.konto), s_.to); }
   bool inGroup(xbase::Area& a, std::string_view account) {
     auto it = group_cache_.find(std::string(account));
@@ -473,7 +478,7 @@ class AnalWalk {
     return group_cache_.emplace(std::string(account), v.isLogical() && v.logical()).first->second;
   }
   bool fits(std::string_view account) {
-    return STHARDSEEK(kso_.eof() ? std::string_view() : rawField(kso_, cf_.konto), account, s_.kind,
+    return STHARDSEEK(kso_.eof() ? std::string_view() : cf_.account(), account, s_.kind,
                       accounts_.offBalance(account));
   }
 
@@ -485,12 +490,12 @@ class AnalWalk {
     cur_.lines.assign(n, {});
     cur_.other.assign(n, std::nullopt);
     const bool fromChart =
-        chartLive() && !(postLive() && rawField(post_, lf_.konto) < rawField(kso_, cf_.konto));
+        chartLive() && !(postLive() && rawField(post_, lf_.konto) < cf_.account());
     if (fromChart) {
-      cur_.account = std::string(rawField(kso_, cf_.konto));
-      cur_.name = text::trim(std::string(rawField(kso_, cf_.nazwa)));
-      cur_.off = cf_.offBalance(kso_);
-      cur_.figures = cf_.figures(kso_);
+      cur_.account = std::string(cf_.account());
+      cur_.name = text::trim(std::string(rawField(kso_, cf_.namePos())));
+      cur_.off = cf_.offBalance();
+      cur_.figures = figuresOf(cf_);
       cur_.openWn = cur_.figures.bown;
       cur_.openMa = cur_.figures.boma;
       kso_.skip();
@@ -648,12 +653,12 @@ class SyntWalk {
       s_.finish(account_, figures_);
       kso_.skip();
     }
-    while (!kso_.eof() && s_.kind != ' ' && cf_.offBalance(kso_) != (s_.kind == 'P')) kso_.skip();
+    while (!kso_.eof() && s_.kind != ' ' && cf_.offBalance() != (s_.kind == 'P')) kso_.skip();
     if (kso_.eof()) return false;
-    account_ = std::string(rawField(kso_, cf_.konto));
-    name_ = text::trim(std::string(rawField(kso_, cf_.nazwa)));
-    off_ = cf_.offBalance(kso_);
-    figures_ = cf_.figures(kso_);
+    account_ = std::string(cf_.account());
+    name_ = text::trim(std::string(rawField(kso_, cf_.namePos())));
+    off_ = cf_.offBalance();
+    figures_ = figuresOf(cf_);
     pictured_ = shown_.once(account_);
     showAccount(pictured_, name_);
     v[0] = Value(account_);

@@ -18,6 +18,7 @@
 #include "platform/os/scope_guard.hpp"
 #include "platform/xbase/area.hpp"
 #include "platform/xbase/dbf.hpp"
+#include "reports/chart_figures.hpp"
 #include "reports/document_lines.hpp"
 #include "reports/kernel.hpp"
 #include "reports/report_parts.hpp"
@@ -45,31 +46,17 @@ bool monthInCumulative(ReconciliationVariant v) {
   return v == ReconciliationVariant::EarlierCurrent || v == ReconciliationVariant::OpeningCurrent;
 }
 
-// The chart's money fields by position, looked up once for a run.
-struct ChartFields {
-  explicit ChartFields(xbase::Area& a) : bown(a.fieldPos("BOWN")), boma(a.fieldPos("BOMA")) {
-    for (int m = 1; m <= 13; ++m) {
-      wn[std::size_t(m)] = a.fieldPos("WN" + two(m));
-      ma[std::size_t(m)] = a.fieldPos("MA" + two(m));
-    }
-  }
-  int bown, boma;
-  std::array<int, 14> wn{}, ma{};
-};
-
-Money field(xbase::Area& a, int pos) { return pos > 0 ? a.money(pos) : Money(); }
-
-ReconciliationCells cellsOf(xbase::Area& a, const ChartFields& f, ReconciliationVariant v, int month) {
+ReconciliationCells cellsOf(const ChartFields& f, ReconciliationVariant v, int month) {
   Money beforeWn, beforeMa, monthWn, monthMa;
   for (int m = 1; m < std::min(month, 14); ++m) {
-    beforeWn += field(a, f.wn[std::size_t(m)]);
-    beforeMa += field(a, f.ma[std::size_t(m)]);
+    beforeWn += f.amount(f.monthPos(m, true));
+    beforeMa += f.amount(f.monthPos(m, false));
   }
   if (month >= 1 && month <= 13) {
-    monthWn = field(a, f.wn[std::size_t(month)]);
-    monthMa = field(a, f.ma[std::size_t(month)]);
+    monthWn = f.amount(f.monthPos(month, true));
+    monthMa = f.amount(f.monthPos(month, false));
   }
-  const Money bown = field(a, f.bown), boma = field(a, f.boma);
+  const Money bown = f.amount(f.openingPos(true)), boma = f.amount(f.openingPos(false));
   ReconciliationCells c;
   c[0] = earlierTurnover(v) ? beforeWn : bown;
   c[1] = earlierTurnover(v) ? beforeMa : boma;
@@ -114,7 +101,7 @@ std::optional<ReconciliationVariant> reconciliationVariant(std::string_view code
 }
 
 ReconciliationCells reconciliationCells(xbase::Area& chart, ReconciliationVariant v, int month) {
-  return cellsOf(chart, ChartFields(chart), v, month);
+  return cellsOf(ChartFields(chart), v, month);
 }
 
 double reconciliation(const ReconciliationChoice& c, bool preview) {
@@ -148,7 +135,7 @@ double reconciliation(const ReconciliationChoice& c, bool preview) {
       const bool offBalance = off > 0 && eval::upper(text::trim(chart.get(off).text())) == "T";
       if ((c.kind == 'B' && offBalance) || (c.kind == 'P' && !offBalance)) continue;
       std::vector<Money> cells;
-      for (Money m : cellsOf(chart, *fields, c.variant, c.month)) cells.push_back(m);
+      for (Money m : cellsOf(*fields, c.variant, c.month)) cells.push_back(m);
       v[0] = chart.get(konto);
       v[1] = moneySumsValue(std::move(cells));
       return true;

@@ -218,6 +218,20 @@ eval::Value addedSums(const eval::Value& acc, const eval::Value& amounts, std::s
   for (std::size_t i = 0; from && i < count && i < from->sums.size(); ++i) s[i] += from->sums[i];
   return moneySumsValue(std::move(s));
 }
+eval::Value addedSums(const eval::Value& acc, std::span<const xbase::Money> amounts) {
+  if (acc.isObject()) {
+    const eval::ObjectPtr held = acc.object();
+    // Two owners: the accumulator and `held` here.
+    if (MoneySums* sums = heldSums(held); sums && held.use_count() == 2) {
+      if (sums->sums.size() < amounts.size()) sums->sums.resize(amounts.size());
+      for (std::size_t i = 0; i < amounts.size(); ++i) sums->sums[i] += amounts[i];
+      return acc;
+    }
+  }
+  std::vector<xbase::Money> s = moneySums(acc, amounts.size());
+  for (std::size_t i = 0; i < amounts.size(); ++i) s[i] += amounts[i];
+  return moneySumsValue(std::move(s));
+}
 eval::Value moneySumsValue(std::vector<xbase::Money> sums) {
   auto held = std::make_shared<MoneySums>();
   held->sums = std::move(sums);

@@ -9,6 +9,7 @@
 #include <map>
 #include <unordered_map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -82,6 +83,9 @@ eval::Value addedToSums(const eval::Value& acc, xbase::Money amount);
 // The accumulator with the sums of `amounts` added, `count` of them: added where
 // they are when nothing else holds the accumulator's sums, else in new sums.
 eval::Value addedSums(const eval::Value& acc, const eval::Value& amounts, std::size_t count);
+// The accumulator with amounts[i] added to its sum i, in the same way: a report
+// adding a few amounts an account makes no new sums for each.
+eval::Value addedSums(const eval::Value& acc, std::span<const xbase::Money> amounts);
 std::string N2STR_KROT(double amount);
 std::string N2DEN(double amount);
 // UST_PICT: the standard money picture, or one of `width` characters made of the

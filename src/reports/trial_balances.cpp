@@ -1,6 +1,7 @@
 #include "reports/trial_balances.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <memory>
 #include <set>
@@ -594,17 +595,17 @@ double DR_ANAL(bool trial, bool preview) {
     return true;
   };
   auto add = [cur](const Value& acc, RecordValues&) {
-    std::vector<Money> s = moneySums(acc, kAnalyticSums);
+    std::array<Money, kAnalyticSums> s{};
     const std::size_t at = cur->balance.zero() ? kZero : kNonZero;
     const MoneyPair p[3] = {cur->fig.opening, cur->fig.month, cur->cumulative};
     for (std::size_t i = 0; i < 3; ++i) {
-      s[at + 2 * i] += p[i].wn;
-      s[at + 2 * i + 1] += p[i].ma;
+      s[at + 2 * i] = p[i].wn;
+      s[at + 2 * i + 1] = p[i].ma;
     }
     const MoneyPair b = MoneyPair::net(cur->balance);
-    s[kBalances] += b.wn;
-    s[kBalances + 1] += b.ma;
-    return moneySumsValue(std::move(s));
+    s[kBalances] = b.wn;
+    s[kBalances + 1] = b.ma;
+    return addedSums(acc, s);
   };
   r.accumulate = add;
   auto shown = std::make_shared<data::ShownAccounts>();

@@ -100,16 +100,16 @@ bool seekAccount(xbase::Area& kso, const std::string& account) {
 // for the periods past it).
 using Amount = EmptyAccounts::Amount;
 std::vector<Amount> figureFields(xbase::Area& chart, int last) {
+  const ChartFields fields(chart);
   std::vector<Amount> at;
-  auto add = [&](const std::string& name) {
-    if (const int pos = chart.fieldPos(name); pos > 0)
-      at.push_back({pos, chart.dbf()->fields()[std::size_t(pos - 1)].type == 'N'});
+  auto add = [&](int pos) {
+    if (pos > 0) at.push_back({pos, chart.dbf()->fields()[std::size_t(pos - 1)].type == 'N'});
   };
-  add("BOWN");
-  add("BOMA");
+  add(fields.openingPos(true));
+  add(fields.openingPos(false));
   for (int m = 1; m <= std::min(last, 14); ++m) {
-    add("WN" + two(std::min(m, 13)));
-    add("MA" + two(std::min(m, 13)));
+    add(fields.monthPos(std::min(m, 13), true));
+    add(fields.monthPos(std::min(m, 13), false));
   }
   return at;
 }

@@ -23,7 +23,15 @@ bool digit(char c) { return c >= '0' && c <= '9'; }
 std::optional<int64_t> plainTwoDecimals(std::string_view t) {
   const std::size_t n = t.size();
   std::size_t i = 0;
+  // A field's amount sits at its right end: its leading blanks are skipped
+  // eight at a time, and a field of blanks alone is nought.
+  constexpr uint64_t kBlanks = 0x2020202020202020ull;
+  for (uint64_t w; i + 8 <= n; i += 8) {
+    std::memcpy(&w, t.data() + i, 8);
+    if (w != kBlanks) break;
+  }
   while (i < n && t[i] == ' ') ++i;
+  if (i == n) return 0;
   const bool negative = i < n && t[i] == '-';
   if (negative) ++i;
   const std::size_t from = i;

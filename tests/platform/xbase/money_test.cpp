@@ -53,6 +53,18 @@ TEST(Money, ParsesFieldTexts) {
       {"92233720368547758.075", std::numeric_limits<int64_t>::max()},
       {"92233720368547757.995", 9223372036854775800},
       {"922337203685477580", std::numeric_limits<int64_t>::max()},
+      // Fields of 17 and more, their blanks ending before, on and after a
+      // multiple of eight.
+      {"                 ", 0},
+      {"                        ", 0},
+      {"        -12345.67", -1234567},
+      {"       -123456.78", -12345678},
+      {"                1.00", 100},
+      {"                .05", 5},
+      {"                -.05", -5},
+      {"        x1234.56", 0},
+      {"        1234.56  ", 123456},
+      {"                1 234.00", 100},
   };
   for (const Case& c : cases) EXPECT_EQ(Money::parse(c.text).grosze(), c.grosze) << '"' << c.text << '"';
 }
