@@ -3,6 +3,8 @@
 // already posted.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "booking/check/check.hpp"
 #include "booking/packages/folders.hpp"
 #include "booking_fixture.hpp"
@@ -346,6 +348,48 @@ TEST_F(Check, APostedPositionIsOneFaultHoweverManyLines) {
     for (const auto& a : alerts) ADD_FAILURE() << text::toUtf8(a);
     xbase::workspace().closeAll();
     EXPECT_EQ(faults(), std::vector<std::string>{"D1|||2||6"});
+  }
+}
+
+// A posted position is found by its document text as stored (blanks at its end
+// aside: the work table's and the month's fields may differ in width) and its
+// number, whatever the order of the lines; a document differing in a leading
+// blank, in case or in a Polish letter, or a number sharing the low byte, is
+// another one.
+TEST_F(Check, APostedPositionIsMatchedByItsTextAndNumberOnly) {
+  ledger.postings(false, {{"03", "DZ ", 1, "FV/1", 300, 1}, {"03", "DZ ", 2, "fv/2", 1, 1},
+                          {"03", "DZ ", 3, "Żółw"_cp, 7, 1}, {"03", "DZ ", 4, "B 9", 2, 1},
+                          {"04", "DZ ", 1, "N/4", 1, 1}});
+  struct Line {
+    std::string nrdow;
+    int poz;
+  };
+  for (bool largeMonth : {false, true}) {
+    SCOPED_TRACE(largeMonth);
+    if (largeMonth) ledger.postings(false, std::vector<testing::Posting>(120, {"02", "DZ ", 1, "F1", 1, 1}));
+    std::string work = testing::LedgerYear::host(folder) + "ROBMC.DBF";
+    std::filesystem::remove(work);
+    xbase::Workspace::create(work, data::STRUC_OM());
+    xbase::workspace().select(137);
+    xbase::Area& w = xbase::workspace().use(work, {.alias = "ROBMC", .share = xbase::Share::Exclusive});
+    const Line lines[] = {{"FV/1", 44},   {"FV/1", 300}, {"FV/2", 1},  {" fv/2", 1}, {"B 9", 2},
+                          {"N/4", 1},     {"Zolw", 7},   {"Żółw"_cp, 7},  {"FV/1", 300}, {"B 9  ", 2}};
+    for (const Line& l : lines) {
+      ASSERT_TRUE(w.append());
+      w.put("NRDOW", Value(l.nrdow));
+      w.put("NR_POZ", Value(l.poz));
+    }
+    w.commit();
+    ASSERT_TRUE(data::DEL_BLPOL(folder));
+    ASSERT_TRUE(data::CREATE_BLPOL(folder));
+    ASSERT_TRUE(data::OPENBLPOL(false, folder));
+    ASSERT_TRUE(data::OPENOM());
+    EXPECT_FALSE(KONTR_NRDOW("03"));
+    for (const auto& a : alerts) ADD_FAILURE() << text::toUtf8(a);
+    xbase::workspace().closeAll();
+    std::vector<std::string> got = faults();
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, (std::vector<std::string>{"B 9|||2||6", "FV/1|||300||6", "Żółw|||7||6"_cp}));
   }
 }
 
