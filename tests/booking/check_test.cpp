@@ -3,6 +3,8 @@
 // already posted.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "booking/check/check.hpp"
 #include "booking/packages/folders.hpp"
 #include "booking_fixture.hpp"
@@ -54,6 +56,37 @@ class Check : public BookingTest {
     FKKONTR("", result, folder, false, false);
     xbase::workspace().closeAll();
     return result;
+  }
+  // The work table as posting fills it, with the lines' documents, positions and
+  // sub-positions; then the check for positions posted in month 03, which must
+  // refuse, speaking of nothing else. The fault list's rows come back sorted.
+  struct WorkLine {
+    std::string nrdow;
+    int poz, kol = 1;
+  };
+  std::vector<std::string> postedFaults(const std::vector<WorkLine>& lines) {
+    std::string work = testing::LedgerYear::host(folder) + "ROBMC.DBF";
+    std::filesystem::remove(work);
+    xbase::Workspace::create(work, data::STRUC_OM());
+    xbase::workspace().select(137);  // the work table's area in posting
+    xbase::Area& w = xbase::workspace().use(work, {.alias = "ROBMC", .share = xbase::Share::Exclusive});
+    for (const WorkLine& l : lines) {
+      EXPECT_TRUE(w.append());
+      w.put("NRDOW", Value(l.nrdow));
+      w.put("NR_POZ", Value(l.poz));
+      w.put("KOL_POZ", Value(l.kol));
+    }
+    w.commit();
+    EXPECT_TRUE(data::DEL_BLPOL(folder));
+    EXPECT_TRUE(data::CREATE_BLPOL(folder));
+    EXPECT_TRUE(data::OPENBLPOL(false, folder));
+    EXPECT_TRUE(data::OPENOM());
+    EXPECT_FALSE(KONTR_NRDOW("03"));
+    for (const auto& a : alerts) ADD_FAILURE() << text::toUtf8(a);
+    xbase::workspace().closeAll();
+    std::vector<std::string> out = faults();
+    std::sort(out.begin(), out.end());
+    return out;
   }
   // An empty package folder.
   void fresh() {
@@ -326,26 +359,26 @@ TEST_F(Check, APostedPositionIsOneFaultHoweverManyLines) {
     SCOPED_TRACE(largeMonth);
     if (largeMonth) ledger.postings(false, std::vector<testing::Posting>(80, {"02", "DZ ", 1, "F1", 1, 1}));
     // The work table as posting fills it: three lines of position 2 of D1, D3 of another month.
-    std::string work = testing::LedgerYear::host(folder) + "ROBMC.DBF";
-    std::filesystem::remove(work);
-    xbase::Workspace::create(work, data::STRUC_OM());
-    xbase::workspace().select(137);  // the work table's area in posting
-    xbase::Area& w = xbase::workspace().use(work, {.alias = "ROBMC", .share = xbase::Share::Exclusive});
-    for (auto [nr, poz, kol] : {std::tuple{"D1", 2, 1}, {"D1", 2, 2}, {"D1", 2, 3}, {"D1", 3, 1}, {"D3", 1, 1}}) {
-      ASSERT_TRUE(w.append());
-      w.put("NRDOW", Value(nr));
-      w.put("NR_POZ", Value(poz));
-      w.put("KOL_POZ", Value(kol));
-    }
-    w.commit();
-    ASSERT_TRUE(data::DEL_BLPOL(folder));
-    ASSERT_TRUE(data::CREATE_BLPOL(folder));
-    ASSERT_TRUE(data::OPENBLPOL(false, folder));
-    ASSERT_TRUE(data::OPENOM());
-    EXPECT_FALSE(KONTR_NRDOW("03"));
-    for (const auto& a : alerts) ADD_FAILURE() << text::toUtf8(a);
-    xbase::workspace().closeAll();
-    EXPECT_EQ(faults(), std::vector<std::string>{"D1|||2||6"});
+    EXPECT_EQ(postedFaults({{"D1", 2, 1}, {"D1", 2, 2}, {"D1", 2, 3}, {"D1", 3, 1}, {"D3", 1, 1}}),
+              std::vector<std::string>{"D1|||2||6"});
+  }
+}
+
+// A posted position is found by its document text as stored (blanks at its end
+// aside: the work table's and the month's fields may differ in width) and its
+// number, whatever the order of the lines; a document differing in a leading
+// blank, in case or in a Polish letter, or a number sharing the low byte, is
+// another one.
+TEST_F(Check, APostedPositionIsMatchedByItsTextAndNumberOnly) {
+  ledger.postings(false, {{"03", "DZ ", 1, "FV/1", 300, 1}, {"03", "DZ ", 2, "fv/2", 1, 1},
+                          {"03", "DZ ", 3, "Żółw"_cp, 7, 1}, {"03", "DZ ", 4, "B 9", 2, 1},
+                          {"04", "DZ ", 1, "N/4", 1, 1}});
+  for (bool largeMonth : {false, true}) {
+    SCOPED_TRACE(largeMonth);
+    if (largeMonth) ledger.postings(false, std::vector<testing::Posting>(120, {"02", "DZ ", 1, "F1", 1, 1}));
+    EXPECT_EQ(postedFaults({{"FV/1", 44}, {"FV/1", 300}, {"FV/2", 1}, {" fv/2", 1}, {"B 9", 2}, {"N/4", 1},
+                            {"Zolw", 7}, {"Żółw"_cp, 7}, {"FV/1", 300}, {"B 9  ", 2}}),
+              (std::vector<std::string>{"B 9|||2||6", "FV/1|||300||6", "Żółw|||7||6"_cp}));
   }
 }
 

@@ -2,7 +2,9 @@
 // control sum, the package settings written; the refusal of documents already
 // posted; the entry hot key.
 #include <algorithm>
+#include <cstring>
 #include <set>
+#include <string_view>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -190,52 +192,72 @@ bool KONTR_NRDOW(const std::string& mm, bool interactive) {
   }
   std::set<std::pair<std::string, int>> posted;
   {
-    // The work lines' documents and positions, sorted, each once: searched
-    // without a node to chase per step.
-    std::vector<std::pair<std::string, int>> wanted;
+    const int nrdowPos = work->fieldPos("NRDOW"), nrPozPos = work->fieldPos("NR_POZ");
+    const int monthNrdow = month->fieldPos("NRDOW");
+    // A line's document and position as one key of fixed width: the document's
+    // bytes padded with blanks to the wider of the two tables' fields (so that
+    // equal keys are equal documents with trailing blanks dropped), then the
+    // position. Kept in one buffer: no text made per line.
+    const std::size_t textWidth =
+        std::max(work->raw(nrdowPos).size(), monthNrdow > 0 ? month->raw(monthNrdow).size() : std::size_t(0));
+    const std::size_t width = textWidth + sizeof(int);
+    auto keyInto = [&](std::string_view nrdow, int nrPoz, char* out) {
+      nrdow = nrdow.substr(0, textWidth);
+      std::memcpy(out, nrdow.data(), nrdow.size());
+      std::memset(out + nrdow.size(), ' ', textWidth - nrdow.size());
+      std::memcpy(out + textWidth, &nrPoz, sizeof nrPoz);
+    };
+    auto keyText = [&](const char* k) { return text::rtrim(std::string_view(k, textWidth)); };
+    auto keyNumber = [&](const char* k) {
+      int n = 0;
+      std::memcpy(&n, k + textWidth, sizeof n);
+      return n;
+    };
+    std::string keys;
     uint32_t rec = work->recno();
     int workOrder = work->order();
-    int nrdowPos = work->fieldPos("NRDOW"), nrPozPos = work->fieldPos("NR_POZ");
     {
-      // In stored order: a set is made, and the records are read in one run.
+      // In stored order: the records are read in one run.
       xbase::Area::Scan scan(*work);
       work->setOrder(0);
+      keys.reserve(std::size_t(work->recCount()) * width);
       for (work->goTop(); !work->eof(); work->skip()) {
-        std::pair<std::string, int> key{text::rtrim(work->raw(nrdowPos)), values::rawNumber(work->raw(nrPozPos))};
+        const std::size_t from = keys.size();
+        keys.resize(from + width);
+        keyInto(work->raw(nrdowPos), values::rawNumber(work->raw(nrPozPos)), keys.data() + from);
         // The lines of a position lie together: most repeats go here.
-        if (wanted.empty() || wanted.back() != key) wanted.push_back(std::move(key));
+        if (from > 0 && std::memcmp(keys.data() + from - width, keys.data() + from, width) == 0) keys.resize(from);
       }
     }
     work->setOrder(workOrder);
     work->goTo(rec);
+    // Each key once, looked up by hash without sorting them.
+    std::unordered_set<std::string_view> lines;
+    lines.reserve(keys.size() / width);
+    for (std::size_t k = 0; k < keys.size(); k += width) lines.insert(std::string_view(keys).substr(k, width));
     int monthOrder = month->order();
     uint32_t monthRec = month->recno();
     month->setOrder(2);
-    // The work lines' keys, each once, looked up by hash without sorting them.
-    struct KeyHash {
-      std::size_t operator()(const std::pair<std::string, int>& k) const {
-        return std::hash<std::string>()(k.first) * 31 + std::size_t(unsigned(k.second));
-      }
-    };
-    const std::unordered_set<std::pair<std::string, int>, KeyHash> lines(wanted.begin(), wanted.end());
     if (lines.size() * 16 < month->recCount()) {
       // A few documents against a large month: each sought, in order.
+      std::vector<std::pair<std::string, int>> wanted;
+      for (std::string_view k : lines) wanted.emplace_back(keyText(k.data()), keyNumber(k.data()));
       std::sort(wanted.begin(), wanted.end());
-      wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
-      for (const auto& [nrdow, nrPoz] : wanted) {
-        std::string key = mm + text::padRight(nrdow, int(month->raw(month->fieldPos("NRDOW")).size())) +
+      for (auto& [nrdow, nrPoz] : wanted) {
+        std::string key = mm + text::padRight(nrdow, int(month->raw(monthNrdow).size())) +
                           eval::strNumber(double(nrPoz), 6, 0);
-        if (month->seek(Value(key))) posted.insert({nrdow, nrPoz});
+        if (month->seek(Value(key))) posted.insert({std::move(nrdow), nrPoz});
       }
     } else {
       // Many: the month's postings read once in stored order, the period's kept.
-      int mmPos = month->fieldPos("MM"), monthNrdow = month->fieldPos("NRDOW"), monthPoz = month->fieldPos("NR_POZ");
+      const int mmPos = month->fieldPos("MM"), monthPoz = month->fieldPos("NR_POZ");
+      std::string probe(width, ' ');
       xbase::Area::Scan scan(*month);
       month->setOrder(0);
       for (month->goTop(); !month->eof(); month->skip()) {
         if (month->raw(mmPos) != mm) continue;
-        std::pair<std::string, int> key{text::rtrim(month->raw(monthNrdow)), values::rawNumber(month->raw(monthPoz))};
-        if (lines.count(key)) posted.insert(std::move(key));
+        keyInto(month->raw(monthNrdow), values::rawNumber(month->raw(monthPoz)), probe.data());
+        if (lines.count(probe)) posted.insert({keyText(probe.data()), keyNumber(probe.data())});
       }
     }
     month->setOrder(monthOrder);
