@@ -23,8 +23,11 @@ inline void virtualPrinter(int pageLength = 72) {
   output::PRNSGETDEFAULT();
 }
 
-// The printer's output sent to the print file.
+// The printer's output sent to the print file, begun afresh: a print file that
+// is there already would be added to, and its copy would be timed with the report.
 inline void printToFile(const std::string& file) {
+  std::error_code gone;
+  std::filesystem::remove(file, gone);
   output::restorePrintTarget(output::PrintTarget{file, ""});
   output::PRNCONFGET(1, eval::Value(file), true);
 }
