@@ -85,6 +85,16 @@ bool plainEight(std::uint64_t w) {
           zeroByte(w ^ (ones * '>')) | zeroByte(w ^ (ones * '"'))) == 0;
 }
 
+// Whether a text is printable ASCII other than & < > ": the same in code
+// page 852 and UTF-8, and needing no escape in a text or an attribute.
+bool plain(std::string_view s) {
+  for (char ch : s) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c < 0x20 || c >= 0x80 || c == '&' || c == '<' || c == '>' || c == '"') return false;
+  }
+  return true;
+}
+
 // A short run of bytes (an element's name) copied without a call; the bytes
 // read stay inside the run.
 inline char* copyShort(char* p, std::string_view s) {
@@ -230,14 +240,21 @@ struct TJPKDrvr::Writer {
   // A start tag left open for its attributes, an attribute, and a whole start
   // tag; the end tag ending its line.
   void tag(std::string_view name) {
-    put('<');
-    put(name);
+    if (name.size() > kChunk) {
+      put('<');
+      put(name);
+      return;
+    }
+    room(name.size() + 1);
+    *at = '<';
+    at = copyShort(at + 1, name);
   }
   void attributeOf(std::string_view name, std::string_view utf8) {
     put(' ');
     put(name);
     put("=\"");
-    attribute(utf8);
+    if (plain(utf8)) put(utf8);
+    else attribute(utf8);
     put('"');
   }
   void open(std::string_view name) {
@@ -245,10 +262,26 @@ struct TJPKDrvr::Writer {
     put('>');
   }
   void close(std::string_view name) {
-    put("</");
-    put(name);
-    put('>');
-    put(kLineEnd);
+    if (name.size() > kChunk) {
+      put("</");
+      put(name);
+      put('>');
+      put(kLineEnd);
+      return;
+    }
+    room(name.size() + 5);
+    char* p = at;
+    *p++ = '<';
+    *p++ = '/';
+    p = copyShort(p, name);
+    std::memcpy(p, ">\r\n", 3);
+    at = p + 3;
+  }
+  // The end of a start tag and of its line.
+  void opened() {
+    room(3);
+    std::memcpy(at, ">\r\n", 3);
+    at += 3;
   }
 };
 
@@ -304,8 +337,7 @@ bool TJPKDrvr::start(std::string_view name, const std::vector<std::pair<std::str
 
 // The start tag's end and its line's; the name goes on aNodes.
 bool TJPKDrvr::started(std::string_view name) {
-  w_->put('>');
-  w_->put(kLineEnd);
+  w_->opened();
   aNodes.emplace_back(name);
   return check();
 }
@@ -377,7 +409,8 @@ bool TJPKDrvr::WriteElement(const std::string& name, const eval::Value& v, std::
 bool TJPKDrvr::BeginNode(const std::string& name, const std::string& attribute, const std::string& value) {
   if (!lOK) return false;
   w_->tag(name);
-  if (!attribute.empty() && !value.empty()) w_->attributeOf(attribute, jpkText(value));
+  // A plain value (the usual one letter) is its own UTF-8.
+  if (!attribute.empty() && !value.empty()) w_->attributeOf(attribute, plain(value) ? value : jpkText(value));
   return started(name);
 }
 
