@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -192,47 +194,82 @@ struct Fields {
 };
 
 // The accounts' shown forms by their stored field, each made once for both
-// sections that show them. Looked up once a posting in no order the chart
-// helps: an open-addressed table of its own, the code and its form in the
-// slot, so that a look-up costs one slot instead of a chain of nodes. The
-// text returned is valid until the next call.
+// sections that show them and kept as the file's UTF-8 (jpkText of the form
+// trimmed), which `TJPKDrvr::value` writes as `text` would write the form.
+// Looked up once a posting in no order the chart helps: an open-addressed
+// table of 16-byte slots (a part of the code's hash and where its entry is),
+// each entry's code and form side by side in blocks that never move, so that
+// a look-up touches one slot and one entry.
 class AccountsShown {
  public:
-  const std::string& operator()(std::string_view stored) {
+  std::string_view operator()(std::string_view stored) {
     const std::size_t from = stored.find_first_not_of(' ');
     const std::string_view code =
         from == std::string_view::npos ? std::string_view() : stored.substr(from, stored.find_last_not_of(' ') - from + 1);
     if (2 * (used_ + 1) > slots_.size()) grow();
     const std::size_t hash = std::hash<std::string_view>{}(code);
+    const auto tag = static_cast<std::uint32_t>(hash >> 32);
     for (std::size_t i = hash & (slots_.size() - 1);; i = (i + 1) & (slots_.size() - 1)) {
       Slot& s = slots_[i];
-      if (s.used && s.hash == hash && s.code == code) return s.shown;
-      if (s.used) continue;
-      s = Slot{hash, true, std::string(code), shown_.shown(code)};
-      ++used_;
-      return s.shown;
+      if (!s.entry) {
+        s = Slot{add(code, jpkText(jpkTrimmed(shown_.shown(code)))), tag, static_cast<std::uint32_t>(hash)};
+        ++used_;
+        return shownOf(s.entry);
+      }
+      if (s.tag == tag && codeOf(s.entry) == code) return shownOf(s.entry);
     }
   }
 
  private:
+  // An entry: the code's length and the form's (four bytes each), the code,
+  // the form.
   struct Slot {
-    std::size_t hash = 0;
-    bool used = false;
-    std::string code, shown;
+    const char* entry = nullptr;
+    std::uint32_t tag = 0, low = 0;  // the hash's upper and lower half
   };
+  static std::uint32_t lengthAt(const char* p) {
+    std::uint32_t n;
+    std::memcpy(&n, p, sizeof n);
+    return n;
+  }
+  static std::string_view codeOf(const char* e) { return {e + 8, lengthAt(e)}; }
+  static std::string_view shownOf(const char* e) { return {e + 8 + lengthAt(e), lengthAt(e + 4)}; }
+  const char* add(std::string_view code, const std::string& shown) {
+    const std::size_t need = 8 + code.size() + shown.size();
+    if (blocks_.empty() || left_ < need) {
+      const std::size_t size = std::max<std::size_t>(kBlock, need);
+      blocks_.emplace_back(new char[size]);
+      next_ = blocks_.back().get();
+      left_ = size;
+    }
+    char* e = next_;
+    const auto codeSize = static_cast<std::uint32_t>(code.size()), shownSize = static_cast<std::uint32_t>(shown.size());
+    std::memcpy(e, &codeSize, 4);
+    std::memcpy(e + 4, &shownSize, 4);
+    std::memcpy(e + 8, code.data(), code.size());
+    std::memcpy(e + 8 + code.size(), shown.data(), shown.size());
+    next_ += need;
+    left_ -= need;
+    return e;
+  }
   void grow() {
     std::vector<Slot> old(std::max<std::size_t>(1024, slots_.size() * 2));
     old.swap(slots_);
-    for (Slot& s : old) {
-      if (!s.used) continue;
-      std::size_t i = s.hash & (slots_.size() - 1);
-      while (slots_[i].used) i = (i + 1) & (slots_.size() - 1);
-      slots_[i] = std::move(s);
+    for (const Slot& s : old) {
+      if (!s.entry) continue;
+      const std::size_t hash = (std::size_t(s.tag) << 32) | s.low;
+      std::size_t i = hash & (slots_.size() - 1);
+      while (slots_[i].entry) i = (i + 1) & (slots_.size() - 1);
+      slots_[i] = s;
     }
   }
+  static constexpr std::size_t kBlock = 64 * 1024;
   data::ShownAccounts shown_;
   std::vector<Slot> slots_;
   std::size_t used_ = 0;
+  std::vector<std::unique_ptr<char[]>> blocks_;
+  char* next_ = nullptr;
+  std::size_t left_ = 0;
 };
 
 // Section ZOiS: every account of the chart in account order.
@@ -293,8 +330,9 @@ bool writeBalances(TJPKDrvr& d, const JpkRange& r, AccountsShown& shown, Progres
     if (settlement) kind += ",Rozliczeniowe";
     const std::string name = text::trim(kso.raw(nazwa));
     const std::string group = account.substr(0, 1);
-    const bool ok = d.BeginNode("tns:ZOiS", "typ", "G") && d.text("tns:KodKonta", shown(account)) &&
-                    d.text("tns:OpisKonta", blankText(jpkText(name)) ? shown(account) : name) &&
+    const bool ok = d.BeginNode("tns:ZOiS", "typ", "G") && d.value("tns:KodKonta", shown(account)) &&
+                    (blankText(jpkText(name)) ? d.value("tns:OpisKonta", shown(account))
+                                              : d.text("tns:OpisKonta", name)) &&
                     d.value("tns:TypKonta", kind) && d.text("tns:KodZespolu", group) &&
                     d.text("tns:OpisZespolu", group) && d.text("tns:KodKategorii", synthetic) &&
                     d.text("tns:OpisKategorii", blankText(jpkText(category)) ? synthetic : category) &&
@@ -472,7 +510,7 @@ bool writeAccountEntries(TJPKDrvr& d, Postings& postings, const JpkRange& r, Acc
     const PostingFields& f = fieldsOf(a);
     if (++count % 1000 == 1) progress.show("Zapisy na kontach: zapis " + std::to_string(count));
     const Money amount = a.money(f.wartosc);
-    const std::string& account = shown(a.raw(f.konto));
+    const std::string_view account = shown(a.raw(f.konto));
     const std::string_view tresc = a.raw(f.tresc);
     const bool debit = a.raw(f.side).substr(0, 1) == "W";
     (debit ? debits : credits) += amount;
@@ -481,12 +519,12 @@ bool writeAccountEntries(TJPKDrvr& d, Postings& postings, const JpkRange& r, Acc
     // An empty description is optional and left out; an empty account takes
     // the schema's default.
     if (debit)
-      ok = ok && d.text("tns:KodKontaWinien", account) && d.amount("tns:KwotaWinien", amount) &&
+      ok = ok && d.value("tns:KodKontaWinien", account) && d.amount("tns:KwotaWinien", amount) &&
            (jpkBlank(tresc) || d.text("tns:OpisZapisuWinien", tresc)) && d.value("tns:KodKontaMa", "") &&
            d.value("tns:KwotaMa", "0.00");
     else
       ok = ok && d.value("tns:KodKontaWinien", "") && d.value("tns:KwotaWinien", "0.00") &&
-           d.text("tns:KodKontaMa", account) && d.amount("tns:KwotaMa", amount) &&
+           d.value("tns:KodKontaMa", account) && d.amount("tns:KwotaMa", amount) &&
            (jpkBlank(tresc) || d.text("tns:OpisZapisuMa", tresc));
     if (!(ok && d.EndNode())) return false;
   }

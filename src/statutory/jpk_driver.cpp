@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -38,11 +39,13 @@ std::string_view contentEntity(unsigned char c) {
 
 // What a code page 852 byte becomes in an element's text: its UTF-8 (jpkText),
 // escaped; nothing for a byte jpkText drops. Looked up byte by byte over whole
-// fields.
+// fields; a piece is copied whole (eight bytes) and the pointer moved by its
+// size.
 struct Piece {
-  unsigned char size = 0;
   char bytes[7] = {};
+  unsigned char size = 0;
 };
+static_assert(sizeof(Piece) == 8);
 const std::array<Piece, 256>& cp852Pieces() {
   static const std::array<Piece, 256> table = [] {  // immutable once built
     std::array<Piece, 256> t{};
@@ -72,6 +75,43 @@ const std::array<Piece, 256>& utf8Pieces() {
   return table;
 }
 
+// Whether eight bytes are all printable ASCII other than & < > ": bytes that
+// both tables leave as they are, so that the eight go to the file at once.
+bool plainEight(std::uint64_t w) {
+  constexpr std::uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+  auto zeroByte = [](std::uint64_t x) { return (x - ones) & ~x & highs; };
+  const std::uint64_t below = (w - ones * 0x20) & ~w & highs;  // a byte under 0x20
+  return ((w & highs) | below | zeroByte(w ^ (ones * '&')) | zeroByte(w ^ (ones * '<')) |
+          zeroByte(w ^ (ones * '>')) | zeroByte(w ^ (ones * '"'))) == 0;
+}
+
+// Whether a text is printable ASCII other than & < > ": the same in code
+// page 852 and UTF-8, and needing no escape in a text or an attribute.
+bool plain(std::string_view s) {
+  for (char ch : s) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c < 0x20 || c >= 0x80 || c == '&' || c == '<' || c == '>' || c == '"') return false;
+  }
+  return true;
+}
+
+// A short run of bytes (an element's name) copied without a call; the bytes
+// read stay inside the run.
+inline char* copyShort(char* p, std::string_view s) {
+  const std::size_t n = s.size();
+  const char* from = s.data();
+  if (n >= 16 && n <= 32) {
+    std::memcpy(p, from, 16);
+    std::memcpy(p + n - 16, from + n - 16, 16);
+  } else if (n >= 8 && n < 16) {
+    std::memcpy(p, from, 8);
+    std::memcpy(p + n - 8, from + n - 8, 8);
+  } else {
+    std::memcpy(p, from, n);
+  }
+  return p + n;
+}
+
 }  // namespace
 
 // The file's bytes gathered in a buffer and handed to the staged file in
@@ -82,8 +122,11 @@ struct TJPKDrvr::Writer {
   // The most one step appends: a part of a text of kChunk bytes, each at most
   // a Piece, or kChunk bytes as they are.
   static constexpr std::size_t kChunk = 4096;
+  // Past the room asked for, a piece copied whole may write up to a piece's
+  // size more: the buffer has that much to spare.
+  static constexpr std::size_t kSlack = sizeof(Piece);
   os::StagedFile* file = nullptr;
-  std::unique_ptr<char[]> buf{new char[kPiece]};
+  std::unique_ptr<char[]> buf{new char[kPiece + kSlack]};
   char* at = buf.get();
   int error = 0;
 
@@ -117,13 +160,28 @@ struct TJPKDrvr::Writer {
       at = piecesAt(at, table, s.substr(from, end - from));
     }
   }
+  // Eight plain bytes at a time as they are, the others piece by piece.
   static char* piecesAt(char* p, const std::array<Piece, 256>& table, std::string_view s) {
-    for (char c : s) {
-      const Piece& piece = table[static_cast<unsigned char>(c)];
-      std::memcpy(p, piece.bytes, sizeof piece.bytes);
-      p += piece.size;
+    const char* c = s.data();
+    const char* const end = c + s.size();
+    while (end - c >= 8) {
+      std::uint64_t w;
+      std::memcpy(&w, c, 8);
+      if (plainEight(w)) {
+        std::memcpy(p, &w, 8);
+        p += 8;
+        c += 8;
+        continue;
+      }
+      for (const char* stop = c + 8; c < stop; ++c) p = pieceAt(p, table, *c);
     }
+    for (; c < end; ++c) p = pieceAt(p, table, *c);
     return p;
+  }
+  static char* pieceAt(char* p, const std::array<Piece, 256>& table, char c) {
+    const Piece& piece = table[static_cast<unsigned char>(c)];
+    std::memcpy(p, &piece, sizeof piece);
+    return p + piece.size;
   }
   // One element on its line: <name>text</name> CR LF, the text through the
   // table; the usual short one with one look at the room left.
@@ -137,14 +195,14 @@ struct TJPKDrvr::Writer {
     room(2 * name.size() + 5 + kLineEnd.size() + s.size() * sizeof(Piece::bytes));
     char* p = at;
     *p++ = '<';
-    p = std::copy(name.begin(), name.end(), p);
+    p = copyShort(p, name);
     *p++ = '>';
     p = piecesAt(p, table, s);
     *p++ = '<';
     *p++ = '/';
-    p = std::copy(name.begin(), name.end(), p);
-    *p++ = '>';
-    at = std::copy(kLineEnd.begin(), kLineEnd.end(), p);
+    p = copyShort(p, name);
+    std::memcpy(p, ">\r\n", 3);
+    at = p + 3;
   }
   // UTF-8 as an attribute's value, escaped as libxml2 escapes it: white space
   // and every character past ASCII as character references.
@@ -182,14 +240,21 @@ struct TJPKDrvr::Writer {
   // A start tag left open for its attributes, an attribute, and a whole start
   // tag; the end tag ending its line.
   void tag(std::string_view name) {
-    put('<');
-    put(name);
+    if (name.size() > kChunk) {
+      put('<');
+      put(name);
+      return;
+    }
+    room(name.size() + 1);
+    *at = '<';
+    at = copyShort(at + 1, name);
   }
   void attributeOf(std::string_view name, std::string_view utf8) {
     put(' ');
     put(name);
     put("=\"");
-    attribute(utf8);
+    if (plain(utf8)) put(utf8);
+    else attribute(utf8);
     put('"');
   }
   void open(std::string_view name) {
@@ -197,10 +262,26 @@ struct TJPKDrvr::Writer {
     put('>');
   }
   void close(std::string_view name) {
-    put("</");
-    put(name);
-    put('>');
-    put(kLineEnd);
+    if (name.size() > kChunk) {
+      put("</");
+      put(name);
+      put('>');
+      put(kLineEnd);
+      return;
+    }
+    room(name.size() + 5);
+    char* p = at;
+    *p++ = '<';
+    *p++ = '/';
+    p = copyShort(p, name);
+    std::memcpy(p, ">\r\n", 3);
+    at = p + 3;
+  }
+  // The end of a start tag and of its line.
+  void opened() {
+    room(3);
+    std::memcpy(at, ">\r\n", 3);
+    at += 3;
   }
 };
 
@@ -256,8 +337,7 @@ bool TJPKDrvr::start(std::string_view name, const std::vector<std::pair<std::str
 
 // The start tag's end and its line's; the name goes on aNodes.
 bool TJPKDrvr::started(std::string_view name) {
-  w_->put('>');
-  w_->put(kLineEnd);
+  w_->opened();
   aNodes.emplace_back(name);
   return check();
 }
@@ -329,7 +409,8 @@ bool TJPKDrvr::WriteElement(const std::string& name, const eval::Value& v, std::
 bool TJPKDrvr::BeginNode(const std::string& name, const std::string& attribute, const std::string& value) {
   if (!lOK) return false;
   w_->tag(name);
-  if (!attribute.empty() && !value.empty()) w_->attributeOf(attribute, jpkText(value));
+  // A plain value (the usual one letter) is its own UTF-8.
+  if (!attribute.empty() && !value.empty()) w_->attributeOf(attribute, plain(value) ? value : jpkText(value));
   return started(name);
 }
 

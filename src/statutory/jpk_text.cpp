@@ -54,6 +54,9 @@ std::string_view jpkTrimmed(std::string_view cp852) {
   auto blank = [&kind](char c) { return kind[static_cast<unsigned char>(c)] == kBlank; };
   std::size_t from = 0, to = cp852.size();
   while (from < to && blank(cp852[from])) ++from;
+  // Fields end in runs of spaces: eight at a time first.
+  static constexpr char kSpaces[8] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+  while (to - from >= 8 && std::memcmp(cp852.data() + to - 8, kSpaces, 8) == 0) to -= 8;
   while (to > from && blank(cp852[to - 1])) --to;
   return cp852.substr(from, to - from);
 }

@@ -175,6 +175,37 @@ TEST(JpkWriter, EveryByteIsEscapedAsAnXmlWriterEscapesIt) {
   }
 }
 
+// Runs of plain letters of every length up to three words' worth, with one
+// byte that must change (an entity, a Polish letter, a dropped control byte,
+// a tab) at every place in them and blanks around them to trim: the runs are
+// written eight bytes at a time, the rest byte by byte, and the line must be
+// libxml2's either way; the element's names of every short length too.
+TEST(JpkWriter, PlainRunsAndTheBytesBetweenThemAreWrittenAsAnXmlWriterWritesThem) {
+  const std::string specials[] = {"&", "<", ">", "\"", "\r", "\t", "\x01", "\xa5", "\xb3", "\x7f"};
+  for (std::size_t length = 0; length <= 24; ++length) {
+    SCOPED_TRACE(length);
+    const std::string name(length + 1, 'n');
+    Written w;
+    std::string expected = "<tns:JPK>\r\n";
+    for (const std::string& special : specials) {
+      for (std::size_t at = 0; at <= length; ++at) {
+        std::string cp852;
+        for (std::size_t i = 0; i < length; ++i) cp852 += char('a' + i % 26);
+        cp852.insert(at, special);
+        const std::string padded = "   " + cp852 + std::string(length, ' ');
+        const std::string utf8 = text::trim(jpkText(padded));
+        const std::string libxml = libxmlLine("", utf8);
+        const std::size_t open = libxml.find('>') + 1;
+        const std::string line = "<" + name + ">" + libxml.substr(open, libxml.rfind('<') - open) + "</" + name + ">\r\n";
+        EXPECT_TRUE(w.d.text(name, padded));
+        EXPECT_TRUE(w.d.value(name, utf8));
+        expected += line + line;
+      }
+    }
+    EXPECT_EQ(w.close(), expected + "</tns:JPK>\r\n");
+  }
+}
+
 // A text far longer than the writer's buffer and its steps keeps every
 // character, escaped, and the lines around it.
 TEST(JpkWriter, ATextLongerThanTheBufferIsWrittenWhole) {
