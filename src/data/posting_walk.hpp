@@ -98,6 +98,14 @@ class SortedPostings {
     return {at(i) + s.offset, s.width};
   }
   xbase::Money money(std::size_t i, int k) const { return xbase::Money::parse(field(i, k)); }
+  // Asks the processor for the entry at a place ahead of the reader: entries
+  // lie in record order, so a walk in key order would wait on memory at
+  // nearly every step.
+  void prefetch(std::size_t i) const {
+    if (i >= order_.size()) return;
+    const char* e = at(i);
+    for (std::size_t b = 0; b < stride_; b += 64) __builtin_prefetch(e + b);
+  }
   // The table (0 the first added) and record number of the entry.
   int table(std::size_t i) const { return tables_[order_[i]]; }
   uint32_t recno(std::size_t i) const { return recnos_[order_[i]]; }
