@@ -62,38 +62,6 @@ bool PostingWalk::next(bool first) {
 // ---------------------------------------------------------------------------
 // The postings sorted in memory.
 
-namespace {
-
-// The fields an index key holds as they are stored, with their place in the
-// key: its leading terms joined by "+" that are a character field, or DTOS of
-// a date field (the stored digits), up to the first term of another kind.
-std::vector<std::pair<std::string, std::size_t>> keyFields(const std::string& key,
-                                                           const std::vector<xbase::Field>& fields) {
-  std::vector<std::pair<std::string, std::size_t>> out;
-  std::size_t at = 0;
-  std::string rest = eval::upper(key);
-  std::erase(rest, ' ');
-  for (std::size_t from = 0; from <= rest.size();) {
-    std::size_t plus = rest.find('+', from);
-    if (plus == std::string::npos) plus = rest.size();
-    std::string term = rest.substr(from, plus - from);
-    from = plus + 1;
-    bool date = false;
-    if (term.starts_with("DTOS(") && term.ends_with(")")) {
-      term = term.substr(5, term.size() - 6);
-      date = true;
-    }
-    if (term.starts_with("FIELD->")) term.erase(0, 7);
-    auto f = std::find_if(fields.begin(), fields.end(), [&](const xbase::Field& x) { return eval::upper(x.name) == term; });
-    if (f == fields.end() || f->type != (date ? 'D' : 'C') || (date && f->width != 8)) break;
-    out.emplace_back(term, at);
-    at += std::size_t(f->width);
-  }
-  return out;
-}
-
-}  // namespace
-
 bool SortedPostings::readable(xbase::Area& area) {
   return area.used() && area.order() > 0 && area.filterText().empty() && area.orderFor().empty() &&
          !area.orderKey().empty() && area.orderAscendingOverAll();
@@ -123,14 +91,15 @@ bool SortedPostings::add(xbase::Area& area, const Keep& keep, const std::string&
     keyWidth_ = width;
     keyText_ = eval::upper(keyOf);
     // A field the key holds as stored is read from the key, not kept twice.
-    const std::vector<std::pair<std::string, std::size_t>> inKey =
-        plan ? keyFields(keyOf, fields) : std::vector<std::pair<std::string, std::size_t>>{};
+    const std::vector<eval::RecordExpr::CopiedField> inKey =
+        plan ? plan->copiedFields() : std::vector<eval::RecordExpr::CopiedField>{};
     std::size_t offset = 0;
     for (std::size_t k = 0; k < where.size(); ++k) {
       const std::size_t w = std::size_t(where[k].second);
-      auto it = std::find_if(inKey.begin(), inKey.end(), [&](const auto& f) { return f.first == eval::upper(names_[k]); });
-      if (it != inKey.end() && it->second + w <= width) {
-        slots_.push_back({it->second, w, true});
+      auto it = std::find_if(inKey.begin(), inKey.end(),
+                             [&](const auto& c) { return c.offset == where[k].first && c.width == where[k].second; });
+      if (it != inKey.end() && std::size_t(it->at) + w <= width) {
+        slots_.push_back({std::size_t(it->at), w, true});
         where[k].second = 0;  // nothing to copy
         continue;
       }

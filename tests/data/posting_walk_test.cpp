@@ -113,5 +113,62 @@ TEST(SortedPostings, TwoTablesMergedInTheIndexOrderWithTheirFields) {
   fs::remove_all(root, ec);
 }
 
+// Whatever the index key makes of the fields (a literal between them, a number
+// before them, a part of a field, a field in upper case, a date as its digits),
+// each entry's fields read as the record holds them, whether they are read from
+// the key or kept beside it, and in the index walk's order.
+TEST(SortedPostings, FieldsReadAsStoredWhateverTheKeyMakesOfThem) {
+  std::string tmpl = ::testing::TempDir() + "zux_sorted_XXXXXX";
+  ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+  const fs::path root = tmpl;
+  xbase::bindEvaluator();
+  auto& ws = xbase::workspace();
+  const std::string table = (root / "P.DBF").string();
+  xbase::Workspace::create(table, {{"NR", 'N', 3, 0}, {"KONTO", 'C', 4, 0}, {"TRESC", 'C', 3, 0}, {"DATA", 'D', 8, 0}});
+  ws.select(1);
+  ws.use(table, {});
+  xbase::Area& a = ws.area();
+  struct Row {
+    int nr;
+    const char* konto;
+    const char* tresc;
+    eval::Date data;
+  } rows[] = {{2, "201", "ab", eval::makeDate(2024, 1, 31)},
+              {1, "100", "Cd", eval::Date{}},
+              {3, "2011", "ef", eval::makeDate(2024, 1, 2)},
+              {1, "100", "ab", eval::makeDate(2023, 12, 31)}};
+  for (const Row& r : rows) {
+    a.append();
+    a.put("NR", eval::Value(double(r.nr)));
+    a.put("KONTO", eval::Value(std::string(r.konto)));
+    a.put("TRESC", eval::Value(std::string(r.tresc)));
+    a.put("DATA", eval::Value(r.data));
+  }
+  a.commit();
+  const char* keys[] = {"KONTO+TRESC",         "KONTO+'|'+TRESC+DTOS(DATA)", "STR(NR,3)+KONTO+TRESC",
+                        "UPPER(TRESC)+KONTO",  "LEFT(KONTO,3)+TRESC",        "SUBSTR(KONTO,2)+DTOS(DATA)+TRESC",
+                        "DTOS(DATA)+KONTO",    "field->konto+ Dtos( data )"};
+  for (const char* key : keys) {
+    SCOPED_TRACE(key);
+    xbase::IndexOptions io;
+    io.key = xbase::compileExpression(key);
+    a.clearIndexes();
+    a.createIndex((root / ("P" + std::to_string(&key - keys) + ".NTX")).string(), io);
+    SortedPostings s({"DATA", "TRESC", "KONTO"});
+    ASSERT_TRUE(s.add(a));
+    s.sort();
+    // The stored bytes, the blank date as DTOS gives it.
+    const xbase::Expression stored = xbase::compileExpression("DTOS(DATA)+'|'+TRESC+'|'+KONTO");
+    std::vector<std::string> walked, sorted;
+    for (a.goTop(); !a.eof(); a.skip()) walked.push_back(a.evalHere(stored).text());
+    for (std::size_t i = 0; i < s.size(); ++i)
+      sorted.push_back(std::string(s.field(i, 0)) + "|" + std::string(s.field(i, 1)) + "|" + std::string(s.field(i, 2)));
+    EXPECT_EQ(sorted, walked);
+  }
+  ws.closeAll();
+  std::error_code ec;
+  fs::remove_all(root, ec);
+}
+
 }  // namespace
 }  // namespace zux::data
