@@ -138,15 +138,26 @@ bool StatementSet::correction() const {
   return at != std::string::npos && trans[at] == '0' && trans.find_first_not_of(' ', at + 1) == std::string::npos;
 }
 
+namespace {
+
+// Most amounts of a posting's set are nought (one side of its amount; the
+// month's balances ride on its first set only): those add nothing.
+void addTo(Money& sum, Money m) {
+  if (!m.zero()) sum += m;
+}
+
+}  // namespace
+
 void StatementSums::add(const StatementSet& s) {
   if (s.month >= 1 && s.month <= 14) {
     std::array<Money, 12>& r = rows[std::size_t(s.month - 1)];
     if (!s.correction()) {
-      r[0] += s.a[0];
-      r[1] += s.a[1];
+      addTo(r[0], s.a[0]);
+      addTo(r[1], s.a[1]);
     }
-    for (std::size_t i = 2; i < 8; ++i) r[i] += s.a[i];
+    for (std::size_t i = 2; i < 8; ++i) addTo(r[i], s.a[i]);
   }
+  if (s.a[8].zero() && s.a[9].zero()) return;
   rows[0][8] += s.a[8];
   rows[0][9] += s.a[9];
   const MoneyPair net = MoneyPair::net(s.a[8] - s.a[9]);
