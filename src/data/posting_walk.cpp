@@ -7,6 +7,7 @@
 #include "platform/eval/format.hpp"
 #include "platform/xbase/collate.hpp"
 #include "platform/xbase/dbf.hpp"
+#include "platform/xbase/key_sort.hpp"
 #include "platform/eval/record_plan.hpp"
 
 namespace zux::data {
@@ -61,38 +62,6 @@ bool PostingWalk::next(bool first) {
 // ---------------------------------------------------------------------------
 // The postings sorted in memory.
 
-namespace {
-
-// The fields an index key holds as they are stored, with their place in the
-// key: its leading terms joined by "+" that are a character field, or DTOS of
-// a date field (the stored digits), up to the first term of another kind.
-std::vector<std::pair<std::string, std::size_t>> keyFields(const std::string& key,
-                                                           const std::vector<xbase::Field>& fields) {
-  std::vector<std::pair<std::string, std::size_t>> out;
-  std::size_t at = 0;
-  std::string rest = eval::upper(key);
-  std::erase(rest, ' ');
-  for (std::size_t from = 0; from <= rest.size();) {
-    std::size_t plus = rest.find('+', from);
-    if (plus == std::string::npos) plus = rest.size();
-    std::string term = rest.substr(from, plus - from);
-    from = plus + 1;
-    bool date = false;
-    if (term.starts_with("DTOS(") && term.ends_with(")")) {
-      term = term.substr(5, term.size() - 6);
-      date = true;
-    }
-    if (term.starts_with("FIELD->")) term.erase(0, 7);
-    auto f = std::find_if(fields.begin(), fields.end(), [&](const xbase::Field& x) { return eval::upper(x.name) == term; });
-    if (f == fields.end() || f->type != (date ? 'D' : 'C') || (date && f->width != 8)) break;
-    out.emplace_back(term, at);
-    at += std::size_t(f->width);
-  }
-  return out;
-}
-
-}  // namespace
-
 bool SortedPostings::readable(xbase::Area& area) {
   return area.used() && area.order() > 0 && area.filterText().empty() && area.orderFor().empty() &&
          !area.orderKey().empty() && area.orderAscendingOverAll();
@@ -122,18 +91,19 @@ bool SortedPostings::add(xbase::Area& area, const Keep& keep, const std::string&
     keyWidth_ = width;
     keyText_ = eval::upper(keyOf);
     // A field the key holds as stored is read from the key, not kept twice.
-    const std::vector<std::pair<std::string, std::size_t>> inKey =
-        plan ? keyFields(keyOf, fields) : std::vector<std::pair<std::string, std::size_t>>{};
-    std::size_t offset = width;
+    const std::vector<eval::RecordExpr::CopiedField> inKey =
+        plan ? plan->copiedFields() : std::vector<eval::RecordExpr::CopiedField>{};
+    std::size_t offset = 0;
     for (std::size_t k = 0; k < where.size(); ++k) {
       const std::size_t w = std::size_t(where[k].second);
-      auto it = std::find_if(inKey.begin(), inKey.end(), [&](const auto& f) { return f.first == eval::upper(names_[k]); });
-      if (it != inKey.end() && it->second + w <= width) {
-        slots_.push_back({it->second, w});
+      auto it = std::find_if(inKey.begin(), inKey.end(),
+                             [&](const auto& c) { return c.offset == where[k].first && c.width == where[k].second; });
+      if (it != inKey.end() && std::size_t(it->at) + w <= width) {
+        slots_.push_back({std::size_t(it->at), w, true});
         where[k].second = 0;  // nothing to copy
         continue;
       }
-      slots_.push_back({offset, w});
+      slots_.push_back({offset, w, false});
       offset += w;
     }
     stride_ = std::max<std::size_t>(offset, 1);
@@ -143,7 +113,7 @@ bool SortedPostings::add(xbase::Area& area, const Keep& keep, const std::string&
   } else {
     for (std::size_t i = 0; i < where.size(); ++i) {
       if (std::size_t(where[i].second) != slots_[i].width) return false;
-      if (slots_[i].offset < keyWidth_) where[i].second = 0;  // read from the key
+      if (slots_[i].inKey) where[i].second = 0;  // read from the key
     }
   }
   first_ = false;
@@ -155,6 +125,7 @@ bool SortedPostings::add(xbase::Area& area, const Keep& keep, const std::string&
   const uint32_t block = uint32_t(std::max<std::size_t>(1, (std::size_t(1) << 20) / recLen));
   std::vector<char> buf(std::size_t(block) * recLen);
   std::string key(width, ' ');
+  keys_.reserve(keys_.size() + std::size_t(count) * width);
   const bool hideDeleted = !xbase::workspace().showDeleted();
   const uint32_t back = area.recno();
   bool moved = false;
@@ -175,7 +146,7 @@ bool SortedPostings::add(xbase::Area& area, const Keep& keep, const std::string&
       const uint32_t e = uint32_t(recnos_.size());
       if ((e & kChunkMask) == 0) chunks_.push_back(std::make_unique<char[]>((kChunkMask + 1) * stride_));
       char* out = entry(e);
-      std::memcpy(out, key.data(), width);
+      keys_.insert(keys_.end(), key.begin(), key.end());
       for (std::size_t k = 0; k < where.size(); ++k)
         if (where[k].second) std::memcpy(out + slots_[k].offset, rec + where[k].first, slots_[k].width);
       recnos_.push_back(first + j);
@@ -188,39 +159,18 @@ bool SortedPostings::add(xbase::Area& area, const Keep& keep, const std::string&
 
 void SortedPostings::sort() {
   // Entries come table by table, each in record order, so their numbers break
-  // ties as the merged index walks do. The first sixteen bytes of each key go
-  // into the sort as collation weights packed in two numbers: most entries
-  // part on them without a look at the entries themselves.
-  struct Item {
-    uint64_t high, low;
-    uint32_t e;
-  };
-  const uint8_t* w = xbase::collationWeights();
-  const uint32_t n = uint32_t(recnos_.size());
-  std::vector<Item> items(n);
-  for (uint32_t e = 0; e < n; ++e) {
-    const char* k = entry(e);
-    uint64_t part[2] = {0, 0};
-    for (std::size_t i = 0; i < 16; ++i)
-      part[i / 8] = part[i / 8] << 8 | (i < keyWidth_ ? w[static_cast<uint8_t>(k[i])] : 0);
-    items[e] = {part[0], part[1], e};
-  }
-  const std::size_t rest = keyWidth_ > 16 ? keyWidth_ - 16 : 0;
-  std::sort(items.begin(), items.end(), [this, rest](const Item& a, const Item& b) {
-    if (a.high != b.high) return a.high < b.high;
-    if (a.low != b.low) return a.low < b.low;
-    if (rest)
-      if (int c = xbase::collateN(entry(a.e) + 16, entry(b.e) + 16, rest)) return c < 0;
-    return a.e < b.e;
-  });
-  order_.resize(n);
-  for (uint32_t i = 0; i < n; ++i) order_[i] = items[i].e;
+  // ties as the merged index walks do; the keys are sorted as an index build
+  // sorts its own.
+  std::vector<uint32_t> numbers(recnos_.size());
+  for (uint32_t e = 0; e < numbers.size(); ++e) numbers[e] = e;
+  order_ = keyWidth_ ? xbase::sortKeys(keys_.data(), numbers.data(), numbers.size(), int(keyWidth_), false)
+                     : std::move(numbers);
 }
 
 std::size_t SortedPostings::lowerBound(std::string_view key) const {
   const std::size_t n = std::min(key.size(), keyWidth_);
   auto it = std::partition_point(order_.begin(), order_.end(), [&](uint32_t e) {
-    return xbase::collateN(entry(e), key.data(), n) < 0;
+    return xbase::collateN(keyOf(e), key.data(), n) < 0;
   });
   return std::size_t(it - order_.begin());
 }

@@ -92,12 +92,21 @@ class SortedPostings {
 
   std::size_t size() const { return order_.size(); }
   // The entry at a place of the order.
-  std::string_view key(std::size_t i) const { return {at(i), keyWidth_}; }
+  std::string_view key(std::size_t i) const { return {keyOf(order_[i]), keyWidth_}; }
   std::string_view field(std::size_t i, int k) const {
     const Slot& s = slots_[std::size_t(k)];
-    return {at(i) + s.offset, s.width};
+    return {(s.inKey ? keyOf(order_[i]) : at(i)) + s.offset, s.width};
   }
   xbase::Money money(std::size_t i, int k) const { return xbase::Money::parse(field(i, k)); }
+  // Asks the processor for the entry at a place ahead of the reader: entries
+  // lie in record order, so a walk in key order would wait on memory at
+  // nearly every step.
+  void prefetch(std::size_t i) const {
+    if (i >= order_.size()) return;
+    const char* e = at(i);
+    for (std::size_t b = 0; b < stride_; b += 64) __builtin_prefetch(e + b);
+    __builtin_prefetch(keyOf(order_[i]));
+  }
   // The table (0 the first added) and record number of the entry.
   int table(std::size_t i) const { return tables_[order_[i]]; }
   uint32_t recno(std::size_t i) const { return recnos_[order_[i]]; }
@@ -106,14 +115,18 @@ class SortedPostings {
   std::size_t lowerBound(std::string_view key) const;
 
  private:
+  // A field's place: in the entry's key, or in the rest of the entry.
   struct Slot {
     std::size_t offset, width;
+    bool inKey;
   };
   // Entries are kept in chunks of a fixed count: no copy of them all while
   // they grow.
   static constexpr uint32_t kChunkMask = 0xFFFF;
   char* entry(uint32_t e) const { return chunks_[e >> 16].get() + std::size_t(e & kChunkMask) * stride_; }
   const char* at(std::size_t i) const { return entry(order_[i]); }
+  // The entries' keys lie one after another, as the index build's sort takes them.
+  const char* keyOf(uint32_t e) const { return keys_.data() + std::size_t(e) * keyWidth_; }
 
   std::vector<std::string> names_;
   std::vector<Slot> slots_;
@@ -122,6 +135,7 @@ class SortedPostings {
   std::string keyText_;
   bool first_ = true;
   int count_ = 0;  // tables added
+  std::vector<char> keys_;
   std::vector<std::unique_ptr<char[]>> chunks_;
   std::vector<uint32_t> recnos_;
   std::vector<uint8_t> tables_;

@@ -132,17 +132,32 @@ bool ZEROWAR(std::span<const Money> amounts) {
 // ---------------------------------------------------------------------------
 // The value sets, their sums and the walk.
 
-bool StatementSet::correction() const { return text::trim(trans) == "0"; }
+bool StatementSet::correction() const {
+  // Asked for every posting at every level: read in place, nothing copied.
+  const std::size_t at = trans.find_first_not_of(' ');
+  return at != std::string::npos && trans[at] == '0' && trans.find_first_not_of(' ', at + 1) == std::string::npos;
+}
+
+namespace {
+
+// Most amounts of a posting's set are nought (one side of its amount; the
+// month's balances ride on its first set only): those add nothing.
+void addTo(Money& sum, Money m) {
+  if (!m.zero()) sum += m;
+}
+
+}  // namespace
 
 void StatementSums::add(const StatementSet& s) {
   if (s.month >= 1 && s.month <= 14) {
     std::array<Money, 12>& r = rows[std::size_t(s.month - 1)];
     if (!s.correction()) {
-      r[0] += s.a[0];
-      r[1] += s.a[1];
+      addTo(r[0], s.a[0]);
+      addTo(r[1], s.a[1]);
     }
-    for (std::size_t i = 2; i < 8; ++i) r[i] += s.a[i];
+    for (std::size_t i = 2; i < 8; ++i) addTo(r[i], s.a[i]);
   }
+  if (s.a[8].zero() && s.a[9].zero()) return;
   rows[0][8] += s.a[8];
   rows[0][9] += s.a[9];
   const MoneyPair net = MoneyPair::net(s.a[8] - s.a[9]);
@@ -183,8 +198,8 @@ class PostingCursor {
   }
   bool eof() const { return sorted_ ? at_ >= sorted_->size() : a_.eof(); }
   void skip() {
-    if (sorted_) ++at_;
-    else a_.skip();
+    if (!sorted_) return a_.skip();
+    sorted_->prefetch(++at_ + kAhead);
   }
   // A soft seek: the first posting whose key is not before `key`.
   void seek(const std::string& key) {
@@ -200,7 +215,18 @@ class PostingCursor {
     const std::size_t at = s.find_first_not_of(' ');
     return at != std::string_view::npos && (s[at] == 'W' || s[at] == 'w');
   }
-  std::string date() const { return sorted_ ? dateOfField(sorted_->field(at_, kDataK)) : dateText(a_, lf_.dataK); }
+  // The booking date's text; postings in key order mostly repeat the one
+  // before, so its text is made again only when the stored date changes.
+  const std::string& date() const {
+    if (!sorted_) return date_ = dateText(a_, lf_.dataK);
+    const std::string_view stored = sorted_->field(at_, kDataK);
+    if (!dated_ || stored != std::string_view(dateStored_)) {
+      dateStored_.assign(stored);
+      date_ = dateOfField(stored);
+      dated_ = true;
+    }
+    return date_;
+  }
   // The condition evaluated on the posting's record.
   Value eval(const xbase::Expression& e) {
     if (sorted_) a_.goTo(sorted_->recno(at_));
@@ -212,8 +238,12 @@ class PostingCursor {
  private:
   xbase::Area& a_;
   const LineFields& lf_;
+  // How many postings ahead of the reader the next ones are fetched.
+  static constexpr std::size_t kAhead = 8;
   std::unique_ptr<data::SortedPostings> sorted_;
   std::size_t at_ = 0;
+  mutable std::string dateStored_, date_;
+  mutable bool dated_ = false;
 };
 
 }  // namespace
@@ -422,30 +452,24 @@ bool StatementWalk::done() const { return impl_->done_; }
 
 namespace {
 
-// The value set as the grouped writer hands it on: 0 account, 1 the set
-// itself, 2 account name, 3 document, 4 month "MM", 5 {identifier,
-// description}, 6 TRANS, 7 booking date, 8 journal and line number.
+// The value set as the grouped writer hands it on: the set itself in value
+// 1; the levels' keys and the lines read it from there.
 struct SetValue : eval::Object {
   StatementSet set;
   std::string className() const override { return "OIS1SET"; }
 };
+// The object a value holds when it is of the class, else null. Asked several
+// times for every posting: the exact type, without a cast's search.
+template <class T>
+T* heldAs(const Value& v) {
+  if (!v.isObject()) return nullptr;
+  const eval::ObjectPtr o = v.object();
+  return o && typeid(*o) == typeid(T) ? static_cast<T*>(o.get()) : nullptr;
+}
 const StatementSet& setOf(const RecordValues& v) {
   static const StatementSet none;
-  auto held = v[1].as<SetValue>();
+  const SetValue* held = heldAs<SetValue>(v[1]);
   return held ? held->set : none;
-}
-void toValues(const StatementSet& s, RecordValues& v) {
-  auto held = std::make_shared<SetValue>();
-  held->set = s;
-  v[0] = Value(s.account);
-  v[1] = Value(eval::ObjectPtr(std::move(held)));
-  v[2] = Value(s.name);
-  v[3] = Value(s.document);
-  v[4] = Value(two(s.month));
-  v[5] = Value::array({Value(s.identifier), Value(s.description)});
-  v[6] = Value(s.trans);
-  v[7] = Value(s.date);
-  v[8] = Value(s.journal);
 }
 
 // A group's sums as the writer's accumulator.
@@ -454,10 +478,14 @@ struct SumsValue : eval::Object {
   std::string className() const override { return "OIS1SUMS"; }
 };
 
-// OIS1SUMUJ: the set added to the level's sums.
+// OIS1SUMUJ: the set added to the level's sums (the level's own object, added
+// to in place once it has one).
 Value OIS1SUMUJ(const Value& acc, RecordValues& v) {
-  std::shared_ptr<SumsValue> sums = acc.as<SumsValue>();
-  if (!sums) sums = std::make_shared<SumsValue>();
+  if (SumsValue* held = heldAs<SumsValue>(acc)) {
+    held->sums.add(setOf(v));
+    return acc;
+  }
+  auto sums = std::make_shared<SumsValue>();
   sums->sums.add(setOf(v));
   return Value(eval::ObjectPtr(std::move(sums)));
 }
@@ -489,8 +517,12 @@ class StatementRun {
   const std::vector<StatementLevel>& levels() const { return levels_; }
 
   bool OIS1SKIPER(bool first, RecordValues& v) {
-    if (!walk_.next(first, set_)) return false;
-    toValues(set_, v);
+    // The writer keeps the values of the set before (its footers read them):
+    // the set is written into a held object nobody else holds any more.
+    std::shared_ptr<SetValue>& held = sets_[0].use_count() == 1 ? sets_[0] : sets_[1];
+    if (held.use_count() != 1) held = std::make_shared<SetValue>();
+    if (!walk_.next(first, held->set)) return false;
+    v[1] = Value(eval::ObjectPtr(held));
     return true;
   }
 
@@ -498,11 +530,23 @@ class StatementRun {
   Value line(RecordValues& v) const {
     const StatementSet& s = setOf(v);
     if (s.kind != SetKind::Posting) return Value();
-    const std::string l = (s.correction() ? "KBO " : "    ") + text::padRight(s.journal, 10) +
-                          text::padRight(s.document, 11) + text::padRight(monthName(s.month), 8) +
-                          text::padRight(s.date, 9) + moneyText(s.a[0]) + moneyText(s.a[1]) + " " + s.identifier +
-                          " " + s.description;
-    return Value(text::rtrim(l));
+    std::string l;
+    l.reserve(kStatementWidth + s.identifier.size() + s.description.size());
+    // A text cut or padded to its column.
+    auto padded = [&l](const std::string& t, std::size_t width) {
+      l.append(t, 0, width);
+      if (t.size() < width) l.append(width - t.size(), ' ');
+    };
+    l += s.correction() ? "KBO " : "    ";
+    padded(s.journal, 10);
+    padded(s.document, 11);
+    padded(monthName(s.month), 8);
+    padded(s.date, 9);
+    l += amountText(s.a[0]);
+    l += amountText(s.a[1]);
+    l.append(1, ' ').append(s.identifier).append(1, ' ').append(s.description);
+    l.erase(l.find_last_not_of(' ') + 1);
+    return Value(std::move(l));
   }
 
   // OIS1HEADER: the account's line at the account level (with its opening
@@ -565,7 +609,20 @@ class StatementRun {
   }
 
  private:
-  std::string monthName(int month) const { return periods_(two(month)); }
+  const std::string& monthName(int month) const {
+    if (month < 0 || month >= int(months_.size())) return periods_(two(month));
+    const std::string*& name = months_[std::size_t(month)];
+    if (!name) name = &periods_(two(month));
+    return *name;
+  }
+  // An amount's text; nought (half the amounts of the posting lines) made once a run.
+  const std::string& amountText(Money m) const {
+    if (m.zero()) {
+      if (!zeroMade_) zero_ = moneyText(Money{}), zeroMade_ = true;
+      return zero_;
+    }
+    return amount_ = moneyText(m);
+  }
   // A key and its name (when it has one).
   static std::string labelOf(const std::string& key, const std::string& name) {
     return name.empty() ? key : key + " " + name;
@@ -594,9 +651,12 @@ class StatementRun {
 
   const TurnoverStatementChoice& c_;
   StatementWalk walk_;
-  StatementSet set_;
+  std::shared_ptr<SetValue> sets_[2] = {std::make_shared<SetValue>(), std::make_shared<SetValue>()};
   std::vector<StatementLevel> levels_;
   mutable PeriodNames periods_;
+  mutable std::array<const std::string*, 15> months_{};
+  mutable std::string zero_, amount_;
+  mutable bool zeroMade_ = false;
 };
 
 }  // namespace
@@ -646,11 +706,14 @@ double OBROTYISALDA(const TurnoverStatementChoice& choice, const std::string& ti
     g.key = [l, c](const Value&, RecordValues& v) {
       switch (l.kind) {
         case LevelKind::Report: return Value(c->mask);
-        case LevelKind::AccountMonth: return Value(v[0].text() + v[4].text());
+        case LevelKind::AccountMonth: {
+          const StatementSet& s = setOf(v);
+          return Value(s.account + two(s.month));
+        }
         default: break;
       }
-      const std::string& a = v[0].text();
-      return Value(a.substr(0, std::min(a.size(), std::size_t(l.length))));
+      const std::string& a = setOf(v).account;
+      return Value(std::string_view(a).substr(0, std::min(a.size(), std::size_t(l.length))));
     };
     g.header = [run, l](const Value& key, RecordValues& v) { return run->OIS1HEADER(l, key, v); };
     g.footer = [run, l](const Value& key, const Value& acc, RecordValues& v) { return run->OIS1FOOTER(l, key, acc, v); };

@@ -338,6 +338,30 @@ TEST_F(TurnoverStatement, TheWidestAmountIsNeverCut) {
   EXPECT_EQ(having(p, "100,000,000,000,079.99").size(), 5u) << joined(p);
 }
 
+// An opening-balance correction is a posting whose TRANS is "0", blanks
+// around it or not: its amounts stay out of the month's turnover, while its
+// cumulative and balance amounts are summed as any set's.
+TEST_F(TurnoverStatement, ACorrectionIsTransZeroWhateverTheBlanks) {
+  struct Case {
+    const char* trans;
+    bool correction;
+  } cases[] = {{"0", true},   {" 0", true},  {"0 ", true},   {"  0  ", true}, {"", false},
+               {" ", false},  {"00", false}, {"0 0", false}, {"1", false},    {"10", false}};
+  for (const Case& c : cases) {
+    reports::StatementSet s;
+    s.kind = reports::SetKind::Posting;
+    s.month = 2;
+    s.trans = c.trans;
+    s.a[0] = zux::xbase::Money::grosze(1500);
+    s.a[2] = zux::xbase::Money::grosze(700);
+    EXPECT_EQ(s.correction(), c.correction) << "'" << c.trans << "'";
+    reports::StatementSums sums;
+    sums.add(s);
+    EXPECT_EQ(sums.turnover(2).wn, zux::xbase::Money::grosze(c.correction ? 0 : 1500)) << "'" << c.trans << "'";
+    EXPECT_EQ(sums.row(2)[2], zux::xbase::Money::grosze(700)) << "'" << c.trans << "'";
+  }
+}
+
 // The pieces of the walk: the levels, the bounds, the next key.
 TEST_F(TurnoverStatement, LevelsBoundsAndTheNextKey) {
   using L = std::vector<int>;

@@ -550,6 +550,20 @@ void RecordExpr::flatten() {
   flat_ = true;
 }
 
+std::vector<RecordExpr::CopiedField> RecordExpr::copiedFields() const {
+  std::vector<CopiedField> out;
+  if (!isText()) return out;
+  const Text& x = texts_[std::size_t(root_)];
+  int at = 0;
+  for (int i = x.first; i < x.first + x.count; ++i) {
+    const Piece& p = pieces_[std::size_t(i)];
+    const bool whole = p.kind == Piece::Date ? p.src == p.field && p.len == 8 : p.kind == Piece::Copy;
+    if (whole) out.push_back({p.src, p.len, at});
+    at += p.len;
+  }
+  return out;
+}
+
 int RecordExpr::width() const { return rootText_ && root_ >= 0 ? texts_[std::size_t(root_)].width : 0; }
 
 int RecordExpr::decide(const char* rec) { return decideCond(root_, rec); }

@@ -108,6 +108,15 @@ class RecordExpr {
   // A condition: 1 true, 0 false, -1 when the evaluator must say.
   int decide(const char* rec);
 
+  // The record's bytes a text holds as the record stores them: a character
+  // field's (whole, or the part LEFT, RIGHT or SUBSTR take), or a whole date
+  // field's under DTOS (its digits; blanks where the date reads as empty).
+  // `offset` and `width`: the bytes in the record; `at`: their place in the text.
+  struct CopiedField {
+    int offset = 0, width = 0, at = 0;
+  };
+  std::vector<CopiedField> copiedFields() const;
+
  private:
   // A run of a text's bytes: copied from the record, a date field's DTOS (blanks
   // for a date the field reads as empty), STR of a whole-number field, bytes of

@@ -316,14 +316,14 @@ void sortKeys(const char* keys, const uint32_t* recnos, std::size_t cnt, int siz
   finishRuns(0, cnt, [&](std::size_t i, std::size_t j) { return items[i].code == items[j].code; });
 }
 
+}  // namespace detail
+
 std::vector<uint32_t> sortKeys(const char* keys, const uint32_t* recnos, std::size_t cnt, int size, bool descending) {
   std::vector<uint32_t> order(cnt);
-  SortMemory mem;
-  sortKeys(keys, recnos, cnt, size, descending, order.data(), mem);
+  detail::SortMemory mem;
+  detail::sortKeys(keys, recnos, cnt, size, descending, order.data(), mem);
   return order;
 }
-
-}  // namespace detail
 
 // The indexes' keys are gathered in one read of the table: each record is read
 // once and gives the keys of every index of a group, the groups as large as the

@@ -12,6 +12,7 @@
 #include "platform/eval/record_plan.hpp"
 #include "platform/eval/value.hpp"
 #include "platform/xbase/file.hpp"
+#include "platform/xbase/key_sort.hpp"
 #include "platform/xbase/ntx.hpp"
 
 namespace zux::xbase::detail {
@@ -46,7 +47,7 @@ class SortMemory {
 // are its own.
 void sortKeys(const char* keys, const uint32_t* recnos, std::size_t cnt, int size, bool descending, uint32_t* order,
               SortMemory& mem);
-std::vector<uint32_t> sortKeys(const char* keys, const uint32_t* recnos, std::size_t cnt, int size, bool descending);
+using xbase::sortKeys;  // the same order in a vector of its own
 
 // Ntx::build in two steps, so that the disk writes several new indexes at once
 // instead of one after another: writeIndex lays the new file out under its own
