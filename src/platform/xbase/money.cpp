@@ -112,13 +112,6 @@ Money Money::scaled(__int128 num, __int128 den) const {
   return grosze(negative ? -static_cast<int64_t>(rounded) : static_cast<int64_t>(rounded));
 }
 
-Money& Money::operator+=(Money o) {
-  int64_t r;
-  if (__builtin_add_overflow(g_, o.g_, &r)) r = saturate(o.g_ < 0);
-  g_ = r;
-  return *this;
-}
-
 std::size_t Money::write(char* out) const {
   const uint64_t a = g_ < 0 ? uint64_t(0) - uint64_t(g_) : uint64_t(g_);
   char digits[kTextRoom];

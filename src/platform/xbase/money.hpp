@@ -47,7 +47,13 @@ class Money {
 
   constexpr bool zero() const { return g_ == 0; }
   Money operator-() const { return grosze(g_ == INT64_MIN ? INT64_MAX : -g_); }
-  Money& operator+=(Money o);
+  // Inline: the group sums of the year-wide reports add millions of amounts.
+  Money& operator+=(Money o) {
+    int64_t r;
+    if (__builtin_add_overflow(g_, o.g_, &r)) r = o.g_ < 0 ? INT64_MIN : INT64_MAX;
+    g_ = r;
+    return *this;
+  }
   Money& operator-=(Money o) { return *this += -o; }
   friend Money operator+(Money a, Money b) { return a += b; }
   friend Money operator-(Money a, Money b) { return a -= b; }
