@@ -6,6 +6,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cmath>
+#include <map>
+
 #include "booking/service/chart_repair.hpp"
 #include "booking/service/service_checks.hpp"
 #include "booking_fixture.hpp"
@@ -195,6 +198,50 @@ for r in t:
             "100 wn01=20 wn02=3 wn03=4096 wn12=8 ma02=3072\n"
             "201 wn02=2048 wn13=1024 ma02=1 ma12=8\n"
             "700 ma01=20 ma02=2\n");
+}
+
+// The year's postings are many more than one read of the table takes at a time,
+// accounts coming back after others, every tenth one deleted: each posting not
+// deleted counts once, in both tables, and the posting indexes are whole after.
+TEST_F(Service, RebuildCountsEveryPostingOfALongTableOnceAndNoDeletedOne) {
+  const char* accounts[] = {"100", "201", "700", "401"};
+  std::vector<Posting> list;
+  long wn[4] = {}, ma[4] = {};
+  constexpr int kRows = 6000;
+  for (int i = 0; i < kRows; ++i) {
+    const int a = (i * 7 + i / 3) % 4;
+    const char side = i % 3 ? 'W' : 'M';
+    const int amount = i % 97 + 1;
+    list.push_back(post("02", ("FV/" + std::to_string(i / 2)).c_str(), i % 2 + 1, side, accounts[a], amount));
+    if (i % 10 == 9) continue;  // deleted below
+    (side == 'W' ? wn : ma)[a] += amount;
+  }
+  ledger.postings(true, list);
+  ledger.postings(false, {post("02", "FV/M", 1, 'W', "100", 5), post("02", "FV/M", 2, 'M', "700", 5)});
+  wn[0] += 5;
+  ma[2] += 5;
+  ASSERT_TRUE(data::OPENOR(std::nullopt, "PX"));
+  {
+    xbase::Area& a = *xbase::workspace().find("OBRROCZ");
+    a.setOrder(0);
+    for (uint32_t r = 10; r <= kRows; r += 10) {
+      a.goTo(r);
+      a.deleteRecord();
+    }
+    a.commit();
+  }
+  xbase::workspace().closeAll();
+  bool ok = false;
+  rebuildChart(ok);
+  ASSERT_TRUE(ok);
+  std::map<std::string, std::pair<long, long>> got, want;
+  for (const auto& r : rows(year(), "KSO.DBF", {"KONTO", "WN02", "MA02"}))
+    got[text::trim(r[0])] = {std::lround(std::stod(r[1])), std::lround(std::stod(r[2]))};
+  for (int a = 0; a < 4; ++a) want[accounts[a]] = {wn[a], ma[a]};
+  for (int a = 0; a < 4; ++a) EXPECT_EQ(got[accounts[a]], want[accounts[a]]) << accounts[a];
+  ASSERT_TRUE(data::OPENOR(std::nullopt, "P"));
+  xbase::Area& a = *xbase::workspace().find("OBRROCZ");
+  for (int n = 1; n <= a.orderCount(); ++n) EXPECT_TRUE(a.checkIndex(n).ok) << n;
 }
 
 // A kill on either side of the swap leaves a chart that opens: the old one or the new.

@@ -2,8 +2,10 @@
 
 #include <array>
 #include <cstdio>
+#include <cstring>
+#include <utility>
 #include <map>
-#include <unordered_map>
+#include <optional>
 
 #include "booking/closes/close_internal.hpp"
 #include "booking/closes/close_print.hpp"
@@ -23,6 +25,8 @@
 #include "platform/os/paths.hpp"
 #include "platform/os/scope_guard.hpp"
 #include "platform/xbase/area.hpp"
+#include "platform/xbase/build_watch.hpp"
+#include "platform/xbase/dbf.hpp"
 #include "platform/xbase/money.hpp"
 
 namespace zux::booking {
@@ -75,38 +79,150 @@ bool openNewChart(xbase::Area& kso, const std::string& folder) {
 
 // The month turnovers of each account from the postings of a table.
 using Turnovers = std::map<std::string, std::array<Money, 26>, std::less<>>;
+
+// An account's sums found by its stored bytes: a year holds few accounts, each
+// met again and again, so a small open table of fixed-width keys (the ordered
+// sums keep their places) answers without a string's hash and compare calls.
+class AccountSums {
+ public:
+  AccountSums(Turnovers& sums, std::size_t width) : sums_(sums), width_(width) { grow(1024); }
+  std::array<Money, 26>& at(const char* konto) {
+    const uint64_t h = hash(konto);
+    for (std::size_t i = h & mask_;; i = (i + 1) & mask_) {
+      Slot& s = slots_[i];
+      if (!s.row) return add(konto, h);
+      if (s.hash == h && std::memcmp(s.key, konto, width_) == 0) return *s.row;
+    }
+  }
+
+ private:
+  struct Slot {
+    uint64_t hash = 0;
+    const char* key = nullptr;
+    std::array<Money, 26>* row = nullptr;
+  };
+  uint64_t hash(const char* p) const {
+    uint64_t h = 0x9E3779B97F4A7C15ull ^ width_;
+    std::size_t i = 0;
+    for (; i + 8 <= width_; i += 8) {
+      uint64_t v;
+      std::memcpy(&v, p + i, 8);
+      h = (h ^ v) * 0xFF51AFD7ED558CCDull;
+      h ^= h >> 29;
+    }
+    for (; i < width_; ++i) h = (h ^ static_cast<unsigned char>(p[i])) * 0x100000001B3ull;
+    return h ^ h >> 32;
+  }
+  std::array<Money, 26>& add(const char* konto, uint64_t h) {
+    const std::string_view key(konto, width_);
+    auto it = sums_.find(key);
+    if (it == sums_.end()) it = sums_.emplace(std::string(key), std::array<Money, 26>{}).first;
+    if (2 * (++used_) > slots_.size()) grow(slots_.size() * 2);
+    place({h, it->first.data(), &it->second});
+    return it->second;
+  }
+  void place(const Slot& s) {
+    std::size_t i = s.hash & mask_;
+    while (slots_[i].row) i = (i + 1) & mask_;
+    slots_[i] = s;
+  }
+  void grow(std::size_t size) {
+    std::vector<Slot> old = std::exchange(slots_, std::vector<Slot>(size));
+    mask_ = size - 1;
+    for (const Slot& s : old)
+      if (s.row) place(s);
+  }
+  Turnovers& sums_;
+  std::size_t width_;
+  std::vector<Slot> slots_;
+  std::size_t mask_ = 0, used_ = 0;
+};
+
+// The month turnovers of stored postings, block by block of whole records;
+// deleted postings are left out. Only for a table whose four fields are there
+// and whose amount is stored as a number (`fits`).
+class PostingSums {
+ public:
+  explicit PostingSums(Turnovers& sums) : sums_(sums) {}
+  bool fits(const xbase::Dbf& table) {
+    if (!layout_) {
+      const std::vector<xbase::Field>& fields = table.fields();
+      int pos[4];
+      const char* names[4] = {"KONTO", "MM", "STR", "WARTOSC"};
+      for (int i = 0; i < 4; ++i)
+        if ((pos[i] = table.fieldPos(names[i])) == 0) return false;
+      konto_ = fields[std::size_t(pos[0] - 1)];
+      mm_ = fields[std::size_t(pos[1] - 1)];
+      str_ = fields[std::size_t(pos[2] - 1)];
+      wartosc_ = fields[std::size_t(pos[3] - 1)];
+      if (wartosc_.type != 'N') return false;
+      found_.emplace(sums_, std::size_t(konto_.width));
+      // A two-byte period's number read once for those bytes.
+      if (mm_.width == 2) periods_.assign(std::size_t(1) << 16, kUnread);
+      layout_ = true;
+    }
+    return true;
+  }
+  void add(const char* records, uint32_t n, std::size_t recLen) {
+    for (uint32_t j = 0; j < n; ++j) {
+      const char* rec = records + std::size_t(j) * recLen;
+      if (rec[0] == '*') continue;
+      const std::string_view period(rec + mm_.offset, std::size_t(mm_.width));
+      int p;
+      if (mm_.width == 2) {
+        int16_t& known = periods_[std::size_t(static_cast<unsigned char>(period[0])) << 8 | static_cast<unsigned char>(period[1])];
+        if (known == kUnread) known = int16_t(PostingFields::period(period));  // two digits at most
+        p = known;
+      } else {
+        p = PostingFields::period(period);
+      }
+      std::array<Money, 26>& row = found_->at(rec + konto_.offset);
+      if (p < 1 || p > 13) continue;
+      const bool debit = PostingFields::debitSide(std::string_view(rec + str_.offset, std::size_t(str_.width)));
+      row[std::size_t(debit ? p - 1 : 13 + p - 1)] +=
+          Money::parse(std::string_view(rec + wartosc_.offset, std::size_t(wartosc_.width)));
+    }
+  }
+
+ private:
+  static constexpr int16_t kUnread = -1;
+  Turnovers& sums_;
+  bool layout_ = false;
+  xbase::Field konto_, mm_, str_, wartosc_;
+  std::optional<AccountSums> found_;
+  std::vector<int16_t> periods_;
+};
+
+// The postings of a table read in their stored order: in large blocks straight
+// from the file where the sums can take them so, else record by record.
 void addPostings(xbase::Area& postings, Turnovers& sums) {
+  PostingSums counted(sums);
+  xbase::Dbf& dbf = *postings.dbf();
+  if (counted.fits(dbf)) {
+    if (postings.shared()) dbf.refresh();
+    const uint32_t count = dbf.recCount();
+    const std::size_t recLen = std::size_t(dbf.recordLength());
+    const uint32_t block = uint32_t(std::max<std::size_t>(1, (std::size_t(1) << 20) / recLen));
+    std::vector<char> buf(std::size_t(std::min(block, std::max<uint32_t>(count, 1))) * recLen);
+    for (uint32_t first = 1; first <= count; first += block) {
+      const uint32_t n = std::min(block, count - first + 1);
+      dbf.readRecords(first, n, buf.data());
+      counted.add(buf.data(), n, recLen);
+    }
+    return;
+  }
   const PostingFields f(postings);
   postings.setOrder(0);
   xbase::Area::Scan scan(postings);
-  // A year holds few accounts and fewer periods, each met again and again: an
-  // account's sums are found by a hash of its bytes (the ordered sums keep their
-  // places), a two-byte period's number read once for those bytes.
-  std::unordered_map<std::string_view, std::array<Money, 26>*> found;
-  std::vector<int16_t> periods;
-  constexpr int16_t kUnread = -1;
   for (postings.goTop(); !postings.eof(); postings.skip()) {
     if (postings.deleted()) continue;
-    const std::string_view mm = postings.raw(f.mm);
-    int p;
-    if (mm.size() == 2) {
-      if (periods.empty()) periods.assign(std::size_t(1) << 16, kUnread);
-      int16_t& known = periods[std::size_t(static_cast<unsigned char>(mm[0])) << 8 | static_cast<unsigned char>(mm[1])];
-      if (known == kUnread) known = int16_t(PostingFields::period(mm));  // two digits at most
-      p = known;
-    } else {
-      p = PostingFields::period(mm);
-    }
-    std::string_view konto = postings.raw(f.konto);
-    auto at = found.find(konto);
-    if (at == found.end()) {
-      auto it = sums.find(konto);
-      if (it == sums.end()) it = sums.emplace(std::string(konto), std::array<Money, 26>{}).first;
-      at = found.emplace(std::string_view(it->first), &it->second).first;
-    }
+    const std::string konto(postings.raw(f.konto));
+    auto it = sums.find(konto);
+    if (it == sums.end()) it = sums.emplace(konto, std::array<Money, 26>{}).first;
+    const int p = PostingFields::period(postings.raw(f.mm));
     if (p < 1 || p > 13) continue;
     const bool debit = PostingFields::debitSide(postings.raw(f.str));
-    (*at->second)[std::size_t(debit ? p - 1 : 13 + p - 1)] += postings.money(f.wartosc);
+    it->second[std::size_t(debit ? p - 1 : 13 + p - 1)] += postings.money(f.wartosc);
   }
 }
 
@@ -151,19 +267,34 @@ std::vector<std::string> rebuildChart(bool& ok) {
     now.commit();
   }
   // The turnovers from the year's and the month's postings; accounts the chart lacks added.
-  // The postings are read once in their stored order; their indexes are still
-  // built again on the way, as this is the repair an administrator runs when the
-  // ledger's files are in doubt.
+  // The indexes of the postings are built again on the way, as this is the
+  // repair an administrator runs when the ledger's files are in doubt.
   Turnovers sums;
   const std::pair<const char*, const char*> tables[] = {{"OBRROCZ.DBF", "OBRROCZ"}, {"OBRMC.DBF", "OBRMC"}};
   for (const auto& [file, alias] : tables) {
     if (!data::dataFileExists(folder + file)) continue;
-    bool open = std::string(alias) == "OBRROCZ" ? data::OPENOR(std::nullopt, "IPX") : data::OPENOM(std::nullopt, "IPX");
+    // The postings are summed as the open's index build reads them; read again
+    // only when the build did not show every one of them.
+    Turnovers own;
+    PostingSums counted(own);
+    bool summed = false, open = false;
+    {
+      bool fits = true;
+      xbase::BuildReadWatch watch(os::findNoCase(data::dataFilePath(folder + file)),
+                                  [&](const xbase::Dbf& table, const char* records, uint32_t, uint32_t n) {
+                                    fits = fits && counted.fits(table);
+                                    if (fits) counted.add(records, n, std::size_t(table.recordLength()));
+                                  });
+      open = std::string(alias) == "OBRROCZ" ? data::OPENOR(std::nullopt, "IPX") : data::OPENOM(std::nullopt, "IPX");
+      summed = open && fits && watch.whole();
+    }
     if (!open) continue;
     data::uiCmt("Sprawdzanie zgodności kont i obrotów ..."_cp);
     lines.push_back(line80("Sprawdzanie zgodności kont i obrotów"_cp));
-    Turnovers own;
-    addPostings(*areaOf(alias), own);
+    if (!summed) {
+      own.clear();
+      addPostings(*areaOf(alias), own);
+    }
     now.setOrder(1);
     for (const auto& [konto, row] : own) {
       if (!now.seek(Value(konto))) {

@@ -10,6 +10,7 @@
 #include "platform/eval/text.hpp"
 #include "platform/xbase/area.hpp"
 #include "platform/xbase/area_internal.hpp"
+#include "platform/xbase/build_watch.hpp"
 #include "platform/xbase/collate.hpp"
 
 namespace zux::xbase {
@@ -39,6 +40,23 @@ Expression compileStored(std::string_view text) {
 }
 
 }  // namespace
+
+namespace {
+thread_local BuildReadWatch* watching = nullptr;
+}  // namespace
+
+BuildReadWatch::BuildReadWatch(std::string path, Each each)
+    : path_(std::move(path)), each_(std::move(each)), outer_(watching) {
+  watching = this;
+}
+
+BuildReadWatch::~BuildReadWatch() { watching = outer_; }
+
+BuildReadWatch* BuildReadWatch::armedFor(const std::string& path) {
+  for (BuildReadWatch* w = watching; w; w = w->outer_)
+    if (w->armed_ && w->path_ == path) return w;
+  return nullptr;
+}
 
 // --- orders -------------------------------------------------------------------
 void Area::orderFromFile(std::unique_ptr<Ntx> ntx) {
@@ -586,6 +604,8 @@ void Area::buildIndexes(std::vector<IndexBuild>& list, uint32_t start, bool star
   auto memoryOf = [&](std::size_t i) {
     return (work[i].w + sizeof(uint32_t) + (work[i].members.size() > 1 ? 1 : 0)) * std::size_t(total);
   };
+  // A caller watching this table's read sees the first one's records.
+  BuildReadWatch* watch = BuildReadWatch::armedFor(path());
   for (std::size_t fromAt = 0; fromAt < leads.size();) {
     std::size_t toAt = fromAt + 1;
     std::size_t bytes = memoryOf(leads[fromAt]);
@@ -601,6 +621,7 @@ void Area::buildIndexes(std::vector<IndexBuild>& list, uint32_t start, bool star
     for (uint32_t r = 1; r <= total;) {
       uint32_t n = std::min(run, total - r + 1);
       dbf_->readRecords(r, n, buf.data());
+      if (watch && fromAt == 0) watch->show(*dbf_, buf.data(), r, n);
       // Index by index over the piece, which stays in the processor's cache: one
       // index's keys at a time keep the writes in few streams.
       for (std::size_t at = fromAt; at < toAt; ++at) {
@@ -625,6 +646,7 @@ void Area::buildIndexes(std::vector<IndexBuild>& list, uint32_t start, bool star
     fromAt = toAt;
   }
   placeAll();
+  if (watch) watch->ended();
 }
 
 void Area::createIndex(const std::string& fileIn, const IndexOptions& opt) {

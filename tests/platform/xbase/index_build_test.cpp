@@ -15,6 +15,8 @@
 #include "platform/eval/eval.hpp"
 #include "platform/eval/text.hpp"
 #include "platform/xbase/area.hpp"
+#include "platform/xbase/build_watch.hpp"
+#include "platform/xbase/dbf.hpp"
 #include "platform/xbase/collate.hpp"
 
 using namespace zux::literals;
@@ -288,3 +290,64 @@ TEST(Index, KeysAlikeFarIntoTheKeySortAsTheModel) {
 }
 
 }  // namespace
+
+// A caller watching a build's read of its table sees every record once, in
+// record order, deleted ones too, as stored; a build of one scope, a build that
+// fails, and another table's build show it nothing whole.
+TEST(Index, AWatchedBuildShowsEveryRecordOnceAsStored) {
+  xbtest::TempDir d;
+  constexpr uint32_t kRecords = 20000;  // more than one read's worth
+  Area& a = mixedTable(d, kRecords);
+  std::vector<std::string> stored(kRecords + 1);
+  const int len = a.dbf()->recordLength();
+  for (uint32_t r = 1; r <= kRecords; ++r) {
+    std::string rec(std::size_t(len), ' ');
+    a.dbf()->readRecords(r, 1, rec.data());
+    stored[r] = rec;
+  }
+  struct Seen {
+    std::vector<uint32_t> numbers;
+    bool same = true;
+  };
+  auto watch = [&](const std::string& path, Seen& seen) {
+    return BuildReadWatch(path, [&](const Dbf& t, const char* recs, uint32_t first, uint32_t n) {
+      for (uint32_t j = 0; j < n; ++j) {
+        seen.numbers.push_back(first + j);
+        seen.same = seen.same && first + j <= kRecords &&
+                    std::string(recs + std::size_t(j) * std::size_t(t.recordLength()), std::size_t(len)) == stored[first + j];
+      }
+    });
+  };
+  std::vector<uint32_t> all(kRecords);
+  for (uint32_t r = 0; r < kRecords; ++r) all[r] = r + 1;
+  {
+    Seen seen, other;
+    BuildReadWatch w = watch(a.path(), seen);
+    BuildReadWatch elsewhere = watch(d / "OTHER.DBF", other);
+    a.createIndexes(buildList(d, "W"));
+    EXPECT_TRUE(w.whole());
+    EXPECT_EQ(seen.numbers, all);
+    EXPECT_TRUE(seen.same);
+    EXPECT_FALSE(elsewhere.whole());
+    EXPECT_TRUE(other.numbers.empty());
+    // Armed for one build only.
+    seen.numbers.clear();
+    a.createIndexes(buildList(d, "V"));
+    EXPECT_TRUE(seen.numbers.empty());
+  }
+  {
+    Seen seen;
+    BuildReadWatch w = watch(a.path(), seen);
+    a.goTo(5);
+    a.createIndex(d / "REST.NTX", {.key = compileExpression("K"), .rest = true});
+    EXPECT_FALSE(w.whole());
+  }
+  {
+    Seen seen;
+    BuildReadWatch w = watch(a.path(), seen);
+    auto list = buildList(d, "X");
+    list.push_back({d / "BAD.NTX", IndexOptions{.key = compileExpression("IIF(RECNO() > 150, 1, K)")}});
+    EXPECT_THROW(a.createIndexes(list), zux::eval::RuntimeError);
+    EXPECT_FALSE(w.whole());
+  }
+}
