@@ -81,9 +81,6 @@ struct Figures {
   }
 };
 
-// The sums of one group: opening, the printed periods' turnover, the turnover
-// before the first printed period, the balance through the first and through
-// the last printed period, and per printed period its turnover and balance.
 // An account's running figures, worked out once for every group it adds to:
 // the balance at the end of each period and the turnover before each, summed
 // in the order Figures::balance and Figures::before sum them.
@@ -102,6 +99,9 @@ struct Running {
   Money before(bool debit, int p) const { return (debit ? beforeWn : beforeMa)[std::size_t(std::clamp(p, 0, 14))]; }
 };
 
+// The sums of one group: opening, the printed periods' turnover, the turnover
+// before the first printed period, the balance through the first and through
+// the last printed period, and per printed period its turnover and balance.
 struct GroupSums {
   Money bown, boma, wn, ma, beforeWn, beforeMa, firstBalance, endBalance;
   std::array<Money, 14> periodWn{}, periodMa{}, periodBalance{};
