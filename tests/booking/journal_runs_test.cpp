@@ -88,6 +88,47 @@ TEST_F(JournalRuns, BookMonthRenumbering) {
   EXPECT_NE(alerts.back().find("Przenumerowanie dzienników działa na zbiorze"_cp), std::string::npos);
 }
 
+// Numbered through the year, each journal of the book month's lines goes on
+// from its last line in the year's postings, wherever in them that line stands
+// (after the first lines of every journal the month names, or not at all: a
+// journal the year lacks starts from 1).
+TEST_F(JournalRuns, BookMonthJournalsGoOnFromTheirLastLineInTheYear) {
+  const std::vector<Posting> year = {line("01", "DZ ", 4, "A", 1), line("01", "KP ", 9, "K", 1),
+                                     line("02", "DZ ", 7, "B", 1), line("02", "KP ", 12, "L", 1),
+                                     line("02", "RK ", 3, "R", 1)};
+  struct Case {
+    const char* what;
+    std::vector<Posting> month;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {"journals the year names first at its top",
+       {line("03", "DZ ", 0, "D1", 1), line("03", "KP ", 0, "K1", 1), line("04", "DZ ", 50, "E1", 1)},
+       {"03|DZ|8|D1|1|1", "03|KP|13|K1|1|1", "04|DZ|50|E1|1|1"}},
+      {"a journal the year lacks",
+       {line("03", "DZ ", 0, "D1", 1), line("03", "XX ", 0, "X1", 1), line("03", "XX ", 0, "X2", 1)},
+       {"03|DZ|8|D1|1|1", "03|XX|1|X1|1|1", "03|XX|2|X2|1|1"}},
+      {"no line of the book month",
+       {line("04", "DZ ", 50, "E1", 1)},
+       {"04|DZ|50|E1|1|1"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const char* f : {"OBRMC.NTX", "OBRMC1.NTX", "OBRMC2.NTX", "OBRROCZ.NTX", "OBRROCZ1.NTX", "OBRROCZ2.NTX",
+                          "OBRROCZ3.NTX"})
+      std::filesystem::remove(testing::LedgerYear::file(ledger.dataFolder(), f));
+    ASSERT_TRUE(data::CREATE_OM());
+    ASSERT_TRUE(data::CREATE_OR());
+    ledger.postings(true, year);
+    ledger.postings(false, c.month);
+    settings("03", "R");
+    alerts.clear();
+    ASSERT_TRUE(PRZ_DZ_MIES(false));
+    EXPECT_EQ(lines("OBRMC.DBF"), c.expected);
+    EXPECT_EQ(lines("OBRROCZ.DBF"), (std::vector<std::string>{"01|DZ|4|A|1|1", "01|KP|9|K|1|1", "02|DZ|7|B|1|1",
+                                                               "02|KP|12|L|1|1", "02|RK|3|R|1|1"}));
+  }
+}
+
 TEST_F(JournalRuns, EveryModeOverOneYear) {
   struct Case {
     const char* what;

@@ -1095,28 +1095,6 @@ bool PRZ_DZ_MIES(bool ask) {
   }
   const std::string book = two(std::atoi(data::memmm().c_str()));
   const bool yearly = text::trim(textOf(eval::varValue("MEMNUMDZ").value_or(Value()))) == "R";
-  // 3. The journals' last numbers before the book month.
-  std::vector<std::pair<std::string, int>> lastNumbers;
-  {
-    xbase::Area& y = *area(kYearAlias);
-    y.setOrder(0);
-    int dz = y.fieldPos("DZIENNIK");
-    std::vector<std::string> journals;
-    // A million postings of a few journals: read in one run, each journal's bytes
-    // compared as stored, a text made only for a journal not met before.
-    const bool stored = dz > 0 && y.structure()[std::size_t(dz - 1)].type == 'C';
-    xbase::Area::Scan scan(y);
-    for (y.goTop(); !y.eof(); y.skip()) {
-      if (!stored) {
-        std::string j = textOf(y.get(dz));
-        if (std::find(journals.begin(), journals.end(), j) == journals.end()) journals.push_back(j);
-        continue;
-      }
-      const std::string_view j = y.raw(dz);
-      if (std::find(journals.begin(), journals.end(), j) == journals.end()) journals.emplace_back(j);
-    }
-    for (const std::string& j : journals) lastNumbers.push_back({j, POB_OSTP(j, book, yearly)});
-  }
   data::frontend().frame("Przenumerowanie dzienników obr. miesięcznych"_cp, std::string());
   Walk mw = workWalk(kMonthAlias, false, 2);
   StandardIndexes monthIndexes(kMonthTable, kMonthAlias, folder, false);
@@ -1124,6 +1102,37 @@ bool PRZ_DZ_MIES(bool ask) {
   if (mw.eof() || mw.mm() != book) {
     data::alert("Brak obrotów w zbiorze OBRMC dla bieżącego miesiąca."_cp);
   } else {
+    // 3. The journals' last numbers before the book month, of the journals the
+    // month's lines of the book month name (no other is looked up): the year's
+    // postings read until each of them was met, a journal the year lacks
+    // starting at 1.
+    std::vector<std::string> wanted;
+    for (std::size_t k = mw.i; k < mw.size() && mw.mmAt(k) == book; ++k)
+      if (std::find(wanted.begin(), wanted.end(), mw.dzAt(k)) == wanted.end()) wanted.emplace_back(mw.dzAt(k));
+    std::vector<std::pair<std::string, int>> lastNumbers;
+    {
+      xbase::Area& y = *area(kYearAlias);
+      y.setOrder(0);
+      int dz = y.fieldPos("DZIENNIK");
+      std::vector<std::string> journals;
+      // A million postings of a few journals: read in one run, each journal's bytes
+      // compared as stored, a text made only for a journal not met before.
+      const bool stored = dz > 0 && y.structure()[std::size_t(dz - 1)].type == 'C';
+      std::size_t met = 0;  // of the wanted journals
+      xbase::Area::Scan scan(y);
+      for (y.goTop(); !y.eof() && met < wanted.size(); y.skip()) {
+        if (!stored) {
+          std::string j = textOf(y.get(dz));
+          if (std::find(journals.begin(), journals.end(), j) == journals.end()) journals.push_back(j);
+          continue;
+        }
+        const std::string_view j = y.raw(dz);
+        if (std::find(journals.begin(), journals.end(), j) != journals.end()) continue;
+        journals.emplace_back(j);
+        if (std::find(wanted.begin(), wanted.end(), j) != wanted.end()) ++met;
+      }
+      for (const std::string& j : journals) lastNumbers.push_back({j, POB_OSTP(j, book, yearly)});
+    }
     Run run{2, nullptr};
     while (!mw.eof() && mw.mm() == book) {
       std::string j = mw.dz();
