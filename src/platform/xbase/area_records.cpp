@@ -18,6 +18,7 @@
 #include "platform/os/crash.hpp"
 #include "platform/os/paths.hpp"
 #include "platform/xbase/area_internal.hpp"
+#include "platform/xbase/collate.hpp"
 
 namespace zux::xbase {
 
@@ -223,6 +224,23 @@ void Area::endAppendHold() {
   driver_->rawLock(*this, RawLock::AppendUnlock, 0);
 }
 
+namespace {
+
+// Whether keys gathered are already in their index's order (equal keys in
+// record order): a copy walked in the order of an index like the target's
+// gathers them so, and they then need no sort.
+bool inIndexOrder(const char* keys, const uint32_t* recnos, std::size_t n, int size, bool descending) {
+  const std::size_t w = std::size_t(size);
+  for (std::size_t i = 1; i < n; ++i) {
+    int c = collateN(keys + (i - 1) * w, keys + i * w, w);
+    if (descending) c = -c;
+    if (c > 0 || (c == 0 && recnos[i - 1] > recnos[i])) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 void Area::insertPendingKeys() {
   keysPending_ = false;
   std::exception_ptr failed;
@@ -248,7 +266,8 @@ void Area::insertPendingKeys() {
     } back{o, keys, recnos, keysInOrder_};
     if (recnos.empty() || o.broken) continue;
     try {
-      if (keysInOrder_) {
+      if (keysInOrder_ || inIndexOrder(keys.data(), recnos.data(), recnos.size(), o.ntx->keySize(),
+                                        o.ntx->header().descending)) {
         o.ntx->insertAll(keys.data(), recnos.data(), recnos.size());
       } else {
         // The index's own order; equal keys in record order, as single appends leave them.

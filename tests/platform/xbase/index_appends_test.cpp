@@ -469,5 +469,59 @@ TEST(Index, ALargeIndexTakesLargeMemoryOnlyOnceItReadsMuch) {
   keepPieces(before);
 }
 
+// A run's keys that come already in an index's order (a copy walked in the
+// order of an index like the target's) go in as they came; the files must be
+// the ones single appends of the same keys leave: ascending with Polish
+// letters, which sort apart from their bytes, and runs of equal keys (equal
+// keys in record order), and the same keys descending. Each table also has
+// the other direction's index, whose keys come in reverse and are sorted.
+TEST(Index, ARunWhoseKeysComeInOrderLeavesTheFilesOfSingleAppends) {
+  const std::string texts[] = {"A", "Ą"_cp, "B", "b", "Ł"_cp, "L", "M", "Ź"_cp, "Ż"_cp, "Z", "0", " "};
+  std::vector<std::string> keys;
+  for (int i = 0; i < 2500; ++i) keys.push_back(texts[i % std::size(texts)] + texts[(i / 7) % std::size(texts)]);
+  auto before = [](const std::string& x, const std::string& y) { return collate(x, y) < 0; };
+  std::stable_sort(keys.begin(), keys.end(), before);
+  struct Case {
+    const char* name;
+    bool descending;
+  } cases[] = {{"ascending", false}, {"descending", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    xbtest::TempDir d;
+    std::vector<std::string> in = keys;
+    if (c.descending) std::reverse(in.begin(), in.end());
+    auto fill = [&](const std::string& name, bool inRun) {
+      Workspace& ws = workspace();
+      Workspace::create(d / (name + ".DBF"), {{"K", 'C', 4, 0}});
+      Area& a = ws.use(d / (name + ".DBF"), {.share = Share::Exclusive});
+      a.createIndex(d / (name + "1.NTX"), {.key = compileExpression("K"), .descending = c.descending});
+      a.createIndex(d / (name + "2.NTX"), {.key = compileExpression("K"), .descending = !c.descending});
+      a.createIndex(d / (name + "3.NTX"), {.key = compileExpression("K"), .descending = c.descending, .unique = true});
+      a.clearIndexes();
+      for (const char* n : {"1", "2", "3"}) a.addIndex(d / (name + n + ".NTX"));
+      std::optional<Area::AppendRun> run;
+      if (inRun) run.emplace(a, in.size());
+      for (const std::string& k : in) {
+        ASSERT_TRUE(a.append());
+        a.put("K", Value(k));
+      }
+      run.reset();
+      a.commit();
+      ws.closeAll();
+    };
+    fill("S", false);
+    fill("R", true);
+    for (const char* n : {"1", "2", "3"}) {
+      SCOPED_TRACE(n);
+      const std::string r = d / (std::string("R") + n + ".NTX"), s = d / (std::string("S") + n + ".NTX");
+      EXPECT_EQ(walked(r), walked(s));
+      EXPECT_EQ(indexProblem(r), "");
+      if (n[0] == '2') continue;  // sorted in the run: its pages split otherwise
+      const std::string rb = bytesOf(r), sb = bytesOf(s);
+      ASSERT_EQ(rb.size(), sb.size());
+      EXPECT_TRUE(rb.compare(1024, std::string::npos, sb, 1024, std::string::npos) == 0) << "the pages differ";
+    }
+  }
+}
 
 }  // namespace
