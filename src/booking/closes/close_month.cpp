@@ -87,7 +87,7 @@ void clearMonth(xbase::Area& a, const std::string& mm) {
 // `moved`: the month's sums per account as the move summed them, when the
 // year's postings held nothing of the month before it (then they are its sums).
 using AccountSums = std::map<std::string, std::pair<Money, Money>, std::less<>>;
-bool compareTurnovers(const std::set<std::string>& accounts, const std::string& mm, const AccountSums* moved) {
+bool compareTurnovers(const std::set<std::string, std::less<>>& accounts, const std::string& mm, const AccountSums* moved) {
   xbase::Area* kso = areaOf("KSO");
   xbase::Area* year = areaOf("OBRROCZ");
   if (!kso || !year) return false;
@@ -493,7 +493,7 @@ void FKPR_ZAM() {
   // The book month's postings appended to the year's postings.
   ui::KOMENT("Dopisywanie obrotów miesięcznych do obrotów rocznych"_cp);
   const Value today(data::clockNow().date);
-  std::set<std::string> accounts;
+  std::set<std::string, std::less<>> accounts;
   uint32_t appended = 0;
   bool failed = false;
   // The moved fields' positions in both tables, found once for the walk: a
@@ -549,7 +549,10 @@ void FKPR_ZAM() {
       // No commit per record: the table is held exclusively and synced once after
       // the walk; a kill before that is undone from the intent record's count.
       if (++appended == 1) os::crashPoint("month_close.inside_append");
-      if (text::trim(std::string(month->raw(transAt))) != "0") accounts.insert(std::string(month->raw(kontoAt)));
+      // Most lines name an account met before: looked up as stored, no text made.
+      if (text::trim(month->raw(transAt)) != "0")
+        if (const std::string_view konto = month->raw(kontoAt); accounts.find(konto) == accounts.end())
+          accounts.emplace(konto);
       if (summed) {
         auto it = sums.find(month->raw(mf.konto));
         if (it == sums.end()) it = sums.emplace(std::string(month->raw(mf.konto)), std::pair<Money, Money>{}).first;
