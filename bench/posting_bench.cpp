@@ -341,6 +341,7 @@ void BM_PostPackage(benchmark::State& state) {
   if (!gLedger) gLedger = std::make_unique<Ledger>();
   double held = 0, fsyncMs = 0, fsyncs = 0;
   zux::bench::PeakMemory peak;
+  bool kept = false;
   for (auto _ : state) {
     state.PauseTiming();
     gLedger->restore();
@@ -357,6 +358,13 @@ void BM_PostPackage(benchmark::State& state) {
     if (code != booking::kPosted) {
       state.SkipWithError(("the posting ended with code " + std::to_string(code)).c_str());
       break;
+    }
+    // ZUX_POSTING_KEEP=<folder>: the year's folder as the first posting left it,
+    // copied there, so that two builds' postings can be compared file by file.
+    if (const char* keep = std::getenv("ZUX_POSTING_KEEP"); keep && *keep && !kept) {
+      xbase::workspace().closeAll();
+      Ledger::copyFiles(gLedger->yearDir, fs::path(keep) / "year", false);
+      kept = true;
     }
     state.ResumeTiming();
   }

@@ -785,6 +785,56 @@ DEFPLK.DBF konto|nazwa|skrot|strukt|typ_k|pozabilans|koszt
 
 }
 
+// The contra account of every line of a package of some thousands: each line
+// is told its own among many of like documents, positions and sub-positions
+// (documents of the field's full width and with Polish letters among them),
+// as a copy that looks each one up by hash must tell them apart.
+TEST_F(Posting, EveryLineOfALargePackageTakesTheAccountOfItsOwnContraLine) {
+  constexpr int kDocuments = 1000;
+  std::vector<PackageLine> lines;
+  std::map<std::string, std::string> contraOf;  // document|position|sub -> contra account
+  std::map<std::string, std::string> kontoOf;
+  auto account = [](const char* synthetic, int n) {
+    std::string tail = std::to_string(n);
+    return synthetic + std::string(10 - tail.size(), '0') + tail;
+  };
+  for (int d = 0; d < kDocuments; ++d) {
+    // Short numbers, full-width ones, and ones that begin with Ą or Ż (code page 852).
+    std::string nrdow = d % 3 == 0 ? "FV/" + std::to_string(d)
+                        : d % 3 == 1 ? "\xa4K/" + text::padLeft(std::to_string(d), 7, '0')
+                                     : "\xbd/" + std::to_string(d * 7);
+    const double sale = 10 + d % 37, cost = 1 + d % 11;
+    const std::string a = account("201", 1 + d), b = account("700", 1 + (d * 3) % kDocuments),
+                      c = account("100", 1 + (d * 7) % kDocuments), e = account("401", 1 + d % 50);
+    PackageLine l1 = line("", 1, 1, 2, 'W', "", sale), l2 = line("", 1, 2, 1, 'M', "", sale),
+                l3 = line("", 2, 1, 2, 'W', "", cost), l4 = line("", 2, 2, 1, 'M', "", cost);
+    l1.konto = a, l2.konto = b, l3.konto = e, l4.konto = c;
+    for (PackageLine* l : {&l1, &l2, &l3, &l4}) {
+      l->nrdow = nrdow;
+      l->dataK = l->dataDow = day(1 + d % 28);
+      kontoOf[nrdow + "|" + std::to_string(l->nrPoz) + "|" + std::to_string(l->kolPoz)] = l->konto;
+      lines.push_back(*l);
+    }
+  }
+  for (const PackageLine& l : lines)
+    contraOf[l.nrdow + "|" + std::to_string(l.nrPoz) + "|" + std::to_string(l.kolPoz)] =
+        kontoOf[l.nrdow + "|" + std::to_string(l.nrPoz) + "|" + std::to_string(l.kolPozp)];
+  package("L", lines);
+  acceptNewAccounts();
+  ASSERT_EQ(FKPR_DOP("pk"), kPosted) << said();
+  auto posted = rows(year(), "OBRMC.DBF", {"NRDOW", "NR_POZ", "KOL_POZ", "KONTO", "KONTOP"});
+  std::size_t checked = 0;
+  for (const auto& r : posted) {
+    const std::string key = text::rtrim(r[0]) + "|" + r[1] + "|" + r[2];
+    auto it = contraOf.find(key);
+    if (it == contraOf.end()) continue;  // the ledger's own postings
+    ++checked;
+    EXPECT_EQ(text::rtrim(r[3]), kontoOf[key]) << key;
+    EXPECT_EQ(text::rtrim(r[4]), it->second) << key;
+  }
+  EXPECT_EQ(checked, lines.size());
+}
+
 // A document whose first position was copied before its second (dated in
 // another month) was left out at the date question: the copy starts again
 // without it, and the month's postings, costs, settlements and chart hold the

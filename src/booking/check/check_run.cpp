@@ -5,7 +5,6 @@
 #include <cstring>
 #include <set>
 #include <string_view>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -174,6 +173,67 @@ bool KTRKOSZ() {
   return false;
 }
 
+namespace {
+
+// The distinct keys of `width` bytes of a buffer, found by hash: slots that
+// hold a key's place in the buffer, where a set of views would allocate a node
+// for each of a large package's lines.
+class KeySet {
+ public:
+  KeySet(const std::string& keys, std::size_t width) : keys_(keys), width_(width) {
+    const std::size_t n = width ? keys.size() / width : 0;
+    std::size_t size = 16;
+    while (size < 2 * n) size *= 2;
+    slots_.assign(size, kEmpty);
+    for (std::size_t i = 0; i < n; ++i) {
+      const char* k = keys_.data() + i * width_;
+      for (std::size_t s = hash(k) & (size - 1);; s = (s + 1) & (size - 1)) {
+        if (slots_[s] == kEmpty) {
+          slots_[s] = uint32_t(i);
+          unique_.push_back(uint32_t(i));
+          break;
+        }
+        if (std::memcmp(k, keys_.data() + std::size_t(slots_[s]) * width_, width_) == 0) break;
+      }
+    }
+  }
+  std::size_t size() const { return unique_.size(); }
+  std::string_view at(std::size_t i) const { return std::string_view(keys_).substr(std::size_t(unique_[i]) * width_, width_); }
+  bool contains(std::string_view key) const {
+    if (key.size() != width_) return false;
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t s = hash(key.data()) & mask; slots_[s] != kEmpty; s = (s + 1) & mask)
+      if (std::memcmp(key.data(), keys_.data() + std::size_t(slots_[s]) * width_, width_) == 0) return true;
+    return false;
+  }
+
+ private:
+  static constexpr uint32_t kEmpty = 0xFFFFFFFFu;
+  std::size_t hash(const char* k) const {
+    uint64_t h = 0x9E3779B97F4A7C15ull ^ width_;
+    std::size_t i = 0;
+    for (; i + 8 <= width_; i += 8) {
+      uint64_t w;
+      std::memcpy(&w, k + i, 8);
+      h = (h ^ w) * 0xFF51AFD7ED558CCDull;
+      h ^= h >> 32;
+    }
+    if (i < width_) {
+      uint64_t w = 0;
+      std::memcpy(&w, k + i, width_ - i);
+      h = (h ^ w) * 0xC4CEB9FE1A85EC53ull;
+    }
+    h ^= h >> 29;
+    h *= 0x9E3779B97F4A7C15ull;
+    return std::size_t(h ^ (h >> 32));
+  }
+  const std::string& keys_;
+  std::size_t width_;
+  std::vector<uint32_t> slots_, unique_;
+};
+
+}  // namespace
+
 bool KONTR_NRDOW(const std::string& mm, bool interactive) {
   (void)interactive;
   xbase::Area* work = xbase::workspace().find("ROBMC");
@@ -232,16 +292,17 @@ bool KONTR_NRDOW(const std::string& mm, bool interactive) {
     work->setOrder(workOrder);
     work->goTo(rec);
     // Each key once, looked up by hash without sorting them.
-    std::unordered_set<std::string_view> lines;
-    lines.reserve(keys.size() / width);
-    for (std::size_t k = 0; k < keys.size(); k += width) lines.insert(std::string_view(keys).substr(k, width));
+    KeySet lines(keys, width);
     int monthOrder = month->order();
     uint32_t monthRec = month->recno();
     month->setOrder(2);
     if (lines.size() * 16 < month->recCount()) {
       // A few documents against a large month: each sought, in order.
       std::vector<std::pair<std::string, int>> wanted;
-      for (std::string_view k : lines) wanted.emplace_back(keyText(k.data()), keyNumber(k.data()));
+      for (std::size_t i = 0; i < lines.size(); ++i) {
+        std::string_view k = lines.at(i);
+        wanted.emplace_back(keyText(k.data()), keyNumber(k.data()));
+      }
       std::sort(wanted.begin(), wanted.end());
       for (auto& [nrdow, nrPoz] : wanted) {
         std::string key = mm + text::padRight(nrdow, int(month->raw(monthNrdow).size())) +
@@ -257,7 +318,7 @@ bool KONTR_NRDOW(const std::string& mm, bool interactive) {
       for (month->goTop(); !month->eof(); month->skip()) {
         if (month->raw(mmPos) != mm) continue;
         keyInto(month->raw(monthNrdow), values::rawNumber(month->raw(monthPoz)), probe.data());
-        if (lines.count(probe)) posted.insert({keyText(probe.data()), keyNumber(probe.data())});
+        if (lines.contains(probe)) posted.insert({keyText(probe.data()), keyNumber(probe.data())});
       }
     }
     month->setOrder(monthOrder);

@@ -60,9 +60,10 @@ class LineAccounts {
     slots_.assign(size, kEmpty);
     for (uint32_t i = 0; i < count_; ++i) {
       const char* k = &keys_[std::size_t(i) * keyWidth()];
-      for (std::size_t s = hash(k) & (size - 1);; s = (s + 1) & (size - 1)) {
-        if (slots_[s] == kEmpty || equal(k, slots_[s])) {
-          slots_[s] = i;
+      const std::size_t h = hash(k);
+      for (std::size_t s = h & (size - 1);; s = (s + 1) & (size - 1)) {
+        if (slots_[s] == kEmpty || (tag(slots_[s]) == tagOf(h) && equal(k, place(slots_[s])))) {
+          slots_[s] = slot(h, i);
           break;
         }
       }
@@ -80,22 +81,47 @@ class LineAccounts {
     }
     key(nrdow, position, sub, at);
     const std::size_t mask = slots_.size() - 1;
-    for (std::size_t s = hash(at) & mask; slots_[s] != kEmpty; s = (s + 1) & mask)
-      if (equal(at, slots_[s])) return std::string_view(kontos_).substr(std::size_t(slots_[s]) * kw_, kw_);
+    const std::size_t h = hash(at);
+    for (std::size_t s = h & mask; slots_[s] != kEmpty; s = (s + 1) & mask)
+      if (tag(slots_[s]) == tagOf(h) && equal(at, place(slots_[s])))
+        return std::string_view(kontos_).substr(std::size_t(place(slots_[s])) * kw_, kw_);
     return {};
   }
 
  private:
-  static constexpr uint32_t kEmpty = 0xFFFFFFFFu;
+  // A slot holds a key's place and the upper half of its hash: a probe that
+  // meets another key is mostly told apart there, without a visit to the key's
+  // bytes elsewhere in memory.
+  static constexpr uint64_t kEmpty = ~uint64_t(0);
   static constexpr std::size_t kMaxKey = 64;
+  static uint64_t slot(std::size_t h, uint32_t i) { return uint64_t(tagOf(h)) << 32 | i; }
+  static uint32_t tagOf(std::size_t h) { return uint32_t(uint64_t(h) >> 32); }
+  static uint32_t tag(uint64_t slot) { return uint32_t(slot >> 32); }
+  static uint32_t place(uint64_t slot) { return uint32_t(slot); }
   std::size_t keyWidth() const { return nw_ + 8; }
   bool equal(const char* k, uint32_t i) const {
     return std::memcmp(k, &keys_[std::size_t(i) * keyWidth()], keyWidth()) == 0;
   }
+  // Eight bytes a step: a byte at a time made the hash a long chain of
+  // multiplications for every line.
   std::size_t hash(const char* k) const {
-    uint64_t h = 14695981039346656037ull;
-    for (std::size_t i = 0; i < keyWidth(); ++i) h = (h ^ static_cast<unsigned char>(k[i])) * 1099511628211ull;
-    return std::size_t(h ^ (h >> 29));
+    const std::size_t n = keyWidth();
+    uint64_t h = 0x9E3779B97F4A7C15ull ^ n;
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+      uint64_t w;
+      std::memcpy(&w, k + i, 8);
+      h = (h ^ w) * 0xFF51AFD7ED558CCDull;
+      h ^= h >> 32;
+    }
+    if (i < n) {
+      uint64_t w = 0;
+      std::memcpy(&w, k + i, n - i);
+      h = (h ^ w) * 0xC4CEB9FE1A85EC53ull;
+    }
+    h ^= h >> 29;
+    h *= 0x9E3779B97F4A7C15ull;
+    return std::size_t(h ^ (h >> 32));
   }
   // The document's text, then both numbers.
   void key(std::string_view nrdow, int position, int sub, char* out) const {
@@ -109,7 +135,7 @@ class LineAccounts {
   uint32_t count_ = 0;
   std::vector<char> keys_;
   std::string kontos_;
-  std::vector<uint32_t> slots_;
+  std::vector<uint64_t> slots_;
 };
 
 std::string sixDigits(int n) { return text::padLeft(std::to_string(n), 6, '0'); }
@@ -205,15 +231,20 @@ Copy copyOnce(xbase::Area& p, xbase::Area& rob, xbase::Area& journals, const std
   std::string lastCopied;
   std::string journalFound;  // the journal the last seek found
   LpCache cache;             // afresh for every copy
+  // The line's document, journal and number kept in place from line to line:
+  // their texts take no new memory for each line.
+  LpLine line;
+  std::string& nrdow = line.nrdow;
   const auto toWork = sharedFields(p, rob);
   for (p.goTop(); !p.eof(); p.skip()) {
     if (p.deleted()) continue;
-    std::string nrdow(p.raw(f.nrdow));
+    nrdow.assign(p.raw(f.nrdow));
     if (!answers.skipped.empty() && answers.skipped.count(nrdow)) {
       --expected;
       continue;
     }
-    std::string journal(p.raw(f.dziennik));
+    std::string& journal = line.journal;
+    journal.assign(p.raw(f.dziennik));
     if (journal != journalFound) {
       if (!journals.seek(Value(journal))) {
         data::alert("Brak zdefiniowanego rodz. dziennika "_cp + journal);
@@ -267,7 +298,8 @@ Copy copyOnce(xbase::Area& p, xbase::Area& rob, xbase::Area& journals, const std
     rob.put(f.wDatZmiana, today);
     rob.put(f.wKontop, Value(std::string(accounts.find(nrdow, nrPoz, values::rawNumber(p.raw(f.kolPozP))))));
     if (names) rob.copyField(f.wNazwa, p, f.nazwa);
-    rob.put(f.wLp, Value(WEZ_LP(cache, LpLine{std::move(journal), nrdow, nrPoz}, mm, yearly)));
+    line.nrPoz = nrPoz;
+    rob.put(f.wLp, Value(WEZ_LP(cache, line, mm, yearly)));
     rob.put(f.wTrans, trans);
   }
   // One commit for the whole copy: each append writes the record before (the

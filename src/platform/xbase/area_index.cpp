@@ -438,7 +438,10 @@ void Area::buildIndexes(std::vector<IndexBuild>& list, uint32_t start, bool star
   // The keys one after another, one a record, in memory asked for in large
   // pages; a scope on a shared table may meet records appended meanwhile.
   // Memory an index has finished with serves the next ones: fresh memory costs
-  // the system a page clearing for every page first written.
+  // the system a page clearing for every page first written. From a megabyte
+  // on (the keys of a package of some ten thousand lines) large pages: one page
+  // fault per 2 MB instead of one per 4 kB, each fault dearer than the writing
+  // of the page's keys.
   std::list<std::pair<std::size_t, CacheMemory>> spare;
   auto keyMemory = [&](std::size_t bytes) {
     bytes = std::max<std::size_t>(bytes, 1);
@@ -450,7 +453,7 @@ void Area::buildIndexes(std::vector<IndexBuild>& list, uint32_t start, bool star
       spare.erase(best);
       return got;
     }
-    return std::pair<std::size_t, CacheMemory>(bytes, CacheMemory(bytes, bytes >= (std::size_t(4) << 20)));
+    return std::pair<std::size_t, CacheMemory>(bytes, CacheMemory(bytes, bytes >= (std::size_t(1) << 20)));
   };
   auto giveBack = [&](Work& k) {
     if (k.store) spare.emplace_back(k.storeBytes, std::move(*k.store));
