@@ -146,6 +146,8 @@ TEST_F(Selection, AnAmountWiderThanTheMoneyPictureIsAsterisksOrWidenedNeverCut) 
     zux::eval::varSet("MEMMC", Value(c.memmc));
     EXPECT_EQ(reports::N2STR(c.amount), c.fixed);
     EXPECT_EQ(reports::moneyText(c.amount), c.wide);
+    // The same from grosze, laid without the picture where it fits.
+    EXPECT_EQ(reports::moneyText(xbase::Money::fromNumber(c.amount)), c.wide);
   }
 }
 
@@ -158,7 +160,10 @@ TEST_F(Selection, AmountsOfAPrintoutAreLaidAsTransformLaysThem) {
   const char* pictures[] = {"@E 99,999,999,999.99", "99,999,999,999.99", "@E 9999999.99", "@EZ 9,999.99",
                             "@ZE 999,999.99",        "@EB 99,999.99",     ",999.99",        "@E 9,9,9.99",
                             "@E 999,999.9",          "@E 999999",         "@E 9999.999",    "@E# 9,999.99",
-                            "@(E 99,999.99",         "@EC 9,999.99",      "@E $,$$9.99",    "@E   9,999.99"};
+                            "@(E 99,999.99",         "@EC 9,999.99",      "@E $,$$9.99",    "@E   9,999.99",
+                            // Whole units: the standard one with its leading blank, and others.
+                            " 99999,999,999,999",    "99999,999,999,999", "@E 999,999",     "@Z 9,999",
+                            "@B  999,999",           "  999999",          "9",              "@E  9,999,999.99"};
   const int64_t grosze[] = {0,         1,          -1,         50,          -50,          99,           100,
                             -100,      70900,      -70900,     99999,       -99999,       100000,       -100000,
                             123456,    -123456,    999999,     -999999,     1000000,      -1000000,     12345678,
