@@ -256,18 +256,22 @@ std::string ShownAccounts::picture(std::string_view stored) {
   // is most often the one wanted.
   if (!last_ || last_->first != key) {
     auto at = pictures_.find(key);
-    if (at == pictures_.end()) at = pictures_.emplace(std::string(key), accountPicture(std::string(key))).first;
+    if (at == pictures_.end()) {
+      AccountPicture picture = accountPicture(std::string(key));
+      eval::TextPicture mask(picture.mask);
+      at = pictures_.emplace(std::string(key), Laid{std::move(picture), std::move(mask)}).first;
+    }
     last_ = *at;
   }
   // A code longer than its structure has a picture of its own.
-  const std::string* mask = &last_->second.mask;
-  if (significantBeyond(account, last_->second.length)) {
+  const eval::TextPicture* mask = &last_->second.mask;
+  if (significantBeyond(account, last_->second.picture.length)) {
     auto longer = longPictures_.find(key);
     if (longer == longPictures_.end())
-      longer = longPictures_.emplace(std::string(key), accountPicture(account).mask).first;
+      longer = longPictures_.emplace(std::string(key), eval::TextPicture(accountPicture(account).mask)).first;
     mask = &longer->second;
   }
-  return text::padRight(eval::transform(Value(text::trim(account)), *mask), width_);
+  return text::padRight((*mask)(text::trim(account)), width_);
 }
 
 std::string ShownAccounts::shown(std::string_view stored) {

@@ -19,6 +19,8 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "platform/eval/text_picture.hpp"
+
 namespace zux::data {
 
 // ---------------------------------------------------------------------------
@@ -146,13 +148,18 @@ class ShownAccounts {
   };
   int synthetic_ = -1;  // the synthetic account's length, taken at the first code
   int width_ = 0;       // the pictured code's width, taken with it
-  std::map<std::string, AccountPicture, std::less<>> pictures_;
+  // A synthetic account's picture, its mask read once for the codes laid into it.
+  struct Laid {
+    AccountPicture picture;
+    eval::TextPicture mask;
+  };
+  std::map<std::string, Laid, std::less<>> pictures_;
   // The picture of the synthetic account asked last (a copy: the object may be copied).
-  std::optional<std::pair<std::string, AccountPicture>> last_;
+  std::optional<std::pair<std::string, Laid>> last_;
   // The picture of codes longer than their structure, by synthetic account: it
   // depends on the synthetic alone, and looking it up in the plan for every such
   // code was most of a year-wide printout's cost.
-  std::map<std::string, std::string, std::less<>> longPictures_;
+  std::map<std::string, eval::TextPicture, std::less<>> longPictures_;
   std::unordered_map<std::string, std::string, Hash, std::equal_to<>> pictured_;
   std::string once_;
 

@@ -158,10 +158,17 @@ AmountFormat::AmountFormat(std::string picture) : picture_(std::move(picture)) {
       default: return;
     }
   }
-  // Digit places and commas, a point, two decimal places: nothing else.
-  const std::size_t point = tmpl.find('.');
-  if (point == std::string_view::npos || tmpl.substr(point) != ".99") return;
-  for (char c : tmpl.substr(0, point)) {
+  // Blanks before the first place (kept as they stand), digit places and
+  // commas, then a point and two decimal places or none: nothing else.
+  std::size_t point = tmpl.find('.');
+  if (point == std::string_view::npos) {
+    point = tmpl.size();
+    whole_ = true;
+  } else if (tmpl.substr(point) != ".99") {
+    return;
+  }
+  const std::size_t places = std::min(tmpl.find_first_not_of(' '), point);
+  for (char c : tmpl.substr(places, point - places)) {
     if (c == '9') ++wholePlaces_;
     else if (c != ',') return;
   }
@@ -182,20 +189,25 @@ bool AmountFormat::laid(std::string& out, xbase::Money amount) const {
   int n = 0;
   for (uint64_t w = a / 100; n == 0 || w > 0; w /= 10) digits[n++] = char('0' + w % 10);
   if (template_.empty() || n + (negative ? 1 : 0) > wholePlaces_ || a >= uint64_t(kExactInDouble)) return false;
+  // Grosze in a picture of whole units are rounded by the picture itself.
+  if (whole_ && a % 100 != 0) return false;
   // Right to left: the decimals, then the whole digits into the digit places,
   // the sign in the place after the last digit; a comma stands where a digit
   // follows it on the left, a blank elsewhere.
   out.assign(template_.size(), ' ');
-  const std::size_t point = template_.size() - 3;
-  out[point] = european_ ? ',' : '.';
-  out[point + 1] = char('0' + a % 100 / 10);
-  out[point + 2] = char('0' + a % 10);
+  const std::size_t point = whole_ ? template_.size() : template_.size() - 3;
+  if (!whole_) {
+    out[point] = european_ ? ',' : '.';
+    out[point + 1] = char('0' + a % 100 / 10);
+    out[point + 2] = char('0' + a % 10);
+  }
   int next = 0;  // the next whole digit to place; n: the sign; beyond: blanks
   for (std::size_t t = point; t-- > 0;) {
     if (template_[t] == ',') {
       if (next < n) out[t] = european_ ? '.' : ',';
       continue;
     }
+    if (template_[t] == ' ') continue;  // a leading blank: no place
     if (next < n) out[t] = digits[next];
     else if (next == n && negative) out[t] = '-';
     ++next;

@@ -66,8 +66,9 @@ std::string dateOfField(std::string_view stored);
 std::string amountIn(xbase::Money amount, const std::string& picture);
 // N2SFK and N2SFKK on grosze: the amount picture MEMWAR (full) and its
 // 15-character form (brief), taken once for a run.
-// A printout formats every line's amount in one picture: a plain picture (digit
-// places, thousands commas, two decimals, function letters among E, Z, B) is
+// A printout formats every line's amount in one picture: a plain picture
+// (leading blanks, digit places, thousands commas, two decimals or none,
+// function letters among E, Z, B) is
 // worked out once and an amount laid into it from its grosze, exactly as
 // TRANSFORM lays it; any other picture, and an amount too wide for it, go
 // through amountIn.
@@ -96,6 +97,7 @@ class AmountFormat {
   // The plain picture's template (empty: not a plain one) and its functions.
   std::string template_;
   int wholePlaces_ = 0;
+  bool whole_ = false;  // no decimal places
   bool european_ = false, blankZero_ = false, left_ = false;
 };
 

@@ -140,14 +140,13 @@ std::string money(double amount, MoneyOverflow overflow) {
 std::string money(xbase::Money amount, MoneyOverflow overflow) {
   const int64_t g = amount.grosze();
   if (g > -kExactInDouble && g < kExactInDouble) {
-    // The picture with grosze laid from the grosze as the picture lays them
-    // (a long printout formats several amounts a line); anything else, and an
-    // amount too wide for it, through the picture.
-    if (groszeFor(g)) {
-      static const AmountFormat laid = AmountFormat::of(standardPicture(true));
-      std::string out;
-      if (laid.laid(out, amount)) return out;
-    }
+    // The standard picture laid from the grosze as the picture lays them (a
+    // long printout formats several amounts a line); an amount too wide for
+    // it through the picture.
+    static const AmountFormat laidGrosze = AmountFormat::of(standardPicture(true));
+    static const AmountFormat laidWhole = AmountFormat::of(standardPicture(false));
+    std::string out;
+    if ((groszeFor(g) ? laidGrosze : laidWhole).laid(out, amount)) return out;
     return money(amount.number(), overflow);
   }
   const bool grosze = groszeFor(g);

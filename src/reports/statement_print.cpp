@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "data/account_code.hpp"
 #include "data/areas.hpp"
 #include "data/periods.hpp"
 #include "data/widths.hpp"
@@ -172,7 +173,7 @@ class StatementPrint {
     DRUK_KON_I_NAZ(s);
     DRUK_POPRZ_OBR(s);
   }
-  void DRUK_KON_I_NAZ(const StatementSet& s) { ZW_LW(Value(text::padRight(K2S(s.account), 20) + s.name)); }
+  void DRUK_KON_I_NAZ(const StatementSet& s) { ZW_LW(Value(text::padRight(shown_(s.account), 20) + s.name)); }
   // The turnover before the first month printed, with the opening balance.
   void DRUK_POPRZ_OBR(const StatementSet& s) {
     ZW_LW(columns(spanned(kColumns, 3),
@@ -272,6 +273,8 @@ class StatementPrint {
   int pageLength_ = 66, line_ = 0, page_ = 1, headerLines_ = 0;
   std::string newLine_, newPage_;
   mutable PeriodNames periods_;
+  // The accounts' codes as their lines show them.
+  data::ShownAccounts shown_;
 };
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <memory>
 #include <unordered_map>
 
+#include "data/account_code.hpp"
 #include "data/areas.hpp"
 #include "data/posting_walk.hpp"
 #include "data/open.hpp"
@@ -356,7 +357,7 @@ struct StatementWalk::Impl {
     if (postHere() && postMonth() < c_.firstMonth) post_.seek(account_ + two(c_.firstMonth));
     month_ = c_.firstMonth;
     monthDelivered_ = false;
-    console::say(13, 47, text::padRight(K2S(account_), 32));
+    console::say(13, 47, text::padRight(shown_(account_), 32));
     console::say(14, 47, text::padRight(name_.substr(0, 32), 32));
     return true;
   }
@@ -431,6 +432,8 @@ struct StatementWalk::Impl {
   xbase::Expression condition_;
   StatementBounds bounds_;
   std::unordered_map<std::string, bool> meets_;
+  // The accounts' pictured codes, the plan asked once for each synthetic account.
+  data::ShownAccounts shown_;
   bool chartLive_ = false, postLive_ = false, done_ = false;
   // The account being delivered.
   std::string account_, name_;
@@ -556,7 +559,7 @@ class StatementRun {
     if (level.kind == LevelKind::Prefix) return Value(text::rtrim(accountShown(key.text()) + " " + groupName(key.text())));
     if (level.kind != LevelKind::Account) return Value();
     const StatementSet& s = setOf(v);
-    const std::string l = text::padRight(text::padRight(K2S(key.text()), 20) + s.name, 76);
+    const std::string l = text::padRight(text::padRight(shown_(key.text()), 20) + s.name, 76);
     if (c_.kind != 'O') return Value(text::rtrim(l));
     return Value(l + "BILANS OTWARCIA" + moneyText(s.a[10]) + moneyText(s.a[11]));
   }
@@ -582,7 +585,7 @@ class StatementRun {
       case LevelKind::Prefix:
         return block(labelOf(accountShown(k), c_.names ? groupName(k) : ""), sums);
       case LevelKind::Account:
-        return block(labelOf(accountShown(k), setOf(v).name), sums);
+        return block(labelOf(shown_.shown(k), setOf(v).name), sums);
     }
     return Value();
   }
@@ -654,6 +657,8 @@ class StatementRun {
   std::shared_ptr<SetValue> sets_[2] = {std::make_shared<SetValue>(), std::make_shared<SetValue>()};
   std::vector<StatementLevel> levels_;
   mutable PeriodNames periods_;
+  // The accounts' codes as the headers and sums show them.
+  mutable data::ShownAccounts shown_;
   mutable std::array<const std::string*, 15> months_{};
   mutable std::string zero_, amount_;
   mutable bool zeroMade_ = false;

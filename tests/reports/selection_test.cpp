@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 
@@ -135,6 +136,9 @@ TEST_F(Selection, AnAmountWiderThanTheMoneyPictureIsAsterisksOrWidenedNeverCut) 
       {"199401", 99999999999999.0, " 99999,999,999,999", " 99999,999,999,999"},
       {"199401", 100000000000000.0, " *****************", "100,000,000,000,000"},
       {"199401", -1234568.0, "        -1,234,568", "        -1,234,568"},
+      {"199401", 9999999999999.0, "  9999,999,999,999", "  9999,999,999,999"},
+      {"199401", -999999999999.0, "  -999,999,999,999", "  -999,999,999,999"},
+      {"199401", 0.0, "                 0", "                 0"},
       // Whole units print an amount with grosze with them, as wide.
       {"199401", -1234567.5, "     -1,234,567.50", "     -1,234,567.50"},
       {"199401", 1000000000000.5, "******************", "1,000,000,000,000.50"},
@@ -146,6 +150,11 @@ TEST_F(Selection, AnAmountWiderThanTheMoneyPictureIsAsterisksOrWidenedNeverCut) 
     zux::eval::varSet("MEMMC", Value(c.memmc));
     EXPECT_EQ(reports::N2STR(c.amount), c.fixed);
     EXPECT_EQ(reports::moneyText(c.amount), c.wide);
+    // The same from grosze, laid without the picture where it fits (below
+    // 10^15 grosze: the amounts a double holds to the grosz).
+    if (std::fabs(c.amount) < 1e13) {
+      EXPECT_EQ(reports::moneyText(xbase::Money::fromNumber(c.amount)), c.wide);
+    }
   }
 }
 
@@ -158,7 +167,10 @@ TEST_F(Selection, AmountsOfAPrintoutAreLaidAsTransformLaysThem) {
   const char* pictures[] = {"@E 99,999,999,999.99", "99,999,999,999.99", "@E 9999999.99", "@EZ 9,999.99",
                             "@ZE 999,999.99",        "@EB 99,999.99",     ",999.99",        "@E 9,9,9.99",
                             "@E 999,999.9",          "@E 999999",         "@E 9999.999",    "@E# 9,999.99",
-                            "@(E 99,999.99",         "@EC 9,999.99",      "@E $,$$9.99",    "@E   9,999.99"};
+                            "@(E 99,999.99",         "@EC 9,999.99",      "@E $,$$9.99",    "@E   9,999.99",
+                            // Whole units: the standard one with its leading blank, and others.
+                            " 99999,999,999,999",    "99999,999,999,999", "@E 999,999",     "@Z 9,999",
+                            "@B  999,999",           "  999999",          "9",              "@E  9,999,999.99"};
   const int64_t grosze[] = {0,         1,          -1,         50,          -50,          99,           100,
                             -100,      70900,      -70900,     99999,       -99999,       100000,       -100000,
                             123456,    -123456,    999999,     -999999,     1000000,      -1000000,     12345678,

@@ -1,4 +1,5 @@
 #include "platform/eval/format.hpp"
+#include "platform/eval/text_picture.hpp"
 
 #include <cmath>
 #include <cstdio>
@@ -460,11 +461,8 @@ std::string numberPicture(double n, const std::string& tmpl, const PictureFuncti
   return out;
 }
 
-}  // namespace
-
-std::string transform(const Value& v, std::string_view picture) {
-  PictureFunctions pf;
-  std::string tmpl;
+// The picture's function letters and its template.
+void readPicture(std::string_view picture, PictureFunctions& pf, std::string& tmpl) {
   std::string_view p = picture;
   if (!p.empty() && p[0] == '@') {
     std::size_t end = p.find(' ');
@@ -490,6 +488,50 @@ std::string transform(const Value& v, std::string_view picture) {
   } else {
     tmpl = std::string(p);
   }
+}
+
+// A text laid into a template: each place takes the next character (a blank
+// past the text's end), '!' in upper case; a literal stands for a character
+// of the text too unless the picture inserts (@R).
+std::string layText(std::string_view s, const std::string& tmpl, bool insert, bool upperAll) {
+  std::string out;
+  if (tmpl.empty()) {
+    out = s;
+  } else {
+    out.reserve(tmpl.size());
+    std::size_t k = 0;
+    for (char c : tmpl) {
+      char u = text::asciiUpper(c);
+      if (u == 'A' || u == 'N' || u == 'X' || u == '9' || u == '#' || u == '!' || u == 'L' || u == 'Y') {
+        char x = k < s.size() ? s[k] : ' ';
+        ++k;
+        if (u == '!') x = static_cast<char>(upperChar(static_cast<unsigned char>(x)));
+        out.push_back(x);
+      } else {
+        out.push_back(c);
+        if (!insert) ++k;
+      }
+    }
+  }
+  if (upperAll) out = upper(out);
+  return out;
+}
+
+}  // namespace
+
+TextPicture::TextPicture(std::string_view picture) {
+  PictureFunctions pf;
+  readPicture(picture, pf, template_);
+  insert_ = pf.insert;
+  upperAll_ = pf.upperAll;
+}
+
+std::string TextPicture::operator()(std::string_view text) const { return layText(text, template_, insert_, upperAll_); }
+
+std::string transform(const Value& v, std::string_view picture) {
+  PictureFunctions pf;
+  std::string tmpl;
+  readPicture(picture, pf, tmpl);
 
   std::string out;
   switch (v.type()) {
@@ -521,28 +563,7 @@ std::string transform(const Value& v, std::string_view picture) {
       if (pf.debit && n < 0) out += " DB";
       return out;
     }
-    case Type::Text: {
-      const std::string& s = v.text();
-      if (tmpl.empty()) {
-        out = s;
-      } else {
-        std::size_t k = 0;
-        for (char c : tmpl) {
-          char u = text::asciiUpper(c);
-          if (u == 'A' || u == 'N' || u == 'X' || u == '9' || u == '#' || u == '!' || u == 'L' || u == 'Y') {
-            char x = k < s.size() ? s[k] : ' ';
-            ++k;
-            if (u == '!') x = static_cast<char>(upperChar(static_cast<unsigned char>(x)));
-            out.push_back(x);
-          } else {
-            out.push_back(c);
-            if (!pf.insert) ++k;
-          }
-        }
-      }
-      if (pf.upperAll) out = upper(out);
-      return out;
-    }
+    case Type::Text: return layText(v.text(), tmpl, pf.insert, pf.upperAll);
     case Type::Date: return dtoc(v.date());
     case Type::Logical: {
       char t = 'T', f = 'F';
