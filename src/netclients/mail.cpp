@@ -946,7 +946,7 @@ std::optional<std::string> sendMail(const OutgoingMail& m) {
     if (!fs::is_regular_file(f, ec)) return "Brak załącznika "_cp + f;
   }
   if (m.recipients.empty()) return "Brak adresata poczty."_cp;
-  initTransfers();
+  if (std::optional<std::string> unavailable = initTransfers()) return unavailable;
   CURL* c = curl_easy_init();
   if (!c) return std::string("curl_easy_init");
   curl_slist* rcpt = nullptr;

@@ -667,8 +667,13 @@ bool GetFTP::New(const std::string& address) {
 }
 
 bool GetFTP::InitSession() {
-  initTransfers();
   EndSession();
+  if (std::optional<std::string> unavailable = initTransfers()) {
+    Error = CURLE_FAILED_INIT;
+    ErrorMsg = *unavailable;
+    ui::alert(ErrorMsg);
+    return false;
+  }
   CURL* c = curl_easy_init();
   if (!c) return false;
   hCurl = c;

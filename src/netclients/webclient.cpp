@@ -1,5 +1,7 @@
 #include "netclients/webclient.hpp"
 
+#include "netclients/libcurl_loader.hpp"
+
 #include <curl/curl.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -54,7 +56,8 @@ std::string hostOf(CURL* c) {
   return host;
 }
 
-void logFailure(const std::string& host, CURLcode code) {
+// A line of the log of failed transfers, after the time.
+void logLine(const std::string& text) {
   int fd = ::open(kTransferLog, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
   if (fd < 0) return;
   std::time_t t = std::time(nullptr);
@@ -62,11 +65,15 @@ void logFailure(const std::string& host, CURLcode code) {
   localtime_r(&t, &tm);
   char when[32];
   std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S", &tm);
-  std::string line = std::string(when) + " " + host + " kod " + std::to_string(int(code)) + ": " +
-                     curl_easy_strerror(code) + (tErrorDetail[0] ? std::string(" (") + tErrorDetail + ")" : "") + "\n";
+  std::string line = std::string(when) + " " + text + "\n";
   ssize_t n = ::write(fd, line.data(), line.size());
   (void)n;
   ::close(fd);
+}
+
+void logFailure(const std::string& host, CURLcode code) {
+  logLine(host + " kod " + std::to_string(int(code)) + ": " + curl_easy_strerror(code) +
+          (tErrorDetail[0] ? std::string(" (") + tErrorDetail + ")" : ""));
 }
 
 }  // namespace
@@ -113,9 +120,15 @@ std::string transferFailure(void* handle, int result) {
   }
 }
 
-void initTransfers() {
+std::optional<std::string> initTransfers() {
+  std::string why;
+  if (!libcurlLoaded(&why)) {
+    logLine(why);
+    return "Brak biblioteki "_cp + kLibcurlName + ": połączenie z serwerem jest niemożliwe."_cp;
+  }
   static std::once_flag once;
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+  return std::nullopt;
 }
 
 tavocurl::~tavocurl() {
@@ -135,8 +148,13 @@ void tavocurl::InitHeader(int kind) {
 }
 
 bool tavocurl::InitSession() {
-  initTransfers();
   EndSession();
+  if (std::optional<std::string> unavailable = initTransfers()) {
+    Error = CURLE_FAILED_INIT;
+    ErrorMsg = *unavailable;
+    ui::alert(ErrorMsg);
+    return false;
+  }
   CURL* c = curl_easy_init();
   if (!c) return false;
   hCurl = c;

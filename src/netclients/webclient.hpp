@@ -4,6 +4,7 @@
 // service, the endpoint, an optional body, the answer in memory), its error
 // code and text, a value cut out of the answer between two tags, and the trace
 // files of the exchanges with every secret written as asterisks.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -68,8 +69,9 @@ std::string xmlValue(std::string_view cp852);
 // The predefined and numeric character references of an XML text resolved.
 std::string xmlUnescape(std::string_view text);
 
-// libcurl set up once per process.
-void initTransfers();
+// libcurl loaded and set up, once per process; when it cannot be loaded, the
+// text for the user (the loader's own goes to the log of failed transfers).
+std::optional<std::string> initTransfers();
 // The settings every transfer has: certificate and host name verified, the CA
 // file of the setting "CURLCAFILE" (else the system's), the connection's time-out
 // "CURLCONNECTTIMEOUT" (10 s) and "CURLTIMEOUT" (60 s), the time a transfer may

@@ -225,7 +225,7 @@ int progress(void*, curl_off_t total, curl_off_t done, curl_off_t, curl_off_t) {
 
 // The archive into the file; the transfer's error text when it failed.
 std::optional<std::string> download(const std::string& url, const std::string& file) {
-  initTransfers();
+  if (std::optional<std::string> unavailable = initTransfers()) return unavailable;
   std::FILE* f = std::fopen(file.c_str(), "wb");
   if (!f) return "Nie można utworzyć zbioru "_cp + file;
   CURL* c = curl_easy_init();

@@ -121,6 +121,31 @@ TEST_F(MailInZux, SettingsThenAltSSendsAPrintFile) {
   expectSent(1);
 }
 
+// A machine without a usable libcurl: the program starts all the same (it is
+// loaded at the first transfer only), and the mail tells the user in Polish why
+// it cannot go; the file stays to be sent. With libcurl back, it goes.
+TEST_F(MailInZux, WithoutLibcurlTheProgramStartsAndTheMailSaysWhy) {
+  const fs::path print = printFile();
+  const std::string settings = "ADMIN{Enter}AS{Space}{Down}localhost{Enter}{Enter}" + std::string(kPassword) +
+                               "{Enter}{Down}jan@example.pl{Enter}{Down}{Space}{Down}{Ctrl+Y}" +
+                               std::to_string(sink->port()) + "{Enter}\\WYSYLKA{Enter}{PgDn}";
+  // Found by the loader before the system's, and no library.
+  const fs::path noLib = root_.path() / "bez_libcurl";
+  fs::create_directories(noLib);
+  std::ofstream(noLib / "libcurl.so.4") << "";
+  runEnv_ = "LD_LIBRARY_PATH='" + noLib.string() + "'";
+  EXPECT_EQ(run(settings + "{Esc}" + kSend), 0) << errors();
+  EXPECT_TRUE(shows("Brak biblioteki libcurl.so.4: połączenie z serwerem jest niemożliwe."_cp)) << dump();
+  EXPECT_TRUE(fs::exists(print));
+  EXPECT_TRUE(sink->messages().empty());
+  EXPECT_NE(readFile(root_.path() / "praca" / "polaczenia.log").find("libcurl.so.4: file too short"), std::string::npos);
+
+  runEnv_.clear();
+  EXPECT_EQ(run(std::string("ADMIN{Enter}") + kSend), 0) << errors();
+  EXPECT_TRUE(shows("Poczta została wysłana."_cp)) << dump();
+  expectSent(0);
+}
+
 // Settings an older version stored, the password scrambled beside them in the
 // shared values file: the mail still goes, and the next save of the settings
 // moves the password into the user's own file.

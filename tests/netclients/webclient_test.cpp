@@ -371,6 +371,55 @@ TEST_F(WebClient, AnEmptyPostSendsAnEmptyBody) {
   EXPECT_EQ(std::string(buf, std::size_t(std::max<ssize_t>(n, 0))), typed);
 }
 
+// Each kind of argument the clients hand libcurl reaches it as what it is and
+// takes effect: numbers (the method, the failure on an error status, the time
+// without a byte), texts and a list (the address, the CA file, the header), a
+// callback with its data (the answer taken in many pieces), a 64-bit size (the
+// body's length: a body with a zero byte in it ends where its size says, not at
+// the zero); and what is asked back of a transfer, the status (a number) and the
+// address it went to (a text).
+TEST_F(WebClient, EachKindOfArgumentReachesLibcurl) {
+  std::string answer;
+  for (int i = 0; answer.size() < 300000; ++i) answer += std::to_string(i * 7919 % 100003) + ",";
+  server->answer("/dane", {200, answer});
+  server->answer("/pliki/20240305.7z", {503, "przerwa"});
+  server->answer("/wolno", {200, "{}", 6});
+  ASSERT_TRUE(server->start());
+  answerWith(zux::console::K_ESC);
+
+  const std::string body("przed\0po", 8);
+  tavocurl post;
+  post.cEndPointURL = server->base() + "/dane";
+  post.InitHeader(REST_JSON);
+  ASSERT_TRUE(post.InitSession());
+  post.CurlExecute(body);
+  EXPECT_TRUE(post.CurlOK()) << post.ErrorMsg;
+  EXPECT_TRUE(post.cResp == answer) << post.cResp.size() << " bytes";
+  ASSERT_EQ(server->bodies().size(), 1u);
+  EXPECT_EQ(server->bodies()[0], body);
+  std::string requests = server->requests();
+  EXPECT_NE(requests.find("POST /dane\n"), std::string::npos) << requests;
+  EXPECT_NE(requests.find("Content-Length: 8\n"), std::string::npos) << requests;
+  EXPECT_NE(requests.find("Content-Type: application/json, text/plain; charset=utf-8"), std::string::npos) << requests;
+
+  // The download fails on the error status and says which, from whom.
+  zux::session::SETPARVAL("WLPPURL", Value(server->base()));
+  zux::session::SETPARVAL("WLARCHIWIZER", Value("7z"));
+  EXPECT_FALSE(call("GETPP", {Value(zux::eval::makeDate(2024, 3, 5))}).logical());
+  EXPECT_TRUE(saw("Serwer localhost odpowiedział błędem 503."_cp));
+
+  zux::session::SETPARVAL("CURLTIMEOUT", Value(1));
+  tavocurl slow;
+  slow.cEndPointURL = server->base() + "/wolno";
+  slow.Method = 2;
+  ASSERT_TRUE(slow.InitSession());
+  const auto start = std::chrono::steady_clock::now();
+  slow.CurlExecute();
+  EXPECT_EQ(slow.Error, CURLE_OPERATION_TIMEDOUT);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+  EXPECT_NE(server->requests().find("GET /wolno\n"), std::string::npos);
+}
+
 TEST_F(WebClient, TracesHoldNoSecret) {
   const std::string secrets[] = {"KLUCZ-7f3a9c", "TOKEN-abc123xyz", "SESJA-5550"};
   tavocurl t;
