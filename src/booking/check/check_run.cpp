@@ -25,6 +25,7 @@
 #include "platform/eval/eval.hpp"
 #include "platform/eval/format.hpp"
 #include "platform/eval/text.hpp"
+#include "platform/os/byte_hash.hpp"
 #include "platform/os/scope_guard.hpp"
 #include "platform/xbase/area.hpp"
 #include "ui/support.hpp"
@@ -209,24 +210,7 @@ class KeySet {
 
  private:
   static constexpr uint32_t kEmpty = 0xFFFFFFFFu;
-  std::size_t hash(const char* k) const {
-    uint64_t h = 0x9E3779B97F4A7C15ull ^ width_;
-    std::size_t i = 0;
-    for (; i + 8 <= width_; i += 8) {
-      uint64_t w;
-      std::memcpy(&w, k + i, 8);
-      h = (h ^ w) * 0xFF51AFD7ED558CCDull;
-      h ^= h >> 32;
-    }
-    if (i < width_) {
-      uint64_t w = 0;
-      std::memcpy(&w, k + i, width_ - i);
-      h = (h ^ w) * 0xC4CEB9FE1A85EC53ull;
-    }
-    h ^= h >> 29;
-    h *= 0x9E3779B97F4A7C15ull;
-    return std::size_t(h ^ (h >> 32));
-  }
+  std::size_t hash(const char* k) const { return std::size_t(os::hashBytes(k, width_)); }
   const std::string& keys_;
   std::size_t width_;
   std::vector<uint32_t> slots_, unique_;

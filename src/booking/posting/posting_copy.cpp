@@ -23,6 +23,7 @@
 #include "platform/eval/eval.hpp"
 #include "platform/eval/format.hpp"
 #include "platform/eval/text.hpp"
+#include "platform/os/byte_hash.hpp"
 #include "platform/os/paths.hpp"
 #include "platform/os/scope_guard.hpp"
 #include "session/login.hpp"
@@ -102,27 +103,7 @@ class LineAccounts {
   bool equal(const char* k, uint32_t i) const {
     return std::memcmp(k, &keys_[std::size_t(i) * keyWidth()], keyWidth()) == 0;
   }
-  // Eight bytes a step: a byte at a time made the hash a long chain of
-  // multiplications for every line.
-  std::size_t hash(const char* k) const {
-    const std::size_t n = keyWidth();
-    uint64_t h = 0x9E3779B97F4A7C15ull ^ n;
-    std::size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-      uint64_t w;
-      std::memcpy(&w, k + i, 8);
-      h = (h ^ w) * 0xFF51AFD7ED558CCDull;
-      h ^= h >> 32;
-    }
-    if (i < n) {
-      uint64_t w = 0;
-      std::memcpy(&w, k + i, n - i);
-      h = (h ^ w) * 0xC4CEB9FE1A85EC53ull;
-    }
-    h ^= h >> 29;
-    h *= 0x9E3779B97F4A7C15ull;
-    return std::size_t(h ^ (h >> 32));
-  }
+  std::size_t hash(const char* k) const { return std::size_t(os::hashBytes(k, keyWidth())); }
   // The document's text, then both numbers.
   void key(std::string_view nrdow, int position, int sub, char* out) const {
     std::size_t n = std::min(nw_, nrdow.size());

@@ -21,6 +21,7 @@
 #include "platform/eval/eval.hpp"
 #include "platform/eval/format.hpp"
 #include "platform/eval/text.hpp"
+#include "platform/os/byte_hash.hpp"
 #include "platform/os/crash.hpp"
 #include "platform/os/paths.hpp"
 #include "platform/os/scope_guard.hpp"
@@ -101,18 +102,7 @@ class AccountSums {
     const char* key = nullptr;
     std::array<Money, 26>* row = nullptr;
   };
-  uint64_t hash(const char* p) const {
-    uint64_t h = 0x9E3779B97F4A7C15ull ^ width_;
-    std::size_t i = 0;
-    for (; i + 8 <= width_; i += 8) {
-      uint64_t v;
-      std::memcpy(&v, p + i, 8);
-      h = (h ^ v) * 0xFF51AFD7ED558CCDull;
-      h ^= h >> 29;
-    }
-    for (; i < width_; ++i) h = (h ^ static_cast<unsigned char>(p[i])) * 0x100000001B3ull;
-    return h ^ h >> 32;
-  }
+  uint64_t hash(const char* p) const { return os::hashBytes(p, width_); }
   std::array<Money, 26>& add(const char* konto, uint64_t h) {
     const std::string_view key(konto, width_);
     auto it = sums_.find(key);
