@@ -45,6 +45,17 @@ class JournalRuns : public BookingTest {
     p.dataK = p.dataDow = day(5, std::atoi(mm.c_str()));
     return p;
   }
+  // The year's and the month's postings in fresh tables: the indexes of a case
+  // before go with them.
+  void freshPostings(const std::vector<Posting>& year, const std::vector<Posting>& month) {
+    for (const char* f : {"OBRMC.NTX", "OBRMC1.NTX", "OBRMC2.NTX", "OBRROCZ.NTX", "OBRROCZ1.NTX", "OBRROCZ2.NTX",
+                          "OBRROCZ3.NTX"})
+      std::filesystem::remove(testing::LedgerYear::file(ledger.dataFolder(), f));
+    ASSERT_TRUE(data::CREATE_OM());
+    ASSERT_TRUE(data::CREATE_OR());
+    ledger.postings(true, year);
+    ledger.postings(false, month);
+  }
   // Rows "MM|DZIENNIK|LP|NRDOW|NR_POZ|KOL_POZ" of a posting table in record order.
   std::vector<std::string> lines(const char* table) {
     std::vector<std::string> out;
@@ -113,13 +124,7 @@ TEST_F(JournalRuns, BookMonthJournalsGoOnFromTheirLastLineInTheYear) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    for (const char* f : {"OBRMC.NTX", "OBRMC1.NTX", "OBRMC2.NTX", "OBRROCZ.NTX", "OBRROCZ1.NTX", "OBRROCZ2.NTX",
-                          "OBRROCZ3.NTX"})
-      std::filesystem::remove(testing::LedgerYear::file(ledger.dataFolder(), f));
-    ASSERT_TRUE(data::CREATE_OM());
-    ASSERT_TRUE(data::CREATE_OR());
-    ledger.postings(true, year);
-    ledger.postings(false, c.month);
+    ASSERT_NO_FATAL_FAILURE(freshPostings(year, c.month));
     settings("03", "R");
     alerts.clear();
     ASSERT_TRUE(PRZ_DZ_MIES(false));
@@ -166,14 +171,7 @@ TEST_F(JournalRuns, EveryModeOverOneYear) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    // Fresh tables: the indexes of the last case go with them.
-    for (const char* f : {"OBRMC.NTX", "OBRMC1.NTX", "OBRMC2.NTX", "OBRROCZ.NTX", "OBRROCZ1.NTX", "OBRROCZ2.NTX",
-                          "OBRROCZ3.NTX"})
-      std::filesystem::remove(testing::LedgerYear::file(ledger.dataFolder(), f));
-    ASSERT_TRUE(data::CREATE_OM());
-    ASSERT_TRUE(data::CREATE_OR());
-    ledger.postings(true, c.year);
-    ledger.postings(false, c.month);
+    ASSERT_NO_FATAL_FAILURE(freshPostings(c.year, c.month));
     for (const auto& a : alerts) ADD_FAILURE() << text::toUtf8(a);
     alerts.clear();
     ASSERT_TRUE(PRZEN_DZ("", true, c.mode));
