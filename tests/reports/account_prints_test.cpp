@@ -296,3 +296,28 @@ TEST_F(AccountPrints, TheSettlementBalanceCountsOnlyDebitAndCreditSides) {
 }
 
 }  // namespace
+
+namespace {
+
+// The balances line by line beside the ten accounts: a negative grosz, an
+// off-balance mark in lower case with the widest debit of eleven digits, a
+// negative month's turnover, a balance that comes back to nought, Polish
+// letters and a name wider than its column, on pages of a few lines, with
+// the zero balances left out and printed.
+TEST_F(AccountPrints, TheBalancesLinesOnTheEdgesOfTheirAmounts) {
+  chart({{"10000002", "Ujemne grosze", "", -0.05, 0, {{1, 0, 0.01}}},
+         {"13100001", "Bank z nazwą dłuższą niż kolumna nazwy tego wydruku"_cp, "t", 0, 99999999999.99,
+          {{2, 12345678.9, 0}}},
+         {"20101003", "Żółta łódź"_cp, "", 0, 0, {{3, -120.5, 40}}},
+         {"20101004", "Znoszące się"_cp, "", 10, 0, {{1, 0, 10}}}});
+  printer(20);
+  std::string all;
+  for (const char* zero : {"N", "T"}) {
+    zux::eval::varSet("MEMSZERO", Value(zero));
+    coded("KSO2", "{Down*2}{Enter}{PgDn}");
+    all += joined(printed());
+  }
+  expectAsFixture(all, "balances_edges.txt");
+}
+
+}  // namespace

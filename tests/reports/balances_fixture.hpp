@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -263,6 +264,17 @@ class BalancesTest : public ReportsTest {
     return rc == 0 ? out : std::string();
   }
   static bool havePythonDbf() { return std::system("/usr/bin/python3 -c 'import dbf' >/dev/null 2>&1") == 0; }
+  // The printouts' text as the file of that name under the fixtures' reports/
+  // holds it, byte for byte; a different text is left in the test framework's
+  // temporary folder for a comparison.
+  static void expectAsFixture(const std::string& text, const std::string& name) {
+    std::ifstream in(fs::path(ZUX_FIXTURES_DIR) / "reports" / name, std::ios::binary);
+    const std::string expected{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (text == expected) return;
+    const fs::path actual = fs::path(::testing::TempDir()) / name;
+    std::ofstream(actual, std::ios::binary) << text;
+    ADD_FAILURE() << name << " differs from the printout, left at " << actual;
+  }
 };
 
 }  // namespace reptest

@@ -11,6 +11,8 @@
 #include "data/openers.hpp"
 #include "reports/mode.hpp"
 #include "reports/kernel.hpp"
+#include "reports/document_lines.hpp"
+#include "reports/group_turnovers.hpp"
 #include "reports/trial_balances.hpp"
 #include "platform/xbase/area.hpp"
 #include "session/reporting.hpp"
@@ -489,3 +491,64 @@ TEST_F(TrialBalances, TheAnalyticStatementShowsEachAmountAndMarkAsTheChartHoldsT
 }
 
 }  // namespace
+
+namespace {
+
+// The analytic statement line by line on accounts that test its edges:
+// negative amounts and grosze, turnovers that cancel out before the month
+// (an account with no figures, left out unless empty accounts print), a
+// month's turnover alone, an opening balance alone, all zeros, an off-balance
+// mark, Polish letters and a name wider than its column, and pages of a few
+// lines each, so that every page's header comes between account lines.
+std::vector<ChartAccount> edgeChart() {
+  return {
+      {"10000000", "Kasa główna"_cp, "", -0.05, 0, {{1, 200, 0}, {2, 0, 50.01}, {3, 30, 0}}},
+      {"10000001", "Zerowe", "", 0, 0, {}},
+      {"10000002", "Znoszące się"_cp, "", 0, 0, {{1, 10, 0}, {2, -10, 0}}},
+      {"13100000", "Bank PKO", "t", 0, 99999999999.99, {{1, 12345678.9, 0}}},
+      {"20101001", "Odbiorca z bardzo długą nazwą, dłuższą niż kolumna raportu"_cp, "", 0, 0, {{3, 0, 0.01}}},
+      {"20101002", "Żółć"_cp, "", 80, 0, {}},
+      {"20102001", "Ujemny obrót"_cp, "", 0, 0, {{3, -120.5, 40}}},
+      {"20201001", "Dostawca", "", 0, 0, {{1, 0, 500}, {3, 500, 0}}},
+      {"70000000", "Sprzedaż"_cp, "", 0, 0, {{4, 0, 10}}},
+      {"97600000", "Zobowiązania"_cp, "T", 0, 0, {{3, 10, 0}}},
+  };
+}
+
+}  // namespace
+
+TEST_F(TrialBalances, TheAnalyticStatementLinesOnTheEdgesOfItsAmounts) {
+  chart(edgeChart());
+  printer(24);
+  const struct {
+    const char* zero;
+    const char* grosze;
+    const char* levels;
+  } cases[] = {{"N", "T", "03"}, {"T", "T", "0503"}, {"N", "T", "08"}, {"T", "N", "03"}};
+  std::string all;
+  for (const auto& c : cases) {
+    zux::eval::varSet("MEMZERO", zux::eval::Value(c.zero));
+    zux::eval::varSet("MEMGRDEN", zux::eval::Value(c.grosze));
+    std::filesystem::remove(file());
+    run(toFile() + march() + "{PgDn}" + c.levels + "{PgDn}", [] { reports::DRUKANAL(false); });
+    all += joined(printed());
+  }
+  zux::eval::varSet("MEMGRDEN", zux::eval::Value("T"));
+  expectAsFixture(all, "analytic_edges.txt");
+}
+
+// The group turnovers from the chart alone over the same accounts, every
+// account and the accounts summed at level 3, empty accounts left out and
+// printed, on pages of a few lines.
+TEST_F(TrialBalances, TheChartGroupTurnoversOnTheEdgesOfTheirAmounts) {
+  chart(edgeChart());
+  printer(24);
+  std::string all;
+  for (const char* zero : {"N", "T"}) {
+    zux::eval::varSet("MEMZERO", zux::eval::Value(zero));
+    std::filesystem::remove(file());
+    run(toFile() + "{PgDn}03{PgDn}", [] { reports::SYNTOBR(false, reports::kYearLines); });
+    all += joined(printed());
+  }
+  expectAsFixture(all, "group_turnovers_edges.txt");
+}
