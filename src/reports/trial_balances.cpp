@@ -57,17 +57,34 @@ namespace {
 // The amounts of the balance statements: the money picture of 17 characters,
 // which holds the widest amount of a field exactly; a larger sum grows, never
 // cut.
-std::function<std::string(Money)> amount17() {
+class Amount17 {
+ public:
   // An amount with grosze always has the picture with them, a whole amount
   // too while the settings show grosze: laid into it without the picture's
   // formatting of a number. The settings stay as they are through a run.
-  const std::string grosze = amountPictureFor(Money::grosze(1), 17);
-  const std::string whole = amountPictureFor(Money::grosze(100), 17);
-  auto withGrosze = std::make_shared<AmountFormat>(AmountFormat::of(grosze));
-  return [withGrosze, whole, all = whole == grosze](Money m) {
-    if (all || m.grosze() % 100 != 0) return (*withGrosze)(m);
-    return amountIn(m, whole);
-  };
+  Amount17()
+      : withGrosze_(AmountFormat::of(amountPictureFor(Money::grosze(1), 17))),
+        whole_(amountPictureFor(Money::grosze(100), 17)),
+        all_(whole_ == amountPictureFor(Money::grosze(1), 17)) {}
+  // The amount's text in `out`, whose buffer a line of many amounts keeps.
+  void put(std::string& out, Money m) const {
+    if (all_ || m.grosze() % 100 != 0) withGrosze_.put(out, m);
+    else out = amountIn(m, whole_);
+  }
+  std::string operator()(Money m) const {
+    std::string out;
+    put(out, m);
+    return out;
+  }
+
+ private:
+  AmountFormat withGrosze_;
+  std::string whole_;
+  bool all_;
+};
+
+std::function<std::string(Money)> amount17() {
+  return [format = std::make_shared<const Amount17>()](Money m) { return (*format)(m); };
 }
 
 // The cumulative turnover of a form: the short form always with the opening
@@ -485,9 +502,17 @@ bool DRUKSYNT(bool trial, const std::string& form) {
 
 namespace {
 
+// Whether the opening balance, the month's turnover or the turnover of the
+// months before it is not nought. The first two are fields of their own, so a
+// field not nought answers at once; the months before count only as their
+// sums, which may come back to nought.
 bool hasFigures(const ChartFields& chart, int month) {
-  const AccountFigures f = chart.figures(month);
-  return !(f.opening.zero() && f.month.zero() && f.before.zero());
+  const int mm = clampedMonth(month);
+  for (int pos : {chart.openingPos(true), chart.openingPos(false), chart.monthPos(mm, true), chart.monthPos(mm, false)})
+    if (!chart.amount(pos).zero()) return true;
+  MoneyPair before;
+  for (int m = 1; m < mm; ++m) before += {chart.amount(chart.monthPos(m, true)), chart.amount(chart.monthPos(m, false))};
+  return !before.zero();
 }
 
 }  // namespace
@@ -579,6 +604,13 @@ double DR_ANAL(bool trial, bool preview) {
   // begins with a dashed line.
   auto afterLines = std::make_shared<bool>(false);
   const auto money = amount17();
+  // The texts of an account line, their buffers kept from line to line.
+  struct LineTexts {
+    Amount17 money;
+    std::array<std::string, 8> amounts;
+    std::string number, line;
+  };
+  auto texts = std::make_shared<LineTexts>();
   const std::vector<int> widths{5, dlK + 5, 3, 40, -17, -17, -17, -17, -17, -17, -17, -17};
   const int width = totalWidth(widths);
   const std::string dashed = dashes(width), equals(std::size_t(width), '=');
@@ -609,7 +641,7 @@ double DR_ANAL(bool trial, bool preview) {
   };
   r.accumulate = add;
   auto shown = std::make_shared<data::ShownAccounts>();
-  r.detail = [f, cur, widths, money, zeroPrinted, afterLines, shown](const Value&, RecordValues&) -> Value {
+  r.detail = [f, cur, widths, texts, zeroPrinted, afterLines, shown](const Value&, RecordValues&) -> Value {
     if (!zeroPrinted && cur->balance.zero()) return Value();
     *afterLines = true;
     const std::string& account = shown->once(f->account());
@@ -617,10 +649,16 @@ double DR_ANAL(bool trial, bool preview) {
     console::say(17, 28, account);
     console::say(18, 28, text::padRight(name, 40));
     const MoneyPair b = MoneyPair::net(cur->balance);
-    return columns(widths, {std::to_string(++cur->number) + ".", account, f->offBalance() ? "(P)" : "   ", name,
-                            money(cur->fig.opening.wn), money(cur->fig.opening.ma), money(cur->fig.month.wn),
-                            money(cur->fig.month.ma), money(cur->cumulative.wn), money(cur->cumulative.ma), money(b.wn),
-                            money(b.ma)});
+    LineTexts& t = *texts;
+    const Money amounts[8] = {cur->fig.opening.wn, cur->fig.opening.ma, cur->fig.month.wn, cur->fig.month.ma,
+                              cur->cumulative.wn,  cur->cumulative.ma,  b.wn,               b.ma};
+    for (std::size_t i = 0; i < 8; ++i) t.money.put(t.amounts[i], amounts[i]);
+    t.number = std::to_string(++cur->number);
+    t.number += '.';
+    return columns(widths,
+                   {t.number, account, f->offBalance() ? "(P)" : "   ", name, t.amounts[0], t.amounts[1], t.amounts[2],
+                    t.amounts[3], t.amounts[4], t.amounts[5], t.amounts[6], t.amounts[7]},
+                   t.line);
   };
   // The pairs of both kinds of accounts and the net balance of a group's sums.
   auto together = [money](const std::vector<Money>& s) {
