@@ -131,10 +131,19 @@ double DRUKKSO2(bool trial, bool preview) {
   };
   r.accumulate = add;
   auto shown = std::make_shared<data::ShownAccounts>();
-  r.detail = [f, widths, cur, money, shown](const Value&, RecordValues&) {
-    return columns(widths, {std::to_string(cur->number), shown->once(f->account()),
-                            f->offBalance() ? "(P)" : "   ", f->name(), money(cur->balance.wn),
-                            money(cur->balance.ma)});
+  // The texts of a line, their buffers kept from line to line.
+  struct LineTexts {
+    std::string number, wn, ma, line;
+  };
+  auto texts = std::make_shared<LineTexts>();
+  r.detail = [f, widths, cur, money, shown, texts](const Value&, RecordValues&) {
+    LineTexts& t = *texts;
+    t.number = std::to_string(cur->number);
+    const std::string& account = shown->once(f->account());
+    const std::string name = f->name();
+    money.put(t.wn, cur->balance.wn);
+    money.put(t.ma, cur->balance.ma);
+    return columns(widths, {t.number, account, f->offBalance() ? "(P)" : "   ", name, t.wn, t.ma}, t.line);
   };
   r.levels.push_back(wholeReport([widths, width, money](const Value& acc) {
     std::vector<Money> s = moneySums(acc, 2);
