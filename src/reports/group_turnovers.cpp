@@ -160,14 +160,27 @@ struct Statement {
   // Per group the sums of its open prefixes; an account adds to them once,
   // when it is finished.
   std::vector<std::map<std::string, GroupSums>> sums;
+  // Per group the prefix an account was last added to and its sums: the
+  // accounts come in their order, so most of them add to the same prefix as
+  // the one before. Let go when the prefix's sums are taken.
+  std::vector<std::pair<std::string, GroupSums*>> last;
 
   bool yearly() const { return table == kYearLines; }
   void finish(const std::string& account, const Figures& f) {
     const Running r(f);
-    for (std::size_t g = 0; g < groups.size(); ++g)
-      sums[g][account.substr(0, std::min(account.size(), std::size_t(groups[g])))].add(f, r, periods);
+    last.resize(groups.size());
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+      const std::string_view prefix = std::string_view(account).substr(0, std::size_t(groups[g]));
+      auto& [held, at] = last[g];
+      if (!at || held != prefix) {
+        held.assign(prefix);
+        at = &sums[g][held];
+      }
+      at->add(f, r, periods);
+    }
   }
   GroupSums take(std::size_t group, const std::string& prefix) {
+    if (group < last.size()) last[group] = {};
     auto it = sums[group].find(prefix);
     if (it == sums[group].end()) return {};
     GroupSums s = it->second;
@@ -331,6 +344,7 @@ bool askStatement(Statement& s, xbase::Area& kso, eval::PrivateScope& vars, Valu
   std::sort(below.begin(), below.end());
   s.groups.insert(s.groups.end(), below.begin(), below.end());
   s.sums.assign(s.groups.size(), {});
+  s.last.clear();
   return true;
 }
 

@@ -1,5 +1,6 @@
 #include "reports/turnovers.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -117,9 +118,10 @@ std::vector<Amount> figureFields(xbase::Area& chart, int last) {
 bool anyFigure(xbase::Area& chart, const std::vector<Amount>& amounts) {
   for (const Amount& a : amounts) {
     if (a.numeric) {
-      // Blanks, noughts and the point read as nought without parsing.
+      // Blanks, noughts and the point read as nought without parsing: a byte
+      // at a time, the set being too small for a search to pay.
       const std::string_view t = chart.raw(a.pos);
-      if (t.find_first_not_of(" 0.") == std::string_view::npos) continue;
+      if (std::all_of(t.begin(), t.end(), [](char c) { return c == ' ' || c == '0' || c == '.'; })) continue;
     }
     if (!chart.money(a.pos).zero()) return true;
   }
