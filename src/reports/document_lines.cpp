@@ -202,7 +202,9 @@ bool AmountFormat::laid(std::string& out, xbase::Money amount) const {
     out[point + 2] = char('0' + a % 10);
   }
   int next = 0;  // the next whole digit to place; n: the sign; beyond: blanks
-  for (std::size_t t = point; t-- > 0;) {
+  // Past the last digit and the sign the places stay blank, commas too.
+  const int placed = n + (negative ? 1 : 0);
+  for (std::size_t t = point; t-- > 0 && next < placed;) {
     if (template_[t] == ',') {
       if (next < n) out[t] = european_ ? '.' : ',';
       continue;
