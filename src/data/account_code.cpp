@@ -238,8 +238,11 @@ const std::string& ShownAccounts::operator()(std::string_view stored) {
 }
 
 const std::string& ShownAccounts::once(std::string_view stored) {
-  auto done = pictured_.find(stored);
-  if (done != pictured_.end()) return done->second;
+  // A walk that meets each code once keeps none: no code to look up.
+  if (!pictured_.empty()) {
+    auto done = pictured_.find(stored);
+    if (done != pictured_.end()) return done->second;
+  }
   once_ = picture(stored);
   return once_;
 }
@@ -266,12 +269,20 @@ std::string ShownAccounts::picture(std::string_view stored) {
   // A code longer than its structure has a picture of its own.
   const eval::TextPicture* mask = &last_->second.mask;
   if (significantBeyond(account, last_->second.picture.length)) {
-    auto longer = longPictures_.find(key);
-    if (longer == longPictures_.end())
-      longer = longPictures_.emplace(std::string(key), eval::TextPicture(accountPicture(account).mask)).first;
-    mask = &longer->second;
+    // The codes of a synthetic account past its structure come one after
+    // another too: the last one's picture first.
+    if (!lastLong_ || lastLong_->first != key) {
+      auto longer = longPictures_.find(key);
+      if (longer == longPictures_.end())
+        longer = longPictures_.emplace(std::string(key), eval::TextPicture(accountPicture(account).mask)).first;
+      lastLong_ = *longer;
+    }
+    mask = &lastLong_->second;
   }
-  return text::padRight((*mask)(text::trim(account)), width_);
+  // Padded or cut to the width in place, as padRight would make it anew.
+  std::string out = (*mask)(text::trim(account));
+  out.resize(std::size_t(std::max(width_, 0)), ' ');
+  return out;
 }
 
 std::string ShownAccounts::shown(std::string_view stored) {

@@ -160,6 +160,8 @@ class ShownAccounts {
   // depends on the synthetic alone, and looking it up in the plan for every such
   // code was most of a year-wide printout's cost.
   std::map<std::string, eval::TextPicture, std::less<>> longPictures_;
+  // The long picture asked last (a copy, as last_ is).
+  std::optional<std::pair<std::string, eval::TextPicture>> lastLong_;
   std::unordered_map<std::string, std::string, Hash, std::equal_to<>> pictured_;
   std::string once_;
 

@@ -161,7 +161,8 @@ TEST_F(AccountCodes, TheLookUpsKeepTheCallersPlace) {
   // The walk that meets each code once gets the same pictures, a code kept
   // before and one never seen alike.
   ShownAccounts once;
-  for (const char* code : {"2010100000", "2010100009", "2029999999", "1000000000", "2010100000", "4900000000"})
+  for (const char* code : {"2010100000", "2010100009", "2029999999", "1000000000", "2010100000", "4900000000",
+                           "2010200017", "2010200018", "2029999999", "1000000001"})
     EXPECT_EQ(once.once(code), AccountCode::stored(code).pictured()) << code;
   EXPECT_EQ(shown.once("2010100009"), AccountCode::stored("2010100009").pictured());
   EXPECT_EQ(AccountCode::typed("202-1")->shown(), "202-10-000");
