@@ -227,6 +227,12 @@ void BM_MonthClose(benchmark::State& st) {
     bytes += double(fs::file_size(path));
   }
   st.counters["MB_written"] = bytes / 1e6;
+  // ZUX_CLOSES_KEEP=<folder>: the files the month close wrote, copied there, so
+  // that two builds' closes can be compared file by file.
+  if (const char* keep = std::getenv("ZUX_CLOSES_KEEP"); keep && *keep) {
+    fs::remove_all(keep);
+    fs::copy(monthClosed(), keep, fs::copy_options::recursive);
+  }
   y.restore();
 }
 BENCHMARK(BM_MonthClose)->Unit(benchmark::kMillisecond)->Iterations(1);
