@@ -536,19 +536,33 @@ void FKPR_ZAM() {
   {
     // The year's indexes take the month's keys in one sorted run at the sync.
     xbase::Area::AppendRun run(*year, expected);
+    // The month's records put together in the year's layout, a batch at a time,
+    // each batch appended at once: one write, the header's count after it. A
+    // batch is small enough to stay in the processor's cache, and its memory is
+    // used again (fresh memory costs a page fault every 4 kB). No commit per
+    // batch: the table is held exclusively and synced once after the walk; a
+    // kill before that is undone from the intent record's count.
+    constexpr uint32_t kBatch = 1024;
+    const std::size_t length = year->recordLength();
+    std::vector<char> records(std::size_t(kBatch) * length);
+    uint32_t staged = 0;
+    const auto appendStaged = [&] {
+      const uint32_t done = uint32_t(year->appendRecords(records.data(), staged));
+      if (done > 0 && appended == 0) os::crashPoint("month_close.inside_append");
+      appended += done;
+      failed = done != staged;
+      staged = 0;
+      return !failed;
+    };
+    select(*year);
     month->setOrder(2);
     for (month->seek(Value(mm), true); !month->eof() && inMonth(); month->skip()) {
       if (month->deleted()) continue;
       if (lacking) month->get(lacking);  // raises the table's error, as reading it by name
-      if (!append(*year)) {
-        failed = true;
-        break;
-      }
-      year->copyFields(*month, moved);
-      if (changedAt) year->put(changedAt, today);
-      // No commit per record: the table is held exclusively and synced once after
-      // the walk; a kill before that is undone from the intent record's count.
-      if (++appended == 1) os::crashPoint("month_close.inside_append");
+      char* rec = records.data() + std::size_t(staged) * length;
+      std::memset(rec, ' ', length);
+      year->copyFieldsInto(rec, *month, moved);
+      if (changedAt) year->putInto(rec, changedAt, today);
       // Most lines name an account met before: looked up as stored, no text made.
       if (text::trim(month->raw(transAt)) != "0")
         if (const std::string_view konto = month->raw(kontoAt); accounts.find(konto) == accounts.end())
@@ -558,7 +572,9 @@ void FKPR_ZAM() {
         if (it == sums.end()) it = sums.emplace(std::string(month->raw(mf.konto)), std::pair<Money, Money>{}).first;
         (PostingFields::debitSide(month->raw(mf.str)) ? it->second.first : it->second.second) += month->money(mf.wartosc);
       }
+      if (++staged == kBatch && !appendStaged()) break;
     }
+    if (!failed && staged > 0) appendStaged();
     year->sync();
   }
   os::crashPoint("month_close.after_append");

@@ -379,6 +379,50 @@ void Area::copyFields(Area& from, std::span<const std::pair<int, int>> fields) {
   }
 }
 
+std::size_t Area::recordLength() const {
+  need();
+  return rec_.size();
+}
+
+void Area::putInto(char* rec, int pos, const Value& v) {
+  need();
+  if (pos < 1 || pos > fieldCount())
+    fail(eval::EG_BOUND, path(), "Numer pola poza zakresem: "_cp + std::to_string(pos));
+  needWritable();
+  const Field& f = dbf_->fields()[std::size_t(pos - 1)];
+  if (f.type == 'M') fail(eval::EG_DATATYPE, path(), "Pole memo poza rekordem bieżącym: "_cp + f.name);
+  std::string why;
+  if (!encodeField(f, v, rec + f.offset, &why))
+    fail(f.type == 'N' ? eval::EG_DATAWIDTH : eval::EG_DATATYPE, path(), why);
+}
+
+void Area::copyFieldsInto(char* rec, Area& from, std::span<const std::pair<int, int>> fields) {
+  need();
+  from.need();
+  needWritable();
+  const std::vector<Field>& to = dbf_->fields();
+  const std::vector<Field>& in = from.dbf_->fields();
+  for (const auto& [fromPos, pos] : fields) {
+    if (pos < 1 || pos > int(to.size()))
+      fail(eval::EG_BOUND, path(), "Numer pola poza zakresem: "_cp + std::to_string(pos));
+    if (fromPos < 1 || fromPos > int(in.size()))
+      fail(eval::EG_BOUND, from.path(), "Numer pola poza zakresem: "_cp + std::to_string(fromPos));
+    const Field& t = to[std::size_t(pos - 1)];
+    const Field& s = in[std::size_t(fromPos - 1)];
+    const char* src = from.record() + s.offset;
+    const bool sameKind =
+        t.type == s.type && t.type != 'M' && (t.type == 'C' || (t.width == s.width && t.decimals == s.decimals));
+    if (!sameKind || !storedAsWritten(s, src)) {
+      putInto(rec, pos, from.get(fromPos));
+      continue;
+    }
+    char* out = rec + t.offset;
+    const std::size_t n = std::min<std::size_t>(std::size_t(s.width), std::size_t(t.width));
+    std::memmove(out, src, n);
+    if (std::size_t(t.width) > n) std::memset(out + n, ' ', std::size_t(t.width) - n);
+  }
+}
+
 // ---------------------------------------------------------------------------
 Workspace::Workspace() : areas_(kMaxAreas) { bindEvaluator(); }
 

@@ -163,6 +163,23 @@ class Area {
   // copyField copies one; the table and record checks done once for the record
   // instead of once per field (a long copy moves many fields a record).
   void copyFields(Area& from, std::span<const std::pair<int, int>> fields);
+  // The length of this table's records, the deletion flag included.
+  std::size_t recordLength() const;
+  // put and copyFields into `rec`, a record of this table's layout that is not
+  // the record at hand (one put together for appendRecords), with the same
+  // bytes and the same errors. A memo field cannot be set so (its text would
+  // need the record's number): EG_DATATYPE.
+  void putInto(char* rec, int pos, const eval::Value& v);
+  void copyFieldsInto(char* rec, Area& from, std::span<const std::pair<int, int>> fields);
+  // Appends `n` whole records as stored (deletion flag first, recordLength()
+  // bytes each, one after another). A table held exclusively takes them in one
+  // write, its header's count after them as for a single append, and their
+  // keys as a run of appends gathers them (put into the indexes in key order
+  // when the run ends, or at once outside a run); a shared table one by one
+  // through the driver, each under the append lock. The record at hand is then
+  // the last one appended. Returns how many were appended: fewer when an append
+  // to a shared table was refused.
+  std::size_t appendRecords(const char* records, std::size_t n);
   // An amount read from the text of a numeric field (its value for other types).
   Money money(int pos);
   Money money(std::string_view name);
@@ -345,8 +362,8 @@ class Area {
     bool broken = false;        // an update failed: left for a rebuild, not used
     // Keys of records appended in a run, not yet in the index: the keys one after
     // another (each of the index's key size) and their records.
-    std::vector<char> pendingKeys;
-    std::vector<uint32_t> pendingRecnos;
+    std::vector<char, LargeAllocator<char>> pendingKeys;
+    std::vector<uint32_t, LargeAllocator<uint32_t>> pendingRecnos;
   };
   friend class Workspace;
 

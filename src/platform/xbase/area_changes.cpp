@@ -159,6 +159,71 @@ bool Area::appendNow(bool releaseLocks) {
   return true;
 }
 
+std::size_t Area::appendRecords(const char* records, std::size_t n) {
+  needWritable();
+  const std::size_t len = rec_.size();
+  if (shared_) {
+    // Other programs append too: each record under the append lock, with its
+    // record lock, as a single append takes them.
+    for (std::size_t i = 0; i < n; ++i) {
+      if (!append()) return i;
+      std::memcpy(writable(), records + i * len, len);
+    }
+    return n;
+  }
+  if (n == 0) return 0;
+  if (n > 0xFFFFFFFEu) fail(eval::EG_WRITE, path(), "Zbyt wiele rekordów"_cp);
+  flushRecord();
+  // Keys queued by single appends before these go in first, as they came.
+  if (keysPending_ && keysInOrder_) settleKeys();
+  beginChange();
+  const uint32_t first = dbf_->appendRecords(records, uint32_t(n));
+  // The keys worked out from each record's bytes, as the record at hand for
+  // the evaluator, and gathered as a run gathers them. A key that cannot be
+  // worked out leaves its index for a rebuild, as for a single append.
+  std::exception_ptr failed;
+  eof_ = bof_ = found_ = false;
+  dirty_ = pendingNew_ = false;
+  oldKeys_.clear();
+  cursor_.valid = false;
+  keysInOrder_ = false;
+  {
+  // The last record at hand at the end, in this area's own buffer (the
+  // caller's goes), whatever is thrown meanwhile.
+  struct Last {
+    Area& a;
+    const char* rec;
+    uint32_t recno;
+    ~Last() {
+      a.at_ = nullptr;
+      std::memcpy(a.rec_.data(), rec, a.rec_.size());
+      a.recno_ = recno;
+    }
+  } last{*this, records + (n - 1) * len, first + uint32_t(n - 1)};
+  for (Order& o : orders_) {
+    if (o.broken) continue;
+    const std::size_t size = std::size_t(o.ntx->keySize());
+    try {
+      for (std::size_t i = 0; i < n; ++i) {
+        at_ = records + i * len;
+        recno_ = first + uint32_t(i);
+        if (!forOf(o)) continue;
+        o.pendingKeys.resize(o.pendingKeys.size() + size);
+        keyInto(o, o.pendingKeys.data() + o.pendingKeys.size() - size);
+        o.pendingRecnos.push_back(recno_);
+        keysPending_ = true;
+      }
+    } catch (const eval::RuntimeError&) {
+      o.broken = true;
+      if (!failed) failed = std::current_exception();
+    }
+  }
+  }
+  if (appendRuns_ == 0) settleKeys();
+  if (failed) std::rethrow_exception(failed);
+  return n;
+}
+
 // A blank record appended to a shared table and left so (its program killed
 // before the commit) is what a committed blank record is: only the indexes whose
 // condition takes it lack it, and only those need their change marker raised

@@ -245,16 +245,16 @@ void Area::insertPendingKeys() {
   keysPending_ = false;
   std::exception_ptr failed;
   for (Order& o : orders_) {
-    std::vector<char> keys;
-    std::vector<uint32_t> recnos;
+    std::vector<char, LargeAllocator<char>> keys;
+    std::vector<uint32_t, LargeAllocator<uint32_t>> recnos;
     // A run's keys give their memory back; the few waiting outside one keep it
     // for the next few.
     keys.swap(o.pendingKeys);
     recnos.swap(o.pendingRecnos);
     struct Back {
       Order& o;
-      std::vector<char>& keys;
-      std::vector<uint32_t>& recnos;
+      std::vector<char, LargeAllocator<char>>& keys;
+      std::vector<uint32_t, LargeAllocator<uint32_t>>& recnos;
       bool keep;
       ~Back() {
         if (!keep) return;

@@ -744,6 +744,20 @@ uint32_t Dbf::appendRecord(const char* buf) {
   return count_;
 }
 
+uint32_t Dbf::appendRecords(const char* records, uint32_t n) {
+  aheadCount_ = 0;
+  if (n > 0xFFFFFFFEu - count_) fail(eval::EG_WRITE, path(), "Zbyt wiele rekordów"_cp);
+  const uint64_t off = uint64_t(hdrLen_) + uint64_t(count_) * uint64_t(recLen_);
+  const std::size_t bytes = std::size_t(n) * std::size_t(recLen_);
+  file_.write(off, records, bytes);
+  const char eof = 0x1A;
+  file_.write(off + bytes, &eof, 1);
+  const uint32_t first = count_ + 1;
+  count_ += n;
+  writeHeader();
+  return first;
+}
+
 void Dbf::writeHeader() {
   unsigned char h[8];
   h[0] = version_;

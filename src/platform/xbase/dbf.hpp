@@ -128,6 +128,10 @@ class Dbf {
   void writeRecord(uint32_t recno, const char* buf);
   // Appends a record (count + 1), writes the end marker and the header.
   uint32_t appendRecord(const char* buf);
+  // `n` whole records after the last one in one write, the end marker after
+  // them, then the header's count, in the order appendRecord writes them; the
+  // number of the first.
+  uint32_t appendRecords(const char* records, uint32_t n);
   void writeHeader();
   void zap();
   // Keeps only the records `keep` says so, in order; returns the new count.

@@ -682,8 +682,10 @@ void File::write(uint64_t off, const void* buf, std::size_t n) {
     if (!b.dirty) dirtyNos_.push_back(pos / kBlock);
     b.dirty = true;
     done += take;
+    // Block by block: a write of many blocks past the end has the blocks it
+    // left behind written ahead as it goes, and those count only up to the size.
+    if (pos + take > size_) size_ = pos + take;
   }
-  if (off + n > size_) size_ = off + n;
 }
 
 uint64_t File::size() {
@@ -775,6 +777,39 @@ void File::discardCache() {
   caching_ = false;
 }
 
+namespace {
+
+std::size_t largeRounded(std::size_t n) {
+  return (n + CacheMemory::kPiece - 1) / CacheMemory::kPiece * CacheMemory::kPiece;
+}
+
+// `n` bytes (a multiple of 2 MB) on a 2 MB boundary, asked for in large pages.
+char* mapLarge(std::size_t n) {
+  constexpr std::size_t kLarge = CacheMemory::kPiece;
+  // Mapped with room to spare, then cut to a 2 MB boundary on both sides.
+  void* m = ::mmap(nullptr, n + kLarge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (m == MAP_FAILED) throw std::bad_alloc();
+  uintptr_t at = reinterpret_cast<uintptr_t>(m), from = (at + kLarge - 1) & ~(kLarge - 1);
+  if (from > at) ::munmap(m, from - at);
+  if (at + kLarge > from) ::munmap(reinterpret_cast<void*>(from + n), at + kLarge - from);
+  char* p = reinterpret_cast<char*>(from);
+  ::madvise(p, n, MADV_HUGEPAGE);  // only a hint; nothing changes when refused
+  return p;
+}
+
+}  // namespace
+
+void* allocateLarge(std::size_t bytes) {
+  if (bytes < CacheMemory::kPiece) return ::operator new(bytes);
+  return mapLarge(largeRounded(bytes));
+}
+
+void freeLarge(void* p, std::size_t bytes) noexcept {
+  if (!p) return;
+  if (bytes < CacheMemory::kPiece) return ::operator delete(p);
+  ::munmap(p, largeRounded(bytes));
+}
+
 CacheMemory::CacheMemory(std::size_t n, bool large) {
   constexpr std::size_t kLarge = kPiece;
   if (!large) {
@@ -783,15 +818,8 @@ CacheMemory::CacheMemory(std::size_t n, bool large) {
     return;
   }
   n_ = (n + kLarge - 1) / kLarge * kLarge;
-  // Mapped with room to spare, then cut to a 2 MB boundary on both sides.
-  void* m = ::mmap(nullptr, n_ + kLarge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (m == MAP_FAILED) throw std::bad_alloc();
-  uintptr_t at = reinterpret_cast<uintptr_t>(m), from = (at + kLarge - 1) & ~(kLarge - 1);
-  if (from > at) ::munmap(m, from - at);
-  if (at + kLarge > from) ::munmap(reinterpret_cast<void*>(from + n_), at + kLarge - from);
-  p_ = reinterpret_cast<char*>(from);
+  p_ = mapLarge(n_);
   mapped_ = true;
-  ::madvise(p_, n_, MADV_HUGEPAGE);  // only a hint; nothing changes when refused
 }
 
 CacheMemory::~CacheMemory() {

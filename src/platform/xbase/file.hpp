@@ -100,6 +100,22 @@ class CacheMemory {
   bool mapped_ = false;
 };
 
+// Memory for long arrays filled once (the keys a run of appends gathers): from
+// 2 MB up in large pages, as a large cache is, one page fault per 2 MB instead
+// of one per 4 kB at the first writes; below that from the ordinary heap.
+void* allocateLarge(std::size_t bytes);
+void freeLarge(void* p, std::size_t bytes) noexcept;
+template <class T>
+struct LargeAllocator {
+  using value_type = T;
+  LargeAllocator() = default;
+  template <class U>
+  LargeAllocator(const LargeAllocator<U>&) noexcept {}
+  T* allocate(std::size_t n) { return static_cast<T*>(allocateLarge(n * sizeof(T))); }
+  void deallocate(T* p, std::size_t n) noexcept { freeLarge(p, n * sizeof(T)); }
+  friend bool operator==(const LargeAllocator&, const LargeAllocator&) { return true; }
+};
+
 // The 2 MB pieces of closed files' caches and closed indexes' pages, kept for
 // the next ones opened: a fresh piece is cleared by the system page by page at
 // its first touch, while a kept one is already in place (an index opened only

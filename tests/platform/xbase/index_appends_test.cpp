@@ -524,4 +524,109 @@ TEST(Index, ARunWhoseKeysComeInOrderLeavesTheFilesOfSingleAppends) {
   }
 }
 
+// Records put together in memory (putInto, copyFieldsInto) and appended
+// together leave the table byte for byte as appending them one at a time does
+// (through put and copyFields): blank-led, Polish and long texts, negative and
+// zero amounts, amounts of another width (through their value), blank dates,
+// logicals, and many 16 kB blocks written in one call. In a run their keys go in
+// as the run's single appends put them (the index files alike); outside a run
+// and in a shared table the indexes hold every key and pass the check.
+TEST(Index, RecordsAppendedTogetherLeaveTheFilesOfSingleAppends) {
+  xbtest::TempDir d;
+  Workspace& ws = workspace();
+  const std::string texts[] = {"A", "Ą"_cp, "b", "Ł"_cp, " z", "0", "", "ŻÓŁW Źle"_cp};
+  Workspace::create(d / "SRC.DBF", {{"K", 'C', 12, 0}, {"N", 'N', 8, 2}, {"W", 'N', 10, 3}, {"D", 'D', 8, 0},
+                                    {"L", 'L', 1, 0}});
+  constexpr int kRecords = 3000;
+  {
+    Area& s = ws.use(d / "SRC.DBF", {.share = Share::Exclusive});
+    for (int i = 0; i < kRecords; ++i) {
+      ASSERT_TRUE(s.append());
+      s.put("K", Value(texts[i % 8] + texts[(i / 8) % 8] + texts[(i / 64) % 8]));
+      s.put("N", Value(i % 5 == 0 ? 0.0 : (i % 2 ? -1.0 : 1.0) * (i * 7 % 100000) / 100.0));
+      s.put("W", Value((i % 3 ? -1.0 : 1.0) * (i * 13 % 1000000) / 1000.0));
+      if (i % 4) s.put("D", Value(makeDate(2025, 1 + i % 12, 1 + i % 28)));
+      s.put("L", Value(i % 3 == 0));
+    }
+    ws.closeAll();
+  }
+  const Structure layout = {{"K", 'C', 10, 0}, {"N", 'N', 8, 2}, {"W", 'N', 8, 2}, {"D", 'D', 8, 0},
+                            {"L", 'L', 1, 0},  {"Z", 'D', 8, 0}};
+  const char* keys[][3] = {{"1", "K+STR(N,8,2)", ""}, {"2", "DTOS(D)+K", ""}, {"3", "K", ""}, {"4", "UPPER(K)", "N < 0"}};
+  const std::vector<std::pair<int, int>> moved = {{1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}};
+  const Value today(makeDate(2026, 12, 18));
+  enum Way { kSingle, kTogether, kBatches, kOutsideRun, kShared };
+  auto fill = [&](const std::string& name, Way way) {
+    Workspace::create(d / (name + ".DBF"), layout);
+    Area& made = ws.use(d / (name + ".DBF"), {.share = Share::Exclusive});
+    for (auto& k : keys) {
+      IndexOptions o{.key = compileExpression(k[1]), .descending = k[0][0] == '2', .unique = k[0][0] == '3'};
+      if (*k[2]) o.forCond = compileExpression(k[2]);
+      made.createIndex(d / (name + k[0] + ".NTX"), o);
+    }
+    ws.closeAll();
+    Area& s = ws.use(d / "SRC.DBF", {.alias = "SRC", .share = Share::Exclusive});
+    ws.select(0);
+    Area& a = ws.use(d / (name + ".DBF"), {.share = way == kShared ? Share::Shared : Share::Exclusive});
+    for (auto& k : keys) a.addIndex(d / (name + k[0] + ".NTX"));
+    std::optional<Area::AppendRun> run;
+    if (way != kOutsideRun && way != kShared) run.emplace(a, kRecords);
+    const std::size_t length = a.recordLength();
+    std::vector<char> records;
+    std::size_t staged = 0;
+    for (s.goTop(); !s.eof(); s.skip()) {
+      if (way == kSingle) {
+        ASSERT_TRUE(a.append());
+        a.copyFields(s, moved);
+        a.put(6, today);
+        continue;
+      }
+      records.resize((staged + 1) * length, ' ');
+      a.copyFieldsInto(records.data() + staged * length, s, moved);
+      a.putInto(records.data() + staged * length, 6, today);
+      if (++staged == 700 && way == kBatches) {
+        ASSERT_EQ(a.appendRecords(records.data(), staged), staged);
+        staged = 0;
+      }
+    }
+    if (way != kSingle) {
+      ASSERT_EQ(a.appendRecords(records.data(), staged), staged);
+    }
+    EXPECT_EQ(a.recno(), uint32_t(kRecords));
+    EXPECT_EQ(a.get("Z").date(), today.date());
+    // Committed in the run, as a long copy ends: the last single append's keys
+    // go in with the others.
+    a.commit();
+    run.reset();
+    a.unlock();
+    for (int n = 1; n <= 4; ++n) {
+      auto chk = a.checkIndex(n);
+      EXPECT_TRUE(chk.ok) << name << " " << n << ": " << chk.problem;
+    }
+    ws.closeAll();
+  };
+  fill("S", kSingle);
+  const std::string table = bytesOf(d / "S.DBF");
+  ASSERT_EQ(table.size(), 32 * 7 + 1 + std::size_t(kRecords) * 44 + 1);
+  struct Case {
+    const char* name;
+    Way way;
+  } cases[] = {{"T", kTogether}, {"B", kBatches}, {"O", kOutsideRun}, {"H", kShared}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fill(c.name, c.way);
+    // The header's date of the last update aside.
+    EXPECT_TRUE(bytesOf(d / (std::string(c.name) + ".DBF")).compare(4, std::string::npos, table, 4, std::string::npos) == 0);
+    for (auto& k : keys) {
+      SCOPED_TRACE(k[1]);
+      const std::string r = d / (c.name + std::string(k[0]) + ".NTX"), s = d / ("S" + std::string(k[0]) + ".NTX");
+      EXPECT_EQ(walked(r), walked(s));
+      EXPECT_EQ(indexProblem(r), "");
+      if (c.way == kTogether || c.way == kBatches) {
+        EXPECT_TRUE(bytesOf(r).compare(1024, std::string::npos, bytesOf(s), 1024, std::string::npos) == 0) << "the pages differ";
+      }
+    }
+  }
+}
+
 }  // namespace

@@ -534,6 +534,95 @@ TEST(Kill, ARunOfAppendsUnderTheFileLockKilledLeavesTheTableAsBeforeTheRun) {
   EXPECT_EQ(readByPythonDbf(d, "11" + before + " AFTER\n"), "11" + before + " AFTER\n");
 }
 
+// An exclusive writer killed after records appended together (one write of
+// many, in a run) have partly reached the file, before the sync: the header
+// still counts the records before them, so python3-dbf and this engine read the
+// table as it was, no record half there and nothing to mend; the indexes the
+// append marked are found stale and built again, and the next append follows
+// the old records.
+TEST(Kill, RecordsAppendedTogetherKilledBeforeTheSyncLeaveTheTableAsBefore) {
+  xbtest::TempDir d;
+  const std::string dbf = d / "T.DBF";
+  Workspace::create(dbf, {{"K", 'C', 14, 0}, {"N", 'N', 8, 0}, {"OPIS", 'M', 10, 0}});
+  std::string before;
+  {
+    Area& a = workspace().use(dbf, {.share = Share::Exclusive});
+    for (int i = 1; i <= 10; ++i) {
+      a.append();
+      a.put("K", Value("OLD" + std::to_string(i)));
+      a.put("N", Value(double(i)));
+      a.put("OPIS", Value(memoFor("OLD" + std::to_string(i))));
+      before += " OLD" + std::to_string(i);
+    }
+    for (auto& ix : kIndexes) a.createIndex(d / ix[0], indexOptions(ix));
+    workspace().closeAll();
+  }
+  const auto sizeBefore = std::filesystem::file_size(dbf);
+  int repairs = 0;
+  setNoticeHook([&](const std::string&) { ++repairs; });
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(fds[0]);
+    Workspace ws;
+    Area& a = ws.use(dbf, {.share = Share::Exclusive});
+    for (auto& ix : kIndexes) a.addIndex(d / ix[0]);
+    Area::AppendRun run(a);
+    const std::size_t length = a.recordLength();
+    std::vector<char> records(4000 * length, ' ');
+    for (std::size_t i = 0; i < 4000; ++i) {
+      a.putInto(records.data() + i * length, 1, Value("NEW" + std::to_string(i + 1)));
+      a.putInto(records.data() + i * length, 2, Value(double(i + 1)));
+    }
+    if (a.appendRecords(records.data(), 4000) != 4000) ::_exit(2);
+    (void)!::write(fds[1], "R", 1);
+    for (;;) ::pause();
+  }
+  ::close(fds[1]);
+  char c = 0;
+  ASSERT_EQ(::read(fds[0], &c, 1), 1);
+  ::close(fds[0]);
+  // Part of the records is in the file already, past those the header counts.
+  EXPECT_GT(std::filesystem::file_size(dbf), sizeBefore + 16384);
+  ::kill(pid, SIGKILL);
+  int st = 0;
+  ::waitpid(pid, &st, 0);
+  ASSERT_TRUE(WIFSIGNALED(st)) << "writer status " << st;
+  EXPECT_EQ(readByPythonDbf(d, "10" + before + "\n"), "10" + before + "\n");
+  {
+    Area& a = workspace().use(dbf, {.share = Share::Exclusive});
+    ASSERT_EQ(a.recCount(), 10u);
+    for (auto& ix : kIndexes) {
+      EXPECT_NE(indexProblem(d / ix[0]), "") << ix[0];
+      a.createIndex(d / ix[0], indexOptions(ix));
+      a.clearIndexes();
+    }
+    workspace().closeAll();
+  }
+  EXPECT_EQ(repairs, 0);
+  setNoticeHook(nullptr);
+  Area& a = workspace().use(dbf, {.share = Share::Shared});
+  for (auto& ix : kIndexes) a.addIndex(d / ix[0]);
+  ASSERT_TRUE(a.append());
+  EXPECT_EQ(a.recno(), 11u);
+  a.put("K", Value(std::string("AFTER")));
+  a.put("N", Value(11.0));
+  a.unlock();
+  for (int o = 1; o <= 3; ++o) {
+    IndexCheck chk = a.checkIndex(o);
+    EXPECT_TRUE(chk.ok) << chk.problem;
+    EXPECT_EQ(chk.keys, 11);
+  }
+  for (uint32_t r = 1; r <= 10; ++r) {
+    a.goTo(r);
+    EXPECT_EQ(valuesOf(a), (Values{"OLD" + std::to_string(r), long(r)}));
+    EXPECT_EQ(a.get("OPIS").text(), memoFor("OLD" + std::to_string(r)));
+  }
+  workspace().closeAll();
+  EXPECT_EQ(readByPythonDbf(d, "11" + before + " AFTER\n"), "11" + before + " AFTER\n");
+}
+
 }  // namespace
 
 // Several indexes built from one read of the table and killed part way, at the
