@@ -545,6 +545,7 @@ void FKPR_ZAM() {
     constexpr uint32_t kBatch = 1024;
     const std::size_t length = year->recordLength();
     std::vector<char> records(std::size_t(kBatch) * length);
+    const xbase::Area::CopyPlan plan = year->copyPlan(*month, moved);
     uint32_t staged = 0;
     const auto appendStaged = [&] {
       const uint32_t done = uint32_t(year->appendRecords(records.data(), staged));
@@ -561,7 +562,7 @@ void FKPR_ZAM() {
       if (lacking) month->get(lacking);  // raises the table's error, as reading it by name
       char* rec = records.data() + std::size_t(staged) * length;
       std::memset(rec, ' ', length);
-      year->copyFieldsInto(rec, *month, moved);
+      year->copyFieldsInto(rec, *month, plan);
       if (changedAt) year->putInto(rec, changedAt, today);
       // Most lines name an account met before: looked up as stored, no text made.
       if (text::trim(month->raw(transAt)) != "0")

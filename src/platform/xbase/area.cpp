@@ -396,12 +396,14 @@ void Area::putInto(char* rec, int pos, const Value& v) {
     fail(f.type == 'N' ? eval::EG_DATAWIDTH : eval::EG_DATATYPE, path(), why);
 }
 
-void Area::copyFieldsInto(char* rec, Area& from, std::span<const std::pair<int, int>> fields) {
+Area::CopyPlan Area::copyPlan(Area& from, std::span<const std::pair<int, int>> fields) {
   need();
   from.need();
-  needWritable();
   const std::vector<Field>& to = dbf_->fields();
   const std::vector<Field>& in = from.dbf_->fields();
+  CopyPlan plan;
+  plan.fromStamp = from.stamp_;
+  plan.stamp = stamp_;
   for (const auto& [fromPos, pos] : fields) {
     if (pos < 1 || pos > int(to.size()))
       fail(eval::EG_BOUND, path(), "Numer pola poza zakresem: "_cp + std::to_string(pos));
@@ -409,17 +411,50 @@ void Area::copyFieldsInto(char* rec, Area& from, std::span<const std::pair<int, 
       fail(eval::EG_BOUND, from.path(), "Numer pola poza zakresem: "_cp + std::to_string(fromPos));
     const Field& t = to[std::size_t(pos - 1)];
     const Field& s = in[std::size_t(fromPos - 1)];
-    const char* src = from.record() + s.offset;
-    const bool sameKind =
+    CopyPlan::Step step;
+    step.fromPos = fromPos;
+    step.pos = pos;
+    step.fromAt = std::size_t(s.offset);
+    step.at = std::size_t(t.offset);
+    step.asStored =
         t.type == s.type && t.type != 'M' && (t.type == 'C' || (t.width == s.width && t.decimals == s.decimals));
-    if (!sameKind || !storedAsWritten(s, src)) {
-      putInto(rec, pos, from.get(fromPos));
+    step.width = std::min<std::size_t>(std::size_t(s.width), std::size_t(t.width));
+    step.fill = std::size_t(t.width) - step.width;
+    step.source = t.type == 'C' ? nullptr : &s;
+    // Texts that follow one another alike in both tables go as one piece.
+    if (!plan.steps.empty()) {
+      CopyPlan::Step& last = plan.steps.back();
+      if (step.asStored && !step.source && !step.fill && last.asStored && !last.source && !last.fill &&
+          last.fromAt + last.width == step.fromAt && last.at + last.width == step.at) {
+        last.width += step.width;
+        continue;
+      }
+    }
+    plan.steps.push_back(step);
+  }
+  return plan;
+}
+
+void Area::copyFieldsInto(char* rec, Area& from, std::span<const std::pair<int, int>> fields) {
+  copyFieldsInto(rec, from, copyPlan(from, fields));
+}
+
+void Area::copyFieldsInto(char* rec, Area& from, const CopyPlan& plan) {
+  need();
+  from.need();
+  needWritable();
+  if (plan.stamp != stamp_ || plan.fromStamp != from.stamp_)
+    fail(eval::EG_ARG, path(), "Plan kopiowania pól innego otwarcia zbioru"_cp);
+  const char* in = from.record();
+  for (const CopyPlan::Step& step : plan.steps) {
+    const char* src = in + step.fromAt;
+    if (!step.asStored || (step.source && !storedAsWritten(*step.source, src))) {
+      putInto(rec, step.pos, from.get(step.fromPos));
       continue;
     }
-    char* out = rec + t.offset;
-    const std::size_t n = std::min<std::size_t>(std::size_t(s.width), std::size_t(t.width));
-    std::memmove(out, src, n);
-    if (std::size_t(t.width) > n) std::memset(out + n, ' ', std::size_t(t.width) - n);
+    char* out = rec + step.at;
+    std::memmove(out, src, step.width);
+    if (step.fill) std::memset(out + step.width, ' ', step.fill);
   }
 }
 

@@ -171,6 +171,22 @@ class Area {
   // need the record's number): EG_DATATYPE.
   void putInto(char* rec, int pos, const eval::Value& v);
   void copyFieldsInto(char* rec, Area& from, std::span<const std::pair<int, int>> fields);
+  // The same for the many records of a long copy, with how each field goes
+  // worked out once (positions checked, which fields go as stored, neighbours
+  // in both tables in one piece). A plan holds while both tables stay open
+  // (EG_ARG after either was closed or opened again).
+  struct CopyPlan {
+    struct Step {
+      int fromPos = 0, pos = 0;
+      std::size_t fromAt = 0, at = 0, width = 0, fill = 0;
+      const eval::RecordField* source = nullptr;  // checked for being as stored; null: text, always
+      bool asStored = false;
+    };
+    std::vector<Step> steps;
+    uint64_t fromStamp = 0, stamp = 0;
+  };
+  CopyPlan copyPlan(Area& from, std::span<const std::pair<int, int>> fields);
+  void copyFieldsInto(char* rec, Area& from, const CopyPlan& plan);
   // Appends `n` whole records as stored (deletion flag first, recordLength()
   // bytes each, one after another). A table held exclusively takes them in one
   // write, its header's count after them as for a single append, and their

@@ -528,7 +528,9 @@ TEST(Index, ARunWhoseKeysComeInOrderLeavesTheFilesOfSingleAppends) {
 // together leave the table byte for byte as appending them one at a time does
 // (through put and copyFields): blank-led, Polish and long texts, negative and
 // zero amounts, amounts of another width (through their value), blank dates,
-// logicals, and many 16 kB blocks written in one call. In a run their keys go in
+// logicals, texts that follow one another alike in both tables (copied in one
+// piece) and a text wider in the copy, and many 16 kB blocks written in one
+// call. In a run their keys go in
 // as the run's single appends put them (the index files alike); outside a run
 // and in a shared table the indexes hold every key and pass the check.
 TEST(Index, RecordsAppendedTogetherLeaveTheFilesOfSingleAppends) {
@@ -536,7 +538,7 @@ TEST(Index, RecordsAppendedTogetherLeaveTheFilesOfSingleAppends) {
   Workspace& ws = workspace();
   const std::string texts[] = {"A", "Ą"_cp, "b", "Ł"_cp, " z", "0", "", "ŻÓŁW Źle"_cp};
   Workspace::create(d / "SRC.DBF", {{"K", 'C', 12, 0}, {"N", 'N', 8, 2}, {"W", 'N', 10, 3}, {"D", 'D', 8, 0},
-                                    {"L", 'L', 1, 0}});
+                                    {"L", 'L', 1, 0},  {"A", 'C', 3, 0},  {"B", 'C', 5, 0},  {"S", 'C', 4, 0}});
   constexpr int kRecords = 3000;
   {
     Area& s = ws.use(d / "SRC.DBF", {.share = Share::Exclusive});
@@ -547,13 +549,18 @@ TEST(Index, RecordsAppendedTogetherLeaveTheFilesOfSingleAppends) {
       s.put("W", Value((i % 3 ? -1.0 : 1.0) * (i * 13 % 1000000) / 1000.0));
       if (i % 4) s.put("D", Value(makeDate(2025, 1 + i % 12, 1 + i % 28)));
       s.put("L", Value(i % 3 == 0));
+      s.put("A", Value(texts[(i / 3) % 8]));
+      s.put("B", Value(texts[(i / 5) % 8] + texts[i % 8]));
+      s.put("S", Value(texts[(i / 11) % 8]));
     }
     ws.closeAll();
   }
   const Structure layout = {{"K", 'C', 10, 0}, {"N", 'N', 8, 2}, {"W", 'N', 8, 2}, {"D", 'D', 8, 0},
-                            {"L", 'L', 1, 0},  {"Z", 'D', 8, 0}};
+                            {"L", 'L', 1, 0},  {"Z", 'D', 8, 0}, {"A", 'C', 3, 0}, {"B", 'C', 5, 0},
+                            {"S", 'C', 6, 0}};
   const char* keys[][3] = {{"1", "K+STR(N,8,2)", ""}, {"2", "DTOS(D)+K", ""}, {"3", "K", ""}, {"4", "UPPER(K)", "N < 0"}};
-  const std::vector<std::pair<int, int>> moved = {{1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}};
+  // A and B follow one another alike in both tables; S is wider in the copy.
+  const std::vector<std::pair<int, int>> moved = {{1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}, {6, 7}, {7, 8}, {8, 9}};
   const Value today(makeDate(2026, 12, 18));
   enum Way { kSingle, kTogether, kBatches, kOutsideRun, kShared };
   auto fill = [&](const std::string& name, Way way) {
@@ -607,7 +614,7 @@ TEST(Index, RecordsAppendedTogetherLeaveTheFilesOfSingleAppends) {
   };
   fill("S", kSingle);
   const std::string table = bytesOf(d / "S.DBF");
-  ASSERT_EQ(table.size(), 32 * 7 + 1 + std::size_t(kRecords) * 44 + 1);
+  ASSERT_EQ(table.size(), 32 * 10 + 1 + std::size_t(kRecords) * 58 + 1);
   struct Case {
     const char* name;
     Way way;
@@ -627,6 +634,18 @@ TEST(Index, RecordsAppendedTogetherLeaveTheFilesOfSingleAppends) {
       }
     }
   }
+  // A plan of fields holds for the opens it was made for only.
+  Area& from = ws.use(d / "SRC.DBF", {.alias = "SRC", .share = Share::Exclusive});
+  ws.select(0);
+  Area* to = &ws.use(d / "T.DBF", {.share = Share::Exclusive});
+  const Area::CopyPlan plan = to->copyPlan(from, moved);
+  std::vector<char> rec(to->recordLength(), ' ');
+  from.goTop();
+  to->copyFieldsInto(rec.data(), from, plan);
+  ws.close(to->number());
+  to = &ws.use(d / "T.DBF", {.share = Share::Exclusive});
+  EXPECT_THROW(to->copyFieldsInto(rec.data(), from, plan), zux::eval::RuntimeError);
+  ws.closeAll();
 }
 
 }  // namespace
