@@ -1,20 +1,18 @@
 #include "netclients/libcurl_loader.hpp"
 
 #include <curl/curl.h>
-#include <dlfcn.h>
 
 #include <cstdarg>
 
-namespace zux::netclients {
+#include "platform/os/late_library.hpp"
 
-const char* const kLibcurlName = "libcurl.so.4";
+namespace zux::netclients {
 
 namespace {
 
 // libcurl's functions, found once; all of them or none.
 struct Libcurl {
-  bool loaded = false;
-  std::string why;
+  static constexpr const char* kSoname = "libcurl.so.4";
   decltype(&::curl_global_init) global_init = nullptr;
   decltype(&::curl_easy_init) easy_init = nullptr;
   decltype(&::curl_easy_setopt) easy_setopt = nullptr;
@@ -30,51 +28,27 @@ struct Libcurl {
   decltype(&::curl_url_get) url_get = nullptr;
   decltype(&::curl_url_cleanup) url_cleanup = nullptr;
   decltype(&::curl_free) free = nullptr;
+
+  void find(os::SymbolFinder& f) {
+    f(global_init, "curl_global_init");
+    f(easy_init, "curl_easy_init");
+    f(easy_setopt, "curl_easy_setopt");
+    f(easy_getinfo, "curl_easy_getinfo");
+    f(easy_perform, "curl_easy_perform");
+    f(easy_reset, "curl_easy_reset");
+    f(easy_cleanup, "curl_easy_cleanup");
+    f(easy_strerror, "curl_easy_strerror");
+    f(slist_append, "curl_slist_append");
+    f(slist_free_all, "curl_slist_free_all");
+    f(url, "curl_url");
+    f(url_set, "curl_url_set");
+    f(url_get, "curl_url_get");
+    f(url_cleanup, "curl_url_cleanup");
+    f(free, "curl_free");
+  }
 };
 
-Libcurl load() {
-  Libcurl l;
-  // Never unloaded: libcurl keeps process-wide state from curl_global_init on.
-  void* so = ::dlopen(kLibcurlName, RTLD_NOW | RTLD_LOCAL);
-  if (!so) {
-    const char* e = ::dlerror();
-    l.why = e ? e : kLibcurlName;
-    return l;
-  }
-  bool all = true;
-  auto find = [&](auto& fn, const char* name) {
-    // dlsym on the handle looks in libcurl (and what it needs), never at these
-    // functions of the program of the same name.
-    fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(::dlsym(so, name));
-    if (!fn && all) {
-      all = false;
-      const char* e = ::dlerror();
-      l.why = e ? e : name;
-    }
-  };
-  find(l.global_init, "curl_global_init");
-  find(l.easy_init, "curl_easy_init");
-  find(l.easy_setopt, "curl_easy_setopt");
-  find(l.easy_getinfo, "curl_easy_getinfo");
-  find(l.easy_perform, "curl_easy_perform");
-  find(l.easy_reset, "curl_easy_reset");
-  find(l.easy_cleanup, "curl_easy_cleanup");
-  find(l.easy_strerror, "curl_easy_strerror");
-  find(l.slist_append, "curl_slist_append");
-  find(l.slist_free_all, "curl_slist_free_all");
-  find(l.url, "curl_url");
-  find(l.url_set, "curl_url_set");
-  find(l.url_get, "curl_url_get");
-  find(l.url_cleanup, "curl_url_cleanup");
-  find(l.free, "curl_free");
-  l.loaded = all;
-  return l;
-}
-
-const Libcurl& lib() {
-  static const Libcurl l = load();
-  return l;
-}
+const os::LateLibrary<Libcurl>& lib() { return os::lateLibrary<Libcurl>(); }
 
 // A callback as it came; every function pointer has this representation here,
 // and libcurl reads it back as the callback type of the option.
@@ -82,8 +56,10 @@ using AnyFunction = void (*)();
 
 }  // namespace
 
+const char* const kLibcurlName = Libcurl::kSoname;
+
 bool libcurlLoaded(std::string* why) {
-  const Libcurl& l = lib();
+  const os::LateLibrary<Libcurl>& l = lib();
   if (!l.loaded && why) *why = l.why;
   return l.loaded;
 }
@@ -97,16 +73,16 @@ using zux::netclients::lib;
 // libcurl's own answer for a failure.
 extern "C" {
 
-CURLcode curl_global_init(long flags) { return lib().loaded ? lib().global_init(flags) : CURLE_FAILED_INIT; }
+CURLcode curl_global_init(long flags) { return lib().loaded ? lib().fn.global_init(flags) : CURLE_FAILED_INIT; }
 
-CURL* curl_easy_init() { return lib().loaded ? lib().easy_init() : nullptr; }
+CURL* curl_easy_init() { return lib().loaded ? lib().fn.easy_init() : nullptr; }
 
 // The third argument is read as the type the option's number says it is (the
 // ranges of CURLOPTTYPE_*), and passed on as that type: a long, an object
 // pointer, a callback, a curl_off_t or a blob.
 CURLcode curl_easy_setopt(CURL* handle, CURLoption option, ...) {
   if (!lib().loaded) return CURLE_FAILED_INIT;
-  const auto set = lib().easy_setopt;
+  const auto set = lib().fn.easy_setopt;
   const int o = option;
   va_list ap;
   va_start(ap, option);
@@ -133,7 +109,7 @@ CURLcode curl_easy_setopt(CURL* handle, CURLoption option, ...) {
 // The third argument points at a value of the type the CURLINFO_* mask names.
 CURLcode curl_easy_getinfo(CURL* handle, CURLINFO info, ...) {
   if (!lib().loaded) return CURLE_FAILED_INIT;
-  const auto get = lib().easy_getinfo;
+  const auto get = lib().fn.easy_getinfo;
   va_list ap;
   va_start(ap, info);
   CURLcode rc;
@@ -150,44 +126,44 @@ CURLcode curl_easy_getinfo(CURL* handle, CURLINFO info, ...) {
   return rc;
 }
 
-CURLcode curl_easy_perform(CURL* handle) { return lib().loaded ? lib().easy_perform(handle) : CURLE_FAILED_INIT; }
+CURLcode curl_easy_perform(CURL* handle) { return lib().loaded ? lib().fn.easy_perform(handle) : CURLE_FAILED_INIT; }
 
 void curl_easy_reset(CURL* handle) {
-  if (lib().loaded) lib().easy_reset(handle);
+  if (lib().loaded) lib().fn.easy_reset(handle);
 }
 
 void curl_easy_cleanup(CURL* handle) {
-  if (lib().loaded) lib().easy_cleanup(handle);
+  if (lib().loaded) lib().fn.easy_cleanup(handle);
 }
 
 const char* curl_easy_strerror(CURLcode code) {
-  return lib().loaded ? lib().easy_strerror(code) : "libcurl not loaded";
+  return lib().loaded ? lib().fn.easy_strerror(code) : "libcurl not loaded";
 }
 
 curl_slist* curl_slist_append(curl_slist* list, const char* text) {
-  return lib().loaded ? lib().slist_append(list, text) : nullptr;
+  return lib().loaded ? lib().fn.slist_append(list, text) : nullptr;
 }
 
 void curl_slist_free_all(curl_slist* list) {
-  if (lib().loaded) lib().slist_free_all(list);
+  if (lib().loaded) lib().fn.slist_free_all(list);
 }
 
-CURLU* curl_url() { return lib().loaded ? lib().url() : nullptr; }
+CURLU* curl_url() { return lib().loaded ? lib().fn.url() : nullptr; }
 
 CURLUcode curl_url_set(CURLU* u, CURLUPart part, const char* content, unsigned int flags) {
-  return lib().loaded ? lib().url_set(u, part, content, flags) : CURLUE_BAD_HANDLE;
+  return lib().loaded ? lib().fn.url_set(u, part, content, flags) : CURLUE_BAD_HANDLE;
 }
 
 CURLUcode curl_url_get(CURLU* u, CURLUPart part, char** content, unsigned int flags) {
-  return lib().loaded ? lib().url_get(u, part, content, flags) : CURLUE_BAD_HANDLE;
+  return lib().loaded ? lib().fn.url_get(u, part, content, flags) : CURLUE_BAD_HANDLE;
 }
 
 void curl_url_cleanup(CURLU* u) {
-  if (lib().loaded) lib().url_cleanup(u);
+  if (lib().loaded) lib().fn.url_cleanup(u);
 }
 
 void curl_free(void* p) {
-  if (lib().loaded) lib().free(p);
+  if (lib().loaded) lib().fn.free(p);
 }
 
 }  // extern "C"

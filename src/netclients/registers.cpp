@@ -10,11 +10,13 @@
 
 #include "data/by_name.hpp"
 #include "data/utils.hpp"
+#include "netclients/libxml2_loader.hpp"
 #include "output/forms.hpp"
 #include "platform/eval/eval.hpp"
 #include "platform/eval/format.hpp"
 #include "platform/eval/text.hpp"
 #include "platform/eval/typed.hpp"
+#include "platform/os/late_library.hpp"
 #include "platform/os/secrets.hpp"
 #include "ui/alert.hpp"
 
@@ -632,6 +634,11 @@ std::optional<std::string> elementText(const xmlDoc* doc, const char* name) {
 }  // namespace
 
 Value GETIDOCLIENT(const Value& number) {
+  // The answer is read with libxml2: without it the shop is not asked at all.
+  if (!libxml2Loaded()) {
+    ui::alert(os::missingLibrary(kLibxml2Name, "odczyt odpowiedzi sklepu jest niemożliwy."_cp));
+    return Value();
+  }
   Value answer = GETIDOSELL(number, 1);
   if (!answer.isText()) return Value();
   const std::string& xml = answer.text();

@@ -13,6 +13,7 @@
 #include "platform/eval/eval.hpp"
 #include "platform/eval/text.hpp"
 #include "platform/eval/typed.hpp"
+#include "platform/os/late_library.hpp"
 #include "session/settings.hpp"
 #include "ui/alert.hpp"
 #include "ui/frame.hpp"
@@ -124,7 +125,7 @@ std::optional<std::string> initTransfers() {
   std::string why;
   if (!libcurlLoaded(&why)) {
     logLine(why);
-    return "Brak biblioteki "_cp + kLibcurlName + ": połączenie z serwerem jest niemożliwe."_cp;
+    return os::missingLibrary(kLibcurlName, "połączenie z serwerem jest niemożliwe."_cp);
   }
   static std::once_flag once;
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });

@@ -82,6 +82,19 @@ TEST_F(Zux, TheDemoInstallationStartsAtTheLoginAndPrintsIntoAFile) {
   EXPECT_EQ(printed.find('\n'), printed.find("\r\n") + 1) << printed;
 }
 
+// A machine without the libraries that only single features need (transfers,
+// the shop's XML answers): they are loaded at the feature's first use, not with
+// the program, so it starts, logs in and prints into a file all the same.
+TEST_F(Zux, WithoutTheLibrariesOfSingleFeaturesTheProgramStartsAndPrints) {
+  ASSERT_FALSE(startUpMissing()) << errors();
+  withoutLibraries({"libcurl.so.4", "libxml2.so.2"});
+  EXPECT_EQ(run(""), 0) << errors();
+  EXPECT_TRUE(shows("Podaj identyfikator użytkownika"_cp)) << dump();
+  EXPECT_EQ(run("ADMIN{Enter}3122{PgDn}{Right}{Enter}{Enter}"), 0) << errors();
+  EXPECT_NE(readFile(work_ / "FK_raport.HTML").find("ZESTAWIENIE OBROT\xD3W DZIENNIK\xD3W ZA MIESI\xA5" "C"),
+            std::string::npos);
+}
+
 // Without a printer of his own (the definitions gone, no print server) the user
 // is told so, and that no printer is the default, once each before the login:
 // one Enter per box, then the login.

@@ -107,6 +107,14 @@ class Zux : public ::testing::Test {
                       " timeout -s KILL 60 '" + zux_ + "' " + words + " </dev/null >stdout.txt 2>stderr.txt";
     return statusOf(std::system(cmd.c_str()));
   }
+  // The runs from now on on a machine without these libraries: each an empty
+  // file the dynamic loader finds before the system's, and cannot load.
+  void withoutLibraries(std::initializer_list<const char*> sonames) {
+    const fs::path dir = root_.path() / "bez_bibliotek";
+    fs::create_directories(dir);
+    for (const char* so : sonames) std::ofstream(dir / so) << "";
+    runEnv_ = "LD_LIBRARY_PATH='" + dir.string() + "'";
+  }
   std::string dump() { return readFile(work_ / "dump.txt"); }
   std::string errors() { return readFile(work_ / "stderr.txt"); }
   bool shows(const std::string& cp852) { return dump().find(utf8(cp852)) != std::string::npos; }

@@ -7,9 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <fstream>
 #include <regex>
 
 #include "data/utils.hpp"
+#include "netclients/libxml2_loader.hpp"
 #include "netclients/registers.hpp"
 #include "netclients_fixture.hpp"
 #include "output/dodpar.hpp"
@@ -556,6 +559,39 @@ TEST_F(RegisterClients, ShopKeyRequestsAndAnswers) {
   EXPECT_EQ(server->bodies().size(), sent);
   const std::string todayKey = idoKey("Haslo-Sklepu#9", zux::data::clockNow().date);
   expectNoSecretLeft({todayKey, "sklep-login"}, {"Haslo-Sklepu#9"});
+}
+
+// A machine without a usable libxml2 (it is loaded at the first answer read, not
+// with the program): asked for a customer, the shop is not asked at all and the
+// user is told which library is missing. The library is hidden from the dynamic
+// loader at a process's start, so the case runs again in a process of its own.
+TEST_F(RegisterClients, WithoutLibxml2TheShopIsNotAskedAndTheUserToldWhy) {
+  if (!std::getenv("ZUX_TEST_WITHOUT_LIBXML2")) {
+    const fs::path noLib = dir.path() / "bez_libxml2";
+    fs::create_directories(noLib);
+    std::ofstream(noLib / kLibxml2Name) << "";
+    int rc = 0;
+    const std::string out = zux::testing::runCommand(
+        "ZUX_TEST_WITHOUT_LIBXML2=1 LD_LIBRARY_PATH='" + noLib.string() + "' '" +
+            fs::read_symlink("/proc/self/exe").string() + "' --gtest_filter=RegisterClients.WithoutLibxml2TheShopIsNotAskedAndTheUserToldWhy 2>&1",
+        &rc);
+    EXPECT_EQ(rc, 0) << out;
+    EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
+    return;
+  }
+  std::string why;
+  EXPECT_FALSE(libxml2Loaded(&why));
+  EXPECT_NE(why.find("libxml2.so.2: file too short"), std::string::npos) << why;
+  server->handler(kShop);
+  ASSERT_TRUE(server->start());
+  point("IDOURL", "");
+  zux::eval::varSet("IDOLOG", Value("sklep-login         "));
+  zux::eval::varSet("IDOPSW", Value("Haslo-Sklepu#9      "));
+  EXPECT_TRUE(call("GETIDOCLIENT", {Value(17.0), Value(false)}).isNil());
+  EXPECT_TRUE(saw("Brak biblioteki libxml2.so.2: odczyt odpowiedzi sklepu jest niemożliwy."_cp));
+  EXPECT_TRUE(server->bodies().empty());
+  // The other shop request needs no XML reading.
+  EXPECT_NE(call("GETIDOORDER", {Value("5"), Value(false)}).text().find("zamowienie"), std::string::npos);
 }
 
 TEST_F(RegisterClients, FtpListingAndDownload) {
