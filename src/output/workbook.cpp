@@ -11,10 +11,12 @@
 #include "output/exporters.hpp"
 #include "output/files.hpp"
 #include "output/nodata.hpp"
+#include "output/xlsxwriter_loader.hpp"
 #include "platform/eval/eval.hpp"
 #include "platform/eval/text.hpp"
 #include "platform/eval/typed.hpp"
 #include "platform/os/files.hpp"
+#include "platform/os/late_library.hpp"
 #include "platform/os/paths.hpp"
 #include "ui/alert.hpp"
 #include "ui/frame.hpp"
@@ -49,6 +51,10 @@ TOleDrvr::~TOleDrvr() {
 }
 
 bool TOleDrvr::New() {
+  if (!xlsxwriterLoaded()) {
+    cMsgErr = os::missingLibrary(kXlsxwriterName, "zapis do arkusza jest niemożliwy."_cp);
+    return false;
+  }
   work_ = workFileName("XL", ".xlsx");
   std::string tmp = workFolder();
   lxw_workbook_options options{};

@@ -365,6 +365,21 @@ TEST_F(LedgerReports, TurnoversToXmlCsvAndAWorkbook) {
   EXPECT_EQ(sheetRows, rows);
 }
 
+// A machine without libxlsxwriter (loaded at the first workbook, not at the
+// start): "Excel" tells the user which library is missing and leaves no
+// workbook; the CSV file is still written.
+TEST_F(LedgerReports, WithoutLibxlsxwriterTheWorkbookSaysWhichLibraryIsMissing) {
+  ASSERT_FALSE(startUpMissing()) << errors();
+  ledger("01", {}, {line("01", "100", 'W', 1234.5, 1), line("01", "700", 'M', 1234.5, 2)});
+  withoutLibraries({"libxlsxwriter.so.4"});
+  EXPECT_EQ(spreadsheet("{Home}{Right*5}{Enter}", "{Enter}"), 0) << errors() << dump();
+  EXPECT_TRUE(shows("Brak biblioteki libxlsxwriter.so.4: zapis do arkusza jest niemożliwy."_cp)) << dump();
+  for (const auto& e : fs::recursive_directory_iterator(root_.path()))
+    EXPECT_NE(zux::eval::upper(e.path().extension().string()), ".XLSX") << e.path();
+  EXPECT_EQ(spreadsheet("{Home}{Right*4}{Enter}", "{Enter}{Ctrl+Y}OBR{Enter}{Ctrl+Y};{Enter}"), 0) << errors() << dump();
+  EXPECT_NE(readFile(findNoCase("OBR.CSV")).find(";1234.50"), std::string::npos) << dump();
+}
+
 TEST_F(LedgerReports, TheExportSettingsStayAfterARestart) {
   ASSERT_FALSE(startUpMissing()) << errors();
   // "A Administracja", "E Współpraca z Excelem": the CSV comma on, the date
