@@ -14,8 +14,10 @@
 #include <vector>
 
 #include "output/exporters.hpp"
+#include "output/hpdf_loader.hpp"
 #include "platform/eval/text.hpp"
 #include "platform/os/files.hpp"
+#include "platform/os/late_library.hpp"
 #include "platform/os/paths.hpp"
 
 namespace zux::output {
@@ -109,6 +111,11 @@ std::optional<FontFace> styledFontFace(const std::string& name, const std::strin
   if (file) return std::nullopt;
   for (const std::string& s : {style, std::string("Regular")})
     if (std::string found = installedFace(n, s); !found.empty()) return FontFace{found, {}};
+  return std::nullopt;
+}
+
+std::optional<std::string> drawingLibraryMissing(std::string_view cp852What) {
+  if (!hpdfLoaded()) return os::missingLibrary(kHpdfName, cp852What);
   return std::nullopt;
 }
 

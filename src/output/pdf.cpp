@@ -64,6 +64,10 @@ bool TPDFDrvr::Create(const std::string& file, const std::string& proposed) {
     return false;
   }
   // 3. The document.
+  if (std::optional<std::string> missing = drawingLibraryMissing("wydruk do PDF jest niemożliwy."_cp)) {
+    ui::alert(*missing);
+    return false;
+  }
   if (!page_.open()) {
     ui::alert("Błąd tworzenia sterownika PDF."_cp);
     return false;

@@ -141,6 +141,10 @@ bool Win_StdPrn::openDrawing() {
   page_->onError = [this](const std::string& text) {
     if (failure_.empty()) failure_ = text;
   };
+  if (std::optional<std::string> missing = drawingLibraryMissing("wydruk na drukarce jest niemożliwy."_cp)) {
+    failure_ = *missing;
+    return false;
+  }
   FontFace faces[3];
   if (!page_->open() || !(facesOf(font_, faces) || facesOf("Courier New CE", faces)) ||
       !page_->loadFonts(faces[0], faces[1], faces[2], boxFontFile())) {

@@ -93,6 +93,25 @@ TEST_F(PdfInZux, AReportPrintedOnTheEmulatorChosenInTheMenu) {
   EXPECT_NE(text.find("Str. 1"), std::string::npos) << text;
 }
 
+// A machine without libharu (loaded at the first document, not at the start):
+// the report on the emulator tells the user which library is missing, and no
+// PDF file is made.
+TEST_F(PdfInZux, WithoutLibharuThePrintSaysWhichLibraryIsMissing) {
+  ASSERT_FALSE(startUpMissing()) << errors();
+  ASSERT_NO_FATAL_FAILURE(userPrinters());
+  ledger("01", {{"01", "100", "700", 1234.57}}, {});
+  const std::string printers = "{Home}{Right*6}{Enter}{Enter}{Down}{Enter}";
+  const std::string printer = "{Home}{Right}{Enter}{Ctrl+Y}SALDA{Enter}";
+  for (const char* so : {"libhpdf-2.3.0.so"}) {
+    withoutLibraries({so});
+    // Told as soon as the file is named, before the report's questions.
+    EXPECT_EQ(run("ADMIN{Enter}52" + printers + printer, "WY KEYB=4"), 0) << errors() << dump();
+    EXPECT_TRUE(shows("Brak biblioteki "_cp + so + ": wydruk do PDF jest niemożliwy."_cp)) << so << "\n" << dump();
+    EXPECT_TRUE(findNoCase("SALDA.PDF").empty()) << so;
+    fs::remove_all(root_.path() / "bez_bibliotek");
+  }
+}
+
 // The full synthetic trial balance (198 columns, the widest report) on the
 // emulator: "4 Wydruki z kartoteki sald i obrotów", "5 Zestawienie obrotów i
 // sald dla kont synt.", "2 Pełne" in the reports mode. Every amount column is

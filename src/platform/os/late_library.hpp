@@ -68,6 +68,17 @@ const LateLibrary<Functions>& lateLibrary() {
   return library;
 }
 
+// In a library's loader, after its lib() (the LateLibrary of its Functions,
+// whose member for each function is named as the function): the program's
+// function `name` passing its arguments on to the library's. Without the
+// library it answers with its type's zero (nothing, 0, a null pointer); the
+// loader's own definition stands instead where that would not do.
+#define ZUX_PASS_ON(ret, name, params, args)                                  \
+  ret name params {                                                           \
+    using Answer = decltype(lib().fn.name args);                              \
+    return lib().loaded ? lib().fn.name args : Answer();                      \
+  }
+
 // What a feature tells the user when its library is not there:
 // "Brak biblioteki <soname>: <what it cannot do>" (code page 852).
 std::string missingLibrary(std::string_view soname, std::string_view cp852What);
