@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "output/exporters.hpp"
+#include "output/fontconfig_loader.hpp"
 #include "output/hpdf_loader.hpp"
 #include "platform/eval/text.hpp"
 #include "platform/os/files.hpp"
@@ -116,6 +117,7 @@ std::optional<FontFace> styledFontFace(const std::string& name, const std::strin
 
 std::optional<std::string> drawingLibraryMissing(std::string_view cp852What) {
   if (!hpdfLoaded()) return os::missingLibrary(kHpdfName, cp852What);
+  if (!fontconfigLoaded()) return os::missingLibrary(kFontconfigName, cp852What);
   return std::nullopt;
 }
 

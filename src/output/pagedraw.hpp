@@ -33,9 +33,9 @@ std::optional<FontFace> fontFace(const std::string& name);
 std::optional<FontFace> styledFontFace(const std::string& name, const std::string& style);
 // The box face (DejaVu Sans Mono), "" when it is not installed.
 std::string boxFontFile();
-// The text for the user when the library the drawing needs is not there
-// (libharu makes the document): "Brak biblioteki <soname>: " and `cp852What`.
-// Nothing when it is.
+// The text for the user when a library the drawing needs is not there (libharu
+// makes the document, fontconfig finds the font files): "Brak biblioteki
+// <soname>: " and `cp852What`. Nothing when both are.
 std::optional<std::string> drawingLibraryMissing(std::string_view cp852What);
 // The file of an installed face of a family in a style ("Regular", "Bold",
 // "Italic"); "" when fontconfig finds only a stand-in of another family.

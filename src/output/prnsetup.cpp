@@ -13,6 +13,7 @@
 
 #include "output/dispatcher.hpp"
 #include "output/files.hpp"
+#include "output/fontconfig_loader.hpp"
 #include "output/forms.hpp"
 #include "output/pdf.hpp"
 #include "output/services.hpp"
@@ -24,6 +25,7 @@
 #include "platform/eval/format.hpp"
 #include "platform/eval/text.hpp"
 #include "platform/os/files.hpp"
+#include "platform/os/late_library.hpp"
 #include "platform/os/paths.hpp"
 #include "platform/os/scope_guard.hpp"
 #include "platform/os/spool.hpp"
@@ -435,7 +437,10 @@ std::string typeTitle(int type) {
 std::vector<std::pair<std::string, Value>> fontItems(int charSet) {
   bool ok = true;
   std::vector<std::string> fonts = printerFonts(charSet, &ok);
-  if (!ok) ui::alert("Wystąpił problem podczas odczytu dostępnych czcionek."_cp);
+  if (!fontconfigLoaded())
+    ui::alert(os::missingLibrary(kFontconfigName, "odczyt czcionek jest niemożliwy."_cp));
+  else if (!ok)
+    ui::alert("Wystąpił problem podczas odczytu dostępnych czcionek."_cp);
   std::vector<std::pair<std::string, Value>> items;
   for (const std::string& f : fonts) items.emplace_back(f, Value(f));
   return items;

@@ -93,16 +93,16 @@ TEST_F(PdfInZux, AReportPrintedOnTheEmulatorChosenInTheMenu) {
   EXPECT_NE(text.find("Str. 1"), std::string::npos) << text;
 }
 
-// A machine without libharu (loaded at the first document, not at the start):
-// the report on the emulator tells the user which library is missing, and no
-// PDF file is made.
-TEST_F(PdfInZux, WithoutLibharuThePrintSaysWhichLibraryIsMissing) {
+// A machine without libharu, or without fontconfig (both loaded at the first
+// document, not at the start): the report on the emulator tells the user which
+// library is missing, and no PDF file is made.
+TEST_F(PdfInZux, WithoutLibharuOrFontconfigThePrintSaysWhichLibraryIsMissing) {
   ASSERT_FALSE(startUpMissing()) << errors();
   ASSERT_NO_FATAL_FAILURE(userPrinters());
   ledger("01", {{"01", "100", "700", 1234.57}}, {});
   const std::string printers = "{Home}{Right*6}{Enter}{Enter}{Down}{Enter}";
   const std::string printer = "{Home}{Right}{Enter}{Ctrl+Y}SALDA{Enter}";
-  for (const char* so : {"libhpdf-2.3.0.so"}) {
+  for (const char* so : {"libhpdf-2.3.0.so", "libfontconfig.so.1"}) {
     withoutLibraries({so});
     // Told as soon as the file is named, before the report's questions.
     EXPECT_EQ(run("ADMIN{Enter}52" + printers + printer, "WY KEYB=4"), 0) << errors() << dump();

@@ -83,12 +83,12 @@ TEST_F(Zux, TheDemoInstallationStartsAtTheLoginAndPrintsIntoAFile) {
 }
 
 // A machine without the libraries that only single features need (transfers,
-// the shop's XML answers, workbooks, PDF documents): they are loaded at the
-// feature's first use, not with the program, so it starts, logs in and prints
-// into a file all the same.
+// the shop's XML answers, workbooks, PDF documents and their fonts): they are
+// loaded at the feature's first use, not with the program, so it starts, logs
+// in and prints into a file all the same.
 TEST_F(Zux, WithoutTheLibrariesOfSingleFeaturesTheProgramStartsAndPrints) {
   ASSERT_FALSE(startUpMissing()) << errors();
-  withoutLibraries({"libcurl.so.4", "libxml2.so.2", "libxlsxwriter.so.4", "libhpdf-2.3.0.so"});
+  withoutLibraries({"libcurl.so.4", "libxml2.so.2", "libxlsxwriter.so.4", "libhpdf-2.3.0.so", "libfontconfig.so.1"});
   EXPECT_EQ(run(""), 0) << errors();
   EXPECT_TRUE(shows("Podaj identyfikator użytkownika"_cp)) << dump();
   EXPECT_EQ(run("ADMIN{Enter}3122{PgDn}{Right}{Enter}{Enter}"), 0) << errors();
