@@ -59,9 +59,7 @@ using AnyFunction = void (*)();
 const char* const kLibcurlName = Libcurl::kSoname;
 
 bool libcurlLoaded(std::string* why) {
-  const os::LateLibrary<Libcurl>& l = lib();
-  if (!l.loaded && why) *why = l.why;
-  return l.loaded;
+  return os::lateLoaded<Libcurl>(why);
 }
 
 }  // namespace zux::netclients

@@ -39,9 +39,7 @@ const os::LateLibrary<Libxml2>& lib() { return os::lateLibrary<Libxml2>(); }
 const char* const kLibxml2Name = Libxml2::kSoname;
 
 bool libxml2Loaded(std::string* why) {
-  const os::LateLibrary<Libxml2>& l = lib();
-  if (!l.loaded && why) *why = l.why;
-  return l.loaded;
+  return os::lateLoaded<Libxml2>(why);
 }
 
 }  // namespace zux::netclients

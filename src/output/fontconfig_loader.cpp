@@ -65,9 +65,7 @@ const os::LateLibrary<Libfontconfig>& lib() { return os::lateLibrary<Libfontconf
 const char* const kFontconfigName = Libfontconfig::kSoname;
 
 bool fontconfigLoaded(std::string* why) {
-  const os::LateLibrary<Libfontconfig>& l = lib();
-  if (!l.loaded && why) *why = l.why;
-  return l.loaded;
+  return os::lateLoaded<Libfontconfig>(why);
 }
 
 }  // namespace zux::output

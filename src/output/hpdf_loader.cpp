@@ -81,9 +81,7 @@ const os::LateLibrary<Libhpdf>& lib() { return os::lateLibrary<Libhpdf>(); }
 const char* const kHpdfName = Libhpdf::kSoname;
 
 bool hpdfLoaded(std::string* why) {
-  const os::LateLibrary<Libhpdf>& l = lib();
-  if (!l.loaded && why) *why = l.why;
-  return l.loaded;
+  return os::lateLoaded<Libhpdf>(why);
 }
 
 }  // namespace zux::output

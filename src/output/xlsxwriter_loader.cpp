@@ -41,9 +41,7 @@ const os::LateLibrary<Libxlsxwriter>& lib() { return os::lateLibrary<Libxlsxwrit
 const char* const kXlsxwriterName = Libxlsxwriter::kSoname;
 
 bool xlsxwriterLoaded(std::string* why) {
-  const os::LateLibrary<Libxlsxwriter>& l = lib();
-  if (!l.loaded && why) *why = l.why;
-  return l.loaded;
+  return os::lateLoaded<Libxlsxwriter>(why);
 }
 
 }  // namespace zux::output

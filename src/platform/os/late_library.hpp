@@ -68,6 +68,15 @@ const LateLibrary<Functions>& lateLibrary() {
   return library;
 }
 
+// Whether the library is loaded, loading it on the first call; when it is not,
+// the dynamic loader's words in `why` (when asked for).
+template <class Functions>
+bool lateLoaded(std::string* why) {
+  const LateLibrary<Functions>& l = lateLibrary<Functions>();
+  if (!l.loaded && why) *why = l.why;
+  return l.loaded;
+}
+
 // In a library's loader, after its lib() (the LateLibrary of its Functions,
 // whose member for each function is named as the function): the program's
 // function `name` passing its arguments on to the library's. Without the

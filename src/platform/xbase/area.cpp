@@ -337,6 +337,14 @@ bool storedAsWritten(const Field& f, const char* p) {
   return false;
 }
 
+// A copy's field numbers, each checked against its own table.
+void checkFieldPair(const Area& to, const Area& from, int pos, int fromPos) {
+  if (pos < 1 || pos > to.fieldCount())
+    fail(eval::EG_BOUND, to.path(), "Numer pola poza zakresem: "_cp + std::to_string(pos));
+  if (fromPos < 1 || fromPos > from.fieldCount())
+    fail(eval::EG_BOUND, from.path(), "Numer pola poza zakresem: "_cp + std::to_string(fromPos));
+}
+
 }  // namespace
 
 void Area::copyField(int pos, Area& from, int fromPos) {
@@ -351,10 +359,7 @@ void Area::copyFields(Area& from, std::span<const std::pair<int, int>> fields) {
   const std::vector<Field>& in = from.dbf_->fields();
   bool checked = false;  // writable, a record to write, its lock held
   for (const auto& [fromPos, pos] : fields) {
-    if (pos < 1 || pos > int(to.size()))
-      fail(eval::EG_BOUND, path(), "Numer pola poza zakresem: "_cp + std::to_string(pos));
-    if (fromPos < 1 || fromPos > int(in.size()))
-      fail(eval::EG_BOUND, from.path(), "Numer pola poza zakresem: "_cp + std::to_string(fromPos));
+    checkFieldPair(*this, from, pos, fromPos);
     const Field& t = to[std::size_t(pos - 1)];
     const Field& s = in[std::size_t(fromPos - 1)];
     const char* src = from.record() + s.offset;
@@ -405,10 +410,7 @@ Area::CopyPlan Area::copyPlan(Area& from, std::span<const std::pair<int, int>> f
   plan.fromStamp = from.stamp_;
   plan.stamp = stamp_;
   for (const auto& [fromPos, pos] : fields) {
-    if (pos < 1 || pos > int(to.size()))
-      fail(eval::EG_BOUND, path(), "Numer pola poza zakresem: "_cp + std::to_string(pos));
-    if (fromPos < 1 || fromPos > int(in.size()))
-      fail(eval::EG_BOUND, from.path(), "Numer pola poza zakresem: "_cp + std::to_string(fromPos));
+    checkFieldPair(*this, from, pos, fromPos);
     const Field& t = to[std::size_t(pos - 1)];
     const Field& s = in[std::size_t(fromPos - 1)];
     CopyPlan::Step step;

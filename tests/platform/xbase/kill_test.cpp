@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <cstdlib>
 #include <map>
@@ -443,13 +444,13 @@ std::string readByPythonDbf(const xbtest::TempDir& d, const std::string& want) {
   return zux::testing::runCommand("/usr/bin/python3 " + script + " " + (d / "T.DBF") + " 2>&1", &rc);
 }
 
-// A shared writer holding the whole table, killed in the middle of a run of
-// appends whose first records have already reached the file: the header still
-// counts the records before the run, so the table opens as it was (no record
-// half there, nothing to mend), the indexes the run changed are found stale and
-// built again, and the next append follows the old records. Python3-dbf reads the
-// same table.
-TEST(Kill, ARunOfAppendsUnderTheFileLockKilledLeavesTheTableAsBeforeTheRun) {
+// Ten records with their memos and three indexes; a writer of its own process,
+// holding the table as `share` says, runs `append`, which calls `killNow` while
+// what it began is still open (a run not ended), and is killed there; then
+// python3-dbf and this engine must find the ten records as they were, the
+// changed indexes stale and built again, and the next append record 11.
+using KillNow = std::function<void()>;
+void expectKilledAppendsLeaveTheTableAsBefore(Share share, const std::function<void(Area&, const KillNow&)>& append) {
   xbtest::TempDir d;
   const std::string dbf = d / "T.DBF";
   Workspace::create(dbf, {{"K", 'C', 14, 0}, {"N", 'N', 8, 0}, {"OPIS", 'M', 10, 0}});
@@ -475,24 +476,19 @@ TEST(Kill, ARunOfAppendsUnderTheFileLockKilledLeavesTheTableAsBeforeTheRun) {
   if (pid == 0) {
     ::close(fds[0]);
     Workspace ws;
-    Area& a = ws.use(dbf, {.share = Share::Shared});
+    Area& a = ws.use(dbf, {.share = share});
     for (auto& ix : kIndexes) a.addIndex(d / ix[0]);
-    if (!a.lockFile()) ::_exit(2);
-    Area::AppendRun run(a);
-    for (int i = 1; i <= 4000; ++i) {
-      if (!a.append()) ::_exit(2);
-      a.put("K", Value("NEW" + std::to_string(i)));
-      a.put("N", Value(double(i)));
-      if (i % 100 == 0) a.put("OPIS", Value(memoFor("NEW" + std::to_string(i))));
-    }
-    (void)!::write(fds[1], "R", 1);
-    for (;;) ::pause();
+    append(a, [&] {
+      (void)!::write(fds[1], "R", 1);
+      for (;;) ::pause();
+    });
+    ::_exit(3);
   }
   ::close(fds[1]);
   char c = 0;
   ASSERT_EQ(::read(fds[0], &c, 1), 1);
   ::close(fds[0]);
-  // Part of the run is in the file already, past the records the header counts.
+  // Part of the new records is in the file already, past those the header counts.
   EXPECT_GT(std::filesystem::file_size(dbf), sizeBefore + 16384);
   ::kill(pid, SIGKILL);
   int st = 0;
@@ -503,7 +499,7 @@ TEST(Kill, ARunOfAppendsUnderTheFileLockKilledLeavesTheTableAsBeforeTheRun) {
     Area& a = workspace().use(dbf, {.share = Share::Exclusive});
     ASSERT_EQ(a.recCount(), 10u);
     for (auto& ix : kIndexes) {
-      // The run's first append changed every index (none leaves a blank record
+      // The first new record changed every index (none leaves a blank record
       // out and a record's values came in); each is stale.
       EXPECT_NE(indexProblem(d / ix[0]), "") << ix[0];
       a.createIndex(d / ix[0], indexOptions(ix));
@@ -534,6 +530,26 @@ TEST(Kill, ARunOfAppendsUnderTheFileLockKilledLeavesTheTableAsBeforeTheRun) {
   EXPECT_EQ(readByPythonDbf(d, "11" + before + " AFTER\n"), "11" + before + " AFTER\n");
 }
 
+// A shared writer holding the whole table, killed in the middle of a run of
+// appends whose first records have already reached the file: the header still
+// counts the records before the run, so the table opens as it was (no record
+// half there, nothing to mend), the indexes the run changed are found stale and
+// built again, and the next append follows the old records. Python3-dbf reads the
+// same table.
+TEST(Kill, ARunOfAppendsUnderTheFileLockKilledLeavesTheTableAsBeforeTheRun) {
+  expectKilledAppendsLeaveTheTableAsBefore(Share::Shared, [](Area& a, const KillNow& killNow) {
+    if (!a.lockFile()) ::_exit(2);
+    Area::AppendRun run(a);
+    for (int i = 1; i <= 4000; ++i) {
+      if (!a.append()) ::_exit(2);
+      a.put("K", Value("NEW" + std::to_string(i)));
+      a.put("N", Value(double(i)));
+      if (i % 100 == 0) a.put("OPIS", Value(memoFor("NEW" + std::to_string(i))));
+    }
+    killNow();
+  });
+}
+
 // An exclusive writer killed after records appended together (one write of
 // many, in a run) have partly reached the file, before the sync: the header
 // still counts the records before them, so python3-dbf and this engine read the
@@ -541,33 +557,7 @@ TEST(Kill, ARunOfAppendsUnderTheFileLockKilledLeavesTheTableAsBeforeTheRun) {
 // append marked are found stale and built again, and the next append follows
 // the old records.
 TEST(Kill, RecordsAppendedTogetherKilledBeforeTheSyncLeaveTheTableAsBefore) {
-  xbtest::TempDir d;
-  const std::string dbf = d / "T.DBF";
-  Workspace::create(dbf, {{"K", 'C', 14, 0}, {"N", 'N', 8, 0}, {"OPIS", 'M', 10, 0}});
-  std::string before;
-  {
-    Area& a = workspace().use(dbf, {.share = Share::Exclusive});
-    for (int i = 1; i <= 10; ++i) {
-      a.append();
-      a.put("K", Value("OLD" + std::to_string(i)));
-      a.put("N", Value(double(i)));
-      a.put("OPIS", Value(memoFor("OLD" + std::to_string(i))));
-      before += " OLD" + std::to_string(i);
-    }
-    for (auto& ix : kIndexes) a.createIndex(d / ix[0], indexOptions(ix));
-    workspace().closeAll();
-  }
-  const auto sizeBefore = std::filesystem::file_size(dbf);
-  int repairs = 0;
-  setNoticeHook([&](const std::string&) { ++repairs; });
-  int fds[2];
-  ASSERT_EQ(::pipe(fds), 0);
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    ::close(fds[0]);
-    Workspace ws;
-    Area& a = ws.use(dbf, {.share = Share::Exclusive});
-    for (auto& ix : kIndexes) a.addIndex(d / ix[0]);
+  expectKilledAppendsLeaveTheTableAsBefore(Share::Exclusive, [](Area& a, const KillNow& killNow) {
     Area::AppendRun run(a);
     const std::size_t length = a.recordLength();
     std::vector<char> records(4000 * length, ' ');
@@ -576,51 +566,8 @@ TEST(Kill, RecordsAppendedTogetherKilledBeforeTheSyncLeaveTheTableAsBefore) {
       a.putInto(records.data() + i * length, 2, Value(double(i + 1)));
     }
     if (a.appendRecords(records.data(), 4000) != 4000) ::_exit(2);
-    (void)!::write(fds[1], "R", 1);
-    for (;;) ::pause();
-  }
-  ::close(fds[1]);
-  char c = 0;
-  ASSERT_EQ(::read(fds[0], &c, 1), 1);
-  ::close(fds[0]);
-  // Part of the records is in the file already, past those the header counts.
-  EXPECT_GT(std::filesystem::file_size(dbf), sizeBefore + 16384);
-  ::kill(pid, SIGKILL);
-  int st = 0;
-  ::waitpid(pid, &st, 0);
-  ASSERT_TRUE(WIFSIGNALED(st)) << "writer status " << st;
-  EXPECT_EQ(readByPythonDbf(d, "10" + before + "\n"), "10" + before + "\n");
-  {
-    Area& a = workspace().use(dbf, {.share = Share::Exclusive});
-    ASSERT_EQ(a.recCount(), 10u);
-    for (auto& ix : kIndexes) {
-      EXPECT_NE(indexProblem(d / ix[0]), "") << ix[0];
-      a.createIndex(d / ix[0], indexOptions(ix));
-      a.clearIndexes();
-    }
-    workspace().closeAll();
-  }
-  EXPECT_EQ(repairs, 0);
-  setNoticeHook(nullptr);
-  Area& a = workspace().use(dbf, {.share = Share::Shared});
-  for (auto& ix : kIndexes) a.addIndex(d / ix[0]);
-  ASSERT_TRUE(a.append());
-  EXPECT_EQ(a.recno(), 11u);
-  a.put("K", Value(std::string("AFTER")));
-  a.put("N", Value(11.0));
-  a.unlock();
-  for (int o = 1; o <= 3; ++o) {
-    IndexCheck chk = a.checkIndex(o);
-    EXPECT_TRUE(chk.ok) << chk.problem;
-    EXPECT_EQ(chk.keys, 11);
-  }
-  for (uint32_t r = 1; r <= 10; ++r) {
-    a.goTo(r);
-    EXPECT_EQ(valuesOf(a), (Values{"OLD" + std::to_string(r), long(r)}));
-    EXPECT_EQ(a.get("OPIS").text(), memoFor("OLD" + std::to_string(r)));
-  }
-  workspace().closeAll();
-  EXPECT_EQ(readByPythonDbf(d, "11" + before + " AFTER\n"), "11" + before + " AFTER\n");
+    killNow();
+  });
 }
 
 }  // namespace
