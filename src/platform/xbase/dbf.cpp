@@ -703,12 +703,26 @@ void Dbf::readScattered(const uint32_t* recnos, std::size_t n) {
     at += std::size_t(run.count) * std::size_t(recLen_);
     aheadRuns_.push_back(run);
   }
+  // Runs that fill most of the span from the first to the last (an index in
+  // about the records' order) come in one read of the span: the records
+  // between lie in the buffer unused, each run at its place in the span. A
+  // read costs less here than the pages of a mapping of the file met the first
+  // time. The buffer is the same from batch to batch.
+  const uint64_t spanRecords = uint64_t(sorted.back() - sorted.front()) + 1;
+  const bool span = spanRecords * uint64_t(recLen_) <= std::max<uint64_t>(2 * at, kGapBytes);
+  if (span) {
+    for (AheadRun& run : aheadRuns_) run.at = std::size_t(run.first - sorted.front()) * std::size_t(recLen_);
+    at = std::size_t(spanRecords) * std::size_t(recLen_);
+  }
   ahead_.resize(at);
   aheadPieces_.clear();
   for (const AheadRun& run : aheadRuns_)
     aheadPieces_.push_back({uint64_t(hdrLen_) + uint64_t(run.first - 1) * uint64_t(recLen_),
                             std::size_t(run.count) * std::size_t(recLen_), ahead_.data() + run.at, false});
-  file_.readPieces(aheadPieces_.data(), aheadPieces_.size());
+  if (span)
+    file_.readSpan(aheadPieces_.front().off, ahead_.data(), at, aheadPieces_.data(), aheadPieces_.size());
+  else
+    file_.readPieces(aheadPieces_.data(), aheadPieces_.size());
   std::size_t kept = 0;
   uint32_t records = 0;
   for (std::size_t i = 0; i < aheadRuns_.size(); ++i) {

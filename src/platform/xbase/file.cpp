@@ -630,6 +630,18 @@ void File::readPieces(Piece* pieces, std::size_t n) {
   readUnmapped(pieces, n);
 }
 
+void File::readSpan(uint64_t off, char* buf, std::size_t len, Piece* pieces, std::size_t n) {
+  if (caching_) flush();
+  std::size_t got = 0;
+  while (got < len) {
+    ssize_t r = ::pread(fd_, buf + got, len - got, off_t(off + got));
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) break;
+    got += std::size_t(r);
+  }
+  for (std::size_t i = 0; i < n; ++i) pieces[i].done = pieces[i].len > 0 && pieces[i].off + pieces[i].len <= off + got;
+}
+
 void File::readUnmapped(Piece* pieces, std::size_t n) {
   // A few pieces are read as they are: the batch's two calls would cost more.
   if (n >= 3 && tAsyncReads.read(fd_, pieces, n)) return;

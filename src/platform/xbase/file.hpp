@@ -182,6 +182,11 @@ class File {
     bool done = false;
   };
   void readPieces(Piece* pieces, std::size_t n);
+  // The same for pieces lying close together in the file: the span from `off`
+  // (the first piece's) on, `len` bytes, in one read into `buf`, each piece's
+  // own buffer standing at its place in it. A piece the file no longer holds
+  // whole is marked not read.
+  void readSpan(uint64_t off, char* buf, std::size_t len, Piece* pieces, std::size_t n);
   // A read of a scan in the file's order while this program has the file to
   // itself: when no change waits in the cache, from a large piece read past the
   // cache, which such a scan would only fill (every write drops the piece).

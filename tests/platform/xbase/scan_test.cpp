@@ -43,13 +43,38 @@ std::string keyOf(int i) {
   return k;
 }
 
-void makeScattered(const std::string& dbf, const std::string& ntx, bool descending, int deleteEvery) {
-  Workspace::create(dbf, {{"K", 'C', 8, 0}, {"N", 'N', 8, 0}});
+// Keys mostly in the records' order, as a table written in key order and then
+// added to: of every 50 records the 20th to the 39th sort after all the others.
+// In index order a buffer's records then lie in runs of 30 with gaps of 20
+// between (a run each, the records being wide), filling most of their span and
+// reaching the file's end; the moved ones come last, in runs of 20 with gaps of
+// 30.
+std::string nearOrderKey(int i) {
+  char k[16];
+  std::snprintf(k, sizeof k, "%c%06d", i % 50 >= 20 && i % 50 < 40 ? 'Z' : 'A', i);
+  return k;
+}
+
+// Keys that take every 16th record in turn: in index order (the records being
+// wide) a buffer's records lie far apart in the file, read from its mapping.
+std::string strideKey(int i) {
+  char k[16];
+  std::snprintf(k, sizeof k, "S%02d%05d", i % 16, i);
+  return k;
+}
+
+void makeScattered(const std::string& dbf, const std::string& ntx, bool descending, int deleteEvery,
+                   std::string (*key)(int) = keyOf) {
+  // The records of the other layouts are wide, so that a gap of 16 or 20 of them
+  // is a gap between the buffer's reads.
+  if (key == keyOf) Workspace::create(dbf, {{"K", 'C', 8, 0}, {"N", 'N', 8, 0}});
+  else Workspace::create(dbf, {{"K", 'C', 8, 0}, {"N", 'N', 8, 0}, {"W", 'C', 240, 0}});
   Workspace ws;
   Area& a = ws.use(dbf, {.share = Share::Exclusive});
   for (int i = 1; i <= kRecords; ++i) {
     a.append();
-    a.put("K", Value(keyOf(i)));
+    a.put("K", Value(key(i)));
+    if (key != keyOf) a.put("W", Value(key(i) + std::string(200, char('a' + i % 26))));
     a.put("N", Value(double(i)));
     if (deleteEvery && i % deleteEvery == 0) a.deleteRecord();
   }
@@ -57,8 +82,9 @@ void makeScattered(const std::string& dbf, const std::string& ntx, bool descendi
 }
 
 // The scattered table of a fresh folder, opened shared with its index.
-Area& openScattered(const xbtest::TempDir& d, bool descending = false, int deleteEvery = 0) {
-  makeScattered(d / "T.DBF", d / "T.NTX", descending, deleteEvery);
+Area& openScattered(const xbtest::TempDir& d, bool descending = false, int deleteEvery = 0,
+                    std::string (*key)(int) = keyOf) {
+  makeScattered(d / "T.DBF", d / "T.NTX", descending, deleteEvery, key);
   Area& a = workspace().use(d / "T.DBF", {.share = Share::Shared});
   a.addIndex(d / "T.NTX");
   return a;
@@ -89,6 +115,7 @@ struct Case {
   const char* seek = nullptr;  // soft seek instead of the top
   long limit = 0;              // steps at most (0: to the end)
   long step = 1;
+  std::string (*key)(int) = keyOf;
 };
 
 // The records a walk visits, then where steps back from the end and the top land.
@@ -126,11 +153,18 @@ TEST(Scan, InIndexOrderVisitsWhatThePlainStepsVisit) {
       {"from a key past the last", false, 0, false, "S"},
       {"from a key of a descending index", true, 0, false, "R000900", 400},
       {"steps of three", false, 5, false, nullptr, 0, 3},
+      {"keys near the records' order", false, 0, false, nullptr, 0, 1, nearOrderKey},
+      {"near order, descending", true, 0, false, nullptr, 0, 1, nearOrderKey},
+      {"near order, deleted records hidden", false, 3, false, nullptr, 0, 1, nearOrderKey},
+      {"near order, filter", false, 0, true, nullptr, 0, 1, nearOrderKey},
+      {"near order, from a key, a limited run", false, 0, false, "A000777", 300, 1, nearOrderKey},
+      {"near order, steps of three", false, 0, false, nullptr, 0, 3, nearOrderKey},
+      {"keys taking every 16th record", false, 5, false, nullptr, 0, 1, strideKey},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     xbtest::TempDir d;
-    Area& a = openScattered(d, c.descending, c.deleteEvery);
+    Area& a = openScattered(d, c.descending, c.deleteEvery, c.key);
     if (c.filter)
       a.setFilter(xbtest::fx("N % 7 != 0", [] { return Value(int(workspace().area().get("N").number()) % 7 != 0); }));
     Visits plain = walk(a, c, false);
@@ -165,12 +199,13 @@ TEST(Scan, InIndexOrderAnotherProgramsChangeIsSeenByTheNextBuffer) {
   const std::pair<const char*, Change> changes[] = {
       {"a value", Change::Value}, {"a deletion", Change::Delete}, {"a key moved back", Change::MoveKey},
       {"an append", Change::Append}};
+  for (auto key : {keyOf, nearOrderKey})
   for (const Who& who : {Who{"another program", true}, Who{"another work area", false}}) {
     for (const auto& [name, what] : changes) {
-      SCOPED_TRACE(std::string(who.name) + ": " + name);
+      SCOPED_TRACE(std::string(who.name) + ": " + name + (key == keyOf ? "" : ", keys near the records' order"));
       xbtest::TempDir d;
       std::string dbf = d / "T.DBF", ntx = d / "T.NTX";
-      makeScattered(dbf, ntx, false, 0);
+      makeScattered(dbf, ntx, false, 0, key);
       Visits before;
       {
         Workspace ws;
@@ -182,7 +217,7 @@ TEST(Scan, InIndexOrderAnotherProgramsChangeIsSeenByTheNextBuffer) {
       // an appended record takes as well (equal keys go by record number: it comes
       // after the last of them).
       const uint32_t target = before[42].first;
-      const std::string targetKey = keyOf(int(target));
+      const std::string targetKey = key(int(target));
       auto change = [&, what = what](Area& b) {
         if (!applyChange(b, what, target)) return false;
         if (what == Change::Append) b.put("K", Value(targetKey));
@@ -372,7 +407,7 @@ volatile sig_atomic_t gTouching = 0;
 // handler, put in before the engine mapped a table.
 TEST(Scan, MappedCopyOfBytesCutOffFailsWithoutEndingTheProgram) {
   xbtest::TempDir d;
-  Area& a = openScattered(d);
+  Area& a = openScattered(d, false, 0, strideKey);
   const std::string path = d / "M.BIN";
   const long page = ::sysconf(_SC_PAGESIZE);
   const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
@@ -767,7 +802,7 @@ TEST(Scan, InIndexOrderATablePastTheMappingBudgetIsReadAsThePlainStepsRead) {
   // Another table holding most of the budget: its mapping (an eighth more than
   // the file) leaves about two megabytes of the 96 for the next one.
   const std::string big = d / "T.DBF";
-  makeScattered(big, d / "T.NTX", false, 0);
+  makeScattered(big, d / "T.NTX", false, 0, strideKey);
   const off_t bigSize = off_t(((std::size_t(94) << 20) * 8 / 9) & ~std::size_t(65535));
   ASSERT_EQ(::truncate(big.c_str(), bigSize), 0);
   // Opened in an area of its own, the next free one selected after it.
