@@ -1,7 +1,8 @@
 // The table engine side by side with SQLite (one transaction, synchronous off) on
 // 1,000,000 posting-like records: appends with three indexes open, building one
-// index, random seeks, and full scans in index and in record order (the table held
-// exclusively, shared step by step, and shared in one scan).
+// index, random seeks, and full scans in index order (of an index whose keys lie
+// anywhere, and of one whose keys follow the records) and in record order (the
+// table held exclusively, shared step by step, and shared in one scan).
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -182,7 +183,9 @@ void BM_XbaseSeek(benchmark::State& state) {
 void BM_XbaseScan(benchmark::State& state) {
   bool indexOrder = state.range(0) != 0;
   Area& a = workspace().use(dir() + "/P.DBF", {.share = state.range(1) ? Share::Shared : Share::Exclusive});
-  if (indexOrder) a.addIndex(dir() + "/K1.NTX");
+  // Index 2 is that of the document numbers, given in the records' order: its
+  // steps go through the file as the records lie, index 1's jump about.
+  if (indexOrder) a.addIndex(dir() + (state.range(0) == 2 ? "/K2.NTX" : "/K1.NTX"));
   double sum = 0;
   long n = 0;
   zux::bench::PeakMemory peak;
@@ -307,6 +310,7 @@ BENCHMARK(BM_XbaseSeek)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SqliteSeek)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_XbaseScan)
     ->ArgsProduct({{1, 0}, {0, 1, 2}})
+    ->Args({2, 2})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SqliteScan)->Arg(1)->Arg(0)->Iterations(1)->Unit(benchmark::kMillisecond);
