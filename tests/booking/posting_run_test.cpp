@@ -890,6 +890,72 @@ KSO.DBF konto|nazwa|bown|boma|wn01|ma01|wn02|ma02|wn03|ma03|wn04|ma04|wn05|ma05|
 )");
 }
 
+// The lines of one account come from several documents, in package order
+// unlike their document order, some of one document and account on several
+// positions, one document left out at the date question and new accounts
+// among them: the month's postings, settlements and the list of new accounts
+// come out in the work table's account order, equal lines in the package's.
+TEST_F(Posting, LinesOfOneAccountFromManyDocumentsPostInAccountAndDocumentOrder) {
+  if (reader().empty()) GTEST_SKIP() << "python3 with the dbf module (Debian python3-dbf) is not installed";
+  auto at = [](PackageLine l, int d, int month = 3) {
+    l.dataK = day(d);
+    l.dataDow = day(d, month);
+    return l;
+  };
+  package("O", {
+      at(line("KP/9", 1, 1, 2, 'W', kSettle, 9), 10),
+      at(line("KP/9", 1, 2, 1, 'M', kSale, 9), 10),
+      at(line("\xbd" "K/1", 3, 1, 2, 'W', kSettle, 3), 11),  // Ż in the code page
+      at(line("\xbd" "K/1", 3, 2, 1, 'M', kCash, 3), 11),
+      at(line("\xbd" "K/1", 1, 1, 2, 'W', kSettle, 1), 11),
+      at(line("\xbd" "K/1", 1, 2, 1, 'M', kSale, 1), 11),
+      at(line("\xbd" "K/1", 2, 1, 2, 'W', kSettle, 2), 11),
+      at(line("\xbd" "K/1", 2, 2, 1, 'M', kSale, 2), 11),
+      at(line("MM/5", 1, 1, 2, 'W', kSettle, 50), 12, 4),  // left out
+      at(line("MM/5", 1, 2, 1, 'M', kCash, 50), 12, 4),
+      at(line("AB/2", 1, 1, 2, 'W', kCash, 0.5), 9),
+      at(line("AB/2", 1, 2, 1, 'M', kSettle, 0.5), 9),
+      at(line("ZZ/1", 1, 1, 2, 'W', kSettle, 4), 8),
+      at(line("ZZ/1", 1, 2, 1, 'M', kSale, 4), 8),
+  });
+  // The date question of MM/5: "Pominięcie dowodu"; then the new accounts' list and "Dopisanie".
+  answers = {3, 2};
+  console::headless()->script(console::parseKeyScript("{Enter}"));
+  ASSERT_EQ(FKPR_DOP("pk"), kPosted) << said();
+  int rc = 0;
+  std::string script = root.write("table_dump.py", kTableDump);
+  std::string dump = zux::testing::runCommand("PYTHONIOENCODING=utf-8 /usr/bin/python3 " + script + " '" +
+                                                  testing::LedgerYear::host(year()) +
+                                                  "' OBRMC.DBF ROZLICZ.DBF NOWEKONT.DBF 2>&1",
+                                              &rc);
+  ASSERT_EQ(rc, 0) << dump;
+  EXPECT_EQ(dump, R"(OBRMC.DBF faktura|dostawa|konto|mm|nrdow|str|trans|tresc|wartosc|data_k|nr_uzytk|nr_poz|kol_poz|data_dow|dziennik|lp|kontop
+ ||1000000000001|03|AB/2|W|1|opis|0.50|2026-03-09| 0|1|1|2026-03-09|DZ|     2|2010000000001
+ ||1000000000001|03|\u017bK/1|M|1|opis|3.00|2026-03-11| 0|3|2|2026-03-11|DZ|     6|2010000000001
+ ||2010000000001|03|AB/2|M|1|opis|0.50|2026-03-09| 0|1|2|2026-03-09|DZ|     2|1000000000001
+ ||2010000000001|03|KP/9|W|1|opis|9.00|2026-03-10| 0|1|1|2026-03-10|DZ|     3|7000000000001
+ ||2010000000001|03|ZZ/1|W|1|opis|4.00|2026-03-08| 0|1|1|2026-03-08|DZ|     1|7000000000001
+ ||2010000000001|03|\u017bK/1|W|1|opis|1.00|2026-03-11| 0|1|1|2026-03-11|DZ|     4|7000000000001
+ ||2010000000001|03|\u017bK/1|W|1|opis|2.00|2026-03-11| 0|2|1|2026-03-11|DZ|     5|7000000000001
+ ||2010000000001|03|\u017bK/1|W|1|opis|3.00|2026-03-11| 0|3|1|2026-03-11|DZ|     6|1000000000001
+ ||7000000000001|03|KP/9|M|1|opis|9.00|2026-03-10| 0|1|2|2026-03-10|DZ|     3|2010000000001
+ ||7000000000001|03|ZZ/1|M|1|opis|4.00|2026-03-08| 0|1|2|2026-03-08|DZ|     1|2010000000001
+ ||7000000000001|03|\u017bK/1|M|1|opis|1.00|2026-03-11| 0|1|2|2026-03-11|DZ|     4|2010000000001
+ ||7000000000001|03|\u017bK/1|M|1|opis|2.00|2026-03-11| 0|2|2|2026-03-11|DZ|     5|2010000000001
+ROZLICZ.DBF faktura|dostawa|konto|nrdow|rrmm|str|tresc|wartosc|data_k|nr_uzytk|dziennik|lp|data_dow
+ ||2010000000001|AB/2|202603|M|opis|0.50|2026-03-09| 0|DZ|     2|2026-03-09
+ ||2010000000001|KP/9|202603|W|opis|9.00|2026-03-10| 0|DZ|     3|2026-03-10
+ ||2010000000001|ZZ/1|202603|W|opis|4.00|2026-03-08| 0|DZ|     1|2026-03-08
+ ||2010000000001|\u017bK/1|202603|W|opis|1.00|2026-03-11| 0|DZ|     4|2026-03-11
+ ||2010000000001|\u017bK/1|202603|W|opis|2.00|2026-03-11| 0|DZ|     5|2026-03-11
+ ||2010000000001|\u017bK/1|202603|W|opis|3.00|2026-03-11| 0|DZ|     6|2026-03-11
+NOWEKONT.DBF konto
+ 1000000000001
+ 2010000000001
+ 7000000000001
+)");
+}
+
 // The work tables and their indexes live in this process's own folder, are
 // made anew for each posting and never read after a crash: none of them is
 // waited onto the disk, while the ledger's tables still are.
