@@ -168,7 +168,6 @@ struct Statement {
   bool yearly() const { return table == kYearLines; }
   void finish(const std::string& account, const Figures& f) {
     const Running r(f);
-    last.resize(groups.size());
     for (std::size_t g = 0; g < groups.size(); ++g) {
       const std::string_view prefix = std::string_view(account).substr(0, std::size_t(groups[g]));
       auto& [held, at] = last[g];
@@ -344,7 +343,7 @@ bool askStatement(Statement& s, xbase::Area& kso, eval::PrivateScope& vars, Valu
   std::sort(below.begin(), below.end());
   s.groups.insert(s.groups.end(), below.begin(), below.end());
   s.sums.assign(s.groups.size(), {});
-  s.last.clear();
+  s.last.assign(s.groups.size(), {});
   return true;
 }
 

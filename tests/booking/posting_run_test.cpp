@@ -109,6 +109,9 @@ std::vector<PackageLine> goodPackage() {
 
 class Posting : public BookingTest {
  public:
+  // The named tables of the year's folder as python3-dbf reads them (each
+  // table's name and fields, then a line per record); `rc` the reader's status.
+  std::string dumped(const std::string& tables, int& rc);
   void SetUp() override {
     BookingTest::SetUp();
     cwd = std::filesystem::current_path();
@@ -660,6 +663,13 @@ for name in sys.argv[2:]:
         show(('*' if dbf.is_deleted(r) else ' ') + '|'.join(cells))
 )PY";
 
+std::string Posting::dumped(const std::string& tables, int& rc) {
+  std::string script = root.write("table_dump.py", kTableDump);
+  return zux::testing::runCommand("PYTHONIOENCODING=utf-8 /usr/bin/python3 " + script + " '" +
+                                      testing::LedgerYear::host(year()) + "' " + tables + " 2>&1",
+                                  &rc);
+}
+
 TEST_F(Posting, EveryPostedRecordIsAsTheLineByLinePostingLeavesIt) {
   if (reader().empty()) GTEST_SKIP() << "python3 with the dbf module (Debian python3-dbf) is not installed";
   settings({{"MEMNUMDZ", Value("R")}});
@@ -710,12 +720,7 @@ TEST_F(Posting, EveryPostedRecordIsAsTheLineByLinePostingLeavesIt) {
   ASSERT_EQ(FKPR_DOP("pk"), kPosted) << said();
   EXPECT_EQ(reader(), "counts OBRMC=17 KOSZTY=2 ROZLICZ=5 NOWEKONT=8 DEFPLK=6 KSO=13\n");
   int rc = 0;
-  std::string script = root.write("table_dump.py", kTableDump);
-  std::string dump = zux::testing::runCommand("PYTHONIOENCODING=utf-8 /usr/bin/python3 " + script + " '" +
-                                                  testing::LedgerYear::host(year()) +
-                                                  "' OBRROCZ.DBF OBRMC.DBF KOSZTY.DBF ROZLICZ.DBF KSO.DBF RDZIENN.DBF "
-                                                  "NOWEKONT.DBF DEFPLK.DBF 2>&1",
-                                              &rc);
+  std::string dump = dumped("OBRROCZ.DBF OBRMC.DBF KOSZTY.DBF ROZLICZ.DBF KSO.DBF RDZIENN.DBF NOWEKONT.DBF DEFPLK.DBF", rc);
   ASSERT_EQ(rc, 0) << dump;
   EXPECT_EQ(dump, R"(OBRROCZ.DBF faktura|dostawa|konto|mm|nrdow|str|tresc|trans|wartosc|data_k|nr_uzytk|nr_poz|kol_poz|data_dow|dziennik|lp|kontop
  ||1000000000001|01|R/1|W||1|0.00|2026-01-31||1|1|2026-03-05|DZ|     4|
@@ -862,11 +867,7 @@ TEST_F(Posting, ADocumentLeftOutAfterItsFirstLinesWereCopiedLeavesNoTrace) {
   ASSERT_EQ(FKPR_DOP("pk"), kPosted) << said();
   EXPECT_EQ(reader(), "counts OBRMC=4 KOSZTY=1 ROZLICZ=1 NOWEKONT=4 DEFPLK=5 KSO=9\n");
   int rc = 0;
-  std::string script = root.write("table_dump.py", kTableDump);
-  std::string dump = zux::testing::runCommand("PYTHONIOENCODING=utf-8 /usr/bin/python3 " + script + " '" +
-                                                  testing::LedgerYear::host(year()) +
-                                                  "' OBRMC.DBF KOSZTY.DBF ROZLICZ.DBF KSO.DBF 2>&1",
-                                              &rc);
+  std::string dump = dumped("OBRMC.DBF KOSZTY.DBF ROZLICZ.DBF KSO.DBF", rc);
   ASSERT_EQ(rc, 0) << dump;
   EXPECT_EQ(dump, R"(OBRMC.DBF faktura|dostawa|konto|mm|nrdow|str|trans|tresc|wartosc|data_k|nr_uzytk|nr_poz|kol_poz|data_dow|dziennik|lp|kontop
  ||1000000000001|03|FV/2|M|1|opis|3.00|2026-03-08| 0|1|2|2026-03-08|DZ|     1|4010000000001
@@ -923,11 +924,7 @@ TEST_F(Posting, LinesOfOneAccountFromManyDocumentsPostInAccountAndDocumentOrder)
   console::headless()->script(console::parseKeyScript("{Enter}"));
   ASSERT_EQ(FKPR_DOP("pk"), kPosted) << said();
   int rc = 0;
-  std::string script = root.write("table_dump.py", kTableDump);
-  std::string dump = zux::testing::runCommand("PYTHONIOENCODING=utf-8 /usr/bin/python3 " + script + " '" +
-                                                  testing::LedgerYear::host(year()) +
-                                                  "' OBRMC.DBF ROZLICZ.DBF NOWEKONT.DBF 2>&1",
-                                              &rc);
+  std::string dump = dumped("OBRMC.DBF ROZLICZ.DBF NOWEKONT.DBF", rc);
   ASSERT_EQ(rc, 0) << dump;
   EXPECT_EQ(dump, R"(OBRMC.DBF faktura|dostawa|konto|mm|nrdow|str|trans|tresc|wartosc|data_k|nr_uzytk|nr_poz|kol_poz|data_dow|dziennik|lp|kontop
  ||1000000000001|03|AB/2|W|1|opis|0.50|2026-03-09| 0|1|1|2026-03-09|DZ|     2|2010000000001

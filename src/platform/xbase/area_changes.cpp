@@ -188,36 +188,36 @@ std::size_t Area::appendRecords(const char* records, std::size_t n) {
   cursor_.valid = false;
   keysInOrder_ = false;
   {
-  // The last record at hand at the end, in this area's own buffer (the
-  // caller's goes), whatever is thrown meanwhile.
-  struct Last {
-    Area& a;
-    const char* rec;
-    uint32_t recno;
-    ~Last() {
-      a.at_ = nullptr;
-      std::memcpy(a.rec_.data(), rec, a.rec_.size());
-      a.recno_ = recno;
-    }
-  } last{*this, records + (n - 1) * len, first + uint32_t(n - 1)};
-  for (Order& o : orders_) {
-    if (o.broken) continue;
-    const std::size_t size = std::size_t(o.ntx->keySize());
-    try {
-      for (std::size_t i = 0; i < n; ++i) {
-        at_ = records + i * len;
-        recno_ = first + uint32_t(i);
-        if (!forOf(o)) continue;
-        o.pendingKeys.resize(o.pendingKeys.size() + size);
-        keyInto(o, o.pendingKeys.data() + o.pendingKeys.size() - size);
-        o.pendingRecnos.push_back(recno_);
-        keysPending_ = true;
+    // The last record at hand at the end, in this area's own buffer (the
+    // caller's goes), whatever is thrown meanwhile.
+    struct Last {
+      Area& a;
+      const char* rec;
+      uint32_t recno;
+      ~Last() {
+        a.at_ = nullptr;
+        std::memcpy(a.rec_.data(), rec, a.rec_.size());
+        a.recno_ = recno;
       }
-    } catch (const eval::RuntimeError&) {
-      o.broken = true;
-      if (!failed) failed = std::current_exception();
+    } last{*this, records + (n - 1) * len, first + uint32_t(n - 1)};
+    for (Order& o : orders_) {
+      if (o.broken) continue;
+      const std::size_t size = std::size_t(o.ntx->keySize());
+      try {
+        for (std::size_t i = 0; i < n; ++i) {
+          at_ = records + i * len;
+          recno_ = first + uint32_t(i);
+          if (!forOf(o)) continue;
+          o.pendingKeys.resize(o.pendingKeys.size() + size);
+          keyInto(o, o.pendingKeys.data() + o.pendingKeys.size() - size);
+          o.pendingRecnos.push_back(recno_);
+          keysPending_ = true;
+        }
+      } catch (const eval::RuntimeError&) {
+        o.broken = true;
+        if (!failed) failed = std::current_exception();
+      }
     }
-  }
   }
   if (appendRuns_ == 0) settleKeys();
   if (failed) std::rethrow_exception(failed);
