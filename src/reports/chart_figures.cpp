@@ -11,6 +11,7 @@
 #include "data/periods.hpp"
 #include "platform/eval/eval.hpp"
 #include "platform/eval/format.hpp"
+#include "platform/eval/record_plan.hpp"
 #include "platform/eval/text.hpp"
 #include "platform/xbase/area.hpp"
 #include "platform/xbase/dbf.hpp"
@@ -42,9 +43,29 @@ ChartFields::ChartFields(xbase::Area& kso)
   }
 }
 
+namespace {
+
+// Whether a field of 8 to 24 bytes is all blanks, as an amount field of a
+// month without turnover is (most of an account's months): its amount is
+// nought without reading it as a number.
+inline bool blankField(std::string_view t) {
+  constexpr uint64_t kBlanks = 0x2020202020202020ull;
+  const std::size_t n = t.size();
+  if (n < 8 || n > 24) return false;
+  const char* p = t.data();
+  uint64_t other = (eval::eightBytes(p) ^ kBlanks) | (eval::eightBytes(p + n - 8) ^ kBlanks);
+  if (n > 16) other |= eval::eightBytes(p + 8) ^ kBlanks;
+  return other == 0;
+}
+
+}  // namespace
+
 xbase::Money ChartFields::amount(int pos) const {
   if (pos <= 0) return {};
-  if (std::size_t(pos) < numeric_.size() && numeric_[std::size_t(pos)]) return xbase::Money::parse(a_->raw(pos));
+  if (std::size_t(pos) < numeric_.size() && numeric_[std::size_t(pos)]) {
+    const std::string_view t = a_->raw(pos);
+    return blankField(t) ? xbase::Money() : xbase::Money::parse(t);
+  }
   return a_->money(pos);
 }
 

@@ -50,6 +50,21 @@ inline uint64_t notDigits(uint64_t w) {
   return ((w & kHigh) ^ kThree) | (((w + kSix) & kHigh) ^ kThree);
 }
 
+// The number whose decimal digits' values (0 to 9) are the word's bytes, the
+// first byte the highest digit.
+inline uint64_t eightDigits(uint64_t v) {
+  v = v * 10 + (v >> 8);
+  v = ((v & 0x000000FF000000FFull) * (100 + (1000000ull << 32)) +
+       ((v >> 16 & 0x000000FF000000FFull) * (1 + (10000ull << 32)))) >> 32;
+  return uint32_t(v);
+}
+
+// The value of the word's last n (1..8) bytes, all digits.
+inline uint64_t lastDigits(uint64_t w, int n) {
+  const uint64_t keep = n == 8 ? ~0ull : ~0ull << (8 * (8 - n));
+  return eightDigits((w & keep) - (0x3030303030303030ull & keep));
+}
+
 // A date field of eight digits of a day every month has: it reads as written.
 inline bool plainDate(const char* p) {
   const uint64_t w = eightBytes(p);

@@ -135,22 +135,9 @@ std::string formatNumber(double v, int w, int d) {
 namespace {
 
 using eval::eightBytes;
+using eval::eightDigits;
+using eval::lastDigits;
 using eval::notDigits;
-
-// The number whose decimal digits' values (0 to 9) are the word's bytes, the
-// first byte the highest digit.
-inline uint64_t eightDigits(uint64_t v) {
-  v = v * 10 + (v >> 8);
-  v = ((v & 0x000000FF000000FFull) * (100 + (1000000ull << 32)) +
-       ((v >> 16 & 0x000000FF000000FFull) * (1 + (10000ull << 32)))) >> 32;
-  return uint32_t(v);
-}
-
-// The value of the word's last n (1..8) bytes, all digits.
-inline uint64_t lastDigits(uint64_t w, int n) {
-  const uint64_t keep = n == 8 ? ~0ull : ~0ull << (8 * (8 - n));
-  return eightDigits((w & keep) - (0x3030303030303030ull & keep));
-}
 
 // The text a number field is written with: blanks, perhaps a minus, one to seven
 // whole digits, and the point with the field's decimals at the end. Read without a loop

@@ -1,9 +1,12 @@
 #include "platform/xbase/money.hpp"
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <optional>
+
+#include "platform/eval/record_plan.hpp"
 
 namespace zux::xbase {
 
@@ -20,8 +23,42 @@ bool digit(char c) { return c >= '0' && c <= '9'; }
 // The usual text of a two-decimal field (blanks, an optional minus, at most 16
 // digits, the point and two digits ending it) read in one pass: the chart's
 // reports read tens of these an account. Anything else: nothing.
+// Whether the first k bytes are all blanks.
+bool blanks(const char* p, std::size_t k) {
+  constexpr uint64_t kBlanks = 0x2020202020202020ull;
+  if (k < 8) {
+    for (std::size_t i = 0; i < k; ++i)
+      if (p[i] != ' ') return false;
+    return true;
+  }
+  for (std::size_t i = 0; i + 8 < k; i += 8)
+    if (eval::eightBytes(p + i) != kBlanks) return false;
+  return eval::eightBytes(p + k - 8) == kBlanks;
+}
+
 std::optional<int64_t> plainTwoDecimals(std::string_view t) {
   const std::size_t n = t.size();
+  // The amounts of a field at least eleven wide with at most seven whole
+  // digits (every account's turnover but the largest): the digits all lie in
+  // the eight bytes before the point, read as one word and worked out
+  // together, only blanks and perhaps a minus before them.
+  if (n >= 11 && t[n - 3] == '.') {
+    const char* p = t.data();
+    const std::size_t point = n - 3;
+    const uint64_t before = eval::eightBytes(p + point - 8);
+    const uint64_t other = eval::notDigits(before);
+    const int whole = other ? std::countl_zero(other) / 8 : 8;
+    const unsigned d1 = unsigned(p[n - 2] - '0'), d2 = unsigned(p[n - 1] - '0');
+    if (whole > 0 && whole < 8 && d1 < 10 && d2 < 10) {
+      std::size_t lead = point - std::size_t(whole);
+      const bool negative = p[lead - 1] == '-';
+      lead -= negative;
+      if (blanks(p, lead)) {
+        const int64_t g = int64_t(eval::lastDigits(before, whole)) * 100 + int64_t(d1 * 10 + d2);
+        return negative ? -g : g;
+      }
+    }
+  }
   std::size_t i = 0;
   // A field's amount sits at its right end: its leading blanks are skipped
   // eight at a time, and a field of blanks alone is nought.

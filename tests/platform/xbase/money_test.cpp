@@ -65,6 +65,22 @@ TEST(Money, ParsesFieldTexts) {
       {"        x1234.56", 0},
       {"        1234.56  ", 123456},
       {"                1 234.00", 100},
+      // Fields of eleven and more whose whole digits lie in the eight bytes
+      // before the point, and those that pass beyond them or hold something
+      // else there.
+      {"-1234567.89", -123456789},
+      {" 1234567.89", 123456789},
+      {"12345678.90", 1234567890},
+      {"       0.00", 0},
+      {"      -0.01", -1},
+      {"   -  12.34", -1234},
+      {"  x 1234.56", 0},
+      {"  -x1234.56", 0},
+      {"     0001234.56", 123456},
+      {"\xfa" "0001234.56", 0},
+      {"         -98765.43", -9876543},
+      {"     12345678901.23", 1234567890123},
+      {"      1234.5x", 123450},
   };
   for (const Case& c : cases) EXPECT_EQ(Money::parse(c.text).grosze(), c.grosze) << '"' << c.text << '"';
 }
