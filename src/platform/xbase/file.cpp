@@ -177,7 +177,7 @@ File::File(File&& o) noexcept
 }
 
 File::~File() {
-  unmap();
+  keepMapping();
   if (fd_ >= 0) {
     try {
       flush();
@@ -505,7 +505,100 @@ std::atomic<std::size_t> gMapped{0};
 // A record-order scan of a table held exclusively reads this much at a time.
 constexpr std::size_t kInOrderBytes = std::size_t(256) << 10;
 
+// The mappings of closed files, kept for the next open of the same file (the
+// same device and inode): the reports open and close their tables at every
+// run, and a fresh mapping meets each page the walk reads at a fault of its
+// own, where a kept one has them in place. A kept mapping reads what the file
+// holds now, as any shared mapping does. They count in the budget and are the
+// first to go when a mapping needs room; one of a file removed or replaced
+// under its name goes at the next keep or take, so as not to hold the old
+// file's space on the disk.
+struct KeptMapping {
+  std::string path;
+  dev_t dev = 0;
+  ino_t ino = 0;
+  char* map = nullptr;
+  std::size_t len = 0;
+};
+constexpr std::size_t kKeptMappings = 4;
+std::mutex gKeptMutex;
+// Never destroyed: files may close at exit after the statics have gone.
+std::vector<KeptMapping>& keptMappings() {
+  static auto* kept = new std::vector<KeptMapping>;
+  return *kept;
+}
+
+void dropKept(const KeptMapping& k) {
+  ::munmap(k.map, k.len);
+  gMapped -= k.len;
+}
+
+// The kept mappings whose files are no longer under their names given up
+// (under gKeptMutex).
+void dropGone(std::vector<KeptMapping>& kept) {
+  std::erase_if(kept, [](const KeptMapping& k) {
+    struct stat st;
+    if (::stat(k.path.c_str(), &st) == 0 && st.st_dev == k.dev && st.st_ino == k.ino) return false;
+    dropKept(k);
+    return true;
+  });
+}
+
+// Every kept mapping given up, for the room a new one needs; false when none was kept.
+bool dropKeptMappings() {
+  std::lock_guard<std::mutex> hold(gKeptMutex);
+  std::vector<KeptMapping>& kept = keptMappings();
+  if (kept.empty()) return false;
+  for (const KeptMapping& k : kept) dropKept(k);
+  kept.clear();
+  return true;
+}
+
 }  // namespace
+
+void File::keepMapping() {
+  struct stat st;
+  if (!map_ || mapWindow_ || fd_ < 0 || ::fstat(fd_, &st) != 0 || st.st_nlink == 0) return unmap();
+  std::lock_guard<std::mutex> hold(gKeptMutex);
+  std::vector<KeptMapping>& kept = keptMappings();
+  dropGone(kept);
+  // Another open of the same file kept one before: the newer one stays.
+  std::erase_if(kept, [&](const KeptMapping& k) {
+    if (k.dev != st.st_dev || k.ino != st.st_ino) return false;
+    dropKept(k);
+    return true;
+  });
+  if (kept.size() >= kKeptMappings) {
+    dropKept(kept.front());
+    kept.erase(kept.begin());
+  }
+  kept.push_back({path_, st.st_dev, st.st_ino, map_, mapLen_});
+  map_ = nullptr;
+  mapLen_ = 0;
+}
+
+bool File::takeKept(uint64_t size) {
+  struct stat st;
+  if (::fstat(fd_, &st) != 0) return false;
+  std::lock_guard<std::mutex> hold(gKeptMutex);
+  std::vector<KeptMapping>& kept = keptMappings();
+  if (kept.empty()) return false;
+  dropGone(kept);
+  for (auto it = kept.begin(); it != kept.end(); ++it) {
+    if (it->dev != st.st_dev || it->ino != st.st_ino) continue;
+    const KeptMapping k = *it;
+    kept.erase(it);
+    if (k.len < size) {  // the file has grown past it: mapped again
+      dropKept(k);
+      return false;
+    }
+    map_ = k.map;
+    mapLen_ = k.len;
+    mapWindow_ = false;
+    return true;
+  }
+  return false;
+}
 
 bool copyFromMapping(void* to, const void* from, std::size_t n) {
   if (!gBusHandled) handleBus();
@@ -540,8 +633,10 @@ bool File::mapFor(uint64_t size) {
   // A window stays as it is: a larger one would not fit the budget either.
   if (size <= mapLen_ || (map_ && mapWindow_)) return true;
   unmap();
+  if (takeKept(size)) return true;
   const std::size_t want = std::size_t(size) + std::max(std::size_t(size) / 8, kMapSlack);
   const std::size_t whole = (want + kMapWindow - 1) / kMapWindow * kMapWindow;
+  if (gMapped.load() + whole > kMapBudget) dropKeptMappings();
   // Within the budget (taken before the mapping is made, so that threads
   // mapping at once do not pass it together). A file larger than what is left
   // of it is mapped from its start as far as the budget reaches: the records

@@ -267,6 +267,12 @@ class File {
   // mapping is a window over the file's start.
   bool mapFor(uint64_t size);
   void unmap();
+  // At the end: the mapping kept for the next open of the file (see
+  // file.cpp), or given up.
+  void keepMapping();
+  // A kept mapping of this file that covers `size` bytes taken as the
+  // mapping; false when there is none.
+  bool takeKept(uint64_t size);
 
   std::string path_;
   int fd_ = -1;

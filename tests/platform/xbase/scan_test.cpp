@@ -899,6 +899,94 @@ TEST(Scan, InIndexOrderATablePastTheMappingBudgetIsReadAsThePlainStepsRead) {
   EXPECT_EQ(now.size(), before.size() - kPause - 1 - 2 + 1);
 }
 
+// Whether the program still maps a file that was under the path and has been
+// removed or replaced since.
+bool mapsRemovedFile(const std::string& path) {
+  std::FILE* f = std::fopen("/proc/self/maps", "r");
+  if (!f) return false;
+  bool found = false;
+  char line[4096];
+  while (!found && std::fgets(line, sizeof line, f)) found = std::string(line).find(path + " (deleted)") != std::string::npos;
+  std::fclose(f);
+  return found;
+}
+
+// A table closed after a scan in index order keeps its mapping for the next
+// open of the same file. Opened again, a scan reads the file as it is now:
+// values another program changed while the table was closed, records added
+// past the end of the kept mapping, a file put in the table's place under its
+// name (the removed file's mapping then goes).
+TEST(Scan, InIndexOrderATableOpenedAgainReadsWhatItsFileHoldsNow) {
+  xbtest::TempDir d;
+  const std::string dbf = d / "T.DBF", ntx = d / "T.NTX";
+  makeScattered(dbf, ntx, false, 0);
+  int hdr = 0, len = 0;
+  auto visits = [&](bool scan) {
+    Visits v;
+    Workspace ws;
+    Area& a = ws.use(dbf, {.share = Share::Shared});
+    a.addIndex(ntx);
+    hdr = a.dbf()->headerLength();
+    len = a.dbf()->recordLength();
+    std::optional<Area::Scan> s;
+    if (scan) s.emplace(a);
+    for (a.goTop(); !a.eof(); a.skip()) v.emplace_back(a.recno(), a.get("N").number());
+    return v;
+  };
+  // Records written as another program writes them, their keys unchanged.
+  auto put = [&](const std::string& path, uint32_t from, uint32_t to, uint32_t every, double times) {
+    const int fd = ::open(path.c_str(), O_RDWR);
+    ASSERT_GE(fd, 0);
+    for (uint32_t r = from; r <= to; r += every) {
+      char rec[32];
+      std::snprintf(rec, sizeof rec, " %-8.8s%8.0f", r <= kRecords ? keyOf(int(r)).c_str() : "ZZZZZZZZ", times * r);
+      ASSERT_EQ(::pwrite(fd, rec, std::size_t(len), off_t(hdr) + off_t(len) * (r - 1)), len);
+    }
+    if (to > kRecords) {
+      unsigned char count[4];
+      zux::xbase::put32(count, to);
+      ASSERT_EQ(::pwrite(fd, count, 4, 4), 4);
+    }
+    ::close(fd);
+  };
+
+  const Visits first = visits(true);
+  EXPECT_EQ(first, visits(false));
+  ASSERT_GT(mappedBytes(dbf), 0u);  // kept while the table is closed
+
+  put(dbf, 1, kRecords, 7, -1);
+  const Visits changed = visits(true);
+  EXPECT_EQ(changed, visits(false));
+  EXPECT_NE(changed, first);
+
+  // Two megabytes of records without keys, then three with keys among the
+  // others appended as usual: the file now reaches past the kept mapping.
+  put(dbf, kRecords + 1, kRecords + (2u << 20) / uint32_t(len), 1, 1);
+  {
+    Workspace ws;
+    Area& b = ws.use(dbf, {.share = Share::Shared});
+    b.addIndex(ntx);
+    for (int k : {45, 300, 2000}) {
+      ASSERT_TRUE(b.append());
+      b.put("K", Value(keyOf(int(first[std::size_t(k)].first))));
+      b.put("N", Value(-0.5 * k));
+    }
+    b.unlock();
+  }
+  const Visits grown = visits(true);
+  EXPECT_EQ(grown, visits(false));
+  EXPECT_EQ(grown.size(), first.size() + 3);
+
+  const std::string other = d / "NEW.DBF";
+  std::filesystem::copy_file(dbf, other);
+  put(other, 1, kRecords, 1, 3);
+  std::filesystem::rename(other, dbf);
+  const Visits replaced = visits(true);
+  EXPECT_EQ(replaced, visits(false));
+  EXPECT_NE(replaced, grown);
+  EXPECT_FALSE(mapsRemovedFile(dbf));
+}
+
 // Walks in index order of a table held alone (opened exclusively, or shared
 // under the file lock) read the coming leaves of the index together and ask for
 // the coming records early. They visit what the plain steps of the table opened
