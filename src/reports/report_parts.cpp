@@ -1,6 +1,7 @@
 #include "reports/report_parts.hpp"
 
 #include <algorithm>
+#include <cstring>
 #include <cstdlib>
 
 #include "output/dispatcher.hpp"
@@ -23,16 +24,27 @@ namespace {
 // is cut), a missing text is blanks, one blank between columns, columns of no
 // width left out.
 void printedColumns(std::string& line, const std::vector<int>& widths, const std::string_view* cells, std::size_t n) {
-  line.clear();
+  // The line's length first, then the blanks at once and each text copied to
+  // its place: a report lays tens of thousands of these lines.
+  auto cell = [&](std::size_t i) { return i < n ? cells[i] : std::string_view(); };
+  auto width = [&](std::size_t i) { return std::max(std::size_t(std::abs(widths[i])), cell(i).size()); };
+  std::size_t length = 0, shown = 0;
+  for (std::size_t i = 0; i < widths.size(); ++i)
+    if (const std::size_t w = width(i); w > 0) {
+      length += w;
+      ++shown;
+    }
+  line.assign(length + (shown > 0 ? shown - 1 : 0), ' ');
+  char* out = line.data();
   bool first = true;
   for (std::size_t i = 0; i < widths.size(); ++i) {
-    const std::string_view t = i < n ? cells[i] : std::string_view();
-    const std::size_t w = std::max(std::size_t(std::abs(widths[i])), t.size());
+    const std::string_view t = cell(i);
+    const std::size_t w = width(i);
     if (w == 0) continue;
-    if (!first) line += ' ';
+    if (!first) ++out;
     first = false;
-    if (widths[i] < 0) line.append(w - t.size(), ' ').append(t);
-    else line.append(t).append(w - t.size(), ' ');
+    if (!t.empty()) std::memcpy(out + (widths[i] < 0 ? w - t.size() : 0), t.data(), t.size());
+    out += w;
   }
 }
 

@@ -102,16 +102,13 @@ Grid::Grid(int rows, int cols)
     : rows_(std::max(rows, 1)), cols_(std::max(cols, 1)), cells_(static_cast<std::size_t>(rows_) * cols_) {}
 
 int Grid::put(int r, int c, std::string_view text, Attr a) {
-  int end = c + static_cast<int>(text.size());
+  const int end = c + static_cast<int>(text.size());
   if (r < 0 || r >= rows_) return end;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    int cc = c + static_cast<int>(i);
-    if (cc < 0) continue;
-    if (cc >= cols_) break;
-    Cell& cell = at(r, cc);
-    cell.ch = static_cast<uint8_t>(text[i]);
-    cell.attr = a;
-  }
+  // The part of the text inside the row, its cells written without a check
+  // of each (a report shows a line or two of every account it prints).
+  const int from = std::max(c, 0), to = std::min(end, cols_);
+  Cell* row = &at(r, 0);
+  for (int cc = from; cc < to; ++cc) row[cc] = Cell{static_cast<uint8_t>(text[static_cast<std::size_t>(cc - c)]), a};
   return end;
 }
 

@@ -56,6 +56,8 @@ TEST_F(Headless, TextIsWrittenInTheColourAndClipped) {
   say(30, 0, "nothing");
   say(0, -3, "abcdef");
   EXPECT_EQ(screenRow(0).substr(0, 3), "def");
+  say(1, -2, "ab" + std::string(std::size_t(maxCol()) + 1, 'x') + "yz");  // cut at both ends
+  EXPECT_EQ(screenRow(1), std::string(std::size_t(maxCol()) + 1, 'x'));
   dispOutAt(5, 0, "enhanced", colorAttr(CLR_ENHANCED));
   EXPECT_EQ(attrAt(5, 0), 0x70);
   EXPECT_EQ(shownRowUtf8(3).substr(75), zux::text::toUtf8("Zażół"_cp));
