@@ -20,9 +20,6 @@ int64_t saturate(bool negative) { return negative ? kMin : kMax; }
 namespace {
 bool digit(char c) { return c >= '0' && c <= '9'; }
 
-// The usual text of a two-decimal field (blanks, an optional minus, at most 16
-// digits, the point and two digits ending it) read in one pass: the chart's
-// reports read tens of these an account. Anything else: nothing.
 // Whether the first k bytes are all blanks.
 bool blanks(const char* p, std::size_t k) {
   constexpr uint64_t kBlanks = 0x2020202020202020ull;
@@ -36,6 +33,9 @@ bool blanks(const char* p, std::size_t k) {
   return eval::eightBytes(p + k - 8) == kBlanks;
 }
 
+// The usual text of a two-decimal field (blanks, an optional minus, at most 16
+// digits, the point and two digits ending it) read in one pass: the chart's
+// reports read tens of these an account. Anything else: nothing.
 std::optional<int64_t> plainTwoDecimals(std::string_view t) {
   const std::size_t n = t.size();
   // The amounts of a field at least eleven wide with at most seven whole
