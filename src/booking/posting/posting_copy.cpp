@@ -216,7 +216,11 @@ Copy copyOnce(xbase::Area& p, xbase::Area& rob, xbase::Area& journals, const std
   // their texts take no new memory for each line.
   LpLine line;
   std::string& nrdow = line.nrdow;
-  const auto toWork = sharedFields(p, rob);
+  // How each field goes worked out once for the copy's many lines.
+  const auto one = [&](int from, int to) { return rob.copyPlan(p, std::vector<std::pair<int, int>>{{from, to}}); };
+  const xbase::Area::CopyPlan toWork = rob.copyPlan(p, sharedFields(p, rob)), dataK = one(f.dataK, f.wDataK),
+                              dataDow = one(f.dataDow, f.wDataDow),
+                              nazwa = names ? one(f.nazwa, f.wNazwa) : xbase::Area::CopyPlan{};
   for (p.goTop(); !p.eof(); p.skip()) {
     if (p.deleted()) continue;
     nrdow.assign(p.raw(f.nrdow));
@@ -269,16 +273,16 @@ Copy copyOnce(xbase::Area& p, xbase::Area& rob, xbase::Area& journals, const std
       withLines.push_back(nrdow);
       lastCopied = nrdow;
     }
-    copyFields(p, rob, toWork);
+    rob.copyFields(p, toWork);
     if (p.get(f.dataK).date().empty()) rob.put(f.wDataK, lastDay);
-    else rob.copyField(f.wDataK, p, f.dataK);
+    else rob.copyFields(p, dataK);
     if (docDate.empty()) rob.put(f.wDataDow, lastDay);
-    else rob.copyField(f.wDataDow, p, f.dataDow);
+    else rob.copyFields(p, dataDow);
     if (blank(p.raw(f.nrUzytk))) rob.put(f.wNrUzytk, user);
     rob.put(f.wMm, mmValue);
     rob.put(f.wDatZmiana, today);
     rob.put(f.wKontop, Value(std::string(accounts.find(nrdow, nrPoz, values::rawNumber(p.raw(f.kolPozP))))));
-    if (names) rob.copyField(f.wNazwa, p, f.nazwa);
+    if (names) rob.copyFields(p, nazwa);
     line.nrPoz = nrPoz;
     rob.put(f.wLp, Value(WEZ_LP(cache, line, mm, yearly)));
     rob.put(f.wTrans, trans);

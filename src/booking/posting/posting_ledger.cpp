@@ -257,15 +257,19 @@ bool AKT_OBROTY(bool withNames, const std::string& bookMonth, bool trial, const 
   std::map<std::string, std::array<double, 2>> journalSums;  // debit, credit per journal
   std::array<double, 2>* journalSum = nullptr;                // the last line's journal's
   std::string journalOfSum;
-  const auto toCosts = sharedFields(*rob, *costs), toPostings = sharedFields(*rob, *postings);
-  const auto toOpen = open ? sharedFields(*rob, *open) : std::vector<std::pair<int, int>>{};
-  const auto toOpenNew = openNew ? sharedFields(*rob, *openNew) : std::vector<std::pair<int, int>>{};
+  // How each field goes worked out once for the walk's many lines.
+  using Plan = xbase::Area::CopyPlan;
+  const Plan toCosts = costs->copyPlan(*rob, sharedFields(*rob, *costs)),
+             toPostings = postings->copyPlan(*rob, sharedFields(*rob, *postings)),
+             toOpen = open ? open->copyPlan(*rob, sharedFields(*rob, *open)) : Plan{},
+             toOpenNew = openNew ? openNew->copyPlan(*rob, sharedFields(*rob, *openNew)) : Plan{};
   // Field positions found once for the walk.
   const int rKonto = needField(*rob, "KONTO"), rStr = needField(*rob, "STR"), rWartosc = needField(*rob, "WARTOSC"),
             rRodzPoz = needField(*rob, "RODZ_POZ"), rDziennik = needField(*rob, "DZIENNIK"),
             rKonto4 = needField(*rob, "KONTO4"), rNazwa = withNames ? rob->fieldPos("NAZWA") : 0;
   const int cKonto4 = needField(*costs, "KONTO4"), cKonto5 = needField(*costs, "KONTO5"),
             cDatZmiana = costs->fieldPos("DAT_ZMIANA");
+  const Plan konto4 = costs->copyPlan(*rob, std::vector<std::pair<int, int>>{{rKonto4, cKonto4}});
   const int oRrmm = open ? needField(*open, "RRMM") : 0, oDatZmiana = open ? open->fieldPos("DAT_ZMIANA") : 0;
   const int nRrmm = openNew ? needField(*openNew, "RRMM") : 0,
             nDatZmiana = openNew ? openNew->fieldPos("DAT_ZMIANA") : 0;
@@ -306,19 +310,19 @@ bool AKT_OBROTY(bool withNames, const std::string& bookMonth, bool trial, const 
     }
     if (costLine && currentCost) {
       if (!append(*costs)) return false;
-      copyFields(*rob, *costs, toCosts);
-      costs->copyField(cKonto4, *rob, rKonto4);
+      costs->copyFields(*rob, toCosts);
+      costs->copyFields(*rob, konto4);
       costs->put(cKonto5, Value(current));
       if (cDatZmiana > 0) costs->put(cDatZmiana, today);
     }
     if (currentSettles) {
       if (!append(*open)) return false;
-      copyFields(*rob, *open, toOpen);
+      open->copyFields(*rob, toOpen);
       open->put(oRrmm, rrmmValue);
       if (oDatZmiana > 0) open->put(oDatZmiana, today);
       if (openNew) {
         if (!append(*openNew)) return false;
-        copyFields(*rob, *openNew, toOpenNew);
+        openNew->copyFields(*rob, toOpenNew);
         openNew->put(nRrmm, rrmmBookValue);
         if (nDatZmiana > 0) openNew->put(nDatZmiana, noDate);
       }
@@ -331,7 +335,7 @@ bool AKT_OBROTY(bool withNames, const std::string& bookMonth, bool trial, const 
     if (++lines == 1) os::crashPoint("posting.inside_lines");
     // The month's postings receive every line, in the same walk.
     if (!append(*postings)) return false;
-    copyFields(*rob, *postings, toPostings);
+    postings->copyFields(*rob, toPostings);
     if (lines == 1) os::crashPoint("posting.inside_postings");
   }
   if (!flush()) return false;

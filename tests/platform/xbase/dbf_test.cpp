@@ -150,6 +150,8 @@ TEST(Dbf, CopyingAFieldStoresWhatPuttingItsValueWould) {
   Area& t = ws.use(d / "T.DBF", {.share = Share::Exclusive});
   ASSERT_EQ(f.recCount(), std::size(rows));
   const std::pair<int, int> pairs[] = {{1, 1}, {1, 2}, {2, 3}, {2, 4}, {3, 5}, {4, 6}, {5, 7}};
+  const Area::CopyPlan plan =
+      t.copyPlan(f, std::vector<std::pair<int, int>>{{5, 7}, {1, 1}, {2, 4}, {1, 2}, {2, 3}, {3, 5}, {4, 6}, {1, 1}});
   for (f.goTop(); !f.eof(); f.skip()) {
     ASSERT_TRUE(t.append());
     for (auto [s, o] : pairs) t.copyField(o, f, s);
@@ -169,6 +171,13 @@ TEST(Dbf, CopyingAFieldStoresWhatPuttingItsValueWould) {
     std::string together;
     for (int i = 1; i <= t.fieldCount(); ++i) together += std::string(t.raw(i));
     EXPECT_EQ(together, put) << "row " << f.recno();
+    // And by a plan of the same fields worked out once.
+    ASSERT_TRUE(t.append());
+    t.copyFields(f, plan);
+    t.commit();
+    std::string planned;
+    for (int i = 1; i <= t.fieldCount(); ++i) planned += std::string(t.raw(i));
+    EXPECT_EQ(planned, put) << "row " << f.recno();
   }
   // Into a record already written: the old keys are noted before the first byte
   // moves, so an index follows the change; a narrower text leaves no old byte
@@ -193,6 +202,21 @@ TEST(Dbf, CopyingAFieldStoresWhatPuttingItsValueWould) {
   k.goTop();
   ASSERT_TRUE(k.seek(Value(key)));
   EXPECT_FALSE(k.seek(Value("zzz")));
+  // The same by a plan worked out once.
+  ASSERT_TRUE(k.append());
+  k.put("T8", Value("yyyyyyyy"));
+  k.commit();
+  g.goTo(2);
+  const Area::CopyPlan change = k.copyPlan(g, std::vector<std::pair<int, int>>{{1, 2}, {4, 6}});
+  k.goTo(2);
+  k.copyFields(g, change);
+  k.commit();
+  EXPECT_EQ(std::string(k.raw(2)), std::string(g.raw(1)) + "   ");
+  const std::string planned = std::string(k.raw(2)) + std::string(k.raw(6));
+  k.goTop();
+  ASSERT_TRUE(k.seek(Value(planned)));
+  EXPECT_EQ(k.recno(), 2u);
+  EXPECT_FALSE(k.seek(Value("yyy")));
 }
 
 TEST(Dbf, NumberTooWideForItsFieldIsAnErrorAndChangesNothing) {
