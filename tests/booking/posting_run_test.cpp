@@ -840,6 +840,64 @@ TEST_F(Posting, EveryLineOfALargePackageTakesTheAccountOfItsOwnContraLine) {
   EXPECT_EQ(checked, lines.size());
 }
 
+// A package of more lines than the ledger's tables take in one write: the
+// month's postings, the costs and the settlements each receive every line of
+// theirs once, in the work lines' order of account and document, with amounts
+// of both signs and nought among them; each table's indexes hold every record.
+TEST_F(Posting, APackageLongerThanOneWriteOfTheLedgerPostsEveryLineInOrder) {
+  constexpr int kDocuments = 2100;
+  std::vector<PackageLine> lines;
+  auto nrdowOf = [](int d) { return "D/" + text::padLeft(std::to_string(d), 5, '0'); };
+  auto amountOf = [](int d) { return d % 7 == 0 ? 0.0 : (d % 2 ? -1.0 : 1.0) * (d % 997 + 0.25); };
+  for (int d = 0; d < kDocuments; ++d) {
+    const std::string nrdow = nrdowOf(d);
+    for (PackageLine l : {line("", 1, 1, 2, 'W', kSettle, amountOf(d)), line("", 1, 2, 1, 'M', kSale, amountOf(d)),
+                          line("", 2, 1, 2, 'W', kCost, 1 + d % 11, 'K', kCost),
+                          line("", 2, 2, 1, 'M', kCash, 1 + d % 11, 'K')}) {
+      l.nrdow = nrdow;
+      lines.push_back(l);
+    }
+  }
+  package("W", lines);
+  acceptNewAccounts();
+  ASSERT_EQ(FKPR_DOP("pk"), kPosted) << said();
+  // The work lines' order: by account, then by document.
+  std::vector<std::vector<std::string>> postings, costs, settlements;
+  for (const char* konto : {kCash, kSettle, kCost, kSale})
+    for (int d = 0; d < kDocuments; ++d) {
+      const bool cost = konto == kCost || konto == kCash;
+      const long amount = long(cost ? 1 + d % 11 : amountOf(d));
+      postings.push_back({konto, nrdowOf(d), std::to_string(amount)});
+      if (konto == kCost) costs.push_back({kCost, nrdowOf(d), std::to_string(amount)});
+      if (konto == kSettle) settlements.push_back({kSettle, nrdowOf(d), std::to_string(amount)});
+    }
+  auto trimmed = [](std::vector<std::vector<std::string>> rs) {
+    for (auto& r : rs)
+      for (auto& v : r) v = text::rtrim(v);
+    return rs;
+  };
+  EXPECT_EQ(trimmed(rows(year(), "OBRMC.DBF", {"KONTO", "NRDOW", "WARTOSC"})), postings);
+  EXPECT_EQ(trimmed(rows(year(), "KOSZTY.DBF", {"KONTO5", "NRDOW", "WARTOSC"})), costs);
+  EXPECT_EQ(trimmed(rows(year(), "ROZLICZ.DBF", {"KONTO", "NRDOW", "WARTOSC"})), settlements);
+  struct Indexed {
+    const char* table;
+    std::vector<const char*> indexes;
+  } tables[] = {{"OBRMC.DBF", {"OBRMC.NTX", "OBRMC1.NTX", "OBRMC2.NTX"}},
+                {"KOSZTY.DBF", {"KOSZTY.NTX"}},
+                {"ROZLICZ.DBF", {"ROZLICZ.NTX"}}};
+  for (const Indexed& t : tables) {
+    xbase::Workspace ws;
+    xbase::Area& a = ws.use(testing::LedgerYear::file(year(), t.table), {.share = xbase::Share::Shared, .readOnly = true});
+    for (const char* ntx : t.indexes) a.addIndex(testing::LedgerYear::file(year(), ntx));
+    for (int n = 1; n <= a.orderCount(); ++n) {
+      const xbase::IndexCheck check = a.checkIndex(n);
+      EXPECT_TRUE(check.ok) << t.table << " " << n << ": " << check.problem;
+      EXPECT_EQ(check.keys, long(a.recCount())) << t.table << " " << n;
+    }
+    ws.closeAll();
+  }
+}
+
 // A document whose first position was copied before its second (dated in
 // another month) was left out at the date question: the copy starts again
 // without it, and the month's postings, costs, settlements and chart hold the
