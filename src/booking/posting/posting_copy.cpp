@@ -217,6 +217,7 @@ Copy copyOnce(xbase::Area& p, xbase::Area& rob, xbase::Area& journals, const std
   LpLine line;
   std::string& nrdow = line.nrdow;
   // How each field goes worked out once for the copy's many lines.
+  AppendBatch work(rob);
   const auto one = [&](int from, int to) { return rob.copyPlan(p, std::vector<std::pair<int, int>>{{from, to}}); };
   const xbase::Area::CopyPlan toWork = rob.copyPlan(p, sharedFields(p, rob)), dataK = one(f.dataK, f.wDataK),
                               dataDow = one(f.dataDow, f.wDataDow),
@@ -268,27 +269,29 @@ Copy copyOnce(xbase::Area& p, xbase::Area& rob, xbase::Area& journals, const std
         }
       }
     }
-    if (!append(rob)) return Copy::Failed;
+    char* rec = work.next();
+    if (!rec) return Copy::Failed;
     if (nrdow != lastCopied) {
       withLines.push_back(nrdow);
       lastCopied = nrdow;
     }
-    rob.copyFields(p, toWork);
-    if (p.get(f.dataK).date().empty()) rob.put(f.wDataK, lastDay);
-    else rob.copyFields(p, dataK);
-    if (docDate.empty()) rob.put(f.wDataDow, lastDay);
-    else rob.copyFields(p, dataDow);
-    if (blank(p.raw(f.nrUzytk))) rob.put(f.wNrUzytk, user);
-    rob.put(f.wMm, mmValue);
-    rob.put(f.wDatZmiana, today);
-    rob.put(f.wKontop, Value(std::string(accounts.find(nrdow, nrPoz, values::rawNumber(p.raw(f.kolPozP))))));
-    if (names) rob.copyFields(p, nazwa);
+    rob.copyFieldsInto(rec, p, toWork);
+    if (p.get(f.dataK).date().empty()) rob.putInto(rec, f.wDataK, lastDay);
+    else rob.copyFieldsInto(rec, p, dataK);
+    if (docDate.empty()) rob.putInto(rec, f.wDataDow, lastDay);
+    else rob.copyFieldsInto(rec, p, dataDow);
+    if (blank(p.raw(f.nrUzytk))) rob.putInto(rec, f.wNrUzytk, user);
+    rob.putInto(rec, f.wMm, mmValue);
+    rob.putInto(rec, f.wDatZmiana, today);
+    rob.putInto(rec, f.wKontop, Value(std::string(accounts.find(nrdow, nrPoz, values::rawNumber(p.raw(f.kolPozP))))));
+    if (names) rob.copyFieldsInto(rec, p, nazwa);
     line.nrPoz = nrPoz;
-    rob.put(f.wLp, Value(WEZ_LP(cache, line, mm, yearly)));
-    rob.put(f.wTrans, trans);
+    rob.putInto(rec, f.wLp, Value(WEZ_LP(cache, line, mm, yearly)));
+    rob.putInto(rec, f.wTrans, trans);
   }
-  // One commit for the whole copy: each append writes the record before (the
-  // work table is the posting's own).
+  // The last lines gathered, then one commit for the whole copy (the work
+  // table is the posting's own).
+  if (!work.write()) return Copy::Failed;
   rob.commit();
   // Counted in stored order (the work table's indexes are set aside meanwhile).
   long copied = 0;

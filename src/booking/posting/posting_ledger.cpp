@@ -6,7 +6,6 @@
 #include <memory>
 #include <map>
 #include <optional>
-#include <cstring>
 
 #include "accounts/settings.hpp"
 #include "accounts/structure.hpp"
@@ -53,41 +52,6 @@ namespace {
 
 std::string yearFolder() { return data::SETARCH("01_BA1"); }
 
-// Records for one table of the ledger put together in memory and appended a
-// batch at a time: one write of many records instead of a blank record written
-// and then filled for every line. The table is the posting's alone meanwhile
-// (held exclusively, under the intent record), so the records and the header's
-// count go out as a single append's would, and the keys into the run's
-// gathered ones.
-class Batch {
- public:
-  explicit Batch(xbase::Area& a) : a_(a), length_(a.recordLength()) { records_.reserve(kRecords * length_); }
-  // A blank record to fill; null when the batch before it could not be appended.
-  char* next() {
-    if (count_ == kRecords && !write()) return nullptr;
-    records_.resize((count_ + 1) * length_, ' ');
-    char* rec = records_.data() + count_ * length_;
-    std::memset(rec, ' ', length_);
-    ++count_;
-    return rec;
-  }
-  // What is gathered into the table; false when not all of it went in.
-  bool write() {
-    const std::size_t n = count_;
-    count_ = 0;
-    if (n == 0) return true;
-    const bool whole = a_.appendRecords(records_.data(), n) == n;
-    records_.clear();
-    return whole;
-  }
-
- private:
-  static constexpr std::size_t kRecords = 2048;
-  xbase::Area& a_;
-  const std::size_t length_;
-  std::size_t count_ = 0;
-  std::vector<char> records_;
-};
 
 // A text of at most `width` characters asked on the bottom row; nullopt on Esc.
 std::optional<std::string> askText(const std::string& prompt, int width, const std::string& picture) {
@@ -327,8 +291,8 @@ bool AKT_OBROTY(bool withNames, const std::string& bookMonth, bool trial, const 
   runs.push_back(std::make_unique<xbase::Area::AppendRun>(*postings, rob->recCount()));
   for (xbase::Area* a : {costs, open, openNew})
     if (a) runs.push_back(std::make_unique<xbase::Area::AppendRun>(*a));
-  Batch toCostsTable(*costs), toPostingsTable(*postings);
-  std::optional<Batch> toOpenTable, toOpenNewTable;
+  AppendBatch toCostsTable(*costs), toPostingsTable(*postings);
+  std::optional<AppendBatch> toOpenTable, toOpenNewTable;
   if (open) toOpenTable.emplace(*open);
   if (openNew) toOpenNewTable.emplace(*openNew);
   for (rob->goTop(); !rob->eof(); rob->skip()) {
@@ -386,7 +350,7 @@ bool AKT_OBROTY(bool withNames, const std::string& bookMonth, bool trial, const 
   // The work area the walk leaves selected, as when each line was appended there.
   if (lines > 0) select(*postings);
   if (!flush()) return false;
-  for (Batch* b : {&toCostsTable, toOpenTable ? &*toOpenTable : nullptr, toOpenNewTable ? &*toOpenNewTable : nullptr})
+  for (AppendBatch* b : {&toCostsTable, toOpenTable ? &*toOpenTable : nullptr, toOpenNewTable ? &*toOpenNewTable : nullptr})
     if (b && !b->write()) return false;
   if (!toPostingsTable.write()) return false;
   if (lines > 0) os::crashPoint("posting.inside_postings");
