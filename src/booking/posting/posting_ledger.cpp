@@ -52,7 +52,6 @@ namespace {
 
 std::string yearFolder() { return data::SETARCH("01_BA1"); }
 
-
 // A text of at most `width` characters asked on the bottom row; nullopt on Esc.
 std::optional<std::string> askText(const std::string& prompt, int width, const std::string& picture) {
   int row = console::maxRow();

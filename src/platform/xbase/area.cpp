@@ -460,31 +460,6 @@ void Area::copyFieldsInto(char* rec, Area& from, const CopyPlan& plan) {
   }
 }
 
-void Area::copyFields(Area& from, const CopyPlan& plan) {
-  need();
-  from.need();
-  if (plan.stamp != stamp_ || plan.fromStamp != from.stamp_)
-    fail(eval::EG_ARG, path(), "Plan kopiowania pól innego otwarcia zbioru"_cp);
-  bool checked = false;  // writable, a record to write, its lock held
-  for (const CopyPlan::Step& step : plan.steps) {
-    const char* src = from.record() + step.fromAt;
-    if (!step.asStored || (step.source && !storedAsWritten(*step.source, src))) {
-      put(step.pos, from.get(step.fromPos));
-      continue;
-    }
-    if (!checked) {
-      needWritable();
-      if (!eof_) needRecordLock();
-      checked = true;
-    }
-    if (eof_) continue;  // the phantom record past the end takes no values
-    if (!dirty_) touch();
-    char* out = writable() + step.at;
-    std::memmove(out, src, step.width);
-    if (step.fill) std::memset(out + step.width, ' ', step.fill);
-  }
-}
-
 // ---------------------------------------------------------------------------
 Workspace::Workspace() : areas_(kMaxAreas) { bindEvaluator(); }
 

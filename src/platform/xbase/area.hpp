@@ -187,8 +187,6 @@ class Area {
   };
   CopyPlan copyPlan(Area& from, std::span<const std::pair<int, int>> fields);
   void copyFieldsInto(char* rec, Area& from, const CopyPlan& plan);
-  // copyFields by a plan, into the record at hand: the same bytes and errors.
-  void copyFields(Area& from, const CopyPlan& plan);
   // Appends `n` whole records as stored (deletion flag first, recordLength()
   // bytes each, one after another). A table held exclusively takes them in one
   // write, its header's count after them as for a single append, and their

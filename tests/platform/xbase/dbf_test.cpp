@@ -171,9 +171,11 @@ TEST(Dbf, CopyingAFieldStoresWhatPuttingItsValueWould) {
     std::string together;
     for (int i = 1; i <= t.fieldCount(); ++i) together += std::string(t.raw(i));
     EXPECT_EQ(together, put) << "row " << f.recno();
-    // And by a plan of the same fields worked out once.
-    ASSERT_TRUE(t.append());
-    t.copyFields(f, plan);
+    // And by a plan of the same fields worked out once, into a record put
+    // together in memory and appended as it stands.
+    std::vector<char> rec(t.recordLength(), ' ');
+    t.copyFieldsInto(rec.data(), f, plan);
+    ASSERT_EQ(t.appendRecords(rec.data(), 1), 1u);
     t.commit();
     std::string planned;
     for (int i = 1; i <= t.fieldCount(); ++i) planned += std::string(t.raw(i));
@@ -202,21 +204,6 @@ TEST(Dbf, CopyingAFieldStoresWhatPuttingItsValueWould) {
   k.goTop();
   ASSERT_TRUE(k.seek(Value(key)));
   EXPECT_FALSE(k.seek(Value("zzz")));
-  // The same by a plan worked out once.
-  ASSERT_TRUE(k.append());
-  k.put("T8", Value("yyyyyyyy"));
-  k.commit();
-  g.goTo(2);
-  const Area::CopyPlan change = k.copyPlan(g, std::vector<std::pair<int, int>>{{1, 2}, {4, 6}});
-  k.goTo(2);
-  k.copyFields(g, change);
-  k.commit();
-  EXPECT_EQ(std::string(k.raw(2)), std::string(g.raw(1)) + "   ");
-  const std::string planned = std::string(k.raw(2)) + std::string(k.raw(6));
-  k.goTop();
-  ASSERT_TRUE(k.seek(Value(planned)));
-  EXPECT_EQ(k.recno(), 2u);
-  EXPECT_FALSE(k.seek(Value("yyy")));
 }
 
 TEST(Dbf, NumberTooWideForItsFieldIsAnErrorAndChangesNothing) {

@@ -525,9 +525,8 @@ TEST(Index, ARunWhoseKeysComeInOrderLeavesTheFilesOfSingleAppends) {
 }
 
 // Records put together in memory (putInto, copyFieldsInto) and appended
-// together, or appended one at a time with their fields copied by a plan, leave
-// the table byte for byte as appending them one at a time does (through put and
-// copyFields): blank-led, Polish and long texts, negative and
+// together leave the table byte for byte as appending them one at a time does
+// (through put and copyFields): blank-led, Polish and long texts, negative and
 // zero amounts, amounts of another width (through their value), blank dates,
 // logicals, texts that follow one another alike in both tables (copied in one
 // piece) and a text wider in the copy, and many 16 kB blocks written in one
@@ -563,7 +562,7 @@ TEST(Index, RecordsAppendedTogetherLeaveTheFilesOfSingleAppends) {
   // A and B follow one another alike in both tables; S is wider in the copy.
   const std::vector<std::pair<int, int>> moved = {{1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}, {6, 7}, {7, 8}, {8, 9}};
   const Value today(makeDate(2026, 12, 18));
-  enum Way { kSingle, kTogether, kBatches, kOutsideRun, kShared, kPlanned };
+  enum Way { kSingle, kTogether, kBatches, kOutsideRun, kShared };
   auto fill = [&](const std::string& name, Way way) {
     Workspace::create(d / (name + ".DBF"), layout);
     Area& made = ws.use(d / (name + ".DBF"), {.share = Share::Exclusive});
@@ -580,19 +579,12 @@ TEST(Index, RecordsAppendedTogetherLeaveTheFilesOfSingleAppends) {
     std::optional<Area::AppendRun> run;
     if (way != kOutsideRun && way != kShared) run.emplace(a, kRecords);
     const std::size_t length = a.recordLength();
-    const Area::CopyPlan plan = a.copyPlan(s, moved);
     std::vector<char> records;
     std::size_t staged = 0;
     for (s.goTop(); !s.eof(); s.skip()) {
       if (way == kSingle) {
         ASSERT_TRUE(a.append());
         a.copyFields(s, moved);
-        a.put(6, today);
-        continue;
-      }
-      if (way == kPlanned) {
-        ASSERT_TRUE(a.append());
-        a.copyFields(s, plan);
         a.put(6, today);
         continue;
       }
@@ -604,7 +596,7 @@ TEST(Index, RecordsAppendedTogetherLeaveTheFilesOfSingleAppends) {
         staged = 0;
       }
     }
-    if (way != kSingle && way != kPlanned) {
+    if (way != kSingle) {
       ASSERT_EQ(a.appendRecords(records.data(), staged), staged);
     }
     EXPECT_EQ(a.recno(), uint32_t(kRecords));
@@ -626,7 +618,7 @@ TEST(Index, RecordsAppendedTogetherLeaveTheFilesOfSingleAppends) {
   struct Case {
     const char* name;
     Way way;
-  } cases[] = {{"T", kTogether}, {"B", kBatches}, {"O", kOutsideRun}, {"H", kShared}, {"P", kPlanned}};
+  } cases[] = {{"T", kTogether}, {"B", kBatches}, {"O", kOutsideRun}, {"H", kShared}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     fill(c.name, c.way);
@@ -637,7 +629,7 @@ TEST(Index, RecordsAppendedTogetherLeaveTheFilesOfSingleAppends) {
       const std::string r = d / (c.name + std::string(k[0]) + ".NTX"), s = d / ("S" + std::string(k[0]) + ".NTX");
       EXPECT_EQ(walked(r), walked(s));
       EXPECT_EQ(indexProblem(r), "");
-      if (c.way == kTogether || c.way == kBatches || c.way == kPlanned) {
+      if (c.way == kTogether || c.way == kBatches) {
         EXPECT_TRUE(bytesOf(r).compare(1024, std::string::npos, bytesOf(s), 1024, std::string::npos) == 0) << "the pages differ";
       }
     }
@@ -653,8 +645,6 @@ TEST(Index, RecordsAppendedTogetherLeaveTheFilesOfSingleAppends) {
   ws.close(to->number());
   to = &ws.use(d / "T.DBF", {.share = Share::Exclusive});
   EXPECT_THROW(to->copyFieldsInto(rec.data(), from, plan), zux::eval::RuntimeError);
-  ASSERT_TRUE(to->append());
-  EXPECT_THROW(to->copyFields(from, plan), zux::eval::RuntimeError);
   ws.closeAll();
 }
 
