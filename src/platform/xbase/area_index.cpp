@@ -136,7 +136,7 @@ char* SortMemory::get(int slot, std::size_t bytes) {
   bytes = std::max<std::size_t>(bytes, 1);
   if (!mem_[i] || size_[i] < bytes) {
     mem_[i].reset();
-    mem_[i].emplace(bytes, bytes >= (std::size_t(4) << 20));
+    mem_[i].emplace(bytes, bytes >= CacheMemory::kLargeFrom);
     size_[i] = bytes;
   }
   return mem_[i]->get();

@@ -271,8 +271,11 @@ void Area::insertPendingKeys() {
         o.ntx->insertAll(keys.data(), recnos.data(), recnos.size());
       } else {
         // The index's own order; equal keys in record order, as single appends leave them.
-        const std::vector<uint32_t> at = detail::sortKeys(keys.data(), recnos.data(), recnos.size(),
-                                                          o.ntx->keySize(), o.ntx->header().descending);
+        // The order and the sort's own memory in large pages: a run's keys are many.
+        std::vector<uint32_t, LargeAllocator<uint32_t>> at(recnos.size());
+        detail::SortMemory mem;
+        detail::sortKeys(keys.data(), recnos.data(), recnos.size(), o.ntx->keySize(), o.ntx->header().descending,
+                         at.data(), mem);
         o.ntx->insertAll(keys.data(), recnos.data(), recnos.size(), at.data());
       }
     } catch (const eval::RuntimeError&) {

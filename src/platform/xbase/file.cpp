@@ -4,6 +4,7 @@
 #include <linux/aio_abi.h>
 #include <sys/mman.h>
 #include <sys/syscall.h>
+#include <sys/uio.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
@@ -770,6 +771,49 @@ void File::rawWrite(uint64_t off, const void* buf, std::size_t n) {
   }
 }
 
+void File::rawWriteGather(uint64_t off, const Span* spans, std::size_t n) {
+  // At most 256 pieces per call (the system takes 1024); a write cut short goes
+  // on piece by piece from where it stopped.
+  constexpr std::size_t kMax = 256;
+  while (n > 0) {
+    const std::size_t take = std::min(n, kMax);
+    iovec iov[kMax];
+    for (std::size_t i = 0; i < take; ++i) {
+      iov[i].iov_base = const_cast<void*>(spans[i].buf);
+      iov[i].iov_len = spans[i].len;
+    }
+    ssize_t r;
+    do r = ::pwritev(fd_, iov, int(take), off_t(off));
+    while (r < 0 && errno == EINTR);
+    if (r < 0) fail(eval::EG_WRITE, path_, "Błąd zapisu zbioru"_cp, errno);
+    std::size_t done = std::size_t(r);
+    for (std::size_t i = 0; i < take; ++i) {
+      const std::size_t len = spans[i].len;
+      if (done >= len) {
+        done -= len;
+      } else {
+        rawWrite(off + done, static_cast<const char*>(spans[i].buf) + done, len - done);
+        done = 0;
+      }
+      off += len;
+    }
+    spans += take;
+    n -= take;
+  }
+}
+
+void File::writeGather(uint64_t off, const Span* spans, std::size_t n) {
+  if (!caching_ && !readOnly_) {
+    inOrderLen_ = 0;
+    rawWriteGather(off, spans, n);
+    return;
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    write(off, spans[i].buf, spans[i].len);
+    off += spans[i].len;
+  }
+}
+
 void File::write(uint64_t off, const void* buf, std::size_t n) {
   inOrderLen_ = 0;
   if (readOnly_) fail(eval::EG_READONLY, path_, "Zbiór otwarty tylko do odczytu"_cp);
@@ -827,7 +871,7 @@ void File::flush() {
   std::sort(dirty.begin(), dirty.end());
   dirty.erase(std::unique(dirty.begin(), dirty.end()), dirty.end());
   constexpr std::size_t kRun = 64;
-  std::vector<char> stage;
+  Span spans[kRun];
   std::size_t i = 0;
   bool headDirty = head_ > 0 && dirty.front() == 0;
   // Only the head changed in the first block: the rest is not written again.
@@ -843,10 +887,16 @@ void File::flush() {
         if (j - i == 1) {
           rawWrite(off + skip, cachedBlock(dirty[i])->data + skip, len - skip);
         } else {
-          stage.resize((j - i) * kBlock);
-          for (std::size_t k = i; k < j; ++k)
-            std::memcpy(stage.data() + (k - i) * kBlock, cachedBlock(dirty[k])->data, kBlock);
-          rawWrite(off + skip, stage.data() + skip, len - skip);
+          // The blocks' own memory, the run's first `skip` bytes and whatever
+          // lies past `len` left out: no copy into one buffer.
+          std::size_t n = 0, from = skip, left = len - skip;
+          for (std::size_t k = i; k < j && left > 0; ++k, from = from > kBlock ? from - kBlock : 0) {
+            if (from >= kBlock) continue;
+            const std::size_t take = std::min(kBlock - from, left);
+            spans[n++] = {cachedBlock(dirty[k])->data + from, take};
+            left -= take;
+          }
+          rawWriteGather(off + skip, spans, n);
         }
       }
       for (std::size_t k = i; k < j; ++k)
@@ -907,13 +957,13 @@ char* mapLarge(std::size_t n) {
 }  // namespace
 
 void* allocateLarge(std::size_t bytes) {
-  if (bytes < CacheMemory::kPiece) return ::operator new(bytes);
+  if (bytes < CacheMemory::kLargeFrom) return ::operator new(bytes);
   return mapLarge(largeRounded(bytes));
 }
 
 void freeLarge(void* p, std::size_t bytes) noexcept {
   if (!p) return;
-  if (bytes < CacheMemory::kPiece) return ::operator delete(p);
+  if (bytes < CacheMemory::kLargeFrom) return ::operator delete(p);
   ::munmap(p, largeRounded(bytes));
 }
 

@@ -87,6 +87,10 @@ class CacheMemory {
   bool large() const { return mapped_; }
   // One large page's worth, the piece that files' caches and indexes keep.
   static constexpr std::size_t kPiece = std::size_t(2) << 20;
+  // From this size on, memory filled once is worth a large page even when it
+  // fills only part of one: clearing a 2 MB page costs about what a few dozen
+  // first touches of small pages cost on a virtual machine.
+  static constexpr std::size_t kLargeFrom = std::size_t(256) << 10;
   bool piece() const { return mapped_ && n_ == kPiece; }
   void swap(CacheMemory& o) noexcept {
     std::swap(p_, o.p_);
@@ -101,8 +105,9 @@ class CacheMemory {
 };
 
 // Memory for long arrays filled once (the keys a run of appends gathers): from
-// 2 MB up in large pages, as a large cache is, one page fault per 2 MB instead
-// of one per 4 kB at the first writes; below that from the ordinary heap.
+// CacheMemory::kLargeFrom up in large pages (rounded up to whole ones), as a
+// large cache is, one page fault per 2 MB instead of one per 4 kB at the first
+// writes; below that from the ordinary heap.
 void* allocateLarge(std::size_t bytes);
 void freeLarge(void* p, std::size_t bytes) noexcept;
 template <class T>
@@ -209,6 +214,14 @@ class File {
     return readInOrderPiece(off, n);
   }
   void write(uint64_t off, const void* buf, std::size_t n);
+  // Pieces of memory written one after another from `off` on, as one write of
+  // them laid end to end would write them: in one system call when the file is
+  // not cached, so that neighbouring pages need no copy into one buffer first.
+  struct Span {
+    const void* buf;
+    std::size_t len;
+  };
+  void writeGather(uint64_t off, const Span* spans, std::size_t n);
   uint64_t size();
   void truncate(uint64_t size);
   void flush();  // writes cached changes to the file
@@ -256,6 +269,7 @@ class File {
   // lies past the records it counts is not read by anyone before then.
   void writeAhead(Block& b);
   void rawWrite(uint64_t off, const void* buf, std::size_t n);
+  void rawWriteGather(uint64_t off, const Span* spans, std::size_t n);
   void rawRead(uint64_t off, void* buf, std::size_t n);
   // readPieces from the mapping; false (nothing marked done) when the file
   // cannot be mapped.

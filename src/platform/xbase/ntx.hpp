@@ -269,7 +269,9 @@ class Ntx {
   int batchSteps_ = 0;
   std::chrono::steady_clock::time_point batchUntil_;
   uint32_t end_ = 0;  // offset after the last page
-  std::vector<Page*> slot_;        // by page number; null when not cached
+  // By page number; null when not cached. As long as the file has pages: in
+  // large pages from a few hundred kB up (see allocateLarge).
+  std::vector<Page*, LargeAllocator<Page*>> slot_;
   std::vector<uint32_t> cachedNo_; // page numbers in the cache
   std::vector<uint32_t> dirtyNo_;  // page numbers marked dirty since the last write (some maybe no longer)
   std::vector<CacheMemory> chunks_;       // the pages' memory: a small index's
@@ -277,7 +279,7 @@ class Ntx {
   std::vector<Page*> spare_;
   std::vector<Page*> spareInner_;  // memory for the pages above the leaves
   std::vector<unsigned char> scratch_;  // items of a page being split
-  std::vector<char> stage_;             // neighbouring pages written at once
+  std::vector<File::Span> stage_;       // neighbouring pages written at once
   std::vector<uint32_t> reused_;        // pages taken from the free list since the last flush
   std::vector<std::pair<uint32_t, int>> peek_;  // the path upcoming() walks
   // The path of the last insert and the tree's stamp after it (0: none to go by).

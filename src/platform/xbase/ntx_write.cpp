@@ -428,9 +428,10 @@ void Ntx::writePages() {
       if (j - i == 1) {
         file_.write(uint64_t(dirty[i]) * kNtxPage, slot_[dirty[i]]->raw, kNtxPage);
       } else {
-        stage_.resize((j - i) * kNtxPage);
-        for (std::size_t k = i; k < j; ++k) std::memcpy(stage_.data() + (k - i) * kNtxPage, slot_[dirty[k]]->raw, kNtxPage);
-        file_.write(uint64_t(dirty[i]) * kNtxPage, stage_.data(), stage_.size());
+        // From the pages' own memory, in one call: no copy into one buffer first.
+        stage_.resize(j - i);
+        for (std::size_t k = i; k < j; ++k) stage_[k - i] = {slot_[dirty[k]]->raw, kNtxPage};
+        file_.writeGather(uint64_t(dirty[i]) * kNtxPage, stage_.data(), stage_.size());
       }
       for (std::size_t k = i; k < j; ++k) slot_[dirty[k]]->dirty = false;
       i = j;
