@@ -263,6 +263,42 @@ TEST_F(MonthClose, TheIndexesOfBothPostingTablesHoldEveryRecord) {
   xbase::workspace().closeAll();
 }
 
+// Postings deleted in the month's table, of the closed month and of the next
+// alike, go with its pack: the deleted March posting is not moved, and the
+// table keeps only the next month's live postings, found through each index.
+TEST_F(MonthClose, DeletedPostingsOfTheMonthsTableAreNeitherMovedNorKept) {
+  if (reader().empty()) GTEST_SKIP() << "python3 with the dbf module (Debian python3-dbf) is not installed";
+  ledger.postings(false, {post("03", "DZ ", "FV/3", 1, 'W', "100", 7), post("04", "DZ ", "FV/8", 1, 'W', "100", 3)});
+  ASSERT_TRUE(data::OPENOM(std::nullopt, "P"));
+  xbase::Area& m = *xbase::workspace().find("OBRMC");
+  xbase::workspace().select(m.number());
+  const uint32_t last = m.recCount();
+  for (uint32_t r : {last - 1, last}) {
+    m.goTo(r);
+    ASSERT_TRUE(data::LOCKREC(false));
+    m.deleteRecord();
+    m.commit();
+    m.unlock();
+  }
+  xbase::workspace().closeAll();
+  FKPR_ZAM();
+  EXPECT_EQ(reader(), kClean) << all();
+  EXPECT_EQ(count("OBRROCZ.DBF", "03"), 6u);
+  ASSERT_TRUE(data::OPENOM(std::nullopt, "P"));
+  xbase::Area& after = *xbase::workspace().find("OBRMC");
+  xbase::workspace().select(after.number());
+  EXPECT_EQ(after.recCount(), 2u);
+  for (int order = 0; order <= after.orderCount(); ++order) {
+    SCOPED_TRACE(order);
+    after.setOrder(order);
+    std::vector<std::string> found;
+    for (after.goTop(); !after.eof(); after.skip())
+      found.push_back(after.get("MM").text() + text::trim(after.get("NRDOW").text()));
+    EXPECT_EQ(found, (std::vector<std::string>{"04FV/9", "04FV/9"}));
+  }
+  xbase::workspace().closeAll();
+}
+
 // The chart's March turnovers are the year's March postings after the move: a
 // March posting the year's table held already (a close an older program cut
 // short) counts with the moved ones.

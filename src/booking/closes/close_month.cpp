@@ -56,12 +56,22 @@ constexpr const char* kMoved[] = {"KONTO",   "MM",       "NRDOW",  "TRESC",  "TR
                                   "KOL_POZ", "DATA_DOW", "DZIENNIK", "LP",    "DATA_OP",  "KONTOP"};
 
 // Removes the records of month `mm` from the month's postings open in `a` and
-// packs the table (written anew and renamed over: never torn). A deletion mark
-// changes no key of an index without a condition: such indexes are set aside
-// while the month's records are marked (no keys worked out for each of them)
-// and taken up again, as the marks left them, for the pack, which builds them
-// anew over the records kept.
+// packs the table. Held exclusively (as the close holds it), the table is
+// written anew without the month's records and renamed over: no deletion marks
+// are written first, a kill leaves it as it was or packed, and the pack builds
+// every index anew over the records kept. Packed in place (another program may
+// have it open), the month's records are marked first; a deletion mark changes
+// no key of an index without a condition: such indexes are set aside while the
+// records are marked (no keys worked out for each of them) and taken up again,
+// as the marks left them, for the pack, which builds them anew.
 void clearMonth(xbase::Area& a, const std::string& mm) {
+  const int mmAt = needField(a, "MM");
+  if (!a.shared()) {
+    os::crashPoint("month_close.inside_clear");
+    a.setOrder(0);
+    a.packWithout(mmAt, mm);
+    return;
+  }
   std::vector<std::string> aside;
   bool plain = true;
   for (int i = 1; i <= a.orderCount(); ++i) {
@@ -70,7 +80,6 @@ void clearMonth(xbase::Area& a, const std::string& mm) {
   }
   if (plain) a.clearIndexes();
   else aside.clear();
-  const int mmAt = needField(a, "MM");
   a.setOrder(0);
   for (a.goTop(); !a.eof(); a.skip())
     if (!a.deleted() && a.raw(mmAt) == mm) a.deleteRecord();

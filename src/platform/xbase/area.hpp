@@ -299,6 +299,10 @@ class Area {
   // itself and renamed over (a kill leaves the old table or the new one); a
   // shared one held by the whole-file lock is packed in place.
   void pack();
+  // The same, leaving out also the live records whose field `pos` holds
+  // `stored` as stored: no deletion marks written first (a kill leaves the
+  // table as it was or packed).
+  void packWithout(int pos, std::string_view stored);
   void zap();
   // Cuts an exclusive table back to its first n records (a longer table only)
   // and builds its open indexes again: the undo of appends a killed change left.
@@ -443,7 +447,10 @@ class Area {
   // the records written to the file, the header last, the lock let go.
   void endAppendHold();
   void rebuildOrders();
-  void packAside();
+  // The pack, leaving out besides the deleted records those whose field `drop`
+  // (when given) holds `stored`.
+  void packLeaving(const Field* drop, std::string_view stored);
+  void packAside(const Field* drop, std::string_view stored);
 
   Workspace& ws_;
   int number_;

@@ -276,21 +276,40 @@ void Area::commit() {
   endChange();
 }
 
-void Area::pack() {
+void Area::pack() { packLeaving(nullptr, {}); }
+
+void Area::packWithout(int pos, std::string_view stored) {
+  need();
+  if (pos < 1 || std::size_t(pos) > dbf_->fields().size()) rawOther(pos);
+  packLeaving(&dbf_->fields()[std::size_t(pos - 1)], stored);
+}
+
+namespace {
+
+// Whether a packed table leaves out the record: deleted, or holding `stored` in
+// the field `drop` (when given).
+bool leftOut(const char* r, const Field* drop, std::string_view stored) {
+  return r[0] == '*' || (drop && std::size_t(drop->width) == stored.size() &&
+                         std::memcmp(r + drop->offset, stored.data(), stored.size()) == 0);
+}
+
+}  // namespace
+
+void Area::packLeaving(const Field* drop, std::string_view stored) {
   needWritable();
   if (shared_ && !fileLocked_) fail(eval::EG_SHARED, path(), "Operacja wymaga wyłącznego dostępu do zbioru"_cp);
   flushRecord();
   refreshShared();
   beginChange();
   if (!shared_) {
-    packAside();
+    packAside(drop, stored);
   } else {
     // Others may hold the file open: it is packed where it is.
     uint32_t n = dbf_->recCount(), out = 0;
     std::vector<char> buf(rec_.size());
     for (uint32_t r = 1; r <= n; ++r) {
       dbf_->readRecord(r, buf.data());
-      if (buf[0] == '*') continue;
+      if (leftOut(buf.data(), drop, stored)) continue;
       ++out;
       if (out != r) {
         uint64_t off = uint64_t(dbf_->headerLength()) + uint64_t(out - 1) * buf.size();
@@ -308,7 +327,7 @@ void Area::pack() {
 // and renamed over it: a program killed at any moment leaves the old table or
 // the packed one, never a table with records written over. The memo file stays:
 // the records keep their block numbers.
-void Area::packAside() {
+void Area::packAside(const Field* drop, std::string_view stored) {
   const std::string path = dbf_->path();
   dbf_->flush();
   dbf_->dropAhead();
@@ -332,7 +351,7 @@ void Area::packAside() {
       kept.clear();
       for (uint32_t i = 0; i < k; ++i) {
         const char* r = in.data() + std::size_t(i) * len;
-        if (r[0] == '*') continue;
+        if (leftOut(r, drop, stored)) continue;
         kept.insert(kept.end(), r, r + len);
         ++count;
       }
