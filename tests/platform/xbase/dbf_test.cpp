@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -391,6 +392,59 @@ TEST(Dbf, TableLargerThanTheCacheReadsBackEveryChange) {
   for (uint32_t r = 1; r <= kCount; r += 1 + rng() % 5) {
     b.goTo(r);
     ASSERT_EQ(zux::text::rtrim(b.get("T").text()), text(r, round[r])) << r;
+  }
+}
+
+// Every record of an exclusive table changed and a few appended: the changed
+// blocks, from the header's on to the short last one, more than one write
+// takes, reach the file as the cache held them, the header written last with
+// the new count. The file is read back as bytes.
+TEST(Dbf, ARunOfChangedBlocksReachesTheFileWhole) {
+  xbtest::TempDir d;
+  constexpr uint32_t kCount = 300, kMore = 5;  // records of 4000 bytes: about 75 blocks of the cache
+  Workspace::create(d / "G.DBF", {{"T", 'C', 3990, 0}, {"N", 'N', 9, 0}});
+  auto text = [](uint32_t recno, int round) {
+    return std::to_string(recno * 3 + uint32_t(round)) + std::string(30, char('a' + (recno + uint32_t(round)) % 26));
+  };
+  Area& a = workspace().use(d / "G.DBF", {.share = Share::Exclusive});
+  for (uint32_t r = 1; r <= kCount; ++r) {
+    ASSERT_TRUE(a.append());
+    a.put("T", Value(text(r, 0)));
+    a.put("N", Value(int(r)));
+  }
+  a.commit();
+  for (uint32_t r = 1; r <= kCount; ++r) {
+    a.goTo(r);
+    a.put("T", Value(text(r, 1)));
+  }
+  for (uint32_t r = kCount + 1; r <= kCount + kMore; ++r) {
+    ASSERT_TRUE(a.append());
+    a.put("T", Value(text(r, 1)));
+    a.put("N", Value(int(r)));
+  }
+  a.commit();
+  workspace().closeAll();
+  std::ifstream in(d / "G.DBF", std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  auto le = [&](std::size_t at, int n) {
+    uint32_t v = 0;
+    for (int i = n - 1; i >= 0; --i) v = v * 256 + uint8_t(bytes[at + std::size_t(i)]);
+    return v;
+  };
+  const uint32_t n = le(4, 4), hdr = le(8, 2), len = le(10, 2);
+  ASSERT_EQ(n, kCount + kMore);
+  ASSERT_EQ(len, 4000u);
+  ASSERT_EQ(bytes.size(), std::size_t(hdr) + std::size_t(n) * len + 1);
+  EXPECT_EQ(bytes.back(), '\x1A');
+  for (uint32_t r = 1; r <= n; ++r) {
+    const std::string rec = bytes.substr(std::size_t(hdr) + std::size_t(r - 1) * len, len);
+    ASSERT_EQ(rec[0], ' ') << r;
+    std::string t = text(r, 1);
+    t.resize(3990, ' ');
+    char num[16];
+    std::snprintf(num, sizeof num, "%9u", r);
+    ASSERT_EQ(rec.substr(1, 3990), t) << r;
+    ASSERT_EQ(rec.substr(3991, 9), num) << r;
   }
 }
 
