@@ -340,8 +340,9 @@ void Area::packAside(const Field* drop, std::string_view stored) {
     std::vector<char> head(static_cast<std::size_t>(hdr));
     dbf_->file().readExact(0, head.data(), head.size(), "Uszkodzony nagłówek zbioru"_cp);
     constexpr uint32_t kChunk = 4096;
-    std::vector<char> in(std::size_t(kChunk) * len);
-    std::vector<char> kept;
+    // Read into and copied out of only while the pack lasts: in large pages.
+    std::vector<char, LargeAllocator<char>> in(std::size_t(kChunk) * len);
+    std::vector<char, LargeAllocator<char>> kept;
     kept.reserve(in.size());
     uint64_t at = uint64_t(hdr);
     uint32_t count = 0;

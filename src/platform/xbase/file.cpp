@@ -106,6 +106,7 @@ namespace {
 
 struct KeptPieces {
   static constexpr std::size_t kKept = 16;  // 32 MB
+  KeptPieces() { kept.reserve(kKept); }  // kept without allocating (also from freeLarge)
   std::mutex mutex;
   std::vector<CacheMemory> kept;
 };
@@ -958,13 +959,24 @@ char* mapLarge(std::size_t n) {
 
 void* allocateLarge(std::size_t bytes) {
   if (bytes < CacheMemory::kLargeFrom) return ::operator new(bytes);
-  return mapLarge(largeRounded(bytes));
+  const std::size_t n = largeRounded(bytes);
+  if (n == CacheMemory::kPiece)
+    if (std::optional<CacheMemory> kept = takeKeptPiece()) return kept->release();
+  return mapLarge(n);
 }
 
 void freeLarge(void* p, std::size_t bytes) noexcept {
   if (!p) return;
   if (bytes < CacheMemory::kLargeFrom) return ::operator delete(p);
-  ::munmap(p, largeRounded(bytes));
+  const std::size_t n = largeRounded(bytes);
+  if (n != CacheMemory::kPiece) {
+    ::munmap(p, n);
+    return;
+  }
+  CacheMemory m = CacheMemory::adoptPiece(static_cast<char*>(p));
+  KeptPieces& pool = keptPieces();
+  std::lock_guard<std::mutex> hold(pool.mutex);
+  if (pool.kept.size() < KeptPieces::kKept) pool.kept.push_back(std::move(m));
 }
 
 CacheMemory::CacheMemory(std::size_t n, bool large) {

@@ -92,6 +92,20 @@ class CacheMemory {
   // first touches of small pages cost on a virtual machine.
   static constexpr std::size_t kLargeFrom = std::size_t(256) << 10;
   bool piece() const { return mapped_ && n_ == kPiece; }
+  // A piece's memory handed out for good (the object holds nothing after), and
+  // such memory taken back as a piece.
+  char* release() {
+    char* p = p_;
+    p_ = nullptr;
+    return p;
+  }
+  static CacheMemory adoptPiece(char* p) {
+    CacheMemory m;
+    m.p_ = p;
+    m.n_ = kPiece;
+    m.mapped_ = true;
+    return m;
+  }
   void swap(CacheMemory& o) noexcept {
     std::swap(p_, o.p_);
     std::swap(n_, o.n_);
@@ -99,6 +113,7 @@ class CacheMemory {
   }
 
  private:
+  CacheMemory() = default;
   char* p_ = nullptr;
   std::size_t n_ = 0;
   bool mapped_ = false;
@@ -107,7 +122,9 @@ class CacheMemory {
 // Memory for long arrays filled once (the keys a run of appends gathers): from
 // CacheMemory::kLargeFrom up in large pages (rounded up to whole ones), as a
 // large cache is, one page fault per 2 MB instead of one per 4 kB at the first
-// writes; below that from the ordinary heap.
+// writes; below that from the ordinary heap. Up to one piece, a kept piece is
+// taken first and the memory kept again when freed (see takeKeptPiece): memory
+// already in place costs neither faults nor the system's clearing.
 void* allocateLarge(std::size_t bytes);
 void freeLarge(void* p, std::size_t bytes) noexcept;
 template <class T>
