@@ -144,7 +144,10 @@ bool SortedPostings::add(xbase::Area& area, const Keep& keep, const std::string&
       }
       if (keep && !keep(key, rec)) continue;
       const uint32_t e = uint32_t(recnos_.size());
-      if ((e & kChunkMask) == 0) chunks_.push_back(std::make_unique<char[]>((kChunkMask + 1) * stride_));
+      // Every entry's bytes are written below before anything reads them: a
+      // new chunk is not cleared first (a pass over all the entries' memory).
+      if ((e & kChunkMask) == 0)
+        chunks_.push_back(std::make_unique_for_overwrite<char[]>((kChunkMask + 1) * stride_));
       char* out = entry(e);
       keys_.insert(keys_.end(), key.begin(), key.end());
       for (std::size_t k = 0; k < where.size(); ++k)
