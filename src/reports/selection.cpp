@@ -137,16 +137,27 @@ std::string money(double amount, MoneyOverflow overflow) {
   return widened(negative, plain.substr(0, point), plain.substr(point), standard.size());
 }
 
+namespace {
+
+// The standard picture laid from the grosze as the picture lays them (a long
+// printout formats several amounts a line): false for an amount too wide for
+// it or past what a double holds to the grosz.
+bool laidStandard(std::string& out, xbase::Money amount) {
+  const int64_t g = amount.grosze();
+  if (g <= -kExactInDouble || g >= kExactInDouble) return false;
+  static const AmountFormat laidGrosze = AmountFormat::of(standardPicture(true));
+  static const AmountFormat laidWhole = AmountFormat::of(standardPicture(false));
+  return (groszeFor(g) ? laidGrosze : laidWhole).laid(out, amount);
+}
+
+}  // namespace
+
 std::string money(xbase::Money amount, MoneyOverflow overflow) {
   const int64_t g = amount.grosze();
   if (g > -kExactInDouble && g < kExactInDouble) {
-    // The standard picture laid from the grosze as the picture lays them (a
-    // long printout formats several amounts a line); an amount too wide for
-    // it through the picture.
-    static const AmountFormat laidGrosze = AmountFormat::of(standardPicture(true));
-    static const AmountFormat laidWhole = AmountFormat::of(standardPicture(false));
+    // An amount too wide for the laid picture through the picture.
     std::string out;
-    if ((groszeFor(g) ? laidGrosze : laidWhole).laid(out, amount)) return out;
+    if (laidStandard(out, amount)) return out;
     return money(amount.number(), overflow);
   }
   const bool grosze = groszeFor(g);
@@ -180,6 +191,9 @@ std::string N2STR(double amount) { return money(amount, MoneyOverflow::Asterisks
 
 std::string moneyText(double amount) { return money(amount, MoneyOverflow::Widen); }
 std::string moneyText(xbase::Money amount) { return money(amount, MoneyOverflow::Widen); }
+void moneyText(std::string& out, xbase::Money amount) {
+  if (!laidStandard(out, amount)) out = money(amount, MoneyOverflow::Widen);
+}
 
 namespace {
 // The sums a value holds, or null. Asked for each posting of a long report: the

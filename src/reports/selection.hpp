@@ -65,6 +65,9 @@ std::string N2STR(double amount);
 // The reports' form: never cut; the standard width at least.
 std::string moneyText(double amount);
 std::string moneyText(xbase::Money amount);
+// The same laid into `out` in place of its text, its storage kept: for a
+// printout that formats an amount on each of a million lines.
+void moneyText(std::string& out, xbase::Money amount);
 // Sums of amounts in grosze carried in a report's accumulator value, so a
 // long column adds without the rounding of numbers.
 struct MoneySums final : eval::Object {

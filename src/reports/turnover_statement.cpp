@@ -375,8 +375,10 @@ struct StatementWalk::Impl {
   // A set of the account at a month (0: before the first fiscal month).
   void start(StatementSet& s, SetKind kind, int month) const {
     s.kind = kind;
-    s.account = account_;
-    s.name = name_;
+    // The writer hands back the set before last, mostly of the same account:
+    // its code and name are copied only when they differ.
+    if (s.account != account_) s.account = account_;
+    if (s.name != name_) s.name = name_;
     s.month = std::max(month, 0);
     s.a.fill({});
     s.a[10] = opening_.wn;
@@ -465,9 +467,8 @@ struct SetValue : eval::Object {
 // times for every posting: the exact type, without a cast's search.
 template <class T>
 T* heldAs(const Value& v) {
-  if (!v.isObject()) return nullptr;
-  const eval::ObjectPtr o = v.object();
-  return o && typeid(*o) == typeid(T) ? static_cast<T*>(o.get()) : nullptr;
+  eval::Object* o = v.objectHere();
+  return o && typeid(*o) == typeid(T) ? static_cast<T*>(o) : nullptr;
 }
 const StatementSet& setOf(const RecordValues& v) {
   static const StatementSet none;
@@ -624,7 +625,8 @@ class StatementRun {
       if (!zeroMade_) zero_ = moneyText(Money{}), zeroMade_ = true;
       return zero_;
     }
-    return amount_ = moneyText(m);
+    moneyText(amount_, m);
+    return amount_;
   }
   // A key and its name (when it has one).
   static std::string labelOf(const std::string& key, const std::string& name) {
@@ -712,8 +714,15 @@ double OBROTYISALDA(const TurnoverStatementChoice& choice, const std::string& ti
       switch (l.kind) {
         case LevelKind::Report: return Value(c->mask);
         case LevelKind::AccountMonth: {
+          // Asked at every set: the month's two digits laid after the account
+          // without a number's text made for them.
           const StatementSet& s = setOf(v);
-          return Value(s.account + two(s.month));
+          std::string k;
+          k.reserve(s.account.size() + 2);
+          k.append(s.account);
+          if (s.month >= 0 && s.month < 100) k.append({char('0' + s.month / 10), char('0' + s.month % 10)});
+          else k.append(two(s.month));
+          return Value(std::move(k));
         }
         default: break;
       }

@@ -323,6 +323,64 @@ TEST_F(TurnoverStatement, PostingsInTheirIndexOrder) {
   EXPECT_EQ(documents(m, "201-01-001"), (std::vector<std::string>{"KP/2", "KP/3"})) << joined(m);
 }
 
+// The year's last months: two-digit months each under their own month line
+// (the month without postings too), a negative amount on its side, and an
+// amount of nine whole digits whole in its posting line and in the sums.
+TEST_F(TurnoverStatement, TwoDigitMonthsNegativeAndWideAmounts) {
+  // The books kept through December: its months are offered.
+  zux::eval::varSet("MEMMM", Value("12"));
+  postings(true, {{"20101001", "09", 'W', 15, "FV/20"},
+                  {"20101001", "10", 'W', -250.5, "KR/1"},
+                  {"20101001", "10", 'M', 7, "KP/9"},
+                  {"20101001", "12", 'M', 123456789.12, "FV/21"},
+                  {"20103000", "11", 'W', 9, "FV/22"}});
+  statement("RO", "{Down*4}{Ctrl+Y}2025/12{Enter}{PgDn}");
+  const std::vector<std::string> p = printed();
+  auto linesOf = [&](const std::string& account) {
+    std::vector<std::string> out;
+    bool in = false;
+    for (const std::string& l : p) {
+      if (l.size() >= 10 && l[3] == '-') in = l.rfind(account + " ", 0) == 0 && l.find("RAZEM") == std::string::npos;
+      else if (in && (l.rfind("    DZ", 0) == 0 || l.rfind("RAZEM m-c 2025/09", 0) == 0 ||
+                      l.rfind("RAZEM m-c 2025/1", 0) == 0))
+        out.push_back(zux::text::rtrim(l));
+    }
+    return out;
+  };
+  // The chart's account: its balances are the chart's, its turnover the postings'.
+  EXPECT_EQ(linesOf("201-01-001"),
+            (std::vector<std::string>{
+                "    DZ /     1FV/1       2025/01 25.01.10             300.00              0.00 F-FV/1         Opis",
+                "    DZ /     3KP/2       2025/03 25.03.10               0.00            100.00 F-KP/2         Opis",
+                "    DZ /     1FV/20      2025/09 25.09.10              15.00              0.00 F-FV/20        Opis",
+                "RAZEM m-c 2025/09                                  15.00              0.00                             300.00              0.00",
+                "    DZ /     2KR/1       2025/10 25.10.10           - 250.50              0.00 F-KR/1         Opis",
+                "    DZ /     3KP/9       2025/10 25.10.10               0.00              7.00 F-KP/9         Opis",
+                "RAZEM m-c 2025/10                               - 250.50              7.00                             300.00              0.00",
+                "RAZEM m-c 2025/11                                   0.00              0.00                             300.00              0.00",
+                "    DZ /     4FV/21      2025/12 25.12.10               0.00    123,456,789.12 F-FV/21        Opis",
+                "RAZEM m-c 2025/12                                   0.00    123,456,789.12                             300.00              0.00"}))
+      << joined(p) << (seen.empty() ? "" : U(seen.back()));
+  // The account the chart lacks: its balances summed from its postings.
+  EXPECT_EQ(linesOf("201-03-000"),
+            (std::vector<std::string>{
+                "    DZ /     4FV/9       2025/02 25.02.10              40.00              0.00 F-FV/9         Opis",
+                "RAZEM m-c 2025/09                                   0.00              0.00                              40.00              0.00",
+                "RAZEM m-c 2025/10                                   0.00              0.00                              40.00              0.00",
+                "    DZ /     5FV/22      2025/11 25.11.10               9.00              0.00 F-FV/22        Opis",
+                "RAZEM m-c 2025/11                                   9.00              0.00                              49.00              0.00",
+                "RAZEM m-c 2025/12                                   0.00              0.00                              49.00              0.00"}))
+      << joined(p);
+  // The group 201 and the report sum both accounts' months.
+  for (const char* l : {
+           "RAZEM m-c 2025/10                               - 250.50              7.00                             420.00              0.00",
+           "RAZEM m-c 2025/11                                   9.00              0.00                             429.00              0.00",
+           "RAZEM m-c 2025/12                                   0.00    123,456,789.12                             429.00              0.00",
+           "RAZEM m-c 2025/10                               - 250.50              7.00                             420.00            750.00",
+           "RAZEM m-c 2025/12                                   0.00    123,456,789.12                             429.00            750.00"})
+    EXPECT_EQ(having(p, l).size(), 1u) << l << "\n" << joined(p);
+}
+
 // The widest opening balance of a field is printed whole on the account's
 // line and in every sum that holds it.
 TEST_F(TurnoverStatement, TheWidestAmountIsNeverCut) {

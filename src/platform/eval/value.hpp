@@ -109,6 +109,10 @@ class Value {
   const ArrayPtr array() const;
   const BlockPtr block() const;
   const ObjectPtr object() const;
+  // The object itself, not shared (null when the value holds none): valid
+  // while the value holds it. For code that reads an object several times a
+  // record, where each shared copy would cost a count up and down.
+  Object* objectHere() const { return type_ == Type::Object ? static_cast<Object*>(ref_.get()) : nullptr; }
   // The object as a given class, or null.
   template <class T>
   std::shared_ptr<T> as() const {
