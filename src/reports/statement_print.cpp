@@ -108,7 +108,11 @@ namespace {
 // turnover and the balance.
 const std::vector<int> kColumns = {14, 15, 31, -18, -18, -18, -18};
 
-std::string two(int m) { return (m < 10 ? "0" : "") + std::to_string(m); }
+std::string two(int m) {
+  // Asked on every posting line: a month's two digits without a number's text.
+  if (m >= 0 && m < 100) return {char('0' + m / 10), char('0' + m % 10)};
+  return (m < 10 ? "0" : "") + std::to_string(m);
+}
 
 // One run of the printout: the walk, the sums of the account, of up to five
 // control levels and of the report, and the page with its line counter.
@@ -144,9 +148,11 @@ class StatementPrint {
       if (s.kind == SetKind::Before) UST_KONT(s);
       else if (s.kind == SetKind::Posting) DRUK_DOW_Z_OBR(s);
       add(s);
-      const std::string account = s.account;
+      // The account before the next set is read over it, kept in a string
+      // whose storage stays from set to set.
+      lastAccount_.assign(s.account);
       more = SKIP_1(false, s);
-      if (!more || s.account != account) ZMIEN_AG(account, more ? &s.account : nullptr);
+      if (!more || s.account != lastAccount_) ZMIEN_AG(lastAccount_, more ? &s.account : nullptr);
     }
     DRUK_RAZEM("OGÓŁEM"_cp, report_, '=');
     return count;
@@ -269,6 +275,7 @@ class StatementPrint {
   StatementWalk walk_;
   std::vector<Group> groups_;
   StatementSums account_, report_;
+  std::string lastAccount_;
   int width_ = 0;
   int pageLength_ = 66, line_ = 0, page_ = 1, headerLines_ = 0;
   std::string newLine_, newPage_;
