@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <unordered_map>
 
@@ -413,12 +414,18 @@ struct StatementWalk::Impl {
     // The month's cumulative and balance amounts ride on its first set only.
     if (!monthDelivered_) balanceThrough(s, month_);
     using C = PostingCursor;
-    s.document = post_.field(C::kNrdow, lf_.nrdow);
-    s.identifier = post_.field(C::kFaktura, lf_.faktura);
-    s.description = post_.field(C::kTresc, lf_.tresc);
-    s.trans = post_.field(C::kTrans, lf_.trans);
+    put(s.document, post_.field(C::kNrdow, lf_.nrdow));
+    put(s.identifier, post_.field(C::kFaktura, lf_.faktura));
+    put(s.description, post_.field(C::kTresc, lf_.tresc));
+    put(s.trans, post_.field(C::kTrans, lf_.trans));
     s.date = post_.date();
     s.journal.assign(post_.field(C::kDziennik, lf_.dziennik)).append("/").append(post_.field(C::kLp, lf_.lp));
+  }
+  // A field's text into the set's string: the fields are of fixed width, so
+  // the string mostly holds one as long already and the bytes are copied over.
+  static void put(std::string& to, std::string_view from) {
+    if (to.size() != from.size()) return void(to.assign(from));
+    if (!from.empty()) std::memcpy(to.data(), from.data(), from.size());
   }
   void emptyMonth(StatementSet& s, int month) const {
     start(s, SetKind::EmptyMonth, month);
