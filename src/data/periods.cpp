@@ -8,6 +8,11 @@
 
 namespace zux::data {
 
+std::string periodDigits(int n) {
+  if (n >= 0 && n < 100) return {char('0' + n / 10), char('0' + n % 10)};
+  return (n < 10 ? "0" : "") + std::to_string(n);
+}
+
 using namespace zux::literals;
 
 namespace {

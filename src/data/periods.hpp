@@ -18,6 +18,12 @@ struct FiscalStart {
 };
 FiscalStart parseFiscalStart(std::string_view yearMonth);
 
+// A month or period as two digits ("03", "13"), as the tables' keys and the
+// printouts lay it; a number outside 0..99 as the decimal text after a "0"
+// when below 10. Asked for every posting by the long reports: no number's text
+// made for the usual two digits.
+std::string periodDigits(int n);
+
 // Global settings of the fiscal year.
 std::string memmc();          // MEMMC, "" when not defined
 std::string memmm();          // MEMMM

@@ -41,7 +41,6 @@ using namespace detail;
 
 namespace {
 
-std::string two(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
 
 // Whether an algorithm's rows ask the processing date ("#DATA=").
 bool asksDate(const std::string& name) {
@@ -101,7 +100,7 @@ std::vector<booking::RunRow> ZBKS(const std::vector<BulkAlgorithm>& algorithms, 
   // The module code and the posting month are the run's for its duration and
   // come back on every way out.
   const std::string code = session::GCFGNS();
-  const std::string month = booking::SETCMCDOP(two(fiscalMonth));
+  const std::string month = booking::SETCMCDOP(data::periodDigits(fiscalMonth));
   os::ScopeGuard back([&] {
     session::GCFGNS(code);
     booking::SETCMCDOP(month);

@@ -50,7 +50,6 @@ namespace {
 
 constexpr int kAmount = 17;
 
-std::string two(int i) { return (i < 10 ? "0" : "") + std::to_string(i); }
 int bookingPeriod() { return std::atoi(data::memmm().c_str()); }
 
 // A balance shown as a debit balance (b above 0) and a credit balance (-b
@@ -219,7 +218,7 @@ std::vector<Value> titleLines(const Statement& s) {
     t.emplace_back("OD: " + s.fromMonth + " DO: " + s.toMonth);
   } else {
     t.emplace_back(lead + "ZESTAWIENIE OBROTÓW I SALD MIESIĘCZNIE"_cp);
-    t.emplace_back("ZA MIESIĄC: "_cp + data::MCPRAWD(Value(two(s.periods.front()))));
+    t.emplace_back("ZA MIESIĄC: "_cp + data::MCPRAWD(Value(data::periodDigits(s.periods.front()))));
   }
   std::string range = "Zakres kont:";
   if (s.from.empty() && s.to.empty()) range += " WSZYSTKIE";
@@ -527,7 +526,7 @@ class AnalWalk {
       Money wn, ma;
       for (const PostedLine& l : cur_.lines[k]) (l.debit ? wn : ma) += l.amount;
       if (wn == cur_.figures.wn[std::size_t(booking)] && ma == cur_.figures.ma[std::size_t(booking)]) continue;
-      Turnover t = other_.of(cur_.account, two(booking));
+      Turnover t = other_.of(cur_.account, data::periodDigits(booking));
       if (t.any()) cur_.other[k] = t;
     }
     pictured_ = shown_.once(cur_.account);
@@ -625,7 +624,7 @@ class AnalWalk {
     }
     return columns(sumWidths_, cells);
   }
-  std::string periodName(int p) const { return periods_(two(p)); }
+  std::string periodName(int p) const { return periods_(data::periodDigits(p)); }
 
   Statement& s_;
   xbase::Area& kso_;
@@ -716,7 +715,7 @@ class SyntWalk {
       for (int p : s_.periods) {
         const auto i = std::size_t(p);
         const Sides b = sidesOf(g.periodBalance[i]);
-        out.push_back(columns(widths_, {"RAZEM m-c "_cp + periods_(two(p)), "", money_(g.periodWn[i]),
+        out.push_back(columns(widths_, {"RAZEM m-c "_cp + periods_(data::periodDigits(p)), "", money_(g.periodWn[i]),
                                         money_(g.periodMa[i]), "", money_(b.debit), money_(b.credit)}));
       }
     out.push_back(columns(widths_, {"RAZEM", "", money_(g.wn), money_(g.ma)}));

@@ -38,7 +38,6 @@ using output::TemplateCell;
 
 namespace {
 
-std::string two(int i) { return (i < 10 ? "0" : "") + std::to_string(i); }
 
 // The month the run prints, as FKW_DSZ keeps it in XMC.
 std::string chosenMonth() {
@@ -176,11 +175,11 @@ std::optional<JournalTotals> PODS_D(bool trial, const std::string& journal, cons
   }
   const int m = std::atoi(month.c_str());
   JournalTotals t;
-  t.monthWn = j->money("MIESWN" + two(m));
-  t.monthMa = j->money("MIESMA" + two(m));
+  t.monthWn = j->money("MIESWN" + data::periodDigits(m));
+  t.monthMa = j->money("MIESMA" + data::periodDigits(m));
   for (int p = 1; p < m; ++p) {
-    t.previousWn += j->money("MIESWN" + two(p));
-    t.previousMa += j->money("MIESMA" + two(p));
+    t.previousWn += j->money("MIESWN" + data::periodDigits(p));
+    t.previousMa += j->money("MIESMA" + data::periodDigits(p));
   }
   t.cumulativeWn = t.monthWn + t.previousWn;
   t.cumulativeMa = t.monthMa + t.previousMa;

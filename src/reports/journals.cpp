@@ -37,7 +37,6 @@ namespace {
 constexpr int kMoneyWidth = 19;
 constexpr int kMaxJournals = 21;
 
-std::string two(int i) { return (i < 10 ? "0" : "") + std::to_string(i); }
 
 xbase::Area* areaOf(const char* alias) { return xbase::workspace().find(alias); }
 
@@ -45,7 +44,7 @@ xbase::Area* areaOf(const char* alias) { return xbase::workspace().find(alias); 
 xbase::Money journalSum(xbase::Area& a, char side, int from, int to) {
   xbase::Money s;
   std::string prefix = side == 'W' ? "MIESWN" : "MIESMA";
-  for (int m = from; m <= to; ++m) s += a.money(prefix + two(m));
+  for (int m = from; m <= to; ++m) s += a.money(prefix + data::periodDigits(m));
   return s;
 }
 
@@ -110,7 +109,7 @@ std::optional<std::string> openMonthChoice() {
   q.options = form;
   if (ui::alertBox(q) == 0) return std::nullopt;
   Value nmc = eval::varGet("NMC");
-  return two(nmc.isNumber() && nmc.number() == 2 ? mm + 1 : mm);
+  return data::periodDigits(nmc.isNumber() && nmc.number() == 2 ? mm + 1 : mm);
 }
 
 std::optional<std::string> journalTurnoverMonth(bool yearly) {
@@ -120,7 +119,7 @@ std::optional<std::string> journalTurnoverMonth(bool yearly) {
   int last = mm - 1;
   if (xbase::Area* j = areaOf("RDZN")) {
     j->goTop();
-    if (!j->eof() && !(j->money("MIESWN" + two(mm)).zero() && j->money("MIESMA" + two(mm)).zero())) last = mm;
+    if (!j->eof() && !(j->money("MIESWN" + data::periodDigits(mm)).zero() && j->money("MIESMA" + data::periodDigits(mm)).zero())) last = mm;
   }
   if (last < 1) {
     ui::alert("Zestawienie działa dla miesięcy następnych;po miesiącu początkowym danego roku finansowego"_cp);
@@ -252,7 +251,7 @@ double FKW_SDZ2(bool trial, bool preview, const JournalSelection& chosen) {
   // The months listed: the booking month once the first chosen journal has turnover in it.
   int listed = mm - 1;
   j->goTop();
-  if (!j->eof() && !(j->money("MIESWN" + two(mm)).zero() && j->money("MIESMA" + two(mm)).zero())) listed = mm;
+  if (!j->eof() && !(j->money("MIESWN" + data::periodDigits(mm)).zero() && j->money("MIESMA" + data::periodDigits(mm)).zero())) listed = mm;
   const std::vector<int> widths{3, 25, 10, -kMoneyWidth, -kMoneyWidth, -kMoneyWidth, -kMoneyWidth};
   const int width = totalWidth(widths);
   output::GroupedReport r;
@@ -266,7 +265,7 @@ double FKW_SDZ2(bool trial, bool preview, const JournalSelection& chosen) {
       wn += mw;
       ma += mma;
       out.push_back(columns(widths, {p == 1 ? code : "", p == 1 ? j->get("NAZWAD").text() : "",
-                                     data::MCNUMPRAWD(Value(two(p))), moneyText(mw), moneyText(mma), moneyText(wn),
+                                     data::MCNUMPRAWD(Value(data::periodDigits(p))), moneyText(mw), moneyText(mma), moneyText(wn),
                                      moneyText(ma)}));
     }
     out.emplace_back(std::string(std::size_t(width), '-'));

@@ -37,7 +37,6 @@ using xbase::Money;
 
 namespace {
 
-std::string two(int i) { return (i < 10 ? "0" : "") + std::to_string(i); }
 
 bool earlierTurnover(ReconciliationVariant v) {
   return v == ReconciliationVariant::Earlier || v == ReconciliationVariant::EarlierCurrent;
@@ -123,7 +122,7 @@ double reconciliation(const ReconciliationChoice& c, bool preview) {
   const int konto = chart.fieldPos("KONTO"), nazwa = chart.fieldPos("NAZWA"), off = chart.fieldPos("POZABILANS");
   const LineFields lf(postings);
   const AmountFormat amount = AmountFormat::brief();
-  const std::string month = two(c.month);
+  const std::string month = data::periodDigits(c.month);
   const std::string period = data::MCNUMPRAWD(Value(month));
 
   output::GroupedReport r;
@@ -315,7 +314,7 @@ double FKW_OBSZ_1(bool trial, const std::string& variantCode, bool preview) {
   c.group = text::trim(range.group);
   const std::string kind = text::trim(range.kind);
   c.kind = kind.empty() ? ' ' : kind[0];
-  ui::RAMA0(Value("ROZLICZENIE OBROTÓW ZA MIESIĄC "_cp + data::MCNUMPRAWD(Value(two(c.month)))), Value());
+  ui::RAMA0(Value("ROZLICZENIE OBROTÓW ZA MIESIĄC "_cp + data::MCNUMPRAWD(Value(data::periodDigits(c.month)))), Value());
   // The group's length up to its first wildcard bounds the levels.
   const std::size_t wild = c.group.find('?');
   eval::varSet("IL", Value(double(wild == std::string::npos ? c.group.size() : wild), -1, 0));

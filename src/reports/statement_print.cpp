@@ -108,11 +108,6 @@ namespace {
 // turnover and the balance.
 const std::vector<int> kColumns = {14, 15, 31, -18, -18, -18, -18};
 
-std::string two(int m) {
-  // Asked on every posting line: a month's two digits without a number's text.
-  if (m >= 0 && m < 100) return {char('0' + m / 10), char('0' + m % 10)};
-  return (m < 10 ? "0" : "") + std::to_string(m);
-}
 
 // One run of the printout: the walk, the sums of the account, of up to five
 // control levels and of the report, and the page with its line counter.
@@ -186,7 +181,7 @@ class StatementPrint {
                   {"OBROTY POPRZEDNIE", moneyText(s.a[8] + s.a[2]), moneyText(s.a[9] + s.a[3])}));
   }
   void DRUK_DOW_Z_OBR(const StatementSet& s) {
-    ZW_LW(columns(kColumns, {text::padRight(s.document, data::dlD()) + " " + two(s.month), s.identifier,
+    ZW_LW(columns(kColumns, {text::padRight(s.document, data::dlD()) + " " + data::periodDigits(s.month), s.identifier,
                              s.description, s.a[0].zero() ? "" : moneyText(s.a[0]),
                              s.a[1].zero() ? "" : moneyText(s.a[1])}));
   }
@@ -268,7 +263,7 @@ class StatementPrint {
     output::WINDEVOUT(Value((line.isText() ? line.text() : std::string()) + newLine_));
   }
 
-  std::string monthName(int m) const { return periods_(two(m)); }
+  std::string monthName(int m) const { return periods_(data::periodDigits(m)); }
 
   const TurnoverStatementChoice& c_;
   std::string title_;

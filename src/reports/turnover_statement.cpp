@@ -44,7 +44,6 @@ constexpr int kMonthTable = 133;
 constexpr int kYearTable = 134;
 constexpr int kStatementWidth = 128;
 
-std::string two(int m) { return (m < 10 ? "0" : "") + std::to_string(m); }
 
 }  // namespace
 
@@ -355,7 +354,7 @@ struct StatementWalk::Impl {
     for (int m = std::max(c_.firstMonth - 1, 1); m <= std::min(c_.lastMonth, 14); ++m)
       cumulative_[std::size_t(m)] = inChart_ ? chart_.figures(m).cumulative() : SUMSALDA(m, account_);
     // The postings of the months before the range are not listed.
-    if (postHere() && postMonth() < c_.firstMonth) post_.seek(account_ + two(c_.firstMonth));
+    if (postHere() && postMonth() < c_.firstMonth) post_.seek(account_ + data::periodDigits(c_.firstMonth));
     month_ = c_.firstMonth;
     monthDelivered_ = false;
     console::say(13, 47, text::padRight(shown_(account_), 32));
@@ -621,9 +620,9 @@ class StatementRun {
 
  private:
   const std::string& monthName(int month) const {
-    if (month < 0 || month >= int(months_.size())) return periods_(two(month));
+    if (month < 0 || month >= int(months_.size())) return periods_(data::periodDigits(month));
     const std::string*& name = months_[std::size_t(month)];
-    if (!name) name = &periods_(two(month));
+    if (!name) name = &periods_(data::periodDigits(month));
     return *name;
   }
   // An amount's text; nought (half the amounts of the posting lines) made once a run.
@@ -721,14 +720,11 @@ double OBROTYISALDA(const TurnoverStatementChoice& choice, const std::string& ti
       switch (l.kind) {
         case LevelKind::Report: return Value(c->mask);
         case LevelKind::AccountMonth: {
-          // Asked at every set: the month's two digits laid after the account
-          // without a number's text made for them.
+          // Asked at every set: the month's two digits laid after the account.
           const StatementSet& s = setOf(v);
           std::string k;
           k.reserve(s.account.size() + 2);
-          k.append(s.account);
-          if (s.month >= 0 && s.month < 100) k.append({char('0' + s.month / 10), char('0' + s.month % 10)});
-          else k.append(two(s.month));
+          k.append(s.account).append(data::periodDigits(s.month));
           return Value(std::move(k));
         }
         default: break;

@@ -51,7 +51,6 @@ using output::RecordValues;
 
 namespace {
 
-std::string two(int i) { return (i < 10 ? "0" : "") + std::to_string(i); }
 
 Value setting(const char* name) { return eval::varExists(name) ? eval::varGet(name) : Value(); }
 std::string settingText(const char* name) {
@@ -66,7 +65,7 @@ double number(xbase::Area& a, int field) {
 }
 
 // "RRRR/MM" of a period; the closing period as the fiscal-year start and "/13".
-std::string periodText(int period) { return data::MCNUMPRAWD(Value(two(period))); }
+std::string periodText(int period) { return data::MCNUMPRAWD(Value(data::periodDigits(period))); }
 // The period of a "RRRR/MM" text ("13" for the ten-character closing period).
 int periodOfText(const std::string& t) {
   if (t.size() >= 10) return 13;
@@ -354,8 +353,8 @@ std::vector<Value> titleLines(const LedgerChoice& c) {
   std::vector<Value> t;
   if (c.table == kMonthPostings) {
     int current = bookingPeriod();
-    std::string title = "Wydruk obrotów miesięcznych - "_cp + data::MCPRAWD(Value(two(c.nMc == 2 ? current + 1 : current)));
-    if (c.nMc == 3) title += ", " + data::MCPRAWD(Value(two(current + 1)));
+    std::string title = "Wydruk obrotów miesięcznych - "_cp + data::MCPRAWD(Value(data::periodDigits(c.nMc == 2 ? current + 1 : current)));
+    if (c.nMc == 3) title += ", " + data::MCPRAWD(Value(data::periodDigits(current + 1)));
     t.emplace_back(title);
   } else {
     t.emplace_back("Wydruk obrotów roku księgowego "_cp + periodText(1));

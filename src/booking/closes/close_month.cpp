@@ -303,10 +303,10 @@ void CZYTMM() {
   const int b = number(book);
   if (data::fkarchiwum() && b >= 13) return;
   std::vector<std::string> items{data::MCPRAWD(Value(book), true)};
-  if (b < 12) items.push_back(data::MCPRAWD(Value(two(b + 1)), true));
+  if (b < 12) items.push_back(data::MCPRAWD(Value(data::periodDigits(b + 1)), true));
   // The next month is offered first: Enter moves the book month on.
   int pick = data::uiChoose("Wybierz nowy miesiąc księgowy"_cp, items, int(items.size()));
-  if (pick > 0) eval::varSet("MEMMM", Value(two(b + pick - 1)));
+  if (pick > 0) eval::varSet("MEMMM", Value(data::periodDigits(b + pick - 1)));
 }
 
 namespace {
@@ -547,30 +547,29 @@ void FKPR_ZAM() {
     xbase::Area::AppendRun run(*year, expected);
     // The month's records put together in the year's layout, a batch at a time,
     // each batch appended at once: one write, the header's count after it. A
-    // batch is small enough to stay in the processor's cache, and its memory is
-    // used again (fresh memory costs a page fault every 4 kB). No commit per
+    // batch is small enough to stay in the processor's cache. No commit per
     // batch: the table is held exclusively and synced once after the walk; a
     // kill before that is undone from the intent record's count.
-    constexpr uint32_t kBatch = 1024;
-    const std::size_t length = year->recordLength();
-    std::vector<char> records(std::size_t(kBatch) * length);
+    xbase::Area::AppendBatch batch(*year, 1024);
     const xbase::Area::CopyPlan plan = year->copyPlan(*month, moved);
-    uint32_t staged = 0;
-    const auto appendStaged = [&] {
-      const uint32_t done = uint32_t(year->appendRecords(records.data(), staged));
-      if (done > 0 && appended == 0) os::crashPoint("month_close.inside_append");
-      appended += done;
-      failed = done != staged;
-      staged = 0;
-      return !failed;
+    // The kill point once the first records are in the file.
+    bool killPointPassed = false;
+    const auto passKillPoint = [&] {
+      if (killPointPassed || batch.appended() == 0) return;
+      killPointPassed = true;
+      os::crashPoint("month_close.inside_append");
     };
     select(*year);
     month->setOrder(2);
     for (month->seek(Value(mm), true); !month->eof() && inMonth(); month->skip()) {
       if (month->deleted()) continue;
       if (lacking) month->get(lacking);  // raises the table's error, as reading it by name
-      char* rec = records.data() + std::size_t(staged) * length;
-      std::memset(rec, ' ', length);
+      char* rec = batch.next();
+      passKillPoint();
+      if (!rec) {
+        failed = true;
+        break;
+      }
       year->copyFieldsInto(rec, *month, plan);
       if (changedAt) year->putInto(rec, changedAt, today);
       // Most lines name an account met before: looked up as stored, no text made.
@@ -582,9 +581,10 @@ void FKPR_ZAM() {
         if (it == sums.end()) it = sums.emplace(std::string(month->raw(mf.konto)), std::pair<Money, Money>{}).first;
         (PostingFields::debitSide(month->raw(mf.str)) ? it->second.first : it->second.second) += month->money(mf.wartosc);
       }
-      if (++staged == kBatch && !appendStaged()) break;
     }
-    if (!failed && staged > 0) appendStaged();
+    if (!failed) failed = !batch.write();
+    passKillPoint();
+    appended = uint32_t(batch.appended());
     year->sync();
   }
   os::crashPoint("month_close.after_append");

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "data/periods.hpp"
 #include "data/account_code.hpp"
 #include "data/frontend.hpp"
 #include "data/widths.hpp"
@@ -43,7 +44,6 @@ std::string amountIn(Money m, int width) {
   else t = amountText(m);
   return text::padLeft(t, width);
 }
-std::string two(int n) { return n < 10 ? "0" + std::to_string(n) : std::to_string(n); }
 
 // A page-strip report of lines: the title box, the page header on every page.
 double stripReport(const std::string& name, const std::vector<std::string>& titles,
@@ -136,7 +136,7 @@ void previewYearSums(const YearSums& s, int bookPeriod) {
   std::vector<std::string> lines{"    MIESIĄC            OBROTY WN         OBROTY MA             SALDO"_cp};
   Money wn, ma;
   for (int i = 0; i < std::min(bookPeriod, 14); ++i) {
-    lines.push_back(text::padLeft(two(i + 1), 8) + text::padLeft(amountText(s.wn[i]), 21) +
+    lines.push_back(text::padLeft(data::periodDigits(i + 1), 8) + text::padLeft(amountText(s.wn[i]), 21) +
                     text::padLeft(amountText(s.ma[i]), 18) + text::padLeft(amountText(s.ma[i] - s.wn[i]), 18));
     wn += s.wn[i];
     ma += s.ma[i];
@@ -153,7 +153,7 @@ double printYearSums(const YearSums& s) {
   std::vector<std::string> lines;
   Money wn, ma;
   for (int i = 0; i < 13; ++i) {
-    lines.push_back(monthLine(two(i + 1), s.wn[i], s.ma[i]));
+    lines.push_back(monthLine(data::periodDigits(i + 1), s.wn[i], s.ma[i]));
     wn += s.wn[i];
     ma += s.ma[i];
   }

@@ -141,7 +141,7 @@ std::string settingsFile() { return session::settingsFileIn(data::SETARCH("00_FI
 
 // "YYYY/MM" of the calendar month after the book month, and its YYYYMM.
 std::string nextStartShown() {
-  return data::MCNUMPRAWD(Value(two(number(data::memmm()) + 1)), true);
+  return data::MCNUMPRAWD(Value(data::periodDigits(number(data::memmm()) + 1)), true);
 }
 std::string withoutSlash(const std::string& s) {
   std::string out;
@@ -220,7 +220,7 @@ void putBalance(xbase::Area& a, Money b) {
 
 Money closingBalance(xbase::Area& a) {
   Money b = a.money("BOWN") - a.money("BOMA");
-  for (int i = 1; i <= 13; ++i) b += a.money("WN" + two(i)) - a.money("MA" + two(i));
+  for (int i = 1; i <= 13; ++i) b += a.money("WN" + data::periodDigits(i)) - a.money("MA" + data::periodDigits(i));
   return b;
 }
 
@@ -432,8 +432,8 @@ void CLEARKSO() {
   xbase::Area* k = areaOf("KSO");
   if (!k) return;
   for (int i = 1; i <= 13; ++i) {
-    k->put("WN" + two(i), Value(0.0));
-    k->put("MA" + two(i), Value(0.0));
+    k->put("WN" + data::periodDigits(i), Value(0.0));
+    k->put("MA" + data::periodDigits(i), Value(0.0));
   }
 }
 
@@ -536,8 +536,8 @@ void CZYSC_DZ() {
       continue;
     }
     for (int i = 1; i <= 14; ++i) {
-      j->put("MIESWN" + two(i), Value(0.0));
-      j->put("MIESMA" + two(i), Value(0.0));
+      j->put("MIESWN" + data::periodDigits(i), Value(0.0));
+      j->put("MIESMA" + data::periodDigits(i), Value(0.0));
     }
     j->commit();
     j->unlock();
@@ -792,11 +792,11 @@ bool NOWYROKF() {
       data::alert("Zbiór obrotów rocznych jest pusty!"_cp);
       return false;
     }
-    std::vector<std::string> items{data::MCPRAWD(Value(two(b + 1)), true)};
-    if (b < 12) items.push_back(data::MCPRAWD(Value(two(b + 2)), true));
+    std::vector<std::string> items{data::MCPRAWD(Value(data::periodDigits(b + 1)), true)};
+    if (b < 12) items.push_back(data::MCPRAWD(Value(data::periodDigits(b + 2)), true));
     int pick = data::uiChoose("Wybierz nowy miesiąc księgowy"_cp, items, 1);
     if (pick <= 0) return false;
-    const std::string chosen = two(b + pick);
+    const std::string chosen = data::periodDigits(b + pick);
     if (pick == 1) {
       if (!data::OPENOM(std::nullopt, "P")) return false;
       bool any = false;

@@ -67,7 +67,6 @@ const char* const kMonthWork = "OBRM.NTX";
 const char* const kYearWork = "OBRR.NTX";
 const char* const kConvertWork = "OBROTY.NTX";
 
-std::string two(int n) { return n < 10 ? "0" + std::to_string(n) : std::to_string(n); }
 
 xbase::Area* area(const char* alias) { return xbase::workspace().find(alias); }
 void close(const char* alias) {
@@ -773,7 +772,7 @@ void numLp(Run& run, Walk& w, const std::string& p, const std::string& journal, 
 
 void wgMies(Run& run, Walk& m, Walk& y, int from, int to) {
   for (int pn = from; pn <= to && (!m.eof() || !y.eof()); ++pn) {
-    std::string p = two(pn);
+    std::string p = data::periodDigits(pn);
     for (;;) {
       bool mp = !m.eof() && m.mm() == p, yp = !y.eof() && y.mm() == p;
       if (!mp && !yp) break;
@@ -861,7 +860,7 @@ std::optional<std::pair<int, int>> askRange(int mode, int last) {
                                data::forms::entry(1, to, "cDo", "Do rok/miesiąc: "_cp, "@R 9999/99")});
     if (ok == 0) return std::nullopt;
     std::string f = text::trim(from->text()), t = text::trim(to->text());
-    if (!session::OK_MC(f, t, 0, two(last), true)) continue;
+    if (!session::OK_MC(f, t, 0, data::periodDigits(last), true)) continue;
     return std::pair{data::mcfin(f, start), data::mcfin(t, start)};
   }
 }
@@ -970,14 +969,14 @@ bool PRZEN_DZ(const std::string& folderArg, bool automatic, int mode, std::vecto
   }
   // 10. The start period.
   if (mode != 0) {
-    seekPeriod(mw, two(from));
-    seekPeriod(yw, two(from));
+    seekPeriod(mw, data::periodDigits(from));
+    seekPeriod(yw, data::periodDigits(from));
   }
-  std::string startMm = mw.eof() && yw.eof() ? two(to) : mw.eof() ? yw.mm() : yw.eof() ? mw.mm()
+  std::string startMm = mw.eof() && yw.eof() ? data::periodDigits(to) : mw.eof() ? yw.mm() : yw.eof() ? mw.mm()
                                                                                   : std::min(mw.mm(), yw.mm());
   if (mode == 0) {
     // In journal order the first lines are not the earliest: the lowest period of all.
-    startMm = two(to + 1);
+    startMm = data::periodDigits(to + 1);
     for (const Walk* w : {&mw, &yw})
       for (std::size_t k = 0; k < w->size(); ++k)
         if (w->mmAt(k) < startMm) startMm = std::string(w->mmAt(k));
@@ -1008,7 +1007,7 @@ bool PRZEN_DZ(const std::string& folderArg, bool automatic, int mode, std::vecto
     }
     for (j.goTop(); !j.eof(); j.skip())
       for (int p = from; p <= to; ++p) {
-        int f = totalField(j, two(p));
+        int f = totalField(j, data::periodDigits(p));
         if (f > 0 && f + 1 <= j.fieldCount()) {
           j.put(f, Value(0.0));
           j.put(f + 1, Value(0.0));
@@ -1029,8 +1028,8 @@ bool PRZEN_DZ(const std::string& folderArg, bool automatic, int mode, std::vecto
     if (again) {
       workWalks();
       if (mode != 0) {
-        seekPeriod(mw, two(from));
-        seekPeriod(yw, two(from));
+        seekPeriod(mw, data::periodDigits(from));
+        seekPeriod(yw, data::periodDigits(from));
       }
     }
   }
@@ -1093,7 +1092,7 @@ bool PRZ_DZ_MIES(bool ask) {
     data::RAREA(caller);
     return false;
   }
-  const std::string book = two(std::atoi(data::memmm().c_str()));
+  const std::string book = data::periodDigits(std::atoi(data::memmm().c_str()));
   const bool yearly = text::trim(textOf(eval::varValue("MEMNUMDZ").value_or(Value()))) == "R";
   data::frontend().frame("Przenumerowanie dzienników obr. miesięcznych"_cp, std::string());
   Walk mw = workWalk(kMonthAlias, false, 2);

@@ -217,7 +217,7 @@ Copy copyOnce(xbase::Area& p, xbase::Area& rob, xbase::Area& journals, const std
   LpLine line;
   std::string& nrdow = line.nrdow;
   // How each field goes worked out once for the copy's many lines.
-  AppendBatch work(rob);
+  xbase::Area::AppendBatch work(rob, kAppendBatch);
   const auto one = [&](int from, int to) { return rob.copyPlan(p, std::vector<std::pair<int, int>>{{from, to}}); };
   const xbase::Area::CopyPlan toWork = rob.copyPlan(p, sharedFields(p, rob)), dataK = one(f.dataK, f.wDataK),
                               dataDow = one(f.dataDow, f.wDataDow),

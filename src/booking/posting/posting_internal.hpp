@@ -28,38 +28,11 @@ inline bool append(xbase::Area& a) {
   return data::ADDREC(false);
 }
 
-// Records for one table put together in memory and appended a batch at a time:
-// one write of many records instead of a blank record written and then filled
-// for every line. The posting holds its tables exclusively (the ledger's under
-// the intent record, the work tables in its own folder), so the records and the
-// header's count go out as a single append's would, and the keys into a run's
+// The posting's batches of appends: it holds its tables exclusively (the
+// ledger's under the intent record, the work tables in its own folder), so each
+// batch goes out as a single append's record would, and its keys into a run's
 // gathered ones.
-class AppendBatch {
- public:
-  explicit AppendBatch(xbase::Area& a) : a_(a), length_(a.recordLength()) { records_.reserve(kRecords * length_); }
-  // A blank record to fill; null when the batch before it could not be appended.
-  char* next() {
-    if (count_ == kRecords && !write()) return nullptr;
-    records_.resize((count_ + 1) * length_, ' ');  // blank, deletion flag too
-    return records_.data() + count_++ * length_;
-  }
-  // What is gathered into the table; false when not all of it went in.
-  bool write() {
-    const std::size_t n = count_;
-    count_ = 0;
-    if (n == 0) return true;
-    const bool whole = a_.appendRecords(records_.data(), n) == n;
-    records_.clear();
-    return whole;
-  }
-
- private:
-  static constexpr std::size_t kRecords = 2048;
-  xbase::Area& a_;
-  const std::size_t length_;
-  std::size_t count_ = 0;
-  std::vector<char> records_;
-};
+constexpr std::size_t kAppendBatch = 2048;
 
 // Puts a value into a field the table has (the structures of older files lack some).
 inline void putIf(xbase::Area& a, const char* field, const eval::Value& v) {
@@ -122,6 +95,5 @@ inline std::string packageMonth() {
   return v && v->isText() && !text::trim(v->text()).empty() ? v->text() : data::memmm();
 }
 
-inline std::string two(int n) { return n < 10 ? "0" + std::to_string(n) : std::to_string(n); }
 
 }  // namespace zux::booking::posting

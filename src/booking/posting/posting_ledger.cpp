@@ -70,7 +70,7 @@ std::string yearMonthOf(const std::string& mm) {
   int period = data::periodOf(Value(mm));
   int year = 0, month = 0;
   data::periodMonth(period, data::fiscalStart(), year, month);
-  return std::to_string(year) + two(month);
+  return std::to_string(year) + data::periodDigits(month);
 }
 
 void closeWork() {
@@ -101,8 +101,8 @@ Intent postingIntent(const std::string& mm, const std::vector<std::string>& newS
   std::string year = yearFolder();
   std::vector<std::string> journalColumns;
   for (int i = 1; i <= 14; ++i) {
-    journalColumns.push_back("MIESWN" + two(i));
-    journalColumns.push_back("MIESMA" + two(i));
+    journalColumns.push_back("MIESWN" + data::periodDigits(i));
+    journalColumns.push_back("MIESMA" + data::periodDigits(i));
   }
   struct Mark {
     const char* alias;
@@ -290,10 +290,10 @@ bool AKT_OBROTY(bool withNames, const std::string& bookMonth, bool trial, const 
   runs.push_back(std::make_unique<xbase::Area::AppendRun>(*postings, rob->recCount()));
   for (xbase::Area* a : {costs, open, openNew})
     if (a) runs.push_back(std::make_unique<xbase::Area::AppendRun>(*a));
-  AppendBatch toCostsTable(*costs), toPostingsTable(*postings);
-  std::optional<AppendBatch> toOpenTable, toOpenNewTable;
-  if (open) toOpenTable.emplace(*open);
-  if (openNew) toOpenNewTable.emplace(*openNew);
+  xbase::Area::AppendBatch toCostsTable(*costs, kAppendBatch), toPostingsTable(*postings, kAppendBatch);
+  std::optional<xbase::Area::AppendBatch> toOpenTable, toOpenNewTable;
+  if (open) toOpenTable.emplace(*open, kAppendBatch);
+  if (openNew) toOpenNewTable.emplace(*openNew, kAppendBatch);
   for (rob->goTop(); !rob->eof(); rob->skip()) {
     if (rob->deleted()) continue;
     const std::string_view konto = rob->raw(rKonto);
@@ -349,7 +349,7 @@ bool AKT_OBROTY(bool withNames, const std::string& bookMonth, bool trial, const 
   // The work area the walk leaves selected, as when each line was appended there.
   if (lines > 0) select(*postings);
   if (!flush()) return false;
-  for (AppendBatch* b : {&toCostsTable, toOpenTable ? &*toOpenTable : nullptr, toOpenNewTable ? &*toOpenNewTable : nullptr})
+  for (xbase::Area::AppendBatch* b : {&toCostsTable, toOpenTable ? &*toOpenTable : nullptr, toOpenNewTable ? &*toOpenNewTable : nullptr})
     if (b && !b->write()) return false;
   if (!toPostingsTable.write()) return false;
   if (lines > 0) os::crashPoint("posting.inside_postings");

@@ -63,7 +63,7 @@ std::optional<std::string> postingMonth(const std::string& folder) {
     if (pick < 1 || pick > int(months.size())) return std::nullopt;
     int period = months[std::size_t(pick - 1)].first;
     if (!setPackageMonth(folder, period, std::nullopt)) return std::nullopt;
-    mm = two(period);
+    mm = data::periodDigits(period);
   }
   SETCMCDOP(mm);
   return mm;

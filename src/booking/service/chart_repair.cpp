@@ -16,6 +16,7 @@
 #include "data/locks.hpp"
 #include "data/open.hpp"
 #include "data/openers.hpp"
+#include "data/periods.hpp"
 #include "data/widths.hpp"
 #include "fintools/balances.hpp"
 #include "platform/eval/eval.hpp"
@@ -312,8 +313,8 @@ std::vector<std::string> rebuildChart(bool& ok) {
     auto it = sums.find(textOf(now, "KONTO"));
     if (it == sums.end()) continue;
     for (int p = 1; p <= 13; ++p) {
-      now.put("WN" + two(p), Value(it->second[std::size_t(p - 1)].number()));
-      now.put("MA" + two(p), Value(it->second[std::size_t(13 + p - 1)].number()));
+      now.put("WN" + data::periodDigits(p), Value(it->second[std::size_t(p - 1)].number()));
+      now.put("MA" + data::periodDigits(p), Value(it->second[std::size_t(13 + p - 1)].number()));
     }
   }
   now.sync();

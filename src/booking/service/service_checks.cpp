@@ -90,7 +90,7 @@ int bookPeriod() { return number(data::memmm()); }
 // The month totals of the chart's current record.
 Money turnover(xbase::Area& k, char side, int from, int to) {
   Money m;
-  for (int p = std::max(from, 1); p <= std::min(to, 13); ++p) m += k.money(std::string(side == 'W' ? "WN" : "MA") + two(p));
+  for (int p = std::max(from, 1); p <= std::min(to, 13); ++p) m += k.money(std::string(side == 'W' ? "WN" : "MA") + data::periodDigits(p));
   return m;
 }
 
@@ -269,7 +269,7 @@ bool chartAgainstPostings(std::vector<Disagreement>& rows) {
   xbase::Area& month = *areaOf("OBRMC");
   xbase::Area& kso = *areaOf("KSO");
   const int p = bookPeriod();
-  const std::string mm = two(p);
+  const std::string mm = data::periodDigits(p);
   year.setOrder(2);
   const bool closed = year.seek(Value(mm));
   // Each table is read once in its stored order, the sums kept per account

@@ -3,6 +3,7 @@
 // an alias, with its index orders, position, filter, relations and locks; the
 // workspace of a thread that holds the areas; and the driver layer through which
 // opening, closing, locking and appending pass.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -289,6 +290,42 @@ class Area {
 
    private:
     Area& a_;
+  };
+
+  // Records put together in memory and appended `size` at a time through
+  // appendRecords: one write of many records instead of a blank record written
+  // and then filled for every line of a long copy. The memory of a batch is used
+  // again for the next (fresh memory costs a page fault every 4 kB).
+  class AppendBatch {
+   public:
+    AppendBatch(Area& a, std::size_t size) : a_(a), length_(a.recordLength()), size_(std::max<std::size_t>(size, 1)) {
+      records_.reserve(size_ * length_);
+    }
+    // A blank record (deletion flag too) to fill, the batch before it appended
+    // when full; null when that batch did not go in whole.
+    char* next() {
+      if (count_ == size_ && !write()) return nullptr;
+      records_.resize((count_ + 1) * length_, ' ');
+      return records_.data() + count_++ * length_;
+    }
+    // What is gathered appended; false when not all of it went in.
+    bool write() {
+      const std::size_t n = count_;
+      count_ = 0;
+      if (n == 0) return true;
+      const std::size_t done = a_.appendRecords(records_.data(), n);
+      appended_ += done;
+      records_.clear();
+      return done == n;
+    }
+    // How many records went into the table so far.
+    std::size_t appended() const { return appended_; }
+
+   private:
+    Area& a_;
+    const std::size_t length_, size_;
+    std::size_t count_ = 0, appended_ = 0;
+    std::vector<char> records_;
   };
 
   // Changes.
