@@ -339,7 +339,10 @@ class HoldWatch {
 
 void BM_PostPackage(benchmark::State& state) {
   if (!gLedger) gLedger = std::make_unique<Ledger>();
-  double held = 0, fsyncMs = 0, fsyncs = 0;
+  double held = 0, fsyncMs = 0, fsyncs = 0, userMs = 0, sysMs = 0;
+  const auto ms = [](const timeval& a, const timeval& b) {
+    return double(b.tv_sec - a.tv_sec) * 1e3 + double(b.tv_usec - a.tv_usec) / 1e3;
+  };
   zux::bench::PeakMemory peak;
   bool kept = false;
   for (auto _ : state) {
@@ -348,9 +351,14 @@ void BM_PostPackage(benchmark::State& state) {
     gFsyncNanos = 0;
     gFsyncs = 0;
     auto watch = std::make_unique<HoldWatch>(gLedger->yearDir);
+    rusage r0{}, r1{};
+    ::getrusage(RUSAGE_THREAD, &r0);
     state.ResumeTiming();
     int code = booking::FKPR_DOP("pk");
     state.PauseTiming();
+    ::getrusage(RUSAGE_THREAD, &r1);
+    userMs += ms(r0.ru_utime, r1.ru_utime);
+    sysMs += ms(r0.ru_stime, r1.ru_stime);
     held += watch->heldMs();
     watch.reset();
     fsyncMs += double(gFsyncNanos.load()) / 1e6;
@@ -374,6 +382,9 @@ void BM_PostPackage(benchmark::State& state) {
   state.counters["held_ms"] = held / n;
   state.counters["fsync_ms"] = fsyncMs / n;
   state.counters["fsyncs"] = fsyncs / n;
+  // The posting's own thread: its time in the program and in the kernel.
+  state.counters["post_user_ms"] = userMs / n;
+  state.counters["post_sys_ms"] = sysMs / n;
 }
 
 }  // namespace

@@ -17,12 +17,20 @@ class PeakMemory {
     // "5" resets the high-water mark (VmHWM) to the present resident size.
     std::ofstream("/proc/self/clear_refs") << "5";
     startMb_ = status("VmRSS:");
+    ::getrusage(RUSAGE_SELF, &start_);
   }
   // peak_MB: the high-water mark during the run; start_MB: what was resident
   // when it began (the fixture's share of the peak).
   void report(benchmark::State& st) const {
     st.counters["peak_MB"] = status("VmHWM:");
     st.counters["start_MB"] = startMb_;
+    // minflt and sys_ms: the pages first touched during the run and the
+    // kernel's time for them, where a first run in a program differs from the next.
+    rusage now{};
+    ::getrusage(RUSAGE_SELF, &now);
+    st.counters["minflt"] = double(now.ru_minflt - start_.ru_minflt);
+    st.counters["sys_ms"] = double(now.ru_stime.tv_sec - start_.ru_stime.tv_sec) * 1e3 +
+                            double(now.ru_stime.tv_usec - start_.ru_stime.tv_usec) / 1e3;
   }
 
  private:
@@ -38,6 +46,7 @@ class PeakMemory {
     return 0;
   }
   double startMb_ = 0;
+  rusage start_{};
 };
 
 // The processor time of the programs a benchmark ran (a peer run through

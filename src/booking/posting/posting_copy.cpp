@@ -222,6 +222,12 @@ Copy copyOnce(xbase::Area& p, xbase::Area& rob, xbase::Area& journals, const std
   const xbase::Area::CopyPlan toWork = rob.copyPlan(p, sharedFields(p, rob)), dataK = one(f.dataK, f.wDataK),
                               dataDow = one(f.dataDow, f.wDataDow),
                               nazwa = names ? one(f.nazwa, f.wNazwa) : xbase::Area::CopyPlan{};
+  // The values every line takes alike, their bytes worked out once.
+  const xbase::Area::FieldBytes lastDayK = rob.fieldBytes(f.wDataK, lastDay),
+                                lastDayDow = rob.fieldBytes(f.wDataDow, lastDay),
+                                userBytes = rob.fieldBytes(f.wNrUzytk, user), mmBytes = rob.fieldBytes(f.wMm, mmValue),
+                                todayBytes = rob.fieldBytes(f.wDatZmiana, today),
+                                transBytes = rob.fieldBytes(f.wTrans, trans);
   for (p.goTop(); !p.eof(); p.skip()) {
     if (p.deleted()) continue;
     nrdow.assign(p.raw(f.nrdow));
@@ -276,18 +282,18 @@ Copy copyOnce(xbase::Area& p, xbase::Area& rob, xbase::Area& journals, const std
       lastCopied = nrdow;
     }
     rob.copyFieldsInto(rec, p, toWork);
-    if (p.get(f.dataK).date().empty()) rob.putInto(rec, f.wDataK, lastDay);
+    if (p.get(f.dataK).date().empty()) lastDayK.lay(rec);
     else rob.copyFieldsInto(rec, p, dataK);
-    if (docDate.empty()) rob.putInto(rec, f.wDataDow, lastDay);
+    if (docDate.empty()) lastDayDow.lay(rec);
     else rob.copyFieldsInto(rec, p, dataDow);
-    if (blank(p.raw(f.nrUzytk))) rob.putInto(rec, f.wNrUzytk, user);
-    rob.putInto(rec, f.wMm, mmValue);
-    rob.putInto(rec, f.wDatZmiana, today);
+    if (blank(p.raw(f.nrUzytk))) userBytes.lay(rec);
+    mmBytes.lay(rec);
+    todayBytes.lay(rec);
     rob.putInto(rec, f.wKontop, Value(std::string(accounts.find(nrdow, nrPoz, values::rawNumber(p.raw(f.kolPozP))))));
     if (names) rob.copyFieldsInto(rec, p, nazwa);
     line.nrPoz = nrPoz;
     rob.putInto(rec, f.wLp, Value(WEZ_LP(cache, line, mm, yearly)));
-    rob.putInto(rec, f.wTrans, trans);
+    transBytes.lay(rec);
   }
   // The last lines gathered, then one commit for the whole copy (the work
   // table is the posting's own).

@@ -4,6 +4,8 @@
 #include "platform/eval/record_plan.hpp"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cctype>
 #include <cstring>
 
@@ -475,6 +477,17 @@ class RecordExprParser {
 
 bool canonicalNumber(const char* p, int width, int decimals) {
   int i = 0;
+  // The leading blanks, most of a wide field, eight at a time.
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr uint64_t kBlanks = 0x2020202020202020ull;
+    for (uint64_t x; i + 8 <= width; i += 8) {
+      std::memcpy(&x, p + i, 8);
+      if (x != kBlanks) {
+        i += __builtin_ctzll(x ^ kBlanks) / 8;
+        break;
+      }
+    }
+  }
   while (i < width && p[i] == ' ') ++i;
   if (i == width) return false;  // blank reads as 0, stored as "0"
   bool minus = p[i] == '-';

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <atomic>
 #include <cctype>
+#include <cstdint>
 #include <cstring>
 
 #include "platform/eval/eval.hpp"
@@ -321,9 +322,13 @@ bool storedAsWritten(const Field& f, const char* p) {
     case 'L': return p[0] == 'T' || p[0] == 'F';
     case 'N': return canonicalNumber(p, f.width, f.decimals);
     case 'D': {
-      if (std::all_of(p, p + 8, [](char c) { return c == ' '; })) return true;
-      for (int i = 0; i < 8; ++i)
-        if (p[i] < '0' || p[i] > '9') return false;
+      // Blank, or eight digits: each byte 0x30 to 0x3F, and still so with 6
+      // added (no byte carries into the next).
+      uint64_t x;
+      std::memcpy(&x, p, 8);
+      if (x == 0x2020202020202020ull) return true;
+      constexpr uint64_t kHigh = 0xF0F0F0F0F0F0F0F0ull, kThrees = 0x3030303030303030ull;
+      if ((x & kHigh) != kThrees || ((x + 0x0606060606060606ull) & kHigh) != kThrees) return false;
       int y = (p[0] - '0') * 1000 + (p[1] - '0') * 100 + (p[2] - '0') * 10 + (p[3] - '0');
       int m = (p[4] - '0') * 10 + (p[5] - '0'), d = (p[6] - '0') * 10 + (p[7] - '0');
       // A day of the calendar is written back as it reads; anything else is not
@@ -401,6 +406,14 @@ void Area::putInto(char* rec, int pos, const Value& v) {
     fail(f.type == 'N' ? eval::EG_DATAWIDTH : eval::EG_DATATYPE, path(), why);
 }
 
+Area::FieldBytes Area::fieldBytes(int pos, const Value& v) {
+  // Put into a record of its own: the field's bytes are what putInto leaves there.
+  std::string rec(recordLength(), ' ');
+  putInto(rec.data(), pos, v);
+  const Field& f = dbf_->fields()[std::size_t(pos - 1)];
+  return {std::size_t(f.offset), rec.substr(std::size_t(f.offset), std::size_t(f.width))};
+}
+
 Area::CopyPlan Area::copyPlan(Area& from, std::span<const std::pair<int, int>> fields) {
   need();
   from.need();
@@ -422,13 +435,22 @@ Area::CopyPlan Area::copyPlan(Area& from, std::span<const std::pair<int, int>> f
         t.type == s.type && t.type != 'M' && (t.type == 'C' || (t.width == s.width && t.decimals == s.decimals));
     step.width = std::min<std::size_t>(std::size_t(s.width), std::size_t(t.width));
     step.fill = std::size_t(t.width) - step.width;
-    step.source = t.type == 'C' ? nullptr : &s;
-    // Texts that follow one another alike in both tables go as one piece.
+    if (step.asStored && t.type != 'C') {
+      step.firstCheck = uint32_t(plan.checks.size());
+      step.checks = 1;
+      plan.checks.push_back({&s, step.fromAt, fromPos, pos});
+    }
+    // Fields that follow one another alike in both tables go as one piece,
+    // their checks after it.
     if (!plan.steps.empty()) {
       CopyPlan::Step& last = plan.steps.back();
-      if (step.asStored && !step.source && !step.fill && last.asStored && !last.source && !last.fill &&
-          last.fromAt + last.width == step.fromAt && last.at + last.width == step.at) {
+      if (step.asStored && !step.fill && last.asStored && !last.fill && last.fromAt + last.width == step.fromAt &&
+          last.at + last.width == step.at) {
         last.width += step.width;
+        if (step.checks) {
+          if (!last.checks) last.firstCheck = step.firstCheck;
+          last.checks += step.checks;
+        }
         continue;
       }
     }
@@ -449,14 +471,19 @@ void Area::copyFieldsInto(char* rec, Area& from, const CopyPlan& plan) {
     fail(eval::EG_ARG, path(), "Plan kopiowania pól innego otwarcia zbioru"_cp);
   const char* in = from.record();
   for (const CopyPlan::Step& step : plan.steps) {
-    const char* src = in + step.fromAt;
-    if (!step.asStored || (step.source && !storedAsWritten(*step.source, src))) {
+    if (!step.asStored) {
       putInto(rec, step.pos, from.get(step.fromPos));
       continue;
     }
     char* out = rec + step.at;
-    std::memmove(out, src, step.width);
+    std::memmove(out, in + step.fromAt, step.width);
     if (step.fill) std::memset(out + step.width, ' ', step.fill);
+    // A field of the piece not stored as a write would store it is put again
+    // through its value (the fields do not overlap: the others stay as copied).
+    for (uint32_t c = step.firstCheck; c < step.firstCheck + step.checks; ++c) {
+      const CopyPlan::Check& check = plan.checks[c];
+      if (!storedAsWritten(*check.source, in + check.fromAt)) putInto(rec, check.pos, from.get(check.fromPos));
+    }
   }
 }
 

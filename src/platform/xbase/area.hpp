@@ -171,19 +171,38 @@ class Area {
   // bytes and the same errors. A memo field cannot be set so (its text would
   // need the record's number): EG_DATATYPE.
   void putInto(char* rec, int pos, const eval::Value& v);
+  // A value's bytes as putInto would store them in the field, worked out once
+  // (with putInto's errors) and laid into many records.
+  struct FieldBytes {
+    std::size_t at = 0;
+    std::string bytes;
+    void lay(char* rec) const { std::memcpy(rec + at, bytes.data(), bytes.size()); }
+  };
+  FieldBytes fieldBytes(int pos, const eval::Value& v);
   void copyFieldsInto(char* rec, Area& from, std::span<const std::pair<int, int>> fields);
   // The same for the many records of a long copy, with how each field goes
   // worked out once (positions checked, which fields go as stored, neighbours
   // in both tables in one piece). A plan holds while both tables stay open
   // (EG_ARG after either was closed or opened again).
   struct CopyPlan {
+    // A field whose stored bytes are copied only when they read back as a
+    // write of their value would store them (numbers, dates, logicals); put
+    // through its value otherwise.
+    struct Check {
+      const eval::RecordField* source = nullptr;
+      std::size_t fromAt = 0;
+      int fromPos = 0, pos = 0;
+    };
+    // Fields that lie alike in both tables, one after another, go as one piece;
+    // the checks of its fields [firstCheck, firstCheck + checks) after it.
     struct Step {
       int fromPos = 0, pos = 0;
       std::size_t fromAt = 0, at = 0, width = 0, fill = 0;
-      const eval::RecordField* source = nullptr;  // checked for being as stored; null: text, always
+      uint32_t firstCheck = 0, checks = 0;
       bool asStored = false;
     };
     std::vector<Step> steps;
+    std::vector<Check> checks;
     uint64_t fromStamp = 0, stamp = 0;
   };
   CopyPlan copyPlan(Area& from, std::span<const std::pair<int, int>> fields);

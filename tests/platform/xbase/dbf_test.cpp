@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "helpers.hpp"
+#include "platform/eval/record_plan.hpp"
 #include "platform/eval/text.hpp"
 #include "platform/xbase/area.hpp"
 #include "platform/xbase/file.hpp"
@@ -103,6 +104,63 @@ TEST(Dbf, HeaderAndRecordBytesFollowTheClassicLayout) {
   EXPECT_EQ(uint8_t(b.back()), 0x1A);
 }
 
+// Wide amounts are mostly blanks, looked through a word at a time: whether the
+// text is copied as stored must not depend on where the first digit falls.
+TEST(Dbf, AWideAmountIsCopiedAsStoredOnlyWhenWrittenSo) {
+  xbtest::TempDir d;
+  Workspace& ws = workspace();
+  const Structure s = {{"A", 'N', 17, 2}, {"W", 'N', 12, 0}};
+  Workspace::create(d / "F.DBF", s);
+  Workspace::create(d / "T.DBF", s);
+  struct Row {
+    const char *a, *w;
+    bool asStored;  // both written as a write would
+  } rows[] = {
+      {"            12.50", "           7", true},  {"        -12345.67", "        -123", true},
+      {"             0.00", "           0", true},  {"             0.01", "1           ", false},
+      {"            -0.00", "          -0", false}, {"         0012.50 ", "       0012 ", false},
+      {"12345678901234.56", "123456789012", false}, {"                 ", "            ", false},
+      {"        1 2345.67", "     1 2    ", false}, {"  x        12.50 ", "  x       12", false},
+      {"1234567.50       ", "12          ", false}, {"   123456789.00  ", " 99999999999", false},
+      {" 123456789012.34", "  -        1", false},  {"       -      1.00", "           -", false},
+  };
+  {
+    Area& f = ws.use(d / "F.DBF", {.share = Share::Exclusive});
+    for (std::size_t i = 0; i < std::size(rows); ++i) ASSERT_TRUE(f.append());
+    ws.closeAll();
+    std::fstream out(d / "F.DBF", std::ios::in | std::ios::out | std::ios::binary);
+    const std::size_t header = 32 + 2 * 32 + 1, record = 1 + 17 + 12;
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+      const std::string rec = " " + zux::text::padRight(rows[i].a, 17).substr(0, 17) + zux::text::padRight(rows[i].w, 12);
+      ASSERT_EQ(rec.size(), record);
+      out.seekp(std::streamoff(header + i * record));
+      out.write(rec.data(), std::streamsize(rec.size()));
+    }
+  }
+  ws.select(1);
+  Area& f = ws.use(d / "F.DBF", {.share = Share::Exclusive});
+  ws.select(2);
+  Area& t = ws.use(d / "T.DBF", {.share = Share::Exclusive});
+  const Area::CopyPlan plan = t.copyPlan(f, std::vector<std::pair<int, int>>{{1, 1}, {2, 2}});
+  for (f.goTop(); !f.eof(); f.skip()) {
+    const Row& r = rows[f.recno() - 1];
+    SCOPED_TRACE(r.a);
+    EXPECT_EQ(zux::eval::canonicalNumber(f.raw(1).data(), 17, 2) && zux::eval::canonicalNumber(f.raw(2).data(), 12, 0),
+              r.asStored);
+    std::vector<char> rec(t.recordLength(), ' ');
+    t.copyFieldsInto(rec.data(), f, plan);
+    ASSERT_EQ(t.appendRecords(rec.data(), 1), 1u);
+    t.commit();
+    const std::string copied = std::string(t.raw(1)) + std::string(t.raw(2));
+    ASSERT_TRUE(t.append());
+    t.put(1, f.get(1));
+    t.put(2, f.get(2));
+    t.commit();
+    EXPECT_EQ(copied, std::string(t.raw(1)) + std::string(t.raw(2)));
+  }
+  ws.closeAll();
+}
+
 // A long copy moves field bytes as stored; the result must be byte for byte what
 // putting the field's value would store, for text other programs left behind too
 // (blank, left-aligned or zero-led numbers, "-0", impossible dates, odd logicals).
@@ -153,6 +211,13 @@ TEST(Dbf, CopyingAFieldStoresWhatPuttingItsValueWould) {
   const std::pair<int, int> pairs[] = {{1, 1}, {1, 2}, {2, 3}, {2, 4}, {3, 5}, {4, 6}, {5, 7}};
   const Area::CopyPlan plan =
       t.copyPlan(f, std::vector<std::pair<int, int>>{{5, 7}, {1, 1}, {2, 4}, {1, 2}, {2, 3}, {3, 5}, {4, 6}, {1, 1}});
+  // A number, a date and a logical lying alike in both tables: one piece, each
+  // field of it checked.
+  const Area::CopyPlan run = t.copyPlan(f, std::vector<std::pair<int, int>>{{3, 5}, {4, 6}, {5, 7}});
+  ASSERT_EQ(run.steps.size(), 1u);
+  // With putting's errors: a number too wide for its field, a text into a date.
+  EXPECT_THROW(t.fieldBytes(5, Value(123456.0)), zux::eval::RuntimeError);
+  EXPECT_THROW(t.fieldBytes(6, Value("x")), zux::eval::RuntimeError);
   for (f.goTop(); !f.eof(); f.skip()) {
     ASSERT_TRUE(t.append());
     for (auto [s, o] : pairs) t.copyField(o, f, s);
@@ -165,6 +230,8 @@ TEST(Dbf, CopyingAFieldStoresWhatPuttingItsValueWould) {
     std::string put;
     for (int i = 1; i <= t.fieldCount(); ++i) put += std::string(t.raw(i));
     EXPECT_EQ(copied, put) << "row " << f.recno();
+    // A value's bytes worked out once for many records are what putting it stores.
+    for (auto [s, o] : pairs) EXPECT_EQ(t.fieldBytes(o, f.get(s)).bytes, std::string(t.raw(o))) << "row " << f.recno();
     // The whole record's fields at once, some twice and out of order.
     ASSERT_TRUE(t.append());
     t.copyFields(f, std::vector<std::pair<int, int>>{{5, 7}, {1, 1}, {2, 4}, {1, 2}, {2, 3}, {3, 5}, {4, 6}, {1, 1}});
@@ -181,6 +248,14 @@ TEST(Dbf, CopyingAFieldStoresWhatPuttingItsValueWould) {
     std::string planned;
     for (int i = 1; i <= t.fieldCount(); ++i) planned += std::string(t.raw(i));
     EXPECT_EQ(planned, put) << "row " << f.recno();
+    std::vector<char> piece(t.recordLength(), ' ');
+    t.copyFieldsInto(piece.data(), f, run);
+    ASSERT_EQ(t.appendRecords(piece.data(), 1), 1u);
+    t.commit();
+    std::string fromPiece;
+    for (int i = 1; i <= t.fieldCount(); ++i) fromPiece += std::string(t.raw(i));
+    const std::size_t tail = 3 + 8 + 7 + 9;  // the fields before W
+    EXPECT_EQ(fromPiece.substr(tail), put.substr(tail)) << "row " << f.recno();
   }
   // Into a record already written: the old keys are noted before the first byte
   // moves, so an index follows the change; a narrower text leaves no old byte
