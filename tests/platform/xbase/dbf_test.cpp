@@ -34,6 +34,23 @@ const Structure kAll = {
     {"ZNAK", 'L', 1, 0},   {"OPIS", 'M', 10, 0},  {"DLUGI", 'C', 1024, 0},
 };
 
+// Blank records appended to a new table of `s` and their bytes replaced by
+// `records` (deletion flag first), as another program might have written them.
+void tableOfRawRecords(const std::filesystem::path& file, const Structure& s, const std::vector<std::string>& records) {
+  Workspace& ws = workspace();
+  Workspace::create(file, s);
+  Area& a = ws.use(file, {.share = Share::Exclusive});
+  for (std::size_t i = 0; i < records.size(); ++i) ASSERT_TRUE(a.append());
+  const std::size_t header = 32 + 32 * s.size() + 1, record = a.recordLength();
+  ws.closeAll();
+  std::fstream out(file, std::ios::in | std::ios::out | std::ios::binary);
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    ASSERT_EQ(records[i].size(), record);
+    out.seekp(std::streamoff(header + i * record));
+    out.write(records[i].data(), std::streamsize(record));
+  }
+}
+
 TEST(Dbf, EveryFieldTypeRoundTripsThroughCloseAndReopen) {
   xbtest::TempDir d;
   Workspace& ws = workspace();
@@ -110,7 +127,6 @@ TEST(Dbf, AWideAmountIsCopiedAsStoredOnlyWhenWrittenSo) {
   xbtest::TempDir d;
   Workspace& ws = workspace();
   const Structure s = {{"A", 'N', 17, 2}, {"W", 'N', 12, 0}};
-  Workspace::create(d / "F.DBF", s);
   Workspace::create(d / "T.DBF", s);
   struct Row {
     const char *a, *w;
@@ -124,19 +140,10 @@ TEST(Dbf, AWideAmountIsCopiedAsStoredOnlyWhenWrittenSo) {
       {"1234567.50       ", "12          ", false}, {"   123456789.00  ", " 99999999999", false},
       {" 123456789012.34", "  -        1", false},  {"       -      1.00", "           -", false},
   };
-  {
-    Area& f = ws.use(d / "F.DBF", {.share = Share::Exclusive});
-    for (std::size_t i = 0; i < std::size(rows); ++i) ASSERT_TRUE(f.append());
-    ws.closeAll();
-    std::fstream out(d / "F.DBF", std::ios::in | std::ios::out | std::ios::binary);
-    const std::size_t header = 32 + 2 * 32 + 1, record = 1 + 17 + 12;
-    for (std::size_t i = 0; i < std::size(rows); ++i) {
-      const std::string rec = " " + zux::text::padRight(rows[i].a, 17).substr(0, 17) + zux::text::padRight(rows[i].w, 12);
-      ASSERT_EQ(rec.size(), record);
-      out.seekp(std::streamoff(header + i * record));
-      out.write(rec.data(), std::streamsize(rec.size()));
-    }
-  }
+  std::vector<std::string> records;
+  for (const Row& r : rows)
+    records.push_back(" " + zux::text::padRight(r.a, 17).substr(0, 17) + zux::text::padRight(r.w, 12));
+  tableOfRawRecords(d / "F.DBF", s, records);
   ws.select(1);
   Area& f = ws.use(d / "F.DBF", {.share = Share::Exclusive});
   ws.select(2);
@@ -171,7 +178,6 @@ TEST(Dbf, CopyingAFieldStoresWhatPuttingItsValueWould) {
   // Narrower and wider text, the same amount, another amount size, date, logical.
   const Structure to = {{"T3", 'C', 3, 0}, {"T8", 'C', 8, 0}, {"A", 'N', 7, 2}, {"A2", 'N', 9, 3},
                         {"W", 'N', 4, 0},  {"D", 'D', 8, 0},  {"L", 'L', 1, 0}};
-  Workspace::create(d / "F.DBF", from);
   Workspace::create(d / "T.DBF", to);
   struct Row {
     std::string t;
@@ -186,23 +192,10 @@ TEST(Dbf, CopyingAFieldStoresWhatPuttingItsValueWould) {
       {"q", "   1.00", "   1", "99991231", "T"},       {"q", "   1.00", "   1", "00010101", "T"},
       {"q", "   1.00", "   1", "20240100", "T"},       {"q", "   1.00", "   1", "20231229", "T"},
   };
-  {
-    Area& f = ws.use(d / "F.DBF", {.share = Share::Exclusive});
-    for (std::size_t i = 0; i < std::size(rows); ++i) ASSERT_TRUE(f.append());
-    ws.closeAll();
-  }
-  {
-    // The odd texts written as another program might have.
-    std::fstream f(d / "F.DBF", std::ios::in | std::ios::out | std::ios::binary);
-    const std::size_t header = 32 + 5 * 32 + 1, record = 1 + 5 + 7 + 4 + 8 + 1;
-    for (std::size_t i = 0; i < std::size(rows); ++i) {
-      std::string rec = " " + zux::text::padRight(rows[i].t, 5) + rows[i].a + rows[i].w + rows[i].d +
-                        rows[i].l;
-      ASSERT_EQ(rec.size(), record);
-      f.seekp(std::streamoff(header + i * record));
-      f.write(rec.data(), std::streamsize(rec.size()));
-    }
-  }
+  // The odd texts written as another program might have.
+  std::vector<std::string> records;
+  for (const Row& r : rows) records.push_back(" " + zux::text::padRight(r.t, 5) + r.a + r.w + r.d + r.l);
+  tableOfRawRecords(d / "F.DBF", from, records);
   ws.select(1);
   Area& f = ws.use(d / "F.DBF", {.share = Share::Exclusive});
   ws.select(2);
