@@ -234,21 +234,18 @@ TEST(Dbf, CopyingAFieldStoresWhatPuttingItsValueWould) {
     EXPECT_EQ(together, put) << "row " << f.recno();
     // And by a plan of the same fields worked out once, into a record put
     // together in memory and appended as it stands.
-    std::vector<char> rec(t.recordLength(), ' ');
-    t.copyFieldsInto(rec.data(), f, plan);
-    ASSERT_EQ(t.appendRecords(rec.data(), 1), 1u);
-    t.commit();
-    std::string planned;
-    for (int i = 1; i <= t.fieldCount(); ++i) planned += std::string(t.raw(i));
-    EXPECT_EQ(planned, put) << "row " << f.recno();
-    std::vector<char> piece(t.recordLength(), ' ');
-    t.copyFieldsInto(piece.data(), f, run);
-    ASSERT_EQ(t.appendRecords(piece.data(), 1), 1u);
-    t.commit();
-    std::string fromPiece;
-    for (int i = 1; i <= t.fieldCount(); ++i) fromPiece += std::string(t.raw(i));
+    auto planned = [&](const Area::CopyPlan& p) {
+      std::vector<char> rec(t.recordLength(), ' ');
+      t.copyFieldsInto(rec.data(), f, p);
+      EXPECT_EQ(t.appendRecords(rec.data(), 1), 1u);
+      t.commit();
+      std::string text;
+      for (int i = 1; i <= t.fieldCount(); ++i) text += std::string(t.raw(i));
+      return text;
+    };
+    EXPECT_EQ(planned(plan), put) << "row " << f.recno();
     const std::size_t tail = 3 + 8 + 7 + 9;  // the fields before W
-    EXPECT_EQ(fromPiece.substr(tail), put.substr(tail)) << "row " << f.recno();
+    EXPECT_EQ(planned(run).substr(tail), put.substr(tail)) << "row " << f.recno();
   }
   // Into a record already written: the old keys are noted before the first byte
   // moves, so an index follows the change; a narrower text leaves no old byte
