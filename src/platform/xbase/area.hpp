@@ -171,14 +171,6 @@ class Area {
   // bytes and the same errors. A memo field cannot be set so (its text would
   // need the record's number): EG_DATATYPE.
   void putInto(char* rec, int pos, const eval::Value& v);
-  // A value's bytes as putInto would store them in the field, worked out once
-  // (with putInto's errors) and laid into many records.
-  struct FieldBytes {
-    std::size_t at = 0;
-    std::string bytes;
-    void lay(char* rec) const { std::memcpy(rec + at, bytes.data(), bytes.size()); }
-  };
-  FieldBytes fieldBytes(int pos, const eval::Value& v);
   void copyFieldsInto(char* rec, Area& from, std::span<const std::pair<int, int>> fields);
   // The same for the many records of a long copy, with how each field goes
   // worked out once (positions checked, which fields go as stored, neighbours
@@ -207,6 +199,14 @@ class Area {
   };
   CopyPlan copyPlan(Area& from, std::span<const std::pair<int, int>> fields);
   void copyFieldsInto(char* rec, Area& from, const CopyPlan& plan);
+  // A value's bytes as putInto would store them in the field, worked out once
+  // (with putInto's errors) and laid into many records.
+  struct FieldBytes {
+    std::size_t at = 0;
+    std::string bytes;
+    void lay(char* rec) const { std::memcpy(rec + at, bytes.data(), bytes.size()); }
+  };
+  FieldBytes fieldBytes(int pos, const eval::Value& v);
   // Appends `n` whole records as stored (deletion flag first, recordLength()
   // bytes each, one after another). A table held exclusively takes them in one
   // write, its header's count after them as for a single append, and their
