@@ -300,10 +300,11 @@ class LineBuilder {
     const int w = l_.widths[i_++];
     const std::size_t width = std::max(std::size_t(std::abs(w)), text.size());
     if (width == 0) return;
-    if (!first_) line_ += ' ';
+    // The separator, the column's blanks and its text in one growth of the line.
+    const std::size_t at = line_.size() + (first_ ? 0 : 1);
     first_ = false;
-    if (w < 0) line_.append(width - text.size(), ' ').append(text);
-    else line_.append(text).append(width - text.size(), ' ');
+    line_.resize(at + width, ' ');
+    if (!text.empty()) std::memcpy(line_.data() + at + (w < 0 ? width - text.size() : 0), text.data(), text.size());
   }
   // The columns after the last text given, blank.
   void finish() {
