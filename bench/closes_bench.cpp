@@ -216,9 +216,8 @@ void BM_MonthClose(benchmark::State& st) {
   ::getrusage(RUSAGE_SELF, &u0);
   for (auto _ : st) booking::FKPR_ZAM();
   ::getrusage(RUSAGE_SELF, &u1);
-  auto us = [](const timeval& a, const timeval& b) { return double(b.tv_sec - a.tv_sec) * 1e3 + double(b.tv_usec - a.tv_usec) / 1e3; };
-  st.counters["user_ms"] = us(u0.ru_utime, u1.ru_utime);
-  st.counters["sys_ms"] = us(u0.ru_stime, u1.ru_stime);
+  st.counters["user_ms"] = bench::msBetween(u0.ru_utime, u1.ru_utime);
+  st.counters["sys_ms"] = bench::msBetween(u0.ru_stime, u1.ru_stime);
   st.counters["minflt"] = double(u1.ru_minflt - u0.ru_minflt);
   // Three notices: the close's introduction, no postings yet in the new month
   // for its journals' renumbering, and its end.

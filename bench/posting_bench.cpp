@@ -340,9 +340,6 @@ class HoldWatch {
 void BM_PostPackage(benchmark::State& state) {
   if (!gLedger) gLedger = std::make_unique<Ledger>();
   double held = 0, fsyncMs = 0, fsyncs = 0, userMs = 0, sysMs = 0;
-  const auto ms = [](const timeval& a, const timeval& b) {
-    return double(b.tv_sec - a.tv_sec) * 1e3 + double(b.tv_usec - a.tv_usec) / 1e3;
-  };
   zux::bench::PeakMemory peak;
   bool kept = false;
   for (auto _ : state) {
@@ -357,8 +354,8 @@ void BM_PostPackage(benchmark::State& state) {
     int code = booking::FKPR_DOP("pk");
     state.PauseTiming();
     ::getrusage(RUSAGE_THREAD, &r1);
-    userMs += ms(r0.ru_utime, r1.ru_utime);
-    sysMs += ms(r0.ru_stime, r1.ru_stime);
+    userMs += zux::bench::msBetween(r0.ru_utime, r1.ru_utime);
+    sysMs += zux::bench::msBetween(r0.ru_stime, r1.ru_stime);
     held += watch->heldMs();
     watch.reset();
     fsyncMs += double(gFsyncNanos.load()) / 1e6;

@@ -11,6 +11,11 @@
 
 namespace zux::bench {
 
+// Milliseconds from one rusage time to a later one.
+inline double msBetween(const timeval& a, const timeval& b) {
+  return double(b.tv_sec - a.tv_sec) * 1e3 + double(b.tv_usec - a.tv_usec) / 1e3;
+}
+
 class PeakMemory {
  public:
   PeakMemory() {
@@ -29,8 +34,7 @@ class PeakMemory {
     rusage now{};
     ::getrusage(RUSAGE_SELF, &now);
     st.counters["minflt"] = double(now.ru_minflt - start_.ru_minflt);
-    st.counters["sys_ms"] = double(now.ru_stime.tv_sec - start_.ru_stime.tv_sec) * 1e3 +
-                            double(now.ru_stime.tv_usec - start_.ru_stime.tv_usec) / 1e3;
+    st.counters["sys_ms"] = msBetween(start_.ru_stime, now.ru_stime);
   }
 
  private:

@@ -15,7 +15,7 @@ std::optional<std::string> ZM_MC(const std::optional<std::string>& prompt,
   const int book = data::periodOf(Value(data::memmm()));
   switch (data::CZYT_MC(preselection, prompt)) {
     case 1: return data::memmm();
-    case 2: return text::padLeft(std::to_string(book + 1), 2, '0');
+    case 2: return data::periodDigits(book + 1);
     case 3: return std::string();
     default: return std::nullopt;
   }

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "data/periods.hpp"
 #include "data/catalogue.hpp"
+#include "data/periods.hpp"
 
 namespace zux::data {
 
@@ -41,7 +41,6 @@ TemplateField A(const std::string& name) { return {name, 'N', 17, 2, ""}; }
 TemplateField D(const std::string& name, const char* fill = "") { return {name, 'D', 8, 0, fill}; }
 TemplateField L(const std::string& name, const char* fill = "") { return {name, 'L', 1, 0, fill}; }
 
-
 // Fill rules: values the upgrade gives a column added to an existing table.
 const char* const kUserFill = "\" 0\"";
 const char* const kPositionFill = "1";
@@ -54,8 +53,8 @@ const char* const kFalseFill = ".F.";
 
 FieldTemplate ksoTemplate() {
   FieldTemplate t = {A("BOMA"), A("BOWN")};
-  for (int i = 1; i <= 13; ++i) t.push_back(A("MA" + data::periodDigits(i)));
-  for (int i = 1; i <= 13; ++i) t.push_back(A("WN" + data::periodDigits(i)));
+  for (int i = 1; i <= 13; ++i) t.push_back(A("MA" + periodDigits(i)));
+  for (int i = 1; i <= 13; ++i) t.push_back(A("WN" + periodDigits(i)));
   t.insert(t.end(), {C("NAZWA1", 45), C("NAZWA2", 45), C("NAZWA3", 45), C("KOD_POCZ", 10), C("MIASTO", 20),
                      C("ULICA", 50), C("POZABILANS", 1)});
   return t;
@@ -98,8 +97,8 @@ FieldTemplate fkwzorTemplate() {
                      D("DATA_DOW"), C("DZIENNIK", 3), D("DATA_OP"), C("KONTO4", "KONTO"), N("NR_POZ", 6),
                      N("KOL_POZ", 4), C("RODZ_POZ", 1), C("LP", 6), C("NRDOW", 10), C("NAZWAD", 20)};
   for (int i = 1; i <= 13; ++i) {
-    t.push_back(A("WN" + data::periodDigits(i)));
-    t.push_back(A("MA" + data::periodDigits(i)));
+    t.push_back(A("WN" + periodDigits(i)));
+    t.push_back(A("MA" + periodDigits(i)));
   }
   t.insert(t.end(), {C("WEJ", 60), C("WEJI", 60), C("POLKMIES", 30), C("POLAMIES", 30), C("PRZYROST", 1),
                      C("WYJ", 60), C("KOM", 1)});
@@ -115,8 +114,8 @@ FieldTemplate fkwzorTemplate() {
 FieldTemplate journalTemplate() {
   FieldTemplate t = {C("DZIENNIK", 3), C("UZYTK", 45), C("NAZWAD", 20)};
   for (int i = 1; i <= 14; ++i) {
-    t.push_back(A("MIESWN" + data::periodDigits(i)));
-    t.push_back(A("MIESMA" + data::periodDigits(i)));
+    t.push_back(A("MIESWN" + periodDigits(i)));
+    t.push_back(A("MIESMA" + periodDigits(i)));
   }
   return t;
 }

@@ -30,7 +30,6 @@ class Builder {
   Structure s_;
 };
 
-
 }  // namespace
 
 Structure STRUC_RMC(bool withName, const Widths& w) {
@@ -96,7 +95,7 @@ Structure STRUC_KSO(const Widths& w) {
   Builder b(w);
   b.c("KONTO", W::K).c("NAZWA", W::N).amount("BOWN").amount("BOMA");
   for (int i = 1; i <= 13; ++i) {
-    b.amount(("WN" + data::periodDigits(i)).c_str()).amount(("MA" + data::periodDigits(i)).c_str());
+    b.amount(("WN" + periodDigits(i)).c_str()).amount(("MA" + periodDigits(i)).c_str());
   }
   b.c("NAZWA1", 35).c("NAZWA2", 35).c("NAZWA3", 35).c("KOD_POCZ", 10).c("MIASTO", 20).c("ULICA", 50)
       .c("POZABILANS", 1);

@@ -41,7 +41,6 @@ using namespace detail;
 
 namespace {
 
-
 // Whether an algorithm's rows ask the processing date ("#DATA=").
 bool asksDate(const std::string& name) {
   std::string error;

@@ -282,7 +282,7 @@ bool costForm(int mode, const Value& columns) {
   // A month left as it was keeps the record's period (the closing period too).
   if (mode != 2 || textOf(*month) != startMonth || trim(mm).empty()) {
     const int period = data::MCFIN(textOf(*month));
-    cellOf(columns, kMonth, kValue) = Value((period < 10 ? "0" : "") + std::to_string(period));
+    cellOf(columns, kMonth, kValue) = Value(data::periodDigits(period));
   }
   t_group4 = textOf(*g4->value);
   return true;

@@ -38,7 +38,6 @@ using output::TemplateCell;
 
 namespace {
 
-
 // The month the run prints, as FKW_DSZ keeps it in XMC.
 std::string chosenMonth() {
   std::optional<Value> x = eval::varValue("XMC");

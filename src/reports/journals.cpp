@@ -37,7 +37,6 @@ namespace {
 constexpr int kMoneyWidth = 19;
 constexpr int kMaxJournals = 21;
 
-
 xbase::Area* areaOf(const char* alias) { return xbase::workspace().find(alias); }
 
 // A journal's turnover over the months, added in grosze.
@@ -88,7 +87,6 @@ std::function<bool(bool, RecordValues&)> journalSource(xbase::Area& a, std::func
     return !a.eof();
   };
 }
-
 
 }  // namespace
 

@@ -37,7 +37,6 @@ using xbase::Money;
 
 namespace {
 
-
 bool earlierTurnover(ReconciliationVariant v) {
   return v == ReconciliationVariant::Earlier || v == ReconciliationVariant::EarlierCurrent;
 }
@@ -72,7 +71,6 @@ ReconciliationCells cellsOf(const ChartFields& f, ReconciliationVariant v, int m
   if (month <= 13) c[6] += monthWn - monthMa;
   return c;
 }
-
 
 // A sum in its 17 columns: the standard picture's text without its lead
 // blanks, so that only an amount wider than the column widens it.

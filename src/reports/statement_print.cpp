@@ -108,7 +108,6 @@ namespace {
 // turnover and the balance.
 const std::vector<int> kColumns = {14, 15, 31, -18, -18, -18, -18};
 
-
 // One run of the printout: the walk, the sums of the account, of up to five
 // control levels and of the report, and the page with its line counter.
 class StatementPrint {

@@ -44,7 +44,6 @@ constexpr int kMonthTable = 133;
 constexpr int kYearTable = 134;
 constexpr int kStatementWidth = 128;
 
-
 }  // namespace
 
 // ---------------------------------------------------------------------------

@@ -51,7 +51,6 @@ using output::RecordValues;
 
 namespace {
 
-
 Value setting(const char* name) { return eval::varExists(name) ? eval::varGet(name) : Value(); }
 std::string settingText(const char* name) {
   Value v = setting(name);

@@ -127,9 +127,9 @@ bool numberTest(const Document& d, Faults& faults, bool show, bool trial) {
   // year that starts later than January puts months under other numbers.
   int y = 0, m = 0, dd = 0;
   eval::splitDate(d.dataK, y, m, dd);
-  int period = d.dataK.empty() ? 0 : data::mcfin(std::to_string(y) + (m < 10 ? "0" : "") + std::to_string(m),
+  int period = d.dataK.empty() ? 0 : data::mcfin(std::to_string(y) + data::periodDigits(m),
                                                  data::fiscalStart());
-  std::string key = (period < 10 ? "0" : "") + std::to_string(std::max(period, 0)) + d.nrdow;
+  std::string key = data::periodDigits(std::max(period, 0)) + d.nrdow;
   const std::pair<const char*, std::string> tables[] = {
       {"OBRMC", "Taki nr dokumentu już istnieje w zbiorze obrotów miesięcznych !"_cp},
       {"OBRROCZ", "Taki nr dokumentu już istnieje w zbiorze obrotów rocznych !"_cp}};

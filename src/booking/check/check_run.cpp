@@ -51,7 +51,7 @@ std::string calendarMonth() {
   int period = std::atoi(mcks.c_str());
   int year = 0, month = 0;
   data::periodMonth(period < 1 ? 1 : period, data::fiscalStart(), year, month);
-  return month < 10 ? "0" + std::to_string(month) : std::to_string(month);
+  return data::periodDigits(month);
 }
 
 bool packageEmpty() {

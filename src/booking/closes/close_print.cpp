@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "data/periods.hpp"
 #include "data/account_code.hpp"
 #include "data/frontend.hpp"
+#include "data/periods.hpp"
 #include "data/widths.hpp"
 #include "output/dispatcher.hpp"
 #include "output/myprint.hpp"

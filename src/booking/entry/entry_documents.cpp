@@ -217,7 +217,7 @@ std::string monthLabel(int period) {
   if (period >= 13) return std::to_string(start.year) + "/13";
   int year = 0, month = 0;
   data::periodMonth(period, start, year, month);
-  return std::to_string(year) + "/" + (month < 10 ? "0" : "") + std::to_string(month);
+  return std::to_string(year) + "/" + data::periodDigits(month);
 }
 
 std::vector<std::pair<int, std::string>> offeredMonths() {

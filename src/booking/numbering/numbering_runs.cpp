@@ -67,7 +67,6 @@ const char* const kMonthWork = "OBRM.NTX";
 const char* const kYearWork = "OBRR.NTX";
 const char* const kConvertWork = "OBROTY.NTX";
 
-
 xbase::Area* area(const char* alias) { return xbase::workspace().find(alias); }
 void close(const char* alias) {
   if (xbase::Area* a = area(alias)) xbase::workspace().close(a->number());

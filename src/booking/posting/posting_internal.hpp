@@ -95,5 +95,4 @@ inline std::string packageMonth() {
   return v && v->isText() && !text::trim(v->text()).empty() ? v->text() : data::memmm();
 }
 
-
 }  // namespace zux::booking::posting
